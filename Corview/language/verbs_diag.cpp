@@ -597,6 +597,34 @@ void TestSimplex(CommandContext &ctx)
     Report(ctx);
 }
 
+// ~DumpTableChain (211): the selected object's table chain, into the file
+// the user names or "%tblchn.txt" on the command path.
+void DumpTableChain(CommandContext &ctx)
+{
+    if (!Start(ctx, true))
+        return;
+    if (ctx.selectionAtEntry != 1) {
+        Add(ctx, QStringLiteral("\nRequires 1 object selected."));
+        return Report(ctx);
+    }
+    kx_OBJ o = ctx.doc->GetSelectedObject(0);
+    const QString path = Has(ctx, 1) ? NamedFile(ctx, ctx.Word(1), QStringLiteral(".TXT"))
+                                     : FixedFile(ctx, QStringLiteral("%tblchn.txt"));
+    CFile file(path, "w");
+    if (!file) {
+        ctx.message = QStringLiteral("\nCould not open file: ") + path;
+        return Report(ctx);
+    }
+    const TableChain *chain = o ? kx_GetObjectTableChain(o) : nullptr;
+    char stamp[64] = "";
+    kx_DateTime(22, stamp);
+    std::fprintf(file.Get(), "%s table chain  %s\n", TypeNameBytes(o).constData(), stamp);
+    kx_DumpTableChain(chain, file.Get());
+    const bool ok = file.Close();
+    ctx.message = (ok ? QStringLiteral("\nFile saved: ") : QStringLiteral("\nCould not write file: ")) + path;
+    Report(ctx);
+}
+
 const VerbHandlerRow kRows[] = {
     {5, TestDerivative},  {138, TestSimplex},
     {19, FailAssert},     {41, DumpObjects},   {70, EatMemory},     {71, InfiniteLoop},
@@ -604,6 +632,7 @@ const VerbHandlerRow kRows[] = {
     {93, SuperNormals},   {99, TestBandLU},    {106, TestCubic},    {111, TestAdjacency},
     {115, TestSortSDAF},  {124, DynStrTest},   {141, TimeSurfEval}, {145, TestCollinear},
     {147, PrintTable},    {175, TestInsertAtSDAS}, {180, DumpBRep}, {204, DumpAttributes},
+    {211, DumpTableChain},
 };
 
 } // namespace

@@ -537,6 +537,68 @@ KXAPI int kx_FlattenTriMeshData(TriMeshData *mesh, s_Array *strain, double *maxA
  * strain; the weight is the flattened area (0 and 0 when the strains do
  * not belong to the record). */
 KXAPI double kx_FlatteningRMSStrain(const TriMeshData *flat, const s_Array *strain, double *weight);
+/* ---- Contour following on a tabulated surface ------------------------- */
+/* Grid tables (doubles): points [i][j][1..3], u and v derivatives
+ * [0..NI][0..NJ][1..3], values [0..NI][0..NJ]; mask (integers, 1 where a
+ * value can be trusted) [0..NI][0..NJ] or null. The Hermite grid (uniform
+ * 0) holds the nodes of the surface's Hermite table with points
+ * [0..NI][0..NJ]; the uniform grid (uniform 1) has points
+ * [-1..NI+1][-1..NJ+1] at parameters i/NI, j/NJ. Edge directions: 0 towards
+ * smaller i, 1 towards larger j, 2 towards larger i, 3 towards smaller j.
+ * Cell sides: 0 the edge at j-1, 1 at i-1, 2 at j, 3 at i. Crossing flags:
+ * (NI+1)(NJ+1) bytes row by row, bit 2 of node (i, j) for the edge from
+ * (i-1, j), bit 1 for the edge from (i, j-1). */
+struct ContourPoint;
+
+/* (surface, implicit surface, uniform flag, points, u derivatives, v
+ * derivatives, values, mask or null out): the field at every grid node; 0,
+ * 1 without the surface's tables, or the field's error. */
+KXAPI int kx_TabulateImplicitValues(kx_OBJ surface, const ImplicitSurface *cut, int uniform, s_Array *points,
+                                    s_Array *du, s_Array *dv, s_Array *values, s_Array *mask);
+/* (surface, direction, points, u derivatives, v derivatives, values out):
+ * on the Hermite grid the angle in degrees (-90..90) between the unit normal
+ * and the plane normal to the direction; 0, or 1 without a Hermite table. */
+KXAPI int kx_TabulateNormalAngles(kx_OBJ surface, const double direction[3], s_Array *points, s_Array *du,
+                                  s_Array *dv, s_Array *values);
+/* (surface, level, implicit surface or null for normal angles, uniform
+ * flag, grid tables, refine flag, mask or null, list in/out, node count out,
+ * line flags or null): follows every contour line of the level, appending
+ * its nodes to the list (pen 0 starts a line) and one flag a line (1 when
+ * every node it touched is trusted); 0, or 1 or 2 from a node placement
+ * (the lines found before it stay). */
+KXAPI int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uniform, const s_Array *points,
+                     const s_Array *du, const s_Array *dv, const s_Array *values, int refine, const s_Array *mask,
+                     struct ContourPoint **list, int *count, SDAI *lineFlags);
+/* (grid as above, level, crossing flags in/out, start cell i and j, entry
+ * side, mask or null, refine flag, list in/out, implicit surface or null,
+ * node count out): one line from the cell; 0, 3 when it touched an
+ * untrusted node, or the error of a node placement. */
+KXAPI int kx_FollowContour(kx_OBJ surface, int uniform, const s_Array *points, const s_Array *du,
+                           const s_Array *dv, const s_Array *values, double level, unsigned char *crossings, int i,
+                           int j, int side, const s_Array *mask, int refine, struct ContourPoint **list,
+                           const ImplicitSurface *cut, int *count);
+/* (grid as above, level, edge start node i and j, edge direction, refine
+ * flag, point out, (u, v) out, unit tangent out, implicit surface or null):
+ * the contour node on one grid edge; 0, 1 when the surface cannot be
+ * evaluated, or the field's error. */
+KXAPI int kx_ContourInterp(kx_OBJ surface, int uniform, const s_Array *points, const s_Array *du,
+                           const s_Array *dv, const s_Array *values, double level, int i0, int j0, int direction,
+                           int refine, double point[3], double uv[2], double tangent[3], const ImplicitSurface *cut);
+/* (surface, direction, node count, list): the tangents of normal-angle
+ * contour nodes, along which the angle stays constant, each turned to run
+ * with its neighbours' chord. */
+KXAPI void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], int count,
+                                     struct ContourPoint *list);
+
+/* ---- Table-chain dump ---------------------------------------------------- */
+
+struct TableChain;
+/* (chain, open file): per node "node %d: %d lines, %d points  index %d surf=
+ * %s" (the contour index and the full name of the surface, or "NULL"), per
+ * line its first and last point index (from 1) and its colour code less one,
+ * the column titles and each point record; nothing without a file (a failed
+ * write shows in the stream's error flag). */
+KXAPI void kx_DumpTableChain(const struct TableChain *chain, FILE *file);
 
 KX_END_DECLS
 

@@ -127,8 +127,13 @@ typedef struct TableChain {
     int32_t columns;
     int32_t rows;
     int32_t extras;
+    /* colour code of the node's lines: colour + 1, negative for lines shown
+     * as points, 0 for the owning object's own colour */
+    int32_t color;
     double *points; /* rows x columns x 3 */
     double *extra;
+    /* the surface a contour line lies on, else null */
+    kx_OBJ surface;
 } TableChain;
 
 /* (place of the chain head, point count, extra-value count, columns): appends a node with a point block and

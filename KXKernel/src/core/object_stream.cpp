@@ -217,9 +217,13 @@ bool streamChain(StreamIO &io, kx_OBJ o) {
             if (!io.f64(c->points[i])) return false;
         for (int i = 0; i < extras; ++i)
             if (!io.f64(c->extra[i])) return false;
-        kx_OBJ ref = nullptr;
-        int32_t last = 0;
+        kx_OBJ ref = c->surface;
+        int32_t last = c->color;
         if (!io.objRef(ref) || !io.i32(last)) return false;
+        if (io.reading()) {
+            c->surface = ref;
+            c->color = last;
+        }
         c = io.reading() ? nullptr : c->next;
     }
     return true;

@@ -564,7 +564,8 @@ int levelField(kx_OBJ o, const Family &fam, kx_OBJ s, double w, Field &f) {
 }
 
 // Stores the lines of one cut as chain nodes: false when out of memory.
-bool storeCut(kx_OBJ o, int q, int cut, int surfaceIndex, const std::vector<std::vector<CutPoint>> &lines) {
+bool storeCut(kx_OBJ o, kx_OBJ surface, int q, int cut, int surfaceIndex,
+              const std::vector<std::vector<CutPoint>> &lines) {
     int ln = 0;
     for (const auto &line : lines) {
         const int n = int(line.size());
@@ -575,6 +576,7 @@ bool storeCut(kx_OBJ o, int q, int cut, int surfaceIndex, const std::vector<std:
         node->extra[1] = cut;
         node->extra[2] = surfaceIndex;
         node->extra[3] = ln++;
+        node->surface = surface;
         double *rec = node->extra + KX_CONTOUR_HEADER;
         for (int i = 0; i < n; ++i) {
             const CutPoint &c = line[size_t(i)];
@@ -671,7 +673,7 @@ int buildContours(kx_OBJ o) {
                 return kx_ReportSupportError(o, s);
             if (!lines.empty()) {
                 trace.step("Calling AddHermiteContourData. %s iq = %d\n", s, q);
-                if (!storeCut(o, q, cut, k, lines)) return KX_ERR_OUT_OF_MEMORY;
+                if (!storeCut(o, s, q, cut, k, lines)) return KX_ERR_OUT_OF_MEMORY;
                 trace.append([](FILE *t) { std::fprintf(t, "Returned from AddHermiteContourData\n"); });
                 ++cut;
             }

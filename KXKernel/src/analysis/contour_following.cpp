@@ -1,0 +1,625 @@
+// Contour following on a tabulated surface. A scalar field (the value of an
+// implicit surface, or the angle of the surface normal to a plane) is
+// tabulated at the nodes of a grid of surface points; kx_Contour marks the
+// grid edges where the field crosses a level and follows each contour line
+// from cell to cell, placing every node on its cell edge by the surface's
+// cubic Hermite data (plane cuts) or by a quadratic through the edge's
+// midpoint (point, line and surface cuts).
+//
+// Grid conventions. Hermite grid: the nodes of the surface's Hermite table,
+// tables [0..NI][0..NJ], parameters from the surface's u and v lists.
+// Uniform grid: the point table is [-1..NI+1][-1..NJ+1][1..3], the others
+// [0..NI][0..NJ], parameters i/NI and j/NJ. Cell (i, j), 1 <= i <= NI,
+// 1 <= j <= NJ, spans nodes i-1..i and j-1..j; its sides are 0 (the edge at
+// j-1), 1 (at i-1), 2 (at j) and 3 (at i). Crossing flags: one byte a
+// node, bit 2 for the edge from (i-1, j) to (i, j), bit 1 for the edge from
+// (i, j-1) to (i, j).
+#include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
+#include "kxkernel/contours.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/solvers.h"
+#include "kxkernel/surfaces.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "analysis/analysis_util.h"
+
+namespace {
+
+using kxa::cross3;
+using kxa::dot3;
+
+constexpr uint8_t kEdgeU = 2; // edge from (i-1, j) to (i, j)
+constexpr uint8_t kEdgeV = 1; // edge from (i, j-1) to (i, j)
+
+struct Grid {
+    kx_OBJ surface;
+    int uniform;
+    const s_Array *P, *Du, *Dv, *F;
+    const s_Array *U = nullptr, *V = nullptr; // parameter lists of the Hermite grid
+    int NI = 0, NJ = 0;
+
+    Grid(kx_OBJ s, int uni, const s_Array *p, const s_Array *du, const s_Array *dv, const s_Array *f)
+        : surface(s), uniform(uni), P(p), Du(du), Dv(dv), F(f)
+    {
+        if (P && P->nDim == 3) {
+            NI = P->upper[0] - (uniform ? 1 : 0);
+            NJ = P->upper[1] - (uniform ? 1 : 0);
+        }
+        if (!uniform) {
+            U = kx_GetSurfaceUList(s);
+            V = kx_GetSurfaceVList(s);
+        }
+    }
+    bool ok() const
+    {
+        if (!P || !Du || !Dv || !F || NI < 1 || NJ < 1 || F->nDim != 2 || F->upper[0] < NI || F->upper[1] < NJ)
+            return false;
+        if (!uniform && (!U || !V || U->nDim != 1 || V->nDim != 1 || U->upper[0] < NI || V->upper[0] < NJ))
+            return false;
+        return true;
+    }
+    double u(int i) const { return uniform ? double(i) / NI : kx::A1(U, i); }
+    double v(int j) const { return uniform ? double(j) / NJ : kx::A1(V, j); }
+    void point(int i, int j, double p[3]) const
+    {
+        for (int c = 0; c < 3; ++c)
+            p[c] = kx::A3(P, i, j, c + 1);
+    }
+    void deriv(const s_Array *D, int i, int j, double d[3]) const
+    {
+        for (int c = 0; c < 3; ++c)
+            d[c] = kx::A3(D, i, j, c + 1);
+    }
+    double value(int i, int j) const { return kx::A2(F, i, j); }
+    bool inside(int i, int j) const { return i >= 0 && i <= NI && j >= 0 && j <= NJ; }
+};
+
+// A mask of integers [0..NI][0..NJ]; every node counts as trusted without one.
+bool trusted(const s_Array *mask, int i, int j)
+{
+    if (!mask || mask->nDim != 2 || !mask->data)
+        return true;
+    const long e1 = mask->upper[1] - mask->lower[1] + 1;
+    return static_cast<const int32_t *>(mask->data)[long(i - mask->lower[0]) * e1 + (j - mask->lower[1])] == 1;
+}
+
+bool above(double value, double level) { return value - level >= 0; }
+
+struct Flags {
+    int NI, NJ;
+    std::vector<uint8_t> bits;
+    Flags(int ni, int nj) : NI(ni), NJ(nj), bits(size_t(ni + 1) * size_t(nj + 1), 0) {}
+    uint8_t &at(int i, int j) { return bits[size_t(j) * size_t(NI + 1) + size_t(i)]; }
+};
+
+// The node and bit of side s of cell (i, j).
+void sideEdge(int i, int j, int s, int &ni, int &nj, uint8_t &bit)
+{
+    switch (s & 3) {
+    case 0: ni = i, nj = j - 1, bit = kEdgeU; break;
+    case 1: ni = i - 1, nj = j, bit = kEdgeV; break;
+    case 2: ni = i, nj = j, bit = kEdgeU; break;
+    default: ni = i, nj = j, bit = kEdgeV; break;
+    }
+}
+
+// The node an edge of direction m (0 smaller i, 1 larger j, 2 larger i,
+// 3 smaller j) reaches from (i, j).
+void edgeEnd(int i, int j, int m, int &bi, int &bj)
+{
+    bi = i + (m == 2) - (m == 0);
+    bj = j + (m == 1) - (m == 3);
+}
+
+void normalize(double v[3])
+{
+    const double n = std::sqrt(dot3(v, v));
+    if (n > 0)
+        for (int c = 0; c < 3; ++c)
+            v[c] /= n;
+}
+
+struct Node {
+    double xyz[3], uv[2], tangent[3];
+};
+
+int interp(const Grid &g, double level, int i0, int j0, int m, int refine, const ImplicitSurface *rec, Node &out)
+{
+    int i1 = 0, j1 = 0;
+    edgeEnd(i0, j0, m, i1, j1);
+    const double fA = g.value(i0, j0) - level, fB = g.value(i1, j1) - level;
+    const double t = fA == fB ? 0.0 : fA / (fA - fB);
+    double pA[3], pB[3];
+    g.point(i0, j0, pA);
+    g.point(i1, j1, pB);
+    const double uvA[2] = {g.u(i0), g.v(j0)}, uvB[2] = {g.u(i1), g.v(j1)};
+    for (int c = 0; c < 3; ++c) {
+        out.xyz[c] = (1 - t) * pA[c] + t * pB[c];
+        out.tangent[c] = 0;
+    }
+    for (int c = 0; c < 2; ++c)
+        out.uv[c] = (1 - t) * uvA[c] + t * uvB[c];
+    if (!rec)
+        return 0;
+
+    double surfNormal[3] = {0, 0, 0};
+    bool haveNormal = false;
+    if (rec->kind >= 0 && rec->kind <= 3) {
+        // L the end of smaller index, H the other; s the linear fraction
+        // from L; D the derivatives along the edge, delta its parameter step.
+        const bool alongI = m == 0 || m == 2;
+        const bool forward = m == 1 || m == 2;
+        const int iL = forward ? i0 : i1, jL = forward ? j0 : j1, iH = forward ? i1 : i0, jH = forward ? j1 : j0;
+        const double s = forward ? t : 1 - t;
+        const s_Array *D = alongI ? g.Du : g.Dv;
+        const double delta = alongI ? g.u(iH) - g.u(iL) : g.v(jH) - g.v(jL);
+        double PL[3], PH[3], DL[3], DH[3];
+        g.point(iL, jL, PL);
+        g.point(iH, jH, PH);
+        g.deriv(D, iL, jL, DL);
+        g.deriv(D, iH, jH, DH);
+        double h[4];
+        if (rec->kind == 0) {
+            const double dL[3] = {PL[0] - rec->origin[0], PL[1] - rec->origin[1], PL[2] - rec->origin[2]};
+            const double dH[3] = {PH[0] - rec->origin[0], PH[1] - rec->origin[1], PH[2] - rec->origin[2]};
+            h[0] = dot3(dL, rec->normal);
+            h[1] = dot3(DL, rec->normal) * delta;
+            h[2] = dot3(dH, rec->normal);
+            h[3] = dot3(DH, rec->normal) * delta;
+        } else {
+            const int a = rec->kind - 1;
+            h[0] = PL[a];
+            h[1] = DL[a] * delta;
+            h[2] = PH[a];
+            h[3] = DH[a] * delta;
+        }
+        double c[4], roots[3];
+        kx_HermiteToPowerCoeffs(h, c);
+        c[0] -= level;
+        const int n = kx_SolveCubic(c, roots);
+        double r = s, best = 2.0;
+        for (int k = 0; k < n; ++k)
+            if (roots[k] > 0 && roots[k] < 1 && std::fabs(roots[k] - s) < best) {
+                best = std::fabs(roots[k] - s);
+                r = roots[k];
+            }
+        const double uvL[2] = {g.u(iL), g.v(jL)}, uvH[2] = {g.u(iH), g.v(jH)};
+        for (int k = 0; k < 2; ++k)
+            out.uv[k] = (1 - r) * uvL[k] + r * uvH[k];
+        // Across the edge, the cell on the side of the next parameter value.
+        int side[2] = {0, 0};
+        if (alongI)
+            side[1] = g.uniform ? (jL < g.NJ) : (jL < g.NJ && kx::A1(g.V, jL + 1) > kx::A1(g.V, jL));
+        else
+            side[0] = g.uniform ? (iL < g.NI) : (iL < g.NI && kx::A1(g.U, iL + 1) > kx::A1(g.U, iL));
+        double p[3], ru[3], rv[3];
+        if (kx_SurfaceHermitePoint(g.surface, out.uv, side, 1, 1, p, ru, rv, nullptr, nullptr) == 1) {
+            std::memcpy(out.xyz, p, sizeof p);
+            if (rec->kind >= 1)
+                out.xyz[rec->kind - 1] = level;
+            haveNormal = kx_UnitNormal(out.uv, ru, rv, nullptr, 0, surfNormal) == 0;
+        } else {
+            for (int c2 = 0; c2 < 3; ++c2)
+                out.xyz[c2] = (1 - r) * PL[c2] + r * PH[c2];
+            if (rec->kind >= 1)
+                out.xyz[rec->kind - 1] = level;
+        }
+    } else if (refine) {
+        const double uvm[2] = {0.5 * (uvA[0] + uvB[0]), 0.5 * (uvA[1] + uvB[1])};
+        double Pm[3];
+        if (!kx_SurfacePt(g.surface, uvm, Pm))
+            return 1;
+        double fm = 0;
+        if (const int e = kx_EvalImplicitSurface(rec, Pm, &fm))
+            return e;
+        fm -= level;
+        const double c2 = 2 * (fA - 2 * fm + fB), c1 = 4 * fm - 3 * fA - fB, c0 = fA;
+        if (c2 != 0) {
+            const double rad = c1 * c1 - 4 * c2 * c0;
+            const double q = rad > 0 ? std::sqrt(rad) : 0.0;
+            double r = c1 < 0 ? (q - c1) / (2 * c2) : -2 * c0 / (c1 + q);
+            if (!(r >= 0 && r <= 1) && r != 0) {
+                const double other = c0 / (c2 * r);
+                if (other >= 0 && other <= 1)
+                    r = other;
+            }
+            auto weights = [](double x, double w[3]) {
+                w[0] = (2 * x - 3) * x + 1;
+                w[1] = 4 * x * (1 - x);
+                w[2] = (2 * x - 1) * x;
+            };
+            double w[3];
+            weights(r, w);
+            for (int c = 0; c < 3; ++c)
+                out.xyz[c] = w[0] * pA[c] + w[1] * Pm[c] + w[2] * pB[c];
+            const double f = w[0] * fA + w[1] * fm + w[2] * fB;
+            const double fd = (4 * r - 3) * fA + (4 - 8 * r) * fm + (4 * r - 1) * fB;
+            if (fd != 0) {
+                r -= f / fd;
+                weights(r, w);
+                for (int c = 0; c < 3; ++c)
+                    out.xyz[c] = w[0] * pA[c] + w[1] * Pm[c] + w[2] * pB[c];
+                for (int c = 0; c < 2; ++c)
+                    out.uv[c] = w[0] * uvA[c] + w[1] * uvm[c] + w[2] * uvB[c];
+            }
+        }
+    }
+
+    // The tangent: the surface normal crossed with the field's normal.
+    double fieldNormal[3] = {0, 0, 0};
+    if (rec->kind == 0)
+        std::memcpy(fieldNormal, rec->normal, sizeof fieldNormal);
+    else if (rec->kind >= 1 && rec->kind <= 3)
+        fieldNormal[rec->kind - 1] = 1;
+    else
+        kx_UnitNormalToImplicitSurface(rec, out.xyz, fieldNormal);
+    if (!haveNormal) {
+        double p[3];
+        kx_SurfaceNormal(g.surface, out.uv, p, surfNormal);
+    }
+    cross3(surfNormal, fieldNormal, out.tangent);
+    if (rec->kind >= 1 && rec->kind <= 3)
+        out.tangent[rec->kind - 1] = 0;
+    normalize(out.tangent);
+    return 0;
+}
+
+bool differs(const Node &a, const Node &b)
+{
+    const double du = a.uv[0] - b.uv[0], dv = a.uv[1] - b.uv[1];
+    return std::sqrt(du * du + dv * dv) > 1e-6 || std::sqrt(kxa::dist2(a.xyz, b.xyz)) > 1e-6;
+}
+
+// The nodes of one line appended to the list: false when out of memory.
+bool appendLine(ContourPoint **list, const std::vector<Node> &line)
+{
+    for (size_t k = 0; k < line.size(); ++k) {
+        ContourPoint rec{};
+        rec.pen = k == 0 ? 0 : 1;
+        std::memcpy(rec.xyz, line[k].xyz, sizeof rec.xyz);
+        std::memcpy(rec.uv, line[k].uv, sizeof rec.uv);
+        std::memcpy(rec.tangent, line[k].tangent, sizeof rec.tangent);
+        ContourPoint *last = kx_AppendContourNode(*list, &rec);
+        if (!last)
+            return false;
+        *list = last;
+    }
+    return true;
+}
+
+int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const s_Array *mask, int refine,
+           ContourPoint **list, const ImplicitSurface *rec, int *count)
+{
+    *count = 0;
+    // The entry edge: its start node and direction.
+    static const int entryStart[4][2] = {{-1, -1}, {-1, 0}, {0, 0}, {0, -1}};
+    static const int entryDir[4] = {2, 3, 0, 1};
+    static const int exitStart[4][2] = {{0, -1}, {-1, -1}, {-1, 0}, {0, 0}};
+    static const int exitDir[4] = {0, 1, 2, 3};
+    bool valid = true;
+    auto check = [&](int ai, int aj, int m) {
+        int bi = 0, bj = 0;
+        edgeEnd(ai, aj, m, bi, bj);
+        if (!trusted(mask, ai, aj) || !trusted(mask, bi, bj))
+            valid = false;
+    };
+    std::vector<Node> line;
+    Node n{};
+    {
+        const int ai = i + entryStart[s][0], aj = j + entryStart[s][1];
+        check(ai, aj, entryDir[s]);
+        if (const int e = interp(g, level, ai, aj, entryDir[s], refine, rec, n))
+            return e;
+        line.push_back(n);
+    }
+    const int i0 = i, j0 = j, s0 = s;
+    const long limit = 2L * (g.NI + 1) * (g.NJ + 1);
+    for (long step = 0; step < limit; ++step) {
+        int e = (s + 2) & 3;
+        for (int d : {1, 3, 2}) {
+            int ni = 0, nj = 0;
+            uint8_t bit = 0;
+            sideEdge(i, j, s + d, ni, nj, bit);
+            if (flags.at(ni, nj) & bit) {
+                e = (s + d) & 3;
+                break;
+            }
+        }
+        const int ai = i + exitStart[e][0], aj = j + exitStart[e][1];
+        check(ai, aj, exitDir[e]);
+        if (const int err = interp(g, level, ai, aj, exitDir[e], refine, rec, n)) {
+            appendLine(list, line);
+            *count = int(line.size());
+            return err;
+        }
+        int ni = 0, nj = 0;
+        uint8_t bit = 0;
+        sideEdge(i, j, e, ni, nj, bit);
+        flags.at(ni, nj) &= uint8_t(~bit);
+        i += (e == 3) - (e == 1);
+        j += (e == 2) - (e == 0);
+        s = (e + 2) & 3;
+        if (i == i0 && j == j0 && s == s0)
+            break; // closed: the node placed last repeats the first
+        if (differs(n, line.back()))
+            line.push_back(n);
+        if (i < 1 || i > g.NI || j < 1 || j > g.NJ)
+            break;
+    }
+    // Tangents point along the line's run.
+    double sum = 0;
+    for (size_t k = 1; k < line.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            sum += (line[k].xyz[c] - line[k - 1].xyz[c]) * 0.5 * (line[k].tangent[c] + line[k - 1].tangent[c]);
+    if (line.size() >= 2 && sum < 0)
+        for (Node &p : line)
+            for (double &c : p.tangent)
+                c = -c;
+    if (!appendLine(list, line))
+        return 1;
+    *count = int(line.size());
+    return valid ? 0 : 3;
+}
+
+// Copies the Hermite table's points and first derivatives into the three
+// grid tables [0..NI][0..NJ]: false without a table.
+bool hermiteGrid(kx_OBJ surface, s_Array *P, s_Array *Du, s_Array *Dv, int &NI, int &NJ)
+{
+    if (!kx_ForceValidTable(surface))
+        return false;
+    const s_Array *T = kx_GetSurfaceHermiteTable(surface);
+    if (!T || T->nDim != 4 || !kx_GetSurfaceHermiteTableDims(surface, &NI, &NJ) || NI < 1 || NJ < 1)
+        return false;
+    for (s_Array *a : {P, Du, Dv})
+        if (kx_Redim(a, 3, 0, NI, 0, NJ, 1, 3) != 0)
+            return false;
+    for (int i = 0; i <= NI; ++i)
+        for (int j = 0; j <= NJ; ++j)
+            for (int c = 1; c <= 3; ++c) {
+                kx::A3(P, i, j, c) = kx::A4(T, i, j, 0, c);
+                kx::A3(Du, i, j, c) = kx::A4(T, i, j, 1, c);
+                kx::A3(Dv, i, j, c) = kx::A4(T, i, j, 2, c);
+            }
+    return true;
+}
+
+// The uniform grid: the surface at even parameters over [0, 1] with a row
+// of margin, and its derivatives; false when it cannot be evaluated.
+bool uniformGrid(kx_OBJ surface, s_Array *P, s_Array *Du, s_Array *Dv, int &NI, int &NJ)
+{
+    int32_t d[4] = {0, 0, 0, 0};
+    int count = 4;
+    if (!kx_GetObjectDivisions(surface, d, &count))
+        return false;
+    NI = d[0] * d[1];
+    NJ = d[2] * d[3];
+    if (NI < 1 || NJ < 1)
+        return false;
+    const int mult = std::max(1, kx_GetModelDivMult(kx_GetObjectModel(surface)));
+    while (NI < 4)
+        NI *= 2;
+    while (NJ < 4)
+        NJ *= 2;
+    NI *= mult;
+    NJ *= mult;
+    kx::ScopedArray U, V, twist;
+    kx_Redim(U.get(), 1, -1, NI + 1);
+    kx_Redim(V.get(), 1, -1, NJ + 1);
+    for (int i = -1; i <= NI + 1; ++i)
+        kx::A1(U.get(), i) = double(i) / NI;
+    for (int j = -1; j <= NJ + 1; ++j)
+        kx::A1(V.get(), j) = double(j) / NJ;
+    if (kx_Redim(P, 3, -1, NI + 1, -1, NJ + 1, 1, 3) != 0 || !kx_Surface(surface, U.get(), V.get(), 0, P))
+        return false;
+    return kx_TabulateSurfHermite(surface, NI, NJ, P, Du, Dv, twist.get()) != 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_TabulateImplicitValues(kx_OBJ surface, const ImplicitSurface *cut, int uniform, s_Array *points,
+                              s_Array *du, s_Array *dv, s_Array *values, s_Array *mask)
+{
+    if (!surface || !cut || !points || !du || !dv || !values)
+        return 1;
+    int NI = 0, NJ = 0;
+    if (!(uniform ? uniformGrid(surface, points, du, dv, NI, NJ) : hermiteGrid(surface, points, du, dv, NI, NJ)))
+        return 1;
+    if (kx_Redim(values, 2, 0, NI, 0, NJ) != 0)
+        return 1;
+    if (mask && kx_Redim(mask, 2, 0, NI, 0, NJ) != 0)
+        return 1;
+    for (int i = 0; i <= NI; ++i)
+        for (int j = 0; j <= NJ; ++j) {
+            const double p[3] = {kx::A3(points, i, j, 1), kx::A3(points, i, j, 2), kx::A3(points, i, j, 3)};
+            double f = 0;
+            const int e = kx_EvalImplicitSurface(cut, p, &f);
+            // A node whose distance to a cutting surface has no foot is
+            // kept, untrusted; any other failure ends the tabulation.
+            if (e && !(cut->kind == -3 && e == 2))
+                return e;
+            kx::A2(values, i, j) = e ? 0.0 : f;
+            if (mask)
+                kx_SetArray(mask, i, j, e ? 0 : 1);
+        }
+    return 0;
+}
+
+int kx_TabulateNormalAngles(kx_OBJ surface, const double direction[3], s_Array *points, s_Array *du, s_Array *dv,
+                            s_Array *values)
+{
+    if (!surface || !direction || !points || !du || !dv || !values)
+        return 1;
+    int NI = 0, NJ = 0;
+    if (!hermiteGrid(surface, points, du, dv, NI, NJ) || kx_Redim(values, 2, 0, NI, 0, NJ) != 0)
+        return 1;
+    const s_Array *U = kx_GetSurfaceUList(surface), *V = kx_GetSurfaceVList(surface);
+    if (!U || !V)
+        return 1;
+    for (int i = 0; i <= NI; ++i)
+        for (int j = 0; j <= NJ; ++j) {
+            const double uv[2] = {kx::A1(U, i), kx::A1(V, j)};
+            double p[3], n[3] = {0, 0, 0}, x[3];
+            if (kx_SurfaceNormalFromHermiteTable(surface, uv, p, n) != 0)
+                n[0] = n[1] = n[2] = 0;
+            cross3(n, direction, x);
+            kx::A2(values, i, j) = std::atan2(dot3(n, direction), std::sqrt(dot3(x, x))) * 180.0 / M_PI;
+        }
+    return 0;
+}
+
+int kx_ContourInterp(kx_OBJ surface, int uniform, const s_Array *points, const s_Array *du, const s_Array *dv,
+                     const s_Array *values, double level, int i0, int j0, int direction, int refine, double point[3],
+                     double uv[2], double tangent[3], const ImplicitSurface *cut)
+{
+    const Grid g(surface, uniform, points, du, dv, values);
+    int i1 = 0, j1 = 0;
+    edgeEnd(i0, j0, direction, i1, j1);
+    if (!g.ok() || direction < 0 || direction > 3 || !g.inside(i0, j0) || !g.inside(i1, j1))
+        return 1;
+    Node n{};
+    const int e = interp(g, level, i0, j0, direction, refine, cut, n);
+    if (e == 0) {
+        std::memcpy(point, n.xyz, sizeof n.xyz);
+        std::memcpy(uv, n.uv, sizeof n.uv);
+        std::memcpy(tangent, n.tangent, sizeof n.tangent);
+    }
+    return e;
+}
+
+int kx_FollowContour(kx_OBJ surface, int uniform, const s_Array *points, const s_Array *du, const s_Array *dv,
+                     const s_Array *values, double level, unsigned char *crossings, int i, int j, int side,
+                     const s_Array *mask, int refine, ContourPoint **list, const ImplicitSurface *cut, int *count)
+{
+    *count = 0;
+    const Grid g(surface, uniform, points, du, dv, values);
+    if (!g.ok() || !crossings || !list || i < 1 || i > g.NI || j < 1 || j > g.NJ || side < 0 || side > 3)
+        return 1;
+    Flags flags(g.NI, g.NJ);
+    std::memcpy(flags.bits.data(), crossings, flags.bits.size());
+    const int rc = follow(g, level, flags, i, j, side, mask, refine, list, cut, count);
+    std::memcpy(crossings, flags.bits.data(), flags.bits.size());
+    return rc;
+}
+
+int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uniform, const s_Array *points,
+               const s_Array *du, const s_Array *dv, const s_Array *values, int refine, const s_Array *mask,
+               ContourPoint **list, int *count, SDAI *lineFlags)
+{
+    *count = 0;
+    const Grid g(surface, uniform, points, du, dv, values);
+    if (!g.ok() || !list)
+        return 1;
+    const int NI = g.NI, NJ = g.NJ;
+    Flags flags(NI, NJ);
+    bool any = false;
+    for (int j = 0; j <= NJ; ++j)
+        for (int i = 1; i <= NI; ++i)
+            if (above(g.value(i, j), level) != above(g.value(i - 1, j), level)) {
+                flags.at(i, j) |= kEdgeU;
+                any = true;
+            }
+    for (int i = 0; i <= NI; ++i)
+        for (int j = 1; j <= NJ; ++j)
+            if (above(g.value(i, j), level) != above(g.value(i, j - 1), level)) {
+                flags.at(i, j) |= kEdgeV;
+                any = true;
+            }
+    if (!any)
+        return 0;
+
+    auto run = [&](int i, int j, int side) -> int {
+        int n = 0;
+        const int rc = follow(g, level, flags, i, j, side, mask, refine, list, cut, &n);
+        *count += n;
+        if (rc == 0 || rc == 3) {
+            if (lineFlags)
+                kx_AppendToSDAI(lineFlags, rc == 0 ? 1 : 0);
+            return 0;
+        }
+        return rc;
+    };
+    // Open lines: once around the boundary, clockwise in (u, v).
+    struct Start {
+        int ni, nj;
+        uint8_t bit;
+        int ci, cj, side;
+    };
+    std::vector<Start> walk;
+    for (int i = NI; i >= 1; --i)
+        walk.push_back({i, 0, kEdgeU, i, 1, 0});
+    for (int j = 1; j <= NJ; ++j)
+        walk.push_back({0, j, kEdgeV, 1, j, 1});
+    for (int i = 1; i <= NI; ++i)
+        walk.push_back({i, NJ, kEdgeU, i, NJ, 2});
+    for (int j = NJ; j >= 1; --j)
+        walk.push_back({NI, j, kEdgeV, NI, j, 3});
+    for (const Start &s : walk) {
+        if (!(flags.at(s.ni, s.nj) & s.bit))
+            continue;
+        const int rc = run(s.ci, s.cj, s.side);
+        flags.at(s.ni, s.nj) &= uint8_t(~s.bit);
+        if (rc)
+            return rc;
+    }
+    // Closed lines inside the grid.
+    if (NJ > 1)
+        for (int i = 1; i <= NI - 1; ++i)
+            for (int j = 1; j <= NJ; ++j)
+                if (flags.at(i, j) & kEdgeV) {
+                    if (const int rc = run(i, j, 3))
+                        return rc;
+                    flags.at(i, j) &= uint8_t(~kEdgeV);
+                }
+    return 0;
+}
+
+void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], int count, ContourPoint *list)
+{
+    if (!surface || !direction || !list || count < 1)
+        return;
+    std::vector<ContourPoint *> nodes;
+    ContourPoint *first = list->next;
+    for (ContourPoint *p = first; p && int(nodes.size()) < count; p = p->next) {
+        nodes.push_back(p);
+        if (p == list)
+            break;
+    }
+    const int n = int(nodes.size());
+    std::vector<std::array<double, 3>> at(size_t(n), {0, 0, 0});
+    for (int k = 0; k < n; ++k) {
+        ContourPoint *p = nodes[size_t(k)];
+        double P[3], Pu[3], Pv[3], Puu[3], Puv[3], Pvv[3], N[3], Nu[3], Nv[3];
+        if (!kx_SurfacePtLevel2(surface, p->uv, P, Pu, Pv, Puu, Puv, Pvv) ||
+            kx_DerivsOfUnitNormal1(surface, p->uv, N, Nu, Nv) == 3) {
+            std::memcpy(at[size_t(k)].data(), p->xyz, sizeof p->xyz);
+            continue;
+        }
+        std::memcpy(at[size_t(k)].data(), P, sizeof P);
+        const double a = dot3(Nu, direction), b = dot3(Nv, direction);
+        for (int c = 0; c < 3; ++c)
+            p->tangent[c] = a * Pv[c] - b * Pu[c];
+        normalize(p->tangent);
+    }
+    for (int k = 0; k < n; ++k) {
+        const auto &from = at[size_t(std::max(k - 1, 0))], &to = at[size_t(std::min(k + 1, n - 1))];
+        const double chord[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+        ContourPoint *p = nodes[size_t(k)];
+        if (dot3(chord, p->tangent) < 0)
+            for (double &c : p->tangent)
+                c = -c;
+    }
+}
+
+} // extern "C"

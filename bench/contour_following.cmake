@@ -1,0 +1,2 @@
+add_executable(contour_following_bench ${CMAKE_CURRENT_LIST_DIR}/contour_following_bench.cpp)
+target_link_libraries(contour_following_bench PRIVATE kxkernel benchmark::benchmark benchmark::benchmark_main)

@@ -1,0 +1,409 @@
+// The measurement verbs and the table-chain dump as command files meet
+// them: each line runs through the interpreter on a small model of exact
+// shapes (a sphere of eight rational octants, a quarter cylinder, a box of
+// six plane faces, a block solid), and the numbers in the message are
+// checked against the closed forms; the refusals are a table of
+// selections and the texts they give.
+#include "app/command_files.h"
+#include "app/corview_app.h"
+#include "document/doc_template.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Arg {
+    bool isObj;
+    double value;
+    kx_OBJ obj;
+    Arg(double v) : isObj(false), value(v), obj(nullptr) {}
+    Arg(kx_OBJ o) : isObj(true), value(0), obj(o) {}
+};
+
+class MeasureVerbs : public CorviewFixture {
+protected:
+    void SetUp() override
+    {
+        CorviewFixture::SetUp();
+        StartApp();
+        out = Path(QStringLiteral("out"));
+        QDir().mkpath(out);
+        const QString path = Path(QStringLiteral("m.vz2"));
+        ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                                   "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint a2 12 1 / 0 0 0 ;\n"
+                                   "AbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                                   "AbsPoint q 12 1 / 1 2 2 ;\nAbsPoint h 12 1 / 5 0 0 ;\n"
+                                   "AbsPoint k 12 1 / 15 0 0 ;\n"
+                                   "Line ln 10 1 8x1 / * a b ;\nLine ln2 10 1 8x1 / * h k ;\n"
+                                   "BCurve pl 10 1 8x1 / * 1 { a b c } ;\nBCurve pl2 10 1 8x1 / * 1 { a b c } ;\n"
+                                   "EndModel;\n"));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        model = doc->Model();
+        interp.SetCommandPath(out);
+    }
+
+    kx_OBJ Build(const char *name, const char *type, const std::vector<Arg> &args, std::vector<int32_t> ints = {},
+                 std::vector<int32_t> sizes = {})
+    {
+        SDAI si{0, nullptr};
+        for (int32_t v : ints)
+            kx_AppendToSDAI(&si, v);
+        SDARS sr{0, 0, 0, nullptr};
+        for (const Arg &a : args) {
+            if (a.isObj)
+                kx_AppendSuppToSDARS(&sr, a.obj);
+            else
+                kx_AppendRealToSDARS(&sr, a.value);
+        }
+        SDAS ss{0, nullptr};
+        int32_t *sz = nullptr;
+        if (!sizes.empty()) {
+            sz = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
+            std::memcpy(sz, sizes.data(), sizes.size() * sizeof(int32_t));
+        }
+        kx_OBJ o = kx_ObjectConstruct(model, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+        EXPECT_NE(o, nullptr) << name;
+        return o;
+    }
+    kx_OBJ Point(double x, double y, double z)
+    {
+        const std::string n = "P" + std::to_string(counter++);
+        return Build(n.c_str(), "AbsPoint", {x, y, z});
+    }
+    // A rational biquadratic (or quadratic by linear) surface.
+    kx_OBJ Nurb(const char *name, const std::vector<std::array<double, 3>> &pts, const std::vector<double> &w, int ncu,
+                int du, int dv)
+    {
+        std::vector<Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+        for (size_t i = 0; i < pts.size(); ++i) {
+            args.emplace_back(Point(pts[i][0], pts[i][1], pts[i][2]));
+            args.emplace_back(w[i]);
+        }
+        return Build(name, "NURBSurf", args, {16, 1, 16, 1, 0, du, dv, ncu}, {int32_t(pts.size())});
+    }
+    // The octant of the sphere of radius r in the signs (sx, sy, sz),
+    // oriented outward.
+    kx_OBJ Octant(const char *name, double r, double sx, double sy, double sz)
+    {
+        const double h = std::sqrt(0.5);
+        const double mr[3] = {r, r, 0}, mz[3] = {0, r, r}, mw[3] = {1, h, 1};
+        const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+        const bool flip = sx * sy * sz < 0;
+        std::vector<std::array<double, 3>> pts;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) {
+                const int i = flip ? 2 - k : k;
+                pts.push_back({sx * mr[j] * rc[i], sy * mr[j] * rs[i], sz * mz[j]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        return Nurb(name, pts, w, 3, 2, 2);
+    }
+    // A bilinear face through four corners (rows: p00 p10, p01 p11).
+    kx_OBJ Face(const char *name, std::array<double, 3> p00, std::array<double, 3> p10, std::array<double, 3> p01,
+                std::array<double, 3> p11)
+    {
+        std::vector<Arg> args;
+        for (const auto &p : {p00, p10, p01, p11})
+            args.emplace_back(Point(p[0], p[1], p[2]));
+        return Build(name, "BSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    }
+    kx_OBJ List(const char *name, const std::vector<kx_OBJ> &objects)
+    {
+        std::vector<Arg> args(objects.begin(), objects.end());
+        return Build(name, "ObjectList", args, {}, {int32_t(objects.size())});
+    }
+
+    // Runs one line of a command file; the reported text after the line.
+    std::string Run(const std::string &line, bool quiet = true)
+    {
+        QFile::remove(QDir(out).filePath(QStringLiteral("%cmdmsg.txt")));
+        result = interp.ExecuteCommand(QString::fromLatin1(line.c_str()), quiet);
+        const QByteArray all = ReadAll(QDir(out).filePath(QStringLiteral("%cmdmsg.txt")));
+        if (all.isNull())
+            return "<none>";
+        const int nl = all.indexOf('\n');
+        return nl < 0 ? std::string() : all.mid(nl + 1).toStdString();
+    }
+    // The value after a label in a text (NaN when missing).
+    static double After(const std::string &text, const std::string &label)
+    {
+        const size_t at = text.find(label);
+        return at == std::string::npos ? std::nan("") : std::atof(text.c_str() + at + label.size());
+    }
+
+    CVzfDoc *doc = nullptr;
+    kx_MODEL model = nullptr;
+    CommandInterpreter interp;
+    QString out;
+    int counter = 0;
+    int result = -1;
+};
+
+TEST_F(MeasureVerbs, ClosestPointOnASphere)
+{
+    Octant("o1", 1, 1, 1, 1);
+    Octant("o2", 1, -1, 1, 1);
+    Run("Select q o2 o1");
+    const std::string text = Run("ClosestPoint");
+    EXPECT_EQ(result, 0);
+    // q = (1, 2, 2) lies 3 from the centre: its foot is q / 3, 2 away.
+    EXPECT_EQ(text.rfind("err= 0  surf= o1   u,v= ", 0), 0u) << text;
+    double x = 0, y = 0, z = 0, d = 0;
+    const size_t at = text.find("p1: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "p1: %lf %lf %lf   d= %lf", &x, &y, &z, &d), 4) << text;
+    // The kernel's search works to about a thousandth of the distance.
+    EXPECT_NEAR(x, 1.0 / 3, 3e-3);
+    EXPECT_NEAR(y, 2.0 / 3, 3e-3);
+    EXPECT_NEAR(z, 2.0 / 3, 3e-3);
+    EXPECT_NEAR(d, 2.0, 5e-3);
+}
+
+TEST_F(MeasureVerbs, CurvaturesOfASphereAndACylinderFromTheForms)
+{
+    kx_OBJ sphere = Octant("ball", 2, 1, 1, 1);
+    const double w = std::sqrt(0.5);
+    kx_OBJ cyl = Nurb("cyl", {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 3}, {2, 2, 3}, {0, 2, 3}}, {1, w, 1, 1, w, 1}, 3,
+                      2, 1);
+    Build("ms", "AbsMagnet", {sphere, 0.3, 0.4});
+    Build("mc", "AbsMagnet", {cyl, 0.35, 0.6});
+    struct Case {
+        const char *magnet;
+        double K, H; // |H|: the sign follows the orientation
+    };
+    for (const Case &c : {Case{"ms", 0.25, 0.5}, Case{"mc", 0.0, 0.25}}) {
+        SCOPED_TRACE(c.magnet);
+        Run(std::string("Select ") + c.magnet);
+        const std::string text = Run("FundForms");
+        EXPECT_EQ(text.rfind("Fundamental Forms for\n NURBSurf ", 0), 0u) << text;
+        // Second derivatives come from differences of the surface's grid.
+        EXPECT_NEAR(After(text, " K = "), c.K, 5e-3) << text;
+        EXPECT_NEAR(std::fabs(After(text, " H = ")), c.H, 5e-3) << text;
+        // The third form c = 2H b - K g of a sphere is g / R^2.
+        if (c.K > 0) {
+            EXPECT_NEAR(After(text, "c11 = "), After(text, "g11 = ") * c.K, 0.02 * After(text, "c11 = ")) << text;
+        }
+        for (const char *label : {"X   = ", "Xu  = ", "Xvv = ", "N   = ", "Nu  = ", "kappa1 = ", "sqrt(g) = "})
+            EXPECT_NE(text.find(label), std::string::npos) << label;
+    }
+    // With a file name the message also goes to that file beside the
+    // command path.
+    const std::string text = Run("FundForms forms");
+    EXPECT_EQ(ReadAll(QDir(out).filePath(QStringLiteral("forms.TXT"))).toStdString(), text);
+    // ~SurfacePt: level 2 gives six lines, any other level but 1 three.
+    Run("Select ms");
+    std::string pt = Run("SurfacePt 2");
+    EXPECT_NE(pt.find("\nxvv:  "), std::string::npos) << pt;
+    pt = Run("SurfacePt 3");
+    EXPECT_NE(pt.find("\nxv:  "), std::string::npos) << pt;
+    EXPECT_EQ(pt.find("xuu"), std::string::npos) << pt;
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(pt.c_str() + pt.find("x:   "), "x:    %lf %lf %lf", &x, &y, &z), 3) << pt;
+    // The point of the second-derivative evaluation comes from the grid.
+    EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 2.0, 5e-3);
+}
+
+TEST_F(MeasureVerbs, DivergenceVolumesOfABoxAndASphere)
+{
+    std::vector<kx_OBJ> oct;
+    for (int s = 0; s < 8; ++s) {
+        const std::string n = "s" + std::to_string(s);
+        oct.push_back(Octant(n.c_str(), 1, s & 1 ? -1 : 1, s & 2 ? -1 : 1, s & 4 ? -1 : 1));
+    }
+    List("ball", oct);
+    // The box [0,2] x [0,3] x [0,1], each face oriented outward.
+    List("box", {Face("f0", {0, 0, 0}, {0, 3, 0}, {2, 0, 0}, {2, 3, 0}),
+                 Face("f1", {0, 0, 1}, {2, 0, 1}, {0, 3, 1}, {2, 3, 1}),
+                 Face("f2", {0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {2, 0, 1}),
+                 Face("f3", {0, 3, 0}, {0, 3, 1}, {2, 3, 0}, {2, 3, 1}),
+                 Face("f4", {0, 0, 0}, {0, 0, 1}, {0, 3, 0}, {0, 3, 1}),
+                 Face("f5", {2, 0, 0}, {2, 3, 0}, {2, 0, 1}, {2, 3, 1})});
+    Run("Select box");
+    std::string text = Run("GTVolumes");
+    EXPECT_EQ(text, "Command: GTVolumes\nVolumeX:    6.000    +0.0%\nVolumeY:    6.000    +0.0%\nVolumeZ:    6.000    +0.0%\n");
+    Run("Select ball");
+    text = Run("GTVolumes");
+    for (const char *label : {"VolumeX: ", "VolumeY: ", "VolumeZ: "})
+        EXPECT_NEAR(std::fabs(After(text, label)), 4 * M_PI / 3, 1e-3) << text;
+    // A list holding one open face: the volumes differ by more than half
+    // their mean and are shown without percentages.
+    List("open", {kx_GetObjectFromName(model, "f1")});
+    Run("Select open");
+    text = Run("GTVolumes 0.5");
+    EXPECT_EQ(text.find('%'), std::string::npos) << text;
+}
+
+TEST_F(MeasureVerbs, PlanarOnAPlaneAndACylinder)
+{
+    Face("flat", {0, 0, 2}, {3, 0, 2}, {0, 1, 2}, {3, 1, 2});
+    const double w = std::sqrt(0.5);
+    Nurb("cyl", {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 3}, {2, 2, 3}, {0, 2, 3}}, {1, w, 1, 1, w, 1}, 3, 2, 1);
+    Run("Select flat");
+    std::string text = Run("Planar");
+    EXPECT_EQ(text.rfind("Command: Planar\nYES\npt:   ", 0), 0u) << text;
+    double un[3] = {0, 0, 0};
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find("un: "), "un: %lf %lf %lf", &un[0], &un[1], &un[2]), 3) << text;
+    EXPECT_NEAR(std::fabs(un[2]), 1.0, 1e-9) << text;
+    Run("Select cyl");
+    EXPECT_EQ(Run("Planar"), "Command: Planar\nNO\n");
+    // A loose tolerance makes the cylinder "planar".
+    EXPECT_EQ(Run("Planar 5").rfind("Command: Planar 5\nYES\n", 0), 0u);
+}
+
+TEST_F(MeasureVerbs, CurvesPointsSolidsAndForming)
+{
+    // ~CurveDist of a curve and its copy: zero and no log line.
+    Run("Select pl pl2");
+    EXPECT_EQ(Run("CurveDist"), " BBox distance:    0.000\ncurve distance:    0.000");
+    // GetPointsAt finds both points at the origin.
+    Run("Select a");
+    std::string text = Run("GetPointsAt");
+    EXPECT_NE(text.find("p a\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("p a2\n"), std::string::npos) << text;
+    EXPECT_EQ(Run("GetPointsAt * 7"), "") << "no point on layer 7";
+    // ~CurveOverlap of two lines sharing [5, 10]: both orders, names first.
+    Run("Select ln ln2");
+    text = Run("CurveOverlap");
+    const size_t first = text.find("\nln "), second = text.find("\nln2 ");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_GT(text.find("\nln ", second), second) << "the second block starts with the other curve";
+    EXPECT_EQ(text.rfind("Command: CurveOverlap\nsuccess\n", 0), 0u) << text;
+    EXPECT_NEAR(After(text, "\nln "), 0.5, 1e-3) << text;
+    EXPECT_NEAR(After(text, "\nln2 "), 0.0, 1e-3) << text;
+    // Jacobian of a block of 1 x 2 x 3: 6 everywhere.
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    Build("blk", "BlockSolid", {d, d, d, d, Point(0, 0, 0), Point(1, 2, 3)}, {3, 1, 3, 1, 3, 1, 0});
+    Run("Select blk");
+    text = Run("Jacobian");
+    EXPECT_EQ(text.rfind("Command: Jacobian\n for BlockSolid blk\nlow:    6.000 at ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nhigh:   6.000 at "), std::string::npos) << text;
+    // FormDiff: a plane is flat (0); a quiet run shows nothing.
+    Face("flat", {0, 0, 2}, {3, 0, 2}, {0, 1, 2}, {3, 1, 2});
+    Run("Select flat");
+    EXPECT_EQ(Run("FormDiff"), "<none>");
+    messages.clear();
+    EXPECT_EQ(Run("FormDiff", false), "BSurf flat\nDifficulty    0.000");
+    ASSERT_EQ(messages.size(), 1u);
+    // ~LineXCurve: the closest approach of the curve to the line crossing
+    // it, the beads moved there.
+    Build("e1", "AbsBead", {kx_GetObjectFromName(model, "pl"), 0.2});
+    const kx_OBJ lo = Point(2, 1, -1), hi = Point(2, 1, 1);
+    Build("vl", "Line", {kx_DEFAULTOBJECT, lo, hi}, {8, 1});
+    Build("e2", "AbsBead", {kx_GetObjectFromName(model, "vl"), 0.9});
+    Run("Select e1 e2");
+    text = Run("LineXCurve");
+    EXPECT_EQ(text.rfind("t = ", 0), 0u) << text;
+    double at[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(model, "e2"), at));
+    EXPECT_NEAR(at[0], 2, 1e-3);
+    EXPECT_NEAR(at[1], 1, 1e-3);
+    EXPECT_NEAR(at[2], 0, 1e-3);
+}
+
+TEST_F(MeasureVerbs, SelectionsThatDoNotFit)
+{
+    Octant("o1", 1, 1, 1, 1);
+    Build("mo", "AbsMagnet", {kx_GetObjectFromName(model, "o1"), 0.5, 0.5});
+    List("none", {kx_GetObjectFromName(model, "a")});
+    struct Case {
+        const char *select, *line, *reported; // after "Command: line" when it starts with a line end
+    };
+    const Case cases[] = {
+        {"o1 q", "ClosestPoint", "\nFirst selection must be a point."},
+        {"q", "ClosestPoint", "<none>"},
+        {"q o1", "GetPointsAt", "<none>"},
+        {"a", "CurveDist", "<none>"},
+        {"a b", "LineXCurve", "Requires 2 AbsBeads to be selected."},
+        {"ln", "CurveOverlap", "Requires 2 curves selected."},
+        {"a ln", "CurveOverlap", "Requires 2 curves selected."},
+        {"o1 pl", "Planar", ""},
+        {"a", "Planar", "\nOne surface needs to be selected."},
+        {"a", "FundForms", "FundForms requires selection of a valid magnet or ring."},
+        {"mo o1", "FundForms", "<none>"},
+        {"a", "SurfacePt", "Surface evaluation failed."},
+        {"a", "FormDiff", "<none>"},
+        {"a b", "Jacobian", "\nRequires selection of one solid."},
+        {"o1", "Jacobian", "\nRequires a solid be selected."},
+        {"a b", "GTVolumes", "\nRequires selection of \nan ObjectList containing surfaces."},
+        {"o1", "GTVolumes", "\nRequires selection of an ObjectList of surfaces."},
+        {"none", "GTVolumes", "\nObjectList must contain one or more surfaces."},
+        {"a", "DumpTableChain", "<none>"},
+        {"a b", "DumpTableChain", "\nRequires 1 object selected."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.select) + " / " + c.line);
+        Run(std::string("Select ") + c.select);
+        const std::string text = Run(c.line);
+        EXPECT_EQ(result, 0);
+        if (std::string(c.line) == "DumpTableChain" && std::string(c.reported) == "<none>")
+            continue; // writes its file (checked below)
+        const std::string expected =
+            c.reported[0] == '\n' || c.reported[0] == 0 ? "Command: " + std::string(c.line) + c.reported : c.reported;
+        EXPECT_EQ(text, expected);
+    }
+    // Without a model every verb answers 2.
+    doc->OnCloseDocument();
+    app->ModelTemplate()->RemoveDocument(doc);
+    delete doc;
+    doc = nullptr;
+    for (const char *line : {"ClosestPoint", "Planar", "GTVolumes", "FundForms", "DumpTableChain"}) {
+        Run(line);
+        EXPECT_EQ(result, 2) << line;
+    }
+}
+
+TEST_F(MeasureVerbs, TableChainDumpOfACurveAndAFile)
+{
+    Run("Select pl");
+    std::string text = Run("DumpTableChain");
+    const QString path = QDir(out).filePath(QStringLiteral("%tblchn.txt"));
+    EXPECT_EQ(text, "\nFile saved: " + path.toStdString());
+    const std::string dump = ReadAll(path).toStdString();
+    EXPECT_EQ(dump.rfind("BCurve pl table chain  ", 0), 0u) << dump;
+    // One node of one line of 9 points (8 divisions), point records of
+    // three values.
+    EXPECT_NE(dump.find("\nnode 0: 1 lines, 9 points  index 0 surf= NULL\nline 0: j1 = 1 j9 = 9  color = -1\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("\n  9  10.000   4.000   0.000 \n"), std::string::npos) << dump;
+    // A name of the user's own, beside the command path.
+    text = Run("DumpTableChain chain");
+    EXPECT_EQ(text, "\nFile saved: " + QDir(out).filePath(QStringLiteral("chain.TXT")).toStdString());
+}
+
+TEST_F(MeasureVerbs, AWholeCommandFileRunsWithoutAFailure)
+{
+    Octant("o1", 1, 1, 1, 1);
+    Build("mo", "AbsMagnet", {kx_GetObjectFromName(model, "o1"), 0.5, 0.5});
+    List("ball", {kx_GetObjectFromName(model, "o1")});
+    const QString file = Path(QStringLiteral("measure.txt"));
+    ASSERT_TRUE(WriteAll(file, "Select mo\nFundForms forms\nSurfacePt 2\nSelect o1\nPlanar\nSelect ball\n"
+                               "GTVolumes\nSelect q o1\nClosestPoint\nSelect pl\nDumpTableChain\n"));
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 11);
+    const QByteArray report = ReadAll(QDir(out).filePath(QString::fromLatin1(kCommandReportFile)));
+    EXPECT_FALSE(report.contains("Error")) << report.constData();
+    EXPECT_TRUE(report.contains("\nClosestPoint\nSelect pl\n")) << report.constData();
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("forms.TXT"))));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("%tblchn.txt"))));
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// Contour following on tabulated surfaces: waterlines of an exact sphere
+// octant are arcs of radius sqrt(R^2 - z^2) on both grid forms, with z equal
+// to the level and horizontal unit tangents along the line; a tilted plane
+// cut stays on its plane; a point cut of a flat face is a closed loop found
+// inside the grid; an untrusted node flags its line; a level nobody crosses
+// gives nothing; normal-angle lines of a cylinder run along its generators;
+// one node placed on one edge, and arguments off the grid refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/analysis.h"
+#include "kxkernel/contours.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+struct Tables {
+    kx::ScopedArray P, Du, Dv, F, mask{kx_ARRAY_INT};
+};
+
+struct Line {
+    std::vector<ContourPoint> nodes;
+};
+
+// The list split into lines by pen; the list is emptied.
+std::vector<Line> takeLines(ContourPoint *list)
+{
+    std::vector<Line> lines;
+    ContourPoint rec{};
+    while (list) {
+        list = kx_GetContourNode(list, &rec);
+        if (rec.pen == 0 || lines.empty())
+            lines.emplace_back();
+        lines.back().nodes.push_back(rec);
+    }
+    return lines;
+}
+
+double norm3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+class ContourFollowing : public kxtest::KernelTest {
+protected:
+    void SetUp() override
+    {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    int contour(kx_OBJ s, const ImplicitSurface *cut, int uniform, Tables &t, double level, std::vector<Line> &lines,
+                std::vector<int> &flags, bool withMask = false)
+    {
+        ContourPoint *list = nullptr;
+        int count = 0;
+        SDAI f{0, nullptr};
+        const int rc = kx_Contour(s, level, cut, uniform, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1,
+                                  withMask ? t.mask.get() : nullptr, &list, &count, &f);
+        lines = takeLines(list);
+        size_t total = 0;
+        for (const Line &l : lines)
+            total += l.nodes.size();
+        EXPECT_EQ(int(total), count);
+        flags.assign(f.data, f.data + f.count);
+        kx_RedimSDAI(&f, 0);
+        return rc;
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(ContourFollowing, WaterlinesOfASphereOnBothGrids)
+{
+    const double R = 2;
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    const ImplicitSurface z{{0, 0, 1}, {0, 0, 0}, 3, nullptr};
+    for (int uniform : {0, 1}) {
+        SCOPED_TRACE(uniform ? "uniform grid" : "Hermite grid");
+        Tables t;
+        ASSERT_EQ(kx_TabulateImplicitValues(sphere, &z, uniform, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(),
+                                            t.mask.get()),
+                  0);
+        for (double h : {0.25, 0.5, 1.0, 1.5, 1.9}) {
+            std::vector<Line> lines;
+            std::vector<int> flags;
+            ASSERT_EQ(contour(sphere, &z, uniform, t, h, lines, flags, true), 0);
+            ASSERT_EQ(lines.size(), 1u) << h;
+            EXPECT_EQ(flags, std::vector<int>{1});
+            const auto &n = lines[0].nodes;
+            ASSERT_GE(n.size(), 3u);
+            EXPECT_EQ(n[0].pen, 0);
+            const double r = std::sqrt(R * R - h * h);
+            for (size_t k = 0; k < n.size(); ++k) {
+                EXPECT_EQ(n[k].xyz[2], h) << "exactly on the level";
+                // The table's cubic Hermite interpolation of the octant
+                // (8 divisions) is good to about 1e-5 of the radius.
+                EXPECT_NEAR(std::hypot(n[k].xyz[0], n[k].xyz[1]), r, 1e-4 * R) << h << " node " << k;
+                EXPECT_NEAR(norm3(n[k].tangent), 1.0, 1e-9);
+                EXPECT_EQ(n[k].tangent[2], 0.0);
+                if (k > 0) {
+                    const double d[3] = {n[k].xyz[0] - n[k - 1].xyz[0], n[k].xyz[1] - n[k - 1].xyz[1], 0};
+                    EXPECT_GT(d[0] * n[k].tangent[0] + d[1] * n[k].tangent[1], 0) << "tangents run with the line";
+                }
+            }
+            // The quarter arc runs from one meridian plane to the other.
+            const double *a = n.front().xyz, *b = n.back().xyz;
+            EXPECT_NEAR(std::min(std::fabs(a[0]), std::fabs(a[1])), 0, 1e-9);
+            EXPECT_NEAR(std::min(std::fabs(b[0]), std::fabs(b[1])), 0, 1e-9);
+        }
+        // Above the top and below the bottom nothing crosses.
+        std::vector<Line> lines;
+        std::vector<int> flags;
+        EXPECT_EQ(contour(sphere, &z, uniform, t, 2.5, lines, flags), 0);
+        EXPECT_TRUE(lines.empty());
+        EXPECT_TRUE(flags.empty());
+    }
+}
+
+TEST_F(ContourFollowing, TiltedPlaneCutStaysOnThePlane)
+{
+    const double R = 2;
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    const double s = std::sqrt(0.5);
+    const ImplicitSurface plane{{-s, 0, s}, {0, 0, 0}, 0, nullptr};
+    Tables t;
+    ASSERT_EQ(kx_TabulateImplicitValues(sphere, &plane, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), nullptr),
+              0);
+    std::vector<Line> lines;
+    std::vector<int> flags;
+    ASSERT_EQ(contour(sphere, &plane, 0, t, 0.5, lines, flags), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    for (const ContourPoint &n : lines[0].nodes) {
+        EXPECT_NEAR((n.xyz[2] - n.xyz[0]) * s, 0.5, 1e-3);
+        EXPECT_NEAR(norm3(n.xyz), R, 2e-3 * R);
+        EXPECT_NEAR(n.tangent[0] * plane.normal[0] + n.tangent[2] * plane.normal[2], 0, 1e-9) << "in the plane";
+    }
+}
+
+TEST_F(ContourFollowing, ClosedLoopAroundAPointAndAnUntrustedNode)
+{
+    kx_OBJ flat = sb->plane(0, 0, 4, 4, 0, 8);
+    const ImplicitSurface centre{{0, 0, 0}, {2, 2, 0}, -1, nullptr};
+    Tables t;
+    ASSERT_EQ(kx_TabulateImplicitValues(flat, &centre, 1, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), t.mask.get()),
+              0);
+    std::vector<Line> lines;
+    std::vector<int> flags;
+    ASSERT_EQ(contour(flat, &centre, 1, t, 1.0, lines, flags, true), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(flags, std::vector<int>{1});
+    const auto &n = lines[0].nodes;
+    ASSERT_GE(n.size(), 8u);
+    for (const ContourPoint &p : n)
+        EXPECT_NEAR(std::hypot(p.xyz[0] - 2, p.xyz[1] - 2), 1.0, 1e-3);
+    // No node repeats the first: the loop closes by itself.
+    const double *a = n.front().xyz, *b = n.back().xyz;
+    EXPECT_GT(std::hypot(a[0] - b[0], a[1] - b[1]), 1e-3);
+    // The tangents go round one way: the sum of the turning is one turn.
+    double turn = 0;
+    for (size_t k = 0; k < n.size(); ++k) {
+        const ContourPoint &p = n[k], &q = n[(k + 1) % n.size()];
+        turn += std::atan2(p.tangent[0] * q.tangent[1] - p.tangent[1] * q.tangent[0],
+                           p.tangent[0] * q.tangent[0] + p.tangent[1] * q.tangent[1]);
+    }
+    EXPECT_NEAR(std::fabs(turn), 2 * M_PI, 1e-6);
+    // A node the line touches marked untrusted flags the line 0.
+    for (int ni = 0; ni <= 8; ++ni)
+        for (int nj = 0; nj <= 8; ++nj)
+            kx_SetArray(t.mask.get(), ni, nj, std::hypot(ni * 0.5 - 2, nj * 0.5 - 2) < 1 ? 0 : 1);
+    ASSERT_EQ(contour(flat, &centre, 1, t, 1.0, lines, flags, true), 0);
+    EXPECT_EQ(flags, std::vector<int>{0});
+}
+
+TEST_F(ContourFollowing, NormalAngleLinesOfACylinderRunAlongItsGenerators)
+{
+    kx_OBJ cyl = sb->cylinderQuarter(2, 3, 8);
+    const double d[3] = {1, 0, 0};
+    Tables t;
+    ASSERT_EQ(kx_TabulateNormalAngles(cyl, d, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get()), 0);
+    ContourPoint *list = nullptr;
+    int count = 0;
+    ASSERT_EQ(kx_Contour(cyl, 30.0, nullptr, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1, nullptr, &list,
+                         &count, nullptr),
+              0);
+    ASSERT_GT(count, 1);
+    kx_SetContourNodeTangents(cyl, d, count, list);
+    const std::vector<Line> lines = takeLines(list);
+    ASSERT_EQ(lines.size(), 1u);
+    for (const ContourPoint &p : lines[0].nodes) {
+        // The normal's angle to the plane x = 0 is 30 degrees: the nodes lie
+        // (within the linear node placement) where x / r = sin 30.
+        EXPECT_NEAR(p.xyz[0] / 2, 0.5, 0.02);
+        EXPECT_NEAR(norm3(p.tangent), 1.0, 1e-9);
+        // The normal's derivatives come from differences, one-sided at the
+        // surface's edges v = 0 and 1.
+        if (p.uv[1] > 1e-9 && p.uv[1] < 1 - 1e-9) {
+            EXPECT_NEAR(std::fabs(p.tangent[2]), 1.0, 1e-6) << "along the generator at v = " << p.uv[1];
+        }
+    }
+}
+
+TEST_F(ContourFollowing, OneNodeOnOneEdgeAndBadArguments)
+{
+    kx_OBJ sphere = sb->sphereOctant(2, 8);
+    const ImplicitSurface z{{0, 0, 1}, {0, 0, 0}, 3, nullptr};
+    Tables t;
+    ASSERT_EQ(kx_TabulateImplicitValues(sphere, &z, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), nullptr), 0);
+    const int NI = kx_UBound(t.P.get(), 1), NJ = kx_UBound(t.P.get(), 2);
+    // Find a v edge (along j) at i = 0 whose ends straddle z = 1.
+    for (int j = 0; j < NJ; ++j) {
+        const double a = kx::A2(t.F.get(), 0, j), b = kx::A2(t.F.get(), 0, j + 1);
+        if ((a - 1) * (b - 1) >= 0)
+            continue;
+        double p[3], uv[2], tan[3];
+        ASSERT_EQ(kx_ContourInterp(sphere, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1.0, 0, j, 1, 1, p, uv,
+                                   tan, &z),
+                  0);
+        EXPECT_EQ(p[2], 1.0);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), std::sqrt(3.0), 2e-3);
+        EXPECT_NEAR(norm3(tan), 1.0, 1e-9);
+    }
+    double p[3], uv[2], tan[3];
+    EXPECT_EQ(kx_ContourInterp(sphere, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1.0, NI, 0, 2, 1, p, uv, tan,
+                               &z),
+              1)
+        << "an edge leaving the grid";
+    std::vector<unsigned char> flags(size_t((NI + 1) * (NJ + 1)), 0);
+    ContourPoint *list = nullptr;
+    int count = -1;
+    EXPECT_EQ(kx_FollowContour(sphere, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1.0, flags.data(), 0, 1, 0,
+                               nullptr, 1, &list, &z, &count),
+              1)
+        << "cell 0 does not exist";
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+    // No tables for a point object.
+    Tables none;
+    EXPECT_EQ(kx_TabulateImplicitValues(point(model, "p", 0, 0, 0), &z, 0, none.P.get(), none.Du.get(),
+                                        none.Dv.get(), none.F.get(), nullptr),
+              1);
+}
+
+} // namespace
