@@ -616,14 +616,19 @@ void CWireView::keyPressEvent(QKeyEvent *e) {
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        EndDrag(1);
-        RestartDrawing();
+        OnForceRedraw();
+        return;
+    case Qt::Key_F10:
+        OnZoomToSelection();
+        return;
+    case Qt::Key_M:
+        OnToggle2DMask();
         return;
     case Qt::Key_Escape:
         OnEscape();
         return;
     case Qt::Key_F7:
-        m_ortho = !m_ortho;
+        ToggleOrtho();
         return;
     case Qt::Key_A:
         ToggleAxes();

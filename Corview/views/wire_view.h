@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <functional>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -177,6 +179,40 @@ public:
     // bits and the frame's profile bar.
     void OnInitialUpdate();
 
+    // Commands of the view (wire_commands.cpp).
+    // The check state of Set All Snaps (on) or Clear All Snaps (!on): 1
+    // when all six snaps are so, 0 when all are the other way, 2 mixed.
+    int AllSnapsState(bool on) const;
+    void SetAllSnaps(bool on);
+    void ToggleSnap(int k);
+    void ToggleOrtho();
+    void OnDragSettings();
+    void OnZoomToSelection();
+    // View/Force Redraw: a nudge is kept, then the picture drawn again.
+    void OnForceRedraw();
+    // The profile kind a profile command shows for the selection, -1 when
+    // the command is not available.
+    int ProfileKindAllowed(int command) const;
+    void OnProfileCommand(int command);
+    bool OrientationShown() const;
+    bool OrientationEnabled() const;
+    void OnOrientation();
+    void ToggleNameTag(int bit);
+    void OnToggle2DMask();
+    // The curve a relaxation of the selected point works on (null when the
+    // selection does not qualify); the point is written to *point.
+    kx_OBJ RelaxCurve(kx_OBJ *point) const;
+    bool RelaxEnabled(int mode) const;
+    void OnRelax(int mode);
+    bool SimilarLabelEnabled() const;
+    bool ArcLengthRelabelEnabled() const;
+    void OnSimilarLabel();
+    void OnArcLengthRelabel();
+    // A nudge command by its identifier.
+    void OnNudgeCommand(int id);
+    // The warning beeps the view gave (tests).
+    int BeepCount() const { return m_beeps; }
+
 protected:
     void PreScene() override;
     int DrawOneElement() override;
@@ -235,5 +271,17 @@ private:
     kx_OBJ m_nudgeObject = nullptr;
     std::vector<double> m_nudgeStart;
     std::array<int, 6> m_savedSnapFlags{};
+    std::vector<int> m_nudgeStartInts;
     int m_dragSteps = 0;
+    int m_beeps = 0;
+    void WarningBeep();
+    // Relabels the destination like the source (the default object: in
+    // proportion to arc length), with the messages under the title.
+    void Relabel(kx_OBJ source, kx_OBJ destination, const QString &title);
 };
+
+class CMainFrame;
+// Binds the wireframe view's commands to the command table, with their
+// enabling rules and check states (0 clear, 1 checked, 2 indeterminate).
+void BindWireViewCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &enablers,
+                          std::map<int, std::function<int()>> &checks);
