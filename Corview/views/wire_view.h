@@ -30,6 +30,12 @@ public:
     // name of an object is its place in m_pickIds plus 1.
     int m_selecting = 0;
     std::vector<kx_OBJ> m_pickIds;
+    // The pick rectangle of the selection pass in window coordinates
+    // (left, bottom, right, top).
+    double m_pickRect[4] = {0, 0, 0, 0};
+    // The culls of the selection pass (off: every object is drawn in full,
+    // as a reference for them).
+    bool m_pickCulls = true;
 
     int GetSceneBox(double *mx, double *mn) override;
     void OnInitialUpdate();
@@ -46,6 +52,16 @@ public:
 
     // Whether the object is drawn highlighted under the highlight mode.
     bool IsHighlighted(kx_OBJ object) const;
+    // The selection pass's drawing of a curve by its Bezier segments: as
+    // the picture draws it, without the segments that cannot reach the
+    // pick rectangle.
+    void PickCurveBezier(kx_OBJ object, const int32_t *sym);
+    // False when no image of the point-class object falls in the pick
+    // rectangle (a point is hit by its place alone).
+    bool PointMayBePicked(kx_OBJ object, const int32_t *sym) const;
+    // Window coordinates of a model point for the culls of the selection
+    // pass; false when it is not in front of the eye.
+    bool PickWindow(const double *p, double *x, double *y) const;
 
 protected:
     void FillLogicalPalette() override;

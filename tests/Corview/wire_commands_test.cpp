@@ -497,4 +497,68 @@ TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeep
     EXPECT_EQ(view->m_snaps.on, (std::array<int, 6>{1, 1, 1, 1, 1, 1})) << "snaps back after the nudge";
 }
 
+// The selection pass leaves out what cannot reach the pick rectangle: over
+// a sweep of the example hull's view, in perspective and orthographic
+// cameras, with and without symmetry images, every pick finds exactly the
+// objects the pass finds with every object drawn in full.
+TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
+    StartApp(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("workboat.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    int compared = 0, withHits = 0;
+    for (int setup = 0; setup < 3; ++setup) {
+        view->Cam().lat = setup == 1 ? 0 : 30;
+        view->Cam().lon = setup == 1 ? 90 : 25;
+        view->Cam().ortho = setup == 1 ? 1 : 0;
+        view->m_symmetryImages = setup == 2 ? 1 : 0;
+        view->ZoomAllModel();
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        // At points and at the middles of curves, and a few pixels off them
+        // (where a cull that is not conservative would lose a hit).
+        std::vector<QPointF> places;
+        int k = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
+            const int cls = kx_GetTypeClass(kx_GetObjectType(o));
+            double p[3], w[3];
+            if (cls == KX_CLASS_POINT && kx_EvalPoint(o, p)) {
+            } else if (int n = 0; cls == KX_CLASS_CURVE && kx_GetCurveTable(o, &n) && n > 1) {
+                const s_Array *t = kx_GetCurveTable(o, &n);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = kx::A3(t, n / 2, 0, c + 1);
+            } else {
+                continue;
+            }
+            if (++k % 3 != 0 || !view->Project(p, w)) continue;
+            const double sc = view->devicePixelRatioF();
+            const QPointF at(w[0] / sc, (view->PictureSize().height() - w[1]) / sc);
+            for (const QPointF d : {QPointF(0, 0), QPointF(4, -3), QPointF(-5, 5)})
+                places.push_back(at + d);
+        }
+        for (const QPointF &at : places) {
+            HandleList culled, full;
+            view->m_pickCulls = true;
+            const int n1 = view->PickObjects(at, 7, 7, 1000, culled);
+            view->m_pickCulls = false;
+            const int n2 = view->PickObjects(at, 7, 7, 1000, full);
+            view->m_pickCulls = true;
+            ASSERT_EQ(n1, n2) << setup << " at " << at.x() << "," << at.y();
+            ASSERT_EQ(culled, full) << setup << " at " << at.x() << "," << at.y();
+            ++compared;
+            withHits += n1 > 0;
+        }
+    }
+    EXPECT_GT(withHits, compared / 3) << "most places are on objects";
+    std::printf("picks compared %d, with hits %d\n", compared, withHits);
+}
+
 } // namespace
