@@ -497,6 +497,50 @@ TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeep
     EXPECT_EQ(view->m_snaps.on, (std::array<int, 6>{1, 1, 1, 1, 1, 1})) << "snaps back after the nudge";
 }
 
+// Nudges through the frame's commands: Esc after three of them gives back
+// the start exactly, a nudge smaller than the model's tolerance ends without
+// a change, and the depth commands move a point towards the eye.
+TEST_F(WireCommandsTest, NudgesEndKeptRestoredOrBelowTheTolerance) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Select({"b"});
+    const int lines = HistoryLines();
+    const auto start = At("b");
+    for (int id : {33126, 33126, 33121})
+        frame->RunMenuCommand(id);
+    EXPECT_NE(At("b"), start);
+    Choose(33129);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_EQ(At("b"), start);
+    EXPECT_EQ(HistoryLines(), lines);
+    // A tenth of a step far below the model's places: nothing is kept.
+    doc->SetNudgeStep(1e-9);
+    frame->RunMenuCommand(33123);
+    EXPECT_NE(view->NudgedObject(), nullptr);
+    view->EndDrag(1);
+    EXPECT_EQ(At("b"), start);
+    EXPECT_EQ(HistoryLines(), lines);
+    // Towards the eye and back away: the camera's direction, by the step.
+    doc->SetNudgeStep(0.5);
+    frame->RunMenuCommand(33220);
+    const auto near = At("b");
+    double eye[3];
+    kx_Polar2Cartesian(view->Cam().lat, view->Cam().lon, 0.5, eye);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(near[size_t(k)] - start[size_t(k)], eye[k], 1e-9) << k;
+    frame->RunMenuCommand(33222);
+    view->EndDrag(1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(At("b")[size_t(k)], start[size_t(k)], 1e-12);
+    EXPECT_EQ(HistoryLines(), lines) << "back where it started: no change";
+    // A curve is not nudged: a beep.
+    Select({"k"});
+    const int beeps = view->BeepCount();
+    frame->RunMenuCommand(33121);
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+}
+
 // The selection pass leaves out what cannot reach the pick rectangle: over
 // a sweep of the example hull's view, in perspective and orthographic
 // cameras, with and without symmetry images, every pick finds exactly the
