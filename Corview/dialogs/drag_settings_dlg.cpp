@@ -44,7 +44,8 @@ CDragSettingsDlg::CDragSettingsDlg(QWidget *parent) : QDialog(parent) {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton *setAll = buttons->addButton(QStringLiteral("&Set All"), QDialogButtonBox::ActionRole);
     QPushButton *clearAll = buttons->addButton(QStringLiteral("&Clear All"), QDialogButtonBox::ActionRole);
-    QPushButton *useDefault = buttons->addButton(QStringLiteral("Use As &Default"), QDialogButtonBox::ActionRole);
+    QPushButton *useDefault =
+        buttons->addButton(QStringLiteral("Use As &Default"), QDialogButtonBox::ActionRole);
     setAll->setObjectName(QStringLiteral("setAll"));
     clearAll->setObjectName(QStringLiteral("clearAll"));
     useDefault->setObjectName(QStringLiteral("useAsDefault"));
@@ -78,12 +79,14 @@ bool CDragSettingsDlg::SaveFields() {
         return false;
     };
     double nudge = 0;
-    if (!ParseStrictReal(m_nudgeEdit->text(), nudge)) return refuse(m_nudgeEdit, QLatin1String(kNotANumberText));
+    if (!ParseStrictReal(m_nudgeEdit->text(), nudge))
+        return refuse(m_nudgeEdit, QLatin1String(kNotANumberText));
     // Each increment must be a number above 0.
     const CFloatRangeCheck positive(ctExclusive, 0.0, ctNone, 0.0);
     std::array<double, 6> inc{};
     for (size_t k = 0; k < 6; ++k) {
-        if (!ParseStrictReal(m_edits[k]->text(), inc[k])) return refuse(m_edits[k], QLatin1String(kNotANumberText));
+        if (!ParseStrictReal(m_edits[k]->text(), inc[k]))
+            return refuse(m_edits[k], QLatin1String(kNotANumberText));
         if (!positive.IsValid(inc[k])) return refuse(m_edits[k], positive.GetPrompt().Text());
     }
     for (size_t k = 0; k < 6; ++k) {

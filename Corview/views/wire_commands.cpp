@@ -58,8 +58,8 @@ QString RelaxFailure(int e) {
     case 2:
         return QStringLiteral("Could not relax control point because curve could not be evaluated.");
     case 3:
-        return QStringLiteral(
-            "Could not relax control point because selected point is a bead or ring that could not be evaluated.");
+        return QStringLiteral("Could not relax control point because selected point is a bead or ring that "
+                              "could not be evaluated.");
     case 4:
         return QStringLiteral(
             "Could not relax control point because fixed coordinate is in the same plane as the curve.");
@@ -198,14 +198,16 @@ int CWireView::ProfileKindAllowed(int command) const {
     switch (command) {
     case 32959: // curvature
     case 32990: // velocity
-        if (one && ClassOf(sel[0]) == KX_CLASS_CURVE && SubClassOf(sel[0]) != 'N') return command == 32959 ? 0 : 1;
+        if (one && ClassOf(sel[0]) == KX_CLASS_CURVE && SubClassOf(sel[0]) != 'N')
+            return command == 32959 ? 0 : 1;
         return -1;
     case 33233: // graph or relabel
         if (one && SubClassOf(sel[0]) == 'h') return 2;
         if (one && SubClassOf(sel[0]) == 'v') return 3;
         return -1;
     case 33247: // tangency
-        if (TwoPlainObjects(sel) && SubClassOf(sel[0]) == 'n' && ClassOf(sel[1]) == KX_CLASS_SURFACE) return 4;
+        if (TwoPlainObjects(sel) && SubClassOf(sel[0]) == 'n' && ClassOf(sel[1]) == KX_CLASS_SURFACE)
+            return 4;
         return -1;
     case 33270: { // clearance
         if (!TwoPlainObjects(sel)) return -1;
@@ -228,7 +230,7 @@ void CWireView::OnProfileCommand(int command) {
     if (!doc || kind < 0) return;
     AttachWireframeFrame(this);
     if (!m_frame) {
-        kx_Assert("pFrame->IsKindOf(RUNTIME_CLASS(CWireframeFrame))", "Wireview", __LINE__);
+        kx_Assert("m_frame", "Wireview", __LINE__);
         return;
     }
     const HandleList &sel = doc->Selection();
@@ -345,7 +347,8 @@ void CWireView::Relabel(kx_OBJ source, kx_OBJ destination, const QString &title)
         if (r == 3)
             reason = arcLength ? QStringLiteral("Curve has zero-velocity points.")
                                : QStringLiteral("Zero velocity on destination curve.");
-        doc->Host().Ask(title + QLatin1Char('\n') + reason + QStringLiteral("\nRelabeling failed; no change."));
+        doc->Host().Ask(title + QLatin1Char('\n') + reason +
+                        QStringLiteral("\nRelabeling failed; no change."));
         return;
     }
     const QString line =
@@ -385,10 +388,10 @@ struct NudgeRow {
     bool small;
 };
 const NudgeRow kNudges[] = {
-    {33120, Qt::Key_Down, false},     {33121, Qt::Key_Up, false},      {33122, Qt::Key_Down, true},
-    {33123, Qt::Key_Up, true},        {33124, Qt::Key_Left, false},    {33125, Qt::Key_Left, true},
-    {33126, Qt::Key_Right, false},    {33127, Qt::Key_Right, true},    {33220, Qt::Key_PageUp, false},
-    {33221, Qt::Key_PageUp, true},    {33222, Qt::Key_PageDown, false}, {33223, Qt::Key_PageDown, true},
+    {33120, Qt::Key_Down, false},  {33121, Qt::Key_Up, false},       {33122, Qt::Key_Down, true},
+    {33123, Qt::Key_Up, true},     {33124, Qt::Key_Left, false},     {33125, Qt::Key_Left, true},
+    {33126, Qt::Key_Right, false}, {33127, Qt::Key_Right, true},     {33220, Qt::Key_PageUp, false},
+    {33221, Qt::Key_PageUp, true}, {33222, Qt::Key_PageDown, false}, {33223, Qt::Key_PageDown, true},
 };
 } // namespace
 

@@ -47,7 +47,8 @@ QByteArray CommandsModel() {
 
 class WireCommandsTest : public CorviewFixture {
 protected:
-    CWireView *Open(const QString &ini = QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n")) {
+    CWireView *Open(const QString &ini =
+                        QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n")) {
         StartApp(ini);
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
@@ -213,7 +214,8 @@ TEST_F(WireCommandsTest, DragSettingsRefusesBadIncrementsAndKeepsWhatItIsGiven) 
         const char *text;
         const char *message;
     };
-    const Typed bad[] = {{"0", "Please enter a number greater than 0"}, {"abc", "Please enter a number."},
+    const Typed bad[] = {{"0", "Please enter a number greater than 0"},
+                         {"abc", "Please enter a number."},
                          {"-1", "Please enter a number greater than 0"}};
     std::vector<bool> openAfter;
     Choose(33027, [&](QDialog *d) {
@@ -221,9 +223,11 @@ TEST_F(WireCommandsTest, DragSettingsRefusesBadIncrementsAndKeepsWhatItIsGiven) 
         for (const Typed &t : bad) {
             dlg->IncrementEdit(1)->setText(QLatin1String(t.text));
             messages.clear();
-            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
             openAfter.push_back(dlg->isVisible());
-            EXPECT_EQ(MessageTexts().value(0).left(int(std::strlen(t.message))), QLatin1String(t.message)) << t.text;
+            EXPECT_EQ(MessageTexts().value(0).left(int(std::strlen(t.message))), QLatin1String(t.message))
+                << t.text;
         }
         dlg->IncrementEdit(1)->setText(QStringLiteral("0.05"));
         dlg->IncrementEdit(5)->setText(QStringLiteral("0.25"));
@@ -250,8 +254,8 @@ TEST_F(WireCommandsTest, DragSettingsRefusesBadIncrementsAndKeepsWhatItIsGiven) 
     // typed texts, yes/no, and no nudge step.
     app->Profile().sync();
     const QString ini = QString::fromLatin1(ReadAll(dir.filePath(QStringLiteral("vezrawin.ini"))));
-    for (const char *line : {"YInc=0.05", "VInc=0.25", "XInc=0.0100", "X=no", "T=yes", "U=no", "OrthoDrag=yes",
-                             "PromptAfterDrag=no"})
+    for (const char *line : {"YInc=0.05", "VInc=0.25", "XInc=0.0100", "X=no", "T=yes", "U=no",
+                             "OrthoDrag=yes", "PromptAfterDrag=no"})
         EXPECT_TRUE(ini.contains(QLatin1String(line))) << line << "\n" << ini.toStdString();
     EXPECT_FALSE(ini.contains(QStringLiteral("Nudge")));
     // A view made afterwards starts from the new defaults.
@@ -367,11 +371,7 @@ TEST_F(WireCommandsTest, ProfilesAreOfferedForTheirSelectionsOnly) {
         std::vector<int> enabled;
     };
     const Case cases[] = {
-        {{}, {}},
-        {{"k"}, {32959, 32990}},
-        {{"a"}, {}},
-        {{"k", "u"}, {33270}},
-        {{"a", "k"}, {}},
+        {{}, {}}, {{"k"}, {32959, 32990}}, {{"a"}, {}}, {{"k", "u"}, {33270}}, {{"a", "k"}, {}},
     };
     for (const Case &c : cases) {
         doc->ClearSelection();
@@ -423,7 +423,8 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     Choose(33219);
     EXPECT_EQ(LastHistoryLine(), QStringLiteral("CCurve u has been relabeled in proportion to arc length."));
     EXPECT_EQ(HistoryLines(), lines + 1);
-    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("CCurve u has been relabeled in proportion to arc length."));
+    EXPECT_EQ(frame->StatusMessage(),
+              QStringLiteral("CCurve u has been relabeled in proportion to arc length."));
     kx_OBJ rl = nullptr;
     kx_GetObjectRelabel(O("u"), &rl);
     EXPECT_NE(rl, kx_DEFAULTOBJECT);
@@ -445,8 +446,9 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     messages.clear();
     Choose(33219);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              QStringLiteral("Arc-Length Relabel\nCurve has zero-velocity points.\nRelabeling failed; no change."));
+    EXPECT_EQ(
+        messages[0].text,
+        QStringLiteral("Arc-Length Relabel\nCurve has zero-velocity points.\nRelabeling failed; no change."));
     EXPECT_EQ(HistoryLines(), lines);
     kx_GetObjectRelabel(O("z"), &rl);
     EXPECT_EQ(rl, kx_DEFAULTOBJECT);
@@ -475,7 +477,8 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
 }
 
 TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeepsANudge) {
-    CWireView *view = Open(QStringLiteral("[Settings]\nPromptAfterDrag=no\nACADSelect=yes\n[Display]\nWireframeAxes=no\n"));
+    CWireView *view =
+        Open(QStringLiteral("[Settings]\nPromptAfterDrag=no\nACADSelect=yes\n[Display]\nWireframeAxes=no\n"));
     ASSERT_NE(view, nullptr);
     Select({"a", "k"});
     Choose(33129);
