@@ -137,12 +137,31 @@ void BM_LargeDragPoint(benchmark::State &st) {
     if (!OpenLarge()) return st.SkipWithError("large model did not open");
     DragStep(st, g_large);
 }
+// The large model seen from above at an angle and zoomed in on the picked
+// point, so that it is the only point under the cursor: the pick pass still
+// goes over all 10^4 objects, but no choice of objects opens (the model's
+// own camera looks along x, where many objects overlap).
+void BM_LargePickZoomed(benchmark::State &st) {
+    if (!OpenLarge()) return st.SkipWithError("large model did not open");
+    Session &s = g_large;
+    double p[3];
+    kx_EvalPoint(s.point, p);
+    const double lo[3] = {p[0] - 3, p[1] - 3, p[2] - 3}, hi[3] = {p[0] + 3, p[1] + 3, p[2] + 3};
+    s.view->Cam().lat = 30;
+    s.view->Cam().lon = 25;
+    s.view->ZoomToBox(lo, hi);
+    s.view->RedrawNow();
+    s.doc->ClearSelection();
+    s.at = ClientOf(s.view, s.point);
+    Pick(st, s);
+}
 BENCHMARK(BM_HullPick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullWindowSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullDragStationPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDragPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePickZoomed)->Unit(benchmark::kMillisecond);
 
 bool Open(CCorviewApp &app, CMainFrame *frame, const QString &path, const char *point, Session &s) {
     s.doc = app.OpenDocumentFile(path);

@@ -32,6 +32,10 @@
 #include "dialogs/command_dlgs.h"
 #include "language/command_interpreter.h"
 #include "app/select_commands.h"
+#include "app/toolbars.h"
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
@@ -129,6 +133,9 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // The Select menu, the filter buttons, Model Parameters and the
     // support-pick windows.
     BindSelectCommands(this, m_enablers);
+    // The wireframe view's commands (after the frame's own: View/Force
+    // Redraw keeps a nudge first).
+    BindWireViewCommands(this, m_enablers, m_commandChecks);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -217,7 +224,10 @@ void CMainFrame::BuildMenus() {
             QMenu *&m = menus[sofar];
             if (!m) {
                 m = parent ? parent->addMenu(part) : menuBar()->addMenu(part);
-                connect(m, &QMenu::aboutToShow, this, [this] { UpdateMenuItems(); });
+                connect(m, &QMenu::aboutToShow, this, [this] {
+                    UpdateMenuItems();
+                    UpdateCommandChecks();
+                });
             }
             parent = m;
         }
@@ -497,6 +507,40 @@ void CMainFrame::UpdateCommandUINow() {
     UpdateMenuItems();
     UpdateWorkspaceItems();
     UpdateSelectMarks(this);
+    UpdateCommandChecks();
+}
+
+int CMainFrame::CommandCheckState(int command) const {
+    const auto it = m_commandChecks.find(command);
+    return it == m_commandChecks.end() ? 0 : it->second();
+}
+
+void CMainFrame::UpdateCommandChecks() {
+    // A dash marks the indeterminate state (a menu has no third check
+    // state of its own).
+    static const QIcon dash = [] {
+        QPixmap pm(12, 12);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.fillRect(2, 5, 8, 2, Qt::black);
+        return QIcon(pm);
+    }();
+    auto show = [&](QAction *a) {
+        const int id = a->data().toInt();
+        const auto it = m_commandChecks.find(id);
+        if (it == m_commandChecks.end()) return;
+        const int state = it->second();
+        a->setCheckable(true);
+        a->setChecked(state == 1);
+        a->setProperty("checkState", state);
+        if (!a->property("ownIcon").isValid()) a->setProperty("ownIcon", !a->icon().isNull());
+        if (!a->property("ownIcon").toBool()) a->setIcon(state == 2 ? dash : QIcon());
+    };
+    for (const MenuItem &item : m_items)
+        show(item.action);
+    if (m_mainToolBar)
+        for (QAction *a : m_mainToolBar->actions())
+            if (!a->isSeparator()) show(a);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {

@@ -121,6 +121,11 @@ public:
     // Rebuilds the macro items after Tools/Macros...
     void RebuildMacros();
 
+    // ---- check states of commands (the wireframe view's snaps, ortho,
+    // orientation, name tags, Auto Orientation): by identifier, 0 clear, 1
+    // checked, 2 indeterminate (shown unchecked with a dash mark).
+    int CommandCheckState(int command) const;
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -165,6 +170,9 @@ private:
     bool m_closing = false;
     std::unique_ptr<CommandInterpreter> m_interp;
     void BindLanguageCommands();
+    std::map<int, std::function<int()>> m_commandChecks;
+    // Shows the check states on the menu items and toolbar buttons.
+    void UpdateCommandChecks();
 };
 
 class COffsetsView;

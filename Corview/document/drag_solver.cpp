@@ -6,6 +6,8 @@
 // evaluated on the object itself and its own values are always put back.
 #include "document/drag_solver.h"
 
+#include "document/field_templates.h"
+
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/curves.h>
@@ -813,30 +815,18 @@ int SolveDragTarget(kx_OBJ o, const ScreenMatrices &m, double x, double y, doubl
 
 // Labels.
 
-namespace {
-struct TemplateRow {
-    int type;
-    const char *text;
-};
-const TemplateRow kTemplates[] = {
-#include "document/drag_templates.inc"
-};
-} // namespace
-
 QStringList GetDragParamLabels(int type, int *realsCount) {
     int reals = 0, ints = 0, sum = 0;
     kx_GetDragDimensions(type, &reals, &ints, &sum);
     if (realsCount) *realsCount = reals;
+    // The labels are those of the type's real fields in its field template
+    // (the same table the object dialogs are built from).
     QStringList labels;
-    for (const TemplateRow &row : kTemplates) {
-        if (row.type != type) continue;
-        for (const QString &line : QString::fromLatin1(row.text).split(QLatin1Char('\n'))) {
-            if (labels.size() >= reals) break;
-            const QStringList f = line.split(QLatin1Char(';'));
-            if (f.size() >= 2 && (f[0] == QLatin1String("d") || f[0] == QLatin1String("t") ||
-                                  f[0] == QLatin1String("f") || f[0] == QLatin1String("K")))
-                labels << f[1];
-        }
+    for (const TemplateLine &line : TemplateLines(type)) {
+        if (labels.size() >= reals) break;
+        if (line.letters == QLatin1String("d") || line.letters == QLatin1String("t") ||
+            line.letters == QLatin1String("f") || line.letters == QLatin1String("K"))
+            labels << line.label;
     }
     return labels;
 }

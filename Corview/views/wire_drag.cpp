@@ -287,7 +287,7 @@ void CWireView::OnNudge(int key, bool small) {
     kx_OBJ o = sel.size() == 1 ? sel[0] : nullptr;
     if (!o || kx_IsSystemObject(o) || !kx_IsDraggableType(kx_GetObjectType(o)) || kx_GetObjectLocked(o) ||
         (depth && kx_GetTypeSubClass(kx_GetObjectType(o)) != 'p')) {
-        doc->Host().Beep(kAskWarning);
+        WarningBeep();
         return;
     }
     double step = doc->GetNudgeStep();
@@ -334,6 +334,14 @@ void CWireView::NudgeObject(kx_OBJ o, double dx, double dy, double depth) {
         m_nudgeObject = o;
         doc->SetNudging(true);
         m_nudgeStart = DraggedReals(o, nReals);
+        // A mesh magnet may cross into another triangle: its triangle comes
+        // back with its reals when the nudge is given up.
+        m_nudgeStartInts.clear();
+        for (int i = 0; i < nInts; ++i) {
+            int32_t v = 0;
+            kx_GetObjectInt(o, i, &v);
+            m_nudgeStartInts.push_back(v);
+        }
         m_dragLabels = DragLabels(o);
         m_dragTitle = TitleOf(o);
     }
@@ -350,17 +358,15 @@ void CWireView::NudgeObject(kx_OBJ o, double dx, double dy, double depth) {
     if (depth != 0) {
         double move[3];
         kx_Polar2Cartesian(m_cam.lat, m_cam.lon, depth, move);
-        int32_t fixed = 0;
-        if (kx_GetObjectType(o) == KX_TYPE_FRAMEPOINT) kx_GetObjectInt(o, 0, &fixed);
         double q[3];
         for (int k = 0; k < 3; ++k) {
             q[k] = p[k] + move[k];
             sol.reals[k] = 0;
             kx_GetObjectReal(o, k, &sol.reals[k]);
         }
-        // Coordinates a FramePoint fixes keep their reals.
+        // Coordinates a FramePoint fixes keep their reals (the solver
+        // leaves them as given).
         if (!PointRealsFromLocation(o, q, sol.reals, sol.location)) return;
-        (void)fixed;
     } else {
         double w[3];
         if (!Project(p, w)) return;
@@ -391,6 +397,8 @@ void CWireView::EndDrag(int keep) {
     if (!(moved && keep)) {
         for (size_t i = 0; i < m_nudgeStart.size(); ++i)
             kx_SetObjectReal(o, int(i), m_nudgeStart[i]);
+        for (size_t i = 0; i < m_nudgeStartInts.size(); ++i)
+            kx_SetObjectInt(o, int(i), m_nudgeStartInts[i]);
         keep = 0;
     }
     doc->TrapObjectErrors(0);

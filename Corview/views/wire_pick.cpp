@@ -8,10 +8,15 @@
 #include "document/object_edit.h"
 #include "document/pick_candidates.h"
 #include "document/selection_set.h"
+#include "views/kx_gl_draw.h"
+#include "views/kx_gl_images.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
+#include <kxkernel/array.h>
+#include <kxkernel/bbox.h>
+#include <kxkernel/curves.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
@@ -74,7 +79,13 @@ int CWireView::PickObjects(QPointF at, double w, double h, int maxHits, HandleLi
     glPushMatrix();
     glLoadIdentity();
     GLint vp[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
-    gluPickMatrix(at.x() * s, WindowY(at.y()), std::max(1.0, w * s), std::max(1.0, h * s), vp);
+    const double pw = std::max(1.0, w * s), ph = std::max(1.0, h * s);
+    gluPickMatrix(at.x() * s, WindowY(at.y()), pw, ph, vp);
+    // The rectangle, a pixel wider on each side, for the culls of the pass.
+    m_pickRect[0] = at.x() * s - pw / 2 - 1;
+    m_pickRect[1] = WindowY(at.y()) - ph / 2 - 1;
+    m_pickRect[2] = at.x() * s + pw / 2 + 1;
+    m_pickRect[3] = WindowY(at.y()) + ph / 2 + 1;
     glMultMatrixd(m_projection.data());
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(m_modelView.data());
@@ -106,6 +117,83 @@ int CWireView::PickObjects(QPointF at, double w, double h, int maxHits, HandleLi
     }
     m_pickIds.clear();
     return count;
+}
+
+bool CKXWireView::PickWindow(const double *p, double *x, double *y) const {
+    const double *mv = m_modelView.data(), *pj = m_projection.data();
+    double e[4];
+    for (int r = 0; r < 4; ++r)
+        e[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
+    double c[4];
+    for (int r = 0; r < 4; ++r)
+        c[r] = pj[r] * e[0] + pj[4 + r] * e[1] + pj[8 + r] * e[2] + pj[12 + r] * e[3];
+    if (!(c[3] > 0)) return false;
+    *x = m_viewport[0] + (c[0] / c[3] + 1) * 0.5 * m_viewport[2];
+    *y = m_viewport[1] + (c[1] / c[3] + 1) * 0.5 * m_viewport[3];
+    return true;
+}
+
+bool CKXWireView::PointMayBePicked(kx_OBJ object, const int32_t *sym) const {
+    double p[3];
+    // A point that does not evaluate draws nothing.
+    if (!kx_EvalPoint(object, p)) return false;
+    bool may = false;
+    kxgl::Images(sym, kx_gl_GetSymmetry()).forEach([&](auto tf) {
+        double q[3], x = 0, y = 0;
+        tf(p, q);
+        if (!PickWindow(q, &x, &y) ||
+            (x >= m_pickRect[0] && x <= m_pickRect[2] && y >= m_pickRect[1] && y <= m_pickRect[3]))
+            may = true;
+    });
+    return may;
+}
+
+void CKXWireView::PickCurveBezier(kx_OBJ object, const int32_t *sym) {
+    const double *mv = m_modelView.data(), *pj = m_projection.data();
+    const int *vp = m_viewport.data();
+    if (kx_GetObjectType(object) == KX_TYPE_EDGESNAKE) {
+        kx_gl_DrawCurveBezier(object, sym, mv, pj, vp);
+        return;
+    }
+    // The object's own tests, as the picture makes them.
+    if (!kx_ForceValidTable(object)) return;
+    BBox b{};
+    if (!kx_GetObjectBBox(object, &b) || !b.valid) return;
+    const double box[6] = {b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2]};
+    if (!kx_gl_IsSymmetricBoxVisible(box, sym, mv, pj, vp)) return;
+    const s_Array *bez = kx_GetCvSnBezierPoints(object, 0);
+    if (!bez || bez->nDim != 2) return;
+    const int lo = kx_LBound(bez, 1), hi = kx_UBound(bez, 1);
+    const int segments = (hi - lo) / 3;
+    if (segments < 1) return;
+    // A segment, and every chord drawn of it, lies in the convex hull of its
+    // four control points, and so does its picture while all four are in
+    // front of the eye: when they all fall beyond one side of the pick
+    // rectangle, the segment cannot be hit and is left out.
+    auto outside = [&](const double *pts) {
+        int left = 0, right = 0, below = 0, above = 0;
+        for (int r = 0; r < 4; ++r) {
+            double x = 0, y = 0;
+            if (!PickWindow(pts + 3 * r, &x, &y)) return false;
+            left += x < m_pickRect[0];
+            right += x > m_pickRect[2];
+            below += y < m_pickRect[1];
+            above += y > m_pickRect[3];
+        }
+        return left == 4 || right == 4 || below == 4 || above == 4;
+    };
+    glEnable(GL_MAP1_VERTEX_3);
+    kxgl::Images(sym, kx_gl_GetSymmetry()).forEach([&](auto tf) {
+        for (int k = 0; k < segments; ++k) {
+            double pts[12];
+            for (int r = 0; r < 4; ++r) {
+                const double p[3] = {kx::A2(bez, lo + 3 * k + r, 1), kx::A2(bez, lo + 3 * k + r, 2),
+                                     kx::A2(bez, lo + 3 * k + r, 3)};
+                tf(p, pts + 3 * r);
+            }
+            if (!outside(pts)) kx_gl_DrawBezierSegment(pts, mv, pj, vp);
+        }
+    });
 }
 
 int CWireView::RemoveObjectsInWindow(HandleList &candidates, double x1, double x2, double y1, double y2) {

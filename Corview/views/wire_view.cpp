@@ -223,6 +223,7 @@ int CKXWireView::DrawObject(kx_OBJ object) {
     const int type = kx_GetObjectType(object);
     const int cls = kx_GetTypeClass(type);
     if (cls == KX_CLASS_POINT) {
+        if (m_selecting && m_pickCulls && !PointMayBePicked(object, sym)) return 1;
         if (highlighted) glPointSize(5);
         kx_gl_DrawPoint(object, m_erase, sym);
         if (highlighted) glPointSize(3);
@@ -251,7 +252,12 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         if (bezier && kx_GetTypeSubClass(type) != 'N') {
             if (!kx_ForceValidTable(object)) break;
             bezierIndex();
-            if (v & 1) kx_gl_DrawCurveBezier(object, sym, mv, pj, vp);
+            if (v & 1) {
+                if (m_selecting && m_pickCulls)
+                    PickCurveBezier(object, sym);
+                else
+                    kx_gl_DrawCurveBezier(object, sym, mv, pj, vp);
+            }
             const TableChain *chain = kx_GetObjectTableChain(object);
             if ((v & 2) && chain) kx_gl_DrawChainNode(chain, m_erase, 2, sym, colour, colour);
             if ((v & 4) && chain && chain->next)
@@ -616,14 +622,19 @@ void CWireView::keyPressEvent(QKeyEvent *e) {
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        EndDrag(1);
-        RestartDrawing();
+        OnForceRedraw();
+        return;
+    case Qt::Key_F10:
+        OnZoomToSelection();
+        return;
+    case Qt::Key_M:
+        OnToggle2DMask();
         return;
     case Qt::Key_Escape:
         OnEscape();
         return;
     case Qt::Key_F7:
-        m_ortho = !m_ortho;
+        ToggleOrtho();
         return;
     case Qt::Key_A:
         ToggleAxes();

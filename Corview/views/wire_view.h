@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <functional>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +30,12 @@ public:
     // name of an object is its place in m_pickIds plus 1.
     int m_selecting = 0;
     std::vector<kx_OBJ> m_pickIds;
+    // The pick rectangle of the selection pass in window coordinates
+    // (left, bottom, right, top).
+    double m_pickRect[4] = {0, 0, 0, 0};
+    // The culls of the selection pass (off: every object is drawn in full,
+    // as a reference for them).
+    bool m_pickCulls = true;
 
     int GetSceneBox(double *mx, double *mn) override;
     void OnInitialUpdate();
@@ -44,6 +52,16 @@ public:
 
     // Whether the object is drawn highlighted under the highlight mode.
     bool IsHighlighted(kx_OBJ object) const;
+    // The selection pass's drawing of a curve by its Bezier segments: as
+    // the picture draws it, without the segments that cannot reach the
+    // pick rectangle.
+    void PickCurveBezier(kx_OBJ object, const int32_t *sym);
+    // False when no image of the point-class object falls in the pick
+    // rectangle (a point is hit by its place alone).
+    bool PointMayBePicked(kx_OBJ object, const int32_t *sym) const;
+    // Window coordinates of a model point for the culls of the selection
+    // pass; false when it is not in front of the eye.
+    bool PickWindow(const double *p, double *x, double *y) const;
 
 protected:
     void FillLogicalPalette() override;
@@ -177,6 +195,40 @@ public:
     // bits and the frame's profile bar.
     void OnInitialUpdate();
 
+    // Commands of the view (wire_commands.cpp).
+    // The check state of Set All Snaps (on) or Clear All Snaps (!on): 1
+    // when all six snaps are so, 0 when all are the other way, 2 mixed.
+    int AllSnapsState(bool on) const;
+    void SetAllSnaps(bool on);
+    void ToggleSnap(int k);
+    void ToggleOrtho();
+    void OnDragSettings();
+    void OnZoomToSelection();
+    // View/Force Redraw: a nudge is kept, then the picture drawn again.
+    void OnForceRedraw();
+    // The profile kind a profile command shows for the selection, -1 when
+    // the command is not available.
+    int ProfileKindAllowed(int command) const;
+    void OnProfileCommand(int command);
+    bool OrientationShown() const;
+    bool OrientationEnabled() const;
+    void OnOrientation();
+    void ToggleNameTag(int bit);
+    void OnToggle2DMask();
+    // The curve a relaxation of the selected point works on (null when the
+    // selection does not qualify); the point is written to *point.
+    kx_OBJ RelaxCurve(kx_OBJ *point) const;
+    bool RelaxEnabled(int mode) const;
+    void OnRelax(int mode);
+    bool SimilarLabelEnabled() const;
+    bool ArcLengthRelabelEnabled() const;
+    void OnSimilarLabel();
+    void OnArcLengthRelabel();
+    // A nudge command by its identifier.
+    void OnNudgeCommand(int id);
+    // The warning beeps the view gave (tests).
+    int BeepCount() const { return m_beeps; }
+
 protected:
     void PreScene() override;
     int DrawOneElement() override;
@@ -235,5 +287,17 @@ private:
     kx_OBJ m_nudgeObject = nullptr;
     std::vector<double> m_nudgeStart;
     std::array<int, 6> m_savedSnapFlags{};
+    std::vector<int> m_nudgeStartInts;
     int m_dragSteps = 0;
+    int m_beeps = 0;
+    void WarningBeep();
+    // Relabels the destination like the source (the default object: in
+    // proportion to arc length), with the messages under the title.
+    void Relabel(kx_OBJ source, kx_OBJ destination, const QString &title);
 };
+
+class CMainFrame;
+// Binds the wireframe view's commands to the command table, with their
+// enabling rules and check states (0 clear, 1 checked, 2 indeterminate).
+void BindWireViewCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &enablers,
+                          std::map<int, std::function<int()>> &checks);

@@ -1,0 +1,611 @@
+// The wireframe view's commands driven through the main frame's menus on a
+// real display (Xvfb): snap and ortho switches with their check marks, the
+// Drag Settings dialog's checks and the settings it keeps, zoom to the
+// selection, orientation marks, name tags, the 2-D mask, profiles, control
+// point relaxation and the relabel commands on a small model.
+#include "app/main_frame.h"
+#include "app/toolbars.h"
+#include "dialogs/drag_settings_dlg.h"
+#include "dialogs/sim_label_dlg.h"
+#include "document/vzf_doc.h"
+#include "views/profile_bar.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/kxkernel.h>
+#include <platform/profile.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// Five points with an off-line middle one and the interpolating curve k
+// through them; an unevenly spaced curve u; a curve z of no length.
+QByteArray CommandsModel() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 1 0 0 ;\nAbsPoint c 12 1 / 2 0.6 0 ;\n"
+           "AbsPoint d 12 1 / 3 0 0 ;\nAbsPoint e 12 1 / 4 0 0 ;\n"
+           "CCurve k 10 1 8x4 / * 3 { a b c d e } ;\n"
+           "AbsPoint p0 12 1 / 0 3 0 ;\nAbsPoint p1 12 1 / 0.2 3.003 0 ;\nAbsPoint p2 12 1 / 0.5 3.019 0 ;\n"
+           "AbsPoint p3 12 1 / 2 3.3 0 ;\nAbsPoint p4 12 1 / 4 4.2 0 ;\n"
+           "CCurve u 10 1 8x4 / * 3 { p0 p1 p2 p3 p4 } ;\n"
+           "AbsPoint z0 12 1 / 1 -2 0 ;\n"
+           "BCurve z 10 1 8x4 / * 2 { z0 z0 z0 } ;\nEndModel;\n";
+}
+
+class WireCommandsTest : public CorviewFixture {
+protected:
+    CWireView *Open(const QString &ini =
+                        QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n")) {
+        StartApp(ini);
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("commands.vz2"));
+        EXPECT_TRUE(WriteAll(path, CommandsModel()));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(WaitDrawn(view));
+        return view;
+    }
+    bool WaitDrawn(CWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->IsComplete() && !app->IdleActive();
+    }
+    kx_OBJ O(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }
+    void Select(std::initializer_list<const char *> names) {
+        doc->ClearSelection();
+        for (const char *n : names)
+            doc->AppendToSelection(O(n));
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+        frame->UpdateCommandUINow();
+    }
+    // The menu item of a command, with the menus brought up to date as when
+    // they open.
+    QAction *Item(int id) {
+        std::function<QAction *(QMenu *)> walk = [&](QMenu *m) -> QAction * {
+            emit m->aboutToShow();
+            for (QAction *a : m->actions()) {
+                if (a->menu()) {
+                    if (QAction *f = walk(a->menu())) return f;
+                } else if (!a->isSeparator() && a->data().toInt() == id) {
+                    return a;
+                }
+            }
+            return nullptr;
+        };
+        for (QAction *a : frame->menuBar()->actions())
+            if (a->menu())
+                if (QAction *f = walk(a->menu())) return f;
+        return nullptr;
+    }
+    bool Enabled(int id) {
+        QAction *a = Item(id);
+        return a && a->isEnabled();
+    }
+    int Check(int id) {
+        QAction *a = Item(id);
+        return a ? a->property("checkState").toInt() : -1;
+    }
+    // Chooses the menu item; a dialog it opens is handled by `inDialog`.
+    void Choose(int id, std::function<void(QDialog *)> inDialog = {}) {
+        QAction *a = Item(id);
+        ASSERT_NE(a, nullptr) << id;
+        ASSERT_TRUE(a->isEnabled()) << id;
+        if (inDialog) WhenDialog(inDialog);
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    static void WhenDialog(std::function<void(QDialog *)> fn, int tries = 300) {
+        QTimer::singleShot(10, [fn, tries] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (dlg && dlg->isVisible() && !dlg->property("handledByTest").toBool()) {
+                dlg->setProperty("handledByTest", true);
+                fn(dlg);
+                return;
+            }
+            if (tries > 0) WhenDialog(fn, tries - 1);
+        });
+    }
+    int HistoryLines() const {
+        QFile f(doc->GetHistoryFileName());
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+    QString LastHistoryLine() const {
+        QFile f(doc->GetHistoryFileName());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(f.readAll().trimmed().split('\n').last()).mid(9);
+    }
+    std::vector<double> At(const char *name) {
+        double p[3] = {NAN, NAN, NAN};
+        kx_InvalidateObjectAndDependencies(O(name));
+        EXPECT_TRUE(kx_EvalPoint(O(name), p)) << name;
+        return {p[0], p[1], p[2]};
+    }
+
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+TEST_F(WireCommandsTest, SnapAndOrthoSwitchesShowTheirStateOnMenusAndToolbar) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    // The profile's defaults: every snap on, ortho off.
+    EXPECT_EQ(Check(33035), 1);
+    EXPECT_EQ(Check(33036), 0);
+    for (int id = 33037; id <= 33042; ++id)
+        EXPECT_EQ(Check(id), 1) << id;
+    // One snap off: both All commands are indeterminate.
+    Choose(33039);
+    EXPECT_EQ(view->m_snaps.on[2], 0);
+    EXPECT_EQ(Check(33039), 0);
+    EXPECT_EQ(Check(33035), 2);
+    EXPECT_EQ(Check(33036), 2);
+    EXPECT_FALSE(Item(33035)->isChecked());
+    Choose(33036);
+    EXPECT_EQ(view->m_snaps.on, (std::array<int, 6>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Check(33035), 0);
+    EXPECT_EQ(Check(33036), 1);
+    EXPECT_TRUE(Item(33036)->isChecked());
+    Choose(33041);
+    EXPECT_EQ(view->m_snaps.on, (std::array<int, 6>{0, 0, 0, 0, 1, 0}));
+    Choose(33035);
+    EXPECT_EQ(view->m_snaps.on, (std::array<int, 6>{1, 1, 1, 1, 1, 1}));
+    // Ortho from the menu and from F7 on the view; the toolbar button follows.
+    EXPECT_EQ(Check(33044), 0);
+    Choose(33044);
+    EXPECT_EQ(view->m_ortho, 1);
+    EXPECT_EQ(Check(33044), 1);
+    QAction *button = nullptr;
+    for (QAction *a : frame->MainToolBar()->actions())
+        if (a->data().toInt() == 33044) button = a;
+    if (button) {
+        frame->UpdateCommandUINow();
+        EXPECT_TRUE(button->isChecked());
+    }
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F7);
+    EXPECT_EQ(view->m_ortho, 0);
+    EXPECT_EQ(Check(33044), 0);
+}
+
+TEST_F(WireCommandsTest, DragSettingsRefusesBadIncrementsAndKeepsWhatItIsGiven) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const double stepBefore = doc->GetNudgeStep();
+    // Cancel changes nothing, and the dialog shows the view's values.
+    QStringList shown;
+    Choose(33027, [&](QDialog *d) {
+        auto *dlg = qobject_cast<CDragSettingsDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (int k = 0; k < 6; ++k)
+            shown << dlg->IncrementEdit(k)->text();
+        shown << dlg->NudgeEdit()->text();
+        dlg->SnapBox(0)->setChecked(false);
+        dlg->reject();
+    });
+    EXPECT_EQ(shown, (QStringList{"0.0100", "0.0100", "0.0100", "0.0010", "0.0010", "0.0010", "0.1"}));
+    EXPECT_EQ(view->m_snaps.on[0], 1);
+    EXPECT_FALSE(doc->IsModified());
+
+    // An increment of 0 or of text keeps the dialog open with its message;
+    // a good one, Use As Default and OK apply.
+    struct Typed {
+        const char *text;
+        const char *message;
+    };
+    const Typed bad[] = {{"0", "Please enter a number greater than 0"},
+                         {"abc", "Please enter a number."},
+                         {"-1", "Please enter a number greater than 0"}};
+    std::vector<bool> openAfter;
+    Choose(33027, [&](QDialog *d) {
+        auto *dlg = qobject_cast<CDragSettingsDlg *>(d);
+        for (const Typed &t : bad) {
+            dlg->IncrementEdit(1)->setText(QLatin1String(t.text));
+            messages.clear();
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            openAfter.push_back(dlg->isVisible());
+            EXPECT_EQ(MessageTexts().value(0).left(int(std::strlen(t.message))), QLatin1String(t.message))
+                << t.text;
+        }
+        dlg->IncrementEdit(1)->setText(QStringLiteral("0.05"));
+        dlg->IncrementEdit(5)->setText(QStringLiteral("0.25"));
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("clearAll")), Qt::LeftButton);
+        dlg->SnapBox(3)->setChecked(true);
+        dlg->OrthoBox()->setChecked(true);
+        dlg->PromptBox()->setChecked(false);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("useAsDefault")), Qt::LeftButton);
+        openAfter.push_back(dlg->isVisible());
+        dlg->NudgeEdit()->setText(QStringLiteral("0.25"));
+        dlg->SnapBox(4)->setChecked(true);
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(openAfter, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(view->m_snaps.on, (std::array<int, 6>{0, 0, 0, 1, 1, 0}));
+    EXPECT_DOUBLE_EQ(view->m_snaps.inc[1], 0.05);
+    EXPECT_DOUBLE_EQ(view->m_snaps.inc[5], 0.25);
+    EXPECT_EQ(view->m_ortho, 1);
+    EXPECT_FALSE(app->m_settings.promptAfterDrag);
+    EXPECT_DOUBLE_EQ(doc->GetNudgeStep(), 0.25);
+    EXPECT_NE(stepBefore, 0.25);
+    EXPECT_TRUE(doc->IsModified());
+    // The defaults were written as the dialog stood at Use As Default: the
+    // typed texts, yes/no, and no nudge step.
+    app->Profile().sync();
+    const QString ini = QString::fromLatin1(ReadAll(dir.filePath(QStringLiteral("vezrawin.ini"))));
+    for (const char *line : {"YInc=0.05", "VInc=0.25", "XInc=0.0100", "X=no", "T=yes", "U=no",
+                             "OrthoDrag=yes", "PromptAfterDrag=no"})
+        EXPECT_TRUE(ini.contains(QLatin1String(line))) << line << "\n" << ini.toStdString();
+    EXPECT_FALSE(ini.contains(QStringLiteral("Nudge")));
+    // A view made afterwards starts from the new defaults.
+    CWireView second;
+    EXPECT_EQ(second.m_snaps.on, (std::array<int, 6>{0, 0, 0, 1, 0, 0}));
+    EXPECT_DOUBLE_EQ(second.m_snaps.inc[1], 0.05);
+    EXPECT_EQ(second.m_ortho, 1);
+}
+
+TEST_F(WireCommandsTest, ZoomToSelectionFitsTheBoxOrCentresAPoint) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    // Nothing selected: a beep and the camera stays.
+    const Camera before = view->Cam();
+    const int beeps = view->BeepCount();
+    Choose(33128);
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+    EXPECT_EQ(view->Cam().radius, before.radius);
+    // One point: the target moves onto it, the zoom stays.
+    Select({"c"});
+    Choose(33128);
+    EXPECT_DOUBLE_EQ(view->Cam().target[0], 2);
+    EXPECT_DOUBLE_EQ(view->Cam().target[1], 0.6);
+    EXPECT_DOUBLE_EQ(view->Cam().radius, before.radius);
+    // A curve: its box plus 15 % on each side fills the view; the box's
+    // projected corners reach the picture's edge on one axis.
+    ASSERT_TRUE(WaitDrawn(view));
+    Select({"k"});
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F10);
+    ASSERT_TRUE(WaitDrawn(view));
+    BBox box;
+    ASSERT_TRUE(kx_GetObjectBBox(O("k"), &box));
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = 1.15 * box.min[i] - 0.15 * box.max[i];
+        hi[i] = 1.15 * box.max[i] - 0.15 * box.min[i];
+        EXPECT_NEAR(view->Cam().target[i], (lo[i] + hi[i]) / 2, 1e-9);
+    }
+    EXPECT_LT(view->Cam().radius, before.radius);
+    // The widened box's farthest corner sits where the fit puts it (47 % of
+    // the picture from the centre); the curve's own box stays well inside.
+    view->ComputeMatrices();
+    const QSize size = view->PictureSize();
+    auto extent = [&](const double *l, const double *h) {
+        double e = 0;
+        for (int c = 0; c < 8; ++c) {
+            const double p[3] = {(c & 1) ? h[0] : l[0], (c & 2) ? h[1] : l[1], (c & 4) ? h[2] : l[2]};
+            double w[3];
+            EXPECT_TRUE(view->Project(p, w));
+            e = std::max({e, std::fabs(w[0] - size.width() / 2.0) / size.width(),
+                          std::fabs(w[1] - size.height() / 2.0) / size.height()});
+        }
+        return e;
+    };
+    EXPECT_NEAR(extent(lo, hi), 0.47, 0.005);
+    EXPECT_LT(extent(box.min, box.max), 0.42);
+}
+
+TEST_F(WireCommandsTest, OrientationNameTagsMaskAndAutoOrientation) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(Enabled(32961)) << "nothing selected, nothing shown";
+    Select({"a"});
+    EXPECT_FALSE(Enabled(32961)) << "a point has no orientation marks";
+    Select({"k"});
+    Choose(32961);
+    EXPECT_EQ(view->m_orientationObject, O("k"));
+    EXPECT_EQ(Check(32961), 1);
+    // Again on the object that shows its marks: they go.
+    Choose(32961);
+    EXPECT_FALSE(view->OrientationShown());
+    EXPECT_EQ(Check(32961), 0);
+
+    const std::pair<int, int> tags[] = {{33164, 1}, {33165, 2}, {33167, 4}, {33195, 64}, {33207, 8}};
+    for (const auto &[id, bit] : tags) {
+        const int was = view->m_nameTags;
+        Choose(id);
+        EXPECT_EQ(view->m_nameTags, was ^ bit) << id;
+        EXPECT_EQ(Check(id), 1) << id;
+        Choose(id);
+        EXPECT_EQ(view->m_nameTags, was) << id;
+        EXPECT_EQ(Check(id), 0) << id;
+    }
+
+    // M without a 2-D mask beeps; with one it switches the mask.
+    view->setFocus();
+    int beeps = view->BeepCount();
+    QTest::keyClick(view, Qt::Key_M);
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+    EXPECT_EQ(view->m_maskShown, 0);
+    view->m_2DMask.x = {0, 1};
+    view->m_2DMask.y = {0, 1};
+    view->m_2DMask.pen = {0, 1};
+    Choose(33224);
+    EXPECT_EQ(view->m_maskShown, 1);
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+
+    // Auto Orientation: a radio mark on the application's mode.
+    for (int mode : {1, 0, 2}) {
+        Choose(33141 + mode);
+        EXPECT_EQ(app->m_settings.orientationMarks, mode);
+        for (int m = 0; m < 3; ++m)
+            EXPECT_EQ(Check(33141 + m), m == mode ? 1 : 0) << mode << m;
+    }
+}
+
+TEST_F(WireCommandsTest, ProfilesAreOfferedForTheirSelectionsOnly) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        std::vector<const char *> selection;
+        std::vector<int> enabled;
+    };
+    const Case cases[] = {
+        {{}, {}}, {{"k"}, {32959, 32990}}, {{"a"}, {}}, {{"k", "u"}, {33270}}, {{"a", "k"}, {}},
+    };
+    for (const Case &c : cases) {
+        doc->ClearSelection();
+        for (const char *n : c.selection)
+            doc->AppendToSelection(O(n));
+        frame->UpdateCommandUINow();
+        for (int id : {32959, 32990, 33233, 33247, 33270})
+            EXPECT_EQ(Enabled(id), std::count(c.enabled.begin(), c.enabled.end(), id) == 1)
+                << id << " with " << c.selection.size() << " selected";
+    }
+    Select({"k"});
+    Choose(32990);
+    ASSERT_NE(view->Frame(), nullptr);
+    EXPECT_TRUE(view->Frame()->BarShown());
+    EXPECT_EQ(view->Frame()->Bar()->m_kind, 1);
+    EXPECT_EQ(view->Frame()->Bar()->m_objects[0], O("k"));
+}
+
+TEST_F(WireCommandsTest, RelaxMovesTheControlPointOntoItsNeighboursCurveAsOneChange) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Select({"a"});
+    EXPECT_FALSE(Enabled(33131)) << "an end point is not relaxed";
+    Select({"c", "k"});
+    for (int id = 33131; id <= 33134; ++id)
+        EXPECT_TRUE(Enabled(id)) << id;
+    Select({"c"});
+    EXPECT_TRUE(Enabled(33131)) << "the curve is found from the point";
+    const int lines = HistoryLines();
+    Choose(33131);
+    const auto moved = At("c");
+    EXPECT_NEAR(moved[0], 2, 1e-6);
+    EXPECT_NEAR(moved[1], 0, 1e-6);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Relax control AbsPoint c which supports CCurve k"));
+    EXPECT_EQ(doc->LastPicked(), O("c"));
+    doc->OnEditUndo();
+    const auto back = At("c");
+    EXPECT_EQ(back, (std::vector<double>{2, 0.6, 0}));
+}
+
+TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Select({"u"});
+    EXPECT_TRUE(Enabled(33219));
+    EXPECT_FALSE(Enabled(33218));
+    int lines = HistoryLines();
+    Choose(33219);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("CCurve u has been relabeled in proportion to arc length."));
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(frame->StatusMessage(),
+              QStringLiteral("CCurve u has been relabeled in proportion to arc length."));
+    kx_OBJ rl = nullptr;
+    kx_GetObjectRelabel(O("u"), &rl);
+    EXPECT_NE(rl, kx_DEFAULTOBJECT);
+    // Equal steps of t now cover nearly equal lengths.
+    std::vector<double> ts, out(11 * 3);
+    for (int i = 0; i <= 10; ++i)
+        ts.push_back(i / 10.0);
+    ASSERT_TRUE(kx_EvalCurve(O("u"), ts.data(), 11, 0, 0, out.data()));
+    std::vector<double> steps;
+    for (int i = 1; i <= 10; ++i)
+        steps.push_back(std::hypot(out[size_t(3 * i)] - out[size_t(3 * i - 3)],
+                                   out[size_t(3 * i + 1)] - out[size_t(3 * i - 2)]));
+    const auto [mn, mx] = std::minmax_element(steps.begin(), steps.end());
+    EXPECT_LT(*mx / *mn, 1.15);
+
+    // A curve of no length: the message, no history line, no relabel.
+    Select({"z"});
+    lines = HistoryLines();
+    messages.clear();
+    Choose(33219);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0].text,
+        QStringLiteral("Arc-Length Relabel\nCurve has zero-velocity points.\nRelabeling failed; no change."));
+    EXPECT_EQ(HistoryLines(), lines);
+    kx_GetObjectRelabel(O("z"), &rl);
+    EXPECT_EQ(rl, kx_DEFAULTOBJECT);
+
+    // Similar Label: the dialog starts with the first selected curve as the
+    // source; Reverse Order relabels the first like the second.
+    Select({"k", "u"});
+    ASSERT_TRUE(Enabled(33218));
+    QStringList texts;
+    Choose(33218, [&](QDialog *d) {
+        auto *dlg = qobject_cast<CSimLabelDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        texts << dlg->SourceEdit()->text() << dlg->DestinationEdit()->text();
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("reverseOrder")), Qt::LeftButton);
+        texts << dlg->SourceEdit()->text() << dlg->DestinationEdit()->text();
+        dlg->accept();
+    });
+    EXPECT_EQ(texts, (QStringList{"CCurve k", "CCurve u", "CCurve u", "CCurve k"}));
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("CCurve k has been relabeled similar to CCurve u."));
+    kx_GetObjectRelabel(O("k"), &rl);
+    EXPECT_NE(rl, kx_DEFAULTOBJECT);
+    // Cancel does nothing.
+    lines = HistoryLines();
+    Choose(33218, [](QDialog *d) { d->reject(); });
+    EXPECT_EQ(HistoryLines(), lines);
+}
+
+TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeepsANudge) {
+    CWireView *view =
+        Open(QStringLiteral("[Settings]\nPromptAfterDrag=no\nACADSelect=yes\n[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(view, nullptr);
+    Select({"a", "k"});
+    Choose(33129);
+    EXPECT_TRUE(doc->Selection().empty());
+    // A nudge through the frame's command, then Force Redraw: the nudge is
+    // kept as one change.
+    Select({"b"});
+    const int lines = HistoryLines();
+    const auto start = At("b");
+    frame->RunMenuCommand(33121);
+    frame->RunMenuCommand(33121);
+    EXPECT_NE(view->NudgedObject(), nullptr);
+    Choose(32999);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    const auto end = At("b");
+    EXPECT_NEAR(std::hypot(end[0] - start[0], end[1] - start[1], end[2] - start[2]), 0.2, 0.01)
+        << "two steps of 0.1 up the screen";
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(view->m_snaps.on, (std::array<int, 6>{1, 1, 1, 1, 1, 1})) << "snaps back after the nudge";
+}
+
+// Nudges through the frame's commands: Esc after three of them gives back
+// the start exactly, a nudge smaller than the model's tolerance ends without
+// a change, and the depth commands move a point towards the eye.
+TEST_F(WireCommandsTest, NudgesEndKeptRestoredOrBelowTheTolerance) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Select({"b"});
+    const int lines = HistoryLines();
+    const auto start = At("b");
+    for (int id : {33126, 33126, 33121})
+        frame->RunMenuCommand(id);
+    EXPECT_NE(At("b"), start);
+    Choose(33129);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_EQ(At("b"), start);
+    EXPECT_EQ(HistoryLines(), lines);
+    // A tenth of a step far below the model's places: nothing is kept.
+    doc->SetNudgeStep(1e-9);
+    frame->RunMenuCommand(33123);
+    EXPECT_NE(view->NudgedObject(), nullptr);
+    view->EndDrag(1);
+    EXPECT_EQ(At("b"), start);
+    EXPECT_EQ(HistoryLines(), lines);
+    // Towards the eye and back away: the camera's direction, by the step.
+    doc->SetNudgeStep(0.5);
+    frame->RunMenuCommand(33220);
+    const auto near = At("b");
+    double eye[3];
+    kx_Polar2Cartesian(view->Cam().lat, view->Cam().lon, 0.5, eye);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(near[size_t(k)] - start[size_t(k)], eye[k], 1e-9) << k;
+    frame->RunMenuCommand(33222);
+    view->EndDrag(1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(At("b")[size_t(k)], start[size_t(k)], 1e-12);
+    EXPECT_EQ(HistoryLines(), lines) << "back where it started: no change";
+    // A curve is not nudged: a beep.
+    Select({"k"});
+    const int beeps = view->BeepCount();
+    frame->RunMenuCommand(33121);
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+}
+
+// The selection pass leaves out what cannot reach the pick rectangle: over
+// a sweep of the example hull's view, in perspective and orthographic
+// cameras, with and without symmetry images, every pick finds exactly the
+// objects the pass finds with every object drawn in full.
+TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
+    StartApp(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("workboat.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    int compared = 0, withHits = 0;
+    for (int setup = 0; setup < 3; ++setup) {
+        view->Cam().lat = setup == 1 ? 0 : 30;
+        view->Cam().lon = setup == 1 ? 90 : 25;
+        view->Cam().ortho = setup == 1 ? 1 : 0;
+        view->m_symmetryImages = setup == 2 ? 1 : 0;
+        view->ZoomAllModel();
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        // At points and at the middles of curves, and a few pixels off them
+        // (where a cull that is not conservative would lose a hit).
+        std::vector<QPointF> places;
+        int k = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
+            const int cls = kx_GetTypeClass(kx_GetObjectType(o));
+            double p[3], w[3];
+            if (cls == KX_CLASS_POINT && kx_EvalPoint(o, p)) {
+            } else if (int n = 0; cls == KX_CLASS_CURVE && kx_GetCurveTable(o, &n) && n > 1) {
+                const s_Array *t = kx_GetCurveTable(o, &n);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = kx::A3(t, n / 2, 0, c + 1);
+            } else {
+                continue;
+            }
+            if (++k % 3 != 0 || !view->Project(p, w)) continue;
+            const double sc = view->devicePixelRatioF();
+            const QPointF at(w[0] / sc, (view->PictureSize().height() - w[1]) / sc);
+            for (const QPointF d : {QPointF(0, 0), QPointF(4, -3), QPointF(-5, 5)})
+                places.push_back(at + d);
+        }
+        for (const QPointF &at : places) {
+            HandleList culled, full;
+            view->m_pickCulls = true;
+            const int n1 = view->PickObjects(at, 7, 7, 1000, culled);
+            view->m_pickCulls = false;
+            const int n2 = view->PickObjects(at, 7, 7, 1000, full);
+            view->m_pickCulls = true;
+            ASSERT_EQ(n1, n2) << setup << " at " << at.x() << "," << at.y();
+            ASSERT_EQ(culled, full) << setup << " at " << at.x() << "," << at.y();
+            ++compared;
+            withHits += n1 > 0;
+        }
+    }
+    EXPECT_GT(withHits, compared / 3) << "most places are on objects";
+    std::printf("picks compared %d, with hits %d\n", compared, withHits);
+}
+
+} // namespace
