@@ -13,6 +13,8 @@
 #include "dialogs/transform_dlg.h"
 #include "dialogs/create_copies_dlg.h"
 #include "dialogs/replace_dlg.h"
+#include "dialogs/fitted_curve_dlgs.h"
+#include "document/fitted_curves.h"
 #include "document/create_copies.h"
 #include "document/object_edit.h"
 #include "document/freeze_fit.h"
@@ -120,6 +122,11 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindCreateCopiesCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    // Tools/Special Auto Curve, BCurve Fit and Similar Label.
+    BindFittedCurveCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    m_enablers[kCmdAutoCurve] = [this] { return ActiveDocument() && CanAutoCurve(*ActiveDocument()); };
+    m_enablers[kCmdBCurveFit] = [this] { return ActiveDocument() && CanBCurveFit(*ActiveDocument()); };
+    m_enablers[kCmdSimilarLabel] = [this] { return ActiveDocument() && CanSimilarLabel(*ActiveDocument()); };
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();

@@ -2,23 +2,31 @@
 // Label dialog, and Auto Curve and BCurve Fit with their dialogs, as a user
 // meets them through the program's commands.
 #include "commands/command_table.h"
+#include "dialogs/fitted_curve_dlgs.h"
 #include "document/doc_template.h"
+#include "document/fitted_curves.h"
 #include "document/open_warnings.h"
 #include "document/vzf_doc.h"
 
 #include "support/fixture.h"
 
 #include <kxkernel/analysis.h>
+#include <kxkernel/curves.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/object.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cmath>
+#include <deque>
 #include <functional>
 
 namespace {
@@ -28,8 +36,12 @@ protected:
     void SetUp() override {
         CorviewFixture::SetUp();
         StartApp();
+        BindFittedCurveCommands(CommandTable::Program(), [this] { return doc; }, nullptr);
     }
     void TearDown() override {
+        delete timer;
+        for (const char *name : {"Tools/Special/Auto Curve", "Tools/Special/BCurve Fit", "Tools/Special/Similar Label"})
+            CommandTable::Program().Bind(QLatin1String(name), {});
         if (doc) {
             doc->OnCloseDocument();
             delete doc;
@@ -60,9 +72,53 @@ protected:
             if (const auto m = line.match(l); m.hasMatch()) out << m.captured(1);
         return out;
     }
+    // Each dialog shown gets the next answer; every answer must be used.
+    void Run(int command) {
+        if (!timer) {
+            timer = new QTimer;
+            QObject::connect(timer, &QTimer::timeout, [this] {
+                QWidget *w = QApplication::activeModalWidget();
+                auto *d = qobject_cast<QDialog *>(w);
+                // A dialog may reuse the address of the last one: each is
+                // marked once answered.
+                if (!d || d->property("answered").toBool() || answers.empty()) return;
+                d->setProperty("answered", true);
+                auto answer = std::move(answers.front());
+                answers.pop_front();
+                answer(d);
+            });
+            timer->start(5);
+        }
+        CommandCall call;
+        call.doc = doc;
+        CommandTable::Program().Run(command, call);
+        EXPECT_TRUE(answers.empty());
+        answers.clear();
+    }
+    template <class D> void Answer(std::function<void(D &)> act) {
+        answers.push_back([act](QDialog *d) {
+            auto *typed = qobject_cast<D *>(d);
+            EXPECT_NE(typed, nullptr) << d->metaObject()->className();
+            if (typed) act(*typed);
+            else d->reject();
+        });
+    }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+
     CVzfDoc *doc = nullptr;
     int saves = 0;
+    QTimer *timer = nullptr;
+    std::deque<std::function<void(QDialog *)>> answers;
 };
+
+// Two points, a semicircle of radius 2 about the origin, a straight line
+// and a zero-length line.
+QByteArray CurvesText() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+           "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 3 0 0 ;\n"
+           "AbsPoint r1 1 1 / 2 0 0 ;\nAbsPoint r2 1 1 / 0 2 0 ;\nAbsPoint r3 1 1 / -2 0 0 ;\n"
+           "Arc semi 1 1 16x4 / * 1 r1 r2 r3 ;\nLine l 1 1 10x1 / * a b ;\nLine z 1 1 10x1 / * a a ;\nEndModel;\n";
+}
 
 QByteArray Header() { return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"; }
 
@@ -96,4 +152,115 @@ TEST_F(FittedTest, OpenWarnsOfGapsInPolyCurvesAndBlendSurfaces) {
     EXPECT_TRUE(DescribeOpenWarning(kx_GetObjectFromName(doc->Model(), "PN")).isEmpty());
     ASSERT_TRUE(kx_GetObjectFromName(doc->Model(), "PN") != nullptr);
     EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(doc->Model(), "PN")), 0);
+}
+
+TEST_F(FittedTest, AutoCurveChecksItsFieldsAndMakesTheSegment) {
+    ASSERT_NE(Open(CurvesText()), nullptr);
+    const QByteArray before = SavedText();
+    Select({"a"});
+    EXPECT_FALSE(CanAutoCurve(*doc));
+    Select({"a", "l"});
+    EXPECT_FALSE(CanAutoCurve(*doc));
+    Select({"a", "b"});
+    ASSERT_TRUE(CanAutoCurve(*doc));
+
+    // Defaults, then a table of refused entries (each leaves the dialog
+    // open with its message), then Cancel.
+    const struct {
+        const char *name, *count, *type;
+        int kind;
+        const char *message;
+    } refused[] = {
+        {"   ", "4", "3", 0, "A name must be entered."},
+        {"q", "1", "3", 0, "Must have at least two control points."},
+        {"q", "", "3", 0, "Must have at least two control points."},
+        {"q", "4", "4", 1, "Type must be 1, 2 or 3."},
+        {"q", "4", "0", 1, "Type must be 1, 2 or 3."},
+        {"q", "4", "0", 0, "0 is invalid type for BCurve"},
+        {"a", "4", "3", 0, "The object name is already in use."},
+        {"a.b", "4", "3", 0, nullptr}, // the kernel's text for a bad character
+    };
+    Answer<CAutoCurveDlg>([&](CAutoCurveDlg &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("AutoCurve"));
+        EXPECT_FALSE(d.Name()->text().isEmpty());
+        EXPECT_EQ(d.Count()->text(), QStringLiteral("4"));
+        EXPECT_EQ(d.Type()->text(), QStringLiteral("3"));
+        EXPECT_TRUE(d.Kind(0)->isChecked());
+        EXPECT_EQ(d.CountSpin()->Lower(), 2);
+        EXPECT_EQ(d.CountSpin()->Upper(), 1000);
+        EXPECT_EQ(d.TypeSpin()->Lower(), 1);
+        EXPECT_EQ(d.TypeSpin()->Upper(), 100);
+        for (const auto &c : refused) {
+            messages.clear();
+            d.Name()->setText(QLatin1String(c.name));
+            d.Count()->setText(QLatin1String(c.count));
+            d.Type()->setText(QLatin1String(c.type));
+            d.Kind(c.kind)->setChecked(true);
+            d.accept();
+            EXPECT_TRUE(d.isVisible()) << c.name;
+            ASSERT_EQ(messages.size(), 1u) << c.name;
+            if (c.message) EXPECT_EQ(messages[0].text, QLatin1String(c.message)) << c.name;
+            EXPECT_EQ(messages[0].flags & platform::MB_ICONWARNING, platform::MB_ICONWARNING);
+        }
+        // The count spin stops at its lower end.
+        d.Count()->setText(QStringLiteral("2"));
+        d.CountSpin()->Step(-1);
+        EXPECT_EQ(d.Count()->text(), QStringLiteral("2"));
+        d.CountSpin()->Step(1);
+        EXPECT_EQ(d.Count()->text(), QStringLiteral("3"));
+        d.reject();
+    });
+    Run(kCmdAutoCurve);
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_FALSE(doc->IsModified());
+
+    // A name with an inner blank becomes one with an underscore; 4 cubic
+    // control points between (0,0,0) and (3,0,0) sit at x = 0, 1, 2, 3.
+    const int lines = History().size();
+    Answer<CAutoCurveDlg>([](CAutoCurveDlg &d) {
+        d.Name()->setText(QStringLiteral(" my curve "));
+        d.accept();
+    });
+    Run(kCmdAutoCurve);
+    kx_OBJ curve = Obj("my_curve");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(kx_GetObjectType(curve), KX_TYPE_BCURVE);
+    ASSERT_EQ(History().size(), lines + 1) << History().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(History().back(), QStringLiteral("Tools/Special/AutoCurve: curve my_curve was created"));
+    std::vector<double> xs;
+    for (int i = 0; i < doc->GetCurrentSelectionSetSize(); ++i) {
+        kx_OBJ o = doc->GetSelectedObject(i);
+        if (kx_GetObjectClass(o) != KX_CLASS_POINT) continue;
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(o, p));
+        xs.push_back(p[0]);
+        EXPECT_EQ(p[1], 0.0);
+    }
+    EXPECT_EQ(xs, (std::vector<double>{1.0, 2.0}));
+    EXPECT_TRUE(doc->CanUndo());
+    for (double t = 0; t <= 1.0; t += 0.125) {
+        double p[3];
+        ASSERT_TRUE(kx_CurvePt(curve, t, p));
+        EXPECT_NEAR(p[0], 3 * t, 1e-9);
+        EXPECT_NEAR(p[1], 0, 1e-12);
+    }
+
+    // A CCurve of degree 5 (the dialog offers 1 to 3) and 8 points is made
+    // of order 4; a first-degree BCurve of 6 points gets a division a span.
+    Select({"a", "b"});
+    ASSERT_EQ(MakeFittedCurve(*doc, kFitCCurveBetweenPoints, QStringLiteral("cc"), 8, 5), 1);
+    Select({"a", "b"});
+    Answer<CAutoCurveDlg>([](CAutoCurveDlg &d) {
+        d.Name()->setText(QStringLiteral("lin"));
+        d.Count()->setText(QStringLiteral("6"));
+        d.Type()->setText(QStringLiteral("1"));
+        d.accept();
+    });
+    Run(kCmdAutoCurve);
+    const QString text = QString::fromLatin1(SavedText());
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\nCCurve cc 11 1 8x4\\n[^;]*/ \\* 3\\n")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\nBCurve lin 11 5 5x1\\n[^;]*/ \\* 1\\n")))) << text.toStdString();
+    // One undo step a curve: three undos give the model as it was.
+    for (int i = 0; i < 3; ++i) doc->OnEditUndo();
+    EXPECT_EQ(SavedText(), before);
 }
