@@ -264,3 +264,176 @@ TEST_F(FittedTest, AutoCurveChecksItsFieldsAndMakesTheSegment) {
     for (int i = 0; i < 3; ++i) doc->OnEditUndo();
     EXPECT_EQ(SavedText(), before);
 }
+
+TEST_F(FittedTest, BCurveFitSpinsChecksAndFitsACircle) {
+    ASSERT_NE(Open(CurvesText()), nullptr);
+    const QByteArray before = SavedText();
+    Select({"a"});
+    EXPECT_FALSE(CanBCurveFit(*doc));
+    Select({"semi", "l"});
+    EXPECT_FALSE(CanBCurveFit(*doc));
+    Select({"semi"});
+    ASSERT_TRUE(CanBCurveFit(*doc));
+
+    const struct {
+        const char *name, *count, *type, *message;
+    } refused[] = {
+        {" ", "6", "3", "A name must be entered."},
+        {"q", "1", "3", "Must have at least two control points."},
+        {"q", "4", "4", "Type cannot be greater than the number of control points minus one."},
+        {"semi", "6", "3", "The object name is already in use."},
+    };
+    Answer<CBCurveFitDlg>([&](CBCurveFitDlg &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("BCurve Fit"));
+        EXPECT_TRUE(d.Name()->isEnabled());
+        EXPECT_FALSE(d.Name()->text().isEmpty());
+        EXPECT_EQ(d.Count()->text(), QStringLiteral("6"));
+        EXPECT_EQ(d.Type()->text(), QStringLiteral("3"));
+        EXPECT_EQ(d.CountSpin()->Lower(), 4);
+        EXPECT_EQ(d.TypeSpin()->Upper(), 5);
+        // Raising the count to 7 lets the type go up to 6; raising the
+        // type to 5 makes the count start at 6.
+        d.CountSpin()->Step(1);
+        EXPECT_EQ(d.Count()->text(), QStringLiteral("7"));
+        EXPECT_EQ(d.TypeSpin()->Upper(), 6);
+        d.TypeSpin()->Step(1);
+        d.TypeSpin()->Step(1);
+        EXPECT_EQ(d.Type()->text(), QStringLiteral("5"));
+        EXPECT_EQ(d.CountSpin()->Lower(), 6);
+        for (const auto &c : refused) {
+            messages.clear();
+            d.Name()->setText(QLatin1String(c.name));
+            d.Count()->setText(QLatin1String(c.count));
+            d.Type()->setText(QLatin1String(c.type));
+            d.accept();
+            EXPECT_TRUE(d.isVisible()) << c.message;
+            ASSERT_EQ(messages.size(), 1u) << c.message;
+            EXPECT_EQ(messages[0].text, QLatin1String(c.message));
+        }
+        d.reject();
+    });
+    Run(kCmdBCurveFit);
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_FALSE(doc->IsModified());
+
+    // The fit of 8 cubic control points to the semicircle: the message
+    // gives its deviations, and the curve stays within the largest of them
+    // of the circle.
+    const int lines = History().size();
+    messages.clear();
+    Answer<CBCurveFitDlg>([](CBCurveFitDlg &d) {
+        d.Name()->setText(QStringLiteral("fit"));
+        d.Count()->setText(QStringLiteral("8"));
+        d.accept();
+    });
+    Run(kCmdBCurveFit);
+    kx_OBJ fit = Obj("fit");
+    ASSERT_NE(fit, nullptr);
+    ASSERT_EQ(History().size(), lines + 1);
+    EXPECT_EQ(History().back(), QStringLiteral("Arc semi fitted with BCurve fit (8 control points)"));
+    ASSERT_EQ(messages.size(), 1u);
+    const auto m = QRegularExpression(QStringLiteral("^Arc semi fitted with BCurve fit \\(8 control points\\)\\.\\n\\n"
+                                                     "RMS = (\\S+)\\nMaximum deviation (\\S+) at t = +(\\S+)\\.$"))
+                       .match(messages[0].text);
+    ASSERT_TRUE(m.hasMatch()) << messages[0].text.toStdString();
+    const double rms = m.captured(1).toDouble(), maxDev = m.captured(2).toDouble();
+    EXPECT_LE(rms, maxDev);
+    EXPECT_LT(maxDev, 0.01);
+    double worst = 0;
+    for (int i = 0; i <= 200; ++i) {
+        double p[3];
+        ASSERT_TRUE(kx_CurvePt(fit, i / 200.0, p));
+        worst = std::max(worst, std::fabs(std::hypot(p[0], p[1]) - 2.0));
+        EXPECT_NEAR(p[2], 0, 1e-9);
+    }
+    // The deviation is measured at the curve's table points; between them
+    // the fit may stray a little further.
+    EXPECT_LE(worst, 1.5 * maxDev);
+    double end[3];
+    ASSERT_TRUE(kx_CurvePt(fit, 0, end));
+    EXPECT_NEAR(end[0], 2, 1e-9);
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 9);
+    doc->OnEditUndo();
+    EXPECT_EQ(SavedText(), before);
+}
+
+TEST_F(FittedTest, BCurveFitRefitTakesNoName) {
+    ASSERT_NE(Open(CurvesText()), nullptr);
+    CBCurveFitDlg dlg;
+    dlg.m_hModel = doc->Model();
+    dlg.m_nCount = 6;
+    dlg.m_nType = 3;
+    dlg.m_bRefit = 1;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        seen = true;
+        EXPECT_FALSE(dlg.Name()->isEnabled());
+        EXPECT_FALSE(dlg.NameLabel()->isEnabled());
+        dlg.accept();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FittedTest, SimilarLabelConfirmsOrReversesTheCurves) {
+    ASSERT_NE(Open(CurvesText()), nullptr);
+    const QByteArray before = SavedText();
+    Select({"semi"});
+    EXPECT_FALSE(CanSimilarLabel(*doc));
+    Select({"semi", "a"});
+    EXPECT_FALSE(CanSimilarLabel(*doc));
+    Select({"semi", "l"});
+    ASSERT_TRUE(CanSimilarLabel(*doc));
+
+    Answer<CSimLabelDlg>([](CSimLabelDlg &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Similar Label"));
+        EXPECT_EQ(d.Source()->text(), QStringLiteral("Arc semi"));
+        EXPECT_EQ(d.Destination()->text(), QStringLiteral("Line l"));
+        d.OnReverseOrder();
+        d.OnReverseOrder();
+        EXPECT_EQ(d.Source()->text(), QStringLiteral("Arc semi"));
+        d.reject();
+    });
+    Run(kCmdSimilarLabel);
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_FALSE(doc->IsModified());
+
+    // A zero-length destination fails and changes nothing.
+    Select({"semi", "z"});
+    messages.clear();
+    Answer<CSimLabelDlg>([](CSimLabelDlg &d) { d.accept(); });
+    Run(kCmdSimilarLabel);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Similar Label\n")));
+    EXPECT_TRUE(messages[0].text.endsWith(QStringLiteral("\nRelabeling failed; no change.")));
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_FALSE(doc->IsModified());
+
+    // Reversed: the first selected curve, the line, is relabeled like the
+    // second, the arc; its ends stay where they were.
+    Select({"l", "semi"});
+    const int lines = History().size();
+    Answer<CSimLabelDlg>([](CSimLabelDlg &d) {
+        d.OnReverseOrder();
+        EXPECT_EQ(d.Source()->text(), QStringLiteral("Arc semi"));
+        EXPECT_EQ(d.Destination()->text(), QStringLiteral("Line l"));
+        d.accept();
+    });
+    Run(kCmdSimilarLabel);
+    ASSERT_EQ(History().size(), lines + 1);
+    EXPECT_EQ(History().back(), QStringLiteral("Line l has been relabeled similar to Arc semi."));
+    EXPECT_EQ(doc->LastPicked(), Obj("l"));
+    double p0[3], p1[3];
+    ASSERT_TRUE(kx_CurvePt(Obj("l"), 0, p0));
+    ASSERT_TRUE(kx_CurvePt(Obj("l"), 1, p1));
+    EXPECT_NEAR(p0[0], 0, 1e-9);
+    EXPECT_NEAR(p1[0], 3, 1e-9);
+    const QString text = QString::fromLatin1(SavedText());
+    const auto relabel = QRegularExpression(QStringLiteral("\\nRelabel (\\w+)\\n")).match(text);
+    ASSERT_TRUE(relabel.hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" / ") + relabel.captured(1) + QStringLiteral(" a b ;"))) << text.toStdString();
+    EXPECT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    EXPECT_EQ(SavedText(), before);
+}
