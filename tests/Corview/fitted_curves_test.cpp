@@ -1,7 +1,9 @@
 // Opening warnings for gaps in poly curves and blend surfaces, the Similar
 // Label dialog, and Auto Curve and BCurve Fit with their dialogs, as a user
 // meets them through the program's commands.
+#include "app/main_frame.h"
 #include "commands/command_table.h"
+#include "dialogs/model_options_dlg.h"
 #include "dialogs/fitted_curve_dlgs.h"
 #include "document/doc_template.h"
 #include "document/fitted_curves.h"
@@ -23,6 +25,9 @@
 #include <QRadioButton>
 #include <QFile>
 #include <QRegularExpression>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -436,4 +441,93 @@ TEST_F(FittedTest, SimilarLabelConfirmsOrReversesTheCurves) {
     EXPECT_TRUE(doc->CanUndo());
     doc->OnEditUndo();
     EXPECT_EQ(SavedText(), before);
+}
+
+// ------------------------------------------------------ through the frame
+
+namespace {
+
+class FittedFrameTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp();
+        frame = app->CreateMainFrame();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("f.vz2"));
+        ASSERT_TRUE(WriteAll(path, CurvesText()));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+    }
+    QAction *Action(int command) const {
+        for (QAction *a : frame->findChildren<QAction *>())
+            if (a->data().toInt() == command && !a->menu()) return a;
+        return nullptr;
+    }
+    bool Enabled(int command) {
+        frame->UpdateCommandUINow();
+        QAction *a = Action(command);
+        EXPECT_NE(a, nullptr) << command;
+        return a && a->isEnabled();
+    }
+    void Select(std::initializer_list<const char *> names) {
+        doc->SetCurrentSelectionSet(0);
+        doc->ClearSelection();
+        for (const char *n : names) doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
+    }
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(FittedFrameTest, ToolsSpecialItemsFollowTheSelection) {
+    const struct {
+        std::initializer_list<const char *> names;
+        bool autoCurve, fit, similar;
+    } cases[] = {
+        {{}, false, false, false},
+        {{"a", "b"}, true, false, false},
+        {{"a", "semi"}, false, false, false},
+        {{"semi"}, false, true, false},
+        {{"semi", "l"}, false, false, true},
+        {{"semi", "l", "z"}, false, false, false},
+    };
+    for (const auto &c : cases) {
+        Select(c.names);
+        const std::string what = std::to_string(c.names.size());
+        EXPECT_EQ(Enabled(kCmdAutoCurve), c.autoCurve) << what;
+        EXPECT_EQ(Enabled(kCmdBCurveFit), c.fit) << what;
+        EXPECT_EQ(Enabled(kCmdSimilarLabel), c.similar) << what;
+    }
+    // The items sit in Tools/Special beside Freeze Fit.
+    QAction *item = Action(kCmdAutoCurve);
+    ASSERT_NE(item, nullptr);
+    bool inSpecial = false;
+    for (QMenu *m : frame->findChildren<QMenu *>())
+        if (m->actions().contains(item))
+            inSpecial = m->title().remove(QLatin1Char('&')) == QStringLiteral("Special") &&
+                        m->actions().contains(Action(33239));
+    EXPECT_TRUE(inSpecial);
+}
+
+TEST_F(FittedFrameTest, ModelOptionsUpdateExtentsShowsTheNewExtents) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        ASSERT_TRUE(dlg->UpdateExtentsButton()->isEnabled());
+        QTest::mouseClick(dlg->UpdateExtentsButton(), Qt::LeftButton);
+        dlg->reject();
+    });
+    frame->RunMenuCommand(CommandTable::Program().Find(QStringLiteral("Settings/Model"))->id);
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.section(QLatin1Char('\n'), 0, 3),
+              QStringLiteral(" Updated extents:\nX    -2.000     3.000\nY     0.000     2.000\nZ     0.000     0.000"));
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("\nExtreme objects:\nLow X:  AbsPoint r3\n")))
+        << messages[0].text.toStdString();
+    EXPECT_FALSE(doc->IsModified());
 }
