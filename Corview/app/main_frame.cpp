@@ -14,6 +14,8 @@
 #include "dialogs/create_copies_dlg.h"
 #include "dialogs/transmute_dlg.h"
 #include "dialogs/replace_dlg.h"
+#include "dialogs/fitted_curve_dlgs.h"
+#include "document/fitted_curves.h"
 #include "document/create_copies.h"
 #include "document/object_edit.h"
 #include "document/freeze_fit.h"
@@ -136,6 +138,11 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // The wireframe view's commands (after the frame's own: View/Force
     // Redraw keeps a nudge first).
     BindWireViewCommands(this, m_enablers, m_commandChecks);
+    // Tools/Special Auto Curve and BCurve Fit (Similar Label is the
+    // wireframe view's).
+    BindFittedCurveCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    m_enablers[kCmdAutoCurve] = [this] { return ActiveDocument() && CanAutoCurve(*ActiveDocument()); };
+    m_enablers[kCmdBCurveFit] = [this] { return ActiveDocument() && CanBCurveFit(*ActiveDocument()); };
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();

@@ -238,9 +238,9 @@ void CMainFrame::BindWorkspaceCommands() {
         CVzfDoc *doc = call.doc;
         CModelOptionsDlg dlg(this);
         dlg.m_options = ReadModelOptions(doc->Model());
-        // The extents command of the document is not part of this program
-        // yet: the button stays disabled.
+        // The extents of an open model can be brought up to date from here.
         dlg.m_options.updateExtents = 1;
+        dlg.m_updateExtents = [doc] { doc->UpdateExtents(true); };
         const ModelOptions was = dlg.m_options;
         if (dlg.exec() != QDialog::Accepted) return;
         doc->ApplyModelSettings(was, dlg.m_options);

@@ -30,9 +30,29 @@ QString DescribeOpenWarning(kx_OBJ object) {
     if (!object || !kx_ForceValidTable(object)) return {};
     const QString who = CVzfDoc::ObjectTypeAndName(object);
     const int type = kx_GetObjectType(object);
+    if (type == KX_TYPE_POLYCURVE || type == KX_TYPE_POLYCURVE2 || type == KX_TYPE_POLYSNAKE ||
+        type == KX_TYPE_POLYSNAKE2) {
+        // The widest gap between the ends of consecutive components.
+        double largest = 0.0;
+        int after = 1;
+        if (kx_PolyCurveGaps(object, nullptr, &largest, &after) && largest > 0.001 * kx_GetObjectSize(object))
+            return who + QString::asprintf(" has a gap of %.3f between components %d and %d.", largest, after,
+                                           after + 1);
+        return {};
+    }
     if (kx_GetObjectClass(object) == KX_CLASS_SURFACE) {
+        QString gap;
+        if (type == KX_TYPE_BLENDSURF || type == KX_TYPE_BLENDSURF2 || type == KX_TYPE_BLENDCTR ||
+            type == KX_TYPE_SUBSURF) {
+            // The widest gap at a corner of the four bounding curves.
+            double largest = 0.0;
+            int corner = 1;
+            if (kx_BlendSurfGaps(object, nullptr, &largest, &corner) && largest > 0.0001 * kx_GetObjectSize(object))
+                gap = who + QString::asprintf(" has a gap of %.3f between components %d and %d.", largest, corner,
+                                              corner % 4 + 1);
+        }
         const int nu = kx_NumSurfBreaks(object, 1, 1), nv = kx_NumSurfBreaks(object, 2, 1);
-        if (nu <= 0 && nv <= 0) return {};
+        if (nu <= 0 && nv <= 0) return gap;
         auto part = [](int n, const char *dir) {
             return QStringLiteral("%1 degree-1 %2=constant breakline%3").arg(n).arg(QLatin1String(dir)).arg(n > 1 ? "s" : "");
         };
