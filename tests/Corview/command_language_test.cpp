@@ -303,15 +303,16 @@ TEST_F(CommandLanguageTest, HelpListsAndExplains) {
     EXPECT_EQ(MessageFile().section(QLatin1Char('\n'), 0, 0), QStringLiteral("help #12"));
 }
 
-TEST_F(CommandLanguageTest, VerbsWithoutHandlerSayTheyAreNotAvailable) {
-    // A verb of another group before its handler is there: result 0 and
-    // a message, never a silent success.
-    const VerbHandler handler = CommandInterpreter::FindHandler(192);
-    if (handler) GTEST_SKIP() << "verb 192 has its handler";
-    EXPECT_EQ(Run(QStringLiteral("TestNodeParameters 4 4")), 0);
-    EXPECT_EQ(MessageFile(),
-              QStringLiteral("TestNodeParameters 4 4\nTestNodeParameters is not available in this "
-                             "version of the program."));
+TEST_F(CommandLanguageTest, EveryVerbOfTheTableHasItsHandler) {
+    // A verb without a handler would answer that it is not available in
+    // this version; every verb of the table is built (a comment line is
+    // the interpreter's own).
+    QStringList missing;
+    for (int number = 1; number <= kVerbCount; ++number)
+        if (const VerbRow *row = VerbByNumber(number);
+            row && number != kVerbComment && !CommandInterpreter::FindHandler(number))
+            missing << QString::number(number);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(CommandLanguageTest, DeveloperVerbsAreRefusedThroughAutomation) {

@@ -399,7 +399,6 @@ TEST_F(FittedTest, BCurveFitOfAWireFrameFitsEachWire) {
     ASSERT_NE(Open(Header() + "WireFrame wf 1 1 / \"" + wires.toLocal8Bit() + "\" * ;\nEndModel;\n"), nullptr);
     Select({"wf"});
     ASSERT_TRUE(CanBCurveFit(*doc));
-    const int before = kx_GetModelSize(doc->Model());
     const int lines = History().size();
     Answer<CBCurveFitDlg>([](CBCurveFitDlg &d) {
         EXPECT_FALSE(d.Name()->isEnabled());
@@ -410,10 +409,13 @@ TEST_F(FittedTest, BCurveFitOfAWireFrameFitsEachWire) {
     EXPECT_EQ(History().back(), QStringLiteral("Tools/Special/BCurveFit performed on wireframe wf"));
     // Two curves and their control points were added.
     std::vector<kx_OBJ> curves;
-    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+    int points = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
         if (kx_GetObjectType(o) == KX_TYPE_BCURVE) curves.push_back(o);
+        if (kx_GetObjectClass(o) == KX_CLASS_POINT) ++points;
+    }
     ASSERT_EQ(curves.size(), 2u);
-    EXPECT_GT(kx_GetModelSize(doc->Model()), before + 2);
+    EXPECT_GE(points, 4);
     // The arc's fit stays near the circle, the line's on the line.
     for (int i = 0; i <= 10; ++i) {
         double p[3];
