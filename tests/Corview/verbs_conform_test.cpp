@@ -6,6 +6,10 @@
 // and the texts of the faults.
 #include "support/verb_call_c.h"
 
+#include "app/command_files.h"
+#include "app/corview_app.h"
+#include "support/fixture.h"
+
 #include <QTextStream>
 
 #include <cmath>
@@ -301,3 +305,40 @@ TEST_F(ConformVerbsTest, WireframeCurveFit)
 }
 
 } // namespace
+
+// The conforming verbs as a command file gives them (no "~" typed): the
+// surface conformed to its target, their distance, the control file of a
+// point-set conform and the flattening test of the cylinder piece, each
+// line without an error in the run's report.
+class ConformCommandFile : public CorviewFixture {};
+
+TEST_F(ConformCommandFile, ConformingVerbsRunFromACommandFile)
+{
+    StartApp();
+    const QString out = Path(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QString path = Path(QStringLiteral("conform.vz2"));
+    ASSERT_TRUE(WriteAll(path, kModel));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CommandInterpreter interp;
+    interp.SetCommandPath(out);
+    ASSERT_TRUE(WriteAll(QDir(out).filePath(QStringLiteral("pair.txt")),
+                         "plane to plane\n\nm00 3 0.1\nm10 3 0.1\nm01 3 0.1\nm11 3 0.1\n\nM T\n"));
+    const QString file = Path(QStringLiteral("conform.txt"));
+    ASSERT_TRUE(WriteAll(file, "Conform pair.txt 0 2 0\nSelect M T\nSurfDist 1 4 4\n"
+                               "Select M PTS m00 m10 m01 m11\nWFConformFile wf.txt 1\nSelect C\nTestFlatten\n"));
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 7);
+    const QByteArray report = ReadAll(QDir(out).filePath(QString::fromLatin1(kCommandReportFile)));
+    EXPECT_FALSE(report.contains("Error")) << report.constData();
+    kx_MODEL model = doc->Model();
+    for (const char *p : {"m00", "m10", "m01", "m11"}) {
+        double z = 0.0;
+        kx_GetObjectReal(kx_GetObjectFromName(model, p), 2, &z);
+        EXPECT_NEAR(z, 0.3, 2e-3) << p;
+    }
+    const QByteArray control = ReadAll(QDir(out).filePath(QStringLiteral("wf.txt")));
+    EXPECT_TRUE(control.startsWith("WFConform control file  ")) << control.constData();
+    EXPECT_TRUE(control.contains("\nM PTS 1"));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("%flat.pat"))));
+}
