@@ -197,8 +197,9 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     EXPECT_GT(QFileInfo(Out("w.3DA")).size(), 1000);
     Run(QStringLiteral("Select rs"));
     const QString neu = Run(QStringLiteral("File.Export.NEU n 3 0.01"));
+    // The time line follows only when the clock saw the export take time.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^File saved: .*/n\\.NEU\nSize: \\d+ bytes\ntol = 1\\.00e-02\n"
-                                                  "\\d+\\.\\d sec\\.$"))
+                                                  "(\\d+\\.\\d sec\\.)?$"))
                     .match(neu)
                     .hasMatch())
         << neu.toStdString();
