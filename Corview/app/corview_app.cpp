@@ -322,7 +322,7 @@ QStringList CCorviewApp::EmergencySave() {
     QStringList written;
     for (CVzfDoc *doc : Documents()) {
         if (!doc->Model() || !doc->IsModified()) continue;
-        const QString name = doc->MakeModelSiblingPath(QStringLiteral(".SAV"));
+        const QString name = doc->MakePrivateSiblingPath(QStringLiteral(".SAV"));
         if (kx_SaveModelToFile(QFile::encodeName(name).constData(), doc->Model(), 1, 0) == 0) written << name;
     }
     return written;

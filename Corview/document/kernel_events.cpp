@@ -37,7 +37,7 @@ void KernelTempFileNameCallback(void *arg) {
     auto *req = static_cast<KXFileNameRequest *>(arg);
     CVzfDoc *doc = DocOfModel(req->model);
     if (!doc) return;
-    const QByteArray path = QFile::encodeName(doc->MakeModelSiblingPath(QStringLiteral(".TMP")));
+    const QByteArray path = QFile::encodeName(doc->MakePrivateSiblingPath(QStringLiteral(".TMP")));
     // A path that does not fit is refused (an empty name), never cut: a cut
     // path would make the kernel write somewhere else.
     if (path.size() >= static_cast<int>(sizeof req->fileName)) {

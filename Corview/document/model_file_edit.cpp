@@ -5,6 +5,7 @@
 #include "document/model_file_edit.h"
 
 #include "document/error_texts.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -45,7 +46,7 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
     BusyScope wait(Host());
     // A file of our own (mode 0600, a name no other process can take), gone
     // when this scope ends, whatever happens.
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/~VZFXXXXXX"));
+    QTemporaryFile temp(PrivateTempFolder() + QStringLiteral("/~VZFXXXXXX"));
     if (!temp.open()) {
         wait.restore();
         Host().Ask(QStringLiteral("Can't open the ~VZF for Save"));

@@ -4,6 +4,7 @@
 
 #include "document/atomic_file.h"
 #include "document/regular_file.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/contours.h>
@@ -122,9 +123,10 @@ int PrepareOffsetsStations(CVzfDoc *doc, QString &stationFile) {
         return refuse(2, QStringLiteral("The X-contours, transverse CvContours\n"
                                         "or tranverse Contours in the model\n do not cut any surfaces."));
 
-    // The view's station file: a new name of our own in the temporary
-    // folder, made exclusively so that nobody else's file is taken over.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/~VZFXXXXXX.3DA"));
+    // The view's station file: a new name of our own in the program's
+    // private temporary folder, made exclusively so that nobody else's file
+    // is taken over.
+    QTemporaryFile file(PrivateTempFolder() + QStringLiteral("/~VZFXXXXXX.3DA"));
     file.setAutoRemove(false);
     if (!file.open()) {
         const QString text = QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.")

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -29,6 +31,18 @@ QString PrivateTempFolder() {
     if (!folder || !folder->isValid() || !QDir(folder->path()).exists())
         folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
     return folder->isValid() ? folder->path() : QString();
+}
+
+QString PrivateDataFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
+        // Only a real folder of this user's, closed to everybody else.
+        const QFileInfo info(folder);
+        if (info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() &&
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return info.absoluteFilePath();
+    }
+    return PrivateTempFolder();
 }
 
 QString MakeTempFileName(const char *prefix) {

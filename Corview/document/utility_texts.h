@@ -20,3 +20,8 @@ QString DateTimeStampOf(long long seconds);
 QString MakeTempFileName(const char *prefix);
 // The private folder itself (empty when it cannot be made).
 QString PrivateTempFolder();
+// A folder of this user's own that outlives the run (the program's data
+// folder, entered only by its owner), for files a user may need after the
+// program has gone, such as the emergency copy of an untitled model; the
+// private temporary folder when it cannot be made.
+QString PrivateDataFolder();

@@ -12,6 +12,7 @@
 #include "document/error_texts.h"
 #include "document/object_edit.h"
 #include "document/regular_file.h"
+#include "document/utility_texts.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
@@ -121,6 +122,16 @@ QString CVzfDoc::MakeModelSiblingPath(const QString &ext) {
     const int cut = base.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
     if (cut >= 0) base = base.left(cut);
     return m_currentFolder + QLatin1Char('/') + base + ext;
+}
+
+QString CVzfDoc::MakePrivateSiblingPath(const QString &ext) {
+    if (!m_pathName.isEmpty()) return MakeModelSiblingPath(ext);
+    const QString folder = PrivateDataFolder();
+    if (folder.isEmpty()) return QString();
+    QString base = m_title.left(8);
+    const int cut = base.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
+    if (cut >= 0) base = base.left(cut);
+    return folder + QLatin1Char('/') + base + ext;
 }
 
 int CVzfDoc::GetTitleBase(QString &out) const {

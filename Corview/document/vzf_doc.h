@@ -74,6 +74,10 @@ public:
     QString GetTitle() const { return m_title; }
     void SetTitle(const QString &title) { m_title = title; }
     QString MakeModelSiblingPath(const QString &ext);
+    // As MakeModelSiblingPath for a model with a file; an untitled model's
+    // name goes into the user's private data folder instead of the current
+    // folder (emergency copies, the kernel's scratch name).
+    QString MakePrivateSiblingPath(const QString &ext);
     int GetTitleBase(QString &out) const;
     QString GetHistoryFileName() const { return m_historyFile; }
     // True while history lines are kept: in the history file, or in memory

@@ -2,6 +2,7 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 
 #include <platform/message_box.h>
@@ -156,7 +157,9 @@ CFixedEditView *OpenReportView(CVzfDoc *doc, const QString &title, const QString
 }
 
 CFixedEditView *OpenReportView(CVzfDoc *doc, const QString &title, const QByteArray &text) {
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/~VZFreportXXXXXX.txt"));
+    // In the program's private temporary folder: nobody else can list, read
+    // or replace it.
+    QTemporaryFile temp(PrivateTempFolder() + QStringLiteral("/~VZFreportXXXXXX.txt"));
     temp.setAutoRemove(false);
     if (!temp.open() || temp.write(text) != text.size() || !temp.flush()) {
         temp.remove();

@@ -15,6 +15,7 @@
 #include <kxkernel/points.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <csignal>
 #include <sys/resource.h>
@@ -378,6 +379,30 @@ TEST_F(DocumentTest, UntitledSiblingNamesUseTheCutTitleInTheCurrentFolder) {
     doc2.SetTitle(QStringLiteral("ABCDEFGHIJ"));
     EXPECT_EQ(doc2.MakeModelSiblingPath(QStringLiteral(".TMP")),
               QDir::currentPath() + QStringLiteral("/ABCDEFGH.TMP"));
+    QDir::setCurrent(cwd);
+}
+
+// The emergency copy and the kernel's scratch name of an untitled model go
+// to the user's private data folder, never into the shared current folder;
+// a model with a file keeps them beside it.
+TEST_F(DocumentTest, PrivateSiblingNamesOfUntitledModelsAreInThePrivateDataFolder) {
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path(QStringLiteral("data"))));
+    CVzfDoc doc;
+    doc.SetTitle(QStringLiteral("Long Title#1"));
+    const QString sav = doc.MakePrivateSiblingPath(QStringLiteral(".SAV"));
+    const QFileInfo info(sav);
+    EXPECT_EQ(info.fileName(), QStringLiteral("Long.SAV"));
+    EXPECT_TRUE(sav.startsWith(Path(QStringLiteral("data/")))) << sav.toStdString();
+    EXPECT_EQ(QFileInfo(info.absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+    doc.SetPathName(Path(QStringLiteral("hull.vz2")));
+    EXPECT_EQ(doc.MakePrivateSiblingPath(QStringLiteral(".TMP")), Path(QStringLiteral("hull.TMP")));
+    if (oldData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
     QDir::setCurrent(cwd);
 }
 

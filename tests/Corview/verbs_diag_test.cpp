@@ -57,7 +57,9 @@ TEST_F(DiagVerbs, ModelNeededExceptByTheFreeStandingTests)
         const bool needs = std::find(free.begin(), free.end(), verb) == free.end();
         EXPECT_EQ(Run(DiagnosticVerbs(), verb, "~Verb 0", true, false).result, needs ? 2 : 0) << verb;
     }
-    EXPECT_TRUE(QFile::exists(QStringLiteral("vzferror.txt"))) << "FailAssert logs its assertion";
+    // FailAssert's assertion reaches the host; the kernel's log is kept only
+    // in a diagnostic folder the host names, never in the working folder.
+    EXPECT_FALSE(QFile::exists(QStringLiteral("vzferror.txt")));
 }
 
 TEST_F(DiagVerbs, MessagesOfTheTests)

@@ -14,6 +14,7 @@
 #include "document/error_list.h"
 #include "document/error_texts.h"
 #include "document/open_warnings.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "views/error_view.h"
@@ -204,8 +205,8 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
         QString broken = dlg->TextBox()->toPlainText();
         broken.replace(QLatin1String("EndModel;"), QString());
         dlg->TextBox()->setPlainText(broken);
-        // The temporary file is private to this run and named "~VZF...".
-        for (const QFileInfo &f : QDir(QDir::tempPath()).entryInfoList({QStringLiteral("~VZF*")}, QDir::Files))
+        // The temporary file is in this run's private folder, named "~VZF...".
+        for (const QFileInfo &f : QDir(PrivateTempFolder()).entryInfoList({QStringLiteral("~VZF*")}, QDir::Files))
             if (f.lastModified().secsTo(QDateTime::currentDateTime()) < 30) temp = f.absoluteFilePath();
         WhenDialog(
             [broken](QDialog *again) {
@@ -792,6 +793,7 @@ TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
     ASSERT_NE(view, nullptr);
     const QString file = view->FileName();
     EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(PrivateTempFolder()).absoluteFilePath());
     EXPECT_EQ(view->toPlainText(), QStringLiteral("line one\nline two\n"));
     EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(frame->MdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("Check: boat.vz2"));

@@ -123,6 +123,46 @@ inline double A4(const s_Array *a, int i, int j, int k, int l) {
     return A4(const_cast<s_Array *>(a), i, j, k, l);
 }
 
+/* Kinds 1 and 2 both hold 8-byte doubles: an array of reals is of either
+ * kind, and every function that reads or fills reals takes both. */
+inline bool IsReal(const s_Array *a) { return a && (a->kind == kx_ARRAY_REAL || a->kind == kx_ARRAY_DOUBLE); }
+/* An output array about to be filled with reals: a real array stays as it
+ * is; an array of another kind is taken only while it holds no storage, and
+ * becomes an array of doubles. */
+inline bool TakesReals(s_Array *a) {
+    if (!a) return false;
+    if (IsReal(a)) return true;
+    if (a->nDim != 0) return false;
+    a->kind = kx_ARRAY_DOUBLE;
+    return true;
+}
+/* Whether two arrays have the same dimensions and bounds (so that their
+ * elements lie in the same order). */
+inline bool SameBounds(const s_Array *a, const s_Array *b) {
+    if (a->nDim != b->nDim) return false;
+    for (int d = 0; d < a->nDim; ++d)
+        if (a->lower[d] != b->lower[d] || a->upper[d] != b->upper[d]) return false;
+    return true;
+}
+/* kx_CopyArray and kx_CopyArrayContents, with real arrays of kinds 1 and 2
+ * counted as one kind (the destination keeps its own). */
+inline int CopyReals(s_Array *dst, const s_Array *src) {
+    if (!IsReal(dst) || !IsReal(src) || dst->kind == src->kind) return kx_CopyArray(dst, src);
+    const int kind = dst->kind;
+    dst->kind = src->kind;
+    const int r = kx_CopyArray(dst, src);
+    dst->kind = kind;
+    return r;
+}
+inline int CopyRealContents(s_Array *dst, const s_Array *src) {
+    if (!IsReal(dst) || !IsReal(src) || dst->kind == src->kind) return kx_CopyArrayContents(dst, src);
+    const int kind = dst->kind;
+    dst->kind = src->kind;
+    const int r = kx_CopyArrayContents(dst, src);
+    dst->kind = kind;
+    return r;
+}
+
 /* A kernel array owned by a scope: initialised empty of the kind given
  * (doubles unless told) and released when the scope ends. get(), &x and the
  * member a give the s_Array to pass to the kernel's functions. */

@@ -177,8 +177,9 @@ typedef struct EdgeCoincidenceCallback {
     kx_EdgeCoincidenceFn fn;
     void *user;
 } EdgeCoincidenceCallback;
-/* (brep, callback record or null): calls the function for every edge with its class; bit 0 of the result set
- * when some edge is open (classes 0, 3, 4), bit 1 when some edge is non-manifold */
+/* (brep, callback record or null): calls the function for every edge with a partner or a degenerate end, with
+ * its class (free edges are not reported); result 0. Without a callback: bit 0 of the result set when some edge
+ * is open (classes 0, 3, 4), bit 1 when some edge is non-manifold */
 KXAPI int kx_ClassifyEdgeCoincidence(BRep *brep, const EdgeCoincidenceCallback *callback);
 /* (brep, file path): writes each non-manifold edge with its partners; 0, or 8 when the file cannot be opened
  */

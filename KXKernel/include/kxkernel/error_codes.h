@@ -510,7 +510,7 @@ enum kx_ErrorCode {
     KX_ERR_IGES_TABULATED_CYLINDER_122_FORM = 510, /* Tabulated Cylinder entity (122) can only have form 0. */
     KX_ERR_IGES_TABULATED_CYLINDER_122_BAD_DIRECTRIX = 511, /* Tabulated Cylinder entity (122) has an entity of the wrong type as directrix. */
     KX_ERR_IGES_NURBS_SURFACE_FORM = 512, /* Rational B-Spline Surface entity (120) can only have form 0 (unspecified form), 1 (plane), 2 (right circular cylinder), 3 (cone), 4 (sphere), 5 (torus), 6 (surface of revolution), 7 (tabulated cylinder), 8 (ruled surface) or 9 (general quadric surface). */
-    KX_ERR_ARRAY_OUT_OF_MEMORY = 512, /* Out of memory for a kernel array or formula code. */
+    KX_ERR_ARRAY_OUT_OF_MEMORY = 512, /* the code above, under a second name */
     KX_ERR_IGES_OFFSET_SURFACE_140_FORM = 513, /* Offset Surface entity (140) can only have form 0. */
     KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE = 514, /* Offset Surface entity (140) has an entity of the wrong type as surface to offset. */
     KX_ERR_IGES_OFFSET_SURFACE_140_ZERO_DISTANCE = 515, /* Offset Surface entity (140) has a zero offset distance. */
@@ -558,7 +558,7 @@ enum kx_ErrorCode {
     KX_ERR_IGES_EDGE_LIST_504_FORM = 557, /* Edge List entity (504) can only have form 1. */
     KX_ERR_IGES_EDGE_LIST_504_BAD_CURVE = 558, /* IGES file: Edge List entity (504) has an entity of the wrong type as curve. */
     KX_ERR_IGES_EDGE_LIST_504_BAD_START_VERTEX = 559, /* Edge List entity (504) has an entity of the wrong type as vertex list for start vertex. */
-    KX_ERR_IGES_EDGE_LIST_504_BAD_END_VERTEX = 560, /* Edge List entity (504) has an entity of the wrong type as vertex list for start vertex. */
+    KX_ERR_IGES_EDGE_LIST_504_BAD_END_VERTEX = 560, /* Edge List entity (504) has an entity of the wrong type as vertex list for end vertex. */
     KX_ERR_IGES_LOOP_508_FORM = 561, /* Loop entity (508) can only have form 1. */
     KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST = 562, /* Loop entity (508) has an entity of the wrong type as edge list. */
     KX_ERR_IGES_LOOP_508_BAD_VERTEX_LIST = 563, /* Loop entity (508) has an entity of the wrong type as vertex list. */

@@ -68,12 +68,16 @@ KXAPI int kx_KnotBreaks(int k, int n, const s_Array *knots, double delta, SDAF *
 
 /* The record handed to host callback slot 8 (KXCB_SURFACE_FIT) before
  * (kind 0, the surface named) and after (kind 2, the RMS normal and
- * tangential deviations) each table fit of kx_MakeSurfNURBApprox. */
+ * tangential deviations) each table fit of kx_MakeSurfNURBApprox: the kind,
+ * then one double-sized value (the surface handle for kind 0, the normal
+ * RMS deviation for kind 2), then the tangential RMS deviation. */
 typedef struct KXSurfaceFitNote {
     int32_t kind;
-    kx_OBJ surface;
-    double rmsNormal;
-    double rmsTangential;
+    union {
+        kx_OBJ surface;   /* kind 0 */
+        double rmsNormal; /* kind 2 */
+    };
+    double rmsTangential; /* kind 2 */
 } KXSurfaceFitNote;
 
 /* Fits a non-uniform B-spline surface to a surface's table (orders and
@@ -95,8 +99,9 @@ KXAPI int kx_MakeSurfNUBSApprox(kx_OBJ surface, NURBSurface *result);
 /* Patchwise refinement fit of a surface object (kx_SeekNUBSurfFitPatches)
  * respecting its breaklines. results receives malloc'ed NURBSurface
  * records: the caller frees each (kx_DeallocateNURBSurface, then free) and
- * the list. 0, 246, 109 when the object is not a surface, 192 when its
- * table cannot be made valid, or a code of the fit. */
+ * the list. 0 (also when the caps or the passes stop the refinement short
+ * of the tolerance: the deviation tells), 109 when the object is not a
+ * surface, 192 when its table cannot be made valid, or a code of the fit. */
 /* (surface, tolerance, orders u and v, unused, control-point caps u and v, unused, unused, join flag, results,
  * done flag out or null, deviation out, largest deviation out (distance, u, v) or null) */
 KXAPI int kx_SeekNUBSurfFitX(kx_OBJ surface, double tolerance, const int order[2], const void *unused1,

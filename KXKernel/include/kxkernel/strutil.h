@@ -128,8 +128,9 @@ KXAPI int kx_DynStrLen(const DynStr *s);
 KXAPI char *kx_DynStrPtr(const DynStr *s);
 
 /* (buffer size, buffer): the date and time "%d-%b-%Y  %H:%M:%S" with
- * English month names (21 characters); empty when the buffer is too small. */
-KXAPI void kx_DateTime(int size, char *buf);
+ * English month names (21 characters); empty when the buffer is too small.
+ * The number of characters written. */
+KXAPI int kx_DateTime(int size, char *buf);
 /* (text or null): a fixed stamp that kx_DateTime gives from now on (at most
  * 31 characters), for reproducible files; null returns to the clock. */
 KXAPI void kx_SetDateTimeStamp(const char *stamp);

@@ -37,7 +37,7 @@ KX_EXTERN_C KXAPI int kx_MakeCurveFromPointArray(kx_MODEL model, const s_Array *
                                                  int layer, SDAS *records, char *usedName) {
     if (type != KX_TYPE_ABSPOINT && type != KX_TYPE_BCURVE && type != KX_TYPE_CCURVE) return 1;
     if (!model || !records) return 1;
-    const bool rowsOk = points && points->nDim == 2 && points->kind == kx_ARRAY_DOUBLE &&
+    const bool rowsOk = points && points->nDim == 2 && kx::IsReal(points) &&
                         points->upper[1] - points->lower[1] >= 2;
     const int n = rowsOk ? points->upper[0] - points->lower[0] + 1 : 0;
 

@@ -53,9 +53,11 @@ int integrateTriangles(const TrimSurfTriangulation *t, kx_SurfaceIntegrand f, vo
     const double *vx = t->vertices.data;
     for (int k = 0; k < nt; ++k) {
         const int *tri = t->triangles.data + 3 * k;
-        if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0 || tri[0] >= nvx || tri[1] >= nvx || tri[2] >= nvx)
+        // Vertex numbers count from 1.
+        if (tri[0] < 1 || tri[1] < 1 || tri[2] < 1 || tri[0] > nvx || tri[1] > nvx || tri[2] > nvx)
             return 0;
-        const double *a = vx + 8 * tri[0] + 2, *b = vx + 8 * tri[1] + 2, *c = vx + 8 * tri[2] + 2;
+        const double *a = vx + 8 * (tri[0] - 1) + 2, *b = vx + 8 * (tri[1] - 1) + 2,
+                     *c = vx + 8 * (tri[2] - 1) + 2;
         const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
                      e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],

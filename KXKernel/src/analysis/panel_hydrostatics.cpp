@@ -190,8 +190,10 @@ int kx_UTPFlotanCalc(const char *path, const double origin[3], const double axes
     }
     std::fclose(file);
     if (rc == kBadLine) return rc;
+    // Slots 1 to 17 are this calculation's; slot 0 and slots 18 to 29 stay
+    // the caller's.
     double *r = result->slot;
-    for (int k = 0; k < 30; ++k)
+    for (int k = 1; k <= KX_HYD_WS_Z; ++k)
         r[k] = 0;
     const double V = a.volume, lwl = a.hi[0] - a.lo[0];
     const bool haveLength = std::isfinite(lwl) && lwl > 0;

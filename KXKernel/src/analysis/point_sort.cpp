@@ -32,7 +32,7 @@ struct Points {
 KX_EXTERN_C KXAPI int kx_SpatialSortPoints(double cool, const s_Array *points, SDAI *order,
                                            double *pathLength) {
     if (!order) return 0;
-    if (!points || points->nDim != 2 || points->kind != kx_ARRAY_DOUBLE ||
+    if (!points || points->nDim != 2 || !kx::IsReal(points) ||
         points->upper[0] < points->lower[0] || points->upper[1] < points->lower[1]) {
         kx_RedimSDAI(order, 0);
         if (pathLength) *pathLength = 0.0;

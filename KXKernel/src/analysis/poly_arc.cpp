@@ -71,7 +71,7 @@ ArcFit fitArc(const std::vector<XY> &pts, int i1, int i9) {
 }
 
 bool isRowArray(const s_Array *a) {
-    return a && a->kind == kx_ARRAY_DOUBLE && a->nDim == 2 && a->data && a->upper[1] >= a->lower[1];
+    return kx::IsReal(a) && a->nDim == 2 && a->data && a->upper[1] >= a->lower[1];
 }
 
 } // namespace
@@ -156,6 +156,7 @@ KX_EXTERN_C KXAPI void kx_PolyArcApprox(const s_Array *points, double tol, s_Arr
         }
     }
     const int m = int(segs.size());
+    if (!kx::TakesReals(polyArc)) return;
     if (kx_Redim(polyArc, 2, 0, m, 1, 3) != 0) return;
     kx::A2(polyArc, 0, 1) = pts[0].x;
     kx::A2(polyArc, 0, 2) = pts[0].y;

@@ -119,9 +119,10 @@ void clearOutputs(int *stationCount, int *pointCount, s_Array *perStation, s_Hyd
     if (stationCount) *stationCount = 0;
     if (pointCount) *pointCount = 0;
     if (perStation) kx_Redim(perStation, 0);
+    // Slot 0 is never written: it stays the caller's.
     if (result)
-        for (double &v : result->slot)
-            v = 0;
+        for (int k = 1; k < 30; ++k)
+            result->slot[k] = 0;
 }
 
 int flotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsInput *in, int *stationCount,
@@ -244,7 +245,7 @@ int flotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsI
     }
 
     double *r = result->slot;
-    for (int k = 0; k < 30; ++k)
+    for (int k = 1; k < 30; ++k)
         r[k] = 0;
     const double V = S[0], sw = in->specificWeight;
     r[KX_HYD_FWD_X] = fwd;

@@ -6,7 +6,9 @@
 // renumbered or renamed without regenerating kxkernel/error_codes.h stops the
 // compile here (build the target kx_vocabulary).
 #define ERR(num, id, text) static_assert(KX_ERR_##id == (num), "error_codes.h disagrees with the error table");
+#define ALIAS(num, id) static_assert(KX_ERR_##id == (num), "error_codes.h disagrees with the error table");
 #include "base/error_code_table.inc"
+#undef ALIAS
 #undef ERR
 
 extern "C" {

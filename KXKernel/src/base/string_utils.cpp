@@ -412,21 +412,22 @@ void kx_SetDateTimeStamp(const char *stamp) {
         std::snprintf(g_stamp, sizeof g_stamp, "%s", stamp);
 }
 
-void kx_DateTime(int size, char *buf) {
-    if (!buf || size <= 0) return;
+int kx_DateTime(int size, char *buf) {
+    if (!buf || size <= 0) return 0;
     buf[0] = 0;
     if (g_stamp[0]) {
         std::snprintf(buf, size_t(size), "%s", g_stamp);
-        return;
+        return int(std::strlen(buf));
     }
     static const char *months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    if (size < 22) return;
+    if (size < 22) return 0;
     std::snprintf(buf, size_t(size), "%02d-%s-%04d  %02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon % 12],
                   tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return int(std::strlen(buf));
 }
 
 namespace kxi {

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/kx_internal.h"
+#include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/object.h"
 
@@ -225,8 +226,10 @@ int kx_Assert(const char *expression, const char *file, int line) {
     if (!file) file = "";
     char text[800];
     std::snprintf(text, sizeof text, "%s\nFile: %s Line %i\n", expression, file, line);
-    // The log may be unwritable; the report still goes to the host.
-    if (FILE *f = std::fopen("./vzferror.txt", "a")) {
+    // The log goes only into the diagnostic folder the host set (none by
+    // default); it may be unwritable, and the report still goes to the host.
+    const std::string logPath = kxi::diagnosticFilePath("vzferror.txt");
+    if (FILE *f = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a")) {
         char stamp[64];
         std::time_t t = std::time(nullptr);
         std::tm tmv{};

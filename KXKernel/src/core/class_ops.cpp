@@ -811,8 +811,8 @@ void streamFence() {
 // and, at the grid nodes, into the derivative tables in the same pass.
 bool hermiteFromNurb(SurfaceExt *s, int nu, int nv) {
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), Ub(kx_ARRAY_REAL);
-    kx_CopyArray(&U, &s->uList);
-    kx_CopyArray(&V, &s->vList);
+    kx::CopyReals(&U, &s->uList);
+    kx::CopyReals(&V, &s->vList);
     // Each side of a break is evaluated on its own side.
     for (s_Array *L : {&U, &V})
         for (int i = L->lower[0] + 1; i <= L->upper[0]; ++i)

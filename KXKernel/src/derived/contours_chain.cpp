@@ -16,6 +16,7 @@
 
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
+#include "core/trace_files.h"
 #include "derived/contours_internal.h"
 #include "eval/curve_evaluators.h"
 #include "eval/eval_toolkit.h"
@@ -407,7 +408,8 @@ struct Trace {
     std::string path;
     explicit Trace(kx_OBJ o) {
         if (!kx_IsDiagnosticObject(1)) return;
-        path = std::string(kx_GetDiagnosticFolder()) + "/%contour.txt";
+        path = kxi::diagnosticFilePath("%contour.txt");
+        if (path.empty()) return;
         std::remove(path.c_str());
         FILE *f = std::fopen(path.c_str(), "wt");
         if (!f) {

@@ -20,6 +20,9 @@ void installProjSnakes();
 // Registers IntSnake and IntSnake2.
 void installIntSnakes();
 
+// Registers FSnake (the foil section in the (u, v) of magnets).
+void installFoilSnake();
+
 // Registers PolyCurve and PolyCurve2 with their chain step.
 void installPolyCurves();
 

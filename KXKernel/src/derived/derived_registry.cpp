@@ -25,6 +25,7 @@ void installDerivedEvaluators() {
     dv::installPolyCurves();
     dv::installProjSnakes();
     dv::installIntSnakes();
+    dv::installFoilSnake();
     dv::installDevelopables();
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/trace_files.h"
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
@@ -212,7 +213,8 @@ struct Trace {
     FILE *f = nullptr;
     explicit Trace(kx_OBJ o) {
         if (!kx_IsDiagnosticObject(3)) return;
-        const std::string path = std::string(kx_GetDiagnosticFolder()) + "/%devsurf.txt";
+        const std::string path = kxi::diagnosticFilePath("%devsurf.txt");
+        if (path.empty()) return;
         f = std::fopen(path.c_str(), "w");
         if (!f) return;
         char name[128] = {0}, when[64] = {0};
@@ -508,10 +510,10 @@ namespace {
 // The public curve tables as the working pair; false when one is missing.
 bool pairOf(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2, Pair *c) {
     if (!list1 || !table1 || !list2 || !table2 || list1->nDim != 1 || list2->nDim != 1) return false;
-    kx_CopyArray(c->list[0].get(), list1);
-    kx_CopyArray(c->table[0].get(), table1);
-    kx_CopyArray(c->list[1].get(), list2);
-    kx_CopyArray(c->table[1].get(), table2);
+    kx::CopyReals(c->list[0].get(), list1);
+    kx::CopyReals(c->table[0].get(), table1);
+    kx::CopyReals(c->list[1].get(), list2);
+    kx::CopyReals(c->table[1].get(), table2);
     return true;
 }
 

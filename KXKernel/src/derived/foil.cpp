@@ -12,14 +12,17 @@
 
 #include "base/regular_file.h"
 #include "derived/derived_evaluators.h"
+#include "eval/snake_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 #include "math/small_vectors.h"
 
@@ -198,7 +201,94 @@ int foilShape(kx_OBJ o, int *count, int *k, int *n) {
     return kx_FoilSection(kx_GetObjectModel(o), intOf(o, 2), *count, 3, &P, &t, 0, &r, k, n, &te);
 }
 
+// The foil section of an FSnake in the (u, v) of its control magnets, rows
+// 0 and 1 of [lo..hi][0..nd][1..2], with the host surface (the first
+// magnet's) and the section's order and point count: 0 or an error code.
+int fSnakeSection(kx_OBJ o, const s_Array *params, int nd, s_Array *out, kx_OBJ *host, int *k, int *n) {
+    int count = 0;
+    KArray P;
+    if (const int rc = kx_GetControlPoints(o, &count, &P, nullptr)) return rc;
+    kx_OBJ first = supportOf(o, 1);
+    double uv[2];
+    if (!first || kx_IsSystemObject(first) || !kx_EvalMagnet(first, host, uv) || !*host)
+        return kx_ReportSupportError(o, first);
+    int te = 0;
+    return kx_FoilSection(kx_GetObjectModel(o), intOf(o, 2), count, 2, &P, params, nd, out, k, n, &te);
+}
+
+// The FSnake evaluator, the twin of the FCurve's in (u, v): rows beyond
+// the first derivative as FCurve gives them (the second from central
+// differences of the first, step 1e-6; higher ones 0), and while the snake
+// is evaluated, breaks at the section's interior knots (on both sides of
+// the leading edge when the section has two sides).
+int fSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    int k = 0, n = 0, rc = 0;
+    if (nd <= 1) {
+        rc = fSnakeSection(o, params, nd, out, host, &k, &n);
+    } else {
+        KArray own, near, rows;
+        const double h = 1e-6;
+        kx_Redim(&own, 3, lo, hi, 0, 1, 1, 2);
+        kx_Redim(&near, 1, 0, 2 * (hi - lo) + 1);
+        for (int i = lo; i <= hi; ++i) {
+            kx::A1(&near, 2 * (i - lo)) = kx::A1(params, i) - h;
+            kx::A1(&near, 2 * (i - lo) + 1) = kx::A1(params, i) + h;
+        }
+        kx_Redim(&rows, 3, 0, 2 * (hi - lo) + 1, 0, 1, 1, 2);
+        rc = fSnakeSection(o, params, 1, &own, host, &k, &n);
+        if (!rc) rc = fSnakeSection(o, &near, 1, &rows, host, &k, &n);
+        if (!rc)
+            for (int i = lo; i <= hi; ++i)
+                for (int c = 1; c <= 2; ++c) {
+                    kx::A3(out, i, 0, c) = kx::A3(&own, i, 0, c);
+                    kx::A3(out, i, 1, c) = kx::A3(&own, i, 1, c);
+                    kx::A3(out, i, 2, c) =
+                        (kx::A3(&rows, 2 * (i - lo) + 1, 1, c) - kx::A3(&rows, 2 * (i - lo), 1, c)) / (2 * h);
+                    for (int r = 3; r <= nd; ++r)
+                        kx::A3(out, i, r, c) = 0.0;
+                }
+    }
+    if (rc || !evaluating(o)) return rc;
+    int count = 0;
+    {
+        KArray P;
+        if (const int code = kx_GetControlPoints(o, &count, &P, nullptr)) return code;
+    }
+    int m = n - k;
+    if (count > 3) m = 2 * m + 1;
+    for (int j = 1; j <= m; ++j) {
+        const double t = double(j) / (m + 1);
+        KArray p, r;
+        kx_Redim(&p, 1, 0, 2);
+        kx::A1(&p, 0) = t - 1e-6;
+        kx::A1(&p, 1) = t;
+        kx::A1(&p, 2) = t + 1e-6;
+        kx_Redim(&r, 3, 0, 2, 0, 1, 1, 2);
+        kx_OBJ h = nullptr;
+        int kk = 0, nn = 0;
+        if (const int code = fSnakeSection(o, &p, 1, &r, &h, &kk, &nn)) return code;
+        s_Break b{};
+        b.t = t;
+        b.order = k - 1;
+        b.dim = 2;
+        for (int c = 0; c < 2; ++c) {
+            b.value[c] = kx::A3(&r, 1, 0, c + 1);
+            b.left[c] = kx::A3(&r, 0, 1, c + 1);
+            b.right[c] = kx::A3(&r, 2, 1, c + 1);
+        }
+        kx_AppendSnakeBreak(o, &b);
+    }
+    return 0;
+}
+
 } // namespace
+
+namespace kxi::dv {
+
+void installFoilSnake() { registerSnakeEvaluator(KX_TYPE_FSNAKE, fSnake); }
+
+} // namespace kxi::dv
 
 extern "C" {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/trace_files.h"
 #include "derived/derived_evaluators.h"
 #include "derived/int_snake.h"
 #include "eval/snake_evaluators.h"
@@ -501,7 +502,8 @@ namespace kxi::dv {
 
 IntTrace::IntTrace(bool open, kx_OBJ o) {
     if (!open || !kx_IsDiagnosticObject(2)) return;
-    const std::string path = std::string(kx_GetDiagnosticFolder()) + "/%intsnake.txt";
+    const std::string path = kxi::diagnosticFilePath("%intsnake.txt");
+    if (path.empty()) return;
     f = std::fopen(path.c_str(), "w");
     if (!f) return;
     std::fprintf(f, "Kernel version: %s\n", kx_KernelVersion());

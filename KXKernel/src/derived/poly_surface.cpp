@@ -61,8 +61,8 @@ struct Samples {
 // applying the code to local lists lu, lv: out [lu][lv][1..3].
 int evalOriented(kx_OBJ comp, int c, const s_Array *lu, const s_Array *lv, s_Array *out) {
     KArray A, B, R;
-    kx_CopyArray(&A, lu);
-    kx_CopyArray(&B, lv);
+    kx::CopyReals(&A, lu);
+    kx::CopyReals(&B, lv);
     if (c & 1)
         for (int i = A.a.lower[0]; i <= A.a.upper[0]; ++i)
             kx::A1(&A, i) = 1.0 - kx::A1(&A, i);

@@ -243,7 +243,7 @@ int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *o
     TraceScope scope(d, false);
     for (int pass = 0; pass <= (nd >= 1 ? 1 : 0); ++pass) {
         KArray list;
-        kx_CopyArray(&list, params);
+        kx::CopyReals(&list, params);
         if (pass == 1)
             for (int i = lo; i <= hi; ++i)
                 kx::A1(&list, i) += kStep;

@@ -72,7 +72,7 @@ int kx_EvalRuledSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Arra
     }
     if (ns < 1) return failWith(o, KX_ERR_PROGRAM_MATH), 0;
     KArray W, N;
-    kx_CopyArray(&W, w);
+    kx::CopyReals(&W, w);
     if (!throughRelabel(o, 0, &W)) return 0;
     const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
     const int wlo = w->lower[0], whi = w->upper[0];
@@ -106,7 +106,7 @@ int kx_EvalBSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w
     s_Array *mapped[3] = {&U, &V, &W};
     const s_Array *given[3] = {u, v, w};
     for (int d = 0; d < 3; ++d) {
-        kx_CopyArray(mapped[d], given[d]);
+        kx::CopyReals(mapped[d], given[d]);
         if (!throughRelabel(o, d, mapped[d])) return 0;
     }
     const int ncu = intParam(o, 10), ncv = intParam(o, 11);

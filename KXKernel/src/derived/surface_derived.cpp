@@ -40,14 +40,14 @@ void listOf(s_Array *a, int lo, const double *values, int n) {
 }
 
 void flippedCopy(const s_Array *in, bool flip, s_Array *out) {
-    kx_CopyArray(out, in);
+    kx::CopyReals(out, in);
     if (flip)
         for (int i = in->lower[0]; i <= in->upper[0]; ++i)
             kx::A1(out, i) = 1.0 - kx::A1(in, i);
 }
 
 int relabelList(kx_OBJ o, kx_OBJ relabel, const s_Array *v, s_Array *mapped) {
-    kx_CopyArray(mapped, v);
+    kx::CopyReals(mapped, v);
     if (!given(relabel) || kx_IsSystemObject(relabel)) return 0;
     if (!kx_EvalRelabel(relabel, 0, mapped, nullptr)) return supportFailure(o, relabel);
     return 0;

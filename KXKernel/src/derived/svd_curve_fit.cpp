@@ -26,7 +26,7 @@ int kx_SVDFitCurve(kx_OBJ curve, int type, int count, int reverse, double tol, d
     // No fit at all (too few points for the count, a degree below 1) is a
     // failure, never a result.
     if (rms < 0) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
-    if (!points || kx_CopyArray(points, &C) != 1) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
+    if (!points || kx::CopyReals(points, &C) != 1) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     if (error) *error = rms;
     return 0;
 }

@@ -237,7 +237,8 @@ int xyzBead(kx_OBJ o, kx_OBJ *host, double *t) {
     double v = 0;
     if (const int rc = readLengthReal(o, 0, &v)) return rc;
     const int axis = intOf(o, 0);
-    if (axis < 1 || axis > 3) return KX_ERR_PROGRAM_MATH;
+    // The axis is 1, 2 or 3; another value is the wrong kind for the type.
+    if (axis < 1 || axis > 3) return KX_ERR_BAD_TYPE_INDEX;
     kx_OBJ s0 = supportOf(o, 0);
     if (const int rc = hostFrom(o, s0, 0.5, host, t, nullptr)) return rc;
     if (isHostCurve(s0))

@@ -43,7 +43,7 @@ int kx_EvalBlister(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out)
            apex = unrealSupport(o, 3);
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
     Buf V, P1, P2, A;
-    kx_CopyArray(&V, Vin);
+    kx::CopyReals(&V, Vin);
     if (relabel && relabel != kx_DEFAULTOBJECT && !kx_EvalRelabel(relabel, 0, &V, nullptr))
         return supportFailure(o, relabel), 0;
     const int type = intParam(o, 5), e = type & 7;

@@ -349,7 +349,7 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     case KX_TYPE_BCURVE:
         kx_Redim(&knots, 1, 1, m + k);
         kx_KNOTS(k, m, &knots);
-        kx_CopyArray(&ctrl, &P);
+        kx::CopyReals(&ctrl, &P);
         break;
     case KX_TYPE_CCURVE: {
         KArray table;
@@ -388,7 +388,7 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     }
     kx_DeallocateNURBCurve(N);
     kx_InitNURBCurve(N, k, m, 3);
-    kx_CopyArrayContents(&N->knots, &knots);
+    kx::CopyRealContents(&N->knots, &knots);
     for (int i = 1; i <= m; ++i)
         for (int c = 1; c <= 3; ++c)
             kx::A2(&N->ctrlPts, i, c) = kx::A2(&ctrl, i, c);

@@ -178,8 +178,8 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     if (!ev && lo == -1 && !reversed && nd == 1 && cx && cx->table.nDim == 3) {
         int n = 0;
         if (kx_CurvDivn(o, 1, &n) && hi == n + 1 && kx_IsParamListUniform(params, 1) == n &&
-            cx->table.upper[0] == n + 1) {
-            kx_CopyArrayContents(out, &cx->table);
+            cx->table.upper[0] == n + 1 && kx::IsReal(out) && kx::SameBounds(out, &cx->table)) {
+            kx::CopyRealContents(out, &cx->table);
             return 1;
         }
     }
@@ -201,7 +201,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
             return 1;
         }
         KArray p;
-        kx_CopyArray(&p, params);
+        kx::CopyReals(&p, params);
         if (reversed)
             for (int i = lo; i <= hi; ++i)
                 kx::A1(&p, i) = 1.0 - kx::A1(&p, i);
@@ -210,12 +210,12 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         return ok;
     }
     KArray caller; // the caller's parameters, reversed when asked
-    kx_CopyArray(&caller, params);
+    kx::CopyReals(&caller, params);
     if (reversed)
         for (int i = lo; i <= hi; ++i)
             kx::A1(&caller, i) = 1.0 - kx::A1(&caller, i);
     KArray mapped, d1, d2;
-    kx_CopyArray(&mapped, &caller);
+    kx::CopyReals(&mapped, &caller);
     kx_OBJ relabel = nullptr;
     kx_GetObjectRelabel(o, &relabel);
     const bool relabelled = relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel);
@@ -323,7 +323,7 @@ int kx_CurveLevel0(kx_OBJ o, const s_Array *params, int reversed, s_Array *out) 
     const int ok = kx_Curve(o, params, reversed, 0, out);
     // The same storage seen as [lo..hi][1..3].
     KArray tmp;
-    kx_CopyArray(&tmp, out);
+    kx::CopyReals(&tmp, out);
     if (kx_Redim(out, 2, lo, hi, 1, 3) != 0) return 0;
     std::memcpy(out->data, tmp.a.data, sizeof(double) * size_t(hi - lo + 1) * 3);
     return ok;
@@ -378,7 +378,7 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
             return kx_Curve(o, p, reversed, 1, r);
         }
         KArray q;
-        kx_CopyArray(&q, p);
+        kx::CopyReals(&q, p);
         if (reversed)
             for (int i = plo; i <= phi; ++i)
                 kx::A1(&q, i) = 1.0 - kx::A1(&q, i);

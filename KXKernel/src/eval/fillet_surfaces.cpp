@@ -46,7 +46,7 @@ int kx_EvalFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out) 
     if (type != 1 && type != 2) return failWith(o, KX_ERR_BAD_TYPE_INDEX), 0;
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
     Buf V;
-    kx_CopyArray(&V, Vin);
+    kx::CopyReals(&V, Vin);
     if (!isDefault(relabel) && !kx_EvalRelabel(relabel, 0, &V, nullptr)) return supportFailure(o, relabel), 0;
 
     // Reversal flags: none with the switch off; else kept on the surface
@@ -157,7 +157,7 @@ int kx_EvalDegenSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out)
         const s_Array *list = k == 1 ? U : V;
         const int lo = list->lower[0], hi = list->upper[0];
         Buf t, C;
-        kx_CopyArray(&t, list);
+        kx::CopyReals(&t, list);
         if (dir < 0)
             for (int i = lo; i <= hi; ++i)
                 kx::A1(&t, i) = 1.0 - kx::A1(&t, i);
@@ -224,7 +224,7 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
     }
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
     Buf V, C, G;
-    kx_CopyArray(&V, Vin);
+    kx::CopyReals(&V, Vin);
     if (!isDefault(relabel) && !kx_EvalRelabel(relabel, 0, &V, nullptr)) return supportFailure(o, relabel), 0;
     kx_Redim(&C, 3, ulo, uhi, 0, 1, 1, 3);
     if (!kx_Curve(spine, U, 0, 1, &C)) return supportFailure(o, spine), 0;

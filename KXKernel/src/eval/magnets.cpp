@@ -268,7 +268,7 @@ int xyzMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
     double a = 0, b = 0;
     if (const int rc = readLengthReal(o, 0, &a)) return rc;
     if (const int rc = readLengthReal(o, 1, &b)) return rc;
-    if (axis < 1 || axis > 3) return KX_ERR_PROGRAM_MATH; // no meaning for other options
+    if (axis < 1 || axis > 3) return KX_ERR_BAD_TYPE_INDEX; // no meaning for other options
     const int along = axis - 1, first = axis % 3, second = (axis + 1) % 3;
     double P[3], D[3];
     for (int c = 0; c < 3; ++c) {

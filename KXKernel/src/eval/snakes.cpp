@@ -153,7 +153,7 @@ int buildSnakeNURB(kx_OBJ o, NURBCurve *N, kx_OBJ *host, int *mOut, int *kOut) {
             for (int c = 1; c <= 2; ++c)
                 kx::A3(&table, i, 0, c) = kx::A2(&P, i, c);
         if (const int code = kx_InterpolateBSpline(k, m, 1, 2, 0, 1e-12, &knots, &table)) return code;
-        kx_CopyArrayContents(&N->knots, &knots);
+        kx::CopyRealContents(&N->knots, &knots);
         for (int i = 1; i <= m; ++i)
             for (int c = 1; c <= 2; ++c)
                 kx::A2(&N->ctrlPts, i, c) = kx::A3(&table, i, 0, c);
@@ -170,7 +170,7 @@ int buildSnakeNURB(kx_OBJ o, NURBCurve *N, kx_OBJ *host, int *mOut, int *kOut) {
             code != KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS)
             code = kx_ReportSupportError(o, list);
         if (code) return code;
-        kx_CopyArrayContents(&N->knots, &knots);
+        kx::CopyRealContents(&N->knots, &knots);
     }
     bool equal = true;
     for (int i = 1; i <= m; ++i) {
@@ -325,7 +325,7 @@ int subSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     if (!isSnake(h[0])) return KX_ERR_SUBSNAKE_HOST_NOT_SNAKE;
     const double t1 = t[0], t2 = t[1], span = t2 - t1;
     KArray s;
-    kx_CopyArray(&s, params);
+    kx::CopyReals(&s, params);
     for (int i = params->lower[0]; i <= params->upper[0]; ++i)
         kx::A1(&s, i) = (1 - kx::A1(params, i)) * t1 + kx::A1(params, i) * t2;
     if (!kx_Snake(h[0], &s, 0, nd, host, out)) return kx_ReportSupportError(o, h[0]);
@@ -491,18 +491,19 @@ int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *
     CurveExt *cx = curveExt(o);
     int n = 0;
     if (!ev && nd == 1 && lo == -1 && !reversed && kx_CurvDivn(o, 1, &n) && hi == n + 1 &&
-        kx_IsParamListUniform(params, 1) == n && snakeOf(cx)->uvTable.nDim == 3 && snakeOf(cx)->uvTable.upper[0] == n + 1) {
-        kx_CopyArrayContents(out, &snakeOf(cx)->uvTable);
+        kx_IsParamListUniform(params, 1) == n && snakeOf(cx)->uvTable.nDim == 3 && snakeOf(cx)->uvTable.upper[0] == n + 1 &&
+        kx::IsReal(out) && kx::SameBounds(out, &snakeOf(cx)->uvTable)) {
+        kx::CopyRealContents(out, &snakeOf(cx)->uvTable);
         *host = snakeOf(cx)->surface;
         return 1;
     }
     KArray caller;
-    kx_CopyArray(&caller, params);
+    kx::CopyReals(&caller, params);
     if (reversed)
         for (int i = lo; i <= hi; ++i)
             kx::A1(&caller, i) = 1.0 - kx::A1(&caller, i);
     KArray mapped, dtdu;
-    kx_CopyArray(&mapped, &caller);
+    kx::CopyReals(&mapped, &caller);
     kx_Redim(&dtdu, 1, lo, hi);
     for (int i = lo; i <= hi; ++i)
         kx::A1(&dtdu, i) = 1.0;

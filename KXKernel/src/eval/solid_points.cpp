@@ -25,7 +25,7 @@ namespace {
 // Maps a list through a relabel support when one is given: 0 or the
 // support error.
 int relabelled(kx_OBJ o, kx_OBJ relabel, const s_Array *in, s_Array *out) {
-    kx_CopyArray(out, in);
+    kx::CopyReals(out, in);
     if (!relabel || relabel == kx_DEFAULTOBJECT) return 0;
     return kx_EvalRelabel(relabel, 0, out, nullptr) ? 0 : supportFailure(o, relabel);
 }

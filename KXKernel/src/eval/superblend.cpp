@@ -303,6 +303,7 @@ int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Arra
     }
     const Settings st = readSettings(o);
     if (st.ncu < 1 || st.ncv < 1 || st.ku < 1 || st.kv < 1) return 0;
+    if (!kx::TakesReals(points) || !kx::TakesReals(normals) || !kx::TakesReals(values)) return 0;
     Buf ku, kv, gu, gv, U, V, T;
     kx_Redim(&ku, 1, 1, st.ku + st.ncu);
     kx_Redim(&kv, 1, 1, st.kv + st.ncv);

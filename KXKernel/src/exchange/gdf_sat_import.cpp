@@ -410,7 +410,7 @@ KXAPI int kx_ImportGDF(kx_MODEL model, const char *path, kx_OBJ frame, int kind,
     }
 }
 
-KXAPI int kx_ImportSAT(kx_MODEL model, const char *path, kx_OBJ /*frame*/, int kind, int /*layer*/) {
+KXAPI int kx_ImportSAT(kx_MODEL model, const char *path, kx_OBJ /*frame*/, int kind, int layer) {
     FILE *f = model && path ? kxb::openRegularFile(path) : nullptr;
     if (!f) return KX_SAT_CANNOT_OPEN;
     Closer closer{f};
@@ -425,7 +425,12 @@ KXAPI int kx_ImportSAT(kx_MODEL model, const char *path, kx_OBJ /*frame*/, int k
             if (!readRecord(w, s)) return KX_SAT_BAD_RECORD;
             Records rec;
             rc = kx_MakeBSurfFromData(model, &s.s, "", kind, nullptr, 14, 11, 2, 0, &rec.r);
-            if (rc == 0) rc = kx_AddObjectsToModel(model, &rec.r, nullptr);
+            // Every object made goes to the layer asked for, as with GDF.
+            SDAH made{0, nullptr};
+            if (rc == 0) rc = kx_AddObjectsToModel(model, &rec.r, &made);
+            for (int i = 0; i < made.count; ++i)
+                kx_SetObjectLayer(made.data[i], layer);
+            kx_RedimSDAH(&made, 0);
         }
     } catch (const std::bad_alloc &) {
         return KX_SAT_BAD_RECORD;

@@ -2,8 +2,9 @@
 // of cells (bricks, or wedges, pyramids and tetrahedra where corners
 // coincide), with the model's symmetry images on request. Points on a
 // block's faces within the tolerance of an earlier face point share its
-// node, across solids and images. Coordinates are written with 17
-// significant digits, so that a file read back gives the same points.
+// node, across solids and images. Node lines keep the format's fixed
+// columns: the id in 10, then x, y and z as "%19.10e" (11 significant
+// digits), since readers of the format read them by column.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -118,12 +119,12 @@ Cell makeCell(const long long c[8], bool flip) {
     return cell;
 }
 
-// "%24.16e" in the C locale whatever the process locale.
+// "%19.10e" in the C locale whatever the process locale.
 std::string sci(double v) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0.0, std::chars_format::scientific, 16);
+    auto r = std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0.0, std::chars_format::scientific, 10);
     std::string t(buf, r.ptr);
-    return t.size() < 24 ? std::string(24 - t.size(), ' ') + t : t;
+    return t.size() < 19 ? std::string(19 - t.size(), ' ') + t : t;
 }
 
 class Out {

@@ -179,6 +179,11 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
     const TableChain *chain = kx_GetObjectTableChain(obj);
     if (!chain) return KX_ERR_SUPPORT_IN_ERROR;
     const double tol = 0.0001 * kx_GetObjectSize(obj);
+    // Points of one section, and sections of one station, share their x
+    // within the object's (else the model's) distance tolerance: cut points
+    // computed at a level are seldom bit-exact.
+    const double xtol = std::max(0.0, kx_GetObjectTolerance(obj));
+    auto sameX = [xtol](double a, double b) { return std::fabs(a - b) <= xtol; };
     // Every row of every node is a polyline; the plane sections at one x
     // are kept.
     struct Section {
@@ -192,7 +197,7 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
             Section s{p[0], {}};
             bool plane = true;
             for (int i = 0; i < n->columns && plane; ++i) {
-                plane = p[3 * i] == s.x;
+                plane = sameX(p[3 * i], s.x);
                 s.pts.push_back({p[3 * i + 1], p[3 * i + 2]});
             }
             if (plane && !s.pts.empty()) kept.push_back(std::move(s));
@@ -220,7 +225,7 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
             put(pen, x, -p[i].y, p[i].z);
         if (p[0].y > tol) put(pen, x, -p[0].y, p[0].z);
         put(pen, x, 0, p[0].z);
-        if (ends && (k + 1 == kept.size() || kept[k + 1].x != x)) kx_AppendToSDAI(ends, lines);
+        if (ends && (k + 1 == kept.size() || !sameX(kept[k + 1].x, x))) kx_AppendToSDAI(ends, lines);
     }
     if (failed || std::fflush(out) != 0) return KX_ERR_DISK_WRITE;
     return 0;

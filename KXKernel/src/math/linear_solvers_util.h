@@ -20,7 +20,8 @@ inline bool isDoubleKind(const s_Array *a) {
 // Makes a a 1-D array of the kind covering 1..n unless it already does.
 // Returns false when it cannot be dimensioned.
 inline bool ensure1(s_Array *a, int n, int kind = kx_ARRAY_DOUBLE) {
-    const bool sameKind = kind == kx_ARRAY_INT ? (a->kind == kx_ARRAY_INT) : isDoubleKind(a);
+    const bool sameKind =
+        kind == kx_ARRAY_INT ? (a->kind == kx_ARRAY_INT || a->kind == kx_ARRAY_INT2) : isDoubleKind(a);
     if (a->nDim == 1 && sameKind && a->lower[0] <= 1 && a->upper[0] >= n) return true;
     if (n < 1) n = 1;
     a->kind = kind;

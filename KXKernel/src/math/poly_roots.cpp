@@ -60,7 +60,9 @@ int kx_SolveCubic(const double *c, double *roots) {
     double M = 0.0;
     for (int i = 0; i < 4; ++i) M = std::max(M, std::fabs(c[i]));
     int count;
-    if (std::fabs(c[3]) < 1e-6 * M) {
+    // All four coefficients 0 is the quadratic's case too (no root is
+    // listed), never a division by 0.
+    if (M == 0.0 || std::fabs(c[3]) < 1e-6 * M) {
         count = kx_SolveQuadratic(c, roots);
         if (count == 0) return 0;
     } else {

@@ -61,7 +61,7 @@ std::vector<P3> subdivideOnce(const std::vector<P3> &P, double w, bool closed) {
 } // namespace
 
 KXAPI int kx_SubdivisionCurveFit(const s_Array *points, int levels, double w, int closed, s_Array *out) {
-    if (levels < 1 || !points || !out || points->nDim != 2 || points->kind != kx_ARRAY_DOUBLE ||
+    if (levels < 1 || !points || !out || points->nDim != 2 || !kx::IsReal(points) ||
         points->upper[1] - points->lower[1] < 2)
         return 1;
     const int lo = points->lower[0], n = points->data ? points->upper[0] - lo + 1 : 0;
@@ -73,8 +73,7 @@ KXAPI int kx_SubdivisionCurveFit(const s_Array *points, int levels, double w, in
     for (int level = 0; level < levels && P.size() > 2; ++level)
         P = subdivideOnce(P, w, closed != 0);
     const int m = static_cast<int>(P.size());
-    if (out->kind != kx_ARRAY_DOUBLE && out->nDim == 0) out->kind = kx_ARRAY_DOUBLE;
-    if (out->kind != kx_ARRAY_DOUBLE) return 1;
+    if (!kx::TakesReals(out)) return 1;
     if (m == 0) {
         kx_Redim(out, 0);
         return 0;

@@ -215,10 +215,7 @@ bool appendFit(const TriMeshData *m, const std::vector<int> &positions, bool clo
 
 KXAPI int kx_SmoothTriMeshBoundary(const TriMeshData *m, double tol, s_Array *points, SDAI *starts) {
     if (!m || !points || !starts) return 1;
-    if (points->kind != kx_ARRAY_DOUBLE) {
-        if (points->nDim != 0) return 1;
-        points->kind = kx_ARRAY_DOUBLE;
-    }
+    if (!kx::TakesReals(points)) return 1;
     const int nb = rows(&m->boundary) < m->nbdry ? rows(&m->boundary) : m->nbdry;
     if (nb < 1) {
         kx_Redim(points, 0);

@@ -83,8 +83,13 @@ KXAPI int kx_CopyTriMeshData(TriMeshData *dst, const TriMeshData *src) {
                              &src->assy, &src->links, &src->boundary,  &src->normals, &src->link_lengths};
     s_Array *to[] = {&dst->xyz,  &dst->tri,   &dst->tri_sides, &dst->orient,  &dst->nabors,
                      &dst->assy, &dst->links, &dst->boundary,  &dst->normals, &dst->link_lengths};
+    // The copies take the source's kinds (reals of kind 1 or 2, integers of
+    // kind 0 or 3), so that no array is left out for a kind the caller chose.
     for (int i = 0; i < 10; ++i)
-        if (from[i]->data) kx_CopyArray(to[i], from[i]);
+        if (from[i]->data) {
+            to[i]->kind = from[i]->kind;
+            kx_CopyArray(to[i], from[i]);
+        }
     copyIntLists(&dst->node_tris, &src->node_tris);
     copyIntLists(&dst->node_links, &src->node_links);
     copyIntLists(&dst->breaks, &src->breaks);

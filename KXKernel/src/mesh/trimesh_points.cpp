@@ -215,7 +215,8 @@ int xyzRingParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
     double value = 0;
     if (const int rc = kxi::readLengthReal(o, 0, &value)) return rc;
     const int axis = kxi::intOf(o, 0);
-    if (axis < 1 || axis > 3) return KX_ERR_PROGRAM_MATH;
+    // The axis is 1, 2 or 3; another value is the wrong kind for the type.
+    if (axis < 1 || axis > 3) return KX_ERR_BAD_TYPE_INDEX;
     kx_OBJ s0 = kxi::supportOf(o, 0);
     double start = 0.5;
     if (s0 && kx_GetObjectSubClass(s0) == 'W') {

@@ -426,7 +426,7 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     bool any = false;
     for (int i = nvstart;; ++i) {
         if (knots)
-            kx_CopyArray(&kn, knots);
+            kx::CopyReals(&kn, knots);
         else if (i == nvstart || uniform) {
             kx_Redim(&kn, 1, 1, ko + i);
             kx_KNOTS(ko, i, &kn);
@@ -447,8 +447,8 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
         fit.order = ko;
         fit.nv = i;
         fit.dim = dim;
-        kx_CopyArray(&fit.knots, &kn);
-        kx_CopyArray(&fit.ctrlPts, &C);
+        kx::CopyReals(&fit.knots, &kn);
+        kx::CopyReals(&fit.ctrlPts, &C);
         kx_Redim(&fit.weights, 1, 1, i);
         for (int q = 1; q <= i; ++q)
             kx::A1(&fit.weights, q) = 1.0;

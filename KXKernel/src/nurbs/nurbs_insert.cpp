@@ -143,7 +143,7 @@ int splitSurface(NURBSurface *S, int dir, double x, NURBSurface *A, NURBSurface 
         H->unif_wts = S->unif_wts;
         s_Array *hk = dir == 0 ? &H->uKnots : &H->vKnots;
         s_Array *ok = dir == 0 ? &H->vKnots : &H->uKnots;
-        kx_CopyArray(ok, dir == 0 ? &S->vKnots : &S->uKnots);
+        kx::CopyReals(ok, dir == 0 ? &S->vKnots : &S->uKnots);
         kx_Redim(hk, 1, 1, k + nh);
         for (int i = 1; i <= k; ++i) {
             kx::A1(hk, i) = 0.0;

@@ -50,7 +50,7 @@ int isoCurve(const NURBSurface *s, int dir, double x, NURBCurve *c) {
     c->nv = nc;
     c->order = kc;
     c->dim = 3;
-    kx_CopyArray(&c->knots, ck);
+    kx::CopyReals(&c->knots, ck);
     c->unif_knots = kx_AreKnotsUniform(kc, nc, 1, 1e-12, &c->knots);
     kx_Redim(&c->ctrlPts, 2, 1, nc, 1, 3);
     kx_Redim(&c->weights, 1, 1, nc);

@@ -201,7 +201,7 @@ int kx_RemoveSurfKnot(NURBSurface *s, int dir, double value, double /*unused*/, 
         c.order = k;
         c.nv = n;
         c.dim = 3;
-        kx_CopyArray(&c.knots, knots);
+        kx::CopyReals(&c.knots, knots);
         kx_Redim(&c.ctrlPts, 2, 1, n, 1, 3);
         kx_Redim(&c.weights, 1, 1, n);
         for (int i = 1; i <= n; ++i) {
@@ -232,7 +232,7 @@ int kx_RemoveSurfKnot(NURBSurface *s, int dir, double value, double /*unused*/, 
             }
             kx_Redim(net, 0);
             s->ctrlNet = nn;
-            kx_CopyArray(dir == 0 ? &s->uKnots : &s->vKnots, &cv[size_t(lines - 1)].knots);
+            kx::CopyReals(dir == 0 ? &s->uKnots : &s->vKnots, &cv[size_t(lines - 1)].knots);
             if (dir == 0) s->nvu = n - 1;
             else s->nvv = n - 1;
             int uw = 1;

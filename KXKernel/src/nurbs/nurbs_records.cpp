@@ -30,9 +30,9 @@ int kx_CopyNURBCurve(NURBCurve *dst, const NURBCurve *src) {
     dst->dim = src->dim;
     dst->unif_wts = src->unif_wts;
     dst->unif_knots = src->unif_knots;
-    if (!kx_CopyArray(&dst->knots, &src->knots)) return 0;
-    if (!kx_CopyArray(&dst->weights, &src->weights)) return 0;
-    if (!kx_CopyArray(&dst->ctrlPts, &src->ctrlPts)) return 0;
+    if (!kx::CopyReals(&dst->knots, &src->knots)) return 0;
+    if (!kx::CopyReals(&dst->weights, &src->weights)) return 0;
+    if (!kx::CopyReals(&dst->ctrlPts, &src->ctrlPts)) return 0;
     return 1;
 }
 
@@ -58,9 +58,9 @@ int kx_CopyNURBSurface(NURBSurface *dst, const NURBSurface *src) {
     dst->nvv = src->nvv;
     dst->unif_wts = src->unif_wts;
     dst->unif_knots = src->unif_knots;
-    if (!kx_CopyArray(&dst->uKnots, &src->uKnots)) return 0;
-    if (!kx_CopyArray(&dst->vKnots, &src->vKnots)) return 0;
-    if (!kx_CopyArray(&dst->ctrlNet, &src->ctrlNet)) return 0;
+    if (!kx::CopyReals(&dst->uKnots, &src->uKnots)) return 0;
+    if (!kx::CopyReals(&dst->vKnots, &src->vKnots)) return 0;
+    if (!kx::CopyReals(&dst->ctrlNet, &src->ctrlNet)) return 0;
     return 1;
 }
 

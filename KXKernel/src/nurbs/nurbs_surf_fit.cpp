@@ -18,7 +18,7 @@ void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PP
     NURBCurve c;
     kx_InitializeNURBCurve(&c);
     kx_InitNURBCurve(&c, k, m, d);
-    kx_CopyArray(&c.knots, knots);
+    kx::CopyReals(&c.knots, knots);
     c.unif_knots = 0;
     for (int i = 1; i <= m; ++i)
         for (int q = 1; q <= d; ++q)
@@ -29,7 +29,7 @@ void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PP
     if (kx_NURBCurveToPPSpline(&c, &s) == 0) {
         kx_KnotDensity(&s, &g);
         const int l = std::min(g.nPieces, acc->nPieces);
-        if (g.nPieces == acc->nPieces) kx_CopyArray(&acc->breaks, &g.breaks);
+        if (g.nPieces == acc->nPieces) kx::CopyReals(&acc->breaks, &g.breaks);
         for (int p = 1; p <= l; ++p)
             for (int r = 1; r <= 2; ++r)
                 kx::A2(&acc->coefs, r, p) += kx::A2(&g.coefs, r, p);
@@ -341,7 +341,7 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
             bool orderHasBest = false;
             for (int n = c0; n <= c1; ++n) {
                 if (knots && knots[dir])
-                    kx_CopyArray(&kn, knots[dir]);
+                    kx::CopyReals(&kn, knots[dir]);
                 else if (!uniform[dir] && n > c0) {
                     kx_Redim(&kn, 1, 1, k + n);
                     kx_KNOTS(k, n, &kn);
@@ -384,7 +384,7 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
                         orderHasBest = true;
                         best[1].k = k;
                         best[1].n = n;
-                        kx_CopyArray(&best[1].knots, &kn);
+                        kx::CopyReals(&best[1].knots, &kn);
                         best[1].fit = f;
                         best[1].fit.lsq.rebind(best[1].fit.basis);
                     }
@@ -410,7 +410,7 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
                         orderHasBest = true;
                         best[0].k = k;
                         best[0].n = n;
-                        kx_CopyArray(&best[0].knots, &kn);
+                        kx::CopyReals(&best[0].knots, &kn);
                     }
                     if (!takeLast[dir] && devTrial <= tol) stop = true;
                 }
@@ -428,8 +428,8 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
         result->vOrder = best[1].k;
         result->nvu = nu;
         result->nvv = nv;
-        kx_CopyArray(&result->uKnots, &best[0].knots);
-        kx_CopyArray(&result->vKnots, &best[1].knots);
+        kx::CopyReals(&result->uKnots, &best[0].knots);
+        kx::CopyReals(&result->vKnots, &best[1].knots);
         if (kx_Redim(&result->ctrlNet, 3, 1, nu, 1, nv, 0, 3) == 0)
             for (int r = 1; r <= nu; ++r)
                 for (int s = 1; s <= nv; ++s) {

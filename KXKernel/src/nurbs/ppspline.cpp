@@ -119,7 +119,7 @@ int kx_CopyPPSpline(PPSpline *dst, const PPSpline *src) {
     dst->order = src->order;
     dst->nPieces = src->nPieces;
     dst->rational = src->rational;
-    return kx_CopyArray(&dst->breaks, &src->breaks) && kx_CopyArray(&dst->coefs, &src->coefs) ? 1 : 0;
+    return kx::CopyReals(&dst->breaks, &src->breaks) && kx::CopyReals(&dst->coefs, &src->coefs) ? 1 : 0;
 }
 
 void kx_DeallocatePPSpline(PPSpline *s) {
@@ -243,7 +243,7 @@ double kx_KnotDensity(const PPSpline *curve, PPSpline *g) {
     g->order = 2;
     g->nPieces = l;
     g->rational = 0;
-    kx_CopyArray(&g->breaks, &curve->breaks);
+    kx::CopyReals(&g->breaks, &curve->breaks);
     const s_Array *b = &curve->breaks;
     if (l < 2) {
         kx::A2(&g->coefs, 1, l) = 0.0;

@@ -65,7 +65,13 @@ int intOf(kx_OBJ o, int n) {
 void notify(int kind, kx_OBJ o, double rmsN, double rmsT) {
     kx_CallbackFn fn = kx_GetCallback(KXCB_SURFACE_FIT);
     if (!fn) return;
-    KXSurfaceFitNote note{kind, o, rmsN, rmsT};
+    KXSurfaceFitNote note{};
+    note.kind = kind;
+    if (kind == 0)
+        note.surface = o;
+    else
+        note.rmsNormal = rmsN;
+    note.rmsTangential = rmsT;
     fn(&note);
 }
 
@@ -325,7 +331,9 @@ int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const void *, c
             kx_AppendToSDAP(results, rec);
         }
         std::free(list);
-        return code;
+        // A tolerance missed at the caps or after the last pass still
+        // delivers the fit: the deviation tells the caller.
+        return code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET ? 0 : code;
     } catch (...) {
         return KX_ERR_TOO_MANY_SUBDIVISIONS;
     }

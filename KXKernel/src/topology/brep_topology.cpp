@@ -86,9 +86,11 @@ int kx_IsBRepConnected(BRep *b) {
     return (b->properties & kx_BREP_CONNECTED) ? 1 : 0;
 }
 
-// Classes: 0 free, 1 degenerate, 2 covered, 3 gapped, 4 non-manifold. The
-// result has bit 0 set when some edge is open (0, 3, 4) and bit 1 when some
-// edge is non-manifold.
+// Classes: 0 free, 1 degenerate, 2 covered, 3 gapped, 4 non-manifold. A
+// free edge is reported to no callback. With a callback every edge is
+// walked and the result is 0; without one the result has bit 0 set when
+// some edge is open (0, 3, 4) and bit 1 when some edge is non-manifold, and
+// the walk stops once both are known.
 int kx_ClassifyEdgeCoincidence(BRep *b, const EdgeCoincidenceCallback *callback) {
     if (!b) return 0;
     const kx_EdgeCoincidenceFn fn = callback ? callback->fn : nullptr;
@@ -122,7 +124,7 @@ int kx_ClassifyEdgeCoincidence(BRep *b, const EdgeCoincidenceCallback *callback)
         else if (items.empty())
             cls = 0;
         if (cls >= 0) {
-            if (fn) fn(cls, e, nullptr, nullptr, 0.0, user);
+            if (fn && cls == 1) fn(cls, e, nullptr, nullptr, 0.0, user);
             if (cls == 0) state |= 1;
             return;
         }
@@ -150,7 +152,7 @@ int kx_ClassifyEdgeCoincidence(BRep *b, const EdgeCoincidenceCallback *callback)
         }
         if (!raised && fn) fn(2, e, nullptr, nullptr, 0.0, user);
     });
-    return state;
+    return fn ? 0 : state;
 }
 
 int kx_PrintEdgeCoincidence(BRep *b, const char *path) {

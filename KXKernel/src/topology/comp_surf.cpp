@@ -11,6 +11,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
+#include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
@@ -48,7 +49,8 @@ struct CompSurfTrace {
     std::string path;
     explicit CompSurfTrace(kx_OBJ o) {
         if (!kx_IsDiagnosticObject(5)) return;
-        path = std::string(kx_GetDiagnosticFolder()) + "/%CompSurf.txt";
+        path = kxi::diagnosticFilePath("%CompSurf.txt");
+        if (path.empty()) return;
         FILE *f = std::fopen(path.c_str(), "w");
         if (!f) {
             path.clear();

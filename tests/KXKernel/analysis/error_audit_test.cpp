@@ -90,17 +90,27 @@ TEST_F(ErrorAudit, NoTypeAnswersTheInternalFaultCode) {
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o) << ": " << kx_GetObjectError(o);
     }
-    // FSnake (fitted snakes) has no evaluator yet.
-    const int unbuilt = kx_GetTypeNo("FSnake");
     for (int t = 1; t < 256; ++t) {
         const char *name = kx_GetTypeName(t);
-        if (!name || t == unbuilt) continue;
+        if (!name) continue;
         kx_OBJ o = std::strcmp(name, "Formula") == 0
                        ? kx_CreateObjectFromSyntax(model, "Formula f / { 2 * 0.5 + 1 } ;", nullptr)
                        : sample(t, pool);
         ASSERT_NE(o, nullptr) << name;
         kx_ForceValidTable(o);
         EXPECT_NE(kx_GetObjectError(o), KX_ERR_PROGRAM_MATH) << name;
+    }
+    // An axis outside 1 to 3 (set after creation, which refuses it) is the
+    // wrong kind for the type: error 18, not the internal fault code.
+    for (const char *name : {"XYZBead", "XYZRing", "XYZMagnet", "TMXYZRing"}) {
+        SCOPED_TRACE(name);
+        kx_OBJ o = sample(kx_GetTypeNo(name), pool);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
+        ASSERT_EQ(kx_SetObjectInt(o, 0, 0), 0);
+        kx_InvalidateObject(o);
+        EXPECT_EQ(kx_ForceValidTable(o), 0);
+        EXPECT_EQ(kx_GetObjectError(o), KX_ERR_BAD_TYPE_INDEX);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "kxkernel/mass_properties.h"
 #include "support/surface_builders.h"
+#include "topology/trim_fixture.h"
 
 namespace {
 
@@ -72,6 +73,41 @@ TEST_F(IntegralProps, SurfacesOverTheirTables) {
     EXPECT_EQ(area, s.v[0]);
     EXPECT_EQ(kx_SurfaceArea(point(model, "Q", 0, 0, 0), &area), 0);
     EXPECT_EQ(area, 0);
+}
+
+// A TrimSurf's triangulation numbers its vertices from 1: every triangle,
+// the ones on the last vertex included, is integrated. Analytic oracles: the
+// whole 2 x 2 square (area 4, centroid (1, 1)) and a right triangle with
+// legs of 1 (area 0.5).
+TEST_F(IntegralProps, TrimmedSurfacesIntegrateTheirTriangles) {
+    kx_OBJ base = sb->plane(0, 0, 2, 2, 0);
+    kxtest::TrimBuilder tb{*sb, base};
+    kx_OBJ whole = tb.trim(tb.polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(whole);
+    ASSERT_NE(t, nullptr);
+    bool usesLast = false;
+    for (int i = 0; i < t->triangles.count; ++i)
+        usesLast = usesLast || t->triangles.data[i] == t->vertices.count / 8;
+    EXPECT_TRUE(usesLast);
+    double area = 0;
+    EXPECT_EQ(kx_SurfaceArea(whole, &area), 1);
+    EXPECT_NEAR(area, 4.0, 1e-9);
+    const s_IntegralProps p = props(whole);
+    EXPECT_NEAR(p.v[0], 4.0, 1e-9);
+    EXPECT_NEAR(p.v[10], 1.0, 1e-9);
+    EXPECT_NEAR(p.v[11], 1.0, 1e-9);
+    int calls = 0;
+    auto count = [](double w, const double *, const double *n, void *u) -> int {
+        EXPECT_GT(w, 0);
+        EXPECT_NEAR(std::fabs(n[2]), 1, 1e-12);
+        return ++*static_cast<int *>(u) > 0;
+    };
+    EXPECT_EQ(kx_IntegrateOverSurface(whole, count, &calls), 1);
+    EXPECT_EQ(calls, t->triangles.count / 3);
+    // A triangle (0,0) (0.5,0) (0,0.5) in (u,v) is the triangle (0,0) (1,0) (0,1): area 0.5.
+    kx_OBJ tri = tb.trim(tb.polygon({{0, 0}, {0.5, 0}, {0, 0.5}}));
+    EXPECT_EQ(kx_SurfaceArea(tri, &area), 1);
+    EXPECT_NEAR(area, 0.5, 1e-9);
 }
 
 TEST_F(IntegralProps, IntegrationStopsWhenTheCallbackSaysSo) {

@@ -74,7 +74,10 @@ TEST(PanelHydrostatics, HalfImmersedCube) {
         v = 99;
     ASSERT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1.025, 0, 0, &r), 0);
     const double *v = r.slot;
-    EXPECT_EQ(v[0], 0);
+    // Slot 0 and slots 18 to 29 are the caller's.
+    EXPECT_EQ(v[0], 99);
+    for (int k = 18; k < 30; ++k)
+        EXPECT_EQ(v[k], 99) << k;
     EXPECT_NEAR(v[KX_HYD_VOLUME], s * s * s / 2, 1e-9);
     EXPECT_NEAR(v[KX_HYD_DISPLACEMENT], 1.025 * s * s * s / 2, 1e-9);
     EXPECT_NEAR(v[KX_HYD_WP_AREA], s * s, 1e-9);
@@ -87,7 +90,6 @@ TEST(PanelHydrostatics, HalfImmersedCube) {
     // The report labels these as percentages of the waterline length.
     EXPECT_NEAR(v[KX_HYD_LCB_PCT], 50, 1e-9);
     EXPECT_NEAR(v[KX_HYD_LCF_PCT], 50, 1e-9);
-    EXPECT_EQ(v[KX_HYD_GMT], 0);
 }
 
 TEST(PanelHydrostatics, MirrorCopiesAndTiltedFrames) {

@@ -24,6 +24,7 @@ struct Calc {
 
 Calc calc(StationFile &f, const s_HydrostaticsInput &in, s_Array *table = nullptr) {
     Calc run;
+    run.r.slot[0] = 12345.0; // the caller's: never written
     BBox box;
     run.size = kx_FlotanExtents(f.file(), f.ends(), &box);
     run.rc = kx_FlotanCalc(run.size, f.file(), f.ends(), &in, &run.stations, &run.points, table, &run.r);
@@ -43,7 +44,7 @@ TEST(StationHydrostatics, BoxBargeMatchesItsClosedForms) {
     EXPECT_EQ(run.points, 21);
     const double *s = run.r.slot;
     const double V = L * B * T, kgw = zcg - T;
-    EXPECT_EQ(s[0], 0.0);
+    EXPECT_EQ(s[0], 12345.0);
     EXPECT_NEAR(s[KX_HYD_FWD_X], 0, 1e-9);
     EXPECT_NEAR(s[KX_HYD_AFT_X], L, 1e-9);
     EXPECT_NEAR(s[KX_HYD_LWL], L, 1e-9);
@@ -199,8 +200,9 @@ TEST(StationHydrostatics, UnreadableStationFilesAreRefusedWithClearedOutputs) {
         EXPECT_EQ(ns, 0);
         EXPECT_EQ(np, 0);
         EXPECT_EQ(kx_NDims(table.get()), 0);
-        for (double v : r.slot)
-            EXPECT_EQ(v, 0.0);
+        EXPECT_EQ(r.slot[0], 12345.0); // the caller's slot stays
+        for (int k = 1; k < 30; ++k)
+            EXPECT_EQ(r.slot[k], 0.0) << k;
     }
 }
 

@@ -401,4 +401,18 @@ TEST(StringLocale, CaseAndNumbersIgnoreTheProcessLocale) {
     if (!effective) GTEST_SKIP() << "no locale with other case rules could be built";
 }
 
+// The stamp's characters are counted in the answer: 21 for the clock's
+// "dd-Mmm-yyyy  hh:mm:ss", the fixed stamp's length, 0 for a buffer too small.
+TEST(DateTime, ReturnsTheNumberOfCharactersWritten) {
+    char buf[64];
+    EXPECT_EQ(kx_DateTime(sizeof buf, buf), 21);
+    EXPECT_EQ(std::strlen(buf), 21u);
+    EXPECT_EQ(kx_DateTime(21, buf), 0);
+    EXPECT_STREQ(buf, "");
+    kx_SetDateTimeStamp("13-Dec-2026  05:00:00");
+    EXPECT_EQ(kx_DateTime(sizeof buf, buf), 21);
+    EXPECT_STREQ(buf, "13-Dec-2026  05:00:00");
+    kx_SetDateTimeStamp(nullptr);
+}
+
 } // namespace

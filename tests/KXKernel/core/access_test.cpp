@@ -166,10 +166,12 @@ protected:
         KernelTest::SetUp();
         old = std::filesystem::current_path();
         dir = std::filesystem::temp_directory_path() / ("kxassert" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
+        std::filesystem::create_directories(dir / "work");
+        std::filesystem::create_directories(dir / "diag");
+        std::filesystem::current_path(dir / "work");
     }
     void TearDown() override {
+        kx_SetDiagnosticPrint(nullptr, nullptr);
         std::filesystem::current_path(old);
         std::filesystem::remove_all(dir);
         KernelTest::TearDown();
@@ -177,21 +179,31 @@ protected:
     std::filesystem::path old, dir;
 };
 
-TEST_F(AssertionLog, AppendsToTheLogAndReachesTheHost) {
+// The log is kept only in the diagnostic folder the host sets; by default
+// nothing is written, in the working folder or anywhere else.
+TEST_F(AssertionLog, AppendsToTheLogInTheDiagnosticFolderAndReachesTheHost) {
     static KXAssertNote seen;
     seen = KXAssertNote{};
     kx_SetCallback(KXCB_ASSERTION, [](void *arg) { seen = *static_cast<KXAssertNote *>(arg); });
+    EXPECT_EQ(kx_Assert("first", "ACCESS", 41), 1);
+    EXPECT_STREQ(seen.expression, "first");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "work"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "diag"));
+    kx_SetDiagnosticPrint((dir / "diag").c_str(), nullptr);
     EXPECT_EQ(kx_Assert("hObj != kx_DEFAULTOBJECT", "ACCESS", 42), 1);
     EXPECT_STREQ(seen.expression, "hObj != kx_DEFAULTOBJECT");
     EXPECT_EQ(seen.line, 42);
-    std::ifstream in("vzferror.txt");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "work"));
+    std::ifstream in(dir / "diag" / "vzferror.txt");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(all.find("hObj != kx_DEFAULTOBJECT\nFile: ACCESS Line 42\n"), std::string::npos);
+    EXPECT_EQ(all.find("first"), std::string::npos);
     EXPECT_EQ(all[0], '\n');
 }
 
 TEST_F(AssertionLog, UnwritableLogStillReachesTheHost) {
-    std::filesystem::create_directory("vzferror.txt"); // cannot be opened as a file
+    kx_SetDiagnosticPrint((dir / "diag").c_str(), nullptr);
+    std::filesystem::create_directory(dir / "diag" / "vzferror.txt"); // cannot be opened as a file
     static int calls;
     calls = 0;
     kx_SetCallback(KXCB_ASSERTION, [](void *) { ++calls; });

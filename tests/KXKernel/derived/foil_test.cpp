@@ -12,6 +12,7 @@
 
 #include "derived/derived_support.h"
 #include "support/child_process.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -107,6 +108,60 @@ TEST_F(FoilTest, DerivativesMatchDifferencesOfACamberedSection) {
         ASSERT_TRUE(r.ok);
         const V3 fd = (1 / (2 * h)) * (r.p[2] - r.p[0]);
         dtest::expectNear(r.d1[1], fd, 1e-5 * (1 + dtest::norm(fd)));
+    }
+}
+
+// An FSnake is the FCurve's construction in the (u, v) of its magnets: on
+// the plane (u, v) -> (u, v, 0) it runs through the points of the FCurve
+// whose control points are the magnets' (u, v), with the same derivatives
+// and breaks.
+TEST_F(FoilTest, FSnakeIsTheFoilSectionInTheMagnetsParameters) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 1, 1, 0);
+    struct Case {
+        int type;
+        std::vector<V3> uv;
+        int breaks;
+    } cases[] = {
+        {1, {{0.9, 0.5, 0}, {0.5, 0.6, 0}, {0.1, 0.5, 0}}, 4},
+        {2, {{0.9, 0.52, 0}, {0.1, 0.7, 0}, {0.1, 0.5, 0}, {0.9, 0.48, 0}}, 9},
+        {3, {{0.9, 0.52, 0}, {0.4, 0.7, 0}, {0.1, 0.5, 0}, {0.4, 0.35, 0}, {0.9, 0.48, 0}}, 9},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uv.size());
+        const std::string tag = std::to_string(++id);
+        std::vector<kxtest::Arg> pts{kx_DEFAULTOBJECT}, mags{kx_DEFAULTOBJECT};
+        int i = 0;
+        for (const V3 &p : c.uv) {
+            const std::string n = std::to_string(++i);
+            pts.emplace_back(point(model, ("FP" + tag + "_" + n).c_str(), p.x, p.y, 0));
+            mags.emplace_back(build(model, ("FM" + tag + "_" + n).c_str(), "AbsMagnet", {plane, p.x, p.y}));
+        }
+        kx_OBJ curve = build(model, ("FC" + tag).c_str(), "FCurve", pts, {16, 1, c.type}, {int32_t(c.uv.size())});
+        kx_OBJ snake = build(model, ("FS" + tag).c_str(), "FSnake", mags, {16, 1, c.type}, {int32_t(c.uv.size())});
+        ASSERT_NE(snake, nullptr);
+        ASSERT_EQ(dtest::tableError(snake), 0);
+        ASSERT_EQ(kx_NumSnakeBreaks(snake, -1), c.breaks);
+        EXPECT_EQ(kx_NumCurveBreaks(curve, -1), c.breaks);
+        const std::vector<double> ts = {0.0, 0.13, 0.37, 0.5, 0.71, 0.96, 1.0};
+        const dtest::Rows want = at(curve, ts, 2);
+        ASSERT_TRUE(want.ok);
+        kx::ScopedArray t(kx_ARRAY_REAL), uv(kx_ARRAY_REAL);
+        kx_Redim(t.get(), 1, 0, int(ts.size()) - 1);
+        for (size_t k = 0; k < ts.size(); ++k)
+            kx::A1(t.get(), int(k)) = ts[k];
+        kx_Redim(uv.get(), 3, 0, int(ts.size()) - 1, 0, 2, 1, 2);
+        kx_OBJ host = nullptr;
+        ASSERT_EQ(kx_Snake(snake, t.get(), 0, 2, &host, uv.get()), 1);
+        EXPECT_EQ(host, plane);
+        for (size_t k = 0; k < ts.size(); ++k) {
+            const int r = int(k);
+            EXPECT_NEAR(kx::A3(uv.get(), r, 0, 1), want.p[k].x, 1e-9) << ts[k];
+            EXPECT_NEAR(kx::A3(uv.get(), r, 0, 2), want.p[k].y, 1e-9) << ts[k];
+            EXPECT_NEAR(kx::A3(uv.get(), r, 1, 1), want.d1[k].x, 1e-6 * (1 + std::fabs(want.d1[k].x))) << ts[k];
+            EXPECT_NEAR(kx::A3(uv.get(), r, 1, 2), want.d1[k].y, 1e-6 * (1 + std::fabs(want.d1[k].y))) << ts[k];
+        }
     }
 }
 

@@ -154,9 +154,13 @@ TEST_F(SurfaceImport, SatRecordsBecomeSurfaces) {
     const std::string rec = satRecord(3, 1, "0 3 5 1 10 3", 3, "0 1 1 1", 2, 5, 2);
     const std::string path = tmp.write("a.sat", "700 0 1 0\n@7 unknown\nbody $-1 -1 $-1 $1 ;\n" + rec + rec +
                                                      "End-of-ACIS-data\n");
-    ASSERT_EQ(kx_ImportSAT(model, path.c_str(), nullptr, 0, 0), 0);
+    ASSERT_EQ(kx_ImportSAT(model, path.c_str(), nullptr, 0, 7), 0);
     const auto surfaces = ofClass(KX_CLASS_SURFACE);
     ASSERT_EQ(surfaces.size(), 2u);
+    // Every object made is on the layer asked for.
+    for (int cls : {KX_CLASS_POINT, KX_CLASS_CURVE, KX_CLASS_SURFACE})
+        for (kx_OBJ o : ofClass(cls))
+            EXPECT_EQ(kx_GetObjectLayer(o), 7) << kx_GetObjectName(o);
     EXPECT_EQ(kx_GetObjectError(surfaces[0]), 0);
     EXPECT_EQ(kx_GetObjectColor(surfaces[0]), 2);
     EXPECT_EQ(ofClass(KX_CLASS_POINT).size(), 20u);

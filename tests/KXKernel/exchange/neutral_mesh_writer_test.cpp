@@ -82,6 +82,27 @@ TEST_F(NeutralWriter, SharedFaceSharesNodesAndReadsBack) {
     // (running number 28) lies on the shared face; its last (54) does not.
     EXPECT_EQ(text.find("\n        28 "), std::string::npos);
     EXPECT_NE(text.find("\n        54 "), std::string::npos);
+    // Node lines keep the format's fixed columns: "%10d %19.10e %19.10e %19.10e".
+    EXPECT_NE(text.find("\n         1   -1.2345678901e-01    0.0000000000e+00    0.0000000000e+00\n"),
+              std::string::npos);
+    {
+        const size_t from = text.find("NODAL COORDINATES 1.2.1\n"), to = text.find("ENDOFSECTION", from);
+        ASSERT_NE(from, std::string::npos);
+        std::istringstream nodes(text.substr(from, to - from));
+        std::string line;
+        std::getline(nodes, line);
+        int count = 0;
+        while (std::getline(nodes, line)) {
+            int id = 0;
+            double x = 0, y = 0, z = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d %lf %lf %lf", &id, &x, &y, &z), 4) << line;
+            char again[128];
+            std::snprintf(again, sizeof again, "%10d %19.10e %19.10e %19.10e", id, x, y, z);
+            EXPECT_EQ(line, again);
+            ++count;
+        }
+        EXPECT_EQ(count, 45);
+    }
 
     // Read back into a fresh model: the same points, the cells' volume.
     kx_MODEL back = kx_CreateModel("Back", nullptr);
@@ -99,7 +120,7 @@ TEST_F(NeutralWriter, SharedFaceSharesNodesAndReadsBack) {
         } else if (kx_GetObjectType(o) == KX_TYPE_FRAMEPOINT) {
             double x[3];
             ASSERT_TRUE(kx_EvalPoint(o, x));
-            if (x[0] == a[0][0] && x[1] == 0 && x[2] == 0) seenCorner = true;
+            if (std::fabs(x[0] - a[0][0]) < 1e-11 && x[1] == 0 && x[2] == 0) seenCorner = true;
         }
     }
     EXPECT_TRUE(seenCorner) << "the corner read back differs";

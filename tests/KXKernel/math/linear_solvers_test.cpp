@@ -299,6 +299,10 @@ TEST(PolynomialRoots, CubicCases) {
     ASSERT_EQ(kx_SolveCubic(quad, r), 2);
     EXPECT_NEAR(r[0], -1.0, 1e-8);
     EXPECT_NEAR(r[1], 1.0, 1e-8);
+    // All coefficients 0: no root listed (the count is a number, not the
+    // outcome of dividing by 0).
+    const double none[4] = {0, 0, 0, 0};
+    EXPECT_EQ(kx_SolveCubic(none, r), 0);
     double v[4] = {9, 9, 9, 9};
     kx_EvalCubic(three, 2.0, 0, v);
     EXPECT_EQ(v[0], 0.0);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,12 +27,26 @@ std::vector<int> &notes() {
     return n;
 }
 
+// The fit notes as a host reads them: the kind at byte 0, one 8-byte value
+// at byte 8 (the surface handle before the fit, the normal RMS deviation
+// after it), the tangential RMS deviation at byte 16.
+struct RawNote {
+    int32_t kind;
+    unsigned char value[8];
+    double tangential;
+};
+std::vector<RawNote> &rawNotes() {
+    static std::vector<RawNote> n;
+    return n;
+}
+
 class NurbApproxSurfaces : public kxtest::KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
         sb = std::make_unique<kxtest::SurfaceBuilder>(model);
         notes().clear();
+        rawNotes().clear();
     }
     void TearDown() override {
         kx_SetCallback(KXCB_SURFACE_FIT, nullptr);
@@ -44,6 +59,12 @@ TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
     kx_SetCallback(KXCB_SURFACE_FIT, [](void *arg) {
         const auto *n = static_cast<const KXSurfaceFitNote *>(arg);
         notes().push_back(n->kind);
+        const auto *b = static_cast<const unsigned char *>(arg);
+        RawNote r;
+        std::memcpy(&r.kind, b, 4);
+        std::memcpy(r.value, b + 8, 8);
+        std::memcpy(&r.tangential, b + 16, 8);
+        rawNotes().push_back(r);
     });
     kx_OBJ sphere = sb->sphereOctant(1.5, 16);
     Form f;
@@ -53,6 +74,15 @@ TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
     EXPECT_LE(dn, 1e-4);
     EXPECT_NEAR(dev, std::sqrt(dn * dn + dt * dt), 1e-15);
     EXPECT_EQ(notes(), (std::vector<int>{0, 2}));
+    ASSERT_EQ(rawNotes().size(), 2u);
+    kx_OBJ named = nullptr;
+    std::memcpy(&named, rawNotes()[0].value, sizeof named);
+    EXPECT_EQ(named, sphere);
+    double normal = -1;
+    std::memcpy(&normal, rawNotes()[1].value, 8);
+    EXPECT_EQ(rawNotes()[1].kind, 2);
+    EXPECT_EQ(normal, dn);
+    EXPECT_EQ(rawNotes()[1].tangential, dt);
     // Dense sampling: every point within a few tolerances of the sphere.
     const std::vector<double> g = formGrid(f.s, 60);
     double worst = 0;
@@ -101,6 +131,20 @@ TEST_F(NurbApproxSurfaces, PatchFitOfACylinder) {
     for (size_t i = 0; i < g.size(); i += 3)
         ASSERT_NEAR(std::hypot(g[i], g[i + 1]), 2.0, 1e-4);
     EXPECT_LT(big[0], 1e-4);
+    for (int i = 0; i < list.count; ++i) {
+        kx_DeallocateNURBSurface(static_cast<NURBSurface *>(list.data[i]));
+        std::free(list.data[i]);
+    }
+    kx_RedimSDAP(&list, 0);
+    // Caps that stop the refinement short of the tolerance: the fit is
+    // delivered with code 0, and the deviation shows the tolerance missed.
+    const int small[2] = {5, 5};
+    done = 0;
+    ASSERT_EQ(kx_SeekNUBSurfFitX(cyl, 1e-12, order, nullptr, small, nullptr, nullptr, 1, &list, &done, &dev, big), 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_GT(dev, 1e-12);
+    ASSERT_EQ(list.count, 1);
+    EXPECT_LE(static_cast<NURBSurface *>(list.data[0])->nvu, 5);
     for (int i = 0; i < list.count; ++i) {
         kx_DeallocateNURBSurface(static_cast<NURBSurface *>(list.data[i]));
         std::free(list.data[i]);

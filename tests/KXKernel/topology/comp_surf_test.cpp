@@ -289,7 +289,9 @@ TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
         kx_FreeBRep(&brep);
     }
     // The edges of two faces sharing a side, through the callback record:
-    // the shared pair covered (class 2), the six others free (class 0).
+    // the shared pair covered (class 2); the six free edges have no partner
+    // and are not called back. With a callback the answer is 0; without one
+    // it says open and manifold.
     {
         SDAH two{0, nullptr};
         kx_AppendToSDAH(&two, p);
@@ -302,8 +304,8 @@ TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
                 if (cls >= 0 && cls < 5) ++static_cast<int *>(user)[cls];
             },
             counts};
-        EXPECT_EQ(kx_ClassifyEdgeCoincidence(&brep, &cb), 1); // open, manifold
-        EXPECT_EQ(counts[0], 6);
+        EXPECT_EQ(kx_ClassifyEdgeCoincidence(&brep, &cb), 0);
+        EXPECT_EQ(counts[0], 0);
         EXPECT_EQ(counts[2], 2);
         EXPECT_EQ(counts[1] + counts[3] + counts[4], 0);
         EXPECT_EQ(kx_ClassifyEdgeCoincidence(&brep, nullptr), 1);
