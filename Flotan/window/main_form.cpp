@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,6 +82,23 @@ QFrame *Panel(const char *name) {
     f->setFrameShadow(QFrame::Raised);
     return f;
 }
+
+// Width of a line edit that shows the text whole, frame and margins
+// included.
+int LineEditWidthFor(const QLineEdit *e, const QString &text) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QFontMetrics fm(e->font());
+    const QMargins m = e->textMargins();
+    // Two pixels each side inside the frame, and one for the caret.
+    const int w = fm.horizontalAdvance(text) + 4 + 1 + m.left() + m.right();
+    return e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(w, fm.height()), e).width();
+}
+
+// A box wide enough for chars digits.
+void FitBox(QLineEdit *e, int chars) { e->setFixedWidth(LineEditWidthFor(e, QString(chars, QLatin1Char('0')))); }
 
 QToolButton *ViewButton(const char *name, const char *text) {
     auto *b = new QToolButton;
@@ -173,9 +192,6 @@ void WindowHost::ShowSectionList() { form_.ShowSectionList(); }
 MainForm::MainForm() : host_(std::make_unique<WindowHost>(*this)) {
     setObjectName("MainForm");
     setWindowTitle("Flotan");
-    // The window's design size and its smallest size (twips / 15).
-    resize(786, 519);
-    setMinimumSize(794, 568);
     move(4, 76);
 
     BuildMenus();
@@ -218,6 +234,12 @@ MainForm::MainForm() : host_(std::make_unique<WindowHost>(*this)) {
     SSTab1->addTab(BuildSectionDataTab(), "Section Data");
     outer->addWidget(SSTab1, 1);
     setCentralWidget(central);
+
+    // The window's design size and its smallest size (twips / 15), grown to
+    // what the controls need: every caption and every value of its longest
+    // form fits in the font in use, on every tab.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(794, 568)));
+    resize(sizeHint().expandedTo(QSize(786, 519)).expandedTo(minimumSize()));
 
     // The mode check boxes act on clicks by the user and on values set by
     // the program alike.
@@ -373,7 +395,8 @@ QWidget *MainForm::BuildOffsetsViewTab() {
         BoxLabels[size_t(i)]->setObjectName(kLabelNames[i]);
         Boxes[size_t(i)] = new NumberBox(*this, Input(i), TabOffsetsView, nullptr);
         Boxes[size_t(i)]->setObjectName(QString("Txt") + kInputNames[i]);
-        Boxes[size_t(i)]->setFixedWidth(i == int(Input::Displ) ? 68 : 53);
+        // Room for the longest text of the box's mask and a sign.
+        FitBox(Boxes[size_t(i)], i == int(Input::Displ) ? 12 : i == int(Input::Heel) ? 8 : 9);
         if (i < 6) {
             const bool vertical = i == int(Input::Sink) || i == int(Input::Trim) || i == int(Input::ZCG);
             auto *s = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal);
@@ -542,10 +565,14 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     };
     QFont mono("DejaVu Sans Mono");
     mono.setStyleHint(QFont::Monospace);
-    auto result = [&](const char *name) {
+    // A result label keeps room for its longest text: the mask's length, a
+    // sign and the longest unit, so the layout holds whatever it shows.
+    auto result = [&](const char *name, int chars) {
         auto *l = new QLabel;
         l->setObjectName(name);
         l->setFont(mono);
+        l->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(chars, QLatin1Char('0'))) +
+                           2 * l->margin() + 2 * l->frameWidth());
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         results_[name] = l;
         return l;
@@ -554,11 +581,12 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         const int i = int(in);
         Boxes2[size_t(i)] = new NumberBox(*this, in, TabHydrostatics, nullptr);
         Boxes2[size_t(i)]->setObjectName(QString("Txt") + kInputNames[i] + "2");
-        Boxes2[size_t(i)]->setFixedWidth(75);
+        FitBox(Boxes2[size_t(i)], in == Input::Displ ? 12 : 11);
         BoxLabels2[size_t(i)] = new QLabel(caption);
         BoxLabels2[size_t(i)]->setObjectName(QString(kLabelNames[i]) + "2");
         auto *u = new QLabel(unit);
         if (unitName) u->setObjectName(unitName);
+        u->setMinimumWidth(u->fontMetrics().horizontalAdvance(QStringLiteral("mm^3")));
         UnitLabels[size_t(i)] = u;
         return std::tuple{BoxLabels2[size_t(i)], Boxes2[size_t(i)], u};
     };
@@ -580,11 +608,11 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     twinRow(cg, Input::YCG, "Y", "LblYCGUnits", "");
     twinRow(cg, Input::ZCG, "Z", "LblZCGUnits", "");
     QGroupBox *coeff = frame("Frame8", "Coefficients");
-    row(coeff, "Waterplane", result("LblWaterplaneCoeff"));
-    row(coeff, "Prismatic", result("LblPrismaticCoeff"));
-    row(coeff, "Block", result("LblBlockCoeff"));
-    row(coeff, "Midsection", result("LblMidsectionCoeff"));
-    row(coeff, "Disp/L", result("LblDisplLength"));
+    row(coeff, "Waterplane", result("LblWaterplaneCoeff", 11));
+    row(coeff, "Prismatic", result("LblPrismaticCoeff", 11));
+    row(coeff, "Block", result("LblBlockCoeff", 11));
+    row(coeff, "Midsection", result("LblMidsectionCoeff", 11));
+    row(coeff, "Disp/L", result("LblDisplLength", 11));
 
     FrameInitial = frame("Frame9", "Initial Stability");
     {
@@ -592,14 +620,14 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         l->addWidget(new QLabel("Transverse"), 0, 1, Qt::AlignRight);
         l->addWidget(new QLabel("Longitudinal"), 0, 2, Qt::AlignRight);
         l->addWidget(new QLabel("Moment of Inertia"), 1, 0);
-        l->addWidget(result("LblInertiaMomT"), 1, 1);
-        l->addWidget(result("LblInertiaMomL"), 1, 2);
+        l->addWidget(result("LblInertiaMomT", 17), 1, 1);
+        l->addWidget(result("LblInertiaMomL", 18), 1, 2);
         l->addWidget(new QLabel("Metacentric Height"), 2, 0);
-        l->addWidget(result("LblGMT"), 2, 1);
-        l->addWidget(result("LblGML"), 2, 2);
+        l->addWidget(result("LblGMT", 16), 2, 1);
+        l->addWidget(result("LblGML", 17), 2, 2);
         l->addWidget(new QLabel("Righting Moment per deg"), 3, 0);
-        l->addWidget(result("LblRMPDT"), 3, 1);
-        l->addWidget(result("LblRMPDL"), 3, 2);
+        l->addWidget(result("LblRMPDT", 18), 3, 1);
+        l->addWidget(result("LblRMPDL", 19), 3, 2);
     }
     FrameHeeled = frame("Frame10", "Heeled Stability");
     {
@@ -607,36 +635,36 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         l->addWidget(new QLabel("Transverse"), 0, 1, Qt::AlignRight);
         l->addWidget(new QLabel("Longitudinal"), 0, 2, Qt::AlignRight);
         l->addWidget(new QLabel("Righting Arm"), 1, 0);
-        l->addWidget(result("LblRAT"), 1, 1);
-        l->addWidget(result("LblRAL"), 1, 2);
+        l->addWidget(result("LblRAT", 16), 1, 1);
+        l->addWidget(result("LblRAL", 17), 1, 2);
         l->addWidget(new QLabel("Righting Moment"), 2, 0);
-        l->addWidget(result("LblRMT"), 2, 1);
-        l->addWidget(result("LblRML"), 2, 2);
+        l->addWidget(result("LblRMT", 18), 2, 1);
+        l->addWidget(result("LblRML", 19), 2, 2);
     }
 
     QGroupBox *displ = frame("Frame5", "Displacement");
     twinRow(displ, Input::Displ, "Displ't", "LblDispUnits", "");
-    row(displ, "Volume", result("LblVolume"));
-    row(displ, "LCB (%WL)", result("LblLCB"));
+    row(displ, "Volume", result("LblVolume", 17));
+    row(displ, "LCB (%WL)", result("LblLCB", 14));
     row(displ, "Center of Buoyancy", new QLabel);
-    row(displ, "X", result("LblXCB"));
-    row(displ, "Y", result("LblYCB"));
-    row(displ, "Z", result("LblZCB"));
+    row(displ, "X", result("LblXCB", 14));
+    row(displ, "Y", result("LblYCB", 14));
+    row(displ, "Z", result("LblZCB", 14));
     QGroupBox *dims = frame("Frame4", "Dimensions");
-    row(dims, "WL Length", result("LblWLLength"));
-    row(dims, "WL Fwd X", result("LblWLFwdX"));
-    row(dims, "WL Aft X", result("LblWLAftX"));
-    row(dims, "WL Beam", result("LblWLBeam"));
-    row(dims, "Draft", result("LblDraft"));
+    row(dims, "WL Length", result("LblWLLength", 14));
+    row(dims, "WL Fwd X", result("LblWLFwdX", 14));
+    row(dims, "WL Aft X", result("LblWLAftX", 14));
+    row(dims, "WL Beam", result("LblWLBeam", 14));
+    row(dims, "Draft", result("LblDraft", 14));
     QGroupBox *wp = frame("Frame6", "Waterplane");
-    row(wp, "W.P. Area", result("LblWPArea"));
-    row(wp, "LCF (%WL)", result("LblLCF"));
+    row(wp, "W.P. Area", result("LblWPArea", 17));
+    row(wp, "LCF (%WL)", result("LblLCF", 15));
     row(wp, "Center of Flotation", new QLabel);
-    row(wp, "X", result("LblXCF"));
-    row(wp, "Y", result("LblYCF"));
-    row(wp, "Z", result("LblZCF"));
+    row(wp, "X", result("LblXCF", 14));
+    row(wp, "Y", result("LblYCF", 14));
+    row(wp, "Z", result("LblZCF", 14));
     QGroupBox *specWeight = frame("Frame2", "Specific Weight");
-    static_cast<QGridLayout *>(specWeight->layout())->addWidget(result("LblSpecWt"), 0, 0);
+    static_cast<QGridLayout *>(specWeight->layout())->addWidget(result("LblSpecWt", 22), 0, 0);
     QGroupBox *crit = frame("Frame11", "Critical Points");
     {
         auto *l = static_cast<QGridLayout *>(crit->layout());
@@ -653,11 +681,11 @@ QWidget *MainForm::BuildHydrostaticsTab() {
         }
     }
     QGroupBox *ws = frame("Frame7", "Wetted Surface");
-    row(ws, "W.S. Area", result("LblWSArea"));
+    row(ws, "W.S. Area", result("LblWSArea", 17));
     row(ws, "Center of W.S. Area", new QLabel);
-    row(ws, "X", result("LblXWS"));
-    row(ws, "Y", result("LblYWS"));
-    row(ws, "Z", result("LblZWS"));
+    row(ws, "X", result("LblXWS", 14));
+    row(ws, "Y", result("LblYWS", 14));
+    row(ws, "Z", result("LblZWS", 14));
 
     grid->addWidget(position, 0, 0);
     grid->addWidget(cg, 1, 0);

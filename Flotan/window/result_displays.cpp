@@ -6,7 +6,13 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <QRegularExpression>
 
 #include "flotan/derived_values.h"
 #include "flotan/number_text.h"
@@ -21,6 +27,19 @@ namespace {
 QString Padded(float v, const char *mask) { return QString::fromStdString(Module1::FormatPadded(v, mask)); }
 
 QString Plain(float v, const char *mask) { return Padded(v, mask).trimmed(); }
+
+// A single-precision value with all the given decimals, blank-padded on
+// the left to width. The value is taken as the shortest decimal that reads
+// back as the same single, so 1025.9 shows 1025.900000, not the digits of
+// its binary neighbour.
+QString AllDecimals(float v, int decimals, int width) {
+    char shortest[64];
+    const auto r = std::to_chars(shortest, shortest + sizeof shortest, v);
+    const double d = std::strtod(std::string(shortest, r.ptr).c_str(), nullptr);
+    QString t = QString::number(d, 'f', decimals);
+    if (t.startsWith('-') && t.count(QRegularExpression("[1-9]")) == 0) t.remove(0, 1);
+    return t.rightJustified(width, ' ');
+}
 
 } // namespace
 
@@ -63,7 +82,7 @@ void MainForm::ShowHydrostatics() {
     const char *C = "########0.00";
     const char *D = "#######0.000";
     const char *E = "########0.000";
-    const char *F = "#####0.000###";
+    const char *F = "#####0.000000";
 
     Boxes2[size_t(Input::Sink)]->setText(Plain(h.Sink, A));
     Boxes2[size_t(Input::Trim)]->setText(Plain(-h.Trim, A));
@@ -100,9 +119,9 @@ void MainForm::ShowHydrostatics() {
     set("LblGMT", Padded(h.GMT, D) + " " + L);
     set("LblRMPDL", Padded(h.RMPDL, C) + " " + M);
     set("LblRMPDT", Padded(h.RMPDT, B) + " " + M);
-    // Six decimals for a specific weight such as 0.031214 LT/ft^3; the
-    // places beyond the third that are zero are left off (1026.500 kg/m^3).
-    set("LblSpecWt", Padded(h.SpecWt, F) + " " + W + "/" + L + "^3");
+    // Six decimals always, so that 0.031214 LT/ft^3 and 1026.500000 kg/m^3
+    // line up alike.
+    set("LblSpecWt", AllDecimals(h.SpecWt, 6, int(std::strlen(F))) + " " + W + "/" + L + "^3");
     set("LblWaterplaneCoeff", Padded(h.WaterplaneCoeff, A));
     set("LblPrismaticCoeff", Padded(h.PrismaticCoeff, A));
     set("LblBlockCoeff", Padded(h.BlockCoeff, A));

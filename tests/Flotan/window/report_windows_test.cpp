@@ -490,7 +490,8 @@ TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
         const QRegularExpression joined("[A-Za-z/)]:?-?[0-9]");
         for (const QString &line : t.split('\n'))
             EXPECT_FALSE(joined.match(line).hasMatch()) << line.toStdString();
-        EXPECT_FALSE(t.contains("1026.500000")) << t.toStdString();
+        // The specific weight with all six decimals of its mask.
+        EXPECT_TRUE(t.contains("1026.500000 kg/m^3")) << t.toStdString();
         if (!landscape)
             QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", paper.LastFile(),
                                            "/tmp/freports_hydrostatics"});
@@ -500,7 +501,8 @@ TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
 // The box barge 20 x 6 m at 3.6 m in sea water of 1026.5 kg/m^3 displaces
 // 443448 kg. The engine's single-precision product lands a unit in the last
 // place beside it; the tab and the printed report show the digits the value
-// carries, 443448.0, and the specific weight as 1026.500.
+// carries, 443448.0, and the specific weight with its mask's six decimals,
+// 1026.500000, never the digits of its binary neighbour.
 TEST_F(ReportWindows, WeightsShowOnlyTheDigitsTheEngineCarries) {
     Hull &h = form->hull;
     h.SpecWt = 1026.5f;
@@ -517,9 +519,9 @@ TEST_F(ReportWindows, WeightsShowOnlyTheDigitsTheEngineCarries) {
     ASSERT_EQ(pages.size(), 1);
     const QString t = pages[0].simplified();
     EXPECT_TRUE(t.contains("443448.0")) << t.toStdString();
-    EXPECT_TRUE(t.contains("1026.500")) << t.toStdString();
+    EXPECT_TRUE(t.contains("1026.500000 kg/m^3")) << t.toStdString();
     // No digit past those the value carries.
-    const QRegularExpression noise("44344[78]\\.\\d\\d|1026\\.5\\d*[1-9]|1026\\.5000");
+    const QRegularExpression noise("44344[78]\\.\\d\\d|1026\\.5\\d*[1-9]|1026\\.50000000");
     EXPECT_FALSE(noise.match(t).hasMatch()) << noise.match(t).captured().toStdString();
 }
 
