@@ -245,9 +245,11 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
     for (const QString &word : arguments) {
         if (word.compare(QLatin1String("/test"), Qt::CaseInsensitive) == 0)
             test = true;
-        else if (word.startsWith(QLatin1Char('/')) && file.isEmpty() && !QFileInfo::exists(word))
+        else if (IsAutomationSwitch(word))
             continue;
         else if (file.isEmpty())
+            // A word beginning with "/" that is no switch of ours is an
+            // absolute path here.
             file = word;
     }
     if (!file.isEmpty()) {
@@ -262,6 +264,48 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
             kx_SetUseEvalTable(m_mainFrame->ActiveDocument()->Model(), 63);
         if (m_mainFrame) QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
     }
+}
+
+namespace {
+
+bool IsSwitchStart(const QString &word) {
+    return word.size() >= 2 && (word[0] == QLatin1Char('/') || word[0] == QLatin1Char('-'));
+}
+
+} // namespace
+
+bool CCorviewApp::IsAutomationSwitch(const QString &word) {
+    if (!IsSwitchStart(word)) return false;
+    const QString w = word.mid(1);
+    return w.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
+           w.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0;
+}
+
+QString CCorviewApp::UnknownOption(const QStringList &arguments) {
+    if (arguments.isEmpty()) return {};
+    // After the embedding or command-file switch the words are not ours.
+    const QString &first = arguments.first();
+    if (IsSwitchStart(first)) {
+        const QChar c = first[1].toLower();
+        if (c == QLatin1Char('e') || c == QLatin1Char('m')) return {};
+    }
+    for (const QString &word : arguments)
+        if (word.size() >= 2 && word[0] == QLatin1Char('-') && !IsAutomationSwitch(word)) return word;
+    return {};
+}
+
+QString CCorviewApp::Usage() {
+    return QStringLiteral("Usage: vezrawin [model file] [/test]\n"
+                          "       vezrawin /m command-file\n"
+                          "       vezrawin /e\n"
+                          "Switches begin with \"/\" or \"-\":\n"
+                          "  /e          start with an empty main window and no model\n"
+                          "  /m file     run the command file, write its report into the current folder and "
+                          "close\n"
+                          "  /test       (after a model file) open the model with every evaluation table and "
+                          "close\n"
+                          "  /Automation started by an outside program through automation\n"
+                          "A model file named by an absolute path begins with \"/\".\n");
 }
 
 void CCorviewApp::CheckCrashMarker(QStringList *notes) {

@@ -51,6 +51,13 @@ public:
     explicit CCorviewApp(const QString &profilePath = {});
     ~CCorviewApp() override;
     static CCorviewApp *Instance();
+    // The first word of a command line that is an option the program does
+    // not know (empty when there is none), and the usage that names the
+    // switches it knows.
+    static QString UnknownOption(const QStringList &arguments);
+    static QString Usage();
+    // "/Automation" or "/Embedding" (with "/" or "-").
+    static bool IsAutomationSwitch(const QString &word);
 
     // Start-up up to and including the main frame and the command line;
     // false ends the program.

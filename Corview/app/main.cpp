@@ -111,6 +111,19 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Vesmar"));
     QApplication::setApplicationName(QStringLiteral("Vezrawin"));
 
+    // An option the program does not know is refused with the usage; it
+    // is never taken for a model file.
+    {
+        QStringList words = QApplication::arguments();
+        words.removeFirst();
+        const QString unknown = CCorviewApp::UnknownOption(words);
+        if (!unknown.isEmpty()) {
+            std::fprintf(stderr, "vezrawin: unknown option %s\n%s", unknown.toLocal8Bit().constData(),
+                         CCorviewApp::Usage().toLocal8Bit().constData());
+            return 2;
+        }
+    }
+
     CCorviewApp app;
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &qapp);

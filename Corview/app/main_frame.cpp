@@ -1,4 +1,6 @@
 #include "app/main_frame.h"
+
+#include <QActionGroup>
 #include "dialogs/export_commands.h"
 #include "dialogs/analysis_dlgs.h"
 
@@ -138,6 +140,8 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // The wireframe view's commands (after the frame's own: View/Force
     // Redraw keeps a nudge first).
     BindWireViewCommands(this, m_enablers, m_commandChecks);
+    // Printing, View Along and Normal To, the projections.
+    BindViewCommands(this, m_enablers, m_commandChecks);
     // Tools/Special Auto Curve and BCurve Fit (Similar Label is the
     // wireframe view's).
     BindFittedCurveCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
@@ -257,6 +261,14 @@ void CMainFrame::BuildMenus() {
         connect(action, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
         m_items.push_back({action, r.rule});
     }
+    // The projections are a pair of radio items.
+    auto *projections = new QActionGroup(this);
+    projections->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const MenuItem &item : m_items)
+        if (const int id = item.action->data().toInt(); id == 32915 || id == 32916) {
+            item.action->setCheckable(true);
+            projections->addAction(item.action);
+        }
     // The Window menu ends with the list of the open windows.
     if (QMenu *window = menus[QStringLiteral("&Window")])
         connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });

@@ -192,6 +192,18 @@ CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet
 // Binds the commands of the render and curvature views.
 void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app);
 
+// The model view (wireframe, render or curvature) of the active window, or
+// null; printing a buffered view on one page of a printer (false with the
+// reason when the job failed); and the binding of the view commands the
+// frame carries (printing, View Along and Normal To, the projections).
+class CVZGLView;
+class CDIBBufferedView;
+class QPrinter;
+CVZGLView *ActiveModelView(const CMainFrame *frame);
+bool PrintView(CDIBBufferedView *view, QPrinter &printer, QString *error);
+void BindViewCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &enablers,
+                      std::map<int, std::function<int()>> &checks);
+
 class CDependencyView;
 // View/Dependency on a document whose selection holds exactly one object: a
 // new child frame with the dependency view of that object; null (after a

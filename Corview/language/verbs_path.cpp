@@ -30,6 +30,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -382,6 +384,38 @@ std::string WrapText(const std::string &text, int width) {
     return out;
 }
 
+// The kernel's error list header that ships beside the program (or, for a
+// program run from the build tree, the build's copy); empty when neither is
+// there.
+QString InstalledErrorHeader() {
+    const QString places[] = {QCoreApplication::applicationDirPath() + QStringLiteral("/KXERROR.H"),
+                              QStringLiteral(VEZRAWIN_BUILD_ERROR_HEADER)};
+    for (const QString &p : places)
+        if (QFileInfo(p).isFile()) return p;
+    return {};
+}
+
+// Writes the list of the kernel's error names (%kxkerrs.txt) into the
+// folder, from the folder's own KXERROR.H or else from the one installed
+// with the program. The list is made in a private folder inside the target
+// folder (the header linked into it) and renamed into place, so neither a
+// stray header nor a half-written list is left behind. True when written.
+bool ListKernelErrorNames(const QString &folder) {
+    if (QFileInfo(QDir(folder).filePath(QStringLiteral("KXERROR.H"))).isFile())
+        return kx_ListErrorCodes(QFile::encodeName(folder).constData()) == 0;
+    const QString header = InstalledErrorHeader();
+    if (header.isEmpty()) return false;
+    QTemporaryDir work(QDir(folder).filePath(QStringLiteral(".kxerrs-XXXXXX")));
+    if (!work.isValid()) return false;
+    // A link keeps the header's own date for the list's heading.
+    if (!QFile::link(QFileInfo(header).absoluteFilePath(), work.filePath(QStringLiteral("KXERROR.H"))))
+        return false;
+    if (kx_ListErrorCodes(QFile::encodeName(work.path()).constData()) != 0) return false;
+    const QByteArray from = QFile::encodeName(work.filePath(QStringLiteral("%kxkerrs.txt")));
+    const QByteArray to = QFile::encodeName(QDir(folder).filePath(QStringLiteral("%kxkerrs.txt")));
+    return std::rename(from.constData(), to.constData()) == 0;
+}
+
 void ErrorCodes(CommandContext &ctx) {
     int width = 0;
     if (ctx.n >= 2) {
@@ -416,7 +450,7 @@ void ErrorCodes(CommandContext &ctx) {
         ctx.message += QStringLiteral("\nCould not write file: %1").arg(path);
     const QString folder =
         ctx.interp->CommandPath().isEmpty() ? QDir::currentPath() : ctx.interp->CommandPath();
-    if (kx_ListErrorCodes(QFile::encodeName(folder).constData()) == 0)
+    if (ListKernelErrorNames(folder))
         ctx.message += QStringLiteral("\nFile saved: %1").arg(QStringLiteral("%KXKERRS.txt"));
     ctx.interp->ReportMessage(ctx);
 }

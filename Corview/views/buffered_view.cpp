@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { setMinimumSize(16, 16); }
 
@@ -28,10 +30,17 @@ void CDIBBufferedView::resizeGL(int w, int h) {
     const int pw = static_cast<int>(w * dpr), ph = static_cast<int>(h * dpr);
     if (pw < 1 || ph < 1) return;
     if (m_picture && m_picture->size() == QSize(pw, ph)) return;
+    RecreatePicture(QSize(pw, ph));
+}
+
+void CDIBBufferedView::RecreatePicture(QSize size) {
+    if (size.width() < 1 || size.height() < 1) return;
+    makeCurrent();
     QOpenGLFramebufferObjectFormat fmt;
     fmt.setAttachment(QOpenGLFramebufferObject::Depth);
     fmt.setSamples(0);
-    m_picture = std::make_unique<QOpenGLFramebufferObject>(QSize(pw, ph), fmt);
+    m_picture.reset();
+    m_picture = std::make_unique<QOpenGLFramebufferObject>(size, fmt);
     if (!m_picture->isValid()) m_picture.reset();
     RecreateDIB();
     RestartDrawing();
@@ -62,6 +71,59 @@ void CDIBBufferedView::RestartDrawing() {
 }
 
 void CDIBBufferedView::BlitBuffer() { update(); }
+
+QSize CDIBBufferedView::PrintPictureSize(QSize picture, QSize page) {
+    if (picture.isEmpty() || page.isEmpty()) return {};
+    const double a = double(picture.width()) / picture.height();
+    const double p = double(page.width()) / page.height();
+    if (a >= p) {
+        const int w = page.width() / 2;
+        return {w, std::max(1, static_cast<int>(std::lround(w / a)))};
+    }
+    const int h = page.height() / 2;
+    return {std::max(1, static_cast<int>(std::lround(a * h))), h};
+}
+
+QRect CDIBBufferedView::PrintStretchRect(QSize picture, QSize page) {
+    if (picture.isEmpty() || page.isEmpty()) return {};
+    const double a = double(picture.width()) / picture.height();
+    const double p = double(page.width()) / page.height();
+    if (a >= p) {
+        const int w = static_cast<int>(std::lround(0.95 * page.width()));
+        return {0, 0, w, static_cast<int>(std::lround(w / a))};
+    }
+    const int h = static_cast<int>(std::lround(0.95 * page.height()));
+    return {0, 0, static_cast<int>(std::lround(a * h)), h};
+}
+
+QImage CDIBBufferedView::RenderPrintPicture(QSize page) {
+    if (!m_picture) return {};
+    const QSize old = m_picture->size();
+    const QSize size = PrintPictureSize(old, page);
+    if (size.isEmpty()) return {};
+    // A picture larger than the renderer takes is not made: the view would
+    // lose its screen picture with it.
+    makeCurrent();
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    if (most > 0 && (size.width() > most || size.height() > most)) return {};
+    RecreatePicture(size);
+    QImage image;
+    if (m_picture) {
+        // The whole picture at once; no step copies it to the window.
+        while (RenderIntoDIB()) {
+        }
+        makeCurrent();
+        image = m_picture->toImage();
+        // What goes over the picture on the screen goes over it on paper.
+        QPainter painter(&image);
+        const qreal dpr = devicePixelRatioF();
+        painter.scale(dpr, dpr);
+        PaintOverlays(painter);
+    }
+    RecreatePicture(old);
+    return image;
+}
 
 void CDIBBufferedView::paintGL() {
     const qreal dpr = devicePixelRatioF();

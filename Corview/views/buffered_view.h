@@ -3,7 +3,9 @@
 // are run by the application's idle work through the redraw queue.
 #pragma once
 
+#include <QImage>
 #include <QOpenGLWidget>
+#include <QRect>
 #include <memory>
 
 class QOpenGLFramebufferObject;
@@ -24,6 +26,19 @@ public:
     // Copies the picture to the window (at the next paint).
     void BlitBuffer();
 
+    // Printing. The picture is drawn anew for a page of the given size in
+    // printer pixels: half the page's width (or height, for a picture
+    // taller than the page) in the screen picture's aspect, drawn to its
+    // end at once. The screen picture is then made again at its old size
+    // and drawn again by the idle work. A null image when the view has no
+    // picture or the print picture cannot be made.
+    QImage RenderPrintPicture(QSize page);
+    // The size of that print picture for a screen picture and a page.
+    static QSize PrintPictureSize(QSize picture, QSize page);
+    // Where the print picture goes on the page: at the top left corner,
+    // 95 % of the page's width (or height) in the picture's aspect.
+    static QRect PrintStretchRect(QSize picture, QSize page);
+
 protected:
     // One drawing step into the picture; nonzero while more steps remain.
     virtual int RenderIntoDIB() { return 0; }
@@ -34,6 +49,9 @@ protected:
     // Binds the picture as the drawing target (context made current).
     bool BindPicture();
     void ReleasePicture();
+    // Makes the picture anew at a size in pixels (nothing for an empty
+    // size) and restarts the drawing.
+    void RecreatePicture(QSize size);
 
     void initializeGL() override;
     void resizeGL(int w, int h) override;

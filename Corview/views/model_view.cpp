@@ -2,12 +2,21 @@
 
 #include "app/program_settings.h"
 #include "dialogs/set_view_dlg.h"
+#include "dialogs/view_along_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/view_host.h"
 #include <platform/message_box.h>
 
+#include <kxkernel/analysis.h>
+#include <kxkernel/bbox.h>
+#include <kxkernel/clearance.h>
+#include <kxkernel/curves.h>
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
+#include <kxkernel/points.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/surfaces.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/vecmath.h>
@@ -235,4 +244,190 @@ void CVZGLView::OnSetView() {
     if (dlg.exec() == QDialog::Accepted && !ApplySetView(dlg.m_fields))
         platform::MessageBox(QStringLiteral("The lens and the radius must be greater than 0."), QString(),
                              platform::MB_ICONWARNING);
+}
+
+// ---------------------------------------------------------------- View Along, View Normal To
+
+namespace {
+
+HandleList SelectionOf(CVzfDoc *doc) {
+    HandleList sel;
+    if (doc && doc->Model()) doc->GetSelectionArray(sel, 0, 0);
+    return sel;
+}
+
+bool Unit(double *v) {
+    const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(n > 0)) return false;
+    for (int k = 0; k < 3; ++k)
+        v[k] /= n;
+    return true;
+}
+
+// Planarity tolerance: a tenth of the object's own size.
+double TenthOfSize(kx_OBJ o) { return 0.1 * kx_GetObjectSize(o); }
+
+} // namespace
+
+CVZGLView::AlongKind CVZGLView::ViewAlongKind(bool normal) const {
+    const HandleList sel = SelectionOf(GetDocument());
+    auto allPoints = [&sel] {
+        for (kx_OBJ o : sel)
+            if (kx_GetObjectClass(o) != KX_CLASS_POINT) return false;
+        return true;
+    };
+    if (sel.size() == 1) {
+        kx_OBJ o = sel[0];
+        const char sub = kx_GetObjectSubClass(o);
+        double p[3], n[3];
+        if (sub == 'F') return AlongKind::Frame;
+        if (sub == 'a') return AlongKind::Plane;
+        if (sub == 'r') return normal ? AlongKind::Magnet : AlongKind::Bead;
+        if (!normal) {
+            if (sub == 'e') return AlongKind::Bead;
+            if (sub == 'l') return AlongKind::Line;
+        } else {
+            if (sub == 'm') return AlongKind::Magnet;
+            if ((sub == 'c' || sub == 'n') && kx_IsCurveObjectPlanar(o, TenthOfSize(o), p, n))
+                return AlongKind::Curve;
+            if (sub == 's' && kx_IsSurfPlanar(o, TenthOfSize(o), p, n)) return AlongKind::Surface;
+        }
+        return AlongKind::None;
+    }
+    if (!normal && sel.size() == 2 && allPoints()) return AlongKind::TwoPoints;
+    if (normal && sel.size() == 3 && allPoints()) return AlongKind::ThreePoints;
+    return AlongKind::None;
+}
+
+bool CVZGLView::ViewAlongDirection(bool normal, int axis, double d[3]) const {
+    CVzfDoc *doc = GetDocument();
+    const HandleList sel = SelectionOf(doc);
+    const double modelTol = doc && doc->Model() ? 0.1 * kx_GetModelSize(doc->Model()) : 0.0;
+    double p[3], q[3], r[3], axes[9];
+    switch (ViewAlongKind(normal)) {
+    case AlongKind::None:
+        return false;
+    case AlongKind::Frame:
+        if (!kx_EvalFrame(sel[0], p, axes) || axis < 0 || axis > 2) return false;
+        std::copy(axes + 3 * axis, axes + 3 * axis + 3, d);
+        break;
+    case AlongKind::Plane:
+        if (!kx_EvalPlane(sel[0], p, q)) return false;
+        if (normal)
+            std::copy(q, q + 3, d);
+        else if (!kx_AnyNormalDirection(3, q, d))
+            return false;
+        break;
+    case AlongKind::Bead:
+        if (!kx_GetTangentAtBead(sel[0], p, d)) return false;
+        break;
+    case AlongKind::Line:
+        if (kx_EvalLine(sel[0], p, d) != 0) return false;
+        break;
+    case AlongKind::TwoPoints:
+        if (!kx_EvalPoint(sel[0], p) || !kx_EvalPoint(sel[1], q)) return false;
+        for (int k = 0; k < 3; ++k)
+            d[k] = q[k] - p[k];
+        break;
+    case AlongKind::Curve:
+    case AlongKind::Surface: {
+        const int planar = ViewAlongKind(normal) == AlongKind::Curve ? kx_IsCurveObjectPlanar(sel[0], modelTol, p, q)
+                                                                    : kx_IsSurfPlanar(sel[0], modelTol, p, q);
+        if (!planar) return false;
+        for (int k = 0; k < 3; ++k)
+            d[k] = -q[k];
+        break;
+    }
+    case AlongKind::Magnet:
+        if (!kx_GetUnitNormalAtMagnet(sel[0], p, d)) return false;
+        break;
+    case AlongKind::ThreePoints:
+        if (!kx_EvalPoint(sel[0], p) || !kx_EvalPoint(sel[1], q) || !kx_EvalPoint(sel[2], r) ||
+            kx_FrameBy3Pts(p, q, r, axes) != kx_FrameBy3Pts_Success)
+            return false;
+        std::copy(axes + 6, axes + 9, d);
+        break;
+    }
+    return Unit(d);
+}
+
+int CVZGLView::GetSelectionBox(const std::vector<kx_OBJ> &objects, double *a, double *b) const {
+    if (objects.empty()) return 0;
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : objects)
+        kx_AppendToSDAH(&list, o);
+    BBox box;
+    kx_InitBBox(&box);
+    kx_GetCombinedBBox(&list, &box);
+    kx_RedimSDAH(&list, 0);
+    if (!box.valid) return 0;
+    if (kx_GetBBoxSize(&box) != 0) {
+        std::copy(box.max, box.max + 3, a);
+        std::copy(box.min, box.min + 3, b);
+        return 2;
+    }
+    double p[3];
+    if (kx_GetObjectClass(objects[0]) == KX_CLASS_POINT && kx_EvalPoint(objects[0], p)) {
+        std::copy(p, p + 3, a);
+        std::copy(p, p + 3, b);
+    } else {
+        std::copy(box.max, box.max + 3, a);
+        std::copy(box.min, box.min + 3, b);
+    }
+    return 1;
+}
+
+bool CVZGLView::ApplyViewAlong(bool normal, int axis, bool reverse, bool zoom) {
+    const AlongKind kind = ViewAlongKind(normal);
+    double d[3];
+    if (!ViewAlongDirection(normal, axis, d)) return false;
+    // The camera sits on the side the direction points away from, so that
+    // it looks along the direction.
+    if (!reverse)
+        for (double &c : d)
+            c = -c;
+    double lat = 0, lon = 0, length = 0;
+    if (!kx_Cartesian2Polar(d, &lat, &lon, &length)) return false;
+    auto fold = [](double a) {
+        if (a > 180) a -= 360;
+        if (a < -180) a += 360;
+        return a;
+    };
+    RememberCamera(1);
+    m_cam.lat = fold(lat);
+    m_cam.lon = fold(lon);
+    m_cam.ortho = 1;
+    if (zoom) {
+        double a[3], b[3];
+        const int got = GetSelectionBox(SelectionOf(GetDocument()), a, b);
+        if (got == 2 && (kind == AlongKind::Frame || kind == AlongKind::Plane)) {
+            ZoomToBox(a, b);
+        } else if (got > 0) {
+            // The centre of what was picked (for a single point, the point).
+            for (int k = 0; k < 3; ++k)
+                m_cam.target[k] = (a[k] + b[k]) / 2;
+        }
+    }
+    RefreshView();
+    return true;
+}
+
+void CVZGLView::OnViewAlong(bool normal) {
+    CVzfDoc *doc = GetDocument();
+    const AlongKind kind = ViewAlongKind(normal);
+    if (!doc || kind == AlongKind::None) return;
+    const HandleList sel = SelectionOf(doc);
+    QString title = normal ? QStringLiteral("View Normal To ") : QStringLiteral("View Along ");
+    if (sel.size() == 1) {
+        char name[128] = {0};
+        kx_GetObjectFullName(sel[0], name);
+        title += QString::fromLatin1(name);
+    }
+    CViewAlongDlg dlg(normal, this);
+    dlg.setWindowTitle(title);
+    doc->GetViewAlongOptions(dlg.m_axis, dlg.m_reverse, dlg.m_zoom);
+    dlg.m_axisEnabled = kind == AlongKind::Frame;
+    if (dlg.exec() != QDialog::Accepted) return;
+    doc->SetViewAlongOptions(dlg.m_axis, dlg.m_reverse, dlg.m_zoom);
+    ApplyViewAlong(normal, dlg.m_axis, dlg.m_reverse != 0, dlg.m_zoom != 0);
 }

@@ -42,6 +42,25 @@ public:
     bool ApplySetView(const SetViewFields &f);
     void OnSetView();
 
+    // View/Set View/Along and Normal To. What the selection allows: the
+    // kind of object the direction comes from, or None (the item is
+    // disabled).
+    enum class AlongKind { None, Frame, Plane, Bead, Line, TwoPoints, Curve, Magnet, Surface, ThreePoints };
+    AlongKind ViewAlongKind(bool normal) const;
+    // The direction the camera looks along (unit), before the dialog's
+    // reversal; false when it cannot be computed.
+    bool ViewAlongDirection(bool normal, int axis, double d[3]) const;
+    // Turns the camera to look along (or normal to) the selection, in
+    // orthographic projection; with zoom, fits or centres on it. False
+    // (nothing changed) when the direction cannot be computed.
+    bool ApplyViewAlong(bool normal, int axis, bool reverse, bool zoom);
+    // The dialog, then ApplyViewAlong; the choices stay with the model.
+    void OnViewAlong(bool normal);
+    // The box of a list of objects: 0 none; 2 a box with a size (a its
+    // maximum corner, b its minimum); 1 a box without size, with a = b =
+    // the location when the first object is a point that evaluates.
+    int GetSelectionBox(const std::vector<kx_OBJ> &objects, double *a, double *b) const;
+
     void ToggleAxes();
     void SetOrtho(int on);
     void ZoomAll();

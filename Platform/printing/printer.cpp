@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -18,6 +20,11 @@ namespace {
 
 PrintDialogFunction &DialogFunction() {
     static PrintDialogFunction f;
+    return f;
+}
+
+PrintPreviewFunction &PreviewFunction() {
+    static PrintPreviewFunction f;
     return f;
 }
 
@@ -62,6 +69,26 @@ bool SelectPrinter(QWidget *owner, unsigned flags) {
         return false;
     }
     return true;
+}
+
+bool SetupPrinter(QWidget *owner) {
+    QPrinter &printer = CurrentPrinter();
+    if (DialogFunction()) return DialogFunction()(owner, printer);
+    QPageSetupDialog dialog(&printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SetPrintPreviewFunction(PrintPreviewFunction f) { PreviewFunction() = std::move(f); }
+
+void PreviewPrint(QWidget *owner, const PrintPaintFunction &paint) {
+    if (PreviewFunction()) {
+        PreviewFunction()(owner, paint);
+        return;
+    }
+    QPrintPreviewDialog dialog(&CurrentPrinter(), owner);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter *printer) { paint(*printer); });
+    dialog.exec();
 }
 
 // ---- Print job --------------------------------------------------------------
@@ -181,6 +208,17 @@ void PrintJob::PaintPicture(const QImage &picture, double x, double y, double w,
         return;
     }
     painter_->drawImage(QRectF(ToDevice(x, y), ToDevice(x + w, y + h)), picture);
+}
+
+QSize PrintJob::PagePixels() const { return {printer_.width(), printer_.height()}; }
+
+void PrintJob::PaintPicturePixels(const QImage &picture, const QRect &target) {
+    if (!Ready()) return;
+    if (picture.isNull() || target.isEmpty()) {
+        Fail(QStringLiteral("The picture to print is empty."));
+        return;
+    }
+    painter_->drawImage(target, picture);
 }
 
 bool PrintJob::NewPage() {

@@ -564,6 +564,43 @@ TEST_F(CommandLanguageTest, FileWritingVerbsNeverUseTheRootFolder) {
     EXPECT_EQ(WrapErrorText("", 30), "\n");
 }
 
+// ErrorCodes also lists the kernel's error names, from the error header
+// installed beside the program when the command folder has none: every
+// code of the kernel's error vocabulary appears with its user number and
+// name, and nothing is left in the folder but the two lists.
+TEST_F(CommandLanguageTest, ErrorCodesListsEveryKernelErrorName) {
+    ASSERT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(Run(QStringLiteral("ErrorCodes")), 0);
+    EXPECT_TRUE(Message().endsWith(QStringLiteral("\nFile saved: %KXKERRS.txt"))) << Message().toStdString();
+    const std::string list = ReadAll(out + QStringLiteral("/%kxkerrs.txt")).toStdString();
+    ASSERT_EQ(list.rfind("KXKernel error codes, from KXERROR.H; file date: ", 0), 0u) << list.substr(0, 100);
+    // The oracle: the kernel's own error vocabulary header.
+    const std::string vocabulary =
+        ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/KXKernel/include/kxkernel/error_codes.h")).toStdString();
+    const std::regex row(R"(KX_ERR_([A-Z0-9_]+) = ([0-9]+), /\*)");
+    int codes = 0;
+    for (auto it = std::sregex_iterator(vocabulary.begin(), vocabulary.end(), row); it != std::sregex_iterator();
+         ++it) {
+        const int code = std::stoi((*it)[2]);
+        const std::string name = code == 0 ? std::string("NOERROR") : (*it)[1].str();
+        char line[128];
+        std::snprintf(line, sizeof line, "\n%4d %4d  ERR_%s \n", code, kx_GetErrorNumber(code) + 1, name.c_str());
+        EXPECT_NE(list.find(line), std::string::npos) << line;
+        ++codes;
+    }
+    EXPECT_GT(codes, 500);
+    EXPECT_EQ(list.find("ERR_NumberOfErrors"), std::string::npos);
+    const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("%kxkerrs.txt"), QStringLiteral("VesmarErrorCodes.txt")}));
+
+    // A header in the command folder is the one read.
+    ASSERT_TRUE(WriteAll(out + QStringLiteral("/KXERROR.H"),
+                         "typedef enum {\n  ERR_OWN = 0, /* own */\n  ERR_NumberOfErrors /* end */\n} e;\n"));
+    EXPECT_EQ(Run(QStringLiteral("ErrorCodes")), 0);
+    const std::string own = ReadAll(out + QStringLiteral("/%kxkerrs.txt")).toStdString();
+    EXPECT_EQ(own.substr(own.find("Code  ErrNo")), "Code  ErrNo  \n   0    1  ERR_OWN \n");
+}
+
 TEST_F(CommandLanguageTest, MakeCommandPathSplitsTheLastElementOnly) {
     struct Case {
         const char *folder, *base, *name, *ext, *want;

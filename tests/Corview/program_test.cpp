@@ -106,3 +106,27 @@ TEST_F(ProgramTest, SecondStartHandsItsFileToTheRunningCopy) {
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitCode(), 0);
 }
+
+// An option the program does not know is refused with the usage, and the
+// program ends at once: it is never taken for a model file, and no window
+// opens (no second copy is handed anything either).
+TEST_F(ProgramTest, UnknownOptionShowsTheUsageAndEnds) {
+    for (const QStringList &args : {QStringList{QStringLiteral("--help")},
+                                    QStringList{model, QStringLiteral("-x")}}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VEZRAWIN_PATH), args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(QStringLiteral("vezrawin: unknown option ") + args.last() + QLatin1Char('\n')))
+            << err.toStdString();
+        for (const char *words : {"Usage: vezrawin [model file] [/test]", "/m file", "/e ", "/test"})
+            EXPECT_TRUE(err.contains(QLatin1String(words))) << words;
+        EXPECT_FALSE(err.contains(QStringLiteral("Failed to open file")));
+    }
+    // Nothing of a run was left: no history beside the model.
+    EXPECT_TRUE(History().isEmpty());
+}

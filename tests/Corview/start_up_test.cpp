@@ -68,3 +68,39 @@ TEST_F(StartUpTest, CommandLineSwitchesAndMissingFiles) {
     EXPECT_EQ(app->GetDocumentCount(), 0);
     End();
 }
+
+// Which words are options the program does not know: after the embedding
+// or command-file switch nothing is; otherwise any word beginning with "-"
+// except the automation switches. A word beginning with "/" is a path
+// unless it is a switch of ours.
+TEST(StartUpOptions, UnknownOptionsAreFoundBeforeAnythingStarts) {
+    struct Case {
+        QStringList args;
+        const char *unknown;
+    } cases[] = {
+        {{QStringLiteral("--help")}, "--help"},
+        {{QStringLiteral("boat.vz2"), QStringLiteral("-x")}, "-x"},
+        {{QStringLiteral("-test")}, "-test"},
+        {{QStringLiteral("-e"), QStringLiteral("--help")}, ""},
+        {{QStringLiteral("/m"), QStringLiteral("run.txt"), QStringLiteral("-x")}, ""},
+        {{QStringLiteral("boat.vz2"), QStringLiteral("/TEST")}, ""},
+        {{QStringLiteral("-Automation")}, ""},
+        {{QStringLiteral("/Embedding")}, ""},
+        {{QStringLiteral("/models/boat.vz2")}, ""},
+        {{QStringLiteral("-")}, ""},
+        {{}, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CCorviewApp::UnknownOption(c.args), QLatin1String(c.unknown)) << c.args.join(' ').toStdString();
+}
+
+// A missing model named by an absolute path is reported, not taken for a
+// switch.
+TEST_F(StartUpTest, MissingModelByAbsolutePathIsReported) {
+    const QString missing = dir.filePath(QStringLiteral("no such folder/boat.vz2"));
+    Run({missing, QStringLiteral("/Automation")});
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Failed to open file:\n") + missing});
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    End();
+}
+

@@ -12,6 +12,7 @@
 #include <stdio.h>
 
 #include "array.h"
+#include "contours.h"
 #include "curves.h"
 #include "entity_ids.h"
 #include "error_codes.h"
@@ -270,9 +271,7 @@ KXAPI int kx_TestCubicSolution(const double *coefficients, double *roots);
  * an index line and a text line and inserts the text there: 1, or 0 when
  * the input ends early or the index is outside the list. */
 KXAPI int kx_TestInsertAtSDAS(FILE *in, SDAS *list);
-/* (open file, NURB surface record): orders, knots, weighted control points
- * and the uniformity flags; 1, or 0 when a write failed. */
-KXAPI int kx_DumpNURBSurface(FILE *file, const NURBSurface *surface);
+/* kx_DumpNURBSurface is declared with the NURB records (nurbs.h). */
 /* (model, path): writes every object's identity, state, error number,
  * integers, supports and reals and dependents; 1, or 0 when the file cannot
  * be opened or written. */
@@ -593,12 +592,7 @@ KXAPI void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], 
 /* ---- Table-chain dump ---------------------------------------------------- */
 
 struct TableChain;
-/* (chain, open file): per node "node %d: %d lines, %d points  index %d surf=
- * %s" (the contour index and the full name of the surface, or "NULL"), per
- * line its first and last point index (from 1) and its colour code less one,
- * the column titles and each point record; nothing without a file (a failed
- * write shows in the stream's error flag). */
-KXAPI void kx_DumpTableChain(const struct TableChain *chain, FILE *file);
+/* kx_DumpTableChain is declared with the table chain access (contours.h). */
 
 KX_END_DECLS
 

@@ -14,6 +14,8 @@
 #ifndef KXKERNEL_CONTOURS_H
 #define KXKERNEL_CONTOURS_H
 
+#include <stdio.h>
+
 #include "array.h"
 #include "kxkernel_core.h"
 #include "sda.h"
@@ -48,6 +50,13 @@ KXAPI int kx_GetObjectTableChainNode(kx_OBJ obj, int n, int *index, int *lines, 
 /* (object, node, line from 0, point count out, stride out): the first
  * double of the line, null when out of range. No forcing. */
 KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ obj, int node, int line, int *count, int *stride);
+
+/* (chain, open file): per node "node %d: %d lines, %d points  index %d surf=
+ * %s" (the contour index and the full name of the surface, or "NULL"), per
+ * line its first and last point index (from 1) and its colour code less one,
+ * the column titles and each point record; nothing without a file (a failed
+ * write shows in the stream's error flag). */
+KXAPI void kx_DumpTableChain(const struct TableChain *chain, FILE *file);
 
 /* (contours object): builds the object's chain anew; the chain (null when
  * the object has none), with the object's error set on a failure (the

@@ -9,6 +9,8 @@
 #ifndef KXKERNEL_NURBS_H
 #define KXKERNEL_NURBS_H
 
+#include <stdio.h>
+
 #include "array.h"
 #include "error_codes.h"
 #include "kxbase.h"
@@ -55,6 +57,9 @@ KXAPI void kx_DeallocateNURBCurve(NURBCurve *c);
 KXAPI void kx_InitializeNURBSurface(NURBSurface *s);
 KXAPI int kx_CopyNURBSurface(NURBSurface *dst, const NURBSurface *src);
 KXAPI void kx_DeallocateNURBSurface(NURBSurface *s);
+/* (open file, NURB surface record): orders, knots, weighted control points
+ * and the uniformity flags, in the C locale; 1, or 0 when a write failed. */
+KXAPI int kx_DumpNURBSurface(FILE *file, const NURBSurface *surface);
 
 /* ---- Evaluation --------------------------------------------------------- */
 

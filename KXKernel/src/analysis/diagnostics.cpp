@@ -48,30 +48,6 @@ int kx_TestInsertAtSDAS(FILE *in, SDAS *list) {
     return 1;
 }
 
-int kx_DumpNURBSurface(FILE *file, const NURBSurface *s) {
-    if (!file || !s) return 0;
-    kxi::ReportWriter w(file);
-    w.text("uOrder ").integer(s->uOrder).text(" vOrder ").integer(s->vOrder).text("  nvu ").integer(s->nvu);
-    w.text(" nvv ").integer(s->nvv).endLine();
-    w.text("uKnots:").endLine();
-    for (int i = 1; i <= s->uOrder + s->nvu; ++i)
-        w.text(" ").integer(i, 3).text("  ").fixed(kx::A1(&s->uKnots, i), 6, 9).endLine();
-    w.text("vKnots:").endLine();
-    for (int i = 1; i <= s->vOrder + s->nvv; ++i)
-        w.text(" ").integer(i, 3).text("  ").fixed(kx::A1(&s->vKnots, i), 6, 9).endLine();
-    w.text("control points:").endLine();
-    w.text("  i   j    weight     X        Y        Z").endLine();
-    for (int i = 1; i <= s->nvu; ++i)
-        for (int j = 1; j <= s->nvv; ++j) {
-            w.integer(i, 3).text(" ").integer(j, 3).text("   ").fixed(kx::A3(&s->ctrlNet, i, j, 0), 6, 8);
-            for (int c = 1; c <= 3; ++c) w.text(" ").fixed(kx::A3(&s->ctrlNet, i, j, c), 3, 8);
-            w.endLine();
-        }
-    w.text("unif_wts ").text(s->unif_wts ? "TRUE" : "FALSE").text("   unif_knots ");
-    w.text(s->unif_knots ? "TRUE" : "FALSE").endLine();
-    return w.flush() ? 1 : 0;
-}
-
 int kx_PrintCurveTable(kx_OBJ curve, FILE *file) {
     if (!curve || !file || kx_GetObjectClass(curve) != KX_CLASS_CURVE || !kx_ForceValidTable(curve)) return 0;
     int n = 0;

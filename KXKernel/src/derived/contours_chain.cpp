@@ -451,14 +451,11 @@ struct Trace {
                 }
         });
     }
-    // The chain: per line its cut, cut index, line number and point count.
+    // The chain as the table-chain dump writes it.
     void chain(const TableChain *c) const {
         append([&](FILE *f) {
             std::fprintf(f, "Dump Table Chain:\n");
-            for (; c; c = c->next)
-                if (c->extras >= KX_CONTOUR_HEADER)
-                    std::fprintf(f, "%d %d %d %d\n", int(c->extra[1]), int(c->extra[0]), int(c->extra[3]),
-                                 c->columns);
+            kx_DumpTableChain(c, f);
         });
     }
 };

@@ -7,11 +7,17 @@
 #include "kxkernel/nurbs.h"
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <cstddef>
 #include <vector>
 
 namespace kx::nurbs {
+
+// The trace of the patch fit: while a file is set, every patch fit writes
+// its basis values, its v control points and the fitted patch into it. The
+// caller that knows whether tracing is on sets and clears it.
+void SetPatchFitTrace(std::FILE *file);
 
 // Read access to a 1-D kernel array of doubles by its own indices.
 struct Vec1 {

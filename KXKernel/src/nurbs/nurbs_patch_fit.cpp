@@ -8,7 +8,9 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/solvers.h"
+#include "base/report_writer.h"
 #include "nurbs/nurbs_fit_lsq.h"
+#include "nurbs/nurbs_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +128,53 @@ bool samplePatch(const Ctx &cx, State &S, int i, int j) {
     return ok;
 }
 
+thread_local std::FILE *g_trace = nullptr;
+
+void toSurface(int ku, int kv, int nu, int nv, const std::vector<double> &tu, const std::vector<double> &tv,
+               const std::vector<double> &net, NURBSurface *s);
+
+// A row of basis values: the parameter, then every basis function's value.
+void traceBasis(kxi::ReportWriter &w, const ParamLineFit &f, const std::vector<double> &t, bool numbered) {
+    const int m = f.basis.m, k = f.basis.k;
+    for (int r = 0; r < f.L; ++r) {
+        if (numbered) w.integer(r, 3).text(" ");
+        w.fixed(t[size_t(r)], 4, 7).text("  ");
+        const int first = f.basis.first[size_t(r)];
+        for (int q = 1; q <= m; ++q) {
+            const int at = q - first;
+            w.fixed(at >= 0 && at < k ? f.basis.vals[size_t(r) * size_t(k) + size_t(at)] : 0.0, 4, 7).text(" ");
+        }
+        w.endLine();
+    }
+}
+
+// The trace of one patch fit: the v basis, the v control points of every
+// row of samples, the u basis and the fitted patch.
+void tracePatch(const ParamLineFit &fu, const ParamLineFit &fv, const std::vector<double> &pu,
+                const std::vector<double> &pv, const std::vector<double> &Q, const Patch &out) {
+    kxi::ReportWriter w(g_trace);
+    w.text("bsv:").endLine();
+    traceBasis(w, fv, pv, true);
+    w.text("xs:").endLine();
+    for (int a = 0; a < fu.L; ++a) {
+        w.text("i = ").integer(a).endLine();
+        for (int s = 0; s < out.nv; ++s) {
+            w.integer(s, 2).text("  ");
+            for (int c = 0; c < 3; ++c)
+                w.fixed(Q[(size_t(a) * size_t(out.nv) + size_t(s)) * 3 + size_t(c)], 3, 7).text(" ");
+            w.endLine();
+        }
+    }
+    w.text("bsu:").endLine();
+    traceBasis(w, fu, pu, false);
+    w.endLine().text("pNurb:").endLine();
+    w.flush();
+    NURBSurface s;
+    toSurface(out.ku, out.kv, out.nu, out.nv, out.tu, out.tv, out.net, &s);
+    kx_DumpNURBSurface(g_trace, &s);
+    kx_DeallocateNURBSurface(&s);
+}
+
 // Least squares of one patch at its sample parameters: along v for every
 // row of samples, then along u for every column of v control points.
 // False when a system is singular.
@@ -169,6 +218,7 @@ bool fitPatch(int ku, int kv, int nu, int nv, const std::vector<double> &tu, con
     out.tv = tv;
     out.net = std::move(net);
     if (rms) *rms = std::sqrt(total / (double(Lu) * Lv));
+    if (g_trace) tracePatch(fu, fv, pu, pv, Q, out);
     return true;
 }
 
@@ -355,6 +405,8 @@ void toSurface(int ku, int kv, int nu, int nv, const std::vector<double> &tu, co
 }
 
 } // namespace
+
+void kx::nurbs::SetPatchFitTrace(std::FILE *file) { g_trace = file; }
 
 extern "C" {
 

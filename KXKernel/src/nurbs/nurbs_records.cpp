@@ -1,5 +1,6 @@
 // The NURB curve and surface records: initialise, size, copy and free.
 #include "kxkernel/nurbs.h"
+#include "base/report_writer.h"
 
 extern "C" {
 
@@ -71,3 +72,29 @@ void kx_DeallocateNURBSurface(NURBSurface *s) {
 }
 
 } // extern "C"
+
+// The dump of a NURB surface record, for tracing fits and for the
+// developer commands.
+extern "C" int kx_DumpNURBSurface(FILE *file, const NURBSurface *s) {
+    if (!file || !s) return 0;
+    kxi::ReportWriter w(file);
+    w.text("uOrder ").integer(s->uOrder).text(" vOrder ").integer(s->vOrder).text("  nvu ").integer(s->nvu);
+    w.text(" nvv ").integer(s->nvv).endLine();
+    w.text("uKnots:").endLine();
+    for (int i = 1; i <= s->uOrder + s->nvu; ++i)
+        w.text(" ").integer(i, 3).text("  ").fixed(kx::A1(&s->uKnots, i), 6, 9).endLine();
+    w.text("vKnots:").endLine();
+    for (int i = 1; i <= s->vOrder + s->nvv; ++i)
+        w.text(" ").integer(i, 3).text("  ").fixed(kx::A1(&s->vKnots, i), 6, 9).endLine();
+    w.text("control points:").endLine();
+    w.text("  i   j    weight     X        Y        Z").endLine();
+    for (int i = 1; i <= s->nvu; ++i)
+        for (int j = 1; j <= s->nvv; ++j) {
+            w.integer(i, 3).text(" ").integer(j, 3).text("   ").fixed(kx::A3(&s->ctrlNet, i, j, 0), 6, 8);
+            for (int c = 1; c <= 3; ++c) w.text(" ").fixed(kx::A3(&s->ctrlNet, i, j, c), 3, 8);
+            w.endLine();
+        }
+    w.text("unif_wts ").text(s->unif_wts ? "TRUE" : "FALSE").text("   unif_knots ");
+    w.text(s->unif_knots ? "TRUE" : "FALSE").endLine();
+    return w.flush() ? 1 : 0;
+}

@@ -29,6 +29,7 @@
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
+#include "nurbs/nurbs_internal.h"
 
 namespace {
 
@@ -296,6 +297,31 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
     }
 }
 
+} // extern "C"
+
+namespace {
+
+// The patch fit's trace file for the length of one fit.
+struct PatchFitTrace {
+    std::FILE *file = nullptr;
+    PatchFitTrace() {
+        const std::string folder = kx_GetDiagnosticFolder();
+        if (folder.empty() || !kx_IsDiagnosticObject(4)) return;
+        file = std::fopen((folder + "/%L2BSurfFit.txt").c_str(), "w");
+        kx::nurbs::SetPatchFitTrace(file);
+    }
+    ~PatchFitTrace() {
+        kx::nurbs::SetPatchFitTrace(nullptr);
+        if (file) std::fclose(file);
+    }
+    PatchFitTrace(const PatchFitTrace &) = delete;
+    PatchFitTrace &operator=(const PatchFitTrace &) = delete;
+};
+
+} // namespace
+
+extern "C" {
+
 int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const void *, const int cap[2], const void *,
                        const void *, int join, SDAP *results, int *done, double *deviation, double largest[3]) {
     if (done) *done = 0;
@@ -317,6 +343,9 @@ int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const void *, c
         }
         NURBSurface *list = nullptr;
         int n = 0;
+        // With trace 4 on, every patch fit writes its trace into
+        // "%L2BSurfFit.txt" in the diagnostic folder.
+        PatchFitTrace trace;
         const int code = kx_SeekNUBSurfFitPatches(
             surfaceGrid, o, bt[0].data(), bo[0].data(), int(bt[0].size()), bt[1].data(), bo[1].data(),
             int(bt[1].size()), tol, order, cap, join, &list, &n, done, deviation, largest);

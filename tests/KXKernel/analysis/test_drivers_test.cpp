@@ -1,5 +1,6 @@
 // Developer test drivers: a straight line's derivative against central
-// differences, and a small linear program solved from a file.
+// differences, a small linear program solved from a file, cubics with known
+// roots and the dump of a NURB surface record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,3 +82,73 @@ TEST_F(TestDrivers, LinearProgramFromAFile) {
 }
 
 } // namespace
+
+// Cubics built from their roots (ascending powers of x): the driver finds
+// every real root.
+TEST(TestDriverCubic, FindsTheRootsOfCubicsBuiltFromThem) {
+    struct Case {
+        std::vector<double> roots; // the real roots
+        double c[4];
+    } cases[] = {
+        {{1, 2, 3}, {-6, 11, -6, 1}},              // (x-1)(x-2)(x-3)
+        {{-4, 0.5, 10}, {20, -37, -6.5, 1}},       // (x+4)(x-0.5)(x-10)
+        {{2}, {-2, 1, -2, 1}},                     // (x-2)(x^2+1)
+        {{-1.5}, {-3, -2, -3, -2}},                // -(2x+3)(x^2+1)
+    };
+    for (const Case &c : cases) {
+        double r[3] = {0, 0, 0};
+        const int n = kx_TestCubicSolution(c.c, r);
+        ASSERT_EQ(n, int(c.roots.size())) << c.c[0];
+        std::vector<double> got(r, r + n);
+        std::sort(got.begin(), got.end());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(got[size_t(i)], c.roots[size_t(i)], 1e-9) << c.c[0];
+    }
+}
+
+// A bilinear patch over the unit square with one corner raised: the dump
+// writes the orders and counts, both knot vectors, each control point with
+// its weight first, and the two flags.
+TEST_F(TestDrivers, NURBSurfaceRecordDump) {
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    s.uOrder = s.vOrder = 2;
+    s.nvu = s.nvv = 2;
+    ASSERT_EQ(kx_Redim(&s.uKnots, 1, 1, 4), 0);
+    ASSERT_EQ(kx_Redim(&s.vKnots, 1, 1, 4), 0);
+    ASSERT_EQ(kx_Redim(&s.ctrlNet, 3, 1, 2, 1, 2, 0, 3), 0);
+    const double knots[4] = {0, 0, 1, 1};
+    for (int i = 1; i <= 4; ++i) {
+        kx::A1(&s.uKnots, i) = knots[i - 1];
+        kx::A1(&s.vKnots, i) = knots[i - 1];
+    }
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) {
+            kx::A3(&s.ctrlNet, i, j, 0) = i == 2 && j == 2 ? 0.5 : 1.0;
+            kx::A3(&s.ctrlNet, i, j, 1) = i - 1;
+            kx::A3(&s.ctrlNet, i, j, 2) = j - 1;
+            kx::A3(&s.ctrlNet, i, j, 3) = i == 2 && j == 2 ? 1.25 : 0.0;
+        }
+    s.unif_wts = 0;
+    s.unif_knots = 1;
+    FILE *f = std::fopen(path("out.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kx_DumpNURBSurface(f, &s), 1);
+    std::fclose(f);
+    EXPECT_EQ(readAll(path("out.txt")), "uOrder 2 vOrder 2  nvu 2 nvv 2\n"
+                                        "uKnots:\n   1   0.000000\n   2   0.000000\n   3   1.000000\n   4   1.000000\n"
+                                        "vKnots:\n   1   0.000000\n   2   0.000000\n   3   1.000000\n   4   1.000000\n"
+                                        "control points:\n  i   j    weight     X        Y        Z\n"
+                                        "  1   1   1.000000    0.000    0.000    0.000\n"
+                                        "  1   2   1.000000    0.000    1.000    0.000\n"
+                                        "  2   1   1.000000    1.000    0.000    0.000\n"
+                                        "  2   2   0.500000    1.000    1.000    1.250\n"
+                                        "unif_wts FALSE   unif_knots TRUE\n");
+    // A stream that cannot be written: 0.
+    FILE *ro = std::fopen(path("out.txt").c_str(), "r");
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(kx_DumpNURBSurface(ro, &s), 0);
+    std::fclose(ro);
+    EXPECT_EQ(kx_DumpNURBSurface(nullptr, &s), 0);
+    kx_DeallocateNURBSurface(&s);
+}

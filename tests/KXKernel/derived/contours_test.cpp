@@ -328,7 +328,12 @@ TEST_F(ContoursTest, ContourTraceWritesEachStep) {
     EXPECT_EQ(calls, 2u);
     EXPECT_NE(text.find("iq = 2\nReturned from kx_Contour   "), std::string::npos);
     EXPECT_NE(text.find("Returned from AddHermiteContourData\n"), std::string::npos);
-    EXPECT_NE(text.find("Dump Table Chain:\n"), std::string::npos);
+    // The chain is written by the table-chain dump: its first node is the
+    // first cut, on the first surface.
+    const size_t dump = text.find("Dump Table Chain:\nnode 0: ");
+    ASSERT_NE(dump, std::string::npos);
+    EXPECT_NE(text.find(" surf= NURBSurf ", dump), std::string::npos);
+    EXPECT_NE(text.find("\nline 0: j1 = 1 j9 = ", dump), std::string::npos);
 }
 
 TEST(ChainContourLines, GreedyMatchingOrdersAndSignsTheLines) {

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/nurb_forms.h"
@@ -150,6 +154,59 @@ TEST_F(NurbApproxSurfaces, PatchFitOfACylinder) {
         std::free(list.data[i]);
     }
     kx_RedimSDAP(&list, 0);
+}
+
+// With trace 4 on, the patch fit writes each patch's basis values, its v
+// control points and the fitted patch (the NURB record dump) into
+// "%L2BSurfFit.txt" in the diagnostic folder; with the trace off nothing.
+TEST_F(NurbApproxSurfaces, PatchFitTraceGoesIntoTheDiagnosticFolder) {
+    char dir[] = "/tmp/kxfittraceXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/%L2BSurfFit.txt";
+    kx_OBJ cyl = sb->cylinderQuarter(2.0, 3.0, 16);
+    const int order[2] = {4, 4}, cap[2] = {30, 30};
+    auto fit = [&] {
+        SDAP list{0, nullptr};
+        double dev = -1, big[3];
+        EXPECT_EQ(kx_SeekNUBSurfFitX(cyl, 1e-3, order, nullptr, cap, nullptr, nullptr, 1, &list, nullptr, &dev, big),
+                  0);
+        for (int i = 0; i < list.count; ++i) {
+            kx_DeallocateNURBSurface(static_cast<NURBSurface *>(list.data[i]));
+            std::free(list.data[i]);
+        }
+        kx_RedimSDAP(&list, 0);
+    };
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 5);
+    kx_SetDiagnosticPrint(dir, &traces);
+    fit();
+    EXPECT_NE(access(file.c_str(), F_OK), 0); // another trace: no file
+    kx_AppendToSDAI(&traces, 4);
+    kx_SetDiagnosticPrint(dir, &traces);
+    fit();
+    kx_SetDiagnosticPrint("", nullptr);
+    kx_RedimSDAI(&traces, 0);
+    std::string text;
+    if (FILE *f = std::fopen(file.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f)) text += buf;
+        std::fclose(f);
+    }
+    std::remove(file.c_str());
+    rmdir(dir);
+    ASSERT_EQ(text.rfind("bsv:\n  0  0.0000  1.0000 ", 0), 0u) << text.substr(0, 200);
+    size_t fits = 0;
+    for (size_t at = 0; (at = text.find("bsv:\n", at)) != std::string::npos; ++at)
+        ++fits;
+    size_t dumps = 0;
+    for (size_t at = 0; (at = text.find("\npNurb:\nuOrder 4 vOrder 4  nvu ", at)) != std::string::npos; ++at)
+        ++dumps;
+    EXPECT_GE(fits, 1u);
+    EXPECT_EQ(dumps, fits);
+    EXPECT_NE(text.find("\nxs:\ni = 0\n 0  "), std::string::npos);
+    EXPECT_NE(text.find("\nbsu:\n 0.0000  1.0000 "), std::string::npos);
+    // Every patch's weights are 1 and both flags are written.
+    EXPECT_NE(text.find("\nunif_wts TRUE   unif_knots "), std::string::npos);
 }
 
 TEST_F(NurbApproxSurfaces, HermiteTableAsBicubic) {

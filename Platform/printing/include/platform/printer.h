@@ -41,6 +41,19 @@ bool SelectPrinter(QWidget *owner, unsigned flags);
 using PrintDialogFunction = std::function<bool(QWidget *owner, QPrinter &printer)>;
 void SetPrintDialogFunction(PrintDialogFunction f);
 
+// Print Setup: the page setup dialog on the current printer (paper,
+// orientation, margins). True when the user confirmed it. The function set
+// with SetPrintDialogFunction stands in for it as well.
+bool SetupPrinter(QWidget *owner);
+
+// Print Preview: the preview window of the current printer, whose pages are
+// drawn by paint on the printer it is given. Replaceable like the print
+// dialog (tests): the function gets the owner and the paint function.
+using PrintPaintFunction = std::function<void(QPrinter &printer)>;
+using PrintPreviewFunction = std::function<void(QWidget *owner, const PrintPaintFunction &paint)>;
+void PreviewPrint(QWidget *owner, const PrintPaintFunction &paint);
+void SetPrintPreviewFunction(PrintPreviewFunction f);
+
 // A print job on a printer: pages drawn with the printer's drawing members.
 class PrintJob {
 public:
@@ -83,6 +96,10 @@ public:
     void Line(double x1, double y1, double x2, double y2);
     void Box(double x1, double y1, double x2, double y2);
     void PaintPicture(const QImage &picture, double x, double y, double w, double h);
+    // The printable area of the page in printer pixels, and a picture
+    // placed on it in those pixels.
+    QSize PagePixels() const;
+    void PaintPicturePixels(const QImage &picture, const QRect &target);
 
     bool NewPage();
     // Ends the job; false when it failed (the job is then aborted).

@@ -3,14 +3,13 @@
 // holds the point, its (u, v), the Hermite parameter and the unit tangent,
 // any other node's record the point alone. Numbers are written in the C
 // locale.
-#include "kxkernel/analysis.h"
 #include "kxkernel/contours.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 
 #include <cstdio>
 
-#include "analysis/report_writer.h"
+#include "base/report_writer.h"
 
 namespace {
 

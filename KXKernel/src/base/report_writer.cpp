@@ -1,6 +1,6 @@
 // The analysis tools' report writer: fields placed as printf places them in
 // the C locale, formatted with std::to_chars.
-#include "analysis/report_writer.h"
+#include "base/report_writer.h"
 
 #include <charconv>
 #include <cmath>

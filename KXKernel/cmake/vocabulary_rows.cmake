@@ -1,0 +1,27 @@
+# The rows of a table, one list item a line. Characters that CMake's list
+# splitting treats specially are replaced by placeholders and restored on
+# output (kx_restore).
+function(kx_rows file prefix out)
+  file(READ ${file} text)
+  string(REPLACE "\\" "@BS@" text "${text}")
+  string(REPLACE ";" "@SC@" text "${text}")
+  string(REPLACE "[" "@LB@" text "${text}")
+  string(REPLACE "]" "@RB@" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(rows "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^${prefix}\\(")
+      list(APPEND rows "${line}")
+    endif()
+  endforeach()
+  set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+
+function(kx_restore var)
+  set(t "${${var}}")
+  string(REPLACE "@BS@" "\\" t "${t}")
+  string(REPLACE "@SC@" ";" t "${t}")
+  string(REPLACE "@LB@" "[" t "${t}")
+  string(REPLACE "@RB@" "]" t "${t}")
+  set(${var} "${t}" PARENT_SCOPE)
+endfunction()
