@@ -113,7 +113,7 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
     // Objects that the missing support leaves in error go the same way,
     // their placeholders with them.
     const int objects = kx_NObjects(model);
-    for (const char *line : {"Create BCurve bz 10 1 8x1 / * 3 { a zz b } ;", "Create Arc az 11 1 8x4 / * 1 a zz b ;"}) {
+    for (const char *line : {"Create Line lz 10 1 8x1 / * zz ;", "Create Line ly 10 1 8x1 / * a zz b ;"}) {
         SCOPED_TRACE(line);
         Run(ObjectLayerVerbs(), 29, line);
         EXPECT_EQ(Reported(), "Object referenced 1 nonexistent support.\nCommand aborted");
