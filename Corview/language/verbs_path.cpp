@@ -36,6 +36,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -264,7 +265,7 @@ void ScaleSubdivs(CommandContext &ctx) {
     double factor = 1.0;
     if (ctx.n >= 2) {
         factor = std::atof(ctx.Word(1).c_str());
-        if (!ctx.interp->CheckParameter(factor > 0.0, 2, ctx)) return;
+        if (!ctx.interp->CheckParameter(factor > 0.0 && std::isfinite(factor), 2, ctx)) return;
     }
     const int count = kx_ScaleSubdivs(ctx.model, factor);
     if (!ctx.quiet) {
@@ -315,6 +316,7 @@ void DistTol(CommandContext &ctx) {
     double tol = kx_GetModelTolerance(ctx.model, 0);
     if (ctx.n >= 2) {
         const double wanted = std::atof(ctx.Word(1).c_str());
+        if (!ctx.interp->CheckParameter(std::isfinite(wanted), 2, ctx)) return;
         if (wanted != tol) {
             tol = wanted;
             kx_SetModelTolerance(ctx.model, 0, tol);

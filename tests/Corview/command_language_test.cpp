@@ -463,6 +463,12 @@ TEST_F(CommandLanguageTest, ModelSettingsVerbs) {
     EXPECT_DOUBLE_EQ(kx_GetModelTolerance(m, 0), 0.25);
     EXPECT_EQ(Run(QStringLiteral("DistTol")), 0);
     EXPECT_EQ(Message(), QStringLiteral("Model distance tolerance\n0.25"));
+    // Numbers no tolerance or factor can be are refused, nothing changed.
+    for (const char *bad : {"DistTol nan", "DistTol inf", "ScaleSubdivs inf", "ScaleSubdivs nan"}) {
+        EXPECT_EQ(Run(QString::fromLatin1(bad)), 0);
+        EXPECT_EQ(Message(), QStringLiteral("Parameter 1 is invalid.")) << bad;
+    }
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(m, 0), 0.25);
     // ScaleSubdivs: a factor not above 0 is parameter 1's fault; quietly
     // without the "Command: " line.
     EXPECT_EQ(Run(QStringLiteral("ScaleSubdivs 0")), 0);
