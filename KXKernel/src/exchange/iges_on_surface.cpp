@@ -396,9 +396,9 @@ int Reader::chainSnakes(bool closed, const std::vector<kx_OBJ> &in, std::vector<
                                      (pe[2] - ps[2]) * (pe[2] - ps[2]));
         if (gap > g_.minResolution) {
             kx_OBJ ra = nullptr, rb = nullptr;
-            if (create("IntRing2 " + name("Ir") + L + " / " + nm(in[i]) + " " + nm(in[j]) + " ;", &ra) == 0 && ra) {
+            if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[i]) + " " + nm(in[j]) + " ;", &ra) == 0 && ra) {
                 if (kx_ForceValidTable(ra) && !kx_GetObjectError(ra)) {
-                    if (create("IntRing2 " + name("Ir") + L + " / " + nm(in[j]) + " " + nm(in[i]) + " ;", &rb) ==
+                    if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[j]) + " " + nm(in[i]) + " ;", &rb) ==
                             0 &&
                         rb && kx_ForceValidTable(rb) && !kx_GetObjectError(rb)) {
                         endRing[i] = ra;

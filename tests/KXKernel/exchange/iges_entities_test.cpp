@@ -294,6 +294,58 @@ TEST_F(IgesEntities, CurveOnASurfaceFindsItsHostThroughItsParents) {
     EXPECT_TRUE(kxtest::objectsOfClass(model, KX_CLASS_SURFACE).size() == 1u);
 }
 
+// Snakes of a closed chain on a surface: ends that meet in space but not in
+// (u, v) are joined by a fill snake; pieces that run past each other are
+// cut where they cross.
+TEST_F(IgesEntities, ChainedSnakesAreFilledOrCutAtTheirJoints) {
+    // Resolution 0.2: the first joint is 0.1 apart in space (0.01 in u).
+    const std::string coarse = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,0.2,10.,,,10,0,;";
+    const std::vector<IgesEnt> filled = {
+        {128, bilinear(true)},
+        {110, uvLine(0.5, 0.2, 1.5, 0.2), "00010500"},
+        {110, uvLine(1.52, 0.2, 1.5, 0.8), "00010500"},
+        {110, uvLine(1.5, 0.8, 0.5, 0.2), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;"},
+    };
+    {
+        const std::string path = dir.write("fill.igs", kxtest::igesFile(filled, coarse));
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        opt.layers[1] = 253;
+        ASSERT_EQ(kx_ReadIges(path.c_str(), model, &opt), 0);
+        const auto snakes = ofType(model, KX_TYPE_LINESNAKE);
+        ASSERT_EQ(snakes.size(), 4u);
+        EXPECT_EQ(std::string(kx_GetObjectName(snakes[3])).rfind("Fill_", 0), 0u) << kx_GetObjectName(snakes[3]);
+        double p[3];
+        ASSERT_TRUE(kx_CurvePt(snakes[3], 0, p));
+        EXPECT_NEAR(p[0], 7.5, 1e-12);
+        ASSERT_TRUE(kx_CurvePt(snakes[3], 1, p));
+        EXPECT_NEAR(p[0], 7.6, 1e-12);
+    }
+    // Three lines each running past the next corner: cut to the triangle.
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    const std::vector<IgesEnt> crossing = {
+        {128, bilinear(true)},
+        {110, uvLine(0.4, 0.2, 1.7, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.1, 1.6, 0.9), "00010500"},
+        {110, uvLine(1.7, 0.8, 0.4, 0.15), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;"},
+    };
+    ASSERT_EQ(read(crossing, m), 0);
+    const auto subs = ofType(m, KX_TYPE_SUBSNAKE);
+    ASSERT_EQ(subs.size(), 3u);
+    // The first piece now runs from its crossing with the third to the
+    // second's line u = 1.6 (x = 8), to the tolerance of the intersection.
+    double p[3];
+    ASSERT_TRUE(kx_CurvePt(subs[0], 1, p));
+    EXPECT_NEAR(p[0], 8, 1e-4);
+    EXPECT_NEAR(p[1], 2, 1e-4);
+    kx_DestroyModel(m);
+}
+
 TEST_F(IgesEntities, ParameterSpaceCurveWithoutASurfaceIsLoggedAndLeftOut) {
     const std::vector<IgesEnt> ents = {
         {110, uvLine(0.5, 0.2, 1.5, 0.2), "00010500"},
