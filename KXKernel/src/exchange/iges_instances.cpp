@@ -102,6 +102,11 @@ int Reader::subfigure(Entity &e) {
 // holds every transformation above the instance), as the results of e.
 int Reader::instantiate(Entity &def, const Matrix &place, Entity &e) {
     if (instanceDepth_ > 16) return KX_ERR_IGES_MATRIX_CYCLE;
+    // Each copy translates the definition again after setting every entity
+    // aside: instances nested without end, or arrays of millions, stop
+    // before the work runs away.
+    instanceWork_ += ents_.size() + 1;
+    if (instanceWork_ > 50000000u) return KX_ERR_IGES_OUT_OF_MEMORY;
     struct Saved {
         bool translated, unused;
         int result;
@@ -187,7 +192,7 @@ int Reader::rectangularArray(Entity &e) {
     Entity *base = nullptr;
     if (const int r = entityAt(de, &base)) return r;
     if (base == &e || !arrayBase(*base)) return KX_ERR_IGES_RECT_ARRAY_412_BAD_BASE;
-    if (nc < 1 || nr < 1 || nc > 100000 || nr > 100000 || lc < 0 || lc > nc * nr)
+    if (nc < 1 || nr < 1 || nc > 1000000 || nr > 1000000 || nc * nr > 1000000 || lc < 0 || lc > nc * nr)
         return KX_ERR_IGES_RECT_ARRAY_412_BAD_COUNT;
     if (size_t(lc) + 12 > e.params.size() + (lc ? 0 : 1)) return KX_ERR_IGES_UNEXPECTED_END;
     std::vector<long> listed, positions;
@@ -302,6 +307,21 @@ void Reader::deleteUnreferenced() {
 // and instances follow what they point to.
 bool Reader::checkOf(Entity &e, uint32_t mask, int depth) {
     if (depth > 32) return false;
+    // Definitions and instances are checked once: what they point to may
+    // be shared many times over.
+    const size_t at = size_t(&e - ents_.data());
+    if (checked_.size() != ents_.size()) checked_.assign(ents_.size(), 0);
+    if (checked_[at]) return checked_[at] > 0;
+    if (e.type == 308 || e.type == 408 || e.type == 412 || e.type == 414 || e.type == 116) {
+        checked_[at] = 1; // a cycle back here passes
+        const bool ok = checkRefs(e, mask, depth);
+        checked_[at] = ok ? 1 : -1;
+        return ok;
+    }
+    return checkRefs(e, mask, depth);
+}
+
+bool Reader::checkRefs(Entity &e, uint32_t mask, int depth) {
     long ptr = 0, n = 0;
     Entity *t = nullptr;
     switch (e.type) {

@@ -162,6 +162,7 @@ private:
     int pointSymbol(Entity &e, const Matrix &m, long ptr);
     void deleteUnreferenced();
     bool checkOf(Entity &e, uint32_t mask, int depth = 0);
+    bool checkRefs(Entity &e, uint32_t mask, int depth);
 
 private:
     int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
@@ -235,6 +236,8 @@ private:
     // curve on a surface is made (other systems do not mark such curves).
     Entity *hostOverride_ = nullptr;
     int instanceDepth_ = 0;
+    size_t instanceWork_ = 0;
+    std::vector<signed char> checked_;
 };
 
 // Turns a piece to run the other way, over the same knot range.

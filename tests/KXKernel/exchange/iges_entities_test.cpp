@@ -220,6 +220,22 @@ TEST_F(IgesEntities, SubfigureInstancesPlaceCopiesAndTheDefinitionGoes) {
                  "instanced line ends");
 }
 
+// A definition that holds an instance of itself, and arrays of too many
+// copies, are logged and left out; the rest of the file reads.
+TEST_F(IgesEntities, RunawayInstancesAreLoggedAndLeftOut) {
+    const std::vector<IgesEnt> ents = {
+        {308, "308,0,1HX,1,3;", "00000200"},
+        {408, "408,1,0.,0.,0.,1.;", "00010000"},
+        {116, "116,1.,0.,0.,0;", "00010000"},
+        {412, "412,5,1.,0.,0.,0.,100000,100000,1.,1.,0.,0;"},
+        {116, "116,3.,4.,5.,0;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_MATRIX_CYCLE));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_RECT_ARRAY_412_BAD_COUNT));
+    expectPoints(resultPoints(model), {{3, 4, 5}}, 0, "the point after them");
+}
+
 TEST_F(IgesEntities, ArrayInstancesMakeTheirPositions) {
     const IgesEnt base{116, "116,1.,0.,0.,0;", "00010000"};
     struct Case {
