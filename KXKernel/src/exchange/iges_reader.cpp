@@ -509,7 +509,8 @@ int Reader::arc(Entity &e, const Matrix &m) {
         if (!real(e, size_t(i), &v[i])) return KX_ERR_IGES_BAD_REAL;
     const double zt = v[0], cx = v[1], cy = v[2];
     const double qx = v[3] - cx, qy = v[4] - cy, ex = v[5] - cx, ey = v[6] - cy;
-    if (qx == 0 && qy == 0) return KX_ERR_IGES_BAD_REAL;
+    if (qx == 0 && qy == 0) return KX_ERR_IGES_ARC_100_CENTER_AT_START;
+    if (ex == 0 && ey == 0) return KX_ERR_IGES_ARC_100_CENTER_AT_END;
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
     int kind;
     double p1[3] = {v[3], v[4], zt}, p2[3], p3[3];
@@ -1298,6 +1299,7 @@ int Reader::makeTrimSurf(kx_OBJ base, const std::vector<kx_OBJ> &snakes, const c
 }
 
 int Reader::composite(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_COMPOSITE_102_FORM, e.sequence, e.type);
     long n = 0;
     if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
         return KX_ERR_IGES_BAD_INTEGER;
@@ -1306,16 +1308,14 @@ int Reader::composite(Entity &e) {
         if (!integer(e, size_t(1 + i), &ptr)) return KX_ERR_IGES_BAD_INTEGER;
         Entity *c = nullptr;
         if (const int r = entityAt(ptr, &c)) return r;
-        if (c == &e) return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
         const int t = c->type;
-        if (!(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130 ||
-              t == 116))
-            return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
+        if (c == &e || !(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 ||
+                         t == 130 || t == 116))
+            return KX_ERR_IGES_COMPOSITE_102_BAD_COMPONENT;
         c->hasParent = true;
         const int r = translate(*c);
         if (r || c->results.size() != 1) {
             e.results.clear();
-            if (!r) report(IGESMSG_ENTITY, KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE, e.sequence, e.type);
             return r ? r : KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
         }
         e.results.push_back(c->results[0]);

@@ -427,6 +427,62 @@ TEST_F(IgesEntities, InnerBoundaryAloneCutsAHoleInTheWholeBase) {
     EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 64, 1e-9);
 }
 
+// A loop given out of order (the second piece does not start where the
+// first ends) runs the other way round from its second piece.
+TEST_F(IgesEntities, LoopOutOfOrderIsPutInJoiningOrder) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {110, uvLine(0.4, 0.2, 1.6, 0.2), "00010500"},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.2, 0.4, 0.8), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;", "00010000"},
+        {144, "144,1,1,0,11;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    kx_OBJ second = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(trims[0], 2, &second), 0);
+    double p[3];
+    ASSERT_TRUE(kx_CurvePt(second, 0, p));
+    EXPECT_NEAR(p[0], 8, 1e-12);
+    EXPECT_NEAR(p[1], 2, 1e-12);
+    EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 0.5 * 6 * 6, 1e-9);
+}
+
+// A trimmed surface on a ruled surface between two lines (the flat square
+// 10 x 10): u runs along the lines, v from the first to the second.
+TEST_F(IgesEntities, TrimmedRuledSurfaceKeepsTheFilesParameters) {
+    const std::vector<IgesEnt> ents = {
+        {110, "110,0.,0.,0.,10.,0.,0.;", "00010000"},
+        {110, "110,0.,10.,0.,10.,10.,0.;", "00010000"},
+        {118, "118,1,3,0,0;", "00010000"},
+        {110, uvLine(0.2, 0.1, 0.6, 0.1), "00010500"},
+        {110, uvLine(0.6, 0.1, 0.6, 0.9), "00010500"},
+        {110, uvLine(0.6, 0.9, 0.2, 0.9), "00010500"},
+        {110, uvLine(0.2, 0.9, 0.2, 0.1), "00010500"},
+        {102, "102,4,7,9,11,13;", "00010500"},
+        {142, "142,0,5,15,0,2;", "00010000"},
+        {144, "144,5,1,0,17;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trims[0]);
+    ASSERT_NE(t, nullptr);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i + 7 < t->vertices.count; i += 8)
+        for (int c = 0; c < 2; ++c)
+            lo[c] = std::min(lo[c], t->vertices.data[i + 2 + c]), hi[c] = std::max(hi[c], t->vertices.data[i + 2 + c]);
+    EXPECT_NEAR(lo[0], 2, 1e-9);
+    EXPECT_NEAR(hi[0], 6, 1e-9);
+    EXPECT_NEAR(lo[1], 1, 1e-9);
+    EXPECT_NEAR(hi[1], 9, 1e-9);
+}
+
 // IGES colours: the numbers above 8 taken modulo 9, a Color Definition by
 // the map entry nearest its red, green and blue.
 TEST_F(IgesEntities, ColoursComeThroughTheMapAndColorDefinitions) {
