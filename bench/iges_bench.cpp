@@ -5,11 +5,22 @@
 // times of ReadIGES and OcctReadTransfer. The same three on 2,000 bicubic
 // B-spline patches (the ...Surfaces cases) and on 200 trimmed surfaces (the
 // ...Trimmed cases), and WriteSTEPHull: the STEP
-// export of the surfaces of the example hull.
+// export of the surfaces of the example hull. ReadIGESConics and
+// ReadIGESOffsets read 2,000 elliptic arcs (104) and 2,000 offset curves
+// (130), beside OpenCASCADE's read and transfer of the same files
+// (OcctReadTransferConics, OcctReadTransferOffsets). OpenCASCADE writes the
+// arcs; it writes offset curves as B-splines, so the offset file (each an
+// offset of a circular arc) is written here line by line.
 #include <benchmark/benchmark.h>
 
 #include <IGESControl_Controller.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <IGESControl_Reader.hxx>
+#include <IGESControl_Writer.hxx>
+#include <TopoDS_Edge.hxx>
+#include <gp_Ax2.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 
@@ -332,5 +343,126 @@ void WriteSTEPHull(benchmark::State &state) {
     kx_DestroyModel(m);
 }
 BENCHMARK(WriteSTEPHull)->Unit(benchmark::kMillisecond);
+
+// One IGES line: data, section letter and sequence number.
+std::string igesLine(const std::string &data, char letter, int seq, size_t width = 72, const std::string &suffix = "") {
+    std::string l = data;
+    l.resize(width, ' ');
+    l += suffix;
+    char b[16];
+    std::snprintf(b, sizeof b, "%c%07d", letter, seq);
+    return l + b + "\n";
+}
+
+// 2,000 offset curves (130) of circular arcs (100), in millimetres.
+std::string offsetFile() {
+    std::string S = igesLine("offset curves", 'S', 1), G, D, P;
+    const std::string g = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,1000.,,,10,0,;";
+    G = igesLine(g, 'G', 1);
+    int dseq = 0, pseq = 0;
+    auto add = [&](int type, const std::string &params, const char *status) {
+        const int de = dseq + 1, pd = pseq + 1;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, " %07d", de);
+        int lines = 0;
+        for (size_t at = 0; at < params.size(); at += 64) {
+            P += igesLine(params.substr(at, 64), 'P', ++pseq, 64, suffix);
+            ++lines;
+        }
+        char l1[96], l2[96];
+        std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", type, pd, 0, 0, 0, 0, 0, 0, status);
+        std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", type, 0, 0, lines, 0, "", "", 0);
+        D += igesLine(l1, 'D', ++dseq);
+        D += igesLine(l2, 'D', ++dseq);
+        return de;
+    };
+    for (int c = 0; c < kCurves; ++c) {
+        const double cx = (c % 40) * 12.0, cy = (c / 40) * 8.0, r = 3 + 0.001 * c, a = 0.2 + 0.0005 * c;
+        char arc[160], off[160];
+        std::snprintf(arc, sizeof arc, "100,0.,%.6f,%.6f,%.9f,%.6f,%.9f,%.9f;", cx, cy, cx + r, cy,
+                      cx + r * std::cos(a + 1.5), cy + r * std::sin(a + 1.5));
+        const int base = add(100, arc, "00010000");
+        std::snprintf(off, sizeof off, "130,%d,1,0,0,0,0.5,0.,0.,0.,0.,0.,1.,0.,%.9f;", base, a + 1.5);
+        add(130, off, "00000000");
+    }
+    char t[64];
+    std::snprintf(t, sizeof t, "S%07dG%07dD%07dP%07d", 1, 1, dseq, pseq);
+    return S + G + D + P + igesLine(t, 'T', 1);
+}
+
+// 2,000 elliptic arcs, written once by OpenCASCADE, and the offset file.
+struct OcctCurvesFixture {
+    std::string dir, conics, offsets;
+    OcctCurvesFixture() {
+        kx_SetCallbacksEnabled(1);
+        kx_AccessInit(nullptr);
+        IGESControl_Controller::Init();
+        Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+        std::string t = (std::filesystem::temp_directory_path() / "kxigesbenchXXXXXX").string();
+        std::vector<char> b(t.begin(), t.end());
+        b.push_back('\0');
+        if (mkdtemp(b.data())) dir = b.data();
+        conics = dir + "/conics.igs";
+        offsets = dir + "/offsets.igs";
+        IGESControl_Writer wc("MM", 0);
+        for (int c = 0; c < kCurves; ++c) {
+            const gp_Ax2 frame(gp_Pnt((c % 40) * 12.0, (c / 40) * 8.0, 0.1 * c), gp_Dir(0, 0, 1),
+                               gp_Dir(std::cos(0.01 * c), std::sin(0.01 * c), 0));
+            Handle(Geom_Ellipse) e = new Geom_Ellipse(frame, 5 + 0.001 * c, 2);
+            wc.AddShape(BRepBuilderAPI_MakeEdge(new Geom_TrimmedCurve(e, 0.1, 2.5 + 0.001 * c)).Edge());
+        }
+        wc.ComputeModel();
+        wc.Write(conics.c_str());
+        if (FILE *f = std::fopen(offsets.c_str(), "w")) {
+            const std::string text = offsetFile();
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
+    ~OcctCurvesFixture() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+OcctCurvesFixture &occtCurvesFixture() {
+    static OcctCurvesFixture f;
+    return f;
+}
+
+void readOurs(benchmark::State &state, const std::string &path) {
+    for (auto _ : state) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        if (kx_ReadIges(path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
+        state.PauseTiming();
+        int curves = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            curves += kx_GetObjectClass(o) == KX_CLASS_CURVE && kx_GetObjectLayer(o) == 0;
+        state.counters["curves"] = curves;
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+
+void readOcct(benchmark::State &state, const std::string &path) {
+    for (auto _ : state) {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) state.SkipWithError("read failed");
+        reader.TransferRoots();
+        state.counters["shapes"] = reader.NbShapes();
+    }
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+
+void ReadIGESConics(benchmark::State &state) { readOurs(state, occtCurvesFixture().conics); }
+BENCHMARK(ReadIGESConics)->Unit(benchmark::kMillisecond);
+void OcctReadTransferConics(benchmark::State &state) { readOcct(state, occtCurvesFixture().conics); }
+BENCHMARK(OcctReadTransferConics)->Unit(benchmark::kMillisecond);
+void ReadIGESOffsets(benchmark::State &state) { readOurs(state, occtCurvesFixture().offsets); }
+BENCHMARK(ReadIGESOffsets)->Unit(benchmark::kMillisecond);
+void OcctReadTransferOffsets(benchmark::State &state) { readOcct(state, occtCurvesFixture().offsets); }
+BENCHMARK(OcctReadTransferOffsets)->Unit(benchmark::kMillisecond);
 
 } // namespace

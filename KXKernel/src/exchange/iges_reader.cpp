@@ -304,15 +304,15 @@ int Reader::readLines(const std::string &bytes) {
         switch (letter) {
         case 'S':
             start_.push_back(l.substr(0, 72));
-            progress('S', int(start_.size()));
+            if (progress('S', int(start_.size()))) stop_ = true;
             break;
         case 'G':
-            progress('G', 0);
+            if (progress('G', 0)) stop_ = true;
             globalText_ += l.substr(0, 72);
             break;
         case 'D':
             if (dirFirst.empty()) {
-                progress('D', int(ents_.size()));
+                if (progress('D', int(ents_.size()))) stop_ = true;
                 dirFirst = l;
                 dirFirstSeq = int(seq);
             } else {
@@ -328,16 +328,19 @@ int Reader::readLines(const std::string &bytes) {
             Entity *e = nullptr;
             if (entityAt(de, &e) || !e || e->sequence != de)
                 return fail(KX_ERR_IGES_PARAMETER_NO_DIRECTORY_LINE);
-            if (e->data.empty()) progress('P', int((de - 1) / 2));
+            if (e->data.empty() && progress('P', int((de - 1) / 2))) stop_ = true;
             e->data += l.substr(0, 64);
             break;
         }
         case 'T':
             sawT_ = true;
+            if (progress('T', 0)) stop_ = true;
             break;
         default:
             break;
         }
+        // Stop asked while the file is read: nothing is made.
+        if (stop_) return 0;
     }
     if (current >= 0 && sections[current] == 'G') {
         const int r = readGlobal(globalText_);
@@ -430,7 +433,8 @@ int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *ou
 }
 
 int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
-    *m = Matrix();
+    // The placement of the instance being made applies after the chain.
+    *m = depth == 0 ? outer_ : Matrix();
     if (e.matrix == 0) return 0;
     if (depth > 64) return KX_ERR_IGES_MATRIX_CYCLE;
     Entity *t = nullptr;
@@ -446,10 +450,14 @@ int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
     Matrix outer;
     if (const int r = matrixOf(*t, &outer, depth + 1)) return r;
     *m = outer.after(own);
+    if (depth == 0) *m = outer_.after(*m);
     return 0;
 }
 
 int Reader::point(Entity &e, const Matrix &m) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_POINT_116_FORM, e.sequence, e.type);
+    long sym = 0;
+    if (integer(e, 3, &sym) && sym != 0) return pointSymbol(e, m, sym);
     double p[3];
     for (int i = 0; i < 3; ++i)
         if (!real(e, size_t(i), &p[i])) return KX_ERR_IGES_BAD_REAL;
@@ -460,12 +468,28 @@ int Reader::point(Entity &e, const Matrix &m) {
 }
 
 int Reader::line(Entity &e, const Matrix &m) {
-    // Lines given in a surface's parameter space need the host surface.
-    if (e.useFlag() == 5) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_LINE_110_FORM, e.sequence, e.type);
     double p[6];
     for (int i = 0; i < 6; ++i)
         if (!real(e, size_t(i), &p[i])) return KX_ERR_IGES_BAD_REAL;
     kx_OBJ a = nullptr, b = nullptr, o = nullptr;
+    // A line given in a surface's parameter space: a line snake on it.
+    Entity *host = nullptr;
+    if (const int r = hostSurface(e, &host)) return r;
+    if (host) {
+        kx_OBJ s = nullptr;
+        if (const int r = surfaceObject(*host, &s)) return r;
+        double u0[2] = {p[0], p[1]}, u1[2] = {p[3], p[4]};
+        if (const int r = uvMap(*host, u0)) return r;
+        if (const int r = uvMap(*host, u1)) return r;
+        int r = magnet(s, u0, &a);
+        if (!r) r = magnet(s, u1, &b);
+        if (!r) r = create("LineSnake " + name("Lk") + " 1 1 8x4 / * " + kx_GetObjectName(a) + " " +
+                               kx_GetObjectName(b) + " ;",
+                           &o);
+        if (o) e.results.push_back(o);
+        return r;
+    }
     int r = makePoint(p, m, true, &a);
     if (!r) r = makePoint(p + 3, m, true, &b);
     if (!r)
@@ -477,13 +501,16 @@ int Reader::line(Entity &e, const Matrix &m) {
 }
 
 int Reader::arc(Entity &e, const Matrix &m) {
-    if (e.useFlag() == 5) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_ARC_100_FORM, e.sequence, e.type);
+    Entity *host = nullptr;
+    if (const int r = hostSurface(e, &host)) return r;
     double v[7];
     for (int i = 0; i < 7; ++i)
         if (!real(e, size_t(i), &v[i])) return KX_ERR_IGES_BAD_REAL;
     const double zt = v[0], cx = v[1], cy = v[2];
     const double qx = v[3] - cx, qy = v[4] - cy, ex = v[5] - cx, ey = v[6] - cy;
-    if (qx == 0 && qy == 0) return KX_ERR_IGES_BAD_REAL;
+    if (qx == 0 && qy == 0) return KX_ERR_IGES_ARC_100_CENTER_AT_START;
+    if (ex == 0 && ey == 0) return KX_ERR_IGES_ARC_100_CENTER_AT_END;
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
     int kind;
     double p1[3] = {v[3], v[4], zt}, p2[3], p3[3];
@@ -507,6 +534,24 @@ int Reader::arc(Entity &e, const Matrix &m) {
         }
     }
     kx_OBJ a = nullptr, b = nullptr, c = nullptr, o = nullptr;
+    if (host) {
+        // On a host surface: an arc snake through magnets at the three
+        // points taken into the surface's unit square.
+        kx_OBJ s = nullptr;
+        if (const int r = surfaceObject(*host, &s)) return r;
+        kx_OBJ *mg[3] = {&a, &b, &c};
+        const double *pp[3] = {p1, p2, p3};
+        for (int i = 0; i < 3; ++i) {
+            double uv[2] = {pp[i][0], pp[i][1]};
+            if (const int r = uvMap(*host, uv)) return r;
+            if (const int r = magnet(s, uv, mg[i])) return r;
+        }
+        const int r = create("ArcSnake " + name("Ak") + " 1 1 8x4 / * " + std::to_string(kind) + " " +
+                                 kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
+                             &o);
+        if (o) e.results.push_back(o);
+        return r;
+    }
     int r = makePoint(p1, m, true, &a);
     if (!r) r = makePoint(p2, m, true, &b);
     if (!r) r = makePoint(p3, m, true, &c);
@@ -530,7 +575,9 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
     const size_t need = 6 + nk + np + 3 * np + 2;
     if (need > have) return KX_ERR_IGES_UNEXPECTED_END;
-    if (e.useFlag() == 5) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
+    Entity *host = nullptr;
+    if (const int r = hostSurface(e, &host)) return r;
+    if (host) return paramSnakes(e, *host, e.results);
     std::vector<double> knots(nk), w(np), pts(3 * np);
     for (size_t i = 0; i < nk; ++i)
         if (!real(e, 6 + i, &knots[i])) return KX_ERR_IGES_BAD_REAL;
@@ -930,6 +977,28 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
         if (!(kn[nk - 1] > kn[0])) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     } else if (c.type == 100) {
         if (const int r = arcPiece(c, pc)) return r;
+    } else if (c.type == 112) {
+        if (const int r = splinePiece(c, pc, nullptr)) return r;
+    } else if (c.type == 106 && (c.form == 11 || c.form == 12 || c.form == 13 || c.form == 63)) {
+        // A polyline: a degree-1 piece through its points.
+        long ip = 0, n = 0;
+        if (!integer(c, 0, &ip) || !integer(c, 1, &n) || ip < 1 || ip > 3) return KX_ERR_IGES_COPIOUS_DATA_FLAG;
+        const size_t stride = ip == 1 ? 2 : ip == 2 ? 3 : 6, first = ip == 1 ? 3 : 2;
+        if (n < 2 || size_t(n) > c.params.size() || first + size_t(n) * stride > c.params.size())
+            return KX_ERR_IGES_UNEXPECTED_END;
+        double zt = 0;
+        if (ip == 1 && !real(c, 2, &zt)) return KX_ERR_IGES_BAD_REAL;
+        pc.p = 1;
+        pc.knots.assign(1, 0.0);
+        for (long i = 0; i < n; ++i) {
+            double q[3] = {0, 0, zt};
+            for (size_t k = 0; k < (ip == 1 ? 2u : 3u); ++k)
+                if (!real(c, first + size_t(i) * stride + k, &q[k])) return KX_ERR_IGES_BAD_REAL;
+            pc.pts.insert(pc.pts.end(), q, q + 3);
+            pc.w.push_back(1);
+            pc.knots.push_back(double(i));
+        }
+        pc.knots.push_back(double(n - 1));
     } else {
         // Other curves of trims are not turned into snakes.
         return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
@@ -949,7 +1018,8 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
 
 // A snake on host from a piece whose points are mapped to the host's
 // (u, v) by map; without a host, the piece as a curve in space.
-template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out) {
+int Reader::pieceSnake(const Piece &pc, kx_OBJ host, const std::function<void(const double *, double *)> &map,
+                       std::vector<kx_OBJ> &out) {
     NURBCurve n;
     kx_InitializeNURBCurve(&n);
     struct Free {
@@ -1147,9 +1217,11 @@ int Reader::trimmedSurface(Entity &e) {
         b->hasParent = true;
         if (const int r = planeTrims(*b, curves, &base, snakes)) return r;
     } else {
-        // Parameter-space trims are mapped through a B-spline surface's knot
-        // box; other bases are reported and skipped.
-        if (b == &e || (b->type != 128 && b->type != 114)) return KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE;
+        // Parameter-space trims: through a B-spline surface's knot box, or
+        // as the curves on surfaces they are on the other bases.
+        const int bt = b->type;
+        if (b == &e || !(bt == 128 || bt == 114 || bt == 118 || bt == 120 || bt == 122 || bt == 140))
+            return KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE;
         b->hasParent = true;
         if (const int r = translate(*b)) return r;
         if (b->results.size() != 1) return KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE;
@@ -1157,18 +1229,44 @@ int Reader::trimmedSurface(Entity &e) {
         // Without boundaries the trimmed surface is its base.
         if (ons.empty()) {
             e.results.push_back(base);
+            if (opt_) kx_SetObjectLayer(base, opt_->layers[0]);
             return 0;
         }
+        // Inner boundaries alone bound holes in the whole base.
+        if (!pto)
+            if (const int r = edgeSnakes(base, snakes)) return r;
         for (Entity *c : ons) {
-            // The parameter-space curve of the curve on the surface,
-            // whatever its preference flag and its curve's use flag.
-            long bptr = 0;
-            Entity *uv = nullptr;
-            if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
-            if (const int r = entityAt(bptr, &uv)) return r;
-            std::vector<Piece> pieces;
-            if (const int r = nurbPieces(*uv, false, pieces, 0)) return r;
-            if (const int r = knotBoxSnakes(*b, base, pieces, snakes)) return r;
+            std::vector<kx_OBJ> loop;
+            if (bt == 128 || bt == 114) {
+                // The parameter-space curve of the curve on the surface,
+                // whatever its preference flag and its curve's use flag.
+                long bptr = 0;
+                Entity *uv = nullptr;
+                if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
+                if (const int r = entityAt(bptr, &uv)) return r;
+                std::vector<Piece> pieces;
+                if (const int r = nurbPieces(*uv, false, pieces, 0)) return r;
+                if (const int r = knotBoxSnakes(*b, base, pieces, loop)) return r;
+                if (const int r = filterTrimSnakes(loop)) return r;
+            } else {
+                if (const int r = translate(*c)) return r;
+                // A loop is made of snakes: a curve kept as it is (model
+                // space preferred) is projected onto the base.
+                for (kx_OBJ o : c->results) {
+                    kx_OBJ p = o;
+                    if (kx_GetObjectSubClass(o) != 'n')
+                        if (const int r = projectOnto(o, base, &p)) return r;
+                    loop.push_back(p);
+                }
+                if (loop.size() > 1) {
+                    if (const int r = filterTrimSnakes(loop)) return r;
+                    std::vector<kx_OBJ> chain;
+                    if (const int r = chainSnakes(true, loop, chain)) return r;
+                    loop = std::move(chain);
+                }
+            }
+            if (const int r = fixLoopOrder(loop, g_.minResolution)) return r;
+            snakes.insert(snakes.end(), loop.begin(), loop.end());
         }
     }
     kx_OBJ o = nullptr;
@@ -1201,6 +1299,7 @@ int Reader::makeTrimSurf(kx_OBJ base, const std::vector<kx_OBJ> &snakes, const c
 }
 
 int Reader::composite(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_COMPOSITE_102_FORM, e.sequence, e.type);
     long n = 0;
     if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
         return KX_ERR_IGES_BAD_INTEGER;
@@ -1209,17 +1308,51 @@ int Reader::composite(Entity &e) {
         if (!integer(e, size_t(1 + i), &ptr)) return KX_ERR_IGES_BAD_INTEGER;
         Entity *c = nullptr;
         if (const int r = entityAt(ptr, &c)) return r;
-        if (c == &e) return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
         const int t = c->type;
-        if (!(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130 ||
-              t == 116))
-            return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
+        if (c == &e || !(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 ||
+                         t == 130 || t == 116))
+            return KX_ERR_IGES_COMPOSITE_102_BAD_COMPONENT;
         c->hasParent = true;
         const int r = translate(*c);
-        if (r || c->results.size() != 1) return r ? r : KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
+        if (r || c->results.size() != 1) {
+            e.results.clear();
+            return r ? r : KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
+        }
         e.results.push_back(c->results[0]);
     }
+    // Components on a surface (their last one a snake) are chained into a
+    // loop on it.
+    if (e.results.size() >= 2 && kx_GetObjectSubClass(e.results.back()) == 'n') {
+        Entity *host = nullptr;
+        const bool closed = hostSurface(e, &host) == 0;
+        std::vector<kx_OBJ> chain;
+        if (const int r = chainSnakes(closed, e.results, chain)) return r;
+        e.results = std::move(chain);
+    }
     return 0;
+}
+
+// The model colour of an IGES colour number: the numbers 1 to 8 (and
+// larger ones taken modulo 9) through the colour map; a negative number
+// names a Color Definition (314), whose percentages choose the map entry
+// nearest in red, green and blue.
+int Reader::colorOf(int c) {
+    if (!opt_) return 0;
+    if (c >= 0) return opt_->colorMap[c % 9].color;
+    Entity *d = nullptr;
+    double rgb[3];
+    if (entityAt(-long(c), &d) || d->type != 314 || !real(*d, 0, &rgb[0]) || !real(*d, 1, &rgb[1]) ||
+        !real(*d, 2, &rgb[2]))
+        return opt_->colorMap[0].color;
+    int best = 0;
+    long bestDiff = -1;
+    for (int i = 0; i < 9; ++i) {
+        const tagKX_IGES_COLOR &m = opt_->colorMap[i];
+        const long diff = std::labs(long(rgb[0] * 2.55) - m.red) + std::labs(long(rgb[1] * 2.55) - m.green) +
+                          std::labs(long(rgb[2] * 2.55) - m.blue);
+        if (bestDiff < 0 || diff < bestDiff) bestDiff = diff, best = i;
+    }
+    return opt_->colorMap[best].color;
 }
 
 void Reader::applyAttributes(Entity &e) {
@@ -1231,7 +1364,7 @@ void Reader::applyAttributes(Entity &e) {
             const int v = kx_GetObjectVis(o);
             if (v > 0) kx_SetObjectVis(o, -v);
         }
-        if (e.color > 0 && e.color <= 8 && opt_) kx_SetObjectColor(o, opt_->colorMap[e.color].color);
+        if (e.color != 0 && opt_) kx_SetObjectColor(o, colorOf(e.color));
     }
 }
 
@@ -1260,6 +1393,27 @@ void Reader::applyName(Entity &e) {
         long n2 = 0;
         if (!integer(e, 2, &n2) || n2 < 0) return;
         at = 4 + size_t(n2);
+        break;
+    }
+    case 104:
+        at = 11;
+        break;
+    case 130:
+        at = 14;
+        break;
+    case 142:
+        at = 5;
+        break;
+    case 112: {
+        long n = 0;
+        if (!integer(e, 3, &n) || n < 0 || size_t(n) > e.params.size()) return;
+        at = 4 + size_t(n) + 1 + 12 * size_t(n) + 12;
+        break;
+    }
+    case 106: {
+        long ip = 0, n = 0;
+        if (!integer(e, 0, &ip) || !integer(e, 1, &n) || n < 0 || size_t(n) > e.params.size()) return;
+        at = ip == 1 ? 3 + 2 * size_t(n) : ip == 2 ? 2 + 3 * size_t(n) : 2 + 6 * size_t(n);
         break;
     }
     case 128: {
@@ -1349,6 +1503,26 @@ int Reader::translateEntity(Entity &e) {
         return face(e);
     case 514:
         return shellFaces(e, e.results);
+    case 104:
+        return conic(e, m);
+    case 106:
+        return copious(e, m);
+    case 112:
+        return splineCurve(e, m);
+    case 130:
+        return offsetCurve(e);
+    case 141:
+        return boundary(e);
+    case 142:
+        return curveOnSurface(e);
+    case 308:
+        return subfigure(e);
+    case 408:
+        return singularInstance(e);
+    case 412:
+        return rectangularArray(e);
+    case 414:
+        return circularArray(e);
     default:
         return 0;
     }
@@ -1363,7 +1537,7 @@ int Reader::translate(Entity &e) {
         report(IGESMSG_ENTITY, r, e.sequence, e.type);
         // A failed entity keeps no objects of its own; those of a composite
         // curve and of a shell belong to their components and faces.
-        if (e.type != 102 && e.type != 514)
+        if (e.type != 102 && e.type != 514 && e.type != 308 && e.type != 142 && e.type != 141)
             for (kx_OBJ o : e.results)
                 kx_ObjectDestroy(o);
         e.results.clear();
@@ -1378,7 +1552,9 @@ int Reader::translate(Entity &e) {
 bool translatable(int type) {
     return type == 100 || type == 102 || type == 110 || type == 116 || type == 126 || type == 128 ||
            type == 118 || type == 120 || type == 122 || type == 108 || type == 140 || type == 144 ||
-           type == 186 || type == 114 || type == 143 || type == 510 || type == 514;
+           type == 186 || type == 114 || type == 143 || type == 510 || type == 514 || type == 104 ||
+           type == 106 || type == 112 || type == 130 || type == 141 || type == 142 || type == 308 ||
+           type == 408 || type == 412 || type == 414;
 }
 
 int Reader::process() {
@@ -1386,6 +1562,7 @@ int Reader::process() {
     scanAllParameters();
     markUsedEntities();
     translateAll();
+    deleteUnreferenced();
     return 0;
 }
 
@@ -1443,7 +1620,10 @@ void Reader::scanAllParameters() {
 void Reader::markChild(Entity &parent, size_t i) {
     long ptr = 0;
     Entity *c = nullptr;
-    if (integer(parent, i, &ptr) && ptr != 0 && !entityAt(ptr, &c) && c != &parent) c->hasParent = true;
+    if (integer(parent, i, &ptr) && ptr != 0 && !entityAt(ptr, &c) && c != &parent) {
+        c->hasParent = true;
+        c->parents.push_back(int(&parent - ents_.data()));
+    }
 }
 
 // Parents of the entities other entities use, so that a used entity is
@@ -1465,6 +1645,20 @@ void Reader::markUsedEntities() {
             break;
         case 108:
             mark(e, 4);
+            break;
+        case 130:
+        case 408:
+        case 412:
+        case 414:
+            mark(e, 0);
+            break;
+        case 116:
+            mark(e, 3);
+            break;
+        case 308:
+            if (!integer(e, 2, &n) || n < 0 || size_t(n) + 3 > e.params.size()) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(3 + i));
             break;
         case 118:
         case 120:
@@ -1574,15 +1768,14 @@ bool Reader::wanted(Entity &e, uint32_t mask) {
         report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
         return false;
     }
-    if (row->mask && !(row->mask & mask)) {
+    if (!checkOf(e, mask)) {
         report(IGESMSG_UNWANTED, e.sequence, e.type);
         return false;
     }
     if (!translatable(e.type)) {
         // Types whose objects the kernel cannot build yet; curves on a
         // surface are read through the trimmed surfaces that use them.
-        if (std::strchr(row->ops, 'T') && (e.type != 142 || !e.hasParent))
-            report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
+        if (std::strchr(row->ops, 'T')) report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
         return false;
     }
     return true;
@@ -1607,6 +1800,7 @@ void Reader::translateAll() {
 
 int Reader::load(const std::string &bytes) {
     if (const int r = readLines(bytes)) return r;
+    if (stop_) return 0;
     return process();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct Entity {
     bool complete = false;
     bool translated = false;
     bool hasParent = false;
+    // Entities that point to this one (indices into the entity array), in
+    // the order their pointers were met: the way up to a host surface.
+    std::vector<int> parents;
+    // The curve of a curve on a surface that its preference left unused.
+    bool unused = false;
     int result = 0;
     std::vector<kx_OBJ> results;
     // A B-spline surface's parameter box in the file (first and last u
@@ -77,6 +83,11 @@ struct Matrix {
 class Reader {
 public:
     Reader(kx_MODEL model, const tagKX_IGES_IMPORT *opt) : model_(model), opt_(opt) {}
+    // A NURB curve as read: degree, knots, weights and x, y, z per point.
+    struct Piece {
+        int p = 1;
+        std::vector<double> knots, w, pts; // pts: x, y, z per control point
+    };
     int load(const std::string &bytes);
 
 private:
@@ -97,6 +108,7 @@ private:
     int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
     int create(const std::string &text, kx_OBJ *out);
     std::string name(const char *prefix);
+    int colorOf(int c);
     void applyAttributes(Entity &e);
     void applyName(Entity &e);
     int point(Entity &e, const Matrix &m);
@@ -118,17 +130,44 @@ private:
     int tabulatedCylinder(Entity &e, const Matrix &m);
     int offsetSurface(Entity &e);
     int trimmedSurface(Entity &e);
-
-public:
-    // A NURB curve as read: degree, knots, weights and x, y, z per point.
-    struct Piece {
-        int p = 1;
-        std::vector<double> knots, w, pts; // pts: x, y, z per control point
-    };
+    // Conic arcs, copious data, parametric splines and offset curves.
+    int conic(Entity &e, const Matrix &m);
+    int copious(Entity &e, const Matrix &m);
+    int splineCurve(Entity &e, const Matrix &m);
+    int offsetCurve(Entity &e);
+    int nurbRecord(int p, const std::vector<double> &knots, const std::vector<double> &pts,
+                   const std::vector<double> &w, const Matrix &m, kx_OBJ *out);
+    int splinePiece(Entity &e, Piece &pc, double *fixedZ);
+    // Curves given in a surface's parameter space.
+    int hostSurface(Entity &e, Entity **surf);
+    int uvMap(Entity &surf, double *uv, int depth = 0);
+    int magnet(kx_OBJ surface, const double *uv, kx_OBJ *out);
+    int curveOnSurface(Entity &e);
+    int boundary(Entity &e);
+    int projectOnto(kx_OBJ curve, kx_OBJ surface, kx_OBJ *out);
+    int paramSnakes(Entity &c, Entity &surf, std::vector<kx_OBJ> &out);
+    int surfaceObject(Entity &surf, kx_OBJ *out);
+    // Snakes that bound a surface: the useful ones, in joining order, joined.
+    int usefulTrimSnake(kx_OBJ snake, bool *keep);
+    int filterTrimSnakes(std::vector<kx_OBJ> &snakes);
+    int fixLoopOrder(std::vector<kx_OBJ> &snakes, double tol);
+    int chainSnakes(bool closed, const std::vector<kx_OBJ> &in, std::vector<kx_OBJ> &out);
+    int edgeSnakes(kx_OBJ surface, std::vector<kx_OBJ> &out);
+    // Subfigures and their instances.
+    int subfigure(Entity &e);
+    int instantiate(Entity &def, const Matrix &place, Entity &e);
+    int singularInstance(Entity &e);
+    int rectangularArray(Entity &e);
+    int circularArray(Entity &e);
+    int pointSymbol(Entity &e, const Matrix &m, long ptr);
+    void deleteUnreferenced();
+    bool checkOf(Entity &e, uint32_t mask, int depth = 0);
+    bool checkRefs(Entity &e, uint32_t mask, int depth);
 
 private:
     int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
-    template <class Map> int pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out);
+    int pieceSnake(const Piece &pc, kx_OBJ host, const std::function<void(const double *, double *)> &map,
+                   std::vector<kx_OBJ> &out);
     int planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
                    std::vector<kx_OBJ> &snakes);
     int curveOf(Entity &parent, size_t i, kx_OBJ *out);
@@ -190,6 +229,15 @@ private:
     unsigned long counter_ = 0;
     bool checkNames_ = false;
     bool stop_ = false;
+    // The placement of the instance being made, applied after every
+    // entity's own transformation; identity outside instancing.
+    Matrix outer_;
+    // The surface that parameter-space curves lie on while the curve of a
+    // curve on a surface is made (other systems do not mark such curves).
+    Entity *hostOverride_ = nullptr;
+    int instanceDepth_ = 0;
+    size_t instanceWork_ = 0;
+    std::vector<signed char> checked_;
 };
 
 // Turns a piece to run the other way, over the same knot range.

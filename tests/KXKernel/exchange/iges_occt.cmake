@@ -20,7 +20,8 @@ endif()
 add_executable(iges_occt_test ${CMAKE_CURRENT_LIST_DIR}/occt/iges_occt_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/occt/step_occt_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/occt/surfaces_occt_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/occt/brep_occt_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/occt/brep_occt_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/occt/iges_import_occt_test.cpp)
 target_include_directories(iges_occt_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_include_directories(iges_occt_test SYSTEM PRIVATE ${VESMAR_OCCT_INCLUDE})
 target_link_libraries(iges_occt_test PRIVATE kxkernel GTest::gtest GTest::gtest_main ${VESMAR_OCCT_LIBS})

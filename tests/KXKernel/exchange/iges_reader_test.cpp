@@ -172,7 +172,7 @@ TEST_F(IgesReader, BadEntitiesAreReportedAndSkipped) {
     };
     EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_POINTER));
-    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_COMPOSITE_102_BAD_COMPONENT));
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_UNEXPECTED_END));
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_NURBS_126_NEGATIVE_DEGREE));
     EXPECT_EQ(curves(model).size(), 1u);
@@ -191,25 +191,41 @@ TEST_F(IgesReader, CompositeMakesOneObjectPerComponent) {
     EXPECT_EQ(curves(model).size(), 3u);
 }
 
-TEST_F(IgesReader, CurvesOfACurveOnASurfaceAreNotTakenAlone) {
-    // The parameter-space curve carries the use flag 00, as other systems
-    // write it; neither it nor the model-space curve becomes a curve of its
-    // own while curves on surfaces are not translated.
+// A curve on a surface of its own: the curve its preference chooses, once;
+// the other is not taken alone. The parameter-space curve carries the use
+// flag 00, as other systems write it.
+TEST_F(IgesReader, CurveOnASurfaceTakesItsPreferredCurveOnce) {
     const std::string bspline = "126,1,1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,0.,1.,0.,0.,0.;";
-    const std::vector<kxtest::IgesEnt> ents = {
-        {128,
-         "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,"
-         "0.,1.,0.,1.;",
-         "00010000"},
-        {126, bspline, "00010000"},
-        {126, bspline, "00010000"},
-        {142, "142,0,1,3,5,1;", "00010000"},
-        {110, "110,0.,0.,0.,1.,2.,3.;"},
-    };
-    EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
-    ASSERT_EQ(curves(model).size(), 1u);
-    EXPECT_EQ(kx_GetObjectType(curves(model)[0]), KX_TYPE_LINE);
-    EXPECT_TRUE(reports.has(IGESMSG_UNSUPPORTED, 7)) << "the 142 is reported";
+    for (int pref : {1, 2}) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        const std::vector<kxtest::IgesEnt> ents = {
+            {128,
+             "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,"
+             "0.,1.,0.,1.;",
+             "00010000"},
+            {126, bspline, "00010000"},
+            {126, bspline, "00010000"},
+            {142, "142,0,1,3,5," + std::to_string(pref) + ";", "00010000"},
+            {110, "110,0.,0.,0.,1.,2.,3.;"},
+        };
+        reports.items.clear();
+        EXPECT_EQ(read(kxtest::igesFile(ents), m), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+        int lines = 0, nurbCurves = 0, snakes = 0;
+        for (kx_OBJ o : curves(m)) {
+            if (kx_GetObjectLayer(o) == 253) continue;
+            const int t = kx_GetObjectType(o);
+            lines += t == KX_TYPE_LINE;
+            nurbCurves += t == KX_TYPE_NURBCURVE;
+            snakes += t == KX_TYPE_NURBSNAKE;
+        }
+        EXPECT_EQ(lines, 1) << pref;
+        // Model space preferred: the curve as a curve; else its snake.
+        EXPECT_EQ(nurbCurves, pref == 1 ? 1 : 0) << pref;
+        EXPECT_EQ(snakes, pref == 1 ? 0 : 1) << pref;
+        kx_DestroyModel(m);
+    }
 }
 
 TEST_F(IgesReader, OnlyRegularFilesAreRead) {

@@ -1,0 +1,531 @@
+// IGES reader, hand-written files for the entities other systems send:
+// copious data in its three interpretations, parametric splines of a known
+// cubic, subfigure instances and arrays at known placements, curves on a
+// surface whose host is found through their parents, trimming loops with
+// pieces that must be left out, and the Stop button in every pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::IgesEnt;
+using P3 = std::array<double, 3>;
+
+// Millimetres, resolution 1e-6.
+const char *const kGlobal = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10,0,;";
+
+class IgesEntities : public kxtest::KernelTest {
+protected:
+    int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr, tagKX_IGES_PROGRESS *progress = nullptr) {
+        const std::string path = dir.write("in.igs", kxtest::igesFile(ents, kGlobal));
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        rep.callback = &kxtest::IgesReports::take;
+        rep.user = &reports;
+        opt.report = &rep;
+        opt.progress = progress;
+        opt.layers[0] = 254;
+        opt.layers[1] = 253;
+        opt.layers[2] = 252;
+        opt.layers[3] = 251;
+        // Black, red, green, blue, yellow, magenta, cyan, white after "none";
+        // model colour 10 + i for entry i.
+        const uint8_t rgb[9][3] = {{0, 0, 0},     {0, 0, 0},   {255, 0, 0},   {0, 255, 0},    {0, 0, 255},
+                                   {255, 255, 0}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        for (int i = 0; i < 9; ++i)
+            opt.colorMap[i] = {10 + i, rgb[i][0], rgb[i][1], rgb[i][2], 0};
+        return kx_ReadIges(path.c_str(), into ? into : model, &opt);
+    }
+    // Positions of the points of m that are results (not supports), sorted.
+    static std::vector<P3> resultPoints(kx_MODEL m) {
+        std::vector<P3> out;
+        for (kx_OBJ o : kxtest::objectsOfClass(m, KX_CLASS_POINT)) {
+            if (kx_GetObjectLayer(o) == 253) continue;
+            P3 p;
+            if (kx_EvalPoint(o, p.data())) out.push_back(p);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::vector<kx_OBJ> ofType(kx_MODEL m, int type) {
+        std::vector<kx_OBJ> out;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == type) out.push_back(o);
+        return out;
+    }
+    static void expectPoints(std::vector<P3> got, std::vector<P3> want, double tol, const std::string &what) {
+        std::sort(want.begin(), want.end());
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[i][size_t(k)], want[i][size_t(k)], tol) << what << " point " << i;
+    }
+    bool unsupportedReported() const {
+        for (const auto &r : reports.items)
+            if (r[0] == IGESMSG_UNSUPPORTED) return true;
+        return false;
+    }
+    kxtest::ScratchDir dir;
+    kxtest::IgesReports reports;
+    tagKX_IGES_REPORT rep;
+};
+
+TEST_F(IgesEntities, CopiousDataInEachInterpretationAndForm) {
+    const std::vector<IgesEnt> ents = {
+        // Pairs at a common height, triples, sextuples (vectors unused).
+        {106, "106,1,3,2.5,0.,0.,1.,0.,1.,1.;", "00000000", 1},
+        {106, "106,2,2,0.,0.,0.,1.,2.,3.;", "00000000", 2},
+        {106, "106,3,2,7.,0.,0.,0.,0.,1.,4.,5.,6.,0.,0.,1.;", "00000000", 3},
+        // Polylines: triples, and a closed planar one.
+        {106, "106,2,3,0.,0.,0.,2.,0.,0.,2.,1.,0.;", "00000000", 12},
+        {106, "106,1,4,1.,0.,0.,1.,0.,1.,1.,0.,0.;", "00000000", 63},
+        // Faults: a polyline of triples marked as pairs, a form not
+        // handled, an interpretation flag out of range.
+        {106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 12},
+        {106, "106,1,2,0.,0.,0.,1.,1.;", "00000000", 20},
+        {106, "106,4,1,0.,0.,0.;", "00000000", 1},
+    };
+    ASSERT_EQ(read(ents), 0);
+    EXPECT_EQ(ofType(model, KX_TYPE_OBJECTLIST).size(), 3u);
+    expectPoints(resultPoints(model),
+                 {{0, 0, 2.5}, {1, 0, 2.5}, {1, 1, 2.5}, {0, 0, 0}, {1, 2, 3}, {7, 0, 0}, {4, 5, 6}}, 0,
+                 "listed points");
+    const auto polylines = ofType(model, KX_TYPE_BCURVE);
+    ASSERT_EQ(polylines.size(), 2u);
+    // The first runs through its three points, its corner half way.
+    double p[3];
+    ASSERT_TRUE(kx_CurvePt(polylines[0], 0.5, p));
+    EXPECT_NEAR(p[0], 2, 1e-12);
+    EXPECT_NEAR(p[1], 0, 1e-12);
+    ASSERT_TRUE(kx_CurvePt(polylines[0], 1.0, p));
+    EXPECT_NEAR(p[1], 1, 1e-12);
+    // The closed one ends where it starts, at its common height.
+    ASSERT_TRUE(kx_CurvePt(polylines[1], 1.0, p));
+    EXPECT_NEAR(p[0], 0, 1e-12);
+    EXPECT_NEAR(p[1], 0, 1e-12);
+    EXPECT_NEAR(p[2], 1, 1e-12);
+    // The faults are logged entity by entity: code, sequence, type.
+    const std::vector<std::vector<intptr_t>> want = {{IGESMSG_ENTITY, KX_ERR_IGES_COPIOUS_DATA_FLAG_FORM, 11, 106},
+                                                     {IGESMSG_ENTITY, KX_ERR_NOT_IMPLEMENTED, 13, 106},
+                                                     {IGESMSG_ENTITY, KX_ERR_IGES_COPIOUS_DATA_FLAG, 15, 106}};
+    for (const auto &w : want)
+        EXPECT_NE(std::find(reports.items.begin(), reports.items.end(), w), reports.items.end()) << w[1];
+    EXPECT_FALSE(unsupportedReported());
+}
+
+// x = t, y = t^2, z = t^3 over [0, 3] in two segments broken at t = 1.
+TEST_F(IgesEntities, ParametricSplineOfAKnownCubicIsExact) {
+    const std::string segs = "0.,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,"
+                             "1.,1.,0.,0.,1.,2.,1.,0.,1.,3.,3.,1.,";
+    const std::string terminal = "3.,1.,0.,0.,9.,6.,2.,0.,27.,27.,18.,6.";
+    const std::vector<IgesEnt> ents = {
+        {112, "112,3,2,3,2,0.,1.,3.," + segs + terminal + ";"},
+        // The same in the plane z = 2 (NDIM 2 takes z from AZ).
+        {112, "112,3,2,2,2,0.,1.,3.,0.,1.,0.,0.,0.,0.,1.,0.,2.,0.,0.,0.,"
+              "1.,1.,0.,0.,1.,2.,1.,0.,2.,0.,0.,0.," +
+                  terminal + ";"},
+        {112, "112,3,2,4,2,0.,1.,3.," + segs + terminal + ";"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto curves = ofType(model, KX_TYPE_NURBCURVE);
+    ASSERT_EQ(curves.size(), 2u);
+    for (int i = 0; i <= 30; ++i) {
+        const double u = i / 30.0, t = 3 * u;
+        double p[3], q[3];
+        ASSERT_TRUE(kx_CurvePt(curves[0], u, p));
+        EXPECT_NEAR(p[0], t, 1e-12);
+        EXPECT_NEAR(p[1], t * t, 1e-11);
+        EXPECT_NEAR(p[2], t * t * t, 1e-10);
+        ASSERT_TRUE(kx_CurvePt(curves[1], u, q));
+        EXPECT_NEAR(q[1], t * t, 1e-11);
+        EXPECT_NEAR(q[2], 2, 1e-12);
+    }
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_SPLINE_112_DIMENSION));
+}
+
+// Offsets on the side V x T: inside a counter-clockwise arc about +z, to
+// the left of a line along +x, to its right about -z.
+TEST_F(IgesEntities, OffsetCurvesLieAtTheirDistanceOnTheFilesSide) {
+    const std::vector<IgesEnt> ents = {
+        {100, "100,0.5,1.,1.,3.,1.,1.,3.;", "00010000"},
+        {130, "130,1,1,0,0,0,0.5,0.,0.,0.,0.,0.,1.,0.,1.5707963267948966;"},
+        {110, "110,0.,0.,0.,4.,0.,0.;", "00010000"},
+        {130, "130,5,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;"},
+        {130, "130,5,1,0,0,0,1.,0.,0.,0.,0.,0.,-1.,0.,1.;"},
+        // A variable offset is not made.
+        {130, "130,5,2,0,0,0,1.,0.,2.,1.,0.,0.,1.,0.,1.;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_NOT_IMPLEMENTED));
+    const auto oc = ofType(model, KX_TYPE_PROCCURVE);
+    ASSERT_EQ(oc.size(), 3u);
+    for (int k = 0; k <= 20; ++k) {
+        const double t = k / 20.0;
+        double a[3], b[3], c[3];
+        ASSERT_TRUE(kx_CurvePt(oc[0], t, a) && kx_CurvePt(oc[1], t, b) && kx_CurvePt(oc[2], t, c));
+        // The tangent point follows the base's tangent as the kernel
+        // evaluates it (to about 1e-8 on an arc).
+        EXPECT_NEAR(std::hypot(a[0] - 1, a[1] - 1), 1.5, 1e-7) << t;
+        EXPECT_NEAR(a[2], 0.5, 1e-12);
+        EXPECT_NEAR(b[0], 4 * t, 1e-10);
+        EXPECT_NEAR(b[1], 1, 1e-10);
+        EXPECT_NEAR(c[1], -1, 1e-10);
+    }
+    double a[3];
+    ASSERT_TRUE(kx_CurvePt(oc[0], 1, a));
+    EXPECT_NEAR(a[0], 1, 1e-7);
+    EXPECT_NEAR(a[1], 2.5, 1e-7);
+}
+
+// A definition of a line and a point placed twice: moved, and scaled,
+// moved and turned by a transformation matrix.
+TEST_F(IgesEntities, SubfigureInstancesPlaceCopiesAndTheDefinitionGoes) {
+    const std::vector<IgesEnt> ents = {
+        {110, "110,0.,0.,0.,1.,0.,0.;", "00010200"},
+        {116, "116,0.,1.,0.,0;", "00010200"},
+        {308, "308,0,4HPART,2,1,3;", "00000200"},
+        {124, "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;", "00000000"},
+        {408, "408,5,10.,0.,0.,1.;"},
+        {408, "408,5,0.,5.,0.,2.;", "00000000", 0, 7},
+        // A point shown by the same symbol: a copy at the point.
+        {116, "116,20.,20.,1.,5;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    EXPECT_FALSE(unsupportedReported());
+    // Only the copies stay: the definition's own line and point are gone.
+    expectPoints(resultPoints(model), {{10, 1, 0}, {-7, 0, 0}, {20, 21, 1}}, 1e-12, "instanced points");
+    const auto lines = ofType(model, KX_TYPE_LINE);
+    ASSERT_EQ(lines.size(), 3u);
+    std::vector<P3> ends;
+    for (kx_OBJ l : lines)
+        for (double t : {0.0, 1.0}) {
+            P3 p;
+            ASSERT_TRUE(kx_CurvePt(l, t, p.data()));
+            ends.push_back(p);
+        }
+    std::sort(ends.begin(), ends.end());
+    expectPoints(ends, {{10, 0, 0}, {11, 0, 0}, {-5, 0, 0}, {-5, 2, 0}, {20, 20, 1}, {21, 20, 1}}, 1e-12,
+                 "instanced line ends");
+}
+
+// A definition that holds an instance of itself, and arrays of too many
+// copies, are logged and left out; the rest of the file reads.
+TEST_F(IgesEntities, RunawayInstancesAreLoggedAndLeftOut) {
+    const std::vector<IgesEnt> ents = {
+        {308, "308,0,1HX,1,3;", "00000200"},
+        {408, "408,1,0.,0.,0.,1.;", "00010000"},
+        {116, "116,1.,0.,0.,0;", "00010000"},
+        {412, "412,5,1.,0.,0.,0.,100000,100000,1.,1.,0.,0;"},
+        {116, "116,3.,4.,5.,0;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_MATRIX_CYCLE));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_RECT_ARRAY_412_BAD_COUNT));
+    expectPoints(resultPoints(model), {{3, 4, 5}}, 0, "the point after them");
+}
+
+TEST_F(IgesEntities, ArrayInstancesMakeTheirPositions) {
+    const IgesEnt base{116, "116,1.,0.,0.,0;", "00010000"};
+    struct Case {
+        const char *what;
+        IgesEnt array;
+        std::vector<P3> points;
+    } cases[] = {
+        {"3 x 2 grid", {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,0;"},
+         {{1, 0, 0}, {1, 20, 0}, {11, 0, 0}, {11, 20, 0}, {21, 0, 0}, {21, 20, 0}}},
+        {"all but 1 and 6", {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,2,1,1,6;"},
+         {{1, 20, 0}, {11, 0, 0}, {11, 20, 0}, {21, 0, 0}}},
+        {"only 2 and 5", {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,2,0,2,5;"}, {{1, 20, 0}, {21, 0, 0}}},
+        {"scaled and turned a quarter", {412, "412,1,2.,5.,0.,0.,2,1,10.,0.,1.5707963267948966,0;"},
+         {{5, 2, 0}, {5, 12, 0}}},
+        {"ring of four", {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,0;"},
+         {{8, 5, 0}, {6, 7, 0}, {4, 5, 0}, {6, 3, 0}}},
+        {"ring without the second", {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,1,1,2;"},
+         {{8, 5, 0}, {4, 5, 0}, {6, 3, 0}}},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(read({base, c.array}, m), 0) << c.what;
+        EXPECT_FALSE(unsupportedReported()) << c.what;
+        expectPoints(resultPoints(m), c.points, 1e-12, c.what);
+        kx_DestroyModel(m);
+    }
+}
+
+// A bilinear B-spline surface over u in [0, 2], v in [0, 1]: the square
+// 10 x 10 with z = 10 u' v' (u' = u / 2), or flat.
+std::string bilinear(bool flat) {
+    return std::string("128,1,1,1,1,0,0,1,0,0,0.,0.,2.,2.,0.,0.,1.,1.,1.,1.,1.,1.,") +
+           "0.,0.,0.,10.,0.,0.,0.,10.,0.,10.,10.," + (flat ? "0." : "10.") + ",0.,2.,0.,1.;";
+}
+
+std::string uvLine(double u0, double v0, double u1, double v1) {
+    char b[128];
+    std::snprintf(b, sizeof b, "110,%.17g,%.17g,0.,%.17g,%.17g,0.;", u0, v0, u1, v1);
+    return b;
+}
+
+// A closed triangle of lines given in the surface's parameters (use flag
+// 5) as a composite curve, which a curve on the surface names: its host
+// is found through the composite and the curve on the surface.
+TEST_F(IgesEntities, CurveOnASurfaceFindsItsHostThroughItsParents) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(false)},
+        {110, uvLine(0.5, 0.2, 1.5, 0.2), "00010500"},
+        {110, uvLine(1.5, 0.2, 1.5, 0.8), "00010500"},
+        {110, uvLine(1.5, 0.8, 0.5, 0.2), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+    const auto snakes = ofType(model, KX_TYPE_LINESNAKE);
+    ASSERT_EQ(snakes.size(), 3u);
+    // Each lies on the surface: u' = u / 2.
+    auto surfacePt = [](double u, double v) { return P3{10 * u, 10 * v, 10 * u * v}; };
+    const P3 want[3][2] = {{surfacePt(0.25, 0.2), surfacePt(0.75, 0.2)},
+                           {surfacePt(0.75, 0.2), surfacePt(0.75, 0.8)},
+                           {surfacePt(0.75, 0.8), surfacePt(0.25, 0.2)}};
+    for (size_t i = 0; i < 3; ++i)
+        for (int end = 0; end < 2; ++end) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(snakes[i], end, p));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], want[i][end][size_t(k)], 1e-12) << i << " " << end;
+        }
+    EXPECT_TRUE(kxtest::objectsOfClass(model, KX_CLASS_SURFACE).size() == 1u);
+}
+
+// Snakes of a closed chain on a surface: ends that meet in space but not in
+// (u, v) are joined by a fill snake; pieces that run past each other are
+// cut where they cross.
+TEST_F(IgesEntities, ChainedSnakesAreFilledOrCutAtTheirJoints) {
+    // Resolution 0.2: the first joint is 0.1 apart in space (0.01 in u).
+    const std::string coarse = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,0.2,10.,,,10,0,;";
+    const std::vector<IgesEnt> filled = {
+        {128, bilinear(true)},
+        {110, uvLine(0.5, 0.2, 1.5, 0.2), "00010500"},
+        {110, uvLine(1.52, 0.2, 1.5, 0.8), "00010500"},
+        {110, uvLine(1.5, 0.8, 0.5, 0.2), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;"},
+    };
+    {
+        const std::string path = dir.write("fill.igs", kxtest::igesFile(filled, coarse));
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        opt.layers[1] = 253;
+        ASSERT_EQ(kx_ReadIges(path.c_str(), model, &opt), 0);
+        const auto snakes = ofType(model, KX_TYPE_LINESNAKE);
+        ASSERT_EQ(snakes.size(), 4u);
+        EXPECT_EQ(std::string(kx_GetObjectName(snakes[3])).rfind("Fill_", 0), 0u) << kx_GetObjectName(snakes[3]);
+        double p[3];
+        ASSERT_TRUE(kx_CurvePt(snakes[3], 0, p));
+        EXPECT_NEAR(p[0], 7.5, 1e-12);
+        ASSERT_TRUE(kx_CurvePt(snakes[3], 1, p));
+        EXPECT_NEAR(p[0], 7.6, 1e-12);
+    }
+    // Three lines each running past the next corner: cut to the triangle.
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    const std::vector<IgesEnt> crossing = {
+        {128, bilinear(true)},
+        {110, uvLine(0.4, 0.2, 1.7, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.1, 1.6, 0.9), "00010500"},
+        {110, uvLine(1.7, 0.8, 0.4, 0.15), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;"},
+    };
+    ASSERT_EQ(read(crossing, m), 0);
+    const auto subs = ofType(m, KX_TYPE_SUBSNAKE);
+    ASSERT_EQ(subs.size(), 3u);
+    // The first piece now runs from its crossing with the third to the
+    // second's line u = 1.6 (x = 8), to the tolerance of the intersection.
+    double p[3];
+    ASSERT_TRUE(kx_CurvePt(subs[0], 1, p));
+    EXPECT_NEAR(p[0], 8, 1e-4);
+    EXPECT_NEAR(p[1], 2, 1e-4);
+    kx_DestroyModel(m);
+}
+
+TEST_F(IgesEntities, ParameterSpaceCurveWithoutASurfaceIsLoggedAndLeftOut) {
+    const std::vector<IgesEnt> ents = {
+        {110, uvLine(0.5, 0.2, 1.5, 0.2), "00010500"},
+        {102, "102,1,1;", "00000500"},
+        {110, "110,0.,0.,0.,1.,1.,1.;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    EXPECT_NE(std::find(reports.items.begin(), reports.items.end(),
+                        std::vector<intptr_t>{IGESMSG_ENTITY, KX_ERR_IGES_MISSING_PARAMETER_SURFACE, 1, 110}),
+              reports.items.end());
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 1u);
+}
+
+// A trimmed surface whose outer loop holds, besides its four sides, a
+// piece of no length and a closed circle: both are left out of the loop,
+// which bounds a 6 x 6 square of the flat base.
+TEST_F(IgesEntities, TrimmingLoopLeavesOutEmptyAndClosedPieces) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {110, uvLine(0.4, 0.2, 1.6, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.2, 1.6, 0.8), "00010500"},
+        {110, uvLine(1.6, 0.8, 1.6, 0.8), "00010500"},
+        {110, uvLine(1.6, 0.8, 0.4, 0.8), "00010500"},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {100, "100,0.,1.,0.5,1.1,0.5,1.1,0.5;", "00010500"},
+        {102, "102,6,3,5,7,9,11,13;", "00010500"},
+        {142, "142,0,1,15,0,2;", "00010000"},
+        {144, "144,1,1,0,17;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+    // The base and the four sides.
+    kx_OBJ s = nullptr;
+    int supports = 0;
+    while (kx_GetObjectUnrealSup(trims[0], supports, &s) == 0 && s)
+        ++supports;
+    EXPECT_EQ(supports, 5);
+    EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 36, 1e-9);
+}
+
+// Without an outer boundary the base's own four edges bound it, and the
+// inner boundary cuts a hole: 100 - 36.
+TEST_F(IgesEntities, InnerBoundaryAloneCutsAHoleInTheWholeBase) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {110, uvLine(0.4, 0.2, 1.6, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.2, 1.6, 0.8), "00010500"},
+        {110, uvLine(1.6, 0.8, 0.4, 0.8), "00010500"},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {102, "102,4,3,5,7,9;", "00010500"},
+        {142, "142,0,1,11,0,2;", "00010000"},
+        {144, "144,1,0,1,0,13;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+    EXPECT_EQ(ofType(model, KX_TYPE_EDGESNAKE).size(), 4u);
+    EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 64, 1e-9);
+}
+
+// A loop given out of order (the second piece does not start where the
+// first ends) runs the other way round from its second piece.
+TEST_F(IgesEntities, LoopOutOfOrderIsPutInJoiningOrder) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {110, uvLine(0.4, 0.2, 1.6, 0.2), "00010500"},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.2, 0.4, 0.8), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;", "00010000"},
+        {144, "144,1,1,0,11;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    kx_OBJ second = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(trims[0], 2, &second), 0);
+    double p[3];
+    ASSERT_TRUE(kx_CurvePt(second, 0, p));
+    EXPECT_NEAR(p[0], 8, 1e-12);
+    EXPECT_NEAR(p[1], 2, 1e-12);
+    EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 0.5 * 6 * 6, 1e-9);
+}
+
+// A trimmed surface on a ruled surface between two lines (the flat square
+// 10 x 10): u runs along the lines, v from the first to the second.
+TEST_F(IgesEntities, TrimmedRuledSurfaceKeepsTheFilesParameters) {
+    const std::vector<IgesEnt> ents = {
+        {110, "110,0.,0.,0.,10.,0.,0.;", "00010000"},
+        {110, "110,0.,10.,0.,10.,10.,0.;", "00010000"},
+        {118, "118,1,3,0,0;", "00010000"},
+        {110, uvLine(0.2, 0.1, 0.6, 0.1), "00010500"},
+        {110, uvLine(0.6, 0.1, 0.6, 0.9), "00010500"},
+        {110, uvLine(0.6, 0.9, 0.2, 0.9), "00010500"},
+        {110, uvLine(0.2, 0.9, 0.2, 0.1), "00010500"},
+        {102, "102,4,7,9,11,13;", "00010500"},
+        {142, "142,0,5,15,0,2;", "00010000"},
+        {144, "144,5,1,0,17;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trims[0]);
+    ASSERT_NE(t, nullptr);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i + 7 < t->vertices.count; i += 8)
+        for (int c = 0; c < 2; ++c)
+            lo[c] = std::min(lo[c], t->vertices.data[i + 2 + c]), hi[c] = std::max(hi[c], t->vertices.data[i + 2 + c]);
+    EXPECT_NEAR(lo[0], 2, 1e-9);
+    EXPECT_NEAR(hi[0], 6, 1e-9);
+    EXPECT_NEAR(lo[1], 1, 1e-9);
+    EXPECT_NEAR(hi[1], 9, 1e-9);
+}
+
+// IGES colours: the numbers above 8 taken modulo 9, a Color Definition by
+// the map entry nearest its red, green and blue.
+TEST_F(IgesEntities, ColoursComeThroughTheMapAndColorDefinitions) {
+    const std::vector<IgesEnt> ents = {
+        {314, "314,100.,0.,0.,3HRED;"},
+        {116, "116,0.,0.,0.,0;", "00000000", 0, 0, -1},
+        {116, "116,1.,0.,0.,0;", "00000000", 0, 0, 11},
+        {116, "116,2.,0.,0.,0;", "00000000", 0, 0, 4},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto pts = kxtest::objectsOfClass(model, KX_CLASS_POINT);
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_EQ(kx_GetObjectColor(pts[0]), 12);
+    EXPECT_EQ(kx_GetObjectColor(pts[1]), 12);
+    EXPECT_EQ(kx_GetObjectColor(pts[2]), 14);
+}
+
+// The Stop button answered in each pass: in the reading passes nothing is
+// made; in the translation the entities before it stay.
+TEST_F(IgesEntities, StopInEveryPassEndsTheImport) {
+    const std::vector<IgesEnt> ents = {{116, "116,1.,2.,3.,0;"}, {116, "116,4.,5.,6.,0;"}};
+    struct Stopper {
+        char at;
+        int calls = 0;
+        static int cb(int kind, int, void *user) {
+            auto *s = static_cast<Stopper *>(user);
+            if (kind != s->at) return 0;
+            return ++s->calls >= 1;
+        }
+    };
+    struct Case {
+        char kind;
+        size_t points;
+    } cases[] = {{'S', 0}, {'G', 0}, {'D', 0}, {'P', 0}, {'+', 1}};
+    for (const Case &c : cases) {
+        Stopper s{c.kind};
+        tagKX_IGES_PROGRESS pr{&Stopper::cb, &s};
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(ents, m, &pr), 0) << c.kind;
+        EXPECT_EQ(s.calls, 1) << c.kind;
+        EXPECT_EQ(kxtest::objectsOfClass(m, KX_CLASS_POINT).size(), c.points) << c.kind;
+        kx_DestroyModel(m);
+    }
+}
+
+} // namespace

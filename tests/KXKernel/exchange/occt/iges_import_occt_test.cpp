@@ -1,0 +1,315 @@
+// IGES files that OpenCASCADE writes, read by both systems: conic arcs
+// (104) and faces on surfaces of revolution (120),
+// tabulated cylinders (122) and offset surfaces (140) written as trimmed
+// surfaces (144). Our curves lie on OpenCASCADE's and run between the same
+// ends; our trimmed surfaces have the areas of its faces.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <gp_Vec.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Hyperbola.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Parabola.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Reader.hxx>
+#include <IGESControl_Writer.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+// The edge curves of the shapes OpenCASCADE transfers from a file, and
+// their faces.
+struct Transferred {
+    std::vector<Handle(Geom_Curve)> curves;
+    std::vector<double> first, last;
+    std::vector<TopoDS_Face> faces;
+};
+
+Transferred occtTransfer(const std::string &path) {
+    Transferred out;
+    IGESControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return out;
+    reader.TransferRoots();
+    for (int i = 1; i <= reader.NbShapes(); ++i) {
+        const TopoDS_Shape s = reader.Shape(i);
+        for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next())
+            out.faces.push_back(TopoDS::Face(f.Current()));
+        if (TopExp_Explorer(s, TopAbs_FACE).More()) continue;
+        for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) {
+            Standard_Real a, b;
+            Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Current()), a, b);
+            if (c.IsNull()) continue;
+            out.curves.push_back(c);
+            out.first.push_back(a);
+            out.last.push_back(b);
+        }
+    }
+    return out;
+}
+
+// OpenCASCADE writes reals with nine significant digits (the conic
+// coefficients, the rotations of its matrices), and the two readers take
+// them each their own way (it makes its rotations orthonormal, we use them
+// as written): the curves agree to what the file carries.
+const double kDigits = 1e-7;
+
+// Gauss-Legendre nodes and weights on [0, 1].
+void gauss(int n, std::vector<double> &x, std::vector<double> &w) {
+    x.assign(size_t(n), 0);
+    w.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        double z = std::cos(M_PI * (i + 0.75) / (n + 0.5)), dp = 0;
+        for (int it = 0; it < 100; ++it) {
+            double p0 = 1, p1 = 0;
+            for (int k = 1; k <= n; ++k) {
+                const double p2 = p1;
+                p1 = p0;
+                p0 = ((2 * k - 1) * z * p1 - (k - 1) * p2) / k;
+            }
+            dp = n * (z * p0 - p1) / (z * z - 1);
+            const double dz = p0 / dp;
+            z -= dz;
+            if (std::fabs(dz) < 1e-16) break;
+        }
+        x[size_t(i)] = 0.5 * (1 - z);
+        w[size_t(i)] = 1.0 / ((1 - z * z) * dp * dp);
+    }
+}
+
+// The area of the part of a trimmed surface's base inside the (u, v) box
+// of its trimming snakes, by Gauss quadrature of |Su x Sv| with central
+// differences: the area of a face whose loop is a rectangle in (u, v).
+double boxArea(kx_OBJ trim) {
+    kx_OBJ base = kx_GetTrimSurfBaseSurf(trim);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    kx_OBJ s = nullptr;
+    for (int i = 1; kx_GetObjectUnrealSup(trim, i, &s) == 0 && s; ++i)
+        for (int k = 0; k <= 16; ++k) {
+            double uv[2];
+            kx_OBJ host = nullptr;
+            if (!kx_SnakePt(s, k / 16.0, &host, uv)) return -1;
+            for (int c = 0; c < 2; ++c)
+                lo[c] = std::min(lo[c], uv[c]), hi[c] = std::max(hi[c], uv[c]);
+        }
+    std::vector<double> x, w;
+    gauss(24, x, w);
+    const double h = 1e-6;
+    double area = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        for (size_t j = 0; j < x.size(); ++j) {
+            const double u = lo[0] + (hi[0] - lo[0]) * x[i], v = lo[1] + (hi[1] - lo[1]) * x[j];
+            double a[3], b[3], c[3], d[3];
+            const double ua[2] = {u - h, v}, ub[2] = {u + h, v}, va[2] = {u, v - h}, vb[2] = {u, v + h};
+            if (!kx_SurfacePt(base, ua, a) || !kx_SurfacePt(base, ub, b) || !kx_SurfacePt(base, va, c) ||
+                !kx_SurfacePt(base, vb, d))
+                return -1;
+            const gp_Vec su((b[0] - a[0]) / (2 * h), (b[1] - a[1]) / (2 * h), (b[2] - a[2]) / (2 * h));
+            const gp_Vec sv((d[0] - c[0]) / (2 * h), (d[1] - c[1]) / (2 * h), (d[2] - c[2]) / (2 * h));
+            area += w[i] * w[j] * su.Crossed(sv).Magnitude();
+        }
+    return area * (hi[0] - lo[0]) * (hi[1] - lo[1]);
+}
+
+class IgesImportOcct : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetModelUnits(model, 7);
+        IGESControl_Controller::Init();
+    }
+    int read(const std::string &path) {
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        opt.layers[0] = 254;
+        opt.layers[1] = 253;
+        opt.layers[2] = 252;
+        opt.layers[3] = 251;
+        rep.callback = &kxtest::IgesReports::take;
+        rep.user = &reports;
+        opt.report = &rep;
+        return kx_ReadIges(path.c_str(), model, &opt);
+    }
+    std::string write(const std::vector<TopoDS_Shape> &shapes, const char *file) {
+        IGESControl_Writer writer("MM", 0);
+        for (const auto &s : shapes)
+            writer.AddShape(s);
+        writer.ComputeModel();
+        const std::string path = dir.file(file);
+        EXPECT_TRUE(writer.Write(path.c_str()));
+        return path;
+    }
+    // The curves of our model that are results (not on the support layer).
+    std::vector<kx_OBJ> resultCurves() {
+        std::vector<kx_OBJ> out;
+        for (kx_OBJ o : kxtest::objectsOfClass(model, KX_CLASS_CURVE))
+            if (kx_GetObjectLayer(o) != 253) out.push_back(o);
+        return out;
+    }
+    // Our curve against OpenCASCADE's: 41 points of ours on its curve, and
+    // the same two ends.
+    void expectOnCurve(kx_OBJ ours, const Transferred &t, size_t i, double size) {
+        const auto pts = kxtest::sampleCurve(ours, 40);
+        ASSERT_EQ(pts.size(), 41u * 3);
+        double worst = 0;
+        for (size_t k = 0; k < pts.size(); k += 3) {
+            const gp_Pnt q(pts[k], pts[k + 1], pts[k + 2]);
+            GeomAPI_ProjectPointOnCurve proj(q, t.curves[i], t.first[i], t.last[i]);
+            // At an end the foot of the perpendicular may fall just outside.
+            const double d = proj.NbPoints() ? proj.LowerDistance()
+                                             : std::min(q.Distance(t.curves[i]->Value(t.first[i])),
+                                                        q.Distance(t.curves[i]->Value(t.last[i])));
+            worst = std::max(worst, d);
+        }
+        EXPECT_LT(worst, kDigits * size) << kx_GetObjectName(ours);
+        const gp_Pnt a = t.curves[i]->Value(t.first[i]), b = t.curves[i]->Value(t.last[i]);
+        const size_t e = pts.size() - 3;
+        EXPECT_LT(a.Distance(gp_Pnt(pts[0], pts[1], pts[2])), kDigits * size) << kx_GetObjectName(ours);
+        EXPECT_LT(b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])), kDigits * size) << kx_GetObjectName(ours);
+    }
+    kxtest::ScratchDir dir;
+    kxtest::IgesReports reports;
+    tagKX_IGES_REPORT rep;
+};
+
+Handle(Geom_Curve) arcOf(const Handle(Geom_Curve) & c, double a, double b) { return new Geom_TrimmedCurve(c, a, b); }
+
+TEST_F(IgesImportOcct, ConicArcsLieOnTheWrittenConicsFromStartToEnd) {
+    // An ellipse turned and moved (written with a transformation matrix),
+    // arcs of it that cross its major axis, a full ellipse, a hyperbola and
+    // a parabola, each in a frame of its own.
+    const gp_Ax2 frame(gp_Pnt(1, 2, 3), gp_Dir(0, 0, 1), gp_Dir(1, 1, 0));
+    const gp_Ax2 tilted(gp_Pnt(-2, 1, 0.5), gp_Dir(0, 1, 1), gp_Dir(1, 0, 0));
+    Handle(Geom_Ellipse) ell = new Geom_Ellipse(frame, 5, 2);
+    std::vector<Handle(Geom_Curve)> curves = {
+        arcOf(ell, 0.3, 2.5),
+        arcOf(ell, 4.0, 7.0),
+        arcOf(new Geom_Ellipse(tilted, 3, 1.5), -1.0, 1.2),
+        ell,
+        arcOf(new Geom_Hyperbola(frame, 3, 2), -0.8, 1.1),
+        arcOf(new Geom_Parabola(tilted, 0.75), -2.0, 3.0),
+    };
+    std::vector<TopoDS_Shape> edges;
+    for (const auto &c : curves)
+        edges.push_back(BRepBuilderAPI_MakeEdge(c).Edge());
+    const std::string path = write(edges, "conics.igs");
+    ASSERT_NE(kxtest::readAll(path).find("104,"), std::string::npos);
+    const Transferred t = occtTransfer(path);
+    ASSERT_EQ(t.curves.size(), curves.size());
+    ASSERT_EQ(read(path), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+    const auto ours = resultCurves();
+    ASSERT_EQ(ours.size(), curves.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectOnCurve(ours[i], t, i, 10);
+    }
+}
+
+// Faces bounded in their parameters on a surface of revolution, a
+// tabulated cylinder and an offset surface: one trimmed surface each, of
+// the face's area.
+TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
+    TColgp_Array1OfPnt poles(1, 4);
+    const double xz[4][2] = {{3, 0}, {4, 1}, {3.5, 2.5}, {4.5, 4}};
+    for (int i = 0; i < 4; ++i)
+        poles(i + 1) = gp_Pnt(xz[i][0], 0, xz[i][1]);
+    TColStd_Array1OfReal knots(1, 2);
+    TColStd_Array1OfInteger mults(1, 2);
+    knots(1) = 0, knots(2) = 1;
+    mults(1) = 4, mults(2) = 4;
+    Handle(Geom_BSplineCurve) profile = new Geom_BSplineCurve(poles, knots, mults, 3);
+    Handle(Geom_Surface) rev = new Geom_SurfaceOfRevolution(profile, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)));
+    Handle(Geom_Surface) ext = new Geom_SurfaceOfLinearExtrusion(profile, gp_Dir(0, 1, 0.2));
+    Handle(Geom_Surface) off = new Geom_OffsetSurface(ext, 0.4);
+    struct Face {
+        const char *what;
+        Handle(Geom_Surface) s;
+        double u0, u1, v0, v1;
+        int type;
+        double pointTol, areaTol;
+    } faces[] = {
+        {"revolution", rev, 0.3, 2.0, 0.1, 0.9, 120, 1e-6, 1e-6},
+        {"extrusion", ext, 0.1, 0.8, -1.0, 2.5, 122, 1e-6, 1e-6},
+        // The kernel's offset surface lies within 4e-6 of the exact one
+        // here, and its area within 0.3%.
+        {"offset", off, 0.2, 0.7, 0.0, 2.0, 140, 1e-5, 3e-3},
+    };
+    for (const Face &f : faces) {
+        SCOPED_TRACE(f.what);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        std::swap(m, model);
+        const TopoDS_Face face = BRepBuilderAPI_MakeFace(f.s, f.u0, f.u1, f.v0, f.v1, 1e-9).Face();
+        const std::string path = write({face}, (std::string(f.what) + ".igs").c_str());
+        ASSERT_NE(kxtest::readAll(path).find(std::to_string(f.type) + ","), std::string::npos);
+        const Transferred t = occtTransfer(path);
+        ASSERT_EQ(t.faces.size(), 1u);
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(t.faces[0], props);
+        reports.items.clear();
+        ASSERT_EQ(read(path), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+        std::vector<kx_OBJ> trims;
+        for (kx_OBJ o : kxtest::objectsOfClass(model, KX_CLASS_SURFACE))
+            if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+        ASSERT_EQ(trims.size(), 1u);
+        EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+        // Our base lies on the face's surface.
+        {
+            kx_OBJ base = kx_GetTrimSurfBaseSurf(trims[0]);
+            const Handle(Geom_Surface) gs = BRep_Tool::Surface(t.faces[0]);
+            double worst = 0;
+            for (int i = 0; i <= 4; ++i)
+                for (int j = 0; j <= 4; ++j) {
+                    const double uv[2] = {0.2 + 0.15 * i, 0.1 + 0.2 * j};
+                    double p[3];
+                    ASSERT_TRUE(kx_SurfacePt(base, uv, p));
+                    GeomAPI_ProjectPointOnSurf proj(gp_Pnt(p[0], p[1], p[2]), gs);
+                    ASSERT_GT(proj.NbPoints(), 0);
+                    worst = std::max(worst, proj.LowerDistance());
+                }
+            EXPECT_LT(worst, f.pointTol);
+        }
+        EXPECT_NEAR(boxArea(trims[0]), props.Mass(), f.areaTol * props.Mass());
+        // The triangulation covers the same face.
+        EXPECT_NEAR(kxtest::trimmedArea(trims[0]), props.Mass(), 0.01 * props.Mass());
+        std::swap(m, model);
+        kx_DestroyModel(m);
+    }
+}
+
+} // namespace
