@@ -32,7 +32,9 @@ QWidget *ActiveViewWidget(const CMainFrame *frame) {
 
 } // namespace
 
-CVZGLView *ActiveModelView(const CMainFrame *frame) { return qobject_cast<CVZGLView *>(ActiveViewWidget(frame)); }
+CVZGLView *ActiveModelView(const CMainFrame *frame) {
+    return qobject_cast<CVZGLView *>(ActiveViewWidget(frame));
+}
 
 bool PrintView(CDIBBufferedView *view, QPrinter &printer, QString *error) {
     platform::PrintJob job(printer);

@@ -15,9 +15,9 @@ class CViewAlongDlg : public QDialog {
 public:
     // normal: the Normal To form (the axis group becomes "Plane").
     explicit CViewAlongDlg(bool normal, QWidget *parent = nullptr);
-    int m_axis = 0;         // 0 x (y-z), 1 y (z-x), 2 z (x-y)
-    int m_reverse = 0;      // Reverse view direction
-    int m_zoom = 0;         // Zoom to fit/center
+    int m_axis = 0;             // 0 x (y-z), 1 y (z-x), 2 z (x-y)
+    int m_reverse = 0;          // Reverse view direction
+    int m_zoom = 0;             // Zoom to fit/center
     bool m_axisEnabled = false; // the axis choice only means something for a frame
     int exec() override;
 

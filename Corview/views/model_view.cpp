@@ -331,8 +331,9 @@ bool CVZGLView::ViewAlongDirection(bool normal, int axis, double d[3]) const {
         break;
     case AlongKind::Curve:
     case AlongKind::Surface: {
-        const int planar = ViewAlongKind(normal) == AlongKind::Curve ? kx_IsCurveObjectPlanar(sel[0], modelTol, p, q)
-                                                                    : kx_IsSurfPlanar(sel[0], modelTol, p, q);
+        const int planar = ViewAlongKind(normal) == AlongKind::Curve
+                               ? kx_IsCurveObjectPlanar(sel[0], modelTol, p, q)
+                               : kx_IsSurfPlanar(sel[0], modelTol, p, q);
         if (!planar) return false;
         for (int k = 0; k < 3; ++k)
             d[k] = -q[k];

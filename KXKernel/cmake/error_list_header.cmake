@@ -2,8 +2,8 @@
 # lister (kx_ListErrorCodes) reads, from src/base/error_code_table.inc:
 # after the "typedef enum" line one enumerator a code, counting from 0 with
 # every code up to the last present (a code the kernel does not use is named
-# ERR_UNUSED_<code>), each closed by its comment, and ERR_NumberOfErrors
-# last. The lister numbers the entries by their place, so the place is the
+# ERR_UNUSED_<code>; a second name of a code is defined after the list),
+# each closed by its comment, and ERR_NumberOfErrors last. The lister numbers the entries by their place, so the place is the
 # code. Lines stay below the lister's 99 characters.
 # Run: cmake -DKX_DIR=<KXKernel folder> -DKX_ERROR_HEADER=<file> -P error_list_header.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -17,6 +17,7 @@ set(h "/* KXERROR.H: the kernel's error codes, one enumerator a code. Generated\
 string(APPEND h "   from the kernel's error table; the command ErrorCodes lists it. */\n")
 string(APPEND h "#ifndef KXERROR_H\n#define KXERROR_H\n\ntypedef enum {\n")
 set(next 0)
+set(aliases "")
 foreach(r IN LISTS rows)
   if(NOT r MATCHES "^ERR\\(([0-9]+), ([A-Z0-9_]+), \"(.*)\"\\)")
     message(FATAL_ERROR "bad error row: ${r}")
@@ -24,6 +25,11 @@ foreach(r IN LISTS rows)
   set(code ${CMAKE_MATCH_1})
   set(id ${CMAKE_MATCH_2})
   set(text "${CMAKE_MATCH_3}")
+  # A second name of a code already listed is defined after the list.
+  if(code LESS next)
+    string(APPEND aliases "#define ERR_${id} ${code}\n")
+    continue()
+  endif()
   while(next LESS code)
     string(APPEND h "    ERR_UNUSED_${next} = ${next}, /* not used */\n")
     math(EXPR next "${next} + 1")
@@ -48,7 +54,11 @@ foreach(r IN LISTS rows)
   string(APPEND h "${line} */\n")
   math(EXPR next "${code} + 1")
 endforeach()
-string(APPEND h "    ERR_NumberOfErrors /* the number of codes */\n} kx_ERROR;\n\n#endif\n")
+string(APPEND h "    ERR_NumberOfErrors /* the number of codes */\n} kx_ERROR;\n\n")
+if(aliases)
+  string(APPEND h "/* Second names of codes. */\n${aliases}\n")
+endif()
+string(APPEND h "#endif\n")
 kx_restore(h)
 file(WRITE ${KX_ERROR_HEADER}.tmp "${h}")
 file(RENAME ${KX_ERROR_HEADER}.tmp ${KX_ERROR_HEADER})

@@ -29,6 +29,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <set>
@@ -573,7 +574,7 @@ TEST_F(CommandLanguageTest, FileWritingVerbsNeverUseTheRootFolder) {
 // ErrorCodes also lists the kernel's error names, from the error header
 // installed beside the program when the command folder has none: every
 // code of the kernel's error vocabulary appears with its user number and
-// name, and nothing is left in the folder but the two lists.
+// name, and nothing is left in the folder but the lists.
 TEST_F(CommandLanguageTest, ErrorCodesListsEveryKernelErrorName) {
     ASSERT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(Run(QStringLiteral("ErrorCodes")), 0);
@@ -583,20 +584,28 @@ TEST_F(CommandLanguageTest, ErrorCodesListsEveryKernelErrorName) {
     // The oracle: the kernel's own error vocabulary header.
     const std::string vocabulary =
         ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/KXKernel/include/kxkernel/error_codes.h")).toStdString();
+    // A code may have two names; the list shows it once, by one of them.
     const std::regex row(R"(KX_ERR_([A-Z0-9_]+) = ([0-9]+), /\*)");
-    int codes = 0;
+    std::map<int, std::set<std::string>> names;
     for (auto it = std::sregex_iterator(vocabulary.begin(), vocabulary.end(), row); it != std::sregex_iterator();
          ++it) {
         const int code = std::stoi((*it)[2]);
-        const std::string name = code == 0 ? std::string("NOERROR") : (*it)[1].str();
-        char line[128];
-        std::snprintf(line, sizeof line, "\n%4d %4d  ERR_%s \n", code, kx_GetErrorNumber(code) + 1, name.c_str());
-        EXPECT_NE(list.find(line), std::string::npos) << line;
-        ++codes;
+        names[code].insert(code == 0 ? std::string("NOERROR") : (*it)[1].str());
     }
-    EXPECT_GT(codes, 500);
+    for (const auto &[code, those] : names) {
+        char head[32];
+        std::snprintf(head, sizeof head, "\n%4d %4d  ERR_", code, kx_GetErrorNumber(code) + 1);
+        const size_t at = list.find(head);
+        ASSERT_NE(at, std::string::npos) << head;
+        const size_t from = at + std::strlen(head);
+        const std::string name = list.substr(from, list.find(' ', from) - from);
+        EXPECT_EQ(those.count(name), 1u) << code << " " << name;
+    }
+    EXPECT_GT(names.size(), 500u);
     EXPECT_EQ(list.find("ERR_NumberOfErrors"), std::string::npos);
-    const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    // Beside the interpreter's message file.
+    QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    left.removeAll(QStringLiteral("%cmdmsg.txt"));
     EXPECT_EQ(left, (QStringList{QStringLiteral("%kxkerrs.txt"), QStringLiteral("VesmarErrorCodes.txt")}));
 
     // A header in the command folder is the one read.

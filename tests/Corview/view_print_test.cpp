@@ -24,6 +24,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -452,3 +453,48 @@ TEST_F(ViewPrintTest, ProjectionItemsCarryRadioMarks) {
         EXPECT_EQ(persp->isChecked(), s.ortho == 0);
     }
 }
+
+namespace {
+
+// Stands in for the desktop's handler of local files while a test runs.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+// The two What's New items open the program's own page of what is new, at
+// the section of their version.
+TEST_F(ViewPrintTest, WhatsNewItemsOpenTheirVersionsSection) {
+    StartApp();
+    frame = app->CreateMainFrame();
+    UrlCatcher catcher;
+    const struct {
+        int command;
+        const char *section;
+    } items[] = {{33246, "version-4"}, {33272, "version-5"}};
+    for (const auto &item : items) {
+        QAction *a = Action(item.command);
+        ASSERT_NE(a, nullptr) << item.command;
+        frame->UpdateCommandUINow();
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        ASSERT_FALSE(catcher.urls.isEmpty());
+        const QUrl url = catcher.urls.takeLast();
+        EXPECT_EQ(url.fragment(), QLatin1String(item.section));
+        const QString page = QString::fromUtf8(ReadAll(url.toLocalFile()));
+        EXPECT_TRUE(page.contains(QStringLiteral("id=\"%1\"").arg(QLatin1String(item.section))));
+    }
+    EXPECT_EQ(Action(33246)->text(), QStringLiteral("What's &New 4.X Help Topics"));
+    EXPECT_EQ(Action(33272)->text(), QStringLiteral("What's &New 5.0 Help Topics"));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+#include "view_print_test.moc"
+

@@ -142,7 +142,8 @@ void traceBasis(kxi::ReportWriter &w, const ParamLineFit &f, const std::vector<d
         const int first = f.basis.first[size_t(r)];
         for (int q = 1; q <= m; ++q) {
             const int at = q - first;
-            w.fixed(at >= 0 && at < k ? f.basis.vals[size_t(r) * size_t(k) + size_t(at)] : 0.0, 4, 7).text(" ");
+            const double value = at >= 0 && at < k ? f.basis.vals[size_t(r) * size_t(k) + size_t(at)] : 0.0;
+            w.fixed(value, 4, 7).text(" ");
         }
         w.endLine();
     }

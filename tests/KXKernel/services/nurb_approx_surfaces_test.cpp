@@ -194,7 +194,7 @@ TEST_F(NurbApproxSurfaces, PatchFitTraceGoesIntoTheDiagnosticFolder) {
     }
     std::remove(file.c_str());
     rmdir(dir);
-    ASSERT_EQ(text.rfind("bsv:\n  0  0.0000  1.0000 ", 0), 0u) << text.substr(0, 200);
+    ASSERT_EQ(text.rfind("bsv:\n  0  0.0000   1.0000  0.0000 ", 0), 0u) << text.substr(0, 200);
     size_t fits = 0;
     for (size_t at = 0; (at = text.find("bsv:\n", at)) != std::string::npos; ++at)
         ++fits;
@@ -204,7 +204,7 @@ TEST_F(NurbApproxSurfaces, PatchFitTraceGoesIntoTheDiagnosticFolder) {
     EXPECT_GE(fits, 1u);
     EXPECT_EQ(dumps, fits);
     EXPECT_NE(text.find("\nxs:\ni = 0\n 0  "), std::string::npos);
-    EXPECT_NE(text.find("\nbsu:\n 0.0000  1.0000 "), std::string::npos);
+    EXPECT_NE(text.find("\nbsu:\n 0.0000   1.0000  0.0000 "), std::string::npos);
     // Every patch's weights are 1 and both flags are written.
     EXPECT_NE(text.find("\nunif_wts TRUE   unif_knots "), std::string::npos);
 }
