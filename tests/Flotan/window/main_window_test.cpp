@@ -545,6 +545,60 @@ TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
     EXPECT_EQ(prefs::LoadDefaultPath("elsewhere"), dir.path());
 }
 
+// Open asks to save settings only when they changed: never right after a
+// hull or settings file was opened, looked at and its values applied
+// unchanged; the first window is then the file dialog.
+TEST_F(MainWindowTest, OpenAsksNothingWhenNothingChanged) {
+    auto firstWindowOfOpen = [&] {
+        QString first;
+        ModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            first = w->metaObject()->className();
+            static_cast<QDialog *>(w)->reject();
+        });
+        form->FileOpen();
+        return first;
+    };
+    Open(box);
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    // Looking around changes nothing: tabs, view buttons, Enter in a box.
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    TypeEnter(Box2(Input::Sink), Box2(Input::Sink)->text());
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    form->BtnPort->click();
+    form->BtnBottom->click();
+    TypeEnter(Box(Input::Heel), Box(Input::Heel)->text());
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    // The same file with Windows line ends and blanks after its title.
+    QFile f(box);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("\n", "  \r\n");
+    const QString crlf = dir.filePath("crlf.ofe");
+    QFile g(crlf);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(text);
+    g.close();
+    Open(crlf);
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    // A hull whose weight and centre of gravity came with it (as from the
+    // modelling program) floats when opened; its values applied unchanged
+    // are no change either.
+    Hull &h = form->hull;
+    h.ModelCGKnown = true;
+    h.ModelWeight = float(kL * kB * 1.5 * 1026.5);
+    h.ModelUnits = 2;
+    h.CG[0][0] = 9, h.CG[1][0] = 0, h.CG[2][0] = 1;
+    ASSERT_TRUE(form->OpenInputFile(box, 0));
+    ASSERT_TRUE(h.SinkFree && h.TrimFree && h.HeelFree);
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    for (Input in : {Input::Displ, Input::ZCG, Input::XCG})
+        TypeEnter(Box2(in), Box2(in)->text());
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+}
+
 TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse) {
     for (const char *n : {"A.ofe", "B.ofe", "C.ofe", "D.ofe", "E.ofe"})
         form->AddRecentFile(dir.filePath(n));
