@@ -221,9 +221,22 @@ TEST_F(MainWindowTest, KeyFilterAndFocusRules) {
     NumberBox *sink = Box(Input::Sink);
     GiveFocus(sink);
     EXPECT_EQ(sink->selectedText(), sink->text()); // entered from the keyboard
+    // Refused characters never reach the box; the entry they were part of
+    // is refused whole when the box is left.
     QTest::keyClicks(sink, "1a,+ 2p.5");
     EXPECT_EQ(sink->text(), "12.5");
     NumberBox *heel = Box(Input::Heel);
+    {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Ok);
+        GiveFocus(heel);
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_TRUE(driver.messages[0].text.startsWith("The entry was refused: \"a,+ p\""));
+    }
+    EXPECT_FLOAT_EQ(form->hull.Sink, 0.0f);
+    EXPECT_EQ(sink->text(), "0.000");
+    GiveFocus(sink);
+    QTest::keyClicks(sink, "12.5");
     GiveFocus(heel);
     QTest::keyClicks(heel, "p3");
     EXPECT_EQ(heel->text(), "p3");
@@ -236,6 +249,34 @@ TEST_F(MainWindowTest, KeyFilterAndFocusRules) {
     // shows the true value.
     EXPECT_EQ(Slider(Input::Sink)->value(), Slider(Input::Sink)->minimum());
     EXPECT_EQ(Box(Input::Sink)->text(), "12.500");
+}
+
+// "1e9" typed into a box is refused whole, in words, with Enter and when
+// the focus leaves: it never becomes 19.
+TEST_F(MainWindowTest, AnEntryWithARefusedCharacterIsRefusedWhole) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "1.5");
+    ASSERT_FLOAT_EQ(form->hull.Sink, 1.5f);
+    for (bool byEnter : {true, false}) {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Ok);
+        GiveFocus(Box(Input::Sink));
+        QTest::keyClicks(Box(Input::Sink), "1e9");
+        EXPECT_EQ(Box(Input::Sink)->text(), "19");
+        if (byEnter)
+            QTest::keyClick(Box(Input::Sink), Qt::Key_Return);
+        else
+            GiveFocus(Box(Input::Trim));
+        QApplication::processEvents();
+        ASSERT_EQ(driver.messages.size(), 1u) << byEnter;
+        EXPECT_EQ(driver.messages[0].text, "The entry was refused: \"e\" cannot be part of a number. Type "
+                                           "only digits, \".\" and \"-\".");
+        EXPECT_FLOAT_EQ(form->hull.Sink, 1.5f);
+        EXPECT_EQ(Box(Input::Sink)->text(), "1.500");
+    }
+    // A good entry afterwards is taken as usual.
+    TypeEnter(Box(Input::Sink), "2");
+    EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
 }
 
 TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease) {
