@@ -507,7 +507,10 @@ TEST_F(MainWindowTest, HelpTopicsOpensTheHelpPageBesideTheProgram) {
     QFile page(opened[0].toLocalFile());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << opened[0].toString().toStdString();
     const QString html = QString::fromUtf8(page.readAll());
-    for (const char *s : {"<title>Flotan Help</title>", "Fixed Position Mode", "Curves of form", "Ctrl+O"})
+    // The axes the program expects, and what the wetted surface leaves out
+    // (the ends of the box of the tests: 200 m^2 shown, 224 with its ends).
+    for (const char *s : {"<title>Flotan Help</title>", "Fixed Position Mode", "Curves of form", "Ctrl+O",
+                          "bow is at the lower x", "WL Fwd X", "leaves out the\nflat end faces", "224 m^2"})
         EXPECT_TRUE(html.contains(s, Qt::CaseInsensitive)) << s;
 
     SetHelpFolder(dir.filePath("nowhere"));
