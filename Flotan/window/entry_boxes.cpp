@@ -3,6 +3,7 @@
 // equilibrium or only integrate, and refresh the displays.
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -27,6 +28,10 @@ NumberBox::NumberBox(MainForm &form, Input input, int tab, QWidget *parent)
 void NumberBox::keyPressEvent(QKeyEvent *e) {
     const int key = e->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (RefuseEntry()) {
+            e->accept();
+            return;
+        }
         // Cleared before as well as after: a message shown while the value
         // is applied moves the focus away, and that must not apply it a
         // second time.
@@ -48,10 +53,30 @@ void NumberBox::keyPressEvent(QKeyEvent *e) {
                       (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                       (!sep.empty() && c == QLatin1Char(sep[0])) ||
                       (input_ == Input::Heel && tab_ == TabOffsetsView && c == QLatin1Char('p'));
-    if (pass)
+    if (pass) {
         QLineEdit::keyPressEvent(e);
-    else
+    } else {
+        // Not typed into the box, but remembered: an entry such as "1e9"
+        // must not quietly become 19.
+        if (c.isPrint()) refused_ += c;
         e->accept();
+    }
+}
+
+bool NumberBox::RefuseEntry() {
+    if (refused_.isEmpty()) return false;
+    const QString chars = refused_;
+    refused_.clear();
+    setText(before_);
+    form_.Changed(input_) = false;
+    selectAll();
+    ShowFlotanMessage(&form_,
+                      QStringLiteral("The entry was refused: \"%1\" cannot be part of a number. Type only "
+                                     "digits, \"%2\" and \"-\".")
+                          .arg(chars, QString::fromStdString(form_.DecimalSeparator)),
+                      QMessageBox::Warning);
+    form_.Changed(input_) = false;
+    return true;
 }
 
 void NumberBox::focusInEvent(QFocusEvent *e) {
@@ -60,10 +85,16 @@ void NumberBox::focusInEvent(QFocusEvent *e) {
     // clicked with the mouse keeps the caret where it was clicked.
     if (e->reason() != Qt::MouseFocusReason) selectAll();
     form_.Changed(input_) = false;
+    // A focus that comes back from a message keeps the entry under way.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
+        refused_.clear();
+        before_ = text();
+    }
 }
 
 void NumberBox::focusOutEvent(QFocusEvent *e) {
     QLineEdit::focusOutEvent(e);
+    if (form_.Changed(input_) && RefuseEntry()) return;
     if (form_.Changed(input_)) {
         form_.Changed(input_) = false;
         form_.ApplyFromBox(*this, true);

@@ -85,9 +85,14 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    // Shows why a typed entry with a refused character is not taken and
+    // puts the value back; false when nothing was refused.
+    bool RefuseEntry();
     MainForm &form_;
     Input input_;
     int tab_;
+    QString before_;  // the text when the entry began
+    QString refused_; // characters typed and refused since then
 };
 
 class MainForm : public QMainWindow {

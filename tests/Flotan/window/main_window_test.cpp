@@ -221,9 +221,22 @@ TEST_F(MainWindowTest, KeyFilterAndFocusRules) {
     NumberBox *sink = Box(Input::Sink);
     GiveFocus(sink);
     EXPECT_EQ(sink->selectedText(), sink->text()); // entered from the keyboard
+    // Refused characters never reach the box; the entry they were part of
+    // is refused whole when the box is left.
     QTest::keyClicks(sink, "1a,+ 2p.5");
     EXPECT_EQ(sink->text(), "12.5");
     NumberBox *heel = Box(Input::Heel);
+    {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Ok);
+        GiveFocus(heel);
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_TRUE(driver.messages[0].text.startsWith("The entry was refused: \"a,+ p\""));
+    }
+    EXPECT_FLOAT_EQ(form->hull.Sink, 0.0f);
+    EXPECT_EQ(sink->text(), "0.000");
+    GiveFocus(sink);
+    QTest::keyClicks(sink, "12.5");
     GiveFocus(heel);
     QTest::keyClicks(heel, "p3");
     EXPECT_EQ(heel->text(), "p3");
@@ -236,6 +249,34 @@ TEST_F(MainWindowTest, KeyFilterAndFocusRules) {
     // shows the true value.
     EXPECT_EQ(Slider(Input::Sink)->value(), Slider(Input::Sink)->minimum());
     EXPECT_EQ(Box(Input::Sink)->text(), "12.500");
+}
+
+// "1e9" typed into a box is refused whole, in words, with Enter and when
+// the focus leaves: it never becomes 19.
+TEST_F(MainWindowTest, AnEntryWithARefusedCharacterIsRefusedWhole) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "1.5");
+    ASSERT_FLOAT_EQ(form->hull.Sink, 1.5f);
+    for (bool byEnter : {true, false}) {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Ok);
+        GiveFocus(Box(Input::Sink));
+        QTest::keyClicks(Box(Input::Sink), "1e9");
+        EXPECT_EQ(Box(Input::Sink)->text(), "19");
+        if (byEnter)
+            QTest::keyClick(Box(Input::Sink), Qt::Key_Return);
+        else
+            GiveFocus(Box(Input::Trim));
+        QApplication::processEvents();
+        ASSERT_EQ(driver.messages.size(), 1u) << byEnter;
+        EXPECT_EQ(driver.messages[0].text, "The entry was refused: \"e\" cannot be part of a number. Type "
+                                           "only digits, \".\" and \"-\".");
+        EXPECT_FLOAT_EQ(form->hull.Sink, 1.5f);
+        EXPECT_EQ(Box(Input::Sink)->text(), "1.500");
+    }
+    // A good entry afterwards is taken as usual.
+    TypeEnter(Box(Input::Sink), "2");
+    EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
 }
 
 TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease) {
@@ -466,7 +507,10 @@ TEST_F(MainWindowTest, HelpTopicsOpensTheHelpPageBesideTheProgram) {
     QFile page(opened[0].toLocalFile());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << opened[0].toString().toStdString();
     const QString html = QString::fromUtf8(page.readAll());
-    for (const char *s : {"<title>Flotan Help</title>", "Fixed Position Mode", "Curves of form", "Ctrl+O"})
+    // The axes the program expects, and what the wetted surface leaves out
+    // (the ends of the box of the tests: 200 m^2 shown, 224 with its ends).
+    for (const char *s : {"<title>Flotan Help</title>", "Fixed Position Mode", "Curves of form", "Ctrl+O",
+                          "bow is at the lower x", "WL Fwd X", "leaves out the\nflat end faces", "224 m^2"})
         EXPECT_TRUE(html.contains(s, Qt::CaseInsensitive)) << s;
 
     SetHelpFolder(dir.filePath("nowhere"));
@@ -543,6 +587,60 @@ TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
     }
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(prefs::LoadDefaultPath("elsewhere"), dir.path());
+}
+
+// Open asks to save settings only when they changed: never right after a
+// hull or settings file was opened, looked at and its values applied
+// unchanged; the first window is then the file dialog.
+TEST_F(MainWindowTest, OpenAsksNothingWhenNothingChanged) {
+    auto firstWindowOfOpen = [&] {
+        QString first;
+        ModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            first = w->metaObject()->className();
+            static_cast<QDialog *>(w)->reject();
+        });
+        form->FileOpen();
+        return first;
+    };
+    Open(box);
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    // Looking around changes nothing: tabs, view buttons, Enter in a box.
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    TypeEnter(Box2(Input::Sink), Box2(Input::Sink)->text());
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    form->BtnPort->click();
+    form->BtnBottom->click();
+    TypeEnter(Box(Input::Heel), Box(Input::Heel)->text());
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    // The same file with Windows line ends and blanks after its title.
+    QFile f(box);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("\n", "  \r\n");
+    const QString crlf = dir.filePath("crlf.ofe");
+    QFile g(crlf);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(text);
+    g.close();
+    Open(crlf);
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    // A hull whose weight and centre of gravity came with it (as from the
+    // modelling program) floats when opened; its values applied unchanged
+    // are no change either.
+    Hull &h = form->hull;
+    h.ModelCGKnown = true;
+    h.ModelWeight = float(kL * kB * 1.5 * 1026.5);
+    h.ModelUnits = 2;
+    h.CG[0][0] = 9, h.CG[1][0] = 0, h.CG[2][0] = 1;
+    ASSERT_TRUE(form->OpenInputFile(box, 0));
+    ASSERT_TRUE(h.SinkFree && h.TrimFree && h.HeelFree);
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    for (Input in : {Input::Displ, Input::ZCG, Input::XCG})
+        TypeEnter(Box2(in), Box2(in)->text());
+    EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
 }
 
 TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse) {
