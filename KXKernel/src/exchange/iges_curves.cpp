@@ -193,7 +193,7 @@ int Reader::copious(Entity &e, const Matrix &m) {
         if (host) {
             if (const int r = uvMap(*host, p)) return r;
             if (const int r = magnet(hostObj, p, &o)) return r;
-        } else if (const int r = makePoint(p, m, f >= 11, &o)) {
+        } else if (const int r = makePoint(p, m, true, &o)) {
             return r;
         }
         objs.push_back(o);

@@ -98,8 +98,21 @@ TEST_F(IgesEntities, CopiousDataInEachInterpretationAndForm) {
         {106, "106,4,1,0.,0.,0.;", "00000000", 1},
     };
     ASSERT_EQ(read(ents), 0);
-    EXPECT_EQ(ofType(model, KX_TYPE_OBJECTLIST).size(), 3u);
-    expectPoints(resultPoints(model),
+    // The lists hold their points (made on the support layer).
+    const auto lists = ofType(model, KX_TYPE_OBJECTLIST);
+    EXPECT_EQ(lists.size(), 3u);
+    std::vector<P3> listed;
+    for (kx_OBJ l : lists) {
+        kx_OBJ o = nullptr;
+        for (int i = 0; kx_GetObjectUnrealSup(l, i, &o) == 0 && o; ++i) {
+            P3 p;
+            ASSERT_TRUE(kx_EvalPoint(o, p.data()));
+            EXPECT_EQ(kx_GetObjectLayer(o), 253);
+            listed.push_back(p);
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    expectPoints(listed,
                  {{0, 0, 2.5}, {1, 0, 2.5}, {1, 1, 2.5}, {0, 0, 0}, {1, 2, 3}, {7, 0, 0}, {4, 5, 6}}, 0,
                  "listed points");
     const auto polylines = ofType(model, KX_TYPE_BCURVE);
