@@ -13,7 +13,6 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineCurve.hxx>
-#include <gp_Vec.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_Hyperbola.hxx>
 #include <Geom_OffsetSurface.hxx>
@@ -35,6 +34,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 
 #include <cmath>
 #include <cstring>
@@ -196,14 +196,17 @@ protected:
         const gp_Pnt a = t.curves[i]->Value(t.first[i]), b = t.curves[i]->Value(t.last[i]);
         const size_t e = pts.size() - 3;
         EXPECT_LT(a.Distance(gp_Pnt(pts[0], pts[1], pts[2])), kDigits * size) << kx_GetObjectName(ours);
-        EXPECT_LT(b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])), kDigits * size) << kx_GetObjectName(ours);
+        EXPECT_LT(b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])), kDigits * size)
+            << kx_GetObjectName(ours);
     }
     kxtest::ScratchDir dir;
     kxtest::IgesReports reports;
     tagKX_IGES_REPORT rep;
 };
 
-Handle(Geom_Curve) arcOf(const Handle(Geom_Curve) & c, double a, double b) { return new Geom_TrimmedCurve(c, a, b); }
+Handle(Geom_Curve) arcOf(const Handle(Geom_Curve) & c, double a, double b) {
+    return new Geom_TrimmedCurve(c, a, b);
+}
 
 TEST_F(IgesImportOcct, ConicArcsLieOnTheWrittenConicsFromStartToEnd) {
     // An ellipse turned and moved (written with a transformation matrix),
@@ -251,7 +254,8 @@ TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
     knots(1) = 0, knots(2) = 1;
     mults(1) = 4, mults(2) = 4;
     Handle(Geom_BSplineCurve) profile = new Geom_BSplineCurve(poles, knots, mults, 3);
-    Handle(Geom_Surface) rev = new Geom_SurfaceOfRevolution(profile, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)));
+    Handle(Geom_Surface) rev =
+        new Geom_SurfaceOfRevolution(profile, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)));
     Handle(Geom_Surface) ext = new Geom_SurfaceOfLinearExtrusion(profile, gp_Dir(0, 1, 0.2));
     Handle(Geom_Surface) off = new Geom_OffsetSurface(ext, 0.4);
     struct Face {
