@@ -267,9 +267,12 @@ TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
     } faces[] = {
         {"revolution", rev, 0.3, 2.0, 0.1, 0.9, 120, 1e-6, 1e-6},
         {"extrusion", ext, 0.1, 0.8, -1.0, 2.5, 122, 1e-6, 1e-6},
-        // The kernel's offset surface lies within 4e-6 of the exact one
-        // here, and its area within 0.3%.
-        {"offset", off, 0.2, 0.7, 0.0, 2.0, 140, 1e-5, 3e-3},
+        // Over the extrusion's first unit of length: OpenCASCADE writes the
+        // parameter-space curves of faces on offset surfaces in its own
+        // parameters (the length along the extrusion), which agree with the
+        // file's only there. The kernel evaluates offset surfaces to about
+        // 4e-6 here, and the area of the face from them to 0.2%.
+        {"offset", off, 0.2, 0.7, 0.0, 1.0, 140, 1e-5, 3e-3},
     };
     for (const Face &f : faces) {
         SCOPED_TRACE(f.what);
@@ -281,8 +284,10 @@ TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
         ASSERT_NE(kxtest::readAll(path).find(std::to_string(f.type) + ","), std::string::npos);
         const Transferred t = occtTransfer(path);
         ASSERT_EQ(t.faces.size(), 1u);
-        GProp_GProps props;
+        GProp_GProps props, written;
         BRepGProp::SurfaceProperties(t.faces[0], props);
+        BRepGProp::SurfaceProperties(face, written);
+        EXPECT_NEAR(props.Mass(), written.Mass(), 1e-9 * written.Mass());
         reports.items.clear();
         ASSERT_EQ(read(path), 0);
         for (const auto &r : reports.items)
