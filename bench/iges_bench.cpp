@@ -13,16 +13,16 @@
 // offset of a circular arc) is written here line by line.
 #include <benchmark/benchmark.h>
 
-#include <IGESControl_Controller.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_TrimmedCurve.hxx>
+#include <IGESControl_Controller.hxx>
 #include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
-#include <TopoDS_Edge.hxx>
-#include <gp_Ax2.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
+#include <TopoDS_Edge.hxx>
+#include <gp_Ax2.hxx>
 
 #include <cmath>
 #include <cstdio>
@@ -345,7 +345,8 @@ void WriteSTEPHull(benchmark::State &state) {
 BENCHMARK(WriteSTEPHull)->Unit(benchmark::kMillisecond);
 
 // One IGES line: data, section letter and sequence number.
-std::string igesLine(const std::string &data, char letter, int seq, size_t width = 72, const std::string &suffix = "") {
+std::string igesLine(const std::string &data, char letter, int seq, size_t width = 72,
+                     const std::string &suffix = "") {
     std::string l = data;
     l.resize(width, ' ');
     l += suffix;

@@ -45,7 +45,8 @@ int Reader::nurbRecord(int p, const std::vector<double> &knots, const std::vecto
     for (size_t i = 0; i < np; ++i) {
         kx_OBJ o = nullptr;
         if (const int r = makePoint(&pts[3 * i], m, true, &o)) return r;
-        names += " " + nm(o);
+        names += ' ';
+        names += nm(o);
         names += w.empty() ? std::string(" 1") : formatReal(w[i]);
     }
     const size_t inner = nk - 2 * size_t(p);
@@ -85,7 +86,7 @@ int Reader::conic(Entity &e, const Matrix &m) {
     const double A = v[0], C = v[2], D = v[3], E = v[4], F = v[5], zt = v[6];
     const double X1 = v[7], Y1 = v[8], X2 = v[9], Y2 = v[10];
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
-    auto pointsAt = [&](const double (*p)[3], int n, std::vector<kx_OBJ> &out) {
+    auto pointsAt = [&](const double(*p)[3], int n, std::vector<kx_OBJ> &out) {
         for (int i = 0; i < n; ++i) {
             kx_OBJ o = nullptr;
             if (const int r = makePoint(p[i], m, true, &o)) return r;
@@ -151,10 +152,10 @@ int Reader::conic(Entity &e, const Matrix &m) {
     }
     const double p[3][3] = {{0, 0, zt}, {axisA[0], axisA[1], zt}, {axisB[0], axisB[1], zt}};
     if (const int r = pointsAt(p, 3, pts)) return r;
-    const int rr = create("Conic " + name("Cn") + " 1 1 8x4 / * " + std::to_string(kind) + " " + nm(pts[0]) +
-                              " " + nm(pts[1]) + " " + nm(pts[2]) + formatReal(s0 * kDeg) +
-                              formatReal(s1 * kDeg) + " ;",
-                          &o);
+    const int rr =
+        create("Conic " + name("Cn") + " 1 1 8x4 / * " + std::to_string(kind) + " " + nm(pts[0]) + " " +
+                   nm(pts[1]) + " " + nm(pts[2]) + formatReal(s0 * kDeg) + formatReal(s1 * kDeg) + " ;",
+               &o);
     if (o) e.results.push_back(o);
     return rr;
 }
@@ -193,7 +194,7 @@ int Reader::copious(Entity &e, const Matrix &m) {
         if (host) {
             if (const int r = uvMap(*host, p)) return r;
             if (const int r = magnet(hostObj, p, &o)) return r;
-        } else if (const int r = makePoint(p, m, f >= 11, &o)) {
+        } else if (const int r = makePoint(p, m, true, &o)) {
             return r;
         }
         objs.push_back(o);
@@ -206,7 +207,8 @@ int Reader::copious(Entity &e, const Matrix &m) {
     } else {
         if (n < 2) return KX_ERR_IGES_UNEXPECTED_END;
         r = create(std::string(host ? "BSnake " : "BCurve ") + name("Ls") + " 1 1 " +
-                       (host ? std::string("8x4") : std::to_string(n - 1) + "x1") + " / * 1 { " + names + "} ;",
+                       (host ? std::string("8x4") : std::to_string(n - 1) + "x1") + " / * 1 { " + names +
+                       "} ;",
                    &o);
     }
     if (o) e.results.push_back(o);
@@ -290,8 +292,8 @@ int Reader::offsetCurve(Entity &e) {
     Entity *b = nullptr;
     if (const int r = entityAt(bc, &b)) return r;
     const int t = b->type;
-    if (b == &e || !(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 ||
-                     t == 130))
+    if (b == &e ||
+        !(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130))
         return KX_ERR_IGES_OFFSET_CURVE_130_BAD_BASE;
     if (flag == 2 || flag == 3) return KX_ERR_NOT_IMPLEMENTED;
     if (const int r = translate(*b)) return r;
@@ -309,7 +311,8 @@ int Reader::offsetCurve(Entity &e) {
         std::string list;
         for (kx_OBJ o : b->results)
             list += nm(o) + " ";
-        if (const int r = make("PolyCurve2 " + name("CompCv") + " 1 1 8x4" + L + " / * { " + list + "} ;", &base))
+        if (const int r =
+                make("PolyCurve2 " + name("CompCv") + " 1 1 8x4" + L + " / * { " + list + "} ;", &base))
             return r;
     } else {
         if (b->results.size() != 1 || kx_GetObjectClass(b->results[0]) != KX_CLASS_CURVE)
@@ -333,7 +336,9 @@ int Reader::offsetCurve(Entity &e) {
     };
     kx_OBJ bead = nullptr, tp = nullptr, rp = nullptr, ax = nullptr, mp = nullptr, oc = nullptr;
     int r = make("AbsBead " + name("Ab") + " 1 1" + L + " / " + nm(base) + fixed(0.0) + " ;", &bead);
-    if (!r) r = make("TanPoint " + name("Tp") + " 1 1" + L + " / " + nm(bead) + fixed(d1 * g_.unitFactor) + " ;", &tp);
+    if (!r)
+        r = make("TanPoint " + name("Tp") + " 1 1" + L + " / " + nm(bead) + fixed(d1 * g_.unitFactor) + " ;",
+                 &tp);
     if (!r)
         r = make("RelPoint " + name("Rp") + " 1 1" + L + " / " + nm(bead) + fixed(vr[0]) + fixed(vr[1]) +
                      fixed(vr[2]) + " ;",
@@ -341,10 +346,11 @@ int Reader::offsetCurve(Entity &e) {
     if (!r) r = make("Line " + name("Ax") + " 1 1 8x4" + L + " / * " + nm(bead) + " " + nm(rp) + " ;", &ax);
     // A right-hand quarter turn about V takes the tangent T to V x T, the
     // side the file offsets to.
-    if (!r) r = make("RotatPoint " + name("Mp") + " 1 1" + L + " / " + nm(tp) + " " + nm(ax) + " 90.0 ;", &mp);
     if (!r)
-        r = create("ProcCurve " + name("Oc") + " 1 1 " + std::to_string(div[0]) + "x" + std::to_string(div[1]) +
-                       "  / * " + nm(mp) + " { " + nm(bead) + " } ;",
+        r = make("RotatPoint " + name("Mp") + " 1 1" + L + " / " + nm(tp) + " " + nm(ax) + " 90.0 ;", &mp);
+    if (!r)
+        r = create("ProcCurve " + name("Oc") + " 1 1 " + std::to_string(div[0]) + "x" +
+                       std::to_string(div[1]) + "  / * " + nm(mp) + " { " + nm(bead) + " } ;",
                    &oc);
     if (r) {
         for (auto it = made.rbegin(); it != made.rend(); ++it)

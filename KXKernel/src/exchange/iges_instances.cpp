@@ -152,8 +152,8 @@ int Reader::singularInstance(Entity &e) {
     if (!integer(e, 0, &de)) return KX_ERR_IGES_BAD_INTEGER;
     for (int i = 0; i < 3; ++i)
         if (!real(e, size_t(1 + i), &x[i])) return KX_ERR_IGES_BAD_REAL;
-    if (e.params.size() > 4 && !e.params[4].text.empty() && e.params[4].text.find_first_not_of(' ') != std::string::npos &&
-        !real(e, 4, &s))
+    if (e.params.size() > 4 && !e.params[4].text.empty() &&
+        e.params[4].text.find_first_not_of(' ') != std::string::npos && !real(e, 4, &s))
         return KX_ERR_IGES_BAD_REAL;
     Entity *def = nullptr;
     if (entityAt(de, &def) || def->type != 308) return KX_ERR_IGES_SUBFIGURE_408_BAD_DEFINITION;
@@ -184,8 +184,8 @@ int Reader::rectangularArray(Entity &e) {
     long de = 0, nc = 0, nr = 0, lc = 0, dout = 0;
     double s = 1, x[3], dx = 0, dy = 0, a = 0;
     if (!integer(e, 0, &de) || !integer(e, 5, &nc) || !integer(e, 6, &nr)) return KX_ERR_IGES_BAD_INTEGER;
-    if (!real(e, 1, &s) || !real(e, 2, &x[0]) || !real(e, 3, &x[1]) || !real(e, 4, &x[2]) || !real(e, 7, &dx) ||
-        !real(e, 8, &dy) || !real(e, 9, &a))
+    if (!real(e, 1, &s) || !real(e, 2, &x[0]) || !real(e, 3, &x[1]) || !real(e, 4, &x[2]) ||
+        !real(e, 7, &dx) || !real(e, 8, &dy) || !real(e, 9, &a))
         return KX_ERR_IGES_BAD_REAL;
     if (!integer(e, 10, &lc)) return KX_ERR_IGES_BAD_INTEGER;
     if (lc && !integer(e, 11, &dout)) return KX_ERR_IGES_BAD_INTEGER;
@@ -225,8 +225,8 @@ int Reader::circularArray(Entity &e) {
     long de = 0, n = 0, lc = 0, dout = 0;
     double x[3], rad = 0, sa = 0, da = 0;
     if (!integer(e, 0, &de) || !integer(e, 1, &n)) return KX_ERR_IGES_BAD_INTEGER;
-    if (!real(e, 2, &x[0]) || !real(e, 3, &x[1]) || !real(e, 4, &x[2]) || !real(e, 5, &rad) || !real(e, 6, &sa) ||
-        !real(e, 7, &da))
+    if (!real(e, 2, &x[0]) || !real(e, 3, &x[1]) || !real(e, 4, &x[2]) || !real(e, 5, &rad) ||
+        !real(e, 6, &sa) || !real(e, 7, &da))
         return KX_ERR_IGES_BAD_REAL;
     if (!integer(e, 8, &lc)) return KX_ERR_IGES_BAD_INTEGER;
     if (lc && !integer(e, 9, &dout)) return KX_ERR_IGES_BAD_INTEGER;
@@ -248,8 +248,8 @@ int Reader::circularArray(Entity &e) {
     const double u = g_.unitFactor;
     for (long k : positions) {
         const double ang = sa + double(k - 1) * da;
-        const Matrix place =
-            m.after(translation((x[0] + rad * std::cos(ang)) * u, (x[1] + rad * std::sin(ang)) * u, x[2] * u));
+        const Matrix place = m.after(
+            translation((x[0] + rad * std::cos(ang)) * u, (x[1] + rad * std::sin(ang)) * u, x[2] * u));
         if (const int r = instantiate(*base, place, e)) return r;
     }
     return 0;
@@ -328,7 +328,8 @@ bool Reader::checkRefs(Entity &e, uint32_t mask, int depth) {
     case 308:
         if (!integer(e, 2, &n) || n < 0 || size_t(n) + 3 > e.params.size()) return true;
         for (long i = 0; i < n; ++i)
-            if (integer(e, size_t(3 + i), &ptr) && !entityAt(ptr, &t) && t != &e && !checkOf(*t, mask, depth + 1))
+            if (integer(e, size_t(3 + i), &ptr) && !entityAt(ptr, &t) && t != &e &&
+                !checkOf(*t, mask, depth + 1))
                 return false;
         return true;
     case 408:
@@ -337,12 +338,13 @@ bool Reader::checkRefs(Entity &e, uint32_t mask, int depth) {
         if (integer(e, 0, &ptr) && !entityAt(ptr, &t) && t != &e) return checkOf(*t, mask, depth + 1);
         return true;
     case 116:
-        if (integer(e, 3, &ptr) && ptr != 0 && !entityAt(ptr, &t) && t != &e) return checkOf(*t, mask, depth + 1);
+        if (integer(e, 3, &ptr) && ptr != 0 && !entityAt(ptr, &t) && t != &e)
+            return checkOf(*t, mask, depth + 1);
         return (mask & 0x100) != 0;
     default:
         break;
     }
-#define IGES_TYPE(ty, nmx, o, bit)                                                                                \
+#define IGES_TYPE(ty, nmx, o, bit)                                                                           \
     if (e.type == ty) return (bit) == 0 || ((bit)&mask) != 0;
 #include "exchange/iges_entity_types.inc"
 #undef IGES_TYPE

@@ -147,7 +147,8 @@ int Reader::uvMap(Entity &s, double *uv, int depth) {
     case 143:
     case 144: {
         const size_t i = s.type == 140 ? 4 : s.type == 143 ? 1 : 0;
-        if (!integer(s, i, &ptr) || entityAt(ptr, &b) || b == &s) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
+        if (!integer(s, i, &ptr) || entityAt(ptr, &b) || b == &s)
+            return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
         return uvMap(*b, uv, depth + 1);
     }
     default:
@@ -182,9 +183,9 @@ int Reader::projectOnto(kx_OBJ curve, kx_OBJ surface, kx_OBJ *out) {
     kx_GetObjectDivisions(curve, div, &count);
     if (div[0] < 1 || div[1] < 1) div[0] = 8, div[1] = 4;
     const int layer = opt_ ? opt_->layers[1] : 0;
-    return create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0]) + "x" + std::to_string(div[1]) +
-                      " L:" + std::to_string(layer) + " / * " + nm(curve) + " " + nm(surface) + " " +
-                      nm(surface) + " ;",
+    return create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0]) + "x" +
+                      std::to_string(div[1]) + " L:" + std::to_string(layer) + " / * " + nm(curve) + " " +
+                      nm(surface) + " " + nm(surface) + " ;",
                   out);
 }
 
@@ -263,7 +264,8 @@ int Reader::boundary(Entity &e) {
         if (k < 0 || size_t(k) > e.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
         Entity *c = nullptr;
         if (entityAt(cp, &c) || c == &e) return KX_ERR_IGES_BOUNDARY_141_BAD_MODEL_CURVE;
-        if (sense != 1 && sense != 2) report(IGESMSG_ENTITY, KX_ERR_IGES_BOUNDARY_141_SENSE, e.sequence, e.type);
+        if (sense != 1 && sense != 2)
+            report(IGESMSG_ENTITY, KX_ERR_IGES_BOUNDARY_141_SENSE, e.sequence, e.type);
         space.push_back(c);
         for (long q = 0; q < k; ++q) {
             long pp = 0;
@@ -368,7 +370,8 @@ int Reader::fixLoopOrder(std::vector<kx_OBJ> &s, double tol) {
     if (!kx_CurvePt(s[0], 1.0, e0) || !kx_CurvePt(s[1], 0.0, a) || !kx_CurvePt(s[1], 1.0, b))
         return KX_ERR_SUPPORT_IN_ERROR;
     auto d = [](const double *p, const double *q) {
-        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                         (p[2] - q[2]) * (p[2] - q[2]));
     };
     if (d(e0, a) <= tol || d(e0, b) <= tol) return 0;
     std::reverse(s.begin() + 1, s.end());
@@ -396,10 +399,13 @@ int Reader::chainSnakes(bool closed, const std::vector<kx_OBJ> &in, std::vector<
                                      (pe[2] - ps[2]) * (pe[2] - ps[2]));
         if (gap > g_.minResolution) {
             kx_OBJ ra = nullptr, rb = nullptr;
-            if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[i]) + " " + nm(in[j]) + " ;", &ra) == 0 && ra) {
+            if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[i]) + " " + nm(in[j]) + " ;",
+                       &ra) == 0 &&
+                ra) {
                 if (kx_ForceValidTable(ra) && !kx_GetObjectError(ra)) {
-                    if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[j]) + " " + nm(in[i]) + " ;", &rb) ==
-                            0 &&
+                    if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[j]) + " " + nm(in[i]) +
+                                   " ;",
+                               &rb) == 0 &&
                         rb && kx_ForceValidTable(rb) && !kx_GetObjectError(rb)) {
                         endRing[i] = ra;
                         startRing[j] = rb;
@@ -417,7 +423,8 @@ int Reader::chainSnakes(bool closed, const std::vector<kx_OBJ> &in, std::vector<
         kx_OBJ ma = nullptr, mb = nullptr, f = nullptr;
         if (const int r = magnet(host, a, &ma)) return r;
         if (const int r = magnet(host, b, &mb)) return r;
-        if (const int r = create("LineSnake " + name("Fill") + " 1 1 8x4 / * " + nm(ma) + " " + nm(mb) + " ;", &f))
+        if (const int r =
+                create("LineSnake " + name("Fill") + " 1 1 8x4 / * " + nm(ma) + " " + nm(mb) + " ;", &f))
             return r;
         fill[i] = f;
     }
@@ -425,11 +432,14 @@ int Reader::chainSnakes(bool closed, const std::vector<kx_OBJ> &in, std::vector<
         kx_OBJ s = in[i];
         if (startRing[i] || endRing[i]) {
             kx_OBJ a = startRing[i], b = endRing[i];
-            if (!a && create("AbsRing " + name("Arn") + " 1 1" + L + " / " + nm(s) + " 0.000000 ;", &a)) a = nullptr;
-            if (!b && create("AbsRing " + name("Arn") + " 1 1" + L + " / " + nm(s) + " 1.000000 ;", &b)) b = nullptr;
+            if (!a && create("AbsRing " + name("Arn") + " 1 1" + L + " / " + nm(s) + " 0.000000 ;", &a))
+                a = nullptr;
+            if (!b && create("AbsRing " + name("Arn") + " 1 1" + L + " / " + nm(s) + " 1.000000 ;", &b))
+                b = nullptr;
             kx_OBJ sub = nullptr;
             if (a && b &&
-                create("SubSnake " + name("Ss") + " 1 1 8x4" + L + " / * " + nm(a) + " " + nm(b) + " ;", &sub) == 0 &&
+                create("SubSnake " + name("Ss") + " 1 1 8x4" + L + " / * " + nm(a) + " " + nm(b) + " ;",
+                       &sub) == 0 &&
                 sub)
                 s = sub;
         }

@@ -271,8 +271,7 @@ int Reader::readLines(const std::string &bytes) {
                 if (c >= 128) return fail(KX_ERR_IGES_NON_ASCII);
         if (l.size() < 80) {
             if (lastNoNewline && (sawT_ || sawP_)) break;
-            return fail(lastNoNewline ? KX_ERR_IGES_UNEXPECTED_END
-                                      : KX_ERR_IGES_INCOMPLETE_LINE);
+            return fail(lastNoNewline ? KX_ERR_IGES_UNEXPECTED_END : KX_ERR_IGES_INCOMPLETE_LINE);
         }
         if (l.size() > 80) return fail(KX_ERR_IGES_LINE_TOO_LONG);
         const char letter = l[72];
@@ -295,8 +294,7 @@ int Reader::readLines(const std::string &bytes) {
                 const int r = readGlobal(globalText_);
                 if (r) return fail(r);
             }
-            if (sections[current] == 'D' && !dirFirst.empty())
-                return fail(KX_ERR_IGES_UNEXPECTED_END);
+            if (sections[current] == 'D' && !dirFirst.empty()) return fail(KX_ERR_IGES_UNEXPECTED_END);
             if (seq != 1) return fail(KX_ERR_IGES_FIRST_SEQUENCE_NOT_ONE);
             current = idx;
         }
@@ -484,9 +482,10 @@ int Reader::line(Entity &e, const Matrix &m) {
         if (const int r = uvMap(*host, u1)) return r;
         int r = magnet(s, u0, &a);
         if (!r) r = magnet(s, u1, &b);
-        if (!r) r = create("LineSnake " + name("Lk") + " 1 1 8x4 / * " + kx_GetObjectName(a) + " " +
-                               kx_GetObjectName(b) + " ;",
-                           &o);
+        if (!r)
+            r = create("LineSnake " + name("Lk") + " 1 1 8x4 / * " + kx_GetObjectName(a) + " " +
+                           kx_GetObjectName(b) + " ;",
+                       &o);
         if (o) e.results.push_back(o);
         return r;
     }
@@ -546,9 +545,10 @@ int Reader::arc(Entity &e, const Matrix &m) {
             if (const int r = uvMap(*host, uv)) return r;
             if (const int r = magnet(s, uv, mg[i])) return r;
         }
-        const int r = create("ArcSnake " + name("Ak") + " 1 1 8x4 / * " + std::to_string(kind) + " " +
-                                 kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
-                             &o);
+        const int r =
+            create("ArcSnake " + name("Ak") + " 1 1 8x4 / * " + std::to_string(kind) + " " +
+                       kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
+                   &o);
         if (o) e.results.push_back(o);
         return r;
     }
@@ -593,8 +593,7 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     // The model's NURB curves are clamped: their end knots repeat degree + 1
     // times.
     for (int i = 1; i <= p; ++i)
-        if (knots[size_t(i)] != f || knots[nk - 1 - size_t(i)] != l)
-            return KX_ERR_IGES_SPLINE_BREAK_POINTS;
+        if (knots[size_t(i)] != f || knots[nk - 1 - size_t(i)] != l) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     bool unitWeights = true;
     for (double x : w)
         if (x != 1.0) unitWeights = false;
@@ -636,8 +635,7 @@ int Reader::nurbSurface(Entity &e, const Matrix &m) {
     long K1 = 0, K2 = 0, M1 = 0, M2 = 0;
     if (!integer(e, 0, &K1) || !integer(e, 1, &K2) || !integer(e, 2, &M1) || !integer(e, 3, &M2))
         return KX_ERR_IGES_BAD_INTEGER;
-    if (e.form < 0 || e.form > 9)
-        report(IGESMSG_ENTITY, KX_ERR_IGES_NURBS_SURFACE_FORM, e.sequence, e.type);
+    if (e.form < 0 || e.form > 9) report(IGESMSG_ENTITY, KX_ERR_IGES_NURBS_SURFACE_FORM, e.sequence, e.type);
     if (K1 <= 0) return KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_UPPER_INDEX;
     if (K2 <= 0) return KX_ERR_IGES_NURBS_128_NEGATIVE_SECOND_UPPER_INDEX;
     if (M1 <= 0) return KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_DEGREE;
@@ -676,8 +674,7 @@ int Reader::nurbSurface(Entity &e, const Matrix &m) {
             if (kn[i] != kn.front() || kn[kn.size() - 1 - i] != kn.back()) return false;
         return true;
     };
-    if (!clamped(ku, size_t(M1)) || !clamped(kv, size_t(M2)))
-        return KX_ERR_IGES_SPLINE_BREAK_POINTS;
+    if (!clamped(ku, size_t(M1)) || !clamped(kv, size_t(M2))) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     return addNurbSurface(e, m, int(M1), int(M2), ku, kv, pts, w);
 }
 
@@ -790,8 +787,7 @@ int Reader::plane(Entity &e, const Matrix &m) {
 }
 
 int Reader::ruledSurface(Entity &e) {
-    if (e.form != 0 && e.form != 1)
-        report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_118_FORM, e.sequence, e.type);
+    if (e.form != 0 && e.form != 1) report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_118_FORM, e.sequence, e.type);
     long dir = 0, dev = 0;
     if (!integer(e, 2, &dir) || !integer(e, 3, &dev)) return KX_ERR_IGES_BAD_INTEGER;
     kx_OBJ a = nullptr, b = nullptr;
@@ -799,8 +795,7 @@ int Reader::ruledSurface(Entity &e) {
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_RULED_118_BAD_RAIL : r;
     if (const int r = curveOf(e, 1, &b))
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_RULED_118_BAD_RAIL : r;
-    if (dir != 0 && dir != 1)
-        report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DIRECTION_FLAG, e.sequence, e.type);
+    if (dir != 0 && dir != 1) report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DIRECTION_FLAG, e.sequence, e.type);
     if (dev > 1) report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DEVELOPABLE_FLAG, e.sequence, e.type);
     // A reversed second rail: the curve's NURB form read backwards, made a
     // curve of its own on the support layer.
@@ -840,8 +835,7 @@ int Reader::revolution(Entity &e) {
     if (const int r = curveOf(e, 0, &axis)) return r;
     if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     if (const int r = curveOf(e, 1, &gen))
-        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX
-                                                               : r;
+        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX : r;
     kx_OBJ o = nullptr;
     const int r =
         create("RevSurf " + name("Rs") + " 1 3 8x4 8x4 0 / * " + kx_GetObjectName(gen) + " " +
@@ -858,8 +852,9 @@ int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
         if (!real(e, size_t(1 + i), &l[i])) return KX_ERR_IGES_BAD_REAL;
     kx_OBJ dir = nullptr;
     if (const int r = curveOf(e, 0, &dir))
-        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_TABULATED_CYLINDER_122_BAD_DIRECTRIX
-                                                               : r;
+        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE
+                   ? KX_ERR_IGES_TABULATED_CYLINDER_122_BAD_DIRECTRIX
+                   : r;
     // The generatrix runs from the directrix's start to the given point.
     double p0[3];
     if (kx_CurvePt(dir, 0.0, p0) != 1) return KX_ERR_SUPPORT_IN_ERROR;
@@ -972,8 +967,7 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
         for (size_t i = 1; i < nk; ++i)
             if (kn[i] < kn[i - 1]) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
         for (size_t i = 1; i <= size_t(pc.p); ++i)
-            if (kn[i] != kn[0] || kn[nk - 1 - i] != kn[nk - 1])
-                return KX_ERR_IGES_SPLINE_BREAK_POINTS;
+            if (kn[i] != kn[0] || kn[nk - 1 - i] != kn[nk - 1]) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
         if (!(kn[nk - 1] > kn[0])) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     } else if (c.type == 100) {
         if (const int r = arcPiece(c, pc)) return r;
@@ -982,7 +976,8 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
     } else if (c.type == 106 && (c.form == 11 || c.form == 12 || c.form == 13 || c.form == 63)) {
         // A polyline: a degree-1 piece through its points.
         long ip = 0, n = 0;
-        if (!integer(c, 0, &ip) || !integer(c, 1, &n) || ip < 1 || ip > 3) return KX_ERR_IGES_COPIOUS_DATA_FLAG;
+        if (!integer(c, 0, &ip) || !integer(c, 1, &n) || ip < 1 || ip > 3)
+            return KX_ERR_IGES_COPIOUS_DATA_FLAG;
         const size_t stride = ip == 1 ? 2 : ip == 2 ? 3 : 6, first = ip == 1 ? 3 : 2;
         if (n < 2 || size_t(n) > c.params.size() || first + size_t(n) * stride > c.params.size())
             return KX_ERR_IGES_UNEXPECTED_END;
@@ -1179,8 +1174,7 @@ int Reader::knotBoxSnakes(const Entity &surface, kx_OBJ base, const std::vector<
 int Reader::trimmedSurface(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_TRIMMED_SURFACE_144_FORM, e.sequence, e.type);
     long pts = 0, n2 = 0, pto = 0;
-    if (!integer(e, 0, &pts) || !integer(e, 2, &n2) || !integer(e, 3, &pto))
-        return KX_ERR_IGES_BAD_INTEGER;
+    if (!integer(e, 0, &pts) || !integer(e, 2, &n2) || !integer(e, 3, &pto)) return KX_ERR_IGES_BAD_INTEGER;
     if (n2 < 0 || size_t(n2) > e.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
     Entity *b = nullptr;
     if (const int r = entityAt(pts, &b)) return r;
@@ -1301,8 +1295,7 @@ int Reader::makeTrimSurf(kx_OBJ base, const std::vector<kx_OBJ> &snakes, const c
 int Reader::composite(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_COMPOSITE_102_FORM, e.sequence, e.type);
     long n = 0;
-    if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
-        return KX_ERR_IGES_BAD_INTEGER;
+    if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size()) return KX_ERR_IGES_BAD_INTEGER;
     for (long i = 0; i < n; ++i) {
         long ptr = 0;
         if (!integer(e, size_t(1 + i), &ptr)) return KX_ERR_IGES_BAD_INTEGER;

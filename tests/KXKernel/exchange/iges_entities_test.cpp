@@ -27,7 +27,8 @@ const char *const kGlobal = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10
 
 class IgesEntities : public kxtest::KernelTest {
 protected:
-    int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr, tagKX_IGES_PROGRESS *progress = nullptr) {
+    int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr,
+             tagKX_IGES_PROGRESS *progress = nullptr) {
         const std::string path = dir.write("in.igs", kxtest::igesFile(ents, kGlobal));
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
@@ -42,7 +43,7 @@ protected:
         opt.layers[3] = 251;
         // Black, red, green, blue, yellow, magenta, cyan, white after "none";
         // model colour 10 + i for entry i.
-        const uint8_t rgb[9][3] = {{0, 0, 0},     {0, 0, 0},   {255, 0, 0},   {0, 255, 0},    {0, 0, 255},
+        const uint8_t rgb[9][3] = {{0, 0, 0},     {0, 0, 0},     {255, 0, 0},   {0, 255, 0},    {0, 0, 255},
                                    {255, 255, 0}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         for (int i = 0; i < 9; ++i)
             opt.colorMap[i] = {10 + i, rgb[i][0], rgb[i][1], rgb[i][2], 0};
@@ -98,10 +99,22 @@ TEST_F(IgesEntities, CopiousDataInEachInterpretationAndForm) {
         {106, "106,4,1,0.,0.,0.;", "00000000", 1},
     };
     ASSERT_EQ(read(ents), 0);
-    EXPECT_EQ(ofType(model, KX_TYPE_OBJECTLIST).size(), 3u);
-    expectPoints(resultPoints(model),
-                 {{0, 0, 2.5}, {1, 0, 2.5}, {1, 1, 2.5}, {0, 0, 0}, {1, 2, 3}, {7, 0, 0}, {4, 5, 6}}, 0,
-                 "listed points");
+    // The lists hold their points (made on the support layer).
+    const auto lists = ofType(model, KX_TYPE_OBJECTLIST);
+    EXPECT_EQ(lists.size(), 3u);
+    std::vector<P3> listed;
+    for (kx_OBJ l : lists) {
+        kx_OBJ o = nullptr;
+        for (int i = 0; kx_GetObjectUnrealSup(l, i, &o) == 0 && o; ++i) {
+            P3 p;
+            ASSERT_TRUE(kx_EvalPoint(o, p.data()));
+            EXPECT_EQ(kx_GetObjectLayer(o), 253);
+            listed.push_back(p);
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    expectPoints(listed, {{0, 0, 2.5}, {1, 0, 2.5}, {1, 1, 2.5}, {0, 0, 0}, {1, 2, 3}, {7, 0, 0}, {4, 5, 6}},
+                 0, "listed points");
     const auto polylines = ofType(model, KX_TYPE_BCURVE);
     ASSERT_EQ(polylines.size(), 2u);
     // The first runs through its three points, its corner half way.
@@ -117,9 +130,10 @@ TEST_F(IgesEntities, CopiousDataInEachInterpretationAndForm) {
     EXPECT_NEAR(p[1], 0, 1e-12);
     EXPECT_NEAR(p[2], 1, 1e-12);
     // The faults are logged entity by entity: code, sequence, type.
-    const std::vector<std::vector<intptr_t>> want = {{IGESMSG_ENTITY, KX_ERR_IGES_COPIOUS_DATA_FLAG_FORM, 11, 106},
-                                                     {IGESMSG_ENTITY, KX_ERR_NOT_IMPLEMENTED, 13, 106},
-                                                     {IGESMSG_ENTITY, KX_ERR_IGES_COPIOUS_DATA_FLAG, 15, 106}};
+    const std::vector<std::vector<intptr_t>> want = {
+        {IGESMSG_ENTITY, KX_ERR_IGES_COPIOUS_DATA_FLAG_FORM, 11, 106},
+        {IGESMSG_ENTITY, KX_ERR_NOT_IMPLEMENTED, 13, 106},
+        {IGESMSG_ENTITY, KX_ERR_IGES_COPIOUS_DATA_FLAG, 15, 106}};
     for (const auto &w : want)
         EXPECT_NE(std::find(reports.items.begin(), reports.items.end(), w), reports.items.end()) << w[1];
     EXPECT_FALSE(unsupportedReported());
@@ -243,16 +257,21 @@ TEST_F(IgesEntities, ArrayInstancesMakeTheirPositions) {
         IgesEnt array;
         std::vector<P3> points;
     } cases[] = {
-        {"3 x 2 grid", {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,0;"},
+        {"3 x 2 grid",
+         {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,0;"},
          {{1, 0, 0}, {1, 20, 0}, {11, 0, 0}, {11, 20, 0}, {21, 0, 0}, {21, 20, 0}}},
-        {"all but 1 and 6", {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,2,1,1,6;"},
+        {"all but 1 and 6",
+         {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,2,1,1,6;"},
          {{1, 20, 0}, {11, 0, 0}, {11, 20, 0}, {21, 0, 0}}},
         {"only 2 and 5", {412, "412,1,1.,0.,0.,0.,3,2,10.,20.,0.,2,0,2,5;"}, {{1, 20, 0}, {21, 0, 0}}},
-        {"scaled and turned a quarter", {412, "412,1,2.,5.,0.,0.,2,1,10.,0.,1.5707963267948966,0;"},
+        {"scaled and turned a quarter",
+         {412, "412,1,2.,5.,0.,0.,2,1,10.,0.,1.5707963267948966,0;"},
          {{5, 2, 0}, {5, 12, 0}}},
-        {"ring of four", {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,0;"},
+        {"ring of four",
+         {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,0;"},
          {{8, 5, 0}, {6, 7, 0}, {4, 5, 0}, {6, 3, 0}}},
-        {"ring without the second", {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,1,1,2;"},
+        {"ring without the second",
+         {414, "414,1,4,5.,5.,0.,2.,0.,1.5707963267948966,1,1,2;"},
          {{8, 5, 0}, {4, 5, 0}, {6, 3, 0}}},
     };
     for (const Case &c : cases) {
@@ -333,7 +352,8 @@ TEST_F(IgesEntities, ChainedSnakesAreFilledOrCutAtTheirJoints) {
         ASSERT_EQ(kx_ReadIges(path.c_str(), model, &opt), 0);
         const auto snakes = ofType(model, KX_TYPE_LINESNAKE);
         ASSERT_EQ(snakes.size(), 4u);
-        EXPECT_EQ(std::string(kx_GetObjectName(snakes[3])).rfind("Fill_", 0), 0u) << kx_GetObjectName(snakes[3]);
+        EXPECT_EQ(std::string(kx_GetObjectName(snakes[3])).rfind("Fill_", 0), 0u)
+            << kx_GetObjectName(snakes[3]);
         double p[3];
         ASSERT_TRUE(kx_CurvePt(snakes[3], 0, p));
         EXPECT_NEAR(p[0], 7.5, 1e-12);
@@ -476,7 +496,8 @@ TEST_F(IgesEntities, TrimmedRuledSurfaceKeepsTheFilesParameters) {
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (int i = 0; i + 7 < t->vertices.count; i += 8)
         for (int c = 0; c < 2; ++c)
-            lo[c] = std::min(lo[c], t->vertices.data[i + 2 + c]), hi[c] = std::max(hi[c], t->vertices.data[i + 2 + c]);
+            lo[c] = std::min(lo[c], t->vertices.data[i + 2 + c]),
+            hi[c] = std::max(hi[c], t->vertices.data[i + 2 + c]);
     EXPECT_NEAR(lo[0], 2, 1e-9);
     EXPECT_NEAR(hi[0], 6, 1e-9);
     EXPECT_NEAR(lo[1], 1, 1e-9);

@@ -126,7 +126,8 @@ inline std::string igesFile(const std::vector<IgesEnt> &ents, const std::string 
         char l1[80], l2[80];
         std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.type, pd, 0, 0, 0, 0, e.matrix, 0,
                       e.status.c_str());
-        std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", e.type, 0, e.color, lines, e.form, "", "", 0);
+        std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", e.type, 0, e.color, lines, e.form, "", "",
+                      0);
         D += igesLine(l1, 'D', ++dseq);
         D += igesLine(l2, 'D', ++dseq);
     }
@@ -359,8 +360,10 @@ inline double trimmedArea(kx_OBJ trim) {
         const double *a = t->vertices.data + 8 * (t->triangles.data[k] - 1) + 2;
         const double *b = t->vertices.data + 8 * (t->triangles.data[k + 1] - 1) + 2;
         const double *c = t->vertices.data + 8 * (t->triangles.data[k + 2] - 1) + 2;
-        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const double n[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+        const double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                     ac[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double n[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+                             ab[0] * ac[1] - ab[1] * ac[0]};
         area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     }
     return area;

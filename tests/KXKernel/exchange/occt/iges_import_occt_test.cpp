@@ -13,7 +13,6 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineCurve.hxx>
-#include <gp_Vec.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_Hyperbola.hxx>
 #include <Geom_OffsetSurface.hxx>
@@ -35,6 +34,7 @@
 #include <gp_Ax2.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 
 #include <cmath>
 #include <cstring>
@@ -196,14 +196,17 @@ protected:
         const gp_Pnt a = t.curves[i]->Value(t.first[i]), b = t.curves[i]->Value(t.last[i]);
         const size_t e = pts.size() - 3;
         EXPECT_LT(a.Distance(gp_Pnt(pts[0], pts[1], pts[2])), kDigits * size) << kx_GetObjectName(ours);
-        EXPECT_LT(b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])), kDigits * size) << kx_GetObjectName(ours);
+        EXPECT_LT(b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])), kDigits * size)
+            << kx_GetObjectName(ours);
     }
     kxtest::ScratchDir dir;
     kxtest::IgesReports reports;
     tagKX_IGES_REPORT rep;
 };
 
-Handle(Geom_Curve) arcOf(const Handle(Geom_Curve) & c, double a, double b) { return new Geom_TrimmedCurve(c, a, b); }
+Handle(Geom_Curve) arcOf(const Handle(Geom_Curve) & c, double a, double b) {
+    return new Geom_TrimmedCurve(c, a, b);
+}
 
 TEST_F(IgesImportOcct, ConicArcsLieOnTheWrittenConicsFromStartToEnd) {
     // An ellipse turned and moved (written with a transformation matrix),
@@ -251,7 +254,8 @@ TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
     knots(1) = 0, knots(2) = 1;
     mults(1) = 4, mults(2) = 4;
     Handle(Geom_BSplineCurve) profile = new Geom_BSplineCurve(poles, knots, mults, 3);
-    Handle(Geom_Surface) rev = new Geom_SurfaceOfRevolution(profile, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)));
+    Handle(Geom_Surface) rev =
+        new Geom_SurfaceOfRevolution(profile, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)));
     Handle(Geom_Surface) ext = new Geom_SurfaceOfLinearExtrusion(profile, gp_Dir(0, 1, 0.2));
     Handle(Geom_Surface) off = new Geom_OffsetSurface(ext, 0.4);
     struct Face {
@@ -263,9 +267,12 @@ TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
     } faces[] = {
         {"revolution", rev, 0.3, 2.0, 0.1, 0.9, 120, 1e-6, 1e-6},
         {"extrusion", ext, 0.1, 0.8, -1.0, 2.5, 122, 1e-6, 1e-6},
-        // The kernel's offset surface lies within 4e-6 of the exact one
-        // here, and its area within 0.3%.
-        {"offset", off, 0.2, 0.7, 0.0, 2.0, 140, 1e-5, 3e-3},
+        // Over the extrusion's first unit of length: OpenCASCADE writes the
+        // parameter-space curves of faces on offset surfaces in its own
+        // parameters (the length along the extrusion), which agree with the
+        // file's only there. The kernel evaluates offset surfaces to about
+        // 4e-6 here, and the area of the face from them to 0.2%.
+        {"offset", off, 0.2, 0.7, 0.0, 1.0, 140, 1e-5, 3e-3},
     };
     for (const Face &f : faces) {
         SCOPED_TRACE(f.what);
@@ -277,8 +284,10 @@ TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
         ASSERT_NE(kxtest::readAll(path).find(std::to_string(f.type) + ","), std::string::npos);
         const Transferred t = occtTransfer(path);
         ASSERT_EQ(t.faces.size(), 1u);
-        GProp_GProps props;
+        GProp_GProps props, written;
         BRepGProp::SurfaceProperties(t.faces[0], props);
+        BRepGProp::SurfaceProperties(face, written);
+        EXPECT_NEAR(props.Mass(), written.Mass(), 1e-9 * written.Mass());
         reports.items.clear();
         ASSERT_EQ(read(path), 0);
         for (const auto &r : reports.items)
