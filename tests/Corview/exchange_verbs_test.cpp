@@ -204,6 +204,13 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
     EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Error 65;")));
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
+    // A surface that gives no facet (in error): no STL file, said so.
+    Run(QStringLiteral("Create BSurf badsurf 2 8 1x1 1x1 0 / 1 1 2 { s0p0 s0p1 s0p2 } ;"));
+    ASSERT_NE(kx_GetObjectFromName(Model(), "badsurf"), nullptr);
+    Run(QStringLiteral("Select badsurf"));
+    EXPECT_EQ(Run(QStringLiteral("File.Export3D.STL none")),
+              QStringLiteral("Error 52; no file was saved.\nThe surfaces gave no facet to write."));
+    EXPECT_FALSE(QFileInfo::exists(Out("none.STL")));
     Run(QStringLiteral("Select rs"));
     const QString neu = Run(QStringLiteral("File.Export.NEU n 3 0.01"));
     // The time line follows only when the clock saw the export take time.
