@@ -198,8 +198,9 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     // A point alone gives no line: refused in words, the file as it was.
     const QByteArray written = ReadAll(Out("w.3DA"));
     Run(QStringLiteral("Select s0p0"));
-    EXPECT_EQ(Run(QStringLiteral("File.Export3D.3DA w")),
-              QStringLiteral("Error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
+    EXPECT_EQ(
+        Run(QStringLiteral("File.Export3D.3DA w")),
+        QStringLiteral("Error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
     EXPECT_EQ(ReadAll(Out("w.3DA")), written);
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
     EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Error 65;")));
@@ -214,10 +215,11 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     Run(QStringLiteral("Select rs"));
     const QString neu = Run(QStringLiteral("File.Export.NEU n 3 0.01"));
     // The time line follows only when the clock saw the export take time.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^File saved: .*/n\\.NEU\nSize: \\d+ bytes\ntol = 1\\.00e-02\n"
-                                                  "(\\d+\\.\\d sec\\.)?$"))
-                    .match(neu)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^File saved: .*/n\\.NEU\nSize: \\d+ bytes\ntol = 1\\.00e-02\n"
+                                          "(\\d+\\.\\d sec\\.)?$"))
+            .match(neu)
+            .hasMatch())
         << neu.toStdString();
     // Word 2 "3" is the tolerance; without it the writer picks its own.
     EXPECT_TRUE(Run(QStringLiteral("File.Export.NEU n 3")).contains(QStringLiteral("tol = 3.00e+00\n")));

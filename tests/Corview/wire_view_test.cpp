@@ -340,8 +340,9 @@ TEST_F(WireViewTest, AnImportedMeshIsDrawnSavedAndDrawnAgain) {
     CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
     ASSERT_NE(view, nullptr);
     const QString stl = Path(QStringLiteral("tri.stl"));
-    ASSERT_TRUE(WriteAll(stl, "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 1 0.5 0\n   vertex 9 0.5 0\n"
-                              "   vertex 5 3.5 0\n  endloop\n endfacet\nendsolid t\n"));
+    ASSERT_TRUE(WriteAll(stl,
+                         "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 1 0.5 0\n   vertex 9 0.5 0\n"
+                         "   vertex 5 3.5 0\n  endloop\n endfacet\nendsolid t\n"));
     CommandInterpreter &interp = ProgramInterpreter();
     ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("ImportSTL ") + stl, true), 0);
     // The mesh's two slanted edges, in its colour (2).
