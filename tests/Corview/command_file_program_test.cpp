@@ -84,7 +84,7 @@ TEST(CommandFileProgram, RunsTheFileWritesTheReportAndExits) {
 
 namespace {
 
-TEST(CommandFileProgram, AChangedModelKeepsTheProgramOpenWithoutAQuestion) {
+TEST(CommandFileProgram, AChangedModelLeftAtTheEndIsKeptAsACopyAndTheRunEnds) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     {
@@ -101,20 +101,20 @@ TEST(CommandFileProgram, AChangedModelKeepsTheProgramOpenWithoutAQuestion) {
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
     ASSERT_TRUE(p.waitForStarted(120000));
-    // The report ends by saying why the program stays open; the changed
-    // model is neither saved nor dropped.
-    const QString report = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
-    QElapsedTimer t;
-    t.start();
-    while (!ReadFileBytes(report).contains("stays open") && t.elapsed() < 120000)
-        QThread::msleep(50);
-    EXPECT_TRUE(ReadFileBytes(report).endsWith(
-        "exiting VEZRAWIN.\nThe program stays open: Save changes to boat.vz2?\n"))
-        << ReadFileBytes(report).constData();
-    EXPECT_EQ(p.state(), QProcess::Running);
+    // The run ends by itself (the time limit is only a hang guard); the
+    // model file is left as it was and the changes stand in a copy beside
+    // it, which the report names.
+    ASSERT_TRUE(p.waitForFinished(300000)) << "the command-file run did not end";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    const QByteArray report = ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt")));
+    const QString copy = QDir(dir.path()).filePath(QStringLiteral("boat.SAV"));
+    EXPECT_TRUE(report.contains("exiting VEZRAWIN.\n")) << report.constData();
+    EXPECT_TRUE(report.contains(" were written to " + QFile::encodeName(copy) + ".\n")) << report.constData();
+    EXPECT_FALSE(report.contains("stays open")) << report.constData();
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
-    p.kill();
-    p.waitForFinished(120000);
+    const QByteArray saved = ReadFileBytes(copy);
+    EXPECT_FALSE(saved.isEmpty());
+    EXPECT_NE(saved, SmallModelText());
 }
 
 } // namespace
