@@ -216,10 +216,30 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
                 QMetaObject::invokeMethod(
                     m_mainFrame,
                     [this, folder] {
-                        // Nobody watches a command-file run: a model left
-                        // changed is not given up behind the user's back,
-                        // and no question waits for an answer. The program
-                        // then stays open with it, and the report says so.
+                        // Nobody watches a command-file run, and it always
+                        // ends: a model left changed is written as an
+                        // emergency copy beside itself (.SAV), the report
+                        // says where, and no question waits for an answer.
+                        // Only when that copy cannot be written does the
+                        // program stay open with the model, saying why.
+                        {
+                            QStringList lines;
+                            const QStringList copies = EmergencySave();
+                            for (CVzfDoc *doc : Documents()) {
+                                if (!doc->Model() || !doc->IsModified()) continue;
+                                const QString copy = doc->MakeModelSiblingPath(QStringLiteral(".SAV"));
+                                if (!copies.contains(copy)) continue;
+                                lines << QStringLiteral("The unsaved changes to %1 were written to %2.")
+                                             .arg(doc->GetPathName().isEmpty() ? doc->GetTitle() : doc->GetPathName(),
+                                                  copy);
+                                doc->SetModifiedFlag(false);
+                            }
+                            if (!lines.isEmpty()) {
+                                QFile report(QDir(folder).filePath(QString::fromLatin1(kCommandReportFile)));
+                                if (OpenRegularAppend(report))
+                                    report.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+                            }
+                        }
                         QStringList boxes;
                         const bool own = !HasMessageBoxHook();
                         if (own)

@@ -7,14 +7,14 @@
 #include "automation/automation_host.h"
 #include <platform/message_box.h>
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
-#include <QSurfaceFormat>
 #include <clocale>
 #include <csignal>
 #include <cstdio>

@@ -66,9 +66,9 @@ QString WithDefaultExtension(const QString &path, const QString &defaultExt) {
     // and ".VZ2").
     const QDir folder(slash >= 0 ? path.left(slash + 1) : QStringLiteral("."));
     const QString wanted = last + defaultExt;
-    const QStringList entries = folder.entryList({last + QStringLiteral(".*")}, QDir::Files | QDir::System |
-                                                                                   QDir::Hidden | QDir::Readable,
-                                                 QDir::Name);
+    const QStringList entries =
+        folder.entryList({last + QStringLiteral(".*")},
+                         QDir::Files | QDir::System | QDir::Hidden | QDir::Readable, QDir::Name);
     for (const QString &entry : entries)
         if (entry.size() == wanted.size() && entry.startsWith(last) &&
             entry.compare(wanted, Qt::CaseInsensitive) == 0)

@@ -147,10 +147,7 @@ QString FixedFile(const CommandContext &ctx, const QString &name)
 }
 
 namespace {
-QString AddExtension(const QString &path, const QString &ext)
-{
-    return WithDefaultExtension(path, ext);
-}
+QString AddExtension(const QString &path, const QString &ext) { return WithDefaultExtension(path, ext); }
 } // namespace
 
 QString NamedFile(const CommandContext &ctx, const std::string &word, const QString &ext)

@@ -74,8 +74,7 @@ void ExportOFE(CommandContext &ctx)
     if (n > 1) {
         const QString cmdPath = Interp(ctx).CommandPath();
         path = cmdPath.isEmpty() ? FromNative(w[1]) : QDir(cmdPath).filePath(FromNative(w[1]));
-        if (!HasExtension(path))
-            path += QStringLiteral(".OFE");
+        if (!HasExtension(path)) path = WithDefaultExtension(path, QStringLiteral(".OFE"));
     } else {
         path = ctx.doc->MakeModelSiblingPath(QStringLiteral(".OFE"));
     }

@@ -136,7 +136,8 @@ void FileClose(CommandContext &ctx) {
     // so. The Command window's user is asked as the File menu asks.
     if (doc->IsModified()) {
         if (ctx.quiet) {
-            const QString note = QStringLiteral("The unsaved changes to %1 were discarded.").arg(doc->GetPathName());
+            const QString note =
+                QStringLiteral("The unsaved changes to %1 were discarded.").arg(doc->GetPathName());
             doc->SetModifiedFlag(false);
             ctx.message += QLatin1Char('\n') + note;
             ctx.interp->NoteOutcome(note);

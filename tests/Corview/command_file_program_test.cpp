@@ -84,7 +84,7 @@ TEST(CommandFileProgram, RunsTheFileWritesTheReportAndExits) {
 
 namespace {
 
-TEST(CommandFileProgram, AChangedModelKeepsTheProgramOpenWithoutAQuestion) {
+TEST(CommandFileProgram, AChangedModelLeftAtTheEndIsKeptAsACopyAndTheRunEnds) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     {
@@ -101,20 +101,20 @@ TEST(CommandFileProgram, AChangedModelKeepsTheProgramOpenWithoutAQuestion) {
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
     ASSERT_TRUE(p.waitForStarted(120000));
-    // The report ends by saying why the program stays open; the changed
-    // model is neither saved nor dropped.
-    const QString report = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
-    QElapsedTimer t;
-    t.start();
-    while (!ReadFileBytes(report).contains("stays open") && t.elapsed() < 120000)
-        QThread::msleep(50);
-    EXPECT_TRUE(ReadFileBytes(report).endsWith(
-        "exiting VEZRAWIN.\nThe program stays open: Save changes to boat.vz2?\n"))
-        << ReadFileBytes(report).constData();
-    EXPECT_EQ(p.state(), QProcess::Running);
+    // The run ends by itself (the time limit is only a hang guard); the
+    // model file is left as it was and the changes stand in a copy beside
+    // it, which the report names.
+    ASSERT_TRUE(p.waitForFinished(300000)) << "the command-file run did not end";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    const QByteArray report = ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt")));
+    const QString copy = QDir(dir.path()).filePath(QStringLiteral("boat.SAV"));
+    EXPECT_TRUE(report.contains("exiting VEZRAWIN.\n")) << report.constData();
+    EXPECT_TRUE(report.contains(" were written to " + QFile::encodeName(copy) + ".\n")) << report.constData();
+    EXPECT_FALSE(report.contains("stays open")) << report.constData();
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
-    p.kill();
-    p.waitForFinished(120000);
+    const QByteArray saved = ReadFileBytes(copy);
+    EXPECT_FALSE(saved.isEmpty());
+    EXPECT_NE(saved, SmallModelText());
 }
 
 } // namespace
@@ -185,15 +185,18 @@ TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {
     const QString report = RunJob(dir, "File.Open boat\nSetDivMult 2\n");
     // The start-up's warning heads the lines; the open is refused in
     // words, the autosave file kept for a later recovery.
-    EXPECT_TRUE(report.contains(QStringLiteral("\nCommand file: job.txt\n   Note: WARNING! Evidence in the file "
-                                               "system indicates that\n      Vesmar terminated abnormally")))
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("\nCommand file: job.txt\n   Note: WARNING! Evidence in the file "
+                                       "system indicates that\n      Vesmar terminated abnormally")))
         << report.toStdString();
     const QString body = ReportBody(report);
-    EXPECT_TRUE(body.contains(QStringLiteral("File.Open boat\n   Failed: The model was not opened: boat.vz2\n"
-                                             "   Note: %1\n      WARNING: One or more Autosave files with this\n")
-                                  .arg(model)))
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("File.Open boat\n   Failed: The model was not opened: boat.vz2\n"
+                                     "   Note: %1\n      WARNING: One or more Autosave files with this\n")
+                          .arg(model)))
         << body.toStdString();
-    EXPECT_TRUE(body.endsWith(QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n"))) << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n")))
+        << body.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))));
 }
 
@@ -203,10 +206,12 @@ TEST(CommandFileProgram, AFailedOpenIsAFailedLine) {
     WriteBytes(dir.filePath(QStringLiteral("empty.vz2")), "");
     const QString report = RunJob(dir, "File.Open nothere\nFile.Open empty.vz2\nKernelVersion\n");
     const QString body = ReportBody(report);
-    EXPECT_TRUE(body.startsWith(QStringLiteral("File.Open nothere\n   Failed: Unable to open file: nothere.VZ2\n")))
+    EXPECT_TRUE(
+        body.startsWith(QStringLiteral("File.Open nothere\n   Failed: Unable to open file: nothere.VZ2\n")))
         << report.toStdString();
-    EXPECT_TRUE(body.contains(QStringLiteral("File.Open empty.vz2\n   Failed: The model was not opened: empty.vz2\n"
-                                             "   Note: ")))
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("File.Open empty.vz2\n   Failed: The model was not opened: empty.vz2\n"
+                                     "   Note: ")))
         << report.toStdString();
     EXPECT_TRUE(body.endsWith(QStringLiteral("\nKernelVersion\n"))) << body.toStdString();
 }
@@ -225,8 +230,9 @@ TEST(CommandFileProgram, ExtensionsInAnyCaseAndFullNamesAsTheyStand) {
     // Every line did what it says: no failure, no folder joined twice; the
     // import (of w.3da for "w") changed the model, which the last close gave
     // up.
-    EXPECT_EQ(ReportBody(report), lines + QStringLiteral("   Note: The unsaved changes to %1/boat.vz2 were discarded.\n")
-                                              .arg(models))
+    EXPECT_EQ(ReportBody(report),
+              lines +
+                  QStringLiteral("   Note: The unsaved changes to %1/boat.vz2 were discarded.\n").arg(models))
         << report.toStdString();
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("exports/w.3DA"))).size(), 0);
     EXPECT_GT(QFileInfo(models + QStringLiteral("/w.3da")).size(), 0);

@@ -410,7 +410,8 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
     EXPECT_EQ(Run(QStringLiteral("File.Close")), 0);
     EXPECT_EQ(app->GetDocumentCount(), 0);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(Message(), QStringLiteral("Command: File.Close\nThe unsaved changes to %1 were discarded.").arg(path));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: File.Close\nThe unsaved changes to %1 were discarded.").arg(path));
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(Run(QStringLiteral("File.Close")), 2);
 }

@@ -198,19 +198,28 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     // A point alone gives no line: refused in words, the file as it was.
     const QByteArray written = ReadAll(Out("w.3DA"));
     Run(QStringLiteral("Select s0p0"));
-    EXPECT_EQ(Run(QStringLiteral("File.Export3D.3DA w")),
-              QStringLiteral("Error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
+    EXPECT_EQ(
+        Run(QStringLiteral("File.Export3D.3DA w")),
+        QStringLiteral("Error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
     EXPECT_EQ(ReadAll(Out("w.3DA")), written);
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
     EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Error 65;")));
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
+    // A surface that gives no facet (in error): no STL file, said so.
+    Run(QStringLiteral("Create BSurf badsurf 2 8 1x1 1x1 0 / 1 1 2 { s0p0 s0p1 s0p2 } ;"));
+    ASSERT_NE(kx_GetObjectFromName(Model(), "badsurf"), nullptr);
+    Run(QStringLiteral("Select badsurf"));
+    EXPECT_EQ(Run(QStringLiteral("File.Export3D.STL none")),
+              QStringLiteral("Error 52; no file was saved.\nThe surfaces gave no facet to write."));
+    EXPECT_FALSE(QFileInfo::exists(Out("none.STL")));
     Run(QStringLiteral("Select rs"));
     const QString neu = Run(QStringLiteral("File.Export.NEU n 3 0.01"));
     // The time line follows only when the clock saw the export take time.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^File saved: .*/n\\.NEU\nSize: \\d+ bytes\ntol = 1\\.00e-02\n"
-                                                  "(\\d+\\.\\d sec\\.)?$"))
-                    .match(neu)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^File saved: .*/n\\.NEU\nSize: \\d+ bytes\ntol = 1\\.00e-02\n"
+                                          "(\\d+\\.\\d sec\\.)?$"))
+            .match(neu)
+            .hasMatch())
         << neu.toStdString();
     // Word 2 "3" is the tolerance; without it the writer picks its own.
     EXPECT_TRUE(Run(QStringLiteral("File.Export.NEU n 3")).contains(QStringLiteral("tol = 3.00e+00\n")));

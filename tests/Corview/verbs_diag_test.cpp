@@ -88,9 +88,11 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
         {115, "", "~TestSortSDAF sort",
          "Command: ~TestSortSDAF sort\nOriginal: 3.000 1.000 2.000 \n\nkx_SortSDAF: 1.000 2.000 3.000 \n\n"
          "kx_HeapSortSDAFIndex: 1.000 2.000 3.000 \n"},
-        {115, "", "~TestSortSDAF none", "Command: ~TestSortSDAF none\nCannot open file: " + dir + "/none.TXT"},
+        {115, "", "~TestSortSDAF none",
+         "Command: ~TestSortSDAF none\nCannot open file: " + dir + "/none.TXT"},
         {175, "", "TestInsertAtSDAS ins.txt", "Command: TestInsertAtSDAS ins.txt\na\nX\nb\n"},
-        {175, "", "TestInsertAtSDAS none", "Command: TestInsertAtSDAS none\nUnable to open file: " + dir + "/none.TXT"},
+        {175, "", "TestInsertAtSDAS none",
+         "Command: TestInsertAtSDAS none\nUnable to open file: " + dir + "/none.TXT"},
         {175, "", "TestInsertAtSDAS", "<none>"},
         {99, "", "~TestBandLU none", "Unable to open file: " + dir + "/none.TXT"},
         {99, "", "~TestBandLU", "<none>"},

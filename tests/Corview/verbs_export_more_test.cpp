@@ -46,8 +46,7 @@ protected:
                                 "a = d.audit()\n"
                                 "print(d.dxfversion, len(d.modelspace()), len(a.errors))\n"),
                  path});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            return {};
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
         return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     }
 };

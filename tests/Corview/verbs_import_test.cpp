@@ -98,8 +98,7 @@ TEST_F(ImportVerbsTest, NamesAreRelativeToTheCurrentFolder)
 
 // An imported mesh is part of the model: saving the document writes it and
 // the saved file reads back with the same facets.
-TEST_F(ImportVerbsTest, AnImportedMeshIsSavedWithTheModel)
-{
+TEST_F(ImportVerbsTest, AnImportedMeshIsSavedWithTheModel) {
     Select({"transom"});
     ASSERT_TRUE(Export(167, "File.Export3D.STL", QStringLiteral("File.Export3D.STL m"))
                     .message.startsWith(QStringLiteral("File saved")));

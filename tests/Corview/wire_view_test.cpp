@@ -5,12 +5,14 @@
 // writer writes it.
 #include "app/main_frame.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "views/kx_gl_draw.h"
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
 
 #include <kxkernel/array.h>
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -329,3 +331,46 @@ TEST_F(WireViewTest, ClosingAModelWhileItIsDrawnStopsItsDrawing) {
     EXPECT_EQ(app->GetDocumentCount(), 0);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("boat.AS0"))));
 }
+
+namespace {
+
+// A mesh read from an STL file is drawn, saved with the model and drawn
+// again when the saved model is opened.
+TEST_F(WireViewTest, AnImportedMeshIsDrawnSavedAndDrawnAgain) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const QString stl = Path(QStringLiteral("tri.stl"));
+    ASSERT_TRUE(WriteAll(stl,
+                         "solid t\n facet normal 0 0 1\n  outer loop\n   vertex 1 0.5 0\n   vertex 9 0.5 0\n"
+                         "   vertex 5 3.5 0\n  endloop\n endfacet\nendsolid t\n"));
+    CommandInterpreter &interp = ProgramInterpreter();
+    ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("ImportSTL ") + stl, true), 0);
+    // The mesh's two slanted edges, in its colour (2).
+    const double edges[2][3] = {{7, 2, 0}, {3, 2, 0}};
+    auto meshDrawn = [&](CWireView *v) {
+        EXPECT_TRUE(WaitDrawn(v));
+        const QImage img = v->grabFramebuffer();
+        int found = 0;
+        for (const auto &p : edges) {
+            const QPoint q = ToImage(v, img, p);
+            if (NearColour(img, q.x(), q.y(), Palette(2), 3)) ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(meshDrawn(view), 2);
+
+    const QString saved = Path(QStringLiteral("with_mesh.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    CMainFrame *frame = app->MainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->CloseDocument(doc);
+    doc = app->OpenDocumentFile(saved);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(kx_NObjectsOfType(doc->Model(), KX_TYPE_LTTRIMESH), 1);
+    CWireView *again = frame->ActiveWireView();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
+    EXPECT_EQ(meshDrawn(again), 2);
+}
+
+} // namespace

@@ -224,18 +224,22 @@ TEST_F(DxfExport, FramesOfR12AndR2000) {
     EXPECT_EQ(r12.find("OBJECTS"), std::string::npos);
     EXPECT_NE(r12.find("  8\nAbsPoint_p\n"), std::string::npos);
     // The layer the point is on is declared.
-    EXPECT_NE(r12.find("  0\nTABLE\n  2\nLAYER\n 70\n     1\n  0\nLAYER\n  2\nAbsPoint_p\n 70\n     0\n 62\n     7\n"
-                       "  6\nCONTINUOUS\n  0\nENDTAB\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r12.find(
+            "  0\nTABLE\n  2\nLAYER\n 70\n     1\n  0\nLAYER\n  2\nAbsPoint_p\n 70\n     0\n 62\n     7\n"
+            "  6\nCONTINUOUS\n  0\nENDTAB\n"),
+        std::string::npos)
         << r12;
     const std::string r2000 = write({"p"}, 3);
     EXPECT_NE(r2000.find("$ACADVER\n  1\nAC1015\n"), std::string::npos);
     // The point is entity 33, its layer's record 34: the seed follows both.
     EXPECT_NE(r2000.find("$HANDSEED\n  5\n35\n"), std::string::npos);
-    EXPECT_NE(r2000.find("  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n     2\n"), std::string::npos);
-    EXPECT_NE(r2000.find("  0\nLAYER\n  5\n34\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
-                         "  2\nAbsPoint_p\n"),
-              std::string::npos)
+    EXPECT_NE(r2000.find("  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n     2\n"),
+              std::string::npos);
+    EXPECT_NE(
+        r2000.find("  0\nLAYER\n  5\n34\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                   "  2\nAbsPoint_p\n"),
+        std::string::npos)
         << r2000;
     EXPECT_NE(r2000.find("  0\nPOINT\n999\nAbsPoint p\n  5\n33\n"), std::string::npos);
     EXPECT_EQ(r2000.substr(r2000.size() - 8), "  0\nEOF\n");

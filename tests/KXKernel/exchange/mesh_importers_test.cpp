@@ -94,14 +94,17 @@ TEST_F(MeshImport, ImportedMeshesAreSavedAndReadBackWithTheirFacets) {
     int id = 0;
     for (int j = 0; j <= 2; ++j)
         for (int i = 0; i <= 2; ++i)
-            plx += std::to_string(++id) + " 0 0 " + std::to_string(4 * i) + " " + std::to_string(4 * j) + " 0 0 0\n";
+            plx += std::to_string(++id) + " 0 0 " + std::to_string(4 * i) + " " + std::to_string(4 * j) +
+                   " 0 0 0\n";
     plx += "0 links\n8 triangles\n";
     int t = 0;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
             const int a = 3 * j + i + 1, b = a + 1, c = a + 4, d = a + 3;
-            plx += std::to_string(++t) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\n";
-            plx += std::to_string(++t) + " " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
+            plx += std::to_string(++t) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                   std::to_string(c) + "\n";
+            plx += std::to_string(++t) + " " + std::to_string(a) + " " + std::to_string(c) + " " +
+                   std::to_string(d) + "\n";
         }
     const std::string plxPath = tmp.write("eight.plx", plx);
     const struct Case {
@@ -109,10 +112,14 @@ TEST_F(MeshImport, ImportedMeshesAreSavedAndReadBackWithTheirFacets) {
         std::function<int(kx_MODEL)> import;
         int tris; // facets of all meshes together
     } cases[] = {
-        {"STL", [&](kx_MODEL m) { return kx_ImportSTL(m, (data + "stl/square.stl").c_str(), nullptr, 0, 0); }, -1},
-        {"UTP", [&](kx_MODEL m) { return kx_ImportUTP(m, (data + "utp/blocks.utp").c_str(), nullptr, 0, 0); }, -1},
-        {"RAW", [&](kx_MODEL m) { return kx_ImportRAW(m, (data + "raw/groups.raw").c_str(), nullptr, 0, 0); }, -1},
-        {"OBJ", [&](kx_MODEL m) { return kx_ImportOBJ(m, (data + "obj/quad.obj").c_str(), nullptr, 0, 0); }, -1},
+        {"STL", [&](kx_MODEL m) { return kx_ImportSTL(m, (data + "stl/square.stl").c_str(), nullptr, 0, 0); },
+         -1},
+        {"UTP", [&](kx_MODEL m) { return kx_ImportUTP(m, (data + "utp/blocks.utp").c_str(), nullptr, 0, 0); },
+         -1},
+        {"RAW", [&](kx_MODEL m) { return kx_ImportRAW(m, (data + "raw/groups.raw").c_str(), nullptr, 0, 0); },
+         -1},
+        {"OBJ", [&](kx_MODEL m) { return kx_ImportOBJ(m, (data + "obj/quad.obj").c_str(), nullptr, 0, 0); },
+         -1},
         {"PLX", [&](kx_MODEL m) { return kx_ImportPLX(m, plxPath.c_str(), nullptr, 4, 0); }, 8},
     };
     for (const Case &c : cases) {
