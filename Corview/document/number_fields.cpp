@@ -86,7 +86,8 @@ bool ParseStrictInteger(const QString &text, long long &value) {
 FieldCheck ReadReal(const QString &text, double low, double high, double &value,
                     const QString &rangeMessage) {
     double v = 0.0;
-    if (!ParseStrictReal(text, v)) return FieldCheck::Bad(QStringLiteral("Please enter a number."));
+    // A field's own blanks around the number do not count.
+    if (!ParseStrictReal(text.trimmed(), v)) return FieldCheck::Bad(QStringLiteral("Please enter a number."));
     if (v < low || v > high)
         return FieldCheck::Bad(
             !rangeMessage.isEmpty()
@@ -99,10 +100,10 @@ FieldCheck ReadReal(const QString &text, double low, double high, double &value,
 FieldCheck ReadInteger(const QString &text, long long low, long long high, long long &value,
                        const QString &rangeMessage) {
     long long v = 0;
-    if (!ParseStrictInteger(text, v)) {
+    if (!ParseStrictInteger(text.trimmed(), v)) {
         // A whole number written as a real ("3.0") is taken as that integer.
         double d = 0.0;
-        if (!ParseStrictReal(text, d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
+        if (!ParseStrictReal(text.trimmed(), d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
             return FieldCheck::Bad(QStringLiteral("Please enter an integer."));
         v = static_cast<long long>(d);
     }

@@ -26,7 +26,8 @@ struct FieldCheck {
     static FieldCheck Bad(const QString &text) { return {false, text}; }
 };
 
-// A real within [low, high] (a bound that is not finite does not limit);
+// A real typed in a field (blanks around it ignored) within [low, high]
+// (a bound that is not finite does not limit);
 // the message of a text that is no number is "Please enter a number.", of
 // one out of range the given message (or "Please enter a number between
 // %1 and %2." when none is given).
