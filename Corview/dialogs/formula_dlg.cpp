@@ -1,4 +1,5 @@
 #include "dialogs/formula_dlg.h"
+#include "dialogs/field_controls.h"
 #include "dialogs/units_dlg.h"
 
 #include <kxkernel/access.h>
@@ -40,16 +41,12 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     setWindowTitle(QStringLiteral("%1 Formula %2")
                        .arg(creating ? QStringLiteral("Creating") : QStringLiteral("Editing"), fields.name));
     setWindowModality(Qt::ApplicationModal);
-    m_name = new QLineEdit(fields.name);
-    m_name->setMaxLength(16);
+    m_name = new CEditName(formula, fields.name);
     m_locked = new QCheckBox(QStringLiteral("Locked"));
     m_locked->setChecked(fields.locked);
-    m_userData = new QLineEdit(fields.userData);
-    m_userData->setMaxLength(40);
-    m_layer = new QSpinBox;
-    m_layer->setRange(0, 255);
-    m_layer->setValue(fields.layer);
-    m_units = new QLineEdit(fields.units);
+    m_userData = new CEditUserData(fields.userData);
+    m_layer = new CEditLayer(doc.Model(), fields.layer, this);
+    m_units = new CEditUnits(fields.units);
     m_expression = new QLineEdit(fields.expression);
     m_expression->setMinimumWidth(360);
     auto *form = new QFormLayout;
@@ -58,20 +55,18 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     nameRow->addWidget(m_locked);
     form->addRow(QStringLiteral("Name"), nameRow);
     form->addRow(QStringLiteral("User Data"), m_userData);
-    form->addRow(QStringLiteral("Layer"), m_layer);
-    auto *unitsRow = new QHBoxLayout;
-    auto *other = new QPushButton(QStringLiteral("Other..."));
-    other->setAutoDefault(false);
-    unitsRow->addWidget(m_units, 1);
-    unitsRow->addWidget(other);
-    form->addRow(QStringLiteral("Dimensions"), unitsRow);
-    connect(other, &QPushButton::clicked, this, [this] {
-        CAdvDimsDlg dims(this);
-        std::array<int, 4> p{0, 0, 0, 0};
-        CAdvDimsDlg::ParseUnits(m_units->text(), p);
-        dims.SetPowers(p);
-        if (dims.exec() == QDialog::Accepted) m_units->setText(CAdvDimsDlg::UnitsText(dims.Powers()));
-    });
+    auto *layerRow = new QHBoxLayout;
+    layerRow->addWidget(m_layer);
+    layerRow->addWidget(m_layer->Names(), 1);
+    form->addRow(QStringLiteral("Layer"), layerRow);
+    auto *dimsBox = new QGroupBox(QStringLiteral("Dimensions"));
+    auto *dimsColumn = new QVBoxLayout(dimsBox);
+    m_units->AddTo(dimsColumn);
+    form->addRow(dimsBox);
+    connect(m_units, &CEditUnits::unitsChanged, this, &CFormulaDlg::OnUnitsChanged);
+    m_error = new QLabel(QStringLiteral("Error 9999"));
+    m_error->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+    m_error->hide();
 
     // Pickers and their lists.
     auto *varButton = new QPushButton(QStringLiteral("Variables && Formulas"));
@@ -143,8 +138,8 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
 
     m_initial = new QLabel;
     m_current = new QLabel;
-    double v = 0.0;
-    if (!creating && kx_GetRealValue(formula, &v)) m_initial->setText(QString::asprintf("%.6f", v));
+    m_hasInitial = !creating && kx_GetRealValue(formula, &m_initialValue);
+    OnUnitsChanged();
     auto *values = new QFormLayout;
     values->addRow(QStringLiteral("Initial Value"), m_initial);
     values->addRow(QStringLiteral("Current Value"), m_current);
@@ -167,10 +162,11 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     all->addLayout(form);
     all->addWidget(exprBox);
     all->addStretch(1);
+    all->addWidget(m_error);
     all->addWidget(buttons);
-    connect(m_locked, &QCheckBox::toggled, this, [this, exprBox, buttons](bool on) {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_userData, m_layer, m_units, exprBox,
-                                                           buttons->button(QDialogButtonBox::Apply)})
+    connect(m_locked, &QCheckBox::toggled, this, [this, exprBox, dimsBox, buttons](bool on) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_userData, m_layer, m_layer->Names(), dimsBox,
+                                                           exprBox, buttons->button(QDialogButtonBox::Apply)})
             w->setEnabled(!on);
     });
     emit m_locked->toggled(m_locked->isChecked());
@@ -287,15 +283,31 @@ bool CFormulaDlg::Validate() {
     double value = 0.0;
     if (message.isEmpty()) message = TryFormula(m_doc.Model(), m_fields.expression, m_fields.units, &value);
     if (!message.isEmpty()) {
+        m_hasCurrent = false;
         m_current->setText(QStringLiteral("ERROR"));
         platform::MessageBox(message, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
         m_expression->setFocus();
         return false;
     }
-    m_current->setText(QString::asprintf("%.6f", value));
+    m_currentValue = value;
+    m_hasCurrent = true;
+    m_current->setText(QString::asprintf("%.*f", m_decimals, value));
     return true;
 }
 
+void CFormulaDlg::OnUnitsChanged() {
+    // The values show the model's decimals, or 6 without units.
+    m_decimals = m_units->Dimensionless() || !m_doc.Model() ? 6 : kx_GetModelPlaces(m_doc.Model());
+    if (m_hasInitial) m_initial->setText(QString::asprintf("%.*f", m_decimals, m_initialValue));
+    if (m_hasCurrent) m_current->setText(QString::asprintf("%.*f", m_decimals, m_currentValue));
+}
+
 void CFormulaDlg::accept() {
+    if (m_name->hasFocus() && !m_name->Validate()) return;
     if (Validate()) QDialog::accept();
+}
+
+void CFormulaDlg::reject() {
+    m_name->SetSuppress(true);
+    QDialog::reject();
 }

@@ -9,6 +9,10 @@
 
 #include <QDialog>
 
+class CEditLayer;
+class CEditName;
+class CEditUnits;
+class CEditUserData;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -19,6 +23,8 @@ class QSpinBox;
 class CFormulaDlg : public QDialog {
     Q_OBJECT
 public:
+    // Cancel: leaving the name does not check it.
+    void reject() override;
     CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFields &fields, QWidget *parent = nullptr);
 
     // The checks of OK and Apply; false with the message shown.
@@ -29,6 +35,11 @@ public:
     QListWidget *ObjectsList() const { return m_objList; }
     QPushButton *ObjectsButton() const { return m_objButton; }
     QLabel *CurrentValue() const { return m_current; }
+    QLabel *InitialValue() const { return m_initial; }
+    CEditUnits *Units() const { return m_units; }
+    CEditLayer *Layer() const { return m_layer; }
+    // The values shown take the decimals of the new units.
+    void OnUnitsChanged();
     // Inserts a picked entry at the caret.
     void InsertAtCaret(const QString &text);
     // Refills the objects list for the function argument at the caret.
@@ -46,8 +57,15 @@ private:
     CVzfDoc &m_doc;
     kx_OBJ m_formula;
     FormulaFields &m_fields;
-    QLineEdit *m_name, *m_userData, *m_units, *m_expression;
-    QSpinBox *m_layer;
+    CEditName *m_name;
+    CEditUserData *m_userData;
+    CEditUnits *m_units;
+    QLineEdit *m_expression;
+    CEditLayer *m_layer;
+    QLabel *m_error;
+    int m_decimals = 6;
+    double m_initialValue = 0.0, m_currentValue = 0.0;
+    bool m_hasInitial = false, m_hasCurrent = false;
     QCheckBox *m_locked;
     QLabel *m_initial, *m_current;
     QListWidget *m_varList, *m_funcList, *m_objList;

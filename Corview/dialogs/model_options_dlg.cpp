@@ -251,7 +251,7 @@ void CDivisionsDlg::accept() {
     // Each count a strict whole number of at least 1.
     for (QLineEdit *e : m_edits) {
         long long v = 0;
-        if (!ParseStrictInteger(e->text(), v) || v < 1) {
+        if (!ParseStrictInteger(e->text().trimmed(), v) || v < 1) {
             platform::MessageBox(QStringLiteral("Please enter an integer greater than or equal to 1."), {},
                                  platform::MB_ICONWARNING, this);
             e->setFocus();

@@ -17,6 +17,7 @@
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/mass_properties.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/value_rules.h>
@@ -30,7 +31,11 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <platform/message_box.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -40,6 +45,14 @@ QString NameOf(kx_OBJ o) {
     if (kx_IsSystemObject(o)) return QString::fromLatin1(kx_SystemObjectName(o));
     const char *n = kx_GetObjectName(o);
     return QString::fromLatin1(n ? n : "");
+}
+
+// The most contour levels one contours object may cut.
+constexpr int kMaxContourLevels = 10000;
+
+bool IsContoursType(int type) {
+    return type == KX_TYPE_CONTOURS || type == KX_TYPE_XCONTOURS || type == KX_TYPE_YCONTOURS ||
+           type == KX_TYPE_ZCONTOURS || type == KX_TYPE_CVCONTOURS || type == KX_TYPE_NCONTOURS;
 }
 
 int Decimals(char code, int places) { return code == 'f' ? places : code == 'd' ? 4 : 6; }
@@ -109,113 +122,334 @@ CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QW
     all->addLayout(mid);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_edit = edit;
     connect(edit, &QPushButton::clicked, this, &CGenericEditDlg::OnEditAttribute);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &CGenericEditDlg::OnEditAttribute);
+    // A locked object cannot be edited line by line; the lock itself goes
+    // into the working object at once.
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+        if (m_locked->isChecked()) platform::Beep(platform::MB_ICONINFORMATION);
+        else OnEditAttribute();
+    });
+    connect(m_locked, &QCheckBox::toggled, this, [this](bool on) {
+        m_edit->setEnabled(!on);
+        kx_SetObjectLocked(m_object, on ? 1 : 0);
+        m_level = std::max(m_level, int(kPropertiesChanged));
+    });
+    m_edit->setEnabled(!m_locked->isChecked());
 
-    // The dialog's own lines, then the template's.
-    m_lines.push_back({'0', -1, 0, QStringLiteral("Name")});
-    m_lines.push_back({'U', -1, 0, QStringLiteral("User Data")});
-    m_lines.push_back({'L', -1, 0, QStringLiteral("Layer")});
-    const int type = kx_GetObjectType(working);
-    if (kx_IsVisibleType(type)) {
-        m_lines.push_back({'C', -1, 0, QStringLiteral("Colour")});
-        m_lines.push_back({'V', -1, 0, QStringLiteral("Visibility")});
-    }
-    int32_t div[8];
-    int ndiv = 0;
-    if (kx_GetObjectDivisions(working, div, &ndiv)) m_lines.push_back({'D', -1, 0, QStringLiteral("Divisions")});
-    const auto lines = TemplateLines(type);
-    int nReal = 0, nInt = ndiv, nSup = kx_GetTypeClass(type) == KX_CLASS_CURVE ? 1 : 0, nStr = 0;
-    if (kx_GetTypeClass(type) == KX_CLASS_SURFACE) nInt = 5;
-    if (kx_GetTypeClass(type) == KX_CLASS_SOLID) nInt = 7;
-    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-        const char code = KindLetter(lines[i].letters);
-        switch (KindOfLetters(lines[i].letters)) {
-        case FieldKind::Real: m_lines.push_back({code, i, nReal++, lines[i].label}); break;
-        case FieldKind::TypeIndex:
-        case FieldKind::Integer:
-        case FieldKind::Byte: m_lines.push_back({code, i, nInt++, lines[i].label}); break;
-        case FieldKind::FileName: m_lines.push_back({code, i, nStr++, lines[i].label}); break;
-        case FieldKind::Support: m_lines.push_back({code, i, nSup++, lines[i].label}); break;
-        case FieldKind::Unknown: break;
-        }
-        if (lines[i].letters.startsWith(QLatin1Char('('))) break; // a list closes the editable lines
-    }
+    BuildLines();
     Rebuild();
     if (m_list->count()) m_list->setCurrentRow(0);
+    // Every line shown, up to 20 more than the list's own height.
+    const int rowHeight = std::max(1, m_list->sizeHintForRow(0));
+    m_list->setMinimumHeight(std::clamp(m_list->count() + 1, 10, 30) * rowHeight);
+    m_list->setMinimumWidth(std::clamp(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 24, 320, 760));
+    if (!m_templated)
+        platform::MessageBox(QStringLiteral("Interactive editing not supported\n for this entity: %1")
+                                 .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(working)))),
+                             windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+}
+
+void CGenericEditDlg::BuildLines() {
+    m_lines.clear();
+    const int type = kx_GetObjectType(m_object);
+    auto own = [this](char code, const char *label, int index = 0) {
+        Line l;
+        l.code = QString(QLatin1Char(code));
+        l.label = QString::fromLatin1(label);
+        l.index = index;
+        m_lines.push_back(l);
+    };
+    own('0', "Name");
+    own('1', "User data");
+    own('2', "Layer");
+    if (kx_IsWeightType(type)) own('3', "Weight");
+    if (kx_IsVisibleType(type)) {
+        own('4', "Color");
+        own('5', "Visibility");
+    }
+    // The header lines of the class: divisions, a curve's relabel support,
+    // the orientation; the template's integers and supports follow them.
+    char sub = kx_GetObjectSubClass(m_object);
+    if (sub && std::strchr("GSemr", sub)) sub = 'p';
+    if (sub == 'l') sub = 'c';
+    int nInt = 0, nSup = 0;
+    if (sub == 'c' || sub == 'n' || sub == 'N') {
+        own('7', "Divisions");
+        own('v', "relabel", 0);
+        nInt = 2;
+        nSup = 1;
+    } else if (sub == 's') {
+        own('8', "Divisions");
+        own('6', "Orientation", 4);
+        nInt = 5;
+    } else if (type == KX_TYPE_RPYFRAME || kx_GetTypeClass(type) == KX_CLASS_TRIMESH) {
+        own('6', "Orientation", 0);
+        nInt = 1;
+    } else if (sub == 'o') {
+        own('9', "Divisions");
+        own('6', "Orientation", 6);
+        nInt = 7;
+    } else if (sub == 'L' || sub == 'y') {
+        own('6', "Orientation", 0);
+        nInt = 1;
+    }
+    m_numLocEntries = 0;
+    if (kx_IsDraggableType(type)) {
+        int reals = 0, integers = 0, sum = 0;
+        kx_GetDragDimensions(type, &reals, &integers, &sum);
+        m_numLocEntries = std::max(0, reals);
+    }
+    const auto lines = TemplateLines(type);
+    m_templated = !lines.empty();
+    int nReal = 0, nStr = 0, nList = 0, header = -1, headerSupports = 0;
+    bool inList = false;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        Line l;
+        l.code = lines[i].letters;
+        l.label = lines[i].label;
+        l.field = i;
+        l.inList = inList;
+        if (l.code.startsWith(QLatin1Char('('))) {
+            l.inList = false;
+            l.index = nList++;
+            if (nList == 1) {
+                header = static_cast<int>(m_lines.size());
+                headerSupports = nSup;
+            }
+        } else if (inList) {
+            // A member of the list's items: its first real is the one after
+            // the reals of the lines before the list.
+            l.index = nReal;
+        } else {
+            switch (KindOfLetters(l.code)) {
+            case FieldKind::Real:
+                l.index = nReal++;
+                if (l.index < m_numLocEntries) {
+                    // The location reals show as one line in place of the last.
+                    if (l.index + 1 == m_numLocEntries) own('!', "Location");
+                    if (l.code.contains(QLatin1Char('(')) && !l.code.contains(QLatin1Char(')'))) inList = true;
+                    continue;
+                }
+                break;
+            case FieldKind::TypeIndex:
+            case FieldKind::Integer:
+            case FieldKind::Byte: l.index = nInt++; break;
+            case FieldKind::FileName: l.index = nStr++; break;
+            case FieldKind::Support: l.index = nSup++; break;
+            case FieldKind::Unknown: break;
+            }
+        }
+        m_lines.push_back(l);
+        if (l.code.contains(QLatin1Char('(')) && !l.code.contains(QLatin1Char(')'))) inList = true;
+    }
+    // A type with one list shows its supports one per line under its header.
+    if (header >= 0 && kx_NVLLists(type) == 1) {
+        const bool all = type == KX_TYPE_OBJECTLIST;
+        const int n = all ? kx_NSupports(m_object) : kx_NUnrealSupports(m_object);
+        std::vector<Line> elements;
+        for (int k = headerSupports; k < n; ++k) {
+            Line e;
+            e.element = true;
+            e.index = k;
+            e.field = m_lines[header].field;
+            elements.push_back(e);
+        }
+        m_lines.insert(m_lines.begin() + header + 1, elements.begin(), elements.end());
+    }
 }
 
 bool CGenericEditDlg::IsRealList(const Line &l) const {
-    if (l.field < 0 || KindOfLetters(QString(QLatin1Char(l.code))) != FieldKind::Real) return false;
-    const QString letters = TemplateLines(kx_GetObjectType(m_object))[l.field].letters;
-    return letters.startsWith(QLatin1Char('(')) && letters.endsWith(QLatin1Char(')')) && letters.size() == 3;
+    if (l.field < 0 || l.element || !l.code.startsWith(QLatin1Char('(')) || !l.code.endsWith(QLatin1Char(')')))
+        return false;
+    const QString inner = l.code.mid(1, l.code.size() - 2);
+    if (inner.isEmpty()) return false;
+    for (QChar c : inner)
+        if (!QStringLiteral("tfdK").contains(c)) return false;
+    return true;
+}
+
+bool CGenericEditDlg::IsSupportLine(const Line &l) const {
+    if (l.field < 0) return l.code == QLatin1String("v");
+    if (l.element) return false;
+    for (QChar c : l.code)
+        if (QStringLiteral("tfdK").contains(c)) return false;
+    const QString inner = QString(l.code).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    return !inner.isEmpty() && KindOfLetters(inner) == FieldKind::Support;
+}
+
+int CGenericEditDlg::WeightDecimals() const {
+    int places[4] = {4, 4, 4, 4};
+    if (m_doc.Model()) kx_UnitWtDecPlaces(m_doc.Model(), places);
+    const int kind = kx_GetTypeUnitWtKind(kx_GetObjectType(m_object));
+    return kind >= 0 && kind < 4 ? places[kind] : 4;
+}
+
+QString CGenericEditDlg::RealText(const Line &l) const {
+    kx_OBJ source = nullptr;
+    double v = 0.0;
+    kx_GetObjectRealOrRealSupport(m_object, l.index, &source, &v);
+    const int dec = Decimals(KindLetter(l.code), m_places);
+    if (source) return QString::asprintf("%s = %s (%.*f)", l.label.toLatin1().constData(), NameOf(source).toLatin1().constData(), dec, v);
+    return QString::asprintf("%s = %.*f", l.label.toLatin1().constData(), dec, v);
+}
+
+QString CGenericEditDlg::LocationText() const {
+    QStringList parts;
+    const int dec = std::min(m_places, 3);
+    for (int i = 0; i < m_numLocEntries; ++i) {
+        kx_OBJ source = nullptr;
+        double v = 0.0;
+        kx_GetObjectRealOrRealSupport(m_object, i, &source, &v);
+        parts << (source ? QLatin1Char(' ') + NameOf(source) : QString::asprintf("%.*f", dec, v));
+    }
+    return QStringLiteral("Location = (") + parts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString CGenericEditDlg::LineValue(int row) const {
     const Line &l = m_lines[row];
-    switch (l.code) {
-    case '0': return m_creating ? NameOf(m_object) : ObjectEditor::GetObjectNick(m_object);
-    case 'U': return QString::fromLatin1(kx_GetObjectRemark(m_object) ? kx_GetObjectRemark(m_object) : "");
-    case 'L': return QString::number(kx_GetObjectLayer(m_object));
-    case 'C': return QString::number(kx_GetObjectColor(m_object));
-    case 'V': return QString::number(kx_GetObjectVis(m_object));
-    case 'D': {
-        int32_t d[8];
-        int n = 0;
-        kx_GetObjectDivisions(m_object, d, &n);
-        QStringList parts;
-        for (int i = 0; i < n; ++i) parts << QString::number(d[i]);
-        return parts.join(QLatin1Char(' '));
-    }
-    default: break;
-    }
-    switch (KindOfLetters(QString(QLatin1Char(l.code)))) {
-    case FieldKind::Real: {
-        if (IsRealList(l)) {
-            QStringList texts;
-            for (const RealRow &r : ReadRealRows(m_object, l.index, -1, Decimals(l.code, m_places))) texts << r.text;
-            return texts.join(QLatin1Char(' '));
+    const auto integer = [this](int i) {
+        int32_t v = 0;
+        kx_GetObjectInt(m_object, i, &v);
+        return int(v);
+    };
+    if (l.field < 0) {
+        switch (l.code.at(0).toLatin1()) {
+        case '0': {
+            if (kx_GetObjectError(m_object) == KX_ERR_NAME_IN_USE) {
+                // The name was in use when the record was read: the record's
+                // own text, which the remark keeps.
+                const QStringList words = QString::fromLatin1(kx_GetObjectRemark(m_object) ? kx_GetObjectRemark(m_object) : "")
+                                              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                return words.size() > 1 ? words[1] : QStringLiteral("?");
+            }
+            return m_creating ? NameOf(m_object) : ObjectEditor::GetObjectNick(m_object);
         }
+        case '1': {
+            const QString remark = QString::fromLatin1(kx_GetObjectRemark(m_object) ? kx_GetObjectRemark(m_object) : "");
+            if (kx_GetObjectError(m_object) == KX_ERR_NAME_IN_USE) {
+                const QStringList pieces = remark.split(QLatin1Char('"'), Qt::SkipEmptyParts);
+                return pieces.size() > 1 ? pieces[1] : QString();
+            }
+            return remark;
+        }
+        case '2': return QString::number(kx_GetObjectLayer(m_object));
+        case '3': return QString::asprintf("%.*f", WeightDecimals(), kx_GetObjectUnitWt(m_object));
+        case '4': return QString::number(kx_GetObjectColor(m_object));
+        case '5': return QString::number(kx_GetObjectVis(m_object));
+        case '6': return QString::number(integer(l.index));
+        case '7': case '8': case '9': {
+            const int pairs = l.code.at(0).toLatin1() - '6';
+            QStringList parts;
+            for (int i = 0; i < 2 * pairs; ++i) parts << QString::number(integer(i));
+            return parts.join(QLatin1Char(' '));
+        }
+        case 'v': {
+            kx_OBJ s = nullptr;
+            kx_GetObjectUnrealSup(m_object, 0, &s);
+            return CVzfDoc::ObjectTypeAndName(s);
+        }
+        case '!': {
+            QStringList parts;
+            for (const RealRow &r : ReadRealRows(m_object, 0, m_numLocEntries, m_places)) parts << r.text;
+            return parts.join(QLatin1Char(' '));
+        }
+        default: return {};
+        }
+    }
+    if (l.element || l.inList || l.code.startsWith(QLatin1Char('('))) return {};
+    switch (KindOfLetters(l.code)) {
+    case FieldKind::Real: {
         double v = 0.0;
         kx_GetObjectReal(m_object, l.index, &v);
-        return QString::asprintf("%.*f", Decimals(l.code, m_places), v);
+        return QString::asprintf("%.*f", Decimals(KindLetter(l.code), m_places), v);
     }
     case FieldKind::TypeIndex:
     case FieldKind::Integer:
-    case FieldKind::Byte: {
-        int32_t v = 0;
-        kx_GetObjectInt(m_object, l.index, &v);
-        return QString::number(v);
-    }
+    case FieldKind::Byte: return QString::number(integer(l.index));
     case FieldKind::FileName: return QString::fromLatin1(kx_GetObjectStr(m_object, l.index));
     case FieldKind::Support: {
-        // A list shows every member from its first on.
-        const bool list = l.field >= 0 && TemplateLines(kx_GetObjectType(m_object))[l.field].letters.startsWith(QLatin1Char('('));
-        QStringList names;
-        const int n = list ? kx_NUnrealSupports(m_object) : l.index + 1;
-        for (int i = l.index; i < n; ++i) {
-            kx_OBJ s = nullptr;
-            kx_GetObjectUnrealSup(m_object, i, &s);
-            names << NameOf(s);
-        }
-        return names.join(QLatin1Char(' '));
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(m_object, l.index, &s);
+        return CVzfDoc::ObjectTypeAndName(s);
     }
     default: return {};
     }
 }
 
 QString CGenericEditDlg::Text(const Line &l) const {
+    const int type = kx_GetObjectType(m_object);
+    if (l.element) {
+        kx_OBJ s = nullptr;
+        if (type == KX_TYPE_OBJECTLIST) kx_GetObjectSup(m_object, l.index, &s);
+        else kx_GetObjectUnrealSup(m_object, l.index, &s);
+        return QStringLiteral("   ") + CVzfDoc::ObjectTypeAndName(s);
+    }
+    if (l.field < 0) {
+        const QString v = LineValue(int(&l - m_lines.data()));
+        switch (l.code.at(0).toLatin1()) {
+        case '0': return QStringLiteral("Name = ") + v;
+        case '1': return QStringLiteral("User data = ") + v;
+        case '2': {
+            char name[kx_LAYERNAME_SIZE + 1] = {0};
+            if (m_doc.Model()) kx_GetLayerName(m_doc.Model(), kx_GetObjectLayer(m_object), name);
+            return QStringLiteral("Layer = %1 %2").arg(v, QString::fromLatin1(name));
+        }
+        case '3': return QStringLiteral("Weight = ") + v;
+        case '4': return QStringLiteral("Color = ") + v;
+        case '5': return QStringLiteral("Visibility = ") + v;
+        case '6': return QStringLiteral("Orientation = ") + v;
+        case '7': case '8': case '9': {
+            const QStringList d = v.split(QLatin1Char(' '));
+            QStringList pairs;
+            for (int i = 0; i + 1 < d.size(); i += 2) pairs << d[i] + QLatin1Char('x') + d[i + 1];
+            return QStringLiteral("Divisions = ") + pairs.join(QStringLiteral(", "));
+        }
+        case 'v': return QStringLiteral("Relabel = ") + v;
+        case '!': return LocationText();
+        default: return v;
+        }
+    }
+    if (l.code.startsWith(QLatin1Char('('))) {
+        int32_t size = 0;
+        kx_GetObjectVLListSize(m_object, l.index, &size);
+        // A list whose only element is still *EMPTY* holds nothing yet.
+        if (l.index == 0 && kx_NVLLists(type) == 1 && size > 0 && !IsRealList(l)) {
+            const bool all = type == KX_TYPE_OBJECTLIST;
+            int first = 0;
+            for (const Line &o : m_lines)
+                if (o.element && o.field == l.field) {
+                    first = o.index;
+                    break;
+                }
+            kx_OBJ s = nullptr;
+            if (all) kx_GetObjectSup(m_object, first, &s);
+            else kx_GetObjectUnrealSup(m_object, first, &s);
+            if (s == kx_INVALIDOBJECT) size = 0;
+        }
+        return QStringLiteral("%1 (%2)").arg(l.label).arg(size);
+    }
+    if (l.inList) return l.label;
     const QString v = LineValue(int(&l - m_lines.data()));
-    if (l.code == 'T') {
+    switch (KindOfLetters(l.code)) {
+    case FieldKind::Real: return RealText(l);
+    case FieldKind::TypeIndex: {
         int tIndex = 0;
         for (const Line &o : m_lines) {
-            if (o.code == 'T') ++tIndex;
+            if (!o.element && o.field >= 0 && o.code.startsWith(QLatin1Char('T'))) ++tIndex;
             if (&o == &l) break;
         }
-        const QString note = TypeValueAnnotation(kx_GetObjectType(m_object), tIndex, v.toInt());
+        if (type == KX_TYPE_BLENDSURF2) {
+            QStringList bits;
+            for (int b = 0; b < 4; ++b)
+                if (v.toInt() & (1 << b)) bits << QString::number(b + 1);
+            return QStringLiteral("%1 = %2").arg(l.label, bits.isEmpty() ? QStringLiteral("NONE") : bits.join(QStringLiteral(", ")));
+        }
+        const QString note = TypeValueAnnotation(type, tIndex, v.toInt());
         return note.isEmpty() ? QStringLiteral("%1 = %2").arg(l.label, v) : QStringLiteral("%1 = %2 %3").arg(l.label, v, note);
     }
-    return QStringLiteral("%1 = %2").arg(l.label, v);
+    default: return QStringLiteral("%1 = %2").arg(l.label, v);
+    }
 }
 
 void CGenericEditDlg::Rebuild() {
@@ -228,10 +462,12 @@ void CGenericEditDlg::Rebuild() {
 QString CGenericEditDlg::EditLine(int row, const QString &text) {
     if (row < 0 || row >= static_cast<int>(m_lines.size())) return {};
     const Line &l = m_lines[row];
+    if (l.element || l.inList || l.code.startsWith(QLatin1Char('('))) return {};
     const int type = kx_GetObjectType(m_object);
     const QString typeName = QString::fromLatin1(kx_GetTypeName(type));
     int level = kDefinitionChanged;
-    switch (l.code) {
+    const char code = l.field < 0 ? l.code.at(0).toLatin1() : 0;
+    switch (code) {
     case '0': {
         if (m_doc.Editor().IsUsedByPendingEdit(m_object))
             return QStringLiteral("Can't edit name of support during re-entrant edit.");
@@ -253,26 +489,28 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
             }
         }
         const QByteArray bytes = name.toLatin1();
-        int code = kx_ValidObjectName(m_doc.Model(), bytes.constData());
-        if (!m_doc.Editor().IsOutsideEditChain(name)) code = KX_ERR_NAME_IN_USE;
-        if (code != 0 && name != old) {
-            switch (code) {
+        int rc = kx_ValidObjectName(m_doc.Model(), bytes.constData());
+        if (!m_doc.Editor().IsOutsideEditChain(name)) rc = KX_ERR_NAME_IN_USE;
+        if (rc != 0 && name != old) {
+            switch (rc) {
             case KX_ERR_NAME_IN_USE: return QStringLiteral("Object name %1 is already in use.").arg(name);
             case 29:
                 return QStringLiteral("Object name %1 contains 1 or more illegal\ncharacters. (Illegal set: %2 )")
                     .arg(name, QStringLiteral(".,;:/*?(){}+-^\""));
             case 30: return QStringLiteral("Object name can't be blank.");
             case 44: return QStringLiteral("Object name %1 is too long.\n (limit %2 characters)").arg(name).arg(16);
-            default: return QStringLiteral("Invalid object name: %1\n error %2").arg(name).arg(code);
+            default: return QStringLiteral("Invalid object name: %1\n error %2").arg(name).arg(rc);
             }
         }
         if (name == old) return {}; // unchanged: no change level
         if (m_creating) kx_SetObjectName(m_object, bytes.constData());
         else ObjectEditor::SetObjectNick(m_object, name);
+        setWindowTitle(QStringLiteral("%1 %2 %3")
+                           .arg(m_creating ? QStringLiteral("Creating") : QStringLiteral("Editing"), typeName, name));
         level = kPropertiesChanged;
         break;
     }
-    case 'U': {
+    case '1': {
         QStringList refusals;
         if (text.contains(QLatin1Char('"')))
             refusals << QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.");
@@ -282,19 +520,28 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
         level = kPropertiesChanged;
         break;
     }
-    case 'L': case 'C': {
+    case '2': case '4': {
         long long v = 0;
         // The layer prompt checks 0 to 255, both inclusive, with the range
         // check's own message.
         const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
-        const FieldCheck c = ReadInteger(text, 0, 255, v, l.code == 'L' ? layers.GetPrompt().Text() : QString());
+        const FieldCheck c = ReadInteger(text, 0, 255, v, code == '2' ? layers.GetPrompt().Text() : QString());
         if (!c.ok) return c.message;
-        if (l.code == 'L') kx_SetObjectLayer(m_object, int(v));
+        if (code == '2') kx_SetObjectLayer(m_object, int(v));
         else kx_SetObjectColor(m_object, int(v));
         level = kPropertiesChanged;
         break;
     }
-    case 'V': {
+    case '3': {
+        double v = 0.0;
+        const CFloatRangeCheck weights(ctInclusive, -3.4028234663852886e38, ctInclusive, 3.4028234663852886e38);
+        const FieldCheck c = ReadReal(text, -3.4028234663852886e38, 3.4028234663852886e38, v, weights.GetPrompt().Text());
+        if (!c.ok) return c.message;
+        kx_SetObjectUnitWt(m_object, v);
+        level = kPropertiesChanged;
+        break;
+    }
+    case '5': {
         long long v = 0;
         const FieldCheck c = ReadInteger(text, -32767, 32767, v);
         if (!c.ok) return c.message;
@@ -302,11 +549,20 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
         level = kPropertiesChanged;
         break;
     }
-    case 'D': {
+    case '6': {
+        long long v = 0;
+        if (!ParseStrictInteger(text.trimmed(), v) || v < INT32_MIN || v > INT32_MAX)
+            return QStringLiteral("Please enter an integer.");
+        if (v != 0 && v != 1) return QStringLiteral("%1 is out of range for orient (0 or 1)").arg(v);
+        int32_t old = 0;
+        kx_GetObjectInt(m_object, l.index, &old);
+        if (old == v) return {};
+        kx_SetObjectInt(m_object, l.index, int32_t(v));
+        break;
+    }
+    case '7': case '8': case '9': {
         const QStringList parts = text.simplified().split(QRegularExpression(QStringLiteral("[ x,]+")), Qt::SkipEmptyParts);
-        int32_t d[8];
-        int n = 0;
-        kx_GetObjectDivisions(m_object, d, &n);
+        const int n = 2 * (code - '6');
         if (parts.size() != n) return QStringLiteral("Please enter %1 integers.").arg(n);
         int32_t nd[8];
         for (int i = 0; i < n; ++i) {
@@ -325,7 +581,7 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
             if (total > 1024)
                 keep = ask(QStringLiteral("%1 x %2 = %3 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
                                .arg(nd[0]).arg(nd[1]).arg(total));
-        } else if (n >= 4) {
+        } else {
             const int dm = std::max(1, kx_GetModelDivMult(m_doc.Model()));
             const bool solid = n >= 6;
             double total = 1.0;
@@ -348,14 +604,35 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
                 keep = ask(counts + QStringLiteral("That's a LOT of subdivisions.\nDo you really need so many?\n") +
                            QString::asprintf("(Tabulation will use about %.1f MB.)", size));
         }
-        if (keep) kx_SetObjectDivisions(m_object, nd, n);
+        if (keep)
+            for (int i = 0; i < n; ++i) kx_SetObjectInt(m_object, i, nd[i]);
+        break;
+    }
+    case '!': {
+        // The location reals, typed one after the other.
+        const QStringList parts = text.simplified().split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
+        if (parts.size() != m_numLocEntries) return QStringLiteral("Please enter %1 numbers.").arg(m_numLocEntries);
+        std::vector<double> values;
+        for (const QString &p : parts) {
+            double v = 0.0;
+            if (!ParseStrictReal(p, v)) return QStringLiteral("Please enter a number.");
+            values.push_back(v);
+        }
+        for (int i = 0; i < m_numLocEntries; ++i) kx_SetObjectRealConstant(m_object, i, values[size_t(i)]);
+        break;
+    }
+    case 'v': {
+        kx_OBJ s = kx_GetObjectFromName(m_doc.Model(), text.trimmed().toLatin1().constData());
+        if (!s) return QStringLiteral("%1 not found").arg(text.trimmed());
+        if (s == m_object || kx_SetObjectUnreal(m_object, 0, s) != 0)
+            return QStringLiteral("%1 cannot serve as %2").arg(NameOf(s), l.label);
         break;
     }
     default:
-        switch (KindOfLetters(QString(QLatin1Char(l.code)))) {
+        switch (KindOfLetters(l.code)) {
         case FieldKind::Real: {
             double v = 0.0;
-            if (!ParseStrictReal(text, v)) return QStringLiteral("Please enter a number.");
+            if (!ParseStrictReal(text.trimmed(), v)) return QStringLiteral("Please enter a number.");
             kx_SetObjectRealConstant(m_object, l.index, v);
             break;
         }
@@ -363,12 +640,32 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
         case FieldKind::Integer:
         case FieldKind::Byte: {
             long long v = 0;
-            if (!ParseStrictInteger(text, v) || v < INT32_MIN || v > INT32_MAX) return QStringLiteral("Please enter an integer.");
+            if (!ParseStrictInteger(text.trimmed(), v) || v < INT32_MIN || v > INT32_MAX)
+                return QStringLiteral("Please enter an integer.");
             const int iv = static_cast<int>(v);
-            if (l.code == 'T' && !kx_IsValidKind(type, iv)) return QStringLiteral("%1 is invalid type for %2").arg(iv).arg(typeName);
-            if (l.code == 'b' && (iv < 0 || iv > 255)) return QStringLiteral("%1 is out of range for byte (0-255)").arg(iv);
-            if (l.code == 'i' && !kx_IsValidInteger(type, l.index + 1, iv))
+            const char k = KindLetter(l.code);
+            if (k == 'T' && !kx_IsValidKind(type, iv)) return QStringLiteral("%1 is invalid type for %2").arg(iv).arg(typeName);
+            if (k == 'b' && (iv < 0 || iv > 255)) return QStringLiteral("%1 is out of range for byte (0-255)").arg(iv);
+            if (k == 'i' && !kx_IsValidInteger(type, l.index + 1, iv))
                 return QStringLiteral("%1 is invalid integer value for %2").arg(iv).arg(typeName);
+            if (k == 'i' && IsContoursType(type) && (l.index == 0 || l.index == 1)) {
+                // The first and last index give the number of cuts, each one
+                // evaluated on every surface: a count the evaluation can finish.
+                int32_t other = 0;
+                kx_GetObjectInt(m_object, 1 - l.index, &other);
+                const long long levels = std::llabs(static_cast<long long>(iv) - other) + 1;
+                if (levels > kMaxContourLevels)
+                    return QStringLiteral("%1 is out of range for %2: indices %3 to %4 make %5 contours (limit %6).")
+                        .arg(iv)
+                        .arg(l.label.trimmed())
+                        .arg(l.index == 0 ? iv : other)
+                        .arg(l.index == 0 ? other : iv)
+                        .arg(levels)
+                        .arg(kMaxContourLevels);
+            }
+            int32_t old = 0;
+            kx_GetObjectInt(m_object, l.index, &old);
+            if (old == iv) return {};
             kx_SetObjectInt(m_object, l.index, iv);
             break;
         }
@@ -398,29 +695,73 @@ void CGenericEditDlg::Refused(const QString &refusal) {
 
 void CGenericEditDlg::OnEditAttribute() {
     const int row = m_list->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_lines.size())) {
+    // No selection, or one element of a list: nothing to edit.
+    if (row < 0 || row >= static_cast<int>(m_lines.size()) || m_lines[size_t(row)].element || !m_templated) {
         platform::Beep(platform::MB_ICONINFORMATION);
         return;
     }
-    const Line l = m_lines[row];
+    const Line l = m_lines[size_t(row)];
     const int type = kx_GetObjectType(m_object);
     const QByteArray label = l.label.toLatin1();
-    // A support is picked in the views while the dialog waits.
-    if (KindOfLetters(QString(QLatin1Char(l.code))) == FieldKind::Support && l.field >= 0) {
-        m_pickField = l.field;
+    if (l.field >= 0 && (l.code.startsWith(QLatin1Char('(')) || l.inList) && kx_NVLLists(type) > 1) {
+        platform::Beep(platform::MB_ICONWARNING);
+        platform::MessageBox(QStringLiteral("%1 has multiple variable-length\nlists; this data can't be edited here.\n"
+                                            "(Try Edit/ Model File.)")
+                                 .arg(QString::fromLatin1(kx_GetTypeName(type))),
+                             windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        return;
+    }
+    // A support, or a list of supports, is picked in the views while the
+    // dialog waits.
+    if (IsSupportLine(l)) {
+        int field = l.field;
+        if (l.inList)
+            for (int i = row; i >= 0; --i)
+                if (m_lines[size_t(i)].code.startsWith(QLatin1Char('('))) {
+                    field = m_lines[size_t(i)].field;
+                    break;
+                }
+        m_pickField = l.field < 0 ? -2 : field;
         done(kEditPickSupports);
         return;
     }
     // A list of reals is edited as a table.
     if (IsRealList(l)) {
         CEditRealDlg table(m_object, l.label,
-                           ReadRealRows(m_object, l.index, -1, Decimals(l.code, m_places)), {}, this);
+                           ReadRealRows(m_object, l.index, -1, Decimals(KindLetter(l.code), m_places)), {}, this);
         if (table.exec() != QDialog::Accepted) return;
         const QString warning = WriteRealRows(m_object, l.index, table.Rows(), true);
         if (!warning.isEmpty())
             platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
         m_level = std::max(m_level, int(kDefinitionChanged));
         Rebuild();
+        return;
+    }
+    // The reals paired with a list's supports (weights, end parameter
+    // values): one row per element.
+    if (l.inList && KindOfLetters(l.code) == FieldKind::Real) {
+        QStringList labels;
+        for (const Line &o : m_lines)
+            if (o.element) labels << Text(o).trimmed();
+        const int count = kx_NRealsAndRealSups(m_object) - l.index;
+        if (count <= 0) {
+            platform::Beep(platform::MB_ICONINFORMATION);
+            return;
+        }
+        while (labels.size() < count) labels << QString::number(labels.size() + 1);
+        while (labels.size() > count) labels.removeLast();
+        CEditRealDlg table(m_object, l.label, ReadRealRows(m_object, l.index, count, 6), labels, this);
+        if (table.exec() != QDialog::Accepted) return;
+        const QString warning = WriteRealRows(m_object, l.index, table.Rows(), false);
+        if (!warning.isEmpty())
+            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        kx_InvalidateObject(m_object);
+        m_level = std::max(m_level, int(kDefinitionChanged));
+        Rebuild();
+        return;
+    }
+    if (l.field >= 0 && (l.inList || l.code.startsWith(QLatin1Char('(')))) {
+        platform::Beep(platform::MB_ICONINFORMATION);
         return;
     }
     // A text prompt, asked again with the refused text until the field
@@ -446,22 +787,30 @@ void CGenericEditDlg::OnEditAttribute() {
             Refused(refusal);
         }
     };
-    switch (l.code) {
+    const char code = l.field < 0 ? l.code.at(0).toLatin1() : 0;
+    switch (code) {
     case '0': askText(16); return;
-    case 'U': askText(40); return;
-    case 'L': {
+    case '1': askText(40); return;
+    case '2': {
         const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
         int layer = kx_GetObjectLayer(m_object);
         if (PromptForLayer(m_doc.Model(), layer, &layers, label.constData())) EditLine(row, QString::number(layer));
         return;
     }
-    case 'C': {
+    case '3': {
+        const CFloatRangeCheck weights(ctInclusive, -3.4028234663852886e38, ctInclusive, 3.4028234663852886e38);
+        double v = kx_GetObjectUnitWt(m_object);
+        if (PromptForReal(v, WeightDecimals(), &weights, label.constData()))
+            if (const QString refusal = EditLine(row, QString::number(v, 'g', 17)); !refusal.isEmpty()) Refused(refusal);
+        return;
+    }
+    case '4': {
         CColorPickDlg colours(this);
         colours.m_color = kx_GetObjectColor(m_object);
         if (colours.exec() == QDialog::Accepted) EditLine(row, QString::number(colours.m_color));
         return;
     }
-    case 'V': {
+    case '5': {
         const int cls = kx_GetTypeClass(type);
         const VisKind kind = type == KX_TYPE_WIREFRAME      ? VisKind::WireFrame
                              : cls == KX_CLASS_CURVE        ? VisKind::Curve
@@ -480,30 +829,52 @@ void CGenericEditDlg::OnEditAttribute() {
         if (const QString refusal = EditLine(row, QString::number(value)); !refusal.isEmpty()) Refused(refusal);
         return;
     }
-    case 'D': {
-        int32_t d[8];
-        int n = 0;
-        kx_GetObjectDivisions(m_object, d, &n);
-        if (n < 2) return;
+    case '6': askInteger(); return;
+    case '7': case '8': case '9': {
+        const int n = 2 * (code - '6');
+        int32_t d[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < n; ++i) kx_GetObjectInt(m_object, i, &d[i]);
         CDivisionsDlg divisions(n / 2, this);
         for (int i = 0; i < n; ++i) divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
         // Over the limit: the warning, then the dialog again with the old values.
         for (;;) {
             if (divisions.exec() != QDialog::Accepted) return;
             QStringList texts;
-            for (const QString &t : divisions.m_texts) texts << t;
+            for (int i = 0; i < n; ++i) texts << divisions.m_texts[std::size_t(i)];
             const QString refusal = EditLine(row, texts.join(QLatin1Char(' ')));
             if (refusal.isEmpty()) return;
             platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
             for (int i = 0; i < n; ++i) divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
         }
     }
+    case '!': {
+        // The location reals in the table of reals, labelled as the
+        // template names them.
+        QStringList labels;
+        const auto lines = TemplateLines(type);
+        for (const TemplateLine &t : lines)
+            if (KindOfLetters(t.letters) == FieldKind::Real && labels.size() < m_numLocEntries) labels << t.label;
+        static const int kParamTypes[] = {KX_TYPE_ABSBEAD, KX_TYPE_RELBEAD, KX_TYPE_ABSRING, KX_TYPE_RELRING,
+                                          KX_TYPE_ABSMAGNET, KX_TYPE_RELMAGNET, KX_TYPE_TMABSMAGNET, KX_TYPE_TMABSRING};
+        const bool parameters = std::find(std::begin(kParamTypes), std::end(kParamTypes), type) != std::end(kParamTypes);
+        CEditRealDlg table(m_object, QStringLiteral("Edit Location"),
+                           ReadRealRows(m_object, 0, m_numLocEntries, parameters ? 6 : m_places), labels, this);
+        if (table.exec() != QDialog::Accepted) return;
+        const QString warning = WriteRealRows(m_object, 0, table.Rows(), false);
+        if (!warning.isEmpty())
+            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        kx_InvalidateObject(m_object);
+        m_level = std::max(m_level, int(kDefinitionChanged));
+        Rebuild();
+        return;
+    }
     default: break;
     }
-    switch (KindOfLetters(QString(QLatin1Char(l.code)))) {
+    switch (KindOfLetters(l.code)) {
     case FieldKind::TypeIndex: {
         int tIndex = 0;
-        for (int i = 0; i <= row; ++i) tIndex += m_lines[i].code == 'T';
+        for (int i = 0; i <= row; ++i)
+            tIndex += !m_lines[size_t(i)].element && m_lines[size_t(i)].field >= 0 && m_lines[size_t(i)].code.startsWith(QLatin1Char('T'));
         int32_t value = 0;
         kx_GetObjectInt(m_object, l.index, &value);
         if (type == KX_TYPE_BLENDSURF2) {
@@ -529,7 +900,7 @@ void CGenericEditDlg::OnEditAttribute() {
     case FieldKind::Byte: askInteger(); return;
     case FieldKind::Real: {
         // One real: a number or a real-valued object, in the table of reals.
-        CEditRealDlg one(m_object, l.label, ReadRealRows(m_object, l.index, 1, Decimals(l.code, m_places)),
+        CEditRealDlg one(m_object, l.label, ReadRealRows(m_object, l.index, 1, Decimals(KindLetter(l.code), m_places)),
                          {l.label}, this);
         if (one.exec() != QDialog::Accepted) return;
         const QString warning = WriteRealRows(m_object, l.index, one.Rows(), false);
@@ -562,9 +933,33 @@ void CGenericEditDlg::OnEditAttribute() {
 }
 
 void CGenericEditDlg::accept() {
+    // Every support must be an object; an ObjectList may hold *EMPTY*.
+    if (kx_GetObjectType(m_object) != KX_TYPE_OBJECTLIST) {
+        const int n = kx_NSupports(m_object);
+        for (int i = 0; i < n; ++i) {
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectSup(m_object, i, &s) == 0 && s == kx_INVALIDOBJECT) {
+                platform::MessageBox(QStringLiteral("Cannot create object using *EMPTY* as a support."), windowTitle(),
+                                     platform::MB_OK, this);
+                return;
+            }
+        }
+    }
     if (m_locked->isChecked() != bool(kx_GetObjectLocked(m_object))) {
         kx_SetObjectLocked(m_object, m_locked->isChecked());
         m_level = std::max(m_level, int(kPropertiesChanged));
+    }
+    // A new object's mirror plane and frame become the defaults of the
+    // next creations.
+    if (m_creating) {
+        const auto support = [this](const char *letters) -> kx_OBJ {
+            const int k = kx_GetObjectSupportIndex(m_object, letters);
+            kx_OBJ s = nullptr;
+            if (k > 0) kx_GetObjectUnrealSup(m_object, k - 1, &s);
+            return s == kx_INVALIDOBJECT ? nullptr : s;
+        };
+        if (kx_OBJ plane = support("jJO")) m_doc.Editor().SetLastPlaneSupport(plane);
+        if (kx_OBJ frame = support("F")) m_doc.Editor().SetLastFrameSupport(frame);
     }
     QDialog::accept();
 }

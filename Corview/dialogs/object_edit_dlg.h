@@ -27,8 +27,8 @@ public:
     CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QWidget *parent = nullptr);
 
     int ChangeLevel() const { return m_level; }
-    // The template line of the selected list line (-1 for a line of the
-    // dialog's own fields).
+    // The template line whose supports are to be picked (-2 for a curve's
+    // relabel support, -1 for none).
     int PickField() const { return m_pickField; }
     QListWidget *List() const { return m_list; }
     // Edits the field of a list line with a typed text; the refusal in
@@ -43,15 +43,26 @@ protected:
     kx_OBJ Object() const { return m_object; }
 
 private:
+    // One line of the list. Own lines carry the codes '0' name, '1' user
+    // data, '2' layer, '3' weight, '4' colour, '5' visibility, '6'
+    // orientation, '7' to '9' divisions, 'v' relabel and '!' location;
+    // template lines carry their letters.
     struct Line {
-        char code;     // '0' name, 'L' layer, 'C' colour, 'V' visibility, 'D' divisions, or the template letter
-        int field;     // template line, -1 for the dialog's own
-        int index;     // value index in its store (real, integer, support, string)
+        QString code;
         QString label;
+        int field = -1;       // template line, -1 for the dialog's own
+        int index = 0;        // real, integer, support or string index (list number for a list header)
+        bool inList = false;  // a template line inside a list (after a header)
+        bool element = false; // one element of a list: shown, never edited
     };
+    void BuildLines();
     void Rebuild();
     bool IsRealList(const Line &line) const;
+    bool IsSupportLine(const Line &line) const;
     QString Text(const Line &line) const;
+    QString RealText(const Line &line) const;
+    QString LocationText() const;
+    int WeightDecimals() const;
     void OnEditAttribute();
     // Shows why a typed value was refused.
     void Refused(const QString &refusal);
@@ -61,12 +72,15 @@ private:
     kx_OBJ m_object;
     bool m_creating;
     int m_places;
+    int m_numLocEntries = 0; // leading reals shown together as the Location line
+    bool m_templated = true; // false for a type without a field template
     int m_level = kNoChange;
     int m_pickField = -1;
     std::vector<Line> m_lines;
     QListWidget *m_list;
     QCheckBox *m_locked;
     QLabel *m_error;
+    QPushButton *m_edit = nullptr;
     QVBoxLayout *m_side = nullptr;
 };
 

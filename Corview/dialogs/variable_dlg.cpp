@@ -1,6 +1,12 @@
 #include "dialogs/variable_dlg.h"
 
+#include "dialogs/field_controls.h"
 #include "dialogs/units_dlg.h"
+#include "document/number_fields.h"
+
+#include <kxkernel/error_codes.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +14,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -20,44 +27,38 @@ CVariableDlg::CVariableDlg(CVzfDoc &doc, kx_OBJ variable, bool creating, Variabl
                        .arg(creating ? QStringLiteral("Creating") : QStringLiteral("Editing"), fields.name));
     setWindowModality(Qt::ApplicationModal);
     m_items = VariableSources(variable, &m_names);
-    m_name = new QLineEdit(fields.name);
-    m_name->setMaxLength(16);
+    m_name = new CEditName(variable, fields.name);
     m_locked = new QCheckBox(QStringLiteral("Locked"));
     m_locked->setChecked(fields.locked);
-    m_userData = new QLineEdit(fields.userData);
-    m_userData->setMaxLength(40);
-    m_layer = new QSpinBox;
-    m_layer->setRange(0, 255);
-    m_layer->setValue(fields.layer);
+    m_userData = new CEditUserData(fields.userData);
+    m_layer = new CEditLayer(doc.Model(), fields.layer, this);
     m_value = MakeCombo(fields.value);
     m_low = MakeCombo(fields.low);
     m_high = MakeCombo(fields.high);
-    m_units = new QLineEdit(fields.units);
-    auto *other = new QPushButton(QStringLiteral("Other..."));
-    other->setAutoDefault(false);
-    connect(other, &QPushButton::clicked, this, [this] {
-        CAdvDimsDlg dims(this);
-        std::array<int, 4> p{0, 0, 0, 0};
-        CAdvDimsDlg::ParseUnits(m_units->text(), p);
-        dims.SetPowers(p);
-        if (dims.exec() == QDialog::Accepted) m_units->setText(CAdvDimsDlg::UnitsText(dims.Powers()));
-    });
+    m_units = new CEditUnits(fields.units);
+    m_error = new QLabel;
+    m_error->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+    if (const int e = kx_GetObjectError(variable)) m_error->setText(QStringLiteral("Error %1").arg(kx_GetErrorNumber(e)));
+    else m_error->hide();
     auto *form = new QFormLayout;
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(m_name);
     nameRow->addWidget(m_locked);
     form->addRow(QStringLiteral("Name"), nameRow);
     form->addRow(QStringLiteral("User Data"), m_userData);
-    form->addRow(QStringLiteral("Layer"), m_layer);
+    auto *layerRow = new QHBoxLayout;
+    layerRow->addWidget(m_layer);
+    layerRow->addWidget(m_layer->Names(), 1);
+    form->addRow(QStringLiteral("Layer"), layerRow);
     form->addRow(QStringLiteral("Value"), m_value);
     auto *limits = new QGroupBox(QStringLiteral("Limits"));
     auto *limitForm = new QFormLayout(limits);
     limitForm->addRow(QStringLiteral("Low"), m_low);
     limitForm->addRow(QStringLiteral("High"), m_high);
     auto *dimsBox = new QGroupBox(QStringLiteral("Dimensions"));
-    auto *dimsRow = new QHBoxLayout(dimsBox);
-    dimsRow->addWidget(m_units, 1);
-    dimsRow->addWidget(other);
+    auto *dimsColumn = new QVBoxLayout(dimsBox);
+    m_units->AddTo(dimsColumn);
+    connect(m_units, &CEditUnits::unitsChanged, this, &CVariableDlg::OnUnitsChanged);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -65,12 +66,33 @@ CVariableDlg::CVariableDlg(CVzfDoc &doc, kx_OBJ variable, bool creating, Variabl
     all->addLayout(form);
     all->addWidget(limits);
     all->addWidget(dimsBox);
+    all->addWidget(m_error);
     all->addWidget(buttons);
-    connect(m_locked, &QCheckBox::toggled, this, [=](bool on) {
-        for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_userData, m_layer, m_value, limits, dimsBox})
+    connect(m_locked, &QCheckBox::toggled, this, [=, this](bool on) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_userData, m_layer, m_layer->Names(), m_value, limits,
+                                                          dimsBox})
             w->setEnabled(!on);
     });
     emit m_locked->toggled(m_locked->isChecked());
+}
+
+void CVariableDlg::OnUnitsChanged() {
+    // The numbers take the decimals of the new units; a name stays as it is.
+    const int decimals = m_units->Dimensionless() || !m_doc.Model() ? 6 : kx_GetModelPlaces(m_doc.Model());
+    for (QComboBox *box : {m_value, m_low, m_high}) {
+        const QString text = box->currentText();
+        qsizetype lead = 0;
+        while (lead < text.size() && text[lead] == QLatin1Char(' ')) ++lead;
+        double v = 0.0;
+        if (lead == text.size() || !ParseStrictReal(text.mid(lead), v)) continue;
+        box->setCurrentIndex(-1);
+        box->setEditText(QString::asprintf("%.*f", decimals, v));
+    }
+}
+
+void CVariableDlg::reject() {
+    m_name->SetSuppress(true);
+    QDialog::reject();
 }
 
 QComboBox *CVariableDlg::MakeCombo(const QString &text) {
@@ -99,6 +121,7 @@ void CVariableDlg::ReadBack() {
 }
 
 void CVariableDlg::accept() {
+    if (m_name->hasFocus() && !m_name->Validate()) return;
     ReadBack();
     const QString refusal = CheckVariableFields(m_variable, m_fields);
     if (!refusal.isEmpty()) {

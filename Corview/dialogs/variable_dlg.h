@@ -8,20 +8,30 @@
 
 #include <QDialog>
 
+class CEditLayer;
+class CEditName;
+class CEditUnits;
+class CEditUserData;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
-class QRadioButton;
-class QSpinBox;
 
 class CVariableDlg : public QDialog {
     Q_OBJECT
 public:
+    // Cancel: leaving the name does not check it.
+    void reject() override;
     CVariableDlg(CVzfDoc &doc, kx_OBJ variable, bool creating, VariableFields &fields, QWidget *parent = nullptr);
     QComboBox *Value() const { return m_value; }
     QComboBox *Low() const { return m_low; }
     QComboBox *High() const { return m_high; }
-    QLineEdit *Units() const { return m_units; }
+    CEditUnits *Units() const { return m_units; }
+    CEditName *Name() const { return m_name; }
+    CEditLayer *Layer() const { return m_layer; }
+    QLabel *ErrorText() const { return m_error; }
+    // The value and limits take the decimals of the new units.
+    void OnUnitsChanged();
 
 private:
     void accept() override;
@@ -31,8 +41,11 @@ private:
     CVzfDoc &m_doc;
     kx_OBJ m_variable;
     VariableFields &m_fields;
-    QLineEdit *m_name, *m_userData, *m_units;
-    QSpinBox *m_layer;
+    CEditName *m_name;
+    CEditUserData *m_userData;
+    CEditUnits *m_units;
+    CEditLayer *m_layer;
+    QLabel *m_error;
     QCheckBox *m_locked;
     QComboBox *m_value, *m_low, *m_high;
     QStringList m_items, m_names;

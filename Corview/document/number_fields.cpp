@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -25,9 +26,36 @@ double LeadingReal(const QString &text) {
 }
 
 bool ParseStrictReal(const QString &text, double &value) {
-    const QByteArray bytes = Digits(text);
-    if (bytes.isEmpty()) return false;
+    // Only digits, one point, signs and a lower-case exponent mark; a blank
+    // anywhere is refused.
+    static const char kChars[] = "0123456789.+-e";
+    const QByteArray bytes = text.toLatin1();
+    if (bytes.isEmpty() || bytes.size() != text.size()) return false;
+    bool digit = false, sign = false, point = false, exponent = false;
+    bool mantissaDigits = false, exponentDigits = false;
+    for (const char c : bytes) {
+        if (c == '\0' || !std::strchr(kChars, c)) return false;
+        if (c >= '0' && c <= '9') {
+            digit = true;
+            (exponent ? exponentDigits : mantissaDigits) = true;
+        } else if (c == '+' || c == '-') {
+            // A sign only in front: of the number, or of its exponent.
+            if (digit || sign || point) return false;
+            sign = true;
+        } else if (c == '.') {
+            if (point || exponent) return false;
+            point = true;
+        } else { // 'e'
+            if (exponent) return false;
+            exponent = true;
+            digit = sign = point = false;
+        }
+    }
+    // A number needs digits, and so does an exponent: "-", ".", "e5" and
+    // "5e" are no numbers.
+    if (!mantissaDigits || (exponent && !exponentDigits)) return false;
     const char *b = bytes.constData(), *e = b + bytes.size();
+    if (*b == '+') ++b; // from_chars takes no plus sign
     double v = 0.0;
     const auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
@@ -36,9 +64,18 @@ bool ParseStrictReal(const QString &text, double &value) {
 }
 
 bool ParseStrictInteger(const QString &text, long long &value) {
-    const QByteArray bytes = Digits(text);
-    if (bytes.isEmpty()) return false;
+    // Digits behind at most one sign; a blank anywhere is refused.
+    const QByteArray bytes = text.toLatin1();
+    if (bytes.isEmpty() || bytes.size() != text.size()) return false;
     const char *b = bytes.constData(), *e = b + bytes.size();
+    if (*b == '+' || *b == '-') {
+        if (e - b < 2) return false;
+    } else if (*b < '0' || *b > '9') {
+        return false;
+    }
+    for (const char *p = b + 1; p < e; ++p)
+        if (*p < '0' || *p > '9') return false;
+    if (*b == '+') ++b;
     long long v = 0;
     const auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc() || r.ptr != e) return false;
@@ -49,7 +86,8 @@ bool ParseStrictInteger(const QString &text, long long &value) {
 FieldCheck ReadReal(const QString &text, double low, double high, double &value,
                     const QString &rangeMessage) {
     double v = 0.0;
-    if (!ParseStrictReal(text, v)) return FieldCheck::Bad(QStringLiteral("Please enter a number."));
+    // A field's own blanks around the number do not count.
+    if (!ParseStrictReal(text.trimmed(), v)) return FieldCheck::Bad(QStringLiteral("Please enter a number."));
     if (v < low || v > high)
         return FieldCheck::Bad(
             !rangeMessage.isEmpty()
@@ -62,10 +100,10 @@ FieldCheck ReadReal(const QString &text, double low, double high, double &value,
 FieldCheck ReadInteger(const QString &text, long long low, long long high, long long &value,
                        const QString &rangeMessage) {
     long long v = 0;
-    if (!ParseStrictInteger(text, v)) {
+    if (!ParseStrictInteger(text.trimmed(), v)) {
         // A whole number written as a real ("3.0") is taken as that integer.
         double d = 0.0;
-        if (!ParseStrictReal(text, d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
+        if (!ParseStrictReal(text.trimmed(), d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
             return FieldCheck::Bad(QStringLiteral("Please enter an integer."));
         v = static_cast<long long>(d);
     }

@@ -6,6 +6,7 @@
 #include "document/number_fields.h"
 
 #include <kxkernel/access.h>
+#include <kxkernel/array.h>
 #include <kxkernel/attributes.h>
 #include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
@@ -20,6 +21,8 @@
 #include <kxkernel/replace.h>
 #include <kxkernel/sda.h>
 #include <kxkernel/surfaces.h>
+#include <kxkernel/value_rules.h>
+#include <kxkernel/vecmath.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -653,13 +656,9 @@ int ObjectEditor::EditSingleObject(kx_OBJ object, int mode, kx_OBJ working, int 
         level = kNoChange;
         field = -1;
     } else if (mode == 1 && picked) {
-        // The picked supports go into the field: one support, or the list
-        // from the field's first support on.
-        const PendingEdit *req = nullptr;
-        (void)req;
+        // The picked supports are already in the field (AcceptSupports).
         level = kDefinitionChanged;
     }
-    (void)picked;
 
     SingleEditOutcome outcome;
     ObjectEditUi *ui = g_ui;
@@ -865,6 +864,25 @@ void ObjectEditor::PushRequest(kx_OBJ object, kx_OBJ working, int field, bool cr
     req->levelBefore = level;
     req->location = location;
     const int type = kx_GetObjectType(working);
+    if (field == -2) {
+        // A curve's or snake's relabel support: the first support.
+        req->several = false;
+        req->letter = 'v';
+        req->supportPosition = 1;
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(working, 0, &s);
+        if (s) req->supports.push_back(s);
+        PendingEdit &r = *req;
+        m_pending.push_back(std::move(req));
+        const double where[4] = {r.location.kind, r.location.values[0], r.location.values[1], r.location.values[2]};
+        r.linked = true;
+        m_doc.PushSupportRequest(
+            [](CVzfDoc *doc, kx_OBJ, int result, kx_OBJ, int, int, HandleList *, const double *) {
+                doc->Editor().OnSupportRequestEnded(result);
+            },
+            r.object, r.working, r.field, r.letter, 0, r.creating ? 1 : 0, &r.supports, where, QString());
+        return;
+    }
     const auto lines = TemplateLines(type);
     bool earlierList = false;
     for (int i = 0; i < field && i < static_cast<int>(lines.size()); ++i)
@@ -934,6 +952,143 @@ std::unique_ptr<PendingEdit> ObjectEditor::PopRequest() {
     return req;
 }
 
+void ObjectEditor::ReplaceListSupports(const PendingEdit &req) {
+    kx_OBJ w = req.working;
+    const int type = kx_GetObjectType(w);
+    const auto lines = TemplateLines(type);
+    const bool known = req.field >= 0 && req.field < static_cast<int>(lines.size());
+    const QString letters = known ? lines[size_t(req.field)].letters : QString();
+    const QString label = known ? lines[size_t(req.field)].label : QString();
+    const int members = kx_GetObjectVLListItemSize(w, 0);
+    const int m = static_cast<int>(req.supports.size());
+    if (kx_NVLLists(type) < 1 || members < 1 || members > 2) {
+        // Supports that are no list of items: the field's supports replaced.
+        const int nsup = kx_NUnrealSupports(w);
+        for (int k = nsup; k >= req.supportPosition; --k) {
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectUnrealSup(w, k - 1, &s) == 0 && s) kx_RemoveSupport(w, s, 1);
+        }
+        for (kx_OBJ s : req.supports) kx_AddSupport(w, s);
+        return;
+    }
+    // The list's items carry a real after the support (weights or end
+    // parameter values) when its header has no closing parenthesis.
+    const bool paired = members == 2 && !letters.contains(QLatin1Char(')'));
+    const int k = req.supportPosition - 1;
+    const int n = (type == KX_TYPE_OBJECTLIST ? kx_NSupports(w) : kx_NUnrealSupports(w)) - k;
+    std::vector<double> reals;
+    if (paired) {
+        const int total = kx_NRealsAndRealSups(w);
+        for (int i = std::max(0, total - n); i < total; ++i) {
+            kx_OBJ source = nullptr;
+            double v = 0.0;
+            kx_GetObjectRealOrRealSupport(w, i, &source, &v);
+            reals.push_back(v);
+        }
+    }
+    int32_t size = 0;
+    kx_GetObjectVLListSize(w, 0, &size);
+    for (int i = size - 1; i >= 0; --i) kx_RemoveObjectVLListItem(w, 0, i);
+    if (const int e = kx_IsLegalNumSupports(type, m)) {
+        m_doc.Host().Beep(kAskWarning);
+        m_doc.Host().Ask(QStringLiteral("WARNING: You have selected %1 %2.\nThis will cause geometry error %3:\n")
+                                 .arg(m)
+                                 .arg(label)
+                                 .arg(e) +
+                             GetKernelErrorText(e),
+                         QString(), kAskWarning);
+    }
+    const bool ends = type == KX_TYPE_POLYGRAPH || type == KX_TYPE_POLYCURVE || type == KX_TYPE_POLYSNAKE ||
+                      type == KX_TYPE_POLYSURF;
+    const QString word = ends ? QStringLiteral("end parameter values") : QStringLiteral("weights");
+    if (m == n) {
+        if (paired && !req.creating)
+            m_doc.Host().Ask(QStringLiteral("NOTE: If supports changed, you may need\n to edit %1.").arg(word), QString(),
+                             kAskWarning);
+    } else if (paired) {
+        // Another number of supports: the reals start again from the type's
+        // defaults for that number.
+        if (!req.creating)
+            m_doc.Host().Ask(
+                QStringLiteral("NOTE: The number of supports changed; %1\nare being reset to default values.").arg(word),
+                QString(), kAskWarning);
+        reals.assign(size_t(std::max(m, 0)), 0.0);
+        s_Array defaults;
+        kx_InitializeArray(&defaults, 1);
+        if (m > 0 && kx_DefaultAttachedReals(type, m, &defaults) && defaults.data && kx_NDims(&defaults) == 1)
+            for (int i = 0; i < m && i <= kx_UBound(&defaults, 1); ++i) reals[size_t(i)] = static_cast<double *>(defaults.data)[i];
+        kx_Redim(&defaults, 0);
+    }
+    for (int i = 0; i < m; ++i) {
+        VLListItemMember support{}, real{};
+        support.kind = 2;
+        support.value.item.kind = KXRS_SUPPORT;
+        support.value.item.value.obj = req.supports[size_t(i)];
+        real.kind = 2;
+        real.value.item.kind = KXRS_LITERAL;
+        real.value.item.value.real = paired && size_t(i) < reals.size() ? reals[size_t(i)] : 0.0;
+        VLListItemMember *both[2] = {&support, &real};
+        const SDAVLListItemMembers item{members, both};
+        kx_SetObjectVLListItem(w, 0, i, &item);
+    }
+}
+
+void ObjectEditor::ReplaceOneSupport(const PendingEdit &req) {
+    kx_OBJ w = req.working;
+    const int type = kx_GetObjectType(w);
+    kx_OBJ current = nullptr;
+    kx_GetObjectUnrealSup(w, 0, &current);
+    kx_OBJ chosen = req.supports.front();
+    const bool relative = type == KX_TYPE_RELPOINT || type == KX_TYPE_POLARRELPT || type == KX_TYPE_RELBEAD ||
+                          type == KX_TYPE_RELRING || type == KX_TYPE_RELMAGNET || type == KX_TYPE_RELSEED;
+    // A relative object whose support changes may keep where it is.
+    if (relative && req.supportPosition == 1 && !req.creating && current && current != kx_INVALIDOBJECT &&
+        current != chosen && req.location.kind > 0.0) {
+        const char *kind = type == KX_TYPE_RELBEAD ? "bead"
+                           : type == KX_TYPE_RELRING ? "ring"
+                           : type == KX_TYPE_RELMAGNET ? "magnet"
+                           : type == KX_TYPE_RELSEED ? "seed"
+                                                     : "point";
+        const QString what = kx_IsSystemObject(req.object)
+                                 ? QString::fromLatin1(kx_SystemObjectName(req.object))
+                                 : TypeName(type) + QLatin1Char(' ') + GetObjectNick(w);
+        const int answer = m_doc.Host().Ask(
+            QStringLiteral("Changing to a new supporting %1\n    for %2 .\n").arg(QString::fromLatin1(kind), what) +
+                QStringLiteral("Do you want to preserve absolute location?\n\n") +
+                QStringLiteral("Click <Yes> to preserve the absolute location.\n") +
+                QStringLiteral("Click <No> to preserve the offsets."),
+            QString(), kAskYesNo | kAskQuestion);
+        kx_SetObjectUnreal(w, 0, chosen);
+        if (answer == kAnswerYes) {
+            const double *saved = req.location.values;
+            kx_OBJ host = nullptr;
+            double p[3] = {0.0, 0.0, 0.0};
+            if (type == KX_TYPE_RELPOINT || type == KX_TYPE_POLARRELPT) {
+                if (kx_EvalPoint(chosen, p)) {
+                    double d[3] = {saved[0] - p[0], saved[1] - p[1], saved[2] - p[2]};
+                    if (type == KX_TYPE_POLARRELPT) {
+                        double polar[3];
+                        kx_Cartesian2Polar(d, &polar[0], &polar[1], &polar[2]);
+                        std::copy(polar, polar + 3, d);
+                    }
+                    for (int i = 0; i < 3; ++i) kx_SetObjectRealConstant(w, i, d[i]);
+                }
+            } else if (type == KX_TYPE_RELBEAD || type == KX_TYPE_RELRING) {
+                if (kx_EvalBead(chosen, &host, &p[0])) kx_SetObjectRealConstant(w, 0, saved[0] - p[0]);
+            } else if (type == KX_TYPE_RELMAGNET) {
+                if (kx_Magnet(chosen, &host, &p[0], &p[1])) {
+                    kx_SetObjectRealConstant(w, 0, saved[0] - p[0]);
+                    kx_SetObjectRealConstant(w, 1, saved[1] - p[1]);
+                }
+            } else if (kx_EvalSeed(chosen, &host, p)) {
+                for (int i = 0; i < 3; ++i) kx_SetObjectRealConstant(w, i, saved[i] - p[i]);
+            }
+        }
+        return;
+    }
+    kx_SetObjectUnreal(w, req.supportPosition - 1, chosen);
+}
+
 int ObjectEditor::AcceptSupports() {
     PendingEdit *cur = Current();
     if (!cur) return 0;
@@ -951,16 +1106,8 @@ int ObjectEditor::AcceptSupports() {
     kx_OBJ w = req->working;
     // The picked supports replace the field's: one, or the field's list from
     // its first support on.
-    const int nsup = kx_NUnrealSupports(w);
-    if (req->several) {
-        for (int k = nsup; k >= req->supportPosition; --k) {
-            kx_OBJ s = nullptr;
-            if (kx_GetObjectUnrealSup(w, k - 1, &s) == 0 && s) kx_RemoveSupport(w, s, 1);
-        }
-        for (kx_OBJ s : req->supports) kx_AddSupport(w, s);
-    } else {
-        kx_SetObjectUnreal(w, req->supportPosition - 1, req->supports.front());
-    }
+    if (req->several) ReplaceListSupports(*req);
+    else ReplaceOneSupport(*req);
     kx_InvalidateObject(w);
     HandleList picked = req->supports;
     return EditSingleObject(req->object, 1, w, req->field, req->creating, &picked, req->location, kDefinitionChanged);

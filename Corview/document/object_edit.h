@@ -201,6 +201,11 @@ private:
     std::unique_ptr<PendingEdit> PopRequest();
     void ReleaseOrphans();
     void DropLink(PendingEdit &req);
+    // The picked supports into the working object: the whole list (its
+    // paired reals kept for as many supports, else reset to the type's
+    // defaults), or one support (a relative object may keep its place).
+    void ReplaceListSupports(const PendingEdit &req);
+    void ReplaceOneSupport(const PendingEdit &req);
 
     struct OpenEdit {
         kx_OBJ object = nullptr;

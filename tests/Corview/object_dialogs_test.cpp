@@ -5,6 +5,7 @@
 // field kind of the generic dialog with a good and a bad value.
 #include "app/main_frame.h"
 #include "dialogs/color_pick_dlg.h"
+#include "dialogs/field_controls.h"
 #include "dialogs/formula_dlg.h"
 #include "dialogs/model_options_dlg.h"
 #include "dialogs/object_edit_dlg.h"
@@ -42,6 +43,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -125,7 +128,11 @@ protected:
         } else if (auto *e = qobject_cast<CGenericTypeDlg *>(d)) {
             for (int i = 0; i < e->List()->count(); ++i)
                 if (e->List()->itemText(i).startsWith(value + QLatin1Char('.'))) e->List()->setCurrentIndex(i);
-        } else if (auto *e = qobject_cast<CEditRealDlg *>(d)) e->Grid()->item(0, 0)->setText(value);
+        } else if (auto *e = qobject_cast<CEditRealDlg *>(d)) {
+            // One row per blank-separated value (a location has several).
+            const QStringList parts = value.split(QLatin1Char(' '));
+            for (int i = 0; i < parts.size() && i < e->Grid()->rowCount(); ++i) e->Grid()->item(i, 0)->setText(parts[i]);
+        }
         else return false;
         return true;
     }
@@ -138,7 +145,9 @@ protected:
         ASSERT_NE(list, nullptr);
         int row = -1;
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(label + QStringLiteral(" = "))) row = i;
+            if (list->item(i)->text().startsWith(label + QStringLiteral(" = ")) ||
+                list->item(i)->text().startsWith(label + QStringLiteral(" (")))
+                row = i;
         ASSERT_GE(row, 0) << label.toStdString();
         list->setCurrentRow(row);
         more.prepend(value);
@@ -189,9 +198,8 @@ TEST_F(ObjectDialogsTest, BuildPointsCurvesAndARuledSurfaceThroughTheCreateMenu)
     for (int i = 0; i < 8; ++i) {
         doc->Selection().clear();
         Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), [&, i](QDialog *dlg) {
-            EditByLabel(dlg, QStringLiteral("X"), QString::number(pts[i][0]));
-            EditByLabel(dlg, QStringLiteral("Y"), QString::number(pts[i][1]));
-            EditByLabel(dlg, QStringLiteral("Z"), QString::number(pts[i][2]));
+            EditByLabel(dlg, QStringLiteral("Location"),
+                        QStringLiteral("%1 %2 %3").arg(pts[i][0]).arg(pts[i][1]).arg(pts[i][2]));
             if (i == 0) Shoot(dlg, "abspoint_dialog.png");
             QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
         });
@@ -241,7 +249,7 @@ TEST_F(ObjectDialogsTest, BuildPointsCurvesAndARuledSurfaceThroughTheCreateMenu)
     const QByteArray before = ReadAll(saved);
     doc->Selection().clear();
     Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), [&](QDialog *dlg) {
-        EditByLabel(dlg, QStringLiteral("X"), QStringLiteral("5"));
+        EditByLabel(dlg, QStringLiteral("Location"), QStringLiteral("5 0 0"));
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
     });
     ASSERT_TRUE(doc->OnSaveDocument(saved));
@@ -255,7 +263,7 @@ TEST_F(ObjectDialogsTest, AttributesOfOneCurveAndOfFiveObjects) {
     doc->Selection() = HandleList{Obj("k")};
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
         EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("12 3"));
-        EditByLabel(dlg, QStringLiteral("Colour"), QStringLiteral("5"));
+        EditByLabel(dlg, QStringLiteral("Color"), QStringLiteral("5"));
         Shoot(dlg, "generic_dialog_curve.png");
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
@@ -300,7 +308,7 @@ TEST_F(ObjectDialogsTest, FieldEditorsOfTheGenericDialog) {
         // The colour is clicked on its swatch.
         auto *list = dlg->findChild<QListWidget *>();
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(QStringLiteral("Colour = "))) list->setCurrentRow(i);
+            if (list->item(i)->text().startsWith(QStringLiteral("Color = "))) list->setCurrentRow(i);
         QTimer::singleShot(0, [&] {
             auto *picker = qobject_cast<CColorPickDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(picker, nullptr);
@@ -336,7 +344,7 @@ TEST_F(ObjectDialogsTest, FieldEditorsOfTheGenericDialog) {
     const QByteArray before = ReadAll(saved);
     doc->Selection() = HandleList{k};
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
-        EditByLabel(dlg, QStringLiteral("Colour"), QStringLiteral("9"));
+        EditByLabel(dlg, QStringLiteral("Color"), QStringLiteral("9"));
         EditByLabel(dlg, QStringLiteral("Visibility"), QStringLiteral("-1"));
         EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("4 4"));
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
@@ -438,7 +446,7 @@ TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
             if (QByteArray(c.name) == "rg") Shoot(dlg, "point_dialog_ring.png");
             if (QByteArray(c.name) == "b") {
                 // A new location typed in the field list leaves the lines alone.
-                EditByLabel(dlg, QStringLiteral("X"), QStringLiteral("7"));
+                EditByLabel(dlg, QStringLiteral("Location"), QStringLiteral("7 0 0"));
                 for (int i = 0; i < dlg->LocationList()->count(); ++i) after << dlg->LocationList()->item(i)->text();
                 Shoot(dlg, "point_dialog_point.png");
             }
@@ -561,9 +569,9 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
         {"e", "Curve", "k", "zz", "zz not found", [](kx_OBJ) { return true; }},
         {"x", "Type  1 to 3", "3", "7", "7 is invalid type for XYZBead",
          [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 3; }},
-        {"e", "t ", "0.25", "0,25", "Please enter a number.",
+        {"e", "Location", "0.25", "0.2x", "Please enter a number.",
          [](kx_OBJ o) { double v = 0; kx_GetObjectReal(o, 0, &v); return v == 0.25; }},
-        {"x", "Coord.", "2.5", "1e5e", "Please enter a number.",
+        {"x", "Location", "2.5", "1e5e", "Please enter a number.",
          [](kx_OBJ o) { double v = 0; kx_GetObjectReal(o, 0, &v); return v == 2.5; }},
         {"xc", "End cond'n. code  0 to 3", "2", "300", "300 is out of range for byte (0-255)",
          [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 3, &v); return v == 2; }},
@@ -574,7 +582,7 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
         {"e", "Layer", "3", "256",
          "Please enter an integer greater than or equal to 0 and less than or equal to 255.",
          [](kx_OBJ o) { return kx_GetObjectLayer(o) == 3; }},
-        {"e", "Colour", "4", "-1", "Please enter an integer between 0 and 255.",
+        {"e", "Color", "4", "-1", "Please enter an integer between 0 and 255.",
          [](kx_OBJ o) { return kx_GetObjectColor(o) == 4; }},
         {"e", "Name", "e2", "a", "Object name a is already in use.",
          [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("e2"); }},
@@ -582,7 +590,7 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
          [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("my_bead"); }},
         {"e", "Name", "x*", "", "", // the first free number: x0 is free, x is taken
          [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("x0"); }},
-        {"e", "User Data", "hull side", "say \"hi\"", "Illegal user data; double quotes\nare not allowed in user data.",
+        {"e", "User data", "hull side", "say \"hi\"", "Illegal user data; double quotes\nare not allowed in user data.",
          [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectRemark(o)) == QLatin1String("hull side"); }},
         {"k", "Divisions", "6 2", "6 y", "Please enter an integer.",
          [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 6; }},
@@ -712,7 +720,7 @@ TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
 TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
     CVzfDoc *doc = OpenModel(SmallModelText());
     ASSERT_NE(doc, nullptr);
-    doc->Selection().clear();
+    doc->Selection() = HandleList{Obj("a"), Obj("b")};
     // Edit Attribute on a support line closes the dialog and waits.
     Choose(QStringLiteral("Create/Curve/Line"), [&](QDialog *dlg) {
         EditByLabel(dlg, QStringLiteral("Point1"), QString());
@@ -730,7 +738,7 @@ TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
             if (list->item(i)->text().startsWith(QStringLiteral("Point1 = "))) shown = list->item(i)->text();
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    EXPECT_EQ(shown, QStringLiteral("Point1 = c"));
+    EXPECT_EQ(shown, QStringLiteral("Point1 = AbsPoint c"));
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
     EXPECT_TRUE(kx_GetObjectFormatted(line));
 }
@@ -846,7 +854,7 @@ TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesARefer
         dlg->Value()->setCurrentIndex(item);
         emit dlg->Value()->activated(item);
         EXPECT_EQ(dlg->Value()->currentText(), QStringLiteral("len"));
-        dlg->Units()->setText(QStringLiteral("L"));
+        QTest::mouseClick(dlg->Units()->Option(1), Qt::LeftButton); // Length
         Shoot(dlg, "variable_dialog.png");
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
         if (dlg->isVisible()) dlg->reject();
@@ -912,7 +920,7 @@ TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
     Choose(QStringLiteral("Create/Knotlist/KnotList"), [&](QDialog *dlg) {
         auto *list = dlg->findChild<QListWidget *>();
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(QStringLiteral("Knots = "))) list->setCurrentRow(i);
+            if (list->item(i)->text().startsWith(QStringLiteral("Knots ("))) list->setCurrentRow(i);
         QTimer::singleShot(0, [&] {
             auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(table, nullptr);
@@ -930,13 +938,13 @@ TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
         });
         QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(QStringLiteral("Knots = "))) shownAfter = list->item(i)->text();
+            if (list->item(i)->text().startsWith(QStringLiteral("Knots ("))) shownAfter = list->item(i)->text();
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.front().text,
               QStringLiteral("Please enter a number or select a Variable or Formula object from the list."));
-    EXPECT_EQ(shownAfter, QStringLiteral("Knots = 0.000000 0.250000 1.000000"));
+    EXPECT_EQ(shownAfter, QStringLiteral("Knots (3)"));
     ASSERT_FALSE(doc->Selection().empty());
     kx_OBJ kn = doc->Selection().front();
     EXPECT_EQ(kx_NRealsAndRealSups(kn), 3);
@@ -946,3 +954,372 @@ TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
 }
 
 } // namespace
+
+namespace {
+
+// The texts of the generic dialog's list.
+QStringList ListLines(QDialog *dlg) {
+    QStringList lines;
+    auto *list = dlg->findChild<QListWidget *>();
+    for (int i = 0; list && i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+}
+
+const QByteArray kLinesModel =
+    "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+    "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+    "AbsPoint d 12 1 / 0 4 2 ;\nVariable len / 2.5 L ;\nAbsPoint q 12 1 / len 1.25 0 ;\n"
+    "ExpRelabel r / 1 0.5 ;\nExpRelabel r2 / 1 0.5 ;\n"
+    "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+    "BSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\nEndModel;\n";
+
+} // namespace
+
+// Through Edit/Attributes: a point shows one Location line in place of its
+// coordinates; a curve its divisions, relabel line, list header and one
+// line per control point; a surface its divisions and orientation; a mesh
+// made by Create its three list headers. Editing the new lines changes the
+// object with one undo image; bad values get their messages.
+TEST_F(ObjectDialogsTest, GenericDialogShowsEveryLineKind) {
+    CVzfDoc *doc = OpenModel(kLinesModel);
+    ASSERT_NE(doc, nullptr);
+    for (const char *n : {"a", "q", "r", "r2", "k", "s"}) ASSERT_NE(Obj(n), nullptr) << n;
+    const int places = kx_GetModelPlaces(doc->Model());
+    ASSERT_GE(places, 3);
+    auto attributes = [&](const char *name, std::function<void(QDialog *)> inDialog) {
+        doc->Selection() = HandleList{Obj(name)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"), std::move(inDialog));
+    };
+
+    // A point: one Location line, no X, Y or Z lines; a real supplied by a
+    // Variable shows the Variable's name.
+    QStringList point, supplied;
+    attributes("b", [&](QDialog *dlg) {
+        point = ListLines(dlg);
+        Shoot(dlg, "generic_dialog_point.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    attributes("q", [&](QDialog *dlg) {
+        supplied = ListLines(dlg);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    ASSERT_EQ(point.size(), 7) << point.join('|').toStdString();
+    EXPECT_EQ(point[0], QStringLiteral("Name = b"));
+    EXPECT_EQ(point[1], QStringLiteral("User data = "));
+    EXPECT_TRUE(point[2].startsWith(QStringLiteral("Layer = ")));
+    EXPECT_TRUE(point[3].startsWith(QStringLiteral("Weight = ")));
+    EXPECT_TRUE(point[4].startsWith(QStringLiteral("Color = ")));
+    EXPECT_EQ(point[5], QStringLiteral("Visibility = 1"));
+    EXPECT_EQ(point[6], QStringLiteral("Location = (10.000,0.000,0.000)"));
+    EXPECT_EQ(supplied.last(), QStringLiteral("Location = ( len,1.250,0.000)"));
+
+    // A real of a template line supplied by a Variable: its name and value.
+    kx_OBJ r2 = doc->Editor().MakeWorkingCopy(Obj("r2"));
+    s_RealSupItem byLen{};
+    byLen.kind = KXRS_REAL_SUPPORT;
+    byLen.value.obj = Obj("len");
+    ASSERT_EQ(kx_SetObjectRealSupUsingPattern(r2, 0, &byLen), 0);
+    {
+        CGenericEditDlg dlg(*doc, r2, false);
+        EXPECT_TRUE(ListLines(&dlg).contains(QStringLiteral("k-coeff. = len (2.500000)")))
+            << ListLines(&dlg).join('|').toStdString();
+    }
+    kx_ObjectDestroy(r2);
+
+    // The point's location and weight edited; a bad weight gets the number
+    // message and the prompt again.
+    int images = UndoImages(doc);
+    messages.clear();
+    attributes("b", [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Location"), QStringLiteral("1 2 3"));
+        EditByLabel(dlg, QStringLiteral("Weight"), QStringLiteral("abc"), {QStringLiteral("2.5")});
+        EXPECT_EQ(ListLines(dlg)[6], QStringLiteral("Location = (1.000,2.000,3.000)"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    double p[3] = {0, 0, 0};
+    ASSERT_TRUE(kx_EvalPoint(Obj("b"), p));
+    EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj("b")), 2.5);
+    EXPECT_EQ(MessageTexts().size(), 1u) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(UndoImages(doc), images + 1);
+
+    // A curve: divisions, relabel, list header and one line per element;
+    // Edit Attribute on an element line changes nothing.
+    QStringList curve;
+    attributes("k", [&](QDialog *dlg) {
+        curve = ListLines(dlg);
+        auto *list = dlg->findChild<QListWidget *>();
+        list->setCurrentRow(int(curve.indexOf(QStringLiteral("   AbsPoint b"))));
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(ListLines(dlg), curve);
+        Shoot(dlg, "generic_dialog_bcurve.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    const int header = int(curve.indexOf(QStringLiteral("Control points (4)")));
+    ASSERT_GE(header, 0) << curve.join('|').toStdString();
+    EXPECT_EQ(curve.mid(header + 1, 4), (QStringList{QStringLiteral("   AbsPoint a"), QStringLiteral("   AbsPoint b"),
+                                                       QStringLiteral("   AbsPoint c"), QStringLiteral("   AbsPoint d")}));
+    EXPECT_TRUE(curve.contains(QStringLiteral("Divisions = 8x2")));
+    EXPECT_EQ(curve.filter(QStringLiteral("Relabel = ")).size(), 1);
+
+    // The relabel line hands over to a pick in the views; the picked
+    // relabel is the curve's first support after OK.
+    attributes("k", [&](QDialog *dlg) { EditByLabel(dlg, QStringLiteral("Relabel"), QString()); });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    EXPECT_TRUE(doc->Editor().DeliverPick(Obj("r")));
+    QStringList reopened;
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), [&](QDialog *dlg) {
+        reopened = ListLines(dlg);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(reopened.contains(QStringLiteral("Relabel = ExpRelabel r"))) << reopened.join('|').toStdString();
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectUnrealSup(Obj("k"), 0, &relabel);
+    EXPECT_EQ(relabel, Obj("r"));
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+
+    // A surface: divisions and orientation; 2 is refused, 1 is stored.
+    images = UndoImages(doc);
+    messages.clear();
+    QStringList surface;
+    attributes("s", [&](QDialog *dlg) {
+        surface = ListLines(dlg);
+        Shoot(dlg, "generic_dialog_bsurf.png");
+        EditByLabel(dlg, QStringLiteral("Orientation"), QStringLiteral("2"), {QStringLiteral("1")});
+        EXPECT_TRUE(ListLines(dlg).contains(QStringLiteral("Orientation = 1")));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(surface.contains(QStringLiteral("Divisions = 8x2, 8x2"))) << surface.join('|').toStdString();
+    EXPECT_TRUE(surface.contains(QStringLiteral("Orientation = 0")));
+    EXPECT_FALSE(surface.filter(QStringLiteral("Weight = ")).isEmpty());
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("2 is out of range for orient (0 or 1)")});
+    int32_t orient = -1;
+    kx_GetObjectInt(Obj("s"), 4, &orient);
+    EXPECT_EQ(orient, 1);
+    EXPECT_EQ(UndoImages(doc), images + 1);
+
+    // A triangle mesh made by Create: three list headers, no element
+    // lines; a header cannot be edited here.
+    doc->Selection().clear();
+    messages.clear();
+    QStringList mesh;
+    QAction *create = Item(QStringLiteral("Create/TriMesh/LtTriMesh"));
+    ASSERT_NE(create, nullptr);
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        mesh = ListLines(dlg);
+        Shoot(dlg, "generic_dialog_lttrimesh.png");
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Nodes ("))) list->setCurrentRow(i);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    create->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mesh.filter(QRegularExpression(QStringLiteral("^(Nodes|Triangles|Breaks) \\(\\d+\\)$"))).size(), 3)
+        << mesh.join('|').toStdString();
+    EXPECT_TRUE(mesh.filter(QRegularExpression(QStringLiteral("^   "))).isEmpty());
+    EXPECT_TRUE(mesh.contains(QStringLiteral("Orientation = 0")));
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("LtTriMesh has multiple variable-length\nlists; this data "
+                                                         "can't be edited here.\n(Try Edit/ Model File.)")});
+}
+
+// Re-picking the supports of a list whose items carry a real: the same
+// number keeps the reals (with a note), another number resets them to the
+// type's defaults (with a note).
+TEST_F(ObjectDialogsTest, RepickedListKeepsOrResetsItsPairedReals) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 20 0 0 ;\n"
+                             "AbsPoint d 12 1 / 30 0 0 ;\nLine l1 10 1 8x1 / * a b ;\nLine l2 10 1 8x1 / * b c ;\n"
+                             "Line l3 10 1 8x1 / * c d ;\nPolyCurve pc 11 1 8x4 / * { l1 .3 l2 1 } ;\n"
+                             "NURBCurve nc 11 1 8x4 / * 2 * { a 1. b 0.5 c 1. } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(Obj("pc"), nullptr);
+    ASSERT_NE(Obj("nc"), nullptr);
+    auto reals = [&](const char *name) {
+        std::vector<double> v(size_t(kx_NRealsAndRealSups(Obj(name))));
+        for (size_t i = 0; i < v.size(); ++i) kx_GetObjectReal(Obj(name), int(i), &v[i]);
+        return v;
+    };
+    auto repick = [&](const char *name, const char *label, std::initializer_list<const char *> picks) {
+        doc->Selection() = HandleList{Obj(name)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"),
+               [&](QDialog *dlg) { EditByLabel(dlg, QString::fromLatin1(label), QString()); });
+        ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+        doc->Editor().Current()->supports.clear();
+        for (const char *p : picks) ASSERT_TRUE(doc->Editor().DeliverPick(Obj(p))) << p;
+        messages.clear();
+        Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+               [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+        EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    };
+    EXPECT_EQ(reals("pc"), (std::vector<double>{0.3, 1.0}));
+
+    // Three curves for two: the end values start again at 1/3, 2/3, 1.
+    repick("pc", "Component curves", {"l1", "l2", "l3"});
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(
+                                  "NOTE: The number of supports changed; end parameter values\nare being reset to default values.")});
+    const std::vector<double> third = reals("pc");
+    ASSERT_EQ(third.size(), 3u);
+    EXPECT_DOUBLE_EQ(third[0], 1.0 / 3);
+    EXPECT_DOUBLE_EQ(third[1], 2.0 / 3);
+    EXPECT_DOUBLE_EQ(third[2], 1.0);
+    EXPECT_EQ(kx_GetObjectError(Obj("pc")), 0);
+
+    // As many curves again: the values stay, the note asks to check them.
+    kx_SetObjectRealConstant(Obj("pc"), 0, 0.2);
+    repick("pc", "Component curves", {"l1", "l2", "l3"});
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("NOTE: If supports changed, you may need\n to edit end parameter values.")});
+    EXPECT_EQ(reals("pc"), (std::vector<double>{0.2, 2.0 / 3, 1.0}));
+    kx_OBJ s = nullptr;
+    kx_GetObjectUnrealSup(Obj("pc"), 3, &s);
+    EXPECT_EQ(s, Obj("l3"));
+
+    // A NURBS curve's weights go back to 1 for a new number of points.
+    repick("nc", "Control points", {"a", "b", "c", "d"});
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("NOTE: The number of supports changed; weights\nare being reset to default values.")});
+    EXPECT_EQ(reals("nc"), (std::vector<double>{1, 1, 1, 1}));
+}
+
+// Contours whose indices ask for more cuts than an evaluation can finish
+// are refused in words; a sensible range is taken.
+TEST_F(ObjectDialogsTest, ContoursIndicesAreRangeChecked) {
+    CVzfDoc *doc = OpenModel(kLinesModel);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("s")};
+    messages.clear();
+    Choose(QStringLiteral("Create/Contours/XContours"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Last index"), QStringLiteral("2000000000"), {QStringLiteral("40")});
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(
+                                  "2000000000 is out of range for Last index: indices 0 to 2000000000 make 2000000001 "
+                                  "contours (limit 10000).")});
+    ASSERT_EQ(doc->Selection().size(), 1u);
+    int32_t last = 0;
+    kx_GetObjectInt(doc->Selection().front(), 1, &last);
+    EXPECT_EQ(last, 40);
+}
+
+// OK refuses a support that is still *EMPTY*; an ObjectList may hold it.
+TEST_F(ObjectDialogsTest, EmptySupportBlocksOk) {
+    CVzfDoc *doc = OpenModel(kLinesModel);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    messages.clear();
+    bool stayed = false;
+    Choose(QStringLiteral("Create/Curve/BCurve"), [&](QDialog *dlg) {
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        stayed = dlg->isVisible();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Cannot create object using *EMPTY* as a support.")});
+    messages.clear();
+    Choose(QStringLiteral("Create/ObjectList"), [&](QDialog *dlg) {
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    EXPECT_TRUE(MessageTexts().filter(QStringLiteral("*EMPTY*")).isEmpty());
+}
+
+// The Variable dialog's own controls: the units options reformat the
+// numbers (6 decimals without units, the model's with them), the layer
+// number and the named-layer combo follow each other, the name field
+// turns blanks into underscores, drops the characters names may not hold
+// and checks the name when the focus leaves it.
+TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 2.5 ;\nVariable w / 1 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_SetModelPlaces(doc->Model(), 3);
+    kx_SetLayerName(doc->Model(), 5, "Deck");
+    kx_SetLayerName(doc->Model(), 7, "Keel");
+    doc->Selection() = HandleList{Obj("v")};
+    QString before, afterLength, afterArea, combo5, blankMessage;
+    int spinAfterCombo = -1;
+    bool lengthOnly = false, focusBack = false;
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        before = dlg->Value()->currentText();
+        QTest::mouseClick(dlg->Units()->Option(1), Qt::LeftButton);
+        afterLength = dlg->Value()->currentText();
+        lengthOnly = dlg->Units()->Option(1)->isChecked() && !dlg->Units()->Option(0)->isChecked() &&
+                     !dlg->Units()->Option(2)->isChecked();
+        QTest::mouseClick(dlg->Units()->Option(2), Qt::LeftButton);
+        afterArea = dlg->Units()->text();
+        dlg->Layer()->setValue(5);
+        combo5 = dlg->Layer()->Names()->currentText();
+        const int keel = dlg->Layer()->Names()->findText(QStringLiteral("Keel"));
+        dlg->Layer()->Names()->setCurrentIndex(keel);
+        emit dlg->Layer()->Names()->activated(keel);
+        spinAfterCombo = dlg->Layer()->value();
+        // Typing into the name: a blank becomes '_', a period is dropped.
+        // Focus moves only inside the active window.
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+        CEditName *name = dlg->Name();
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("a b."));
+        EXPECT_EQ(name->text(), QStringLiteral("a_b"));
+        // An emptied name is refused when the focus leaves it.
+        name->clear();
+        dlg->Value()->setFocus();
+        QCoreApplication::processEvents();
+        blankMessage = MessageTexts().join('|');
+        focusBack = name->hasFocus();
+        name->setText(QStringLiteral("rate"));
+        dlg->Value()->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg->windowTitle().endsWith(QStringLiteral(" rate"))) << dlg->windowTitle().toStdString();
+        Shoot(dlg, "variable_dialog_units.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(before, QStringLiteral("2.500000"));
+    EXPECT_EQ(afterLength, QStringLiteral("2.500"));
+    EXPECT_TRUE(lengthOnly);
+    EXPECT_EQ(afterArea, QStringLiteral("L^2"));
+    EXPECT_EQ(combo5, QStringLiteral("Deck"));
+    EXPECT_EQ(spinAfterCombo, 7);
+    EXPECT_EQ(blankMessage, QStringLiteral("Object name can't be blank."));
+    EXPECT_TRUE(focusBack);
+    kx_OBJ rate = Obj("rate");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(kx_GetObjectLayer(rate), 7);
+    s_UnitDimensions dims{};
+    kx_GetRealUnitDimensions(rate, &dims);
+    EXPECT_EQ(dims.power[0], 2);
+}
+
+// The mirror plane of a new object becomes the default mirror of the next
+// creations.
+TEST_F(ObjectDialogsTest, NewObjectsMirrorBecomesTheDefault) {
+    CVzfDoc *doc = OpenModel(kLinesModel);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    Choose(QStringLiteral("Create/Plane/XPlane"),
+           [](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+    ASSERT_EQ(doc->Selection().size(), 1u);
+    kx_OBJ plane = doc->Selection().front();
+    EXPECT_EQ(doc->Editor().LastPlaneSupport(), nullptr);
+    doc->Selection() = HandleList{Obj("a"), plane};
+    Choose(QStringLiteral("Create/Point/3-D Point/MirrPoint"),
+           [](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+    EXPECT_EQ(doc->Editor().LastPlaneSupport(), plane);
+    // The next mirrored point takes that plane without picking it.
+    doc->Selection() = HandleList{Obj("b")};
+    QStringList lines;
+    Choose(QStringLiteral("Create/Point/3-D Point/MirrPoint"), [&](QDialog *dlg) {
+        lines = ListLines(dlg);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(lines.contains(QStringLiteral("Mirror = ") + CVzfDoc::ObjectTypeAndName(plane)))
+        << lines.join('|').toStdString();
+}

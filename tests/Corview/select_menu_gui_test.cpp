@@ -527,7 +527,7 @@ TEST_F(SelectMenuGuiTest, PickWindowResumesTheEditThatAskedForASupport) {
     while (poll.isActive() && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     poll.stop();
-    EXPECT_EQ(shown, QStringLiteral("Point1 = c"));
+    EXPECT_EQ(shown, QStringLiteral("Point1 = AbsPoint c"));
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
     EXPECT_FALSE(doc->IsSupportPickPending());
 }

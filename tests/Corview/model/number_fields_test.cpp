@@ -8,27 +8,59 @@
 
 namespace {
 
-TEST(NumberFields, StrictRealsAndIntegers) {
+// What the strict parsers take and refuse. A text that names no number
+// (no digit before or after the exponent mark, or nothing at all) is
+// refused rather than read as 0: a typed "-" or "e5" must not become a
+// value the user never gave.
+TEST(NumberFields, StrictRealParseTable) {
     struct Case {
         const char *text;
-        bool real;
+        bool ok;
         double value;
-        bool integer;
     };
     const Case cases[] = {
-        {"1.5", true, 1.5, false},  {" +2 ", true, 2.0, true}, {"-3e2", true, -300.0, false},
-        {"1.5x", false, 0, false},  {"", false, 0, false},     {"  ", false, 0, false},
-        {"nan", false, 0, false},   {"inf", false, 0, false},  {"-infinity", false, 0, false},
-        {"1e999", false, 0, false}, {"1,5", false, 0, false},  {"12", true, 12.0, true},
-        {"+-1", false, 0, false},   {"0x10", false, 0, false}, {"9999999999", true, 9999999999.0, true},
+        // taken
+        {"-.5", true, -0.5}, {"+3.", true, 3.0}, {"1.5e-3", true, 1.5e-3}, {"2e+10", true, 2e10},
+        {"-1.5e-3", true, -0.0015}, {"12", true, 12.0}, {".5", true, 0.5}, {"1e-5", true, 1e-5},
+        {"-0", true, 0.0}, {"9999999999", true, 9999999999.0},
+        // refused: characters outside digits, point, signs and "e"
+        {"1E5", false, 0}, {" 1", false, 0}, {"1 ", false, 0}, {"1,5", false, 0}, {"1.5x", false, 0},
+        {"nan", false, 0}, {"inf", false, 0}, {"0x10", false, 0}, {"1\t", false, 0},
+        // refused: a sign or point out of place
+        {"1-2", false, 0}, {"1.2.3", false, 0}, {".-5", false, 0}, {"1e2.5", false, 0}, {"1e2e3", false, 0},
+        {"1e-5e", false, 0}, {"1.5e3.2", false, 0}, {"-1-", false, 0}, {"+-1", false, 0},
+        // refused: no digits, or an exponent without digits
+        {"", false, 0}, {"-", false, 0}, {"+", false, 0}, {".", false, 0}, {"e5", false, 0},
+        {"-e5", false, 0}, {"5e", false, 0}, {"5e-", false, 0},
+        // refused: beyond the doubles
+        {"1e999", false, 0}, {"-1e999", false, 0},
     };
     for (const Case &c : cases) {
         double d = -7;
-        EXPECT_EQ(ParseStrictReal(QString::fromLatin1(c.text), d), c.real) << c.text;
+        EXPECT_EQ(ParseStrictReal(QString::fromLatin1(c.text), d), c.ok) << '"' << c.text << '"';
         // A refused text leaves the value alone.
-        EXPECT_EQ(d, c.real ? c.value : -7.0) << c.text;
-        long long n = 0;
-        EXPECT_EQ(ParseStrictInteger(QString::fromLatin1(c.text), n), c.integer) << c.text;
+        EXPECT_EQ(d, c.ok ? c.value : -7.0) << '"' << c.text << '"';
+    }
+}
+
+TEST(NumberFields, StrictIntegerParseTable) {
+    struct Case {
+        const char *text;
+        bool ok;
+        long long value;
+    };
+    const Case cases[] = {
+        {"12", true, 12}, {"+7", true, 7}, {"-42", true, -42}, {"007", true, 7},
+        {"9999999999", true, 9999999999LL},
+        {"12a", false, 0}, {"1.0", false, 0}, {"1e3", false, 0}, {" 1", false, 0}, {"1 ", false, 0},
+        // signs: one, in front
+        {"7-", false, 0}, {"5-", false, 0}, {"+-5", false, 0}, {"--5", false, 0}, {"-", false, 0}, {"+", false, 0},
+        {"", false, 0}, {"99999999999999999999", false, 0},
+    };
+    for (const Case &c : cases) {
+        long long n = -7;
+        EXPECT_EQ(ParseStrictInteger(QString::fromLatin1(c.text), n), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(n, c.ok ? c.value : -7) << '"' << c.text << '"';
     }
     EXPECT_EQ(LeadingReal(QStringLiteral("  -0.25abc")), -0.25);
     EXPECT_EQ(LeadingReal(QStringLiteral("abc")), 0.0);

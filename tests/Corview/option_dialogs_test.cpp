@@ -1,0 +1,194 @@
+// Dialogs reached from the menus as a user reaches them: the STL export's
+// options and summary, the freeze dialog of a fitted surface and the
+// program options. Each is shown, pictured and answered.
+#include "app/main_frame.h"
+#include "dialogs/export_options_dlg.h"
+#include "dialogs/freeze_dlg.h"
+#include "dialogs/system_options_dlg.h"
+#include "document/vzf_doc.h"
+#include "support/fixture.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <platform/file_dialog.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
+
+const QByteArray kSurfaceModel =
+    "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+    "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+    "AbsPoint d 12 1 / 0 4 2 ;\nBSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\n"
+    "BFitSurf fs 1 1 8x2 8x2 0 / 3 0 3 0 -3. s ;\nEndModel;\n";
+
+class OptionDialogsTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        // Files a command writes beside the model land in the test's folder.
+        oldCurrent = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        StartApp();
+        frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        ASSERT_TRUE(WriteAll(path, kSurfaceModel));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override {
+        platform::SetFileDialogHook({});
+        CorviewFixture::TearDown();
+        QDir::setCurrent(oldCurrent);
+    }
+    QAction *Item(const QString &path) const {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        QList<QAction *> actions = frame->menuBar()->actions();
+        for (int i = 0; i < parts.size(); ++i) {
+            QAction *found = nullptr;
+            for (QAction *a : actions)
+                if (Plain(a->text()) == parts[i]) found = a;
+            if (!found) return nullptr;
+            if (i + 1 == parts.size()) return found;
+            if (!found->menu()) return nullptr;
+            emit found->menu()->aboutToShow();
+            actions = found->menu()->actions();
+        }
+        return nullptr;
+    }
+    // Chooses a menu item; every modal dialog it opens goes to `answer`,
+    // which must close it.
+    void Choose(const QString &path, std::function<void(QDialog *)> answer) {
+        QAction *a = Item(path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            // Dialogs on the stack may reuse an address: each is marked.
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg || dlg->property("answered").toBool() || !dlg->isVisible()) return;
+            dlg->setProperty("answered", true);
+            answer(dlg);
+        });
+        timer.start();
+        a->trigger();
+        timer.stop();
+        QCoreApplication::processEvents();
+    }
+    static void Shoot(QWidget *w, const char *name) {
+        QDir().mkpath(QLatin1String(kShots));
+        w->grab().save(QLatin1String(kShots) + QLatin1Char('/') + QLatin1String(name));
+    }
+    static void Press(QDialog *dlg, QDialogButtonBox::StandardButton which) {
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(which), Qt::LeftButton);
+    }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+
+    QString oldCurrent;
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+} // namespace
+
+// File/Export 3D/STL Surfaces: the options (text form chosen), the file
+// written where the save prompt points, and the summary of what it holds.
+TEST_F(OptionDialogsTest, StlExportOptionsAndSummary) {
+    const QString stl = Path(QStringLiteral("out.stl"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return stl; });
+    QStringList seen;
+    QString summary;
+    doc->Selection().clear();
+    Choose(QStringLiteral("File/Export 3D/STL Surfaces"), [&](QDialog *dlg) {
+        seen << dlg->windowTitle();
+        if (auto *options = qobject_cast<CSTLOptionsDlg *>(dlg)) {
+            options->m_ascii->setChecked(true);
+            Shoot(dlg, "stl_export_options.png");
+            Press(dlg, QDialogButtonBox::Ok);
+        } else if (auto *report = qobject_cast<CSTLReportDlg *>(dlg)) {
+            summary = report->m_text->toPlainText();
+            report->resize(report->sizeHint().expandedTo(QSize(480, 320)));
+            Shoot(dlg, "stl_export_summary.png");
+            Press(dlg, QDialogButtonBox::Ok);
+        } else {
+            dlg->reject();
+        }
+    });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("STL Export Options"), QStringLiteral("STL Export Summary")}));
+    const QByteArray text = ReadAll(stl);
+    ASSERT_TRUE(text.startsWith("solid")) << text.left(80).toStdString();
+    const int facets = int(text.count("facet normal"));
+    EXPECT_GT(facets, 0);
+    EXPECT_FALSE(summary.trimmed().isEmpty());
+}
+
+// Tools/Special/Freeze Fit on a fitted surface opens the surface's freeze
+// dialog; Cancel leaves the model as it was.
+TEST_F(OptionDialogsTest, FreezeSurfaceDialog) {
+    ASSERT_NE(Obj("fs"), nullptr);
+    doc->Selection() = HandleList{Obj("fs")};
+    const int before = kx_NObjects(doc->Model());
+    QString title, root;
+    bool surfaceDialog = false;
+    Choose(QStringLiteral("Tools/Special/Freeze Fit"), [&](QDialog *dlg) {
+        auto *freeze = qobject_cast<CFreezeSurfDlg *>(dlg);
+        surfaceDialog = freeze != nullptr;
+        title = dlg->windowTitle();
+        if (freeze) root = freeze->RootName()->text();
+        Shoot(dlg, "freeze_surface_dialog.png");
+        Press(dlg, QDialogButtonBox::Cancel);
+    });
+    EXPECT_TRUE(surfaceDialog);
+    EXPECT_EQ(title, QStringLiteral("Freeze BFitSurf fs"));
+    EXPECT_FALSE(root.isEmpty());
+    EXPECT_EQ(kx_NObjects(doc->Model()), before);
+}
+
+// Settings/Preferences/Program opens the program options; a box turned on
+// there is stored in the profile and read back by the next opening.
+TEST_F(OptionDialogsTest, ProgramOptionsDialog) {
+    QString title;
+    QString changed;
+    Choose(QStringLiteral("Settings/Preferences/Program"), [&](QDialog *dlg) {
+        title = dlg->windowTitle();
+        EXPECT_NE(qobject_cast<CSystemOptionsDlg *>(dlg), nullptr);
+        Shoot(dlg, "program_options_dialog.png");
+        // The first box that is off goes on.
+        for (QCheckBox *box : dlg->findChildren<QCheckBox *>())
+            if (!box->isChecked() && box->isEnabled() && changed.isEmpty()) {
+                box->setChecked(true);
+                changed = box->text();
+            }
+        Press(dlg, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(title, QStringLiteral("Program Options"));
+    ASSERT_FALSE(changed.isEmpty());
+    bool stillOn = false;
+    Choose(QStringLiteral("Settings/Preferences/Program"), [&](QDialog *dlg) {
+        for (QCheckBox *box : dlg->findChildren<QCheckBox *>())
+            if (box->text() == changed) stillOn = box->isChecked();
+        Press(dlg, QDialogButtonBox::Cancel);
+    });
+    EXPECT_TRUE(stillOn) << changed.toStdString();
+}
