@@ -302,6 +302,7 @@ TEST_F(ViewPrintTest, ViewAlongAndNormalToTurnTheCameraToThePickedObject) {
             seen = true;
             title = dlg->windowTitle();
             fill(dlg);
+            Keep(dlg->grab().toImage(), QStringLiteral("dialog_%1.png").arg(command));
             dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         });
         QAction *a = Action(command);
