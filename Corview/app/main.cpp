@@ -8,23 +8,72 @@
 #include <platform/message_box.h>
 
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QLocalServer>
 #include <QSurfaceFormat>
+#include "app/single_instance.h"
+#include "document/vzf_doc.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// Set once SIGTERM has been taken up on the user-interface thread.
+std::atomic<bool> g_terminating{false};
+// How long the user-interface thread may take to take up SIGTERM before the
+// process ends without it.
+constexpr auto kTerminateGrace = std::chrono::seconds(20);
 
 void OnTerminate(int) {
     const char c = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[0], &c, 1);
+}
+
+// SIGTERM ends the program whatever it is doing: each changed model is
+// first written beside itself as an emergency copy (.SAV), nothing asks a
+// question, and every box or dialog open at that moment is left, so that
+// no invisible copy stays behind holding the single-instance lock.
+void Terminate(CCorviewApp &app) {
+    if (g_terminating.exchange(true)) return;
+    const QStringList saved = app.EmergencySave();
+    for (const QString &path : saved)
+        std::fprintf(stderr, "vezrawin: terminated; emergency copy written to %s\n", path.toLocal8Bit().constData());
+    for (CVzfDoc *doc : app.Documents())
+        doc->SetModifiedFlag(false);
+    // Ends the main loop and every nested one (boxes, dialogs); loops
+    // started from now on return at once.
+    QCoreApplication::exit(0);
+}
+
+// Waits for SIGTERM off the user-interface thread: the signal is handed to
+// that thread, and when it is too busy to take it up (a long evaluation)
+// the process ends anyway; the undo images beside each model keep its last
+// recorded state.
+void WatchForTerminate(CCorviewApp *app) {
+    std::thread([app] {
+        char c;
+        while (read(g_signalPipe[1], &c, 1) != 1) {
+            if (errno != EINTR) return;
+        }
+        QMetaObject::invokeMethod(qApp, [app] { Terminate(*app); }, Qt::QueuedConnection);
+        const auto until = std::chrono::steady_clock::now() + kTerminateGrace;
+        while (!g_terminating && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!g_terminating) {
+            QLocalServer::removeServer(CSingleInstance::ServerName());
+            std::_Exit(143);
+        }
+    }).detach();
 }
 
 void Fatal(const QString &first) {
@@ -59,6 +108,14 @@ public:
     }
 };
 
+// The way out after SIGTERM: the models (no longer marked changed) are
+// closed as the user would close them, then the program ends.
+int EndAfterTerminate(CCorviewApp &app) {
+    if (CMainFrame *frame = app.MainFrame()) frame->close();
+    app.ExitInstance();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -78,15 +135,7 @@ int main(int argc, char **argv) {
 
     CCorviewApp app;
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &qapp);
-        QObject::connect(notifier, &QSocketNotifier::activated, &qapp, [&app] {
-            char c;
-            [[maybe_unused]] ssize_t n = read(g_signalPipe[1], &c, 1);
-            if (app.MainFrame())
-                app.MainFrame()->close();
-            else
-                QApplication::quit();
-        });
+        WatchForTerminate(&app);
         struct sigaction sa {};
         sa.sa_handler = OnTerminate;
         sigemptyset(&sa.sa_mask);
@@ -97,6 +146,7 @@ int main(int argc, char **argv) {
     QStringList args = QApplication::arguments();
     args.removeFirst();
     if (!app.InitInstance(args)) return app.ExitInstance();
+    if (g_terminating) return EndAfterTerminate(app);
     // The running program offers its Application object to outside programs,
     // unless it was started for automation or embedding.
     corview::automation::AutomationHost automation(app);
@@ -110,5 +160,6 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(true);
     qapp.exec();
     InstallObjectDialogs();
+    if (g_terminating) return EndAfterTerminate(app);
     return app.ExitInstance();
 }

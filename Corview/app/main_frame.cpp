@@ -49,6 +49,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
@@ -148,6 +149,10 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BuildStatusBar();
     RebuildMacros();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
+    // A key with Ctrl held is matched against the menu shortcuts right
+    // after this filter sees it: the entries' enabled states are brought up
+    // to date first, so that Ctrl+Z undoes a drag that has just ended.
+    qApp->installEventFilter(this);
     connect(app, &CCorviewApp::statusTextChanged, this, [this](const QString &t) {
         if (m_message) m_message->setText(t);
     });
@@ -548,6 +553,13 @@ void CMainFrame::UpdateCommandChecks() {
     if (m_mainToolBar)
         for (QAction *a : m_mainToolBar->actions())
             if (!a->isSeparator()) show(a);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::ShortcutOverride && !m_closing &&
+        (static_cast<QKeyEvent *>(e)->modifiers() & Qt::ControlModifier))
+        UpdateMenuItems();
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {

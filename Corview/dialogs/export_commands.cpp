@@ -24,11 +24,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -178,8 +181,12 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     const QString file = temp.filePath(QStringLiteral("~VZ") + QLatin1String(row->ext));
     BusyScope busy(doc.Host());
     int code = 0;
+    std::function<QString(const QString &)> writeAgain;
+    // The evaluation mode holds until the file is saved (a format written
+    // again under the chosen name is written in the same mode).
+    std::optional<ModeSwitch> mode;
     {
-        ModeSwitch mode(doc, commandId == kExportPNL ? -1 : saveMode, stay);
+        mode.emplace(doc, commandId == kExportPNL ? -1 : saveMode, stay);
         switch (commandId) {
         case kExport3DA:
             code = DocExport::CheckExportContent(doc, scope, 3);
@@ -238,30 +245,38 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
                         : QStringLiteral("There are no points, curves, or surfaces in the selection set."));
                 return 0;
             }
-            char stamp[32];
-            kx_DateTime(22, stamp);
-            char title[260] = "";
-            kx_GetModelTitle(model, title);
-            const QByteArray start1 = QByteArray("IGES 5.2 file written by Vesmar ") + stamp;
-            const QByteArray start2 = QByteArray("Model file: ") + title;
-            const char *startLines[2] = {start1.constData(), start2.constData()};
-            const QByteArray path = QFile::encodeName(file);
-            IGESOutputParameters p;
-            kx_InitIGESOutputParameters(&p);
-            p.model = model;
-            p.objects.count = int32_t(objects.size());
-            p.objects.data = objects.data();
-            p.fileName = path.constData();
-            p.productText = "Vesmar 5.0.3";
-            p.tolerance = tolerance;
-            p.startCount = 2;
-            p.startLines = startLines;
-            p.symmetric = symmetry;
-            kx_UpdateExtents(model);
-            kx_WriteIGES(&p);
-            // The writer puts the file in place only when every write
-            // succeeded; an object that failed is left out of a written file.
-            code = QFile::exists(file) ? 0 : 2;
+            // The global section names the file: written again under the
+            // name the user chooses (its last component, no folders).
+            writeAgain = [=, &temp](const QString &chosenName) {
+                char stamp[32];
+                kx_DateTime(22, stamp);
+                char title[260] = "";
+                kx_GetModelTitle(model, title);
+                const QByteArray start1 = QByteArray("IGES 5.2 file written by Vesmar ") + stamp;
+                const QByteArray start2 = QByteArray("Model file: ") + title;
+                const char *startLines[2] = {start1.constData(), start2.constData()};
+                const QString target = temp.filePath(QFileInfo(chosenName).fileName());
+                const QByteArray path = QFile::encodeName(target);
+                std::vector<kx_OBJ> list = objects;
+                IGESOutputParameters p;
+                kx_InitIGESOutputParameters(&p);
+                p.model = model;
+                p.objects.count = int32_t(list.size());
+                p.objects.data = list.data();
+                p.fileName = path.constData();
+                p.productText = "Vesmar 5.0.3";
+                p.tolerance = tolerance;
+                p.startCount = 2;
+                p.startLines = startLines;
+                p.symmetric = symmetry;
+                kx_UpdateExtents(model);
+                kx_WriteIGES(&p);
+                // The writer puts the file in place only when every write
+                // succeeded; an object that failed is left out of a written
+                // file.
+                return QFile::exists(target) ? target : QString();
+            };
+            code = writeAgain(file).isEmpty() ? 2 : 0;
             CIGESExportError warning(parent);
             warning.ReportTolerances(objects, tolerance);
             break;
@@ -273,7 +288,8 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     const bool offer = code == 0 && QFile::exists(file);
     if (offer)
         code = DocExport::SaveExportAs(doc, file, QString::fromLatin1(row->filter),
-                                       QString::fromLatin1(row->ext), &chosen);
+                                       QString::fromLatin1(row->ext), &chosen, writeAgain);
+    mode.reset();
     if (code == 53) return code;
     // A writer that could not write names the file it was writing.
     DocExport::ReportExportResult(doc, QString::fromLatin1(row->label),
@@ -312,6 +328,12 @@ void BindExport3DCommands(CMainFrame *frame) {
         t.Bind(QLatin1String(name), [frame, id = id](CommandCall &call) {
             if (CWireView *v = frame->ActiveWireView())
                 OnExport2D(v, id, frame);
+            else if (CVzfDoc *d = frame->ActiveDocument())
+                // The drawing is what a wireframe view shows: say so rather
+                // than do nothing.
+                d->Host().Tell(QStringLiteral("Export 2D writes the drawing of a wireframe view.\nMake the "
+                                              "model's wireframe view active (Window menu) and choose the "
+                                              "command again."));
             else
                 call.Fail(kCommandNeedsModel);
         });

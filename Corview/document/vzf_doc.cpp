@@ -202,7 +202,8 @@ bool CVzfDoc::OnNewDocument() {
     if (Env().settings.startedEmbedded) return true;
     m_model = kx_CreateModel("Vesmar", this);
     if (!m_model) return false;
-    kx_SetModelLat(m_model, -30);
+    // The home view looks at the model from above.
+    kx_SetModelLat(m_model, 30);
     kx_SetModelLon(m_model, 60);
     kx_SetModelFilename(m_model, "");
     kx_SetAllLayers(m_model, 1);

@@ -79,6 +79,14 @@ TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTole
     const QByteArray text = ReadAll(target);
     EXPECT_TRUE(text.startsWith("IGES 5.2 file written by Vesmar ")) << text.left(80).constData();
     EXPECT_TRUE(text.contains("Model file: BOAT"));
+    // The global section names the file the user chose, with no folder of
+    // this machine and not the temporary file it was first written to.
+    QByteArray global;
+    for (const QByteArray &line : text.split('\n'))
+        if (line.size() >= 73 && line[72] == 'G') global += line.left(72);
+    EXPECT_TRUE(global.contains(",8Hboat.igs,")) << global.constData();
+    EXPECT_FALSE(global.contains('/')) << global.constData();
+    EXPECT_FALSE(global.contains("~VZ")) << global.constData();
     EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
     EXPECT_TRUE(
         ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/IGES: " + target).toLocal8Bit()));
