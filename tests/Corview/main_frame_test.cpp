@@ -486,8 +486,14 @@ TEST_F(MainFrameTest, F1OpensTheHelpPage) {
     const QString page = catcher.urls[0].toLocalFile();
     EXPECT_TRUE(page.endsWith(QLatin1String("/help/vezrawin.html"))) << page.toStdString();
     const QString text = QString::fromUtf8(ReadFileBytes(page));
+    // Modelling, the command language, automation and the topic the crash
+    // warning names are on the page.
     for (const char *words : {"right-drag", "<kbd>Ctrl</kbd> + right-drag", "<kbd>Alt</kbd> + right-drag",
-                              "<kbd>Alt</kbd> + left-drag", "the wheel is not used", "View &gt; Offsets"})
+                              "<kbd>Alt</kbd> + left-drag", "the wheel is not used", "View &gt; Offsets",
+                              "<h2>A first hull</h2>", "passes through its points", "CLoftSurf",
+                              "<h2>Command language</h2>", "vezrawin /m file.txt", "<code>/Application</code>",
+                              "<code>Invoke(member, kind, args)</code>", "WL Fwd X",
+                              "<h2>Program Operations</h2>\n<h3>Assertions</h3>"})
         EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
     Choose(QStringLiteral("Help"), QStringLiteral("Help Topics"));
     EXPECT_EQ(catcher.urls.size(), 2);
