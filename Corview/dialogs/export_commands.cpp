@@ -105,6 +105,35 @@ private:
 
 } // namespace
 
+// The STL report begins with what it means for the file, in words: the
+// writer's lines that follow list each free boundary point.
+void PrefaceStlReport(const QString &report, const QString &stlFile) {
+    QFile f(report);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray lines = f.readAll();
+    f.close();
+    const QRegularExpression count(QStringLiteral("WRITESTL: (\\d+) free vertices"));
+    const QRegularExpressionMatch m = count.match(QString::fromLatin1(lines));
+    QString text;
+    if (m.hasMatch()) {
+        text = QStringLiteral(
+                   "The STL file %1 was written, but %2 points on the edges of its surfaces meet no "
+                   "neighbouring surface. There the triangles do not join: the hull in the file is open "
+                   "(not watertight), and programs that need a closed solid (volume, 3-D printing) will "
+                   "find holes along those edges. Open edges at the deck or sheer and at the centre plane "
+                   "of a half hull are expected; elsewhere make the neighbouring surfaces share their "
+                   "edges and divisions, or repair the file. The points are listed below.\n\n")
+                   .arg(QFileInfo(stlFile).fileName(), m.captured(1));
+    } else {
+        text = QStringLiteral("The STL file %1 was written; every edge of its surfaces meets a "
+                              "neighbouring surface.\n\n")
+                   .arg(QFileInfo(stlFile).fileName());
+    }
+    const QByteArray all = text.toUtf8() + lines;
+    QString why;
+    WriteFileAtomically(report, all.constData(), size_t(all.size()), &why);
+}
+
 int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     const ExportRow *row = nullptr;
     for (const ExportRow &r : kRows)
@@ -297,7 +326,9 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     if (code == 0 && commandId == kExportSTL) {
         const QString copy = QDir::current().filePath(QStringLiteral("%STL-rpt.txt"));
         QString why;
-        if (CopyFileAtomically(temp.filePath(QStringLiteral("~VZF.rpt")), copy, &why)) {
+        const QString raw = temp.filePath(QStringLiteral("~VZF.rpt"));
+        PrefaceStlReport(raw, chosen);
+        if (CopyFileAtomically(raw, copy, &why)) {
             CSTLReportDlg report(parent);
             report.m_reportFile = copy;
             report.exec();
