@@ -262,6 +262,22 @@ void CMainFrame::BuildMenus() {
         connect(action, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
         m_items.push_back({action, r.rule});
     }
+    // Exit, with the separator above it, ends the File menu, below the
+    // entries whose rows come later in the table (exports, components).
+    if (QMenu *file = menus[QStringLiteral("&File")]) {
+        const QList<QAction *> all = file->actions();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i]->data().toInt() == 57665) {
+                QAction *separator = i > 0 && all[i - 1]->isSeparator() ? all[i - 1] : nullptr;
+                if (separator) {
+                    file->removeAction(separator);
+                    file->addAction(separator);
+                }
+                file->removeAction(all[i]);
+                file->addAction(all[i]);
+                break;
+            }
+    }
     // The Window menu ends with the list of the open windows.
     if (QMenu *window = menus[QStringLiteral("&Window")])
         connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });

@@ -206,6 +206,15 @@ TEST_F(MainFrameTest, MenusAreTheMenuTableAndRunTheCommandTable) {
     ASSERT_EQ(items.size(), static_cast<qsizetype>(commands.size()));
     EXPECT_EQ(items.front()->text(), QStringLiteral("&New"));
     EXPECT_EQ(items.front()->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    // Exit ends the File menu, below the export and component entries.
+    const QList<QAction *> file = frame->menuBar()->actions().front()->menu()->actions();
+    ASSERT_GE(file.size(), 2);
+    EXPECT_EQ(file.back()->text(), QStringLiteral("E&xit"));
+    EXPECT_TRUE(file[file.size() - 2]->isSeparator());
+    bool exportAbove = false;
+    for (QAction *a : file)
+        exportAbove |= a->menu() && a->text() == QLatin1String("Export &3D");
+    EXPECT_TRUE(exportAbove);
     // Without a model the model's commands are disabled, and so is every
     // command whose behaviour is not in the program (no handler); the
     // status-bar item toggles the bar through its command.
