@@ -11,37 +11,62 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QSocketNotifier>
-#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
+#include <QLocalServer>
+#include <QSurfaceFormat>
+#include "app/single_instance.h"
+#include "document/vzf_doc.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// Set once SIGTERM has been taken up on the user-interface thread.
+std::atomic<bool> g_terminating{false};
+// How long the user-interface thread may take to take up SIGTERM before the
+// process ends without it.
+constexpr auto kTerminateGrace = std::chrono::seconds(20);
+// True once start-up is over and the main event loop runs.
+bool g_mainLoop = false;
 
 void OnTerminate(int) {
     const char c = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[0], &c, 1);
 }
 
-// True once start-up is over and the main event loop runs.
-bool g_mainLoop = false;
+// SIGTERM ends the program whatever it is doing: each changed model is
+// first written beside itself as an emergency copy (.SAV), nothing asks a
+// question, and every box or dialog open at that moment is left, so that
+// no invisible copy stays behind holding the single-instance lock.
+void Terminate(CCorviewApp &app) {
+    if (g_terminating.exchange(true)) return;
+    const QStringList saved = app.EmergencySave();
+    for (const QString &path : saved)
+        std::fprintf(stderr, "vezrawin: terminated; emergency copy written to %s\n", path.toLocal8Bit().constData());
+    for (CVzfDoc *doc : app.Documents())
+        doc->SetModifiedFlag(false);
+    // Ends the main loop and every nested one (boxes, dialogs); loops
+    // started from now on return at once.
+    QCoreApplication::exit(0);
+}
 
-// SIGTERM: the program closes as if the user closed its main window, but
-// only from its main event loop. A box or dialog that is up (during a
-// model open, say) is answered as Cancel first, so that what opened it
-// returns before the window and its models go.
+// SIGTERM is taken up from the main event loop only: a box or dialog that
+// is up (during a model open, say) is answered as Cancel, or No, first, so
+// that what opened it returns on a safe answer before the models go.
 void CloseWhenSettled(CCorviewApp &app) {
     if (QWidget *modal = QApplication::activeModalWidget()) {
-        // A box answers Cancel, or No, as Esc would.
         auto *box = qobject_cast<QMessageBox *>(modal);
         QAbstractButton *safe = box ? box->button(QMessageBox::Cancel) : nullptr;
         if (box && !safe) safe = box->button(QMessageBox::No);
@@ -56,10 +81,28 @@ void CloseWhenSettled(CCorviewApp &app) {
         QTimer::singleShot(50, qApp, [&app] { CloseWhenSettled(app); });
         return;
     }
-    if (app.MainFrame())
-        app.MainFrame()->close();
-    else
-        QApplication::quit();
+    Terminate(app);
+}
+
+// Waits for SIGTERM off the user-interface thread: the signal is handed to
+// that thread, and when it is too busy to take it up (a long evaluation)
+// the process ends anyway; the undo images beside each model keep its last
+// recorded state.
+void WatchForTerminate(CCorviewApp *app) {
+    std::thread([app] {
+        char c;
+        while (read(g_signalPipe[1], &c, 1) != 1) {
+            if (errno != EINTR) return;
+        }
+        QMetaObject::invokeMethod(qApp, [app] { CloseWhenSettled(*app); }, Qt::QueuedConnection);
+        const auto until = std::chrono::steady_clock::now() + kTerminateGrace;
+        while (!g_terminating && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!g_terminating) {
+            QLocalServer::removeServer(CSingleInstance::ServerName());
+            std::_Exit(143);
+        }
+    }).detach();
 }
 
 void Fatal(const QString &first) {
@@ -94,6 +137,14 @@ public:
     }
 };
 
+// The way out after SIGTERM: the models (no longer marked changed) are
+// closed as the user would close them, then the program ends.
+int EndAfterTerminate(CCorviewApp &app) {
+    if (CMainFrame *frame = app.MainFrame()) frame->close();
+    app.ExitInstance();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -126,12 +177,7 @@ int main(int argc, char **argv) {
 
     CCorviewApp app;
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &qapp);
-        QObject::connect(notifier, &QSocketNotifier::activated, &qapp, [&app] {
-            char c;
-            [[maybe_unused]] ssize_t n = read(g_signalPipe[1], &c, 1);
-            CloseWhenSettled(app);
-        });
+        WatchForTerminate(&app);
         struct sigaction sa {};
         sa.sa_handler = OnTerminate;
         sigemptyset(&sa.sa_mask);
@@ -142,6 +188,7 @@ int main(int argc, char **argv) {
     QStringList args = QApplication::arguments();
     args.removeFirst();
     if (!app.InitInstance(args)) return app.ExitInstance();
+    if (g_terminating) return EndAfterTerminate(app);
     // The running program offers its Application object to outside programs,
     // unless it was started for automation or embedding.
     corview::automation::AutomationHost automation(app);
@@ -156,5 +203,6 @@ int main(int argc, char **argv) {
     g_mainLoop = true;
     qapp.exec();
     InstallObjectDialogs();
+    if (g_terminating) return EndAfterTerminate(app);
     return app.ExitInstance();
 }

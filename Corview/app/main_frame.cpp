@@ -51,6 +51,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
@@ -152,6 +153,10 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BuildStatusBar();
     RebuildMacros();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
+    // A key with Ctrl held is matched against the menu shortcuts right
+    // after this filter sees it: the entries' enabled states are brought up
+    // to date first, so that Ctrl+Z undoes a drag that has just ended.
+    qApp->installEventFilter(this);
     connect(app, &CCorviewApp::statusTextChanged, this, [this](const QString &t) {
         if (m_message) m_message->setText(t);
     });
@@ -269,6 +274,22 @@ void CMainFrame::BuildMenus() {
             item.action->setCheckable(true);
             projections->addAction(item.action);
         }
+    // Exit, with the separator above it, ends the File menu, below the
+    // entries whose rows come later in the table (exports, components).
+    if (QMenu *file = menus[QStringLiteral("&File")]) {
+        const QList<QAction *> all = file->actions();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i]->data().toInt() == 57665) {
+                QAction *separator = i > 0 && all[i - 1]->isSeparator() ? all[i - 1] : nullptr;
+                if (separator) {
+                    file->removeAction(separator);
+                    file->addAction(separator);
+                }
+                file->removeAction(all[i]);
+                file->addAction(all[i]);
+                break;
+            }
+    }
     // The Window menu ends with the list of the open windows.
     if (QMenu *window = menus[QStringLiteral("&Window")])
         connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
@@ -560,6 +581,13 @@ void CMainFrame::UpdateCommandChecks() {
     if (m_mainToolBar)
         for (QAction *a : m_mainToolBar->actions())
             if (!a->isSeparator()) show(a);
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::ShortcutOverride && !m_closing &&
+        (static_cast<QKeyEvent *>(e)->modifiers() & Qt::ControlModifier))
+        UpdateMenuItems();
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {

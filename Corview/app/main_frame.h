@@ -127,6 +127,7 @@ public:
     int CommandCheckState(int command) const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;

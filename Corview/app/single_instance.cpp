@@ -7,6 +7,11 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
+namespace {
+// How long a new start waits for the running copy's answer.
+constexpr int kAnswerMs = 4000;
+} // namespace
+
 CSingleInstance::CSingleInstance(QObject *parent) : QObject(parent) {}
 
 CSingleInstance::~CSingleInstance() = default;
@@ -32,8 +37,15 @@ bool CSingleInstance::Claim(const QStringList &arguments) {
             out << arguments;
             probe.write(block);
             probe.waitForBytesWritten(2000);
-            probe.disconnectFromServer();
-            return false;
+            // A running copy answers at once; one that does not is hung (or
+            // stopped) and must not keep this start out: its name is taken
+            // over.
+            if (probe.waitForReadyRead(kAnswerMs) && probe.read(1) == QByteArrayLiteral("A")) {
+                probe.disconnectFromServer();
+                return false;
+            }
+            probe.abort();
+            QLocalServer::removeServer(name);
         }
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -46,7 +58,11 @@ bool CSingleInstance::Claim(const QStringList &arguments) {
                         in.startTransaction();
                         QStringList args;
                         in >> args;
-                        if (in.commitTransaction()) emit commandLineReceived(args);
+                        if (!in.commitTransaction()) return;
+                        // The answer tells the new start that this copy is alive.
+                        s->write("A");
+                        s->flush();
+                        emit commandLineReceived(args);
                     });
                 }
             });

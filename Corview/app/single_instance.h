@@ -1,6 +1,8 @@
 // One running copy per user and display: the first start listens on a
 // local socket in the user's runtime folder (created atomically by
-// listen()), a second start hands its command line to it and ends.
+// listen()), a second start hands its command line to it and ends. The lock
+// goes with the process: a socket left by a copy that died is taken over,
+// and so is one whose copy does not answer (hung or stopped).
 #pragma once
 
 #include <QObject>

@@ -24,11 +24,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -101,6 +104,35 @@ private:
 };
 
 } // namespace
+
+// The STL report begins with what it means for the file, in words: the
+// writer's lines that follow list each free boundary point.
+void PrefaceStlReport(const QString &report, const QString &stlFile) {
+    QFile f(report);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray lines = f.readAll();
+    f.close();
+    const QRegularExpression count(QStringLiteral("WRITESTL: (\\d+) free vertices"));
+    const QRegularExpressionMatch m = count.match(QString::fromLatin1(lines));
+    QString text;
+    if (m.hasMatch()) {
+        text = QStringLiteral(
+                   "The STL file %1 was written, but %2 points on the edges of its surfaces meet no "
+                   "neighbouring surface. There the triangles do not join: the hull in the file is open "
+                   "(not watertight), and programs that need a closed solid (volume, 3-D printing) will "
+                   "find holes along those edges. Open edges at the deck or sheer and at the centre plane "
+                   "of a half hull are expected; elsewhere make the neighbouring surfaces share their "
+                   "edges and divisions, or repair the file. The points are listed below.\n\n")
+                   .arg(QFileInfo(stlFile).fileName(), m.captured(1));
+    } else {
+        text = QStringLiteral("The STL file %1 was written; every edge of its surfaces meets a "
+                              "neighbouring surface.\n\n")
+                   .arg(QFileInfo(stlFile).fileName());
+    }
+    const QByteArray all = text.toUtf8() + lines;
+    QString why;
+    WriteFileAtomically(report, all.constData(), size_t(all.size()), &why);
+}
 
 int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     const ExportRow *row = nullptr;
@@ -178,8 +210,12 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     const QString file = temp.filePath(QStringLiteral("~VZ") + QLatin1String(row->ext));
     BusyScope busy(doc.Host());
     int code = 0;
+    std::function<QString(const QString &)> writeAgain;
+    // The evaluation mode holds until the file is saved (a format written
+    // again under the chosen name is written in the same mode).
+    std::optional<ModeSwitch> mode;
     {
-        ModeSwitch mode(doc, commandId == kExportPNL ? -1 : saveMode, stay);
+        mode.emplace(doc, commandId == kExportPNL ? -1 : saveMode, stay);
         switch (commandId) {
         case kExport3DA:
             code = DocExport::CheckExportContent(doc, scope, 3);
@@ -238,30 +274,38 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
                         : QStringLiteral("There are no points, curves, or surfaces in the selection set."));
                 return 0;
             }
-            char stamp[32];
-            kx_DateTime(22, stamp);
-            char title[260] = "";
-            kx_GetModelTitle(model, title);
-            const QByteArray start1 = QByteArray("IGES 5.2 file written by Vesmar ") + stamp;
-            const QByteArray start2 = QByteArray("Model file: ") + title;
-            const char *startLines[2] = {start1.constData(), start2.constData()};
-            const QByteArray path = QFile::encodeName(file);
-            IGESOutputParameters p;
-            kx_InitIGESOutputParameters(&p);
-            p.model = model;
-            p.objects.count = int32_t(objects.size());
-            p.objects.data = objects.data();
-            p.fileName = path.constData();
-            p.productText = "Vesmar 5.0.3";
-            p.tolerance = tolerance;
-            p.startCount = 2;
-            p.startLines = startLines;
-            p.symmetric = symmetry;
-            kx_UpdateExtents(model);
-            kx_WriteIGES(&p);
-            // The writer puts the file in place only when every write
-            // succeeded; an object that failed is left out of a written file.
-            code = QFile::exists(file) ? 0 : 2;
+            // The global section names the file: written again under the
+            // name the user chooses (its last component, no folders).
+            writeAgain = [=, &temp](const QString &chosenName) {
+                char stamp[32];
+                kx_DateTime(22, stamp);
+                char title[260] = "";
+                kx_GetModelTitle(model, title);
+                const QByteArray start1 = QByteArray("IGES 5.2 file written by Vesmar ") + stamp;
+                const QByteArray start2 = QByteArray("Model file: ") + title;
+                const char *startLines[2] = {start1.constData(), start2.constData()};
+                const QString target = temp.filePath(QFileInfo(chosenName).fileName());
+                const QByteArray path = QFile::encodeName(target);
+                std::vector<kx_OBJ> list = objects;
+                IGESOutputParameters p;
+                kx_InitIGESOutputParameters(&p);
+                p.model = model;
+                p.objects.count = int32_t(list.size());
+                p.objects.data = list.data();
+                p.fileName = path.constData();
+                p.productText = "Vesmar 5.0.3";
+                p.tolerance = tolerance;
+                p.startCount = 2;
+                p.startLines = startLines;
+                p.symmetric = symmetry;
+                kx_UpdateExtents(model);
+                kx_WriteIGES(&p);
+                // The writer puts the file in place only when every write
+                // succeeded; an object that failed is left out of a written
+                // file.
+                return QFile::exists(target) ? target : QString();
+            };
+            code = writeAgain(file).isEmpty() ? 2 : 0;
             CIGESExportError warning(parent);
             warning.ReportTolerances(objects, tolerance);
             break;
@@ -273,7 +317,8 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     const bool offer = code == 0 && QFile::exists(file);
     if (offer)
         code = DocExport::SaveExportAs(doc, file, QString::fromLatin1(row->filter),
-                                       QString::fromLatin1(row->ext), &chosen);
+                                       QString::fromLatin1(row->ext), &chosen, writeAgain);
+    mode.reset();
     if (code == 53) return code;
     // A writer that could not write names the file it was writing.
     DocExport::ReportExportResult(doc, QString::fromLatin1(row->label),
@@ -281,7 +326,9 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     if (code == 0 && commandId == kExportSTL) {
         const QString copy = QDir::current().filePath(QStringLiteral("%STL-rpt.txt"));
         QString why;
-        if (CopyFileAtomically(temp.filePath(QStringLiteral("~VZF.rpt")), copy, &why)) {
+        const QString raw = temp.filePath(QStringLiteral("~VZF.rpt"));
+        PrefaceStlReport(raw, chosen);
+        if (CopyFileAtomically(raw, copy, &why)) {
             CSTLReportDlg report(parent);
             report.m_reportFile = copy;
             report.exec();
@@ -312,6 +359,12 @@ void BindExport3DCommands(CMainFrame *frame) {
         t.Bind(QLatin1String(name), [frame, id = id](CommandCall &call) {
             if (CWireView *v = frame->ActiveWireView())
                 OnExport2D(v, id, frame);
+            else if (CVzfDoc *d = frame->ActiveDocument())
+                // The drawing is what a wireframe view shows: say so rather
+                // than do nothing.
+                d->Host().Tell(QStringLiteral("Export 2D writes the drawing of a wireframe view.\nMake the "
+                                              "model's wireframe view active (Window menu) and choose the "
+                                              "command again."));
             else
                 call.Fail(kCommandNeedsModel);
         });

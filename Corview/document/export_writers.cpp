@@ -565,7 +565,7 @@ int CheckExportContent(CVzfDoc &doc, int scope, int kind) {
 namespace DocExport {
 
 int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext,
-                 QString *chosen) {
+                 QString *chosen, const std::function<QString(const QString &)> &rewrite) {
     FileChoice choice;
     choice.save = true;
     choice.title = QStringLiteral("Save As");
@@ -575,8 +575,13 @@ int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, c
     choice.defaultExt = ext.mid(1);
     const QString name = doc.Host().ChooseFile(choice);
     if (name.isEmpty()) return 53;
+    QString source = tempFile;
+    if (rewrite) {
+        source = rewrite(name);
+        if (source.isEmpty()) return 2;
+    }
     QString why;
-    if (!CopyFileAtomically(tempFile, name, &why)) {
+    if (!CopyFileAtomically(source, name, &why)) {
         g_lastError = why;
         return 54;
     }

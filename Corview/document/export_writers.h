@@ -98,9 +98,11 @@ namespace DocExport {
 // The save step of an export command: the save prompt (the proposed name is
 // the model's sibling with the extension), then the temporary file copied to
 // the chosen name through a file renamed into place. 0 saved (*chosen set),
-// 53 cancelled, 54 the copy failed.
+// 53 cancelled, 54 the copy failed. A format whose header holds the file's
+// name gives rewrite: it writes the file again under the chosen name's last
+// component and returns that file (empty when it failed, code 2).
 int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext,
-                 QString *chosen);
+                 QString *chosen, const std::function<QString(const QString &)> &rewrite = {});
 // The outcome in words; code 0 writes the history line "Files/Export3D/" +
 // label + name (no label: no line) and, with saveDialogs, "File saved: ".
 void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code,

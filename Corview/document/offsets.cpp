@@ -193,7 +193,7 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
     if (!doc || !doc->Model() || layout < 1 || layout > 3) return 1;
     DocHost &host = doc->Host();
     static const char *exts[3] = {"OFE", "OF4", "TXT"};
-    static const char *filters[3] = {"Norvane OFE (*.OFE)", "Norvane OF4 (*.OF4)", "SARC ASCPIAS  (*.TXT)"};
+    static const char *filters[3] = {"Norvane OFE", "Norvane OF4", "SARC ASCPIAS"};
     static const char *labels[3] = {"OFE: ", "OF4: ", "ASCPIAS: "};
     const QString ext = QLatin1String(exts[layout - 1]);
 

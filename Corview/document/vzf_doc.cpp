@@ -34,6 +34,25 @@
 
 namespace {
 
+// Why a file is not read as a model, in the words of its first line: a
+// model begins with a header line such as "Vesmar 1.34".
+QString HeaderRefusal(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("the file cannot be read.");
+    const QByteArray head = f.read(200);
+    if (head.isEmpty()) return QStringLiteral("the file is empty.");
+    QByteArray line = head.left(head.indexOf('\n') < 0 ? head.size() : head.indexOf('\n'));
+    if (line.endsWith('\r')) line.chop(1);
+    QString shown;
+    for (char c : line.left(60))
+        shown += (c >= 32 && c < 127) ? QChar::fromLatin1(c) : QChar(u'?');
+    if (line.size() > 60) shown += QStringLiteral("...");
+    return QStringLiteral("line 1 should be the model header, a name and the language version from "
+                          "1.00 to 1.99 such as \"Vesmar 1.34\", but it reads \"%1\".")
+        .arg(shown);
+}
+
+
 // Text after the last "." (the whole name when there is none).
 QString Extension(const QString &path) {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -213,7 +232,8 @@ bool CVzfDoc::OnNewDocument() {
     if (Env().settings.startedEmbedded) return true;
     m_model = kx_CreateModel("Vesmar", this);
     if (!m_model) return false;
-    kx_SetModelLat(m_model, -30);
+    // The home view looks at the model from above.
+    kx_SetModelLat(m_model, 30);
     kx_SetModelLon(m_model, 60);
     kx_SetModelFilename(m_model, "");
     kx_SetAllLayers(m_model, 1);
@@ -488,7 +508,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         if (m_undoEnabled) StartUndoRingFromModel();
     } else {
         if (!kx_IsFileKXK(cpath.constData(), 1, &version)) {
-            Host().Ask(QStringLiteral("Not a valid model file."));
+            Host().Ask(QStringLiteral("Not a valid model file: ") + HeaderRefusal(path));
             return false;
         }
         m_headerErrors.clear();

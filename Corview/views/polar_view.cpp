@@ -403,7 +403,15 @@ void CPolarGLView::StepSpin() {
     RefreshView();
 }
 
+bool CPolarGLView::TakesLetterKey(int key, Qt::KeyboardModifiers mods) {
+    // With Ctrl, Alt or Meta held a letter belongs to the menus (Ctrl+Z is
+    // Undo, Alt+F opens File), never to the view's own letter commands.
+    const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
+    return !letter || !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 bool CPolarGLView::CameraCommand(int key, Qt::KeyboardModifiers mods) {
+    if (!TakesLetterKey(key, mods)) return false;
     const bool shift = mods & Qt::ShiftModifier;
     const bool alt = mods & Qt::AltModifier;
     const double inc = shift ? m_degreeIncrement * 0.1 : m_degreeIncrement;

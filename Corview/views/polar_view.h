@@ -58,6 +58,8 @@ public:
     void ZoomToRectangle(QPoint a, QPoint b);
     // The camera commands by key.
     bool CameraCommand(int key, Qt::KeyboardModifiers mods);
+    // False for a letter typed with Ctrl, Alt or Meta: that is a menu's.
+    static bool TakesLetterKey(int key, Qt::KeyboardModifiers mods);
     // The status text that names the mouse gestures of the camera.
     static QString MouseBindingsText();
 

@@ -962,6 +962,10 @@ int CRenderView::OnSetRenderOptions() {
 void CRenderView::keyPressEvent(QKeyEvent *e) {
     // The axis presets keep the projection.
     const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (!TakesLetterKey(e->key(), e->modifiers())) {
+        e->ignore();
+        return;
+    }
     double lon = 0, lat = 0;
     switch (e->key()) {
     case Qt::Key_X:

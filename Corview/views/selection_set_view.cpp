@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
@@ -32,7 +33,9 @@ CSelectionSetView::CSelectionSetView(QWidget *parent) : QWidget(parent) {
     m_available = new QListWidget;
     m_available->setObjectName(QStringLiteral("AvailableList"));
     m_available->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_available->setSortingEnabled(true);
+    // Sorted once when filled; after that rows keep their places (new
+    // objects go to the end) so that nothing moves under the mouse.
+    m_available->setSortingEnabled(false);
     m_selectedCaption = new QLabel;
     m_availableCaption = new QLabel;
     m_general = new QRadioButton(QStringLiteral("General Selection Set"));
@@ -161,13 +164,37 @@ void CSelectionSetView::Refill() {
     }
     const int shown = (m_supportsSet && !set->empty() && set->front() == kx_INVALIDOBJECT) ? 0 : m_selected->count();
     m_selectedCaption->setText(QStringLiteral("Selected objects (%1)").arg(shown));
-    m_available->clear();
+    QStringList before, chosen;
+    for (int i = 0; i < m_available->count(); ++i) {
+        before << m_available->item(i)->text();
+        if (m_available->item(i)->isSelected()) chosen << before.back();
+    }
+    QStringList lines;
     if (kx_MODEL model = doc->Model())
         for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
             if (!doc->PassesFilters(o, 1)) continue;
             const QString line = ObjectLine(o);
-            if (!line.isEmpty()) m_available->addItem(line);
+            if (!line.isEmpty()) lines << line;
         }
+    // Rows already shown stay in their order; new ones follow, sorted.
+    QStringList fresh = lines;
+    QStringList ordered;
+    if (!before.isEmpty()) {
+        const QSet<QString> now(lines.begin(), lines.end());
+        QSet<QString> placed;
+        for (const QString &t : before)
+            if (now.contains(t) && !placed.contains(t)) {
+                ordered << t;
+                placed.insert(t);
+            }
+        fresh.clear();
+        for (const QString &t : lines)
+            if (!placed.contains(t)) fresh << t;
+    }
+    fresh.sort();
+    ordered += fresh;
+    m_available->clear();
+    m_available->addItems(ordered);
     if (m_supportsSet) {
         // The system objects that can serve as the pending support.
         const char letter = char(doc->PendingSupportLetter());
@@ -192,6 +219,10 @@ void CSelectionSetView::Refill() {
                 m_available->addItem(QString::fromLatin1(n));
         if (letter == 'k') m_available->addItem(QString::fromLatin1(kx_UNIFORM_NAME));
     }
+    // The rows the user had chosen stay chosen.
+    for (const QString &t : chosen)
+        for (QListWidgetItem *it : m_available->findItems(t, Qt::MatchExactly))
+            it->setSelected(true);
     if (m_availableTop >= 0) {
         if (m_available->count() - m_availableTop < 13) m_availableTop = 0;
         m_available->verticalScrollBar()->setValue(m_availableTop);

@@ -619,6 +619,10 @@ void CWireView::keyPressEvent(QKeyEvent *e) {
         OnNudge(e->key(), e->modifiers() & Qt::ShiftModifier);
         return;
     }
+    if (!TakesLetterKey(e->key(), e->modifiers())) {
+        e->ignore();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

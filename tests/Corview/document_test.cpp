@@ -319,6 +319,28 @@ TEST_F(DocumentTest, ReadErrorsAndHeaderErrorsReachTheDocument) {
     EXPECT_TRUE(readError);
 }
 
+// A file that is not a model is refused with the reader's reason: what its
+// first line should be and what it is.
+TEST_F(DocumentTest, ATextFileIsRefusedWithWhatItsFirstLineShouldBe) {
+    struct Case {
+        const char *name;
+        QByteArray text;
+        const char *reason;
+    };
+    for (const Case &c : {Case{"notes.vz2", "milk\r\n2 eggs\n", "but it reads \"milk\"."},
+                          Case{"later.vz2", "Vesmar 2.50\n", "but it reads \"Vesmar 2.50\"."},
+                          Case{"empty.vz2", "", "the file is empty."}}) {
+        const QString path = Path(QLatin1String(c.name));
+        ASSERT_TRUE(WriteAll(path, c.text));
+        messages.clear();
+        EXPECT_EQ(Open(path), nullptr) << c.name;
+        ASSERT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(MessageTexts()[0].startsWith(QLatin1String("Not a valid model file: "))) << c.name;
+        EXPECT_TRUE(MessageTexts()[0].endsWith(QLatin1String(c.reason)))
+            << MessageTexts()[0].toStdString();
+    }
+}
+
 // A name that is no regular file (a FIFO with no writer, a device that never
 // ends) is refused with the usual message instead of blocking or reading for
 // ever; a FIFO in place of the history log only turns the log off. The alarm

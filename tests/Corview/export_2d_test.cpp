@@ -10,6 +10,7 @@
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
 #include "views/feedback_2d.h"
+#include "views/selection_set_view.h"
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
@@ -231,6 +232,27 @@ TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
     EXPECT_EQ(OnExportPOV(view, nullptr), 0);
     EXPECT_TRUE(ReadAll(target).contains("smooth_triangle"));
     EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/POV " + target).toLocal8Bit()));
+    platform::SetFileDialogHook({});
+}
+
+// With another kind of view active the 2-D exports say what they need and
+// ask for no file.
+TEST_F(Export2DTest, WithoutAWireframeViewActiveTheCommandSaysWhatItNeeds) {
+    CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(view, nullptr);
+    CMainFrame *frame = app->MainFrame();
+    ASSERT_NE(OpenSelectionSetView(frame, doc), nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(frame->ActiveWireView(), nullptr);
+    int asked = 0;
+    platform::SetFileDialogHook([&](const QString &, const QString &) {
+        ++asked;
+        return QString();
+    });
+    frame->RunMenuCommand(32973);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(MessageTexts().value(0).startsWith(QStringLiteral("Export 2D writes the drawing of a wireframe view.")))
+        << MessageTexts().join(QLatin1Char('|')).toStdString();
     platform::SetFileDialogHook({});
 }
 

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -79,9 +81,51 @@ TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTole
     const QByteArray text = ReadAll(target);
     EXPECT_TRUE(text.startsWith("IGES 5.2 file written by Vesmar ")) << text.left(80).constData();
     EXPECT_TRUE(text.contains("Model file: BOAT"));
+    // The global section names the file the user chose, with no folder of
+    // this machine and not the temporary file it was first written to.
+    QByteArray global;
+    for (const QByteArray &line : text.split('\n'))
+        if (line.size() >= 73 && line[72] == 'G') global += line.left(72);
+    EXPECT_TRUE(global.contains(",8Hboat.igs,")) << global.constData();
+    EXPECT_FALSE(global.contains('/')) << global.constData();
+    EXPECT_FALSE(global.contains("~VZ")) << global.constData();
     EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
     EXPECT_TRUE(
         ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/IGES: " + target).toLocal8Bit()));
+}
+
+// The STL report shown after the export begins with what its free edges
+// mean for the file, in words, before the writer's list of points.
+TEST_F(ExportCommandsTest, StlReportSaysInWordsThatTheHullIsOpen) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.stl"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    QString shown;
+    OkNextDialog();
+    // The report dialog comes after the save: its text is taken as shown.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            if (auto *t = d->findChild<QPlainTextEdit *>()) {
+                shown = t->toPlainText();
+                d->accept();
+            }
+    });
+    poll.start(20);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_EQ(OnFileExport3D(*doc, kExportSTL, nullptr), 0);
+    QDir::setCurrent(before);
+    poll.stop();
+    EXPECT_TRUE(ReadAll(target).startsWith("solid") || QFile(target).size() > 84);
+    const QString report = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("%STL-rpt.txt"))));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("The STL file boat.stl was written"))) << report.left(300).toStdString();
+    // The summary agrees with the writer's count.
+    EXPECT_EQ(report.contains(QLatin1String(" free vertices")),
+              report.contains(QLatin1String("the hull in the file is open")))
+        << report.left(400).toStdString();
+    EXPECT_EQ(shown.left(40), report.left(40));
 }
 
 TEST_F(ExportCommandsTest, NothingVisibleSaysSoWithoutASavePrompt) {

@@ -206,6 +206,15 @@ TEST_F(MainFrameTest, MenusAreTheMenuTableAndRunTheCommandTable) {
     ASSERT_EQ(items.size(), static_cast<qsizetype>(commands.size()));
     EXPECT_EQ(items.front()->text(), QStringLiteral("&New"));
     EXPECT_EQ(items.front()->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    // Exit ends the File menu, below the export and component entries.
+    const QList<QAction *> file = frame->menuBar()->actions().front()->menu()->actions();
+    ASSERT_GE(file.size(), 2);
+    EXPECT_EQ(file.back()->text(), QStringLiteral("E&xit"));
+    EXPECT_TRUE(file[file.size() - 2]->isSeparator());
+    bool exportAbove = false;
+    for (QAction *a : file)
+        exportAbove |= a->menu() && a->text() == QLatin1String("Export &3D");
+    EXPECT_TRUE(exportAbove);
     // Without a model the model's commands are disabled, and so is every
     // command whose behaviour is not in the program (no handler); the
     // status-bar item toggles the bar through its command.
@@ -486,8 +495,14 @@ TEST_F(MainFrameTest, F1OpensTheHelpPage) {
     const QString page = catcher.urls[0].toLocalFile();
     EXPECT_TRUE(page.endsWith(QLatin1String("/help/vezrawin.html"))) << page.toStdString();
     const QString text = QString::fromUtf8(ReadFileBytes(page));
+    // Modelling, the command language, automation and the topic the crash
+    // warning names are on the page.
     for (const char *words : {"right-drag", "<kbd>Ctrl</kbd> + right-drag", "<kbd>Alt</kbd> + right-drag",
-                              "<kbd>Alt</kbd> + left-drag", "the wheel is not used", "View &gt; Offsets"})
+                              "<kbd>Alt</kbd> + left-drag", "the wheel is not used", "View &gt; Offsets",
+                              "<h2>A first hull</h2>", "passes through its points", "CLoftSurf",
+                              "<h2>Command language</h2>", "vezrawin /m file.txt", "<code>/Application</code>",
+                              "<code>Invoke(member, kind, args)</code>", "WL Fwd X",
+                              "<h2>Program Operations</h2>\n<h3>Assertions</h3>"})
         EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
     Choose(QStringLiteral("Help"), QStringLiteral("Help Topics"));
     EXPECT_EQ(catcher.urls.size(), 2);

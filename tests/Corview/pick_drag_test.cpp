@@ -7,6 +7,7 @@
 // and undo ring to one change each.
 #include "app/main_frame.h"
 #include "dialogs/select_object_dlg.h"
+#include "document/model_settings.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
@@ -354,6 +355,72 @@ TEST_F(PickDragTest, CtrlNudgesFormOneChangeAndLockedPointsStay) {
     QTest::mouseMove(view, at + QPoint(20, 20));
     QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 20));
     EXPECT_EQ(Reals(O("s4p2")), locked);
+}
+
+// Ctrl+Z right after a drag is the menu's Undo, not the view's "look along
+// Z"; Ctrl+Y brings the drag back; the plain letter still turns the view.
+TEST_F(PickDragTest, CtrlLettersAfterADragGoToTheMenusNotTheView) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const QPoint at = ClientOf(view, "s2p2");
+    Click(view, at);
+    const std::vector<double> before = Reals(O("s2p2"));
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseMove(view, at + QPoint(8, -3));
+    QTest::mouseMove(view, at + QPoint(23, -17));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(23, -17));
+    const std::vector<double> dragged = Reals(O("s2p2"));
+    ASSERT_NE(dragged, before);
+    const QString lat = view->LatText(), lon = view->LonText();
+    view->setFocus();
+
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Reals(O("s2p2")), before);
+    EXPECT_EQ(view->LatText(), lat);
+    EXPECT_EQ(view->LonText(), lon);
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Reals(O("s2p2")), dragged);
+    EXPECT_EQ(view->LonText(), lon);
+    // With nothing to redo Ctrl+Y does nothing at all, and Ctrl with the
+    // view's letters X, V (projection) and M (2-D mask) leaves it alone.
+    const int ortho = view->Cam().ortho, mask = view->m_maskShown;
+    for (Qt::Key k : {Qt::Key_Y, Qt::Key_X, Qt::Key_V, Qt::Key_M})
+        QTest::keyClick(view, k, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Reals(O("s2p2")), dragged);
+    EXPECT_EQ(view->LonText(), lon);
+    EXPECT_EQ(view->Cam().ortho, ortho);
+    EXPECT_EQ(view->m_maskShown, mask);
+
+    QTest::keyClick(view, Qt::Key_Y);
+    QCoreApplication::processEvents();
+    EXPECT_NE(view->LonText(), lon);
+}
+
+// A new model's home view looks at it from above: a point above the origin
+// is nearer the eye, and higher on the screen, than one below it.
+TEST_F(PickDragTest, ANewModelIsSeenFromAbove) {
+    StartApp();
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    SetModelOptionsPrompt([](ModelOptions &) { return true; });
+    doc = app->OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const double up[3] = {0, 0, 10}, down[3] = {0, 0, -10};
+    double wu[3], wd[3];
+    ASSERT_TRUE(view->Project(up, wu));
+    ASSERT_TRUE(view->Project(down, wd));
+    EXPECT_LT(wu[2], wd[2]);
+    EXPECT_GT(wu[1], wd[1]);
 }
 
 // The edit waiting for supports, as the object edit pushes it.

@@ -5,6 +5,7 @@
 #include "support/fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -129,4 +130,112 @@ TEST_F(ProgramTest, UnknownOptionShowsTheUsageAndEnds) {
     }
     // Nothing of a run was left: no history beside the model.
     EXPECT_TRUE(History().isEmpty());
+}
+
+namespace {
+
+// The program's top-level windows on the X server, by title.
+QStringList TopWindows() {
+    QProcess x;
+    x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    x.waitForFinished(5000);
+    QStringList titles;
+    for (const QString &line : QString::fromLocal8Bit(x.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1Char('"'))) titles << line.section(QLatin1Char('"'), 1, 1);
+    return titles;
+}
+
+} // namespace
+
+// A changed model is written beside itself when SIGTERM comes; nothing asks
+// whether to save, and the program ends.
+TEST_F(ProgramTest, SigtermWritesAnEmergencyCopyOfAChangedModelAndEnds) {
+    QProcess p;
+    Start(p, {model});
+    ASSERT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 15000));
+    const QString opened = History();
+    // A command file handed to the running copy changes the model.
+    const QString job = dir.filePath(QStringLiteral("job.txt"));
+    {
+        QFile f(job);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SetDivMult 3\n");
+    }
+    QProcess second;
+    Start(second, {QStringLiteral("/m"), job});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(WaitUntil([&] { return History() != opened; }, 15000)) << History().toStdString();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30000)) << "a question kept the program open";
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
+}
+
+// SIGTERM while the warning box of start-up is shown ends the process; the
+// next start is not told that the program is already running.
+TEST_F(ProgramTest, SigtermDuringTheStartUpBoxEndsTheProcess) {
+    const QString marker = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"));
+    QDir().mkpath(QFileInfo(marker).path());
+    {
+        QFile f(marker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QProcess first;
+    Start(first, {model});
+    // The box and the main window are up; the model waits behind the box.
+    ASSERT_TRUE(WaitUntil([&] { return TopWindows().count(QStringLiteral("Vesmar")) >= 2; }, 15000))
+        << TopWindows().join(QLatin1Char('|')).toStdString();
+    QThread::msleep(500);
+    EXPECT_FALSE(History().contains(QLatin1String(" File/Open ")));
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(15000)) << "the process stayed after SIGTERM";
+    EXPECT_EQ(first.exitCode(), 0);
+
+    QFile::remove(marker);
+    QProcess next;
+    Start(next, {model});
+    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 15000));
+    EXPECT_EQ(next.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
+    ASSERT_TRUE(next.waitForFinished(15000));
+}
+
+// A copy that is stopped (it cannot answer) or that died (its socket is
+// left behind) never keeps the next start out.
+TEST_F(ProgramTest, AStoppedOrDeadCopyNeverLocksOutTheNext) {
+    const QDir runtime(dir.filePath(QStringLiteral("runtime")));
+    QProcess first;
+    Start(first, {});
+    ASSERT_TRUE(WaitUntil([&] { return !runtime.entryList(QDir::System).isEmpty(); }, 15000));
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+    // The running copy's crash marker would hold the new start at its box.
+    const QString marker = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"));
+    QFile::remove(marker);
+    QProcess second;
+    Start(second, {model});
+    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 20000))
+        << "the stopped copy kept the new start out";
+    EXPECT_EQ(second.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    first.waitForFinished(15000);
+
+    // The second copy dies without a word: its socket stays in the folder.
+    ::kill(static_cast<pid_t>(second.processId()), SIGKILL);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_FALSE(runtime.entryList(QDir::System).isEmpty());
+    QFile::remove(marker);
+    const QString other = dir.filePath(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(QFile::copy(model, other));
+    QProcess third;
+    Start(third, {other});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadFileBytes(dir.filePath(QStringLiteral("other.HST"))).contains(" File/Open ");
+        },
+        20000))
+        << "the dead copy's socket kept the new start out";
+    EXPECT_EQ(third.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(third.processId()), SIGTERM);
+    ASSERT_TRUE(third.waitForFinished(15000));
 }

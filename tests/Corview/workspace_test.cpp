@@ -28,6 +28,7 @@
 #include <kxkernel/error_codes.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/strutil.h>
@@ -891,6 +892,38 @@ TEST_F(WorkspaceTest, SelectionSetViewEditsTheOrderOfTheSet) {
     EXPECT_EQ(names(), QStringLiteral("dbc"));
     EXPECT_EQ(view->SelectedRow(), 2);
     Shoot(frame, "selection_set_view.png");
+}
+
+// Objects created while the Selection Set window is open join the end of
+// its available list: the rows shown keep their places (and the rows chosen
+// stay chosen), so nothing moves under the mouse.
+TEST_F(WorkspaceTest, SelectionSetViewKeepsItsRowsWhileObjectsAreCreated) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    Choose(QStringLiteral("View/Selection Set"));
+    auto *view = ViewOf<CSelectionSetView>(doc);
+    ASSERT_NE(view, nullptr);
+    auto rows = [view] {
+        QStringList r;
+        for (int i = 0; i < view->AvailableList()->count(); ++i)
+            r << view->AvailableList()->item(i)->text();
+        return r;
+    };
+    const QStringList first = rows();
+    QStringList sorted = first;
+    sorted.sort();
+    EXPECT_EQ(first, sorted);
+    view->AvailableList()->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly).front()->setSelected(true);
+    for (const char *syntax : {"AbsPoint aa 12 1 / 2 0 0 ;", "AbsPoint bb 12 1 / 3 0 0 ;"}) {
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), syntax, nullptr), nullptr) << syntax;
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+        QApplication::processEvents();
+    }
+    const QStringList after = first + QStringList{QStringLiteral("AbsPoint aa"), QStringLiteral("AbsPoint bb")};
+    EXPECT_EQ(rows(), after);
+    const auto chosen = view->AvailableList()->selectedItems();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.front()->text(), QStringLiteral("AbsPoint c"));
 }
 
 // ---------------------------------------------------------------- small dialogs

@@ -852,7 +852,11 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
     const std::string version = std::string("KXKernel ") + kx_KernelVersion();
     G.token(",,");
     G.string(nullptr, ',');
-    G.string(p.fileName, ',');
+    // The file's own name, never the folders of the machine it was written on.
+    const char *baseName = p.fileName;
+    for (const char *c = p.fileName; c && *c; ++c)
+        if (*c == '/' || *c == '\\') baseName = c + 1;
+    G.string(baseName, ',');
     G.string(p.productText, ',');
     G.string(version.c_str(), ',');
     G.token("32,");
