@@ -1,5 +1,7 @@
 #include "language/command_interpreter.h"
 
+#include "document/atomic_file.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,14 +16,15 @@ void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, c
     if (!m_commandPath.isEmpty()) {
         // Outside programs read this file; a file that cannot be written is
         // skipped as the message box still tells the user.
-        QFile f(QDir(m_commandPath).filePath(QString::fromLatin1(kCommandMessageFile)));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            const QByteArray bytes = title.toUtf8() + '\n' + text.toUtf8();
-            if (f.write(bytes) != bytes.size())
-                f.remove();
-            else
-                f.close();
-        }
+        // It is replaced whole, never opened in place: a FIFO or a link
+        // planted under its name is not written through.
+        // A message that cannot be written leaves no earlier one behind to
+        // be taken for it.
+        const QString path = QDir(m_commandPath).filePath(QString::fromLatin1(kCommandMessageFile));
+        AtomicFile f(path);
+        const QByteArray bytes = title.toUtf8() + '\n' + text.toUtf8();
+        if (f.open() && !(f.write(bytes.constData(), std::size_t(bytes.size())) && f.commit()))
+            QFile::remove(path);
     }
     // A quiet run (command files, the queue, automation) never opens a box.
     if (!quiet && qobject_cast<QApplication *>(QCoreApplication::instance()))
