@@ -104,7 +104,33 @@ QString CommandResultText(int result) {
     }
 }
 
-int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder) {
+namespace {
+
+// A note under a line of the report, its further lines indented.
+QByteArray ReportNote(const QString &label, const QString &text) {
+    const QStringList lines = text.trimmed().split(QLatin1Char('\n'));
+    QString out = QStringLiteral("   ") + label + lines.first() + QLatin1Char('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        out += (lines[i].isEmpty() ? QString() : QStringLiteral("      ") + lines[i]) + QLatin1Char('\n');
+    return out.toUtf8();
+}
+
+QByteArray LineOutcomeText(int result, const CommandInterpreter::LineOutcome &outcome) {
+    QByteArray text;
+    const QString error = CommandResultText(result);
+    if (!error.isEmpty())
+        text += error.toUtf8() + "\n";
+    else if (!outcome.failure.isEmpty())
+        text += ReportNote(QStringLiteral("Failed: "), outcome.failure);
+    for (const QString &note : outcome.notes)
+        text += ReportNote(QStringLiteral("Note: "), note);
+    return text;
+}
+
+} // namespace
+
+int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder,
+                   const QStringList &startNotes) {
     const QString report = QDir(reportFolder).filePath(QString::fromLatin1(kCommandReportFile));
     int lines = 0;
     if (words.size() >= 2) {
@@ -115,6 +141,8 @@ int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const Q
                 f.write("VEZRAWIN is executing a command file via the command-line /m option.\n");
                 f.write(DateTimeText() + "\n");
                 f.write("Command file: " + QFile::encodeName(name) + "\n");
+                for (const QString &note : startNotes)
+                    f.write(ReportNote(QStringLiteral("Note: "), note));
                 f.close();
             }
         }
@@ -135,8 +163,8 @@ int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const Q
                 const int result =
                     interp.ExecuteCommand(QString::fromUtf8(line), true, CommandSource::CommandFile);
                 ++lines;
-                const QString error = CommandResultText(result);
-                if (!error.isEmpty()) AppendReport(report, error.toUtf8() + "\n");
+                const QByteArray outcome = LineOutcomeText(result, interp.LastOutcome());
+                if (!outcome.isEmpty()) AppendReport(report, outcome);
             }
             std::fclose(in);
         }

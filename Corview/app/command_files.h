@@ -18,11 +18,15 @@ class QDialog;
 inline constexpr char kCommandReportFile[] = "%cmd_rpt.txt";
 
 // Runs a command file quietly, line by line, and writes the report into
-// reportFolder: the heading, each line followed by its error text when it
-// failed, and the closing line. words are the program's arguments ("/m"
-// and the file name); without a file name only the closing line is
-// written. Answers the number of lines run.
-int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder);
+// reportFolder: the heading with startNotes (warnings of the start-up that
+// no box showed), each line followed by what became of it (its error text,
+// or "   Failed: " and the reason of a line that failed on its own terms,
+// then a "   Note: " line for each warning answered on the reader's behalf
+// or change given up), and the closing line. words are the program's
+// arguments ("/m" and the file name); without a file name only the
+// closing line is written. Answers the number of lines run.
+int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder,
+                   const QStringList &startNotes = {});
 
 // The error text of a command result in a report ("" for 0).
 QString CommandResultText(int result);

@@ -44,6 +44,14 @@ CCorviewApp *g_app = nullptr;
 // True while start-up runs its own command line (not one another start of
 // the program handed over).
 bool g_startingUp = false;
+
+// "/m" (or "-m", any case) first: a command file runs.
+bool IsCommandFileRun(const QStringList &arguments) {
+    if (arguments.isEmpty()) return false;
+    const QString &first = arguments.first();
+    return first.size() >= 2 && (first[0] == QLatin1Char('/') || first[0] == QLatin1Char('-')) &&
+           first[1].toLower() == QLatin1Char('m');
+}
 }
 
 QString IdlePrompt() { return QStringLiteral("For Help, press F1"); }
@@ -180,7 +188,7 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
         m_mainFrame->showMaximized();
     } else
         m_mainFrame->show();
-    CheckCrashMarker();
+    CheckCrashMarker(IsCommandFileRun(arguments) ? &m_startNotes : nullptr);
     g_startingUp = true;
     ProcessCommandLine(arguments);
     g_startingUp = false;
@@ -202,7 +210,8 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
             // A command file handed over by another start runs in this
             // session, which goes on.
             const QString folder = QDir::currentPath();
-            RunCommandFile(ProgramInterpreter(), arguments, folder);
+            RunCommandFile(ProgramInterpreter(), arguments, folder, m_startNotes);
+            m_startNotes.clear();
             if (m_mainFrame && g_startingUp)
                 QMetaObject::invokeMethod(
                     m_mainFrame,
@@ -255,20 +264,24 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
     }
 }
 
-void CCorviewApp::CheckCrashMarker() {
+void CCorviewApp::CheckCrashMarker(QStringList *notes) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/Vesmar/Vezrawin");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_crashMarker = folder + QStringLiteral("/~CRASH.TXT");
     if (QFile::exists(m_crashMarker)) {
+        const QString warning = QStringLiteral("WARNING! Evidence in the file system indicates that\n"
+                                               "Vesmar terminated abnormally on its last invocation.\n"
+                                               "There may be recoverable Autosave files, which will be\n"
+                                               "lost if you just Open a model that was open at that time.\n\n"
+                                               "For help, please see 'Assertions' under Program Operations.");
+        if (notes) {
+            *notes << warning;
+            return;
+        }
         Beep(MB_ICONWARNING);
-        MessageBox(QStringLiteral("WARNING! Evidence in the file system indicates that\n"
-                                  "Vesmar terminated abnormally on its last invocation.\n"
-                                  "There may be recoverable Autosave files, which will be\n"
-                                  "lost if you just Open a model that was open at that time.\n\n"
-                                  "For help, please see 'Assertions' under Program Operations."),
-                   QString(), MB_ICONWARNING);
+        MessageBox(warning, QString(), MB_ICONWARNING);
         return;
     }
     QFile marker(m_crashMarker);

@@ -136,7 +136,8 @@ signals:
 private:
     void OnStatusTimer();
     void ProcessCommandLine(const QStringList &arguments);
-    void CheckCrashMarker();
+    // A command-file run shows no box: the warning goes into notes.
+    void CheckCrashMarker(QStringList *notes = nullptr);
 
     std::unique_ptr<platform::Profile> m_profile;
     CWindowDocHost m_docHost{*this};
@@ -153,6 +154,8 @@ private:
     QTimer m_statusTimer;
     const void *m_statusOwner = nullptr;
     QString m_crashMarker;
+    // Warnings of the start-up for the report of a command-file run.
+    QStringList m_startNotes;
     bool m_kernelStarted = false;
 };
 

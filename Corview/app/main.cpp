@@ -8,7 +8,12 @@
 #include <platform/message_box.h>
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QSurfaceFormat>
 #include <clocale>
 #include <csignal>
@@ -25,6 +30,36 @@ int g_signalPipe[2] = {-1, -1};
 void OnTerminate(int) {
     const char c = 1;
     [[maybe_unused]] ssize_t n = write(g_signalPipe[0], &c, 1);
+}
+
+// True once start-up is over and the main event loop runs.
+bool g_mainLoop = false;
+
+// SIGTERM: the program closes as if the user closed its main window, but
+// only from its main event loop. A box or dialog that is up (during a
+// model open, say) is answered as Cancel first, so that what opened it
+// returns before the window and its models go.
+void CloseWhenSettled(CCorviewApp &app) {
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        // A box answers Cancel, or No, as Esc would.
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QAbstractButton *safe = box ? box->button(QMessageBox::Cancel) : nullptr;
+        if (box && !safe) safe = box->button(QMessageBox::No);
+        if (safe)
+            safe->click();
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    if (!g_mainLoop || QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(50, qApp, [&app] { CloseWhenSettled(app); });
+        return;
+    }
+    if (app.MainFrame())
+        app.MainFrame()->close();
+    else
+        QApplication::quit();
 }
 
 void Fatal(const QString &first) {
@@ -82,10 +117,7 @@ int main(int argc, char **argv) {
         QObject::connect(notifier, &QSocketNotifier::activated, &qapp, [&app] {
             char c;
             [[maybe_unused]] ssize_t n = read(g_signalPipe[1], &c, 1);
-            if (app.MainFrame())
-                app.MainFrame()->close();
-            else
-                QApplication::quit();
+            CloseWhenSettled(app);
         });
         struct sigaction sa {};
         sa.sa_handler = OnTerminate;
@@ -108,6 +140,7 @@ int main(int argc, char **argv) {
     InstallObjectDialogs([&automation] { return !automation.NonInteractive(); });
 
     QApplication::setQuitOnLastWindowClosed(true);
+    g_mainLoop = true;
     qapp.exec();
     InstallObjectDialogs();
     return app.ExitInstance();

@@ -120,6 +120,13 @@ int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
         g_lastError = QStringLiteral("a point line could not be written");
         return kExportCannotOpen;
     }
+    if (std::ftell(file) <= 0) {
+        // No object gave a line (points alone, nothing shown): no file, and
+        // an older file of the name stays as it was.
+        out.cancel();
+        g_lastError = QStringLiteral("Nothing to write: no curve or surface gave a line.");
+        return scope == 0 ? kExportNothingVisible : kExportNothingSelectedToExport;
+    }
     return Commit(out, path) ? kExportOk : kExportCannotOpen;
 }
 

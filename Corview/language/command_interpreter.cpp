@@ -144,6 +144,7 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
             --depth;
         }
     } scope{m_source, m_source, m_depth};
+    if (m_depth == 0) m_outcome = {};
     ++m_depth;
     m_source = source;
 
@@ -231,6 +232,8 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
         if (!boxes.isEmpty()) {
             ctx.message += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
             ReportMessage(ctx);
+            for (const QString &box : boxes)
+                NoteOutcome(box);
         }
     } else {
         ctx.message = QStringLiteral("%1 is not available in this version of the program.").arg(ctx.verbName);

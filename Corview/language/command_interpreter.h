@@ -6,6 +6,7 @@
 #include "language/command_context.h"
 
 #include <QString>
+#include <QStringList>
 
 class CMainFrame;
 
@@ -48,6 +49,20 @@ public:
 
     CMainFrame *Frame() const;
 
+    // What the line last run did beyond its result code, for the report of
+    // a command file: notes for the reader (a warning answered on their
+    // behalf, changes given up) and, when the line failed for a reason of
+    // its own (its result stays 0), that reason.
+    struct LineOutcome {
+        QStringList notes;
+        QString failure;
+    };
+    const LineOutcome &LastOutcome() const { return m_outcome; }
+    void NoteOutcome(const QString &note) { m_outcome.notes << note; }
+    void FailLine(const QString &why) {
+        if (m_outcome.failure.isEmpty()) m_outcome.failure = why;
+    }
+
     // The handler that a verb group registers for a verb number, or null.
     static VerbHandler FindHandler(int verb);
 
@@ -57,7 +72,12 @@ private:
     bool m_symmetry = false;
     CommandSource m_source = CommandSource::User;
     int m_depth = 0;
+    LineOutcome m_outcome;
 };
+
+// path with defaultExt added when its file name has no full stop; an
+// existing file whose extension differs only in case is taken instead.
+QString WithDefaultExtension(const QString &path, const QString &defaultExt);
 
 // The interpreter of the running program: the main frame's, or one of its
 // own while the program has no main frame.

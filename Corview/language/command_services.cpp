@@ -45,17 +45,38 @@ bool CommandInterpreter::CheckParameter(bool ok, int wordIndex, CommandContext &
 QString CommandInterpreter::MakeCommandPath(const QString &base, const QString &name,
                                             const QString &defaultExt) const {
     QString path;
-    if (!m_commandPath.isEmpty()) {
+    if (QDir::isAbsolutePath(name)) {
+        // A full name is used as it stands.
+        path = name;
+    } else if (!m_commandPath.isEmpty()) {
         path = QDir(m_commandPath).filePath(name);
     } else {
         const int slash = base.lastIndexOf(QLatin1Char('/'));
         path = (slash >= 0 ? base.left(slash + 1) : QString()) + name;
     }
+    return WithDefaultExtension(path, defaultExt);
+}
+
+QString WithDefaultExtension(const QString &path, const QString &defaultExt) {
     // Only the last element of the path decides whether an extension is
     // there: a full stop in a folder name is not one.
-    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!last.contains(QLatin1Char('.'))) path += defaultExt;
-    return path;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString last = path.mid(slash + 1);
+    if (defaultExt.isEmpty() || last.contains(QLatin1Char('.'))) return path;
+    const QString named = path + defaultExt;
+    if (QFileInfo::exists(named)) return named;
+    // The same name with the extension in another case ("m.vz2" for "m"
+    // and ".VZ2").
+    const QDir folder(slash >= 0 ? path.left(slash + 1) : QStringLiteral("."));
+    const QString wanted = last + defaultExt;
+    const QStringList entries = folder.entryList({last + QStringLiteral(".*")}, QDir::Files | QDir::System |
+                                                                                   QDir::Hidden | QDir::Readable,
+                                                 QDir::Name);
+    for (const QString &entry : entries)
+        if (entry.size() == wanted.size() && entry.startsWith(last) &&
+            entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return slash >= 0 ? path.left(slash + 1) + entry : entry;
+    return named;
 }
 
 QString CommandInterpreter::CommandFilePath(const QString &fileName) const {

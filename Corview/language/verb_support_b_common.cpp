@@ -151,12 +151,9 @@ QString FixedFile(const CommandContext &ctx, const QString &name)
 }
 
 namespace {
-QString AddExtension(QString path, const QString &ext)
+QString AddExtension(const QString &path, const QString &ext)
 {
-    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!ext.isEmpty() && !last.contains(QLatin1Char('.')))
-        path += ext;
-    return path;
+    return WithDefaultExtension(path, ext);
 }
 } // namespace
 

@@ -259,9 +259,17 @@ WriteOutcome ExportStlFile(CVzfDoc *doc, const QString &path, QByteArray &report
         return r;
     }
     KernelHandles list(surfaces);
-    if (kx_WriteSTL(&list.list, out.Stream(), rep.Stream(), ascii ? 1 : 0, symmetric ? 1 : 0) < 0) {
+    const int facets = kx_WriteSTL(&list.list, out.Stream(), rep.Stream(), ascii ? 1 : 0, symmetric ? 1 : 0);
+    if (facets < 0) {
         r.code = kExportCannotWrite;
         r.error = QStringLiteral("a write failed");
+        return r;
+    }
+    if (facets == 0) {
+        // Surfaces that give no facet: nothing to write, and an older file
+        // of the name stays as it was.
+        r.code = scope == 0 ? kExportNoVisibleSurfaces : kExportNothingSelected;
+        r.error = QStringLiteral("The surfaces gave no facet to write.");
         return r;
     }
     report = rep.Take();

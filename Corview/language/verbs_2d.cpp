@@ -58,9 +58,7 @@ void Export2D(CommandContext &ctx) {
     if (words.size() > 1) {
         const QString name = QString::fromLocal8Bit(words[1].c_str());
         const QString cmd = ctx.interp ? ctx.interp->CommandPath() : QString();
-        path = cmd.isEmpty() ? name : QDir(cmd).filePath(name);
-        if (!path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).contains(QLatin1Char('.')))
-            path += QLatin1String(ext);
+        path = WithDefaultExtension(cmd.isEmpty() ? name : QDir(cmd).filePath(name), QLatin1String(ext));
     } else {
         path = ctx.doc->MakeModelSiblingPath(QLatin1String(ext));
     }

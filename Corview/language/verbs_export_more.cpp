@@ -75,7 +75,7 @@ void ExportOFE(CommandContext &ctx)
         const QString cmdPath = Interp(ctx).CommandPath();
         path = cmdPath.isEmpty() ? FromNative(w[1]) : QDir(cmdPath).filePath(FromNative(w[1]));
         if (!HasExtension(path))
-            path += QStringLiteral(".OFE");
+            path = WithDefaultExtension(path, QStringLiteral(".OFE"));
     } else {
         path = ctx.doc->MakeModelSiblingPath(QStringLiteral(".OFE"));
     }

@@ -46,7 +46,14 @@ void SetValue(CommandContext &ctx, bool real)
         double v = 0.0;
         int rc = 0;
         if (std::sscanf(ctx.Word(3).c_str(), "%lf", &v) == 1) {
-            rc = kx_SetObjectRealConstant(o, index - 1, std::atof(ctx.Word(3).c_str()));
+            // "nan", "inf" and numbers beyond the range of a double are no
+            // value an object can hold.
+            if (!std::isfinite(v)) {
+                ctx.message = QStringLiteral("SetFloat failed; not a finite number.");
+                Report(ctx);
+                return;
+            }
+            rc = kx_SetObjectRealConstant(o, index - 1, v);
         } else if (kx_OBJ r = kx_GetObjectFromName(ctx.model, ctx.Word(3).c_str());
                    r && kx_GetObjectClass(r) == KX_CLASS_REAL) {
             s_RealSupItem item{};
@@ -125,18 +132,24 @@ void Create(CommandContext &ctx)
             }
         };
         if (!o) {
+            // Placeholders the text made before it was refused go too.
+            dropPlaceholders();
             ctx.message.Format("'%s'\nis not a recognized entity name.", ctx.Word(1).c_str());
-        } else if (kx_GetObjectError(o) != 0) {
-            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(kx_GetObjectError(o)));
-            // The object stays in the model, which has changed.
-            ctx.doc->SetModifiedFlag(true);
         } else if (missing.Size() > 0) {
+            // Supports that do not exist: the object goes with the
+            // placeholders made for them, whether or not it is in error
+            // (an object kept on a placeholder would leave a typeless
+            // object in the model and in its file).
             const int count = missing.Size();
             kx_ObjectDestroy(o);
             o = nullptr;
             dropPlaceholders();
             ctx.message.Format("Object referenced %d nonexistent support%s.\nCommand aborted", count,
                                count > 1 ? "s" : "");
+        } else if (kx_GetObjectError(o) != 0) {
+            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(kx_GetObjectError(o)));
+            // The object stays in the model, which has changed.
+            ctx.doc->SetModifiedFlag(true);
         } else {
             RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
             ctx.doc->SetCurrentObject(o);

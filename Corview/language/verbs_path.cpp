@@ -34,6 +34,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -100,35 +101,47 @@ void FileOpen(CommandContext &ctx) {
     const std::vector<std::string> q = SplitQuoted(ctx.line.toStdString());
     if (q.size() < 2) return;
     QString path = Q(q[1]);
-    if (!ctx.interp->CommandPath().isEmpty()) path = ctx.interp->CommandPath() + QLatin1Char('/') + path;
-    // Only the file name decides whether an extension is there: a full
-    // stop in a folder name is not one.
-    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += QStringLiteral(".VZ2");
+    // A full name is used as it stands; a bare one is found in the command
+    // path. ".VZ2" (in any case) is added to a name without an extension.
+    if (!ctx.interp->CommandPath().isEmpty()) path = QDir(ctx.interp->CommandPath()).filePath(path);
+    path = WithDefaultExtension(path, QStringLiteral(".VZ2"));
     CCorviewApp *app = App();
     if (!app) return;
     // The file is checked before the model reader sees it, so that a quiet
     // run reports a missing file in its message instead of a box.
     if (!CanReadRegularFile(path)) {
-        ctx.message += QStringLiteral("\nUnable to open file: %1").arg(path);
+        const QString why = QStringLiteral("Unable to open file: %1").arg(path);
+        ctx.message += QLatin1Char('\n') + why;
+        ctx.interp->FailLine(why);
         ctx.interp->ReportMessage(ctx);
         return;
     }
-    app->OpenDocumentFile(QFileInfo(path).absoluteFilePath());
+    if (!app->OpenDocumentFile(QFileInfo(path).absoluteFilePath())) {
+        // The reader's or the open's own words are in the message or the
+        // notes of the line.
+        const QString why = QStringLiteral("The model was not opened: %1").arg(path);
+        ctx.message += QLatin1Char('\n') + why;
+        ctx.interp->FailLine(why);
+        ctx.interp->ReportMessage(ctx);
+    }
 }
 
 void FileClose(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     CVzfDoc *doc = ctx.doc;
-    // The close rules of the program: a changed model is offered for
-    // saving; a quiet caller cannot answer, so a changed model stays open
-    // and the message says why.
+    // The verb asks no question: a quiet run (a command file, the queue, an
+    // outside program) closes a changed model without saving it and says
+    // so. The Command window's user is asked as the File menu asks.
     if (doc->IsModified()) {
         if (ctx.quiet) {
-            ctx.message += QStringLiteral("\nThe model has unsaved changes and was not closed.");
+            const QString note = QStringLiteral("The unsaved changes to %1 were discarded.").arg(doc->GetPathName());
+            doc->SetModifiedFlag(false);
+            ctx.message += QLatin1Char('\n') + note;
+            ctx.interp->NoteOutcome(note);
             ctx.interp->ReportMessage(ctx);
+        } else if (!doc->SaveModified()) {
             return;
         }
-        if (!doc->SaveModified()) return;
     }
     if (CMainFrame *frame = ctx.interp->Frame())
         frame->CloseDocument(doc);
@@ -250,7 +263,7 @@ void ScaleSubdivs(CommandContext &ctx) {
     double factor = 1.0;
     if (ctx.n >= 2) {
         factor = std::atof(ctx.Word(1).c_str());
-        if (!ctx.interp->CheckParameter(factor > 0.0, 2, ctx)) return;
+        if (!ctx.interp->CheckParameter(factor > 0.0 && std::isfinite(factor), 2, ctx)) return;
     }
     const int count = kx_ScaleSubdivs(ctx.model, factor);
     if (!ctx.quiet) {
@@ -301,6 +314,7 @@ void DistTol(CommandContext &ctx) {
     double tol = kx_GetModelTolerance(ctx.model, 0);
     if (ctx.n >= 2) {
         const double wanted = std::atof(ctx.Word(1).c_str());
+        if (!ctx.interp->CheckParameter(std::isfinite(wanted), 2, ctx)) return;
         if (wanted != tol) {
             tol = wanted;
             kx_SetModelTolerance(ctx.model, 0, tol);

@@ -450,7 +450,7 @@ void ToolsClearance(CommandContext &ctx) {
     } else {
         const QString commandPath = ctx.interp->CommandPath();
         path = commandPath.isEmpty() ? word : QDir(commandPath).filePath(word);
-        if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += QStringLiteral(".TXT");
+        path = WithDefaultExtension(path, QStringLiteral(".TXT"));
     }
     Busy busy(ctx.doc);
     ctx.doc->SetCurrentSelectionSet(0);

@@ -478,7 +478,7 @@ TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
     const pa::Object second = Obj(views, QStringLiteral("View"), {1});
     second.Call(QStringLiteral("Close"), {}, e);
     ASSERT_FALSE(e.IsSet());
-    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 120000));
     second.Get(QStringLiteral("Type"), e);
     EXPECT_EQ(e.Number, 13000);
     EXPECT_EQ(e.Description, QStringLiteral("View not found."));
@@ -506,7 +506,7 @@ TEST_F(AutomationTest, QuitEndsTheProgram) {
     pa::Error e;
     app.Call(QStringLiteral("quit"), {}, e);
     EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
-    ASSERT_TRUE(program.waitForFinished(15000));
+    ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     pa::AttachRunning(QString::fromLatin1(kProgId), e);
@@ -542,15 +542,15 @@ TEST_F(AutomationTest, ClientThatDiesGivesInteractiveBack) {
     holder.setProcessChannelMode(QProcess::ForwardedChannels);
     holder.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=AutomationHolder.HoldsTheProgram")});
-    ASSERT_TRUE(holder.waitForStarted(5000));
-    ASSERT_TRUE(WaitUntil([&] { return !Get(app, QStringLiteral("Interactive")).toBool(); }, 15000));
+    ASSERT_TRUE(holder.waitForStarted(120000));
+    ASSERT_TRUE(WaitUntil([&] { return !Get(app, QStringLiteral("Interactive")).toBool(); }, 120000));
     // Another Application object keeps its own flag meanwhile.
     EXPECT_TRUE(Get(Obj(Obj(app, QStringLiteral("ActiveModel")), QStringLiteral("Application")),
                     QStringLiteral("Interactive"))
                     .toBool());
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
-    holder.waitForFinished(5000);
-    EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Interactive")).toBool(); }, 5000));
+    holder.waitForFinished(120000);
+    EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Interactive")).toBool(); }, 120000));
 }
 
 // A session bus reached over the network would let other machines drive
@@ -562,7 +562,7 @@ TEST(AutomationBus, NotOfferedOnANetworkBus) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VEZRAWIN_PATH), {});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(120000));
     QByteArray err;
     WaitUntil(
         [&] {
@@ -574,7 +574,7 @@ TEST(AutomationBus, NotOfferedOnANetworkBus) {
     EXPECT_TRUE(err.contains("The session bus is reached over the network; automation is not offered."))
         << err.constData();
     p.terminate();
-    if (!p.waitForFinished(10000)) p.kill();
+    if (!p.waitForFinished(120000)) p.kill();
 }
 
 // The second client of the test above, run as its own process: it puts

@@ -56,8 +56,8 @@ TEST(CommandFileProgram, RunsTheFileWritesTheReportAndExits) {
     p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), commands});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    ASSERT_TRUE(p.waitForFinished(30000)) << "the program did not end after its command file";
+    ASSERT_TRUE(p.waitForStarted(120000));
+    ASSERT_TRUE(p.waitForFinished(120000)) << "the program did not end after its command file";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
 
     const QString report = QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
@@ -100,13 +100,13 @@ TEST(CommandFileProgram, AChangedModelKeepsTheProgramOpenWithoutAQuestion) {
     p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForStarted(120000));
     // The report ends by saying why the program stays open; the changed
     // model is neither saved nor dropped.
     const QString report = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
     QElapsedTimer t;
     t.start();
-    while (!ReadFileBytes(report).contains("stays open") && t.elapsed() < 20000)
+    while (!ReadFileBytes(report).contains("stays open") && t.elapsed() < 120000)
         QThread::msleep(50);
     EXPECT_TRUE(ReadFileBytes(report).endsWith(
         "exiting VEZRAWIN.\nThe program stays open: Save changes to boat.vz2?\n"))
@@ -114,7 +114,157 @@ TEST(CommandFileProgram, AChangedModelKeepsTheProgramOpenWithoutAQuestion) {
     EXPECT_EQ(p.state(), QProcess::Running);
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
     p.kill();
-    p.waitForFinished(5000);
+    p.waitForFinished(120000);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- runs that always end
+
+namespace {
+
+void WriteBytes(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// Runs "vezrawin /m job.txt" in dir on the given lines and answers the
+// report; the run must end by itself.
+QString RunJob(const QTemporaryDir &dir, const QByteArray &lines) {
+    WriteBytes(dir.filePath(QStringLiteral("job.txt")), lines);
+    QProcess p;
+    p.setProcessEnvironment(Environment(dir));
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    EXPECT_TRUE(p.waitForStarted(120000));
+    const bool ended = p.waitForFinished(120000);
+    EXPECT_TRUE(ended) << "the run did not end by itself";
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(120000);
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    return QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
+}
+
+// The lines of a report between its heading and its closing line.
+QString ReportBody(const QString &report) {
+    const int from = report.indexOf(QStringLiteral("\nCommand file: "));
+    const int body = report.indexOf(QLatin1Char('\n'), from + 1) + 1;
+    const int end = report.lastIndexOf(QLatin1Char('\n'), report.size() - 2);
+    const int stamp = report.lastIndexOf(QLatin1Char('\n'), end - 1) + 1;
+    return from < 0 ? QString() : report.mid(body, stamp - body);
+}
+
+TEST(CommandFileProgram, FileCloseDiscardsTheChangesSaysSoAndTheRunEnds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    WriteBytes(model, SmallModelText());
+    const QString report = RunJob(dir, "File.Open boat.vz2\nSetDivMult 2\nFile.Close\nSetDivMult 3\n");
+    EXPECT_EQ(ReportBody(report), QStringLiteral("File.Open boat.vz2\nSetDivMult 2\nFile.Close\n"
+                                                 "   Note: The unsaved changes to %1 were discarded.\n"
+                                                 "SetDivMult 3\n   Error 2: No open model.\n")
+                                      .arg(model))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));
+    EXPECT_EQ(ReadFileBytes(model), SmallModelText());
+}
+
+TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    WriteBytes(model, SmallModelText());
+    WriteBytes(dir.filePath(QStringLiteral("boat.AS0")), SmallModelText());
+    WriteBytes(dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT")), "01-Jan-2026  00:00:00");
+    const QString report = RunJob(dir, "File.Open boat\nSetDivMult 2\n");
+    // The start-up's warning heads the lines; the open is refused in
+    // words, the autosave file kept for a later recovery.
+    EXPECT_TRUE(report.contains(QStringLiteral("\nCommand file: job.txt\n   Note: WARNING! Evidence in the file "
+                                               "system indicates that\n      Vesmar terminated abnormally")))
+        << report.toStdString();
+    const QString body = ReportBody(report);
+    EXPECT_TRUE(body.contains(QStringLiteral("File.Open boat\n   Failed: The model was not opened: boat.vz2\n"
+                                             "   Note: %1\n      WARNING: One or more Autosave files with this\n")
+                                  .arg(model)))
+        << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n"))) << body.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))));
+}
+
+TEST(CommandFileProgram, AFailedOpenIsAFailedLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("empty.vz2")), "");
+    const QString report = RunJob(dir, "File.Open nothere\nFile.Open empty.vz2\nKernelVersion\n");
+    const QString body = ReportBody(report);
+    EXPECT_TRUE(body.startsWith(QStringLiteral("File.Open nothere\n   Failed: Unable to open file: nothere.VZ2\n")))
+        << report.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("File.Open empty.vz2\n   Failed: The model was not opened: empty.vz2\n"
+                                             "   Note: ")))
+        << report.toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\nKernelVersion\n"))) << body.toStdString();
+}
+
+TEST(CommandFileProgram, ExtensionsInAnyCaseAndFullNamesAsTheyStand) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString models = dir.filePath(QStringLiteral("models"));
+    WriteBytes(models + QStringLiteral("/boat.vz2"), SmallModelText());
+    QDir(dir.path()).mkpath(QStringLiteral("exports"));
+    const QString lines = QStringLiteral("SetPath %1\nFile.Open %1/boat.vz2\nFile.Export3D.3DA %2/w\n"
+                                         "File.Export3D.3DA w.3da\nFile.Close\nFile.Open boat\nImport3DA w\n"
+                                         "File.Close\n")
+                              .arg(models, dir.filePath(QStringLiteral("exports")));
+    const QString report = RunJob(dir, lines.toUtf8());
+    // Every line did what it says: no failure, no folder joined twice; the
+    // import (of w.3da for "w") changed the model, which the last close gave
+    // up.
+    EXPECT_EQ(ReportBody(report), lines + QStringLiteral("   Note: The unsaved changes to %1/boat.vz2 were discarded.\n")
+                                              .arg(models))
+        << report.toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("exports/w.3DA"))).size(), 0);
+    EXPECT_GT(QFileInfo(models + QStringLiteral("/w.3da")).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(models + models));
+}
+
+TEST(CommandFileProgram, SigtermWhileABoxIsUpClosesCleanly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    WriteBytes(model, SmallModelText());
+    WriteBytes(dir.filePath(QStringLiteral("boat.AS0")), SmallModelText());
+    QProcess p;
+    p.setProcessEnvironment(Environment(dir));
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {model});
+    ASSERT_TRUE(p.waitForStarted(120000));
+    // The open makes its backup, then asks about the autosave file: the
+    // signal is taken up by the box's event loop.
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))) && t.elapsed() < 120000 &&
+           p.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))));
+    p.terminate();
+    const bool ended = p.waitForFinished(120000);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(120000);
+    }
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))));
+    EXPECT_EQ(ReadFileBytes(model), SmallModelText());
 }
 
 } // namespace

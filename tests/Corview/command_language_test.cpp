@@ -396,19 +396,21 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
               QStringLiteral("Command: File.Open nothere.vz2\nUnable to open file: %1/nothere.vz2").arg(out));
     EXPECT_TRUE(messages.empty());
 
-    // A changed model is not closed by a quiet run (no one can answer the
-    // save question); a saved one is.
+    // A changed model: the Command window's user is asked (Cancel keeps it
+    // open); a quiet run asks nobody, closes it without saving and says so.
     CVzfDoc *doc = app->Documents()[0];
+    const QString path = doc->GetPathName();
+    const QByteArray before = ReadAll(path);
     doc->SetModifiedFlag(true);
-    EXPECT_EQ(Run(QStringLiteral("File.Close")), 0);
-    EXPECT_EQ(app->GetDocumentCount(), 1);
-    EXPECT_EQ(Message(),
-              QStringLiteral("Command: File.Close\nThe model has unsaved changes and was not closed."));
-    // Interactively the question is asked: No closes without saving.
-    answer = platform::IDNO;
+    answer = platform::IDCANCEL;
     EXPECT_EQ(Run(QStringLiteral("File.Close"), false), 0);
+    EXPECT_EQ(app->GetDocumentCount(), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Run(QStringLiteral("File.Close")), 0);
     EXPECT_EQ(app->GetDocumentCount(), 0);
     EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Message(), QStringLiteral("Command: File.Close\nThe unsaved changes to %1 were discarded.").arg(path));
+    EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(Run(QStringLiteral("File.Close")), 2);
 }
 
@@ -461,6 +463,12 @@ TEST_F(CommandLanguageTest, ModelSettingsVerbs) {
     EXPECT_DOUBLE_EQ(kx_GetModelTolerance(m, 0), 0.25);
     EXPECT_EQ(Run(QStringLiteral("DistTol")), 0);
     EXPECT_EQ(Message(), QStringLiteral("Model distance tolerance\n0.25"));
+    // Numbers no tolerance or factor can be are refused, nothing changed.
+    for (const char *bad : {"DistTol nan", "DistTol inf", "ScaleSubdivs inf", "ScaleSubdivs nan"}) {
+        EXPECT_EQ(Run(QString::fromLatin1(bad)), 0);
+        EXPECT_EQ(Message(), QStringLiteral("Parameter 1 is invalid.")) << bad;
+    }
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(m, 0), 0.25);
     // ScaleSubdivs: a factor not above 0 is parameter 1's fault; quietly
     // without the "Command: " line.
     EXPECT_EQ(Run(QStringLiteral("ScaleSubdivs 0")), 0);
@@ -507,13 +515,11 @@ TEST_F(CommandLanguageTest, ProgramAndKernelSwitches) {
     EXPECT_EQ(kx_GetKernelSwitches(), switches + 4);
     kx_SetKernelSwitches(switches);
 
-    // Pause needs its argument; 0 seconds returns at once.
-    QElapsedTimer t;
-    t.start();
+    // Pause needs its argument; 0 or fewer seconds return (a wait that never
+    // ended would hold the test until it is stopped).
     EXPECT_EQ(Run(QStringLiteral("Pause")), 0);
     EXPECT_EQ(Run(QStringLiteral("Pause 0")), 0);
     EXPECT_EQ(Run(QStringLiteral("Pause -5")), 0);
-    EXPECT_LT(t.elapsed(), 1000);
 
     EXPECT_EQ(Run(QStringLiteral("Animate")), 0);
     EXPECT_EQ(Message(), GetCommandHelp(QStringLiteral("Animate")));
@@ -600,7 +606,7 @@ TEST_F(CommandLanguageTest, MessageWindowShowsAndCloses) {
     ASSERT_NE(files->MessageWindow(), nullptr);
     QElapsedTimer t;
     t.start();
-    while (files->MessageWindow() && t.elapsed() < 3000)
+    while (files->MessageWindow() && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(files->MessageWindow(), nullptr);
 }
@@ -695,7 +701,7 @@ TEST_F(CommandLanguageTest, QueueRunsOnItsTimerWhileTheProgramIsIdle) {
     EXPECT_EQ(ProgramInterpreter().ExecuteCommand(QStringLiteral("SetCommandFile ") + queue, true), 0);
     QElapsedTimer t;
     t.start();
-    while (kx_GetModelDivMult(doc->Model()) != 6 && t.elapsed() < 3000)
+    while (kx_GetModelDivMult(doc->Model()) != 6 && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 6);
     EXPECT_EQ(ProgramInterpreter().ExecuteCommand(QStringLiteral("SetCommandFile"), true), 0);

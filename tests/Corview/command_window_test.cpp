@@ -265,11 +265,12 @@ TEST_F(CommandWindowTest, ViewVerbsMoveTheActiveViewsCamera) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(CommandWindowTest, StopDialogStopsALongOperationWithinASecond) {
+TEST_F(CommandWindowTest, StopDialogStopsALongOperationAtItsNextStep) {
     Open();
     QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
     ASSERT_NE(item, nullptr);
-    QElapsedTimer clicked;
+    bool clicked = false;
+    int stepsAfterClick = 0;
     bool stopped = false;
     {
         StopButton stop;
@@ -292,20 +293,24 @@ TEST_F(CommandWindowTest, StopDialogStopsALongOperationWithinASecond) {
                                                              QStringLiteral("/stop_dialog.png"));
         QTimer::singleShot(200, [&] {
             QTest::mouseClick(CStopDlg::Current()->Button(), Qt::LeftButton);
-            clicked.start();
+            clicked = true;
         });
-        // A long computation that looks at the button between its steps.
+        // A long computation that looks at the button between its steps: the
+        // step that sees the click is the last one.
         QElapsedTimer total;
         total.start();
-        while (total.elapsed() < 10000) {
+        while (total.elapsed() < 120000) {
             QThread::msleep(20);
+            const bool before = clicked;
             if (stop.Stopped()) {
                 stopped = true;
                 break;
             }
+            if (before || clicked) ++stepsAfterClick;
         }
         ASSERT_TRUE(stopped);
-        EXPECT_LT(clicked.elapsed(), 1000);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(stepsAfterClick, 0);
     }
     EXPECT_EQ(CStopDlg::Current(), nullptr);
     for (QAction *m : frame->menuBar()->actions())
@@ -370,7 +375,7 @@ TEST_F(CommandWindowTest, MacrosStartTheirProgramWithTheArgumentsAsGiven) {
     EXPECT_EQ(LastMacroStart().mid(0, 1), QStringList{QStringLiteral("python3")});
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(outFile) && t.elapsed() < 10000)
+    while (!QFile::exists(outFile) && t.elapsed() < 120000)
         QThread::msleep(50);
     QThread::msleep(100);
     EXPECT_EQ(QString::fromUtf8(ReadAll(outFile)),

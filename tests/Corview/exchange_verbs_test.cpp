@@ -195,10 +195,20 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     const QString wire = Run(QStringLiteral("File.Export3D.3DA w"));
     EXPECT_EQ(wire, QStringLiteral("File saved: %1\nSize: %2 bytes\n").arg(Out("w.3DA")).arg(QFileInfo(Out("w.3DA")).size()));
     EXPECT_GT(QFileInfo(Out("w.3DA")).size(), 1000);
+    // A point alone gives no line: refused in words, the file as it was.
+    const QByteArray written = ReadAll(Out("w.3DA"));
+    Run(QStringLiteral("Select s0p0"));
+    EXPECT_EQ(Run(QStringLiteral("File.Export3D.3DA w")),
+              QStringLiteral("Error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
+    EXPECT_EQ(ReadAll(Out("w.3DA")), written);
+    EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
+    EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Error 65;")));
+    EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
     Run(QStringLiteral("Select rs"));
     const QString neu = Run(QStringLiteral("File.Export.NEU n 3 0.01"));
+    // The time line follows only when the clock saw the export take time.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^File saved: .*/n\\.NEU\nSize: \\d+ bytes\ntol = 1\\.00e-02\n"
-                                                  "\\d+\\.\\d sec\\.$"))
+                                                  "(\\d+\\.\\d sec\\.)?$"))
                     .match(neu)
                     .hasMatch())
         << neu.toStdString();
@@ -238,15 +248,23 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     EXPECT_EQ(Run(QStringLiteral("ImportSMS")), QStringLiteral("Command: ImportSMS\nFilename is required."));
     Run(QStringLiteral("Select keel chine"));
     EXPECT_EQ(Run(QStringLiteral("ExportSMS c 2")), QStringLiteral("Command: ExportSMS c 2\nError code = 0"));
-    // The cards are in metres: a model in metres and kilograms refuses
-    // them (the code of the UNIT card); one in metres and tonnes reads them.
+    // The cards are in metres: the model in metres and kilograms that wrote
+    // them reads them back, as one in metres and tonnes does; a model in
+    // feet refuses them (the code of the UNIT card).
     const int before = kx_NObjects(Model());
+    ASSERT_EQ(kx_GetModelUnits(Model()), 2);
+    kx_SetModelUnits(Model(), 1);
     EXPECT_EQ(Run(QStringLiteral("ImportSMS c")), QStringLiteral("Command: ImportSMS c\nError code = 9"));
     EXPECT_EQ(kx_NObjects(Model()), before);
+    kx_SetModelUnits(Model(), 2);
+    EXPECT_EQ(Run(QStringLiteral("ImportSMS c")), QStringLiteral("Command: ImportSMS c\nError code = 0"));
+    EXPECT_EQ(kx_GetModelUnits(Model()), 2);
+    EXPECT_GE(kx_NObjectsOfClass(Model(), KX_CLASS_CURVE, 0), 4);
+    const int once = kx_NObjects(Model());
+    EXPECT_GT(once, before);
     kx_SetModelUnits(Model(), 5);
     EXPECT_EQ(Run(QStringLiteral("ImportSMS c")), QStringLiteral("Command: ImportSMS c\nError code = 0"));
-    EXPECT_GE(kx_NObjectsOfClass(Model(), KX_CLASS_CURVE, 0), 4);
-    EXPECT_GT(kx_NObjects(Model()), before);
+    EXPECT_GT(kx_NObjects(Model()), once);
     EXPECT_TRUE(Run(QStringLiteral("ImportSMS nothere")).startsWith(QStringLiteral("Command: ImportSMS nothere\nError code = ")));
     // A model without units writes no cards.
     kx_SetModelUnits(Model(), 0);

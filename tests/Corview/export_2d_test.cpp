@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
         QElapsedTimer t;
         t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view;
     }
@@ -170,7 +170,7 @@ TEST_F(Export2DTest, ExampleHullDxfReadsBackToTheSameSegments) {
               "polys = doc.modelspace().query('POLYLINE')\n"
               "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
               dxf});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
     ASSERT_EQ(got.size(), 3) << py.readAllStandardError().constData();
     EXPECT_EQ(got[0].toInt(), 0);

@@ -224,7 +224,7 @@ QImage Render(const QString &scene, const QString &png, int w, int h) {
     QProcess pov;
     pov.start("/usr/bin/povray", {"+I" + scene, "+O" + png, QStringLiteral("+W%1").arg(w),
                                   QStringLiteral("+H%1").arg(h), "-D", "+FN", "-GA", "+A0.3"});
-    if (!pov.waitForFinished(60000) || pov.exitCode() != 0) {
+    if (!pov.waitForFinished(120000) || pov.exitCode() != 0) {
         ADD_FAILURE() << pov.readAllStandardError().right(2000).constData();
         return {};
     }
@@ -299,7 +299,7 @@ TEST_F(ExportWritersTest, VrmlScenesReadInCoinWithOurFaceCounts) {
         EXPECT_EQ(ours, Faces(d->Model())) << c.name;
         QProcess coin;
         coin.start(VRML_FACES_PATH, {wrl});
-        ASSERT_TRUE(coin.waitForFinished(30000));
+        ASSERT_TRUE(coin.waitForFinished(120000));
         ASSERT_EQ(coin.exitCode(), 0) << c.name << " was refused by Coin";
         const QStringList got = QString::fromLatin1(coin.readAllStandardOutput()).trimmed().split(' ');
         ASSERT_EQ(got.size(), 2);

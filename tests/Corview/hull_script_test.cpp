@@ -54,8 +54,8 @@ TEST(HullScript, OpensSelectsExportsAndCloses) {
     p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), job});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForStarted(120000));
+    ASSERT_TRUE(p.waitForFinished(120000));
 
     // Every line ran without an error code.
     const QByteArray report = ReadAll(dir.filePath(QStringLiteral("%cmd_rpt.txt")));

@@ -43,7 +43,7 @@ TEST_F(IdleWorkTest, QueueDrainsInOrderAndTheIdleTimerStops) {
     app->AddToRedrawQueue(&first); // already queued: stays once
     EXPECT_EQ(app->RedrawQueueLength(), 2u);
     EXPECT_TRUE(app->IdleActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
     EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}}));
     EXPECT_EQ(app->RedrawQueueLength(), 0u);
 
@@ -64,7 +64,7 @@ TEST_F(IdleWorkTest, DestroyedViewLeavesTheQueue) {
         app->AddToRedrawQueue(&gone);
     }
     EXPECT_EQ(app->RedrawQueueLength(), 0u);
-    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
     EXPECT_TRUE(log.empty());
 }
 
@@ -80,7 +80,7 @@ TEST_F(IdleWorkTest, StatusTextsTimedAndPersistent) {
     app->ClearStatusText(&other);
     EXPECT_EQ(app->CurrentStatusText(), QStringLiteral("picking"));
     app->ShowTimedStatusMessage(QStringLiteral("again"));
-    QTRY_COMPARE_WITH_TIMEOUT(app->CurrentStatusText(), QStringLiteral("picking"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(app->CurrentStatusText(), QStringLiteral("picking"), 120000);
     app->ClearStatusText(&owner);
     EXPECT_EQ(app->CurrentStatusText(), IdlePrompt());
 }

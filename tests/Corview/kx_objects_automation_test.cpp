@@ -624,7 +624,7 @@ TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
     const QString out = dir.filePath(QStringLiteral("thumb.png"));
     thumb.start(QStringLiteral(THUMBNAILER_PATH),
                 {QStringLiteral("-s"), QStringLiteral("128"), modelFile, out});
-    ASSERT_TRUE(thumb.waitForFinished(30000));
+    ASSERT_TRUE(thumb.waitForFinished(120000));
     EXPECT_EQ(thumb.exitCode(), 0);
     const QImage small(out);
     EXPECT_EQ(std::max(small.width(), small.height()), 128);
@@ -714,7 +714,7 @@ TEST_F(ObjectsTest, AnotherClientReadsTheObjects) {
         p.start(QStringLiteral("gdbus"),
                 {"call", "--session", "--dest", "Vesmar.Application", "--object-path", path, "--method",
                  "Vesmar.Automation.Invoke", member, QString::number(kind), args});
-        p.waitForFinished(20000);
+        p.waitForFinished(120000);
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };

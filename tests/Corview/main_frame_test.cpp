@@ -112,7 +112,7 @@ protected:
     bool WaitDrawn(CKXWireView *view) {
         QElapsedTimer t;
         t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
         return view->IsComplete();

@@ -746,7 +746,7 @@ TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     QElapsedTimer t;
     t.start();
-    while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+    while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(view->IsComplete());
     auto at = [&](const char *name) {

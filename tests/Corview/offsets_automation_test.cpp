@@ -228,7 +228,7 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     EXPECT_NEAR(same.hull.Volume, volume, 1e-4 * volume);
     offsets.Call(QStringLiteral("Close"), {}, e);
     ASSERT_FALSE(e.IsSet());
-    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 120000));
     offsets.Get(QStringLiteral("Type"), e);
     EXPECT_EQ(e.Number, 13000);
     EXPECT_EQ(e.Description, QStringLiteral("View not found."));

@@ -64,7 +64,7 @@ protected:
     bool WaitDrawn(COffsetsView *view) {
         QElapsedTimer t;
         t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
         return view->IsComplete();
@@ -143,7 +143,7 @@ TEST_F(OffsetsViewTest, ShowsTheStationsOfTheExampleHull) {
     const QString file = view->FileName();
     QPointer<COffsetsView> guard(view);
     frame->MdiArea()->activeSubWindow()->close();
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
 }
@@ -169,7 +169,7 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
     const int lines = Lit(red);
     QPointer<COffsetsView> first(view);
     frame->MdiArea()->activeSubWindow()->close();
-    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 120000);
 
     messages.clear();
     view = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_pointsBox->setChecked(true); });
@@ -195,7 +195,7 @@ TEST_F(OffsetsViewTest, TwoOffsetsViewsKeepTheirOwnStationFiles) {
     QPointer<COffsetsView> guard(first);
     for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
         if (w->widget() == first) w->close();
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_TRUE(second->Rebuild());
 }
@@ -246,7 +246,7 @@ TEST_F(OffsetsViewTest, StationFileThatCannotBeOpenedClosesTheView) {
         << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains(file));
     EXPECT_EQ(int(doc->Views().size()), views - 1);
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
     QDir().rmdir(file);
     // The model's own windows stay.

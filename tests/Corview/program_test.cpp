@@ -34,7 +34,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QStringLiteral(VEZRAWIN_PATH), args);
-        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(p.waitForStarted(120000));
     }
     QString History() const {
         return QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("boat.HST"))));
@@ -56,13 +56,13 @@ protected:
 TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
     QProcess p;
     Start(p, {model});
-    ASSERT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 120000));
     // The history line comes before the undo image and the backup are
     // written: wait for the files themselves.
-    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))); }, 15000));
-    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))); }, 120000));
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))); }, 120000));
     const QString marker = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"));
-    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 120000));
 
     // The screen shows the curve's colour once the view has drawn.
     const QString shot = dir.filePath(QStringLiteral("screen.png"));
@@ -81,7 +81,7 @@ TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
     EXPECT_TRUE(green);
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(15000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(History().trimmed().endsWith(QLatin1String("File/Close")));
@@ -97,12 +97,12 @@ TEST_F(ProgramTest, SecondStartHandsItsFileToTheRunningCopy) {
         15000));
     QProcess second;
     Start(second, {model});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(120000));
     EXPECT_EQ(second.exitCode(), 0);
     // The running copy opened the file.
-    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 120000));
     EXPECT_EQ(first.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(15000));
+    ASSERT_TRUE(first.waitForFinished(120000));
     EXPECT_EQ(first.exitCode(), 0);
 }

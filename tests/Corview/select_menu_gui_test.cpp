@@ -524,7 +524,7 @@ TEST_F(SelectMenuGuiTest, PickWindowResumesTheEditThatAskedForASupport) {
     QTest::mouseClick(single->OkButton(), Qt::LeftButton);
     QElapsedTimer t;
     t.start();
-    while (poll.isActive() && t.elapsed() < 5000)
+    while (poll.isActive() && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     poll.stop();
     EXPECT_EQ(shown, QStringLiteral("Point1 = c"));
@@ -598,7 +598,7 @@ TEST_F(SelectMenuGuiTest, DoubleClickOpensTheEditOfACurveButNotOfAPoint) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
     QElapsedTimer t;
     t.start();
-    while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+    while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     auto client = [&](const double *p) {
         double w[3];

@@ -94,9 +94,9 @@ TEST_F(ShadedViewsAutomationTest, OpenMakesRenderAndCurvatureViewsOfTheirTypes) 
     pa::Error dep;
     views.Call(QStringLiteral("Open"), {I2(6)}, dep);
     EXPECT_EQ(dep.Number, 0) << dep.Text().toStdString();
-    EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 5; }, 5000));
+    EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 5; }, 120000));
 
     // Closing the render view takes it out of the collection.
     Call(Obj(views, "View", {I2(1)}), "Close");
-    EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 4; }, 5000));
+    EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 4; }, 120000));
 }

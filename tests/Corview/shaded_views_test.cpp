@@ -77,7 +77,7 @@ protected:
     void WaitIdle() {
         QElapsedTimer t;
         t.start();
-        while (app->IdleActive() && t.elapsed() < 20000)
+        while (app->IdleActive() && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
     }

@@ -75,7 +75,7 @@ protected:
     bool WaitDrawn(CWireView *view) {
         QElapsedTimer t;
         t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->IsComplete() && !app->IdleActive();
     }

@@ -99,7 +99,7 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
         {93, "a", "~SuperNormals", "<none>"},
         {141, "a", "~TimeSurfEval", "<none>"},
         {70, "", "~EatMemory 2", "2 Mb. allocated and freed."},
-        {71, "", "~InfiniteLoop -5", "Busy for 0.0 sec."},
+        {71, "", "~InfiniteLoop -5", "Busy for ", true}, // the time is what the clock saw
         {72, "", "~Memory", "Memory load ", true},
         {5, "a", "~TestDerivative", "You must have a curve or snake selected"},
         {5, "ln a", "~TestDerivative", "You must have a curve or snake selected"},

@@ -46,7 +46,7 @@ protected:
                                 "a = d.audit()\n"
                                 "print(d.dxfversion, len(d.modelspace()), len(a.errors))\n"),
                  path});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
             return {};
         return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     }

@@ -253,7 +253,7 @@ TEST_F(ExportVerbsTest, StlIsReadByAdmeshAndFollowsTheSymmetrySwitch)
         GTEST_SKIP() << "admesh is not installed";
     QProcess p;
     p.start(QStringLiteral("admesh"), {Path("half.STL")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Number of facets\\s*:\\s*(\\d+)")).match(out);

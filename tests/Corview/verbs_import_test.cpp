@@ -96,6 +96,40 @@ TEST_F(ImportVerbsTest, NamesAreRelativeToTheCurrentFolder)
     EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0), meshes + 1);
 }
 
+// An imported mesh is part of the model: saving the document writes it and
+// the saved file reads back with the same facets.
+TEST_F(ImportVerbsTest, AnImportedMeshIsSavedWithTheModel)
+{
+    Select({"transom"});
+    ASSERT_TRUE(Export(167, "File.Export3D.STL", QStringLiteral("File.Export3D.STL m"))
+                    .message.startsWith(QStringLiteral("File saved")));
+    SDAH before{0, nullptr};
+    kx_ListObjectsOfClass(model, KX_CLASS_TRIMESH, 0, &before);
+    const int meshes = before.count;
+    kx_RedimSDAH(&before, 0);
+    ASSERT_EQ(Run(kSTL, "ImportSTL", QStringLiteral("ImportSTL m")).result, 0);
+    SDAH after{0, nullptr};
+    kx_ListObjectsOfClass(model, KX_CLASS_TRIMESH, 0, &after);
+    ASSERT_EQ(after.count, meshes + 1);
+    kx_OBJ mesh = after.data[after.count - 1];
+    kx_RedimSDAH(&after, 0);
+    const std::string name = kx_GetObjectName(mesh);
+    ASSERT_NE(kx_GetTriMeshData(mesh), nullptr);
+    const int facets = kx_GetTriMeshData(mesh)->ntris;
+    ASSERT_GT(facets, 0);
+
+    const QString saved = Path("saved.vz2");
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    kx_MODEL back = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(saved).constData(), nullptr, &back), 0);
+    kx_OBJ again = kx_GetObjectFromName(back, name.c_str());
+    ASSERT_NE(again, nullptr) << name << " is missing from the saved model";
+    ASSERT_EQ(kx_ForceValidTable(again), 1);
+    ASSERT_NE(kx_GetTriMeshData(again), nullptr);
+    EXPECT_EQ(kx_GetTriMeshData(again)->ntris, facets);
+    kx_DestroyModel(back);
+}
+
 TEST_F(ImportVerbsTest, OffsetsFileBecomesStationCurves)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/box_barge.ofe"), Path("barge.OFE")));

@@ -46,6 +46,10 @@ TEST_F(ObjectVerbs, SetFloatAndSetInteger)
         {14, "SetFloat zz 1 4", -1.0, "SetFloat failed; no such object.", 0},
         {14, "SetFloat a 1 b", -1.0, "<none>", 1}, // not a real: nothing set, still redrawn
         {14, "SetFloat a 1 v", 2.5, "<none>", 1},  // a real object becomes the support
+        // Numbers no object can hold are refused; the support stays.
+        {14, "SetFloat a 1 nan", 2.5, "SetFloat failed; not a finite number.", 0},
+        {14, "SetFloat a 1 -inf", 2.5, "SetFloat failed; not a finite number.", 0},
+        {14, "SetFloat a 1 1e999", 2.5, "SetFloat failed; not a finite number.", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -106,6 +110,16 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
     EXPECT_EQ(kx_GetObjectFromName(model, "l2"), nullptr);
     EXPECT_EQ(kx_GetObjectFromName(model, "zz"), nullptr) << "the placeholder goes with the refused object";
     EXPECT_EQ(kx_GetObjectFromName(model, "yy"), nullptr);
+    // Objects that the missing support leaves in error go the same way,
+    // their placeholders with them.
+    const int objects = kx_NObjects(model);
+    for (const char *line : {"Create Line lz 10 1 8x1 / * zz ;", "Create Line ly 10 1 8x1 / * a zz b ;"}) {
+        SCOPED_TRACE(line);
+        Run(ObjectLayerVerbs(), 29, line);
+        EXPECT_EQ(Reported(), "Object referenced 1 nonexistent support.\nCommand aborted");
+        EXPECT_EQ(kx_GetObjectFromName(model, "zz"), nullptr);
+        EXPECT_EQ(kx_NObjects(model), objects);
+    }
 
     // An object made in error stays, and the model counts as changed.
     doc->SetModifiedFlag(false);

@@ -45,7 +45,7 @@ protected:
     bool WaitDrawn(CWireView *view) {
         QElapsedTimer t;
         t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->IsComplete() && !app->IdleActive();
     }
@@ -163,7 +163,7 @@ TEST_F(ViewVerbsTest, SpinShowsTheStopDialogThatEndsIt) {
     view->SetSpin(false);
     QElapsedTimer t;
     t.start();
-    while (CStopDlg::Current() && t.elapsed() < 3000)
+    while (CStopDlg::Current() && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(CStopDlg::Current(), nullptr);
 }

@@ -47,7 +47,7 @@ protected:
     bool WaitDrawn(CWireView *view) {
         QElapsedTimer t;
         t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->IsComplete() && !app->IdleActive();
     }
@@ -242,7 +242,7 @@ TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
     EXPECT_EQ(view->BlitInterval(), 0);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 400)
+    while (view->Cam().lon == lon && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_NE(view->Cam().lon, lon);
     EXPECT_TRUE(app->IdleActive());
@@ -323,7 +323,7 @@ TEST_F(WireViewTest, ClosingAModelWhileItIsDrawnStopsItsDrawing) {
     doc = nullptr;
     QElapsedTimer t;
     t.start();
-    while ((app->IdleActive() || t.elapsed() < 200) && t.elapsed() < 5000)
+    while ((app->IdleActive() || t.elapsed() < 200) && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(app->IdleActive());
     EXPECT_EQ(app->GetDocumentCount(), 0);

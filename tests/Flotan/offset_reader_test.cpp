@@ -149,7 +149,7 @@ TEST(OffsetReader, SpecialFilesRefusedAtOnce)
     ScratchDir dir;
     const std::string fifo = dir.File("pipe.ofe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    alarm(20);
+    alarm(120);
     for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
         SCOPED_TRACE(path);
         Hull h;

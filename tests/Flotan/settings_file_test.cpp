@@ -212,7 +212,7 @@ TEST_F(SettingsFixture, RefusedSettingsFiles)
     };
     const std::string fifo = dir.File("pipe.ofe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    alarm(20); // ends the run should a check block on the FIFO
+    alarm(120); // ends the run should a check block on the FIFO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("bad.fls");

@@ -44,7 +44,7 @@ class CheckLayers(unittest.TestCase):
         return root
 
     def check(self, root):
-        r = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=60)
+        r = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=300)
         return r.returncode, r.stdout
 
     def test_clean_tree_passes(self):

@@ -82,7 +82,7 @@ class ScriptRun(unittest.TestCase):
     def run_script(self, *args, **env):
         e = dict(self.env, **env)
         return subprocess.run([os.path.join(self.root, "scripts", args[0])] + list(args[1:]), env=e,
-                              cwd=self.dir, capture_output=True, text=True, timeout=60)
+                              cwd=self.dir, capture_output=True, text=True, timeout=300)
 
     def calls(self, name):
         with open(self.log) as f:

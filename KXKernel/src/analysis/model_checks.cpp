@@ -176,16 +176,22 @@ int kx_ScaleSubdivs(kx_MODEL model, double factor) {
         int32_t v[6] = {0, 0, 0, 0, 0, 0};
         int count = 0;
         if (!kx_GetObjectDivisions(o, v, &count)) continue;
-        bool any = false;
+        bool any = false, fits = true;
         for (int k = 1; k < count; k += 2) {
-            int32_t s = int32_t(factor * v[k]);
+            // A count the object cannot hold leaves the object as it is.
+            const double scaled = factor * v[k];
+            if (!(scaled > -2147483648.0 && scaled < 2147483648.0)) {
+                fits = false;
+                break;
+            }
+            int32_t s = int32_t(scaled);
             if (s == 0) s = 1;
             if (s != v[k]) {
                 v[k] = s;
                 any = true;
             }
         }
-        if (!any) continue;
+        if (!any || !fits) continue;
         kx_SetObjectDivisions(o, v, count);
         kx_InvalidateObjectAndDependencies(o);
         ++changed;

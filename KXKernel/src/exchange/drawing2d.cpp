@@ -196,6 +196,7 @@ int kx_Twodd2dxf(FILE *drawing, FILE *dxf, kx_MODEL model, int withUnits) {
     if (visible) kx_DXFCodeStr(dxf, 999, title);
     std::rewind(drawing);
     const int units = withUnits ? kx_DXFUnits(model) : 0;
+    kxi::DxfCall call;
     kx_DXFInit();
     kxi::dxfSetColourMapping(1);
     kx_DXFStartSection(dxf, "HEADER");

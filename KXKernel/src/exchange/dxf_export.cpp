@@ -42,12 +42,6 @@ namespace kxi {
 
 namespace {
 
-// Symmetry of the last list export, read by the curve writer too.
-struct ExportSymmetry {
-    bool on = false;
-    int32_t rec[6] = {0, 0, 0, 0, 0, 0};
-} gSymmetry;
-
 struct Image {
     bool neg[3];
     bool rotate;
@@ -70,11 +64,11 @@ struct Image {
 // Images in the order x mirror, y mirror, z mirror, rotation (innermost).
 std::vector<Image> images() {
     std::vector<Image> out;
-    if (!gSymmetry.on) {
+    if (!dxfState().symmetryOn) {
         out.push_back(Image{{false, false, false}, false, 0, 1, 1, 0});
         return out;
     }
-    const int32_t *r = gSymmetry.rec;
+    const int *r = dxfState().symmetry;
     const int axis = r[4];
     const int n = (axis >= 1 && axis <= 3 && r[5] > 0) ? r[5] : 0;
     for (int i = 0; i <= (r[1] ? 1 : 0); ++i)
@@ -113,6 +107,7 @@ void head(FILE *f, const char *type, kx_OBJ obj, bool comment, int colour, const
     }
     kx_DXFCodeInt(f, 62, colour);
     if (layer && layer[0]) kx_DXFCodeStr(f, 8, layer);
+    dxfNoteLayer(layer);
     if (r2000()) kx_DXFCodeStr(f, 100, subclass);
 }
 
@@ -123,6 +118,7 @@ void seqEnd(FILE *f, const char *layer, int *handle) {
         dxfCodeHandle(f, 5, *handle);
         kx_DXFCodeStr(f, 100, "AcDbEntity");
         if (layer && layer[0]) kx_DXFCodeStr(f, 8, layer);
+        dxfNoteLayer(layer);
     }
 }
 
@@ -798,8 +794,25 @@ void record(FILE *f, const char *type, const char *handle, const char *owner, co
     if (flags) kx_DXFCodeInt(f, 70, 0);
 }
 
-void standardTables(FILE *f, const BBox &box) {
-    if (dxfState().version < 3) return;
+// The LAYER table of R12: every layer an entity is on.
+void layerTableR12(FILE *f) {
+    const auto &used = dxfState().layers;
+    if (used.empty()) return;
+    kx_DXFCodeStr(f, 0, "TABLE");
+    kx_DXFCodeStr(f, 2, "LAYER");
+    kx_DXFCodeInt(f, 70, int(used.size()));
+    for (const std::string &l : used)
+        kx_DXFLayer(f, l.c_str(), 0, 7);
+    kx_DXFEndTable(f);
+}
+
+// firstHandle: the handle of the first layer record after "0" (those
+// follow the entities' handles).
+void standardTables(FILE *f, const BBox &box, int firstHandle) {
+    if (dxfState().version < 3) {
+        layerTableR12(f);
+        return;
+    }
     double cx = 0, cy = 0, height = 0;
     if (box.valid) {
         cx = (box.min[0] + box.max[0]) / 2;
@@ -826,12 +839,20 @@ void standardTables(FILE *f, const BBox &box) {
         I(72, 65), I(73, 0), R(40, 0);
     }
     kx_DXFEndTable(f);
-    table(f, "LAYER", "2", 1);
-    record(f, "LAYER", "10", "2", "AcDbLayerTableRecord", "0");
-    I(62, 7);
-    kx_DXFCodeStr(f, 6, "Continuous");
-    I(370, -3);
-    kx_DXFCodeStr(f, 390, "F");
+    // Layer "0" and every other layer an entity is on.
+    std::vector<std::string> layers{"0"};
+    for (const std::string &l : dxfState().layers)
+        if (l != "0") layers.push_back(l);
+    table(f, "LAYER", "2", int(layers.size()));
+    for (size_t i = 0; i < layers.size(); ++i) {
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%X", i == 0 ? 0x10u : unsigned(firstHandle) + unsigned(i - 1));
+        record(f, "LAYER", handle, "2", "AcDbLayerTableRecord", layers[i].c_str());
+        I(62, 7);
+        kx_DXFCodeStr(f, 6, "Continuous");
+        I(370, -3);
+        kx_DXFCodeStr(f, 390, "F");
+    }
     kx_DXFEndTable(f);
     table(f, "STYLE", "3", 1);
     record(f, "STYLE", "11", "3", "AcDbTextStyleTableRecord", "Standard");
@@ -919,6 +940,7 @@ extern "C" {
 void kx_DXFWriteCurve(FILE *f, kx_OBJ curve, const char *layer, int polylineFlag, int *handle) {
     int local = 50;
     if (!handle) handle = &local;
+    DxfCall call(DxfCall::InHostFrame);
     try {
         if (curve) writeCurve(f, curve, layer ? layer : "", polylineFlag, handle);
     } catch (...) {
@@ -928,6 +950,7 @@ void kx_DXFWriteCurve(FILE *f, kx_OBJ curve, const char *layer, int polylineFlag
 int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOption, int meshFlag,
                       int symmetryFlag, int version, int polylineFlag) {
     if (!objects || objects->count <= 0 || !objects->data[0]) return 0;
+    DxfCall call;
     try {
         kx_OBJ first = objects->data[0];
         kx_MODEL model = kx_GetObjectModel(first);
@@ -936,8 +959,8 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
         if (dxfState().places > 15) dxfState().places = 15;
         const int32_t *sym = model ? kx_GetModelSymmetry(model) : nullptr;
         for (int i = 0; i < 6; ++i)
-            gSymmetry.rec[i] = sym ? sym[i] : 0;
-        gSymmetry.on = symmetryFlag != 0;
+            dxfState().symmetry[i] = sym ? sym[i] : 0;
+        dxfState().symmetryOn = symmetryFlag != 0;
         kx_SetDXFVersion(version);
         const bool v2 = version >= 2;
 
@@ -999,11 +1022,16 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
             kx_BBoxOfObjects(objects, &box, nullptr);
         }
         if (box.valid && symmetryFlag && model) kx_ApplySymmetryToBBox(model, &box);
+        // R2000 layer records other than "0" take the handles after the
+        // entities'.
+        int layerRecords = 0;
+        for (const std::string &l : dxfState().layers)
+            if (l != "0" && version >= 3) ++layerRecords;
         if (v2) {
             kx_DXFCodeStr(f, 9, "$SPLINESEGS");
             kx_DXFCodeInt(f, 70, 16);
             kx_DXFCodeStr(f, 9, "$HANDSEED");
-            dxfCodeHandle(f, 5, handle + 1);
+            dxfCodeHandle(f, 5, handle + 1 + layerRecords);
         }
         kx_DXFCodeStr(f, 9, "$INSUNITS");
         kx_DXFCodeInt(f, 70, kx_DXFUnits(model));
@@ -1013,7 +1041,7 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
             kx_DXFEndSection(f);
         }
         kx_DXFStartSection(f, "TABLES");
-        standardTables(f, box);
+        standardTables(f, box, handle + 1);
         kx_DXFEndSection(f);
         kx_DXFStartSection(f, "BLOCKS");
         dxfStandardBlocks(f);
@@ -1034,6 +1062,7 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
 
 int kx_WritePolyArcDXF(FILE *drawing, FILE *dxf, kx_MODEL model, double tolerance) {
     if (!drawing) return 1;
+    DxfCall call(DxfCall::InHostFrame);
     try {
         std::rewind(drawing);
         std::vector<DrawingPolyline> lines;

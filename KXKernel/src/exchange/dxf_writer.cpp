@@ -42,10 +42,33 @@ int putCode(FILE *f, int code) { return putInt(f, code, 3); }
 
 const int kDxfColourTable[16] = {250, 174, 94, 134, 12, 214, 32, 9, 8, 5, 3, 4, 1, 6, 2, 7};
 
-DxfWriterState &dxfState() {
-    static DxfWriterState s;
-    return s;
+namespace {
+DxfWriterState gHostState;
+DxfWriterState *gCurrent = &gHostState;
+} // namespace
+
+DxfWriterState &dxfState() { return *gCurrent; }
+
+void dxfNoteLayer(const char *layer) {
+    if (!layer || !layer[0]) return;
+    auto &used = dxfState().layers;
+    for (const std::string &l : used)
+        if (l == layer) return;
+    used.emplace_back(layer);
 }
+
+DxfCall::DxfCall(Start start) : outer_(gCurrent) {
+    if (start == InHostFrame) {
+        state_ = *outer_;
+    } else {
+        state_.version = outer_->version;
+        state_.entityComments = outer_->entityComments;
+        state_.places = outer_->places;
+    }
+    gCurrent = &state_;
+}
+
+DxfCall::~DxfCall() { gCurrent = outer_; }
 
 int formatFixed(char *buf, int size, double value, int decimals) {
     if (!std::isfinite(value)) value = 0.0;
@@ -195,6 +218,7 @@ int dxfVertexRecord(FILE *f, int colour, const char *layer, const double *p, con
     }
     kx_DXFCodeInt(f, 62, colour);
     if (layer && layer[0]) kx_DXFCodeStr(f, 8, layer);
+    dxfNoteLayer(layer);
     if (version > 2) {
         if (kind != 3) kx_DXFCodeStr(f, 100, "AcDbVertex");
         kx_DXFCodeStr(f, 100, markers[kind]);

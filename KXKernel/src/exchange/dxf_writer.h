@@ -1,9 +1,11 @@
-// The DXF writer's internal primitives and its process-wide state (kernel
-// internal; the exported primitives are in kxkernel/dxf.h).
+// The DXF writer's internal primitives and its state (kernel internal; the
+// exported primitives are in kxkernel/dxf.h).
 #ifndef KXKERNEL_EXCHANGE_DXF_WRITER_H
 #define KXKERNEL_EXCHANGE_DXF_WRITER_H
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace kxi {
 
@@ -17,9 +19,40 @@ struct DxfWriterState {
     int colourMapping = 0;
     int textHandle = 0;
     int places = 0;
+    // Symmetry images of an object export (the model's six symmetry integers).
+    bool symmetryOn = false;
+    int symmetry[6] = {0, 0, 0, 0, 0, 0};
+    // Layer names the entities of an object export were put on, in the
+    // order of their first use.
+    std::vector<std::string> layers;
 };
 
+// Notes a layer name an entity of the export is put on (empty: none).
+void dxfNoteLayer(const char *layer);
+
+// The record the writer works on: the host's own, which the exported
+// primitives set and read between calls, or the record of the file export
+// in progress.
 DxfWriterState &dxfState();
+
+// One export call on a record of its own: an export neither reads what an
+// earlier output left behind nor leaves anything for the next one. A whole
+// file starts from the host's switches (version, entity comments, decimal
+// places) and otherwise from the state at load; entities written inside
+// the host's own frame start from a copy of the host's record. The host's
+// record is current again when the scope ends.
+class DxfCall {
+public:
+    enum Start { WholeFile, InHostFrame };
+    explicit DxfCall(Start start = WholeFile);
+    ~DxfCall();
+    DxfCall(const DxfCall &) = delete;
+    DxfCall &operator=(const DxfCall &) = delete;
+
+private:
+    DxfWriterState state_;
+    DxfWriterState *outer_;
+};
 
 // DXF colour of model colour 0..15.
 extern const int kDxfColourTable[16];

@@ -569,7 +569,7 @@ int readPLX(kx_MODEL model, FILE *f, uint64_t size, kx_OBJ frame, int flags, int
         // The surface's own nodes and triangles as one light triangle mesh,
         // built from the numbers read (the kernel's TriMesh record takes
         // its nodes' objects and lists of its own layout).
-        if (flags & 4) kxx::makeLtTriMesh(model, "tm_", 3, 1, std::max(layer, 0), frame, 0, 1, xyz, triangles);
+        if (flags & 4) kxx::makeLtTriMesh(model, "tm_", 3, 1, std::max(layer, 0), frame, 0, 0, xyz, triangles);
         // The writer follows the triangles with the contours and snakes
         // sections; a file without them goes on with the next surface.
         if (sfc + 1 == surfaces) break;

@@ -353,9 +353,12 @@ int Reader::card(const std::string &key, const std::vector<std::string_view> &f)
     } else if (key == "UNIT") {
         int u = 0;
         if (f.empty() || !integer(f[0], &u) || (u != 1 && u != 2)) return 8;
+        // 1 is feet, 2 metres, whatever the unit of weight: the writer
+        // writes 2 for metres and kilograms as for metres and tonnes.
         const int units = kx_GetModelUnits(b_.model), want = u == 1 ? 4 : 5;
-        if (units != 0 && units != want) return 9;
-        kx_SetModelUnits(b_.model, want);
+        const bool metres = units == 2 || units == 5, feet = units == 1 || units == 3 || units == 4;
+        if (units != 0 && !(u == 2 ? metres : feet)) return 9;
+        if (units == 0) kx_SetModelUnits(b_.model, want);
         unit_ = true;
         logf(" " + std::to_string(u));
     } else if (key == "CLIN") {

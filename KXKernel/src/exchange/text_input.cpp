@@ -185,7 +185,11 @@ kx_OBJ makeLtTriMesh(kx_MODEL model, const char *base, int colour, int visibilit
     if (!o) {
         kx_RedimSDAI(&ints, 0);
         kx_FreeSDARS(&sups);
+        return nullptr;
     }
+    // A formatted object as the kernel's other mesh makers leave it: the
+    // model writer, the shown lists and the views take it like any other.
+    kx_SetObjectFormatted(o, 1);
     return o;
 }
 

@@ -499,7 +499,10 @@ KXAPI int kx_GetTriMeshDegree(kx_OBJ obj) {
 
 KXAPI int kx_SetTriMeshDegree(kx_OBJ obj, int degree) {
     if (!obj || !isTriMeshType(kx_GetObjectType(obj)) || degree < 0) return 0;
-    return kx_SetObjectInt(obj, 2, degree) == 0 ? 1 : 0;
+    if (kx_SetObjectInt(obj, 2, degree) != 0) return 0;
+    // The table made for the old degree is stale.
+    kx_InvalidateObjectAndDependencies(obj);
+    return 1;
 }
 
 KXAPI int kx_TriMeshGenusX2(kx_OBJ obj, int *out) {

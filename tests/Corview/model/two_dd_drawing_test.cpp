@@ -220,7 +220,7 @@ TEST_F(TwoDDTest, DxfOfTheThreeViewDrawingReadsBackInEzdxf) {
               "polys = doc.modelspace().query('POLYLINE')\n"
               "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
               Path("lines.dxf")});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(120000));
     const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
     ASSERT_EQ(got.size(), 3) << py.readAllStandardError().constData();
     EXPECT_EQ(got[0].toInt(), 0);

@@ -6,12 +6,19 @@
 #include <kxkernel/access.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <clocale>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    // Settings and data in private folders of the run, never the user's own.
+    QTemporaryDir home;
+    if (!home.isValid()) return 2;
+    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");

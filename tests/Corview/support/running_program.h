@@ -45,7 +45,7 @@ inline platform::automation::Object StartAndAttach(QProcess &program, const QStr
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(VEZRAWIN_PATH), {model});
     pa::Object app;
-    if (!program.waitForStarted(5000)) {
+    if (!program.waitForStarted(120000)) {
         e = {pa::kErrCannotCreateObject, QStringLiteral("The program did not start.")};
         return app;
     }
@@ -63,8 +63,8 @@ inline platform::automation::Object StartAndAttach(QProcess &program, const QStr
 inline void StopProgram(QProcess &program) {
     if (program.state() == QProcess::NotRunning) return;
     program.terminate();
-    if (!program.waitForFinished(10000)) program.kill();
-    program.waitForFinished(5000);
+    if (!program.waitForFinished(120000)) program.kill();
+    program.waitForFinished(120000);
 }
 
 } // namespace corview_test

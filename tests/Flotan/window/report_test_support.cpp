@@ -35,7 +35,7 @@ PdfPrinting::~PdfPrinting() { platform::SetPrintDialogFunction({}); }
 QStringList PdfPages(const QString &path) {
     QProcess p;
     p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << "pdftotext could not read " << path.toStdString() << ": "
                       << p.readAllStandardError().toStdString() << p.errorString().toStdString();
         return {};

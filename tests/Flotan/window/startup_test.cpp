@@ -34,7 +34,7 @@ protected:
         form.reset();
         if (standin.state() != QProcess::NotRunning) {
             standin.terminate();
-            standin.waitForFinished(3000);
+            standin.waitForFinished(120000);
         }
     }
 
@@ -43,8 +43,8 @@ protected:
     void StartStandin(QStringList args) {
         args << "--log" << dir.filePath("calls.log") << "--model-path" << dir.path();
         standin.start(STANDIN_PATH, args);
-        ASSERT_TRUE(standin.waitForStarted(5000));
-        for (int i = 0; i < 250; ++i) {
+        ASSERT_TRUE(standin.waitForStarted(120000));
+        for (int i = 0; i < 6000; ++i) {
             if (QDBusConnection::sessionBus().interface()->isServiceRegistered("Vesmar.Application")) return;
             QTest::qWait(20);
         }

@@ -86,6 +86,12 @@ TEST_F(ModelChecks, ClosureScalingAndRelabels) {
     EXPECT_EQ(v[1], 1);
     kx_GetObjectDivisions(l1, v, &n);
     EXPECT_EQ(v[1], 1);
+    // Counts an object cannot hold leave it as it is.
+    for (double huge : {1e12, 3e9, double(INFINITY), double(NAN)}) {
+        EXPECT_EQ(kx_ScaleSubdivs(model, huge), 0) << huge;
+        kx_GetObjectDivisions(l3, v, &n);
+        EXPECT_EQ(v[1], 1) << huge;
+    }
 
     int mono = -1;
     double at = -1;

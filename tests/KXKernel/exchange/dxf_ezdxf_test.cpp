@@ -50,11 +50,14 @@ std::map<std::string, std::vector<double>> parseRecords(const std::string &text,
 }
 
 // Python that prints, for every entity of a file, its layer and WCS points
-// (dense for arcs, circles and splines), and the audit's error count.
+// (dense for arcs, circles and splines), the layers entities are on that
+// the file does not declare, and the audit's error count.
 const char *kReadBack = R"PY(
 import sys, math, ezdxf
 from ezdxf.math import Vec3, OCS
 doc = ezdxf.readfile(sys.argv[1])
+undeclared = sorted({e.dxf.layer for e in doc.modelspace() if not doc.layers.has_entry(e.dxf.layer)})
+print("UNDECLARED", len(undeclared), " ".join(undeclared))
 aud = doc.audit()
 print("AUDIT", len(aud.errors))
 recs = {}
@@ -137,6 +140,9 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
         for (const auto &l : other) {
             if (l.rfind("AUDIT", 0) == 0) {
                 EXPECT_EQ(l, "AUDIT 0") << path;
+            }
+            if (l.rfind("UNDECLARED", 0) == 0) {
+                EXPECT_EQ(l.rfind("UNDECLARED 0", 0), 0u) << l << " in " << path;
             }
             if (l.rfind("ENT", 0) == 0) types += l.substr(4, l.find(' ', 4) - 4) + " ";
         }

@@ -3,6 +3,10 @@
 // 2-D drawing conversions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +47,12 @@ TEST(DxfWriter, GroupLayouts) {
         fn(c.f());
         return c.text();
     };
+    kx_DXFSetLayer("hull");
     const Case cases[] = {
         {cap([](FILE *f) { kx_DXFCodeInt(f, 70, 8); }), " 70\n     8\n"},
         {cap([](FILE *f) { kx_DXFCodeStr(f, 0, "EOF"); }), "  0\nEOF\n"},
         {cap([](FILE *f) { kx_DXFPoint(f, 1.5f, -2.0f, 1e-5f); }),
-         "  0\nPOINT\n  8\n\n 10\n1.5\n 20\n-2\n 30\n1E-05\n"},
+         "  0\nPOINT\n  8\nhull\n 10\n1.5\n 20\n-2\n 30\n1E-05\n"},
         {cap([](FILE *f) { kx_DXFEmptyHeader(f); }), "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n"},
         {cap([](FILE *f) { kx_DXFTail(f); }), "  0\nENDSEC\n  0\nEOF\n"},
         {cap([](FILE *f) { kx_DXFCodeStr(f, 1, "two\nlines"); }), "  1\ntwo\n"},
@@ -58,12 +63,7 @@ TEST(DxfWriter, GroupLayouts) {
     EXPECT_EQ(kx_DXFPoint(nullptr, 1, 2, 3), 0);
 }
 
-TEST(DxfWriter, ColoursBeforeAndAfterInit) {
-    {
-        Capture c;
-        kx_DXFPoly(c.f());
-        EXPECT_EQ(c.text().find(" 62\n"), std::string::npos) << "no colour group before the first init";
-    }
+TEST(DxfWriter, ColoursAfterInit) {
     kx_DXFInit();
     {
         Capture c;
@@ -80,7 +80,44 @@ TEST(DxfWriter, ColoursBeforeAndAfterInit) {
     EXPECT_EQ(kx_DXFSetLayer("hull"), 5);
 }
 
-TEST(DxfWriter, TwoDimensionalInitDropsTheZGroupsForGood) {
+TEST(DxfWriter, TextHandlesCountOnAndNoAngleGroupForZero) {
+    kx_DXFInit();
+    Capture c;
+    kx_DXFText(c.f(), 0, 0, 0, 2.5f, 0, "A");
+    kx_DXFText(c.f(), 0, 0, 0, 2.5f, 90, "B");
+    const std::string t = c.text();
+    const size_t first = t.find("  5\n");
+    ASSERT_NE(first, std::string::npos);
+    const int handle = std::atoi(t.c_str() + first + 4);
+    EXPECT_GE(handle, 1);
+    EXPECT_NE(t.find("  5\n     " + std::to_string(handle + 1) + "\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find(" 50\n"), t.rfind(" 50\n"));
+    EXPECT_NE(t.find(" 50\n90\n"), std::string::npos);
+}
+
+// The host's writer state as the library loads it, seen by a copy of this
+// program started for the purpose (the other tests of this program change
+// it for the rest of the process): an empty layer, no colour group before
+// the first init, text handles from 1, and the 3-D switch, which a 2-D init
+// turns off for good.
+TEST(DxfWriterAtLoad, DISABLED_StateAsLoaded) {
+    {
+        Capture c;
+        kx_DXFPoint(c.f(), 1.5f, -2.0f, 0.0f);
+        EXPECT_EQ(c.text().rfind("  0\nPOINT\n  8\n\n", 0), 0u);
+        Capture d;
+        kx_DXFPoly(d.f());
+        EXPECT_EQ(d.text().find(" 62\n"), std::string::npos) << "no colour group before the first init";
+        EXPECT_NE(d.text().find(" 30\n"), std::string::npos);
+    }
+    kx_DXFInit();
+    {
+        Capture c;
+        kx_DXFText(c.f(), 0, 0, 0, 2.5f, 0, "A");
+        kx_DXFText(c.f(), 0, 0, 0, 2.5f, 0, "B");
+        EXPECT_NE(c.text().find("  5\n     1\n"), std::string::npos);
+        EXPECT_NE(c.text().find("  5\n     2\n"), std::string::npos);
+    }
     kx_2DDXFInit();
     Capture c;
     kx_DXFPoly2D(c.f());
@@ -92,16 +129,21 @@ TEST(DxfWriter, TwoDimensionalInitDropsTheZGroupsForGood) {
     EXPECT_NE(t.find(" 20\n0\n 70\n     0\n"), std::string::npos);
 }
 
-TEST(DxfWriter, TextHandlesCountFromOneAndNoAngleGroupForZero) {
-    kx_DXFInit();
-    Capture c;
-    kx_DXFText(c.f(), 0, 0, 0, 2.5f, 0, "A");
-    kx_DXFText(c.f(), 0, 0, 0, 2.5f, 90, "B");
-    const std::string t = c.text();
-    EXPECT_NE(t.find("  5\n     1\n"), std::string::npos);
-    EXPECT_NE(t.find("  5\n     2\n"), std::string::npos);
-    EXPECT_EQ(t.find(" 50\n"), t.rfind(" 50\n"));
-    EXPECT_NE(t.find(" 50\n90\n"), std::string::npos);
+TEST(DxfWriter, StateAsLoadedInAFreshProcess) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) ::dup2(quiet, 1);
+        ::execl("/proc/self/exe", "kxkernel_tests", "--gtest_filter=DxfWriterAtLoad.*",
+                "--gtest_also_run_disabled_tests", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "run the DxfWriterAtLoad tests to see the failure";
 }
 
 class DxfExport : public kxtest::KernelTest {
@@ -123,12 +165,8 @@ TEST_F(DxfExport, CurveWriterTakesTheNextHandles) {
     make("AbsPoint a 1 1 / 0 0 0 ;");
     make("AbsPoint b 1 1 / 1 1 0 ;");
     make("Line l 1 1 1x1 / * a b ;");
-    // The curve writer keeps the version and symmetry of the last list
-    // export: one without symmetry, in R2000, to a null stream.
-    SDAH list{0, nullptr};
-    kx_AppendToSDAH(&list, kx_GetObjectFromName(model, "l"));
-    kx_WriteDXFofList(nullptr, &list, 65535, 0, 0, 0, 3, 0);
-    kx_RedimSDAH(&list, 0);
+    // On its own the curve writer follows the host's version: R2000.
+    kx_SetDXFVersion(3);
     int h = 40;
     Capture c;
     kx_DXFWriteCurve(c.f(), kx_GetObjectFromName(model, "l"), "", 1, &h);
@@ -140,17 +178,24 @@ TEST_F(DxfExport, CurveWriterTakesTheNextHandles) {
     EXPECT_EQ(h, 44);
 }
 
-TEST_F(DxfExport, CurveWriterKeepsTheSymmetryOfAModelSinceDestroyed) {
-    // The last list export's symmetry is a copy: the curve writer may run
-    // after that model is gone.
+TEST_F(DxfExport, AListExportLeavesNothingBehind) {
+    // A list export in R12 with the symmetry images of another model, which
+    // is then destroyed.
+    kx_SetDXFVersion(3);
+    kx_SetEntityComments(1);
+    kx_DXFInit();
+    kx_DXFSetLayer("host");
     kx_MODEL other = kx_CreateModel("Vesmar", nullptr);
     ASSERT_NE(kx_CreateObjectFromSyntax(other, "AbsPoint q 1 1 / 1 2 3 ;", nullptr), nullptr);
     kx_SetModelSymmetry(other, 1, 1, 0, 0, 0, 0);
+    kx_SetModelPlaces(other, 1);
     SDAH list{0, nullptr};
     kx_AppendToSDAH(&list, kx_GetObjectFromName(other, "q"));
     kx_WriteDXFofList(nullptr, &list, 65535, 0, 0, 1, 0, 0);
     kx_RedimSDAH(&list, 0);
     kx_DestroyModel(other);
+    // The curve writer afterwards: no images, the host's version (handles),
+    // decimal places and layer.
     make("AbsPoint a 1 1 / 0 0 0 ;");
     make("AbsPoint b 1 1 / 1 1 0 ;");
     make("Line l 1 1 1x1 / * a b ;");
@@ -158,10 +203,13 @@ TEST_F(DxfExport, CurveWriterKeepsTheSymmetryOfAModelSinceDestroyed) {
     Capture c;
     kx_DXFWriteCurve(c.f(), kx_GetObjectFromName(model, "l"), "", 0, &h);
     const std::string t = c.text();
-    // The line and its x mirror image.
-    EXPECT_NE(t.find("LINE"), t.rfind("LINE"));
-    EXPECT_NE(t.find(" 11\n1.0"), std::string::npos) << t;
-    EXPECT_NE(t.find(" 11\n-1.0"), std::string::npos) << t;
+    EXPECT_EQ(t.find("LINE"), t.rfind("LINE")) << t;
+    EXPECT_EQ(t.find(" 11\n-1.0"), std::string::npos) << t;
+    EXPECT_NE(t.find("  5\n33\n"), std::string::npos) << t;
+    EXPECT_NE(t.find(" 11\n1.000000\n"), std::string::npos) << t;
+    Capture p;
+    kx_DXFPoint(p.f(), 0, 0, 0);
+    EXPECT_NE(p.text().find("  8\nhost\n"), std::string::npos);
 }
 
 TEST_F(DxfExport, FramesOfR12AndR2000) {
@@ -175,9 +223,20 @@ TEST_F(DxfExport, FramesOfR12AndR2000) {
     EXPECT_EQ(r12.find("CLASSES"), std::string::npos);
     EXPECT_EQ(r12.find("OBJECTS"), std::string::npos);
     EXPECT_NE(r12.find("  8\nAbsPoint_p\n"), std::string::npos);
+    // The layer the point is on is declared.
+    EXPECT_NE(r12.find("  0\nTABLE\n  2\nLAYER\n 70\n     1\n  0\nLAYER\n  2\nAbsPoint_p\n 70\n     0\n 62\n     7\n"
+                       "  6\nCONTINUOUS\n  0\nENDTAB\n"),
+              std::string::npos)
+        << r12;
     const std::string r2000 = write({"p"}, 3);
     EXPECT_NE(r2000.find("$ACADVER\n  1\nAC1015\n"), std::string::npos);
-    EXPECT_NE(r2000.find("$HANDSEED\n  5\n34\n"), std::string::npos);
+    // The point is entity 33, its layer's record 34: the seed follows both.
+    EXPECT_NE(r2000.find("$HANDSEED\n  5\n35\n"), std::string::npos);
+    EXPECT_NE(r2000.find("  2\nLAYER\n  5\n2\n330\n0\n100\nAcDbSymbolTable\n 70\n     2\n"), std::string::npos);
+    EXPECT_NE(r2000.find("  0\nLAYER\n  5\n34\n330\n2\n100\nAcDbSymbolTableRecord\n100\nAcDbLayerTableRecord\n"
+                         "  2\nAbsPoint_p\n"),
+              std::string::npos)
+        << r2000;
     EXPECT_NE(r2000.find("  0\nPOINT\n999\nAbsPoint p\n  5\n33\n"), std::string::npos);
     EXPECT_EQ(r2000.substr(r2000.size() - 8), "  0\nEOF\n");
     // An empty list writes nothing at all.

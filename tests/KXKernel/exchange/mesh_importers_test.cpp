@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -82,6 +83,73 @@ const double kCube[6][4][3] = {
     {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}, {1, 1, 1}},
     {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}}, {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}},
 };
+
+// Every importer's meshes are formatted objects: the model file holds them
+// and reading it back gives the same facets. A PLX file's triangles are
+// built as they stand (no subdivision).
+TEST_F(MeshImport, ImportedMeshesAreSavedAndReadBackWithTheirFacets) {
+    const std::string data = KX_TEST_DATA_DIR "/mesh_files/";
+    // Eight triangles of area 8 (two on each of four squares of side 4).
+    std::string plx = "PLX\nmodel\n1\nsurface: a\n nu=1\n9 nodes\n";
+    int id = 0;
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 2; ++i)
+            plx += std::to_string(++id) + " 0 0 " + std::to_string(4 * i) + " " + std::to_string(4 * j) + " 0 0 0\n";
+    plx += "0 links\n8 triangles\n";
+    int t = 0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const int a = 3 * j + i + 1, b = a + 1, c = a + 4, d = a + 3;
+            plx += std::to_string(++t) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + "\n";
+            plx += std::to_string(++t) + " " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(d) + "\n";
+        }
+    const std::string plxPath = tmp.write("eight.plx", plx);
+    const struct Case {
+        const char *what;
+        std::function<int(kx_MODEL)> import;
+        int tris; // facets of all meshes together
+    } cases[] = {
+        {"STL", [&](kx_MODEL m) { return kx_ImportSTL(m, (data + "stl/square.stl").c_str(), nullptr, 0, 0); }, -1},
+        {"UTP", [&](kx_MODEL m) { return kx_ImportUTP(m, (data + "utp/blocks.utp").c_str(), nullptr, 0, 0); }, -1},
+        {"RAW", [&](kx_MODEL m) { return kx_ImportRAW(m, (data + "raw/groups.raw").c_str(), nullptr, 0, 0); }, -1},
+        {"OBJ", [&](kx_MODEL m) { return kx_ImportOBJ(m, (data + "obj/quad.obj").c_str(), nullptr, 0, 0); }, -1},
+        {"PLX", [&](kx_MODEL m) { return kx_ImportPLX(m, plxPath.c_str(), nullptr, 4, 0); }, 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(c.import(m), 0);
+        std::vector<std::pair<std::string, MeshStats>> before;
+        int total = 0;
+        for (kx_OBJ o : objectsOfType(m, KX_TYPE_LTTRIMESH)) {
+            before.emplace_back(kx_GetObjectName(o), stats(o));
+            total += before.back().second.tris;
+        }
+        ASSERT_FALSE(before.empty());
+        if (c.tris >= 0) {
+            EXPECT_EQ(total, c.tris);
+            for (const auto &[name, st] : before)
+                EXPECT_NEAR(st.area, 8.0 * st.tris, 1e-9) << name;
+        }
+        const std::string file = tmp.path(std::string(c.what) + ".vz2");
+        ASSERT_EQ(kx_SaveModelToFile(file.c_str(), m, 1, 0), 0);
+        kx_DestroyModel(m);
+        kx_MODEL back = nullptr;
+        ASSERT_EQ(kx_LoadModelFromFile(file.c_str(), nullptr, &back), 0);
+        ASSERT_NE(back, nullptr);
+        for (const auto &[name, st] : before) {
+            kx_OBJ o = kx_GetObjectFromName(back, name.c_str());
+            ASSERT_NE(o, nullptr) << name << " was not saved";
+            const MeshStats again = stats(o);
+            EXPECT_EQ(again.nodes, st.nodes) << name;
+            EXPECT_EQ(again.tris, st.tris) << name;
+            EXPECT_NEAR(again.area, st.area, 1e-9 * (1 + st.area)) << name;
+            EXPECT_NEAR(again.volume, st.volume, 1e-9 * (1 + std::fabs(st.volume))) << name;
+        }
+        kx_DestroyModel(back);
+    }
+}
 
 TEST_F(MeshImport, StlOfOurWriterAgreesWithAdmesh) {
     const char *names[6] = {"bottom", "top", "front", "back", "left", "right"};

@@ -124,7 +124,8 @@ TEST_F(MeshObjects, LtTriMeshScalesNodesInItsFrameAndFollowsItsOrientation) {
     // One subdivision round: every link gains a node, every facet four.
     ASSERT_EQ(kx_SetTriMeshDegree(m, 1), 1);
     EXPECT_EQ(kx_GetTriMeshDegree(m), 1);
-    kx_InvalidateObjectAndDependencies(m);
+    // The degree invalidates the table made for the old one.
+    ASSERT_EQ(kx_ForceValidTable(m), 1);
     ASSERT_EQ(errorOf(m), 0);
     EXPECT_EQ(kx_GetTriMeshData(m)->nnodes, 10);
     EXPECT_EQ(kx_GetTriMeshData(m)->ntris, 16);

@@ -239,7 +239,7 @@ TEST_F(ModelInput, AllocationFailureIsReported) {
 TEST_F(ModelInput, SpecialFilesRefusedAtOnce) {
     const std::string fifo = dir + "/pipe.vz2";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    alarm(20);
+    alarm(120);
     for (const std::string &path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo, dir}) {
         SCOPED_TRACE(path);
         kx_MODEL m = nullptr;

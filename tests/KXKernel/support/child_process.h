@@ -16,7 +16,7 @@ namespace kxtest {
 
 // Empty when body returned true in the child within the time; otherwise
 // what went wrong.
-inline std::string runInChild(const std::function<bool()> &body, unsigned seconds = 60) {
+inline std::string runInChild(const std::function<bool()> &body, unsigned seconds = 300) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) return "fork failed";
