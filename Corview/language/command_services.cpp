@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <platform/message_box.h>
 
 namespace {
@@ -83,6 +84,33 @@ QString CommandInterpreter::CommandFilePath(const QString &fileName) const {
     return QDir(m_commandPath.isEmpty() ? QDir::currentPath() : m_commandPath).filePath(fileName);
 }
 
+namespace {
+
+// Whether a verb's message tells of a failure: a line of it that begins with
+// the words the verbs use for one ("Could not open file: ...", "Error; no
+// file was saved.", " error 84", "Parameter 2 is invalid.", "Need a surface
+// ...").
+bool TellsFailure(const QString &text) {
+    static const char *const kOpenings[] = {"could not", "cannot", "can't", "unable to", "error",
+                                            "no file saved", "failed", "parameter ", "must ", "you must",
+                                            "need "};
+    // "Error code = 0" or "error 0" reports success.
+    static const QRegularExpression kNoError(QStringLiteral("^error( code)?\\s*=?\\s*0\\b"));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString l = line.trimmed().toLower();
+        if (kNoError.match(l).hasMatch()) continue;
+        for (const char *w : kOpenings)
+            if (l.startsWith(QLatin1String(w))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CommandInterpreter::ReportMessage(CommandContext &ctx) {
-    WriteCommandMessage(ctx.quiet, ctx.line, ctx.message.Text());
+    const QString text = ctx.message.Text();
+    WriteCommandMessage(ctx.quiet, ctx.line, text);
+    // A command file's report gives the message of a line that failed (the
+    // message file holds only the last one, and only after SetPath).
+    if (m_source == CommandSource::CommandFile && TellsFailure(text)) FailLine(text);
 }
