@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -65,7 +65,8 @@ TEST(AtomicFile, FifosAreRefusedAndLinksReplaced) {
     EXPECT_TRUE(QFileInfo(fifo).exists());
     EXPECT_FALSE(QFileInfo(fifo).isFile());
 
-    const QString victim = dir.filePath(QStringLiteral("victim.txt")), link = dir.filePath(QStringLiteral("dump.txt"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt")),
+                  link = dir.filePath(QStringLiteral("dump.txt"));
     ASSERT_TRUE(WriteText(victim, "keep me\n"));
     ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
     ASSERT_TRUE(WriteText(link, "the dump\n"));
@@ -94,7 +95,8 @@ TEST(AtomicFile, AFailedWriteSaysWhyAndKeepsTheOldFile) {
                   for (int i = 0; i < 1000; ++i)
                       std::fputs("a line of the new report\n", f);
                   if (out.commit()) return 2;
-                  return out.error() == EFBIG && out.errorString() == QString::fromLocal8Bit(std::strerror(EFBIG))
+                  return out.error() == EFBIG &&
+                                 out.errorString() == QString::fromLocal8Bit(std::strerror(EFBIG))
                              ? 0
                              : 3;
               }),
@@ -106,7 +108,8 @@ TEST(AtomicFile, AFailedWriteSaysWhyAndKeepsTheOldFile) {
 TEST(AtomicFile, LeftoversOfAKilledWriteAreRemovedByTheNext) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("hull.igs")), other = dir.filePath(QStringLiteral("deck.igs"));
+    const QString path = dir.filePath(QStringLiteral("hull.igs")),
+                  other = dir.filePath(QStringLiteral("deck.igs"));
     for (const QString &target : {path, other})
         EXPECT_EQ(InChild([&] {
                       AtomicFile out(target);

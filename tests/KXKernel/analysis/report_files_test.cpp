@@ -37,7 +37,8 @@ protected:
         char t[] = "/tmp/kxreportsXXXXXX";
         ASSERT_NE(mkdtemp(t), nullptr);
         dir = t;
-        kx_OBJ a = point(model, "a"), b = point(model, "b", 2), c = point(model, "c", 0, 1), d = point(model, "d", 2, 1);
+        kx_OBJ a = point(model, "a"), b = point(model, "b", 2), c = point(model, "c", 0, 1),
+               d = point(model, "d", 2, 1);
         surface = build(model, "S", "BSurf", {a, b, c, d}, {1, 1, 1, 1, 0, 1, 1, 2}, {4});
         curve = build(model, "C", "BCurve", {kx_DEFAULTOBJECT, a, b, d}, {8, 1, 2}, {3});
     }
@@ -52,7 +53,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    size_t entries() const { return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+    size_t entries() const {
+        return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
 
     struct Writer {
         const char *name;
