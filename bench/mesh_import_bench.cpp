@@ -1,7 +1,8 @@
 // Mesh import speed. ImportSTL/N reads a closed binary STL box of N facets
 // into a light triangle mesh (vertices merged within 0.001 of the shortest
 // edge); AdmeshRead/N is admesh reading the same file and working out its
-// size and volume (-c) in the same run. ImportOBJ/N reads an OBJ file of N
+// size and volume (-c) in the same run. EvaluateMesh/N is the first
+// evaluation of the mesh the STL import made. ImportOBJ/N reads an OBJ file of N
 // triangular faces. Growth must be linear: compare the items_per_second of
 // the two sizes. ResolveHull is the finite-element resolution (shared
 // nodes, triangulated) of the surfaces of the example work boat with its
@@ -141,6 +142,30 @@ void importInto(benchmark::State &state, const File &f, int (*import)(kx_MODEL, 
 }
 
 void ImportSTL(benchmark::State &state) { importInto(state, stlFile(int(state.range(0))), kx_ImportSTL); }
+
+// EvaluateMesh/N: the first evaluation of the light triangle mesh an STL
+// import of N facets made (what every view or a model load does next).
+void EvaluateMesh(benchmark::State &state) {
+    const File &f = stlFile(int(state.range(0)));
+    kx_AccessInit(nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        kx_MODEL m = kx_CreateModel("Bench", nullptr);
+        if (kx_ImportSTL(m, f.path.c_str(), nullptr, 0, 0) != 0) state.SkipWithError("import failed");
+        kx_OBJ mesh = nullptr;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o && !mesh; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectClass(o) == KX_CLASS_TRIMESH) mesh = o;
+        if (!mesh) state.SkipWithError("no mesh");
+        kx_InvalidateObject(mesh);
+        state.ResumeTiming();
+        if (!kx_ForceValidTable(mesh) || kx_GetObjectError(mesh) != 0) state.SkipWithError("evaluation failed");
+        state.PauseTiming();
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * f.items);
+    kx_AccessDone();
+}
 void ImportOBJ(benchmark::State &state) { importInto(state, objFile(int(state.range(0))), kx_ImportOBJ); }
 
 void AdmeshRead(benchmark::State &state) {
@@ -188,6 +213,7 @@ void ResolveHull(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(ImportSTL)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EvaluateMesh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AdmeshRead)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportOBJ)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResolveHull)->Unit(benchmark::kMillisecond);

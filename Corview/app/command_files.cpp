@@ -2,6 +2,7 @@
 
 #include "app/corview_app.h"
 #include "dialogs/command_dlgs.h"
+#include "document/atomic_file.h"
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
@@ -129,22 +130,30 @@ QByteArray LineOutcomeText(int result, const CommandInterpreter::LineOutcome &ou
 
 } // namespace
 
+QString CommandFileReportPath(const QString &folder) {
+    // In the given folder unless others may write there (a report name
+    // planted there could lead the writes elsewhere): then in the program's
+    // private folder, as the queue's report.
+    bool shared = true;
+    SafeFolder(folder, &shared);
+    return QDir(shared ? PrivateFolder() : folder).filePath(QString::fromLatin1(kCommandReportFile));
+}
+
 int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder,
                    const QStringList &startNotes) {
-    const QString report = QDir(reportFolder).filePath(QString::fromLatin1(kCommandReportFile));
+    const QString report = CommandFileReportPath(reportFolder);
     int lines = 0;
     if (words.size() >= 2) {
         const QString name = words[1];
         {
-            QFile f(report);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                f.write("VEZRAWIN is executing a command file via the command-line /m option.\n");
-                f.write(DateTimeText() + "\n");
-                f.write("Command file: " + QFile::encodeName(name) + "\n");
-                for (const QString &note : startNotes)
-                    f.write(ReportNote(QStringLiteral("Note: "), note));
-                f.close();
-            }
+            // A new report replaces the old one whole: a FIFO under its name
+            // is refused at once, a link is replaced, not written through.
+            QByteArray head = "VEZRAWIN is executing a command file via the command-line /m option.\n" +
+                              DateTimeText() + "\nCommand file: " + QFile::encodeName(name) + "\n";
+            for (const QString &note : startNotes)
+                head += ReportNote(QStringLiteral("Note: "), note);
+            AtomicFile f(report);
+            if (f.open() && f.write(head.constData(), std::size_t(head.size()))) f.commit();
         }
         const int fd = OpenRegularFileForRead(name);
         FILE *in = fd >= 0 ? fdopen(fd, "r") : nullptr;

@@ -17,8 +17,12 @@ class QDialog;
 // The report of a command-file run.
 inline constexpr char kCommandReportFile[] = "%cmd_rpt.txt";
 
+// Where a command file run from folder writes its report: the folder, or
+// the program's private folder when others may write into it.
+QString CommandFileReportPath(const QString &folder);
+
 // Runs a command file quietly, line by line, and writes the report into
-// reportFolder: the heading with startNotes (warnings of the start-up that
+// CommandFileReportPath(reportFolder): the heading with startNotes (warnings of the start-up that
 // no box showed), each line followed by what became of it (its error text,
 // or "   Failed: " and the reason of a line that failed on its own terms,
 // then a "   Note: " line for each warning answered on the reader's behalf

@@ -250,7 +250,7 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
                         m_mainFrame->close();
                         if (own) SetMessageBoxHook({});
                         if (!boxes.isEmpty()) {
-                            QFile report(QDir(folder).filePath(QString::fromLatin1(kCommandReportFile)));
+                            QFile report(CommandFileReportPath(folder));
                             if (OpenRegularAppend(report))
                                 report.write(("The program stays open: " + boxes.join(QLatin1Char('\n')) + "\n")
                                                  .toUtf8());

@@ -1,14 +1,22 @@
 // The assertion box of the kernel's assertion slot; the other slots go to
-// the documents.
+// the documents. The progress record of long triangulations shows the Stop
+// dialog, so that the user can stop one.
 #include "app/kernel_callbacks.h"
 
+#include "dialogs/command_dlgs.h"
 #include "document/kernel_events.h"
 
 #include <platform/message_box.h>
 
 #include <kxkernel/kxkernel_core.h>
+#include <kxkernel/minimise.h>
+#include <kxkernel/trimmed.h>
+
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -19,6 +27,37 @@ void KernelAssertionCallback(void *arg) {
                              platform::MB_YESNO | platform::MB_ICONERROR);
     if (answer == platform::IDNO) std::_Exit(3);
 }
+
+// The Stop dialog of the triangulation under way: shown at its first
+// progress report (a triangulation that ends sooner shows nothing) and
+// closed once control is back in the event loop.
+std::unique_ptr<StopButton> g_triangulationStop;
+bool g_inTriangulationReport = false;
+
+void CloseTriangulationStopLater() {
+    QTimer::singleShot(100, [] {
+        // Still inside a report (its Stop dialog pumps the events): the
+        // triangulation goes on, and so does the dialog.
+        if (g_inTriangulationReport)
+            CloseTriangulationStopLater();
+        else
+            g_triangulationStop.reset();
+    });
+}
+
+int TriangulationProgress(double, double, void *, int mayCancel, s_SolveControl *) {
+    if (!mayCancel) return 0;
+    if (!g_triangulationStop) {
+        g_triangulationStop = std::make_unique<StopButton>(QStringLiteral("Triangulating"));
+        CloseTriangulationStopLater();
+    }
+    g_inTriangulationReport = true;
+    const bool stopped = g_triangulationStop->Stopped();
+    g_inTriangulationReport = false;
+    return stopped ? 1 : 0;
+}
+
+s_SolveControl g_triangulationProgress{TriangulationProgress, 0, nullptr};
 
 } // namespace
 
@@ -38,4 +77,7 @@ QString AssertionText(const char *file, int line) {
                "of the manual; if the error persists, contact Norvane support.\n");
 }
 
-void InstallKernelCallbacks() { InstallKernelCallbacks(&KernelAssertionCallback); }
+void InstallKernelCallbacks() {
+    InstallKernelCallbacks(&KernelAssertionCallback);
+    kx_SetTriangulationProgress(&g_triangulationProgress);
+}

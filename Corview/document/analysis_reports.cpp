@@ -3,6 +3,7 @@
 
 #include "document/doc_host.h"
 #include "document/offsets.h"
+#include "document/regular_file.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 
@@ -176,9 +177,9 @@ struct StationEnds {
     ~StationEnds() { kx_RedimSDAI(&list, 0); }
 };
 
-FILE *OpenStations(CVzfDoc *doc) {
-    return std::fopen(QFile::encodeName(OffsetsStateOf(doc).fileName).constData(), "r");
-}
+// The station file is named by the user: it is read only when it is a
+// regular file, and the open never waits on a FIFO.
+FILE *OpenStations(CVzfDoc *doc) { return OpenRegularStream(OffsetsStateOf(doc).fileName); }
 
 } // namespace
 

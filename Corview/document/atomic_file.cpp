@@ -2,34 +2,97 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr int kRandomPart = 6;
+
+// The folder part (with its slash, empty for the current folder) and the
+// last component of a path.
+void SplitPath(const QByteArray &path, QByteArray &folder, QByteArray &name) {
+    const int slash = path.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray() : path.left(slash + 1);
+    name = slash < 0 ? path : path.mid(slash + 1);
+}
+
+// ".~" and a 64-bit FNV-1a hash of the target's own name in hexadecimal.
+QByteArray NamePrefix(const QByteArray &name) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return ".~" + QByteArray::number(qulonglong(h), 16).rightJustified(16, '0') + ".";
+}
+
+} // namespace
+
+QByteArray AtomicFile::TemporaryPrefix(const QString &target) {
+    QByteArray folder, name;
+    SplitPath(QFile::encodeName(target), folder, name);
+    return folder + NamePrefix(name);
+}
+
+void AtomicFile::RemoveStaleTemporaries(const QString &target) {
+    QByteArray folder, name;
+    SplitPath(QFile::encodeName(target), folder, name);
+    const QByteArray prefix = NamePrefix(name);
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir) return;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::size_t len = std::strlen(e->d_name);
+        if (len != std::size_t(prefix.size()) + kRandomPart ||
+            std::strncmp(e->d_name, prefix.constData(), std::size_t(prefix.size())) != 0)
+            continue;
+        const QByteArray path = folder + e->d_name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Only a regular file that no running write holds locked.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 AtomicFile::AtomicFile(const QString &target) : m_target(target) {}
 
 AtomicFile::~AtomicFile() { cancel(); }
 
 bool AtomicFile::open() {
-    struct stat target {};
-    if (stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISDIR(target.st_mode)) {
-        m_errno = EISDIR;
+    const QByteArray target = QFile::encodeName(m_target);
+    struct stat st {};
+    if (target.isEmpty()) {
+        m_errno = ENOENT;
         return false;
     }
-    m_temp = QFile::encodeName(m_target) + ".XXXXXX";
-    m_fd = mkstemp(m_temp.data());
+    if (::stat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    m_temp = TemporaryPrefix(m_target) + QByteArray(kRandomPart, 'X');
+    m_fd = mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0) {
         m_errno = errno;
         m_temp.clear();
         return false;
     }
+    // A fresh file nobody else knows of: the lock fails only where the file
+    // system has no locks, and the write then goes on without it.
+    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
     // The new file keeps the permissions of the one it replaces; a new one
     // gets the usual permissions under the user's umask.
-    struct stat st {};
     mode_t mode;
-    if (stat(QFile::encodeName(m_target).constData(), &st) == 0) {
+    if (::stat(target.constData(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -65,31 +128,77 @@ bool AtomicFile::commit() {
         cancel();
         return false;
     }
-    if (fsync(m_fd) != 0 || ::close(m_fd) != 0) {
+    if (fsync(m_fd) != 0 && errno != EINVAL) {
         m_errno = errno;
-        m_fd = -1;
         cancel();
         return false;
     }
-    m_fd = -1;
+    // The descriptor (and its lock) stays open over the rename, so that the
+    // temporary is never taken for a leftover.
     if (::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0) {
         m_errno = errno;
         cancel();
         return false;
     }
     m_temp.clear();
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0 && errno != EINTR) {
+        m_errno = errno;
+        return false;
+    }
+    RemoveStaleTemporaries(m_target);
     return true;
 }
 
 void AtomicFile::cancel() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
     if (!m_temp.isEmpty()) {
         ::unlink(m_temp.constData());
         m_temp.clear();
     }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 QString AtomicFile::errorString() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }
+
+AtomicStream::~AtomicStream() {
+    if (m_stream) std::fclose(m_stream);
+}
+
+FILE *AtomicStream::open() {
+    if (m_stream) return m_stream;
+    if (!m_file.open()) return nullptr;
+    const int fd = ::dup(m_file.handle());
+    m_stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!m_stream) {
+        m_errno = errno;
+        if (fd >= 0) ::close(fd);
+        m_file.cancel();
+    }
+    return m_stream;
+}
+
+bool AtomicStream::commit() {
+    if (!m_stream) {
+        if (error() == 0) m_errno = EBADF;
+        return false;
+    }
+    errno = 0;
+    bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream);
+    if (!ok) m_errno = errno ? errno : EIO;
+    if (std::fclose(m_stream) != 0 && ok) {
+        m_errno = errno ? errno : EIO;
+        ok = false;
+    }
+    m_stream = nullptr;
+    if (!ok) {
+        m_file.cancel();
+        return false;
+    }
+    return m_file.commit();
+}
+
+QString AtomicStream::errorString() const { return QString::fromLocal8Bit(std::strerror(error())); }

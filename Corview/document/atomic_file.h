@@ -1,11 +1,19 @@
 // Replacing a file safely: the new text goes to a temporary file beside the
-// target (made with mkstemp), every write is checked, the file is flushed
-// to disk, and only then renamed over the target. A failure at any step
-// leaves the target as it was and removes the temporary file.
+// target, every write is checked, the file is flushed to disk, and only then
+// renamed over the target. A failure at any step leaves the target as it was
+// and removes the temporary file. The target itself is never opened: a FIFO
+// or a device there is refused, and a symbolic link there is replaced, not
+// followed.
+//
+// Temporary names are recognisable: ".~", a hash of the target's name, a dot
+// and six random characters. An open temporary holds an exclusive lock; the
+// leftovers of a write that was killed (the files of the target's pattern
+// that nobody holds locked) are removed by the next write of that target.
 #pragma once
 
 #include <QString>
 #include <cstddef>
+#include <cstdio>
 
 class AtomicFile {
 public:
@@ -14,7 +22,8 @@ public:
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Creates the temporary file; false (with errno kept) on failure.
+    // Creates the temporary file; false (with errno kept) on failure, EINVAL
+    // when the target exists and is not a regular file, EISDIR for a folder.
     bool open();
     // Writes all bytes; false at the first failed or short write.
     bool write(const void *bytes, std::size_t count);
@@ -24,10 +33,41 @@ public:
     // errno of the first failure, 0 when none.
     int error() const { return m_errno; }
     QString errorString() const;
+    // The descriptor of the open temporary file, -1 when none.
+    int handle() const { return m_fd; }
+
+    // The name pattern's prefix of target's temporaries (folder included).
+    static QByteArray TemporaryPrefix(const QString &target);
+    // Removes the leftover temporaries of target that no write holds open.
+    static void RemoveStaleTemporaries(const QString &target);
 
 private:
     QString m_target;
     QByteArray m_temp;
     int m_fd = -1;
+    int m_errno = 0;
+};
+
+// A stdio stream over an AtomicFile, for writers that take a FILE *.
+class AtomicStream {
+public:
+    explicit AtomicStream(const QString &target) : m_file(target) {}
+    ~AtomicStream();
+    AtomicStream(const AtomicStream &) = delete;
+    AtomicStream &operator=(const AtomicStream &) = delete;
+
+    // The stream to write to; null (error() tells why) when the temporary
+    // file cannot be made.
+    FILE *open();
+    // Flushes the stream and replaces the target; false when a write, the
+    // flush or the rename failed.
+    bool commit();
+    int error() const { return m_errno ? m_errno : m_file.error(); }
+    // The system's words for the failure.
+    QString errorString() const;
+
+private:
+    AtomicFile m_file;
+    FILE *m_stream = nullptr;
     int m_errno = 0;
 };

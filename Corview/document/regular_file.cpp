@@ -70,3 +70,15 @@ bool OpenRegularRead(QFile &file) {
 bool OpenRegularAppend(QFile &file) {
     return Adopt(file, OpenRegularFileForAppend(file.fileName()), QIODevice::WriteOnly | QIODevice::Append);
 }
+
+FILE *OpenRegularStream(const QString &path) {
+    const int fd = OpenRegularFileForRead(path);
+    if (fd < 0) return nullptr;
+    FILE *f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdio>
 
 class QFile;
 
@@ -14,6 +15,9 @@ class QFile;
 int OpenRegularFileForRead(const QString &path);
 // The same for appending, creating the file when it is missing.
 int OpenRegularFileForAppend(const QString &path);
+
+// The same as a stdio stream for reading; null with errno set otherwise.
+FILE *OpenRegularStream(const QString &path);
 
 // True when path names a regular file that can be opened for reading.
 bool CanReadRegularFile(const QString &path);

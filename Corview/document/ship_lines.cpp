@@ -1,4 +1,5 @@
 #include "document/ship_lines.h"
+#include "document/atomic_file.h"
 
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
@@ -148,14 +149,15 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
                                        "cause: No visible surfaces or contours."));
         return true;
     }
-    FILE *out = std::fopen(QFile::encodeName(state.drawing).constData(), "wb");
+    AtomicStream drawing(state.drawing);
+    FILE *out = drawing.open();
     if (!out) {
         doc.Host().Tell(QStringLiteral("Could not open .2DD temp file for ShipLines."));
         return true;
     }
     const int made = kx_Make2DDDrawing(lines8.constData(), params.bfac, params.xbody, params.monochrome,
                                        params.colour, params.style, out);
-    const bool closed = std::fclose(out) == 0;
+    const bool closed = made == 0 && drawing.commit();
     QFile::remove(lines);
     if (made == 1 || made == 3)
         doc.Host().Tell(QStringLiteral("Could not read file SHIPLINS.3DA."));

@@ -1,9 +1,12 @@
 #include "language/command_interpreter.h"
 
+#include "document/atomic_file.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <platform/message_box.h>
 
 namespace {
@@ -14,14 +17,15 @@ void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, c
     if (!m_commandPath.isEmpty()) {
         // Outside programs read this file; a file that cannot be written is
         // skipped as the message box still tells the user.
-        QFile f(QDir(m_commandPath).filePath(QString::fromLatin1(kCommandMessageFile)));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            const QByteArray bytes = title.toUtf8() + '\n' + text.toUtf8();
-            if (f.write(bytes) != bytes.size())
-                f.remove();
-            else
-                f.close();
-        }
+        // It is replaced whole, never opened in place: a FIFO or a link
+        // planted under its name is not written through.
+        // A message that cannot be written leaves no earlier one behind to
+        // be taken for it.
+        const QString path = QDir(m_commandPath).filePath(QString::fromLatin1(kCommandMessageFile));
+        AtomicFile f(path);
+        const QByteArray bytes = title.toUtf8() + '\n' + text.toUtf8();
+        if (f.open() && !(f.write(bytes.constData(), std::size_t(bytes.size())) && f.commit()))
+            QFile::remove(path);
     }
     // A quiet run (command files, the queue, automation) never opens a box.
     if (!quiet && qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -80,6 +84,33 @@ QString CommandInterpreter::CommandFilePath(const QString &fileName) const {
     return QDir(m_commandPath.isEmpty() ? QDir::currentPath() : m_commandPath).filePath(fileName);
 }
 
+namespace {
+
+// Whether a verb's message tells of a failure: a line of it that begins with
+// the words the verbs use for one ("Could not open file: ...", "Error; no
+// file was saved.", " error 84", "Parameter 2 is invalid.", "Need a surface
+// ...").
+bool TellsFailure(const QString &text) {
+    static const char *const kOpenings[] = {"could not", "cannot", "can't", "unable to", "error",
+                                            "no file saved", "failed", "parameter ", "must ", "you must",
+                                            "need "};
+    // "Error code = 0" or "error 0" reports success.
+    static const QRegularExpression kNoError(QStringLiteral("^error( code)?\\s*=?\\s*0\\b"));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString l = line.trimmed().toLower();
+        if (kNoError.match(l).hasMatch()) continue;
+        for (const char *w : kOpenings)
+            if (l.startsWith(QLatin1String(w))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CommandInterpreter::ReportMessage(CommandContext &ctx) {
-    WriteCommandMessage(ctx.quiet, ctx.line, ctx.message.Text());
+    const QString text = ctx.message.Text();
+    WriteCommandMessage(ctx.quiet, ctx.line, text);
+    // A command file's report gives the message of a line that failed (the
+    // message file holds only the last one, and only after SetPath).
+    if (m_source == CommandSource::CommandFile && TellsFailure(text)) FailLine(text);
 }

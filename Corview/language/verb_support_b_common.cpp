@@ -2,6 +2,8 @@
 
 #include "language/command_interpreter.h"
 
+#include "document/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -42,7 +44,9 @@ bool CFile::Open(const QString &path, const char *mode)
         return false;
     if (!writing && ::stat(p.constData(), &st) != 0)
         return false;
-    m_f = std::fopen(p.constData(), mode);
+    // A read opens without waiting, so that a FIFO put there after the check
+    // is still refused.
+    m_f = writing ? std::fopen(p.constData(), mode) : OpenRegularStream(path);
     return m_f != nullptr;
 }
 

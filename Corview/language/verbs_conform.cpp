@@ -15,6 +15,7 @@
 
 #include "dialogs/command_dlgs.h"
 #include "document/doc_host.h"
+#include "document/regular_file.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxkernel.h>
@@ -549,7 +550,9 @@ void Conform(CommandContext &ctx)
     if (allowStop != 0 && allowStop != 1)
         allowStop = 1;
     const QString path = verbc::ModelBasedPath(ctx, w[1], QStringLiteral(".TXT"));
-    FILE *control = std::fopen(verbc::Native(ExistingPath(path)).c_str(), "rb");
+    // The control file is read only when it is a regular file: a FIFO named
+    // here is refused at once instead of waiting for a writer.
+    FILE *control = OpenRegularStream(ExistingPath(path));
     if (!control) {
         ctx.message.Format("Can't open file: %s", verbc::Native(path).c_str());
         verbc::Interp(ctx).ReportMessage(ctx);

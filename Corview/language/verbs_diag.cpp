@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,20 @@ void DumpModel(CommandContext &ctx, const char *defaultFile, int (*dump)(kx_MODE
     const QString path = Has(ctx, 1) ? NamedFile(ctx, ctx.Word(1), QStringLiteral(".TXT"))
                                      : FixedFile(ctx, QString::fromLatin1(defaultFile));
     BusyScope busy(ctx.doc->Host());
+    errno = 0;
     const int rc = dump(ctx.model, PathBytes(path).constData());
-    ctx.message = (rc ? QStringLiteral("File saved: ") : QStringLiteral("Could not open file: ")) + path;
+    const int why = errno;
+    if (rc) {
+        ctx.message = QStringLiteral("File saved: ") + path;
+    } else {
+        // The dump replaces the file only once all of it is written: say
+        // whether the file could not be made or the writing failed.
+        const bool writing = why == ENOSPC || why == EDQUOT || why == EIO || why == EFBIG;
+        ctx.message = (writing ? QStringLiteral("Could not write file: ") : QStringLiteral("Could not open file: ")) +
+                      path;
+        if (why != 0)
+            ctx.message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
+    }
     Report(ctx);
 }
 

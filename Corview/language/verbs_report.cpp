@@ -6,6 +6,8 @@
 #include "language/command_interpreter.h"
 
 #include "document/analysis_reports.h"
+#include "document/atomic_file.h"
+#include "document/regular_file.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxkernel.h>
@@ -94,13 +96,12 @@ std::vector<kx_OBJ> SelectionOf(CommandContext &ctx) {
     return set ? std::vector<kx_OBJ>(*set) : std::vector<kx_OBJ>();
 }
 
-FILE *OpenFile(const QString &path, const char *mode) { return std::fopen(QFile::encodeName(path).constData(), mode); }
+// A file named by the user or the model is read only when it is a regular
+// file; the open never waits on a FIFO.
+FILE *OpenSource(const QString &path) { return OpenRegularStream(path); }
 
-// Closes a written file; false when a write or the close failed.
-bool CloseWritten(FILE *f) {
-    const bool ok = !std::ferror(f);
-    return std::fclose(f) == 0 && ok;
-}
+// The system's words for why a report could not be written.
+QString Why(const AtomicStream &out) { return QStringLiteral(" (%1)").arg(out.errorString()); }
 
 void AddText(CommandContext &ctx, const QString &text) { ctx.message += text; }
 
@@ -140,10 +141,11 @@ struct StationWireframe {
         kx_RedimSDAI(&ends, 0);
         if (!dir.isValid()) return KX_ERR_OPEN_FILE;
         path = dir.filePath(QStringLiteral("flotan_wf.3da"));
-        FILE *f = OpenFile(path, "w");
+        AtomicStream out(path);
+        FILE *f = out.open();
         if (!f) return KX_ERR_OPEN_FILE;
         int rc = kx_WFObjectToFlotanWF(wireframe, f, &ends);
-        if (!CloseWritten(f) && rc == 0) rc = KX_ERR_DISK_WRITE;
+        if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
         return rc;
     }
     // The offsets of the stations beside them; 0 or the converter's code.
@@ -158,23 +160,26 @@ struct StationWireframe {
 // message.
 void WriteHydrostatics(CommandContext &ctx, StationWireframe &sw, const QString &reportPath,
                        const s_HydrostaticsInput &in) {
-    FILE *source = OpenFile(sw.path, "r");
+    FILE *source = OpenSource(sw.path);
     if (!source) {
         AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(sw.path));
         return;
     }
-    FILE *report = OpenFile(reportPath, "w");
+    AtomicStream out(reportPath);
+    FILE *report = out.open();
     if (!report) {
         std::fclose(source);
-        AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(reportPath));
+        AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(reportPath) + Why(out));
         return;
     }
     const std::string title = ModelTitle(ctx.model);
     int rc = kx_Hydrostatics(title.c_str(), report, source, &sw.ends, &in, ctx.model);
     std::fclose(source);
-    if (!CloseWritten(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    if (rc == 0 && !out.commit()) {
+        AddText(ctx, QStringLiteral("\nCould not write file: %1").arg(reportPath) + Why(out));
+        return;
+    }
     if (rc != 0) {
-        QFile::remove(reportPath);
         AddText(ctx, QStringLiteral("\n error %1").arg(rc));
         return;
     }
@@ -259,7 +264,7 @@ void WFFlotanBalance(CommandContext &ctx) {
     }
     const double loads[4] = {weight, weight * p[0], weight * p[1], weight * p[2]};
     const int freeFlags[3] = {(freeBits & 1) != 0, (freeBits & 2) != 0, (freeBits & 4) != 0};
-    FILE *source = OpenFile(sw.path, "r");
+    FILE *source = OpenSource(sw.path);
     if (!source) {
         AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(sw.path));
         ctx.interp->ReportMessage(ctx);
@@ -369,9 +374,10 @@ void WeightSchedule(CommandContext &ctx) {
     default:
         break;
     }
-    FILE *report = OpenFile(path, "w");
+    AtomicStream out(path);
+    FILE *report = out.open();
     if (!report) {
-        AddText(ctx, QStringLiteral("\n\nCould not open file: %1").arg(path));
+        AddText(ctx, QStringLiteral("\n\nCould not open file: %1").arg(path) + Why(out));
     } else {
         FILE *scratch = std::tmpfile();
         float total = 0, moments[3] = {0, 0, 0};
@@ -379,7 +385,7 @@ void WeightSchedule(CommandContext &ctx) {
                                              &total, moments)
                          : KX_ERR_DISK_WRITE;
         if (scratch) std::fclose(scratch);
-        if (!CloseWritten(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+        if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
         if (rc == 0) {
             // Like the Tools menu's schedule, the run's totals become the
             // document's centre-of-gravity data (Model.CGData).
@@ -389,7 +395,8 @@ void WeightSchedule(CommandContext &ctx) {
                 st.cg[i + 1] = moments[i];
             AddText(ctx, QStringLiteral("\n\nFile saved: %1").arg(path));
         } else {
-            AddText(ctx, QStringLiteral("\n\nCould not write file: %1").arg(path));
+            AddText(ctx, QStringLiteral("\n\nCould not write file: %1").arg(path) +
+                             (rc == KX_ERR_DISK_WRITE ? Why(out) : QString()));
         }
     }
     kx_RedimSDAH(&objects, 0);
@@ -410,9 +417,10 @@ void PrintBevels(CommandContext &ctx) {
     const QString path = ReportPath(ctx, w, QStringLiteral(".TXT"), true);
     double ds = 1.0;
     if (!ctx.interp->CheckParameter(ReadReal(w, 2, ds), 2, ctx)) return;
-    FILE *f = OpenFile(path, "w");
+    AtomicStream out(path);
+    FILE *f = out.open();
     if (!f) {
-        ctx.message = QStringLiteral("Could not open file %1").arg(path);
+        ctx.message = QStringLiteral("Could not open file %1").arg(path) + Why(out);
         ctx.interp->ReportMessage(ctx);
         return;
     }
@@ -422,8 +430,8 @@ void PrintBevels(CommandContext &ctx) {
     {
         Busy busy(ctx.doc);
         const int pages = kx_PrintBevels(sel[0], &contours, ds, f);
-        if (!CloseWritten(f))
-            ctx.message = QStringLiteral("Could not write file %1").arg(path);
+        if (pages > 0 && !out.commit())
+            ctx.message = QStringLiteral("Could not write file %1").arg(path) + Why(out);
         else if (pages > 0)
             ctx.message = QStringLiteral("File saved: %1\n%2 pages").arg(path).arg(pages);
         else
@@ -462,13 +470,14 @@ void ToolsClearance(CommandContext &ctx) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
-    FILE *f = OpenFile(path, "w");
+    AtomicStream out(path);
+    FILE *f = out.open();
     if (!f) {
-        ctx.message = QStringLiteral("Could not open file %1").arg(path);
+        ctx.message = QStringLiteral("Could not open file %1").arg(path) + Why(out);
     } else {
         kx_WireFrameClearance(ctx.model, wire, other, f);
-        ctx.message = CloseWritten(f) ? QStringLiteral("File saved: %1").arg(path)
-                                      : QStringLiteral("Could not write file %1").arg(path);
+        ctx.message = out.commit() ? QStringLiteral("File saved: %1").arg(path)
+                                   : QStringLiteral("Could not write file %1").arg(path) + Why(out);
     }
     ctx.interp->ReportMessage(ctx);
 }

@@ -1,4 +1,5 @@
 #include "views/offsets_view.h"
+#include "document/atomic_file.h"
 
 #include "app/program_settings.h"
 #include "document/vzf_doc.h"
@@ -138,12 +139,14 @@ bool COffsetsView::Rebuild() {
     // The station file is the one the options step made for this view; a
     // file that cannot be opened is reported like a failed cut, and the
     // view closes.
-    if (FILE *f =
-            m_fileName.isEmpty() ? nullptr : std::fopen(QFile::encodeName(m_fileName).constData(), "w")) {
+    // It is written beside its name and renamed over it: never through a
+    // FIFO or a link planted there.
+    AtomicStream out(m_fileName);
+    if (FILE *f = m_fileName.isEmpty() ? nullptr : out.open()) {
         platform::WaitCursor wait;
         rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, f, &ends, &bits, &bad,
                                  &badX, &knuckles);
-        if (std::fclose(f) != 0 && rc == 0) rc = KX_ERR_DISK_WRITE;
+        if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
     }
     m_stationEnds = Copy(ends);
     m_knuckles = Copy(knuckles);

@@ -34,6 +34,8 @@
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 std::string WrapErrorText(const std::string &text, int width);
 
@@ -684,6 +686,73 @@ TEST_F(CommandLanguageTest, CommandFileReportsEveryLine) {
     ASSERT_TRUE(WriteAll(file, "// " + QByteArray(1100, 'x') + "\n"));
     EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 2);
     kx_SetDateTimeStamp(nullptr);
+}
+
+// A line that fails for a reason of its own (an export into a missing
+// folder) has its message in the report, not only in the message file that
+// the next line overwrites.
+TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
+    ASSERT_NE(OpenSmallModel(), nullptr);
+    const QString missing = out + QStringLiteral("/missing");
+    const QString file = Path(QStringLiteral("job.txt"));
+    ASSERT_TRUE(WriteAll(file, "SetPath " + QFile::encodeName(out) + "\nFile.Export3D.3DA " +
+                                   QFile::encodeName(missing) + "/wire\nFile.Export3D.3DA wire\n"));
+    RunCommandFile(interp, {QStringLiteral("/m"), file}, out);
+    const QString report = QString::fromUtf8(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")));
+    const QStringList lines = report.split(QLatin1Char('\n'));
+    auto after = [&](const QString &line) {
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i] == line) return lines[i + 1];
+        return QStringLiteral("<no such line>");
+    };
+    EXPECT_TRUE(after(QStringLiteral("File.Export3D.3DA ") + missing + QStringLiteral("/wire"))
+                    .startsWith(QStringLiteral("   Failed: Error")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("      No such file or directory\n"))) << report.toStdString();
+    // A line that worked has no note.
+    EXPECT_FALSE(after(QStringLiteral("File.Export3D.3DA wire")).startsWith(QStringLiteral("   ")))
+        << report.toStdString();
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/wire.3DA")).isFile());
+}
+
+// The report of a command file is written without waiting on a FIFO planted
+// under its name, never through a planted link, and into the program's
+// private folder when others may write into the folder it would go to.
+TEST_F(CommandLanguageTest, CommandFileReportIsNeverWrittenThroughAPlantedName) {
+    const QString file = Path(QStringLiteral("job.txt"));
+    ASSERT_TRUE(WriteAll(file, "// nothing\n"));
+    const QString report = out + QStringLiteral("/%cmd_rpt.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(report).constData(), 0600), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        _exit(RunCommandFile(interp, {QStringLiteral("/m"), file}, out) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    QFile::remove(report);
+
+    const QString victim = Path(QStringLiteral("victim.txt"));
+    ASSERT_TRUE(WriteAll(victim, "keep me\n"));
+    ASSERT_TRUE(QFile::link(victim, report));
+    RunCommandFile(interp, {QStringLiteral("/m"), file}, out);
+    EXPECT_EQ(ReadAll(victim), QByteArray("keep me\n"));
+    EXPECT_FALSE(QFileInfo(report).isSymLink());
+    EXPECT_TRUE(ReadAll(report).contains("End of command file"));
+
+    const QString shared = Path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    const QString moved = CommandFileReportPath(shared);
+    EXPECT_NE(QFileInfo(moved).absolutePath(), QFileInfo(shared).absoluteFilePath());
+    QFile::remove(moved);
+    RunCommandFile(interp, {QStringLiteral("/m"), file}, shared);
+    EXPECT_FALSE(QFile::exists(shared + QStringLiteral("/%cmd_rpt.txt")));
+    EXPECT_TRUE(ReadAll(moved).contains("End of command file"));
+    QFile::remove(moved);
 }
 
 TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {

@@ -10,6 +10,9 @@
 #include "app/corview_app.h"
 #include "support/fixture.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTextStream>
 
 #include <cmath>
@@ -147,6 +150,22 @@ TEST_F(ConformVerbsTest, ConformSurfaceToTargetAndItsTexts)
 
     r = Run(kConform, "Conform", QStringLiteral("~Conform nothere"));
     EXPECT_EQ(r.message, QStringLiteral("Can't open file: ") + Path("nothere.TXT"));
+    // A FIFO named as the control file is refused at once, like a missing
+    // file (an open that waited for a writer would never return: the child
+    // running the verb is ended by its alarm then).
+    const QString fifo = Path("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        const VerbRun f = Run(kConform, "Conform", QStringLiteral("~Conform pipe.txt 0 2 0"));
+        _exit(f.message == QStringLiteral("Can't open file: ") + fifo ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     Write("bad.txt", "h\n\nnobody 3\n\nM T\n");
     r = Run(kConform, "Conform", QStringLiteral("~Conform bad.txt 0 2 0"));
     EXPECT_EQ(r.message, QStringLiteral("No such object in model.\n"));

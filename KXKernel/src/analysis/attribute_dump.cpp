@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/replacing_file.h"
+
 extern "C" {
 
 int kx_DumpAttributes(kx_MODEL model, const char *path) {
     if (!model || !path) return 0;
-    FILE *f = std::fopen(path, "w");
+    kxb::ReplacingFile out(path);
+    FILE *f = out.open();
     if (!f) return 0;
     char date[64], title[264] = {0};
     kx_DateTime(22, date);
@@ -42,8 +45,7 @@ int kx_DumpAttributes(kx_MODEL model, const char *path) {
         kx_WriteObjectAttributes(o, &line);
         ok = std::fputs(buf.data(), f) >= 0 && std::fputs("\n", f) >= 0;
     }
-    const bool closed = std::fclose(f) == 0;
-    return ok && closed ? 1 : 0;
+    return ok && out.commit() ? 1 : 0;
 }
 
 } // extern "C"

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "base/replacing_file.h"
 #include "analysis/report_writer.h"
 
 namespace {
@@ -23,7 +24,8 @@ int kx_PrintBreakpoints(kx_OBJ obj, const char *path) {
     if (!obj) return 0;
     const int cls = kx_GetObjectClass(obj);
     if (cls != KX_CLASS_GRAPH && cls != KX_CLASS_CURVE) return cls;
-    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    kxb::ReplacingFile out(path ? path : "");
+    FILE *f = out.open();
     if (!f) return -1;
     char name[128], date[64];
     kx_GetObjectFullName(obj, name);
@@ -66,7 +68,7 @@ int kx_PrintBreakpoints(kx_OBJ obj, const char *path) {
         }
     }
     const bool ok = w.flush();
-    return std::fclose(f) == 0 && ok ? 0 : -1;
+    return ok && out.commit() ? 0 : -1;
 }
 
 } // extern "C"

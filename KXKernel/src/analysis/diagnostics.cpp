@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "analysis/report_writer.h"
 
 namespace {
@@ -89,7 +90,8 @@ extern "C" {
 int kx_PrintBreaklines(kx_OBJ surface, const char *path) {
     if (!surface || kx_GetObjectClass(surface) != KX_CLASS_SURFACE) return surface ? kx_GetObjectClass(surface) : 0;
     if (!kx_ForceValidTable(surface)) return KX_CLASS_SURFACE;
-    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    kxb::ReplacingFile out(path ? path : "");
+    FILE *f = out.open();
     if (!f) return -1;
     char name[128], date[64];
     kx_GetObjectFullName(surface, name);
@@ -105,8 +107,7 @@ int kx_PrintBreaklines(kx_OBJ surface, const char *path) {
             w.integer(i, 2).text(". ").fixed(b->t, 6, 10).text("  ").integer(b->order).endLine();
         }
     }
-    const bool ok = w.flush();
-    return std::fclose(f) == 0 && ok ? 0 : -1;
+    return w.flush() && out.commit() ? 0 : -1;
 }
 
 int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/replacing_file.h"
 #include "analysis/report_writer.h"
 #include "core/kx_internal.h"
 
@@ -45,7 +46,8 @@ extern "C" {
 
 int kx_DumpObjects(kx_MODEL model, const char *path) {
     if (!model || !path) return 0;
-    FILE *f = std::fopen(path, "w");
+    kxb::ReplacingFile out(path);
+    FILE *f = out.open();
     if (!f) return 0;
     kxi::ReportWriter w(f);
     char date[64], file[1024] = "";
@@ -94,8 +96,7 @@ int kx_DumpObjects(kx_MODEL model, const char *path) {
             w.text(" ").text(d ? kx_GetObjectName(d) : "").endLine();
         }
     }
-    const bool ok = w.flush();
-    return (std::fclose(f) == 0 && ok) ? 1 : 0;
+    return w.flush() && out.commit() ? 1 : 0;
 }
 
 } // extern "C"

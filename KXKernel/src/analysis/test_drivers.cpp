@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "analysis/report_writer.h"
+#include "base/regular_file.h"
+#include "base/replacing_file.h"
 
 namespace {
 
@@ -106,7 +108,7 @@ int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, double t0, 
 }
 
 int kx_TestLinProgSimplex(const char *inPath, const char *outPath) {
-    FILE *in = inPath ? std::fopen(inPath, "r") : nullptr;
+    FILE *in = inPath ? kxb::openRegularFile(inPath) : nullptr;
     if (!in) return -2;
     std::vector<std::string> lines;
     std::string line;
@@ -131,7 +133,8 @@ int kx_TestLinProgSimplex(const char *inPath, const char *outPath) {
         const std::vector<double> row = numbers(lines[k + size_t(i)]);
         for (int j = 1; j <= n + 1 && size_t(j) <= row.size(); ++j) kx_SetArray(&tab, i, j, row[size_t(j - 1)]);
     }
-    FILE *out = outPath ? std::fopen(outPath, "w") : nullptr;
+    kxb::ReplacingFile outFile(outPath ? outPath : "");
+    FILE *out = outFile.open();
     if (!out) {
         kx_Redim(&tab, 0);
         return -2;
@@ -172,7 +175,7 @@ int kx_TestLinProgSimplex(const char *inPath, const char *outPath) {
     }
     w.text("zopt = ").fixed(zopt, 4, 8).endLine();
     const bool ok = w.flush();
-    const bool closed = std::fclose(out) == 0;
+    const bool closed = ok && outFile.commit();
     kx_Redim(&tab, 0);
     kx_Redim(&nonbasic, 0);
     kx_Redim(&basic, 0);

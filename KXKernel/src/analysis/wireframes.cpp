@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/replacing_file.h"
+
 namespace {
 
 struct Wire {
@@ -219,7 +221,8 @@ int kx_ExtractWireframe(kx_OBJ obj, const char *path, kx_OBJ boxObj, int selecto
                 if ((chosen[size_t(i + 1)].first - chosen[size_t(i)].first) * sortDirection < 0.0)
                     std::swap(chosen[size_t(i)], chosen[size_t(i + 1)]);
 
-    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    kxb::ReplacingFile out(path ? path : "");
+    FILE *f = out.open();
     if (!f) return 4;
     const int places = kx_GetModelPlaces(kx_GetObjectModel(obj));
     bool ok = true;
@@ -245,8 +248,7 @@ int kx_ExtractWireframe(kx_OBJ obj, const char *path, kx_OBJ boxObj, int selecto
             started = true;
         }
     }
-    if (std::fclose(f) != 0) ok = false;
-    return ok ? 0 : 4;
+    return ok && out.commit() ? 0 : 4;
 }
 
 } // extern "C"

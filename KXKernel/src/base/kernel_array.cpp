@@ -2,6 +2,7 @@
 // in row-major order.
 #include "kxkernel/array.h"
 #include "kxkernel/error_codes.h"
+#include "base/replacing_file.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -92,7 +93,8 @@ int dump(const s_Array *a, int dims, const char *file, const char *title, const 
     if (a->nDim != dims) return a->nDim;
     if (a->kind == kx_ARRAY_PTR) return 4;
     if (!fmt) fmt = defaultFormat(a->kind);
-    FILE *f = std::fopen(file, "w");
+    kxb::ReplacingFile out(file ? file : "");
+    FILE *f = out.open();
     if (!f) return dims;
     writeStamp(f);
     if (title) std::fprintf(f, "%s\n", title);
@@ -113,7 +115,7 @@ int dump(const s_Array *a, int dims, const char *file, const char *title, const 
             std::fprintf(f, "\n");
         }
     }
-    return std::fclose(f) == 0 ? 0 : dims;
+    return out.commit() ? 0 : dims;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Model records, the process-wide model list, model properties, layers,
 // object counts and caches, and extents.
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -572,6 +573,9 @@ int kx_GetModelSignificantFigures(kx_MODEL m, double *largest) {
         v = std::fmax(v, std::fmax(std::fabs(b.max[i]), std::fabs(b.min[i])));
     }
     if (v < 1) v = 1;
+    // Extents near the largest double span more than it: their figures are
+    // those of the largest double.
+    if (!(v <= DBL_MAX)) v = DBL_MAX;
     if (largest) *largest = v;
     return int(std::ceil(std::log10(v))) + m->places;
 }

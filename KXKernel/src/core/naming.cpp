@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/kx_internal.h"
+#include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/model.h"
@@ -205,6 +206,7 @@ int kx_MakeUniqueNameSet(kx_MODEL model, const char *root, int first, int last, 
     for (unsigned long k = 0; k < kLetterCodes; ++k) {
         const std::string cand = root + letterCode(unsigned(k));
         if (cand.size() + d > kx_OBJNAME_LEN) return 0;
+        kxi::countWork(KXW_NAME_SET_PROBES, 1);
         if (kx_IsNameSetUnique(model, cand.c_str(), first, last, ignore, 3)) {
             std::memcpy(name, cand.c_str(), cand.size() + 1);
             return 1;

@@ -13,6 +13,7 @@
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
 #include "core/pattern_util.h"
+#include "core/work_counts.h"
 
 namespace kxi {
 
@@ -56,6 +57,7 @@ std::vector<ExpandedLetter> expandSdarsLetters(kx_OBJ o, const Pattern &p, int e
             for (char c : p.groups[size_t(j)])
                 if (storeOf(c) == 2) out.push_back({c, j});
     }
+    countWork(KXW_PATTERN_LETTERS, out.size());
     return out;
 }
 

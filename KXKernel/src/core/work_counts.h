@@ -2,7 +2,9 @@
  * proportion to their input: the characters of a line copied for read
  * reports, the entries of dependents lists scanned or shifted when
  * dependents leave a support, the objects visited by invalidation walks,
- * the steps of STL edge pairing and the name lookups of OFE imports.
+ * the steps of STL edge pairing, the name lookups of OFE imports, the
+ * record letters expanded to find an argument's item and the name sets
+ * tried for new objects' names.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -18,7 +20,9 @@ enum {
     KXW_INVALIDATE_VISITS = 2, /* objects visited by invalidation walks */
     KXW_STL_REPAIR_STEPS = 3,  /* tree nodes visited and edges compared by STL edge pairing */
     KXW_OFE_NAME_LOOKUPS = 4,  /* names looked up while an OFE import names its objects */
-    KXW_NCOUNTS = 5
+    KXW_PATTERN_LETTERS = 5,   /* record letters expanded to map an argument to its item */
+    KXW_NAME_SET_PROBES = 6,   /* candidate roots tried for a unique set of numbered names */
+    KXW_NCOUNTS = 7
 };
 
 KX_BEGIN_DECLS

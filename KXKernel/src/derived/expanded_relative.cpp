@@ -118,7 +118,7 @@ int readRelative(kx_OBJ o, Relative &r) {
     r.m = kx_NUnrealSupports(o) - 3;
     if (r.m < 1) return KX_ERR_PROGRAM_MATH;
     if (r.m >= 3 && isGiven(r.graph)) return KX_ERR_BRELCURVE_GRAPH_NOT_DEFAULT;
-    r.k = std::min(intOf(o, 2) + 1, r.m);
+    r.k = std::min(orderOf(o, 2), r.m);
     if (r.k < 1) r.k = 1;
     KArray knots, g, gp, base;
     kx_Redim(&knots, 1, 1, r.k + r.m);

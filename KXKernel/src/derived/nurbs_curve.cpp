@@ -32,7 +32,7 @@ int nurbsTable(kx_OBJ o, int d, int *kOut, int *nOut, s_Array *knots, s_Array *c
     KArray P, W;
     int rc = kx_GetControlPoints(o, &n, &P, &W);
     if (rc) return rc;
-    const int k = intOf(o, 2) + 1;
+    const int k = orderOf(o, 2);
     // A B-spline of order k needs k control points; fewer make no curve of
     // that order, and the order is not lowered behind the user's back.
     if (k < 2 || n < k) return KX_ERR_NURB_TOO_FEW_KNOTS;

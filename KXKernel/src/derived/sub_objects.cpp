@@ -93,7 +93,7 @@ int mapControls(kx_OBJ o, bool snake, kx_OBJ *base, int *k, s_Array *ctrl) {
     const int n = kx_NUnrealSupports(o) - 1;
     if (n < 2)
         return snake ? KX_ERR_BSUBSNAKE_TOO_FEW_SUPPORTS : KX_ERR_BSUBCURVE_TOO_FEW_BEADS;
-    *k = intOf(o, 2) + 1;
+    *k = orderOf(o, 2);
     if (*k > n) *k = n;
     if (*k < 1) *k = 1;
     kx_Redim(ctrl, 2, 1, n, 1, 1);

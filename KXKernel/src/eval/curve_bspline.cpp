@@ -340,7 +340,7 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     int m = n;
     if (type == KX_TYPE_MCURVE) m = n == 1 ? 4 : n + 2;
     if (type == KX_TYPE_XCURVE) m = n + 2;
-    int k = degree + 1;
+    int k = degree >= m ? m : degree + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
     const double tol = modelSizeOf(o) * 1e-12;

@@ -6,6 +6,7 @@
 #ifndef KXKERNEL_EVAL_TOOLKIT_H
 #define KXKERNEL_EVAL_TOOLKIT_H
 
+#include <climits>
 #include "core/class_records.h"
 
 namespace kxi {
@@ -50,6 +51,12 @@ int readInverseLengthReal(kx_OBJ o, int n, double *value);
 int readPlainReal(kx_OBJ o, int n, double *value);
 // Integer n of o (0 when it has none).
 int intOf(kx_OBJ o, int n);
+// Integer n taken as a degree, plus one: the order it asks for, INT_MAX for
+// a degree that large (callers reduce the order to their control count).
+inline int orderOf(kx_OBJ o, int n) {
+    const int d = intOf(o, n);
+    return d == INT_MAX ? INT_MAX : d + 1;
+}
 
 // Location, frame or plane of a support of o: 0, or the support error
 // (192 or 347 through kx_ReportSupportError, the support named in o's error

@@ -24,7 +24,7 @@ int bgraphValues(kx_OBJ g, std::vector<double> &v, int *order) {
         const int rc = readReal(g, i, Unit::None, &v[size_t(i)]);
         if (rc) return rc;
     }
-    int k = intOf(g, 0) + 1;
+    int k = orderOf(g, 0);
     if (k > m) k = m;
     if (k < 1) k = 1;
     *order = k;

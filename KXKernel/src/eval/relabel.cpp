@@ -29,7 +29,7 @@ int relabelValues(kx_OBJ r, std::vector<double> &v, int *order) {
     if (v.front() != 0.0 || v.back() != 1.0) return KX_ERR_RELABEL_VALUES;
     for (double x : v)
         if (x < 0.0 || x > 1.0) return KX_ERR_RELABEL_VALUES;
-    int k = intOf(r, 0) + 1;
+    int k = orderOf(r, 0);
     if (k > m) k = m;
     if (k < 1) k = 1;
     *order = k;
@@ -188,7 +188,7 @@ int kx_IsRelabelIdentity(kx_OBJ r, double tol) {
     if (type != KX_TYPE_RELABEL) return 1;
     const int m = kx_NRealsAndRealSups(r);
     if (m < 1) return 0;
-    int k = intOf(r, 0) + 1;
+    int k = orderOf(r, 0);
     if (k > m) k = m;
     if (k < 1) k = 1;
     KArray knots, g;
@@ -234,7 +234,7 @@ int kx_BuildRelabelNURB(kx_OBJ r, NURBCurve *N) {
         }
     }
     v.back() = 1.0;
-    int k = intOf(r, 0) + 1;
+    int k = orderOf(r, 0);
     if (k > m) k = m;
     if (k < 1) k = 1;
     return fill(k, v);

@@ -139,7 +139,7 @@ int buildSnakeNURB(kx_OBJ o, NURBCurve *N, kx_OBJ *host, int *mOut, int *kOut) {
     int m = 0;
     KArray P, W, knots;
     if (const int rc = controlMagnets(o, nurb ? 2 : 1, &m, P, W, host)) return rc;
-    int k = intOf(o, 2) + 1;
+    int k = orderOf(o, 2);
     if (k > m) k = m;
     if (k < 1) k = 1;
     kx_DeallocateNURBCurve(N);

@@ -77,7 +77,7 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
     int ncu = 0, ncv = 0, rational = 0;
     KArray net;
     if (const int rc = kx_GetSurfaceControlNet(o, &ncu, &ncv, &rational, &net)) return rc;
-    int ku = intOf(o, 5) + 1, kv = intOf(o, 6) + 1;
+    int ku = orderOf(o, 5), kv = orderOf(o, 6);
     if (ku > ncu) ku = ncu;
     if (kv > ncv) kv = ncv;
     if (ku < 1) ku = 1;
@@ -240,7 +240,7 @@ int kx_GetLtNURBSurfKnots(kx_OBJ o, int direction, s_Array *knots, int *uniform)
     if (!o || kx_IsSystemObject(o) || o->type != KX_TYPE_LTNURBSURF) return KX_ERR_PROGRAM_MATH;
     int ncu = 0, ncv = 0;
     if (const int rc = ltSizes(o, &ncu, &ncv)) return rc;
-    int ku = intOf(o, 5) + 1, kv = intOf(o, 6) + 1;
+    int ku = orderOf(o, 5), kv = orderOf(o, 6);
     if (ku > ncu) ku = ncu;
     if (kv > ncv) kv = ncv;
     if (ku < 1) ku = 1;

@@ -106,7 +106,7 @@ int tabSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     const double ca = std::cos(a * kx_PI / 180), sa = std::sin(a * kx_PI / 180);
     // Placed as a CopySnake places its base: about (0.5, 0.5) to the anchor.
     Curve cv;
-    const int k = std::clamp(intOf(o, 3) + 1, 1, n + 1);
+    const int k = std::clamp(orderOf(o, 3), 1, n + 1);
     kx_InitNURBCurve(&cv.c, k, n + 1, 2);
     kx_KNOTS(k, n + 1, &cv.c.knots);
     for (int i = 0; i <= n; ++i) {

@@ -50,6 +50,7 @@
 #include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
 #include "topology/trim_internal.h"
+#include "base/replacing_file.h"
 
 namespace kxi {
 
@@ -908,39 +909,9 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
 }
 
 bool igesWriteFileAtomic(const char *path, const std::string &text) {
-    std::string tmpl = std::string(path) + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    // mkstemp makes the file private; the export gets the mode of the file
-    // it replaces, or the usual mode under the process's umask.
-    struct stat st;
-    mode_t mode;
-    if (::stat(path, &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    const char *at = text.data();
-    size_t left = text.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            at += n;
-            left -= size_t(n);
-        }
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(name.data(), path) == 0;
-    if (!ok) std::remove(name.data());
-    return ok;
+    // Written beside the target and renamed over it; the export gets the mode
+    // of the file it replaces, or the usual mode under the process's umask.
+    return kxb::writeFileReplacing(path, text);
 }
 
 } // namespace kxi

@@ -24,6 +24,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/offsets.h"
 #include "kxkernel/strutil.h"
+#include "base/replacing_file.h"
 
 namespace {
 
@@ -134,26 +135,7 @@ private:
 };
 
 // Writes the text to the path through a temporary file beside it.
-bool writeReplacing(const char *path, const std::string &text) {
-    std::string tmp = std::string(path) + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back(0);
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    FILE *f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        std::remove(name.data());
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed || std::rename(name.data(), path) != 0) {
-        std::remove(name.data());
-        return false;
-    }
-    return true;
-}
+bool writeReplacing(const char *path, const std::string &text) { return kxb::writeFileReplacing(path, text); }
 
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/offsets.h"
 #include "kxkernel/vecmath.h"
+#include "base/replacing_file.h"
 
 using namespace kxi::offsets;
 
@@ -259,13 +260,9 @@ int kx_ExportOffsetFile(kx_MODEL model, double gap, int addDeck, int addBottom, 
     int rc =
         kx_Make3DAofOffsets(model, gap, addDeck, addBottom, wf, &ends, &warnings, &bad, &badX, &knuckles);
     if (rc == 0) {
-        const std::string tmp = std::string(path) + ".XXXXXX";
-        std::vector<char> name(tmp.begin(), tmp.end());
-        name.push_back(0);
-        const int fd = mkstemp(name.data());
-        FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        kxb::ReplacingFile file(path);
+        FILE *out = file.open();
         if (!out) {
-            if (fd >= 0) close(fd);
             rc = KX_ERR_OPEN_FILE;
         } else {
             char title[260] = {0};
@@ -273,9 +270,7 @@ int kx_ExportOffsetFile(kx_MODEL model, double gap, int addDeck, int addBottom, 
             int stations = 0, maxPoints = 0, lines = 0;
             rc = kx_SaveOffsets(model, wf, &ends, &knuckles, nullptr, out, kx_GetModelPlaces(model), title, 1,
                                 &stations, &maxPoints, &lines, nullptr, nullptr);
-            if (std::fclose(out) != 0 && rc == 0) rc = KX_ERR_DISK_WRITE;
-            if (rc == 0 && std::rename(name.data(), path) != 0) rc = KX_ERR_DISK_WRITE;
-            if (rc != 0) std::remove(name.data());
+            if (rc == 0 && !file.commit()) rc = KX_ERR_DISK_WRITE;
         }
     }
     std::fclose(wf);

@@ -4,16 +4,20 @@
 // record maker, so no text of the file reaches an object record.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "base/regular_file.h"
+#include "core/work_counts.h"
 #include "exchange/text_input.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
+#include "kxkernel/dependency.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/exchange.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/points.h"
 #include "kxkernel/sda.h"
 #include "kxkernel/shaping.h"
@@ -46,7 +50,8 @@ bool evalFrame(kx_OBJ frame, Frame *f) {
 
 // Points (x, y, z a point, world coordinates) made into objects: one point
 // alone, or the kind's objects through them.
-void makeObjects(kx_MODEL model, const std::vector<double> &pts, const Kind &kind, int curveColour, int layer) {
+void makeObjects(kx_MODEL model, const std::vector<double> &pts, const Kind &kind, int curveColour, int layer,
+                 const char *name = "") {
     const int n = int(pts.size() / 3);
     if (n < 1) return;
     kx::ScopedArray rows;
@@ -59,11 +64,41 @@ void makeObjects(kx_MODEL model, const std::vector<double> &pts, const Kind &kin
     const std::string divisions = kind.bcurve && n > 1 ? std::to_string(n - 1) + "x1" : "8x4";
     SDAS records{0, nullptr};
     char used[32] = "";
-    if (kx_MakeCurveFromPointArray(model, rows.get(), type, n == 1 ? 0 : kind.degree, "", "", "", "", "", 0, 14,
+    if (kx_MakeCurveFromPointArray(model, rows.get(), type, n == 1 ? 0 : kind.degree, name, "", "", "", "", 0, 14,
                                    curveColour, 1, divisions.c_str(), layer, &records, used) == 0)
         kx_AddObjectsToModel(model, &records, nullptr);
     kx_RedimSDAS(&records, 0);
 }
+
+// Names for the objects of one import: a letter code (A, B, ... AA, ...)
+// whose numbered set of a polyline's points is free, as kx_MakeUniqueNameSet
+// gives them. The search goes on from the last code given out instead of
+// from "A", so a run of polylines costs about one probe each: every earlier
+// code is taken, by this import or before it.
+class NameSetRun {
+public:
+    explicit NameSetRun(kx_MODEL model) : model_(model) {}
+    // The root for points 1..n; empty when no code fits.
+    std::string next(int n) {
+        constexpr unsigned kCodes = 26u + 676u + 17576u + 456976u;
+        const size_t digits = std::to_string(n).size();
+        for (; code_ < kCodes; ++code_) {
+            char code[16];
+            kx_NameString(code_, code);
+            if (std::strlen(code) + digits > kx_OBJNAME_LEN) return {};
+            kxi::countWork(KXW_NAME_SET_PROBES, 1);
+            if (kx_IsNameSetUnique(model_, code, 1, n, nullptr, 3)) {
+                ++code_;
+                return code;
+            }
+        }
+        return {};
+    }
+
+private:
+    kx_MODEL model_;
+    unsigned code_ = 0;
+};
 
 bool isLabel(std::string_view w, int *rowAxis, int *colAxis) {
     if (w.size() != 3 || (w[1] != '/' && w[1] != '\\')) return false;
@@ -180,13 +215,14 @@ KXAPI int kx_Import3DA(kx_MODEL model, const char *path, kx_OBJ frame, int kind,
         kx_Free3DNodes(list);
         list = nullptr;
         int colour = 11;
+        NameSetRun names(model);
         for (const auto &pl : lines) {
             if (pl.size() > 1) colour = pl[1].pen;
             std::vector<double> pts;
             pts.reserve(pl.size() * 3);
             for (const s_3DNode &n : pl)
                 pts.insert(pts.end(), {n.x, n.y, n.z});
-            makeObjects(model, pts, k, colour, layer);
+            makeObjects(model, pts, k, colour, layer, names.next(int(pl.size())).c_str());
         }
     } catch (const std::bad_alloc &) {
         kx_Free3DNodes(list);

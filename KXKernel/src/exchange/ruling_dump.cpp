@@ -15,6 +15,7 @@
 
 #include "analysis/report_writer.h"
 #include "base/regular_file.h"
+#include "base/replacing_file.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ extern "C" {
 int kx_DumpRUL(const char *rulPath, const char *outPath) {
     std::string data;
     if (!readWhole(rulPath, data)) return 1;
-    FILE *f = outPath ? std::fopen(outPath, "w") : nullptr;
+    kxb::ReplacingFile out(outPath ? outPath : "");
+    FILE *f = out.open();
     if (!f) return 2;
-    FilePtr out(f, &std::fclose);
     kxi::ReportWriter w(f);
     struct stat st {};
     char when[64] = "";
@@ -105,8 +106,7 @@ int kx_DumpRUL(const char *rulPath, const char *outPath) {
         }
         if (rulings < 0 || items < 0) break;
     }
-    bool ok = w.flush() && w.ok();
-    if (std::fclose(out.release()) != 0) ok = false;
+    const bool ok = w.flush() && w.ok() && out.commit();
     return ok ? 0 : 2;
 }
 

@@ -27,6 +27,7 @@
 #include "math/small_vectors.h"
 #include "mesh/mesh_internal.h"
 #include "mesh/stl_internal.h"
+#include "base/replacing_file.h"
 
 using namespace kxmesh;
 
@@ -313,24 +314,9 @@ KXAPI int kx_RepairSTLFile(const char *in_path, const char *out_path, int *total
     std::string bytes;
     if ((rc = repairBuffer(buf, bytes, total, repaired))) return rc;
     // Written beside the target and renamed into place.
-    const std::string target = out_path;
-    const size_t slash = target.find_last_of('/');
-    std::string temp =
-        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".~stl.XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return KX_ERR_OPEN_FILE;
-    (void)::fchmod(fd, 0644);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += (size_t)w;
-    }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return KX_ERR_DISK_WRITE;
-    }
+    kxb::ReplacingFile out(out_path);
+    FILE *f = out.open();
+    if (!f) return KX_ERR_OPEN_FILE;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || !out.commit()) return KX_ERR_DISK_WRITE;
     return 0;
 }

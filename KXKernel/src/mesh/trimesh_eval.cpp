@@ -368,6 +368,21 @@ TriMeshData *validRecord(kx_OBJ o) {
 
 } // namespace
 
+namespace {
+
+// The item index of argument `from` of the record's real (or object)
+// letters when the `count` arguments from it stand in consecutive items,
+// -1 otherwise (the caller then maps each argument by itself).
+int itemRun(kx_OBJ o, bool objectLetters, int from, int count) {
+    int first = 0, last = 0;
+    if (count < 1 || !kx_PatternArgToItemIndex(o, objectLetters ? 1 : 0, from, &first, nullptr) ||
+        !kx_PatternArgToItemIndex(o, objectLetters ? 1 : 0, from + count - 1, &last, nullptr))
+        return -1;
+    return last - first == count - 1 ? first : -1;
+}
+
+} // namespace
+
 namespace kxmesh {
 int definitionNodes(kx_OBJ o, s_Array *xyz, int *nnodes, bool report) {
     int32_t n = 0;
@@ -383,20 +398,32 @@ int definitionNodes(kx_OBJ o, s_Array *xyz, int *nnodes, bool report) {
             return report ? kx_ReportSupportError(o, frame) : KX_ERR_SUPPORT_IN_ERROR;
         for (int k = 0; k < 3; ++k)
             kx_GetObjectReal(o, k, &s[k]);
+        // The nodes' reals follow the three scales one after another: their
+        // items are found once, not by expanding the record's letters for
+        // every real.
+        const int first = itemRun(o, false, 3, 3 * n);
         for (int i = 1; i <= n; ++i) {
             double c[3];
             for (int k = 0; k < 3; ++k) {
                 double r = 0;
-                if (kx_GetObjectReal(o, 3 * i + k, &r)) return KX_ERR_TRIMESH_BAD_DATA;
+                const int rc = first >= 0 ? kx_GetObjectUnitedRealItem(o, first + 3 * (i - 1) + k, &r, nullptr, nullptr)
+                                          : kx_GetObjectReal(o, 3 * i + k, &r);
+                if (rc) return KX_ERR_TRIMESH_BAD_DATA;
                 c[k] = s[k] * r;
             }
             kx_FrameToWorld(c, axes, origin, out + 3 * (i - 1));
         }
         return 0;
     }
+    const int first = itemRun(o, true, 0, n);
     for (int i = 1; i <= n; ++i) {
         kx_OBJ p = nullptr;
-        kx_GetObjectUnrealSup(o, i - 1, &p);
+        if (first >= 0) {
+            const s_RealSupItem *it = kx_GetObjectSupportItem(o, first + i - 1);
+            p = it ? it->value.obj : nullptr;
+        } else {
+            kx_GetObjectUnrealSup(o, i - 1, &p);
+        }
         if (!p || !kx_EvalPoint(p, out + 3 * (i - 1)))
             return report ? kx_ReportSupportError(o, p) : KX_ERR_SUPPORT_IN_ERROR;
     }

@@ -307,7 +307,7 @@ int evalBSubSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
     int32_t r = 0;
     kx_GetObjectVLListSize(o, 0, &r);
     if (r < 2) return KX_ERR_BSUBSNAKE_TOO_FEW_SUPPORTS;
-    int order = kxi::intOf(o, 2) + 1;
+    int order = kxi::orderOf(o, 2);
     if (order >= r) order = r;
     const bool reversed = kxi::intOf(o, 3) != 0;
     kx_OBJ snake = nullptr;

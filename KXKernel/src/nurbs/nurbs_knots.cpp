@@ -2,6 +2,7 @@
 // searches, Greville abscissae and the basis test table.
 #include "kxkernel/nurbs.h"
 #include "nurbs/nurbs_internal.h"
+#include "base/replacing_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -394,18 +395,7 @@ int kx_TestBSDerivs(const char *path, int k, int n, int d, double moved) {
             }
         }
         // Write beside the target and rename over it.
-        std::string tmp = std::string(path) + ".XXXXXX";
-        const int fd = mkstemp(tmp.data());
-        if (fd >= 0) {
-            fchmod(fd, 0644);
-            FILE *f = fdopen(fd, "w");
-            bool ok = f != nullptr;
-            if (!f) close(fd);
-            if (ok) ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-            if (f) ok = (std::fclose(f) == 0) && ok;
-            if (ok && std::rename(tmp.c_str(), path) == 0) rc = 0;
-            else std::remove(tmp.c_str());
-        }
+        if (kxb::writeFileReplacing(path, text)) rc = 0;
     }
     kx_Redim(&t, 0);
     kx_Redim(&tab, 0);

@@ -28,6 +28,7 @@
 namespace {
 
 using kxi::nf::intOf;
+using kxi::nf::orderOf;
 using kxi::nf::realObject;
 using kxi::nf::relabelIsIdentity;
 using kxi::nf::support;
@@ -113,7 +114,7 @@ int bsplineTypeNURB(kx_OBJ o, NURBCurve *f) {
     int n = 0;
     RArray P, W;
     if (kx_GetControlPoints(o, &n, &P, &W) != 0 || n < 1) return 0;
-    int k = intOf(o, 2) + 1;
+    int k = orderOf(o, 2);
     if (k > n) k = n;
     if (k < 1) k = 1;
     kx_DeallocateNURBCurve(f);
@@ -376,7 +377,7 @@ int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
         int n = 0;
         RArray P, knots, table;
         if (kx_GetControlPoints(o, &n, &P, nullptr) != 0 || n < 1) return 0;
-        int k = intOf(o, 2) + 1;
+        int k = orderOf(o, 2);
         if (k > n) k = n;
         if (k < 1) k = 1;
         kx_Redim(&table, 3, 1, n, 0, 0, 1, 2);
@@ -447,7 +448,7 @@ int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
         int n = 0;
         const s_Array *T = kx_GetSnakeTable(o, &n);
         if (!T || int64_t(dv[0]) * dv[1] > n) return 0;
-        int k = intOf(o, 3) + 1;
+        int k = orderOf(o, 3);
         if (k > dv[0] + 1) k = dv[0] + 1;
         if (k < 1) k = 1;
         kx_DeallocateNURBCurve(f);

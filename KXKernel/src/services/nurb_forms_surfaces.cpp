@@ -32,6 +32,7 @@ struct Curve {
 };
 
 using kxi::nf::intOf;
+using kxi::nf::orderOf;
 using kxi::nf::realObject;
 using kxi::nf::relabelIsIdentity;
 using kxi::nf::support;
@@ -165,7 +166,7 @@ int stackedCurves(kx_OBJ o, double tol, NURBSurface *s) {
         if (!realObject(c)) return 0;
         curves.push_back(c);
     }
-    const int kv = ruled ? 2 : std::min(intOf(o, 5) + 1, n);
+    const int kv = ruled ? 2 : std::min(orderOf(o, 5), n);
     if (kv < 1) return 0;
     SDAI *flags = kx_GetSurfMCReversals(o);
     if (!flags) return 0;

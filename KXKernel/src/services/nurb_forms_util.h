@@ -4,6 +4,7 @@
 #ifndef KXKERNEL_NURB_FORMS_UTIL_H
 #define KXKERNEL_NURB_FORMS_UTIL_H
 
+#include <climits>
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 
@@ -18,6 +19,12 @@ bool realObject(kx_OBJ o);
 bool relabelIsIdentity(kx_OBJ o);
 // Integer n of the object, 0 when it has none.
 int intOf(kx_OBJ o, int n);
+// Integer n taken as a degree, plus one: the order it asks for, INT_MAX for
+// a degree that large (callers reduce the order to their control count).
+inline int orderOf(kx_OBJ o, int n) {
+    const int d = intOf(o, n);
+    return d == INT_MAX ? INT_MAX : d + 1;
+}
 
 // The affine map p -> origin + M (p - origin) of a ProjCurve, MirrCurve,
 // RotatCurve, ProjSurf, MirrSurf or RotatSurf object (M row-major, as

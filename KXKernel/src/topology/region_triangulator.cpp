@@ -36,6 +36,8 @@ constexpr double kRowFactor = double(0.866f);
 constexpr double kClearFactor = double(0.65f);
 // The most numbers a list of the triangulation record holds.
 constexpr int kMaxListed = 2147483647;
+// Vertex numbers of a trimmed surface's triangulation stay below this.
+constexpr int kVertexNumbers = 65536;
 
 uint64_t pairKey(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
 
@@ -682,6 +684,23 @@ int64_t maxTrianglesWanted(int boundaryVertices) {
     return std::max<int64_t>(0, int64_t(kMaxListed / 8) - 10 - std::max(boundaryVertices, 0));
 }
 
+int64_t maxTrimSurfTriangles(int boundaryVertices, double size, double tolerance, const char **why) {
+    // The vertex table of a trimmed surface's triangulation holds the
+    // boundary vertices, the triangles wanted and ten more, with vertex
+    // numbers below 65536.
+    int64_t most = std::max<int64_t>(0, int64_t(kVertexNumbers) - 1 - 10 - std::max(boundaryVertices, 0));
+    *why = "vertex numbers stay below 65536";
+    // Triangles with sides shorter than the tolerance are never needed: the
+    // surface's size squared holds at most so many of them.
+    if (size > 0 && tolerance > 0) {
+        const double r = size / tolerance, fit = r * r / 0.433;
+        if (fit < double(most)) {
+            most = int64_t(fit);
+            *why = "smaller triangles than the tolerance are not needed";
+        }
+    }
+    return std::min(most, maxTrianglesWanted(boundaryVertices));
+}
 } // namespace kxi
 
 extern "C" {

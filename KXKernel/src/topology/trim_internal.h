@@ -98,6 +98,10 @@ namespace kxi {
 // the given number of boundary vertices: its vertex and triangle lists must
 // stay countable in 32 bits.
 int64_t maxTrianglesWanted(int boundaryVertices);
+// The most triangles a trimmed surface may ask for: vertex numbers below
+// 65536, and no more triangles than sides of the tolerance can cover on a
+// surface of the given size; why names the bound that holds.
+int64_t maxTrimSurfTriangles(int boundaryVertices, double size, double tolerance, const char **why);
 
 } // namespace kxi
 

@@ -234,11 +234,13 @@ TrimSurfTriangulation *kx_GetTrimSurfTriangulation(kx_OBJ o) {
     // The count comes from the model text: one that no triangulation record
     // can hold is refused before anything is built.
     const double wanted = double(m) * double(m) * double(std::max(kxi::intOf(o, 6), 1));
-    const int64_t most = kxi::maxTrianglesWanted(kx_UBound(&b->uv, 1));
+    const char *why = "";
+    const int64_t most =
+        kxi::maxTrimSurfTriangles(kx_UBound(&b->uv, 1), kx_GetObjectSize(o), kx_GetObjectTolerance(o), &why);
     if (wanted > double(most)) {
-        char words[160];
-        std::snprintf(words, sizeof words, "%.0f triangles wanted; a triangulation holds at most %lld", wanted,
-                      static_cast<long long>(most));
+        char words[200];
+        std::snprintf(words, sizeof words, "%.0f triangles wanted; at most %lld (%s)", wanted,
+                      static_cast<long long>(most), why);
         kx_SetObjectErrorDetails(o, words);
         kx_SetObjectError(o, KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
         return nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/kernel_fixture.h"
 #include "support/temp_folder.h"
 
@@ -129,6 +130,41 @@ TEST_F(PointTableImport, TableRefusals) {
     }
     EXPECT_EQ(kx_ImportTable(model, tmp.path("none.txt").c_str(), nullptr, 0, 0), KX_TABLE_CANNOT_OPEN);
     EXPECT_EQ(kx_ImportTable(model, tmp.dir.c_str(), nullptr, 0, 0), KX_TABLE_CANNOT_OPEN);
+}
+
+// Each polyline takes the first free letter code, as one at a time would:
+// the names go on where the last one stopped, so a file of many polylines
+// tries about one name set each instead of every code from "A" again.
+TEST_F(PointTableImport, ThreeDANamesCostOneProbeAPolyline) {
+    kx_OBJ taken = kxtest::point(model, "B2", 0, 0, 0); // "B" is not free for two points
+    ASSERT_NE(taken, nullptr);
+    auto polylines = [&](int n, double z) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "0 " + std::to_string(i) + " 0 " + std::to_string(z) + "\n1 " + std::to_string(i) + " 1 " +
+                    std::to_string(z) + "\n";
+        return text;
+    };
+    kxw_ResetWorkCounts();
+    ASSERT_EQ(kx_Import3DA(model, tmp.write("few.3da", polylines(3, 0)).c_str(), nullptr, 1, 0), 0);
+    std::vector<std::string> names;
+    for (kx_OBJ c : ofType(KX_TYPE_BCURVE))
+        names.emplace_back(kx_GetObjectName(c));
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(kx_IsNameUnique(model, "C2", nullptr), 0) << "the points are named after their curve";
+
+    auto probes = [&](int n, double z) {
+        kxw_ResetWorkCounts();
+        EXPECT_EQ(kx_Import3DA(model, tmp.write("many.3da", polylines(n, z)).c_str(), nullptr, 1, 0), 0);
+        return kxw_GetWorkCount(KXW_NAME_SET_PROBES);
+    };
+    // Each import starts again from "A" past the names taken before it.
+    const int before = int(ofType(KX_TYPE_BCURVE).size()) + 1;
+    const uint64_t small = probes(100, 1);
+    const uint64_t large = probes(400, 2);
+    EXPECT_EQ(ofType(KX_TYPE_BCURVE).size(), size_t(3 + 100 + 400));
+    EXPECT_LE(small, uint64_t(100 + before + 2));
+    EXPECT_LE(large, uint64_t(400 + before + 100 + 2));
 }
 
 } // namespace

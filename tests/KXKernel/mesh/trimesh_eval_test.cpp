@@ -3,6 +3,7 @@
 // the object's error instead of being used.
 #include <gtest/gtest.h>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
 
@@ -150,4 +151,54 @@ TEST_F(MeshObjects, DisplayChainHoldsLinksAndBoundaryLoops) {
     BBox box{};
     ASSERT_EQ(kx_GetObjectBBox(m, &box), 1);
     EXPECT_EQ(box.max[2], 2.0);
+}
+
+// Evaluating a mesh reads its definition nodes in one pass: the record's
+// letters are expanded a bounded number of times whatever the node count
+// (one expansion a real would make an import of 10^5 facets take minutes).
+TEST_F(MeshObjects, EvaluationWorkGrowsInProportionToTheNodes) {
+    auto lettersFor = [&](kx_OBJ m) {
+        kx_InvalidateObject(m);
+        kxw_ResetWorkCounts();
+        EXPECT_EQ(errorOf(m), 0);
+        return kxw_GetWorkCount(KXW_PATTERN_LETTERS);
+    };
+    // A TriMesh of point supports over the same nodes.
+    auto pointMesh = [&](const char *name, const kxtest::MeshLists &l) {
+        std::vector<kxtest::Arg> args;
+        for (size_t i = 0; i < l.nodes.size(); ++i)
+            args.emplace_back(point(model, (std::string(name) + "p" + std::to_string(i + 1)).c_str(), l.nodes[i][0],
+                                    l.nodes[i][1], l.nodes[i][2]));
+        std::vector<int32_t> ints{0, 0, 0};
+        for (const auto &f : l.facets)
+            for (int v : f)
+                ints.push_back(v);
+        ints.push_back(0);
+        return build(model, name, "TriMesh", args, ints, {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
+    };
+    const kxtest::MeshLists small = kxtest::sphereMesh(1.0, 10, 12), large = kxtest::sphereMesh(1.0, 40, 48);
+    const double nodes = double(large.nodes.size()) / double(small.nodes.size());
+    ASSERT_GT(nodes, 12.0);
+    struct Kind {
+        const char *name;
+        uint64_t small, large;
+    } kinds[] = {
+        {"LtTriMesh", lettersFor(kxtest::ltMesh(model, "LS", small)), lettersFor(kxtest::ltMesh(model, "LL", large))},
+        {"TriMesh", lettersFor(pointMesh("TS", small)), lettersFor(pointMesh("TL", large))},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_GT(k.small, 0u);
+        // Sixteen times the nodes: about sixteen times the letters (reading
+        // each node on its own gives some 250 times).
+        EXPECT_LT(double(k.large) / double(k.small), 2 * nodes);
+        EXPECT_LE(k.large, uint64_t(40 * large.nodes.size()));
+    }
+    // The nodes are where the definition puts them.
+    kx_OBJ m = kxtest::ltMesh(model, "LX", small);
+    TriMeshData *d = kx_GetTriMeshData(m);
+    ASSERT_NE(d, nullptr);
+    for (int i : {1, int(small.nodes.size())})
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(kx::A2(&d->xyz, i, k), small.nodes[size_t(i - 1)][size_t(k)]);
 }

@@ -295,14 +295,15 @@ TEST_F(TrimSurfTest, ModesCountsAndTheUntrimmedEvaluation) {
     std::fclose(log);
 }
 
-// A triangle count from the model text that no triangulation record can
-// hold is refused at once with the reason in words; a long triangulation is
-// stopped by the installed progress record and fails like any other.
+// A triangle count past what any triangulation of the boundary can use (its
+// vertex numbers stay below 65536) is refused at once with the reason in
+// words; a long triangulation is stopped by the installed progress record and
+// fails like any other.
 TEST_F(TrimSurfTest, HugeTriangleCountsAreRefusedAndLongRunsStop) {
     const auto square = [&] { return polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}); };
     struct Case {
         int ntri, divMult;
-    } cases[] = {{2147483647, 1}, {300000000, 1}, {3000000, 10}};
+    } cases[] = {{2147483647, 1}, {300000000, 1}, {10000000, 1}, {70000, 1}, {30000, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ntri);
         kx_SetModelDivMult(model, c.divMult);
@@ -314,6 +315,17 @@ TEST_F(TrimSurfTest, HugeTriangleCountsAreRefusedAndLongRunsStop) {
         EXPECT_NE(std::string(why).find("triangles wanted"), std::string::npos) << why;
     }
     kx_SetModelDivMult(model, 1);
+    // A coarse tolerance bounds the count further: no triangle need have
+    // sides shorter than it.
+    kx_OBJ coarse = trim(square(), 1, 1000);
+    ASSERT_EQ(kx_SetObjectTolerance(coarse, 0.2 * kx_GetObjectSize(coarse)), 0);
+    EXPECT_EQ(kx_GetTrimSurfTriangulation(coarse), nullptr);
+    EXPECT_EQ(kx_GetObjectError(coarse), KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
+    ASSERT_NE(kx_GetObjectErrorDetails(coarse), nullptr);
+    EXPECT_NE(std::string(kx_GetObjectErrorDetails(coarse)).find("tolerance"), std::string::npos);
+    ASSERT_EQ(kx_SetObjectTolerance(coarse, 0.01 * kx_GetObjectSize(coarse)), 0);
+    kx_InvalidateObject(coarse);
+    EXPECT_NE(kx_GetTrimSurfTriangulation(coarse), nullptr);
 
     struct Stopper {
         int calls = 0;
@@ -327,7 +339,7 @@ TEST_F(TrimSurfTest, HugeTriangleCountsAreRefusedAndLongRunsStop) {
     } stopper;
     s_SolveControl control{&Stopper::answer, 0, &stopper};
     EXPECT_EQ(kx_SetTriangulationProgress(&control), nullptr);
-    kx_OBJ big = trim(square(), 1, 2000000);
+    kx_OBJ big = trim(square(), 1, 60000);
     EXPECT_EQ(kx_GetTrimSurfTriangulation(big), nullptr);
     EXPECT_EQ(kx_GetObjectError(big), KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
     EXPECT_EQ(stopper.calls, 1);
