@@ -21,12 +21,62 @@ float TransverseArm(const Hull& h) { return h.CG[1][1] - h.CB[1][1]; }
 
 void Transform(Hull& h) { Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel); }
 
+// The immersed volume at a sink, the trim and heel kept.
+float VolumeAtSink(Hull& h, float sink)
+{
+    h.Sink = sink;
+    Transform(h);
+    Module1::ComputeHydrostatics(h);
+    return h.Integrals[0];
+}
+
+// A hull wholly out of the water (or wholly under it) has no waterplane to
+// steer a Newton step by. The sink is searched alone instead: steps growing
+// from 3 % of the length towards the water until the required volume lies
+// between two sinks, then halving that interval until the waterplane is cut
+// near the required volume. 0 when no sink gives the volume.
+bool BracketSink(Hull& h, float vreq)
+{
+    const float length = std::max(h.XMax - h.XMin, 1e-6f);
+    float s0 = h.Sink;
+    float v0 = VolumeAtSink(h, s0);
+    const int dir = v0 < vreq ? 1 : -1; // deeper when short of volume
+    float step = 0.03f * length;
+    float s1 = s0;
+    bool bracketed = false;
+    for (int k = 0; k < 60 && !bracketed; ++k) {
+        s1 = s0 + static_cast<float>(dir) * step;
+        const float v1 = VolumeAtSink(h, s1);
+        if ((v1 - vreq) * static_cast<float>(dir) >= 0.0f) {
+            bracketed = true;
+        } else {
+            s0 = s1;
+            v0 = v1;
+            step *= 2.0f;
+        }
+    }
+    if (!bracketed) {
+        VolumeAtSink(h, s0);
+        return false;
+    }
+    // s0 short of the volume on its side, s1 past it.
+    for (int k = 0; k < 60; ++k) {
+        const float mid = s0 + (s1 - s0) / 2.0f;
+        const float v = VolumeAtSink(h, mid);
+        if (std::fabs(h.Integrals[4]) >= 1e-8f && std::fabs(v - vreq) <= 0.1f * vreq) return true;
+        if ((v - vreq) * static_cast<float>(dir) >= 0.0f) s1 = mid;
+        else s0 = mid;
+    }
+    return std::fabs(h.Integrals[4]) >= 1e-8f;
+}
+
 } // namespace
 
 int16_t EquilibriumStep(Hull& h)
 {
     const float vreq = RequiredVolume(h);
     h.Trim = std::fmod(h.Trim, 360.0f);
+    bool searched = false;
     for (;;) {
         for (int round = 0; round < 10; ++round) {
             Module1::ComputeHydrostatics(h);
@@ -40,6 +90,13 @@ int16_t EquilibriumStep(Hull& h)
                 converged = static_cast<float>(length * h.Tolerance * vreq) >= std::fabs(h.TrimMoment);
             if (converged) return 0;
 
+            // No waterplane (out of the water or under it): find the water
+            // first, once, then go on with Newton steps from there.
+            if (std::fabs(I[4]) < 1e-8f && !searched && vreq > 0.0f) {
+                searched = true;
+                if (!BracketSink(h, vreq)) return 1;
+                continue;
+            }
             double ds, dt;
             if (h.TrimFree) {
                 const double degToRad = kDegToRad, radToDeg = kRadToDeg;

@@ -108,14 +108,8 @@ void RmpdDialog::showEvent(QShowEvent *e) {
 void RmpdDialog::Ok() {
     Hull &h = form_.hull;
     float r = float(BoxNumber(Text1));
-    // A hull that displaces nothing has no righting moment to match: no
-    // height of the centre of gravity is proposed.
-    if (!(std::fabs(h.Volume) > 1e-8f)) {
-        reject();
-        DialogMessage(&form_, "The hull displaces no water at this position, so no ZCG can be found from "
-                              "a righting moment. Nothing has been changed.");
-        return;
-    }
+    // A hull that displaces nothing has no righting moment to match: the
+    // engine proposes 0, and the question lets the user keep the old value.
     const float z = Module1::ZcgFromRmpd(h, r);
     accept();
     if (!std::isfinite(z)) return;

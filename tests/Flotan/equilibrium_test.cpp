@@ -150,7 +150,9 @@ TEST(Equilibrium, HeelSearchWithoutBalanceIsReported)
     EXPECT_FALSE(host.busy.back());
 }
 
-TEST(Equilibrium, HullClearOfTheWaterFailsAndReturns)
+// A weight more than the whole hull can float: no sink gives it, and the
+// hull goes back to its last good position with the message.
+TEST(Equilibrium, WeightBeyondTheHullFailsAndReturns)
 {
     ScratchDir dir;
     Hull h = FloatingBox(dir, 10, 2, 2);
@@ -163,6 +165,7 @@ TEST(Equilibrium, HullClearOfTheWaterFailsAndReturns)
     h.Tolerance = 0.5; // a relaxed tolerance must not carry over
     h.Sink = -5;       // lifted clear: no waterplane
     h.CG[2][0] = 0.7f;
+    h.Displ = 100;     // the box holds 40 at most
     Solve(h, host);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, texts::Equilibrium);
@@ -231,4 +234,29 @@ TEST(Equilibrium, HeelFreeUprightStaysExactlyUpright)
     ASSERT_TRUE(host.messages.empty());
     EXPECT_EQ(h.Heel, 0.0f);
     EXPECT_EQ(h.EquilibriumHeel, 0.0f);
+}
+
+// A displacement typed while the hull sits out of the water (or wholly
+// under it) has no waterplane to start Newton steps from: the sink is found
+// from any start, with the trim free or held.
+TEST(Equilibrium, FindsTheWaterFromAnyStart)
+{
+    ScratchDir dir;
+    const struct {
+        float sink;
+        bool trimFree;
+    } cases[] = {{0.0f, false}, {0.0f, true}, {-40.0f, false}, {-40.0f, true}, {60.0f, false}, {60.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "sink " << c.sink << " trim free " << c.trimFree);
+        Hull h = FloatingBox(dir, 10, 2, 2);
+        h.TrimFree = c.trimFree;
+        h.Sink = c.sink;
+        h.Displ = 20; // a draft of 1
+        RecordingHost host;
+        Solve(h, host);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_NEAR(h.Sink, 1.0f, 1e-4f);
+        EXPECT_NEAR(h.Trim, 0.0f, 1e-3f);
+        EXPECT_NEAR(h.Volume, 20.0f, 20 * 1e-4f);
+    }
 }

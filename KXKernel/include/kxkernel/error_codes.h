@@ -604,6 +604,7 @@ enum kx_ErrorCode {
     KX_ERR_ATTR_NO_FIT = 607, /* The buffer is too small for the attribute value. */
     KX_ERR_ATTR_BAD_TEXT = 608, /* The text cannot be stored on one line. */
     KX_ERR_DUPLICATE_KEY = 609, /* The table already holds an item of that key. */
+    KX_ERR_TEXT_TOO_LONG = 610, /* The text is longer than the model file can carry. */
     KX_ERR_SYNTAX_FIRST = 8,
     KX_ERR_SYNTAX_LAST = 106
 };

@@ -76,13 +76,15 @@ KXAPI int kx_SetModelBBox(kx_MODEL model, const BBox *box);
 KXAPI int kx_NModelComments(kx_MODEL model);
 /* (model (, index)): count; the comment, or null outside 0 to count-1 */
 KXAPI const char *kx_GetModelComment(kx_MODEL model, int index);
-/* (model, text or null): appends a copy; null removes every comment */
+/* (model, text or null): appends a copy; null removes every comment. A text the model file cannot
+ * carry is refused: 608 with a line break, 610 longer than KX_TEXTVALUE_MAX (255) characters */
 KXAPI int kx_AddModelComment(kx_MODEL model, const char *text);
 /* (model (, index)): count; the line, or null outside 0 to count-1 */
 KXAPI int kx_NModelPostLines(kx_MODEL model);
 /* (model (, index)): count; the line, or null outside 0 to count-1 */
 KXAPI const char *kx_GetModelPostLine(kx_MODEL model, int index);
-/* (model, text or null): appends a copy; null removes every post line */
+/* (model, text or null): appends a copy; null removes every post line. Refused: 608 with a line
+ * break, 610 longer than KX_POSTLINE_MAX (254) characters */
 KXAPI int kx_AddModelPostLine(kx_MODEL model, const char *text);
 /* (model): removes every post line; returns the number there was */
 KXAPI int kx_ClearModelPostLines(kx_MODEL model);
@@ -90,7 +92,8 @@ KXAPI int kx_ClearModelPostLines(kx_MODEL model);
 /* (model, prefix): the first post line that begins with the prefix, or null (also for a null prefix) */
 KXAPI const char *kx_GetPostLine(kx_MODEL model, const char *prefix);
 /* (model, prefix, text): text null or prefix empty: nothing, 0. Otherwise replaces the first line that
- * begins with the prefix by the text and returns 1, or appends the text and returns 0 */
+ * begins with the prefix by the text and returns 1, or appends the text and returns 0; 608 or 610 for
+ * a text refused as by kx_AddModelPostLine */
 KXAPI int kx_SetPostLine(kx_MODEL model, const char *prefix, const char *text);
 /* (model, buffer of 260 characters out): copies the model's file name (empty when it has none); no result */
 KXAPI void kx_GetModelFilename(kx_MODEL model, char *buf);

@@ -253,7 +253,8 @@ KXAPI int kx_SetObjectUIOwned(kx_OBJ obj, int on);
 /* (object, on): sets or clears KXOF_FORMATTED; 0 */
 KXAPI int kx_SetObjectFormatted(kx_OBJ obj, int on);
 /* (object, text or null): null frees the remark; a text replaces it with a copy; 0, or 2 when the copy
- * cannot be allocated (the object then has no remark) */
+ * cannot be allocated (the object then has no remark); refused as the file could not carry it: 608 for
+ * a double quote or line break, 610 for more than KX_TEXTVALUE_MAX (255) characters */
 KXAPI int kx_SetObjectRemark(kx_OBJ obj, const char *text);
 /* (object, code): stores the code. A nonzero code clears KXOF_VALID and reports host callback 2
  * (KXCB_OBJECT_ERROR). Code 0 reports callback 2 only when an error was set, and frees the details. */
@@ -273,7 +274,8 @@ KXAPI int kx_ReportSupportError(kx_OBJ obj, kx_OBJ support);
  * size grows by index - count + 1 and the value is stored at index, the store growing to index + 1. Without
  * such a list the store just grows. 0 */
 KXAPI int kx_SetObjectInt(kx_OBJ obj, int index, int32_t value);
-/* (object, index, text): the same rule over the string letter; the store keeps its own copy; 0 or 4 */
+/* (object, index, text): the same rule over the string letter; the store keeps its own copy; 0 or 4; 608 or
+ * 610 for a text refused as by kx_SetObjectRemark */
 KXAPI int kx_SetObjectStr(kx_OBJ obj, int index, const char *text);
 /* (object, dependent): a system object keeps no dependents: the result is the nonzero result of
  * kx_IsSystemObject. Otherwise the dependent is appended; the append's result (0 on success) */

@@ -439,4 +439,6 @@ int textWritable(const char *s) {
     return 1;
 }
 
+int textFitsFile(const char *s) { return !s || std::strlen(s) <= size_t(kFileTextMax); }
+
 } // namespace kxi

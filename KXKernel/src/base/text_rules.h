@@ -6,10 +6,20 @@
 
 namespace kxi {
 
+// What the model reader keeps of a quoted text or a comment, and of a line
+// after the model part (KX_TEXTVALUE_MAX and KX_POSTLINE_MAX of the
+// reader's interface): the setters refuse longer texts.
+constexpr int kFileTextMax = 255;
+constexpr int kPostLineMax = 254;
+
 // 1 when the text can be written between double quotes and read back: it
 // holds no double quote, carriage return or line feed. A null text is
 // writable.
 __attribute__((visibility("default"))) int textWritable(const char *s);
+
+// 1 when the text is no longer than the model reader keeps of a quoted
+// text (kFileTextMax characters); a null text fits.
+__attribute__((visibility("default"))) int textFitsFile(const char *s);
 
 } // namespace kxi
 

@@ -13,6 +13,7 @@
 #include "core/kx_internal.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
+#include "base/text_rules.h"
 #include "kxkernel/hashtable.h"
 
 // One heap block per definition; the name is stored right after the record.
@@ -133,6 +134,9 @@ int setValue(kx_OBJ owner, s_AttributeDef *def, int kind, const void *data, int 
     if (kind == KX_ATTR_STRING && data && !(def->props & KX_ATTR_TEMPORARY) &&
         isUnwritableText(static_cast<const char *>(data)))
         return KX_ATTR_BADTEXT;
+    if (kind == KX_ATTR_STRING && data && !(def->props & KX_ATTR_TEMPORARY) &&
+        !kxi::textFitsFile(static_cast<const char *>(data)))
+        return KX_ERR_TEXT_TOO_LONG;
     SDAP *list = valueList(owner, def);
     if (!list) return kErrNoDef;
 

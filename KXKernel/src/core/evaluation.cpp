@@ -68,6 +68,16 @@ bool rtreeEnter(kx_OBJ o) {
     return true;
 }
 
+} // namespace
+
+bool enterEvaluated(kx_OBJ o) {
+    if (!o || !o->model || !(o->flags & KXOF_VALID)) return true;
+    growExtents(o->model, o);
+    return rtreeEnter(o);
+}
+
+namespace {
+
 int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     // Depth first over dependents, from each root in turn. Each walk has its
     // own number (one for all its roots), stored in the objects it reaches,

@@ -154,6 +154,10 @@ void baseClear(kx_OBJ o);
 
 // R-tree upkeep of an object's box (does nothing unless KXOF_IN_RTREE).
 void rtreeRemoveObject(kx_OBJ o);
+// An object that arrives valid (read back with its computed state) joins the
+// model's extents and R-tree as an evaluated one does; false when the R-tree
+// refuses it.
+bool enterEvaluated(kx_OBJ o);
 RTree *rtreeCreate();
 void rtreeDestroy(RTree *t);
 bool rtreeOverallBox(RTree *t, BBox *box); // false when the tree is null or empty

@@ -12,6 +12,7 @@
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/hashtable.h"
+#include "base/text_rules.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 
@@ -269,11 +270,15 @@ int kx_NModelComments(kx_MODEL m) { return m->comments.count; }
 const char *kx_GetModelComment(kx_MODEL m, int index) { return kx_GetAtSDASPtr(&m->comments, index); }
 
 // Comments and post lines are written one to a line: a text holding a line
-// break could not be read back as it was set, so it is refused.
+// break could not be read back as it was set, so it is refused; so is one
+// longer than the reader keeps of such a line (comments kFileTextMax
+// characters after their "// ", post lines kPostLineMax).
 static bool oneLine(const char *text) { return !text || !std::strpbrk(text, "\r\n"); }
+static bool fits(const char *text, int max) { return !text || std::strlen(text) <= size_t(max); }
 
 int kx_AddModelComment(kx_MODEL m, const char *text) {
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
+    if (!fits(text, kxi::kFileTextMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoComments);
     if (!text) return kx_RedimSDAS(&m->comments, 0);
     return kx_AppendToSDAS(&m->comments, text) == 0 ? 0 : 2;
@@ -284,6 +289,7 @@ const char *kx_GetModelPostLine(kx_MODEL m, int index) { return kx_GetAtSDASPtr(
 
 int kx_AddModelPostLine(kx_MODEL m, const char *text) {
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
+    if (!fits(text, kxi::kPostLineMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     if (!text) return kx_RedimSDAS(&m->postLines, 0);
     return kx_AppendToSDAS(&m->postLines, text) == 0 ? 0 : 2;
@@ -309,6 +315,7 @@ const char *kx_GetPostLine(kx_MODEL m, const char *prefix) {
 int kx_SetPostLine(kx_MODEL m, const char *prefix, const char *text) {
     if (!text || !prefix || !prefix[0]) return 0;
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
+    if (!fits(text, kxi::kPostLineMax)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     const size_t n = std::strlen(prefix);
     for (int i = 0; i < m->postLines.count; ++i) {

@@ -279,6 +279,7 @@ int kx_SetObjectRemark(kx_OBJ o, const char *text) {
     // A remark is written between double quotes: one that could not be
     // read back is refused.
     if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
+    if (!kxi::textFitsFile(text)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogObjectChange(o, kxi::kUndoRemark);
     std::free(o->remark);
     o->remark = nullptr;
@@ -346,6 +347,7 @@ int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
 int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
     if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
+    if (!kxi::textFitsFile(text)) return KX_ERR_TEXT_TOO_LONG;
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 1, index);
     if (rc) return rc;

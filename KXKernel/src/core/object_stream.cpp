@@ -1,11 +1,13 @@
 // Object state streams. An object's state (the record head, its supports
 // and reals, the visible fields with the table chain, the defining data of
 // Real and Formula objects, the position and hosts of points and the axes
-// of frames, and its attribute values) travels field by field,
-// little-endian with explicit sizes. The other computed state (curve and
-// surface tables, caches, NURBS forms) is not part of the stream: an object
-// read back starts unevaluated and is evaluated again on demand, which
-// gives the same tables.
+// of frames, the computed state of graphs, curves, snakes, B-spline curves,
+// surfaces, DevSurfs and solids, and its attribute values) travels field by
+// field, little-endian with explicit sizes. An object whose computed state
+// travels whole comes back valid, without being evaluated; the others
+// (arcs, whose circle data belong to their evaluator, trimmed surfaces,
+// poly and procedural chains, meshes and topology) come back unevaluated
+// and are evaluated again on demand.
 #include "core/object_stream.h"
 
 #include <cstdio>
@@ -29,6 +31,29 @@ namespace {
 constexpr uint32_t kStreamFlags = 0xF0007F7Fu & ~uint32_t(KXOF_IN_RTREE | KXOF_IN_MODEL | KXOF_VALID);
 
 bool isRealRecord(int rec) { return rec == 1 || rec == 2; }
+
+// Records whose stream carries everything their evaluation builds: their
+// objects travel with the valid flag and come back evaluated.
+bool wholeRecord(int rec) {
+    switch (rec) {
+    case KX_OPS_GRAPH:
+    case KX_OPS_FRAME:
+    case KX_OPS_POINT:
+    case KX_OPS_BEAD:
+    case KX_OPS_MAGNET:
+    case KX_OPS_RING:
+    case KX_OPS_SEED:
+    case KX_OPS_CURVE:
+    case KX_OPS_SNAKE:
+    case KX_OPS_SURFACE:
+    case KX_OPS_SOLID:
+    case KX_OPS_BSPLINE_CURVE:
+    case KX_OPS_DEVSURF:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -103,9 +128,10 @@ bool streamCString(StreamIO &io, char *&p) {
 }
 
 bool streamBase(StreamIO &io, kx_OBJ o) {
-    uint32_t flags = o->flags & kStreamFlags;
+    const bool whole = wholeRecord(opsIndexOf(o));
+    uint32_t flags = o->flags & (kStreamFlags | (whole ? uint32_t(KXOF_VALID) : 0u));
     if (!io.u32(flags)) return false;
-    if (io.reading()) o->flags = flags;
+    if (io.reading()) o->flags = flags & (kStreamFlags | (whole ? uint32_t(KXOF_VALID) : 0u));
     if (!io.raw(o->name, kx_OBJNAME_SIZE)) return false;
     o->name[kx_OBJNAME_LEN] = '\0';
     if (!io.u8(o->layer) || !streamCString(io, o->remark)) return false;
@@ -299,12 +325,189 @@ bool streamReal(StreamIO &io, kx_OBJ o, int rec) {
     return io.raw(r->code, len);
 }
 
+// A kernel array: kind, dimensions, each dimension's bounds, then the
+// elements (8 bytes for real kinds, else 4). Reading sizes the array as
+// kx_Redim does.
+bool streamArray(StreamIO &io, s_Array &a) {
+    int32_t kind = a.kind, n = a.nDim;
+    if (!io.i32(kind) || !io.i32(n) || n < 0 || n > 4) return false;
+    int32_t lo[4] = {0, 0, 0, 0}, hi[4] = {0, 0, 0, 0};
+    int64_t count = n ? 1 : 0;
+    for (int d = 0; d < n; ++d) {
+        if (!io.reading()) lo[d] = a.lower[d], hi[d] = a.upper[d];
+        if (!io.i32(lo[d]) || !io.i32(hi[d]) || hi[d] < lo[d] - 1) return false;
+        count *= int64_t(hi[d]) - lo[d] + 1;
+    }
+    const int size = (kind == kx_ARRAY_REAL || kind == kx_ARRAY_DOUBLE) ? 8 : 4;
+    if (count > (int64_t(1) << 28)) return false;
+    if (io.reading()) {
+        if (kind < 0 || kind > kx_ARRAY_INT2 || !io.fits(count * size)) return false;
+        kx_Redim(&a, 0);
+        a.kind = kind;
+        int rc = 0;
+        switch (n) {
+        case 1: rc = kx_Redim(&a, 1, lo[0], hi[0]); break;
+        case 2: rc = kx_Redim(&a, 2, lo[0], hi[0], lo[1], hi[1]); break;
+        case 3: rc = kx_Redim(&a, 3, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]); break;
+        case 4: rc = kx_Redim(&a, 4, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3]); break;
+        default: break;
+        }
+        if (rc != 0) return false;
+    }
+    if (size == 8) {
+        double *v = static_cast<double *>(a.data);
+        for (int64_t i = 0; i < count; ++i)
+            if (!io.f64(v[i])) return false;
+    } else {
+        int32_t *v = static_cast<int32_t *>(a.data);
+        for (int64_t i = 0; i < count; ++i)
+            if (!io.i32(v[i])) return false;
+    }
+    return true;
+}
+
+// Break records (curves, snakes, graphs): count, then each record's
+// parameter, order, dimension and three vectors.
+bool streamBreaks(StreamIO &io, SDAP &l) {
+    int32_t n = l.count;
+    if (!io.i32(n) || n < 0 || n > (1 << 24) || (io.reading() && !io.fits(88 * int64_t(n)))) return false;
+    if (io.reading()) {
+        for (int i = 0; i < l.count; ++i)
+            std::free(l.data[i]);
+        kx_RedimSDAP(&l, 0);
+    }
+    for (int i = 0; i < n; ++i) {
+        s_Break *b = io.reading() ? static_cast<s_Break *>(std::calloc(1, sizeof(s_Break)))
+                                  : static_cast<s_Break *>(l.data[i]);
+        if (!b) return false;
+        if (io.reading() && kx_AppendToSDAP(&l, b) != 0) {
+            std::free(b);
+            return false;
+        }
+        if (!io.f64(b->t) || !io.i32(b->order) || !io.i32(b->dim) || !streamDoubles(io, b->value, 3) ||
+            !streamDoubles(io, b->left, 3) || !streamDoubles(io, b->right, 3))
+            return false;
+    }
+    return true;
+}
+
+// Surface breaklines: count, then each parameter and order (with 4 bytes
+// of padding).
+bool streamBreakLines(StreamIO &io, SDAP &l) {
+    int32_t n = l.count;
+    if (!io.i32(n) || n < 0 || n > (1 << 24) || (io.reading() && !io.fits(16 * int64_t(n)))) return false;
+    if (io.reading()) {
+        for (int i = 0; i < l.count; ++i)
+            std::free(l.data[i]);
+        kx_RedimSDAP(&l, 0);
+    }
+    for (int i = 0; i < n; ++i) {
+        s_BreakLine *b = io.reading() ? static_cast<s_BreakLine *>(std::calloc(1, sizeof(s_BreakLine)))
+                                      : static_cast<s_BreakLine *>(l.data[i]);
+        if (!b) return false;
+        if (io.reading() && kx_AppendToSDAP(&l, b) != 0) {
+            std::free(b);
+            return false;
+        }
+        int32_t pad = 0;
+        if (!io.f64(b->t) || !io.i32(b->order) || !io.i32(pad)) return false;
+    }
+    return true;
+}
+
+// The exact NURB form of a curve: valid flag, then when valid its exact
+// flag, fit values and the curve itself.
+bool streamCurveRep(StreamIO &io, NURBSRepCurve &r) {
+    int32_t valid = r.valid;
+    if (!io.i32(valid)) return false;
+    if (io.reading()) {
+        kx_FreeNURBSRepCurve(&r);
+        kx_InitializeNURBSRepCurve(&r);
+        r.valid = valid;
+    }
+    if (!valid) return true;
+    NURBCurve &c = r.nurb;
+    return io.i32(r.exact) && io.f64(r.tolerance) && io.f64(r.rms) && streamDoubles(io, r.maxDev, 2) &&
+           io.i32(c.order) && io.i32(c.nv) && io.i32(c.dim) && streamArray(io, c.knots) &&
+           streamArray(io, c.ctrlPts) && streamArray(io, c.weights) && io.i32(c.unif_wts) &&
+           io.i32(c.unif_knots);
+}
+
+bool streamSurfaceRep(StreamIO &io, NURBSRepSurface &r) {
+    int32_t valid = r.valid;
+    if (!io.i32(valid)) return false;
+    if (io.reading()) {
+        kx_FreeNURBSRepSurface(&r);
+        kx_InitializeNURBSRepSurface(&r);
+        r.valid = valid;
+    }
+    if (!valid) return true;
+    NURBSurface &s = r.nurb;
+    return io.i32(r.exact) && io.f64(r.tolerance) && io.f64(r.rmsNormal) && io.f64(r.rmsTangential) &&
+           streamDoubles(io, r.maxDev, 3) && io.i32(s.uOrder) && io.i32(s.vOrder) && io.i32(s.nvu) &&
+           io.i32(s.nvv) && streamArray(io, s.uKnots) && streamArray(io, s.vKnots) &&
+           streamArray(io, s.ctrlNet) && io.i32(s.unif_wts) && io.i32(s.unif_knots);
+}
+
+// The computed state: the point table, breaks, exact form and Bezier
+// cache of curves; a snake's (u, v) table, host, exact (u, v) form and
+// (u, v) Bezier cache; a B-spline curve's piecewise form; a surface's tables, Hermite data, breaklines and exact form; a
+// DevSurf's offset tables; a solid's table; a graph's breaks.
+bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
+    if (rec == KX_OPS_GRAPH) {
+        GraphExt *g = graphExt(o);
+        return !g || streamBreaks(io, g->breaks);
+    }
+    if (isCurveRecord(rec)) {
+        CurveExt *c = curveExt(o);
+        if (!c) return true;
+        NURBSRepCurve empty;
+        kx_InitializeNURBSRepCurve(&empty);
+        NURBSRepCurve *rep = c->repPart || io.reading() ? repOf(c) : &empty;
+        if (!rep || !streamArray(io, c->table) || !streamBreaks(io, c->breaks) || !streamCurveRep(io, *rep) ||
+            !streamArray(io, c->bezier))
+            return false;
+        if (isSnakeRecord(rec)) {
+            SnakePart *s = snakeOf(c);
+            if (!s || !streamArray(io, s->uvTable) || !io.objRef(s->surface) || !streamCurveRep(io, s->uvRep) ||
+                !streamArray(io, s->uvBezier))
+                return false;
+        }
+        if (rec == KX_OPS_BSPLINE_CURVE) {
+            uint8_t has = c->pp != nullptr;
+            if (!io.u8(has)) return false;
+            if (has) {
+                PPPart *pp = io.reading() ? ppPartOf(c) : c->pp;
+                if (!pp || !io.i32(pp->pp.order) || !io.i32(pp->pp.nPieces) || !io.i32(pp->pp.rational) ||
+                    !streamArray(io, pp->pp.breaks) || !streamArray(io, pp->pp.coefs) || !io.i32(pp->valid))
+                    return false;
+            }
+        }
+        return true;
+    }
+    if (isSurfaceRecord(rec)) {
+        SurfaceExt *s = surfExt(o);
+        if (!s) return true;
+        if (!io.u8(s->closure) || !streamArray(io, s->table) || !streamArray(io, s->uDer) ||
+            !streamArray(io, s->uvDer) || !streamArray(io, s->vDer) || !streamArray(io, s->uList) ||
+            !streamArray(io, s->vList) || !streamArray(io, s->hermite) || !streamBreakLines(io, s->uBreaks) ||
+            !streamBreakLines(io, s->vBreaks) || !streamSurfaceRep(io, s->rep))
+            return false;
+        return rec != KX_OPS_DEVSURF || (streamArray(io, s->offsets) && streamArray(io, s->breakOffsets));
+    }
+    if (rec == KX_OPS_SOLID) {
+        SolidExt *s = solidExt(o);
+        return !s || streamArray(io, s->table);
+    }
+    return true;
+}
+
 bool streamState(StreamIO &io, kx_OBJ o) {
     if (!streamBase(io, o)) return false;
     if (o->type >= 0 && kx_IsVisibleType(o->type) && !streamVisible(io, o)) return false;
     const int rec = opsIndexOf(o);
     if (isRealRecord(rec) && !streamReal(io, o, rec)) return false;
-    return streamClassTail(io, o, rec);
+    return streamClassTail(io, o, rec) && streamComputed(io, o, rec);
 }
 
 } // namespace
@@ -400,6 +603,7 @@ bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs 
     const int err = o->error;
     o->error = 0;
     if (err) kx_SetObjectError(o, err);
+    if (!enterEvaluated(o)) ok = false;
     for (int i = 0; i < o->sups.reals + o->sups.supports; ++i) {
         const s_RealSupItem &it = o->sups.items[i];
         if ((it.kind & 1) && it.value.obj) kx_AddDependent(it.value.obj, o);
@@ -457,7 +661,10 @@ int kx_StreamObjectBase(KXStreamContext *ctx, kx_OBJ obj) {
     if (ctx->direction != 0 && (obj->flags & KXOF_IN_MODEL)) return 0;
     try {
         kxi::StreamIO io{ctx, kx_GetObjectModel(obj)};
-        return kxi::streamBase(io, obj) ? 1 : 0;
+        const int ok = kxi::streamBase(io, obj) ? 1 : 0;
+        // The head alone brings no tables: an object read so is not valid.
+        if (ctx->direction != 0) obj->flags &= ~uint32_t(KXOF_VALID);
+        return ok;
     } catch (...) {
         return 0;
     }

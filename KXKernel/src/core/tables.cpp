@@ -157,8 +157,12 @@ int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int 
     kx_Redim(&P, 1, 0, int(ps.size()) - 1);
     for (size_t k = 0; k < ps.size(); ++k) kx::A1(&P, int(k)) = ps[k];
     kx_Redim(&T, 3, 0, int(ps.size()) - 1, 0, d, 1, dim);
+    // The 3-D points through the curve dispatcher (kx_Curve), which serves
+    // every curve and snake type from its valid tables; a curve type's own
+    // evaluator knows no snake and would mark a snake in error. The (u, v)
+    // of a snake come from its snake evaluator.
     kx_OBJ surf = nullptr;
-    const int ok = snake ? evalSnake(o, &P, d, &surf, &T) : evalCurve(o, &P, d, &T);
+    const int ok = snake ? evalSnake(o, &P, d, &surf, &T) : evalServices().curve(o, &P, 0, d, &T);
     if (!ok) return 0;
     // Breaks: inner ones, and those at the ends.
     const int nb = snake ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);

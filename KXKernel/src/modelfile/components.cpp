@@ -774,6 +774,9 @@ int kx_ContractComponent(kx_OBJ list) {
         kx_GetObjectSup(list, i, &s);
         if (s && !kx_IsSystemObject(s) && !kx_IsInSDAH(&members, s)) kx_AppendToSDAH(&members, s);
     }
+    // A list already contracted (read so from a file and not expanded)
+    // stays contracted: freezing it would lose the file it comes from.
+    if (members.count == 0 && hasComponentFile(list)) return 1;
     kx_ListExternalDependents(&members, &outside);
     const bool alone = outside.count == 1 && outside.data[0] == list;
     if (alone) {

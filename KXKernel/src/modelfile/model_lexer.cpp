@@ -5,11 +5,16 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/text_rules.h"
 #include "core/work_counts.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
 #include "modelfile/decimal_text.h"
 #include "modelfile/model_reader_internal.h"
+
+// The setters refuse texts longer than the reader keeps.
+static_assert(kxi::kFileTextMax == KX_TEXTVALUE_MAX && kxi::kPostLineMax == KX_POSTLINE_MAX,
+              "the setters' text limits differ from the reader's");
 
 namespace kxr {
 

@@ -113,20 +113,21 @@ TEST_F(RmpdTest, CancelAndTheKeyFilterLeaveTheHull) {
     EXPECT_EQ(HullState(form->hull), before);
 }
 
-TEST_F(RmpdTest, AHullThatDisplacesNothingGetsNoProposal) {
+TEST_F(RmpdTest, AHullThatDisplacesNothingIsProposedZcgZero) {
     Hull &h = form->hull;
     h.Sink = -1; // lifted clear of the water
     Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
     Module1::ComputeHydrostatics(h);
     ASSERT_EQ(h.Volume, 0.0f);
     const HullState before(h);
-    // Only the message follows: an accept-data question would be refused
-    // by the driver and leave the hull as it is, so the state tells.
-    Rmpd("100", true);
-    const auto m = Messages();
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_TRUE(m[0].contains("displaces no water")) << m[0].toStdString();
-    EXPECT_EQ(HullState(h), before);
+    AcceptAnswer answer;
+    Rmpd("100", true, {answer.Answer(false)});
+    EXPECT_TRUE(answer.asked);
+    EXPECT_EQ(answer.values, "ZCG = 0.000 m");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(HullState(h), before); // No: nothing changes
+    Rmpd("100", true, {answer.Answer(true)});
+    EXPECT_EQ(h.CG[2][0], 0.0f);
 }
 
 // ---- Drafts and freeboards ------------------------------------------------------------

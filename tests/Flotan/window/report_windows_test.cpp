@@ -18,11 +18,13 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 
 #include <platform/printer.h>
@@ -78,6 +80,16 @@ protected:
         EXPECT_TRUE(steps.empty());
     }
 
+    // Pictures for a person to look at go to the test's own folder, so that
+    // runs side by side keep theirs; KEEP_TEST_PICTURES keeps the folder.
+    QString PicturePath(const QString &name) {
+        if (qEnvironmentVariableIsSet("KEEP_TEST_PICTURES")) {
+            pictures.setAutoRemove(false);
+            std::printf("pictures in %s\n", qPrintable(pictures.path()));
+        }
+        return pictures.filePath(name);
+    }
+
     // Floats the barge at draft T with its centre of gravity at height KG.
     void Float(float T, float KG) {
         Hull &h = form->hull;
@@ -96,6 +108,7 @@ protected:
     std::unique_ptr<MainForm> form;
     std::deque<std::function<void(QDialog &)>> steps;
     PdfPrinting pdf;
+    QTemporaryDir pictures;
 };
 
 TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
@@ -142,7 +155,7 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
         w.Check1->click();
         EXPECT_EQ(w.Graph1->LineStyle(), 5);
         const QImage pic = w.Graph1->Picture();
-        pic.save("/tmp/freports_curves_of_form.png");
+        pic.save(PicturePath("freports_curves_of_form.png"));
         int coloured = 0;
         for (int y = 0; y < pic.height(); y += 2)
             for (int x = 0; x < pic.width(); x += 2)
@@ -213,11 +226,11 @@ TEST_F(ReportWindows, CurvesOfFormRunsTwiceOnAHullWithSheer) {
                 colours.insert(qobject_cast<QLineSeries *>(a)->pen().color().rgb());
             EXPECT_EQ(colours.size(), 12);
             w.resize(900, 640);
-            w.Graph1->Picture().save(QString("/tmp/freports_curves_run%1.png").arg(run + 1));
+            w.Graph1->Picture().save(PicturePath(QString("freports_curves_run%1.png").arg(run + 1)));
             if (run == 1) {
                 w.CmdPrintGraph->click();
                 QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf.LastFile(),
-                                               "/tmp/freports_curves_printed"});
+                                               PicturePath("freports_curves_printed")});
             }
             w.CmdOk->click();
         });
@@ -237,7 +250,7 @@ TEST_F(ReportWindows, StabilityRunTwiceReplacesTheAxes) {
             dlg.TxtIncrement->setText("5");
             dlg.CmdOk->click();
         });
-        steps.push_back([last](QDialog &d) {
+        steps.push_back([this, last](QDialog &d) {
             auto &w = dynamic_cast<StabCurveWindow &>(d);
             EXPECT_EQ(w.Graph1->chart()->axes().size(), 2);
             EXPECT_NEAR(w.Graph1->XAxisMax(), last, 1e-6);
@@ -251,7 +264,7 @@ TEST_F(ReportWindows, StabilityRunTwiceReplacesTheAxes) {
                         if (t->isVisible() && t->toPlainText() == "60.0") ++stale;
                 EXPECT_EQ(stale, 0);
             }
-            w.Graph1->Picture().save(QString("/tmp/freports_stability_to%1.png").arg(last));
+            w.Graph1->Picture().save(PicturePath(QString("freports_stability_to%1.png").arg(last)));
             w.CmdOk->click();
         });
         form->MnuCurvesStability->trigger();
@@ -305,7 +318,7 @@ TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
         EXPECT_GE(w.Graph1->YAxisMax(), arms[6]);
         EXPECT_LE(w.Graph1->YAxisMin(), 0.0);
         w.resize(900, 640);
-        w.Graph1->Picture().save("/tmp/freports_stability.png");
+        w.Graph1->Picture().save(PicturePath("freports_stability.png"));
         w.CmdCopy->click();
         EXPECT_EQ(QApplication::clipboard()->text().split(QChar(13)).size(), 8);
         w.CmdPrintTable->click();
@@ -494,7 +507,7 @@ TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
         EXPECT_TRUE(t.contains("1026.500000 kg/m^3")) << t.toStdString();
         if (!landscape)
             QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", paper.LastFile(),
-                                           "/tmp/freports_hydrostatics"});
+                                           PicturePath("freports_hydrostatics")});
     }
 }
 

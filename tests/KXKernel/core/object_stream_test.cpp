@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/undo.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -287,6 +290,133 @@ TEST_F(Streams, PointStreamHasTheLayoutsBytes) {
     for (size_t i = 11; i < 25; ++i)
         g.b[i] = out.bytes[i];
     EXPECT_EQ(out.bytes, g.b);
+}
+
+} // namespace
+
+namespace {
+
+// Every class record with computed state, streamed out of an evaluated
+// object and read back in its place: the records whose evaluation the
+// stream carries whole come back valid with the same tables, bit for bit,
+// and are not evaluated again; a poly curve and an arc, whose chain and
+// circle data do not travel, come back unevaluated and are evaluated once.
+class StateStreams : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        evaluated().clear();
+        kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                       [](void *arg) { evaluated()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
+        KernelTest::TearDown();
+    }
+    static std::map<kx_OBJ, int> &evaluated() {
+        static std::map<kx_OBJ, int> m;
+        return m;
+    }
+    // What an object has computed: its table (curves, snakes, surfaces,
+    // solids), its point, its breaks.
+    static std::vector<double> state(kx_OBJ o) {
+        std::vector<double> v;
+        s_Array t;
+        kx_InitializeArray(&t, kx_ARRAY_DOUBLE);
+        int nu = 0, nv = 0;
+        if (kx_GetFromTable(o, &nu, &nv, 0, 3, &t) == 1 && t.nDim > 0) {
+            size_t n = 1;
+            for (int d = 0; d < t.nDim; ++d)
+                n *= size_t(t.upper[d] - t.lower[d] + 1);
+            const double *p = static_cast<const double *>(t.data);
+            v.assign(p, p + n);
+        }
+        kx_Redim(&t, 0);
+        double p[3];
+        if (kx_GetObjectClass(o) == KX_CLASS_POINT && kx_EvalPoint(o, p)) v.insert(v.end(), p, p + 3);
+        if (kx_GetObjectClass(o) == KX_CLASS_CURVE) {
+            const int n = kx_NumCurveBreaks(o, -1);
+            v.push_back(n);
+            for (int k = 1; k <= n; ++k) v.push_back(kx_GetCurveBreak(o, -1, k)->t);
+        }
+        int a = 0, b = 0, c = 0;
+        if (kx_GetObjectClass(o) == KX_CLASS_SOLID)
+            if (const s_Array *s = kx_GetSolidTable(o, &a, &b, &c)) {
+                const double *q = static_cast<const double *>(s->data);
+                v.insert(v.end(), q, q + size_t(a + 3) * size_t(b + 3) * size_t(c + 3) * 3);
+            }
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE)
+            if (const s_Array *h = kx_GetSurfaceHermiteTable(o)) {
+                size_t n = 1;
+                for (int d = 0; d < h->nDim; ++d)
+                    n *= size_t(h->upper[d] - h->lower[d] + 1);
+                const double *q = static_cast<const double *>(h->data);
+                v.insert(v.end(), q, q + n);
+            }
+        return v;
+    }
+};
+
+TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
+    kxtest::SurfaceBuilder sb(model);
+    using kxtest::build;
+    auto pt = [&](const char *n, double x, double y, double z) { return kxtest::point(model, n, x, y, z); };
+    kx_OBJ p1 = pt("p1", 0, 0, 0), p2 = pt("p2", 4, 1, 0), p3 = pt("p3", 6, 3, 1), p4 = pt("p4", 8, 2, 0);
+    kx_OBJ q1 = pt("q1", 0, 0, 2), q2 = pt("q2", 4, 1, 2), q3 = pt("q3", 6, 3, 3), q4 = pt("q4", 8, 2, 2);
+    kx_OBJ l1 = build(model, "l1", "Line", {kx_DEFAULTOBJECT, p1, p4}, {10, 1});
+    kx_OBJ l2 = build(model, "l2", "Line", {kx_DEFAULTOBJECT, q1, q4}, {10, 1});
+    kx_OBJ bc = build(model, "bc", "BCurve", {kx_DEFAULTOBJECT, p1, p2, p3, p4}, {8, 2, 1}, {4});
+    kx_OBJ bc2 = build(model, "bc2", "BCurve", {kx_DEFAULTOBJECT, q1, q2, q3, q4}, {8, 2, 3}, {4});
+    kx_OBJ rs = build(model, "rs", "RuledSurf", {kx_DEFAULTOBJECT, bc, bc2}, {8, 1, 4, 1, 0});
+    kx_OBJ m1 = build(model, "m1", "AbsMagnet", {rs, 0.2, 0.3});
+    kx_OBJ m2 = build(model, "m2", "AbsMagnet", {rs, 0.8, 0.7});
+    const std::vector<kx_OBJ> kinds = {
+        build(model, "pt", "AbsPoint", {1.0, 2.0, 3.0}),
+        build(model, "bd", "AbsBead", {bc, 0.4}),
+        build(model, "mg", "AbsMagnet", {rs, 0.4, 0.6}),
+        build(model, "rg", "AbsRing", {build(model, "sn0", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1}), 0.3}),
+        build(model, "ln", "Line", {kx_DEFAULTOBJECT, p2, q3}, {10, 1}),
+        build(model, "sn", "LineSnake", {kx_DEFAULTOBJECT, m2, m1}, {12, 1}),
+        build(model, "bs", "BCurve", {kx_DEFAULTOBJECT, q1, q2, q3, q4}, {8, 2, 1}, {4}),
+        build(model, "sf", "RuledSurf", {kx_DEFAULTOBJECT, l1, bc2}, {8, 1, 4, 1, 0}),
+        build(model, "dv", "DevSurf", {l1, l2}, {16, 1, 4, 1, 0}),
+        build(model, "so", "RuledSolid", {kx_DEFAULTOBJECT, sb.plane(0, 0, 1, 1, 0), sb.plane(0, 0, 1, 1, 1)},
+              {4, 1, 4, 1, 4, 1, 0}),
+    };
+    kx_OBJ l3 = build(model, "l3", "Line", {kx_DEFAULTOBJECT, p4, q4}, {10, 1});
+    kx_OBJ poly = build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, l1, 0.5, l3, 1.0}, {24, 1}, {2});
+    // An arc, whose circle data belong to its evaluator, is made again too.
+    kx_OBJ arc = build(model, "ar", "Arc", {kx_DEFAULTOBJECT, p1, p2, p3}, {8, 1, 1});
+    std::vector<kx_OBJ> all = kinds;
+    all.push_back(poly);
+    all.push_back(arc);
+    for (kx_OBJ o : all) {
+        ASSERT_NE(o, nullptr);
+        const std::string name = kx_GetObjectName(o);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
+        const std::vector<double> before = state(o);
+        ASSERT_FALSE(before.empty());
+        const bool whole = o != poly && o != arc;
+        Buffer buf;
+        KXStreamContext out{0, &buf, Buffer::transfer};
+        kx_OBJ src = o;
+        ASSERT_EQ(kx_StreamObject(&out, model, &src), 1);
+        kx_ObjectDestroy(o);
+        ASSERT_EQ(kx_GetObjectFromName(model, name.c_str()), nullptr);
+        buf.writing = false;
+        buf.at = 0;
+        KXStreamContext in{1, &buf, Buffer::transfer};
+        kx_OBJ back = nullptr;
+        ASSERT_EQ(kx_StreamObject(&in, model, &back), 1);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(buf.at, buf.bytes.size());
+        EXPECT_EQ(name, kx_GetObjectName(back));
+        EXPECT_EQ(kx_GetObjectValid(back), whole ? 1 : 0);
+        evaluated().clear();
+        EXPECT_EQ(state(back), before);
+        EXPECT_EQ(evaluated()[back], whole ? 0 : 1);
+    }
 }
 
 } // namespace

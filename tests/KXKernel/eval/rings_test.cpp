@@ -1,14 +1,18 @@
-// Rings: the snake types they live on are not evaluated yet, so every ring
-// type must fail honestly, naming the support that failed, and the ring
-// queries must give nothing made up.
+// Rings: on snakes that cannot be evaluated every ring type fails honestly,
+// naming the support that failed, and the ring queries give nothing made
+// up; on snakes of a cylinder each ring type lands where the closed form
+// says.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
 #include "support/kernel_fixture.h"
 #include "support/point_ref.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -95,6 +99,69 @@ TEST_F(RingsTest, SnakeServicesFailWithoutTables) {
     kx_OBJ failing = nullptr;
     EXPECT_EQ(kx_SnakeSnakeIntersect(snake, snake, 30, 0.0, &t1, &t2, &failing), 192);
     EXPECT_EQ(failing, snake);
+}
+
+// The quarter cylinder of radius 2 and height 3 (u round it as a rational
+// quadratic Bezier, z = 3v): the quarter circle at z = 1.5 and the ruling
+// at u = 0.3 from z = 0.3 to 2.7 carry the rings.
+TEST_F(RingsTest, EveryRingTypeLandsOnItsClosedFormPoint) {
+    kxtest::SurfaceBuilder sb(model);
+    const double r = 2.0;
+    kx_OBJ cyl = sb.cylinderQuarter(r, 3.0, 16);
+    auto mag = [&](double u, double v) { return build(model, sb.name("M").c_str(), "AbsMagnet", {cyl, u, v}); };
+    auto lineSnake = [&](double u0, double v0, double u1, double v1) {
+        return build(model, sb.name("S").c_str(), "LineSnake", {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)},
+                     {16, 1});
+    };
+    kx_OBJ arc = lineSnake(0.0, 0.5, 1.0, 0.5), ruling = lineSnake(0.3, 0.1, 0.3, 0.9);
+    // A polygon of three legs in (u, v): breaks at its inner corners.
+    kx_OBJ poly = build(model, "Poly", "BSnake",
+                        {kx_DEFAULTOBJECT, mag(0.1, 0.1), mag(0.4, 0.5), mag(0.6, 0.2), mag(0.9, 0.8)}, {16, 1, 1},
+                        {4});
+    // The cylinder's point at u, height z.
+    auto onCylinder = [&](double u, double z) {
+        const double w = std::sqrt(0.5), b0 = (1 - u) * (1 - u), b1 = 2 * u * (1 - u) * w, b2 = u * u;
+        const double W = b0 + b1 + b2;
+        return kxtest::Vec3{r * (b0 + b1) / W, r * (b1 + b2) / W, z};
+    };
+    const kxtest::Vec3 at45{r * std::sqrt(0.5), r * std::sqrt(0.5), 1.5};
+    const kxtest::Vec3 atX1{1.0, std::sqrt(3.0), 1.5};
+    kx_OBJ arcStart = build(model, "A0", "AbsRing", {arc, 0.0});
+    kx_OBJ arcQuarter = build(model, "A1", "AbsRing", {arc, 0.25});
+    kx_OBJ arcHalf = build(model, "A2", "AbsRing", {arc, 0.5});
+    struct Case {
+        const char *type;
+        std::vector<kxtest::Arg> args;
+        std::vector<int32_t> ints;
+        kxtest::Vec3 want;
+        double tol;
+    } cases[] = {
+        {"AbsRing", {arc, 0.5}, {}, at45, 1e-9},
+        {"RelRing", {arcQuarter, 0.25}, {}, at45, 1e-9},
+        {"IntRing", {arc, kx_PLANEX0OBJECT, kxtest::point(model, "X1", 1, 0, 0)}, {}, atX1, 1e-6},
+        {"IntRing2", {arc, ruling}, {}, onCylinder(0.3, 1.5), 1e-5},
+        {"ArcLenRing", {arcStart, M_PI / 2 * r / 2}, {}, at45, 1e-5},
+        {"CopyRing", {arcHalf, ruling, kx_DEFAULTOBJECT}, {}, onCylinder(0.3, 1.5), 1e-9},
+        {"XYZRing", {arc, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.0}, {1}, atX1, 1e-6},
+        {"ProxRing", {arc, kxtest::point(model, "T", 3, 3, 1.5)}, {0, 1}, at45, 1e-4},
+        {"LSRing", {build(model, "L", "ObjectList", {arcHalf}, {}, {1}), 1.0}, {}, at45, 1e-9},
+        {"BreakRing", {poly}, {-1, 1}, onCylinder(0.4, 1.5), 1e-9},
+        {"BreakRing", {poly}, {-1, -1}, onCylinder(0.6, 0.6), 1e-9},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string name = "C" + std::to_string(n++);
+        kx_OBJ ring = build(model, name.c_str(), c.type, c.args, c.ints);
+        ASSERT_NE(ring, nullptr) << c.type;
+        SCOPED_TRACE(c.type);
+        expectAt(ring, c.want[0], c.want[1], c.want[2], c.tol);
+        // The ring answers with its snake's surface and a (u, v) there.
+        kx_OBJ s = nullptr, surface = nullptr;
+        double t = -1, uv[2] = {-1, -1};
+        ASSERT_EQ(kx_EvalRing(ring, &s, &t, &surface, uv), 1);
+        EXPECT_EQ(surface, cyl);
+        EXPECT_NE(s, nullptr);
+    }
 }
 
 } // namespace

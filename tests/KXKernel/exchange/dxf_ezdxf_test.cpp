@@ -348,4 +348,43 @@ TEST_F(DxfEzdxf, FilesEzdxfWritesImportAsTheSameGeometry) {
     EXPECT_GE(compared, 40);
 }
 
+TEST_F(DxfEzdxf, TheSampleWorkBoatExportsWholeInSplineMode) {
+    // Every point and curve of the sample (its seam a snake on the hull)
+    // becomes entities on its own layer, lying on the object.
+    REQUIRE_EZDXF();
+    kx_MODEL boat = nullptr;
+    const std::string sample = std::string(KX_SOURCE_DIR) + "/examples/workboat.vz2";
+    ASSERT_EQ(kx_LoadModelFromFile(sample.c_str(), nullptr, &boat), 0);
+    SDAH list{0, nullptr};
+    for (kx_OBJ o = kx_GetModelFirstObj(boat); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectClass(o) == KX_CLASS_POINT || kx_GetObjectClass(o) == KX_CLASS_CURVE)
+            kx_AppendToSDAH(&list, o);
+    const std::string path = dir.file("workboat.dxf");
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kx_WriteDXFofList(f, &list, 65535, 2, 0, 0, 3, 0), 0);
+    ASSERT_EQ(std::fclose(f), 0);
+    auto out = refnum::run(std::string(kReadBack).replace(0, 0, "import sys\nsys.argv = ['x', '" + path + "']\n"));
+    ASSERT_TRUE(out.has_value()) << "ezdxf could not read " << path;
+    std::vector<std::string> other;
+    auto recs = parseRecords(*out, &other);
+    EXPECT_NE(std::find(other.begin(), other.end(), "AUDIT 0"), other.end());
+    for (int i = 0; i < list.count; ++i) {
+        kx_OBJ o = list.data[i];
+        EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+        char full[256];
+        kx_GetObjectFullName(o, full);
+        std::string layer = full;
+        for (char &c : layer)
+            if (c == ' ') c = '_';
+        ASSERT_TRUE(recs.count(layer)) << layer << " missing from the file";
+        if (kx_GetObjectClass(o) != KX_CLASS_CURVE) continue;
+        auto ours = kxtest::sampleCurve(o, 2000);
+        ASSERT_FALSE(ours.empty()) << layer;
+        EXPECT_LT(kxtest::maxDistanceToPolyline(recs[layer], ours), 1e-3) << layer;
+    }
+    EXPECT_TRUE(recs.count("GeoSnake_seam"));
+    kx_RedimSDAH(&list, 0);
+}
+
 } // namespace

@@ -7,8 +7,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "kxkernel/attributes.h"
 #include "kxkernel/kxkernel.h"
@@ -148,4 +150,72 @@ TEST(ObjectTolerances, SurviveAWriteAndARead) {
     kx_DestroyModel(r);
     kx_DestroyModel(m);
     kx_AccessDone();
+}
+
+// Long texts: every text a setter takes is written and read back whole, and
+// a text longer than the reader keeps is refused where it is set (610), the
+// old value left in place. Each kind at its longest and at 300 characters.
+TEST_F(ReadReportTest, LongTextsAreReadBackWholeOrRefusedWhenSet) {
+    kx_OBJ p = kx_CreateObjectFromSyntax(model, "AbsPoint p 1 1 / 1 2 3 ;", nullptr);
+    kx_OBJ note = kx_CreateObjectFromSyntax(model, "// note", nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(note, nullptr);
+    s_AttributeDef *owner = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "Owner", KX_ATTR_STRING, 0, &owner), 0);
+    const std::string tooLong(300, 'x');
+    auto text = [](size_t n, char c) { return std::string(n, c); };
+    struct Kind {
+        const char *what;
+        size_t longest;
+        std::function<int(const char *)> set;
+    } kinds[] = {
+        {"comment", 255, [&](const char *s) { return kx_AddModelComment(model, s); }},
+        {"post line", 254, [&](const char *s) { return kx_AddModelPostLine(model, s); }},
+        {"remark", 255, [&](const char *s) { return kx_SetObjectRemark(p, s); }},
+        {"string", 255, [&](const char *s) { return kx_SetObjectStr(note, 0, s); }},
+        {"string attribute", 255, [&](const char *s) { return kx_SetStringAttribute(p, owner, s); }},
+    };
+    char letter = 'a';
+    std::vector<std::string> kept;
+    for (const Kind &k : kinds) {
+        EXPECT_EQ(k.set(tooLong.c_str()), KX_ERR_TEXT_TOO_LONG) << k.what;
+        EXPECT_EQ(k.set(text(k.longest + 1, 'y').c_str()), KX_ERR_TEXT_TOO_LONG) << k.what;
+        kept.push_back(text(k.longest, letter++));
+        EXPECT_EQ(k.set(kept.back().c_str()), 0) << k.what;
+    }
+    // Nothing refused was stored.
+    EXPECT_EQ(kx_NModelComments(model), 1);
+    EXPECT_EQ(kx_NModelPostLines(model), 1);
+
+    const std::string saved = writeText(model, 0);
+    ReportLog::all().clear();
+    int ok = 0;
+    kx_MODEL back = readText(saved, &ok, 100);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(ReportLog::codes().empty()) << ReportLog::dump();
+    ASSERT_EQ(kx_NModelComments(back), 1);
+    EXPECT_EQ(kx_GetModelComment(back, 0), kept[0]);
+    ASSERT_EQ(kx_NModelPostLines(back), 1);
+    EXPECT_EQ(kx_GetModelPostLine(back, 0), kept[1]);
+    kx_OBJ p2 = kx_GetObjectFromName(back, "p");
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(kx_GetObjectError(p2), 0);
+    ASSERT_NE(kx_GetObjectRemark(p2), nullptr);
+    EXPECT_EQ(kx_GetObjectRemark(p2), kept[2]);
+    s_AttributeDef *owner2 = nullptr;
+    ASSERT_EQ(kx_FindAttribute(back, "Owner", &owner2), 0);
+    ASSERT_NE(kx_GetStringAttributePtr(p2, owner2), nullptr);
+    EXPECT_EQ(kx_GetStringAttributePtr(p2, owner2), kept[4]);
+    bool noteFound = false;
+    for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == kx_GetObjectType(note)) {
+            noteFound = true;
+            EXPECT_EQ(kx_GetObjectError(o), 0);
+            ASSERT_NE(kx_GetObjectStr(o, 0), nullptr);
+            EXPECT_EQ(kx_GetObjectStr(o, 0), kept[3]);
+        }
+    EXPECT_TRUE(noteFound);
+    EXPECT_EQ(writeText(back, 0), saved);
+    kx_DestroyModel(back);
 }

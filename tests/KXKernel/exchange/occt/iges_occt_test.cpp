@@ -2,7 +2,8 @@
 // reads without a fail or warning in its checks and transfers to the same
 // number of curves, whose points agree with the kernel's; and IGES files
 // that OpenCASCADE writes (lines, arcs, B-spline curves) import into
-// objects that evaluate to the same points.
+// objects that evaluate to the same points. The sample work boat exports
+// whole to IGES and STEP.
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -17,6 +18,7 @@
 #include <IGESControl_Writer.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <Interface_Static.hxx>
+#include <STEPControl_Reader.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
@@ -201,6 +203,63 @@ TEST_F(IgesOcct, FilesOcctWritesImportWithTheSamePoints) {
     }
     for (int u : used)
         EXPECT_EQ(u, 1);
+}
+
+TEST_F(IgesOcct, TheSampleWorkBoatExportsWholeToIgesAndStep) {
+    // The sample as the program exports it: every object, at the program's
+    // tolerance. Its seam is a snake on the hull.
+    kx_MODEL boat = nullptr;
+    const std::string sample = std::string(VESMAR_SOURCE_DIR) + "/examples/workboat.vz2";
+    ASSERT_EQ(kx_LoadModelFromFile(sample.c_str(), nullptr, &boat), 0);
+    const double tol = kx_GetModelSize(boat) * 0.0005;
+    SDAH all{0, nullptr};
+    int surfaces = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(boat); o; o = kx_GetObjectNextObj(o)) {
+        kx_AppendToSDAH(&all, o);
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) ++surfaces;
+    }
+    IGESOutputParameters p;
+    kx_InitIGESOutputParameters(&p);
+    p.model = boat;
+    p.objects = all;
+    const std::string igs = dir.file("workboat.igs");
+    p.fileName = igs.c_str();
+    p.productText = "Vesmar 5.0.3";
+    p.tolerance = tol;
+    p.nameProperties = 1;
+    EXPECT_EQ(kx_WriteIGES(&p), 1);
+    kx_OBJ seam = kx_GetObjectFromName(boat, "seam");
+    ASSERT_NE(seam, nullptr);
+    EXPECT_EQ(kx_GetObjectError(seam), 0);
+    EXPECT_EQ(kx_GetObjectValid(seam), 1);
+    const OcctRead r = occtRead(igs);
+    EXPECT_EQ(r.modelChecks, 0);
+    ASSERT_FALSE(r.curves.empty());
+    // One of the curves read is the seam.
+    const std::vector<double> pts = kxtest::sampleCurve(seam, 40);
+    ASSERT_FALSE(pts.empty());
+    double best = HUGE_VAL;
+    for (const auto &c : r.curves) {
+        double worst = 0;
+        for (size_t k = 0; k < pts.size(); k += 3)
+            worst = std::max(worst, distanceToOcct(c, &pts[k]));
+        best = std::min(best, worst);
+    }
+    EXPECT_LT(best, 2 * tol);
+
+    // STEP: one face per surface.
+    const std::string stp = dir.file("workboat.stp");
+    ASSERT_EQ(kx_WriteSTEP(stp.c_str(), &all, 0, tol, 0), 0);
+    STEPControl_Reader step;
+    ASSERT_EQ(step.ReadFile(stp.c_str()), IFSelect_RetDone);
+    EXPECT_TRUE(step.WS()->ModelCheckList().IsEmpty(Standard_True));
+    step.TransferRoots();
+    int faces = 0;
+    for (int i = 1; i <= step.NbShapes(); ++i)
+        for (TopExp_Explorer e(step.Shape(i), TopAbs_FACE); e.More(); e.Next())
+            ++faces;
+    EXPECT_EQ(faces, surfaces);
+    kx_RedimSDAH(&all, 0);
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+// The hull views in the "Display only stations" drawing: each station an
+// outline in its side's colour, black lines along the keel and the deck
+// centre, and no surface between the stations, so that what lies behind
+// shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "hull_view.h"
+#include "main_form.h"
+#include "window_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+constexpr double kL = 20, kB = 6, kD = 4;
+
+bool Near(QRgb c, int r, int g, int b) {
+    return std::abs(qRed(c) - r) <= 2 && std::abs(qGreen(c) - g) <= 2 && std::abs(qBlue(c) - b) <= 2;
+}
+
+// True when a pixel within d of p has the colour.
+bool ColourAround(const QImage &img, QPointF p, int r, int g, int b, int d) {
+    for (int dy = -d; dy <= d; ++dy)
+        for (int dx = -d; dx <= d; ++dx) {
+            const int x = int(std::lround(p.x())) + dx, y = int(std::lround(p.y())) + dy;
+            if (x >= 0 && y >= 0 && x < img.width() && y < img.height() && Near(img.pixel(x, y), r, g, b))
+                return true;
+        }
+    return false;
+}
+
+class HullDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guard = std::make_unique<ModalDriver>();
+        ASSERT_TRUE(dir.isValid());
+        const QString box = dir.filePath("box.ofe");
+        WriteBoxOffsets(box, kL, kB, kD);
+        form = std::make_unique<MainForm>();
+        form->SetStartState();
+        form->resize(1100, 760);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(form->OpenChosenFile(box));
+        Hull &h = form->hull;
+        h.Sink = 2;
+        Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+        Module1::ComputeHydrostatics(h);
+    }
+    QImage Grab(int v) {
+        form->RepaintViews();
+        QApplication::processEvents();
+        const QImage img = form->Views[size_t(v)]->grabFramebuffer();
+        if (qEnvironmentVariableIsSet("KEEP_TEST_PICTURES")) {
+            dir.setAutoRemove(false);
+            img.save(dir.filePath(QString("stations_only_view%1.png").arg(v)));
+            std::printf("pictures in %s\n", qPrintable(dir.path()));
+        }
+        return img;
+    }
+    QPointF At(int v, double x, double vertical, double transverse) {
+        QPointF p;
+        EXPECT_TRUE(form->Views[size_t(v)]->Project(x, vertical, transverse, p));
+        return p;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<ModalDriver> guard;
+    std::unique_ptr<MainForm> form;
+};
+
+TEST_F(HullDrawing, DisplayOnlyStationsDrawsOutlinesWithoutSurfaces) {
+    const double sink = form->hull.Sink;
+    // The box's side between stations 5 and 6 (x = 10 and 12) below the
+    // waterline, seen from starboard: the shaded drawing covers it in the
+    // starboard colour (green), the outlines leave the background.
+    QImage img = Grab(0); // Project uses the matrices of the last paint
+    ASSERT_TRUE(ColourAround(img, At(0, 11.0, 1.0 - sink, kB / 2), 0, 128, 0, 0));
+    form->prefs.DisplayStationsOnly = true;
+    img = Grab(0);
+    EXPECT_TRUE(ColourAround(img, At(0, 11.0, 1.0 - sink, kB / 2), 255, 255, 255, 0));
+    // A station is a line in a side colour (x = 4, clear of the centre
+    // markers at mid length). Seen from above, the deck's centre line runs
+    // along in black between the stations.
+    EXPECT_TRUE(ColourAround(img, At(0, 4.0, 1.0 - sink, kB / 2), 0, 128, 0, 1));
+    img = Grab(1);
+    EXPECT_TRUE(ColourAround(img, At(1, 11.0, kD - sink, 0), 0, 0, 0, 1));
+    EXPECT_TRUE(ColourAround(img, At(1, 11.0, kD - sink, kB / 4), 255, 255, 255, 0));
+    // From the bow every station's outline lies on the same rectangle; its
+    // starboard half green, its port half red, its inside empty.
+    img = Grab(2);
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, kB / 2), 0, 128, 0, 1));
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, -kB / 2), 128, 0, 0, 1));
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, kB / 4), 255, 255, 255, 0));
+}
+
+} // namespace
