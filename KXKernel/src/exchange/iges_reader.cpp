@@ -575,8 +575,13 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
     const size_t need = 6 + nk + np + 3 * np + 2;
     if (need > have) return KX_ERR_IGES_UNEXPECTED_END;
+    // A curve from a sender of kind 2 that has no surface after all is
+    // built in model space.
     Entity *host = nullptr;
-    if (const int r = hostSurface(e, &host)) return r;
+    if (const int r = hostSurface(e, &host)) {
+        if (g_.senderKind() != 2) return r;
+        host = nullptr;
+    }
     if (host) return paramSnakes(e, *host, e.results);
     std::vector<double> knots(nk), w(np), pts(3 * np);
     for (size_t i = 0; i < nk; ++i)

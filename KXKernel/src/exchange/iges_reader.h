@@ -61,6 +61,17 @@ struct Global {
     std::string str(size_t i) const {
         return i < params.size() && params[i].isString ? params[i].text : std::string();
     }
+    // The sending system, from the start of its identification (the fifth
+    // parameter): 1 "AutoCAD" (cone angles in radians), 3 "Vesmar 5",
+    // 2 "Vesmar" before version 5 (curves on surfaces without their use
+    // flag), 0 any other or none.
+    int senderKind() const {
+        const std::string id = str(2);
+        if (id.rfind("AutoCAD", 0) == 0) return 1;
+        if (id.rfind("Vesmar 5", 0) == 0) return 3;
+        if (id.rfind("Vesmar", 0) == 0) return 2;
+        return 0;
+    }
 };
 struct Matrix {
     double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -27,9 +27,9 @@ const char *const kGlobal = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10
 
 class IgesEntities : public kxtest::KernelTest {
 protected:
-    int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr,
-             tagKX_IGES_PROGRESS *progress = nullptr) {
-        const std::string path = dir.write("in.igs", kxtest::igesFile(ents, kGlobal));
+    int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr, tagKX_IGES_PROGRESS *progress = nullptr,
+             const std::string &global = kGlobal) {
+        const std::string path = dir.write("in.igs", kxtest::igesFile(ents, global));
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
@@ -393,6 +393,65 @@ TEST_F(IgesEntities, ParameterSpaceCurveWithoutASurfaceIsLoggedAndLeftOut) {
                         std::vector<intptr_t>{IGESMSG_ENTITY, KX_ERR_IGES_MISSING_PARAMETER_SURFACE, 1, 110}),
               reports.items.end());
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 1u);
+}
+
+// A sender whose identification begins "Vesmar" but not "Vesmar 5" leaves
+// its parameter-space curves unmarked: a curve read before the curve on a
+// surface that names it still finds its host through its parents, a curve
+// without parents stays in model space, and a marked spline without any
+// surface is built in model space instead of being left out. Any other
+// sender's unmarked curves are model-space lines.
+TEST_F(IgesEntities, UnmarkedCurvesOfOneSenderLookForTheirHost) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(false)},
+        {110, uvLine(0.5, 0.2, 1.5, 0.2)},
+        {110, uvLine(1.5, 0.2, 1.5, 0.8)},
+        {110, uvLine(1.5, 0.8, 0.5, 0.2)},
+        {102, "102,3,3,5,7;"},
+        {142, "142,0,1,9,0,2;"},
+        {110, "110,0.,0.,0.,1.,1.,1.;"},
+        {126, "126,1,1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,0.,1.,0.,0.,1.;", "00000500"},
+    };
+    auto global = [](const std::string &id) {
+        const std::string h = id.empty() ? "" : std::to_string(id.size()) + "H" + id;
+        return ",,,," + h + ",,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10,0,;";
+    };
+    struct Case {
+        const char *id;
+        bool host;
+    } cases[] = {{"Vesmar 4.2", true}, {"Vesmar", true}, {"Vesmar 5.1", false}, {"Other 1.0", false}, {"", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(read(ents, m, nullptr, global(c.id)), 0);
+        const auto snakes = ofType(m, KX_TYPE_LINESNAKE);
+        const bool leftOut = reports.has(IGESMSG_ENTITY, KX_ERR_IGES_MISSING_PARAMETER_SURFACE);
+        if (c.host) {
+            ASSERT_EQ(snakes.size(), 3u);
+            auto surfacePt = [](double u, double v) { return P3{10 * u, 10 * v, 10 * u * v}; };
+            const P3 want[3] = {surfacePt(0.25, 0.2), surfacePt(0.75, 0.2), surfacePt(0.75, 0.8)};
+            for (size_t i = 0; i < 3; ++i) {
+                double p[3];
+                ASSERT_TRUE(kx_CurvePt(snakes[i], 0, p));
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(p[k], want[i][size_t(k)], 1e-12) << i;
+            }
+            // The line without parents, the spline without a surface.
+            EXPECT_EQ(ofType(m, KX_TYPE_LINE).size(), 1u);
+            ASSERT_EQ(ofType(m, KX_TYPE_NURBCURVE).size(), 1u);
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(ofType(m, KX_TYPE_NURBCURVE)[0], 1, p));
+            EXPECT_EQ(p[0], 1);
+            EXPECT_EQ(p[1], 1);
+            EXPECT_FALSE(leftOut);
+        } else {
+            EXPECT_EQ(ofType(m, KX_TYPE_LINE).size(), 4u);
+            EXPECT_TRUE(ofType(m, KX_TYPE_NURBCURVE).empty());
+            EXPECT_TRUE(leftOut);
+        }
+        kx_DestroyModel(m);
+    }
 }
 
 // A trimmed surface whose outer loop holds, besides its four sides, a
