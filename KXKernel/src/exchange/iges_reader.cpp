@@ -416,6 +416,7 @@ int Reader::create(const std::string &text, kx_OBJ *out) {
         *out = nullptr;
         return err;
     }
+    tune(*out);
     return 0;
 }
 

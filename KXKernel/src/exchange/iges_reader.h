@@ -118,6 +118,10 @@ private:
     int matrixOf(const Entity &e, Matrix *m, int depth);
     int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
     int create(const std::string &text, kx_OBJ *out);
+    void tune(kx_OBJ o);
+    void tuneIntRing(kx_OBJ ring);
+    void tuneTrimSurf(kx_OBJ surf);
+    void splitPolylineSnakes(kx_OBJ surf);
     std::string name(const char *prefix);
     int colorOf(int c);
     void applyAttributes(Entity &e);

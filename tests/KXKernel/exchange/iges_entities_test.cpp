@@ -27,8 +27,8 @@ const char *const kGlobal = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10
 
 class IgesEntities : public kxtest::KernelTest {
 protected:
-    int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr, tagKX_IGES_PROGRESS *progress = nullptr,
-             const std::string &global = kGlobal) {
+    int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr,
+             tagKX_IGES_PROGRESS *progress = nullptr, const std::string &global = kGlobal) {
         const std::string path = dir.write("in.igs", kxtest::igesFile(ents, global));
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
@@ -419,7 +419,8 @@ TEST_F(IgesEntities, UnmarkedCurvesOfOneSenderLookForTheirHost) {
     struct Case {
         const char *id;
         bool host;
-    } cases[] = {{"Vesmar 4.2", true}, {"Vesmar", true}, {"Vesmar 5.1", false}, {"Other 1.0", false}, {"", false}};
+    } cases[] = {
+        {"Vesmar 4.2", true}, {"Vesmar", true}, {"Vesmar 5.1", false}, {"Other 1.0", false}, {"", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
@@ -528,6 +529,85 @@ TEST_F(IgesEntities, LoopOutOfOrderIsPutInJoiningOrder) {
     EXPECT_NEAR(p[0], 8, 1e-12);
     EXPECT_NEAR(p[1], 2, 1e-12);
     EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 0.5 * 6 * 6, 1e-9);
+}
+
+// Polyline trimming pieces are cut at their corners and cleared of
+// repeated points: an L with a repeat in its first side becomes two
+// pieces sharing the corner, the first without the repeat; a straight
+// polyline without repeats stays as it was. The loop still bounds the
+// 6 x 6 square.
+TEST_F(IgesEntities, PolylineTrimmingPiecesAreCutAtTheirCorners) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {106, "106,2,5,0.4,0.2,0.,1.,0.2,0.,1.,0.2,0.,1.6,0.2,0.,1.6,0.8,0.;", "00010500", 12},
+        {106, "106,2,3,1.6,0.8,0.,1.,0.8,0.,0.4,0.8,0.;", "00010500", 12},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;", "00010000"},
+        {144, "144,1,1,0,11;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+    EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 36, 1e-9);
+    EXPECT_EQ(kx_GetObjectTolerance(trims[0]), 1e-6);
+    // The base, the two pieces of the L, the straight polyline and the line
+    // (both NURB snakes of degree 1); the L itself is gone.
+    std::vector<kx_OBJ> sups;
+    kx_OBJ s = nullptr;
+    for (int i = 0; kx_GetObjectUnrealSup(trims[0], i, &s) == 0 && s; ++i)
+        sups.push_back(s);
+    ASSERT_EQ(sups.size(), 5u);
+    EXPECT_EQ(ofType(model, KX_TYPE_BSNAKE).size(), 2u);
+    EXPECT_EQ(ofType(model, KX_TYPE_NURBSNAKE).size(), 2u);
+    // Each polyline's points, from the magnets after its knot list.
+    auto points = [](kx_OBJ snake) {
+        std::vector<P3> out;
+        kx_OBJ m = nullptr;
+        for (int i = kx_GetObjectType(snake) == KX_TYPE_BSNAKE ? 1 : 2;
+             kx_GetObjectUnrealSup(snake, i, &m) == 0 && m; ++i) {
+            P3 p;
+            EXPECT_TRUE(kx_EvalPoint(m, p.data()));
+            out.push_back(p);
+        }
+        return out;
+    };
+    const std::vector<P3> want[3] = {
+        {{2, 2, 0}, {5, 2, 0}, {8, 2, 0}}, {{8, 2, 0}, {8, 8, 0}}, {{8, 8, 0}, {5, 8, 0}, {2, 8, 0}}};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(points(sups[i + 1]), want[i]) << i;
+    EXPECT_EQ(kx_GetObjectType(sups[1]), KX_TYPE_BSNAKE);
+    EXPECT_EQ(kx_GetObjectType(sups[2]), KX_TYPE_BSNAKE);
+}
+
+// An inner loop that crosses the outer one: the tolerance search finds
+// nothing that helps and the surface is left in error at the model's
+// tolerance.
+TEST_F(IgesEntities, TrimmedSurfaceInErrorFallsBackToTheModelTolerance) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {110, uvLine(0.4, 0.2, 1.6, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.2, 1.6, 0.8), "00010500"},
+        {110, uvLine(1.6, 0.8, 0.4, 0.8), "00010500"},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {102, "102,4,3,5,7,9;", "00010500"},
+        {142, "142,0,1,11,0,2;", "00010000"},
+        {110, uvLine(1.2, 0.4, 1.8, 0.4), "00010500"},
+        {110, uvLine(1.8, 0.4, 1.8, 0.6), "00010500"},
+        {110, uvLine(1.8, 0.6, 1.2, 0.6), "00010500"},
+        {110, uvLine(1.2, 0.6, 1.2, 0.4), "00010500"},
+        {102, "102,4,15,17,19,21;", "00010500"},
+        {142, "142,0,1,23,0,2;", "00010000"},
+        {144, "144,1,1,1,13,25;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_FALSE(kx_ForceValidTable(trims[0]) && !kx_GetObjectError(trims[0]));
+    EXPECT_EQ(kx_GetObjectError(trims[0]), KX_ERR_TRIMSURF_LOOPS_CROSS);
+    // The tolerance attribute is there, at 0.
+    EXPECT_EQ(kx_GetObjectTolerance(trims[0]), 0);
 }
 
 // A trimmed surface on a ruled surface between two lines (the flat square
