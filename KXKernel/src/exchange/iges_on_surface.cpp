@@ -401,6 +401,11 @@ int Reader::chainSnakes(bool closed, const std::vector<kx_OBJ> &in, std::vector<
                                      (pe[2] - ps[2]) * (pe[2] - ps[2]));
         if (gap > g_.minResolution) {
             kx_OBJ ra = nullptr, rb = nullptr;
+            struct Trying {
+                bool &flag;
+                explicit Trying(bool &f) : flag(f) { flag = true; }
+                ~Trying() { flag = false; }
+            } trying(trying_);
             if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[i]) + " " + nm(in[j]) + " ;",
                        &ra) == 0 &&
                 ra) {

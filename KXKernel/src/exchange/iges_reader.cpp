@@ -417,6 +417,7 @@ int Reader::create(const std::string &text, kx_OBJ *out) {
         return err;
     }
     tune(*out);
+    settle(*out);
     return 0;
 }
 

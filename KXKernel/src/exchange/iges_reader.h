@@ -119,6 +119,7 @@ private:
     int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
     int create(const std::string &text, kx_OBJ *out);
     void tune(kx_OBJ o);
+    void settle(kx_OBJ o);
     void tuneIntRing(kx_OBJ ring);
     void tuneTrimSurf(kx_OBJ surf);
     void splitPolylineSnakes(kx_OBJ surf);
@@ -243,6 +244,9 @@ private:
     bool sawT_ = false, sawP_ = false;
     unsigned long counter_ = 0;
     bool checkNames_ = false;
+    // Set while an object is made only to be tried: one in error is destroyed
+    // again and leaves its supports where they are.
+    bool trying_ = false;
     bool stop_ = false;
     // The placement of the instance being made, applied after every
     // entity's own transformation; identity outside instancing.

@@ -14,6 +14,7 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/kxkernel_core.h"
+#include "kxkernel/mesh.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
@@ -44,6 +45,25 @@ constexpr double kSamePoint = 0.00001;
 constexpr double kCornerDegrees = 10;
 
 } // namespace
+
+// A new object is evaluated once: one that evaluates gets divisions fitted
+// to its chord height; one that does not stays in the model, on the layer
+// for objects in error, with its own supports on the layer for their
+// supports, so that both can be found and mended after the import.
+void Reader::settle(kx_OBJ o) {
+    if (evaluates(o)) {
+        kx_FineTuneChordHeight(o);
+        return;
+    }
+    if (!opt_ || trying_) return;
+    kx_SetObjectLayer(o, opt_->layers[2]);
+    const int n = kx_NSupports(o);
+    for (int i = 0; i < n; ++i) {
+        kx_OBJ s = nullptr;
+        if (kx_GetObjectSup(o, i, &s) == 0 && s && !kx_IsSystemObject(s))
+            kx_SetObjectLayer(s, opt_->layers[3]);
+    }
+}
 
 void Reader::tune(kx_OBJ o) {
     const int type = kx_GetObjectType(o);

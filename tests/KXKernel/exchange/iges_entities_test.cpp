@@ -608,6 +608,41 @@ TEST_F(IgesEntities, TrimmedSurfaceInErrorFallsBackToTheModelTolerance) {
     EXPECT_EQ(kx_GetObjectError(trims[0]), KX_ERR_TRIMSURF_LOOPS_CROSS);
     // The tolerance attribute is there, at 0.
     EXPECT_EQ(kx_GetObjectTolerance(trims[0]), 0);
+    // The surface keeps its entity's level; its trimming snakes, though
+    // fine themselves, are put on the layer for supports of objects in error.
+    EXPECT_EQ(kx_GetObjectLayer(trims[0]), 0);
+    int snakes = 0;
+    for (int i = 0; i < kx_NSupports(trims[0]); ++i) {
+        kx_OBJ s = nullptr;
+        ASSERT_EQ(kx_GetObjectSup(trims[0], i, &s), 0);
+        if (kx_GetObjectSubClass(s) != 'n') continue;
+        ++snakes;
+        EXPECT_TRUE(kx_ForceValidTable(s) && !kx_GetObjectError(s)) << kx_GetObjectName(s);
+        EXPECT_EQ(kx_GetObjectLayer(s), 251) << kx_GetObjectName(s);
+    }
+    EXPECT_EQ(snakes, 8);
+    // Nothing else evaluates in error, so nothing is on the layer for them.
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        EXPECT_NE(kx_GetObjectLayer(o), 252) << kx_GetObjectName(o);
+}
+
+// Each object that evaluates is given the divisions its chord height asks
+// for as it is made, not those of its record (8 for an arc, 1 for a line):
+// tuning it again changes nothing.
+TEST_F(IgesEntities, ObjectsAreMadeWithDivisionsForTheirChordHeight) {
+    ASSERT_EQ(read({{100, "100,0.,0.,0.,1.,0.,1.,0.;"}, {110, "110,0.,0.,0.,3.,4.,0.;"}}), 0);
+    const auto arcs = ofType(model, KX_TYPE_ARC);
+    const auto lines = ofType(model, KX_TYPE_LINE);
+    ASSERT_EQ(arcs.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    int made = 0, again = 0;
+    ASSERT_TRUE(kx_CurvDivn(arcs[0], 1, &made));
+    EXPECT_GT(made, 8);
+    ASSERT_EQ(kx_FineTuneChordHeight(arcs[0]), 0);
+    ASSERT_TRUE(kx_CurvDivn(arcs[0], 1, &again));
+    EXPECT_EQ(made, again);
+    ASSERT_TRUE(kx_CurvDivn(lines[0], 1, &made));
+    EXPECT_EQ(made, 1);
 }
 
 // A trimmed surface on a ruled surface between two lines (the flat square
