@@ -455,6 +455,44 @@ TEST_F(IgesEntities, UnmarkedCurvesOfOneSenderLookForTheirHost) {
     }
 }
 
+// The sender that leaves its curves unmarked also ends its Global section
+// after the 25th parameter without the record delimiter; with fewer
+// parameters, or from any other sender, the delimiter is still required.
+TEST_F(IgesEntities, OneSendersGlobalSectionMayEndAfter25Parameters) {
+    auto global = [](const std::string &id, const std::string &tail) {
+        return ",,,," + std::to_string(id.size()) + "H" + id +
+               ",,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10,0" + tail;
+    };
+    const std::string date = ",15H20261213.170000";
+    struct Case {
+        const char *id;
+        std::string tail;
+        int code;
+    } cases[] = {
+        {"Vesmar 4.2", date, 0},
+        {"Vesmar 4.2", date + ",", 0},
+        {"Vesmar 4.2", date + ";", 0},
+        {"Vesmar 4.2", "", KX_ERR_IGES_EXPECTED_END_OF_RECORD},
+        {"Vesmar 5.1", date, KX_ERR_IGES_EXPECTED_END_OF_RECORD},
+        {"Other 1.0", date, KX_ERR_IGES_EXPECTED_END_OF_RECORD},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " '" + c.tail + "'");
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read({{116, "116,1.5,2.,3.,0;"}}, m, nullptr, global(c.id, c.tail)), c.code);
+        const auto points = resultPoints(m);
+        if (c.code == 0) {
+            expectPoints(points, {{1.5, 2, 3}}, 0, "point");
+            EXPECT_FALSE(reports.has(IGESMSG_LINE, KX_ERR_IGES_EXPECTED_END_OF_RECORD));
+        } else {
+            EXPECT_TRUE(points.empty());
+            EXPECT_TRUE(reports.has(IGESMSG_LINE, c.code));
+        }
+        kx_DestroyModel(m);
+    }
+}
+
 // A trimmed surface whose outer loop holds, besides its four sides, a
 // piece of no length and a closed circle: both are left out of the loop,
 // which bounds a 6 x 6 square of the flat base.
