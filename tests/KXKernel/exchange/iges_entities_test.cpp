@@ -472,6 +472,9 @@ TEST_F(IgesEntities, OneSendersGlobalSectionMayEndAfter25Parameters) {
         {"Vesmar 4.2", date, 0},
         {"Vesmar 4.2", date + ",", 0},
         {"Vesmar 4.2", date + ";", 0},
+        // The 25th parameter not closed by a delimiter ends the section too.
+        {"Vesmar 4.2", date + "x", 0},
+        {"Other 1.0", date + "x", KX_ERR_IGES_EXPECTED_END_OF_PARAMETER},
         {"Vesmar 4.2", "", KX_ERR_IGES_EXPECTED_END_OF_RECORD},
         {"Vesmar 5.1", date, KX_ERR_IGES_EXPECTED_END_OF_RECORD},
         {"Other 1.0", date, KX_ERR_IGES_EXPECTED_END_OF_RECORD},
