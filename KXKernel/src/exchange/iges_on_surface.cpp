@@ -33,11 +33,13 @@ bool isSurfaceType(int t) { return t == 114 || t == 118 || t == 120 || t == 122 
 // flag 5), the first surface met going up from its first parent through
 // composite curves (102), boundaries (141, their surface), curves on
 // surfaces (142, theirs) and bounded or trimmed surfaces (143, 144, their
-// base); null without error for other curves. While the curve of a curve
+// base); null without error for other curves. A sender that leaves its
+// parameter-space curves unmarked (kind 2) has every curve look; one that
+// finds no surface there is a model-space curve. While the curve of a curve
 // on a surface is made, that surface is the host whatever the curve's flag.
 int Reader::hostSurface(Entity &e, Entity **surf) {
     *surf = nullptr;
-    if (e.useFlag() == 5 && !e.parents.empty()) {
+    if ((e.useFlag() == 5 || g_.senderKind() == 2) && !e.parents.empty()) {
         Entity *at = &ents_[size_t(e.parents[0])];
         for (int step = 0; at && step < 64; ++step) {
             if (isSurfaceType(at->type)) {
@@ -399,6 +401,11 @@ int Reader::chainSnakes(bool closed, const std::vector<kx_OBJ> &in, std::vector<
                                      (pe[2] - ps[2]) * (pe[2] - ps[2]));
         if (gap > g_.minResolution) {
             kx_OBJ ra = nullptr, rb = nullptr;
+            struct Trying {
+                bool &flag;
+                explicit Trying(bool &f) : flag(f) { flag = true; }
+                ~Trying() { flag = false; }
+            } trying(trying_);
             if (create("IntRing2 " + name("Ir") + " 1 1" + L + " / " + nm(in[i]) + " " + nm(in[j]) + " ;",
                        &ra) == 0 &&
                 ra) {

@@ -360,7 +360,12 @@ int Reader::readGlobal(const std::string &text) {
     if (rest.find_first_not_of(' ') != std::string::npos && rest[rest.find_first_not_of(' ')] == g_.rdelim)
         return 0;
     const int r = scanParams(rest, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, g_.params);
-    if (r) return r;
+    // One sender stops after the 25th parameter (the date of the last change)
+    // without closing the record: with all 25 read, the section ends there.
+    const bool endsAfter25 =
+        g_.params.size() == 23 && g_.senderKind() == 2 &&
+        (r == KX_ERR_IGES_EXPECTED_END_OF_RECORD || r == KX_ERR_IGES_EXPECTED_END_OF_PARAMETER);
+    if (r && !endsAfter25) return r;
     // Parameters from 3 on: 14 units flag, 15 units name, 19 resolution.
     long v = 0;
     if (g_.params.size() > 11 && !g_.params[11].isString && parseInt(g_.params[11].text, &v))
@@ -416,6 +421,8 @@ int Reader::create(const std::string &text, kx_OBJ *out) {
         *out = nullptr;
         return err;
     }
+    tune(*out);
+    settle(*out);
     return 0;
 }
 
@@ -575,8 +582,13 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
     const size_t need = 6 + nk + np + 3 * np + 2;
     if (need > have) return KX_ERR_IGES_UNEXPECTED_END;
+    // A curve from a sender of kind 2 that has no surface after all is
+    // built in model space.
     Entity *host = nullptr;
-    if (const int r = hostSurface(e, &host)) return r;
+    if (const int r = hostSurface(e, &host)) {
+        if (g_.senderKind() != 2) return r;
+        host = nullptr;
+    }
     if (host) return paramSnakes(e, *host, e.results);
     std::vector<double> knots(nk), w(np), pts(3 * np);
     for (size_t i = 0; i < nk; ++i)

@@ -61,6 +61,17 @@ struct Global {
     std::string str(size_t i) const {
         return i < params.size() && params[i].isString ? params[i].text : std::string();
     }
+    // The sending system, from the start of its identification (the fifth
+    // parameter): 1 "AutoCAD" (cone angles in radians), 3 "Vesmar 5",
+    // 2 "Vesmar" before version 5 (curves on surfaces without their use
+    // flag), 0 any other or none.
+    int senderKind() const {
+        const std::string id = str(2);
+        if (id.rfind("AutoCAD", 0) == 0) return 1;
+        if (id.rfind("Vesmar 5", 0) == 0) return 3;
+        if (id.rfind("Vesmar", 0) == 0) return 2;
+        return 0;
+    }
 };
 struct Matrix {
     double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -107,6 +118,11 @@ private:
     int matrixOf(const Entity &e, Matrix *m, int depth);
     int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
     int create(const std::string &text, kx_OBJ *out);
+    void tune(kx_OBJ o);
+    void settle(kx_OBJ o);
+    void tuneIntRing(kx_OBJ ring);
+    void tuneTrimSurf(kx_OBJ surf);
+    void splitPolylineSnakes(kx_OBJ surf);
     std::string name(const char *prefix);
     int colorOf(int c);
     void applyAttributes(Entity &e);
@@ -228,6 +244,9 @@ private:
     bool sawT_ = false, sawP_ = false;
     unsigned long counter_ = 0;
     bool checkNames_ = false;
+    // Set while an object is made only to be tried: one in error is destroyed
+    // again and leaves its supports where they are.
+    bool trying_ = false;
     bool stop_ = false;
     // The placement of the instance being made, applied after every
     // entity's own transformation; identity outside instancing.

@@ -760,7 +760,7 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     if (e.type == 194) {
         double sang = 0;
         if (!real(e, 3, &sang)) return KX_ERR_IGES_BAD_REAL;
-        const bool radians = g_.str(2).rfind("AutoCAD", 0) == 0;
+        const bool radians = g_.senderKind() == 1;
         const double th = radians ? sang : sang * 0.017453292519943295;
         if (!(th > 0 && th < M_PI / 2)) return KX_ERR_IGES_CONE_194_SEMI_ANGLE;
         s.slope = std::tan(th);

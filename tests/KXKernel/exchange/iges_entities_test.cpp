@@ -28,8 +28,8 @@ const char *const kGlobal = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10
 class IgesEntities : public kxtest::KernelTest {
 protected:
     int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr,
-             tagKX_IGES_PROGRESS *progress = nullptr) {
-        const std::string path = dir.write("in.igs", kxtest::igesFile(ents, kGlobal));
+             tagKX_IGES_PROGRESS *progress = nullptr, const std::string &global = kGlobal) {
+        const std::string path = dir.write("in.igs", kxtest::igesFile(ents, global));
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
@@ -395,6 +395,107 @@ TEST_F(IgesEntities, ParameterSpaceCurveWithoutASurfaceIsLoggedAndLeftOut) {
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 1u);
 }
 
+// A sender whose identification begins "Vesmar" but not "Vesmar 5" leaves
+// its parameter-space curves unmarked: a curve read before the curve on a
+// surface that names it still finds its host through its parents, a curve
+// without parents stays in model space, and a marked spline without any
+// surface is built in model space instead of being left out. Any other
+// sender's unmarked curves are model-space lines.
+TEST_F(IgesEntities, UnmarkedCurvesOfOneSenderLookForTheirHost) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(false)},
+        {110, uvLine(0.5, 0.2, 1.5, 0.2)},
+        {110, uvLine(1.5, 0.2, 1.5, 0.8)},
+        {110, uvLine(1.5, 0.8, 0.5, 0.2)},
+        {102, "102,3,3,5,7;"},
+        {142, "142,0,1,9,0,2;"},
+        {110, "110,0.,0.,0.,1.,1.,1.;"},
+        {126, "126,1,1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,0.,1.,0.,0.,1.;", "00000500"},
+    };
+    auto global = [](const std::string &id) {
+        const std::string h = id.empty() ? "" : std::to_string(id.size()) + "H" + id;
+        return ",,,," + h + ",,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10,0,;";
+    };
+    struct Case {
+        const char *id;
+        bool host;
+    } cases[] = {
+        {"Vesmar 4.2", true}, {"Vesmar", true}, {"Vesmar 5.1", false}, {"Other 1.0", false}, {"", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(read(ents, m, nullptr, global(c.id)), 0);
+        const auto snakes = ofType(m, KX_TYPE_LINESNAKE);
+        const bool leftOut = reports.has(IGESMSG_ENTITY, KX_ERR_IGES_MISSING_PARAMETER_SURFACE);
+        if (c.host) {
+            ASSERT_EQ(snakes.size(), 3u);
+            auto surfacePt = [](double u, double v) { return P3{10 * u, 10 * v, 10 * u * v}; };
+            const P3 want[3] = {surfacePt(0.25, 0.2), surfacePt(0.75, 0.2), surfacePt(0.75, 0.8)};
+            for (size_t i = 0; i < 3; ++i) {
+                double p[3];
+                ASSERT_TRUE(kx_CurvePt(snakes[i], 0, p));
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(p[k], want[i][size_t(k)], 1e-12) << i;
+            }
+            // The line without parents, the spline without a surface.
+            EXPECT_EQ(ofType(m, KX_TYPE_LINE).size(), 1u);
+            ASSERT_EQ(ofType(m, KX_TYPE_NURBCURVE).size(), 1u);
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(ofType(m, KX_TYPE_NURBCURVE)[0], 1, p));
+            EXPECT_EQ(p[0], 1);
+            EXPECT_EQ(p[1], 1);
+            EXPECT_FALSE(leftOut);
+        } else {
+            EXPECT_EQ(ofType(m, KX_TYPE_LINE).size(), 4u);
+            EXPECT_TRUE(ofType(m, KX_TYPE_NURBCURVE).empty());
+            EXPECT_TRUE(leftOut);
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// The sender that leaves its curves unmarked also ends its Global section
+// after the 25th parameter without the record delimiter; with fewer
+// parameters, or from any other sender, the delimiter is still required.
+TEST_F(IgesEntities, OneSendersGlobalSectionMayEndAfter25Parameters) {
+    auto global = [](const std::string &id, const std::string &tail) {
+        return ",,,," + std::to_string(id.size()) + "H" + id +
+               ",,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10,0" + tail;
+    };
+    const std::string date = ",15H20261213.170000";
+    struct Case {
+        const char *id;
+        std::string tail;
+        int code;
+    } cases[] = {
+        {"Vesmar 4.2", date, 0},
+        {"Vesmar 4.2", date + ",", 0},
+        {"Vesmar 4.2", date + ";", 0},
+        // The 25th parameter not closed by a delimiter ends the section too.
+        {"Vesmar 4.2", date + "x", 0},
+        {"Other 1.0", date + "x", KX_ERR_IGES_EXPECTED_END_OF_PARAMETER},
+        {"Vesmar 4.2", "", KX_ERR_IGES_EXPECTED_END_OF_RECORD},
+        {"Vesmar 5.1", date, KX_ERR_IGES_EXPECTED_END_OF_RECORD},
+        {"Other 1.0", date, KX_ERR_IGES_EXPECTED_END_OF_RECORD},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " '" + c.tail + "'");
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read({{116, "116,1.5,2.,3.,0;"}}, m, nullptr, global(c.id, c.tail)), c.code);
+        const auto points = resultPoints(m);
+        if (c.code == 0) {
+            expectPoints(points, {{1.5, 2, 3}}, 0, "point");
+            EXPECT_FALSE(reports.has(IGESMSG_LINE, KX_ERR_IGES_EXPECTED_END_OF_RECORD));
+        } else {
+            EXPECT_TRUE(points.empty());
+            EXPECT_TRUE(reports.has(IGESMSG_LINE, c.code));
+        }
+        kx_DestroyModel(m);
+    }
+}
+
 // A trimmed surface whose outer loop holds, besides its four sides, a
 // piece of no length and a closed circle: both are left out of the loop,
 // which bounds a 6 x 6 square of the flat base.
@@ -469,6 +570,120 @@ TEST_F(IgesEntities, LoopOutOfOrderIsPutInJoiningOrder) {
     EXPECT_NEAR(p[0], 8, 1e-12);
     EXPECT_NEAR(p[1], 2, 1e-12);
     EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 0.5 * 6 * 6, 1e-9);
+}
+
+// Polyline trimming pieces are cut at their corners and cleared of
+// repeated points: an L with a repeat in its first side becomes two
+// pieces sharing the corner, the first without the repeat; a straight
+// polyline without repeats stays as it was. The loop still bounds the
+// 6 x 6 square.
+TEST_F(IgesEntities, PolylineTrimmingPiecesAreCutAtTheirCorners) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {106, "106,2,5,0.4,0.2,0.,1.,0.2,0.,1.,0.2,0.,1.6,0.2,0.,1.6,0.8,0.;", "00010500", 12},
+        {106, "106,2,3,1.6,0.8,0.,1.,0.8,0.,0.4,0.8,0.;", "00010500", 12},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {102, "102,3,3,5,7;", "00010500"},
+        {142, "142,0,1,9,0,2;", "00010000"},
+        {144, "144,1,1,0,11;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_TRUE(kx_ForceValidTable(trims[0])) << kx_GetObjectError(trims[0]);
+    EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 36, 1e-9);
+    EXPECT_EQ(kx_GetObjectTolerance(trims[0]), 1e-6);
+    // The base, the two pieces of the L, the straight polyline and the line
+    // (both NURB snakes of degree 1); the L itself is gone.
+    std::vector<kx_OBJ> sups;
+    kx_OBJ s = nullptr;
+    for (int i = 0; kx_GetObjectUnrealSup(trims[0], i, &s) == 0 && s; ++i)
+        sups.push_back(s);
+    ASSERT_EQ(sups.size(), 5u);
+    EXPECT_EQ(ofType(model, KX_TYPE_BSNAKE).size(), 2u);
+    EXPECT_EQ(ofType(model, KX_TYPE_NURBSNAKE).size(), 2u);
+    // Each polyline's points, from the magnets after its knot list.
+    auto points = [](kx_OBJ snake) {
+        std::vector<P3> out;
+        kx_OBJ m = nullptr;
+        for (int i = kx_GetObjectType(snake) == KX_TYPE_BSNAKE ? 1 : 2;
+             kx_GetObjectUnrealSup(snake, i, &m) == 0 && m; ++i) {
+            P3 p;
+            EXPECT_TRUE(kx_EvalPoint(m, p.data()));
+            out.push_back(p);
+        }
+        return out;
+    };
+    const std::vector<P3> want[3] = {
+        {{2, 2, 0}, {5, 2, 0}, {8, 2, 0}}, {{8, 2, 0}, {8, 8, 0}}, {{8, 8, 0}, {5, 8, 0}, {2, 8, 0}}};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(points(sups[i + 1]), want[i]) << i;
+    EXPECT_EQ(kx_GetObjectType(sups[1]), KX_TYPE_BSNAKE);
+    EXPECT_EQ(kx_GetObjectType(sups[2]), KX_TYPE_BSNAKE);
+}
+
+// An inner loop that crosses the outer one: the tolerance search finds
+// nothing that helps and the surface is left in error at the model's
+// tolerance.
+TEST_F(IgesEntities, TrimmedSurfaceInErrorFallsBackToTheModelTolerance) {
+    const std::vector<IgesEnt> ents = {
+        {128, bilinear(true), "00010000"},
+        {110, uvLine(0.4, 0.2, 1.6, 0.2), "00010500"},
+        {110, uvLine(1.6, 0.2, 1.6, 0.8), "00010500"},
+        {110, uvLine(1.6, 0.8, 0.4, 0.8), "00010500"},
+        {110, uvLine(0.4, 0.8, 0.4, 0.2), "00010500"},
+        {102, "102,4,3,5,7,9;", "00010500"},
+        {142, "142,0,1,11,0,2;", "00010000"},
+        {110, uvLine(1.2, 0.4, 1.8, 0.4), "00010500"},
+        {110, uvLine(1.8, 0.4, 1.8, 0.6), "00010500"},
+        {110, uvLine(1.8, 0.6, 1.2, 0.6), "00010500"},
+        {110, uvLine(1.2, 0.6, 1.2, 0.4), "00010500"},
+        {102, "102,4,15,17,19,21;", "00010500"},
+        {142, "142,0,1,23,0,2;", "00010000"},
+        {144, "144,1,1,1,13,25;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(model, KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_FALSE(kx_ForceValidTable(trims[0]) && !kx_GetObjectError(trims[0]));
+    EXPECT_EQ(kx_GetObjectError(trims[0]), KX_ERR_TRIMSURF_LOOPS_CROSS);
+    // The tolerance attribute is there, at 0.
+    EXPECT_EQ(kx_GetObjectTolerance(trims[0]), 0);
+    // The surface keeps its entity's level; its trimming snakes, though
+    // fine themselves, are put on the layer for supports of objects in error.
+    EXPECT_EQ(kx_GetObjectLayer(trims[0]), 0);
+    int snakes = 0;
+    for (int i = 0; i < kx_NSupports(trims[0]); ++i) {
+        kx_OBJ s = nullptr;
+        ASSERT_EQ(kx_GetObjectSup(trims[0], i, &s), 0);
+        if (kx_GetObjectSubClass(s) != 'n') continue;
+        ++snakes;
+        EXPECT_TRUE(kx_ForceValidTable(s) && !kx_GetObjectError(s)) << kx_GetObjectName(s);
+        EXPECT_EQ(kx_GetObjectLayer(s), 251) << kx_GetObjectName(s);
+    }
+    EXPECT_EQ(snakes, 8);
+    // Nothing else evaluates in error, so nothing is on the layer for them.
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        EXPECT_NE(kx_GetObjectLayer(o), 252) << kx_GetObjectName(o);
+}
+
+// Each object that evaluates is given the divisions its chord height asks
+// for as it is made, not those of its record (8 for an arc, 1 for a line):
+// tuning it again changes nothing.
+TEST_F(IgesEntities, ObjectsAreMadeWithDivisionsForTheirChordHeight) {
+    ASSERT_EQ(read({{100, "100,0.,0.,0.,1.,0.,1.,0.;"}, {110, "110,0.,0.,0.,3.,4.,0.;"}}), 0);
+    const auto arcs = ofType(model, KX_TYPE_ARC);
+    const auto lines = ofType(model, KX_TYPE_LINE);
+    ASSERT_EQ(arcs.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    int made = 0, again = 0;
+    ASSERT_TRUE(kx_CurvDivn(arcs[0], 1, &made));
+    EXPECT_GT(made, 8);
+    ASSERT_EQ(kx_FineTuneChordHeight(arcs[0]), 0);
+    ASSERT_TRUE(kx_CurvDivn(arcs[0], 1, &again));
+    EXPECT_EQ(made, again);
+    ASSERT_TRUE(kx_CurvDivn(lines[0], 1, &made));
+    EXPECT_EQ(made, 1);
 }
 
 // A trimmed surface on a ruled surface between two lines (the flat square
