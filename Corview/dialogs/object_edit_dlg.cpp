@@ -328,8 +328,8 @@ QString CGenericEditDlg::LineValue(int row) const {
         case '1': {
             const QString remark = QString::fromLatin1(kx_GetObjectRemark(m_object) ? kx_GetObjectRemark(m_object) : "");
             if (kx_GetObjectError(m_object) == KX_ERR_NAME_IN_USE) {
-                const QStringList pieces = remark.split(QLatin1Char('"'), Qt::SkipEmptyParts);
-                return pieces.size() > 1 ? pieces[1] : QString();
+                const QStringList quoted = remark.split(QLatin1Char('"'), Qt::SkipEmptyParts);
+                return quoted.size() > 1 ? quoted[1] : QString();
             }
             return remark;
         }

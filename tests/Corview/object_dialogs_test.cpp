@@ -1323,3 +1323,35 @@ TEST_F(ObjectDialogsTest, NewObjectsMirrorBecomesTheDefault) {
     EXPECT_TRUE(lines.contains(QStringLiteral("Mirror = ") + CVzfDoc::ObjectTypeAndName(plane)))
         << lines.join('|').toStdString();
 }
+
+// A relative point moved onto another support may keep where it is (Yes)
+// or keep its offsets (No).
+TEST_F(ObjectDialogsTest, NewSupportOfARelativePointKeepsTheLocationOnYes) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+                             "AbsPoint b 12 1 / 10 0 0 ;\nRelPoint r 12 1 / a 1 1 1 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    auto moveTo = [&](const char *support, int reply) {
+        doc->Selection() = HandleList{Obj("r")};
+        Choose(QStringLiteral("Edit/Objects/Attributes"),
+               [&](QDialog *dlg) { EditByLabel(dlg, QStringLiteral("Point"), QString()); });
+        ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+        ASSERT_TRUE(doc->Editor().DeliverPick(Obj(support)));
+        messages.clear();
+        answer = reply;
+        Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+               [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+        answer = platform::IDOK;
+    };
+    moveTo("b", platform::IDYES);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(
+                                  "Changing to a new supporting point\n    for RelPoint r .\nDo you want to preserve "
+                                  "absolute location?\n\nClick <Yes> to preserve the absolute location.\nClick <No> to "
+                                  "preserve the offsets.")});
+    double p[3] = {0, 0, 0};
+    ASSERT_TRUE(kx_EvalPoint(Obj("r"), p));
+    EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{1, 1, 1}));
+    // No: the offsets go with the new support.
+    moveTo("a", platform::IDNO);
+    ASSERT_TRUE(kx_EvalPoint(Obj("r"), p));
+    EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{-9, 1, 1}));
+}
