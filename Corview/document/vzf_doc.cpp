@@ -16,6 +16,7 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
+#include <kxkernel/components.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
@@ -67,6 +68,37 @@ QString StemOf(const QString &path) {
 
 int SaveWrite(void *context, const void *bytes, size_t count) {
     return static_cast<AtomicFile *>(context)->write(bytes, count) ? 1 : 0;
+}
+
+// Tracked components stand in a saved model as their ObjectList alone, its
+// members replaced by the invalid object; such a list is expanded from its
+// component file again. A list whose members are still there is left alone:
+// expanding it would insert the component a second time.
+bool IsContractedComponent(kx_MODEL m, kx_OBJ o) {
+    s_AttributeDef *file = nullptr;
+    if (kx_GetObjectType(o) != kx_GetTypeNo("ObjectList")) return false;
+    if (kx_FindAttribute(m, "KXK_COMPfile", &file) != 0 || !file || !kx_GetStringAttributePtr(o, file))
+        return false;
+    for (int i = 0; i < kx_NSupports(o); ++i) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectSup(o, i, &s);
+        if (s && !kx_IsSystemObject(s)) return false;
+    }
+    return true;
+}
+
+// Expands every contracted component of the model; the number expanded.
+int ExpandContractedComponents(kx_MODEL m) {
+    if (!m || !kx_GetKernelSwitch(0)) return 0;
+    std::vector<kx_OBJ> lists;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (IsContractedComponent(m, o)) lists.push_back(o);
+    int n = 0;
+    for (kx_OBJ o : lists) {
+        kx_OBJ l = o;
+        if (kx_ExpandComponent(&l) == 0) ++n;
+    }
+    return n;
 }
 
 } // namespace
@@ -536,7 +568,13 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         ReportHeaderErrors();
         if (m_errorDuringLoad) m_showErrors = 1;
         kx_SetModelFilename(m_model, cpath.constData());
-        if (m_undoEnabled) StartUndoRingFromFile(path);
+        // Components saved contracted come back whole; the undo ring then
+        // starts from the model as it now stands, not from the file.
+        const int expanded = ExpandContractedComponents(m_model);
+        if (m_undoEnabled) {
+            if (expanded > 0) StartUndoRingFromModel();
+            else StartUndoRingFromFile(path);
+        }
         kx_SetLayerState(m_model, 0, 1);
         m_headerErrors.clear();
     }
@@ -579,6 +617,9 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
     }
     KXStreamWriter writer{&file, &SaveWrite};
     const int ok = m_model ? kx_WriteModel(&writer, m_model, 1, 1) : 0;
+    // The writer contracted the tracked components for the file; the
+    // document keeps them whole.
+    ExpandContractedComponents(m_model);
     if (!ok || !file.commit()) {
         const QString reason = file.errorString();
         file.cancel();

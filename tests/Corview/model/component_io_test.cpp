@@ -12,11 +12,13 @@
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/surfaces.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -208,4 +210,75 @@ TEST_F(ComponentIo, SaveRefusesObjectsInError) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.VC2"))));
     ASSERT_EQ(host.told.size(), 1);
     EXPECT_EQ(host.told[0], QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
+}
+
+// With component tracking on, a loaded component stands in the saved file as
+// its ObjectList alone; the document keeps its objects through the save, and
+// opening the file expands the component again from its file, so that a
+// change and a second save lose nothing either.
+TEST_F(ComponentIo, TrackedComponentSurvivesSaveAndReopen) {
+    struct Tracking {
+        Tracking() { kx_SetKernelSwitch(0, 1); }
+        ~Tracking() { kx_SetKernelSwitch(0, 0); }
+    } tracking;
+    CVzfDoc *boat = OpenWorkBoat();
+    ASSERT_NE(boat, nullptr);
+    Select(boat, IsPoint);
+    const QString points = Save(boat, "points.VC2");
+    CVzfDoc *target = OpenText("comp.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
+    ASSERT_NE(target, nullptr);
+    ComponentLoadRequest request;
+    request.quiet = 1;
+    request.fileName = points;
+    ASSERT_EQ(target->LoadComponent(request), 0);
+    auto countPoints = [](kx_MODEL m) {
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            const std::string name = kx_GetObjectName(o);
+            n += IsPoint(o) && name.size() == 4 && name[0] == 's' && name[2] == 'p';
+        }
+        return n;
+    };
+    auto expectWhole = [&](CVzfDoc *d, const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(countPoints(d->Model()), 24);
+        kx_OBJ p = kx_GetObjectFromName(d->Model(), "s2p3");
+        ASSERT_NE(p, nullptr);
+        double xyz[3];
+        ASSERT_EQ(kx_EvalPoint(p, xyz), 1);
+        EXPECT_DOUBLE_EQ(xyz[0], 8.0);
+        EXPECT_DOUBLE_EQ(xyz[2], 3.0);
+    };
+    expectWhole(target, "loaded");
+    const QString saved = dir.filePath(QStringLiteral("saved.vz2"));
+    ASSERT_TRUE(target->OnSaveDocument(saved));
+    expectWhole(target, "after the save");
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    f.close();
+    // The file holds the contracted component, not its points.
+    EXPECT_TRUE(text.contains("ObjectList")) << text.constData();
+    EXPECT_FALSE(text.contains("AbsPoint s2p3")) << text.constData();
+
+    auto close = [&](CVzfDoc *d) {
+        others.erase(std::find(others.begin(), others.end(), d));
+        d->OnCloseDocument();
+        delete d;
+    };
+    close(target);
+    CVzfDoc *reopened = tmpl.OpenDocumentFile(saved);
+    ASSERT_NE(reopened, nullptr);
+    others.push_back(reopened);
+    expectWhole(reopened, "reopened");
+    // A change, a second save and a second opening.
+    ASSERT_NE(kx_CreateObjectFromSyntax(reopened->Model(), "AbsPoint extra 1 1 / 1 2 3 ;", nullptr), nullptr);
+    ASSERT_TRUE(reopened->OnSaveDocument(saved));
+    expectWhole(reopened, "after the second save");
+    close(reopened);
+    CVzfDoc *again = tmpl.OpenDocumentFile(saved);
+    ASSERT_NE(again, nullptr);
+    others.push_back(again);
+    expectWhole(again, "opened again");
+    EXPECT_NE(kx_GetObjectFromName(again->Model(), "extra"), nullptr);
 }
