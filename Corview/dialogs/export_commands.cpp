@@ -480,7 +480,8 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
         QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
         const QString drawing = temp.filePath(QStringLiteral("~VZF.2DD"));
         if (!temp.isValid() ||
-            Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported) {
+            Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems, commandId != 33069) !=
+                k2DExported) {
             failure =
                 QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
                                "(make sure that there is free space in your TEMP directory).");

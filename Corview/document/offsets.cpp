@@ -242,7 +242,11 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
                   kAskError);
         return rc;
     }
-    const QString limits = OffsetsLimitsText(count, maxPoints, total);
+    // The writer's line count of OFE and ASCPIAS includes the line that
+    // gives the number of stations; the limit is on the station and point
+    // lines the file holds.
+    const int held = layout == 2 ? total : std::max(0, total - 1);
+    const QString limits = OffsetsLimitsText(count, maxPoints, held);
     if (!limits.isEmpty()) host.Tell(limits);
     if (ratioFlag == 1) {
         host.Beep(kAskWarning);

@@ -90,7 +90,8 @@ void Export2D(CommandContext &ctx) {
     if (verb != kVerb2DD && !temp.isValid()) {
         failure = QStringLiteral("No temporary folder for the drawing.");
     } else {
-        const int rc = Export2DD(view, drawing, title, scope, 1.0f, &problems);
+        const bool dxf = verb == kVerbDXF || verb == kVerbDXFPA;
+        const int rc = Export2DD(view, drawing, title, scope, 1.0f, &problems, dxf);
         if (rc != k2DExported) {
             failure =
                 problems.isEmpty() ? QStringLiteral("Could not write %1.").arg(drawing) : problems.join('\n');

@@ -47,8 +47,8 @@ struct Walker {
         if (kx_Write2DDRecord(s.out, code, x, y, &s.counter) != 0) s.failed = true;
     }
     void toDrawing(const float *v, float *p) const {
-        p[0] = (v[0] - s.origin[0]) * s.scale;
-        p[1] = (v[1] - s.origin[1]) * s.scale;
+        p[0] = (v[0] - s.origin[0]) * s.scale * s.sign[0];
+        p[1] = (v[1] - s.origin[1]) * s.scale * s.sign[1];
     }
     void colour(const float *v) {
         const int c = NearestPaletteIndex(v[3], v[4], v[5]);
@@ -236,7 +236,7 @@ void Write2DDObject(CKXWireView *view, kx_OBJ object, Export2DState &s) {
 }
 
 int Export2DD(CKXWireView *view, const QString &path, const QString &title, int scope, float pointSize,
-              QStringList *messages) {
+              QStringList *messages, bool forExchange) {
     CVzfDoc *doc = view ? view->GetDocument() : nullptr;
     if (!doc || !doc->Model()) return k2DNoContext;
     kx_MODEL model = doc->Model();
@@ -262,6 +262,20 @@ int Export2DD(CKXWireView *view, const QString &path, const QString &title, int 
             const double dist =
                 view->Unproject(right, p) ? std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) : 0;
             s.scale = float(0.05 * dist);
+            if (forExchange) {
+                // In a view along a coordinate axis each window direction
+                // runs along one model axis, one way or the other; a
+                // reversed one is turned back so the drawing keeps the
+                // model's coordinates.
+                for (int k = 0; k < 2; ++k) {
+                    const double step[3] = {win[0] + (k == 0 ? 20 : 0), win[1] + (k == 1 ? 20 : 0), win[2]};
+                    double q[3];
+                    if (!view->Unproject(step, q)) continue;
+                    const double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                    for (int a = 0; a < 3 && len > 0; ++a)
+                        if (std::fabs(q[a]) > len * (1 - 1e-6) && q[a] < 0) s.sign[k] = -1;
+                }
+            }
         } else {
             s.scale = 0;
         }
@@ -278,7 +292,7 @@ int Export2DD(CKXWireView *view, const QString &path, const QString &title, int 
     const int oldSymmetry = kx_gl_GetSymmetry();
     if (rc == k2DExported) {
         const int layer = kx_FirstEnabledLayer(model, 0);
-        if (view->m_axesShown && layer >= 0) {
+        if (view->m_axesShown && layer >= 0 && !forExchange) {
             // The axes, drawn straight into the feedback as three polylines
             // in colour 7 from the low to the high end of each axis.
             BBox box{};

@@ -19,6 +19,7 @@ struct Export2DState {
     float pointSize = 1.0f;   // radius factor of the octagons of points
     float origin[2] = {0, 0}; // window position of the model origin
     float scale = 1.0f / 64;  // drawing units per window pixel
+    float sign[2] = {1, 1};   // turns window x and y into the model's own directions
     FILE *out = nullptr;
     int counter = 0;
     bool failed = false;  // a record could not be written
@@ -37,8 +38,12 @@ enum Export2DResult {
 // Writes what the view shows (scope 0 every visible object, 1 the
 // document's selection) as a 2DD drawing at path, through a temporary file
 // renamed into place. messages (may be null) receives the failures in words.
+// A drawing for another CAD program (forExchange) leaves out the view's axes,
+// which are a screen aid, and, in a view along a coordinate axis, keeps the
+// model's own coordinates: a profile's x is the model's x even where the
+// view shows the bow on the right.
 int Export2DD(CKXWireView *view, const QString &path, const QString &title, int scope, float pointSize,
-              QStringList *messages = nullptr);
+              QStringList *messages = nullptr, bool forExchange = false);
 
 // Appends one object's records (the view's context current, its matrices
 // loaded).

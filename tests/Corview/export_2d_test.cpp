@@ -179,6 +179,86 @@ TEST_F(Export2DTest, ExampleHullDxfReadsBackToTheSameSegments) {
     EXPECT_EQ(got[2].toInt(), draws);
 }
 
+// A DXF of a view along a coordinate axis holds the model's own
+// coordinates whichever side the view looks from, and none of the view's
+// axis lines although the view shows them.
+TEST_F(Export2DTest, AxisViewDxfKeepsModelCoordinatesAndLeavesOutTheAxes) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=yes\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString model = Path(QStringLiteral("axis.vz2"));
+    ASSERT_TRUE(WriteAll(model, kHeader + "AbsPoint a 0 -1 / 2 1 0 ;\nAbsPoint b 0 -1 / 10 4 3 ;\n"
+                                          "Line l 4 1 8x1 / * a b ;\nEndModel;\n"));
+    doc = app->OpenDocumentFile(model);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_axesShown);
+    struct Case {
+        double lon, lat;
+        double start[2], end[2]; // the line's ends in the drawing
+    };
+    const Case cases[] = {
+        {90, 0, {2, 0}, {10, 3}},  // profile from one side
+        {-90, 0, {2, 0}, {10, 3}}, // and from the other
+        {90, 90, {2, 1}, {10, 4}}, // plan from above
+        {90, -90, {2, 1}, {10, 4}}, // and from below
+        {180, 0, {1, 0}, {4, 3}},  // body plan from ahead
+        {0, 0, {1, 0}, {4, 3}},    // and from behind
+    };
+    // The polylines of a DXF as "x y x y ..." lines, read by ezdxf.
+    auto polylines = [](const QString &dxf) {
+        QProcess py;
+        py.start("/usr/bin/python3",
+                 {"-c",
+                  "import sys, ezdxf\n"
+                  "doc = ezdxf.readfile(sys.argv[1])\n"
+                  "for p in doc.modelspace().query('POLYLINE'):\n"
+                  "    print(' '.join('%.4f %.4f' % (v.dxf.location.x, v.dxf.location.y) for v in p.vertices))\n",
+                  dxf});
+        EXPECT_TRUE(py.waitForFinished(30000));
+        return QString::fromLatin1(py.readAllStandardOutput()).trimmed().split('\n', Qt::SkipEmptyParts);
+    };
+    auto expectLine = [](const QStringList &lines, const double *start, const double *end) {
+        ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+        const QStringList v = lines[0].split(' ');
+        ASSERT_EQ(v.size(), 4) << lines[0].toStdString();
+        EXPECT_NEAR(v[0].toDouble(), start[0], 1e-2);
+        EXPECT_NEAR(v[1].toDouble(), start[1], 1e-2);
+        EXPECT_NEAR(v[2].toDouble(), end[0], 1e-2);
+        EXPECT_NEAR(v[3].toDouble(), end[1], 1e-2);
+    };
+    const QString dxf = Path(QStringLiteral("axis.dxf"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "lon " << c.lon << " lat " << c.lat);
+        view->Cam().lon = c.lon;
+        view->Cam().lat = c.lat;
+        view->Cam().roll = 0;
+        view->Cam().ortho = 1;
+        view->RefreshView();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Run(view, "File.Export2D.DXF " + dxf + " 0", 46).startsWith("File saved:"));
+        expectLine(polylines(dxf), c.start, c.end);
+    }
+    // The menu command writes the same drawing of a profile.
+    view->Cam().lon = 90;
+    view->Cam().lat = 0;
+    view->RefreshView();
+    QCoreApplication::processEvents();
+    const QString menu = Path(QStringLiteral("menu.dxf"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return menu; });
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            QMetaObject::invokeMethod(d, "accept");
+    });
+    EXPECT_EQ(OnExport2D(view, 32973, nullptr), 0);
+    platform::SetFileDialogHook({});
+    expectLine(polylines(menu), cases[0].start, cases[0].end);
+}
+
 TEST_F(Export2DTest, BadWordsAreReportedAndWriteNothing) {
     CWireView *view = OpenText(kHeader + "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 1 0 ;\n"
                                          "Line l 1 1 4x1 / * a b ;\nEndModel;\n");

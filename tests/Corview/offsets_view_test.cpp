@@ -334,6 +334,48 @@ TEST(OffsetsFiles, LimitsOfTheOlderProgramsNameOnlyWhatIsExceeded) {
     EXPECT_TRUE(all.contains(QLatin1String(" 3000 total points + stations (limit 2999)\n")));
 }
 
+// A table beyond the older programs' limits: the warning's count of
+// stations and points is the count of station and point lines that the
+// OFE file holds (its first line counts one more, the station-count line).
+TEST_F(OffsetsViewTest, LimitsWarningCountsTheStationsAndPointsTheFileHolds) {
+    OpenModel(SmallModelText());
+    // 60 stations of 52 lines each, one piece from the keel up the side.
+    const QString wire = Path(QStringLiteral("stations.3da"));
+    QByteArray text;
+    OffsetsStations st;
+    st.fileName = wire;
+    for (int s = 0; s < 60; ++s) {
+        for (int k = 0; k < 52; ++k)
+            text += QByteArray::number(k == 0 ? 0 : 2) + " " + QByteArray::number(s) + " " +
+                    QByteArray::number(0.05 * k) + " " + QByteArray::number(0.04 * k) + "\n";
+        st.stationEnds.push_back(52 * (s + 1));
+    }
+    ASSERT_TRUE(WriteAll(wire, text));
+    const QString saved = Path(QStringLiteral("big.OFE"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return saved; });
+    messages.clear();
+    ASSERT_EQ(SaveOffsetsFromStations(doc, st, 1), 0);
+    platform::SetFileDialogHook({});
+    // Count what the file holds: line 1, the station count, then per
+    // station its line and its points.
+    const QStringList lines = QString::fromLatin1(ReadAll(saved)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 2);
+    const int stations = lines[1].split(' ', Qt::SkipEmptyParts).value(0).toInt();
+    int at = 2, rows = 0;
+    for (int s = 0; s < stations; ++s) {
+        ASSERT_LT(at, lines.size());
+        const int g = lines[at].split(' ', Qt::SkipEmptyParts).value(1).toInt();
+        rows += 1 + g;
+        at += 1 + g;
+    }
+    EXPECT_EQ(at, lines.size());
+    EXPECT_GT(rows, 2999);
+    EXPECT_EQ(lines[0].split(' ', Qt::SkipEmptyParts).value(0).toInt(), rows + 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral(" %1 total points + stations (limit 2999)\n").arg(rows)))
+        << messages[0].text.toStdString();
+}
+
 TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     kx_SetDateTimeStamp("12-Dec-2026  12:00:00");
     CMainFrame *frame = OpenModel(ExampleHull());
