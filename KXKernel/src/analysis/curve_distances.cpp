@@ -320,22 +320,7 @@ int kx_ClosestPtOnSurf(kx_OBJ surface, const s_Array *table, const double q[3], 
                 if (!more) break;
             }
             const double L = std::hypot(delta[0], delta[1]);
-            double scale = L > 0.2 ? 0.2 / L : 1.0;
-            // Far from the surface the Gauss-Newton step (no curvature
-            // terms) can overshoot and swing from side to side for ever: a
-            // step that would take the point further from q is halved until
-            // it does not.
-            if (phase == 2 && L >= tol) {
-                const double e0 = dot3(d, d);
-                for (int halve = 0; halve < 30; ++halve) {
-                    double trial[2], Y[3];
-                    for (int k = 0; k < 2; ++k)
-                        trial[k] = std::clamp(w[k] + scale * delta[k], 0.0, 1.0);
-                    if (!kx_SurfacePt(surface, trial, Y)) return 1;
-                    if (kxa::dist2(q, Y) <= e0) break;
-                    scale *= 0.5;
-                }
-            }
+            const double scale = L > 0.2 ? 0.2 / L : 1.0;
             bool clamped = false;
             for (int k = 0; k < 2; ++k) {
                 const double nw = w[k] + scale * delta[k];

@@ -162,9 +162,10 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
     if (!chain) return KX_ERR_SUPPORT_IN_ERROR;
     const double tol = 0.0001 * kx_GetObjectSize(obj);
     // Points of one section, and sections of one station, share their x
-    // within the object's (else the model's) distance tolerance: cut points
-    // computed at a level are seldom bit-exact.
-    const double xtol = std::max(0.0, kx_GetObjectTolerance(obj));
+    // within the object's (else the model's) distance tolerance, and never
+    // less than the rounding of cut points computed at a level (1e-9 of the
+    // object's size): such points are seldom bit-exact.
+    const double xtol = std::max(kx_GetObjectTolerance(obj), 1e-9 * std::max(0.0, kx_GetObjectSize(obj)));
     auto sameX = [xtol](double a, double b) { return std::fabs(a - b) <= xtol; };
     // Every row of every node is a polyline; the plane sections at one x
     // are kept.

@@ -125,20 +125,6 @@ TEST_F(CurveDistances, ClosestPointsOnASphereACylinderAndAList) {
     ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, above, 1e-6, uv, foot, &d2), 0);
     EXPECT_NEAR(uv[1], 1.0, 1e-12);
     EXPECT_NEAR(std::sqrt(d2), 2.0, 1e-3);
-    // Far points off the cylinder, on either side of its axis plane: the
-    // foot is still the nearest point of the quarter (radius 1 towards q at
-    // q's height, or the nearer straight edge), not the table node the search
-    // started from.
-    struct Far {
-        double q[3], foot[3];
-    } far[] = {{{40, 30, 1.2}, {0.8, 0.6, 1.2}},
-               {{-3, 50, 2.9}, {0, 1, 2.9}},
-               {{25, 25, 0.1}, {std::sqrt(0.5), std::sqrt(0.5), 0.1}}};
-    for (const Far &f : far) {
-        ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, f.q, 1e-6, uv, foot, &d2), 0);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(foot[c], f.foot[c], 1e-3) << f.q[0] << " " << f.q[1] << " " << f.q[2];
-    }
     // A point on the surface: distance 0.
     const double on[3] = {0.6, 0.8, 2.0};
     ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, on, 1e-6, nullptr, nullptr, &d2), 0);

@@ -89,6 +89,8 @@ TEST(Exports, EveryNamedFunctionIsDeclaredAndExported) {
             const std::string head = (*it)[2];
             if (head.find("typedef") != std::string::npos || head.find('(') != std::string::npos) continue;
             if (head.find("define") != std::string::npos || head.find("return") != std::string::npos) continue;
+            // A call that initialises a variable (inline helpers) declares nothing.
+            if (head.find('=') != std::string::npos) continue;
             EXPECT_NE(head.find("KXAPI"), std::string::npos)
                 << (*it)[3] << " in " << e.path().filename() << " is declared without KXAPI";
         }

@@ -142,7 +142,8 @@ TEST_F(FoilTest, FSnakeIsTheFoilSectionInTheMagnetsParameters) {
         kx_OBJ snake = build(model, ("FS" + tag).c_str(), "FSnake", mags, {16, 1, c.type}, {int32_t(c.uv.size())});
         ASSERT_NE(snake, nullptr);
         ASSERT_EQ(dtest::tableError(snake), 0);
-        ASSERT_EQ(kx_NumSnakeBreaks(snake, -1), c.breaks);
+        ASSERT_EQ(dtest::tableError(curve), 0);
+        EXPECT_EQ(kx_NumSnakeBreaks(snake, -1), c.breaks);
         EXPECT_EQ(kx_NumCurveBreaks(curve, -1), c.breaks);
         const std::vector<double> ts = {0.0, 0.13, 0.37, 0.5, 0.71, 0.96, 1.0};
         const dtest::Rows want = at(curve, ts, 2);

@@ -423,6 +423,26 @@ TEST_F(OffsetsTest, StationWireframeConvertsToOfeAndImportsBack) {
     EXPECT_EQ(curves, 11);
 }
 
+// Cut points computed at a level seldom carry the level's x to the last
+// bit: a raked barge (its keel line shifted from its deck edge) cut at
+// stations 0.7 apart keeps every station, each of one section.
+TEST_F(OffsetsTest, StationWireframeKeepsSectionsWhoseXAgreesWithinTheTolerance) {
+    const double Lx = 10, b = 2, D = 1.5, rake = 0.37;
+    kx_OBJ hull = sb->bsurf(
+        {{0, 0, 0}, {Lx, 0, 0}, {rake, b, 0}, {Lx + rake, b, 0}, {2 * rake, b, D}, {Lx + 2 * rake, b, D}}, 2, 1, 1);
+    kx_OBJ st = build(model, "RK", "XContours", {0.0, 0.7, hull}, {2, 13}, {1});
+    ASSERT_EQ(dtest::tableError(st), 0);
+    const std::string wfPath = scratchPath("raked.3da");
+    FILE *wf = std::fopen(wfPath.c_str(), "w");
+    ASSERT_NE(wf, nullptr);
+    Sdai ends;
+    ASSERT_EQ(kx_WFObjectToFlotanWF(st, wf, &ends.a), 0);
+    std::fclose(wf);
+    EXPECT_EQ(ends.values().size(), 12u);
+    Sdai qualified;
+    EXPECT_EQ(kx_Qualify3DAforOffsets(wfPath.c_str(), &qualified.a), 1);
+}
+
 TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
     struct Case {
         const char *text;

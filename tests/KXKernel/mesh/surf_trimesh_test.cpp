@@ -182,7 +182,7 @@ TEST_F(SurfMeshes, CoordinateAndCopyRingsOnMeshSnakes) {
     EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTBEAD_NO_CONVERGENCE);
     kx_OBJ badAxis = build(model, "RA", "TMXYZRing", {s, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, x}, {4});
     EXPECT_EQ(kx_ForceValidTable(badAxis), 0);
-    EXPECT_EQ(kx_GetObjectError(badAxis), KX_ERR_PROGRAM_MATH);
+    EXPECT_EQ(kx_GetObjectError(badAxis), KX_ERR_BAD_TYPE_INDEX); // the wrong kind, not a fault
     // A copy ring carries the parameter of a ring to another snake.
     kx_OBJ other = build(model, "S2", "TMBSnake", {kx_DEFAULTOBJECT, g2, g0}, {10, 1, 1, 0}, {2});
     kx_OBJ c = build(model, "RC", "TMCopyRing", {early, other, kx_DEFAULTOBJECT});
