@@ -154,6 +154,100 @@ bool clearancePointCurve(const double *p, kx_OBJ curve, double *clearance, doubl
     return true;
 }
 
+// The squared distance from q to the surface at w, on the same evaluation the
+// iterations use; false when the surface cannot be evaluated there.
+bool distanceAt(kx_OBJ surface, const double q[3], const double w[2], double P[3], double *e) {
+    double Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+    if (!kx_SurfacePtLevel2(surface, w, P, Su, Sv, Suu, Suv, Svv)) return false;
+    *e = kxa::dist2(q, P);
+    return true;
+}
+
+// A safeguarded descent on |q - S(u, v)|^2 over the unit parameter box, for
+// the points where the plain iterations swing: far from a curved surface the
+// Gauss-Newton step overshoots by about the distance over the radius of
+// curvature, and the full Newton step jumps with the second derivatives of
+// the interpolated grid. Each step is the Newton step where its matrix is
+// positive definite, else the Gauss-Newton one (damped when that is
+// singular), on the parameters not held at a bound by the gradient; a step is
+// taken only when it brings the point nearer to q, halving it until it does.
+// Stops when a step is shorter than tol or no shorter step brings the point
+// nearer. w holds the start on entry and the end on return, with its point
+// and squared distance; false when the surface cannot be evaluated.
+bool descend(kx_OBJ surface, const double q[3], double tol, double w[2], double P[3], double *e) {
+    if (!distanceAt(surface, q, w, P, e)) return false;
+    for (int it = 0; it < 200; ++it) {
+        double X[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+        if (!kx_SurfacePtLevel2(surface, w, X, Su, Sv, Suu, Suv, Svv)) return false;
+        const double d[3] = {q[0] - X[0], q[1] - X[1], q[2] - X[2]};
+        // g is minus half the gradient of the squared distance.
+        const double g[2] = {dot3(Su, d), dot3(Sv, d)};
+        const double J[4] = {dot3(Su, Su), dot3(Su, Sv), dot3(Su, Sv), dot3(Sv, Sv)};
+        double N[4] = {J[0] - dot3(d, Suu), J[1] - dot3(d, Suv), J[2] - dot3(d, Suv), J[3] - dot3(d, Svv)};
+        // A parameter at a bound whose descent leads out of the box stays there.
+        bool held[2];
+        for (int k = 0; k < 2; ++k) held[k] = (w[k] <= 0.0 && g[k] < 0.0) || (w[k] >= 1.0 && g[k] > 0.0);
+        if (held[0] && held[1]) break;
+        auto solve = [&](const double *M, double delta[2]) {
+            const double scale = std::max(std::fabs(M[0]) + std::fabs(M[3]), DBL_MIN);
+            if (held[0] || held[1]) {
+                const int k = held[0] ? 1 : 0;
+                const double m = M[3 * k];
+                delta[0] = delta[1] = 0.0;
+                if (!(m > 1e-14 * scale)) return false;
+                delta[k] = g[k] / m;
+                return true;
+            }
+            const double det = M[0] * M[3] - M[1] * M[2];
+            if (!(M[0] > 0.0 && det > 1e-14 * scale * scale)) return false;
+            delta[0] = (M[3] * g[0] - M[1] * g[1]) / det;
+            delta[1] = (M[0] * g[1] - M[2] * g[0]) / det;
+            return true;
+        };
+        double delta[2] = {0, 0};
+        if (!solve(N, delta) && !solve(J, delta)) {
+            const double mu = 1e-6 * std::max(J[0] + J[3], DBL_MIN);
+            const double D[4] = {J[0] + mu, J[1], J[2], J[3] + mu};
+            if (!solve(D, delta)) break;
+        }
+        // Never longer than a fifth of the box, as in the plain iterations.
+        auto search = [&](const double dir[2]) {
+            const double L = std::hypot(dir[0], dir[1]);
+            double t = L > 0.2 ? 0.2 / L : 1.0;
+            for (int halve = 0; halve < 60; ++halve, t *= 0.5) {
+                double trial[2], Y[3], f = 0.0;
+                for (int k = 0; k < 2; ++k) trial[k] = std::clamp(w[k] + t * dir[k], 0.0, 1.0);
+                const double step = std::hypot(trial[0] - w[0], trial[1] - w[1]);
+                if (step == 0.0) return 0;
+                if (!distanceAt(surface, q, trial, Y, &f)) return -1;
+                if (f < *e) {
+                    w[0] = trial[0];
+                    w[1] = trial[1];
+                    std::memcpy(P, Y, 3 * sizeof(double));
+                    *e = f;
+                    return step >= tol ? 2 : 1;
+                }
+                if (step < 1e-3 * tol) return 0;
+            }
+            return 0;
+        };
+        int r = search(delta);
+        // The grid interpolation may bend sharply across a grid line, so
+        // that no step in both parameters at once brings the point nearer:
+        // then each parameter is tried alone.
+        for (int k = 0; k < 2 && r >= 0 && r < 2; ++k) {
+            if (held[k] || !(J[3 * k] > 0.0)) continue;
+            double dir[2] = {0, 0};
+            dir[k] = g[k] / (N[3 * k] > 0.0 ? N[3 * k] : J[3 * k]);
+            r = search(dir);
+        }
+        if (r < 0) return false;
+        const bool moved = r == 2;
+        if (!moved) break;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -339,9 +433,21 @@ int kx_ClosestPtOnSurf(kx_OBJ surface, const s_Array *table, const double q[3], 
                 if (uv) std::memcpy(uv, w, sizeof w);
                 if (foot) std::memcpy(foot, Y, sizeof Y);
                 if (dist2) *dist2 = e;
+                return 0;
             }
-            return 0;
+            // Settled no nearer than the start: a stationary point elsewhere.
+            break;
         }
+    }
+    // Neither iteration settled on a point nearer than the start: descend
+    // from the nearest grid node, taking only steps that bring the point
+    // nearer to q.
+    double w[2] = {start[0], start[1]}, Y[3], e = 0.0;
+    if (!descend(surface, q, tol, w, Y, &e)) return 1;
+    if (e <= bestD) {
+        if (uv) std::memcpy(uv, w, sizeof w);
+        if (foot) std::memcpy(foot, Y, sizeof Y);
+        if (dist2) *dist2 = e;
     }
     return 0;
 }

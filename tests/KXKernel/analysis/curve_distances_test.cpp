@@ -2,6 +2,7 @@
 // the closest points on a sphere, a cylinder and a list of surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -143,6 +144,50 @@ TEST_F(CurveDistances, ClosestPointsOnASphereACylinderAndAList) {
     EXPECT_EQ(found, sphere);
     EXPECT_NEAR(dist, std::sqrt(1.44 + 1.44 + 4.84) - 2, 1e-3);
     kx_RedimSDAH(&list, 0);
+}
+
+// Points near and far from the exact quarter cylinder of radius 1 about the
+// z axis, 0 <= z <= 3: the foot is (x, y)/|(x, y)| at q's height, with the
+// angle clamped to the quarter and the height to [0, 3]. From far away the
+// plain Gauss-Newton step overshoots many times over, yet the search must
+// still leave the grid node it started from and end at q's height. Along the
+// straight lines of the cylinder the grid interpolation is exact, so the
+// height is checked to 1e-6 of the size; round the quarter the foot is found
+// on the interpolation of 32 divisions, within 1e-3 near the surface, and
+// from far away within half a division of angle (far points see the small
+// bulges of the interpolation between the nodes).
+TEST_F(CurveDistances, ClosestPointOnACylinderFromNearAndFar) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(1.0, 3.0, 32);
+    const double size = 3.0, halfDivision = 0.5 * (M_PI / 2) / 32;
+    // None of these heights lies on a node row of the grid (a multiple of 3/32).
+    const struct {
+        double q[3];
+        bool near;
+    } cases[] = {
+        {{2.0, 1.0, 1.2}, true},    {{0.3, 0.4, 0.5}, true},    {{1.1, 0.05, 2.95}, true},
+        {{0.6, 0.8, 2.0}, true},    {{0.9, 0.5, 40}, true},     {{40, 30, 1.2}, false},
+        {{-3, 50, 2.9}, false},     {{25, 25, 0.1}, false},     {{100, 1, 1.45}, false},
+        {{30, -2, 5}, false},       {{-1e3, 1e3, -7}, false},   {{7, 300, 0.7}, false},
+    };
+    for (const auto &c : cases) {
+        const double *q = c.q;
+        SCOPED_TRACE(testing::Message() << "q = (" << q[0] << ", " << q[1] << ", " << q[2] << ")");
+        const double a = std::clamp(std::atan2(q[1], q[0]), 0.0, M_PI / 2);
+        const double f[3] = {std::cos(a), std::sin(a), std::clamp(q[2], 0.0, 3.0)};
+        double uv[2] = {-1, -1}, foot[3], d2 = -1;
+        ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, q, 1e-9, uv, foot, &d2), 0);
+        EXPECT_NEAR(foot[2], f[2], 1e-6 * size);
+        EXPECT_NEAR(uv[1], f[2] / 3.0, 1e-6);
+        EXPECT_NEAR(std::hypot(foot[0], foot[1]), 1.0, 1e-3);
+        if (c.near) {
+            for (int k = 0; k < 2; ++k) EXPECT_NEAR(foot[k], f[k], 1e-3);
+        } else {
+            EXPECT_NEAR(std::atan2(foot[1], foot[0]), a, halfDivision);
+        }
+        EXPECT_NEAR(d2, (q[0] - foot[0]) * (q[0] - foot[0]) + (q[1] - foot[1]) * (q[1] - foot[1]) +
+                            (q[2] - foot[2]) * (q[2] - foot[2]), 1e-9 * (1 + d2));
+    }
 }
 
 } // namespace
