@@ -106,10 +106,15 @@ TEST_F(IgesWriter, GlobalNamesFileUnitsAndResolution) {
     kx_SetModelUnits(model, 8); // centimetres
     const auto G = section(linesOf(write({})), 'G');
     std::string g;
-    for (const auto &l : G)
-        g += l.substr(0, 72);
-    const std::string path = dir.file("out.igs");
-    EXPECT_NE(g.find(std::to_string(path.size()) + "H" + path + ","), std::string::npos) << g;
+    // A line ends blank where its next parameter does not fit.
+    for (const auto &l : G) {
+        std::string field = l.substr(0, 72);
+        field.erase(field.find_last_not_of(' ') + 1);
+        g += field;
+    }
+    // The file's own name, never the folder it was written in.
+    EXPECT_NE(g.find(",7Hout.igs,"), std::string::npos) << g;
+    EXPECT_EQ(g.find(dir.file("")), std::string::npos) << g;
     EXPECT_NE(g.find("12HVesmar 5.0.3,"), std::string::npos);
     EXPECT_NE(g.find("32,38,6,308,15,,1.,10,2HCM,1,0.,"), std::string::npos) << g;
     EXPECT_NE(g.find(",10,0,13H"), std::string::npos) << g;
@@ -118,9 +123,8 @@ TEST_F(IgesWriter, GlobalNamesFileUnitsAndResolution) {
 
 TEST_F(IgesWriter, LongHollerithStringsContinueOnTheNextLine) {
     make("AbsPoint p 1 1 / 1 2 3 ;");
-    const std::string longName(70, 'n');
-    const std::string path = dir.file(longName.substr(0, 70 - dir.file("").size()));
-    ASSERT_EQ(path.size(), 70u);
+    const std::string name(70, 'n');
+    const std::string path = dir.file(name);
     IGESOutputParameters p;
     kx_InitIGESOutputParameters(&p);
     p.model = model;
@@ -128,8 +132,8 @@ TEST_F(IgesWriter, LongHollerithStringsContinueOnTheNextLine) {
     ASSERT_EQ(kx_WriteIGES(&p), 1);
     const auto G = section(linesOf(kxtest::readAll(path)), 'G');
     ASSERT_GE(G.size(), 2u);
-    EXPECT_EQ(G[0].substr(0, 72), ",,,70H" + path.substr(0, 66));
-    EXPECT_EQ(G[1].substr(0, 5), path.substr(66) + ",");
+    EXPECT_EQ(G[0].substr(0, 72), ",,,70H" + name.substr(0, 66));
+    EXPECT_EQ(G[1].substr(0, 5), name.substr(66) + ",");
 }
 
 TEST_F(IgesWriter, NamedPointHasItsNameProperty) {

@@ -228,6 +228,18 @@ TEST_F(BRepOcct, AFaceOnABSplineSurfaceImportsTrimmedByItsParameterCurves) {
     for (int i = 0; i + 7 < t->vertices.count; i += 8)
         worst = std::max(worst, distanceTo(s, t->vertices.data + i + 2));
     EXPECT_LT(worst, 1e-9 * 10);
+    // The triangulation covers the face's parameter rectangle exactly.
+    {
+        double u0 = 9, u1 = -9, v0 = 9, v1 = -9;
+        for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+            u0 = std::min(u0, t->vertices.data[i]), u1 = std::max(u1, t->vertices.data[i]);
+            v0 = std::min(v0, t->vertices.data[i + 1]), v1 = std::max(v1, t->vertices.data[i + 1]);
+        }
+        EXPECT_NEAR(u0, 0.1, 1e-9);
+        EXPECT_NEAR(u1, 0.9, 1e-9);
+        EXPECT_NEAR(v0, 0.2, 1e-9);
+        EXPECT_NEAR(v1, 0.7, 1e-9);
+    }
     for (int q = 0; q + 2 < t->triangles.count; q += 3) {
         const double *a = t->vertices.data + 8 * (t->triangles.data[q] - 1) + 2;
         const double *b = t->vertices.data + 8 * (t->triangles.data[q + 1] - 1) + 2;
@@ -237,8 +249,10 @@ TEST_F(BRepOcct, AFaceOnABSplineSurfaceImportsTrimmedByItsParameterCurves) {
     }
     GProp_GProps props;
     BRepGProp::SurfaceProperties(face, props);
-    // The triangulation of the curved face is a little short of its area.
-    EXPECT_NEAR(area, props.Mass(), 1e-3 * props.Mass());
+    // The import tunes the trimmed surface's divisions to the model's chord
+    // height, so its flat triangles are within a few parts in a thousand
+    // of the curved face's area.
+    EXPECT_NEAR(area, props.Mass(), 5e-3 * props.Mass());
 }
 
 // A sphere cut aslant: the circle of the cut is neither a meridian nor a
