@@ -1072,8 +1072,8 @@ TEST_F(WorkspaceTest, ToolbarsAndPalettesCarryTheirButtons) {
     EXPECT_EQ(main->ActionOf(57601)->toolTip(), QStringLiteral("File/Open"));
     EXPECT_TRUE(main->ActionOf(57603)->isEnabled()); // Save with a model
     EXPECT_FALSE(main->ActionOf(57643)->isEnabled()); // nothing to undo yet
-    // A button of a command the program does not carry out is disabled.
-    EXPECT_FALSE(main->ActionOf(32916)->isEnabled());
+    // The projection buttons follow the menu's radio items.
+    EXPECT_TRUE(main->ActionOf(32916)->isEnabled());
 
     CVZFToolBar *create = frame->CreatePalette();
     ASSERT_NE(create, nullptr);
