@@ -83,14 +83,21 @@ public:
         v0_ = v0;
         cu_ = cu > 0 ? cu : 1.0;
         cv_ = cv > 0 ? cv : 1.0;
-        nu_ = std::clamp(int((u1 - u0) / cu_) + 1, 1, 2048);
-        nv_ = std::clamp(int((v1 - v0) / cv_) + 1, 1, 2048);
+        nu_ = index((u1 - u0) / cu_, 2047) + 1;
+        nv_ = index((v1 - v0) / cv_, 2047) + 1;
         cu_ = std::max(cu_, (u1 - u0) / nu_);
         cv_ = std::max(cv_, (v1 - v0) / nv_);
         cells_.assign(size_t(nu_) * size_t(nv_), {});
     }
-    int col(double u) const { return std::clamp(int(std::floor((u - u0_) / cu_)), 0, nu_ - 1); }
-    int row(double v) const { return std::clamp(int(std::floor((v - v0_) / cv_)), 0, nv_ - 1); }
+    int col(double u) const { return index((u - u0_) / cu_, nu_ - 1); }
+    int row(double v) const { return index((v - v0_) / cv_, nv_ - 1); }
+    // A cell index in 0..last, clamped before the conversion: positions far
+    // outside the box (or not numbers at all) must not overflow an int.
+    static int index(double x, int last) {
+        if (!(x >= 0)) return 0;
+        if (x >= last) return last;
+        return int(std::floor(x));
+    }
     void insertBox(int item, double ua, double va, double ub, double vb) {
         const int c0 = col(std::min(ua, ub)), c1 = col(std::max(ua, ub));
         const int r0 = row(std::min(va, vb)), r1 = row(std::max(va, vb));
