@@ -1,7 +1,10 @@
 // Offset surfaces: a base surface moved along its unit normals by a
 // constant distance or by the bilinear blend of four corner distances. The
-// normals come from the base's tabulated normals, interpolated bilinearly,
-// so collapsed edges and poles are handled once when that table is built.
+// normal at a point is the base's own, from its first derivatives there, so
+// that the offset lies at its distance from the base; at collapsed edges
+// and poles, where the base has none, the base's tabulated normals are
+// interpolated bilinearly (their edge rows are extrapolated from inward).
+#include <algorithm>
 #include <cmath>
 
 #include "derived/surface_derived.h"
@@ -20,6 +23,17 @@ using namespace kxi::sd;
 namespace {
 
 // The four corner offsets d1..d4 at (0,0), (1,0), (1,1), (0,1): 0 or an error.
+// Below this length of Su x Sv, relative to the square of the base's size
+// (or of its derivatives when they are larger), the base has no normal of
+// its own at the point.
+constexpr double kDegenerate = 1e-10;
+// Parameter step of the central differences of a base without an exact form.
+constexpr double kDiffStep = 1e-6;
+// Parameter step off a collapsed edge to the normal just inside it, for a
+// base with an exact form and for one differenced centrally.
+constexpr double kNudgeExact = 1e-7;
+constexpr double kNudge = 1e-5;
+
 int cornerOffsets(kx_OBJ o, double d[4]) {
     const int n = kx_NRealsAndRealSups(o);
     if (n != 1 && n != 4) return KX_ERR_OFFSETSURF_OFFSET_COUNT;
@@ -28,6 +42,81 @@ int cornerOffsets(kx_OBJ o, double d[4]) {
     if (n == 1) d[1] = d[2] = d[3] = d[0];
     return 0;
 }
+
+// The base's points and first derivatives on the grid U x V into D
+// [u][v][0..2][1..3]. A base with an exact form gives them exactly; for any
+// other the dispatcher's points are differenced centrally (its own
+// derivatives may come from tabulated or one-sided differences, too coarse
+// for a normal to 1e-9).
+bool baseDerivs(kx_OBJ base, const s_Array *U, const s_Array *V, s_Array *D) {
+    if (exactSurfaceForm(base)) return kx_Surface(base, U, V, 1, D) != 0;
+    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    const int n = uhi - ulo + 1, m = vhi - vlo + 1;
+    KArray P, U2, V2, PU, PV;
+    if (kx_Redim(&P, 3, ulo, uhi, vlo, vhi, 1, 3) != 0 || kx_Redim(&U2, 1, 0, 2 * n - 1) != 0 ||
+        kx_Redim(&V2, 1, 0, 2 * m - 1) != 0 || kx_Redim(&PU, 3, 0, 2 * n - 1, vlo, vhi, 1, 3) != 0 ||
+        kx_Redim(&PV, 3, ulo, uhi, 0, 2 * m - 1, 1, 3) != 0)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        kx::A1(&U2, 2 * i) = kx::A1(U, ulo + i) - kDiffStep;
+        kx::A1(&U2, 2 * i + 1) = kx::A1(U, ulo + i) + kDiffStep;
+    }
+    for (int j = 0; j < m; ++j) {
+        kx::A1(&V2, 2 * j) = kx::A1(V, vlo + j) - kDiffStep;
+        kx::A1(&V2, 2 * j + 1) = kx::A1(V, vlo + j) + kDiffStep;
+    }
+    if (!kx_Surface(base, U, V, 0, &P) || !kx_Surface(base, &U2, V, 0, &PU) || !kx_Surface(base, U, &V2, 0, &PV))
+        return false;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j)
+            for (int c = 1; c <= 3; ++c) {
+                kx::A4(D, ulo + i, vlo + j, 0, c) = kx::A3(&P, ulo + i, vlo + j, c);
+                kx::A4(D, ulo + i, vlo + j, 1, c) =
+                    (kx::A3(&PU, 2 * i + 1, vlo + j, c) - kx::A3(&PU, 2 * i, vlo + j, c)) / (2 * kDiffStep);
+                kx::A4(D, ulo + i, vlo + j, 2, c) =
+                    (kx::A3(&PV, ulo + i, 2 * j + 1, c) - kx::A3(&PV, ulo + i, 2 * j, c)) / (2 * kDiffStep);
+            }
+    return true;
+}
+
+// The base's point and first derivatives at one (u, v) into D[9].
+bool pointDerivs(kx_OBJ base, double u, double v, double D[9]) {
+    int32_t lo1[1] = {0}, hi1[1] = {0}, lo4[4] = {0, 0, 0, 1}, hi4[4] = {0, 0, 2, 3};
+    s_Array U{kx_ARRAY_REAL, 1, lo1, hi1, &u}, V{kx_ARRAY_REAL, 1, lo1, hi1, &v};
+    s_Array R{kx_ARRAY_REAL, 4, lo4, hi4, D};
+    return baseDerivs(base, &U, &V, &R);
+}
+
+// The unit vector along Su x Sv, or false where the base has no normal of
+// its own.
+bool unitNormal(const double Su[3], const double Sv[3], double size, double N[3]) {
+    N[0] = Su[1] * Sv[2] - Su[2] * Sv[1];
+    N[1] = Su[2] * Sv[0] - Su[0] * Sv[2];
+    N[2] = Su[0] * Sv[1] - Su[1] * Sv[0];
+    const double len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    const double scale = std::max(size * size, Su[0] * Su[0] + Su[1] * Su[1] + Su[2] * Su[2] + Sv[0] * Sv[0] +
+                                                   Sv[1] * Sv[1] + Sv[2] * Sv[2]);
+    if (!(len > kDegenerate * scale)) return false;
+    for (int c = 0; c < 3; ++c)
+        N[c] /= len;
+    return true;
+}
+
+// The base's tabulated unit normals, built the first time a point needs
+// them (a degenerate place of the base).
+struct NormalTable {
+    KArray pts, normals;
+    int nu = 0, nv = 0;
+    int state = 0; // 0 not built, 1 built, -1 failed
+    bool get(kx_OBJ base, int32_t orient) {
+        if (state == 0) state = kx_TabulateNormals(base, orient ? 1 : 0, &nu, &nv, &pts, &normals) ? 1 : -1;
+        return state > 0;
+    }
+};
+
+// Stack room for the derivative grid of a few points; larger grids take a
+// kernel array.
+constexpr int kStackNodes = 16;
 
 int offsetBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     kx_OBJ base = sup(o, 0);
@@ -39,23 +128,61 @@ int offsetBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     if (int rc = cornerOffsets(o, d)) return rc;
     int32_t orient = 0;
     kx_GetObjectOrient(base, &orient);
-    KArray pts, normals;
-    int nu = 0, nv = 0;
-    if (!kx_TabulateNormals(base, orient ? 1 : 0, &nu, &nv, &pts, &normals)) return supportFailure(o, base);
-    if (!kx_Surface(base, U, V, 0, out)) return supportFailure(o, base);
-    for (int i = U->lower[0]; i <= U->upper[0]; ++i) {
+    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    if (out->nDim == 0 && kx_Redim(out, 3, ulo, uhi, vlo, vhi, 1, 3) != 0) return supportFailure(o, base);
+    // The base's points and first derivatives on the requested grid.
+    const long nodes = long(uhi - ulo + 1) * long(vhi - vlo + 1);
+    double stackNodes[kStackNodes * 9];
+    int32_t lo[4] = {ulo, vlo, 0, 1}, hi[4] = {uhi, vhi, 2, 3};
+    s_Array stackGrid{kx_ARRAY_REAL, 4, lo, hi, stackNodes};
+    KArray heapGrid;
+    s_Array *D = &stackGrid;
+    if (nodes > kStackNodes) {
+        if (kx_Redim(&heapGrid, 4, ulo, uhi, vlo, vhi, 0, 2, 1, 3) != 0) return supportFailure(o, base);
+        D = &heapGrid;
+    }
+    if (!baseDerivs(base, U, V, D)) return supportFailure(o, base);
+    const double size = kx_GetObjectSize(base);
+    const bool exact = exactSurfaceForm(base) != nullptr;
+    NormalTable table;
+    const double *g = static_cast<const double *>(D->data);
+    for (int i = ulo; i <= uhi; ++i) {
         const double u = kx::A1(U, i);
-        for (int j = V->lower[0]; j <= V->upper[0]; ++j) {
-            const double v = kx::A1(V, j), uv[2] = {u, v};
-            double N[3] = {0, 0, 0};
-            const int none = kx_InterpNormalTable(nu, nv, &normals, uv, N);
+        for (int j = vlo; j <= vhi; ++j) {
+            const double v = kx::A1(V, j);
+            const double *S = g + (long(i - ulo) * (vhi - vlo + 1) + (j - vlo)) * 9, *Su = S + 3, *Sv = S + 6;
             const double dist = (1 - v) * ((1 - u) * d[0] + u * d[1]) + v * ((1 - u) * d[3] + u * d[2]);
-            // Where no neighbouring node has a normal the point cannot be
-            // moved: a non-zero offset there is refused rather than
-            // silently left on the base.
-            if (none && dist != 0.0) return KX_ERR_OFFSETSURF_SINGULAR_NORMAL;
+            double N[3];
+            bool have = unitNormal(Su, Sv, size, N);
+            if (!have) {
+                // A collapsed edge or pole: the normal just inside, a step
+                // off the edge across the direction that collapsed.
+                const bool shortU = Su[0] * Su[0] + Su[1] * Su[1] + Su[2] * Su[2] <=
+                                    Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2];
+                const double step = exact ? kNudgeExact : kNudge;
+                const double nu = shortU ? u : u + (u < 0.5 ? step : -step);
+                const double nv = shortU ? v + (v < 0.5 ? step : -step) : v;
+                double E[9];
+                have = pointDerivs(base, nu, nv, E) && unitNormal(E + 3, E + 6, size, N);
+            }
+            if (have) {
+                if (orient)
+                    for (double &x : N)
+                        x = -x;
+            } else {
+                // No normal near the point either: the tabulated normals,
+                // whose edge rows are extrapolated from the rows inward.
+                if (!table.get(base, orient)) return supportFailure(o, base);
+                const double uv[2] = {u, v};
+                const int none = kx_InterpNormalTable(table.nu, table.nv, &table.normals, uv, N);
+                // Where no neighbouring node has a normal the point cannot
+                // be moved: a non-zero offset there is refused rather than
+                // silently left on the base.
+                if (none && dist != 0.0) return KX_ERR_OFFSETSURF_SINGULAR_NORMAL;
+                if (none) N[0] = N[1] = N[2] = 0.0;
+            }
             for (int c = 1; c <= 3; ++c)
-                kx::A3(out, i, j, c) += dist * N[c - 1];
+                kx::A3(out, i, j, c) = S[c - 1] + dist * N[c - 1];
         }
     }
     return 0;

@@ -1,13 +1,16 @@
 // Projection of points onto surfaces: the start search over the point
 // table, the damped Newton step, the two-pass driver and the detectors of
 // periodic oscillation in an iteration history.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "eval/eval_toolkit.h"
+#include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/surfaces.h"
@@ -19,8 +22,134 @@ using namespace kxi;
 namespace {
 
 constexpr int kSteps = 40;
+// A step below kNear means the iterate lies in the basin where the Newton
+// step converges; the iteration goes on until the step falls below
+// kConverged or stops shrinking (the rounding floor), at most kPolish more
+// steps.
+constexpr double kNear = 1e-6;
+constexpr double kConverged = 1e-13;
+constexpr int kPolish = 8;
 
 double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Point and partial derivatives to second order at one (u, v).
+struct Derivs {
+    double S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+};
+
+// The surface as the step reads it: its exact form where it has one (the
+// same form the surface dispatcher evaluates), else its point table for the
+// second derivatives and the dispatcher for the point and first derivatives.
+struct StepSurface {
+    kx_OBJ s = nullptr;
+    const s_Array *grid = nullptr;
+    const NURBSurface *form = nullptr;
+    bool flip = false;
+};
+
+StepSurface stepSurface(kx_OBJ s, const s_Array *grid) {
+    StepSurface t;
+    t.s = s;
+    t.grid = grid;
+    t.form = exactSurfaceForm(s);
+    int32_t orient = 0;
+    kx_GetObjectOrient(s, &orient);
+    t.flip = orient != 0;
+    return t;
+}
+
+bool formDerivs(const NURBSurface *form, const double uv[2], Derivs &D) {
+    // One-pair views over stack memory: no allocation on this path.
+    int32_t lo1[1] = {0}, hi1[1] = {0}, lo3[3] = {0, 0, 1}, hi3[3] = {0, 5, 3};
+    double u = uv[0], v = uv[1], r[18];
+    s_Array U{kx_ARRAY_REAL, 1, lo1, hi1, &u}, V{kx_ARRAY_REAL, 1, lo1, hi1, &v};
+    s_Array R{kx_ARRAY_REAL, 3, lo3, hi3, r};
+    if (kx_NURBSurfEvalPoints(form, &U, &V, 2, &R, nullptr, nullptr) != 0) return false;
+    double *dst[6] = {D.S, D.Su, D.Sv, D.Suu, D.Suv, D.Svv};
+    for (int k = 0; k < 6; ++k)
+        for (int c = 0; c < 3; ++c)
+            dst[k][c] = r[3 * k + c];
+    return true;
+}
+
+bool derivs(const StepSurface &t, const double uv[2], Derivs &D) {
+    if (t.form) return formDerivs(t.form, uv, D);
+    const double q[3] = {0, uv[0], uv[1]};
+    double p4[4], ru4[4], rv4[4], ruu[4], ruv[4], rvv[4];
+    if (!surfacePtLevel2FromTable(t.s, t.grid, q, p4, ru4, rv4, ruu, ruv, rvv)) return false;
+    if (!kx_SurfacePtLevel1(t.s, uv, D.S, D.Su, D.Sv)) return false;
+    for (int c = 0; c < 3; ++c) {
+        D.Suu[c] = ruu[c + 1];
+        D.Suv[c] = ruv[c + 1];
+        D.Svv[c] = rvv[c + 1];
+    }
+    return true;
+}
+
+// Least-squares solution of the symmetric system [[a, b], [b, c]] x = r:
+// eigenvalues below 1e-12 times the largest are dropped, as a singular
+// value decomposition with that threshold drops them.
+void solveSymmetric2(double a, double b, double c, const double r[2], double x[2]) {
+    const double det = a * c - b * b;
+    if (std::fabs(det) > 1e-6 * (a * a + 2 * b * b + c * c)) {
+        x[0] = (c * r[0] - b * r[1]) / det;
+        x[1] = (a * r[1] - b * r[0]) / det;
+        return;
+    }
+    const double th = 0.5 * std::atan2(2 * b, a - c), cs = std::cos(th), sn = std::sin(th);
+    const double l1 = a * cs * cs + 2 * b * cs * sn + c * sn * sn, l2 = a * sn * sn - 2 * b * cs * sn + c * cs * cs;
+    const double big = std::max(std::fabs(l1), std::fabs(l2));
+    x[0] = x[1] = 0.0;
+    if (big == 0.0) return;
+    if (std::fabs(l1) > 1e-12 * big) {
+        const double f = (cs * r[0] + sn * r[1]) / l1;
+        x[0] += f * cs;
+        x[1] += f * sn;
+    }
+    if (std::fabs(l2) > 1e-12 * big) {
+        const double f = (-sn * r[0] + cs * r[1]) / l2;
+        x[0] -= f * sn;
+        x[1] += f * cs;
+    }
+}
+
+int projectStep(const StepSurface &t, const double P[3], double tol, double uv[2], double S[3], double *dn,
+                double *rt, double *step) {
+    Derivs D;
+    if (!derivs(t, uv, D)) return 1;
+    for (int c = 0; c < 3; ++c)
+        S[c] = D.S[c];
+    const double *Su = D.Su, *Sv = D.Sv;
+    double N[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2], Su[0] * Sv[1] - Su[1] * Sv[0]};
+    double len = 0;
+    kx_Normalize3(N, &len);
+    if (t.flip)
+        for (double &x : N)
+            x = -x;
+    const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
+    *dn = dot3(d, N);
+    double R[3];
+    for (int k = 0; k < 3; ++k)
+        R[k] = d[k] - *dn * N[k];
+    *rt = std::sqrt(dot3(R, R));
+    if (*rt <= tol) {
+        *step = 0.0;
+        return -1;
+    }
+    const double r[2] = {-dot3(d, Su), -dot3(d, Sv)};
+    double x[2];
+    solveSymmetric2(dot3(d, D.Suu) - dot3(Su, Su), dot3(d, D.Suv) - dot3(Su, Sv), dot3(d, D.Svv) - dot3(Sv, Sv), r,
+                    x);
+    const double du = x[0], dv = x[1];
+    if (!std::isfinite(du) || !std::isfinite(dv)) return 1;
+    const double L = std::sqrt(du * du + dv * dv), f = 1.0 / std::sqrt(1.0 + 16.0 * L * L);
+    uv[0] += f * du;
+    uv[1] += f * dv;
+    *step = f * L;
+    for (int k = 0; k < 3; ++k)
+        S[k] += f * du * Su[k] + f * dv * Sv[k];
+    return 0;
+}
 
 } // namespace
 
@@ -56,47 +185,7 @@ int kx_ProjectPtOnSurfStep(kx_OBJ surface, const s_Array *grid, const double P[3
                            double S[3], double *dn, double *rt, double *step) {
     kx_OBJ s = surface;
     if (!surface || resolveSelection(surface, 's', Report::Silent, &s)) return 1;
-    const double q[3] = {0, uv[0], uv[1]};
-    double p4[4], ru4[4], rv4[4], ruu[4], ruv[4], rvv[4];
-    if (!surfacePtLevel2FromTable(s, grid, q, p4, ru4, rv4, ruu, ruv, rvv)) return 1;
-    double Su[3], Sv[3];
-    if (!kx_SurfacePtLevel1(s, uv, S, Su, Sv)) return 1;
-    double N[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2],
-                   Su[0] * Sv[1] - Su[1] * Sv[0]};
-    double len = 0;
-    kx_Normalize3(N, &len);
-    int32_t orient = 0;
-    kx_GetObjectOrient(s, &orient);
-    if (orient)
-        for (double &x : N)
-            x = -x;
-    const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
-    *dn = dot3(d, N);
-    double R[3];
-    for (int k = 0; k < 3; ++k)
-        R[k] = d[k] - *dn * N[k];
-    *rt = std::sqrt(dot3(R, R));
-    if (*rt <= tol) {
-        *step = 0.0;
-        return -1;
-    }
-    KArray A;
-    kx_Redim(&A, 2, 1, 2, 1, 3);
-    kx::A2(&A, 1, 1) = dot3(d, ruu + 1) - dot3(Su, Su);
-    kx::A2(&A, 1, 2) = dot3(d, ruv + 1) - dot3(Su, Sv);
-    kx::A2(&A, 2, 1) = kx::A2(&A, 1, 2);
-    kx::A2(&A, 2, 2) = dot3(d, rvv + 1) - dot3(Sv, Sv);
-    kx::A2(&A, 1, 3) = -dot3(d, Su);
-    kx::A2(&A, 2, 3) = -dot3(d, Sv);
-    if (kx_SVDSolveSquare(2, 1, 1e-12, &A) != 0) return 1;
-    const double du = kx::A2(&A, 1, 3), dv = kx::A2(&A, 2, 3);
-    const double L = std::sqrt(du * du + dv * dv), f = 1.0 / std::sqrt(1.0 + 16.0 * L * L);
-    uv[0] += f * du;
-    uv[1] += f * dv;
-    *step = f * L;
-    for (int k = 0; k < 3; ++k)
-        S[k] += f * du * Su[k] + f * dv * Sv[k];
-    return 0;
+    return projectStep(stepSurface(s, grid), P, tol, uv, S, dn, rt, step);
 }
 
 int kx_DetectUVCycle(int k, const double (*h)[2], double tol, double uv[2]) {
@@ -141,6 +230,7 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
     int nu = 0, nv = 0;
     const s_Array *grid = kx_GetSurfaceTable(s, &nu, &nv);
     if (!grid) return KX_ERR_SUPPORT_IN_ERROR;
+    const StepSurface t = stepSurface(s, grid);
     double history[kSteps + 1][2];
     history[0][0] = uv[0];
     history[0][1] = uv[1];
@@ -148,16 +238,29 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
     for (int pass = 1; pass <= 2; ++pass) {
         if (pass == 2 && !kx_SurfClearStart(s, P, uv)) return KX_ERR_SUPPORT_IN_ERROR;
         pending = 0;
+        int polish = 0; // steps taken since the step fell below kNear
+        double last = 0;
         for (int k = 1; k <= kSteps; ++k) {
             double S[3], dn = 0, rt = 0, step = 0;
-            const int r = kx_ProjectPtOnSurfStep(s, grid, P, tol, uv, S, &dn, &rt, &step);
+            const int r = projectStep(t, P, tol, uv, S, &dn, &rt, &step);
             if (r == -1) return 0;
             if (r == 1) {
+                // Once at the foot to within kNear, a failure of a
+                // polishing step leaves the foot found before it.
+                if (polish) return 0;
                 pending = KX_ERR_SUPPORT_IN_ERROR;
                 break;
             }
+            if (polish || step < kNear) {
+                // Converged: the step is at the rounding floor, has stopped
+                // shrinking, or the polishing steps are spent.
+                if (step < kConverged || (polish && step > 0.5 * last) || polish == kPolish || k == kSteps)
+                    return 0;
+                ++polish;
+                last = step;
+                continue;
+            }
             if (pass == 2 && k == kSteps) return KX_ERR_PROJECTION_NO_CONVERGENCE;
-            if (step < 1e-6) return 0;
             history[k][0] = uv[0];
             history[k][1] = uv[1];
             if (k > 10 && kx_DetectUVCycle(k, history, 1e-6, uv)) {

@@ -1,6 +1,9 @@
-// Offset surfaces: a sphere offset is the sphere of radius R + d, a plane
-// moves parallel to itself, corner offsets blend bilinearly, the
-// orientation picks the side, a collapsed edge offsets cleanly; errors.
+// Offset surfaces: a sphere offset is the sphere of radius R + d and a
+// cylinder's the cylinder of radius r + d (to rounding, with blended corner
+// offsets too), a plane moves parallel to itself, corner offsets blend
+// bilinearly, the orientation picks the side, a collapsed edge offsets
+// cleanly and a base without an exact form is left at the offset distance;
+// errors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,13 +45,34 @@ TEST_F(OffsetSurfTest, SphereOffsetIsTheSphereOfRadiusRPlusD) {
     const Grid g = gridWith(kx_EvalOffsetSurf, o, us, vs);
     ASSERT_TRUE(g.ok) << kx_GetObjectError(o);
     for (const V3 &p : g.p)
-        EXPECT_NEAR(dtest::norm(p), R + sgn * d, 2e-4);
+        EXPECT_NEAR(dtest::norm(p), R + sgn * d, 1e-12);
     // Reversing the orientation takes the other side.
     kx_SetObjectOrient(base, 1);
     const Grid h = gridWith(kx_EvalOffsetSurf, o, us, vs);
     ASSERT_TRUE(h.ok);
     for (const V3 &p : h.p)
-        EXPECT_NEAR(dtest::norm(p), R - sgn * d, 2e-4);
+        EXPECT_NEAR(dtest::norm(p), R - sgn * d, 1e-12);
+}
+
+TEST_F(OffsetSurfTest, CylinderOffsetByBlendedCornersStaysOnItsRadius) {
+    // The quarter cylinder of radius r: u runs round the arc, v up the
+    // axis (z = h v). Every point moves radially by its blended offset, also
+    // a little beyond the parameter square.
+    const double r = 1.5, h = 2.0, d[4] = {0.1, 0.3, 0.5, 0.2};
+    kx_OBJ base = sb->cylinderQuarter(r, h, 8);
+    kx_OBJ o = offset(base, {d[0], d[1], d[2], d[3]});
+    const double sgn = side(base, {1, 1, 0});
+    const auto us = dtest::uniform(12, -0.05, 1.05), vs = dtest::uniform(9, -0.1, 1.1);
+    const Grid g = gridWith(kx_EvalOffsetSurf, o, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(o);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const double u = us[i], v = vs[j];
+            const double dist = (1 - v) * ((1 - u) * d[0] + u * d[1]) + v * ((1 - u) * d[3] + u * d[2]);
+            const V3 p = g.at(i, j);
+            EXPECT_NEAR(std::hypot(p.x, p.y), r + sgn * dist, 1e-12) << u << " " << v;
+            EXPECT_NEAR(p.z, h * v, 1e-12) << u << " " << v;
+        }
 }
 
 TEST_F(OffsetSurfTest, PlaneMovesParallelAndCornerOffsetsBlend) {
@@ -88,8 +112,22 @@ TEST_F(OffsetSurfTest, ConeApexOffsetsCleanly) {
             // may cross the axis near the apex) the distance from the cone
             // r = z is |r - z| / sqrt(2).
             const double a = 0.5 * M_PI * vs[j], r = p.x * std::cos(a) + p.y * std::sin(a);
-            EXPECT_NEAR(-p.x * std::sin(a) + p.y * std::cos(a), 0, 1e-9);
+            // The normal is the one of the base as the dispatcher gives
+            // it, whose tangents round the axis are tabulated to about 1e-5.
+            EXPECT_NEAR(-p.x * std::sin(a) + p.y * std::cos(a), 0, 2e-6);
             EXPECT_NEAR(std::fabs(r - p.z) / std::sqrt(2.0), d, 2e-3) << us[i] << " " << vs[j];
+            // Away from the apex the point lies at the offset distance from
+            // the base (which has no exact form): its foot on the base is
+            // where the normal leaves it.
+            if (us[i] < 0.3) continue;
+            const double P[3] = {p.x, p.y, p.z};
+            double uv[2] = {us[i], vs[j]}, S[3];
+            ASSERT_EQ(kx_PrjPtOnSf(cone, P, 1e-13, uv), 0);
+            ASSERT_EQ(kx_SurfacePt(cone, uv, S), 1);
+            EXPECT_NEAR(std::sqrt((P[0] - S[0]) * (P[0] - S[0]) + (P[1] - S[1]) * (P[1] - S[1]) +
+                                  (P[2] - S[2]) * (P[2] - S[2])),
+                        d, 1e-9)
+                << us[i] << " " << vs[j];
         }
 }
 
