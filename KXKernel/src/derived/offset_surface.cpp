@@ -22,7 +22,6 @@ using namespace kxi::sd;
 
 namespace {
 
-// The four corner offsets d1..d4 at (0,0), (1,0), (1,1), (0,1): 0 or an error.
 // Below this length of Su x Sv, relative to the square of the base's size
 // (or of its derivatives when they are larger), the base has no normal of
 // its own at the point.
@@ -34,11 +33,27 @@ constexpr double kDiffStep = 1e-6;
 constexpr double kNudgeExact = 1e-7;
 constexpr double kNudge = 1e-5;
 
-int cornerOffsets(kx_OBJ o, double d[4]) {
+// Whether the object's supports-and-reals are laid out as its type's
+// pattern lays them out: the base surface first, then only the offsets.
+// They are then read off the list by position, since mapping each through
+// the pattern costs more than the point itself.
+bool plainLayout(kx_OBJ o) {
+    const SDARS &l = o->sups;
+    const int n = l.reals + l.supports;
+    if (n < 1 || l.items[0].kind != KXRS_SUPPORT) return false;
+    for (int k = 1; k < n; ++k)
+        if (l.items[k].kind != KXRS_LITERAL && l.items[k].kind != KXRS_REAL_SUPPORT) return false;
+    return true;
+}
+
+kx_OBJ baseOf(kx_OBJ o, bool plain) { return plain ? o->sups.items[0].value.obj : sup(o, 0); }
+
+// The four corner offsets d1..d4 at (0,0), (1,0), (1,1), (0,1): 0 or an error.
+int cornerOffsets(kx_OBJ o, bool plain, double d[4]) {
     const int n = kx_NRealsAndRealSups(o);
     if (n != 1 && n != 4) return KX_ERR_OFFSETSURF_OFFSET_COUNT;
     for (int k = 0; k < n; ++k)
-        if (int rc = readLengthReal(o, k, &d[k])) return rc;
+        if (int rc = plain ? readRealItem(o, 1 + k, Unit::Length, &d[k]) : readLengthReal(o, k, &d[k])) return rc;
     if (n == 1) d[1] = d[2] = d[3] = d[0];
     return 0;
 }
@@ -119,13 +134,14 @@ struct NormalTable {
 constexpr int kStackNodes = 16;
 
 int offsetBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
-    kx_OBJ base = sup(o, 0);
+    const bool plain = plainLayout(o);
+    kx_OBJ base = baseOf(o, plain);
     if (base && base != kx_DEFAULTOBJECT && !kx_IsSystemObject(base) &&
         kx_GetObjectType(base) == KX_TYPE_TRIMSURF)
         return KX_ERR_TRIMSURF_AS_SUPPORT;
     if (!base || !kx_ForceValidTable(base)) return supportFailure(o, base);
     double d[4];
-    if (int rc = cornerOffsets(o, d)) return rc;
+    if (int rc = cornerOffsets(o, plain, d)) return rc;
     int32_t orient = 0;
     kx_GetObjectOrient(base, &orient);
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
