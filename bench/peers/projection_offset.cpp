@@ -103,8 +103,8 @@ Scene &scene() {
         s.surface = nullptr;
         return s;
     }
-    s.offset = benchobj::make(s.model, "Shell", "OffsetSurf", {benchobj::obj(s.surface), benchobj::num(kOffset)},
-                              {32, 1, 32, 1, 0}, {1});
+    s.offset = benchobj::make(s.model, "Shell", "OffsetSurf",
+                              {benchobj::obj(s.surface), benchobj::num(kOffset)}, {32, 1, 32, 1, 0}, {1});
     if (!s.offset || !kx_ForceValidTable(s.offset)) s.offset = nullptr;
     TColgp_Array2OfPnt P(1, form.nvu, 1, form.nvv);
     for (int i = 1; i <= form.nvu; ++i)

@@ -53,7 +53,8 @@ int cornerOffsets(kx_OBJ o, bool plain, double d[4]) {
     const int n = kx_NRealsAndRealSups(o);
     if (n != 1 && n != 4) return KX_ERR_OFFSETSURF_OFFSET_COUNT;
     for (int k = 0; k < n; ++k)
-        if (int rc = plain ? readRealItem(o, 1 + k, Unit::Length, &d[k]) : readLengthReal(o, k, &d[k])) return rc;
+        if (int rc = plain ? readRealItem(o, 1 + k, Unit::Length, &d[k]) : readLengthReal(o, k, &d[k]))
+            return rc;
     if (n == 1) d[1] = d[2] = d[3] = d[0];
     return 0;
 }
@@ -80,7 +81,8 @@ bool baseDerivs(kx_OBJ base, const s_Array *U, const s_Array *V, s_Array *D) {
         kx::A1(&V2, 2 * j) = kx::A1(V, vlo + j) - kDiffStep;
         kx::A1(&V2, 2 * j + 1) = kx::A1(V, vlo + j) + kDiffStep;
     }
-    if (!kx_Surface(base, U, V, 0, &P) || !kx_Surface(base, &U2, V, 0, &PU) || !kx_Surface(base, U, &V2, 0, &PV))
+    if (!kx_Surface(base, U, V, 0, &P) || !kx_Surface(base, &U2, V, 0, &PU) ||
+        !kx_Surface(base, U, &V2, 0, &PV))
         return false;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < m; ++j)

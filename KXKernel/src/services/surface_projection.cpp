@@ -97,7 +97,8 @@ void solveSymmetric2(double a, double b, double c, const double r[2], double x[2
         return;
     }
     const double th = 0.5 * std::atan2(2 * b, a - c), cs = std::cos(th), sn = std::sin(th);
-    const double l1 = a * cs * cs + 2 * b * cs * sn + c * sn * sn, l2 = a * sn * sn - 2 * b * cs * sn + c * cs * cs;
+    const double l1 = a * cs * cs + 2 * b * cs * sn + c * sn * sn,
+                 l2 = a * sn * sn - 2 * b * cs * sn + c * cs * cs;
     const double big = std::max(std::fabs(l1), std::fabs(l2));
     x[0] = x[1] = 0.0;
     if (big == 0.0) return;
@@ -120,7 +121,8 @@ int projectStep(const StepSurface &t, const double P[3], double tol, double uv[2
     for (int c = 0; c < 3; ++c)
         S[c] = D.S[c];
     const double *Su = D.Su, *Sv = D.Sv;
-    double N[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2], Su[0] * Sv[1] - Su[1] * Sv[0]};
+    double N[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2],
+                   Su[0] * Sv[1] - Su[1] * Sv[0]};
     double len = 0;
     kx_Normalize3(N, &len);
     if (t.flip)
@@ -138,8 +140,8 @@ int projectStep(const StepSurface &t, const double P[3], double tol, double uv[2
     }
     const double r[2] = {-dot3(d, Su), -dot3(d, Sv)};
     double x[2];
-    solveSymmetric2(dot3(d, D.Suu) - dot3(Su, Su), dot3(d, D.Suv) - dot3(Su, Sv), dot3(d, D.Svv) - dot3(Sv, Sv), r,
-                    x);
+    solveSymmetric2(dot3(d, D.Suu) - dot3(Su, Su), dot3(d, D.Suv) - dot3(Su, Sv),
+                    dot3(d, D.Svv) - dot3(Sv, Sv), r, x);
     const double du = x[0], dv = x[1];
     if (!std::isfinite(du) || !std::isfinite(dv)) return 1;
     const double L = std::sqrt(du * du + dv * dv), f = 1.0 / std::sqrt(1.0 + 16.0 * L * L);

@@ -1,9 +1,12 @@
 // Differential geometry and projection on exact surfaces: sphere normals
 // are radial, K = 1/R^2 and |H| = 1/R, a plane has no curvature, points
-// project onto the sphere's radius, lines pierce it where they should, and
-// the small helpers keep their stated rules.
+// project onto the sphere's radius and onto a sphere, a cylinder and a
+// plane to their closed-form feet to rounding (also on a surface without an
+// exact form), lines pierce it where they should, and the small helpers
+// keep their stated rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -139,6 +142,92 @@ TEST_F(SurfaceGeometry, ProjectionLandsOnTheRadius) {
     EXPECT_EQ(uv[1], 0.4);
 }
 
+// Feet of points on surfaces with exact forms, from starts near and far,
+// against the closed-form foot: the Newton step is taken to the rounding
+// floor, not stopped once its steps are small; a tolerance of 0 ends there
+// too and is not a failure.
+TEST_F(SurfaceGeometry, ProjectionFeetReachTheRoundingFloor) {
+    using Foot = std::array<double, 3> (*)(const double *);
+    kx_OBJ cylinder = sb->cylinderQuarter(1.5, 2.0, 8);
+    // A parallelogram in the plane through the origin with normal (-3, -1, 6).
+    kx_OBJ tilted = sb->bsurf({{0, 0, 0}, {2, 0, 1}, {0, 3, 0.5}, {2, 3, 1.5}}, 2, 1, 1, 8);
+    const Foot onSphere = [](const double *P) {
+        const double r = std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
+        return std::array<double, 3>{2.0 * P[0] / r, 2.0 * P[1] / r, 2.0 * P[2] / r};
+    };
+    const Foot onCylinder = [](const double *P) {
+        const double r = std::hypot(P[0], P[1]);
+        return std::array<double, 3>{1.5 * P[0] / r, 1.5 * P[1] / r, P[2]};
+    };
+    const Foot onPlane = [](const double *P) {
+        const double n[3] = {-3, -1, 6}, t = (P[0] * n[0] + P[1] * n[1] + P[2] * n[2]) / 46.0;
+        return std::array<double, 3>{P[0] - t * n[0], P[1] - t * n[1], P[2] - t * n[2]};
+    };
+    struct Case {
+        const char *what;
+        kx_OBJ s;
+        double P[3], start[2], tol;
+        Foot foot;
+    } cases[] = {
+        {"sphere, outside", sphere, {0.9, 1.6, 1.7}, {0.5, 0.5}, 1e-13, onSphere},
+        {"sphere, inside", sphere, {1.2, 0.35, 0.4}, {0.1, 0.9}, 1e-13, onSphere},
+        {"sphere, near its start", sphere, {1.0, 1.0, 1.2}, {0.52, 0.48}, 0.0, onSphere},
+        {"cylinder, outside", cylinder, {1.6, 1.2, 0.7}, {0.5, 0.5}, 1e-13, onCylinder},
+        {"cylinder, inside", cylinder, {0.3, 1.0, 1.9}, {0.9, 0.1}, 0.0, onCylinder},
+        {"tilted plane, above", tilted, {0.7, 1.1, 2.0}, {0.9, 0.9}, 1e-13, onPlane},
+        {"tilted plane, below", tilted, {1.5, 0.4, -1.0}, {0.1, 0.2}, 0.0, onPlane},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double uv[2] = {c.start[0], c.start[1]}, S[3];
+        ASSERT_EQ(kx_PrjPtOnSf(c.s, c.P, c.tol, uv), 0);
+        ASSERT_EQ(kx_SurfacePt(c.s, uv, S), 1);
+        const std::array<double, 3> F = c.foot(c.P);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(S[k], F[size_t(k)], 1e-12);
+    }
+}
+
+// A surface without an exact form (a surface of revolution, evaluated
+// through its tables): the foot is where P - S is perpendicular to both
+// derivatives the step uses, to rounding.
+TEST_F(SurfaceGeometry, ProjectionWithoutAnExactFormIsPerpendicular) {
+    auto pt = [&](double x, double y, double z) {
+        return kxtest::point(model, sb->name("Q").c_str(), x, y, z);
+    };
+    auto line = [&](kx_OBJ a, kx_OBJ b) {
+        return kxtest::build(model, sb->name("L").c_str(), "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    };
+    kx_OBJ rev = kxtest::build(
+        model, "Rev", "RevSurf",
+        {kx_DEFAULTOBJECT, line(pt(1, 0, 0), pt(1, 0, 2)), line(pt(0, 0, 0), pt(0, 0, 1)), 0.0, 90.0},
+        {8, 1, 8, 1, 0});
+    ASSERT_NE(rev, nullptr);
+    NURBSurface form;
+    kx_InitializeNURBSurface(&form);
+    ASSERT_EQ(kx_IsSurfNURBExact(rev, -1.0, &form), 0);
+    kx_DeallocateNURBSurface(&form);
+    const double pts[][3] = {{1.3, 0.8, 0.6}, {0.5, 0.6, 1.5}, {0.2, 1.4, 0.1}};
+    for (const auto &P : pts) {
+        double uv[2] = {0.5, 0.5}, S[3], Su[3], Sv[3];
+        ASSERT_EQ(kx_PrjPtOnSf(rev, P, 1e-14, uv), 0);
+        ASSERT_EQ(kx_SurfacePtLevel1(rev, uv, S, Su, Sv), 1);
+        const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
+        auto along = [&](const double *t) {
+            return (d[0] * t[0] + d[1] * t[1] + d[2] * t[2]) /
+                   std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        };
+        EXPECT_LT(std::fabs(along(Su)), 1e-12);
+        EXPECT_LT(std::fabs(along(Sv)), 1e-12);
+        // And near the true cylinder's foot, within its tabulation (8 cells
+        // round the quarter).
+        const double r = std::hypot(P[0], P[1]);
+        EXPECT_NEAR(S[0], P[0] / r, 1e-4);
+        EXPECT_NEAR(S[1], P[1] / r, 1e-4);
+        EXPECT_NEAR(S[2], P[2], 1e-4);
+    }
+}
+
 TEST_F(SurfaceGeometry, StartSearchAndCycles) {
     int nu = 0, nv = 0;
     ASSERT_NE(kx_GetSurfaceTable(plane, &nu, &nv), nullptr);
@@ -267,8 +356,8 @@ TEST_F(SurfaceGeometry, PointGridHelpers) {
     struct Nudge {
         double ru[3], rv[3], uv[2], want[2];
     } cases[] = {
-        {{0, 0, 0}, {1, 0, 0}, {0, 0.5}, {0.001, 0.5}},  {{1, 0, 0}, {0, 0, 1e-9}, {0.3, 1}, {0.3, 0.999}},
-        {{1, 0, 0}, {2, 0, 0}, {1, 0}, {0.999, 0.001}},  {{0, 0, 0}, {0, 0, 0}, {0.5, 0}, {0.5, 0.001}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0.5}, {0.001, 0.5}},    {{1, 0, 0}, {0, 0, 1e-9}, {0.3, 1}, {0.3, 0.999}},
+        {{1, 0, 0}, {2, 0, 0}, {1, 0}, {0.999, 0.001}},    {{0, 0, 0}, {0, 0, 0}, {0.5, 0}, {0.5, 0.001}},
         {{1, 0, 0}, {1e-9, 0, 0}, {0.4, 0.6}, {0.4, 0.6}},
     };
     for (Nudge &c : cases) {
