@@ -26,10 +26,8 @@ namespace {
 // (or of its derivatives when they are larger), the base has no normal of
 // its own at the point.
 constexpr double kDegenerate = 1e-10;
-// Parameter step of the central differences of a base without an exact form.
-constexpr double kDiffStep = 1e-6;
 // Parameter step off a collapsed edge to the normal just inside it, for a
-// base with an exact form and for one differenced centrally.
+// base with an exact form and for one whose derivatives are differenced.
 constexpr double kNudgeExact = 1e-7;
 constexpr double kNudge = 1e-5;
 
@@ -60,40 +58,11 @@ int cornerOffsets(kx_OBJ o, bool plain, double d[4]) {
 }
 
 // The base's points and first derivatives on the grid U x V into D
-// [u][v][0..2][1..3]. A base with an exact form gives them exactly; for any
-// other the dispatcher's points are differenced centrally (its own
-// derivatives may come from tabulated or one-sided differences, too coarse
-// for a normal to 1e-9).
+// [u][v][0..2][1..3], as the dispatcher gives them: from the exact form
+// where the base has one, else from its Hermite table (the derivatives of
+// the very points it returns) or, outside the table, from its evaluator.
 bool baseDerivs(kx_OBJ base, const s_Array *U, const s_Array *V, s_Array *D) {
-    if (exactSurfaceForm(base)) return kx_Surface(base, U, V, 1, D) != 0;
-    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
-    const int n = uhi - ulo + 1, m = vhi - vlo + 1;
-    KArray P, U2, V2, PU, PV;
-    if (kx_Redim(&P, 3, ulo, uhi, vlo, vhi, 1, 3) != 0 || kx_Redim(&U2, 1, 0, 2 * n - 1) != 0 ||
-        kx_Redim(&V2, 1, 0, 2 * m - 1) != 0 || kx_Redim(&PU, 3, 0, 2 * n - 1, vlo, vhi, 1, 3) != 0 ||
-        kx_Redim(&PV, 3, ulo, uhi, 0, 2 * m - 1, 1, 3) != 0)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        kx::A1(&U2, 2 * i) = kx::A1(U, ulo + i) - kDiffStep;
-        kx::A1(&U2, 2 * i + 1) = kx::A1(U, ulo + i) + kDiffStep;
-    }
-    for (int j = 0; j < m; ++j) {
-        kx::A1(&V2, 2 * j) = kx::A1(V, vlo + j) - kDiffStep;
-        kx::A1(&V2, 2 * j + 1) = kx::A1(V, vlo + j) + kDiffStep;
-    }
-    if (!kx_Surface(base, U, V, 0, &P) || !kx_Surface(base, &U2, V, 0, &PU) ||
-        !kx_Surface(base, U, &V2, 0, &PV))
-        return false;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < m; ++j)
-            for (int c = 1; c <= 3; ++c) {
-                kx::A4(D, ulo + i, vlo + j, 0, c) = kx::A3(&P, ulo + i, vlo + j, c);
-                kx::A4(D, ulo + i, vlo + j, 1, c) =
-                    (kx::A3(&PU, 2 * i + 1, vlo + j, c) - kx::A3(&PU, 2 * i, vlo + j, c)) / (2 * kDiffStep);
-                kx::A4(D, ulo + i, vlo + j, 2, c) =
-                    (kx::A3(&PV, ulo + i, 2 * j + 1, c) - kx::A3(&PV, ulo + i, 2 * j, c)) / (2 * kDiffStep);
-            }
-    return true;
+    return kx_Surface(base, U, V, 1, D) != 0;
 }
 
 // The base's point and first derivatives at one (u, v) into D[9].
