@@ -2,7 +2,8 @@
 // constant distance or by the bilinear blend of four corner distances. The
 // normal at a point is the base's own, from its first derivatives there, so
 // that the offset lies at its distance from the base; at collapsed edges
-// and poles, where the base has none, the base's tabulated normals are
+// and poles, where the base has none, it is the normal a small step inside,
+// and only where there is none either the base's tabulated normals are
 // interpolated bilinearly (their edge rows are extrapolated from inward).
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,11 @@
 // Projection of points onto surfaces: the start search over the point
 // table, the damped Newton step, the two-pass driver and the detectors of
-// periodic oscillation in an iteration history.
+// periodic oscillation in an iteration history. A surface with an exact
+// form gives the step its point and derivatives to second order in one
+// evaluation without allocation, so that the iteration runs to the
+// rounding floor at little cost.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "eval/eval_toolkit.h"
 #include "eval/surface_evaluators.h"
@@ -12,7 +14,6 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
-#include "kxkernel/solvers.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 #include "services/surface_geometry.h"
