@@ -1,0 +1,21 @@
+# Kernel rows beside OpenCASCADE doing the same work in the same program
+# (Debian's libocct-*-dev); every source under bench/peers/ adds its rows.
+find_path(PEERS_OCCT_INCLUDE_DIR BRepMesh_IncrementalMesh.hxx PATH_SUFFIXES opencascade)
+set(PEERS_OCCT_LIBS)
+set(PEERS_OCCT_FOUND ON)
+foreach(lib TKMesh TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath TKernel)
+  find_library(PEERS_OCCT_${lib} ${lib})
+  if(NOT PEERS_OCCT_${lib})
+    set(PEERS_OCCT_FOUND OFF)
+  endif()
+  list(APPEND PEERS_OCCT_LIBS ${PEERS_OCCT_${lib}})
+endforeach()
+file(GLOB PEERS_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/peers/*.cpp)
+if(PEERS_OCCT_INCLUDE_DIR AND PEERS_OCCT_FOUND AND PEERS_SOURCES)
+  add_executable(kernel_peers_bench ${PEERS_SOURCES})
+  target_include_directories(kernel_peers_bench SYSTEM PRIVATE ${PEERS_OCCT_INCLUDE_DIR})
+  target_link_libraries(kernel_peers_bench PRIVATE kxkernel benchmark::benchmark benchmark::benchmark_main
+    ${PEERS_OCCT_LIBS})
+else()
+  message(STATUS "kernel_peers_bench needs OpenCASCADE (libocct-modeling-algorithms-dev): not built")
+endif()
