@@ -102,7 +102,7 @@ Scene &scene() {
                                                          nullptr, 0, &pi, &pr, &ps, nullptr));
         }
     SDAI si{0, nullptr};
-    for (int32_t v : {8, 1, 8, 1, 0, 4, 4, kStations})
+    for (int32_t v : {8, 1, 8, 1, 0, 3, 3, kStations})
         kx_AppendToSDAI(&si, v);
     SDAS ss{0, nullptr};
     auto *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));

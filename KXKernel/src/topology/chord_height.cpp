@@ -1,10 +1,12 @@
 // Chord-height tuning: division counts of curves and surfaces moved by
 // factors of two (up to 32, down to no fewer than 8) until the drawn
 // polyline or grid deviates from the shape by about 1/800 of its size. Where
-// 32 divisions still leave the table coarser than that, or a surface's
-// triangles (two a table cell, whose diagonals bend with both directions at
-// once) deviate more than its rows and columns do, the sub-divisions are
-// doubled until they meet it.
+// 32 divisions still leave a curve's polyline coarser than that, its
+// sub-divisions are doubled until they meet it. A surface's sub-divisions
+// are then set so that its triangles (two a table cell) and its outline keep
+// within 1/800 of its size of it with the fewest cells: the deviation of any
+// count is predicted from the curvature across the surface read off the
+// table, and the table reached checks the prediction.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -148,7 +150,8 @@ void refineAxisSubdivisions(kx_OBJ o, int axis, double tol) {
 // v and B by the product, so one table predicts the deviation of any other.
 struct CellTerms {
     double a0, a1, c0, c1; // along u on the cell's two u edges, along v on its two v edges
-    double a, b, c;        // the cell's mean quadratic
+    double a, b, c;        // the cell's quadratic
+    double eu, ev;         // whole bends of the outline's edges along u and v (0 inside)
 };
 
 void diff(const s_Array *t, int i0, int j0, int i1, int j1, int i2, int j2, double *d) {
@@ -157,6 +160,19 @@ void diff(const s_Array *t, int i0, int j0, int i1, int j1, int i2, int j2, doub
 }
 
 double dot3(const double *x, const double *y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
+
+// The second difference at the middle of three table points, less its part
+// along their chord (a change of pace along a straight edge is no bend).
+double bend(const s_Array *t, int i0, int j0, int i1, int j1, int i2, int j2) {
+    double d[3], ch[3];
+    diff(t, i0, j0, i1, j1, i2, j2, d);
+    for (int k = 0; k < 3; ++k)
+        ch[k] = kx::A3(t, i2, j2, k + 1) - kx::A3(t, i0, j0, k + 1);
+    const double cc = dot3(ch, ch), along = cc > 0 ? dot3(d, ch) / cc : 0;
+    for (int k = 0; k < 3; ++k)
+        d[k] -= along * ch[k];
+    return std::sqrt(dot3(d, d));
+}
 
 // Terms of every cell of the surface's table; false without a table or with
 // fewer than two intervals in a direction (no second difference to read).
@@ -210,14 +226,34 @@ bool cellTerms(kx_OBJ o, std::vector<CellTerms> &out, int *nuOut, int *nvOut) {
                 vv(i + (q & 1), j + q / 2, x, y);
                 C[q] = larger(x, y);
             }
+            // An edge takes the stronger bend of its two ends: where the
+            // curvature changes fast (a bilge leaving a flat) the mean of the
+            // ends falls short of the bend within the edge.
+            auto stronger = [](double x, double y) { return std::fabs(x) >= std::fabs(y) ? x : y; };
             CellTerms c;
-            c.a0 = (A[0] + A[1]) / 2;
-            c.a1 = (A[2] + A[3]) / 2;
-            c.c0 = (C[0] + C[2]) / 2;
-            c.c1 = (C[1] + C[3]) / 2;
-            c.a = (c.a0 + c.a1) / 2;
-            c.c = (c.c0 + c.c1) / 2;
+            c.a0 = stronger(A[0], A[1]);
+            c.a1 = stronger(A[2], A[3]);
+            c.c0 = stronger(C[0], C[2]);
+            c.c1 = stronger(C[1], C[3]);
+            c.a = stronger(c.a0, c.a1);
+            c.c = stronger(c.c0, c.c1);
             c.b = across(mixed);
+            // The outline is drawn as it is tabulated: its polylines keep
+            // within tol of the edges whichever way the edges bend.
+            c.eu = c.ev = 0;
+            for (int q = 0; q < 4; ++q) {
+                const int ni = i + (q & 1), nj = j + q / 2;
+                if (nj == 0 || nj == nv) {
+                    const int m = std::clamp(ni, 1, nu - 1);
+                    c.eu = std::max({c.eu, bend(t, ni - 1, nj, ni, nj, ni + 1, nj),
+                                     bend(t, m - 1, nj, m, nj, m + 1, nj)});
+                }
+                if (ni == 0 || ni == nu) {
+                    const int m = std::clamp(nj, 1, nv - 1);
+                    c.ev = std::max({c.ev, bend(t, ni, nj - 1, ni, nj, ni, nj + 1),
+                                     bend(t, ni, m - 1, ni, m, ni, m + 1)});
+                }
+            }
             if (!(len > 0)) {
                 // Magnitudes only: every combination taken at its largest.
                 c.a = std::fabs(c.a);
@@ -235,8 +271,8 @@ double predictedDeviation(const std::vector<CellTerms> &cells, double su, double
     const double uu = su * su, vv = sv * sv, uv = su * sv;
     double worst = 0;
     for (const CellTerms &c : cells) {
-        const double edges = std::max(std::max(std::fabs(c.a0), std::fabs(c.a1)) * uu,
-                                      std::max(std::fabs(c.c0), std::fabs(c.c1)) * vv);
+        const double edges = std::max({std::max(std::fabs(c.a0), std::fabs(c.a1)) * uu,
+                                       std::max(std::fabs(c.c0), std::fabs(c.c1)) * vv, c.eu * uu, c.ev * vv});
         const double sum = std::fabs(c.a * uu + c.c * vv), twist = std::fabs(c.b) * uv;
         worst = std::max({worst, edges / 8, (sum + 2 * twist) / 8, (sum + twist) / 9});
     }
