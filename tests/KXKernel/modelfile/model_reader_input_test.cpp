@@ -194,6 +194,54 @@ TEST_F(ModelInput, ForwardReferencesSettleInLinearWork) {
     kx_DestroyModel(m);
 }
 
+// Many records sharing one support, defined before them, after them or
+// between them (half its users name it ahead, settling through one
+// placeholder): ten times the users cost at most ten times the work in every
+// counted loop (dependents entries scanned or moved, objects visited by
+// invalidation, line characters copied, record letters expanded, name sets
+// tried), and the support ends with every user as a dependent.
+TEST_F(ModelInput, SharedSupportReadsGrowInProportion) {
+    kx_SetCallback(KXCB_READ_REPORT, [](void *) {});
+    enum Where { Before, After, Between };
+    auto text = [](int n, Where where) {
+        std::string s = "Vesmar 1.34 \nBeginModel;\n";
+        const std::string base = "AbsPoint base 1 1 / 0 0 0 ;\n";
+        if (where == Before) s += base;
+        for (int i = 0; i < n; ++i) {
+            if (where == Between && i == n / 2) s += base;
+            s += "RelPoint r" + std::to_string(i) + " 1 1 / base " + std::to_string(i) + " 0 0 ;\n";
+        }
+        if (where == After) s += base;
+        return s + "EndModel;\n";
+    };
+    auto work = [&](int n, Where where) {
+        kxw_ResetWorkCounts();
+        kx_MODEL m = readText(text(n, where));
+        std::vector<uint64_t> w;
+        for (int k = 0; k < KXW_NCOUNTS; ++k)
+            w.push_back(kxw_GetWorkCount(k));
+        EXPECT_NE(m, nullptr);
+        if (!m) return w;
+        kx_OBJ base = kx_GetObjectFromName(m, "base");
+        EXPECT_NE(base, nullptr);
+        if (base) {
+            EXPECT_EQ(kx_NDependents(base), n);
+        }
+        double p[3] = {0, 0, 0};
+        EXPECT_EQ(kx_EvalPoint(kx_GetObjectFromName(m, ("r" + std::to_string(n - 1)).c_str()), p), 1);
+        EXPECT_DOUBLE_EQ(p[0], n - 1);
+        kx_DestroyModel(m);
+        return w;
+    };
+    const int n = 2000;
+    for (Where where : {Before, After, Between}) {
+        SCOPED_TRACE(where == Before ? "before" : where == After ? "after" : "between");
+        const std::vector<uint64_t> small = work(n, where), large = work(10 * n, where);
+        for (int k = 0; k < KXW_NCOUNTS; ++k)
+            EXPECT_LE(large[size_t(k)], 10 * small[size_t(k)] + 16) << "count " << k;
+    }
+}
+
 // A record that needs more memory than the process may have ends the read
 // with the out-of-memory report on its line; the records before it stay. Run
 // in a child process under an address-space limit.
