@@ -282,12 +282,16 @@ double predictedDeviation(const std::vector<CellTerms> &cells, double su, double
 // Sub-division counts (never below lowU, lowV) whose triangles are
 // predicted within tol with the fewest cells; false when none fits within
 // kMaxIntervals.
-bool chooseSubdivisions(const std::vector<CellTerms> &cells, int nu, int nv, int du, int dv, int lowU,
-                        int lowV, double tol, int *su, int *sv) {
+// The table holds mu x mv intervals for every division and sub-division (the
+// model's division multiplier).
+bool chooseSubdivisions(const std::vector<CellTerms> &cells, int nu, int nv, int du, int dv, int mu, int mv,
+                        int lowU, int lowV, double tol, int *su, int *sv) {
     long best = -1;
     for (int k = lowU; du * k <= kMaxIntervals; ++k) {
-        const double ru = double(nu) / (du * k);
-        auto fits = [&](int l) { return predictedDeviation(cells, ru, double(nv) / (dv * l)) <= tol; };
+        // No l can give fewer cells than the least one.
+        if (best > 0 && long(du) * k * long(dv) * lowV >= best) break;
+        const double ru = double(nu) / (double(du) * k * mu);
+        auto fits = [&](int l) { return predictedDeviation(cells, ru, double(nv) / (double(dv) * l * mv)) <= tol; };
         int hi = kMaxIntervals / dv;
         if (hi < lowV || !fits(hi)) continue;
         int lo = lowV;
@@ -326,17 +330,25 @@ void tuneSurfaceTriangles(kx_OBJ o, double tol) {
     for (int round = 0; round < 6; ++round) {
         int nu = 0, nv = 0, su = 0, sv = 0;
         if (!cellTerms(o, cells, &nu, &nv)) return;
-        if (!chooseSubdivisions(cells, nu, nv, d[0], d[2], round < 2 ? lowU : d[1], round < 2 ? lowV : d[3], aim,
-                                &su, &sv)) {
+        const int mu = std::max(1, nu / (d[0] * d[1])), mv = std::max(1, nv / (d[2] * d[3]));
+        if (!chooseSubdivisions(cells, nu, nv, d[0], d[2], mu, mv, round < 2 ? lowU : d[1], round < 2 ? lowV : d[3],
+                                aim, &su, &sv)) {
             su = std::max(int(d[1]), kMaxIntervals / d[0]);
             sv = std::max(int(d[3]), kMaxIntervals / d[2]);
         }
         if (su == d[1] && sv == d[3]) return;
+        int32_t next[4] = {d[0], su, d[2], sv};
+        kx_SetObjectDivisions(o, next, n);
+        kx_InvalidateObjectAndDependencies(o);
+        if (!kx_ForceValidTable(o)) {
+            // A table that cannot be made: back to the last one made.
+            kx_SetObjectDivisions(o, d, n);
+            kx_InvalidateObjectAndDependencies(o);
+            kx_ForceValidTable(o);
+            return;
+        }
         d[1] = su;
         d[3] = sv;
-        kx_SetObjectDivisions(o, d, n);
-        kx_InvalidateObjectAndDependencies(o);
-        if (!kx_ForceValidTable(o)) return;
     }
 }
 

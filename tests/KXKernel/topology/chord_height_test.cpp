@@ -103,6 +103,7 @@ TEST_F(ChordHeight, TrianglesOfAnalyticSurfacesMeetTheTolerance) {
         const char *what;
         kx_OBJ surface;
         std::function<double(const double *)> distance;
+        int divMult = 1; // the model's division multiplier while tuning and measuring
     };
     const double r = 3.0, ea = 4.0, eb = 1.0;
     auto sphere = [r](const double *p) { return std::fabs(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) - r); };
@@ -140,9 +141,12 @@ TEST_F(ChordHeight, TrianglesOfAnalyticSurfacesMeetTheTolerance) {
         cases.push_back({"cylinder", sb.cylinderQuarter(r, 5.0, start), cylinder});
         cases.push_back({"elliptic cylinder", ellipticCylinder(start), ellipse});
     }
+    cases.push_back({"elliptic cylinder, divisions doubled by the model", ellipticCylinder(4), ellipse, 2});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.surface, nullptr);
+        ASSERT_EQ(kx_SetModelDivMult(model, c.divMult), 0);
+        kx_InvalidateObjectAndDependencies(c.surface);
         ASSERT_EQ(kx_FineTuneChordHeight(c.surface), 0);
         const double tol = 0.00125 * kx_GetObjectSize(c.surface);
         auto worstOfTable = [&](int *nuOut, int *nvOut) {
