@@ -1,6 +1,6 @@
 // Chord-height tuning of a 100 x 8 x 6 hull surface (a bicubic BSurf of one
-// side: flat bottom, round bilge, vertical side, fine ends rising at bow and
-// stern) beside OpenCASCADE's BRepMesh_IncrementalMesh on a face made from
+// side: flat bottom, round or hard bilge, vertical side, fine ends rising at
+// bow and stern) beside OpenCASCADE's BRepMesh_IncrementalMesh on a face made from
 // the same B-spline surface (the kernel's exact form of the BSurf).
 // The deviation of both triangulations is measured the same way: the largest
 // distance from the mid-edges and the centre of every triangle to the
@@ -46,8 +46,10 @@ constexpr int kStations = 8, kSection = 6;
 constexpr double kX[kStations] = {0, 5, 15, 35, 65, 85, 95, 100};
 constexpr double kBreadth[kStations] = {0.05, 0.5, 0.9, 1, 1, 0.9, 0.55, 0.1};
 constexpr double kRise[kStations] = {4, 1.5, 0.2, 0, 0, 0.2, 1, 3};
-constexpr double kSecY[kSection] = {0, 3, 6, 8, 8, 8};
-constexpr double kSecZ[kSection] = {0, 0, 0, 0, 2.5, 6};
+// Sections of a round bilge (hull 0) and of a hard one (hull 1, its turn
+// within half a metre of the corner).
+constexpr double kSecY[2][kSection] = {{0, 3, 6, 8, 8, 8}, {0, 4, 7.6, 8, 8, 8}};
+constexpr double kSecZ[2][kSection] = {{0, 0, 0, 0, 2.5, 6}, {0, 0, 0, 0, 0.4, 6}};
 
 struct Vertex {
     double p[3];
@@ -82,8 +84,9 @@ void setDivisions(kx_OBJ o, int d) {
     kx_ForceValidTable(o);
 }
 
-Scene &scene() {
-    static Scene s;
+Scene &scene(int hull) {
+    static Scene scenes[2];
+    Scene &s = scenes[hull ? 1 : 0];
     if (s.model) return s;
     kx_AccessInit(nullptr);
     s.model = kx_CreateModel("Hull", nullptr);
@@ -94,8 +97,8 @@ Scene &scene() {
             std::snprintf(name, sizeof name, "P%d_%d", i, j);
             SDARS pr{0, 0, 0, nullptr};
             kx_AppendRealToSDARS(&pr, kX[i]);
-            kx_AppendRealToSDARS(&pr, kBreadth[i] * kSecY[j]);
-            kx_AppendRealToSDARS(&pr, kRise[i] + kSecZ[j] * (6 - kRise[i]) / 6);
+            kx_AppendRealToSDARS(&pr, kBreadth[i] * kSecY[hull][j]);
+            kx_AppendRealToSDARS(&pr, kRise[i] + kSecZ[hull][j] * (6 - kRise[i]) / 6);
             SDAI pi{0, nullptr};
             SDAS ps{0, nullptr};
             kx_AppendSuppToSDARS(&sr, kx_ObjectConstruct(s.model, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0,
@@ -178,7 +181,14 @@ double deviation(const Scene &s, const std::vector<Triangle> &tris) {
                 u += b[k] * t[size_t(k)].u;
                 v += b[k] * t[size_t(k)].v;
             }
-            worst = std::max(worst, distanceToSurface(s, gp_Pnt(q[0], q[1], q[2]), u, v));
+            // The nearest of the feet found from the point's own parameters
+            // and from its triangle's corners (a long triangle over a bend may
+            // lead Newton's method from one start to a farther foot).
+            const gp_Pnt at(q[0], q[1], q[2]);
+            double d = distanceToSurface(s, at, u, v);
+            for (int k = 0; k < 3; ++k)
+                d = std::min(d, distanceToSurface(s, at, t[size_t(k)].u, t[size_t(k)].v));
+            worst = std::max(worst, d);
         }
     return worst;
 }
@@ -232,7 +242,7 @@ std::vector<Triangle> brepMesh(const Scene &s, double deflection) {
 }
 
 void BM_ChordHeightKernel(benchmark::State &state) {
-    Scene &s = scene();
+    Scene &s = scene(int(state.range(0)));
     if (!s.surface) {
         state.SkipWithError("hull surface not built");
         return;
@@ -255,17 +265,17 @@ void BM_ChordHeightKernel(benchmark::State &state) {
     state.counters["v_intervals"] = d[2] * d[3];
 }
 
-// BRepMesh at the target deflection (range 0) or at the deflection whose
-// deviation matches the kernel's tuned table (range 1).
+// BRepMesh at the target deflection (second range 0) or at the deflection
+// whose deviation matches the kernel's tuned table (1).
 void BM_ChordHeightBRepMesh(benchmark::State &state) {
-    Scene &s = scene();
+    Scene &s = scene(int(state.range(0)));
     if (!s.surface) {
         state.SkipWithError("hull surface not built");
         return;
     }
     double deflection = s.target;
     int kernelCount = 0;
-    if (state.range(0) == 1) {
+    if (state.range(1) == 1) {
         setDivisions(s.surface, 8);
         kx_FineTuneChordHeight(s.surface);
         const double want = deviation(s, kernelTriangles(s, &kernelCount));
@@ -296,5 +306,11 @@ void BM_ChordHeightBRepMesh(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ChordHeightKernel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChordHeightBRepMesh)->ArgName("matched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChordHeightKernel)->ArgName("hull")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChordHeightBRepMesh)
+    ->ArgNames({"hull", "matched"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
