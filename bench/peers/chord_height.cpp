@@ -101,8 +101,8 @@ Scene &scene(int hull) {
             kx_AppendRealToSDARS(&pr, kRise[i] + kSecZ[hull][j] * (6 - kRise[i]) / 6);
             SDAI pi{0, nullptr};
             SDAS ps{0, nullptr};
-            kx_AppendSuppToSDARS(&sr, kx_ObjectConstruct(s.model, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0,
-                                                         nullptr, 0, &pi, &pr, &ps, nullptr));
+            kx_AppendSuppToSDARS(&sr, kx_ObjectConstruct(s.model, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0,
+                                                         0.0, nullptr, 0, &pi, &pr, &ps, nullptr));
         }
     SDAI si{0, nullptr};
     for (int32_t v : {8, 1, 8, 1, 0, 3, 3, kStations})
