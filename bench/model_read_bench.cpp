@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_reader.h"
@@ -88,6 +89,40 @@ void BM_ReadModelSharedSupport(benchmark::State &state) {
 }
 void BM_ReadModelSharedSupportFirst(benchmark::State &state) {
     readText(state, sharedSupport(int(state.range(0)), true));
+}
+
+// n RelPoints on one AbsPoint defined last, read record by record into a
+// model (as a component's records are): the placeholder keeps its uses
+// between the records.
+void BM_CreateObjectsSharedSupport(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    kx_SetCallback(KXCB_READ_REPORT, ignore);
+    const int n = int(state.range(0));
+    std::vector<std::string> records;
+    char buf[128];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "RelPoint r%d 1 1 / base %d 0 0 ;", i, i);
+        records.emplace_back(buf);
+    }
+    records.emplace_back("AbsPoint base 1 1 / 0 0 0 ;");
+    auto readAll = [&records] {
+        kx_MODEL m = kx_CreateModel("Records", nullptr);
+        for (const std::string &r : records)
+            kx_CreateObjectFromSyntax(m, r.c_str(), nullptr);
+        return m;
+    };
+    kx_DestroyModel(readAll()); // untimed first read, as in readText
+    int objects = 0;
+    for (auto _ : state) {
+        kx_MODEL m = readAll();
+        state.PauseTiming();
+        objects = kx_NObjects(m);
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * objects);
+    state.counters["objects"] = objects;
+    kx_AccessDone();
 }
 
 // n RelPoints each on the next one, defined before it: every record
@@ -193,6 +228,7 @@ BENCHMARK(BM_ReadModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSharedSupport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSharedSupportFirst)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateObjectsSharedSupport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLargeModel)->Args({200000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSupportCycle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
