@@ -1,14 +1,16 @@
 // Reading generated models of 10^4 and 10^5 objects: points, Variables,
 // Formulas, curves and records with lists, in defining order and with every
 // support named before it is defined; many points on one support defined
-// last; chains of forward references, open and closed into a cycle. The time per byte must not grow with
-// the model: compare the bytes_per_second of the two sizes.
+// last or first; chains of forward references, open and closed into a
+// cycle. The time per byte must not grow with the model: compare the
+// bytes_per_second of the two sizes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_reader.h"
@@ -65,21 +67,62 @@ void readModel(benchmark::State &state, bool forward) {
     readText(state, generate(int(state.range(0)), forward));
 }
 
-// n RelPoints on one AbsPoint defined last: one placeholder with n users,
-// and then one support with n dependents.
-std::string sharedSupport(int n) {
+// n RelPoints on one AbsPoint defined last (one placeholder with n users,
+// and then one support with n dependents) or first (its dependents list
+// grows with every record).
+std::string sharedSupport(int n, bool supportFirst) {
     std::string s = "Vesmar 1.34 \nBeginModel;\n";
+    const char *base = "AbsPoint base 1 1 / 0 0 0 ;\n";
+    if (supportFirst) s += base;
     char buf[128];
     for (int i = 0; i < n; ++i) {
         std::snprintf(buf, sizeof buf, "RelPoint r%d 1 1 / base %d 0 0 ;\n", i, i);
         s += buf;
     }
-    s += "AbsPoint base 1 1 / 0 0 0 ;\nEndModel;\n\n";
+    if (!supportFirst) s += base;
+    s += "EndModel;\n\n";
     return s;
 }
 
 void BM_ReadModelSharedSupport(benchmark::State &state) {
-    readText(state, sharedSupport(int(state.range(0))));
+    readText(state, sharedSupport(int(state.range(0)), false));
+}
+void BM_ReadModelSharedSupportFirst(benchmark::State &state) {
+    readText(state, sharedSupport(int(state.range(0)), true));
+}
+
+// n RelPoints on one AbsPoint defined last, read record by record into a
+// model (as a component's records are): the placeholder keeps its uses
+// between the records.
+void BM_CreateObjectsSharedSupport(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    kx_SetCallback(KXCB_READ_REPORT, ignore);
+    const int n = int(state.range(0));
+    std::vector<std::string> records;
+    char buf[128];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "RelPoint r%d 1 1 / base %d 0 0 ;", i, i);
+        records.emplace_back(buf);
+    }
+    records.emplace_back("AbsPoint base 1 1 / 0 0 0 ;");
+    auto readAll = [&records] {
+        kx_MODEL m = kx_CreateModel("Records", nullptr);
+        for (const std::string &r : records)
+            kx_CreateObjectFromSyntax(m, r.c_str(), nullptr);
+        return m;
+    };
+    kx_DestroyModel(readAll()); // untimed first read, as in readText
+    int objects = 0;
+    for (auto _ : state) {
+        kx_MODEL m = readAll();
+        state.PauseTiming();
+        objects = kx_NObjects(m);
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * objects);
+    state.counters["objects"] = objects;
+    kx_AccessDone();
 }
 
 // n RelPoints each on the next one, defined before it: every record
@@ -99,9 +142,21 @@ std::string forwardChain(int n, bool cycle) {
     return s;
 }
 
+// Reads the text once untimed before the measured reads: the first read of
+// a process pays once for what later reads reuse (the kernel's tables built
+// on first use, heap pages taken from the system), and a row of one long
+// iteration would carry all of it where a row of many short ones spreads
+// it thin, so sizes could not be compared.
 void readText(benchmark::State &state, const std::string &text) {
     kx_AccessInit(nullptr);
     kx_SetCallback(KXCB_READ_REPORT, ignore);
+    {
+        Source src{&text, 0};
+        KXStreamReader reader{&src, Source::read};
+        kx_MODEL m = nullptr;
+        kx_ReadModel(&reader, nullptr, &m);
+        if (m) kx_DestroyModel(m);
+    }
     int objects = 0;
     for (auto _ : state) {
         Source src{&text, 0};
@@ -172,6 +227,8 @@ void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, t
 BENCHMARK(BM_ReadModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSharedSupport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelSharedSupportFirst)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateObjectsSharedSupport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLargeModel)->Args({200000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSupportCycle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,9 @@
  * reports, the entries of dependents lists scanned or shifted when
  * dependents leave a support, the objects visited by invalidation walks,
  * the steps of STL edge pairing, the name lookups of OFE imports, the
- * record letters expanded to find an argument's item and the name sets
- * tried for new objects' names.
+ * record letters expanded to find an argument's item, the name sets
+ * tried for new objects' names and the placeholder uses kept between
+ * records read one at a time.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -22,7 +23,8 @@ enum {
     KXW_OFE_NAME_LOOKUPS = 4,  /* names looked up while an OFE import names its objects */
     KXW_PATTERN_LETTERS = 5,   /* record letters expanded to map an argument to its item */
     KXW_NAME_SET_PROBES = 6,   /* candidate roots tried for a unique set of numbered names */
-    KXW_NCOUNTS = 7
+    KXW_PLACEHOLDER_USES = 7,  /* uses of placeholders stored, moved or read back between record reads */
+    KXW_NCOUNTS = 8
 };
 
 KX_BEGIN_DECLS

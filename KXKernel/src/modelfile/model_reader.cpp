@@ -248,7 +248,11 @@ kx_OBJ kx_CreateObjectFromSyntax(kx_MODEL m, const char *text, SDAH *placeholder
     kxr::invalidateChanged(r);
     // Placeholders stay in the model; their uses are kept in them so that a
     // later record can check and report them.
-    r.storeUses();
+    try {
+        r.storeUses();
+    } catch (...) {
+        r.outOfMemory();
+    }
     if (placeholders)
         for (kx_OBJ ph : r.placeholders)
             if (r.live.count(ph)) kx_AppendToSDAH(placeholders, ph);

@@ -4,10 +4,15 @@
 // support pattern, and the construction of the object. Errors are reported
 // through the read report and never stop the read: a record in error still
 // yields an object that keeps its text.
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/pattern_util.h"
+#include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
@@ -202,13 +207,27 @@ bool realDims(kx_OBJ o, s_UnitDimensions *dims) {
     return kx_GetRealUnitDimensions(o, dims) == 0;
 }
 
+// The letters stored in a placeholder's remark: one for each pair of its
+// integers, the two written together by storeUses (read without a scan of
+// the remark: a remark that ends elsewhere was written by someone else and
+// is measured).
+size_t storedLetters(kx_OBJ ph) {
+    if (!ph->remark) return 0;
+    const size_t pairs = size_t(std::max(0, ph->ints.count / 2));
+    if (malloc_usable_size(ph->remark) > pairs && ph->remark[pairs] == '\0' &&
+        (pairs == 0 || ph->remark[pairs - 1] != '\0'))
+        return pairs;
+    return std::strlen(ph->remark);
+}
+
 std::vector<PlaceholderUse> Reader::usesOf(kx_OBJ ph) {
     // Uses stored in the placeholder by an earlier read: its remark holds
     // the pattern letters, its integers the line and token position of each
     // use; the users are its dependents in order.
     std::vector<PlaceholderUse> out;
     const char *letters = ph->remark ? ph->remark : "";
-    const int n = std::min(int(std::strlen(letters)), ph->ints.count / 2);
+    const int n = std::min(int(storedLetters(ph)), ph->ints.count / 2);
+    kxi::countWork(KXW_PLACEHOLDER_USES, uint64_t(n));
     for (int k = 0; k < n; ++k) {
         PlaceholderUse u;
         u.letter = letters[k];
@@ -224,14 +243,26 @@ std::vector<PlaceholderUse> Reader::usesOf(kx_OBJ ph) {
 
 void Reader::storeUses() {
     for (auto &[ph, list] : uses) {
-        std::string letters = ph->remark ? ph->remark : "";
+        // Appended where they stand: a support that record after record
+        // names before it is defined keeps all its uses in linear time (the
+        // remark's block grows by half again when it must move).
+        const size_t have = storedLetters(ph), need = have + list.size() + 1;
+        if (!ph->remark || malloc_usable_size(ph->remark) < need) {
+            const size_t cap = std::max(need, have + have / 2 + 1);
+            char *grown = static_cast<char *>(std::realloc(ph->remark, cap));
+            if (!grown) throw std::bad_alloc();
+            if (!ph->remark) grown[0] = '\0';
+            ph->remark = grown;
+            kxi::countWork(KXW_PLACEHOLDER_USES, have);
+        }
+        size_t at = have;
         for (const PlaceholderUse &u : list) {
-            letters.push_back(u.letter);
+            ph->remark[at++] = u.letter;
             must(kx_AppendToSDAI(&ph->ints, u.line));
             must(kx_AppendToSDAI(&ph->ints, u.tokenPos));
         }
-        std::free(ph->remark);
-        ph->remark = kxi::dupString(letters.c_str());
+        ph->remark[at] = '\0';
+        kxi::countWork(KXW_PLACEHOLDER_USES, list.size());
     }
     uses.clear();
 }

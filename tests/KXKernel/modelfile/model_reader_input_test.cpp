@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,6 +193,100 @@ TEST_F(ModelInput, ForwardReferencesSettleInLinearWork) {
     EXPECT_LE(kxw_GetWorkCount(KXW_DEPENDENT_ENTRIES), uint64_t(4 * n));
     EXPECT_EQ(kx_NDependents(kx_GetObjectFromName(m, "base")), n);
     kx_DestroyModel(m);
+}
+
+// Many records sharing one support, defined before them, after them or
+// between them (half its users name it ahead, settling through one
+// placeholder): ten times the users cost at most ten times the work in every
+// counted loop (dependents entries scanned or moved, objects visited by
+// invalidation, line characters copied, record letters expanded, name sets
+// tried), and the support ends with every user as a dependent.
+TEST_F(ModelInput, SharedSupportReadsGrowInProportion) {
+    kx_SetCallback(KXCB_READ_REPORT, [](void *) {});
+    enum Where { Before, After, Between };
+    auto text = [](int n, Where where) {
+        std::string s = "Vesmar 1.34 \nBeginModel;\n";
+        const std::string base = "AbsPoint base 1 1 / 0 0 0 ;\n";
+        if (where == Before) s += base;
+        for (int i = 0; i < n; ++i) {
+            if (where == Between && i == n / 2) s += base;
+            s += "RelPoint r" + std::to_string(i) + " 1 1 / base " + std::to_string(i) + " 0 0 ;\n";
+        }
+        if (where == After) s += base;
+        return s + "EndModel;\n";
+    };
+    auto work = [&](int n, Where where) {
+        kxw_ResetWorkCounts();
+        kx_MODEL m = readText(text(n, where));
+        std::vector<uint64_t> w;
+        for (int k = 0; k < KXW_NCOUNTS; ++k)
+            w.push_back(kxw_GetWorkCount(k));
+        EXPECT_NE(m, nullptr);
+        if (!m) return w;
+        kx_OBJ base = kx_GetObjectFromName(m, "base");
+        EXPECT_NE(base, nullptr);
+        if (base) {
+            EXPECT_EQ(kx_NDependents(base), n);
+        }
+        double p[3] = {0, 0, 0};
+        EXPECT_EQ(kx_EvalPoint(kx_GetObjectFromName(m, ("r" + std::to_string(n - 1)).c_str()), p), 1);
+        EXPECT_DOUBLE_EQ(p[0], n - 1);
+        kx_DestroyModel(m);
+        return w;
+    };
+    const int n = 2000;
+    for (Where where : {Before, After, Between}) {
+        SCOPED_TRACE(where == Before ? "before" : where == After ? "after" : "between");
+        const std::vector<uint64_t> small = work(n, where), large = work(10 * n, where);
+        for (int k = 0; k < KXW_NCOUNTS; ++k)
+            EXPECT_LE(large[size_t(k)], 10 * small[size_t(k)] + 16) << "count " << k;
+    }
+}
+
+// Records read one at a time (as a component's are) naming one support
+// that comes last: each keeps its use in the placeholder, and the work of
+// keeping and reading back the uses stays in proportion to the records (not
+// to the uses stored before each one, which copied them all again). The support then takes every
+// user, and a support never defined leaves each user with its error.
+TEST_F(ModelInput, PlaceholderUsesKeptBetweenRecordsInLinearWork) {
+    kx_SetCallback(KXCB_READ_REPORT, [](void *) {});
+    auto run = [](int n, bool define) {
+        kx_MODEL m = kx_CreateModel("Uses", nullptr);
+        kxw_ResetWorkCounts();
+        for (int i = 0; i < n; ++i) {
+            const std::string rec = "RelPoint r" + std::to_string(i) + " 1 1 / base " + std::to_string(i) + " 0 0 ;";
+            EXPECT_NE(kx_CreateObjectFromSyntax(m, rec.c_str(), nullptr), nullptr);
+        }
+        kx_OBJ base = define ? kx_CreateObjectFromSyntax(m, "AbsPoint base 1 1 / 0 0 0 ;", nullptr) : nullptr;
+        const uint64_t work = kxw_GetWorkCount(KXW_PLACEHOLDER_USES);
+        if (define) {
+            EXPECT_NE(base, nullptr);
+            if (base) {
+                EXPECT_EQ(kx_NDependents(base), n);
+                double p[3] = {0, 0, 0};
+                EXPECT_EQ(kx_EvalPoint(kx_GetObjectFromName(m, "r7"), p), 1);
+                EXPECT_DOUBLE_EQ(p[0], 7);
+            }
+        } else {
+            kx_OBJ ph = kx_GetObjectFromName(m, "base");
+            EXPECT_NE(ph, nullptr);
+            if (ph) {
+                EXPECT_EQ(kx_NDependents(ph), n);
+                EXPECT_EQ(int(std::strlen(kx_GetObjectRemark(ph))), n) << "one letter a use";
+            }
+        }
+        kx_DestroyModel(m);
+        return work;
+    };
+    // A few uses' worth of work a record at each size (storing its own, the
+    // block moving now and then as it grows, reading all back once).
+    for (bool define : {true, false})
+        for (int n : {1000, 10000}) {
+            SCOPED_TRACE(std::string(define ? "defined last, " : "never defined, ") + std::to_string(n));
+            const uint64_t work = run(n, define);
+            EXPECT_GE(work, uint64_t(n));
+            EXPECT_LE(work, uint64_t(6 * n));
+        }
 }
 
 // A record that needs more memory than the process may have ends the read
