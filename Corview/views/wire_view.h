@@ -82,6 +82,7 @@ protected:
 };
 
 class CWireframeFrame;
+struct PickFormsCache;
 
 class CWireView : public CKXWireView {
     Q_OBJECT
@@ -97,6 +98,18 @@ public:
     // more than maxHits objects were hit.
     int PickObjects(QPointF at, double w, double h, int maxHits, HandleList &hits,
                     const HandleList *only = nullptr);
+    // Picks are answered from the objects' screen forms, kept until the
+    // camera, the view or an object changes; this lets them go (they are
+    // captured again a little later in idle time, a part at a time).
+    void ForgetPickForms();
+    // Captures the screen forms now, at most `limit` objects more; true
+    // when they are whole and current.
+    bool CapturePickForms(size_t limit = size_t(-1));
+    // Whether picks are answered from whole and current screen forms.
+    bool PickFormsReady();
+    // Off: a click while the forms are not ready draws the objects near it
+    // in selection mode, as it does whenever the forms are not current.
+    bool m_pickFromForms = true;
     int RemoveObjectsInWindow(HandleList &candidates, double x1, double x2, double y1, double y2);
     int RemoveObjectsCrossingRing(HandleList &candidates, double x, double y, double w, double h);
     // The object a click chooses, or null (screen: where the choice opens).
@@ -256,6 +269,9 @@ private:
     // y of a client point in window coordinates (counted from the bottom).
     double WindowY(double clientY) const;
     double PixelScale() const;
+    // The selection pass: every object drawn in GL selection mode.
+    int SelectionPass(QPointF at, double w, double h, int maxHits, HandleList &hits, const HandleList *only);
+    std::shared_ptr<PickFormsCache> m_pickForms;
 
     kx_OBJ m_next = nullptr;
     int m_drawn = 0;
