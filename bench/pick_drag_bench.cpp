@@ -203,7 +203,7 @@ BENCHMARK(BM_HullPick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullWindowSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullDragStationPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LargeWindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDragPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePickZoomed)->Unit(benchmark::kMillisecond);

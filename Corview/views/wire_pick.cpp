@@ -1,6 +1,9 @@
-// Picking and selection in the wireframe view: the selection pass in GL
-// selection mode (names are places in an id table, so 64-bit handles never
-// pass through 32-bit names), resolution of the hits through the
+// Picking and selection in the wireframe view: the screen forms of the
+// objects (what each drew, captured in GL feedback mode and kept until the
+// camera, the view or an object changes) that answer clicks and windows by
+// geometry; the selection pass in GL selection mode that answers while the
+// forms are not ready (names are places in an id table, so 64-bit handles
+// never pass through 32-bit names); resolution of the hits through the
 // document's filters and the ranks, clicks, window and two-click box
 // selection, and the rubber band drawn over the stored picture.
 #include "app/program_settings.h"
@@ -105,7 +108,8 @@ void CWireView::ForgetPickForms() {
                 m_pickForms->idle.start(kIdleDelayMs);
                 return;
             }
-            if (isVisible() && !CapturePickForms(kIdleChunk)) m_pickForms->idle.start(0);
+            // Again at once while a capture is part done.
+            if (isVisible() && !CapturePickForms(kIdleChunk) && m_pickForms->building) m_pickForms->idle.start(0);
         });
     }
     m_pickForms->valid = m_pickForms->building = false;
@@ -148,15 +152,18 @@ bool CWireView::CapturePickForms(size_t limit) {
         c.symmetry = m_symmetryImages;
         c.model = doc->Model();
     }
-    if (!MakeCurrent()) return false;
+    if (!MakeCurrent()) {
+        c.building = false;
+        return false;
+    }
     const size_t first = c.next, last = first + std::min(limit, c.objects.size() - first);
     const int vw = m_viewport[2], vh = m_viewport[3];
     const double cx = m_viewport[0] + 0.5 * vw, cy = m_viewport[1] + 0.5 * vh;
     std::vector<GLfloat> buffer(size_t(1) << 18);
     GLint count = -1;
     const bool culls = m_pickCulls;
-    for (int attempt = 0; attempt < 8 && count < 0; ++attempt) {
-        if (attempt) buffer.resize(buffer.size() * 4);
+    for (int attempt = 0; attempt < 6 && count < 0; ++attempt) {
+        if (attempt) buffer.resize(buffer.size() * 4); // at most 2^28 values
         glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
         glRenderMode(GL_FEEDBACK);
         glViewport(0, 0, vw, vh);

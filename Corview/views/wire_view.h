@@ -107,8 +107,8 @@ public:
     bool CapturePickForms(size_t limit = size_t(-1));
     // Whether picks are answered from whole and current screen forms.
     bool PickFormsReady();
-    // Off: a click while the forms are not ready draws the objects near it
-    // in selection mode, as it does whenever the forms are not current.
+    // Off: picks always draw the objects near the pick rectangle in
+    // selection mode, as they do while the forms are not ready.
     bool m_pickFromForms = true;
     int RemoveObjectsInWindow(HandleList &candidates, double x1, double x2, double y1, double y2);
     int RemoveObjectsCrossingRing(HandleList &candidates, double x, double y, double w, double h);

@@ -659,7 +659,8 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
 
 // The kept forms follow the model and the camera: a point moved through
 // the document's change notice is found at its new place and not at its
-// old one, and a turn of the camera lets the forms go.
+// old one once the forms are captured again in idle time, and a turn of the
+// camera lets the forms go.
 TEST_F(WireCommandsTest, PickFormsFollowChanges) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
@@ -683,8 +684,8 @@ TEST_F(WireCommandsTest, PickFormsFollowChanges) {
     kx_InvalidateObjectAndDependencies(c);
     doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
     EXPECT_FALSE(view->PickFormsReady());
-    ASSERT_TRUE(WaitDrawn(view));
-    ASSERT_TRUE(view->CapturePickForms());
+    // Captured again in idle time, with no pick asking for them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->PickFormsReady(); }, 120000));
     const QPointF after = screen();
     ASSERT_GT(QLineF(before, after).length(), 20.0);
     EXPECT_TRUE(hit(after));
