@@ -742,6 +742,8 @@ void CWireView::mouseReleaseEvent(QMouseEvent *e) {
     CVzfDoc *doc = GetDocument();
     if (e->button() == Qt::LeftButton && m_ssDrag) {
         m_ssDrag = 0;
+        // The moved objects are drawn elsewhere now.
+        ForgetPickForms();
         releaseMouse();
         update();
         if (doc) doc->SaveUndoImage();
