@@ -162,6 +162,15 @@ void BM_LargeWindowQuery(benchmark::State &st) {
     if (!OpenLarge()) return st.SkipWithError("large model did not open");
     WindowQuery(st, g_large);
 }
+// The capture of the screen forms of the whole view after a change (made
+// in idle time, a thousand objects at a time).
+void BM_LargeCaptureForms(benchmark::State &st) {
+    if (!OpenLarge()) return st.SkipWithError("large model did not open");
+    for (auto _ : st) {
+        g_large.view->ForgetPickForms();
+        if (!g_large.view->CapturePickForms()) st.SkipWithError("no forms");
+    }
+}
 void BM_LargeDragPoint(benchmark::State &st) {
     if (!OpenLarge()) return st.SkipWithError("large model did not open");
     DragStep(st, g_large);
@@ -205,6 +214,7 @@ BENCHMARK(BM_HullDragStationPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LargeWindowQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeCaptureForms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDragPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePickZoomed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePickAfterChange)->Unit(benchmark::kMillisecond);
