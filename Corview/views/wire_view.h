@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -33,8 +34,8 @@ public:
     // The pick rectangle of the selection pass in window coordinates
     // (left, bottom, right, top).
     double m_pickRect[4] = {0, 0, 0, 0};
-    // The culls of the selection pass (off: every object is drawn in full,
-    // as a reference for them).
+    // The culls of the selection pass and the screen forms (off: every
+    // object is drawn in full in selection mode, as a reference for them).
     bool m_pickCulls = true;
 
     int GetSceneBox(double *mx, double *mn) override;
@@ -269,7 +270,8 @@ private:
     // y of a client point in window coordinates (counted from the bottom).
     double WindowY(double clientY) const;
     double PixelScale() const;
-    // The selection pass: every object drawn in GL selection mode.
+    // The selection pass in GL selection mode (with the culls, only what
+    // may reach the pick rectangle is drawn).
     int SelectionPass(QPointF at, double w, double h, int maxHits, HandleList &hits, const HandleList *only);
     std::shared_ptr<PickFormsCache> m_pickForms;
 
