@@ -64,6 +64,15 @@ struct Session {
 
 Session g_hull, g_large;
 
+// As a user pausing before the click: the screen forms the picks are
+// answered from are captured in idle time after a change.
+void WaitPickForms(CWireView *v) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!v->PickFormsReady() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 QPoint ClientOf(CWireView *v, kx_OBJ o) {
     double p[3], w[3];
     kx_EvalPoint(o, p);
@@ -101,6 +110,22 @@ void WindowSelect(benchmark::State &state, Session &s) {
     s.doc->ClearSelection();
 }
 
+// The window selection's own work over the whole view, without the redraw
+// of the selection that follows it: the objects the window meets, then
+// those that reach out of it taken away (a window drawn to the right).
+void WindowQuery(benchmark::State &state, Session &s) {
+    const QPoint a(2, 2), b(s.view->width() - 3, s.view->height() - 3);
+    const double cx = (a.x() + b.x()) / 2.0, cy = (a.y() + b.y()) / 2.0, w = b.x() - a.x(), h = b.y() - a.y();
+    const int n = kx_NObjects(s.doc->Model());
+    HandleList hits;
+    for (auto _ : state) {
+        s.view->PickObjects(QPointF(cx, cy), w, h, n + 1, hits);
+        s.view->RemoveObjectsCrossingRing(hits, cx, cy, w, h);
+        benchmark::DoNotOptimize(hits.size());
+    }
+    state.counters["enclosed"] = double(hits.size());
+}
+
 void DragStep(benchmark::State &state, Session &s) {
     s.doc->ClearSelection();
     s.doc->AppendToSelection(s.point);
@@ -133,6 +158,19 @@ void BM_LargeWindowSelect(benchmark::State &st) {
     if (!OpenLarge()) return st.SkipWithError("large model did not open");
     WindowSelect(st, g_large);
 }
+void BM_LargeWindowQuery(benchmark::State &st) {
+    if (!OpenLarge()) return st.SkipWithError("large model did not open");
+    WindowQuery(st, g_large);
+}
+// The capture of the screen forms of the whole view after a change (made
+// in idle time, a thousand objects at a time).
+void BM_LargeCaptureForms(benchmark::State &st) {
+    if (!OpenLarge()) return st.SkipWithError("large model did not open");
+    for (auto _ : st) {
+        g_large.view->ForgetPickForms();
+        if (!g_large.view->CapturePickForms()) st.SkipWithError("no forms");
+    }
+}
 void BM_LargeDragPoint(benchmark::State &st) {
     if (!OpenLarge()) return st.SkipWithError("large model did not open");
     DragStep(st, g_large);
@@ -151,17 +189,35 @@ void BM_LargePickZoomed(benchmark::State &st) {
     s.view->Cam().lon = 25;
     s.view->ZoomToBox(lo, hi);
     s.view->RedrawNow();
+    WaitPickForms(s.view);
     s.doc->ClearSelection();
     s.at = ClientOf(s.view, s.point);
     Pick(st, s);
+}
+// The first click after the model or the camera changed, before the screen
+// forms are captured again: the selection pass over the objects near the
+// cursor (the zoomed view).
+void BM_LargePickAfterChange(benchmark::State &st) {
+    if (!OpenLarge()) return st.SkipWithError("large model did not open");
+    Session &s = g_large;
+    for (auto _ : st) {
+        s.view->ForgetPickForms();
+        Send(s.view, QEvent::MouseButtonPress, s.at, Qt::LeftButton);
+        Send(s.view, QEvent::MouseButtonRelease, s.at, Qt::NoButton);
+        if (s.doc->Selection().size() != 1) st.SkipWithError("nothing picked");
+        s.doc->ClearSelection();
+    }
 }
 BENCHMARK(BM_HullPick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullWindowSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullDragStationPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LargeWindowQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeCaptureForms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDragPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePickZoomed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePickAfterChange)->Unit(benchmark::kMillisecond);
 
 bool Open(CCorviewApp &app, CMainFrame *frame, const QString &path, const char *point, Session &s) {
     s.doc = app.OpenDocumentFile(path);
@@ -173,6 +229,7 @@ bool Open(CCorviewApp &app, CMainFrame *frame, const QString &path, const char *
     clock.start();
     while (!(s.view->IsComplete() && !app.IdleActive()) && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitPickForms(s.view);
     s.point = kx_GetObjectFromName(s.doc->Model(), point);
     if (!s.point) return false;
     s.at = ClientOf(s.view, s.point);

@@ -1,6 +1,9 @@
-// Picking and selection in the wireframe view: the selection pass in GL
-// selection mode (names are places in an id table, so 64-bit handles never
-// pass through 32-bit names), resolution of the hits through the
+// Picking and selection in the wireframe view: the screen forms of the
+// objects (what each drew, captured in GL feedback mode and kept until the
+// camera, the view or an object changes) that answer clicks and windows by
+// geometry; the selection pass in GL selection mode that answers while the
+// forms are not ready (names are places in an id table, so 64-bit handles
+// never pass through 32-bit names); resolution of the hits through the
 // document's filters and the ranks, clicks, window and two-click box
 // selection, and the rubber band drawn over the stored picture.
 #include "app/program_settings.h"
@@ -10,6 +13,7 @@
 #include "document/selection_set.h"
 #include "views/kx_gl_draw.h"
 #include "views/kx_gl_images.h"
+#include "views/screen_forms.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
 
@@ -32,8 +36,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 const ProgramSettings *Settings() {
@@ -65,7 +72,228 @@ ScreenMatrices CWireView::Matrices() const {
     return m;
 }
 
+// The screen forms of the valid objects of the model, in model order, with
+// the state of the view they were captured in.
+struct PickFormsCache {
+    ScreenForms forms;
+    std::vector<kx_OBJ> objects;
+    std::unordered_map<kx_OBJ, int> index;
+    std::array<double, 16> modelView{}, projection{};
+    std::array<int, 4> viewport{};
+    int symmetry = 0;
+    kx_MODEL model = nullptr;
+    // Objects captured so far; whole when valid.
+    size_t next = 0;
+    bool building = false, valid = false;
+    QTimer idle;
+};
+
+namespace {
+// The forms are captured in a window three times the view's size about its
+// centre, so that the bands around a window selection that reach past the
+// view's edges still see what lies there.
+constexpr double kFormSpan = 3.0;
+// Idle capture: after this pause since the last change (a drag's steps
+// come faster and put it off), so many objects at a time.
+constexpr int kIdleDelayMs = 250;
+constexpr size_t kIdleChunk = 1000;
+} // namespace
+
+void CWireView::ForgetPickForms() {
+    if (!m_pickForms) {
+        m_pickForms = std::make_shared<PickFormsCache>();
+        m_pickForms->idle.setSingleShot(true);
+        connect(&m_pickForms->idle, &QTimer::timeout, this, [this] {
+            if (m_dragging || m_ssDrag || m_nudgeObject || m_windowSelecting) {
+                m_pickForms->idle.start(kIdleDelayMs);
+                return;
+            }
+            // Again at once while a capture is part done.
+            if (isVisible() && !CapturePickForms(kIdleChunk) && m_pickForms->building) m_pickForms->idle.start(0);
+        });
+    }
+    m_pickForms->valid = m_pickForms->building = false;
+    m_pickForms->idle.start(kIdleDelayMs);
+}
+
+bool CWireView::PickFormsReady() {
+    CVzfDoc *doc = GetDocument();
+    if (!m_pickFromForms || !m_pickForms || !m_pickForms->valid || !doc) return false;
+    ComputeMatrices();
+    const PickFormsCache &c = *m_pickForms;
+    return c.modelView == m_modelView && c.projection == m_projection && c.viewport == m_viewport &&
+           c.symmetry == m_symmetryImages && c.model == doc->Model();
+}
+
+bool CWireView::CapturePickForms(size_t limit) {
+    CVzfDoc *doc = GetDocument();
+    if (!doc || !doc->Model()) return false;
+    if (!m_pickForms) ForgetPickForms();
+    ComputeMatrices();
+    PickFormsCache &c = *m_pickForms;
+    const bool same = c.modelView == m_modelView && c.projection == m_projection && c.viewport == m_viewport &&
+                      c.symmetry == m_symmetryImages && c.model == doc->Model();
+    if (c.valid && same) return true;
+    if (!c.building || !same) {
+        c.valid = false;
+        c.building = true;
+        c.next = 0;
+        c.forms.Clear();
+        c.objects.clear();
+        c.index.clear();
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectValid(o)) c.objects.push_back(o);
+        c.index.reserve(c.objects.size());
+        for (size_t i = 0; i < c.objects.size(); ++i)
+            c.index.emplace(c.objects[i], int(i));
+        c.modelView = m_modelView;
+        c.projection = m_projection;
+        c.viewport = m_viewport;
+        c.symmetry = m_symmetryImages;
+        c.model = doc->Model();
+    }
+    if (!MakeCurrent()) {
+        c.building = false;
+        return false;
+    }
+    const size_t first = c.next, last = first + std::min(limit, c.objects.size() - first);
+    const int vw = m_viewport[2], vh = m_viewport[3];
+    const double cx = m_viewport[0] + 0.5 * vw, cy = m_viewport[1] + 0.5 * vh;
+    std::vector<GLfloat> buffer(size_t(1) << 18);
+    GLint count = -1;
+    const bool culls = m_pickCulls;
+    for (int attempt = 0; attempt < 6 && count < 0; ++attempt) {
+        if (attempt) buffer.resize(buffer.size() * 4); // at most 2^28 values
+        glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        glViewport(0, 0, vw, vh);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        GLint vp[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
+        gluPickMatrix(cx, cy, kFormSpan * vw, kFormSpan * vh, vp);
+        glMultMatrixd(m_projection.data());
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(m_modelView.data());
+        // Drawn as the selection pass draws them: in full, without the
+        // highlight, each object announced by its place in the list as a
+        // negative pass-through value (the drawing's own markers are
+        // positive).
+        m_pickIds.clear();
+        m_selecting = 1;
+        m_pickCulls = false;
+        for (size_t i = first; i < last; ++i) {
+            glPassThrough(-1.0f - GLfloat(i));
+            DrawObject(c.objects[i]);
+        }
+        m_pickCulls = culls;
+        m_selecting = 0;
+        m_pickIds.clear();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        count = glRenderMode(GL_RENDER);
+    }
+    DoneCurrent();
+    if (count < 0) {
+        c.building = false;
+        return false;
+    }
+    // Feedback vertices are window coordinates of the wider window: back to
+    // the view's.
+    auto X = [&](GLfloat x) { return cx + kFormSpan * (double(x) - cx); };
+    auto Y = [&](GLfloat y) { return cy + kFormSpan * (double(y) - cy); };
+    std::vector<double> poly;
+    const GLfloat *f = buffer.data(), *end = buffer.data() + count;
+    auto take = [&](long values) { return end - f >= values; };
+    while (f < end) {
+        const GLint token = GLint(*f++);
+        switch (token) {
+        case GL_PASS_THROUGH_TOKEN: {
+            if (!take(1)) break;
+            const GLfloat v = *f++;
+            if (v >= 0) break;
+            const size_t object = size_t(-1.0f - v);
+            while (size_t(c.forms.Count()) <= object && size_t(c.forms.Count()) < last)
+                c.forms.BeginObject();
+            break;
+        }
+        case GL_POINT_TOKEN:
+        case GL_BITMAP_TOKEN:
+        case GL_DRAW_PIXEL_TOKEN:
+        case GL_COPY_PIXEL_TOKEN:
+            if (!take(3)) break;
+            c.forms.AddPoint(X(f[0]), Y(f[1]));
+            f += 3;
+            break;
+        case GL_LINE_TOKEN:
+        case GL_LINE_RESET_TOKEN:
+            if (!take(6)) break;
+            c.forms.AddSegment(X(f[0]), Y(f[1]), X(f[3]), Y(f[4]));
+            f += 6;
+            break;
+        case GL_POLYGON_TOKEN: {
+            if (!take(1)) break;
+            const int n = int(*f++);
+            if (n < 0 || !take(3L * n)) {
+                f = end;
+                break;
+            }
+            poly.clear();
+            for (int k = 0; k < n; ++k)
+                poly.insert(poly.end(), {X(f[3 * k]), Y(f[3 * k + 1])});
+            c.forms.AddPolygon(poly.data(), n);
+            f += 3 * n;
+            break;
+        }
+        default:
+            // Nothing else is written in this mode.
+            f = end;
+            break;
+        }
+    }
+    while (size_t(c.forms.Count()) < last)
+        c.forms.BeginObject();
+    c.next = last;
+    if (c.next == c.objects.size()) {
+        c.building = false;
+        c.valid = true;
+    }
+    return c.valid;
+}
+
 int CWireView::PickObjects(QPointF at, double w, double h, int maxHits, HandleList &hits, const HandleList *only) {
+    hits.clear();
+    // Without the culls: the reference, every object drawn in selection
+    // mode. While the forms are not ready, the objects near the rectangle.
+    if (!m_pickCulls || !PickFormsReady()) return SelectionPass(at, w, h, maxHits, hits, only);
+    const PickFormsCache &c = *m_pickForms;
+    // The rectangle the selection pass's pick matrix clips to.
+    const double s = PixelScale();
+    const double pw = std::max(1.0, w * s), ph = std::max(1.0, h * s);
+    const double x = at.x() * s, y = WindowY(at.y());
+    const ScreenForms::Rect r{x - pw / 2, y - ph / 2, x + pw / 2, y + ph / 2};
+    if (only) {
+        for (kx_OBJ o : *only) {
+            if (!kx_GetObjectValid(o) || kx_GetTypeClass(kx_GetObjectType(o)) == KX_CLASS_POINT) continue;
+            const auto it = c.index.find(o);
+            if (it != c.index.end() && c.forms.Hits(it->second, r)) hits.push_back(o);
+        }
+    } else {
+        std::vector<int> found;
+        c.forms.Query(r, found);
+        for (int i : found)
+            if (kx_GetObjectValid(c.objects[size_t(i)])) hits.push_back(c.objects[size_t(i)]);
+    }
+    // As a hit buffer of maxHits records overflows.
+    if (int(hits.size()) > std::max(1, maxHits)) {
+        hits.clear();
+        return -1;
+    }
+    return int(hits.size());
+}
+
+int CWireView::SelectionPass(QPointF at, double w, double h, int maxHits, HandleList &hits, const HandleList *only) {
     hits.clear();
     CVzfDoc *doc = GetDocument();
     if (!doc || !doc->Model() || !MakeCurrent()) return 0;
@@ -336,6 +564,9 @@ void CWireView::SelectInWindow(QPoint start, QPoint end, bool add, bool always) 
     std::unique_ptr<BusyScope> busy;
     if (count > 300) busy = std::make_unique<BusyScope>(doc->Host());
     const double cx = (start.x() + end.x()) / 2.0, cy = (start.y() + end.y()) / 2.0;
+    // A window meets much of the model: the forms are had first (the ring's
+    // four bands are then answered from them as well).
+    if (m_pickFromForms && m_pickCulls) CapturePickForms();
     HandleList hits, found;
     if (PickObjects(QPointF(cx, cy), w, h, count + 1, hits) <= 0) return;
     for (kx_OBJ o : hits)
@@ -511,6 +742,8 @@ void CWireView::mouseReleaseEvent(QMouseEvent *e) {
     CVzfDoc *doc = GetDocument();
     if (e->button() == Qt::LeftButton && m_ssDrag) {
         m_ssDrag = 0;
+        // The moved objects are drawn elsewhere now.
+        ForgetPickForms();
         releaseMouse();
         update();
         if (doc) doc->SaveUndoImage();
@@ -600,3 +833,4 @@ void CWireView::focusOutEvent(QFocusEvent *e) {
     if (m_nudgeObject && !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier)) EndDrag(1);
     CKXWireView::focusOutEvent(e);
 }
+

@@ -408,6 +408,7 @@ void CWireView::RefreshView() {
 }
 
 void CWireView::PreScene() {
+    ForgetPickForms();
     const auto &bg = m_colours[16];
     glClearColor(bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -532,6 +533,7 @@ void CWireView::OnSelectionChanged() {
 
 void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     CKXWireView::OnUpdate(sender, hint, object);
+    if (hint != HINT_SELECTION && hint != HINT_SELECTION_CLEARED && hint != 12) ForgetPickForms();
     switch (hint) {
     case HINT_SELECTION:
     case HINT_SELECTION_CLEARED:

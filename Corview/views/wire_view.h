@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -33,8 +34,8 @@ public:
     // The pick rectangle of the selection pass in window coordinates
     // (left, bottom, right, top).
     double m_pickRect[4] = {0, 0, 0, 0};
-    // The culls of the selection pass (off: every object is drawn in full,
-    // as a reference for them).
+    // The culls of the selection pass and the screen forms (off: every
+    // object is drawn in full in selection mode, as a reference for them).
     bool m_pickCulls = true;
 
     int GetSceneBox(double *mx, double *mn) override;
@@ -82,6 +83,7 @@ protected:
 };
 
 class CWireframeFrame;
+struct PickFormsCache;
 
 class CWireView : public CKXWireView {
     Q_OBJECT
@@ -97,6 +99,18 @@ public:
     // more than maxHits objects were hit.
     int PickObjects(QPointF at, double w, double h, int maxHits, HandleList &hits,
                     const HandleList *only = nullptr);
+    // Picks are answered from the objects' screen forms, kept until the
+    // camera, the view or an object changes; this lets them go (they are
+    // captured again a little later in idle time, a part at a time).
+    void ForgetPickForms();
+    // Captures the screen forms now, at most `limit` objects more; true
+    // when they are whole and current.
+    bool CapturePickForms(size_t limit = size_t(-1));
+    // Whether picks are answered from whole and current screen forms.
+    bool PickFormsReady();
+    // Off: picks always draw the objects near the pick rectangle in
+    // selection mode, as they do while the forms are not ready.
+    bool m_pickFromForms = true;
     int RemoveObjectsInWindow(HandleList &candidates, double x1, double x2, double y1, double y2);
     int RemoveObjectsCrossingRing(HandleList &candidates, double x, double y, double w, double h);
     // The object a click chooses, or null (screen: where the choice opens).
@@ -256,6 +270,10 @@ private:
     // y of a client point in window coordinates (counted from the bottom).
     double WindowY(double clientY) const;
     double PixelScale() const;
+    // The selection pass in GL selection mode (with the culls, only what
+    // may reach the pick rectangle is drawn).
+    int SelectionPass(QPointF at, double w, double h, int maxHits, HandleList &hits, const HandleList *only);
+    std::shared_ptr<PickFormsCache> m_pickForms;
 
     kx_OBJ m_next = nullptr;
     int m_drawn = 0;

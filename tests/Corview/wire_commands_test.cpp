@@ -9,6 +9,7 @@
 #include "dialogs/sim_label_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/profile_bar.h"
+#include "views/screen_forms.h"
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
@@ -21,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLineF>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -544,10 +546,13 @@ TEST_F(WireCommandsTest, NudgesEndKeptRestoredOrBelowTheTolerance) {
     EXPECT_EQ(view->NudgedObject(), nullptr);
 }
 
-// The selection pass leaves out what cannot reach the pick rectangle: over
-// a sweep of the example hull's view, in perspective and orthographic
-// cameras, with and without symmetry images, every pick finds exactly the
-// objects the pass finds with every object drawn in full.
+// Picks answered from the kept screen forms, and the selection pass over
+// the objects near the cursor that answers them while the forms are not
+// ready, find exactly the objects the selection pass finds with every
+// object drawn in full: clicks over a sweep of the example hull's view and
+// windows of several sizes (some reaching past the view's edges) with the
+// ring test of a window drawn to the right, in perspective and orthographic
+// cameras, with and without symmetry images.
 TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
     StartApp(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"));
     frame = app->CreateMainFrame();
@@ -561,7 +566,24 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
     CWireView *view = frame->ActiveWireView();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitDrawn(view));
-    int compared = 0, withHits = 0;
+    // The three ways: 0 the forms, 1 the pass near the cursor, 2 the
+    // reference.
+    auto pick = [&](int way, QPointF at, double w, double h, HandleList &hits) {
+        view->m_pickFromForms = way == 0;
+        view->m_pickCulls = way != 2;
+        if (way == 0) EXPECT_TRUE(view->PickFormsReady());
+        const int n = view->PickObjects(at, w, h, 100000, hits);
+        view->m_pickFromForms = view->m_pickCulls = true;
+        return n;
+    };
+    auto ring = [&](int way, HandleList list, QPointF c, double w, double h) {
+        view->m_pickFromForms = way == 0;
+        view->m_pickCulls = way != 2;
+        view->RemoveObjectsCrossingRing(list, c.x(), c.y(), w, h);
+        view->m_pickFromForms = view->m_pickCulls = true;
+        return list;
+    };
+    int compared = 0, withHits = 0, windows = 0, ringRemoved = 0;
     for (int setup = 0; setup < 3; ++setup) {
         view->Cam().lat = setup == 1 ? 0 : 30;
         view->Cam().lon = setup == 1 ? 90 : 25;
@@ -570,6 +592,7 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
         view->ZoomAllModel();
         view->RestartDrawing();
         ASSERT_TRUE(WaitDrawn(view));
+        ASSERT_TRUE(view->CapturePickForms());
         // At points and at the middles of curves, and a few pixels off them
         // (where a cull that is not conservative would lose a hit).
         std::vector<QPointF> places;
@@ -592,20 +615,135 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
                 places.push_back(at + d);
         }
         for (const QPointF &at : places) {
-            HandleList culled, full;
-            view->m_pickCulls = true;
-            const int n1 = view->PickObjects(at, 7, 7, 1000, culled);
-            view->m_pickCulls = false;
-            const int n2 = view->PickObjects(at, 7, 7, 1000, full);
-            view->m_pickCulls = true;
-            ASSERT_EQ(n1, n2) << setup << " at " << at.x() << "," << at.y();
-            ASSERT_EQ(culled, full) << setup << " at " << at.x() << "," << at.y();
+            HandleList hits[3];
+            int n[3];
+            for (int way = 0; way < 3; ++way)
+                n[way] = pick(way, at, 7, 7, hits[way]);
+            for (int way = 0; way < 2; ++way) {
+                ASSERT_EQ(n[way], n[2]) << setup << " way " << way << " at " << at.x() << "," << at.y();
+                ASSERT_EQ(hits[way], hits[2]) << setup << " way " << way << " at " << at.x() << "," << at.y();
+            }
             ++compared;
-            withHits += n1 > 0;
+            withHits += n[2] > 0;
+        }
+        // Windows: the whole view, quarters, thin bands across the hull,
+        // and windows whose ring reaches past the view's edges.
+        const double W = view->width(), H = view->height();
+        const std::vector<QRectF> rects = {
+            {4, 4, W - 8, H - 8},          {0, 0, W / 2, H / 2},        {W / 2, H / 2, W / 2, H / 2},
+            {W * 0.3, H * 0.2, W * 0.4, H * 0.6}, {0, H * 0.45, W, 12},  {W * 0.48, 0, 10, H},
+            {W * 0.1, H * 0.6, W * 0.3, H * 0.35}, {W * 0.55, H * 0.05, W * 0.2, H * 0.3}};
+        for (const QRectF &r : rects) {
+            const QPointF c = r.center();
+            HandleList hits[3];
+            int n[3];
+            for (int way = 0; way < 3; ++way)
+                n[way] = pick(way, c, r.width(), r.height(), hits[way]);
+            for (int way = 0; way < 2; ++way) {
+                ASSERT_EQ(n[way], n[2]) << setup << " way " << way << " window " << windows;
+                ASSERT_EQ(hits[way], hits[2]) << setup << " way " << way << " window " << windows;
+            }
+            const HandleList kept = ring(2, hits[2], c, r.width(), r.height());
+            for (int way = 0; way < 2; ++way)
+                ASSERT_EQ(ring(way, hits[2], c, r.width(), r.height()), kept)
+                    << setup << " way " << way << " ring of window " << windows;
+            ringRemoved += int(hits[2].size() - kept.size());
+            ++windows;
         }
     }
     EXPECT_GT(withHits, compared / 3) << "most places are on objects";
-    std::printf("picks compared %d, with hits %d\n", compared, withHits);
+    EXPECT_GT(ringRemoved, 0) << "some rings take objects away";
+    std::printf("picks compared %d, with hits %d; windows %d, taken away by rings %d\n", compared, withHits,
+                windows, ringRemoved);
+}
+
+// The kept forms follow the model and the camera: a point moved through
+// the document's change notice is found at its new place and not at its
+// old one once the forms are captured again in idle time, and a turn of the
+// camera lets the forms go.
+TEST_F(WireCommandsTest, PickFormsFollowChanges) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->CapturePickForms());
+    kx_OBJ c = O("c");
+    auto screen = [&] {
+        double p[3], w[3];
+        EXPECT_TRUE(kx_EvalPoint(c, p));
+        EXPECT_TRUE(view->Project(p, w));
+        const double sc = view->devicePixelRatioF();
+        return QPointF(w[0] / sc, (view->PictureSize().height() - w[1]) / sc);
+    };
+    auto hit = [&](QPointF at) {
+        HandleList hits;
+        view->PickObjects(at, 7, 7, 1000, hits);
+        return std::find(hits.begin(), hits.end(), c) != hits.end();
+    };
+    const QPointF before = screen();
+    EXPECT_TRUE(hit(before));
+    ASSERT_EQ(kx_SetObjectReal(c, 1, -1.5), 0);
+    kx_InvalidateObjectAndDependencies(c);
+    doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_FALSE(view->PickFormsReady());
+    // Captured again in idle time, with no pick asking for them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->PickFormsReady(); }, 120000));
+    const QPointF after = screen();
+    ASSERT_GT(QLineF(before, after).length(), 20.0);
+    EXPECT_TRUE(hit(after));
+    EXPECT_FALSE(hit(before));
+    // The camera turned: the forms are no longer current, with no notice.
+    view->Cam().lon += 40;
+    EXPECT_FALSE(view->PickFormsReady());
+    ASSERT_TRUE(view->CapturePickForms());
+    EXPECT_TRUE(view->PickFormsReady());
+}
+
+// The geometry of the forms against a closed rectangle [0, 10] x [0, 5].
+TEST(ScreenFormsTest, PrimitivesMeetARectangle) {
+    const ScreenForms::Rect r{0, 0, 10, 5};
+    struct Segment {
+        double x0, y0, x1, y1;
+        bool meets;
+    } segments[] = {
+        {-5, 2, 15, 2, true},    // across, both ends outside
+        {2, 1, 3, 2, true},      // wholly inside
+        {-1, -1, -2, 7, false},  // beside, crossing the rectangle's rows
+        {-1, 4, 1, 6, true},     // through the corner's neighbourhood
+        {-1, 5.5, 1, 7.5, false}, // past the corner
+        {10, 7, 10, 5, true},    // touching the top right corner
+        {11, -1, 11, 9, false},  // vertical, outside
+        {5, 5, 5, 5, true},      // a dot on the border
+        {12, 2, 20, 2, false},   // along a row, beyond
+    };
+    for (const Segment &s : segments)
+        EXPECT_EQ(SegmentMeetsRect(s.x0, s.y0, s.x1, s.y1, r), s.meets)
+            << s.x0 << "," << s.y0 << " " << s.x1 << "," << s.y1;
+    const double around[] = {-5, -5, 20, -5, 20, 20, -5, 20}; // contains the rectangle
+    const double inside[] = {1, 1, 2, 1, 2, 2};
+    const double apart[] = {11, 0, 15, 0, 15, 5};
+    const double notch[] = {-5, -5, -1, 20, 20, 20}; // corner cut off, edges clear of it
+    EXPECT_TRUE(PolygonMeetsRect(around, 4, r));
+    EXPECT_TRUE(PolygonMeetsRect(inside, 3, r));
+    EXPECT_FALSE(PolygonMeetsRect(apart, 3, r));
+    EXPECT_TRUE(PolygonMeetsRect(notch, 3, r));
+    // Objects: the query finds those whose forms meet, in order; an object
+    // whose box meets the rectangle but whose segment passes it by does not.
+    ScreenForms f;
+    f.BeginObject();
+    f.AddPoint(3, 3);
+    f.BeginObject();
+    f.AddSegment(-10, 20, 20, -10); // the diagonal x + y = 10 passes (10, 0) and (5, 5)
+    f.BeginObject();
+    f.AddSegment(-1, 17, 17, -1); // x + y = 16: passes the rectangle by
+    f.BeginObject();                // nothing drawn
+    f.BeginObject();
+    f.AddPolygon(around, 4);
+    std::vector<int> found;
+    f.Query(r, found);
+    EXPECT_EQ(found, (std::vector<int>{0, 1, 4}));
+    f.Query({100, 100, 200, 200}, found);
+    EXPECT_TRUE(found.empty());
+    f.Query({2.5, 2.5, 3.5, 3.5}, found);
+    EXPECT_EQ(found, (std::vector<int>{0, 4}));
 }
 
 } // namespace
