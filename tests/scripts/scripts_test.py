@@ -141,8 +141,8 @@ class TestScript(ScriptRun):
         # (stand-in that fails, the argument it fails on, expected summary)
         cases = [
             ({}, ["passed  " + p for p in self.PASSES], 0, 2),
-            # the main suite's ctest (the sanitizer suite's carries "-L")
-            ({"STUB_FAIL_CTEST": "8", "STUB_FAIL_CTEST_IF": "-j2 @"},
+            # the main suite's ctest (it leaves out the sanitizer pass's shards)
+            ({"STUB_FAIL_CTEST": "8", "STUB_FAIL_CTEST_IF": "-LE shard @"},
              ["FAILED  %s (exit 8)" % self.PASSES[0], "passed  " + self.PASSES[1],
               "passed  " + self.PASSES[2]], 1, 2),
             # the sanitizer build's configure step: its ctest does not run
@@ -168,15 +168,18 @@ class TestScript(ScriptRun):
                     self.check_folders()
 
     def check_folders(self):
-        # scripts/setup builds every target of build/ (no --target); each
-        # pass builds and tests in a folder of its own.
+        # scripts/setup builds every target of build/ (no --target) but the
+        # benchmarks; each pass builds and tests in a folder of its own.
         cmake = self.calls("cmake")
         self.assertIn("--build %s @ %s" % (self.build, self.dir), cmake)
+        self.assertTrue(any(c.startswith("-S %s -B %s " % (self.root, self.build)) and "-DVESMAR_BENCHMARKS=OFF" in c
+                            for c in cmake), cmake)
         self.assertTrue(any(c.startswith("-S %s -B %s-asan " % (self.root, self.build)) for c in cmake), cmake)
         self.assertTrue(any(c.startswith("-S %s -B %s-fuzz " % (self.root, self.build)) for c in cmake), cmake)
         ctest = self.calls("ctest")
         self.assertTrue(ctest[0].endswith("@ " + self.build), ctest)
-        self.assertIn("-L kernel|flotan", ctest[1])
+        self.assertIn("-LE shard", ctest[0])
+        self.assertIn("-L shard", ctest[1])
         self.assertTrue(ctest[1].endswith("@ " + self.build + "-asan"), ctest)
 
     def test_a_failed_set_up_ends_before_any_pass(self):
