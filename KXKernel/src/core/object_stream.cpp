@@ -163,7 +163,11 @@ bool streamSDAF(StreamIO &io, SDAF &a) {
 bool streamHandles(StreamIO &io, SDAH &a) {
     int32_t n = a.count;
     if (!streamCount(io, n, 4)) return false;
-    if (io.reading() && kx_RedimSDAH(&a, n) != 0 && n > 0) return false;
+    if (io.reading()) {
+        if (kx_RedimSDAH(&a, n) != 0 && n > 0) return false;
+        for (int i = 0; i < n; ++i)
+            a.data[i] = nullptr;
+    }
     for (int i = 0; i < n; ++i)
         if (!io.objRef(a.data[i])) return false;
     return true;

@@ -438,7 +438,11 @@ namespace {
 bool streamIntLists(kxi::StreamIO &io, SDAP &l) {
     int32_t n = l.count;
     if (!kxi::streamCount(io, n, 4)) return false;
-    if (io.reading() && kx_RedimSDAP(&l, n) != 0 && n > 0) return false;
+    if (io.reading()) {
+        if (kx_RedimSDAP(&l, n) != 0 && n > 0) return false;
+        for (int i = 0; i < n; ++i)
+            l.data[i] = nullptr;
+    }
     for (int i = 0; i < n; ++i) {
         if (io.reading()) {
             l.data[i] = std::calloc(1, sizeof(SDAI));

@@ -497,6 +497,18 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_EQ(kx_StreamObject(&out, model, &src), 1);
         kx_ObjectDestroy(o);
         ASSERT_EQ(kx_GetObjectFromName(model, name.c_str()), nullptr);
+        // Cut short anywhere, the stream is refused and leaves nothing.
+        const int count = kx_NObjects(model);
+        for (size_t cut = buf.bytes.size() / 5; cut < buf.bytes.size(); cut += buf.bytes.size() / 5 + 1) {
+            Buffer part;
+            part.bytes = buf.bytes.substr(0, cut);
+            part.writing = false;
+            KXStreamContext shortIn{1, &part, Buffer::transfer};
+            kx_OBJ none = nullptr;
+            EXPECT_EQ(kx_StreamObject(&shortIn, model, &none), 0) << cut;
+            EXPECT_EQ(none, nullptr);
+            EXPECT_EQ(kx_NObjects(model), count);
+        }
         buf.writing = false;
         buf.at = 0;
         KXStreamContext in{1, &buf, Buffer::transfer};
