@@ -711,7 +711,8 @@ bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs 
 
 bool sameDefinition(kx_OBJ a, kx_OBJ b) {
     if (a->type != b->type || a->ops != b->ops || a->ints.count != b->ints.count ||
-        a->strs.count != b->strs.count || a->sups.reals + a->sups.supports != b->sups.reals + b->sups.supports)
+        a->strs.count != b->strs.count ||
+        a->sups.reals + a->sups.supports != b->sups.reals + b->sups.supports)
         return false;
     for (int i = 0; i < a->ints.count; ++i)
         if (a->ints.data[i] != b->ints.data[i]) return false;
@@ -728,8 +729,9 @@ bool sameDefinition(kx_OBJ a, kx_OBJ b) {
     if (isRealRecord(opsIndexOf(a))) {
         const RealExt *x = realExt(a), *y = realExt(b);
         if (!x || !y) return x == y;
-        if (std::memcmp(&x->value, &y->value, 8) != 0 || x->dims != y->dims || x->statedDims != y->statedDims ||
-            x->codeLen != y->codeLen || (x->codeLen && std::memcmp(x->code, y->code, x->codeLen) != 0))
+        if (std::memcmp(&x->value, &y->value, 8) != 0 || x->dims != y->dims ||
+            x->statedDims != y->statedDims || x->codeLen != y->codeLen ||
+            (x->codeLen && std::memcmp(x->code, y->code, x->codeLen) != 0))
             return false;
     }
     return true;

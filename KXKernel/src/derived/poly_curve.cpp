@@ -279,8 +279,9 @@ PolyChain *chainOf(kx_OBJ o) {
 // valid flag. Reading makes the chain when there is none.
 bool streamPolyChain(StreamIO &io, kx_OBJ o) {
     PolyChain none;
-    PolyChain *ch = io.reading() ? chainOf(o) : curveExt(o)->chain ? static_cast<PolyChain *>(curveExt(o)->chain)
-                                                                     : &none;
+    PolyChain *ch = io.reading()         ? chainOf(o)
+                    : curveExt(o)->chain ? static_cast<PolyChain *>(curveExt(o)->chain)
+                                         : &none;
     if (!ch) return false;
     int32_t error = ch->error, valid = ch->valid;
     if (!streamHandles(io, ch->components) || !streamInts(io, ch->reversed) || !streamInts(io, ch->live) ||

@@ -455,9 +455,9 @@ bool streamArc(StreamIO &io, kx_OBJ o) {
     if (io.reading() && !c->arcData) return false;
     kx_ArcData *A = c->arcData ? static_cast<kx_ArcData *>(c->arcData) : &none;
     int32_t pad = 0;
-    if (!io.i32(A->dim) || !io.i32(pad) || !streamDoubles(io, A->p0, 3) || !streamDoubles(io, A->tangent, 3) ||
-        !streamDoubles(io, A->kvec, 3) || !io.f64(A->curvature) || !io.f64(A->length) || !io.i32(A->error) ||
-        !io.i32(A->valid))
+    if (!io.i32(A->dim) || !io.i32(pad) || !streamDoubles(io, A->p0, 3) ||
+        !streamDoubles(io, A->tangent, 3) || !streamDoubles(io, A->kvec, 3) || !io.f64(A->curvature) ||
+        !io.f64(A->length) || !io.i32(A->error) || !io.i32(A->valid))
         return false;
     if (io.reading()) c->arcFlag = A->valid;
     return true;

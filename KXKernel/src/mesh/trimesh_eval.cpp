@@ -475,8 +475,8 @@ bool streamTriMesh(kxi::StreamIO &io, kx_OBJ o) {
                          &m->assy, &m->links, &m->boundary,  &m->normals, &m->link_lengths};
     for (s_Array *a : arrays)
         if (!kxi::streamArray(io, *a)) return false;
-    return io.i32(m->nnodes) && io.i32(m->nlinks) && io.i32(m->nbdry) && io.i32(m->ntris) && io.i32(m->nloops) &&
-           io.i32(m->nbreaks) && io.f64(m->size) && streamIntLists(io, m->node_tris) &&
+    return io.i32(m->nnodes) && io.i32(m->nlinks) && io.i32(m->nbdry) && io.i32(m->ntris) &&
+           io.i32(m->nloops) && io.i32(m->nbreaks) && io.f64(m->size) && streamIntLists(io, m->node_tris) &&
            streamIntLists(io, m->node_links) && streamIntLists(io, m->breaks);
 }
 
@@ -485,8 +485,7 @@ bool streamTriMesh(kxi::StreamIO &io, kx_OBJ o) {
 namespace kxi {
 void installMeshEvaluators() {
     for (int t : {KX_TYPE_LTTRIMESH, KX_TYPE_TRIMESH, KX_TYPE_TMTRIM1, KX_TYPE_SURFTRIMESH,
-                  KX_TYPE_COPYTRIMESH, KX_TYPE_POLYTRIMESH})
-    {
+                  KX_TYPE_COPYTRIMESH, KX_TYPE_POLYTRIMESH}) {
         evaluatorsOf(t).chain = evalTriMesh;
         evaluatorsOf(t).stream = streamTriMesh;
     }

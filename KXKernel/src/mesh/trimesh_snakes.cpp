@@ -812,8 +812,7 @@ KXAPI int kx_SnapTMLocnToBoundary(const TriMeshData *m, int loop, TMLocn *locn) 
 namespace kxmesh {
 void installMeshSnakeEvaluators() {
     for (int t : {KX_TYPE_TMBSNAKE, KX_TYPE_TMEDGESNAKE, KX_TYPE_TMINTSNAKE, KX_TYPE_TMBSUBSNAKE,
-                  KX_TYPE_TMPROJSNAKE})
-    {
+                  KX_TYPE_TMPROJSNAKE}) {
         kxi::evaluatorsOf(t).chain = evalMeshSnake;
         kxi::evaluatorsOf(t).stream = streamMeshSnake;
     }

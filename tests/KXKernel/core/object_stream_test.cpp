@@ -351,7 +351,8 @@ protected:
         if (kx_GetObjectClass(o) == KX_CLASS_CURVE && kx_GetObjectSubClass(o) != 'N') {
             const int n = kx_NumCurveBreaks(o, -1);
             v.push_back(n);
-            for (int k = 1; k <= n; ++k) v.push_back(kx_GetCurveBreak(o, -1, k)->t);
+            for (int k = 1; k <= n; ++k)
+                v.push_back(kx_GetCurveBreak(o, -1, k)->t);
             // Between the nodes: arcs from their circle data, poly and
             // procedural curves through their chains and drivers.
             s_Array at, out;
@@ -405,7 +406,8 @@ protected:
         }
         if (kx_GetObjectClass(o) == 14)
             if (const TriMeshData *m = kx_GetTriMeshData(o)) {
-                for (const s_Array *q : {&m->xyz, &m->tri, &m->nabors, &m->links, &m->boundary, &m->normals}) {
+                for (const s_Array *q :
+                     {&m->xyz, &m->tri, &m->nabors, &m->links, &m->boundary, &m->normals}) {
                     const std::vector<double> w = arrayValues(q);
                     v.insert(v.end(), w.begin(), w.end());
                 }
@@ -465,7 +467,8 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         build(model, "pt", "AbsPoint", {1.0, 2.0, 3.0}),
         build(model, "bd", "AbsBead", {bc, 0.4}),
         build(model, "mg", "AbsMagnet", {rs, 0.4, 0.6}),
-        build(model, "rg", "AbsRing", {build(model, "sn0", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1}), 0.3}),
+        build(model, "rg", "AbsRing",
+              {build(model, "sn0", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1}), 0.3}),
         build(model, "ln", "Line", {kx_DEFAULTOBJECT, p2, q3}, {10, 1}),
         build(model, "sn", "LineSnake", {kx_DEFAULTOBJECT, m2, m1}, {12, 1}),
         build(model, "bs", "BCurve", {kx_DEFAULTOBJECT, q1, q2, q3, q4}, {8, 2, 1}, {4}),
