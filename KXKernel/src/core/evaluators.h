@@ -13,6 +13,8 @@ struct TrimSurfTriangulation;
 
 namespace kxi {
 
+struct StreamIO;
+
 struct TypeEvaluators {
     // Point-like objects: fill the PointExt (position and host fields).
     int (*point)(kx_OBJ o, PointExt *out) = nullptr;
@@ -45,6 +47,12 @@ struct TypeEvaluators {
     // surface's tables (0 fails the evaluation), released on clear and free.
     int (*finishSurface)(kx_OBJ o) = nullptr;
     void (*releaseSurface)(kx_OBJ o) = nullptr;
+    // Types whose evaluators keep state of their own (arc data, poly
+    // chains, procedure drivers, trimmed boundaries and triangulations, mesh
+    // records and mesh locations): writes it to, or reads it from, an object
+    // stream after the class's computed state; false as soon as a transfer
+    // fails. A type with this set comes back from a stream valid.
+    bool (*stream)(StreamIO &io, kx_OBJ o) = nullptr;
 };
 
 TypeEvaluators &evaluatorsOf(int type);

@@ -3,11 +3,13 @@
 // Real and Formula objects, the position and hosts of points and the axes
 // of frames, the computed state of graphs, curves, snakes, B-spline curves,
 // surfaces, DevSurfs and solids, and its attribute values) travels field by
-// field, little-endian with explicit sizes. An object whose computed state
-// travels whole comes back valid, without being evaluated; the others
-// (arcs, whose circle data belong to their evaluator, trimmed surfaces,
-// poly and procedural chains, meshes and topology) come back unevaluated
-// and are evaluated again on demand.
+// field, little-endian with explicit sizes. What the evaluators of the
+// families above keep of their own (arc data, poly chains, procedure
+// drivers, trimmed boundaries and triangulations, mesh records and mesh
+// locations) travels through the stream operation each installs for its
+// types. An object whose computed state travels whole comes back valid,
+// without being evaluated; the others (topology objects) come back
+// unevaluated and are evaluated again on demand.
 #include "core/object_stream.h"
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <cstring>
 
 #include "core/class_records.h"
+#include "core/evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_ids.h"
@@ -33,9 +36,23 @@ constexpr uint32_t kStreamFlags = 0xF0007F7Fu & ~uint32_t(KXOF_IN_RTREE | KXOF_I
 bool isRealRecord(int rec) { return rec == 1 || rec == 2; }
 
 // Records whose stream carries everything their evaluation builds: their
-// objects travel with the valid flag and come back evaluated.
-bool wholeRecord(int rec) {
+// objects travel with the valid flag and come back evaluated. The records
+// whose evaluators keep state of their own are whole when the type's
+// evaluator streams that state.
+bool wholeRecord(kx_OBJ o) {
+    const int rec = opsIndexOf(o);
     switch (rec) {
+    case KX_OPS_ARC:
+    case KX_OPS_POLY_CURVE:
+    case KX_OPS_PROC_CURVE:
+    case KX_OPS_POLY_SNAKE:
+    case KX_OPS_PROC_SNAKE:
+    case KX_OPS_TRIMSURF:
+    case KX_OPS_TRIMESH:
+    case KX_OPS_MESH_SNAKE:
+        return evaluatorsOf(o->type).stream != nullptr;
+    case KX_OPS_MESH_MAGNET:
+    case KX_OPS_MESH_RING:
     case KX_OPS_GRAPH:
     case KX_OPS_FRAME:
     case KX_OPS_POINT:
@@ -114,6 +131,117 @@ bool StreamIO::objRef(kx_OBJ &o) {
     return true;
 }
 
+bool streamDoubles(StreamIO &io, double *v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!io.f64(v[i])) return false;
+    return true;
+}
+
+bool streamCount(StreamIO &io, int32_t &n, int64_t itemBytes) {
+    if (!io.i32(n) || n < 0) return false;
+    return !io.reading() || io.fits(int64_t(n) * itemBytes);
+}
+
+bool streamSDAI(StreamIO &io, SDAI &a) {
+    int32_t n = a.count;
+    if (!streamCount(io, n, 4)) return false;
+    if (io.reading() && kx_RedimSDAI(&a, n) != 0 && n > 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (!io.i32(a.data[i])) return false;
+    return true;
+}
+
+bool streamSDAF(StreamIO &io, SDAF &a) {
+    int32_t n = a.count;
+    if (!streamCount(io, n, 8)) return false;
+    if (io.reading() && kx_RedimSDAF(&a, n) != 0 && n > 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (!io.f64(a.data[i])) return false;
+    return true;
+}
+
+bool streamHandles(StreamIO &io, SDAH &a) {
+    int32_t n = a.count;
+    if (!streamCount(io, n, 4)) return false;
+    if (io.reading()) {
+        if (kx_RedimSDAH(&a, n) != 0 && n > 0) return false;
+        for (int i = 0; i < n; ++i)
+            a.data[i] = nullptr;
+    }
+    for (int i = 0; i < n; ++i)
+        if (!io.objRef(a.data[i])) return false;
+    return true;
+}
+
+
+bool streamHandles(StreamIO &io, std::vector<kx_OBJ> &a) {
+    int32_t n = int32_t(a.size());
+    if (!streamCount(io, n, 4)) return false;
+    if (io.reading()) a.assign(size_t(n), nullptr);
+    for (kx_OBJ &h : a)
+        if (!io.objRef(h)) return false;
+    return true;
+}
+
+bool streamInts(StreamIO &io, std::vector<int> &a) {
+    int32_t n = int32_t(a.size());
+    if (!streamCount(io, n, 4)) return false;
+    if (io.reading()) a.assign(size_t(n), 0);
+    for (int &v : a)
+        if (!io.i32(v)) return false;
+    return true;
+}
+
+bool streamReals(StreamIO &io, std::vector<double> &a) {
+    int32_t n = int32_t(a.size());
+    if (!streamCount(io, n, 8)) return false;
+    if (io.reading()) a.assign(size_t(n), 0.0);
+    for (double &v : a)
+        if (!io.f64(v)) return false;
+    return true;
+}
+
+// A kernel array: kind, dimensions, each dimension's bounds, then the
+// elements (8 bytes for real kinds, else 4). Reading sizes the array as
+// kx_Redim does.
+bool streamArray(StreamIO &io, s_Array &a) {
+    int32_t kind = a.kind, n = a.nDim;
+    if (!io.i32(kind) || !io.i32(n) || n < 0 || n > 4) return false;
+    int32_t lo[4] = {0, 0, 0, 0}, hi[4] = {0, 0, 0, 0};
+    int64_t count = n ? 1 : 0;
+    for (int d = 0; d < n; ++d) {
+        if (!io.reading()) lo[d] = a.lower[d], hi[d] = a.upper[d];
+        if (!io.i32(lo[d]) || !io.i32(hi[d]) || hi[d] < lo[d] - 1) return false;
+        count *= int64_t(hi[d]) - lo[d] + 1;
+    }
+    const int size = (kind == kx_ARRAY_REAL || kind == kx_ARRAY_DOUBLE) ? 8 : 4;
+    if (count > (int64_t(1) << 28)) return false;
+    if (io.reading()) {
+        if (kind < 0 || kind > kx_ARRAY_INT2 || !io.fits(count * size)) return false;
+        kx_Redim(&a, 0);
+        a.kind = kind;
+        int rc = 0;
+        switch (n) {
+        case 1: rc = kx_Redim(&a, 1, lo[0], hi[0]); break;
+        case 2: rc = kx_Redim(&a, 2, lo[0], hi[0], lo[1], hi[1]); break;
+        case 3: rc = kx_Redim(&a, 3, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]); break;
+        case 4: rc = kx_Redim(&a, 4, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3]); break;
+        default: break;
+        }
+        if (rc != 0) return false;
+    }
+    if (size == 8) {
+        double *v = static_cast<double *>(a.data);
+        for (int64_t i = 0; i < count; ++i)
+            if (!io.f64(v[i])) return false;
+    } else {
+        int32_t *v = static_cast<int32_t *>(a.data);
+        for (int64_t i = 0; i < count; ++i)
+            if (!io.i32(v[i])) return false;
+    }
+    return true;
+}
+
 namespace {
 
 bool streamCString(StreamIO &io, char *&p) {
@@ -128,7 +256,7 @@ bool streamCString(StreamIO &io, char *&p) {
 }
 
 bool streamBase(StreamIO &io, kx_OBJ o) {
-    const bool whole = wholeRecord(opsIndexOf(o));
+    const bool whole = wholeRecord(o);
     uint32_t flags = o->flags & (kStreamFlags | (whole ? uint32_t(KXOF_VALID) : 0u));
     if (!io.u32(flags)) return false;
     if (io.reading()) o->flags = flags & (kStreamFlags | (whole ? uint32_t(KXOF_VALID) : 0u));
@@ -272,17 +400,19 @@ bool streamVisible(StreamIO &io, kx_OBJ o) {
     return io.i32(o->vis) && io.f64(o->unitWt) && streamChain(io, o);
 }
 
-bool streamDoubles(StreamIO &io, double *v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!io.f64(v[i])) return false;
-    return true;
+
+// A location on a triangle mesh: facet, padding, the three weights.
+bool streamLocation(StreamIO &io, PointExt &p) {
+    int32_t pad = 0;
+    return io.i32(p.facet) && io.i32(pad) && streamDoubles(io, p.uvw, 3);
 }
 
 // Frames and the point-like classes after their visible fields: a frame's
 // origin and axes; a point's position, then a bead's t and host curve, a
 // magnet's (u, v) and host surface, a ring's t, (u, v), host snake and host
-// surface, a seed's (u, v, w) and host solid. Mesh points carry their
-// position.
+// surface, a seed's (u, v, w) and host solid; a mesh magnet's location
+// (facet, 4 bytes of padding and three weights: 32 bytes) and host mesh, a
+// mesh ring's host snake, host mesh, t and location.
 bool streamClassTail(StreamIO &io, kx_OBJ o, int rec) {
     if (rec == KX_OPS_FRAME) {
         FrameExt *f = static_cast<FrameExt *>(o->ext);
@@ -303,6 +433,10 @@ bool streamClassTail(StreamIO &io, kx_OBJ o, int rec) {
         return io.f64(p->t) && streamDoubles(io, p->uv, 2) && io.objRef(p->host1) && io.objRef(p->host2);
     case KX_OPS_SEED:
         return streamDoubles(io, p->uvw, 3) && io.objRef(p->host2);
+    case KX_OPS_MESH_MAGNET:
+        return streamLocation(io, *p) && io.objRef(p->host2);
+    case KX_OPS_MESH_RING:
+        return io.objRef(p->host1) && io.objRef(p->host2) && io.f64(p->t) && streamLocation(io, *p);
     default:
         return true;
     }
@@ -323,47 +457,6 @@ bool streamReal(StreamIO &io, kx_OBJ o, int rec) {
         if (len && !r->code) return false;
     }
     return io.raw(r->code, len);
-}
-
-// A kernel array: kind, dimensions, each dimension's bounds, then the
-// elements (8 bytes for real kinds, else 4). Reading sizes the array as
-// kx_Redim does.
-bool streamArray(StreamIO &io, s_Array &a) {
-    int32_t kind = a.kind, n = a.nDim;
-    if (!io.i32(kind) || !io.i32(n) || n < 0 || n > 4) return false;
-    int32_t lo[4] = {0, 0, 0, 0}, hi[4] = {0, 0, 0, 0};
-    int64_t count = n ? 1 : 0;
-    for (int d = 0; d < n; ++d) {
-        if (!io.reading()) lo[d] = a.lower[d], hi[d] = a.upper[d];
-        if (!io.i32(lo[d]) || !io.i32(hi[d]) || hi[d] < lo[d] - 1) return false;
-        count *= int64_t(hi[d]) - lo[d] + 1;
-    }
-    const int size = (kind == kx_ARRAY_REAL || kind == kx_ARRAY_DOUBLE) ? 8 : 4;
-    if (count > (int64_t(1) << 28)) return false;
-    if (io.reading()) {
-        if (kind < 0 || kind > kx_ARRAY_INT2 || !io.fits(count * size)) return false;
-        kx_Redim(&a, 0);
-        a.kind = kind;
-        int rc = 0;
-        switch (n) {
-        case 1: rc = kx_Redim(&a, 1, lo[0], hi[0]); break;
-        case 2: rc = kx_Redim(&a, 2, lo[0], hi[0], lo[1], hi[1]); break;
-        case 3: rc = kx_Redim(&a, 3, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]); break;
-        case 4: rc = kx_Redim(&a, 4, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3]); break;
-        default: break;
-        }
-        if (rc != 0) return false;
-    }
-    if (size == 8) {
-        double *v = static_cast<double *>(a.data);
-        for (int64_t i = 0; i < count; ++i)
-            if (!io.f64(v[i])) return false;
-    } else {
-        int32_t *v = static_cast<int32_t *>(a.data);
-        for (int64_t i = 0; i < count; ++i)
-            if (!io.i32(v[i])) return false;
-    }
-    return true;
 }
 
 // Break records (curves, snakes, graphs): count, then each record's
@@ -507,7 +600,11 @@ bool streamState(StreamIO &io, kx_OBJ o) {
     if (o->type >= 0 && kx_IsVisibleType(o->type) && !streamVisible(io, o)) return false;
     const int rec = opsIndexOf(o);
     if (isRealRecord(rec) && !streamReal(io, o, rec)) return false;
-    return streamClassTail(io, o, rec) && streamComputed(io, o, rec);
+    if (!streamClassTail(io, o, rec) || !streamComputed(io, o, rec)) return false;
+    // What the type's evaluator keeps of its own.
+    if (!o->ext || !wholeRecord(o) || isPointRecord(rec)) return true;
+    auto fn = evaluatorsOf(o->type).stream;
+    return !fn || fn(io, o);
 }
 
 } // namespace
@@ -612,10 +709,41 @@ bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs 
     return ok;
 }
 
-void takeObjectState(kx_OBJ to, kx_OBJ from) {
+bool sameDefinition(kx_OBJ a, kx_OBJ b) {
+    if (a->type != b->type || a->ops != b->ops || a->ints.count != b->ints.count ||
+        a->strs.count != b->strs.count ||
+        a->sups.reals + a->sups.supports != b->sups.reals + b->sups.supports)
+        return false;
+    for (int i = 0; i < a->ints.count; ++i)
+        if (a->ints.data[i] != b->ints.data[i]) return false;
+    for (int i = 0; i < a->strs.count; ++i) {
+        const char *x = a->strs.data[i] ? a->strs.data[i] : "", *y = b->strs.data[i] ? b->strs.data[i] : "";
+        if (std::strcmp(x, y) != 0) return false;
+    }
+    for (int i = 0; i < a->sups.reals + a->sups.supports; ++i) {
+        const s_RealSupItem &x = a->sups.items[i], &y = b->sups.items[i];
+        if (x.kind != y.kind) return false;
+        if ((x.kind & 1) ? x.value.obj != y.value.obj : std::memcmp(&x.value.real, &y.value.real, 8) != 0)
+            return false;
+    }
+    if (isRealRecord(opsIndexOf(a))) {
+        const RealExt *x = realExt(a), *y = realExt(b);
+        if (!x || !y) return x == y;
+        if (std::memcmp(&x->value, &y->value, 8) != 0 || x->dims != y->dims ||
+            x->statedDims != y->statedDims || x->codeLen != y->codeLen ||
+            (x->codeLen && std::memcmp(x->code, y->code, x->codeLen) != 0))
+            return false;
+    }
+    return true;
+}
+
+bool takeObjectState(kx_OBJ to, kx_OBJ from) {
     const bool inModel = to->model && (to->flags & KXOF_IN_MODEL);
     if (to->type != from->type && inModel) leaveCaches(to);
     if (to->ops && to->ops->clear) to->ops->clear(to);
+    // A streamed object that came back valid brings its computed state:
+    // the class extension, the box and the table chain change places.
+    const bool computed = (from->flags & KXOF_VALID) && to->ops == from->ops && to->type == from->type;
     std::swap(to->ints, from->ints);
     std::swap(to->sups, from->sups);
     std::swap(to->strs, from->strs);
@@ -643,10 +771,18 @@ void takeObjectState(kx_OBJ to, kx_OBJ from) {
             std::swap(a->codeLen, b->codeLen);
         }
     }
+    if (computed) {
+        std::swap(to->ext, from->ext);
+        std::swap(to->box, from->box);
+        std::swap(to->chain, from->chain);
+        to->flags |= KXOF_VALID;
+    }
     const int err = from->error;
     if (to->error != err) kx_SetObjectError(to, err);
     from->model = nullptr;
     freeObject(from);
+    if (computed && inModel) enterEvaluated(to);
+    return computed;
 }
 
 } // namespace kxi

@@ -42,6 +42,22 @@ struct StreamIO {
     bool objRef(kx_OBJ &o);
 };
 
+// Elements shared by the class streams of the families above core (their
+// evaluators stream the state they keep of their own through
+// TypeEvaluators::stream). Each returns false as soon as a transfer fails.
+bool streamArray(StreamIO &io, s_Array &a);     // kernel array, sized on reading
+bool streamSDAI(StreamIO &io, SDAI &a);         // count, then the integers
+bool streamSDAF(StreamIO &io, SDAF &a);         // count, then the doubles
+bool streamHandles(StreamIO &io, SDAH &a);      // count, then object references
+bool streamDoubles(StreamIO &io, double *v, int n);
+// The same encodings over the standard containers the evaluators keep.
+bool streamHandles(StreamIO &io, std::vector<kx_OBJ> &a);
+bool streamInts(StreamIO &io, std::vector<int> &a);
+bool streamReals(StreamIO &io, std::vector<double> &a);
+// A count of items of at least `itemBytes` bytes each: false for a negative
+// count or, when reading, one that the bytes left cannot hold.
+bool streamCount(StreamIO &io, int32_t &n, int64_t itemBytes);
+
 // Attribute values of a streamed object: name and raw bytes.
 using StreamedAttrs = std::vector<std::pair<std::string, std::string>>;
 
@@ -58,9 +74,15 @@ kx_OBJ readObjectState(StreamIO &io, bool attrs, StreamedAttrs *attrValues);
 // and error, registers it with its supports and reports callback 3. False
 // when an attribute is not registered in the model (the object stays).
 bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs &attrs);
-// Moves the defining state of `from` (a streamed scratch object) into `to`,
-// which keeps its name, id, place, dependents and attributes; `from` is freed.
-void takeObjectState(kx_OBJ to, kx_OBJ from);
+// Whether two objects have the same definition: type, integers, strings,
+// supports and reals, and the value and code of Real and Formula objects.
+bool sameDefinition(kx_OBJ a, kx_OBJ b);
+// Moves the state of `from` (a streamed scratch object) into `to`, which
+// keeps its name, id, place, dependents and attributes; `from` is freed.
+// A scratch object that came back valid brings its computed state too and
+// `to` is valid afterwards (the result is true); otherwise `to` is left
+// unevaluated.
+bool takeObjectState(kx_OBJ to, kx_OBJ from);
 
 } // namespace kxi
 

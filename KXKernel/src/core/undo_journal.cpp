@@ -773,8 +773,16 @@ bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
         kx_OBJ scratch = kxi::readObjectState(io, false, nullptr);
         if (!scratch) return false;
         kxi::undoLogObjectChange(o, kxi::kUndoContent);
-        kxi::takeObjectState(o, scratch);
-        kx_InvalidateObjectAndDependencies(o);
+        const bool same = kxi::sameDefinition(o, scratch);
+        // The state journalled with its computed part comes back valid and
+        // is not evaluated again; its dependents, computed from what the
+        // object was, are cleared unless its definition stays the same.
+        if (!kxi::takeObjectState(o, scratch)) {
+            kx_InvalidateObjectAndDependencies(o);
+        } else if (!same && o->deps.count > 0) {
+            const std::vector<kx_OBJ> deps(o->deps.data, o->deps.data + o->deps.count);
+            kxi::invalidateObjectsAndDependencies(deps.data(), deps.size());
+        }
         return true;
     }
     default:

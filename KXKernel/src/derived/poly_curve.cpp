@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/evaluators.h"
+#include "core/object_stream.h"
 #include "derived/derived_evaluators.h"
 #include "eval/curve_evaluators.h"
 #include "eval/snake_evaluators.h"
@@ -271,6 +272,30 @@ PolyChain *chainOf(kx_OBJ o) {
         c->freeChain = freeChain;
     }
     return static_cast<PolyChain *>(c->chain);
+}
+
+// The chain in an object stream: components, reversal and live flags, the
+// component breaks, the host surface, the total length, the error and the
+// valid flag. Reading makes the chain when there is none.
+bool streamPolyChain(StreamIO &io, kx_OBJ o) {
+    PolyChain none;
+    PolyChain *ch = io.reading()         ? chainOf(o)
+                    : curveExt(o)->chain ? static_cast<PolyChain *>(curveExt(o)->chain)
+                                         : &none;
+    if (!ch) return false;
+    int32_t error = ch->error, valid = ch->valid;
+    if (!streamHandles(io, ch->components) || !streamInts(io, ch->reversed) || !streamInts(io, ch->live) ||
+        !streamReals(io, ch->breaks) || !io.objRef(ch->host) || !io.f64(ch->totalLength) || !io.i32(error) ||
+        !io.i32(valid))
+        return false;
+    if (io.reading()) {
+        ch->snake = snakeType(o);
+        ch->error = error;
+        // A chain whose lists disagree is built again when it is used.
+        const size_t n = ch->components.size();
+        ch->valid = valid && ch->reversed.size() == n && ch->live.size() == n && ch->breaks.size() == n + 1;
+    }
+    return true;
 }
 
 // The class's own step before the table: the chain record.
@@ -582,10 +607,12 @@ void installPolyCurves() {
     for (int t : {KX_TYPE_POLYCURVE, KX_TYPE_POLYCURVE2}) {
         cv::registerCurveEvaluator(t, kx_EvalPolyCurve);
         evaluatorsOf(t).prepare = preparePolyCurve;
+        evaluatorsOf(t).stream = streamPolyChain;
     }
     for (int t : {KX_TYPE_POLYSNAKE, KX_TYPE_POLYSNAKE2}) {
         registerSnakeEvaluator(t, polySnake);
         evaluatorsOf(t).prepare = preparePolyCurve;
+        evaluatorsOf(t).stream = streamPolyChain;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/evaluators.h"
+#include "core/object_stream.h"
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
@@ -193,6 +194,30 @@ Drivers *driversOf(kx_OBJ o) {
         c->freeChain = freeDrivers;
     }
     return static_cast<Drivers *>(c->chain);
+}
+
+// The driver record in an object stream: the moving object, the graph
+// slots, the beads, what lies between, the saved reals and parameters, the
+// host surface, the error and the valid flag. Reading makes the record when
+// there is none; the host's name follows the host.
+bool streamDrivers(StreamIO &io, kx_OBJ o) {
+    Drivers none;
+    CurveExt *c = curveExt(o);
+    Drivers *d = io.reading() ? driversOf(o) : c->chain ? static_cast<Drivers *>(c->chain) : &none;
+    if (!d) return false;
+    int32_t error = d->error, valid = d->valid ? 1 : 0;
+    if (!io.objRef(d->moving) || !streamHandles(io, d->slots) || !streamHandles(io, d->beads) ||
+        !streamHandles(io, d->between) || !streamReals(io, d->savedReals) || !streamReals(io, d->savedT) ||
+        !io.objRef(d->host) || !io.i32(error) || !io.i32(valid))
+        return false;
+    if (io.reading()) {
+        const char *name = d->host ? kx_GetObjectName(d->host) : nullptr;
+        d->hostName = name ? name : "";
+        d->error = error;
+        // A record whose moving object is gone is built again when it is used.
+        d->valid = valid != 0 && d->moving != nullptr;
+    }
+    return true;
 }
 
 // The class's own step before the table: the driver record.
@@ -508,8 +533,10 @@ namespace kxi::dv {
 void installProceduralObjects() {
     cv::registerCurveEvaluator(KX_TYPE_PROCCURVE, procCurveEntry);
     evaluatorsOf(KX_TYPE_PROCCURVE).prepare = prepareProc;
+    evaluatorsOf(KX_TYPE_PROCCURVE).stream = streamDrivers;
     registerSnakeEvaluator(KX_TYPE_PROCSNAKE, procSnake);
     evaluatorsOf(KX_TYPE_PROCSNAKE).prepare = prepareProc;
+    evaluatorsOf(KX_TYPE_PROCSNAKE).stream = streamDrivers;
     registerSurfaceEvaluator(KX_TYPE_PROCCVSURF, kx_EvalProcCvSurf);
     registerSurfaceEvaluator(KX_TYPE_PROCPTSURF, kx_EvalProcPtSurf);
 }

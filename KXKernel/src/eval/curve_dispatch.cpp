@@ -131,6 +131,8 @@ void installCurveEvaluators() {
         evaluatorsOf(t).curve = curveEntry;
     evaluatorsOf(KX_TYPE_ARC).prepare = cv::prepareArc;
     evaluatorsOf(KX_TYPE_RADIUSARC).prepare = cv::prepareArc;
+    evaluatorsOf(KX_TYPE_ARC).stream = cv::streamArc;
+    evaluatorsOf(KX_TYPE_RADIUSARC).stream = cv::streamArc;
     for (int t : {KX_TYPE_BCURVE, KX_TYPE_CCURVE, KX_TYPE_MCURVE, KX_TYPE_XCURVE})
         evaluatorsOf(t).prepare = cv::prepareSpline;
     for (int t : {9, 10}) {

@@ -13,6 +13,8 @@ namespace kxi {
 // CopyCurve, TabCurve and the graphs.
 void installCurveEvaluators();
 
+struct StreamIO;
+
 namespace cv {
 
 // Raw per-type curve evaluators (no relabel, no caches), by type.
@@ -28,6 +30,8 @@ int graphBreaksEntry(kx_OBJ o, SDAF *params, SDAI *orders);
 
 // Break-free cached forms set by the class operations' own step.
 int prepareArc(kx_OBJ o);
+// The arc data in an object stream (the arc types' stream operation).
+bool streamArc(StreamIO &io, kx_OBJ o);
 int prepareSpline(kx_OBJ o);
 
 } // namespace cv

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/object_stream.h"
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
@@ -441,6 +442,25 @@ int prepareArc(kx_OBJ o) {
     if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, A)) return 0;
     c->arcFlag = A->valid;
     return 1;
+}
+
+// The circle data in 104 bytes: dimension and 4 bytes of padding, start
+// point, unit tangent, curvature vector, curvature, length, error and the
+// valid flag. An arc without data writes zeros; reading makes the data
+// when there is none.
+bool streamArc(StreamIO &io, kx_OBJ o) {
+    CurveExt *c = curveExt(o);
+    kx_ArcData none{};
+    if (io.reading() && !c->arcData) c->arcData = std::calloc(1, sizeof(kx_ArcData));
+    if (io.reading() && !c->arcData) return false;
+    kx_ArcData *A = c->arcData ? static_cast<kx_ArcData *>(c->arcData) : &none;
+    int32_t pad = 0;
+    if (!io.i32(A->dim) || !io.i32(pad) || !streamDoubles(io, A->p0, 3) ||
+        !streamDoubles(io, A->tangent, 3) || !streamDoubles(io, A->kvec, 3) || !io.f64(A->curvature) ||
+        !io.f64(A->length) || !io.i32(A->error) || !io.i32(A->valid))
+        return false;
+    if (io.reading()) c->arcFlag = A->valid;
+    return true;
 }
 
 } // namespace kxi::cv

@@ -534,8 +534,20 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
         kx_InitializeNURBCurve(&c);
         return f(o, &c);
     };
-    bool ok =
-        exactNURB(o, &c) || retry(edgeSnakeNURB) || retry(lineNURB) || retry(arcNURB) || retry(hermiteNURB);
+    // Curves without an exact form: with the NUBS switch the cubic spline
+    // of the table's Hermite segments (C1 at smooth joins), else the NUB
+    // curve fitted to the table within the tolerance in force. Either is
+    // one smooth curve, which a reader keeps whole.
+    auto approximate = [&]() {
+        kx_DeallocateNURBCurve(&c);
+        kx_InitializeNURBCurve(&c);
+        if (w.nubs) return kx_MakeCvSnNUBSApprox(o, 3, &c) != 0 && c.nv > 0;
+        double rms = 0, dev[2] = {0, 0};
+        const double tol = w.tolerance > 0 ? w.tolerance : 0.0005 * modelSizeOf(o);
+        const int r = kx_MakeCurveNURBApprox(o, tol, 0, &c, &rms, dev);
+        return (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+    };
+    bool ok = exactNURB(o, &c) || retry(edgeSnakeNURB) || retry(lineNURB) || retry(arcNURB) || approximate();
     if (ok) {
         for (int i = 1; i <= c.nv; ++i) {
             double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)},

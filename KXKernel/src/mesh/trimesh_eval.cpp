@@ -13,6 +13,7 @@
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
+#include "core/object_stream.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -431,11 +432,63 @@ int definitionNodes(kx_OBJ o, s_Array *xyz, int *nnodes, bool report) {
 }
 } // namespace kxmesh
 
+namespace {
+
+// A list of integer lists: count, then each list (count, then its values).
+bool streamIntLists(kxi::StreamIO &io, SDAP &l) {
+    int32_t n = l.count;
+    if (!kxi::streamCount(io, n, 4)) return false;
+    if (io.reading()) {
+        if (kx_RedimSDAP(&l, n) != 0 && n > 0) return false;
+        for (int i = 0; i < n; ++i)
+            l.data[i] = nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (io.reading()) {
+            l.data[i] = std::calloc(1, sizeof(SDAI));
+            if (!l.data[i]) return false;
+        }
+        if (!kxi::streamSDAI(io, *static_cast<SDAI *>(l.data[i]))) return false;
+    }
+    return true;
+}
+
+// The mesh record in an object stream: its ten arrays, its five counts,
+// its break count, its size and its three lists of integer lists (node
+// fans, node links, break lines). A mesh that has no record writes an empty
+// one; reading makes the record.
+bool streamTriMesh(kxi::StreamIO &io, kx_OBJ o) {
+    kxi::MeshExt *e = kxi::meshExt(o);
+    TriMeshData none;
+    kx_InitializeTriMeshData(&none);
+    TriMeshData *m = e->data ? static_cast<TriMeshData *>(e->data) : &none;
+    if (io.reading()) {
+        if (e->data && e->freeData) e->freeData(e->data);
+        e->data = nullptr;
+        m = new (std::nothrow) TriMeshData;
+        if (!m) return false;
+        kx_InitializeTriMeshData(m);
+        e->data = m;
+        e->freeData = freeRecord;
+    }
+    s_Array *arrays[] = {&m->xyz,  &m->tri,   &m->tri_sides, &m->orient,  &m->nabors,
+                         &m->assy, &m->links, &m->boundary,  &m->normals, &m->link_lengths};
+    for (s_Array *a : arrays)
+        if (!kxi::streamArray(io, *a)) return false;
+    return io.i32(m->nnodes) && io.i32(m->nlinks) && io.i32(m->nbdry) && io.i32(m->ntris) &&
+           io.i32(m->nloops) && io.i32(m->nbreaks) && io.f64(m->size) && streamIntLists(io, m->node_tris) &&
+           streamIntLists(io, m->node_links) && streamIntLists(io, m->breaks);
+}
+
+} // namespace
+
 namespace kxi {
 void installMeshEvaluators() {
     for (int t : {KX_TYPE_LTTRIMESH, KX_TYPE_TRIMESH, KX_TYPE_TMTRIM1, KX_TYPE_SURFTRIMESH,
-                  KX_TYPE_COPYTRIMESH, KX_TYPE_POLYTRIMESH})
+                  KX_TYPE_COPYTRIMESH, KX_TYPE_POLYTRIMESH}) {
         evaluatorsOf(t).chain = evalTriMesh;
+        evaluatorsOf(t).stream = streamTriMesh;
+    }
     kxmesh::installMeshPointEvaluators();
 }
 

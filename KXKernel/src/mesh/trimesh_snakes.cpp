@@ -12,6 +12,7 @@
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
+#include "core/object_stream.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -508,6 +509,44 @@ int evalMeshSnake(kx_OBJ o) {
     return 1;
 }
 
+// A mesh snake in an object stream: its host mesh, its locations (count,
+// then each location's facet, 4 bytes of padding and three weights), its
+// point table and the periodic flag. Reading makes the location list.
+bool streamMeshSnake(kxi::StreamIO &io, kx_OBJ o) {
+    kxi::MeshExt *e = kxi::meshExt(o);
+    if (io.reading() && e->data && e->freeData) e->freeData(e->data);
+    if (io.reading()) {
+        e->data = nullptr;
+        e->freeData = nullptr;
+    }
+    if (!io.objRef(e->host)) return false;
+    auto *locs = static_cast<SDAofTMLocn *>(e->data);
+    int32_t n = locs ? locs->count : 0;
+    if (!kxi::streamCount(io, n, 32)) return false;
+    if (io.reading()) {
+        locs = new (std::nothrow) SDAofTMLocn{0, nullptr};
+        if (!locs) return false;
+        e->data = locs;
+        e->freeData = freeLocnList;
+    }
+    for (int i = 0; i < n; ++i) {
+        TMLocn l{};
+        if (!io.reading()) l = *locs->data[i];
+        int32_t pad = 0;
+        if (!io.i32(l.facet) || !io.i32(pad) || !kxi::streamDoubles(io, l.weights, 3)) return false;
+        if (io.reading()) {
+            auto *r = static_cast<TMLocn *>(std::malloc(sizeof(TMLocn)));
+            if (!r) return false;
+            *r = l;
+            if (kx_AppendToSDAofTMLocn(locs, r) != 0) {
+                std::free(r);
+                return false;
+            }
+        }
+    }
+    return kxi::streamArray(io, e->table) && io.i32(e->periodic);
+}
+
 } // namespace
 
 KXAPI int kx_TMSnake(kx_OBJ obj, const s_Array *params, int, int, kx_OBJ *host, SDAofTMLocn *locations,
@@ -773,7 +812,9 @@ KXAPI int kx_SnapTMLocnToBoundary(const TriMeshData *m, int loop, TMLocn *locn) 
 namespace kxmesh {
 void installMeshSnakeEvaluators() {
     for (int t : {KX_TYPE_TMBSNAKE, KX_TYPE_TMEDGESNAKE, KX_TYPE_TMINTSNAKE, KX_TYPE_TMBSUBSNAKE,
-                  KX_TYPE_TMPROJSNAKE})
+                  KX_TYPE_TMPROJSNAKE}) {
         kxi::evaluatorsOf(t).chain = evalMeshSnake;
+        kxi::evaluatorsOf(t).stream = streamMeshSnake;
+    }
 }
 } // namespace kxmesh

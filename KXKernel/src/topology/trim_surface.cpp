@@ -15,6 +15,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
+#include "core/object_stream.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
@@ -196,6 +197,80 @@ double triArea(const double *a, const double *b, const double *c) {
     return ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
 }
 
+// A boundary segment: kind, (u, v) box, box flag, its snake or point, its
+// table, length, centre, start, end and its two parameters.
+bool streamSegment(StreamIO &io, TrimSegment &g) {
+    return io.i32(g.kind) && streamDoubles(io, g.box, 4) && io.i32(g.boxValid) && io.objRef(g.obj) &&
+           streamArray(io, g.table) && io.f64(g.length) && streamDoubles(io, g.centre, 2) &&
+           streamDoubles(io, g.start, 2) && streamDoubles(io, g.end, 2) && io.f64(g.t0) && io.f64(g.t1);
+}
+
+// A loop: its segments, then its area, box (four doubles, the box flag and
+// 4 bytes of padding), centre, radius and kind. The area read back is
+// worked out again from the segments when it is asked for.
+bool streamLoop(StreamIO &io, TrimLoop &l) {
+    int32_t n = int32_t(l.segs.size());
+    if (!streamCount(io, n, 4)) return false;
+    for (int i = 0; i < n; ++i) {
+        if (io.reading()) {
+            auto *g = new (std::nothrow) TrimSegment;
+            if (!g) return false;
+            l.segs.push_back(g);
+        }
+        if (!streamSegment(io, *l.segs[size_t(i)])) return false;
+    }
+    int32_t pad = 0;
+    if (!io.f64(l.area) || !streamDoubles(io, l.box, 4) || !io.i32(l.boxValid) || !io.i32(pad) ||
+        !streamDoubles(io, l.centre, 2) || !io.f64(l.radius) || !io.i32(l.kind))
+        return false;
+    if (io.reading()) l.areaSet = false;
+    return true;
+}
+
+// The triangulation (presence flag, then its vertices, triangles, boundary
+// and corners) and the boundary record (presence flag, then the outer loop,
+// the count of the others and each, the (u, v) and (x, y, z) polylines,
+// the loop starts and the corners).
+bool streamTrimSurf(StreamIO &io, kx_OBJ o) {
+    SurfaceExt *s = surfExt(o);
+    if (io.reading()) releaseTrimSurf(o);
+    auto *t = static_cast<TrimSurfTriangulation *>(s->triangulation);
+    int32_t has = t ? 1 : 0;
+    if (!io.i32(has)) return false;
+    if (has) {
+        if (io.reading()) {
+            t = kx_NewTrimSurfTriangulation();
+            if (!t) return false;
+            s->triangulation = t;
+        }
+        if (!streamSDAF(io, t->vertices) || !streamSDAI(io, t->triangles) || !streamSDAI(io, t->boundary) ||
+            !streamSDAI(io, t->corners))
+            return false;
+    }
+    TrimBoundary *b = boundaryOf(o);
+    has = b ? 1 : 0;
+    if (!io.i32(has)) return false;
+    if (!has) return true;
+    if (io.reading()) {
+        b = new (std::nothrow) TrimBoundary;
+        if (!b) return false;
+        s->boundary = b;
+    }
+    if (!streamLoop(io, b->outer)) return false;
+    int32_t n = int32_t(b->inner.size());
+    if (!streamCount(io, n, 4)) return false;
+    for (int i = 0; i < n; ++i) {
+        if (io.reading()) {
+            auto *l = new (std::nothrow) TrimLoop;
+            if (!l) return false;
+            b->inner.push_back(l);
+        }
+        if (!streamLoop(io, *b->inner[size_t(i)])) return false;
+    }
+    return streamArray(io, b->uv) && streamArray(io, b->xyz) && streamSDAI(io, b->starts) &&
+           streamSDAI(io, b->corners);
+}
+
 } // namespace
 
 namespace kxi {
@@ -205,6 +280,7 @@ void installTrimSurfEvaluator() {
     ev.surface = evalTrimSurf;
     ev.finishSurface = finishTrimSurf;
     ev.releaseSurface = releaseTrimSurf;
+    ev.stream = streamTrimSurf;
 }
 
 } // namespace kxi

@@ -10,6 +10,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/undo.h"
+#include "mesh/mesh_support.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
@@ -296,11 +297,28 @@ TEST_F(Streams, PointStreamHasTheLayoutsBytes) {
 
 namespace {
 
+std::vector<double> arrayValues(const s_Array *a) {
+    std::vector<double> v;
+    if (!a || a->nDim < 1 || !a->data) return v;
+    size_t n = 1;
+    for (int d = 0; d < a->nDim; ++d)
+        n *= size_t(a->upper[d] - a->lower[d] + 1);
+    if (a->kind == kx_ARRAY_REAL || a->kind == kx_ARRAY_DOUBLE) {
+        const double *p = static_cast<const double *>(a->data);
+        v.assign(p, p + n);
+    } else {
+        const int32_t *p = static_cast<const int32_t *>(a->data);
+        v.assign(p, p + n);
+    }
+    return v;
+}
+
 // Every class record with computed state, streamed out of an evaluated
-// object and read back in its place: the records whose evaluation the
-// stream carries whole come back valid with the same tables, bit for bit,
-// and are not evaluated again; a poly curve and an arc, whose chain and
-// circle data do not travel, come back unevaluated and are evaluated once.
+// object and read back in its place: each comes back valid with the same
+// tables, bit for bit, and is not evaluated again, whether its evaluator
+// keeps state of its own (arc data, poly chains, procedure drivers,
+// trimmed boundaries and triangulations, mesh records and locations) or
+// not.
 class StateStreams : public kxtest::KernelTest {
 protected:
     void SetUp() override {
@@ -318,41 +336,97 @@ protected:
         return m;
     }
     // What an object has computed: its table (curves, snakes, surfaces,
-    // solids), its point, its breaks.
+    // solids), its point, its breaks, points between its table's nodes,
+    // a trimmed surface's triangulation and boundary, a mesh's record, a
+    // mesh snake's locations.
     static std::vector<double> state(kx_OBJ o) {
         std::vector<double> v;
         s_Array t;
         kx_InitializeArray(&t, kx_ARRAY_DOUBLE);
         int nu = 0, nv = 0;
-        if (kx_GetFromTable(o, &nu, &nv, 0, 3, &t) == 1 && t.nDim > 0) {
-            size_t n = 1;
-            for (int d = 0; d < t.nDim; ++d)
-                n *= size_t(t.upper[d] - t.lower[d] + 1);
-            const double *p = static_cast<const double *>(t.data);
-            v.assign(p, p + n);
-        }
+        if (kx_GetFromTable(o, &nu, &nv, 0, 3, &t) == 1) v = arrayValues(&t);
         kx_Redim(&t, 0);
         double p[3];
         if (kx_GetObjectClass(o) == KX_CLASS_POINT && kx_EvalPoint(o, p)) v.insert(v.end(), p, p + 3);
-        if (kx_GetObjectClass(o) == KX_CLASS_CURVE) {
+        if (kx_GetObjectClass(o) == KX_CLASS_CURVE && kx_GetObjectSubClass(o) != 'N') {
             const int n = kx_NumCurveBreaks(o, -1);
             v.push_back(n);
-            for (int k = 1; k <= n; ++k) v.push_back(kx_GetCurveBreak(o, -1, k)->t);
+            for (int k = 1; k <= n; ++k)
+                v.push_back(kx_GetCurveBreak(o, -1, k)->t);
+            // Between the nodes: arcs from their circle data, poly and
+            // procedural curves through their chains and drivers.
+            s_Array at, out;
+            kx_InitializeArray(&at, kx_ARRAY_DOUBLE);
+            kx_InitializeArray(&out, kx_ARRAY_DOUBLE);
+            kx_Redim(&at, 1, 0, 2);
+            kx::A1(&at, 0) = 0.137;
+            kx::A1(&at, 1) = 0.5;
+            kx::A1(&at, 2) = 0.861;
+            kx_Redim(&out, 3, 0, 2, 0, 1, 1, 3);
+            v.push_back(kx_Curve(o, &at, 0, 1, &out));
+            const std::vector<double> q = arrayValues(&out);
+            v.insert(v.end(), q.begin(), q.end());
+            kx_Redim(&at, 0);
+            kx_Redim(&out, 0);
         }
         int a = 0, b = 0, c = 0;
         if (kx_GetObjectClass(o) == KX_CLASS_SOLID)
             if (const s_Array *s = kx_GetSolidTable(o, &a, &b, &c)) {
-                const double *q = static_cast<const double *>(s->data);
-                v.insert(v.end(), q, q + size_t(a + 3) * size_t(b + 3) * size_t(c + 3) * 3);
+                const std::vector<double> q = arrayValues(s);
+                v.insert(v.end(), q.begin(), q.end());
             }
         if (kx_GetObjectClass(o) == KX_CLASS_SURFACE)
             if (const s_Array *h = kx_GetSurfaceHermiteTable(o)) {
-                size_t n = 1;
-                for (int d = 0; d < h->nDim; ++d)
-                    n *= size_t(h->upper[d] - h->lower[d] + 1);
-                const double *q = static_cast<const double *>(h->data);
-                v.insert(v.end(), q, q + n);
+                const std::vector<double> q = arrayValues(h);
+                v.insert(v.end(), q.begin(), q.end());
             }
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) {
+            if (const TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(o)) {
+                v.insert(v.end(), tr->vertices.data, tr->vertices.data + tr->vertices.count);
+                v.insert(v.end(), tr->triangles.data, tr->triangles.data + tr->triangles.count);
+                v.insert(v.end(), tr->boundary.data, tr->boundary.data + tr->boundary.count);
+            } else {
+                v.push_back(-1);
+            }
+            const TrimBoundary *bd = kx_GetTrimSurfBoundary(o);
+            const s_Array *uv = nullptr, *xyz = nullptr;
+            const SDAI *starts = nullptr, *corners = nullptr;
+            if (bd && kx_GetTrimBoundaryTables(bd, &uv, &xyz, &starts, &corners)) {
+                for (const s_Array *q : {uv, xyz}) {
+                    const std::vector<double> w = arrayValues(q);
+                    v.insert(v.end(), w.begin(), w.end());
+                }
+                for (int i = 0; i <= 6; ++i)
+                    for (int j = 0; j <= 6; ++j) {
+                        const double at[2] = {i / 6.0, j / 6.0};
+                        v.push_back(kx_ClassifyPtWrtTrimSurf(o, at, 0.0, nullptr));
+                        v.push_back(kx_Get2DDistFromBoundary(bd, at));
+                    }
+            }
+        }
+        if (kx_GetObjectClass(o) == 14)
+            if (const TriMeshData *m = kx_GetTriMeshData(o)) {
+                for (const s_Array *q :
+                     {&m->xyz, &m->tri, &m->nabors, &m->links, &m->boundary, &m->normals}) {
+                    const std::vector<double> w = arrayValues(q);
+                    v.insert(v.end(), w.begin(), w.end());
+                }
+                for (int n : {m->nnodes, m->nlinks, m->nbdry, m->ntris, m->nloops, m->node_tris.count})
+                    v.push_back(n);
+            }
+        if (kx_GetObjectSubClass(o) == 'N') {
+            const SDAofTMLocn *locs = nullptr;
+            s_Array *table = nullptr;
+            int periodic = -1;
+            v.push_back(kx_GetTMSnakeLocns(o, &locs, &table, &periodic));
+            v.push_back(periodic);
+            for (int i = 0; locs && i < locs->count; ++i) {
+                v.push_back(locs->data[i]->facet);
+                v.insert(v.end(), locs->data[i]->weights, locs->data[i]->weights + 3);
+            }
+            const std::vector<double> w = arrayValues(table);
+            v.insert(v.end(), w.begin(), w.end());
+        }
         return v;
     }
 };
@@ -370,11 +444,31 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
     kx_OBJ rs = build(model, "rs", "RuledSurf", {kx_DEFAULTOBJECT, bc, bc2}, {8, 1, 4, 1, 0});
     kx_OBJ m1 = build(model, "m1", "AbsMagnet", {rs, 0.2, 0.3});
     kx_OBJ m2 = build(model, "m2", "AbsMagnet", {rs, 0.8, 0.7});
-    const std::vector<kx_OBJ> kinds = {
+    kx_OBJ m3 = build(model, "m3", "AbsMagnet", {rs, 0.3, 0.8});
+    kx_OBJ s1 = build(model, "s1", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ s2 = build(model, "s2", "LineSnake", {kx_DEFAULTOBJECT, m2, m3}, {8, 1});
+    kx_OBJ s3 = build(model, "s3", "LineSnake", {kx_DEFAULTOBJECT, m3, m1}, {8, 1});
+    kx_OBJ l3 = build(model, "l3", "Line", {kx_DEFAULTOBJECT, p4, q4}, {10, 1});
+    // A locus: a point carried along the line by a bead.
+    kx_OBJ carrier = build(model, "cb", "AbsBead", {l1, 0.3});
+    kx_OBJ moving = build(model, "mv", "RelPoint", {carrier, 0.5, 0.0, 1.0});
+    // The same for a magnet moved in v by a graph.
+    kx_OBJ mm = build(model, "mm", "AbsMagnet", {rs, 0.3, 0.9});
+    kx_OBJ graph = build(model, "gr", "BGraph", {0.0, 1.0}, {1}, {2});
+    // A flat mesh of 4 x 4 squares, with magnets, a snake through them and a
+    // ring on a second snake.
+    kxtest::MeshLists grid = kxtest::flatGrid(4, 4, 2.0, 2.0);
+    kx_OBJ mesh = kxtest::ltMesh(model, "M", grid);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.3, 0.3}, {12});
+    kx_OBJ g2 = build(model, "G2", "TMAbsMagnet", {mesh, 0.5, 0.2}, {25});
+    kx_OBJ ringHost = build(model, "RS", "TMBSnake", {kx_DEFAULTOBJECT, g0, g2}, {10, 1, 1, 0}, {2});
+    const std::vector<kx_OBJ> all = {
         build(model, "pt", "AbsPoint", {1.0, 2.0, 3.0}),
         build(model, "bd", "AbsBead", {bc, 0.4}),
         build(model, "mg", "AbsMagnet", {rs, 0.4, 0.6}),
-        build(model, "rg", "AbsRing", {build(model, "sn0", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1}), 0.3}),
+        build(model, "rg", "AbsRing",
+              {build(model, "sn0", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1}), 0.3}),
         build(model, "ln", "Line", {kx_DEFAULTOBJECT, p2, q3}, {10, 1}),
         build(model, "sn", "LineSnake", {kx_DEFAULTOBJECT, m2, m1}, {12, 1}),
         build(model, "bs", "BCurve", {kx_DEFAULTOBJECT, q1, q2, q3, q4}, {8, 2, 1}, {4}),
@@ -382,14 +476,17 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         build(model, "dv", "DevSurf", {l1, l2}, {16, 1, 4, 1, 0}),
         build(model, "so", "RuledSolid", {kx_DEFAULTOBJECT, sb.plane(0, 0, 1, 1, 0), sb.plane(0, 0, 1, 1, 1)},
               {4, 1, 4, 1, 4, 1, 0}),
+        build(model, "ar", "Arc", {kx_DEFAULTOBJECT, p1, p2, p3}, {8, 1, 1}),
+        build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, l1, 0.5, l3, 1.0}, {24, 1}, {2}),
+        build(model, "ps", "PolySnake2", {kx_DEFAULTOBJECT, s1, s2}, {16, 1}, {2}),
+        build(model, "pr", "ProcCurve", {kx_DEFAULTOBJECT, moving, carrier}, {8, 1}, {1}),
+        build(model, "pn", "ProcSnake", {kx_DEFAULTOBJECT, mm, kx_DEFAULTOBJECT, graph}, {8, 1}, {2}),
+        build(model, "ts", "TrimSurf", {rs, s1, s2, s3}, {8, 1, 8, 1, 0, 1, 60}, {3}),
+        kxtest::ltMesh(model, "M2", grid),
+        build(model, "G3", "TMAbsMagnet", {mesh, 0.6, 0.1}, {7}),
+        build(model, "TS", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1, g2}, {10, 1, 1, 0}, {3}),
+        build(model, "R", "TMAbsRing", {ringHost, 0.4}),
     };
-    kx_OBJ l3 = build(model, "l3", "Line", {kx_DEFAULTOBJECT, p4, q4}, {10, 1});
-    kx_OBJ poly = build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, l1, 0.5, l3, 1.0}, {24, 1}, {2});
-    // An arc, whose circle data belong to its evaluator, is made again too.
-    kx_OBJ arc = build(model, "ar", "Arc", {kx_DEFAULTOBJECT, p1, p2, p3}, {8, 1, 1});
-    std::vector<kx_OBJ> all = kinds;
-    all.push_back(poly);
-    all.push_back(arc);
     for (kx_OBJ o : all) {
         ASSERT_NE(o, nullptr);
         const std::string name = kx_GetObjectName(o);
@@ -397,13 +494,24 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
         const std::vector<double> before = state(o);
         ASSERT_FALSE(before.empty());
-        const bool whole = o != poly && o != arc;
         Buffer buf;
         KXStreamContext out{0, &buf, Buffer::transfer};
         kx_OBJ src = o;
         ASSERT_EQ(kx_StreamObject(&out, model, &src), 1);
         kx_ObjectDestroy(o);
         ASSERT_EQ(kx_GetObjectFromName(model, name.c_str()), nullptr);
+        // Cut short anywhere, the stream is refused and leaves nothing.
+        const int count = kx_NObjects(model);
+        for (size_t cut = buf.bytes.size() / 5; cut < buf.bytes.size(); cut += buf.bytes.size() / 5 + 1) {
+            Buffer part;
+            part.bytes = buf.bytes.substr(0, cut);
+            part.writing = false;
+            KXStreamContext shortIn{1, &part, Buffer::transfer};
+            kx_OBJ none = nullptr;
+            EXPECT_EQ(kx_StreamObject(&shortIn, model, &none), 0) << cut;
+            EXPECT_EQ(none, nullptr);
+            EXPECT_EQ(kx_NObjects(model), count);
+        }
         buf.writing = false;
         buf.at = 0;
         KXStreamContext in{1, &buf, Buffer::transfer};
@@ -412,10 +520,17 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(buf.at, buf.bytes.size());
         EXPECT_EQ(name, kx_GetObjectName(back));
-        EXPECT_EQ(kx_GetObjectValid(back), whole ? 1 : 0);
+        EXPECT_EQ(kx_GetObjectValid(back), 1);
+        // Streamed out again before anything is asked of it: the same bytes,
+        // so that nothing was left behind to be made again on demand.
+        Buffer again;
+        KXStreamContext out2{0, &again, Buffer::transfer};
+        kx_OBJ copy = back;
+        ASSERT_EQ(kx_StreamObject(&out2, model, &copy), 1);
+        EXPECT_EQ(again.bytes, buf.bytes);
         evaluated().clear();
         EXPECT_EQ(state(back), before);
-        EXPECT_EQ(evaluated()[back], whole ? 0 : 1);
+        EXPECT_EQ(evaluated()[back], 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,118 @@ TEST_F(UndoJournal, ToleranceTravelsInHiddenTransactions) {
     ASSERT_NE(d, nullptr);
     EXPECT_NE(kx_GetDoubleAttribute(obj("p3"), d, &v), 0); // the value set after it is gone
     EXPECT_TRUE(errors().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Undo and redo put back an object's journalled computed state: the object
+// is valid at once and is not evaluated again. Its dependents are cleared
+// only when its definition changed, and then give their old values again.
+class UndoComputedState : public UndoJournal {
+protected:
+    void SetUp() override {
+        UndoJournal::SetUp();
+        evaluations().clear();
+        kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
+        UndoJournal::TearDown();
+    }
+    static std::map<kx_OBJ, int> &evaluations() {
+        static std::map<kx_OBJ, int> e;
+        return e;
+    }
+    // Every object made valid (as a redraw does); the evaluations counted
+    // from here on.
+    void evaluateAll() {
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+        evaluations().clear();
+    }
+    int evaluationsOfAll() {
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+        for (const auto &[o, k] : evaluations())
+            n += k;
+        return n;
+    }
+    // The objects as written (the extents grow with what was evaluated and
+    // are left out).
+    std::string objects() {
+        const std::string t = kxtest::writeText(m);
+        const size_t a = t.find("BeginModel;"), b = t.find("EndModel;");
+        return a == std::string::npos || b == std::string::npos ? t : t.substr(a, b - a);
+    }
+    std::vector<double> position(const char *name) {
+        double p[3] = {0, 0, 0};
+        kx_EvalPoint(obj(name), p);
+        return {p[0], p[1], p[2]};
+    }
+};
+
+TEST_F(UndoComputedState, AnUnchangedDefinitionComesBackWithoutEvaluation) {
+    evaluateAll();
+    kx_OBJ bc = obj("bc");
+    int32_t first = 0;
+    ASSERT_EQ(kx_GetObjectInt(bc, 0, &first), 0);
+    // The same integer set again: the curve and what depends on it are
+    // cleared, then drawn again.
+    ASSERT_TRUE(change([&] {
+        kx_SetObjectInt(bc, 0, first);
+        kx_InvalidateObjectAndDependencies(bc);
+    }));
+    EXPECT_EQ(kx_GetObjectValid(bc), 0);
+    EXPECT_EQ(evaluationsOfAll(), 1);
+    const std::string text = snapshot(m);
+    evaluations().clear();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(round == 0 ? kx_Undo(m) : kx_Redo(m), 1);
+        EXPECT_EQ(kx_GetObjectValid(bc), 1);
+        EXPECT_EQ(evaluationsOfAll(), 0);
+        EXPECT_EQ(snapshot(m), text);
+    }
+    kxtest::expectLinksConsistent(m);
+}
+
+TEST_F(UndoComputedState, AMovedPointComesBackValidAndItsDependentsFollow) {
+    evaluateAll();
+    const std::vector<double> rp = position("rp"), bd = position("bd"), p1 = position("p1");
+    const std::string before = objects();
+    ASSERT_TRUE(change([&] {
+        kx_SetObjectReal(obj("p1"), 0, 5.0);
+        kx_InvalidateObjectAndDependencies(obj("p1"));
+    }));
+    const std::vector<double> rpMoved = position("rp"), bdMoved = position("bd");
+    ASSERT_NE(rpMoved, rp);
+    const std::string after = objects();
+    evaluateAll();
+    // Undone: the point is valid at its old place without an evaluation;
+    // the objects built on it are evaluated once more and are back where
+    // they were.
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectValid(obj("p1")), 1);
+    EXPECT_EQ(kx_GetObjectValid(obj("rp")), 0);
+    EXPECT_EQ(position("p1"), p1);
+    EXPECT_EQ(position("rp"), rp);
+    EXPECT_EQ(position("bd"), bd);
+    EXPECT_EQ(evaluations()[obj("p1")], 0);
+    EXPECT_EQ(evaluations()[obj("rp")], 1);
+    EXPECT_EQ(objects(), before);
+    evaluateAll();
+    // Redone: the point is at its new place at once, the others follow.
+    ASSERT_EQ(kx_Redo(m), 1);
+    EXPECT_EQ(kx_GetObjectValid(obj("p1")), 1);
+    EXPECT_EQ(position("rp"), rpMoved);
+    EXPECT_EQ(position("bd"), bdMoved);
+    EXPECT_EQ(evaluations()[obj("p1")], 0);
+    EXPECT_EQ(objects(), after);
+    kxtest::expectLinksConsistent(m);
 }
 
 } // namespace

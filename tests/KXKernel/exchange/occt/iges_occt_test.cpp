@@ -267,3 +267,58 @@ TEST_F(IgesOcct, TheSampleWorkBoatExportsWholeToIgesAndStep) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample's seam, a geodesic snake on the hull with no exact form,
+// written alone and read back by OpenCASCADE. It must come back as one
+// curve that lies on the seam from end to end, with and without the NUBS
+// switch. A chain of Bezier pieces joined at triple knots is split by the
+// reader into one curve a piece, so that a comparison with any single
+// curve read is off by metres although every point in the file is right.
+// The reader gives lengths in millimetres: a model in metres comes back
+// scaled by 1000, so the model is written in millimetres (the kernel's
+// numbers stay as they are) and compared number for number.
+TEST_F(IgesOcct, TheSampleSeamReadsBackAsOneCurveOnTheSeam) {
+    kx_MODEL boat = nullptr;
+    const std::string sample = std::string(VESMAR_SOURCE_DIR) + "/examples/workboat.vz2";
+    ASSERT_EQ(kx_LoadModelFromFile(sample.c_str(), nullptr, &boat), 0);
+    kx_OBJ seam = kx_GetObjectFromName(boat, "seam");
+    ASSERT_NE(seam, nullptr);
+    const double tol = kx_GetModelSize(boat) * 0.0005;
+    const std::vector<double> pts = kxtest::sampleCurve(seam, 200);
+    ASSERT_FALSE(pts.empty());
+    kx_SetModelUnits(boat, 7);
+    for (int nubs = 0; nubs <= 1; ++nubs) {
+        SCOPED_TRACE(nubs);
+        SDAH one{0, nullptr};
+        kx_AppendToSDAH(&one, seam);
+        IGESOutputParameters p;
+        kx_InitIGESOutputParameters(&p);
+        p.model = boat;
+        p.objects = one;
+        const std::string igs = dir.file("seam.igs");
+        p.fileName = igs.c_str();
+        p.productText = "Vesmar 5.0.3";
+        p.tolerance = tol;
+        p.useNUBS = nubs;
+        EXPECT_EQ(kx_WriteIGES(&p), 1);
+        kx_RedimSDAH(&one, 0);
+        const OcctRead r = occtRead(igs);
+        EXPECT_EQ(r.modelChecks, 0);
+        EXPECT_EQ(r.transferChecks, 0);
+        ASSERT_EQ(r.curves.size(), 1u);
+        const Handle(Geom_Curve) &c = r.curves[0];
+        double worst = 0;
+        for (size_t k = 0; k < pts.size(); k += 3)
+            worst = std::max(worst, distanceToOcct(c, &pts[k]));
+        EXPECT_LT(worst, tol);
+        const gp_Pnt a = c->Value(c->FirstParameter()), b = c->Value(c->LastParameter());
+        const size_t e = pts.size() - 3;
+        EXPECT_LT(a.Distance(gp_Pnt(pts[0], pts[1], pts[2])), tol);
+        EXPECT_LT(b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])), tol);
+    }
+    kx_DestroyModel(boat);
+}
+
+} // namespace
