@@ -408,6 +408,11 @@ void CWireView::RefreshView() {
 }
 
 void CWireView::PreScene() {
+    // Every picture starts from the same state, whatever the passes between
+    // pictures (picking, overlays) left behind.
+    SetupGLState();
+    glLineWidth(1);
+    glDisable(GL_LINE_STIPPLE);
     const auto &bg = m_colours[16];
     glClearColor(bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
