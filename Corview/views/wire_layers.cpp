@@ -20,6 +20,8 @@
 #include "views/wire_view.h"
 
 #include <kxkernel/dependency.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/geomtypes.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/sda.h>
@@ -115,6 +117,35 @@ void CWireView::WindowBoxes(const std::vector<kx_OBJ> &objects, std::vector<Box>
     }
     for (Box &b : boxes)
         if (b[0] <= b[2]) b = {b[0] - kBoxMargin, b[1] - kBoxMargin, b[2] + kBoxMargin, b[3] + kBoxMargin};
+}
+
+bool CWireView::ModelWindowBox(kx_OBJ object, Box &box) {
+    box = kEmptyBox;
+    BBox b{};
+    if (!kx_ForceValidTable(object) || !kx_GetObjectBBox(object, &b) || !b.valid) return false;
+    if (m_symmetryImages)
+        if (CVzfDoc *doc = GetDocument()) kx_ApplySymmetryToBBox(doc->Model(), &b);
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {c & 1 ? b.max[0] : b.min[0], c & 2 ? b.max[1] : b.min[1],
+                             c & 4 ? b.max[2] : b.min[2]};
+        // A corner behind the eye: the box may cover the whole window.
+        double e[4];
+        for (int i = 0; i < 4; ++i)
+            e[i] = m_modelView[size_t(i)] * p[0] + m_modelView[size_t(4 + i)] * p[1] +
+                   m_modelView[size_t(8 + i)] * p[2] + m_modelView[size_t(12 + i)];
+        double w = 0;
+        for (int i = 0; i < 4; ++i)
+            w += m_projection[size_t(4 * i + 3)] * e[i];
+        double win[3];
+        if (!(w > 0) || !Project(p, win)) {
+            box = {-1e9f, -1e9f, 1e9f, 1e9f};
+            return true;
+        }
+        Grow(box, float(win[0]), float(win[1]));
+    }
+    box = {box[0] - kBoxMargin - 1, box[1] - kBoxMargin - 1, box[2] + kBoxMargin + 1,
+           box[3] + kBoxMargin + 1};
+    return true;
 }
 
 void CWireView::BeginDragLayers(const HandleList &moved) {
@@ -224,9 +255,23 @@ bool CWireView::DrawDragStep() {
         if (m_layers.place.count(o)) moving.push_back(o);
     auto byPlace = [&](kx_OBJ a, kx_OBJ b) { return m_layers.place[a] < m_layers.place[b]; };
     std::sort(moving.begin(), moving.end(), byPlace);
-    std::vector<Box> boxes;
-    WindowBoxes(moving, boxes);
+    // The window box of the moving objects: from their model boxes where the
+    // kernel keeps one (no drawing needed), else from what they draw.
     Box box = kEmptyBox;
+    std::vector<kx_OBJ> unboxed;
+    for (kx_OBJ o : moving) {
+        Box b;
+        if (ModelWindowBox(o, b)) {
+            if (b[0] <= b[2]) {
+                Grow(box, b[0], b[1]);
+                Grow(box, b[2], b[3]);
+            }
+        } else {
+            unboxed.push_back(o);
+        }
+    }
+    std::vector<Box> boxes;
+    WindowBoxes(unboxed, boxes);
     for (const Box &b : boxes)
         if (b[0] <= b[2]) {
             Grow(box, b[0], b[1]);

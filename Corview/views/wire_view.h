@@ -300,6 +300,9 @@ private:
     // The window boxes of what DrawObject draws for each object (empty:
     // x0 > x1).
     void WindowBoxes(const std::vector<kx_OBJ> &objects, std::vector<std::array<float, 4>> &boxes);
+    // The window box of the object's model box (with its symmetry images);
+    // false when the kernel keeps no box for it.
+    bool ModelWindowBox(kx_OBJ object, std::array<float, 4> &box);
     // y of a client point in window coordinates (counted from the bottom).
     double WindowY(double clientY) const;
     double PixelScale() const;
