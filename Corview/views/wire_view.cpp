@@ -536,6 +536,9 @@ void CWireView::OnSelectionChanged() {
 }
 
 void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
+    // The kept picture of a drag lives while the drag does (a drag's own
+    // steps do not come here): any later news lets it go.
+    if (!m_dragging && !m_ssDrag) EndDragLayers();
     CKXWireView::OnUpdate(sender, hint, object);
     switch (hint) {
     case HINT_SELECTION:
