@@ -4,6 +4,8 @@
 #include "views/view_host.h"
 
 #include <GL/gl.h>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
 #include <algorithm>
@@ -13,8 +15,9 @@ CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { se
 
 CDIBBufferedView::~CDIBBufferedView() {
     if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
-    if (m_picture) {
+    if (m_picture || m_kept) {
         makeCurrent();
+        m_kept.reset();
         m_picture.reset();
         doneCurrent();
     }
@@ -37,8 +40,9 @@ void CDIBBufferedView::RecreatePicture(QSize size) {
     if (size.width() < 1 || size.height() < 1) return;
     makeCurrent();
     QOpenGLFramebufferObjectFormat fmt;
-    fmt.setAttachment(QOpenGLFramebufferObject::Depth);
+    fmt.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
     fmt.setSamples(0);
+    m_kept.reset();
     m_picture.reset();
     m_picture = std::make_unique<QOpenGLFramebufferObject>(size, fmt);
     if (!m_picture->isValid()) m_picture.reset();
@@ -56,6 +60,48 @@ bool CDIBBufferedView::BindPicture() {
 
 void CDIBBufferedView::ReleasePicture() {
     if (m_picture) m_picture->release();
+}
+
+namespace {
+// Colour and depth copied pixel for pixel (a copy is not clipped by a
+// scissor box left on).
+void CopyPicture(QOpenGLFramebufferObject *to, QOpenGLFramebufferObject *from) {
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    QOpenGLFramebufferObject::blitFramebuffer(
+        to, from, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+} // namespace
+
+bool CDIBBufferedView::KeepPicture() {
+    if (!m_picture) return false;
+    makeCurrent();
+    if (!m_kept || m_kept->size() != m_picture->size()) {
+        QOpenGLFramebufferObjectFormat fmt;
+        fmt.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        fmt.setSamples(0);
+        m_kept = std::make_unique<QOpenGLFramebufferObject>(m_picture->size(), fmt);
+        if (!m_kept->isValid()) {
+            m_kept.reset();
+            return false;
+        }
+    }
+    CopyPicture(m_kept.get(), m_picture.get());
+    return m_picture->bind();
+}
+
+bool CDIBBufferedView::RestoreKeptPicture() {
+    if (!m_picture || !m_kept || m_kept->size() != m_picture->size()) return false;
+    makeCurrent();
+    CopyPicture(m_picture.get(), m_kept.get());
+    return m_picture->bind();
+}
+
+void CDIBBufferedView::DropKeptPicture() {
+    if (!m_kept) return;
+    makeCurrent();
+    m_kept.reset();
 }
 
 int CDIBBufferedView::DrawNextStep() { return RenderIntoDIB(); }
@@ -127,43 +173,24 @@ QImage CDIBBufferedView::RenderPrintPicture(QSize page) {
 
 void CDIBBufferedView::paintGL() {
     const qreal dpr = devicePixelRatioF();
-    glViewport(0, 0, static_cast<int>(width() * dpr), static_cast<int>(height() * dpr));
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const int w = static_cast<int>(width() * dpr), h = static_cast<int>(height() * dpr);
+    glViewport(0, 0, w, h);
     if (m_picture) {
-        // Copy the picture as a textured quad over the whole window.
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glDisable(GL_BLEND);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, m_picture->texture());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glColor3f(1, 1, 1);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex2f(-1, -1);
-        glTexCoord2f(1, 0);
-        glVertex2f(1, -1);
-        glTexCoord2f(1, 1);
-        glVertex2f(1, 1);
-        glTexCoord2f(0, 1);
-        glVertex2f(-1, 1);
-        glEnd();
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glPopAttrib();
+        // The picture copied over the whole window, pixel for pixel (a
+        // picture of another size, kept while the window is minimised, is
+        // stretched to it).
+        QOpenGLExtraFunctions *f = context()->extraFunctions();
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        if (scissor) glDisable(GL_SCISSOR_TEST);
+        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_picture->handle());
+        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        f->glBlitFramebuffer(0, 0, m_picture->width(), m_picture->height(), 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                             GL_NEAREST);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    } else {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     QPainter painter(this);
     PaintOverlays(painter);

@@ -49,6 +49,14 @@ protected:
     // Binds the picture as the drawing target (context made current).
     bool BindPicture();
     void ReleasePicture();
+    // A kept copy of the picture, colour and depth (the parts of a scene
+    // that stay while others move): made from the picture as it stands,
+    // copied back over it, let go. False when there is no picture or no
+    // copy of its size.
+    bool KeepPicture();
+    bool RestoreKeptPicture();
+    void DropKeptPicture();
+    bool HasKeptPicture() const { return m_kept != nullptr; }
     // Makes the picture anew at a size in pixels (nothing for an empty
     // size) and restarts the drawing.
     void RecreatePicture(QSize size);
@@ -62,4 +70,5 @@ protected:
 
 private:
     std::unique_ptr<QOpenGLFramebufferObject> m_picture;
+    std::unique_ptr<QOpenGLFramebufferObject> m_kept;
 };

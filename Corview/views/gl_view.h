@@ -23,6 +23,10 @@ public:
     void AddPostCircle(double x, double y, int radius, int colourCode, int penWidth);
     void AddPostLine(int x1, int y1, int x2, int y2, int colourCode, int penWidth);
     void ClearPostDraws();
+    // The overlay list kept aside and put back (a picture drawn again in
+    // part keeps the overlays of the parts that stay).
+    void KeepPostDraws() { m_keptPosts = m_posts; }
+    void RestoreKeptPostDraws() { m_posts = m_keptPosts; }
     QColor ColourFromCode(int code) const;
     // Reports a GL error once per picture; false when there was one.
     bool CheckGLError(const char *what);
@@ -69,4 +73,5 @@ private:
     };
     QPoint ToPicture(double x, double y) const;
     std::vector<PostDraw> m_posts;
+    std::vector<PostDraw> m_keptPosts;
 };

@@ -67,7 +67,8 @@ QString DragHistory(kx_OBJ o, const QStringList &labels, int places) {
 
 // The parameter prompt on the dragged reals; false when cancelled. Accepted
 // values are written to the object.
-bool PromptReals(QWidget *parent, kx_OBJ o, const QString &title, const QStringList &labels, int modelPlaces) {
+bool PromptReals(QWidget *parent, kx_OBJ o, const QString &title, const QStringList &labels,
+                 int modelPlaces) {
     CEditRealsDlg dlg(parent);
     dlg.m_title = title;
     dlg.m_labels = labels;
@@ -133,12 +134,15 @@ void CWireView::BeginDrag(kx_OBJ object, QPoint press) {
         int32_t v = 0;
         kx_GetObjectInt(object, 0, &v);
         m_savedInts.push_back(v);
-    }
+    } // The objects that stay are drawn once now; the steps draw the moving
+    // ones over them.
+    BeginDragLayers(HandleList{object});
 }
 
 void CWireView::EndDragFeedback() {
     CVzfDoc *doc = GetDocument();
     releaseMouse();
+    EndDragLayers();
     m_crosshairShown = false;
     update();
     if (ViewHost *host = ViewHost::Current()) host->ClearViewStatusText(this);
@@ -179,22 +183,23 @@ void CWireView::DragMove(QPoint cursor) {
     DragSolution sol;
     ComputeMatrices();
     ++m_dragSteps;
-    if (!SolveDragTarget(o, Matrices(), m_dragStartWin[0] + dx * s, m_dragStartWin[1] - dy * s, m_dragStartWin[2],
-                         m_snaps, sol)) {
+    if (!SolveDragTarget(o, Matrices(), m_dragStartWin[0] + dx * s, m_dragStartWin[1] - dy * s,
+                         m_dragStartWin[2], m_snaps, sol)) {
         EndDragFeedback();
         RestoreDraggedValues();
         m_dragObject = nullptr;
         kx_InvalidateAllObjects(doc->Model());
         doc->SaveUndoImage();
-        doc->Host().Ask(QStringLiteral("Error occurred while dragging point.\nPoint will be restored to its original "
-                                       "position."));
+        doc->Host().Ask(
+            QStringLiteral("Error occurred while dragging point.\nPoint will be restored to its original "
+                           "position."));
         doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
         return;
     }
     double w[3];
     if (Project(sol.location, w)) m_crosshair = QPointF(std::floor(w[0]), std::floor(w[1]));
     ApplySolution(o, sol);
-    RedrawNow();
+    RedrawDragged();
     if (ViewHost *host = ViewHost::Current())
         host->SetViewStatusText(this, DragStatusText(m_dragTitle, kx_GetObjectType(o), sol, m_dragLabels));
     AfterRefresh();
@@ -252,6 +257,7 @@ void CWireView::BeginSetDrag(const HandleList &moved, const HandleList &dependen
         if (kx_EvalPoint(moved[i], p)) Project(p, m_ssStartWin[i].data());
     }
     grabMouse();
+    BeginDragLayers(moved);
 }
 
 void CWireView::SetDragMove(QPoint cursor) {
@@ -264,11 +270,12 @@ void CWireView::SetDragMove(QPoint cursor) {
     for (size_t i = 0; i < m_ssMoved.size(); ++i) {
         DragSolution sol;
         const auto &w = m_ssStartWin[i];
-        if (SolveDragTarget(m_ssMoved[i], m, w[0] + dx, w[1] - dy, w[2], m_snaps, sol)) ApplySolution(m_ssMoved[i], sol);
+        if (SolveDragTarget(m_ssMoved[i], m, w[0] + dx, w[1] - dy, w[2], m_snaps, sol))
+            ApplySolution(m_ssMoved[i], sol);
     }
     ++m_dragSteps;
     m_ssCursor = cursor;
-    RedrawNow();
+    RedrawDragged();
     AfterRefresh();
     doc->RefreshAllViews(this, HINT_REDRAW_ALL, nullptr);
 }

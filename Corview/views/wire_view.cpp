@@ -409,6 +409,11 @@ void CWireView::RefreshView() {
 
 void CWireView::PreScene() {
     ForgetPickForms();
+    // Every picture starts from the same state, whatever the passes between
+    // pictures (picking, overlays) left behind.
+    SetupGLState();
+    glLineWidth(1);
+    glDisable(GL_LINE_STIPPLE);
     const auto &bg = m_colours[16];
     glClearColor(bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -532,6 +537,9 @@ void CWireView::OnSelectionChanged() {
 }
 
 void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
+    // The kept picture of a drag lives while the drag does (a drag's own
+    // steps do not come here): any later news lets it go.
+    if (!m_dragging && !m_ssDrag) EndDragLayers();
     CKXWireView::OnUpdate(sender, hint, object);
     if (hint != HINT_SELECTION && hint != HINT_SELECTION_CLEARED && hint != 12) ForgetPickForms();
     switch (hint) {

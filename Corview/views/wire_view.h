@@ -9,11 +9,13 @@
 
 #include <QCursor>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -143,6 +145,11 @@ public:
     int DragSteps() const { return m_dragSteps; }
     // The whole scene drawn now into the picture and copied to the window.
     void RedrawNow();
+    // Objects drawn into the picture by the last redraw while dragging (the
+    // moving ones and those that share their window box), and whether the
+    // picture of the objects that stay was kept for the drag.
+    int LastDragStepDrawn() const { return m_layers.stepDrawn; }
+    bool DragLayersKept() const { return m_layers.valid; }
 
     // Drawing passes and overlays.
     // Name-tag bits: 1 points, 2 curves, 4 surfaces, 8 solids, 16
@@ -267,6 +274,49 @@ private:
     void BeginSetDrag(const HandleList &moved, const HandleList &dependents, QPoint press);
     void SetDragMove(QPoint cursor);
     void NudgeObject(kx_OBJ object, double dx, double dy, double depth);
+
+    // Redrawing while dragging (wire_layers.cpp). The objects that stay are
+    // drawn once into a kept picture (colour and depth); each step copies it
+    // back and draws over it, inside the window box of the moving objects,
+    // the moving objects together with the later objects that reach into
+    // that box, all in model order: the same fragments win the depth test
+    // as in a whole redraw, ties included (the later object wins).
+    struct DragLayers {
+        bool valid = false;
+        std::unordered_set<kx_OBJ> moving;
+        // Model order of every object of the model.
+        std::unordered_map<kx_OBJ, int> place;
+        // The colour each object finds current when a whole redraw reaches it.
+        std::vector<std::array<float, 4>> colourIn;
+        // The objects that stay and come after the first moving one, with
+        // the window boxes (x0, y0, x1, y1) of what they draw.
+        std::vector<kx_OBJ> later;
+        std::vector<std::array<float, 4>> laterBoxes;
+        int firstMoving = 0;
+        int staticDrawn = 0;
+        int stepDrawn = 0;
+        // The view the kept picture was drawn for.
+        std::array<double, 16> modelView{}, projection{};
+        std::array<int, 4> viewport{};
+        QSize size;
+        int gridDrawn = 0;
+        double gridSpacing = 0;
+    };
+    DragLayers m_layers;
+    // Starts redrawing in layers for the moved objects and their dependents.
+    void BeginDragLayers(const HandleList &moved);
+    void EndDragLayers();
+    // The picture drawn again for the moved state: in layers where they are
+    // kept, else whole.
+    void RedrawDragged();
+    bool BuildDragLayers();
+    bool DrawDragStep();
+    // The window boxes of what DrawObject draws for each object (empty:
+    // x0 > x1).
+    void WindowBoxes(const std::vector<kx_OBJ> &objects, std::vector<std::array<float, 4>> &boxes);
+    // The window box of the object's model box (with its symmetry images);
+    // false when the kernel keeps no box for it.
+    bool ModelWindowBox(kx_OBJ object, std::array<float, 4> &box);
     // y of a client point in window coordinates (counted from the bottom).
     double WindowY(double clientY) const;
     double PixelScale() const;
