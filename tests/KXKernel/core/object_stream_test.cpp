@@ -3,6 +3,7 @@
 // attributes; short streams and unknown attributes fail cleanly.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -318,9 +319,20 @@ protected:
         return m;
     }
     // What an object has computed: its table (curves, snakes, surfaces,
-    // solids), its point, its breaks.
+    // solids), its point, its breaks, its table chain (every field of every
+    // node, the reference object by its address).
     static std::vector<double> state(kx_OBJ o) {
         std::vector<double> v;
+        const int nodes = kx_GetTableChainNumNodes(o);
+        v.push_back(nodes);
+        for (int n = 0; n < nodes; ++n) {
+            const TableChain *c = kx_GetObjectTableChainNode(o, n);
+            v.insert(v.end(), {double(c->rows), double(c->columns), double(c->lines), double(c->level),
+                               double(reinterpret_cast<uintptr_t>(c->reference))});
+            v.insert(v.end(), c->points, c->points + size_t(c->rows) * size_t(c->columns));
+            for (int k = 0; k < c->lines; ++k)
+                v.insert(v.end(), {double(c->line[k].first), double(c->line[k].color)});
+        }
         s_Array t;
         kx_InitializeArray(&t, kx_ARRAY_DOUBLE);
         int nu = 0, nv = 0;
@@ -382,6 +394,12 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         build(model, "dv", "DevSurf", {l1, l2}, {16, 1, 4, 1, 0}),
         build(model, "so", "RuledSolid", {kx_DEFAULTOBJECT, sb.plane(0, 0, 1, 1, 0), sb.plane(0, 0, 1, 1, 1)},
               {4, 1, 4, 1, 4, 1, 0}),
+        // Cuts at x = 2, 4, 6: nodes of contour points with their surface
+        // and level.
+        build(model, "xc", "XContours", {2.0, 2.0, rs}, {0, 2}, {1}),
+        build(model, "bsn", "BSnake", {kx_DEFAULTOBJECT, m1, m2, build(model, "m3", "AbsMagnet", {rs, 0.5, 0.1})},
+              {8, 1, 3}, {3}),
+        sb.plane(0, 0, 3, 2, 1),
     };
     kx_OBJ l3 = build(model, "l3", "Line", {kx_DEFAULTOBJECT, p4, q4}, {10, 1});
     kx_OBJ poly = build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, l1, 0.5, l3, 1.0}, {24, 1}, {2});
