@@ -147,16 +147,7 @@ typedef struct TableChain {
 /* (node, line k from 0, count out): the 0-based row of line k's first point
  * with its number of points in count, or -1 (count 0) when k is outside
  * 0..lines-1 or the line table runs past the points. */
-static inline int kx_TableChainLineRows(const TableChain *node, int k, int *count) {
-    int first, last;
-    if (count) *count = 0;
-    if (!node || !node->line || k < 0 || k >= node->lines) return -1;
-    first = node->line[k].first - 1;
-    last = k + 1 < node->lines ? node->line[k + 1].first - 1 : node->rows;
-    if (first < 0 || last > node->rows || last < first) return -1;
-    if (count) *count = last - first;
-    return first;
-}
+KXAPI int kx_TableChainLineRows(const TableChain *node, int k, int *count);
 
 /* (place of the chain head, columns, lines, points): appends a node (or makes it the head of an empty
  * chain) with next and reference null, level 0 and its two blocks allocated uninitialised (none for a size of

@@ -640,6 +640,16 @@ TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int 
     return n;
 }
 
+int kx_TableChainLineRows(const TableChain *node, int k, int *count) {
+    if (count) *count = 0;
+    if (!node || !node->line || k < 0 || k >= node->lines) return -1;
+    const int first = node->line[k].first - 1;
+    const int last = k + 1 < node->lines ? node->line[k + 1].first - 1 : node->rows;
+    if (first < 0 || last > node->rows || last < first) return -1;
+    if (count) *count = last - first;
+    return first;
+}
+
 void kx_FreeTableChain(TableChain *chain) {
     while (chain) {
         TableChain *next = chain->next;

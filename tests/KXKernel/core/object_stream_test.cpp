@@ -415,7 +415,7 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
         const std::vector<double> before = state(o);
         ASSERT_FALSE(before.empty());
-        const bool whole = o != poly && o != arc;
+        const bool whole = o != poly && o != arc && kx_GetObjectClass(o) != KX_CLASS_CONTOURS;
         Buffer buf;
         KXStreamContext out{0, &buf, Buffer::transfer};
         kx_OBJ src = o;

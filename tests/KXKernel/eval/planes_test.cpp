@@ -94,8 +94,9 @@ TEST_F(PlanesTest, AnEmptyModelDrawsThePlaneOverTheDefaultBoxGrown) {
     const TableChain *c = kx_GetObjectTableChain(z);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->rows, 5);
-    // The -5..5 box grown by 5% of 10 on each side.
-    const double corners[5][2] = {{-5.25, -5.25}, {-5.25, 5.25}, {5.25, 5.25}, {5.25, -5.25}, {-5.25, -5.25}};
+    // The -5..5 box grown on every side by 5% of its largest side (10), as
+    // every other box is.
+    const double corners[5][2] = {{-5.5, -5.5}, {-5.5, 5.5}, {5.5, 5.5}, {5.5, -5.5}, {-5.5, -5.5}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_NEAR(c->points[3 * i], corners[i][0], 1e-12) << i;
         EXPECT_NEAR(c->points[3 * i + 1], corners[i][1], 1e-12) << i;
