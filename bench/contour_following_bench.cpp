@@ -60,8 +60,8 @@ void BM_Marching(benchmark::State &state)
         worst = 0;
         nodes = 0;
         for (int n = 0; n < kx_GetTableChainNumNodes(z); ++n) {
-            int index = 0, lines = 0;
-            kx_GetObjectTableChainNode(z, n, &index, &lines, nullptr);
+            const TableChain *node = kx_GetObjectTableChainNode(z, n);
+            const int index = node ? node->level : 0, lines = node ? node->lines : 0;
             for (int l = 0; l < lines; ++l) {
                 int count = 0, stride = 0;
                 const double *r = kx_GetTableChainNodeLine(z, n, l, &count, &stride);

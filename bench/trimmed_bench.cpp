@@ -223,7 +223,7 @@ void StationsOnTrimmedPatch(benchmark::State &state) {
         }
         lines = 0;
         for (const TableChain *c = kx_GetObjectTableChain(stations); c; c = c->next)
-            ++lines;
+            lines += c->lines;
     }
     state.counters["lines"] = lines;
     kx_DestroyModel(m);

@@ -393,11 +393,14 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
             // chain; pen 0 starts a line.
             c = 4;
             for (const TableChain *n = kx_GetObjectTableChain(o); n; n = n->next)
-                for (int r = 0; r < n->rows; ++r)
-                    for (int p = 0; p < n->columns; ++p) {
-                        const double *q = n->points + (static_cast<long>(r) * n->columns + p) * 3;
+                for (int k = 0; k < n->lines; ++k) {
+                    int count = 0;
+                    const int first = kx_TableChainLineRows(n, k, &count);
+                    for (int p = 0; first >= 0 && p < count; ++p) {
+                        const double *q = n->points + (static_cast<long>(first) + p) * n->columns;
                         v.insert(v.end(), {p == 0 ? 0.0 : 1.0, q[0], q[1], q[2]});
                     }
+                }
             iLo = 1;
             iHi = static_cast<int>(v.size() / 4);
         }
@@ -419,11 +422,14 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
         if (!kx_ForceValidTable(o)) RaiseObject(12020);
         QVariantList lines;
         for (const TableChain *n = kx_GetObjectTableChain(o); n; n = n->next)
-            for (int r = 0; r < n->rows; ++r) {
+            for (int l = 0; l < n->lines; ++l) {
+                int count = 0;
+                const int first = kx_TableChainLineRows(n, l, &count);
+                if (first < 0) continue;
                 std::vector<double> xyz[3];
-                for (int p = 0; p < n->columns; ++p)
+                for (int p = 0; p < count; ++p)
                     for (int k = 0; k < 3; ++k)
-                        xyz[k].push_back(n->points[(static_cast<long>(r) * n->columns + p) * 3 + k]);
+                        xyz[k].push_back(n->points[(static_cast<long>(first) + p) * n->columns + k]);
                 for (const auto &axis : xyz)
                     lines << Doubles1(axis);
             }

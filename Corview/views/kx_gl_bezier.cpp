@@ -276,9 +276,9 @@ void kx_gl_DrawContoursBezier(kx_OBJ object, const int32_t *sym, const double *m
     if (!ObjectBox(object, box) || !kx_gl_IsSymmetricBoxVisible(box, sym, model, proj, viewport)) return;
     const int nodes = kx_GetTableChainNumNodes(object);
     for (int n = 0; n < nodes; ++n) {
-        int lines = 0;
-        if (!kx_GetObjectTableChainNode(object, n, nullptr, &lines, nullptr)) continue;
-        for (int l = 0; l < lines; ++l) {
+        const TableChain *node = kx_GetObjectTableChainNode(object, n);
+        if (!node) continue;
+        for (int l = 0; l < node->lines; ++l) {
             kx::ScopedArray bez;
             if (kx_GetBezierPtsForContour(object, n, l, &bez))
                 DrawBezierArray(&bez.a, sym, model, proj, viewport);

@@ -90,42 +90,40 @@ template <class Get> void Points(const kxgl::Images &im, int count, Get get) {
     glEnd();
 }
 
-// A line of a chain node: its first point, count and stride in doubles.
+// A line of a chain node: its first point, count, stride in doubles and
+// stored colour code.
 struct NodeLine {
     const double *first;
     int count;
     int stride;
+    int code;
 };
 
-// The lines of a chain node. Nodes hold rows of points, each row a line;
-// a node of one column is one line down its rows, and a frame's node keeps
-// its lines in the columns (two rows: the start and end points).
-std::vector<NodeLine> LinesOf(const TableChain *node, bool byColumns) {
+// The lines of a chain node from its line table: each line runs from its
+// first point to the point before the next line's first point.
+std::vector<NodeLine> LinesOf(const TableChain *node) {
     std::vector<NodeLine> lines;
-    if (!node || !node->points || node->columns <= 0 || node->rows <= 0) return lines;
-    if (node->columns == 1) {
-        lines.push_back({node->points, node->rows, 3});
-    } else if (byColumns) {
-        for (int c = 0; c < node->columns; ++c)
-            lines.push_back({node->points + 3 * c, node->rows, 3 * node->columns});
-    } else {
-        for (int r = 0; r < node->rows; ++r)
-            lines.push_back({node->points + size_t(3) * size_t(r) * size_t(node->columns), node->columns, 3});
+    if (!node || !node->points || node->columns < 3 || node->rows <= 0) return lines;
+    for (int k = 0; k < node->lines; ++k) {
+        int count = 0;
+        const int first = kx_TableChainLineRows(node, k, &count);
+        if (first < 0 || count < 1) continue;
+        lines.push_back({node->points + size_t(first) * size_t(node->columns), count, node->columns,
+                         node->line[k].color});
     }
     return lines;
 }
 
-void DrawNode(const TableChain *node, int erase, int flags, const int32_t *sym, int colour, int ownColour,
-              bool byColumns) {
-    const std::vector<NodeLine> lines = LinesOf(node, byColumns);
+// k is a line's colour + 1: the line's stored code when colour is -1 (a
+// stored 0 stands for the owning object's colour), else colour + 1.
+void DrawNode(const TableChain *node, int erase, int flags, const int32_t *sym, int colour, int ownColour) {
+    const std::vector<NodeLine> lines = LinesOf(node);
     if (lines.empty()) return;
     const kxgl::Images im(sym, g_symmetry);
-    // k is a line's colour + 1; the kernel's lines carry no code of their
-    // own, so "their own colour" is the owning object's.
-    const int k = (colour == -1 ? ownColour : colour) + 1;
-    const bool drawLines = flags > 0 ? (flags & 1) != 0 : k >= 0;
-    const bool drawPoints = flags > 0 ? (flags & 2) != 0 : k < 0;
     for (const NodeLine &l : lines) {
+        const int k = colour != -1 ? colour + 1 : l.code != 0 ? l.code : ownColour + 1;
+        const bool drawLines = flags > 0 ? (flags & 1) != 0 : k >= 0;
+        const bool drawPoints = flags > 0 ? (flags & 2) != 0 : k < 0;
         auto get = [&](int i, double *p) {
             const double *q = l.first + size_t(i) * size_t(l.stride);
             p[0] = q[0];
@@ -141,35 +139,6 @@ void DrawNode(const TableChain *node, int erase, int flags, const int32_t *sym, 
             Points(im, l.count, get);
         }
     }
-}
-
-bool IsFrame(kx_OBJ object) { return kx_GetTypeClass(kx_GetObjectType(object)) == KX_CLASS_FRAME; }
-
-// Pieces of the iso-lines of one direction that the trimmed display draws:
-// the crossings of each division line with the tabulated boundary taken in
-// pairs, pieces shorter than 1e-6 left out (as the kernel builds them).
-int TrimIsoPieces(const s_Array *uv, const SDAI *starts, int dir, int div) {
-    const int along = 1 - dir, M = kx_UBound(uv, 1);
-    int pieces = 0;
-    std::vector<double> xs;
-    for (int k = 0; k <= div; ++k) {
-        const double a = double(k) / div;
-        xs.clear();
-        for (int l = 0; l < starts->count; ++l) {
-            const int first = starts->data[l];
-            const int last = (l + 1 < starts->count ? starts->data[l + 1] : M + 1) - 1;
-            for (int i = first; i < last; ++i) {
-                const double p0 = kx::A2(uv, i, dir + 1), p1 = kx::A2(uv, i + 1, dir + 1);
-                if ((p0 < a) == (p1 < a)) continue;
-                const double q0 = kx::A2(uv, i, along + 1), q1 = kx::A2(uv, i + 1, along + 1);
-                xs.push_back(q0 + (a - p0) * (q1 - q0) / (p1 - p0));
-            }
-        }
-        std::sort(xs.begin(), xs.end());
-        for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            if (!(xs[i + 1] - xs[i] < 1e-6)) ++pieces;
-    }
-    return pieces;
 }
 
 void SolidLine(int along, int i, int j, int k, int erase, int colour, const s_Array *t, const int32_t *sym) {
@@ -220,17 +189,17 @@ void kx_gl_SetVertexWriter(kx_gl_VertexWriterFn writer) { g_writer = writer; }
 
 void kx_gl_DrawChainNode(const TableChain *node, int erase, int flags, const int32_t *sym, int colour,
                          int ownColour) {
-    DrawNode(node, erase, flags, sym, colour, ownColour, false);
+    DrawNode(node, erase, flags, sym, colour, ownColour);
 }
 
 void kx_gl_DrawTable(const TableChain *node, int erase, int flags, const int32_t *sym, int colour) {
-    DrawNode(node, erase, flags, sym, colour, 7, false);
+    DrawNode(node, erase, flags, sym, colour, 7);
 }
 
 void kx_gl_DrawObjectTable(kx_OBJ object, int erase, int flags, const int32_t *sym, int ownColour) {
     if (!kx_ForceValidTable(object)) return;
     const int c = kx_GetObjectColor(object);
-    DrawNode(kx_GetObjectTableChain(object), erase, flags, sym, ownColour ? c : -1, c, IsFrame(object));
+    DrawNode(kx_GetObjectTableChain(object), erase, flags, sym, ownColour ? c : -1, c);
 }
 
 void kx_gl_DrawPoint(kx_OBJ object, int erase, const int32_t *sym) {
@@ -281,8 +250,8 @@ void kx_gl_DrawCurve(kx_OBJ object, int erase, int flags, const int32_t *sym) {
         }
     }
     const TableChain *chain = kx_GetObjectTableChain(object);
-    if ((flags & 2) && chain) DrawNode(chain, erase, 2, sym, colour, colour, false);
-    if ((flags & 4) && chain && chain->next) DrawNode(chain->next, erase, 0, sym, -1, colour, false);
+    if ((flags & 2) && chain) DrawNode(chain, erase, 2, sym, colour, colour);
+    if ((flags & 4) && chain && chain->next) DrawNode(chain->next, erase, 0, sym, -1, colour);
 }
 
 void kx_gl_DrawSurfaceEdge(kx_OBJ surface, int edge, int erase, int colour, const int32_t *sym) {
@@ -359,38 +328,18 @@ void kx_gl_DrawSurface(kx_OBJ object, int erase, int colour, int flags, int net,
         }
     }
     if ((flags & 16) && net)
-        DrawNode(kx_GetObjectTableChain(object), erase, 0, sym, -1, kx_GetObjectColor(object), false);
+        DrawNode(kx_GetObjectTableChain(object), erase, 0, sym, -1, kx_GetObjectColor(object));
 }
 
 void kx_gl_DrawTrimSurfTables(kx_OBJ object, int erase, int flags, const int32_t *sym) {
     if (!kx_ForceValidTable(object)) return;
-    const TableChain *chain = kx_GetObjectTableChain(object);
-    const TrimBoundary *b = kx_GetTrimSurfBoundary(object);
-    if (!chain || !b) return;
-    // The chain holds the clipped u-lines, then the v-lines, then one node
-    // per boundary loop.
-    const s_Array *uv = nullptr;
-    const SDAI *starts = nullptr;
-    kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr);
-    int nodes = 0;
-    for (const TableChain *n = chain; n; n = n->next)
-        ++nodes;
-    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
-    kx_SurfDivn(object, 1, &ud, &us, &vd, &vs, &fifth);
-    const int loops = starts ? starts->count : 0;
-    int uLines = uv && starts && ud > 0 ? TrimIsoPieces(uv, starts, 0, ud) : 0;
-    int vLines = uv && starts && vd > 0 ? TrimIsoPieces(uv, starts, 1, vd) : 0;
-    if (uLines + vLines + loops != nodes) {
-        // A chain cut short: whatever precedes the loops counts as u-lines.
-        uLines = std::max(0, nodes - loops);
-        vLines = 0;
-    }
+    // The chain holds three nodes: the clipped u-lines, the v-lines and the
+    // boundary loops, drawn for visibility bits 1, 2 and 8.
     const int colour = ObjectColour(object);
+    const int kinds[3] = {1, 2, 8};
     int k = 0;
-    for (const TableChain *n = chain; n; n = n->next, ++k) {
-        const int kind = k < uLines ? 1 : k < uLines + vLines ? 2 : 8;
-        if (flags & kind) DrawNode(n, erase, 0, sym, colour, colour, false);
-    }
+    for (const TableChain *n = kx_GetObjectTableChain(object); n && k < 3; n = n->next, ++k)
+        if (flags & kinds[k]) DrawNode(n, erase, 0, sym, colour, colour);
 }
 
 void kx_gl_DrawTrimSurfMesh(kx_OBJ object, int normals, const double *offset, const int32_t *sym) {
@@ -438,7 +387,7 @@ void kx_gl_DrawContours(kx_OBJ object, int erase, const int32_t *sym) {
     // drawn in the object's colour.
     const int colour = kx_GetObjectColor(object);
     for (const TableChain *node = kx_GetObjectTableChain(object); node; node = node->next)
-        DrawNode(node, erase, 0, sym, -1, colour, false);
+        DrawNode(node, erase, 0, sym, -1, colour);
 }
 
 void kx_gl_DrawSolidLineU(int i, int j, int k, int erase, int colour, const s_Array *table,

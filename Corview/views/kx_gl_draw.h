@@ -47,9 +47,9 @@ FILE *kx_gl_GetOutFile();
 void kx_gl_SetVertexWriter(kx_gl_VertexWriterFn writer);
 
 // One node of a table chain: its lines (flags > 0: bit 1 lines, bit 2
-// points; flags <= 0: lines) in colour, or with colour -1 in the lines' own
-// colours. The kernel's chain nodes carry no colour of their own, so their
-// lines take the colour of the object they belong to (ownColour).
+// points; flags <= 0: lines of a colour code of 0 or more, points of a
+// negative code) in colour, or with colour -1 in the lines' own colour codes
+// (a code of 0 stands for the owning object's colour, ownColour).
 void kx_gl_DrawChainNode(const TableChain *node, int erase, int flags, const int32_t *sym, int colour,
                          int ownColour);
 // As kx_gl_DrawChainNode with no owning object known (own colour 7).

@@ -203,10 +203,11 @@ bool COffsetsView::LoadStations() {
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         const int points = static_cast<int>(lines[i].size() / 3);
-        TableChain *node = kx_NewTableChainNode(&m_stations, points, 0, points);
+        TableChain *node = kx_NewTableChainNode(&m_stations, 3, points > 0 ? 1 : 0, points);
         if (!node) return false;
         std::copy(lines[i].begin(), lines[i].end(), node->points);
         m_lineColours.push_back(pens[i] % 16);
+        if (points > 0) node->line[0] = {1, m_lineColours.back() + 1};
     }
     return true;
 }

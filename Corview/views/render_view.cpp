@@ -795,10 +795,13 @@ int CRenderView::ShadeContours(kx_OBJ s, int c, const double *d) {
     for (const Xf &x : Transforms(Symmetry(), m_symmetryImages))
         for (const TableChain *node = kx_GetObjectTableChain(s); node; node = node->next) {
             if (!node->points) continue;
-            for (int r = 0; r < node->rows; ++r) {
+            for (int k = 0; k < node->lines; ++k) {
+                int count = 0;
+                const int first = kx_TableChainLineRows(node, k, &count);
+                if (first < 0) continue;
                 glBegin(GL_LINE_STRIP);
-                for (int col = 0; col < node->columns; ++col)
-                    Vertex(x, node->points + (long(r) * node->columns + col) * 3, d, 1);
+                for (int i = 0; i < count; ++i)
+                    Vertex(x, node->points + (long(first) + i) * node->columns, d, 1);
                 glEnd();
             }
         }

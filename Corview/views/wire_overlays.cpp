@@ -140,8 +140,8 @@ void CWireView::DrawNameTags() {
         case KX_CLASS_PLANE: {
             std::vector<Win> pts;
             for (const TableChain *c = kx_GetObjectTableChain(o); c; c = c->next)
-                for (int i = 0; c->points && i < c->rows * c->columns; ++i)
-                    pts.push_back(project(c->points + 3 * i));
+                for (int i = 0; c->points && i < c->rows; ++i)
+                    pts.push_back(project(c->points + long(i) * c->columns));
             if (cls == KX_CLASS_PLANE && pts.size() != 5) {
                 kx_Assert("j - 1 == nt", "Wireview", __LINE__);
                 if (pts.size() > 5) pts.resize(5);

@@ -385,7 +385,7 @@ TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
     ASSERT_TRUE(kx_ForceValidTable(K("stations")));
     int lines = 0;
     for (const TableChain *c = kx_GetObjectTableChain(K("stations")); c; c = c->next)
-        lines += c->rows;
+        lines += c->lines;
     const Arr contour = ReadArr(Get(Named("stations"), "ContourLines"));
     EXPECT_EQ(contour.values.size(), 3 * lines);
     EXPECT_EQ(Get(Named("stations"), "IsContourXYZ").toInt(), kx_IsContourXYZ(K("stations")));

@@ -162,9 +162,13 @@ TEST_F(MainFrameTest, ContoursShowInTheirOwnColours) {
         const QColor want = Palette(kx_GetObjectColor(c));
         int checked = 0, hits = 0;
         for (const TableChain *n = kx_GetObjectTableChain(c); n; n = n->next)
-            for (int i = n->columns / 5; i < n->columns; i += std::max(1, n->columns / 5)) {
-                ++checked;
-                hits += NearColour(img, ToImage(view, img, n->points + 3 * i), want);
+            for (int k = 0; k < n->lines; ++k) {
+                int count = 0;
+                const int first = kx_TableChainLineRows(n, k, &count);
+                for (int i = count / 5; first >= 0 && i < count; i += std::max(1, count / 5)) {
+                    ++checked;
+                    hits += NearColour(img, ToImage(view, img, n->points + size_t(n->columns) * (first + i)), want);
+                }
             }
         EXPECT_GT(checked, 20) << name;
         // Other lines cross the contours here and there.
@@ -311,11 +315,20 @@ TEST_F(MainFrameTest, OffsetsOfTheWorkBoatAreValidWithTheDefaultOptions) {
     kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
     ASSERT_EQ(kx_ForceValidTable(stations), 1);
     std::map<int, std::vector<QPointF>> halves; // by X in millimetres
-    for (const TableChain *n = kx_GetObjectTableChain(stations); n; n = n->next) {
-        if (n->extras < KX_CONTOUR_HEADER || int(n->extra[2]) != 0) continue;
-        std::vector<QPointF> &h = halves[int(std::lround(n->points[0] * 1000))];
-        for (int i = 0; i < n->columns; ++i)
-            h.push_back({n->points[3 * i + 1], n->points[3 * i + 2]});
+    const TableChain *firstCut = kx_GetObjectTableChain(stations);
+    ASSERT_NE(firstCut, nullptr);
+    for (const TableChain *n = firstCut; n; n = n->next) {
+        // The cuts of the first surface only.
+        if (n->reference != firstCut->reference) continue;
+        for (int k = 0; k < n->lines; ++k) {
+            int count = 0;
+            const int first = kx_TableChainLineRows(n, k, &count);
+            if (first < 0 || count < 1) continue;
+            const double *p = n->points + size_t(n->columns) * first;
+            std::vector<QPointF> &h = halves[int(std::lround(p[0] * 1000))];
+            for (int i = 0; i < count; ++i)
+                h.push_back({p[size_t(n->columns) * i + 1], p[size_t(n->columns) * i + 2]});
+        }
     }
     const std::vector<Outline> outlines = ReadStationFile(view->FileName());
     ASSERT_EQ(outlines.size(), 21u);

@@ -379,12 +379,18 @@ TEST_F(MeasureVerbs, TableChainDumpOfACurveAndAFile)
     EXPECT_EQ(text, "\nFile saved: " + path.toStdString());
     const std::string dump = ReadAll(path).toStdString();
     EXPECT_EQ(dump.rfind("BCurve pl table chain  ", 0), 0u) << dump;
-    // One node of one line of 9 points (8 divisions), point records of
-    // three values.
-    EXPECT_NE(dump.find("\nnode 0: 1 lines, 9 points  index 0 surf= NULL\nline 0: j1 = 1 j9 = 9  color = -1\n"),
+    // The curve's line of 9 points drawn on request (its colour's
+    // complement stored, printed less one), then its control polygon in
+    // colour 8; point records of three values.
+    const int onRequest = ~kx_GetObjectColor(kx_GetObjectFromName(model, "pl")) - 1;
+    EXPECT_NE(dump.find("\nnode 0: 1 lines, 9 points  index 0 surf= NULL\nline 0: j1 = 1 j9 = 9  color = " +
+                        std::to_string(onRequest) + "\n"),
               std::string::npos)
         << dump;
-    EXPECT_NE(dump.find("\n  9  10.000   4.000   0.000 \n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\nnode 1: 1 lines, 3 points  index 0 surf= NULL\nline 0: j1 = 1 j9 = 3  color = 7\n"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("\n  3  10.000   4.000   0.000 \n"), std::string::npos) << dump;
     // A name of the user's own, beside the command path.
     text = Run("DumpTableChain chain");
     EXPECT_EQ(text, "\nFile saved: " + QDir(out).filePath(QStringLiteral("chain.TXT")).toStdString());

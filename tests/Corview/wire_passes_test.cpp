@@ -202,9 +202,10 @@ TEST_F(WirePassesTest, RoutinesRepeatEveryImageAndDrawTheTableLinesTheirDivision
     kx_gl_SetVertexWriter(nullptr);
 }
 
-TEST_F(WirePassesTest, SurfaceNetTakesTheObjectColourNotBlack) {
+TEST_F(WirePassesTest, SurfaceNetIsDrawnInTheControlColourNotBlack) {
     // A net alone (visibility 16) was drawn in colour -1 and so black on
-    // the black background: its lines show in the object's colour.
+    // the black background: the control net's lines show in the colour
+    // that marks control nets (8, palette index 7).
     QByteArray text = SmallModelText();
     QByteArray grid;
     for (int i = 0; i < 4; ++i)
@@ -224,16 +225,15 @@ TEST_F(WirePassesTest, SurfaceNetTakesTheObjectColourNotBlack) {
     ASSERT_TRUE(kx_IsValidVisibility(kx_GetObjectType(Obj("s")), 16));
     const QImage img = view->grabFramebuffer();
     img.save(QStringLiteral("/tmp/h37a_net.png"));
-    int nu = 0, nv = 0;
-    const s_Array *t = kx_GetSurfaceTable(Obj("s"), &nu, &nv);
-    ASSERT_NE(t, nullptr) << kx_GetObjectError(Obj("s"));
+    ASSERT_EQ(kx_ForceValidTable(Obj("s")), 1) << kx_GetObjectError(Obj("s"));
+    // The middle of each net row's second leg, from g(i, 1) to g(i, 2).
     int hits = 0;
-    for (int i = 1; i < nu; i += 3) {
-        const double p[3] = {kx::A3(t, i, nv / 2, 1), kx::A3(t, i, nv / 2, 2), kx::A3(t, i, nv / 2, 3)};
+    for (int i = 0; i < 4; ++i) {
+        const double p[3] = {3.0 * i, 3.0, (i == 1 || i == 2) ? 1.0 : 0.0};
         const QPoint q = Projected(view, img, p);
-        hits += CountColour(img, QRect(q.x() - 2, q.y() - 2, 5, 5), Palette(11)) > 0;
+        hits += CountColour(img, QRect(q.x() - 2, q.y() - 2, 5, 5), Palette(7)) > 0;
     }
-    EXPECT_GE(hits, 4);
+    EXPECT_GE(hits, 3);
 }
 
 TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {

@@ -3,14 +3,12 @@
  * constant normal angle), the access to their lines, and the curve that
  * joins the lines of one cut.
  *
- * A contours object keeps its lines in its table chain, one chain node a
- * line: rows 1, columns the point count, points the (x, y, z) of each point
- * (so the chain draws as polylines), and in `extra` a header of
- * KX_CONTOUR_HEADER doubles followed by KX_CONTOUR_STRIDE doubles a point.
- * Header: the cut index, the cut number (0-based, one cut a surface and
- * index), the surface's position among the object supports, the line number
- * inside its cut (0-based). Point record: x, y, z, u, v, t (normalised arc
- * length along the line), and the derivative with respect to t. */
+ * A contours object keeps its lines in its table chain, one node per
+ * surface and level that the level cuts: KX_CONTOUR_STRIDE columns a point
+ * (x, y, z, u, v, t (normalised arc length along the line) and the
+ * derivative with respect to t), one line per piece of the cut, the
+ * surface as the node's reference object and the level index as its
+ * level. */
 #ifndef KXKERNEL_CONTOURS_H
 #define KXKERNEL_CONTOURS_H
 
@@ -24,7 +22,7 @@ KX_BEGIN_DECLS
 
 struct TableChain;
 
-#define KX_CONTOUR_HEADER 4
+/* Doubles per point of a contour line: x, y, z, u, v, t, tangent x, y, z. */
 #define KX_CONTOUR_STRIDE 9
 
 /* (contours object): 1, 2 or 3 when its cutting planes are normal to x, y or
@@ -32,24 +30,22 @@ struct TableChain;
  * CvContours along a line parallel to an axis), else 0. */
 KXAPI int kx_IsContourXYZ(kx_OBJ contours);
 
-/* Chain access. For a contours object a node is a cut (a surface and an
- * index) and its lines are the cut's lines with KX_CONTOUR_STRIDE doubles a
- * point; for any other visible object a node is a node of its drawing chain
- * (TableChain), its lines the node's rows, each of `columns` points of
- * 3 doubles (x, y, z). */
+/* Chain access; the accessors walk the chain from the object's first node
+ * and copy nothing. */
 
-/* (object): forces evaluation; the number of nodes, 0 when it has none or
- * fails. */
+/* (object): kx_ForceValidTable, then the number of nodes of its chain; 0
+ * when evaluation fails or the object has no chain. */
 KXAPI int kx_GetTableChainNumNodes(kx_OBJ obj);
 
-/* (object, node n from 0, index out, line count out, surface out): 1 when
- * the node exists (outputs may be null; index 0 and surface null outside
- * contours), else 0. No forcing. */
-KXAPI int kx_GetObjectTableChainNode(kx_OBJ obj, int n, int *index, int *lines, kx_OBJ *surface);
+/* (object, n from 0): node n of the object's chain; null when evaluation
+ * fails or n is past the end. */
+KXAPI struct TableChain *kx_GetObjectTableChainNode(kx_OBJ obj, int n);
 
-/* (object, node, line from 0, point count out, stride out): the first
- * double of the line, null when out of range. No forcing. */
-KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ obj, int node, int line, int *count, int *stride);
+/* (object, node n, line k from 0, point count out, columns out): the first
+ * double of line k of node n with its number of points and the node's
+ * columns; null when evaluation fails, n is past the end or k is outside
+ * 0..lines-1. */
+KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ obj, int n, int k, int *count, int *columns);
 
 /* (chain, open file): per node "node %d: %d lines, %d points  index %d surf=
  * %s" (the contour index and the full name of the surface, or "NULL"), per
@@ -62,13 +58,13 @@ KXAPI void kx_DumpTableChain(const struct TableChain *chain, FILE *file);
  * the object has none), with the object's error set on a failure (the
  * lines cut before it stay). */
 KXAPI struct TableChain *kx_MakeContoursTableChain(kx_OBJ contours);
-/* (contours chain node, whose extra block is KX_CONTOUR_HEADER values and
- * KX_CONTOUR_STRIDE a point for its rows): fills column 6 of its line with
- * the cumulative chord length normalised to 0..1 (the last point exactly 1;
- * evenly spaced for a line of no length; 0 for a single point, whose
- * tangent becomes zero) and scales each unit tangent to the derivative by
- * that parameter: the line's length, held to at most 3 times the local chord
- * rate so a corner stays bounded. 1, or 0 for a node of another layout. */
+/* (contours chain node of KX_CONTOUR_STRIDE columns): for every line of
+ * the node fills column 6 with the cumulative chord length normalised to
+ * 0..1 (the last point exactly 1; evenly spaced for a line of no length; 0
+ * for a single point, whose tangent becomes zero) and scales each unit
+ * tangent to the derivative by that parameter: the line's length, held to
+ * at most 3 times the local chord rate so a corner stays bounded. 1, or 0
+ * for a node of another layout. */
 KXAPI int kx_AddHermiteContourData(struct TableChain *node);
 
 /* One point of a contour point list: pen 0 starts a line, 1 continues it.

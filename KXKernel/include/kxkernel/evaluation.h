@@ -121,26 +121,54 @@ KXAPI SDAP *kx_GetSurfUBreakList(kx_OBJ obj);
 /* (object): a surface's u or v breakline list, else null */
 KXAPI SDAP *kx_GetSurfVBreakList(kx_OBJ obj);
 
-/* Table chains: polylines built from evaluated tables. */
+/* Table chains: the display form of a visible object. A node is a block of
+ * points cut into polylines by its line table: line k runs from its first
+ * point to the point before line k+1's first point, the last line to the
+ * node's last point. */
+typedef struct TableChainLine {
+    int32_t first; /* 1-based row of the line's first point */
+    /* the object's colour index + 1; 8 for control polygons and nets;
+     * negative (the complement of the object's colour) for a line drawn
+     * only on request */
+    int32_t color;
+} TableChainLine;
+
 typedef struct TableChain {
     struct TableChain *next;
-    int32_t columns;
-    int32_t rows;
-    int32_t extras;
-    /* colour code of the node's lines: colour + 1, negative for lines shown
-     * as points, 0 for the owning object's own colour */
-    int32_t color;
-    double *points; /* rows x columns x 3 */
-    double *extra;
-    /* the surface a contour line lies on, else null */
-    kx_OBJ surface;
+    int32_t rows;    /* number of points */
+    int32_t columns; /* doubles per point: 3 (x, y, z), 5 (+ u, v) or 9 (contour points) */
+    int32_t lines;   /* number of lines */
+    double *points;  /* rows x columns doubles, row by row; null when empty */
+    TableChainLine *line; /* lines entries; null when empty */
+    kx_OBJ reference; /* the surface a contour line lies on, else null (not owned) */
+    int32_t level;    /* the contour level index, else 0 */
 } TableChain;
 
-/* (place of the chain head, point count, extra-value count, columns): appends a node with a point block and
- * an extra-value block; null when out of memory. */
-KXAPI TableChain *kx_NewTableChainNode(TableChain **head, int points, int extras, int columns);
-/* (chain): frees every node of a chain. */
+/* (node, line k from 0, count out): the 0-based row of line k's first point
+ * with its number of points in count, or -1 (count 0) when k is outside
+ * 0..lines-1 or the line table runs past the points. */
+KXAPI int kx_TableChainLineRows(const TableChain *node, int k, int *count);
+
+/* (place of the chain head, columns, lines, points): appends a node (or makes it the head of an empty
+ * chain) with next and reference null, level 0 and its two blocks allocated uninitialised (none for a size of
+ * 0); null when an allocation fails (nothing appended). */
+KXAPI TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int points);
+/* (node): frees the chain from that node on (the rest of the chain first, then the blocks and the node); null
+ * is allowed. */
 KXAPI void kx_FreeTableChain(TableChain *chain);
+
+/* Builders of the display chains, run by the evaluate class operations right after the object's tables; each
+ * replaces the object's chain and returns it (null when none is built). */
+/* (curve or snake): node 1 the line of 9 points at t = 0.1 .. 0.9 (a snake's with its (u, v)) in the complement
+ * of the object's colour; when the type may show its control points and has them, node 2 its control polygon
+ * (a snake's legs cut into 8 (u, v) steps on the host surface), colour 8 */
+KXAPI TableChain *kx_MakeCurveTableChain(kx_OBJ obj);
+/* (surface): when the type may show its net and has one, one node of nu + nv lines (the rows, then the
+ * columns) and 2 nu nv points, colour 8 */
+KXAPI TableChain *kx_MakeSurfaceNetTableChain(kx_OBJ obj);
+/* (frame): one node of six two-point lines (the x axis solid, y in two dashes, z in three), each axis a fifth of
+ * the model's size long (0.5 when that is 0), colour + 1 */
+KXAPI TableChain *kx_MakeFrameTableChain(kx_OBJ obj);
 
 /* Evaluated tables. */
 /* (object, n out): forces validity; the point table with n = its first upper bound - 1; for a mesh snake

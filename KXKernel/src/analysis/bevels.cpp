@@ -53,11 +53,9 @@ std::vector<Piece> surfacePieces(kx_OBJ contours, int q, kx_OBJ surface, double 
     std::vector<Piece> pieces;
     const int cuts = kx_GetTableChainNumNodes(contours);
     for (int c = 0; c < cuts; ++c) {
-        int index = 0, lines = 0;
-        kx_OBJ s = nullptr;
-        if (!kx_GetObjectTableChainNode(contours, c, &index, &lines, &s) || index != q || s != surface)
-            continue;
-        for (int l = 0; l < lines; ++l) {
+        const TableChain *node = kx_GetObjectTableChainNode(contours, c);
+        if (!node || node->level != q || node->reference != surface) continue;
+        for (int l = 0; l < node->lines; ++l) {
             int count = 0, stride = 0;
             const double *r = kx_GetTableChainNodeLine(contours, c, l, &count, &stride);
             if (!r || count < 1 || stride < 5) continue;

@@ -159,12 +159,13 @@ double kx_WireFrameClearance(kx_MODEL model, kx_OBJ object, kx_OBJ target, FILE 
     if (!kx_ForceValidTable(object)) kx_Assert("ok", "KXClearance", __LINE__);
     const int nodes = kx_GetTableChainNumNodes(object);
     if (nodes == 0) kx_Assert("node", "KXClearance", __LINE__);
-    // Chains keep no colour per line: the object's colour stands for it.
-    const int colour = std::max(0, kx_GetObjectColor(object));
     for (int node = 0; node < nodes; ++node) {
-        int lines = 0;
-        if (!kx_GetObjectTableChainNode(object, node, nullptr, &lines, nullptr)) continue;
-        for (int l = 0; l < lines; ++l) {
+        const TableChain *n = kx_GetObjectTableChainNode(object, node);
+        if (!n) continue;
+        for (int l = 0; l < n->lines; ++l) {
+            // The pen of a line's later points: its stored colour less one
+            // (0 when none is stored).
+            const int colour = n->line && n->line[l].color != 0 ? n->line[l].color - 1 : 0;
             int count = 0, stride = 0;
             const double *p = kx_GetTableChainNodeLine(object, node, l, &count, &stride);
             for (int k = 0; p && k < count; ++k) {

@@ -159,9 +159,9 @@ bool curveProps(kx_OBJ o, s_IntegralProps *props) {
 bool contourProps(kx_OBJ o, s_IntegralProps *props) {
     const int nodes = kx_GetTableChainNumNodes(o);
     for (int node = 0; node < nodes; ++node) {
-        int lines = 0;
-        if (!kx_GetObjectTableChainNode(o, node, nullptr, &lines, nullptr)) continue;
-        for (int l = 0; l < lines; ++l) {
+        const TableChain *n = kx_GetObjectTableChainNode(o, node);
+        if (!n) continue;
+        for (int l = 0; l < n->lines; ++l) {
             int count = 0, stride = 0;
             const double *p = kx_GetTableChainNodeLine(o, node, l, &count, &stride);
             if (!p) continue;

@@ -25,15 +25,24 @@ struct Wire {
     std::vector<double> xyz; // three values a point
 };
 
-// The wires of a valid WireFrame's table chain, one per chain node. The
-// chain keeps no pen codes: every wire is drawn with pen 1.
+// The wires of a valid WireFrame's table chain, one per line of its nodes,
+// each with its pen (the line's stored colour less one).
 bool wiresOf(kx_OBJ obj, std::vector<Wire> &out) {
     out.clear();
     if (!obj || kx_GetObjectType(obj) != KX_TYPE_WIREFRAME || !kx_ForceValidTable(obj)) return false;
     for (const TableChain *n = kx_GetObjectTableChain(obj); n; n = n->next) {
-        const int count = n->rows * n->columns;
-        if (count <= 0 || !n->points) continue;
-        out.push_back({1, std::vector<double>(n->points, n->points + 3 * size_t(count))});
+        if (!n->points || n->columns < 3) continue;
+        for (int k = 0; k < n->lines; ++k) {
+            int count = 0;
+            const int first = kx_TableChainLineRows(n, k, &count);
+            if (first < 0 || count < 1) continue;
+            Wire w{n->line[k].color - 1, {}};
+            for (int i = 0; i < count; ++i) {
+                const double *p = n->points + size_t(n->columns) * size_t(first + i);
+                w.xyz.insert(w.xyz.end(), p, p + 3);
+            }
+            out.push_back(std::move(w));
+        }
     }
     return true;
 }

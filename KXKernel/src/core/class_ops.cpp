@@ -88,34 +88,12 @@ int unserved(kx_OBJ o) {
 
 // ---- Table chains ----
 
-// A chain node holding the rows 0..n of a curve table as one polyline.
-void curveChain(kx_OBJ o, const s_Array *table) {
+// The display chain of a curve or snake (its on-request line and control
+// polygon), built by the evaluators' family.
+void curveChain(kx_OBJ o) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
-    const int n = table->upper[0] - 1;
-    TableChain *node = kx_NewTableChainNode(&o->chain, n + 1, 0, 1);
-    if (!node) return;
-    for (int i = 0; i <= n; ++i)
-        for (int c = 1; c <= 3; ++c)
-            node->points[3 * i + c - 1] = kx::A3(table, i, 0, c);
-}
-
-// The net node of the last surface cleared on this thread, kept for the
-// next surface net of the same shape: at 321 x 321 nodes the net holds
-// 2.5 MB, and a fresh zero-filled block on every tabulation costs a pass
-// over memory and page faults, while every point is written anyway.
-struct SpareChain {
-    TableChain *node = nullptr;
-    ~SpareChain() { kx_FreeTableChain(node); }
-};
-thread_local SpareChain spareChain;
-
-void keepSpareChain(kx_OBJ o) {
-    TableChain *c = o->chain;
-    if (!c || c->next || c->extras != 0 || c->extra) return;
-    kx_FreeTableChain(spareChain.node);
-    spareChain.node = c;
-    o->chain = nullptr;
+    if (auto build = evalServices().curveChain) build(o);
 }
 
 // The box of runs of points, two points per step in separate lanes (lane k
@@ -151,33 +129,14 @@ struct BoxLanes {
     }
 };
 
-// The surface net: one node with rows 0..nu and columns 0..nv; the box of
-// its points goes into `box` as each row is copied (the row is still in
-// the core's cache then).
-void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv, BoxLanes &box) {
-    kx_FreeTableChain(o->chain);
-    o->chain = nullptr;
-    TableChain *node = spareChain.node;
-    if (node && node->columns == nv + 1 && node->rows == nu + 1) {
-        spareChain.node = nullptr;
-        o->chain = node;
-    } else {
-        node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
-    }
+// The box of the surface table's rows 0..nu and columns 0..nv.
+void surfaceBox(const s_Array *table, int nu, int nv, BoxLanes &box) {
     // The table [-1..nu+1][-1..nv+1][1..3] is dense: rows 0..nu, columns
     // 0..nv are runs of 3 (nv + 1) doubles.
     const double *t = static_cast<const double *>(table->data);
     const size_t row = size_t(nv + 3) * 3;
-    for (int i = 0; i <= nu; ++i) {
-        const double *from = t + size_t(i + 1) * row + 3;
-        if (!node) {
-            box.add(from, nv + 1);
-            continue;
-        }
-        double *to = node->points + size_t(3) * size_t(i) * size_t(nv + 1);
-        std::memcpy(to, from, sizeof(double) * 3 * size_t(nv + 1));
-        box.add(to, nv + 1);
-    }
+    for (int i = 0; i <= nu; ++i)
+        box.add(t + size_t(i + 1) * row + 3, nv + 1);
 }
 
 // ---- Graph (record 3) ----
@@ -275,27 +234,31 @@ template <class Ext> void extFree(kx_OBJ o) {
 // The frame's drawing: six lines of two points, the x axis solid, the y
 // axis in two dashes and the z axis in three, each a fifth of the model's
 // size long; the box holds them all.
-void frameChain(kx_OBJ o, const FrameExt *f) {
+TableChain *frameChain(kx_OBJ o, const FrameExt *f) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
     double L = o->model ? kx_GetModelSize(o->model) / 5.0 : 0.0;
     if (!(L > 0.0)) L = 0.5;
-    TableChain *node = kx_NewTableChainNode(&o->chain, 12, 0, 6);
+    TableChain *node = kx_NewTableChainNode(&o->chain, 3, 6, 12);
     const struct {
         int axis;
         double from, to;
     } lines[6] = {{0, 0, 1}, {1, 0, 0.4}, {1, 0.6, 1}, {2, 0, 0.25}, {2, 0.375, 0.625}, {2, 0.75, 1}};
     resetBox(o);
     growBox(o, f->origin);
-    for (int c = 0; c < 6; ++c)
+    const int colour = kx_GetObjectColor(o) + 1;
+    for (int c = 0; c < 6; ++c) {
+        if (node) node->line[c] = {2 * c + 1, colour};
         for (int r = 0; r < 2; ++r) {
             const double s = L * (r ? lines[c].to : lines[c].from);
             double p[3];
             for (int k = 0; k < 3; ++k)
                 p[k] = f->origin[k] + s * f->axes[lines[c].axis][k];
-            if (node) std::memcpy(node->points + 3 * (r * 6 + c), p, sizeof p);
+            if (node) std::memcpy(node->points + 3 * (2 * c + r), p, sizeof p);
             growBox(o, p);
         }
+    }
+    return o->chain;
 }
 
 int frameEvaluate(kx_OBJ o) {
@@ -508,7 +471,7 @@ int curveEvaluate(kx_OBJ o) {
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     keepExactCurveForm(o, c);
-    curveChain(o, &c->table);
+    curveChain(o);
     boxFromCurveTable(o, &c->table, n);
     promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
     relabelStep(o);
@@ -557,7 +520,7 @@ int snakeEvaluate(kx_OBJ o) {
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     keepExactCurveForm(o, c);
-    curveChain(o, &c->table);
+    curveChain(o);
     relabelStep(o);
     boxFromCurveTable(o, &c->table, n);
     for (int i = 0; i < snakeOf(c)->snakeBreaks.count; ++i) {
@@ -601,7 +564,6 @@ void surfaceFree(kx_OBJ o) {
 }
 
 void surfaceClear(kx_OBJ o) {
-    keepSpareChain(o);
     visibleClear(o);
     if (SurfaceExt *s = surfExt(o)) {
         freeBreakList(&s->uBreaks);
@@ -930,9 +892,10 @@ int surfaceEvaluate(kx_OBJ o) {
     resetBox(o);
     {
         BoxLanes lanes(o);
-        surfaceChain(o, &s->table, nu, nv, lanes);
+        surfaceBox(&s->table, nu, nv, lanes);
         lanes.store(o);
     }
+    if (auto build = evalServices().surfaceNetChain) build(o);
     s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
     if (ev.finishSurface && !ev.finishSurface(o)) {
         o->flags &= ~uint32_t(KXOF_VALID);
@@ -1079,3 +1042,11 @@ void installClassOps() {
 }
 
 } // namespace kxi
+
+extern "C" TableChain *kx_MakeFrameTableChain(kx_OBJ o) {
+    using namespace kxi;
+    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != KX_OPS_FRAME || !o->ext) return nullptr;
+    FrameExt *f = frameExt(o);
+    if (!evalFrame(o, f->origin, f->axes)) return nullptr;
+    return frameChain(o, f);
+}

@@ -618,17 +618,19 @@ SDAP *kx_GetSurfVBreakList(kx_OBJ o) {
     return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->vBreaks : nullptr;
 }
 
-TableChain *kx_NewTableChainNode(TableChain **head, int points, int extras, int columns) {
+TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int points) {
+    if (!head || columns < 0 || lines < 0 || points < 0) return nullptr;
     auto *n = static_cast<TableChain *>(std::calloc(1, sizeof(TableChain)));
     if (!n) return nullptr;
     n->columns = columns;
-    n->rows = columns > 0 ? points / columns : 0;
-    n->extras = extras;
-    n->points = static_cast<double *>(std::calloc(size_t(points > 0 ? points : 1) * 3, sizeof(double)));
-    n->extra = extras > 0 ? static_cast<double *>(std::calloc(size_t(extras), sizeof(double))) : nullptr;
-    if (!n->points || (extras > 0 && !n->extra)) {
+    n->rows = points;
+    n->lines = lines;
+    const size_t doubles = size_t(points) * size_t(columns);
+    n->points = doubles > 0 ? static_cast<double *>(std::malloc(doubles * sizeof(double))) : nullptr;
+    n->line = lines > 0 ? static_cast<TableChainLine *>(std::malloc(size_t(lines) * sizeof(TableChainLine))) : nullptr;
+    if ((doubles > 0 && !n->points) || (lines > 0 && !n->line)) {
         std::free(n->points);
-        std::free(n->extra);
+        std::free(n->line);
         std::free(n);
         return nullptr;
     }
@@ -638,11 +640,21 @@ TableChain *kx_NewTableChainNode(TableChain **head, int points, int extras, int 
     return n;
 }
 
+int kx_TableChainLineRows(const TableChain *node, int k, int *count) {
+    if (count) *count = 0;
+    if (!node || !node->line || k < 0 || k >= node->lines) return -1;
+    const int first = node->line[k].first - 1;
+    const int last = k + 1 < node->lines ? node->line[k + 1].first - 1 : node->rows;
+    if (first < 0 || last > node->rows || last < first) return -1;
+    if (count) *count = last - first;
+    return first;
+}
+
 void kx_FreeTableChain(TableChain *chain) {
     while (chain) {
         TableChain *next = chain->next;
         std::free(chain->points);
-        std::free(chain->extra);
+        std::free(chain->line);
         std::free(chain);
         chain = next;
     }

@@ -86,6 +86,8 @@ struct EvalServices {
     int (*isCurveNURBExact)(kx_OBJ curve, double tolerance, NURBCurve *form) = nullptr;
     int (*isSnakeNURBExact)(kx_OBJ snake, double tolerance, NURBCurve *form) = nullptr;
     double (*hermiteArcLengths)(const s_Array *knots, const s_Array *table, s_Array *lengths) = nullptr;
+    TableChain *(*curveChain)(kx_OBJ o) = nullptr;
+    TableChain *(*surfaceNetChain)(kx_OBJ o) = nullptr;
 };
 
 EvalServices &evalServices();

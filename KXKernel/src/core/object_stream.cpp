@@ -341,10 +341,10 @@ bool streamBase(StreamIO &io, kx_OBJ o) {
     return true;
 }
 
-// The table chain: node count, then per node its columns, rows and extra
-// count, its points (rows x columns points of 3 doubles), its extra values,
-// an object reference and an integer (the chain's nodes carry neither:
-// null and 0). Reading appends the nodes to an empty chain.
+// The table chain: node count, then per node its points, columns and
+// lines, the point block (points x columns doubles), the line table (first
+// point and colour a line), the reference object and the level. Reading
+// appends the nodes to an empty chain.
 bool streamChain(StreamIO &io, kx_OBJ o) {
     int32_t n = 0;
     for (const TableChain *c = o->chain; c && !io.reading(); c = c->next)
@@ -356,27 +356,26 @@ bool streamChain(StreamIO &io, kx_OBJ o) {
     }
     TableChain *c = io.reading() ? nullptr : o->chain;
     for (int k = 0; k < n; ++k) {
-        int32_t columns = c ? c->columns : 0, rows = c ? c->rows : 0, extras = c ? c->extras : 0;
-        if (!io.i32(columns) || !io.i32(rows) || !io.i32(extras)) return false;
-        const int64_t points = int64_t(columns) * rows;
-        if (columns < 0 || rows < 0 || extras < 0 || points > (1 << 26) ||
-            (io.reading() && !io.fits(8 * (3 * points + extras))))
+        int32_t rows = c ? c->rows : 0, columns = c ? c->columns : 0, lines = c ? c->lines : 0;
+        if (!io.i32(rows) || !io.i32(columns) || !io.i32(lines)) return false;
+        const int64_t doubles = int64_t(columns) * rows;
+        if (columns < 0 || rows < 0 || lines < 0 || doubles > (1 << 28) || lines > (1 << 26) ||
+            (io.reading() && !io.fits(8 * (doubles + lines))))
             return false;
         if (io.reading()) {
-            c = kx_NewTableChainNode(&o->chain, int(points), extras, columns);
+            c = kx_NewTableChainNode(&o->chain, columns, lines, rows);
             if (!c) return false;
-            c->rows = rows;
         }
-        for (int64_t i = 0; i < 3 * points; ++i)
+        for (int64_t i = 0; i < doubles; ++i)
             if (!io.f64(c->points[i])) return false;
-        for (int i = 0; i < extras; ++i)
-            if (!io.f64(c->extra[i])) return false;
-        kx_OBJ ref = c->surface;
-        int32_t last = c->color;
-        if (!io.objRef(ref) || !io.i32(last)) return false;
+        for (int i = 0; i < lines; ++i)
+            if (!io.i32(c->line[i].first) || !io.i32(c->line[i].color)) return false;
+        kx_OBJ ref = c->reference;
+        int32_t level = c->level;
+        if (!io.objRef(ref) || !io.i32(level)) return false;
         if (io.reading()) {
-            c->surface = ref;
-            c->color = last;
+            c->reference = ref;
+            c->level = level;
         }
         c = io.reading() ? nullptr : c->next;
     }

@@ -73,9 +73,9 @@ int assemble(kx_OBJ o, Assembly &as) {
     std::vector<LineRef> lines;
     const int cuts = kx_GetTableChainNumNodes(contours);
     for (int c = 0; c < cuts; ++c) {
-        int q = 0, nl = 0;
-        if (!kx_GetObjectTableChainNode(contours, c, &q, &nl, nullptr) || q != index) continue;
-        for (int l = 0; l < nl; ++l) {
+        const TableChain *node = kx_GetObjectTableChainNode(contours, c);
+        if (!node || node->level != index) continue;
+        for (int l = 0; l < node->lines; ++l) {
             int cnt = 0, stride = 0;
             if (kx_GetTableChainNodeLine(contours, c, l, &cnt, &stride) && cnt >= 2)
                 lines.push_back({c, l, cnt});

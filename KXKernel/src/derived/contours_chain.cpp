@@ -562,33 +562,37 @@ int levelField(kx_OBJ o, const Family &fam, kx_OBJ s, double w, Field &f) {
     return 0;
 }
 
-// Stores the lines of one cut as chain nodes: false when out of memory.
-bool storeCut(kx_OBJ o, kx_OBJ surface, int q, int cut, int surfaceIndex,
-              const std::vector<std::vector<CutPoint>> &lines) {
-    int ln = 0;
+// Stores the lines of one cut as a chain node (the surface its reference,
+// the level index its level, a line per piece): false when out of memory.
+bool storeCut(kx_OBJ o, kx_OBJ surface, int q, const std::vector<std::vector<CutPoint>> &lines) {
+    int count = 0;
+    size_t points = 0;
+    for (const auto &line : lines)
+        if (!line.empty()) {
+            ++count;
+            points += line.size();
+        }
+    if (count == 0) return true;
+    TableChain *node = kx_NewTableChainNode(&o->chain, KX_CONTOUR_STRIDE, count, int(points));
+    if (!node) return false;
+    node->reference = surface;
+    node->level = q;
+    const int colour = kx_GetObjectColor(o) + 1;
+    int row = 0, k = 0;
     for (const auto &line : lines) {
-        const int n = int(line.size());
-        if (n == 0) continue;
-        TableChain *node = kx_NewTableChainNode(&o->chain, n, KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * n, n);
-        if (!node) return false;
-        node->extra[0] = q;
-        node->extra[1] = cut;
-        node->extra[2] = surfaceIndex;
-        node->extra[3] = ln++;
-        node->surface = surface;
-        double *rec = node->extra + KX_CONTOUR_HEADER;
-        for (int i = 0; i < n; ++i) {
-            const CutPoint &c = line[size_t(i)];
-            double *r = rec + KX_CONTOUR_STRIDE * i;
+        if (line.empty()) continue;
+        node->line[k++] = {row + 1, colour};
+        for (const CutPoint &c : line) {
+            double *r = node->points + size_t(KX_CONTOUR_STRIDE) * size_t(row++);
             std::memcpy(r, c.p, sizeof c.p);
             r[3] = c.uv[0];
             r[4] = c.uv[1];
+            r[5] = 0.0;
             std::memcpy(r + 6, c.tangent, sizeof c.tangent);
-            std::memcpy(node->points + 3 * i, c.p, sizeof c.p);
             kx_UpdateObjectBBoxFromPoint(o, c.p);
         }
-        addHermiteData(rec, n);
     }
+    kx_AddHermiteContourData(node);
     return true;
 }
 
@@ -640,7 +644,6 @@ int buildContours(kx_OBJ o) {
         fam.type == KX_TYPE_CONTOURS || fam.type == KX_TYPE_CVCONTOURS || fam.type == KX_TYPE_NCONTOURS;
     const std::vector<kx_OBJ> plain = plainSupports(o);
     const Trace trace(o);
-    int cut = 0;
     for (int k = firstIsCutter ? 1 : 0; k < int(plain.size()); ++k) {
         kx_OBJ s = plain[size_t(k)];
         if (!s || kx_IsSystemObject(s)) continue;
@@ -672,9 +675,8 @@ int buildContours(kx_OBJ o) {
                 return kx_ReportSupportError(o, s);
             if (!lines.empty()) {
                 trace.step("Calling AddHermiteContourData. %s iq = %d\n", s, q);
-                if (!storeCut(o, s, q, cut, k, lines)) return KX_ERR_OUT_OF_MEMORY;
+                if (!storeCut(o, s, q, lines)) return KX_ERR_OUT_OF_MEMORY;
                 trace.append([](FILE *t) { std::fprintf(t, "Returned from AddHermiteContourData\n"); });
-                ++cut;
             }
             if (q == q1) break;
         }
@@ -692,13 +694,7 @@ int contoursChain(kx_OBJ o) {
     return 1;
 }
 
-// First chain node of a cut's line, null when none.
-const TableChain *contourLineNode(kx_OBJ o, int cut, int line) {
-    if (!o || kx_IsSystemObject(o) || !isContoursType(kx_GetObjectType(o))) return nullptr;
-    for (const TableChain *n = o->chain; n; n = n->next)
-        if (n->extras >= KX_CONTOUR_HEADER && int(n->extra[1]) == cut && int(n->extra[3]) == line) return n;
-    return nullptr;
-}
+
 
 void installContours() {
     for (int type = KX_TYPE_CONTOURS; type <= KX_TYPE_NCONTOURS; ++type)
@@ -751,74 +747,42 @@ TableChain *kx_MakeContoursTableChain(kx_OBJ o) {
     return o->chain;
 }
 
-// Any other visible object's chain is read as it is drawn: node n of the
-// chain, its rows the lines, each of `columns` points of 3 doubles.
-namespace {
-const TableChain *plainChainNode(kx_OBJ o, int n) {
-    if (!o || kx_IsSystemObject(o) || !kx_IsVisibleType(kx_GetObjectType(o)) || n < 0) return nullptr;
-    const TableChain *c = o->chain;
+int kx_GetTableChainNumNodes(kx_OBJ o) {
+    if (!o || !kx_ForceValidTable(o)) return 0;
+    int nodes = 0;
+    for (const TableChain *chain = kx_GetObjectTableChain(o); chain; chain = chain->next)
+        ++nodes;
+    return nodes;
+}
+
+TableChain *kx_GetObjectTableChainNode(kx_OBJ o, int n) {
+    if (!o || n < 0 || !kx_ForceValidTable(o)) return nullptr;
+    TableChain *c = kx_GetObjectTableChain(o);
     for (; c && n > 0; --n)
         c = c->next;
     return c;
 }
-} // namespace
 
-int kx_GetTableChainNumNodes(kx_OBJ o) {
-    const TableChain *chain = kx_GetObjectTableChain(o);
-    if (!chain) return 0;
-    int nodes = 0;
-    if (!dv::isContoursType(kx_GetObjectType(o))) {
-        for (; chain; chain = chain->next)
-            ++nodes;
-        return nodes;
-    }
-    for (const TableChain *n = chain; n; n = n->next)
-        if (n->extras >= KX_CONTOUR_HEADER) nodes = std::max(nodes, int(n->extra[1]) + 1);
-    return nodes;
-}
-
-int kx_GetObjectTableChainNode(kx_OBJ o, int cut, int *index, int *lines, kx_OBJ *surface) {
-    if (o && !kx_IsSystemObject(o) && !dv::isContoursType(kx_GetObjectType(o))) {
-        const TableChain *node = plainChainNode(o, cut);
-        if (!node) return 0;
-        if (index) *index = 0;
-        if (lines) *lines = node->rows;
-        if (surface) *surface = nullptr;
-        return 1;
-    }
-    const TableChain *first = dv::contourLineNode(o, cut, 0);
-    if (!first) return 0;
-    int count = 0;
-    for (const TableChain *n = first; n; n = n->next)
-        if (n->extras >= KX_CONTOUR_HEADER && int(n->extra[1]) == cut) ++count;
-    if (index) *index = int(first->extra[0]);
-    if (lines) *lines = count;
-    if (surface) {
-        const std::vector<kx_OBJ> plain = dv::plainSupports(o);
-        const int k = int(first->extra[2]);
-        *surface = k >= 0 && k < int(plain.size()) ? plain[size_t(k)] : nullptr;
-    }
-    return 1;
-}
-
-const double *kx_GetTableChainNodeLine(kx_OBJ o, int cut, int line, int *count, int *stride) {
-    if (o && !kx_IsSystemObject(o) && !dv::isContoursType(kx_GetObjectType(o))) {
-        const TableChain *node = plainChainNode(o, cut);
-        const bool ok = node && line >= 0 && line < node->rows && node->points;
-        if (count) *count = ok ? node->columns : 0;
-        if (stride) *stride = 3;
-        return ok ? node->points + size_t(3) * size_t(node->columns) * size_t(line) : nullptr;
-    }
-    const TableChain *n = dv::contourLineNode(o, cut, line);
-    if (count) *count = n ? n->columns : 0;
-    if (stride) *stride = KX_CONTOUR_STRIDE;
-    return n ? n->extra + KX_CONTOUR_HEADER : nullptr;
+const double *kx_GetTableChainNodeLine(kx_OBJ o, int n, int k, int *count, int *columns) {
+    if (count) *count = 0;
+    if (columns) *columns = 0;
+    const TableChain *node = kx_GetObjectTableChainNode(o, n);
+    int points = 0;
+    const int first = node ? kx_TableChainLineRows(node, k, &points) : -1;
+    if (first < 0 || !node->points) return nullptr;
+    if (count) *count = points;
+    if (columns) *columns = node->columns;
+    return node->points + size_t(first) * size_t(node->columns);
 }
 
 int kx_AddHermiteContourData(struct TableChain *node) {
-    const int n = node ? node->columns * node->rows : 0; // the line's points
-    if (!node || !node->extra || n < 1 || node->extras != KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * n) return 0;
-    kxi::dv::addHermiteData(node->extra + KX_CONTOUR_HEADER, n);
+    if (!node || node->columns != KX_CONTOUR_STRIDE || !node->points) return 0;
+    for (int k = 0; k < node->lines; ++k) {
+        int points = 0;
+        const int first = kx_TableChainLineRows(node, k, &points);
+        if (first >= 0 && points > 0)
+            kxi::dv::addHermiteData(node->points + size_t(first) * KX_CONTOUR_STRIDE, points);
+    }
     return 1;
 }
 

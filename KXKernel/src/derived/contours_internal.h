@@ -24,7 +24,6 @@ std::vector<kx_OBJ> plainSupports(kx_OBJ o);
 int buildContours(kx_OBJ o);
 
 // The chain node of line `line` of cut `cut`, null when none.
-const TableChain *contourLineNode(kx_OBJ o, int cut, int line);
 
 // The (u, v) lines where an implicit surface's value equals level on the
 // surface, followed over an nu x nv grid with every crossing of a grid edge

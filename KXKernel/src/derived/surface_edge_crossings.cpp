@@ -56,10 +56,9 @@ int kx_SurfaceEdgeXContours(kx_OBJ surface, int edge, int visibleOnly, SDAF *out
         if (kx_GetObjectClass(c) != KX_CLASS_CONTOURS || !shown(c, visibleOnly)) continue;
         const int nodes = kx_GetTableChainNumNodes(c);
         for (int n = 0; n < nodes; ++n) {
-            int lines = 0;
-            kx_OBJ on = nullptr;
-            if (!kx_GetObjectTableChainNode(c, n, nullptr, &lines, &on) || on != surface) continue;
-            for (int l = 0; l < lines; ++l) {
+            const TableChain *node = kx_GetObjectTableChainNode(c, n);
+            if (!node || node->reference != surface) continue;
+            for (int l = 0; l < node->lines; ++l) {
                 int count = 0, stride = 0;
                 const double *p = kx_GetTableChainNodeLine(c, n, l, &count, &stride);
                 for (int k = 0; p && k < count; ++k)

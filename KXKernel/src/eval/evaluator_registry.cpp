@@ -10,6 +10,7 @@
 #include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/points.h"
 #include "kxkernel/surfaces.h"
 
@@ -38,6 +39,8 @@ void installEvalServices() {
     s.isCurveNURBExact = kx_IsCurveNURBExact;
     s.isSnakeNURBExact = kx_IsSnakeNURBExact;
     s.hermiteArcLengths = kx_HermiteArcLengths;
+    s.curveChain = kx_MakeCurveTableChain;
+    s.surfaceNetChain = kx_MakeSurfaceNetTableChain;
 }
 
 void installBasicEvaluators() {

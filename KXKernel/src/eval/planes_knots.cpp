@@ -131,8 +131,9 @@ int planeChain(kx_OBJ o) {
     }
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
-    TableChain *node = kx_NewTableChainNode(&o->chain, 5, 0, 1);
+    TableChain *node = kx_NewTableChainNode(&o->chain, 3, 1, 5);
     if (!node) return 1;
+    node->line[0] = {1, kx_GetObjectColor(o) + 1};
     for (int i = 0; i < 5; ++i) {
         std::memcpy(node->points + 3 * i, corners[i % 4], 3 * sizeof(double));
         kx_UpdateObjectBBoxFromPoint(o, corners[i % 4]);

@@ -438,73 +438,38 @@ void writeSurface(FILE *f, kx_OBJ o, const char *layer, int meshFlag, int polyli
     }
 }
 
-// One 3-D polyline (per image) for each row of a drawing-chain node.
+// The x, y, z of the points of line k of a chain node.
+std::vector<double> lineXYZ(const TableChain *node, int k) {
+    std::vector<double> xyz;
+    int count = 0;
+    const int first = kx_TableChainLineRows(node, k, &count);
+    if (first < 0 || !node->points || node->columns < 3) return xyz;
+    for (int i = 0; i < count; ++i) {
+        const double *p = node->points + size_t(node->columns) * size_t(first + i);
+        xyz.insert(xyz.end(), p, p + 3);
+    }
+    return xyz;
+}
+
+// One 3-D polyline (per image) for each line of a chain node.
 void writeChainNode(FILE *f, kx_OBJ o, const char *layer, const TableChain *node, int colour, int *handle) {
-    if (!node->points || node->columns < 1) return;
-    for (int r = 0; r < node->rows; ++r) {
-        const double *p = node->points + size_t(3) * size_t(node->columns) * size_t(r);
-        polyline3D(f, o, std::vector<double>(p, p + size_t(3) * size_t(node->columns)), layer, handle, true,
-                   colour);
+    for (int k = 0; k < node->lines; ++k) {
+        std::vector<double> xyz = lineXYZ(node, k);
+        if (!xyz.empty()) polyline3D(f, o, xyz, layer, handle, true, colour);
     }
 }
 
-// The number of pieces the trimmed display gives the iso-lines of one
-// direction: crossings of the tabulated boundary with each line of the
-// divisions, taken in pairs; pieces shorter than 1e-6 are dropped.
-int trimIsoPieces(const s_Array *uv, const SDAI *starts, int dir, int div) {
-    const int along = 1 - dir, M = kx_UBound(uv, 1);
-    int pieces = 0;
-    for (int k = 0; k <= div; ++k) {
-        const double a = double(k) / div;
-        std::vector<double> xs;
-        for (int l = 0; l < starts->count; ++l) {
-            const int first = starts->data[l];
-            const int last = (l + 1 < starts->count ? starts->data[l + 1] : M + 1) - 1;
-            for (int i = first; i < last; ++i) {
-                const double p0 = kx::A2(uv, i, dir + 1), p1 = kx::A2(uv, i + 1, dir + 1);
-                if ((p0 < a) == (p1 < a)) continue;
-                const double q0 = kx::A2(uv, i, along + 1), q1 = kx::A2(uv, i + 1, along + 1);
-                xs.push_back(q0 + (a - p0) * (q1 - q0) / (p1 - p0));
-            }
-        }
-        std::sort(xs.begin(), xs.end());
-        for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            if (!(xs[i + 1] - xs[i] < 1e-6)) ++pieces;
-    }
-    return pieces;
-}
-
-// A TrimSurf's display chain holds its clipped u-lines, then its v-lines,
-// then one node per boundary loop: display flag 1 writes the u-lines, 2 the
-// v-lines, 8 the boundary.
+// A TrimSurf's display chain holds three nodes: its clipped u-lines, its
+// v-lines and its boundary; display flag 1 writes the first, 2 the second,
+// 8 the third.
 void writeTrimmedSurface(FILE *f, kx_OBJ o, const char *layer, int *handle) {
     if (!kx_ForceValidTable(o)) return;
-    const TableChain *chain = kx_GetObjectTableChain(o);
-    const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
-    if (!chain || !b) return;
-    const s_Array *uv = nullptr;
-    const SDAI *starts = nullptr;
-    kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr);
-    int nodes = 0;
-    for (const TableChain *n = chain; n; n = n->next)
-        ++nodes;
-    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
-    kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth);
-    const int loops = starts ? starts->count : 0;
-    int uLines = uv && starts && ud > 0 ? trimIsoPieces(uv, starts, 0, ud) : 0;
-    int vLines = uv && starts && vd > 0 ? trimIsoPieces(uv, starts, 1, vd) : 0;
-    if (uLines + vLines + loops != nodes) {
-        // A chain cut short: whatever precedes the loops counts as u-lines.
-        uLines = std::max(0, nodes - loops);
-        vLines = 0;
-    }
     const int flags = std::abs(kx_GetObjectVis(o));
     const int colour = dxfColourOf(o);
+    const int kinds[3] = {1, 2, 8};
     int k = 0;
-    for (const TableChain *n = chain; n; n = n->next, ++k) {
-        const int kind = k < uLines ? 1 : k < uLines + vLines ? 2 : 8;
-        if (flags & kind) writeChainNode(f, o, layer, n, colour, handle);
-    }
+    for (const TableChain *n = kx_GetObjectTableChain(o); n && k < 3; n = n->next, ++k)
+        if (flags & kinds[k]) writeChainNode(f, o, layer, n, colour, handle);
 }
 
 bool isPlanarCut(kx_OBJ o) {
@@ -517,8 +482,8 @@ bool isPlanarCut(kx_OBJ o) {
            kx_GetObjectClass(cut) == KX_CLASS_PLANE;
 }
 
-// Contour lines: one chain node a line, its level (cut index) in the node's
-// header. Planar cuts go out as SPLINEs unless the polyline flag is set.
+// Contour lines: a chain node per surface and level, its level index in
+// the node. Planar cuts go out as SPLINEs unless the polyline flag is set.
 void writeContours(FILE *f, kx_OBJ o, const char *layer, int perLevel, int polyline, int *handle) {
     if (!kx_ForceValidTable(o)) return;
     const TableChain *chain = kx_GetObjectTableChain(o);
@@ -529,8 +494,8 @@ void writeContours(FILE *f, kx_OBJ o, const char *layer, int perLevel, int polyl
     kx_GetObjectReal(o, 1, &r1);
     const int colour = dxfColourOf(o);
     for (const TableChain *n = chain; n; n = n->next) {
-        if (n->columns < 1 || !n->points) continue;
-        const int level = n->extras >= KX_CONTOUR_HEADER ? int(n->extra[0]) : 0;
+        if (n->columns < 3 || !n->points) continue;
+        const int level = n->level;
         std::string lay = layer;
         if (perLevel && !lay.empty()) {
             char buf[512];
@@ -539,29 +504,33 @@ void writeContours(FILE *f, kx_OBJ o, const char *layer, int perLevel, int polyl
             std::snprintf(buf, sizeof buf, "%s_%d_%s", layer, level, pos);
             lay = buf;
         }
-        const int count = n->columns;
-        const bool records = n->extras >= KX_CONTOUR_HEADER + count * KX_CONTOUR_STRIDE;
-        if (splines && records && count >= 2) {
-            kx::ScopedArray list, table, bez;
-            kx_Redim(&list, 1, 0, count - 1);
-            kx_Redim(&table, 3, 0, count - 1, 0, 1, 1, 3);
-            for (int i = 0; i < count; ++i) {
-                const double *rec = n->extra + KX_CONTOUR_HEADER + size_t(i) * KX_CONTOUR_STRIDE;
-                kx::A1(&list, i) = rec[5];
-                for (int d = 0; d < 3; ++d) {
-                    kx::A3(&table, i, 0, d + 1) = rec[d];
-                    kx::A3(&table, i, 1, d + 1) = rec[6 + d];
+        const bool records = n->columns >= KX_CONTOUR_STRIDE;
+        for (int k = 0; k < n->lines; ++k) {
+            int count = 0;
+            const int first = kx_TableChainLineRows(n, k, &count);
+            if (first < 0 || count < 1) continue;
+            if (splines && records && count >= 2) {
+                kx::ScopedArray list, table, bez;
+                kx_Redim(&list, 1, 0, count - 1);
+                kx_Redim(&table, 3, 0, count - 1, 0, 1, 1, 3);
+                for (int i = 0; i < count; ++i) {
+                    const double *rec = n->points + size_t(first + i) * size_t(n->columns);
+                    kx::A1(&list, i) = rec[5];
+                    for (int d = 0; d < 3; ++d) {
+                        kx::A3(&table, i, 0, d + 1) = rec[d];
+                        kx::A3(&table, i, 1, d + 1) = rec[6 + d];
+                    }
                 }
+                kx_CurvePtsToBezierPts(&list, &table, &bez);
+                NURBCurve c;
+                kx_InitializeNURBCurve(&c);
+                const bool ok = kx_BezierPtsToNURBCurve(&bez, &c) == 0 && c.nv > 0;
+                if (ok) splineEntity(f, o, c, lay.c_str(), handle, true, colour);
+                kx_DeallocateNURBCurve(&c);
+                if (ok) continue;
             }
-            kx_CurvePtsToBezierPts(&list, &table, &bez);
-            NURBCurve c;
-            kx_InitializeNURBCurve(&c);
-            const bool ok = kx_BezierPtsToNURBCurve(&bez, &c) == 0 && c.nv > 0;
-            if (ok) splineEntity(f, o, c, lay.c_str(), handle, true, colour);
-            kx_DeallocateNURBCurve(&c);
-            if (ok) continue;
+            polyline3D(f, o, lineXYZ(n, k), lay.c_str(), handle, true, colour);
         }
-        writeChainNode(f, o, lay.c_str(), n, colour, handle);
     }
 }
 

@@ -167,7 +167,7 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
     // object's size): such points are seldom bit-exact.
     const double xtol = std::max(kx_GetObjectTolerance(obj), 1e-9 * std::max(0.0, kx_GetObjectSize(obj)));
     auto sameX = [xtol](double a, double b) { return std::fabs(a - b) <= xtol; };
-    // Every row of every node is a polyline; the plane sections at one x
+    // Every line of every node is a polyline; the plane sections at one x
     // are kept.
     struct Section {
         double x;
@@ -175,13 +175,17 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
     };
     std::vector<Section> kept;
     for (const TableChain *n = chain; n; n = n->next)
-        for (int r = 0; r < n->rows; ++r) {
-            const double *p = n->points + size_t(r) * size_t(n->columns) * 3;
+        for (int k = 0; k < n->lines; ++k) {
+            int count = 0;
+            const int first = kx_TableChainLineRows(n, k, &count);
+            if (first < 0 || count < 1 || !n->points) continue;
+            const double *p = n->points + size_t(first) * size_t(n->columns);
+            const size_t stride = size_t(n->columns);
             Section s{p[0], {}};
             bool plane = true;
-            for (int i = 0; i < n->columns && plane; ++i) {
-                plane = sameX(p[3 * i], s.x);
-                s.pts.push_back({p[3 * i + 1], p[3 * i + 2]});
+            for (int i = 0; i < count && plane; ++i) {
+                plane = sameX(p[stride * i], s.x);
+                s.pts.push_back({p[stride * i + 1], p[stride * i + 2]});
             }
             if (plane && !s.pts.empty()) kept.push_back(std::move(s));
         }

@@ -111,8 +111,8 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
         }
         const int cuts = kx_GetTableChainNumNodes(c);
         for (int cut = 0; cut < cuts; ++cut) {
-            int index = 0, nl = 0;
-            kx_GetObjectTableChainNode(c, cut, &index, &nl, nullptr);
+            const TableChain *node = kx_GetObjectTableChainNode(c, cut);
+            const int nl = node ? node->lines : 0;
             for (int l = 0; l < nl; ++l) {
                 StationLine sl{};
                 sl.rec = kx_GetTableChainNodeLine(c, cut, l, &sl.count, &sl.stride);

@@ -198,9 +198,9 @@ void writeContours(Records &w, kx_OBJ o, kx_OBJ surface, const Rulings &r, doubl
     const int nodes = kx_GetTableChainNumNodes(o);
     const int colour = kx_GetObjectColor(o);
     for (int node = 0; node < nodes; ++node) {
-        int index = 0, lines = 0;
-        kx_OBJ s = nullptr;
-        if (!kx_GetObjectTableChainNode(o, node, &index, &lines, &s) || s != surface) continue;
+        const TableChain *n = kx_GetObjectTableChainNode(o, node);
+        if (!n || n->reference != surface) continue;
+        const int lines = n->lines;
         w.head(contourKind(kx_GetObjectType(o)), kx_GetObjectName(o));
         for (int line = 0; line < lines; ++line) {
             int count = 0, stride = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -502,9 +503,11 @@ KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
     if (!m || m->ntris < 1) return nullptr;
     kx_FreeTableChain(obj->chain);
     obj->chain = nullptr;
-    // Every link as a line of its two nodes; the box holds them all.
-    TableChain *links = kx_NewTableChainNode(&obj->chain, 2 * m->nlinks, 0, 2);
-    for (int l = 1; l <= m->nlinks; ++l)
+    const int colour = kx_GetObjectColor(obj) + 1;
+    // Node 1: every link as a line of its two nodes; the box holds them all.
+    TableChain *links = kx_NewTableChainNode(&obj->chain, 3, m->nlinks, 2 * m->nlinks);
+    for (int l = 1; l <= m->nlinks; ++l) {
+        if (links) links->line[l - 1] = {2 * l - 1, colour};
         for (int e = 0; e < 2; ++e) {
             const double *p = node(m, I2(&m->links, l, e));
             if (links)
@@ -512,19 +515,44 @@ KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
                     links->points[6 * (l - 1) + 3 * e + k] = p[k];
             kx_UpdateObjectBBoxFromPoint(obj, p);
         }
-    // Every boundary loop as a closed line.
+    }
+    if (!links) return obj->chain;
+    // Node 2: every boundary loop as a closed line.
     SDAI ends{0, nullptr};
     const int nl = kx_TriMeshBoundaryLoopEnds(&m->boundary, &ends);
-    for (int L = 0; L < nl; ++L) {
+    int points = 0;
+    for (int L = 0; L < nl; ++L)
+        points += ends.data[2 * L + 1] - ends.data[2 * L] + 2;
+    TableChain *loops = kx_NewTableChainNode(&obj->chain, 3, nl > 0 ? nl : 0, points);
+    for (int L = 0, row = 0; loops && L < nl; ++L) {
         const int first = ends.data[2 * L], last = ends.data[2 * L + 1], k = last - first + 1;
-        TableChain *loop = kx_NewTableChainNode(&obj->chain, k + 1, 0, k + 1);
-        for (int i = 0; loop && i <= k; ++i) {
+        loops->line[L] = {row + 1, colour};
+        for (int i = 0; i <= k; ++i, ++row) {
             const double *p = node(m, std::abs(I1(&m->boundary, first + i % k)));
             for (int c = 0; c < 3; ++c)
-                loop->points[3 * i + c] = p[c];
+                loops->points[3 * row + c] = p[c];
         }
     }
     kx_RedimSDAI(&ends, 0);
+    if (!loops) return obj->chain;
+    // Node 3: the links of the definition whose nodes no triangle uses, as
+    // two-point lines in the control colour; an empty node when there are
+    // none to be had.
+    kx::ScopedArray zNodes(kx_ARRAY_REAL), zLinks(kx_ARRAY_INT);
+    const int nz = kx_TriMeshZeroDegreeLinks(obj, &zNodes, &zLinks) ? zLinks.a.upper[0] : 0;
+    TableChain *zero = kx_NewTableChainNode(&obj->chain, 3, nz, 2 * nz);
+    for (int l = 1; zero && l <= nz; ++l) {
+        zero->line[l - 1] = {2 * l - 1, 8};
+        for (int e = 0; e < 2; ++e) {
+            const int n = I2(&zLinks, l, e);
+            double p[3] = {0, 0, 0};
+            if (n >= zNodes.a.lower[0] && n <= zNodes.a.upper[0])
+                for (int c = 0; c < 3; ++c)
+                    p[c] = kx::A2(&zNodes, n, c);
+            std::memcpy(zero->points + 6 * (l - 1) + 3 * e, p, sizeof p);
+            kx_UpdateObjectBBoxFromPoint(obj, p);
+        }
+    }
     return obj->chain;
 }
 

@@ -497,7 +497,8 @@ int evalMeshSnake(kx_OBJ o) {
     e->periodic = periodic;
     kx_Redim(&e->table, 3, 0, n, 0, 0, 1, 3);
     kx_TMLocnsToPoints(o, host, locs, 0, &e->table);
-    TableChain *node = kx_NewTableChainNode(&o->chain, n + 1, 0, 1);
+    TableChain *node = kx_NewTableChainNode(&o->chain, 3, 1, n + 1);
+    if (node) node->line[0] = {1, kx_GetObjectColor(o) + 1};
     for (int i = 0; i <= n; ++i) {
         const double p[3] = {kx::A3(&e->table, i, 0, 1), kx::A3(&e->table, i, 0, 2),
                              kx::A3(&e->table, i, 0, 3)};

@@ -92,12 +92,21 @@ void trimSurfBBox(kx_OBJ o, const TrimBoundary &b) {
     box.valid = any ? 1 : 0;
 }
 
-// One polyline as a chain node of one row.
-void appendLine(kx_OBJ o, const std::vector<double> &xyz) {
-    const int n = int(xyz.size() / 3);
-    if (n < 2) return;
-    TableChain *node = kx_NewTableChainNode(&o->chain, n, 0, n);
-    if (node) std::copy(xyz.begin(), xyz.end(), node->points);
+// A node of 3 columns holding the polylines as its lines in colour; empty
+// (no points, no lines) when there are fewer than 2 points or no line.
+void appendNode(kx_OBJ o, const std::vector<std::vector<double>> &lines, int colour) {
+    size_t points = 0;
+    for (const auto &l : lines)
+        points += l.size() / 3;
+    const bool empty = points < 2 || lines.empty();
+    TableChain *node = kx_NewTableChainNode(&o->chain, 3, empty ? 0 : int(lines.size()), empty ? 0 : int(points));
+    if (!node || empty) return;
+    int row = 0, k = 0;
+    for (const auto &l : lines) {
+        node->line[k++] = {row + 1, colour};
+        std::copy(l.begin(), l.end(), node->points + size_t(3) * size_t(row));
+        row += int(l.size() / 3);
+    }
 }
 
 // The pieces of the iso-line at parameter a (direction 0: constant u) that
@@ -143,26 +152,29 @@ bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a
     return true;
 }
 
-// The display chain: the iso-lines of the surface's divisions clipped to the
-// trimmed region, then the boundary loops through their 3-D points.
+// The display chain, three nodes: the iso-lines of constant u, those of
+// constant v (the surface's divisions, clipped to the trimmed region), then
+// the boundary loops through their 3-D points. A base that fails part-way
+// ends the chain with the nodes done.
 void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
     int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
     if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return;
+    const int colour = kx_GetObjectColor(o) + 1;
     auto *outer = const_cast<TrimLoop *>(&b.outer);
     const double *box = outer->boundingBox();
     for (int dir = 0; dir < 2; ++dir) {
         const int div = dir == 0 ? ud : vd, w = dir == 0 ? vd * vs : ud * us;
-        if (div < 1) continue;
         std::vector<std::vector<double>> lines;
-        for (int k = int(std::ceil(div * box[dir] - 1e-9)); k <= int(std::floor(div * box[dir + 2] + 1e-9));
-             ++k)
-            if (!clipIsoLine(o, base, b, dir, double(k) / div, std::max(w, 1), lines)) return;
-        for (const auto &l : lines)
-            appendLine(o, l);
+        if (div >= 1)
+            for (int k = int(std::ceil(div * box[dir] - 1e-9)); k <= int(std::floor(div * box[dir + 2] + 1e-9));
+                 ++k)
+                if (!clipIsoLine(o, base, b, dir, double(k) / div, std::max(w, 1), lines)) return;
+        appendNode(o, lines, colour);
     }
     const int M = kx_UBound(&b.xyz, 1);
+    std::vector<std::vector<double>> loops;
     for (int k = 0; k < b.starts.count; ++k) {
         const int first = b.starts.data[k];
         const int last = (k + 1 < b.starts.count ? b.starts.data[k + 1] : M + 1) - 1;
@@ -170,8 +182,9 @@ void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
         for (int i = first; i <= last; ++i)
             for (int c = 1; c <= 3; ++c)
                 pts.push_back(kx::A2(&b.xyz, i, c));
-        appendLine(o, pts);
+        if (!pts.empty()) loops.push_back(std::move(pts));
     }
+    appendNode(o, loops, colour);
 }
 
 int finishTrimSurf(kx_OBJ o) {

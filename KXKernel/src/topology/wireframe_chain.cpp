@@ -1,7 +1,7 @@
 // WireFrame objects: polylines read from a 3DA point file (lines of a pen
 // code and three coordinates: 0 moves, a positive code draws in that
 // colour, a negative one marks a point) placed in a frame, kept as the
-// object's table chain, one chain node a polyline.
+// object's table chain: one node, a line per run of drawing records.
 //
 // Only regular files are read: a model can name any path, and a FIFO or a
 // device would block the program or feed it endless data.
@@ -100,13 +100,6 @@ int readPointFile(const std::string &path, std::vector<PenPoint> &out) {
     return std::ferror(f) ? 3 : 0;
 }
 
-void appendPolyline(kx_OBJ o, const std::vector<double> &xyz) {
-    const int n = int(xyz.size() / 3);
-    if (n < 2) return;
-    TableChain *node = kx_NewTableChainNode(&o->chain, n, 0, n);
-    if (node) std::copy(xyz.begin(), xyz.end(), node->points);
-}
-
 int buildWireFrameChain(kx_OBJ o) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
@@ -146,26 +139,38 @@ int buildWireFrameChain(kx_OBJ o) {
         o->box.valid = 1;
     };
     // A drawing record continues from the record before it; a run of
-    // drawing records after a non-drawing one starts a new polyline there.
-    std::vector<double> line;
-    for (size_t i = 0; i < pts.size(); ++i) {
+    // drawing records after a non-drawing one starts a new line there, in
+    // the colour of the run's first drawing record. Records that neither
+    // draw nor precede a drawing record are left out.
+    std::vector<double> xyz;
+    std::vector<TableChainLine> lines;
+    // The first record has no record before it: it is stored only as the
+    // start of a line that the second record draws.
+    bool previousStored = false;
+    for (size_t i = 1; i < pts.size(); ++i) {
+        if (pts[i].pen <= 0) {
+            previousStored = false;
+            continue;
+        }
         double p[3];
-        place(pts[i], p);
-        if (pts[i].pen > 0 && i > 0) {
-            if (line.empty()) {
-                double q[3];
-                place(pts[i - 1], q);
-                line.insert(line.end(), q, q + 3);
-                grow(q);
-            }
-            line.insert(line.end(), p, p + 3);
+        if (pts[i - 1].pen <= 0 || !previousStored) {
+            lines.push_back({int32_t(xyz.size() / 3 + 1), int32_t(pts[i].pen + 1)});
+            place(pts[i - 1], p);
+            xyz.insert(xyz.end(), p, p + 3);
             grow(p);
-        } else {
-            appendPolyline(o, line);
-            line.clear();
+        }
+        place(pts[i], p);
+        xyz.insert(xyz.end(), p, p + 3);
+        grow(p);
+        previousStored = true;
+    }
+    if (!lines.empty()) {
+        TableChain *node = kx_NewTableChainNode(&o->chain, 3, int(lines.size()), int(xyz.size() / 3));
+        if (node) {
+            std::copy(xyz.begin(), xyz.end(), node->points);
+            std::copy(lines.begin(), lines.end(), node->line);
         }
     }
-    appendPolyline(o, line);
     return 1;
 }
 

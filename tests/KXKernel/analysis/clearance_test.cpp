@@ -219,7 +219,6 @@ TEST_F(Clearance, WireFrameListAgainstAPlane) {
     kx_InvalidateObjectAndDependencies(wf);
     ASSERT_EQ(kx_ForceValidTable(wf), 1) << kx_GetObjectError(wf);
     kx_SetModelPlaces(model, 3);
-    const int colour = kx_GetObjectColor(wf);
     FILE *out = std::tmpfile();
     const double rms = kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, out);
     std::rewind(out);
@@ -231,8 +230,10 @@ TEST_F(Clearance, WireFrameListAgainstAPlane) {
     rmdir(dir);
     // z = 1, 2, 3, -1, -1 from the plane Z = 0.
     EXPECT_NEAR(rms, std::sqrt((1 + 4 + 9 + 1 + 1) / 5.0), 1e-12);
+    // The later points of a line carry its pen: the line's stored colour
+    // (the file's pen 3, plus one) less one.
     char pen[8];
-    std::snprintf(pen, sizeof pen, "%3d\t", colour);
+    std::snprintf(pen, sizeof pen, "%3d\t", 3);
     const std::string expected = std::string("5\n pen      X        Y        Z        d\n") +
                                  "  0\t   0.000    0.000    1.000    1.000\n" + pen +
                                  "   1.000    0.000    2.000    2.000\n" + pen +

@@ -53,8 +53,8 @@ protected:
             break;
         case KX_CLASS_CONTOURS:
             for (int n = 0; n < kx_GetTableChainNumNodes(o); ++n) {
-                int index = 0, lines = 0;
-                kx_GetObjectTableChainNode(o, n, &index, &lines, nullptr);
+                const TableChain *node = kx_GetObjectTableChainNode(o, n);
+                const int lines = node ? node->lines : 0;
                 for (int l = 0; l < lines; ++l) {
                     int count = 0, stride = 0;
                     const double *rec = kx_GetTableChainNodeLine(o, n, l, &count, &stride);

@@ -130,8 +130,8 @@ TEST_F(Wireframes, SelectedPlanesSortedAndWritten) {
 
 TEST_F(Wireframes, ClippedToTheBox) {
     // In the plane z = 0.5 of the unit cube: a wire going in, out and back
-    // in, and one whose segment passes outside the corner (1, 1). The
-    // object keeps no pen codes: its wires draw with pen 1.
+    // in, and one whose segment passes outside the corner (1, 1). Each wire
+    // keeps the pen of its first drawing record.
     kx_OBJ wf = wireFrame(file("clip.3da", "0 -1 0.5 0.5\n2 0.5 0.5 0.5\n2 2 0.5 0.5\n2 0.5 0.8 0.5\n"
                                            "0 1.6 0.5 0.5\n2 0.5 1.6 0.5\n"));
     kx_OBJ b = box(0, 0, 0, 1, 1, 1);
@@ -140,7 +140,7 @@ TEST_F(Wireframes, ClippedToTheBox) {
     const auto l = lines(out);
     ASSERT_EQ(l.size(), 5u);
     const double expect[5][4] = {
-        {0, 0, 0.5, 0.5}, {1, 0.5, 0.5, 0.5}, {1, 1, 0.5, 0.5}, {0, 1, 0.7, 0.5}, {1, 0.5, 0.8, 0.5}};
+        {0, 0, 0.5, 0.5}, {2, 0.5, 0.5, 0.5}, {2, 1, 0.5, 0.5}, {0, 1, 0.7, 0.5}, {2, 0.5, 0.8, 0.5}};
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(l[size_t(i)][size_t(k)], expect[i][k], 1e-3) << i << "," << k;
 }

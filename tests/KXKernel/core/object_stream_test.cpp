@@ -3,6 +3,7 @@
 // attributes; short streams and unknown attributes fail cleanly.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -338,9 +339,20 @@ protected:
     // What an object has computed: its table (curves, snakes, surfaces,
     // solids), its point, its breaks, points between its table's nodes,
     // a trimmed surface's triangulation and boundary, a mesh's record, a
-    // mesh snake's locations.
+    // mesh snake's locations, its table chain (every field of every node,
+    // the reference object by its address).
     static std::vector<double> state(kx_OBJ o) {
         std::vector<double> v;
+        const int nodes = kx_GetTableChainNumNodes(o);
+        v.push_back(nodes);
+        for (int n = 0; n < nodes; ++n) {
+            const TableChain *c = kx_GetObjectTableChainNode(o, n);
+            v.insert(v.end(), {double(c->rows), double(c->columns), double(c->lines), double(c->level),
+                               double(reinterpret_cast<uintptr_t>(c->reference))});
+            v.insert(v.end(), c->points, c->points + size_t(c->rows) * size_t(c->columns));
+            for (int k = 0; k < c->lines; ++k)
+                v.insert(v.end(), {double(c->line[k].first), double(c->line[k].color)});
+        }
         s_Array t;
         kx_InitializeArray(&t, kx_ARRAY_DOUBLE);
         int nu = 0, nv = 0;
@@ -486,6 +498,12 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         build(model, "G3", "TMAbsMagnet", {mesh, 0.6, 0.1}, {7}),
         build(model, "TS", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1, g2}, {10, 1, 1, 0}, {3}),
         build(model, "R", "TMAbsRing", {ringHost, 0.4}),
+        // Cuts at x = 2, 4, 6: nodes of contour points with their surface
+        // and level.
+        build(model, "xc", "XContours", {2.0, 2.0, rs}, {0, 2}, {1}),
+        build(model, "bsn", "BSnake", {kx_DEFAULTOBJECT, m1, m2, build(model, "m3", "AbsMagnet", {rs, 0.5, 0.1})},
+              {8, 1, 3}, {3}),
+        sb.plane(0, 0, 3, 2, 1),
     };
     for (kx_OBJ o : all) {
         ASSERT_NE(o, nullptr);
@@ -494,6 +512,9 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
         const std::vector<double> before = state(o);
         ASSERT_FALSE(before.empty());
+        // Contours are made again when read (their chains, surfaces and levels
+        // come back the same).
+        const bool whole = kx_GetObjectClass(o) != KX_CLASS_CONTOURS;
         Buffer buf;
         KXStreamContext out{0, &buf, Buffer::transfer};
         kx_OBJ src = o;
@@ -520,17 +541,19 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(buf.at, buf.bytes.size());
         EXPECT_EQ(name, kx_GetObjectName(back));
-        EXPECT_EQ(kx_GetObjectValid(back), 1);
-        // Streamed out again before anything is asked of it: the same bytes,
-        // so that nothing was left behind to be made again on demand.
-        Buffer again;
-        KXStreamContext out2{0, &again, Buffer::transfer};
-        kx_OBJ copy = back;
-        ASSERT_EQ(kx_StreamObject(&out2, model, &copy), 1);
-        EXPECT_EQ(again.bytes, buf.bytes);
+        EXPECT_EQ(kx_GetObjectValid(back), whole ? 1 : 0);
+        if (whole) {
+            // Streamed out again before anything is asked of it: the same
+            // bytes, so that nothing was left behind to be made again on demand.
+            Buffer again;
+            KXStreamContext out2{0, &again, Buffer::transfer};
+            kx_OBJ copy = back;
+            ASSERT_EQ(kx_StreamObject(&out2, model, &copy), 1);
+            EXPECT_EQ(again.bytes, buf.bytes);
+        }
         evaluated().clear();
         EXPECT_EQ(state(back), before);
-        EXPECT_EQ(evaluated()[back], 0);
+        EXPECT_EQ(evaluated()[back], whole ? 0 : 1);
     }
 }
 

@@ -53,8 +53,9 @@ protected:
         std::vector<V3> r;
         int lines = 0;
         for (int n = 0; n < kx_GetTableChainNumNodes(c); ++n) {
-            int index = 0, nl = 0;
-            EXPECT_TRUE(kx_GetObjectTableChainNode(c, n, &index, &nl, nullptr));
+            const TableChain *node = kx_GetObjectTableChainNode(c, n);
+            EXPECT_NE(node, nullptr);
+            const int index = node ? node->level : 0, nl = node ? node->lines : 0;
             if (index != q) continue;
             lines += nl;
             for (int l = 0; l < nl; ++l) {
@@ -117,11 +118,12 @@ TEST_F(ContoursTest, StationsOfACylinderAreStraightAndLevelsRunAsAsked) {
     ASSERT_EQ(dtest::tableError(x), 0);
     ASSERT_EQ(kx_GetTableChainNumNodes(x), 4);
     for (int n = 0; n < 4; ++n) {
-        int index = 0, lines = 0;
-        kx_OBJ s = nullptr;
-        ASSERT_TRUE(kx_GetObjectTableChainNode(x, n, &index, &lines, &s));
+        const TableChain *node = kx_GetObjectTableChainNode(x, n);
+        ASSERT_NE(node, nullptr);
+        const int index = node->level;
         EXPECT_EQ(index, 5 - n);
-        EXPECT_EQ(s, cyl);
+        EXPECT_EQ(node->reference, cyl);
+        EXPECT_EQ(node->columns, KX_CONTOUR_STRIDE);
         const double xv = 0.25 * index;
         for (const V3 &p : cutPoints(x, index)) {
             EXPECT_NEAR(p.x, xv, 1e-9);
@@ -415,8 +417,8 @@ TEST_F(ContoursTest, LinesOnATrimmedSurfaceStopAtItsBoundary) {
         // chord error of the circle's tabulation.
         std::vector<double> ends;
         for (int n = 0; n < kx_GetTableChainNumNodes(x); ++n) {
-            int index = 0, nl = 0;
-            kx_GetObjectTableChainNode(x, n, &index, &nl, nullptr);
+            const TableChain *node = kx_GetObjectTableChainNode(x, n);
+            const int index = node ? node->level : 0, nl = node ? node->lines : 0;
             for (int l = 0; index == q && l < nl; ++l) {
                 int count = 0, stride = 0;
                 const double *r = kx_GetTableChainNodeLine(x, n, l, &count, &stride);
@@ -528,22 +530,26 @@ TEST(ContourHermite, ParameterAndDerivativesOfALine) {
     for (const Case &c : cases) {
         const int n = int(c.xs.size());
         TableChain *head = nullptr;
-        TableChain *node = kx_NewTableChainNode(&head, n, KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * n, n);
+        // Two copies of the line in one node: each line is parameterised
+        // on its own.
+        TableChain *node = kx_NewTableChainNode(&head, KX_CONTOUR_STRIDE, 2, 2 * n);
         ASSERT_NE(node, nullptr);
-        for (int i = 0; i < n; ++i) {
-            double *r = node->extra + KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * i;
-            const double row[9] = {c.xs[size_t(i)], 2, 0, 0.1 * i, 0.5, 0, 1, 0, 0};
+        node->line[0] = {1, 1};
+        node->line[1] = {n + 1, 1};
+        for (int i = 0; i < 2 * n; ++i) {
+            double *r = node->points + KX_CONTOUR_STRIDE * i;
+            const double row[9] = {c.xs[size_t(i % n)], 2, 0, 0.1 * i, 0.5, 0, 1, 0, 0};
             std::copy(row, row + 9, r);
         }
         ASSERT_EQ(kx_AddHermiteContourData(node), 1);
-        for (int i = 0; i < n; ++i) {
-            const double *r = node->extra + KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * i;
-            EXPECT_NEAR(r[5], c.t[size_t(i)], 1e-15) << n << " " << i;
-            EXPECT_NEAR(r[6], c.speed[size_t(i)], 1e-12) << n << " " << i;
+        for (int i = 0; i < 2 * n; ++i) {
+            const double *r = node->points + KX_CONTOUR_STRIDE * i;
+            EXPECT_NEAR(r[5], c.t[size_t(i % n)], 1e-15) << n << " " << i;
+            EXPECT_NEAR(r[6], c.speed[size_t(i % n)], 1e-12) << n << " " << i;
             EXPECT_EQ(r[7], 0.0);
-            EXPECT_EQ(r[0], c.xs[size_t(i)]); // the points are left alone
+            EXPECT_EQ(r[0], c.xs[size_t(i % n)]); // the points are left alone
         }
-        node->extras -= 1;
+        node->columns = 3;
         EXPECT_EQ(kx_AddHermiteContourData(node), 0);
         kx_FreeTableChain(head);
     }

@@ -41,6 +41,7 @@ protected:
         int lines, points, index;
         std::string surf;
         std::vector<std::vector<double>> records;
+        std::vector<int> colours; // per line, as printed (stored colour less one)
     };
     // Parses the dump back into nodes; fails the test on a line it does
     // not expect.
@@ -56,10 +57,12 @@ protected:
             std::smatch m;
             if (std::regex_match(line, m, node)) {
                 EXPECT_EQ(std::stoi(m[1]), int(nodes.size()));
-                nodes.push_back({std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), m[5], {}});
+                nodes.push_back({std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), m[5], {}, {}});
             } else if (std::regex_match(line, m, head)) {
                 expectJ = std::stoi(m[2]);
-                EXPECT_EQ(std::stoi(m[4]), -1) << "the owner's colour";
+                EXPECT_FALSE(nodes.empty());
+                if (!nodes.empty())
+                    nodes.back().colours.push_back(std::stoi(m[4]));
             } else if (line.rfind(" j     X", 0) == 0) {
                 EXPECT_EQ(line, " j     X       Y       Z       u       v       t      Xt      Yt      Zt");
             } else {
@@ -93,6 +96,7 @@ TEST_F(TableChainDump, WaterlinesOfASphereAndACurve)
         const Node &n = nodes[k];
         EXPECT_EQ(n.index, int(k) + 1);
         EXPECT_EQ(n.lines, 1);
+        EXPECT_EQ(n.colours, std::vector<int>{kx_GetObjectColor(z)});
         EXPECT_EQ(n.surf, std::string("NURBSurf ") + kx_GetObjectName(sphere));
         int count = 0, stride = 0;
         ASSERT_NE(kx_GetTableChainNodeLine(z, int(k), 0, &count, &stride), nullptr);
@@ -109,15 +113,21 @@ TEST_F(TableChainDump, WaterlinesOfASphereAndACurve)
         EXPECT_EQ(n.records.front()[5], 0.0);
         EXPECT_EQ(n.records.back()[5], 1.0);
     }
-    // A curve: one node of one line of plain points.
+    // A curve: its on-request line of nine plain points (the complement of
+    // its colour is stored, printed less one), then its control polygon.
     kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 10, 0, 0), c = point(model, "c", 10, 4, 0);
     kx_OBJ pl = build(model, "pl", "BCurve", {kx_DEFAULTOBJECT, a, b, c}, {8, 1, 1}, {3});
     const std::vector<Node> curve = parse(dump(pl));
-    ASSERT_EQ(curve.size(), 1u);
+    ASSERT_EQ(curve.size(), 2u);
     EXPECT_EQ(curve[0].surf, "NULL");
     EXPECT_EQ(curve[0].points, 9);
     ASSERT_EQ(curve[0].records.size(), 9u);
-    EXPECT_EQ(curve[0].records.back(), (std::vector<double>{10, 4, 0}));
+    EXPECT_EQ(curve[0].records[0].size(), 3u);
+    EXPECT_EQ(curve[0].colours, std::vector<int>{~kx_GetObjectColor(pl) - 1});
+    EXPECT_EQ(curve[1].points, 3);
+    EXPECT_EQ(curve[1].colours, std::vector<int>{7});
+    ASSERT_EQ(curve[1].records.size(), 3u);
+    EXPECT_EQ(curve[1].records.back(), (std::vector<double>{10, 4, 0}));
     // No file: nothing happens.
     kx_DumpTableChain(kx_GetObjectTableChain(pl), nullptr);
 }

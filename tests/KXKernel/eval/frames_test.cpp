@@ -162,11 +162,17 @@ TEST_F(FramesTest, FrameIsDrawnAsItsAxes) {
     ASSERT_EQ(kx_ForceValidTable(f), 1);
     const TableChain *c = kx_GetObjectTableChain(f);
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->columns, 6);
-    ASSERT_EQ(c->rows, 2);
-    // Line c runs from row 0 to row 1: x (0, 1, 0) solid, y (-1, 0, 0) in
-    // two dashes, z in three.
-    auto at = [&](int row, int line, int k) { return c->points[3 * (row * 6 + line) + k]; };
+    ASSERT_EQ(c->columns, 3);
+    ASSERT_EQ(c->rows, 12);
+    ASSERT_EQ(c->lines, 6);
+    EXPECT_EQ(c->next, nullptr);
+    for (int l = 0; l < 6; ++l) {
+        EXPECT_EQ(c->line[l].first, 2 * l + 1);
+        EXPECT_EQ(c->line[l].color, kx_GetObjectColor(f) + 1);
+    }
+    // Six lines of two points: x (0, 1, 0) solid, y (-1, 0, 0) in two
+    // dashes, z in three.
+    auto at = [&](int row, int line, int k) { return c->points[3 * (2 * line + row) + k]; };
     EXPECT_NEAR(at(0, 0, 1), 2.0, 1e-15);
     EXPECT_NEAR(at(1, 0, 1), 2.0 + L, 1e-14);
     EXPECT_NEAR(at(1, 1, 0), 1 - 0.4 * L, 1e-14);

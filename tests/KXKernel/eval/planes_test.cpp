@@ -72,7 +72,11 @@ TEST_F(PlanesTest, PlaneIsDrawnAsARectangleOverTheModel) {
     ASSERT_EQ(kx_ForceValidTable(z), 1);
     TableChain *c = kx_GetObjectTableChain(z);
     ASSERT_NE(c, nullptr);
-    ASSERT_EQ(c->rows * c->columns, 5);
+    ASSERT_EQ(c->rows, 5);
+    ASSERT_EQ(c->columns, 3);
+    ASSERT_EQ(c->lines, 1);
+    EXPECT_EQ(c->line[0].first, 1);
+    EXPECT_EQ(c->line[0].color, kx_GetObjectColor(z) + 1);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(c->points[3 * i + 2], 4.0);
     EXPECT_EQ(c->points[0], c->points[12]);
@@ -82,6 +86,22 @@ TEST_F(PlanesTest, PlaneIsDrawnAsARectangleOverTheModel) {
     ASSERT_TRUE(kx_GetObjectBBox(z, &box));
     EXPECT_NEAR(box.min[0], -1.5, 1e-12);
     EXPECT_NEAR(box.max[1], 21.5, 1e-12);
+}
+
+TEST_F(PlanesTest, AnEmptyModelDrawsThePlaneOverTheDefaultBoxGrown) {
+    kx_OBJ z = build(model, "Z", "ZPlane", {1.0});
+    ASSERT_EQ(kx_ForceValidTable(z), 1);
+    const TableChain *c = kx_GetObjectTableChain(z);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->rows, 5);
+    // The -5..5 box grown on every side by 5% of its largest side (10), as
+    // every other box is.
+    const double corners[5][2] = {{-5.5, -5.5}, {-5.5, 5.5}, {5.5, 5.5}, {5.5, -5.5}, {-5.5, -5.5}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(c->points[3 * i], corners[i][0], 1e-12) << i;
+        EXPECT_NEAR(c->points[3 * i + 1], corners[i][1], 1e-12) << i;
+        EXPECT_EQ(c->points[3 * i + 2], 1.0);
+    }
 }
 
 TEST_F(PlanesTest, KnotListExpandsAndNormalises) {

@@ -177,7 +177,10 @@ TEST_F(DxfObjects, EveryObjectClassIsWrittenWithTheCountsOfItsDisplayFlags) {
     ASSERT_EQ(kx_SetObjectVis(tsq, 1 | 2 | 8), 0);
     int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
     ASSERT_TRUE(kx_SurfDivn(bs, 1, &ud, &us, &vd, &vs, &fifth));
-    const int tsqNodes = kx_GetTableChainNumNodes(tsq);
+    ASSERT_EQ(kx_GetTableChainNumNodes(tsq), 3);
+    int tsqNodes = 0;
+    for (int n = 0; n < 3; ++n)
+        tsqNodes += kx_GetObjectTableChainNode(tsq, n)->lines;
     ASSERT_GT(tsqNodes, 2);
     std::vector<std::string> paths;
     for (int version : {0, 3})

@@ -140,14 +140,33 @@ TEST_F(MeshObjects, DisplayChainHoldsLinksAndBoundaryLoops) {
     ASSERT_EQ(kx_ForceValidTable(m), 1);
     const TableChain *ch = kx_GetObjectTableChain(m);
     ASSERT_NE(ch, nullptr);
-    EXPECT_EQ(ch->rows, 5); // five links, two points each
-    EXPECT_EQ(ch->columns, 2);
+    const int colour = kx_GetObjectColor(m) + 1;
+    EXPECT_EQ(ch->lines, 5); // five links, two points each
+    EXPECT_EQ(ch->rows, 10);
+    EXPECT_EQ(ch->columns, 3);
+    for (int l = 0; l < 5; ++l)
+        EXPECT_EQ((std::pair{ch->line[l].first, ch->line[l].color}), (std::pair{2 * l + 1, colour}));
     ASSERT_NE(ch->next, nullptr);
-    EXPECT_EQ(ch->next->rows, 1); // the boundary loop, closed: 4 nodes and the first again
-    EXPECT_EQ(ch->next->columns, 5);
+    EXPECT_EQ(ch->next->lines, 1); // the boundary loop, closed: 4 nodes and the first again
+    EXPECT_EQ(ch->next->rows, 5);
+    EXPECT_EQ(ch->next->line[0].color, colour);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(ch->next->points[k], ch->next->points[12 + k]);
-    EXPECT_EQ(ch->next->next, nullptr);
+    // The zero-degree links of the definition as two-point lines in the
+    // control colour.
+    kx::ScopedArray nodes(kx_ARRAY_REAL), links(kx_ARRAY_INT);
+    ASSERT_EQ(kx_TriMeshZeroDegreeLinks(m, &nodes, &links), 1);
+    const TableChain *zero = ch->next->next;
+    ASSERT_NE(zero, nullptr);
+    ASSERT_EQ(zero->lines, links.a.upper[0]);
+    EXPECT_EQ(zero->rows, 2 * zero->lines);
+    for (int l = 0; l < zero->lines; ++l) {
+        EXPECT_EQ((std::pair{zero->line[l].first, zero->line[l].color}), (std::pair{2 * l + 1, 8}));
+        const int a = static_cast<const int32_t *>(links.a.data)[2 * l];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(zero->points[6 * l + k], kx::A2(&nodes.a, a, k)) << l;
+    }
+    EXPECT_EQ(zero->next, nullptr);
     BBox box{};
     ASSERT_EQ(kx_GetObjectBBox(m, &box), 1);
     EXPECT_EQ(box.max[2], 2.0);

@@ -377,37 +377,42 @@ TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
         args.push_back(a);
     kx_OBJ ts = build(model, "TD", "TrimSurf", args, {4, 1, 4, 1, 0, 1, 50}, {4});
     ASSERT_TRUE(kx_ForceValidTable(ts));
+    // Three nodes: the u lines at 0.5 and 0.75 (the one at 0.25 has no
+    // boundary point below it, so it has no crossings), the v lines at 0.25,
+    // 0.5 and 0.75, and the boundary loop closed by its first point.
+    const int expectedLines[3] = {2, 3, 1};
     int nodes = 0, lastPoints = 0;
     for (const TableChain *n = kx_GetObjectTableChain(ts); n; n = n->next, ++nodes) {
-        ASSERT_EQ(n->rows, 1);
-        lastPoints = n->columns;
-        for (int i = 0; i < n->columns; ++i) {
+        ASSERT_LT(nodes, 3);
+        EXPECT_EQ(n->columns, 3);
+        EXPECT_EQ(n->lines, expectedLines[nodes]);
+        EXPECT_EQ(n->line[0].first, 1);
+        for (int k = 0; k < n->lines; ++k)
+            EXPECT_EQ(n->line[k].color, kx_GetObjectColor(ts) + 1);
+        lastPoints = n->rows;
+        for (int i = 0; i < n->rows; ++i) {
             EXPECT_GE(n->points[3 * i], 0.25 - 1e-12);
             EXPECT_LE(n->points[3 * i], 0.75 + 1e-12);
             EXPECT_GE(n->points[3 * i + 1], 0.1 - 1e-12);
             EXPECT_LE(n->points[3 * i + 1], 0.9 + 1e-12);
         }
     }
-    // The u lines at 0.5 and 0.75 (the one at 0.25 has no boundary point
-    // below it, so it has no crossings), the v lines at 0.25, 0.5 and 0.75,
-    // and the boundary loop closed by its first point.
-    EXPECT_EQ(nodes, 6);
+    EXPECT_EQ(nodes, 3);
     // The chain accessors see the same nodes and lines; a line number equal
     // to the node's line count is past the end.
     EXPECT_EQ(kx_GetTableChainNumNodes(ts), nodes);
     int n = 0;
     for (const TableChain *c = kx_GetObjectTableChain(ts); c; c = c->next, ++n) {
-        int lines = -1, count = 0, stride = 0;
-        kx_OBJ surf = ts;
-        ASSERT_TRUE(kx_GetObjectTableChainNode(ts, n, nullptr, &lines, &surf));
-        EXPECT_EQ(lines, 1);
-        EXPECT_EQ(surf, nullptr);
-        EXPECT_EQ(kx_GetTableChainNodeLine(ts, n, 0, &count, &stride), c->points);
-        EXPECT_EQ(count, c->columns);
-        EXPECT_EQ(stride, 3);
-        EXPECT_EQ(kx_GetTableChainNodeLine(ts, n, 1, &count, &stride), nullptr);
+        int count = 0, columns = 0;
+        ASSERT_EQ(kx_GetObjectTableChainNode(ts, n), c);
+        EXPECT_EQ(c->reference, nullptr);
+        EXPECT_EQ(kx_GetTableChainNodeLine(ts, n, 0, &count, &columns), c->points);
+        EXPECT_EQ(count, c->lines > 1 ? c->line[1].first - 1 : c->rows);
+        EXPECT_EQ(columns, 3);
+        EXPECT_EQ(kx_GetTableChainNodeLine(ts, n, c->lines, &count, &columns), nullptr);
+        EXPECT_EQ(count, 0);
     }
-    EXPECT_FALSE(kx_GetObjectTableChainNode(ts, nodes, nullptr, nullptr, nullptr));
+    EXPECT_EQ(kx_GetObjectTableChainNode(ts, nodes), nullptr);
     const s_Array *uv = nullptr;
     kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(ts), &uv, nullptr, nullptr, nullptr);
     EXPECT_EQ(lastPoints, kx_UBound(uv, 1));

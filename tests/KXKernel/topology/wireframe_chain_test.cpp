@@ -49,25 +49,54 @@ protected:
     int count = 0;
 };
 
-TEST_F(WireFrameTest, MovesStartPolylinesAndDrawsContinueThem) {
-    // A move, two draws, a point mark, a move and one draw.
+TEST_F(WireFrameTest, MovesStartLinesAndDrawsContinueThem) {
+    // Each file gives one node of 3 columns; a line starts at the record
+    // before a run of drawing records and takes the colour of the run's
+    // first drawing record plus 1.
+    struct Case {
+        const char *what, *text;
+        std::vector<TableChainLine> lines;
+        int points;
+    } cases[] = {
+        {"a move and two draws", " 0 0 0 0\n 2 1 0 0\n 5 1 1 0\n", {{1, 3}}, 3},
+        {"two runs, a point mark left out",
+         " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n -1 5 5 5\n 0 2 2 2\n 4 2 3 2\n", {{1, 4}, {4, 5}}, 5},
+        {"a first record that draws starts the line", " 6 0 0 0\n 6 1 0 0\n", {{1, 7}}, 2},
+        {"moves only", " 0 0 0 0\n 0 1 1 1\n", {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ wf = wireFrame(file("case.3da", c.text));
+        ASSERT_TRUE(kx_ForceValidTable(wf)) << kx_GetObjectError(wf);
+        const TableChain *n = kx_GetObjectTableChain(wf);
+        if (c.lines.empty()) {
+            EXPECT_EQ(n, nullptr);
+            continue;
+        }
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->next, nullptr);
+        EXPECT_EQ(n->columns, 3);
+        EXPECT_EQ(n->rows, c.points);
+        ASSERT_EQ(n->lines, int(c.lines.size()));
+        for (size_t k = 0; k < c.lines.size(); ++k) {
+            EXPECT_EQ(n->line[k].first, c.lines[k].first) << k;
+            EXPECT_EQ(n->line[k].color, c.lines[k].color) << k;
+        }
+    }
     kx_OBJ wf = wireFrame(file("hull.3da", " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n -1 5 5 5\n 0 2 2 2\n 4 2 3 2\n"));
     ASSERT_TRUE(kx_ForceValidTable(wf)) << kx_GetObjectError(wf);
     const TableChain *n = kx_GetObjectTableChain(wf);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->columns, 3);
     EXPECT_EQ(n->points[3], 1.0);
     EXPECT_EQ(n->points[7], 1.0);
-    ASSERT_NE(n->next, nullptr);
-    EXPECT_EQ(n->next->columns, 2);
-    EXPECT_EQ(n->next->next, nullptr);
+    EXPECT_EQ(n->points[3 * 4 + 1], 3.0);
     BBox box;
     ASSERT_TRUE(kx_GetObjectBBox(wf, &box));
     EXPECT_EQ(box.max[1], 3.0); // the point mark is left out
     // The default extension.
     kx_OBJ again = wireFrame(dir + "/hull");
     ASSERT_TRUE(kx_ForceValidTable(again)) << kx_GetObjectError(again);
-    EXPECT_EQ(kx_GetObjectTableChain(again)->columns, 3);
+    EXPECT_EQ(kx_GetObjectTableChain(again)->lines, 2);
 }
 
 TEST_F(WireFrameTest, ReaderFailuresAndFilesThatAreNotRegular) {

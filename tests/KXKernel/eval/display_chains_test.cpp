@@ -1,0 +1,201 @@
+// Display chains of curves, snakes and surfaces (the on-request line, the
+// control polygon, the control net), the chain node record and the chain
+// accessors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/point_ref.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+
+class DisplayChains : public kxtest::PointFixture {
+protected:
+    void SetUp() override {
+        PointFixture::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    kx_OBJ mag(kx_OBJ s, double u, double v) {
+        return build(model, sb->name("M").c_str(), "AbsMagnet", {s, u, v});
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST(TableChainNode, NodesAreAppendedWithTheirBlocksSized) {
+    TableChain *head = nullptr;
+    TableChain *a = kx_NewTableChainNode(&head, 3, 2, 7);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(head, a);
+    EXPECT_EQ((std::vector<int>{a->rows, a->columns, a->lines, a->level}), (std::vector<int>{7, 3, 2, 0}));
+    EXPECT_NE(a->points, nullptr);
+    EXPECT_NE(a->line, nullptr);
+    EXPECT_EQ(a->reference, nullptr);
+    EXPECT_EQ(a->next, nullptr);
+    // An empty node has no blocks; it goes to the end of the chain.
+    TableChain *b = kx_NewTableChainNode(&head, 3, 0, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->points, nullptr);
+    EXPECT_EQ(b->line, nullptr);
+    TableChain *c = kx_NewTableChainNode(&head, 9, 1, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(head, a);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->next, c);
+    // Sizes that cannot be: nothing is appended.
+    EXPECT_EQ(kx_NewTableChainNode(&head, 3, -1, 4), nullptr);
+    EXPECT_EQ(c->next, nullptr);
+    kx_FreeTableChain(head);
+    kx_FreeTableChain(nullptr);
+}
+
+TEST(TableChainNode, LinesRunToTheNextLinesFirstPoint) {
+    TableChain *head = nullptr;
+    TableChain *n = kx_NewTableChainNode(&head, 3, 3, 10);
+    ASSERT_NE(n, nullptr);
+    n->line[0] = {1, 1};
+    n->line[1] = {4, 1};
+    n->line[2] = {9, 1};
+    struct Case {
+        int k, first, count;
+    } cases[] = {{0, 0, 3}, {1, 3, 5}, {2, 8, 2}, {3, -1, 0}, {-1, -1, 0}};
+    for (const Case &c : cases) {
+        int count = -5;
+        EXPECT_EQ(kx_TableChainLineRows(n, c.k, &count), c.first) << c.k;
+        EXPECT_EQ(count, c.count) << c.k;
+    }
+    // A line table that runs past the points gives no line.
+    n->line[2].first = 12;
+    int count = -5;
+    EXPECT_EQ(kx_TableChainLineRows(n, 2, &count), -1);
+    EXPECT_EQ(count, 0);
+    kx_FreeTableChain(head);
+}
+
+TEST_F(DisplayChains, CurveHasItsOnRequestLineAndControlPolygon) {
+    const std::vector<std::vector<double>> P = {{0, 0, 0}, {4, 1, 0}, {6, 3, 1}, {8, 2, 0}};
+    std::vector<Arg> args = {kx_DEFAULTOBJECT};
+    for (size_t i = 0; i < P.size(); ++i)
+        args.push_back(kxtest::point(model, ("p" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+    kx_OBJ bc = build(model, "bc", "BCurve", args, {8, 2, 1}, {4});
+    ASSERT_EQ(kx_ForceValidTable(bc), 1) << kx_GetObjectError(bc);
+    ASSERT_EQ(kx_GetTableChainNumNodes(bc), 2);
+    const TableChain *line = kx_GetObjectTableChainNode(bc, 0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->columns, 3);
+    EXPECT_EQ(line->rows, 9);
+    ASSERT_EQ(line->lines, 1);
+    EXPECT_EQ(line->line[0].first, 1);
+    EXPECT_EQ(line->line[0].color, ~kx_GetObjectColor(bc));
+    EXPECT_LT(line->line[0].color, 0) << "drawn only on request";
+    for (int i = 0; i < 9; ++i) {
+        double p[3];
+        ASSERT_EQ(kx_CurvePt(bc, 0.1 * (i + 1), p), 1);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(line->points[3 * i + k], p[k], 1e-12) << i;
+    }
+    const TableChain *poly = kx_GetObjectTableChainNode(bc, 1);
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->rows, 4);
+    ASSERT_EQ(poly->lines, 1);
+    EXPECT_EQ(poly->line[0].color, 8);
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(poly->points[3 * i + k], P[size_t(i)][size_t(k)]);
+    // The accessors: node 2 is past the end, and so is line 1 of a node.
+    EXPECT_EQ(kx_GetObjectTableChainNode(bc, 2), nullptr);
+    EXPECT_EQ(kx_GetObjectTableChainNode(bc, -1), nullptr);
+    int count = 0, columns = 0;
+    EXPECT_EQ(kx_GetTableChainNodeLine(bc, 1, 0, &count, &columns), poly->points);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(kx_GetTableChainNodeLine(bc, 1, 1, &count, &columns), nullptr);
+    EXPECT_EQ(kx_GetTableChainNodeLine(bc, 2, 0, &count, &columns), nullptr);
+
+    // A type that does not show control points has the line only.
+    kx_OBJ ln = build(model, "ln", "Line", {kx_DEFAULTOBJECT, kxtest::point(model, "a", 0, 0, 0),
+                                            kxtest::point(model, "b", 10, 0, 0)},
+                      {10, 1});
+    ASSERT_EQ(kx_GetTableChainNumNodes(ln), 1);
+    EXPECT_NEAR(kx_GetObjectTableChainNode(ln, 0)->points[3 * 4], 5.0, 1e-12);
+}
+
+TEST_F(DisplayChains, SnakeControlLegsAreCutIntoEightStepsOnTheHost) {
+    // (u, v) -> (4u - 2, 4v - 2, 1)
+    kx_OBJ plane = sb->plane(-2, -2, 4, 4, 1.0);
+    const double uv[3][2] = {{0.1, 0.2}, {0.5, 0.9}, {0.8, 0.3}};
+    kx_OBJ bs = build(model, "bs", "BSnake",
+                      {kx_DEFAULTOBJECT, mag(plane, uv[0][0], uv[0][1]), mag(plane, uv[1][0], uv[1][1]),
+                       mag(plane, uv[2][0], uv[2][1])},
+                      {16, 1, 3}, {3});
+    ASSERT_EQ(kx_ForceValidTable(bs), 1) << kx_GetObjectError(bs);
+    ASSERT_EQ(kx_GetTableChainNumNodes(bs), 2);
+    const TableChain *line = kx_GetObjectTableChainNode(bs, 0);
+    EXPECT_EQ(line->columns, 5);
+    EXPECT_EQ(line->rows, 9);
+    for (int i = 0; i < 9; ++i) {
+        const double *p = line->points + 5 * i;
+        EXPECT_NEAR(p[0], 4 * p[3] - 2, 1e-12);
+        EXPECT_NEAR(p[1], 4 * p[4] - 2, 1e-12);
+        EXPECT_NEAR(p[2], 1.0, 1e-12);
+    }
+    const TableChain *legs = kx_GetObjectTableChainNode(bs, 1);
+    ASSERT_NE(legs, nullptr);
+    EXPECT_EQ(legs->columns, 5);
+    ASSERT_EQ(legs->rows, 18); // 9 (n - 1) for 3 control points
+    ASSERT_EQ(legs->lines, 1);
+    EXPECT_EQ(legs->line[0].color, 8);
+    for (int leg = 0; leg < 2; ++leg)
+        for (int s = 0; s <= 8; ++s) {
+            const double *p = legs->points + 5 * (9 * leg + s);
+            const double u = uv[leg][0] + s / 8.0 * (uv[leg + 1][0] - uv[leg][0]);
+            const double v = uv[leg][1] + s / 8.0 * (uv[leg + 1][1] - uv[leg][1]);
+            EXPECT_NEAR(p[3], u, 1e-14) << leg << " " << s;
+            EXPECT_NEAR(p[4], v, 1e-14) << leg << " " << s;
+            EXPECT_NEAR(p[0], 4 * u - 2, 1e-12);
+            EXPECT_NEAR(p[1], 4 * v - 2, 1e-12);
+            EXPECT_NEAR(p[2], 1.0, 1e-12);
+        }
+}
+
+TEST_F(DisplayChains, SurfaceNetHasItsRowsThenItsColumns) {
+    // A 3 x 2 net of points (i, j, i * j), ncu points a row.
+    const int ncu = 3, ncv = 2;
+    kxtest::Net pts;
+    for (int j = 1; j <= ncv; ++j)
+        for (int i = 1; i <= ncu; ++i)
+            pts.push_back({double(i), double(j), double(i * j)});
+    kx_OBJ s = sb->bsurf(pts, ncu, 2, 1, 4);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    ASSERT_EQ(kx_GetTableChainNumNodes(s), 1);
+    const TableChain *net = kx_GetObjectTableChainNode(s, 0);
+    EXPECT_EQ(net->columns, 3);
+    ASSERT_EQ(net->lines, ncu + ncv);
+    ASSERT_EQ(net->rows, 2 * ncu * ncv);
+    std::vector<std::vector<double>> want;
+    for (int i = 1; i <= ncu; ++i)
+        for (int j = 1; j <= ncv; ++j)
+            want.push_back({double(i), double(j), double(i * j)});
+    for (int j = 1; j <= ncv; ++j)
+        for (int i = 1; i <= ncu; ++i)
+            want.push_back({double(i), double(j), double(i * j)});
+    for (int r = 0; r < net->rows; ++r)
+        EXPECT_EQ(std::vector<double>(net->points + 3 * r, net->points + 3 * r + 3), want[size_t(r)]) << r;
+    for (int k = 0; k < net->lines; ++k) {
+        EXPECT_EQ(net->line[k].color, 8);
+        EXPECT_EQ(net->line[k].first, k < ncu ? 1 + ncv * k : 1 + ncu * ncv + ncu * (k - ncu)) << k;
+    }
+    // The surface's box still comes from its table, not from the net.
+    BBox box{};
+    ASSERT_TRUE(kx_GetObjectBBox(s, &box));
+    EXPECT_NEAR(box.max[2], 6.0, 1e-12);
+}
+
+} // namespace
