@@ -1262,19 +1262,16 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     CVzfDoc *doc = OpenModel(kLinesModel);
     ASSERT_NE(doc, nullptr);
     doc->Selection() = HandleList{Obj("s")};
-    // Presses Stop as soon as the Stop dialog is up; counts the turns the
-    // program took while it was up.
-    int stops = 0, turnsWithStop = 0;
+    // Presses Stop whenever the Stop dialog is up (the dialog's working copy
+    // and the created object are each evaluated).
+    int stops = 0;
     QTimer stopper;
     stopper.setInterval(0);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         CStopDlg *stop = CStopDlg::Current();
         if (!stop || !stop->isVisible()) return;
-        ++turnsWithStop;
-        if (stops == 0) {
-            ++stops;
-            QTest::mouseClick(stop->Button(), Qt::LeftButton);
-        }
+        ++stops;
+        QTest::mouseClick(stop->Button(), Qt::LeftButton);
     });
     stopper.start();
     Choose(QStringLiteral("Create/Contours/XContours"), [&](QDialog *dlg) {
@@ -1286,9 +1283,8 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     kx_OBJ contours = doc->Selection().front();
     ASSERT_EQ(kx_GetObjectType(contours), KX_TYPE_XCONTOURS);
     // The views draw the new object; a hang guard, not a time expected.
-    QTRY_VERIFY_WITH_TIMEOUT(stops == 1 && kx_GetObjectError(contours) != 0, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(stops >= 1 && kx_GetObjectError(contours) != 0, 120000);
     stopper.stop();
-    EXPECT_GE(turnsWithStop, 1);
     EXPECT_EQ(kx_GetObjectError(contours), KX_ERR_EVALUATION_STOPPED);
     EXPECT_EQ(GetKernelErrorText(KX_ERR_EVALUATION_STOPPED),
               QStringLiteral("The computation was stopped before it finished."));

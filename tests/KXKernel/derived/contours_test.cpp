@@ -321,13 +321,14 @@ TEST_F(ContoursTest, ManyLevelsReportProgressAndStopWhenAsked) {
     s_SolveControl *before = kx_SetEvaluationProgress(&record);
     kx_OBJ sphere = sb->sphereOctant(R, 8);
 
-    // Left to run, 2001 levels report several times and finish.
+    // Left to run, 2001 levels report several times and finish; the 1001 at
+    // z >= 0 cut the octant.
     kx_OBJ all = contours("ZContours", {}, -1000, 1000, 0.0, 0.001, {sphere});
     ASSERT_EQ(dtest::tableError(all), 0);
     const int reportsOfAll = reports.count;
     EXPECT_GE(reportsOfAll, 3);
     EXPECT_TRUE(reports.ordered);
-    EXPECT_EQ(kx_GetTableChainNumNodes(all), 2001);
+    EXPECT_EQ(kx_GetTableChainNumNodes(all), 1001);
 
     // Stopped at the second report: error, no cuts, no further report.
     reports = Reports{};
@@ -345,7 +346,7 @@ TEST_F(ContoursTest, ManyLevelsReportProgressAndStopWhenAsked) {
     kx_ClearObjectError(stopped);
     kx_InvalidateObject(stopped);
     ASSERT_EQ(dtest::tableError(stopped), 0);
-    EXPECT_EQ(kx_GetTableChainNumNodes(stopped), 2001);
+    EXPECT_EQ(kx_GetTableChainNumNodes(stopped), 1001);
 }
 
 TEST_F(ContoursTest, ContourTraceWritesEachStep) {
