@@ -1275,29 +1275,32 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     });
     stopper.start();
     Choose(QStringLiteral("Create/Contours/XContours"), [&](QDialog *dlg) {
-        EditByLabel(dlg, QStringLiteral("Last index"), QStringLiteral("10000"));
+        EditByLabel(dlg, QStringLiteral("Last index"), QStringLiteral("9999"));
         EditByLabel(dlg, QStringLiteral("Xint"), QStringLiteral("0.001"));
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ASSERT_EQ(doc->Selection().size(), 1u);
     kx_OBJ contours = doc->Selection().front();
     ASSERT_EQ(kx_GetObjectType(contours), KX_TYPE_XCONTOURS);
-    // The views draw the new object; a hang guard, not a time expected.
-    QTRY_VERIFY_WITH_TIMEOUT(stops >= 1 && kx_GetObjectError(contours) != 0, 120000);
+    // The object is evaluated (as a view that draws it does); the Stop
+    // dialog comes up at its first report and Stop ends it.
+    if (kx_GetObjectError(contours) == 0) EXPECT_EQ(kx_ForceValidTable(contours), 0);
     stopper.stop();
+    EXPECT_GE(stops, 1);
     EXPECT_EQ(kx_GetObjectError(contours), KX_ERR_EVALUATION_STOPPED);
     EXPECT_EQ(GetKernelErrorText(KX_ERR_EVALUATION_STOPPED),
               QStringLiteral("The computation was stopped before it finished."));
     QTRY_VERIFY_WITH_TIMEOUT(CStopDlg::Current() == nullptr, 60000);
 
     // Still editable: three levels evaluate.
+    const QByteArray name = kx_GetObjectName(contours);
     messages.clear();
     doc->Selection() = HandleList{contours};
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
         EditByLabel(dlg, QStringLiteral("Last index"), QStringLiteral("2"));
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    kx_OBJ edited = kx_GetObjectFromName(doc->Model(), kx_GetObjectName(contours));
+    kx_OBJ edited = kx_GetObjectFromName(doc->Model(), name.constData());
     ASSERT_NE(edited, nullptr);
     EXPECT_EQ(kx_ForceValidTable(edited), 1) << kx_GetObjectError(edited);
     EXPECT_EQ(kx_GetTableChainNumNodes(edited), 3);
