@@ -1284,7 +1284,9 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     ASSERT_EQ(kx_GetObjectType(contours), KX_TYPE_XCONTOURS);
     // The object is evaluated (as a view that draws it does); the Stop
     // dialog comes up at its first report and Stop ends it.
-    if (kx_GetObjectError(contours) == 0) EXPECT_EQ(kx_ForceValidTable(contours), 0);
+    if (kx_GetObjectError(contours) == 0) {
+        EXPECT_EQ(kx_ForceValidTable(contours), 0);
+    }
     stopper.stop();
     EXPECT_GE(stops, 1);
     EXPECT_EQ(kx_GetObjectError(contours), KX_ERR_EVALUATION_STOPPED);
