@@ -1,6 +1,7 @@
 // The assertion box of the kernel's assertion slot; the other slots go to
-// the documents. The progress record of long triangulations shows the Stop
-// dialog, so that the user can stop one.
+// the documents. The progress record of long computations (triangulations,
+// contours over many levels, mesh reading, STL writing, model reading)
+// shows the Stop dialog, so that the user can stop one.
 #include "app/kernel_callbacks.h"
 
 #include "dialogs/command_dlgs.h"
@@ -10,7 +11,7 @@
 
 #include <kxkernel/kxkernel_core.h>
 #include <kxkernel/minimise.h>
-#include <kxkernel/trimmed.h>
+#include <kxkernel/evaluation.h>
 
 #include <QPointer>
 #include <QTimer>
@@ -28,36 +29,41 @@ void KernelAssertionCallback(void *arg) {
     if (answer == platform::IDNO) std::_Exit(3);
 }
 
-// The Stop dialog of the triangulation under way: shown at its first
-// progress report (a triangulation that ends sooner shows nothing) and
+// The Stop dialog of the computation under way: shown at its first
+// progress report (a computation that ends sooner shows nothing) and
 // closed once control is back in the event loop.
-std::unique_ptr<StopButton> g_triangulationStop;
-bool g_inTriangulationReport = false;
+std::unique_ptr<StopButton> g_computationStop;
+bool g_inProgressReport = false;
 
-void CloseTriangulationStopLater() {
+void CloseComputationStopLater() {
     QTimer::singleShot(100, [] {
         // Still inside a report (its Stop dialog pumps the events): the
-        // triangulation goes on, and so does the dialog.
-        if (g_inTriangulationReport)
-            CloseTriangulationStopLater();
+        // computation goes on, and so does the dialog.
+        if (g_inProgressReport)
+            CloseComputationStopLater();
         else
-            g_triangulationStop.reset();
+            g_computationStop.reset();
     });
 }
 
-int TriangulationProgress(double, double, void *, int mayCancel, s_SolveControl *) {
+int ComputationProgress(double, double, void *, int mayCancel, s_SolveControl *) {
     if (!mayCancel) return 0;
-    if (!g_triangulationStop) {
-        g_triangulationStop = std::make_unique<StopButton>(QStringLiteral("Triangulating"));
-        CloseTriangulationStopLater();
+    // A report from inside another report's event pumping (a view drawing
+    // another long object) answers for itself without pumping again.
+    if (g_inProgressReport) return g_computationStop && CStopDlg::Current() == nullptr ? 1 : 0;
+    if (!g_computationStop) {
+        g_computationStop = std::make_unique<StopButton>();
+        CloseComputationStopLater();
     }
-    g_inTriangulationReport = true;
-    const bool stopped = g_triangulationStop->Stopped();
-    g_inTriangulationReport = false;
+    g_inProgressReport = true;
+    const bool stopped = g_computationStop->Stopped();
+    g_inProgressReport = false;
+    // A stopped computation's dialog is gone; the next one gets its own.
+    if (stopped) g_computationStop.reset();
     return stopped ? 1 : 0;
 }
 
-s_SolveControl g_triangulationProgress{TriangulationProgress, 0, nullptr};
+s_SolveControl g_computationProgress{ComputationProgress, 0, nullptr};
 
 } // namespace
 
@@ -79,5 +85,5 @@ QString AssertionText(const char *file, int line) {
 
 void InstallKernelCallbacks() {
     InstallKernelCallbacks(&KernelAssertionCallback);
-    kx_SetTriangulationProgress(&g_triangulationProgress);
+    kx_SetEvaluationProgress(&g_computationProgress);
 }

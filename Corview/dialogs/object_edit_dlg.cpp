@@ -55,6 +55,63 @@ bool IsContoursType(int type) {
            type == KX_TYPE_ZCONTOURS || type == KX_TYPE_CVCONTOURS || type == KX_TYPE_NCONTOURS;
 }
 
+// The most a count field may ask of the kernel: a degree sizes every basis
+// evaluation and knot list of the object (the fitting dialogs offer degrees
+// up to the same figure); the rows and columns of a control net size its
+// arrays and tables; a solve set's free objects size the solver's
+// matrices. Larger values are refused in words, not left to run out of
+// memory or to loops that do not end. Contour levels, divisions and
+// triangle counts have their own checks.
+constexpr long long kMaxSplineDegree = 100;
+constexpr long long kMaxNetColumns = 10000;
+constexpr long long kMaxSolidNetColumns = 1000;
+constexpr long long kMaxBlendNetColumns = 1000;
+constexpr long long kMaxSolveSetFree = 10000;
+// A mesh's degree subdivides every facet into four, that many times over;
+// facet numbers are 32-bit, so even one facet stays countable only up to
+// 4^15 facets.
+constexpr long long kMaxMeshDegree = 15;
+
+struct CountLimit {
+    long long low = 0, high = -1; // high < low: no limit
+};
+
+// The limit of a type-index ('T'), integer ('i') or byte ('b') field, by its
+// label's first word.
+CountLimit CountLimitOf(int type, char kind, const QString &label) {
+    const QString name = label.simplified().section(QLatin1Char(' '), 0, 0);
+    if (kind == 'T') {
+        // A type index with no upper bound of its own is a degree.
+        if (kx_IsValidKind(type, INT32_MAX)) return {1, kMaxSplineDegree};
+        return {};
+    }
+    if (kind == 'b') {
+        const bool mesh = type == KX_TYPE_LTTRIMESH || type == KX_TYPE_TRIMESH || type == KX_TYPE_TMTRIM1 ||
+                          type == KX_TYPE_SURFTRIMESH || type == KX_TYPE_COPYTRIMESH || type == KX_TYPE_POLYTRIMESH;
+        if (mesh && name == QLatin1String("Degree")) return {0, kMaxMeshDegree};
+        return {};
+    }
+    if (kind != 'i') return {};
+    switch (type) {
+    case KX_TYPE_BSURF:
+    case KX_TYPE_NURBSURF:
+    case KX_TYPE_LTNURBSURF:
+        if (name == QLatin1String("ncu")) return {2, kMaxNetColumns};
+        break;
+    case KX_TYPE_BSOLID:
+        if (name == QLatin1String("ncu") || name == QLatin1String("ncv")) return {2, kMaxSolidNetColumns};
+        break;
+    case KX_TYPE_SUPERBLEND:
+        if (name == QLatin1String("ncu") || name == QLatin1String("ncv")) return {3, kMaxBlendNetColumns};
+        break;
+    case KX_TYPE_SOLVESET:
+        if (name == QLatin1String("No.")) return {1, kMaxSolveSetFree};
+        break;
+    default: break;
+    }
+    return {};
+}
+
 int Decimals(char code, int places) { return code == 'f' ? places : code == 'd' ? 4 : 6; }
 
 class ProgramObjectDialogs : public ObjectEditUi {
@@ -648,6 +705,13 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
             if (k == 'b' && (iv < 0 || iv > 255)) return QStringLiteral("%1 is out of range for byte (0-255)").arg(iv);
             if (k == 'i' && !kx_IsValidInteger(type, l.index + 1, iv))
                 return QStringLiteral("%1 is invalid integer value for %2").arg(iv).arg(typeName);
+            if (const CountLimit lim = CountLimitOf(type, k, l.label);
+                lim.high >= lim.low && (iv < lim.low || iv > lim.high))
+                return QStringLiteral("%1 is out of range for %2 (%3 to %4).")
+                    .arg(iv)
+                    .arg(l.label.simplified().section(QStringLiteral(" "), 0, k == 'T' ? 0 : -1).trimmed())
+                    .arg(lim.low)
+                    .arg(lim.high);
             if (k == 'i' && IsContoursType(type) && (l.index == 0 || l.index == 1)) {
                 // The first and last index give the number of cuts, each one
                 // evaluated on every surface: a count the evaluation can finish.

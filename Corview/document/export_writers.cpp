@@ -289,8 +289,10 @@ int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int 
     }
     if (surfaces.empty()) return scope == 1 ? kExportNothingSelected : kExportNoVisibleSurfaces;
     Handles list(surfaces);
-    if (kx_WriteSTL(&list.sdah, file, rep, textForm, symmetric) < 0) {
-        g_lastError = QStringLiteral("the facets could not be written");
+    if (const int facets = kx_WriteSTL(&list.sdah, file, rep, textForm, symmetric); facets < 0) {
+        // Stopped or failed: the file the user named is left as it was.
+        g_lastError = facets == KX_STL_STOPPED ? QStringLiteral("the export was stopped before it finished")
+                                               : QStringLiteral("the facets could not be written");
         return kExportCannotOpen;
     }
     if (!reportPath.isEmpty() && !Commit(report, reportPath)) return kExportCannotOpen;

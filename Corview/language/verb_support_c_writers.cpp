@@ -262,7 +262,8 @@ WriteOutcome ExportStlFile(CVzfDoc *doc, const QString &path, QByteArray &report
     const int facets = kx_WriteSTL(&list.list, out.Stream(), rep.Stream(), ascii ? 1 : 0, symmetric ? 1 : 0);
     if (facets < 0) {
         r.code = kExportCannotWrite;
-        r.error = QStringLiteral("a write failed");
+        r.error = facets == KX_STL_STOPPED ? QStringLiteral("the export was stopped before it finished")
+                                           : QStringLiteral("a write failed");
         return r;
     }
     if (facets == 0) {

@@ -33,7 +33,9 @@ enum ImportVerb {
 };
 
 // The answers of the shared handler's importers as the verbs read them.
-enum ImportResult { kImportDone = 0, kImportCannotOpen = 1, kImportFrameFailed = 4 };
+// kImportStopped: the Stop dialog ended the read (nothing was made); a
+// number no importer's own codes use.
+enum ImportResult { kImportDone = 0, kImportCannotOpen = 1, kImportFrameFailed = 4, kImportStopped = 100 };
 // The DXF importer's answers that the verb words: not a DXF file, and a
 // file that cannot be opened or read.
 enum DxfImportResult { kDxfNotDxf = 2, kDxfCannotRead = 3 };
@@ -53,7 +55,7 @@ int ImportUtp(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int laye
 int ImportStl(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
 {
     const int rc = kx_ImportSTL(model, path, frame, kind, layer);
-    return rc == KX_STL_CANNOT_OPEN ? kImportCannotOpen : rc;
+    return rc == KX_STL_CANNOT_OPEN ? kImportCannotOpen : rc == KX_STL_IMPORT_STOPPED ? kImportStopped : rc;
 }
 int ImportRaw(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
 {
@@ -176,6 +178,8 @@ void ImportShared(CommandContext &ctx)
         ctx.message = QStringLiteral("Can't open file:\n") + path;
     else if (rc == kImportFrameFailed)
         ctx.message = QStringLiteral("Frame evaluation failed\n");
+    else if (rc == kImportStopped)
+        ctx.message = QStringLiteral("The import was stopped before it finished; nothing was taken from:\n") + path;
     else
         ctx.message.Format("Error %d while attempting to read file:\n %s", rc, path.toUtf8().constData());
     busy.restore();

@@ -8,11 +8,11 @@
 TEST(KernelErrorTexts, TableHoldsAllPairsWithFourDuplicates) {
     std::size_t n = 0;
     const KernelErrorText *t = KernelErrorTable(&n);
-    EXPECT_EQ(n, 581u); // the 577 rows and the four SLDCRV codes 594 to 597
+    EXPECT_EQ(n, 582u); // the 577 rows, the four SLDCRV codes 594 to 597 and a stopped computation (611)
     std::set<int> codes;
     for (std::size_t i = 0; i < n; ++i)
         codes.insert(t[i].code);
-    EXPECT_EQ(codes.size(), 577u);
+    EXPECT_EQ(codes.size(), 578u);
 }
 
 TEST(KernelErrorTexts, SampleRowsAndMissingCode) {

@@ -5,6 +5,7 @@
 // field kind of the generic dialog with a good and a bad value.
 #include "app/main_frame.h"
 #include "dialogs/color_pick_dlg.h"
+#include "dialogs/command_dlgs.h"
 #include "dialogs/field_controls.h"
 #include "dialogs/formula_dlg.h"
 #include "dialogs/model_options_dlg.h"
@@ -15,12 +16,16 @@
 #include "dialogs/type_vis_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
+#include "document/error_texts.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "views/wire_view.h"
 
+#include <kxkernel/contours.h>
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/error_codes.h>
+#include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -1204,6 +1209,103 @@ TEST_F(ObjectDialogsTest, ContoursIndicesAreRangeChecked) {
     int32_t last = 0;
     kx_GetObjectInt(doc->Selection().front(), 1, &last);
     EXPECT_EQ(last, 40);
+}
+
+// Count fields that size the kernel's arrays refuse what it cannot hold, in
+// words, and ask again with the refused text; a count it can hold is then
+// taken and, with the dialog cancelled, nothing is created.
+TEST_F(ObjectDialogsTest, CountFieldsRefuseWhatTheKernelCannotHold) {
+    CVzfDoc *doc = OpenModel(kLinesModel);
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        const char *menu, *label, *bad, *good, *message;
+    } cases[] = {
+        {"Create/Curve/BCurve", "Type  1 to --", "2000000000", "4",
+         "2000000000 is out of range for Type (1 to 100)."},
+        {"Create/Surface/BSurf", "u-type  1 to --", "101", "2", "101 is out of range for u-type (1 to 100)."},
+        {"Create/Surface/BSurf", "ncu ", "2000000000", "3", "2000000000 is out of range for ncu (2 to 10000)."},
+        {"Create/Surface/NURBSurf", "ncu ", "10001", "3", "10001 is out of range for ncu (2 to 10000)."},
+        {"Create/Surface/SuperBlend", "ncv", "1001", "5", "1001 is out of range for ncv (3 to 1000)."},
+        {"Create/Solid/BSolid", "ncv ", "5000", "4", "5000 is out of range for ncv (2 to 1000)."},
+        {"Create/Solid/BSolid", "w-type  1 to --", "1000", "3", "1000 is out of range for w-type (1 to 100)."},
+        {"Create/TriMesh/CopyTriMesh", "Degree", "16", "2", "16 is out of range for Degree (0 to 15)."},
+    };
+    auto count = [doc] {
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        return n;
+    };
+    const int objects = count();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + c.label);
+        doc->Selection().clear();
+        messages.clear();
+        QString shown;
+        Choose(QString::fromLatin1(c.menu), [&](QDialog *dlg) {
+            EditByLabel(dlg, QString::fromLatin1(c.label), QString::fromLatin1(c.bad), {QString::fromLatin1(c.good)});
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QString::fromLatin1(c.label) + QStringLiteral(" = ")))
+                    shown = list->item(i)->text();
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        EXPECT_EQ(MessageTexts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(shown, QString::fromLatin1(c.label) + QStringLiteral(" = ") + QString::fromLatin1(c.good));
+        EXPECT_EQ(count(), objects);
+    }
+}
+
+// A contours object of many levels shows the Stop dialog while it is
+// evaluated; Stop ends the evaluation with the object in error, a message
+// in words, and the model still editable: a smaller range evaluates.
+TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
+    CVzfDoc *doc = OpenModel(kLinesModel);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("s")};
+    // Presses Stop whenever the Stop dialog is up (the dialog's working copy
+    // and the created object are each evaluated).
+    int stops = 0;
+    QTimer stopper;
+    stopper.setInterval(0);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        CStopDlg *stop = CStopDlg::Current();
+        if (!stop || !stop->isVisible()) return;
+        ++stops;
+        QTest::mouseClick(stop->Button(), Qt::LeftButton);
+    });
+    stopper.start();
+    Choose(QStringLiteral("Create/Contours/XContours"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Last index"), QStringLiteral("9999"));
+        EditByLabel(dlg, QStringLiteral("Xint"), QStringLiteral("0.001"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(doc->Selection().size(), 1u);
+    kx_OBJ contours = doc->Selection().front();
+    ASSERT_EQ(kx_GetObjectType(contours), KX_TYPE_XCONTOURS);
+    // The object is evaluated (as a view that draws it does); the Stop
+    // dialog comes up at its first report and Stop ends it.
+    if (kx_GetObjectError(contours) == 0) {
+        EXPECT_EQ(kx_ForceValidTable(contours), 0);
+    }
+    stopper.stop();
+    EXPECT_GE(stops, 1);
+    EXPECT_EQ(kx_GetObjectError(contours), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(GetKernelErrorText(KX_ERR_EVALUATION_STOPPED),
+              QStringLiteral("The computation was stopped before it finished."));
+    QTRY_VERIFY_WITH_TIMEOUT(CStopDlg::Current() == nullptr, 60000);
+
+    // Still editable: three levels evaluate.
+    const QByteArray name = kx_GetObjectName(contours);
+    messages.clear();
+    doc->Selection() = HandleList{contours};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Last index"), QStringLiteral("2"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    kx_OBJ edited = kx_GetObjectFromName(doc->Model(), name.constData());
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(edited), 1) << kx_GetObjectError(edited);
+    EXPECT_EQ(kx_GetTableChainNumNodes(edited), 3);
 }
 
 // OK refuses a support that is still *EMPTY*; an ObjectList may hold it.

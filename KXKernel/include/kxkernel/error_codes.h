@@ -605,6 +605,7 @@ enum kx_ErrorCode {
     KX_ERR_ATTR_BAD_TEXT = 608, /* The text cannot be stored on one line. */
     KX_ERR_DUPLICATE_KEY = 609, /* The table already holds an item of that key. */
     KX_ERR_TEXT_TOO_LONG = 610, /* The text is longer than the model file can carry. */
+    KX_ERR_EVALUATION_STOPPED = 611, /* The computation was stopped before it finished. */
     KX_ERR_SYNTAX_FIRST = 8,
     KX_ERR_SYNTAX_LAST = 106
 };

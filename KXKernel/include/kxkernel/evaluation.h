@@ -54,6 +54,17 @@ typedef struct NURBSRepSurface {
     NURBSurface nurb;
 } NURBSRepSurface;
 
+/* Progress of long computations (the progress record of minimise.h).
+ * While a record is installed, the kernel's long loops (triangulations,
+ * contours over many levels, mesh reading and tabulation, STL writing,
+ * model reading) call its function every so many units of work with (work
+ * before, work now, the record's user data, 1, the record); a nonzero
+ * answer stops the computation, which then fails: an object being
+ * evaluated takes KX_ERR_EVALUATION_STOPPED (a TrimSurf's triangulation
+ * 244), a reader or writer returns that code. Null removes the record.
+ * Returns the record installed before. */
+struct s_SolveControl;
+KXAPI struct s_SolveControl *kx_SetEvaluationProgress(struct s_SolveControl *control);
 /* (object): 1 when the object's evaluated state is current, else 0 */
 KXAPI int kx_ForceValidTable(kx_OBJ obj);
 /* (object): runs the class's clear operation, which clears KXOF_VALID and empties what evaluation built */

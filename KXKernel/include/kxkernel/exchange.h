@@ -36,7 +36,8 @@ enum {
     KX_STL_NO_FACET = 4,
     KX_STL_BAD_FACET = 5,      /* a facet without exactly three vertices */
     KX_STL_BAD_VERTEX = 6,     /* a vertex without three numbers */
-    KX_STL_READ_FAILED = 7     /* a read error, or no memory */
+    KX_STL_READ_FAILED = 7,    /* a read error, or no memory */
+    KX_STL_IMPORT_STOPPED = 8  /* the host's progress record asked to stop (nothing is made) */
 };
 KXAPI int kx_ImportSTL(kx_MODEL model, const char *path, kx_OBJ frame, int number, int layer);
 

@@ -19,13 +19,12 @@
 
 KX_BEGIN_DECLS
 
-/* Progress of long triangulations (the progress record of minimise.h).
- * While a record is installed, the planar triangulator calls its function
- * after about every 4096 units of work (lattice points, triangles, vertices
- * evaluated) with (work before, work now, the record's user data, 1, the
- * record); a nonzero answer stops the triangulation, which then fails (a
- * TrimSurf takes error 244). Null removes the record. Returns the record
- * installed before. */
+/* Progress of long triangulations: the same record as
+ * kx_SetEvaluationProgress (evaluation.h), which this installs. The planar
+ * triangulator reports after about every 4096 units of work (lattice
+ * points, triangles, vertices evaluated); a nonzero answer stops the
+ * triangulation, which then fails (a TrimSurf takes error 244). Null
+ * removes the record. Returns the record installed before. */
 struct s_SolveControl;
 KXAPI struct s_SolveControl *kx_SetTriangulationProgress(struct s_SolveControl *control);
 

@@ -17,6 +17,7 @@
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "core/trace_files.h"
+#include "core/work_progress.h"
 #include "derived/contours_internal.h"
 #include "eval/curve_evaluators.h"
 #include "eval/eval_toolkit.h"
@@ -644,6 +645,9 @@ int buildContours(kx_OBJ o) {
         fam.type == KX_TYPE_CONTOURS || fam.type == KX_TYPE_CVCONTOURS || fam.type == KX_TYPE_NCONTOURS;
     const std::vector<kx_OBJ> plain = plainSupports(o);
     const Trace trace(o);
+    // Each level samples the field on every node of the grid: the nodes are
+    // the work counted for the progress record.
+    ProgressMeter meter(size_t(1) << 16);
     for (int k = firstIsCutter ? 1 : 0; k < int(plain.size()); ++k) {
         kx_OBJ s = plain[size_t(k)];
         if (!s || kx_IsSystemObject(s)) continue;
@@ -668,6 +672,11 @@ int buildContours(kx_OBJ o) {
             std::vector<std::vector<CutPoint>> lines;
             trace.step("Calling kxContour. %s iq = %d\n", s, q);
             rc = followCuts(s, f, nu, nv, size, surfaceGrid, lines);
+            if (meter.add(surfaceGrid.size())) {
+                kx_FreeTableChain(o->chain);
+                o->chain = nullptr;
+                return KX_ERR_EVALUATION_STOPPED;
+            }
             if (rc == 1) return kx_ReportSupportError(o, s);
             if (rc) return KX_ERR_PROJECTION_NO_CONVERGENCE;
             trace.points(lines);

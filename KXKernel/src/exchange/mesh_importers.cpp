@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "core/work_progress.h"
 #include "exchange/text_input.h"
 #include "kxkernel/access.h"
 #include "kxkernel/exchange.h"
@@ -117,7 +118,9 @@ void skipFirstLine(FILE *f) {
     }
 }
 
-int readAsciiStl(FILE *f, std::vector<double> &soup) {
+// The words (ASCII) or facets (binary) read are the work counted for the
+// host's progress record; a stop ends the read with nothing made.
+int readAsciiStl(FILE *f, std::vector<double> &soup, kxi::ProgressMeter &meter) {
     skipFirstLine(f);
     WordReader words(f);
     std::string w;
@@ -126,6 +129,7 @@ int readAsciiStl(FILE *f, std::vector<double> &soup) {
     while (words.next(w)) {
         any = true;
         if (w == "facet") ++facets;
+        if (meter.add()) return KX_STL_IMPORT_STOPPED;
     }
     if (std::ferror(f)) return KX_STL_READ_FAILED;
     if (!any && facets == 0) {
@@ -140,6 +144,7 @@ int readAsciiStl(FILE *f, std::vector<double> &soup) {
     size_t tri = 0;
     int verts = -1; // vertices of the current facet; -1 before the first
     while (words.next(w)) {
+        if (meter.add()) return KX_STL_IMPORT_STOPPED;
         if (w == "facet") {
             if (verts >= 0) {
                 if (verts != 3) return KX_STL_BAD_FACET;
@@ -165,11 +170,12 @@ int readAsciiStl(FILE *f, std::vector<double> &soup) {
     return 0;
 }
 
-int readBinaryStl(FILE *f, uint32_t count, std::vector<double> &soup) {
+int readBinaryStl(FILE *f, uint32_t count, std::vector<double> &soup, kxi::ProgressMeter &meter) {
     if (std::fseek(f, 84, SEEK_SET) != 0) return KX_STL_READ_FAILED;
     soup.resize(size_t(count) * 9);
     unsigned char rec[50];
     for (uint32_t t = 0; t < count; ++t) {
+        if (meter.add()) return KX_STL_IMPORT_STOPPED;
         if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return KX_STL_READ_FAILED;
         for (int k = 0; k < 9; ++k)
             soup[size_t(t) * 9 + size_t(k)] = leFloat(rec + 12 + 4 * k);
@@ -314,7 +320,8 @@ KXAPI int kx_ImportSTL(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
             binary = file.size == 84 + 50 * uint64_t(count);
         }
         std::rewind(file.f);
-        code = binary ? readBinaryStl(file.f, count, soup) : readAsciiStl(file.f, soup);
+        kxi::ProgressMeter meter(size_t(1) << 16);
+        code = binary ? readBinaryStl(file.f, count, soup, meter) : readAsciiStl(file.f, soup, meter);
         if (code) return code;
         std::vector<double> nodes;
         std::vector<int32_t> tris;

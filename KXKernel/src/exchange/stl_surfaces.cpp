@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
@@ -369,6 +370,12 @@ int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmet
         for (int i = 0; i < list->count; ++i)
             if (list->data[i] && std::find(objects.begin(), objects.end(), list->data[i]) == objects.end())
                 objects.push_back(list->data[i]);
+        // The grid cells (or triangles) of each surface loaded and written
+        // are the work counted for the host's progress record.
+        kxi::ProgressMeter meter(size_t(1) << 16);
+        auto cells = [](const Surface &s) {
+            return s.trimmed ? size_t(s.tri->triangles.count / 3) : size_t(s.nu) * size_t(s.nv);
+        };
         std::vector<Surface> surfs;
         surfs.reserve(objects.size());
         for (kx_OBJ o : objects) {
@@ -376,6 +383,7 @@ int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmet
             surfs.emplace_back();
             surfs.back().object = o;
             if (!loadSurface(surfs.back())) surfs.pop_back();
+            else if (meter.add(cells(surfs.back()))) return KX_STL_STOPPED;
         }
         kx_MODEL model = objects.empty() ? nullptr : kx_GetObjectModel(objects[0]);
         const std::vector<Image> ims = imagesOf(model, symmetric != 0);
@@ -389,6 +397,7 @@ int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmet
             const double tol =
                 1e-12 * (kx_GetObjectModel(s.object) ? kx_GetModelSize(kx_GetObjectModel(s.object)) : 0);
             count += w.facets(s, ims, tol, ascii != 0, &body);
+            if (meter.add(cells(s) * ims.size())) return KX_STL_STOPPED;
         }
         std::string head;
         if (ascii) {

@@ -4,6 +4,7 @@
 // Facet and break node numbers come from the object's integers, which a
 // model file can set to anything: each is checked against the node count
 // before it is used, and a bad one sets the object's error.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/object_stream.h"
+#include "core/work_progress.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -319,7 +321,14 @@ int buildMesh(kx_OBJ o, TriMeshData *m) {
     // reports that it cannot be made rather than showing the coarse mesh
     // under a degree its locations would be mapped by.
     if (!code && degree > 0 && intAt(o, 1) != 0) code = KX_ERR_TRIMESH_BAD_DATA;
+    // Each round makes four facets of one: the facets made are the work
+    // counted for the host's progress record, asked before every round.
+    kxi::ProgressMeter meter(size_t(1) << 18);
     for (int round = 0; !code && round < degree; ++round) {
+        if (meter.add(size_t(std::max(m->ntris, 0)) * 4)) {
+            code = KX_ERR_EVALUATION_STOPPED;
+            break;
+        }
         TriMeshData coarse;
         kx_CopyTriMeshData(&coarse, m);
         kx_FreeTriMeshData(m);

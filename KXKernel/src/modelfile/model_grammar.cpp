@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/work_progress.h"
 #include "kxkernel/attributes.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -524,7 +526,15 @@ void Parser::parseModel() {
 }
 
 void Parser::recordList() {
+    // Records read are the work counted for the host's progress record; a
+    // stop ends the read as a failure at the line reached.
+    kxi::ProgressMeter meter(1024);
     for (;;) {
+        if (meter.add()) {
+            r_.stopped = true;
+            r_.report(0, KX_ERR_EVALUATION_STOPPED, lex_.line, nullptr, nullptr, nullptr, -1);
+            return;
+        }
         lex_.mode = 1;
         get(T_NONE);
         if (tok_.cls == T_EOF) {

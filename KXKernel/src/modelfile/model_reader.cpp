@@ -176,13 +176,15 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
     r.lex.mode = 0;
     try {
         kxr::parseModel(r);
-        kxr::readPostLines(r, true);
+        // A stopped read leaves the rest of the file unread: none of it is
+        // taken for the lines after the model.
+        if (!r.stopped) kxr::readPostLines(r, true);
     } catch (...) {
         // Out of memory inside the reader: reported with the line being read;
         // the records before it stay in the model.
         r.outOfMemory();
     }
-    const bool complete = r.sawEnd && !r.lex.readFailed && !r.readFailed;
+    const bool complete = r.sawEnd && !r.lex.readFailed && !r.readFailed && !r.stopped;
     r.lex.release();
     kxr::settlePlaceholders(r);
     kxr::invalidateChanged(r);
@@ -192,7 +194,7 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
     if (out) *out = m;
     // A bad version ends the read on purpose; anything else short of
     // "EndModel;" means the input was not read whole.
-    return (complete || (r.stop && !r.lex.readFailed && !r.readFailed)) ? 1 : 0;
+    return (complete || (r.stop && !r.lex.readFailed && !r.readFailed && !r.stopped)) ? 1 : 0;
 }
 
 int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *out) {

@@ -264,6 +264,7 @@ struct Reader {
     bool hitEof = false;     // the input ended inside the model part or header
     bool stop = false;       // bad version or stack overflow
     bool readFailed = false; // the read ended on an allocation failure
+    bool stopped = false;    // the host's progress record asked to stop
 
     void report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
                 int tokens = -2);

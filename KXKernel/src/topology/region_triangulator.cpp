@@ -25,6 +25,8 @@
 #include "kxkernel/rtree.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
+#include "core/work_progress.h"
+#include "kxkernel/evaluation.h"
 #include "topology/trim_internal.h"
 
 namespace {
@@ -40,9 +42,6 @@ constexpr int kMaxListed = 2147483647;
 constexpr int kVertexNumbers = 65536;
 
 uint64_t pairKey(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
-
-// The progress record installed for long triangulations, or null.
-s_SolveControl *g_progress = nullptr;
 
 // Counts the work of one triangulation and asks the installed progress
 // record, every kStride units, whether to go on.
@@ -542,7 +541,7 @@ int triangulateRegion(kx_OBJ surface, const s_Array *uv, const SDAI *loopStarts,
     // The record's lists count their numbers in 32 bits: eight a vertex,
     // three a triangle.
     if (int64_t(N) > kxi::maxTrianglesWanted(nb)) return 0;
-    WorkMeter work(g_progress);
+    WorkMeter work(kxi::progressRecord());
 
     Mesher m(a, L);
     m.setUpGrids(u0, v0, u1, v1);
@@ -712,11 +711,7 @@ int64_t maxTrimSurfTriangles(int boundaryVertices, double size, double tolerance
 
 extern "C" {
 
-s_SolveControl *kx_SetTriangulationProgress(s_SolveControl *control) {
-    s_SolveControl *before = g_progress;
-    g_progress = control;
-    return before;
-}
+s_SolveControl *kx_SetTriangulationProgress(s_SolveControl *control) { return kx_SetEvaluationProgress(control); }
 
 int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *loopStarts, int nWanted,
                                double L, int orient, TrimSurfTriangulation *out) {

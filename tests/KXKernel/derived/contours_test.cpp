@@ -16,6 +16,8 @@
 
 #include "derived/derived_support.h"
 #include "kxkernel/contours.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/minimise.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
 #include "topology/trim_fixture.h"
@@ -300,6 +302,53 @@ TEST_F(ContoursTest, ContoursErrorCodes) {
         ASSERT_NE(c.c, nullptr);
         EXPECT_EQ(dtest::tableError(c.c), c.error);
     }
+}
+
+// Many levels report their work to the installed progress record; a
+// stop asked by the record ends the evaluation with its own code and no
+// cuts, and the same object evaluates again once the record lets it.
+TEST_F(ContoursTest, ManyLevelsReportProgressAndStopWhenAsked) {
+    struct Reports {
+        int count = 0, stopAt = 0;
+        double last = 0;
+        bool ordered = true;
+    } reports;
+    s_SolveControl record{[](double before, double now, void *user, int mayCancel, s_SolveControl *) {
+                              auto *r = static_cast<Reports *>(user);
+                              r->ordered = r->ordered && mayCancel == 1 && now > before && before == r->last;
+                              r->last = now;
+                              return ++r->count == r->stopAt ? 1 : 0;
+                          },
+                          0, &reports};
+    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+
+    // Left to run, 2001 levels report several times and finish; the 1001 at
+    // z >= 0 cut the octant.
+    kx_OBJ all = contours("ZContours", {}, -1000, 1000, 0.0, 0.001, {sphere});
+    ASSERT_EQ(dtest::tableError(all), 0);
+    const int reportsOfAll = reports.count;
+    EXPECT_GE(reportsOfAll, 3);
+    EXPECT_TRUE(reports.ordered);
+    EXPECT_EQ(kx_GetTableChainNumNodes(all), 1001);
+
+    // Stopped at the second report: error, no cuts, no further report.
+    reports = Reports{};
+    reports.stopAt = 2;
+    kx_OBJ stopped = contours("ZContours", {}, -1000, 1000, 0.0, 0.001, {sphere});
+    EXPECT_EQ(dtest::tableError(stopped), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(reports.count, 2);
+    EXPECT_EQ(kx_GetTableChainNumNodes(stopped), 0);
+    // Asked again, the object keeps its error without evaluating.
+    EXPECT_EQ(dtest::tableError(stopped), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(reports.count, 2);
+
+    // Without the record it evaluates again once cleared.
+    EXPECT_EQ(kx_SetEvaluationProgress(before), &record);
+    kx_ClearObjectError(stopped);
+    kx_InvalidateObject(stopped);
+    ASSERT_EQ(dtest::tableError(stopped), 0);
+    EXPECT_EQ(kx_GetTableChainNumNodes(stopped), 1001);
 }
 
 TEST_F(ContoursTest, ContourTraceWritesEachStep) {

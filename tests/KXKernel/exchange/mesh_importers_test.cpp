@@ -254,6 +254,45 @@ TEST_F(MeshImport, StlCasesAndRefusals) {
     EXPECT_EQ(kx_ImportSTL(model, tmp.dir.c_str(), nullptr, 0, 0), KX_STL_CANNOT_OPEN);
 }
 
+// A large STL file, binary or ASCII, reports its reading to the host's
+// progress record; a stop ends the import with its own code and no mesh.
+TEST_F(MeshImport, LargeStlReportsProgressAndStopsWhenAsked) {
+    std::vector<std::vector<float>> facets;
+    std::string ascii = "solid strip\n";
+    for (int i = 0; i < 70000; ++i) {
+        const float x = float(i);
+        facets.push_back({x, 0, 0, x + 1, 0, 0, x, 1, 0});
+        ascii += "facet normal 0 0 1\nouter loop\nvertex " + std::to_string(i) + " 0 0\nvertex " +
+                 std::to_string(i + 1) + " 0 0\nvertex " + std::to_string(i) + " 1 0\nendloop\nendfacet\n";
+    }
+    ascii += "endsolid strip\n";
+    struct Asked {
+        int reports = 0, stopAt = 0;
+    } asked;
+    s_SolveControl record{[](double, double, void *user, int, s_SolveControl *) {
+                              auto *a = static_cast<Asked *>(user);
+                              return ++a->reports == a->stopAt ? 1 : 0;
+                          },
+                          0, &asked};
+    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+    for (const std::string &bytes : {binaryStl(facets, uint32_t(facets.size())), ascii}) {
+        const std::string path = tmp.write("large.stl", bytes);
+        asked = Asked{};
+        const size_t meshesBefore = meshes().size();
+        EXPECT_EQ(kx_ImportSTL(model, path.c_str(), nullptr, 0, 0), 0);
+        EXPECT_EQ(meshes().size(), meshesBefore + 1);
+        const int reports = asked.reports;
+        EXPECT_GE(reports, bytes == ascii ? 4 : 1);
+
+        asked = Asked{};
+        asked.stopAt = 1;
+        EXPECT_EQ(kx_ImportSTL(model, path.c_str(), nullptr, 0, 0), KX_STL_IMPORT_STOPPED);
+        EXPECT_EQ(asked.reports, 1);
+        EXPECT_EQ(meshes().size(), meshesBefore + 1);
+    }
+    kx_SetEvaluationProgress(before);
+}
+
 TEST_F(MeshImport, UtpBlocksAndRefusals) {
     const std::string good = "first\n3 1\n0 0 0\n1 0 0\n0 1 0\n1 2 3\nsecond\n4 2\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
                              "1 2 3\n1 3 4\nend\n\n";

@@ -129,6 +129,35 @@ TEST_F(StlSurfaces, ClosedBoxOfSixSurfacesBinaryAndAscii) {
     }
 }
 
+// A large export reports its cells to the host's progress record; a stop
+// ends it with its own code before anything reaches the stream.
+TEST_F(StlSurfaces, LargeExportReportsProgressAndStopsWhenAsked) {
+    std::vector<kx_OBJ> faces;
+    for (const Face &f : kCube)
+        faces.push_back(surface(f, 200, 200));
+    struct Asked {
+        int reports = 0, stopAt = 0;
+    } asked;
+    s_SolveControl record{[](double, double, void *user, int, s_SolveControl *) {
+                              auto *a = static_cast<Asked *>(user);
+                              return ++a->reports == a->stopAt ? 1 : 0;
+                          },
+                          0, &asked};
+    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+    std::string report;
+    EXPECT_EQ(write(faces, dir + "/whole.stl", 0, 0, &report), 6 * 2 * 40000);
+    EXPECT_GE(asked.reports, 4);
+
+    asked = Asked{};
+    asked.stopAt = 2;
+    const std::string path = dir + "/stopped.stl";
+    EXPECT_EQ(write(faces, path, 0, 0, &report), KX_STL_STOPPED);
+    kx_SetEvaluationProgress(before);
+    EXPECT_EQ(asked.reports, 2);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(in.tellg(), std::streampos(0));
+}
+
 TEST_F(StlSurfaces, HalfBoxClosesWithItsMirrorImage) {
     std::vector<kx_OBJ> faces;
     for (const Face &f : kCube)

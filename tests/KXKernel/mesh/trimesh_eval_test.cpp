@@ -56,6 +56,31 @@ TEST_F(MeshObjects, EvalTriMeshBuildsIntoTheCallersRecord) {
 
 } // namespace
 
+// A high degree makes four facets of each, round after round: the host's
+// progress record is asked before each large round and may stop the
+// evaluation, which leaves the mesh in error with an empty record; a lower
+// degree evaluates again.
+TEST_F(MeshObjects, SubdivisionRoundsReportProgressAndStopWhenAsked) {
+    const kxtest::MeshLists l = kxtest::sphereMesh(1.0, 4, 6);
+    int reports = 0;
+    s_SolveControl record{[](double, double now, void *user, int, s_SolveControl *) {
+                              ++*static_cast<int *>(user);
+                              // The facets of rounds 0 to 6: 36 (4 + ... + 4^7).
+                              return now >= 36.0 * (4 + 16 + 64 + 256 + 1024 + 4096 + 16384) ? 1 : 0;
+                          },
+                          0, &reports};
+    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+    kx_OBJ m = kxtest::ltMesh(model, "S7", l, 7);
+    EXPECT_EQ(errorOf(m), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(reports, 1);
+    kx_SetEvaluationProgress(before);
+
+    kx_ClearObjectError(m);
+    ASSERT_EQ(kx_SetTriMeshDegree(m, 2), 1);
+    ASSERT_EQ(errorOf(m), 0);
+    EXPECT_EQ(kx_GetTriMeshData(m)->ntris, 36 * 16);
+}
+
 TEST_F(MeshObjects, TriMeshIntegersAreCheckedBeforeUse) {
     kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 0, 0), c = point(model, "C", 0, 1, 0);
     struct Case {

@@ -12,6 +12,8 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/minimise.h"
 #include "support/kernel_fixture.h"
 #include "support/read_report_fixture.h"
 #include "support/model_text_support.h"
@@ -314,6 +316,51 @@ TEST_F(ReaderTest, FailedAndTruncatedReads) {
     std::remove(path);
     EXPECT_EQ(kx_LoadModelFromFile(path, nullptr, &fm), 8);
     EXPECT_EQ(fm, nullptr);
+}
+
+// A long read reports the records it has read to the host's progress
+// record; a stop ends it as a failed read with the stop reported at the
+// line reached, the records before it kept and nothing after it taken for
+// the lines after the model.
+TEST_F(ReaderTest, LongReadReportsProgressAndStopsWhenAsked) {
+    std::string records;
+    for (int i = 0; i < 5000; ++i)
+        records += "AbsPoint p" + std::to_string(i) + " 1 1 / " + std::to_string(i) + " 0 0 ;\n";
+    const std::string whole = modelText(records, "EndModel;\nafter the model\n");
+    struct Asked {
+        int reports = 0, stopAt = 0;
+        double lastWork = 0;
+    } asked;
+    s_SolveControl record{[](double, double now, void *user, int, s_SolveControl *) {
+                              auto *a = static_cast<Asked *>(user);
+                              a->lastWork = now;
+                              return ++a->reports == a->stopAt ? 1 : 0;
+                          },
+                          0, &asked};
+    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+
+    // Left alone: several reports, the whole model and its post line.
+    int ok = 0;
+    kx_MODEL all = readText(whole, &ok);
+    EXPECT_EQ(ok, 1);
+    EXPECT_GE(asked.reports, 4);
+    EXPECT_EQ(kx_NObjects(all), 5000);
+    EXPECT_EQ(kx_NModelPostLines(all), 1);
+
+    // Stopped at the second report.
+    asked = Asked{};
+    asked.stopAt = 2;
+    ReportLog::all().clear();
+    kx_MODEL part = readText(whole, &ok);
+    kx_SetEvaluationProgress(before);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(asked.reports, 2);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(double(kx_NObjects(part)) + 1, asked.lastWork);
+    EXPECT_EQ(kx_NModelPostLines(part), 0);
+    ASSERT_FALSE(ReportLog::all().empty());
+    EXPECT_EQ(ReportLog::codes().back(), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_GT(ReportLog::all().back().line, 1) << ReportLog::dump();
 }
 
 TEST_F(ReaderTest, ForwardReferencesAndPlaceholders) {
