@@ -51,6 +51,10 @@ bool wholeRecord(kx_OBJ o) {
     case KX_OPS_TRIMESH:
     case KX_OPS_MESH_SNAKE:
         return evaluatorsOf(o->type).stream != nullptr;
+    case KX_OPS_TABLE_CHAIN:
+        // WireFrames, planes and contours compute their chain and box alone;
+        // an LSObject resolves its stand-in again.
+        return o->type != KX_TYPE_LSOBJECT;
     case KX_OPS_MESH_MAGNET:
     case KX_OPS_MESH_RING:
     case KX_OPS_GRAPH:

@@ -356,7 +356,10 @@ protected:
         s_Array t;
         kx_InitializeArray(&t, kx_ARRAY_DOUBLE);
         int nu = 0, nv = 0;
-        if (kx_GetFromTable(o, &nu, &nv, 0, 3, &t) == 1) v = arrayValues(&t);
+        if (kx_GetFromTable(o, &nu, &nv, 0, 3, &t) == 1) {
+            const std::vector<double> q = arrayValues(&t);
+            v.insert(v.end(), q.begin(), q.end());
+        }
         kx_Redim(&t, 0);
         double p[3];
         if (kx_GetObjectClass(o) == KX_CLASS_POINT && kx_EvalPoint(o, p)) v.insert(v.end(), p, p + 3);
@@ -501,9 +504,11 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         // Cuts at x = 2, 4, 6: nodes of contour points with their surface
         // and level.
         build(model, "xc", "XContours", {2.0, 2.0, rs}, {0, 2}, {1}),
-        build(model, "bsn", "BSnake", {kx_DEFAULTOBJECT, m1, m2, build(model, "m3", "AbsMagnet", {rs, 0.5, 0.1})},
+        build(model, "bsn", "BSnake", {kx_DEFAULTOBJECT, m1, m2, build(model, "mb", "AbsMagnet", {rs, 0.5, 0.1})},
               {8, 1, 3}, {3}),
         sb.plane(0, 0, 3, 2, 1),
+        // A plane object: its chain is the rectangle drawn for it.
+        build(model, "xp", "XPlane", {1.5}),
     };
     for (kx_OBJ o : all) {
         ASSERT_NE(o, nullptr);
@@ -512,9 +517,6 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
         const std::vector<double> before = state(o);
         ASSERT_FALSE(before.empty());
-        // Contours are made again when read (their chains, surfaces and levels
-        // come back the same).
-        const bool whole = kx_GetObjectClass(o) != KX_CLASS_CONTOURS;
         Buffer buf;
         KXStreamContext out{0, &buf, Buffer::transfer};
         kx_OBJ src = o;
@@ -541,19 +543,17 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(buf.at, buf.bytes.size());
         EXPECT_EQ(name, kx_GetObjectName(back));
-        EXPECT_EQ(kx_GetObjectValid(back), whole ? 1 : 0);
-        if (whole) {
-            // Streamed out again before anything is asked of it: the same
-            // bytes, so that nothing was left behind to be made again on demand.
-            Buffer again;
-            KXStreamContext out2{0, &again, Buffer::transfer};
-            kx_OBJ copy = back;
-            ASSERT_EQ(kx_StreamObject(&out2, model, &copy), 1);
-            EXPECT_EQ(again.bytes, buf.bytes);
-        }
+        EXPECT_EQ(kx_GetObjectValid(back), 1);
+        // Streamed out again before anything is asked of it: the same bytes,
+        // so that nothing was left behind to be made again on demand.
+        Buffer again;
+        KXStreamContext out2{0, &again, Buffer::transfer};
+        kx_OBJ copy = back;
+        ASSERT_EQ(kx_StreamObject(&out2, model, &copy), 1);
+        EXPECT_EQ(again.bytes, buf.bytes);
         evaluated().clear();
         EXPECT_EQ(state(back), before);
-        EXPECT_EQ(evaluated()[back], whole ? 0 : 1);
+        EXPECT_EQ(evaluated()[back], 0);
     }
 }
 
