@@ -30,19 +30,13 @@
 using namespace kxtest;
 namespace fs = std::filesystem;
 
+// The sanitizer pass instruments the kernel, not the test files: whether
+// AddressSanitizer's run time is in the process tells.
+extern "C" void __asan_init() __attribute__((weak));
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+bool addressSanitizer() { return __asan_init != nullptr; }
 
 const char *kHeader = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \nView:  30.00 45.00 0\nPlaces: 3\n"
                       "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n"
@@ -293,7 +287,7 @@ TEST_F(ModelInput, PlaceholderUsesKeptBetweenRecordsInLinearWork) {
 // with the out-of-memory report on its line; the records before it stay. Run
 // in a child process under an address-space limit.
 TEST_F(ModelInput, AllocationFailureIsReported) {
-    if (kAddressSanitizer)
+    if (addressSanitizer())
         GTEST_SKIP() << "an address-space limit cannot hold with AddressSanitizer's shadow memory";
     const std::string text = modelWith(longRecord("ObjectList", 10000000));
     fflush(nullptr);
