@@ -180,6 +180,12 @@ KXAPI TableChain *kx_MakeSurfaceNetTableChain(kx_OBJ obj);
 /* (frame): one node of six two-point lines (the x axis solid, y in two dashes, z in three), each axis a fifth of
  * the model's size long (0.5 when that is 0), colour + 1 */
 KXAPI TableChain *kx_MakeFrameTableChain(kx_OBJ obj);
+/* (plane): one node of one line of five points, the plane's rectangle over the model's box (with its symmetry
+ * images; -5..5 when empty) grown by 5 % of its largest side, colour + 1 */
+KXAPI TableChain *kx_MakePlaneTableChain(kx_OBJ obj);
+/* (WireFrame): the point file read in the frame, one node of 3 columns, a line per run of drawing records in
+ * the record's colour + 1; errors 193, 218, 194 or 109 set on the object and null when it cannot be read */
+KXAPI TableChain *kx_MakeWireFrameTableChain(kx_OBJ obj);
 
 /* Evaluated tables. */
 /* (object, n out): forces validity; the point table with n = its first upper bound - 1; for a mesh snake

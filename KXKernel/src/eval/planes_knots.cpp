@@ -187,6 +187,11 @@ int kx_EvalPlane(kx_OBJ obj, double *point, double *normal) {
 
 void kx_EvalPlaneRecord(kx_OBJ obj, double *plane) { kx_EvalPlane(obj, plane, plane + 3); }
 
+TableChain *kx_MakePlaneTableChain(kx_OBJ obj) {
+    if (!obj || kx_IsSystemObject(obj) || kx_GetObjectClass(obj) != 5) return nullptr;
+    return planeChain(obj) ? obj->chain : nullptr;
+}
+
 int kx_CheckKnotVector(int k, int n, const s_Array *knots) {
     const int size = knots->upper[0] - knots->lower[0] + 1;
     if (size < k + n) return KX_ERR_NURB_TOO_FEW_KNOTS;

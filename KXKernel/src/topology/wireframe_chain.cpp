@@ -194,3 +194,8 @@ namespace kxi {
 void installWireFrameEvaluator() { evaluatorsOf(KX_TYPE_WIREFRAME).chain = wireFrameChain; }
 
 } // namespace kxi
+
+extern "C" TableChain *kx_MakeWireFrameTableChain(kx_OBJ obj) {
+    if (!obj || obj->type != KX_TYPE_WIREFRAME) return nullptr;
+    return wireFrameChain(obj) ? obj->chain : nullptr;
+}

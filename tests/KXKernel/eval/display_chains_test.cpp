@@ -199,3 +199,22 @@ TEST_F(DisplayChains, SurfaceNetHasItsRowsThenItsColumns) {
 }
 
 } // namespace
+
+// The named builders of planes and WireFrames replace the object's chain and
+// return it; other objects get none.
+TEST_F(DisplayChains, PlaneAndWireFrameBuildersReturnTheObjectsChain) {
+    kx_OBJ xp = build(model, "xp", "XPlane", {1.5});
+    ASSERT_NE(xp, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(xp), 1);
+    const TableChain *c = kx_MakePlaneTableChain(xp);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c, kx_GetObjectTableChainNode(xp, 0));
+    EXPECT_EQ(c->rows, 5);
+    EXPECT_EQ(c->lines, 1);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_DOUBLE_EQ(c->points[3 * k], 1.5) << k;
+    EXPECT_EQ(kx_MakeWireFrameTableChain(xp), nullptr);
+    kx_OBJ p = kxtest::point(model, "p", 0, 0, 0);
+    EXPECT_EQ(kx_MakePlaneTableChain(p), nullptr);
+    EXPECT_EQ(kx_MakePlaneTableChain(nullptr), nullptr);
+}
