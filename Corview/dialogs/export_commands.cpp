@@ -1,7 +1,7 @@
 #include "dialogs/export_commands.h"
 
 #include "app/main_frame.h"
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "commands/command_table.h"
 #include "dialogs/export_options_dlg.h"
 #include "dialogs/import_dxf_dlg.h"

@@ -1,6 +1,6 @@
 #include "dialogs/render_options_dlg.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "document/render_colors.h"
 #include <platform/profile.h>
 

@@ -2,7 +2,7 @@
 // reads the fields after OK.
 #pragma once
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 
 #include <QDialog>
 

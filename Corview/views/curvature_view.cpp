@@ -1,6 +1,6 @@
 #include "views/curvature_view.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "dialogs/surf_curv_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"

@@ -1,6 +1,6 @@
 #include "views/model_view.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "dialogs/set_view_dlg.h"
 #include "dialogs/view_along_dlg.h"
 #include "document/vzf_doc.h"

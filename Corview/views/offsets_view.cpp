@@ -1,7 +1,7 @@
 #include "views/offsets_view.h"
 #include "document/atomic_file.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/view_host.h"

@@ -3,7 +3,7 @@
 // surface, the u, v and w directions of a solid, the normals of the faces
 // of a composite and of a triangle mesh. They are overlays in window
 // coordinates; drawing them again in the background colour erases them.
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/curve_samples.h"
 #include "views/view_host.h"

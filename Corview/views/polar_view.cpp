@@ -1,6 +1,6 @@
 #include "views/polar_view.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "views/view_host.h"
 #include <platform/message_box.h>
 

@@ -1,6 +1,6 @@
 #include "views/profile_bar.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "document/edit_transaction.h"
 #include "document/vzf_doc.h"
 #include "views/view_host.h"

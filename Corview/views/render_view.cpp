@@ -1,6 +1,6 @@
 #include "views/render_view.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"

@@ -1,6 +1,6 @@
 #include "views/two_dd_view.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "document/export_stream.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"

@@ -6,7 +6,7 @@
 // states.
 #include "app/corview_app.h"
 #include "app/main_frame.h"
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "commands/command_table.h"
 #include "dialogs/drag_settings_dlg.h"
 #include "dialogs/sim_label_dlg.h"

@@ -3,7 +3,7 @@
 // picture is redrawn at every move; the release asks to confirm, and the
 // change is kept as one edit (one undo image, one history line). Also the
 // dragging of a whole selection set and the keyboard nudge.
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "dialogs/edit_reals_dlg.h"
 #include "document/edit_transaction.h"
 #include "views/view_host.h"

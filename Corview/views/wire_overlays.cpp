@@ -2,7 +2,7 @@
 // porcupine along the profile object, the 2-D mask and the nudge
 // cross-hair; and the Nametags command.
 #include "app/corview_app.h"
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "dialogs/name_tags_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/curve_samples.h"

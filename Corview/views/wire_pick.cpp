@@ -6,7 +6,7 @@
 // never pass through 32-bit names); resolution of the hits through the
 // document's filters and the ranks, clicks, window and two-click box
 // selection, and the rubber band drawn over the stored picture.
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "dialogs/select_object_dlg.h"
 #include "document/object_edit.h"
 #include "document/pick_candidates.h"

@@ -1,6 +1,6 @@
 #include "views/wire_view.h"
 
-#include "app/program_settings.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
