@@ -564,3 +564,11 @@ void CCorviewApp::UpdateBarsNow() {
     IdleUpdateOwnedWindows();
     if (m_mainFrame) m_mainFrame->UpdateCommandUINow();
 }
+
+// ---------------------------------------------------------------- child frames of the views
+
+QMdiArea *CCorviewApp::ChildFrameArea() const { return m_mainFrame ? m_mainFrame->MdiArea() : nullptr; }
+
+QMdiSubWindow *CCorviewApp::NewChildFrame(CVzfDoc *doc, QWidget *view, const QString &prefix) {
+    return new CMDIChildWndT(doc, view, prefix);
+}

@@ -84,7 +84,7 @@ public:
     CVzfDocTemplate *ModelTemplate() { return m_modelTemplate.get(); }
     CMainFrame *MainFrame() { return m_mainFrame; }
     int GetDocumentCount() const;
-    std::vector<CVzfDoc *> Documents() const;
+    std::vector<CVzfDoc *> Documents() const override;
 
     // File commands.
     CVzfDoc *OnFileNew();
@@ -93,7 +93,7 @@ public:
     // Settings/Preferences/Program.
     void OnProgramSettings();
     // Tools/Auto Orientation: stores and writes a changed mode.
-    void SetOrientationMarks(int mode);
+    void SetOrientationMarks(int mode) override;
     // Refreshes the views of every open model.
     void RefreshAllDocuments(int hint);
 
@@ -164,6 +164,15 @@ private:
     // Warnings of the start-up for the report of a command-file run.
     QStringList m_startNotes;
     bool m_kernelStarted = false;
+
+public:
+    // The views' host: child frames of views that open their own, the
+    // settings views store as defaults, the idle work of an animation.
+    QMdiArea *ChildFrameArea() const override;
+    QMdiSubWindow *NewChildFrame(CVzfDoc *doc, QWidget *view, const QString &prefix) override;
+    ProgramSettings &ChangeableSettings() override { return m_settings; }
+    platform::Profile &SettingsProfile() override { return *m_profile; }
+    void RunPendingIdleWork() override { DrainIdle(); }
 };
 
 // The main window's idle prompt.

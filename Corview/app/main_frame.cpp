@@ -27,10 +27,12 @@
 #include "views/offsets_view.h"
 #include "views/curvature_view.h"
 #include "views/render_view.h"
-#include "views/split_frame.h"
+#include "app/split_frame.h"
 #include "views/surf_legend.h"
 #include "views/wire_view.h"
 #include "views/dependency_view.h"
+#include "views/error_view.h"
+#include "views/selection_set_view.h"
 #include "dialogs/slider_panel.h"
 #include "views/animation.h"
 #include "dialogs/command_dlgs.h"
@@ -140,7 +142,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindSelectCommands(this, m_enablers);
     // The wireframe view's commands (after the frame's own: View/Force
     // Redraw keeps a nudge first).
-    BindWireViewCommands(this, m_enablers, m_commandChecks);
+    BindWireViewCommands([this] { return ActiveWireView(); }, m_enablers, m_commandChecks);
     // Printing, View Along and Normal To, the projections.
     BindViewCommands(this, m_enablers, m_commandChecks);
     // Tools/Special Auto Curve and BCurve Fit (Similar Label is the
@@ -625,6 +627,50 @@ COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
     return view;
 }
 
+// ---------------------------------------------------------------- errors and selection-set views
+
+CErrorView *OpenErrorView(CMainFrame *frame, CVzfDoc *doc) {
+    if (!frame || !doc) return nullptr;
+    for (CDocView *v : doc->Views())
+        if (auto *e = dynamic_cast<CErrorView *>(v)) {
+            frame->ActivateViewOfClass(doc, CErrorView::staticMetaObject);
+            return e;
+        }
+    auto *view = new CErrorView;
+    doc->AddView(view);
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Errors: "));
+    frame->MdiArea()->addSubWindow(child);
+    child->adjustSize();
+    // Bottom-right corner of the MDI area.
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    child->move(std::max(0, area.width() - child->width()), std::max(0, area.height() - child->height()));
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+    view->OnInitialUpdate();
+    return view;
+}
+
+CSelectionSetView *OpenSelectionSetView(CMainFrame *frame, CVzfDoc *doc) {
+    if (!frame || !doc) return nullptr;
+    for (CDocView *v : doc->Views())
+        if (auto *s = dynamic_cast<CSelectionSetView *>(v)) {
+            frame->ActivateViewOfClass(doc, CSelectionSetView::staticMetaObject);
+            return s;
+        }
+    auto *view = new CSelectionSetView;
+    doc->AddView(view);
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Selection Set: "));
+    frame->MdiArea()->addSubWindow(child);
+    child->adjustSize();
+    // The left edge of the MDI area, its bottom at the area's bottom.
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    child->move(0, std::max(0, area.height() - child->height()));
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+    view->OnInitialUpdate();
+    return view;
+}
+
 // ---------------------------------------------------------------- render and curvature views
 
 namespace {
@@ -674,7 +720,7 @@ CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet
     auto *child = new CSplitFrame(doc, view);
     ShowViewFrame(frame, doc, child);
     view->OnInitialUpdate();
-    child->Legend()->OnInitialUpdate(view);
+    view->AttachLegend(child->Legend());
     view->setFocus();
     frame->UpdateCommandUINow();
     return view;

@@ -182,6 +182,13 @@ class COffsetsView;
 // itself at once).
 COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);
 
+// View/Errors and View/Selection Set: bring up the document's view of the
+// kind, opening one when it has none.
+class CErrorView;
+class CSelectionSetView;
+CErrorView *OpenErrorView(CMainFrame *frame, CVzfDoc *doc);
+CSelectionSetView *OpenSelectionSetView(CMainFrame *frame, CVzfDoc *doc);
+
 // The render and surface curvature views: View/Render brings the document's
 // render view to the front or opens one; Tools/Surface Curvatures opens a
 // curvature view of the selected surface in a split frame with its legend.

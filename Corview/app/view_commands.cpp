@@ -7,7 +7,7 @@
 #include "commands/command_table.h"
 #include "views/curvature_view.h"
 #include "views/model_view.h"
-#include "views/split_frame.h"
+#include "app/split_frame.h"
 
 #include <platform/message_box.h>
 #include <platform/printer.h>

@@ -2,7 +2,7 @@
 // and tilt. The caller sets m_fields, runs exec() and reads m_fields.
 #pragma once
 
-#include "views/model_view.h"
+#include "views/set_view_fields.h"
 
 #include <QDialog>
 
@@ -12,7 +12,7 @@ class CSetViewDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CSetViewDlg(QWidget *parent = nullptr);
-    CVZGLView::SetViewFields m_fields;
+    SetViewFields m_fields;
     int exec() override;
 
 private:

@@ -1,11 +1,12 @@
 #include "views/animation.h"
 
-#include "app/corview_app.h"
 #include "dialogs/animation_dlg.h"
 #include "document/number_fields.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/model_view.h"
 #include "views/polar_view.h"
+#include "views/view_host.h"
 
 #include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
@@ -124,18 +125,18 @@ CAnimation::CAnimation() {
 }
 
 void CAnimation::SetAnimatingFlag(bool value) {
-    if (CCorviewApp *app = CCorviewApp::Instance())
-        for (CVzfDoc *d : app->Documents())
+    if (ViewHost *host = ViewHost::Current())
+        for (CVzfDoc *d : host->Documents())
             AnimationOf(d).animating = value;
 }
 
 void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
-    CCorviewApp *app = CCorviewApp::Instance();
-    if (app) {
-        m_savedWFRepaint = app->m_settings.wfRepaint;
-        m_savedBltGranularity = app->m_settings.renderBltGranularity;
-        app->m_settings.wfRepaint = 0;
-        app->m_settings.renderBltGranularity = 0;
+    if (ViewHost *host = ViewHost::Current()) {
+        ProgramSettings &s = host->ChangeableSettings();
+        m_savedWFRepaint = s.wfRepaint;
+        m_savedBltGranularity = s.renderBltGranularity;
+        s.wfRepaint = 0;
+        s.renderBltGranularity = 0;
     }
     m_view = view;
     m_doc = doc;
@@ -180,7 +181,7 @@ void CAnimation::Step(double now) {
     kx_InvalidateObjects(&list);
     kx_RedimSDAH(&list, 0);
     m_doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-    if (CCorviewApp *app = CCorviewApp::Instance()) app->DrainIdle();
+    if (ViewHost *host = ViewHost::Current()) host->RunPendingIdleWork();
 }
 
 void CAnimation::Stop() {
@@ -201,9 +202,10 @@ void CAnimation::Stop() {
             kx_InvalidateObjectAndDependencies(o);
     }
     kx_UndoSuspend(m_undoWasSuspended);
-    if (CCorviewApp *app = CCorviewApp::Instance()) {
-        app->m_settings.wfRepaint = m_savedWFRepaint;
-        app->m_settings.renderBltGranularity = m_savedBltGranularity;
+    if (ViewHost *host = ViewHost::Current()) {
+        ProgramSettings &s = host->ChangeableSettings();
+        s.wfRepaint = m_savedWFRepaint;
+        s.renderBltGranularity = m_savedBltGranularity;
     }
     if (doc) {
         doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);

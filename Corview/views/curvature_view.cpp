@@ -4,7 +4,6 @@
 #include "dialogs/surf_curv_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
-#include "views/split_frame.h"
 #include "views/surf_legend.h"
 #include "views/view_host.h"
 #include <platform/message_box.h>
@@ -138,11 +137,15 @@ void CSurfaceCurvature::SetDescription() {
         m_description.clear();
     }
     // The frame's title begins with the description.
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *f = qobject_cast<CSplitFrame *>(w)) {
-            f->RefreshTitle();
-            break;
-        }
+    emit descriptionChanged();
+}
+
+void CSurfaceCurvature::AttachLegend(CSurfLegend *legend) {
+    if (!legend) return;
+    m_legend = legend;
+    OnUpdate(nullptr, 0, nullptr);
+    m_takeRange = 0;
+    legend->OnInitialUpdate(this);
 }
 
 void CSurfaceCurvature::FillLogicalPalette() {

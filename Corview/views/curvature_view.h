@@ -57,6 +57,14 @@ public:
 
     CSurfLegend *m_legend = nullptr;
     int m_takeRange = 1;
+    // Makes the legend of the frame this view's: the view computes its
+    // values and, taking the range the first time, sets the legend's range
+    // (later computations keep it); then the legend draws.
+    void AttachLegend(CSurfLegend *legend);
+
+signals:
+    // The description (the start of the frame's title) has changed.
+    void descriptionChanged();
 
 protected:
     void FillLogicalPalette() override;

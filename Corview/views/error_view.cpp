@@ -1,6 +1,5 @@
 #include "views/error_view.h"
 
-#include "app/main_frame.h"
 #include "document/atomic_file.h"
 #include "document/error_list.h"
 #include "document/error_texts.h"
@@ -17,7 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -170,25 +169,4 @@ void CErrorView::OnUpdate(CDocView *, int hint, kx_OBJ) {
         return;
     }
     update();
-}
-
-CErrorView *OpenErrorView(CMainFrame *frame, CVzfDoc *doc) {
-    if (!frame || !doc) return nullptr;
-    for (CDocView *v : doc->Views())
-        if (auto *e = dynamic_cast<CErrorView *>(v)) {
-            frame->ActivateViewOfClass(doc, CErrorView::staticMetaObject);
-            return e;
-        }
-    auto *view = new CErrorView;
-    doc->AddView(view);
-    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Errors: "));
-    frame->MdiArea()->addSubWindow(child);
-    child->adjustSize();
-    // Bottom-right corner of the MDI area.
-    const QRect area = frame->MdiArea()->viewport()->rect();
-    child->move(std::max(0, area.width() - child->width()), std::max(0, area.height() - child->height()));
-    child->show();
-    frame->MdiArea()->setActiveSubWindow(child);
-    view->OnInitialUpdate();
-    return view;
 }

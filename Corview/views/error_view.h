@@ -42,8 +42,3 @@ private:
     QCheckBox *m_showAllBox;
     QPushButton *m_select, *m_save;
 };
-
-class CMainFrame;
-class CVzfDoc;
-// Brings up the document's Errors view, opening one when it has none.
-CErrorView *OpenErrorView(CMainFrame *frame, CVzfDoc *doc);

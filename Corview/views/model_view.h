@@ -4,6 +4,7 @@
 
 #include "document/doc_view.h"
 #include "views/polar_view.h"
+#include "views/set_view_fields.h"
 
 #include <QString>
 #include <vector>
@@ -31,11 +32,8 @@ public:
     QString RadiusText() const;
     static QString RadiusLabel(double radius);
 
-    // The fields of the Set View dialog (single precision, as the dialog
-    // keeps them): camera position, angles, radius, lens and tilt.
-    struct SetViewFields {
-        float x = 0, y = 0, z = 0, lat = 0, lon = 0, radius = 0, lens = 0, tilt = 0;
-    };
+    // The fields of the Set View dialog.
+    using SetViewFields = ::SetViewFields;
     SetViewFields SetViewFromCamera() const;
     // Applies the dialog's fields: the camera goes where the user put it.
     // False (nothing changed) for a lens or radius of zero or less.

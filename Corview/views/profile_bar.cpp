@@ -506,3 +506,24 @@ void CWireView::ShowProfile(kx_OBJ a, kx_OBJ b, int kind) {
     AttachWireframeFrame(this);
     if (m_frame) m_frame->ShowProfile(a, b, kind, this);
 }
+
+void CWireView::TellProfileBar(ProfileNews news, kx_OBJ object) {
+    if (!m_frame) return;
+    switch (news) {
+    case ProfileNews::Changed:
+        m_frame->MarkProfileChanged();
+        break;
+    case ProfileNews::ObjectDestroyed:
+        m_frame->ForgetProfileObject(object, nullptr);
+        break;
+    case ProfileNews::AboutToReload:
+        m_frame->SaveProfileObjects();
+        break;
+    case ProfileNews::Reloaded:
+        m_frame->RestoreProfileObjects();
+        break;
+    case ProfileNews::ObjectsReplaced:
+        m_frame->ForgetMissingObjects();
+        break;
+    }
+}

@@ -104,6 +104,3 @@ private:
     QPointer<CWireView> m_view;
     CCurvProfile *m_bar;
 };
-
-// Puts the view's child frame in charge of a profile bar (once).
-void AttachWireframeFrame(CWireView *view);

@@ -1,9 +1,8 @@
 #include "views/report_view.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
+#include "views/view_host.h"
 
 #include <platform/message_box.h>
 
@@ -11,6 +10,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -51,9 +51,9 @@ CFixedEditView::CFixedEditView(const QString &file, const QString &title, Report
 }
 
 bool DocumentAlive(CVzfDoc *doc) {
-    CCorviewApp *app = CCorviewApp::Instance();
-    if (!doc || !app) return false;
-    for (CVzfDoc *d : app->Documents())
+    ViewHost *host = ViewHost::Current();
+    if (!doc || !host) return false;
+    for (CVzfDoc *d : host->Documents())
         if (d == doc) return true;
     return false;
 }
@@ -131,27 +131,27 @@ void CFixedEditView::keyPressEvent(QKeyEvent *e) {
 
 CFixedEditView *OpenReportView(CVzfDoc *doc, const QString &title, const QString &file, ReportWriter writer,
                                bool deleteFileOnClose) {
-    CCorviewApp *app = CCorviewApp::Instance();
-    CMainFrame *frame = app ? app->MainFrame() : nullptr;
-    if (!doc || !frame) return nullptr;
+    ViewHost *host = ViewHost::Current();
+    QMdiArea *area = host ? host->ChildFrameArea() : nullptr;
+    if (!doc || !area) return nullptr;
     // A text view of this document on the same file comes to the front.
     for (CDocView *v : doc->Views())
         if (auto *t = dynamic_cast<CFixedEditView *>(v); t && !t->Stale() && t->FileName() == file) {
-            for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            for (QMdiSubWindow *w : area->subWindowList())
                 if (w->widget() == t) {
                     if (w->isMinimized()) w->showNormal();
-                    frame->MdiArea()->setActiveSubWindow(w);
+                    area->setActiveSubWindow(w);
                 }
             return t;
         }
     if (writer && !writer(doc, file)) return nullptr;
     auto *view = new CFixedEditView(file, title, std::move(writer), deleteFileOnClose);
     doc->AddView(view);
-    auto *child = new CMDIChildWndT(doc, view, title + QStringLiteral(": "));
-    frame->MdiArea()->addSubWindow(child);
-    child->resize(frame->MdiArea()->viewport()->size() * 3 / 4);
+    QMdiSubWindow *child = host->NewChildFrame(doc, view, title + QStringLiteral(": "));
+    area->addSubWindow(child);
+    child->resize(area->viewport()->size() * 3 / 4);
     child->show();
-    frame->MdiArea()->setActiveSubWindow(child);
+    area->setActiveSubWindow(child);
     view->OnInitialUpdate();
     return view;
 }

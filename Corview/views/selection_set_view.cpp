@@ -1,6 +1,5 @@
 #include "views/selection_set_view.h"
 
-#include "app/main_frame.h"
 #include "document/object_edit.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
@@ -17,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -337,25 +335,4 @@ void CSelectionSetView::OnEditCurrent() {
                            "external text\neditor, such as NotePad.")
                 .arg(kx_GetErrorNumber(kx_GetObjectError(o))),
             {}, platform::MB_OK, this);
-}
-
-CSelectionSetView *OpenSelectionSetView(CMainFrame *frame, CVzfDoc *doc) {
-    if (!frame || !doc) return nullptr;
-    for (CDocView *v : doc->Views())
-        if (auto *s = dynamic_cast<CSelectionSetView *>(v)) {
-            frame->ActivateViewOfClass(doc, CSelectionSetView::staticMetaObject);
-            return s;
-        }
-    auto *view = new CSelectionSetView;
-    doc->AddView(view);
-    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Selection Set: "));
-    frame->MdiArea()->addSubWindow(child);
-    child->adjustSize();
-    // The left edge of the MDI area, its bottom at the area's bottom.
-    const QRect area = frame->MdiArea()->viewport()->rect();
-    child->move(0, std::max(0, area.height() - child->height()));
-    child->show();
-    frame->MdiArea()->setActiveSubWindow(child);
-    view->OnInitialUpdate();
-    return view;
 }

@@ -12,7 +12,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class CMainFrame;
 
 class CSelectionSetView : public QWidget, public CDocView {
     Q_OBJECT
@@ -50,6 +49,3 @@ private:
     QRadioButton *m_general, *m_supports;
     QPushButton *m_accept, *m_cancel, *m_clear, *m_add, *m_up, *m_down, *m_remove, *m_reverse, *m_edit;
 };
-
-// Brings up the document's selection-set view, opening one when it has none.
-CSelectionSetView *OpenSelectionSetView(CMainFrame *frame, class CVzfDoc *doc);

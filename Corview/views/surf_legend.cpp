@@ -1,7 +1,5 @@
 #include "views/surf_legend.h"
 
-#include "views/curvature_view.h"
-
 #include <kxkernel/array.h>
 #include <kxkernel/nurbs.h>
 
@@ -42,14 +40,9 @@ QString CSurfLegend::Label(int j) const {
     return QString::asprintf("%.2e", double(m_low) + (double(m_high) - double(m_low)) * 0.1 * j);
 }
 
-void CSurfLegend::OnInitialUpdate(CSurfaceCurvature *view) {
+void CSurfLegend::OnInitialUpdate(CGLView *view) {
     m_view = view;
     if (!view) return;
-    view->m_legend = this;
-    // The view computes its values and, taking the range the first time,
-    // sets this legend's range; later computations keep it.
-    view->OnUpdate(nullptr, 0, nullptr);
-    view->m_takeRange = 0;
     RestartDrawing();
 }
 

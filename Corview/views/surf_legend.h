@@ -5,8 +5,6 @@
 
 #include "views/gl_view.h"
 
-class CSurfaceCurvature;
-
 // The colour of t in [0, 1]: blue at 0, cyan at 0.25, green at 0.5, yellow
 // at 0.75 and red at 1, linear in between (an order-2 B-spline basis of
 // five functions on the clamped uniform knots).
@@ -18,12 +16,14 @@ public:
     explicit CSurfLegend(QWidget *parent = nullptr);
     float m_high = 0; // value at the top (red)
     float m_low = 0;  // value at the bottom (blue)
-    CSurfaceCurvature *m_view = nullptr;
+    // The curvature view of the same frame: it takes the focus back.
+    CGLView *m_view = nullptr;
     // The label of the j-th row from the bottom (0 to 10).
     QString Label(int j) const;
-    // Links the legend to the curvature view of its frame and lets the view
-    // compute its values and take its range.
-    void OnInitialUpdate(CSurfaceCurvature *view);
+    // Links the legend to the curvature view of its frame (which has taken
+    // the legend's range already: CSurfaceCurvature::AttachLegend) and
+    // draws it.
+    void OnInitialUpdate(CGLView *view);
 
 protected:
     void FillLogicalPalette() override;

@@ -4,10 +4,19 @@
 // reach the application object itself.
 #pragma once
 
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
 class QString;
+class QWidget;
 struct ProgramSettings;
 class CDIBBufferedView;
 class CPolarGLView;
+class CVzfDoc;
+namespace platform {
+class Profile;
+}
 
 class ViewHost {
 public:
@@ -31,4 +40,25 @@ public:
     // The host of the views of this process (null: views stand alone).
     static ViewHost *Current();
     static void SetCurrent(ViewHost *host);
+
+    // ---- the views that open child frames of their own (report texts),
+    // the parameter animation, and the defaults a view stores for the user
+    // (Drag Settings, Name Tags, Auto Orientation).
+    // The documents open in the program.
+    virtual std::vector<CVzfDoc *> Documents() const = 0;
+    // The area of the main window that holds the child frames (null while
+    // there is no main window).
+    virtual QMdiArea *ChildFrameArea() const = 0;
+    // A new child frame around a view of the document, its title the prefix
+    // and the document's title; the caller puts it in the area.
+    virtual QMdiSubWindow *NewChildFrame(CVzfDoc *doc, QWidget *view, const QString &prefix) = 0;
+    // The settings for a view to change, and the profile they are kept in
+    // (the view writes the keys it changed).
+    virtual ProgramSettings &ChangeableSettings() = 0;
+    virtual platform::Profile &SettingsProfile() = 0;
+    // Tools/Auto Orientation: stores and writes a changed mode and refreshes
+    // the views of every model.
+    virtual void SetOrientationMarks(int mode) = 0;
+    // Runs the pending idle work (the steps of the progressive drawing) now.
+    virtual void RunPendingIdleWork() = 0;
 };

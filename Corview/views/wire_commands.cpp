@@ -4,8 +4,6 @@
 // the 2-D mask, control-point relaxation and the relabel commands; and
 // their binding to the frame's command table with enabling rules and check
 // states.
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "document/program_settings.h"
 #include "commands/command_table.h"
 #include "dialogs/drag_settings_dlg.h"
@@ -33,8 +31,6 @@
 #include <algorithm>
 
 namespace {
-
-CCorviewApp *App() { return dynamic_cast<CCorviewApp *>(ViewHost::Current()); }
 
 int ClassOf(kx_OBJ o) { return kx_GetTypeClass(kx_GetObjectType(o)); }
 char SubClassOf(kx_OBJ o) { return kx_GetTypeSubClass(kx_GetObjectType(o)); }
@@ -106,7 +102,7 @@ void CWireView::ToggleOrtho() { m_ortho = !m_ortho; }
 
 void CWireView::OnDragSettings() {
     CVzfDoc *doc = GetDocument();
-    CCorviewApp *app = App();
+    ViewHost *host = ViewHost::Current();
     CDragSettingsDlg dlg(this);
     dlg.m_snap = m_snaps.on;
     for (size_t k = 0; k < 6; ++k) {
@@ -114,16 +110,16 @@ void CWireView::OnDragSettings() {
         dlg.m_incText[k] = CDragSettingsDlg::IncrementText(m_snaps.inc[k]);
     }
     dlg.m_ortho = m_ortho;
-    dlg.m_promptAfterDrag = app ? app->m_settings.promptAfterDrag : 1;
+    dlg.m_promptAfterDrag = host ? host->Settings().promptAfterDrag : 1;
     dlg.m_nudge = doc ? doc->GetNudgeStep() : 0.1;
-    dlg.m_onUseAsDefault = [app](const CDragSettingsDlg &d) {
+    dlg.m_onUseAsDefault = [host](const CDragSettingsDlg &d) {
         // The defaults of new views and of later starts; the nudge step
         // belongs to the model and is not written.
-        if (!app) return;
-        ProgramSettings &s = app->m_settings;
+        if (!host) return;
+        ProgramSettings &s = host->ChangeableSettings();
         bool *flags[6] = {&s.snapX, &s.snapY, &s.snapZ, &s.snapT, &s.snapU, &s.snapV};
         double *incs[6] = {&s.xInc, &s.yInc, &s.zInc, &s.tInc, &s.uInc, &s.vInc};
-        platform::Profile &p = app->Profile();
+        platform::Profile &p = host->SettingsProfile();
         const QString snap = QStringLiteral("Snap");
         for (size_t k = 0; k < 6; ++k) {
             *flags[k] = d.m_snap[k] != 0;
@@ -141,7 +137,7 @@ void CWireView::OnDragSettings() {
     m_snaps.on = dlg.m_snap;
     m_snaps.inc = dlg.m_inc;
     m_ortho = dlg.m_ortho;
-    if (app) app->m_settings.promptAfterDrag = dlg.m_promptAfterDrag != 0;
+    if (host) host->ChangeableSettings().promptAfterDrag = dlg.m_promptAfterDrag != 0;
     // A step left as it was is not stored again: the model is not marked
     // changed by a dialog that changed nothing of it.
     if (doc && dlg.m_nudge != doc->GetNudgeStep()) doc->SetNudgeStep(dlg.m_nudge);
@@ -402,10 +398,10 @@ void CWireView::OnNudgeCommand(int id) {
 
 // ---------------------------------------------------------------- binding
 
-void BindWireViewCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &enablers,
+void BindWireViewCommands(std::function<CWireView *()> activeView, std::map<int, std::function<bool()>> &enablers,
                           std::map<int, std::function<int()>> &checks) {
     CommandTable &t = CommandTable::Program();
-    auto view = [frame] { return frame->ActiveWireView(); };
+    auto view = [activeView] { return activeView ? activeView() : nullptr; };
     auto bind = [&t, view](int id, std::function<void(CWireView *)> f) {
         const CommandRow *row = t.Find(id);
         if (!row) return;
@@ -456,11 +452,11 @@ void BindWireViewCommands(CMainFrame *frame, std::map<int, std::function<bool()>
     for (int mode = 0; mode < 3; ++mode) {
         const int id = 33141 + mode;
         t.Bind(QLatin1String(t.Find(id)->name), [mode](CommandCall &) {
-            if (CCorviewApp *app = App()) app->SetOrientationMarks(mode);
+            if (ViewHost *host = ViewHost::Current()) host->SetOrientationMarks(mode);
         });
         checks[id] = [mode] {
-            CCorviewApp *app = App();
-            return app && app->m_settings.orientationMarks == mode ? 1 : 0;
+            ViewHost *host = ViewHost::Current();
+            return host && host->Settings().orientationMarks == mode ? 1 : 0;
         };
     }
     const std::pair<int, int> tags[5] = {{33164, 1}, {33165, 2}, {33167, 4}, {33195, 64}, {33207, 8}};

@@ -1,7 +1,6 @@
 // The overlays of the wireframe view's last pass: name tags, the curvature
 // porcupine along the profile object, the 2-D mask and the nudge
 // cross-hair; and the Nametags command.
-#include "app/corview_app.h"
 #include "document/program_settings.h"
 #include "dialogs/name_tags_dlg.h"
 #include "document/vzf_doc.h"
@@ -296,13 +295,13 @@ void CWireView::OnNametags() {
     dlg.SetBits(m_nameTags);
     dlg.m_onMakeDefault = [](int bits) {
         // The defaults of new views, stored and written at once.
-        auto *app = dynamic_cast<CCorviewApp *>(ViewHost::Current());
-        if (!app) return;
-        app->m_settings.nameTags = unsigned(bits) & 0x7f;
+        ViewHost *host = ViewHost::Current();
+        if (!host) return;
+        host->ChangeableSettings().nameTags = unsigned(bits) & 0x7f;
+        platform::Profile &profile = host->SettingsProfile();
         for (int i = 0; i < 7; ++i)
-            app->Profile().writeYesNo(QStringLiteral("NameTags"), QString::fromLatin1(kNameTagKeys[i]),
-                                      (bits >> i) & 1);
-        app->Profile().sync();
+            profile.writeYesNo(QStringLiteral("NameTags"), QString::fromLatin1(kNameTagKeys[i]), (bits >> i) & 1);
+        profile.sync();
     };
     if (dlg.exec() != QDialog::Accepted) return;
     SetNameTags(dlg.Bits());

@@ -3,7 +3,6 @@
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
-#include "views/profile_bar.h"
 #include "views/view_host.h"
 #include <platform/message_box.h>
 
@@ -404,7 +403,7 @@ QCursor CWireView::GetViewCursor() const {
 
 void CWireView::RefreshView() {
     CKXWireView::RefreshView();
-    if (m_frame) m_frame->MarkProfileChanged();
+    TellProfileBar(ProfileNews::Changed);
 }
 
 void CWireView::PreScene() {
@@ -549,7 +548,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         OnSelectionChanged();
         break;
     case HINT_OBJECT_DESTROYED:
-        if (m_frame) m_frame->ForgetProfileObject(object, nullptr);
+        TellProfileBar(ProfileNews::ObjectDestroyed, object);
         if (m_orientationObject == object) m_orientationObject = kx_DEFAULTOBJECT;
         if (m_nudgeObject == object) EndDrag(0);
         m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), object),
@@ -560,7 +559,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     case 20:
         m_orientationObject = kx_DEFAULTOBJECT;
         m_highlightList.clear();
-        if (m_frame) m_frame->RestoreProfileObjects();
+        TellProfileBar(ProfileNews::Reloaded);
         RestartDrawing();
         break;
     case 7:
@@ -573,7 +572,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         // The model is about to go: let go of the object iterator.
         m_next = nullptr;
         if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
-        if (m_frame) m_frame->SaveProfileObjects();
+        TellProfileBar(ProfileNews::AboutToReload);
         if (m_nudgeObject) EndDrag(0);
         break;
     case HINT_SETTINGS:
@@ -591,7 +590,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         if (m_orientationObject != kx_DEFAULTOBJECT && !IsInModel(m_orientationObject))
             m_orientationObject = kx_DEFAULTOBJECT;
         if (m_nudgeObject && !IsInModel(m_nudgeObject)) EndDrag(0);
-        if (m_frame) m_frame->ForgetMissingObjects();
+        TellProfileBar(ProfileNews::ObjectsReplaced);
         RestartDrawing();
         break;
     case 17:
@@ -617,7 +616,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         break;
     default:
         RestartDrawing();
-        if (m_frame) m_frame->MarkProfileChanged();
+        TellProfileBar(ProfileNews::Changed);
         break;
     }
 }

@@ -208,6 +208,11 @@ public:
     void SetFrame(CWireframeFrame *frame) { m_frame = frame; }
     // Shows the profile bar of the frame for the objects.
     void ShowProfile(kx_OBJ a, kx_OBJ b, int kind);
+    // What the frame's profile bar follows of the view's news: the picture
+    // or the model changed, an object was destroyed, the model is about to
+    // be reloaded or has been, objects were replaced.
+    enum class ProfileNews { Changed, ObjectDestroyed, AboutToReload, Reloaded, ObjectsReplaced };
+    void TellProfileBar(ProfileNews news, kx_OBJ object = nullptr);
     void RefreshView() override;
     // The cursor of the view's state: the drag's while a single object is
     // dragged, busy while the picture is being drawn, else the plain one.
@@ -364,8 +369,12 @@ private:
     void Relabel(kx_OBJ source, kx_OBJ destination, const QString &title);
 };
 
-class CMainFrame;
 // Binds the wireframe view's commands to the command table, with their
-// enabling rules and check states (0 clear, 1 checked, 2 indeterminate).
-void BindWireViewCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &enablers,
+// enabling rules and check states (0 clear, 1 checked, 2 indeterminate);
+// the commands act on the active wireframe view the frame names.
+void BindWireViewCommands(std::function<CWireView *()> activeView, std::map<int, std::function<bool()>> &enablers,
                           std::map<int, std::function<int()>> &checks);
+
+// Puts the view's child frame in charge of a profile bar (once; none when
+// the view is not in a child frame).
+void AttachWireframeFrame(CWireView *view);

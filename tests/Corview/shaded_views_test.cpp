@@ -12,7 +12,7 @@
 #include "document/vzf_doc.h"
 #include "views/curvature_view.h"
 #include "views/render_view.h"
-#include "views/split_frame.h"
+#include "app/split_frame.h"
 #include "views/surf_legend.h"
 
 #include "support/fixture.h"
@@ -156,6 +156,11 @@ TEST_F(ShadedViewsTest, NormalCurvatureOfTheCylinderFollowsTheDirection) {
     EXPECT_NEAR(along, 0.0, 1e-3);
     EXPECT_NEAR(std::fabs(around), 1 / kR, 0.02 / kR);
     EXPECT_TRUE(v->Description().startsWith(QLatin1String("Normal Curvature,")));
+    // The split frame's title follows the new description.
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    EXPECT_TRUE(split->windowTitle().startsWith(QLatin1String("Normal Curvature,    90 deg.:  ")))
+        << split->windowTitle().toStdString();
     // Kind 5 needs a second object.
     EXPECT_FALSE(v->SetCurvatureKind(5, 0));
 }

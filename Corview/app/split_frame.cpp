@@ -1,4 +1,4 @@
-#include "views/split_frame.h"
+#include "app/split_frame.h"
 
 #include "document/vzf_doc.h"
 #include "views/curvature_view.h"
@@ -17,8 +17,10 @@ CSplitFrame::CSplitFrame(CVzfDoc *doc, CSurfaceCurvature *view)
     // Wide enough for the labels of the legend ("-2.53e+00").
     m_splitter->setSizes({96, 600});
     // The child frame writes its title without the view's description; the
-    // description is put in front whenever it does.
+    // description is put in front whenever it does, and whenever the view
+    // changes it.
     connect(this, &QWidget::windowTitleChanged, this, [this] { RefreshTitle(); });
+    connect(m_view, &CSurfaceCurvature::descriptionChanged, this, [this] { RefreshTitle(); });
     RefreshTitle();
 }
 
