@@ -8,7 +8,8 @@
 #include "app/command_files.h"
 #include "app/kernel_callbacks.h"
 #include "language/command_interpreter.h"
-#include "dialogs/object_edit_dlg.h"
+#include "dialogs/child_windows.h"
+#include "dialogs/object_dialogs.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
 #include "dialogs/system_options_dlg.h"
@@ -33,6 +34,8 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QStandardPaths>
 #include <algorithm>
@@ -90,6 +93,39 @@ void CWindowDocHost::Busy(bool on) {
 
 void CWindowDocHost::CommandStateChanged() { m_app.UpdateBarsNow(); }
 
+// The main frame for the dialogs and the commands bound beside them.
+QWidget *CWindowDocHost::DialogParent() { return m_app.MainFrame(); }
+
+CVzfDoc *CWindowDocHost::ActiveDocument() {
+    CMainFrame *frame = m_app.MainFrame();
+    return frame ? frame->ActiveDocument() : nullptr;
+}
+
+CWireView *CWindowDocHost::ActiveWireView() {
+    CMainFrame *frame = m_app.MainFrame();
+    return frame ? frame->ActiveWireView() : nullptr;
+}
+
+QWidget *CWindowDocHost::ActiveViewWidget() {
+    CMainFrame *frame = m_app.MainFrame();
+    QMdiSubWindow *child = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
+    return child ? child->widget() : nullptr;
+}
+
+QMdiArea *CWindowDocHost::ChildWindows() {
+    CMainFrame *frame = m_app.MainFrame();
+    return frame ? frame->MdiArea() : nullptr;
+}
+
+void CWindowDocHost::ChildWindowAdded(CVzfDoc *doc) {
+    if (CMainFrame *frame = m_app.MainFrame()) {
+        frame->RenumberFrames(doc);
+        frame->UpdateCommandUINow();
+    }
+}
+
+void CWindowDocHost::UpdateCommandUI() { m_app.UpdateCommandUI(); }
+
 // ---------------------------------------------------------------- application
 
 CCorviewApp::CCorviewApp(const QString &profilePath) {
@@ -99,6 +135,11 @@ CCorviewApp::CCorviewApp(const QString &profilePath) {
     m_modelTemplate = std::make_unique<CVzfDocTemplate>();
     m_modelTemplate->Env().host = &m_docHost;
     ViewHost::SetCurrent(this);
+    DocHost::SetProgram(&m_docHost);
+    SetChildWindowMaker([](CVzfDoc *doc, QWidget *view, const QString &titlePrefix) -> QMdiSubWindow * {
+        return new CMDIChildWndT(doc, view, titlePrefix);
+    });
+    LanguageHost::SetCurrent(&CProgramLanguageHost::Instance());
     m_idleTimer.setInterval(0);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
         if (!OnIdle(m_idleCount++)) {
@@ -115,6 +156,8 @@ CCorviewApp::~CCorviewApp() {
     m_idleTimer.stop();
     if (g_app == this) g_app = nullptr;
     if (ViewHost::Current() == this) ViewHost::SetCurrent(nullptr);
+    if (DocHost::Program() == &m_docHost) DocHost::SetProgram(nullptr);
+    if (LanguageHost::Current() == &CProgramLanguageHost::Instance()) LanguageHost::SetCurrent(nullptr);
 }
 
 void CCorviewApp::ReadSettings() {
@@ -571,4 +614,95 @@ QMdiArea *CCorviewApp::ChildFrameArea() const { return m_mainFrame ? m_mainFrame
 
 QMdiSubWindow *CCorviewApp::NewChildFrame(CVzfDoc *doc, QWidget *view, const QString &prefix) {
     return new CMDIChildWndT(doc, view, prefix);
+}
+
+// ---------------------------------------------------------------- language host
+
+namespace {
+CCorviewApp *HostApp() { return CCorviewApp::Instance(); }
+
+CMainFrame *HostFrame() {
+    CCorviewApp *app = HostApp();
+    return app ? app->MainFrame() : nullptr;
+}
+} // namespace
+
+CProgramLanguageHost &CProgramLanguageHost::Instance() {
+    static CProgramLanguageHost host;
+    return host;
+}
+
+std::vector<CVzfDoc *> CProgramLanguageHost::Documents() const {
+    CCorviewApp *app = HostApp();
+    return app ? app->Documents() : std::vector<CVzfDoc *>();
+}
+
+CommandInterpreter *CProgramLanguageHost::FrameInterpreter() {
+    CMainFrame *frame = HostFrame();
+    return frame ? &frame->Interpreter() : nullptr;
+}
+
+bool CProgramLanguageHost::HasFrame() const { return HostFrame() != nullptr; }
+
+CVzfDoc *CProgramLanguageHost::ActiveDocument() {
+    CMainFrame *frame = HostFrame();
+    return frame ? frame->ActiveDocument() : nullptr;
+}
+
+QWidget *CProgramLanguageHost::ActiveViewWidget() {
+    CMainFrame *frame = HostFrame();
+    QMdiSubWindow *w = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
+    return w ? w->widget() : nullptr;
+}
+
+CVzfDoc *CProgramLanguageHost::OpenDocumentFile(const QString &path) {
+    CCorviewApp *app = HostApp();
+    return app ? app->OpenDocumentFile(path) : nullptr;
+}
+
+void CProgramLanguageHost::CloseDocument(CVzfDoc *doc) {
+    if (CMainFrame *frame = HostFrame())
+        frame->CloseDocument(doc);
+    else if (CCorviewApp *app = HostApp()) {
+        doc->OnCloseDocument();
+        app->ModelTemplate()->RemoveDocument(doc);
+        doc->deleteLater();
+    }
+}
+
+void CProgramLanguageHost::SetQueueFile(const QString &path) {
+    if (CommandFiles *files = CommandFiles::Instance()) files->SetQueueFile(path);
+}
+
+void CProgramLanguageHost::RestoreQueueFile() {
+    if (CommandFiles *files = CommandFiles::Instance()) files->RestoreQueueFile();
+}
+
+void CProgramLanguageHost::ShowTimedMessage(int seconds, const QString &text) {
+    if (CommandFiles *files = CommandFiles::Instance()) files->ShowMessage(seconds, text);
+}
+
+ProgramSettings &CProgramLanguageHost::Settings() {
+    // Without the application the switches change a copy nobody reads.
+    static ProgramSettings alone;
+    CCorviewApp *app = HostApp();
+    return app ? app->m_settings : alone;
+}
+
+void CProgramLanguageHost::WriteSetting(const QString &section, const QString &key, bool value) {
+    if (CCorviewApp *app = HostApp()) app->Profile().writeYesNo(section, key, value);
+}
+
+void CProgramLanguageHost::RefreshAllDocuments(int hint) {
+    if (CCorviewApp *app = HostApp()) app->RefreshAllDocuments(hint);
+}
+
+void CProgramLanguageHost::SetNurbsFixup(int level) {
+    if (CCorviewApp *app = HostApp()) app->m_nurbsFixup = level;
+}
+
+void CProgramLanguageHost::FinishRedraws() {
+    if (CCorviewApp *app = HostApp())
+        for (int guard = 0; app->RedrawQueueLength() > 0 && guard < 1000000; ++guard)
+            app->OnIdle(1);
 }

@@ -5,6 +5,7 @@
 
 #include "app/program_settings.h"
 #include "document/doc_host.h"
+#include "language/language_host.h"
 #include "views/view_host.h"
 
 #include <QObject>
@@ -42,6 +43,40 @@ protected:
 private:
     CCorviewApp &m_app;
     int m_busy = 0;
+
+public:
+    // The main frame for the dialogs and the commands bound beside them.
+    QWidget *DialogParent() override;
+    CVzfDoc *ActiveDocument() override;
+    CWireView *ActiveWireView() override;
+    QWidget *ActiveViewWidget() override;
+    QMdiArea *ChildWindows() override;
+    void ChildWindowAdded(CVzfDoc *doc) override;
+    void UpdateCommandUI() override;
+};
+
+// The language's host of this process: the application object of the
+// moment (none: no models, no settings kept).
+class CProgramLanguageHost : public LanguageHost {
+public:
+    std::vector<CVzfDoc *> Documents() const override;
+    CommandInterpreter *FrameInterpreter() override;
+    bool HasFrame() const override;
+    CVzfDoc *ActiveDocument() override;
+    QWidget *ActiveViewWidget() override;
+    CVzfDoc *OpenDocumentFile(const QString &path) override;
+    void CloseDocument(CVzfDoc *doc) override;
+    void SetQueueFile(const QString &path) override;
+    void RestoreQueueFile() override;
+    void ShowTimedMessage(int seconds, const QString &text) override;
+    ProgramSettings &Settings() override;
+    void WriteSetting(const QString &section, const QString &key, bool value) override;
+    void RefreshAllDocuments(int hint) override;
+    void SetNurbsFixup(int level) override;
+    void FinishRedraws() override;
+
+    // The one host the application installs.
+    static CProgramLanguageHost &Instance();
 };
 
 class CCorviewApp : public QObject, public ViewHost {

@@ -5,7 +5,7 @@
 #include "app/main_frame.h"
 #include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
-#include "dialogs/macro_dlg.h"
+#include "app/macro_dlg.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include <platform/message_box.h>

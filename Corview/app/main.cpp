@@ -2,8 +2,9 @@
 // the C locale for numbers and times, the one place where exceptions that
 // escape an event handler are caught, and a clean close on SIGTERM.
 #include "app/corview_app.h"
-#include "dialogs/object_edit_dlg.h"
+#include "dialogs/object_dialogs.h"
 #include "app/main_frame.h"
+#include "app/program_hosts.h"
 #include "automation/automation_host.h"
 #include <platform/message_box.h>
 
@@ -191,7 +192,8 @@ int main(int argc, char **argv) {
     if (g_terminating) return EndAfterTerminate(app);
     // The running program offers its Application object to outside programs,
     // unless it was started for automation or embedding.
-    corview::automation::AutomationHost automation(app);
+    CProgramAutomationApp automationApp(app);
+    corview::automation::AutomationHost automation(automationApp);
     if (!corview::automation::StartedForAutomation(args) && !automation.Start(&why))
         std::fprintf(stderr, "vezrawin: %s\n", why.toLocal8Bit().constData());
 

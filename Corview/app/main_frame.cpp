@@ -122,14 +122,14 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     setObjectName(QStringLiteral("MainFrame"));
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
-    m_interp = std::make_unique<CommandInterpreter>(this);
+    m_interp = std::make_unique<CommandInterpreter>();
     BindLanguageCommands();
     BindCommands();
     BindWorkspaceCommands();
     BindShadedViewCommands(this, app);
     // File/Export 3D.
-    BindExport3DCommands(this);
-    BindAnalysisCommands(this, m_enablers);
+    BindExport3DCommands(app->DocumentHost());
+    BindAnalysisCommands(app->DocumentHost(), m_enablers);
     // When the measuring and the Show/Hide commands are enabled.
     AddObjectCommandEnablers([this] { return ActiveDocument(); }, m_enablers);
     BindDependencyAndAnimationCommands(this);

@@ -1,8 +1,6 @@
 // The Application object and the Models collection with its enumerator.
 #include "automation/auto_objects.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "commands/command_table.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
@@ -16,17 +14,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QTimer>
 
 namespace corview::automation {
 
 bool MainWindowVisible(AutomationHost &host) {
-    CMainFrame *frame = host.App().MainFrame();
+    QMainWindow *frame = host.App().MainWindow();
     return frame && frame->isVisible();
 }
 
 void SetMainWindowVisible(AutomationHost &host, bool on) {
-    CMainFrame *frame = host.App().MainFrame();
+    QMainWindow *frame = host.App().MainWindow();
     if (!frame) return;
     if (on && !frame->isVisible()) {
         frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -120,8 +119,7 @@ QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) 
     case APP_PARENT:
         return ObjectPath(Path());
     case APP_ACTIVEMODEL: {
-        CMainFrame *frame = host.App().MainFrame();
-        CVzfDoc *doc = frame ? frame->ActiveDocument() : nullptr;
+        CVzfDoc *doc = host.App().ActiveDocument();
         if (!doc) Raise(10000);
         return host.ModelPath(doc);
     }
@@ -146,7 +144,7 @@ QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) 
     case APP_QUIT:
         // The close runs once this call has been answered, so that the
         // answer reaches the caller before the program ends.
-        if (CMainFrame *frame = host.App().MainFrame())
+        if (QMainWindow *frame = host.App().MainWindow())
             QTimer::singleShot(0, frame, [frame] { frame->close(); });
         return {};
     case APP_BCURVEFIT:

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <functional>
 
-class CMainFrame;
 
 namespace corview::automation {
 

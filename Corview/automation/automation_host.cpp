@@ -2,12 +2,9 @@
 // path, the callers that own objects or hold the program non-interactive,
 // and the message boxes of calls made while it is non-interactive.
 #include "automation/automation_host.h"
-#include "automation/auto_objects.h"
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "document/vzf_doc.h"
 #include <platform/message_box.h>
 
@@ -17,6 +14,7 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QMainWindow>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -317,7 +315,7 @@ private:
 
 int AutomationHost::s_errorWhileSuppressed = 0;
 
-AutomationHost::AutomationHost(CCorviewApp &app, QObject *parent)
+AutomationHost::AutomationHost(AutomationApp &app, QObject *parent)
     : QObject(parent), m_app(app), m_router(std::make_unique<Router>(*this)) {}
 
 AutomationHost::~AutomationHost() {
@@ -352,9 +350,7 @@ bool AutomationHost::Start(QString *why) {
     m_watcher->setConnection(bus);
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &AutomationHost::OnCallerGone);
-    m_running_app = std::make_unique<CApplicationAuto>(*this);
-    m_running_app->SetPath(QLatin1String(pa::kApplicationPath));
-    m_paths[m_running_app->Path()] = m_running_app.get();
+    RegisterRunningApplication();
     m_running = true;
     return true;
 }
@@ -393,10 +389,6 @@ QVariant AutomationHost::Adopt(std::unique_ptr<AutoObject> object, const char *k
     return ObjectPath(path);
 }
 
-QVariant AutomationHost::NewApplication() {
-    return Adopt(std::make_unique<CApplicationAuto>(*this), "Application");
-}
-
 void AutomationHost::Keep(std::unique_ptr<AutoObject> object, const QString &path) {
     object->SetPath(path);
     m_paths[path] = object.get();
@@ -408,23 +400,8 @@ void AutomationHost::Register(AutoObject *object, const QString &path) {
     m_paths[path] = object;
 }
 
-CModelAuto &AutomationHost::ModelOf(CVzfDoc *doc) {
-    const auto it = m_models.find(doc);
-    if (it != m_models.end() && it->second->Open()) return *it->second;
-    // A new document (or a new one at the address of one that closed).
-    auto model = std::make_unique<CModelAuto>(*this, doc);
-    CModelAuto *raw = model.get();
-    const QString path = QStringLiteral("/Model/%1").arg(++m_serial);
-    Keep(std::move(model), path);
-    Keep(std::unique_ptr<AutoObject>(&raw->Views()), path + QStringLiteral("/Views"));
-    m_models[doc] = raw;
-    return *raw;
-}
-
-QVariant AutomationHost::ModelPath(CVzfDoc *doc) { return ObjectPath(ModelOf(doc).Path()); }
-
 void AutomationHost::SetWindowEnabled(bool on) {
-    if (CMainFrame *frame = m_app.MainFrame()) frame->setEnabled(on);
+    if (QMainWindow *frame = m_app.MainWindow()) frame->setEnabled(on);
 }
 
 void AutomationHost::HoldNonInteractive(CApplicationAuto *object) {
@@ -440,33 +417,6 @@ void AutomationHost::ReleaseNonInteractive() {
     m_holds.clear();
     SetWindowEnabled(true);
     UpdateMessageHook();
-}
-
-void AutomationHost::OnCallerGone(const QString &name) {
-    if (m_watcher) m_watcher->removeWatchedService(name);
-    m_trusted.erase(name);
-    const auto hold = m_holds.find(name);
-    if (hold != m_holds.end()) {
-        // The caller that took the program from the user has gone without
-        // giving it back: its Application objects read TRUE again and, when
-        // nobody else holds it, the user has the program again.
-        for (CApplicationAuto *app : hold->second)
-            app->m_interactive = true;
-        m_holds.erase(hold);
-        if (m_holds.empty()) SetWindowEnabled(true);
-        UpdateMessageHook();
-    }
-    const auto owned = m_owned.find(name);
-    if (owned != m_owned.end()) {
-        for (const auto &object : owned->second) {
-            m_paths.erase(object->Path());
-            // Another caller may have put Interactive through this object.
-            if (auto *app = dynamic_cast<CApplicationAuto *>(object.get()))
-                for (auto &hold : m_holds)
-                    hold.second.erase(app);
-        }
-        m_owned.erase(owned);
-    }
 }
 
 void AutomationHost::UpdateMessageHook() {

@@ -34,7 +34,8 @@
 
 class QDBusServiceWatcher;
 class CVzfDoc;
-class CCorviewApp;
+class QMainWindow;
+class QMdiArea;
 class CDocView;
 
 namespace corview::automation {
@@ -107,10 +108,33 @@ class CApplicationAuto;
 class CModelAuto;
 class CModelViewsAuto;
 
+// The program as the automation objects see it: its main window and child
+// windows, the open models and the active one. The application implements
+// it.
+class AutomationApp {
+public:
+    virtual ~AutomationApp() = default;
+    // The main window (null before it is made) and its child windows.
+    virtual QMainWindow *MainWindow() = 0;
+    virtual QMdiArea *ChildWindows() = 0;
+    // The model of the active child window, and bringing a model's window
+    // forward.
+    virtual CVzfDoc *ActiveDocument() = 0;
+    virtual void ActivateDocument(CVzfDoc *doc) = 0;
+    // The open models, in the order they were opened.
+    virtual std::vector<CVzfDoc *> Documents() const = 0;
+    virtual int GetDocumentCount() const = 0;
+    // New models are made for automation while on (no undo ring, no
+    // options dialog).
+    virtual void SetAutomationCreation(bool on) = 0;
+    // The fix-up level of NURBS written by the exports.
+    virtual int NurbsFixup() const = 0;
+};
+
 class AutomationHost : public QObject {
     Q_OBJECT
 public:
-    explicit AutomationHost(CCorviewApp &app, QObject *parent = nullptr);
+    explicit AutomationHost(AutomationApp &app, QObject *parent = nullptr);
     ~AutomationHost() override;
 
     // Claims "Vesmar.Application" on the session bus of this user and
@@ -120,7 +144,7 @@ public:
     void Stop();
     bool Running() const { return m_running; }
 
-    CCorviewApp &App() const { return m_app; }
+    AutomationApp &App() const { return m_app; }
     // The unique bus name of the caller of the call being served.
     const QString &Caller() const { return m_caller; }
 
@@ -162,12 +186,14 @@ public:
     static int s_errorWhileSuppressed;
 
 private:
+    // Makes the running Application object and gives it its path.
+    void RegisterRunningApplication();
     void OnCallerGone(const QString &name);
     void WatchCaller(const QString &name);
     void UpdateMessageHook();
 
     class Router;
-    CCorviewApp &m_app;
+    AutomationApp &m_app;
     std::unique_ptr<Router> m_router;
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_running = false;
@@ -176,7 +202,7 @@ private:
     QStringList m_callMessages;
     bool m_hookInstalled = false;
     int m_serial = 0;
-    std::unique_ptr<CApplicationAuto> m_running_app;
+    std::unique_ptr<AutoObject> m_running_app; // the running Application object
     std::map<QString, std::unique_ptr<AutoObject>> m_kept;
     std::map<QString, std::vector<std::unique_ptr<AutoObject>>> m_owned; // by caller
     std::map<QString, AutoObject *> m_paths;

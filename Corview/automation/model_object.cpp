@@ -3,8 +3,6 @@
 #include "automation/kx_objects.h"
 #include "automation/model_picture.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/export_writers.h"
 #include "document/analysis_reports.h"
@@ -15,6 +13,7 @@
 #include <kxkernel/kxkernel.h>
 
 #include <QByteArray>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
@@ -270,7 +269,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         } else {
             const double tolerance =
                 m_exportTolerance >= 0 ? m_exportTolerance : 0.0005 * kx_GetModelSize(doc->Model());
-            rc = DocExport::ExportNBS(*doc, name, scope, m_exportSymmetric, tolerance, 0, Host().App().m_nurbsFixup);
+            rc = DocExport::ExportNBS(*doc, name, scope, m_exportSymmetric, tolerance, 0, Host().App().NurbsFixup());
         }
         RaiseExportCode(rc, name);
         return {};
@@ -352,8 +351,8 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // elements 1 to 5 of the parameters are the specific weight, z c.g.,
         // sink, trim and heel; the answer is the station count, the station
         // table [1..count, 1..6] and the results [1..30].
-        CMainFrame *frame = Host().App().MainFrame();
-        QMdiSubWindow *w = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
+        QMdiArea *children = Host().App().ChildWindows();
+        QMdiSubWindow *w = children ? children->currentSubWindow() : nullptr;
         auto *view = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr;
         if (!view) Raise(11010);
         ArgCount(args, 1);
@@ -385,8 +384,8 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     }
     case MD_ACTIVATE: {
         SetMainWindowVisible(Host(), true);
-        if (CMainFrame *frame = Host().App().MainFrame()) {
-            frame->ActivateDocument(doc);
+        if (QMainWindow *frame = Host().App().MainWindow()) {
+            Host().App().ActivateDocument(doc);
             frame->raise();
         }
         return {};

@@ -1,8 +1,6 @@
 // The Views collection of a model and its View objects.
 #include "automation/auto_objects.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "commands/command_table.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/doc_view.h"
@@ -38,12 +36,12 @@ QMdiSubWindow *FrameOf(QObject *widget) {
 }
 
 // The active view of the main window's active child frame.
-QObject *ActiveViewWidget(CCorviewApp &app) {
-    CMainFrame *frame = app.MainFrame();
-    if (!frame) return nullptr;
-    QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
+QObject *ActiveViewWidget(AutomationApp &app) {
+    QMdiArea *children = app.ChildWindows();
+    if (!children) return nullptr;
+    QMdiSubWindow *w = children->currentSubWindow();
     if (!w) {
-        const auto list = frame->MdiArea()->subWindowList();
+        const auto list = children->subWindowList();
         if (list.size() == 1) w = list.first();
     }
     if (!w) return nullptr;
@@ -215,7 +213,7 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
         auto *w = dynamic_cast<CModelViewAuto *>(Host().Find(value.value<QDBusObjectPath>().path()));
         if (!w || !w->Alive()) Raise(13000);
         if (QMdiSubWindow *frame = FrameOf(w->Widget()))
-            if (CMainFrame *main = Host().App().MainFrame()) main->MdiArea()->setActiveSubWindow(frame);
+            if (QMdiArea *children = Host().App().ChildWindows()) children->setActiveSubWindow(frame);
         return {};
     }
     case VS_ADDBOTTOM:

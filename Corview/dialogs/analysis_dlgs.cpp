@@ -1,7 +1,7 @@
 #include "dialogs/analysis_dlgs.h"
 
-#include "app/main_frame.h"
 #include "commands/command_table.h"
+#include "document/doc_host.h"
 #include "document/vzf_doc.h"
 #include "views/report_view.h"
 
@@ -189,7 +189,7 @@ void CFlotanOptDlg::accept() {
 
 // ------------------------------------------------------------- commands
 
-void BindAnalysisCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &enablers) {
+void BindAnalysisCommands(DocHost &host, std::map<int, std::function<bool()>> &enablers) {
     CommandTable &t = CommandTable::Program();
     auto bind = [&t](const char *name, CommandHandler h) { t.Bind(QLatin1String(name), std::move(h)); };
 
@@ -211,13 +211,13 @@ void BindAnalysisCommands(CMainFrame *frame, std::map<int, std::function<bool()>
         if (!WriteMassPropertiesReport(doc, name)) return call.Fail(1);
         OpenReportView(doc, title, name);
     });
-    bind("Tools/Weight Schedule", [frame, shown](CommandCall &call) {
+    bind("Tools/Weight Schedule", [&host, shown](CommandCall &call) {
         CVzfDoc *doc = call.doc;
         const QString title = QStringLiteral("Weight Schedule");
         if (shown(doc, AnalysisStateOf(doc).weightReport, title)) return;
         QString name;
-        const int rc = WriteWeightScheduleReport(doc, name, [frame, doc](WeightScheduleOptions &o) {
-            CWtScheduleDlg dlg(doc, frame);
+        const int rc = WriteWeightScheduleReport(doc, name, [&host, doc](WeightScheduleOptions &o) {
+            CWtScheduleDlg dlg(doc, host.DialogParent());
             dlg.m_objects = o.scope;
             dlg.m_layers = o.layers;
             dlg.m_includeMoments = o.moments ? 1 : 0;
@@ -230,14 +230,14 @@ void BindAnalysisCommands(CMainFrame *frame, std::map<int, std::function<bool()>
         if (rc != 0) return call.Fail(rc);
         OpenReportView(doc, title, name);
     });
-    bind("Tools/Hydrostatics", [frame, shown](CommandCall &call) {
+    bind("Tools/Hydrostatics", [&host, shown](CommandCall &call) {
         CVzfDoc *doc = call.doc;
         if (!HydrostaticsAvailable(doc)) return call.Fail(1);
         const QString title = QStringLiteral("Hydrostatics");
         if (shown(doc, AnalysisStateOf(doc).hydroReport, title)) return;
         QString name;
-        const int rc = WriteHydrostaticsReport(doc, name, [frame](s_HydrostaticsInput &in) {
-            CFlotanOptDlg dlg(frame);
+        const int rc = WriteHydrostaticsReport(doc, name, [&host](s_HydrostaticsInput &in) {
+            CFlotanOptDlg dlg(host.DialogParent());
             dlg.m_specificWeight = in.specificWeight;
             dlg.m_zcg = in.zcg;
             dlg.m_sink = in.sink;
@@ -254,8 +254,8 @@ void BindAnalysisCommands(CMainFrame *frame, std::map<int, std::function<bool()>
         if (rc != 0) return call.Fail(rc);
         OpenReportView(doc, title, name);
     });
-    enablers[32939] = [frame] {
-        CVzfDoc *d = frame->ActiveDocument();
+    enablers[32939] = [&host] {
+        CVzfDoc *d = host.ActiveDocument();
         return d && HydrostaticsAvailable(d);
     };
 }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-class CMainFrame;
+class DocHost;
 class CVzfDoc;
 class QCheckBox;
 class QLineEdit;
@@ -59,5 +59,5 @@ public:
 };
 
 // Binds Tools/Mass Properties, Tools/Weight Schedule and Tools/Hydrostatics
-// of the main frame and the enabling of Tools/Hydrostatics.
-void BindAnalysisCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &enablers);
+// of the program (dialogs over the host's main window) and the enabling of Tools/Hydrostatics.
+void BindAnalysisCommands(DocHost &host, std::map<int, std::function<bool()>> &enablers);

@@ -1,7 +1,6 @@
 #include "dialogs/command_dlgs.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
+#include "document/doc_host.h"
 #include "views/polar_view.h"
 
 #include <QApplication>
@@ -11,7 +10,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -97,10 +95,12 @@ QPointer<CStopDlg> g_current;
 QPointer<CPolarGLView> g_animated;
 
 QWidget *ActiveView() {
-    CCorviewApp *app = CCorviewApp::Instance();
-    CMainFrame *frame = app ? app->MainFrame() : nullptr;
-    QMdiSubWindow *child = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
-    return child ? child->widget() : nullptr;
+    DocHost *host = DocHost::Program();
+    return host ? host->ActiveViewWidget() : nullptr;
+}
+
+void UpdateCommandUI() {
+    if (DocHost *host = DocHost::Program()) host->UpdateCommandUI();
 }
 } // namespace
 
@@ -156,7 +156,7 @@ void CStopDlg::reject() {
     }
     QDialog::reject();
     close();
-    if (CCorviewApp *app = CCorviewApp::Instance()) app->UpdateCommandUI();
+    UpdateCommandUI();
 }
 
 StopButton::StopButton(const QString &caption) {
@@ -167,13 +167,13 @@ StopButton::StopButton(const QString &caption) {
     }
     m_dialog = new CStopDlg(caption);
     m_own = true;
-    if (CCorviewApp *app = CCorviewApp::Instance()) app->UpdateCommandUI();
+    UpdateCommandUI();
 }
 
 StopButton::~StopButton() {
     if (m_own && m_dialog) {
         m_dialog->close();
-        if (CCorviewApp *app = CCorviewApp::Instance()) app->UpdateCommandUI();
+        UpdateCommandUI();
     }
 }
 

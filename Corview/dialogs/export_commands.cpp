@@ -1,8 +1,9 @@
 #include "dialogs/export_commands.h"
 
-#include "app/main_frame.h"
-#include "document/program_settings.h"
 #include "commands/command_table.h"
+#include "document/doc_host.h"
+#include "document/program_settings.h"
+#include "dialogs/child_windows.h"
 #include "dialogs/export_options_dlg.h"
 #include "dialogs/import_dxf_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
@@ -337,17 +338,17 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     return code;
 }
 
-void BindExport3DCommands(CMainFrame *frame) {
+void BindExport3DCommands(DocHost &host) {
     CommandTable &t = CommandTable::Program();
-    t.Bind(QStringLiteral("View/Ship Lines"), [frame](CommandCall &call) {
-        if (CVzfDoc *d = frame->ActiveDocument())
-            OpenShipLinesView(frame, d);
+    t.Bind(QStringLiteral("View/Ship Lines"), [&host](CommandCall &call) {
+        if (CVzfDoc *d = host.ActiveDocument())
+            OpenShipLinesView(host, d);
         else
             call.Fail(kCommandNeedsModel);
     });
-    t.Bind(QStringLiteral("File/Export 3D/POV Triangles"), [frame](CommandCall &call) {
-        if (CWireView *v = frame->ActiveWireView())
-            OnExportPOV(v, frame);
+    t.Bind(QStringLiteral("File/Export 3D/POV Triangles"), [&host](CommandCall &call) {
+        if (CWireView *v = host.ActiveWireView())
+            OnExportPOV(v, host.DialogParent());
         else
             call.Fail(kCommandNeedsModel);
     });
@@ -356,10 +357,10 @@ void BindExport3DCommands(CMainFrame *frame) {
                                                   {"File/Export 2D/2DA", 33069},
                                                   {"File/Export 2D/DXF (PolyArcs)", 33225}};
     for (const auto &[name, id] : twoD)
-        t.Bind(QLatin1String(name), [frame, id = id](CommandCall &call) {
-            if (CWireView *v = frame->ActiveWireView())
-                OnExport2D(v, id, frame);
-            else if (CVzfDoc *d = frame->ActiveDocument())
+        t.Bind(QLatin1String(name), [&host, id = id](CommandCall &call) {
+            if (CWireView *v = host.ActiveWireView())
+                OnExport2D(v, id, host.DialogParent());
+            else if (CVzfDoc *d = host.ActiveDocument())
                 // The drawing is what a wireframe view shows: say so rather
                 // than do nothing.
                 d->Host().Tell(QStringLiteral("Export 2D writes the drawing of a wireframe view.\nMake the "
@@ -370,15 +371,15 @@ void BindExport3DCommands(CMainFrame *frame) {
         });
     for (const ExportRow &r : kRows) {
         const int id = r.id;
-        t.Bind(QLatin1String(r.name), [frame, id](CommandCall &call) {
-            if (CVzfDoc *d = frame->ActiveDocument())
-                OnFileExport3D(*d, id, frame);
+        t.Bind(QLatin1String(r.name), [&host, id](CommandCall &call) {
+            if (CVzfDoc *d = host.ActiveDocument())
+                OnFileExport3D(*d, id, host.DialogParent());
             else
                 call.Fail(kCommandNeedsModel);
         });
     }
     // File/Import/DXF lives beside the exports of the same file kinds.
-    BindImportDxfCommand(frame);
+    BindImportDxfCommand(host);
 }
 
 namespace {
@@ -514,18 +515,18 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     return 0;
 }
 
-CShipLinesView *OpenShipLinesView(CMainFrame *frame, CVzfDoc *doc) {
-    if (!frame || !doc) return nullptr;
-    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList()) {
-        auto *child = qobject_cast<CMDIChildWndT *>(w);
-        auto *view = child ? qobject_cast<CShipLinesView *>(w->widget()) : nullptr;
-        if (view && child->Document() == doc) {
-            frame->MdiArea()->setActiveSubWindow(w);
+CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc) {
+    QMdiArea *children = host.ChildWindows();
+    if (!children || !doc) return nullptr;
+    for (QMdiSubWindow *w : children->subWindowList()) {
+        auto *view = qobject_cast<CShipLinesView *>(w->widget());
+        if (view && view->GetDocument() == doc) {
+            children->setActiveSubWindow(w);
             return view;
         }
     }
-    auto ask = [frame](ShipLinesParams &p) {
-        CShipLinesDlg dlg(frame);
+    auto ask = [&host](ShipLinesParams &p) {
+        CShipLinesDlg dlg(host.DialogParent());
         dlg.m_fields.bodyFactor = float(p.bfac);
         dlg.m_fields.bodyDivision = float(p.xbody);
         dlg.m_fields.color = p.colour;
@@ -544,11 +545,14 @@ CShipLinesView *OpenShipLinesView(CMainFrame *frame, CVzfDoc *doc) {
         delete view;
         return nullptr;
     }
-    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Ship Lines "));
-    frame->MdiArea()->addSubWindow(child);
-    frame->RenumberFrames(doc);
+    QMdiSubWindow *child = MakeChildWindow(doc, view, QStringLiteral("Ship Lines "));
+    if (!child) {
+        delete view;
+        return nullptr;
+    }
+    children->addSubWindow(child);
     child->show();
-    frame->MdiArea()->setActiveSubWindow(child);
-    frame->UpdateCommandUINow();
+    children->setActiveSubWindow(child);
+    host.ChildWindowAdded(doc);
     return view;
 }

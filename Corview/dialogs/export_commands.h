@@ -6,7 +6,7 @@
 #include <QString>
 
 class CVzfDoc;
-class CMainFrame;
+class DocHost;
 class QWidget;
 
 // The command identifiers of File/Export 3D.
@@ -40,7 +40,7 @@ class CShipLinesView;
 // View/Ship Lines...: brings the model's ShipLines view forward, or prepares
 // the drawing with the parameters dialog and opens the view (null when the
 // user cancelled).
-CShipLinesView *OpenShipLinesView(CMainFrame *frame, CVzfDoc *doc);
+CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc);
 
 // Binds the commands of File/Export 3D into the program's command table.
-void BindExport3DCommands(CMainFrame *frame);
+void BindExport3DCommands(DocHost &host);

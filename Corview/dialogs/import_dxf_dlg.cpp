@@ -1,6 +1,6 @@
 #include "dialogs/import_dxf_dlg.h"
 
-#include "app/main_frame.h"
+#include "document/doc_host.h"
 #include "commands/command_table.h"
 #include "dialogs/range_prompts.h"
 #include "document/doc_host.h"
@@ -303,10 +303,10 @@ void OnFileImportDxf(CVzfDoc &doc, QWidget *mainWindow) {
     });
 }
 
-void BindImportDxfCommand(CMainFrame *frame) {
-    CommandTable::Program().Bind(QStringLiteral("File/Import/DXF"), [frame](CommandCall &call) {
-        if (CVzfDoc *d = frame->ActiveDocument())
-            OnFileImportDxf(*d, frame);
+void BindImportDxfCommand(DocHost &host) {
+    CommandTable::Program().Bind(QStringLiteral("File/Import/DXF"), [&host](CommandCall &call) {
+        if (CVzfDoc *d = host.ActiveDocument())
+            OnFileImportDxf(*d, host.DialogParent());
         else
             call.Fail(kCommandNeedsModel);
     });

@@ -13,7 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class CVzfDoc;
-class CMainFrame;
+class DocHost;
 
 // What a document remembers of its last DXF import.
 struct DxfImportSettings {
@@ -87,4 +87,4 @@ int RunDxfImport(CVzfDoc &doc, const QString &path, const DxfImportSettings &set
 // settings, the import and its messages.
 void OnFileImportDxf(CVzfDoc &doc, QWidget *mainWindow);
 // Binds File/Import/DXF into the program's command table.
-void BindImportDxfCommand(CMainFrame *frame);
+void BindImportDxfCommand(DocHost &host);

@@ -84,9 +84,6 @@ private:
     QVBoxLayout *m_side = nullptr;
 };
 
-// Installs the program's object dialogs for the documents' edits.
-void InstallObjectDialogs(std::function<bool()> interactive = {});
-
 // The dialog of several objects: the properties they share, each shown
 // with its common value or "(various)", set for all of them at once. Only
 // the working copies change; each copy's change level is recorded.

@@ -5,14 +5,15 @@
 #pragma once
 
 #include "document/utility_texts.h"
-#include "language/command_context.h"
+#include "document/token_string.h"
 
-#include <kxkernel/kxbase.h>
+#include <kxkernel/kxkernel.h>
 
 #include <QDialog>
 #include <QString>
 #include <array>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 

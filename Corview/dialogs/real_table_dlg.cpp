@@ -1,9 +1,10 @@
 #include "dialogs/real_table_dlg.h"
 
 #include "document/number_fields.h"
-#include "language/command_context.h"
+#include "document/token_string.h"
 
 #include <kxkernel/dependency.h>
+#include <kxkernel/kxkernel.h>
 #include <kxkernel/formula.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>

@@ -32,3 +32,11 @@ DocEnvironment &DocEnvironment::Default() {
     static DocEnvironment env;
     return env;
 }
+
+namespace {
+DocHost *g_programHost = nullptr;
+}
+
+DocHost *DocHost::Program() { return g_programHost; }
+
+void DocHost::SetProgram(DocHost *host) { g_programHost = host; }

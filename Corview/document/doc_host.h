@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+class CVzfDoc;
+class CWireView;
+class QMdiArea;
+class QWidget;
+
 // Button sets, icons and answers of a question; the numbers are those of
 // the message boxes the window side shows.
 enum AskFlags {
@@ -67,6 +72,24 @@ public:
     virtual void Busy(bool on) = 0;
     // The states of the commands changed (menus and bars catch up).
     virtual void CommandStateChanged() {}
+
+    // The main window as the dialogs and the commands bound beside them see
+    // it: the window they open over, the active model and views, its child
+    // windows. A host without a main window answers none.
+    virtual QWidget *DialogParent() { return nullptr; }
+    virtual CVzfDoc *ActiveDocument() { return nullptr; }
+    virtual CWireView *ActiveWireView() { return nullptr; }
+    // The widget of the active child window's view.
+    virtual QWidget *ActiveViewWidget() { return nullptr; }
+    virtual QMdiArea *ChildWindows() { return nullptr; }
+    // A child window of doc was added: the frames of doc are numbered
+    // again and the command states brought up to date at once.
+    virtual void ChildWindowAdded(CVzfDoc *doc) { (void)doc; }
+    // Menus and bars catch up with a change of the frame's state.
+    virtual void UpdateCommandUI() {}
+    // The host of the program's windows (null: none, as in batch runs).
+    static DocHost *Program();
+    static void SetProgram(DocHost *host);
 
 protected:
     virtual int DoAsk(const QString &text, const QString &caption, int flags) = 0;

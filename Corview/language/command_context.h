@@ -8,6 +8,8 @@
 // {verb number, handler} rows; the interpreter joins the lists once.
 #pragma once
 
+#include "document/token_string.h"
+
 #include <kxkernel/kxkernel.h>
 
 #include <QString>
@@ -16,46 +18,11 @@
 #include <string>
 #include <vector>
 
-class CMainFrame;
 class CVzfDoc;
 class CWireView;
 class CVZGLView;
 class QWidget;
 class CommandInterpreter;
-
-// A text with a scan position. Assigning a text puts the position back to 0.
-class CTokenString {
-public:
-    CTokenString() = default;
-    CTokenString(const QString &text) : m_text(text) {}
-    CTokenString &operator=(const QString &text)
-    {
-        m_text = text;
-        m_pos = 0;
-        return *this;
-    }
-    CTokenString &operator+=(const QString &more)
-    {
-        m_text += more;
-        return *this;
-    }
-    // Replaces the text by at most 511 characters formatted printf-style (C
-    // locale) and resets the position.
-    void Format(const char *format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
-    // Replaces every occurrence of one character by another.
-    void ReplaceChar(QChar from, QChar to);
-    const QString &Text() const { return m_text; }
-    int Position() const { return m_pos; }
-    void SetPosition(int pos) { m_pos = pos; }
-
-private:
-    QString m_text;
-    int m_pos = 0;
-};
 
 // What one call of the interpreter works with; built at the start of the
 // call and discarded at its end.

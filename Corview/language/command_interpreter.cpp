@@ -3,9 +3,8 @@
 // itself (// and Help).
 #include "language/command_interpreter.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "document/vzf_doc.h"
+#include "language/language_host.h"
 #include "language/verb_table.h"
 #include "views/model_view.h"
 #include "views/wire_view.h"
@@ -18,8 +17,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QWidget>
 
 #include <algorithm>
 #include <array>
@@ -119,16 +117,10 @@ VerbHandler CommandInterpreter::FindHandler(int verb) {
 }
 
 CommandInterpreter &ProgramInterpreter() {
-    CCorviewApp *app = CCorviewApp::Instance();
-    if (app && app->MainFrame()) return app->MainFrame()->Interpreter();
+    if (LanguageHost *host = LanguageHost::Current())
+        if (CommandInterpreter *framed = host->FrameInterpreter()) return *framed;
     static CommandInterpreter alone;
     return alone;
-}
-
-CMainFrame *CommandInterpreter::Frame() const {
-    if (m_frame) return m_frame;
-    CCorviewApp *app = CCorviewApp::Instance();
-    return app ? app->MainFrame() : nullptr;
 }
 
 int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet) {
@@ -158,24 +150,26 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
     if (!m_commandPath.isEmpty()) QFile::remove(QDir(m_commandPath).filePath(QStringLiteral("%cmdmsg.txt")));
 
     // The active model document and the active view.
-    CCorviewApp *app = CCorviewApp::Instance();
-    CMainFrame *frame = Frame();
-    if (app && app->GetDocumentCount() > 0) {
-        if (frame)
-            ctx.doc = frame->ActiveDocument();
-        else if (app->Documents().size() == 1)
-            ctx.doc = app->Documents().front();
+    LanguageHost *host = LanguageHost::Current();
+    const bool framed = host && host->HasFrame();
+    if (host) {
+        const std::vector<CVzfDoc *> docs = host->Documents();
+        if (!docs.empty()) {
+            if (framed)
+                ctx.doc = host->ActiveDocument();
+            else if (docs.size() == 1)
+                ctx.doc = docs.front();
+        }
     }
     if (ctx.doc) {
         ctx.model = ctx.doc->Model();
         ctx.doc->WriteHistory(ctx.message.Text());
         ctx.selectionAtEntry = ctx.doc->GetCurrentSelectionSetSize();
-        if (frame)
-            if (QMdiSubWindow *w = frame->MdiArea()->currentSubWindow()) {
-                ctx.wireView = qobject_cast<CWireView *>(w->widget());
-                ctx.modelView = qobject_cast<CVZGLView *>(w->widget());
-                if (w->widget() && w->widget()->inherits("CSurfaceCurvature")) ctx.curvatureView = w->widget();
-            }
+        if (QWidget *view = framed ? host->ActiveViewWidget() : nullptr) {
+            ctx.wireView = qobject_cast<CWireView *>(view);
+            ctx.modelView = qobject_cast<CVZGLView *>(view);
+            if (view->inherits("CSurfaceCurvature")) ctx.curvatureView = view;
+        }
     }
 
     ctx.words = SplitBlanks(line.toStdString());

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class CMainFrame;
-
 // Where a line comes from. Every caller but the Command window runs
 // quietly; lines from outside programs (automation) may not run the
 // developer verbs that could harm the session.
@@ -17,7 +15,7 @@ enum class CommandSource { User, CommandFile, Queue, Automation };
 
 class CommandInterpreter {
 public:
-    explicit CommandInterpreter(CMainFrame *frame = nullptr) : m_frame(frame) {}
+    CommandInterpreter() = default;
 
     // Runs one line; answers 0, 1 (unknown verb) or 2 (no open model).
     int ExecuteCommand(const QString &line, bool quiet);
@@ -47,8 +45,6 @@ public:
     // Reports the context's message under its line.
     void ReportMessage(CommandContext &ctx);
 
-    CMainFrame *Frame() const;
-
     // What the line last run did beyond its result code, for the report of
     // a command file: notes for the reader (a warning answered on their
     // behalf, changes given up) and, when the line failed for a reason of
@@ -67,7 +63,6 @@ public:
     static VerbHandler FindHandler(int verb);
 
 private:
-    CMainFrame *m_frame;
     QString m_commandPath;
     bool m_symmetry = false;
     CommandSource m_source = CommandSource::User;

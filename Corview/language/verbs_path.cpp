@@ -3,9 +3,6 @@
 // the switches of the program, the kernel and the model.
 #include "language/command_context.h"
 
-#include "app/command_files.h"
-#include "app/corview_app.h"
-#include "app/main_frame.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
 #include "document/export_writers.h"
@@ -13,6 +10,8 @@
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "language/language_host.h"
+#include "document/program_settings.h"
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
@@ -60,7 +59,7 @@ void RefreshAndUndo(CommandContext &ctx) {
     ctx.doc->SaveUndoImage();
 }
 
-CCorviewApp *App() { return CCorviewApp::Instance(); }
+LanguageHost *Host() { return LanguageHost::Current(); }
 
 // The folder exists and the program can write into it (what the probe
 // file of the old program tested, without touching any file there).
@@ -107,8 +106,8 @@ void FileOpen(CommandContext &ctx) {
     // path. ".VZ2" (in any case) is added to a name without an extension.
     if (!ctx.interp->CommandPath().isEmpty()) path = QDir(ctx.interp->CommandPath()).filePath(path);
     path = WithDefaultExtension(path, QStringLiteral(".VZ2"));
-    CCorviewApp *app = App();
-    if (!app) return;
+    LanguageHost *host = Host();
+    if (!host) return;
     // The file is checked before the model reader sees it, so that a quiet
     // run reports a missing file in its message instead of a box.
     if (!CanReadRegularFile(path)) {
@@ -118,7 +117,7 @@ void FileOpen(CommandContext &ctx) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
-    if (!app->OpenDocumentFile(QFileInfo(path).absoluteFilePath())) {
+    if (!host->OpenDocumentFile(QFileInfo(path).absoluteFilePath())) {
         // The reader's or the open's own words are in the message or the
         // notes of the line.
         const QString why = QStringLiteral("The model was not opened: %1").arg(path);
@@ -146,13 +145,7 @@ void FileClose(CommandContext &ctx) {
             return;
         }
     }
-    if (CMainFrame *frame = ctx.interp->Frame())
-        frame->CloseDocument(doc);
-    else if (CCorviewApp *app = App()) {
-        doc->OnCloseDocument();
-        app->ModelTemplate()->RemoveDocument(doc);
-        doc->deleteLater();
-    }
+    if (LanguageHost *host = Host()) host->CloseDocument(doc);
 }
 
 void SetAccurate(CommandContext &ctx) {
@@ -170,8 +163,7 @@ void SetAccurate(CommandContext &ctx) {
 
 void SetCommandFile(CommandContext &ctx) {
     const std::vector<std::string> q = SplitQuoted(ctx.line.toStdString());
-    if (CommandFiles *files = CommandFiles::Instance())
-        files->SetQueueFile(q.size() > 1 ? Q(q[1]) : QString());
+    if (LanguageHost *host = Host()) host->SetQueueFile(q.size() > 1 ? Q(q[1]) : QString());
 }
 
 void SetDivMult(CommandContext &ctx) {
@@ -198,11 +190,11 @@ void Message(CommandContext &ctx) {
     const int seconds = std::atoi(w1.c_str());
     const int from = 9 + static_cast<int>(w1.size());
     const QString text = ctx.line.size() > from ? ctx.line.mid(from) : QString();
-    if (CommandFiles *files = CommandFiles::Instance()) files->ShowMessage(seconds, text);
+    if (LanguageHost *host = Host()) host->ShowTimedMessage(seconds, text);
 }
 
 void RestoreCommandFile(CommandContext &) {
-    if (CommandFiles *files = CommandFiles::Instance()) files->RestoreQueueFile();
+    if (LanguageHost *host = Host()) host->RestoreQueueFile();
 }
 
 const char kAnimateDisabled[] = "The Animate command is currently disabled.\n"
@@ -214,15 +206,15 @@ void Animate(CommandContext &ctx) {
 }
 
 void StatusBarNames(CommandContext &ctx) {
-    if (CCorviewApp *app = App()) app->m_settings.statusBarNames = !(ctx.n >= 2 && IsOff(ctx.Word(1)));
+    if (LanguageHost *host = Host()) host->Settings().statusBarNames = !(ctx.n >= 2 && IsOff(ctx.Word(1)));
 }
 
 void ToggleExplorerDialog(CommandContext &) {
-    CCorviewApp *app = App();
-    if (!app) return;
-    bool &on = app->m_settings.useExplorerFileOpen;
+    LanguageHost *host = Host();
+    if (!host) return;
+    bool &on = host->Settings().useExplorerFileOpen;
     on = !on;
-    app->Profile().writeYesNo(QStringLiteral("Dialogs"), QStringLiteral("UseExplorerFileOpen"), on);
+    host->WriteSetting(QStringLiteral("Dialogs"), QStringLiteral("UseExplorerFileOpen"), on);
 }
 
 void KernelSwitches(CommandContext &ctx) {

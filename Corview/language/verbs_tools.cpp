@@ -12,7 +12,7 @@
 #include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 
-#include "app/corview_app.h"
+#include "language/language_host.h"
 #include "views/polar_view.h"
 
 #include <platform/message_box.h>
@@ -364,7 +364,7 @@ void Solve(CommandContext &ctx) {
 // ---------------------------------------------------------------- ~SetNURBFixup (66)
 
 void SetNURBFixup(CommandContext &ctx) {
-    if (CCorviewApp *app = CCorviewApp::Instance()) app->m_nurbsFixup = Int(ctx, 1, 0);
+    if (LanguageHost *host = LanguageHost::Current()) host->SetNurbsFixup(Int(ctx, 1, 0));
 }
 
 // ---------------------------------------------------------------- TransmuteToFrame (172)
@@ -538,9 +538,7 @@ void SeedAtPoint(CommandContext &ctx) {
     }
     ctx.doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
     // The waiting views finish their drawing now, not in the background.
-    if (CCorviewApp *app = CCorviewApp::Instance())
-        for (int guard = 0; app->RedrawQueueLength() > 0 && guard < 1000000; ++guard)
-            app->OnIdle(1);
+    if (LanguageHost *host = LanguageHost::Current()) host->FinishRedraws();
     ctx.doc->SaveUndoImage();
     Report(ctx);
 }

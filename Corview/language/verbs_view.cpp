@@ -3,7 +3,9 @@
 // layers, the render transparency and the display switches of the program.
 #include "language/command_context.h"
 
-#include "app/corview_app.h"
+#include "document/program_settings.h"
+#include "language/language_host.h"
+#include "views/view_host.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "document/render_colors.h"
@@ -48,7 +50,7 @@ void ShowSpinStop(CVZGLView *view) {
             if (!spun || !spun->Spinning()) dlg->close();
         });
         watch->start();
-        if (CCorviewApp *app = CCorviewApp::Instance()) app->UpdateCommandUI();
+        if (ViewHost *host = ViewHost::Current()) host->UpdateCommandUI();
     }
     CStopDlg::SetAnimatedView(view);
 }
@@ -190,16 +192,16 @@ struct Switch {
 };
 
 void Toggle(CommandContext &ctx, const Switch &s) {
-    CCorviewApp *app = CCorviewApp::Instance();
-    if (!app) return;
-    bool &value = app->m_settings.*s.value;
+    LanguageHost *host = LanguageHost::Current();
+    if (!host) return;
+    bool &value = host->Settings().*s.value;
     value = !value;
-    app->Profile().writeYesNo(QLatin1String(s.section), QLatin1String(s.key), value);
+    host->WriteSetting(QLatin1String(s.section), QLatin1String(s.key), value);
     if (s.format) {
         ctx.message = QString::fromLatin1(s.format).arg(QLatin1String(value ? s.on : s.off));
         ctx.interp->ReportMessage(ctx);
     }
-    if (s.refreshAll) app->RefreshAllDocuments(HINT_SETTINGS);
+    if (s.refreshAll) host->RefreshAllDocuments(HINT_SETTINGS);
 }
 
 void ToggleBezierDraw(CommandContext &ctx) {

@@ -6,7 +6,7 @@
 #include "app/main_frame.h"
 #include "app/menu_utils.h"
 #include "dialogs/command_dlgs.h"
-#include "dialogs/macro_dlg.h"
+#include "app/macro_dlg.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/wire_view.h"

@@ -157,11 +157,11 @@ TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
         });
     };
     ok(false);
-    EXPECT_EQ(OpenShipLinesView(frame, doc), nullptr);
+    EXPECT_EQ(OpenShipLinesView(app->DocumentHost(), doc), nullptr);
     ok(true);
-    CShipLinesView *view = OpenShipLinesView(frame, doc);
+    CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(OpenShipLinesView(frame, doc), view);
+    EXPECT_EQ(OpenShipLinesView(app->DocumentHost(), doc), view);
     EXPECT_TRUE(QFile::exists(view->GetDrawingFileName()));
     QTest::qWait(50);
     const QImage shot = frame->grab().toImage();

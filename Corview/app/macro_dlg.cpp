@@ -1,4 +1,4 @@
-#include "dialogs/macro_dlg.h"
+#include "app/macro_dlg.h"
 
 #include "dialogs/command_dlgs.h"
 
