@@ -4,11 +4,11 @@
 #include <QAction>
 
 #include "dialog_forms.h"
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
-DialogCommands::DialogCommands(MainForm &form) : QObject(&form), form_(form) {
+DialogCommands::DialogCommands(FormHost &form) : QObject(form.Window()), form_(form) {
     setObjectName("DialogCommands");
 }
 
@@ -20,12 +20,12 @@ CriticalPointsDialog &DialogCommands::CriticalPoints() {
 OrientationDialog &DialogCommands::Orientation() {
     return *(orientation_ ? orientation_ : orientation_ = new OrientationDialog(form_));
 }
-AboutDialog &DialogCommands::About() { return *(about_ ? about_ : about_ = new AboutDialog(&form_)); }
+AboutDialog &DialogCommands::About() { return *(about_ ? about_ : about_ = new AboutDialog(form_.Window())); }
 PreferencesDialog &DialogCommands::PreferencesForm() {
     return *(preferences_ ? preferences_ : preferences_ = new PreferencesDialog(form_));
 }
 AcceptDataDialog &DialogCommands::AcceptData() {
-    return *(acceptData_ ? acceptData_ : acceptData_ = new AcceptDataDialog(&form_));
+    return *(acceptData_ ? acceptData_ : acceptData_ = new AcceptDataDialog(form_.Window()));
 }
 RmpdDialog &DialogCommands::Rmpd() { return *(rmpd_ ? rmpd_ : rmpd_ = new RmpdDialog(form_, AcceptData())); }
 DraftsFreeboardsDialog &DialogCommands::DraftsFreeboards() {
@@ -80,7 +80,7 @@ void DialogCommands::ToolsSinkTrim(bool drafts) {
 
 void DialogCommands::HelpAbout() { About().exec(); }
 
-void ConnectDialogCommands(MainForm &form) {
+void ConnectDialogCommands(FormHost &form) {
     auto *c = new DialogCommands(form);
     auto hook = [c](QAction *a, void (DialogCommands::*command)()) {
         if (a) QObject::connect(a, &QAction::triggered, c, [c, command] { (c->*command)(); });
@@ -91,14 +91,14 @@ void ConnectDialogCommands(MainForm &form) {
     hook(form.MnuEditPreferences, &DialogCommands::EditPreferences);
     hook(form.MnuEditAddWt, &DialogCommands::EditAddWeight);
     hook(form.MnuToolsZCGfromRMPD, &DialogCommands::ToolsZcgFromRmpd);
-    hook(form.findChild<QAction *>("MnuHelpAbout"), &DialogCommands::HelpAbout);
+    hook(form.Window()->findChild<QAction *>("MnuHelpAbout"), &DialogCommands::HelpAbout);
     QObject::connect(form.MnuToolsFreeboards, &QAction::triggered, c, [c] { c->ToolsSinkTrim(false); });
     QObject::connect(form.MnuToolsDrafts, &QAction::triggered, c, [c] { c->ToolsSinkTrim(true); });
 }
 
-DialogCommands *DialogCommandsOf(MainForm &form) {
+DialogCommands *DialogCommandsOf(FormHost &form) {
     return static_cast<DialogCommands *>(
-        form.findChild<QObject *>("DialogCommands", Qt::FindDirectChildrenOnly));
+        form.Window()->findChild<QObject *>("DialogCommands", Qt::FindDirectChildrenOnly));
 }
 
 } // namespace flotan

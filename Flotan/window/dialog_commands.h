@@ -9,7 +9,7 @@
 
 namespace flotan {
 
-class MainForm;
+class FormHost;
 class UnitsDialog;
 class CriticalPointsDialog;
 class OrientationDialog;
@@ -22,7 +22,7 @@ class AddWeightDialog;
 
 class DialogCommands : public QObject {
 public:
-    explicit DialogCommands(MainForm &form);
+    explicit DialogCommands(FormHost &form);
 
     void EditUnits();
     void EditOrientation();
@@ -45,7 +45,7 @@ public:
     AddWeightDialog &AddWeight();
 
 private:
-    MainForm &form_;
+    FormHost &form_;
     UnitsDialog *units_ = nullptr;
     CriticalPointsDialog *critPts_ = nullptr;
     OrientationDialog *orientation_ = nullptr;
@@ -58,8 +58,8 @@ private:
 };
 
 // Connects the dialog commands to the window's menu entries.
-void ConnectDialogCommands(MainForm &form);
+void ConnectDialogCommands(FormHost &form);
 // The window's dialog commands (made by ConnectDialogCommands).
-DialogCommands *DialogCommandsOf(MainForm &form);
+DialogCommands *DialogCommandsOf(FormHost &form);
 
 } // namespace flotan

@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 
 #include "dialog_forms.h"
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
-CriticalPointsDialog::CriticalPointsDialog(MainForm &form)
-    : FixedDialog(&form, "CritPtsDlg", "Critical Points", 7380, 3030), form_(form) {
+CriticalPointsDialog::CriticalPointsDialog(FormHost &form)
+    : FixedDialog(form.Window(), "CritPtsDlg", "Critical Points", 7380, 3030), form_(form) {
     const std::string *sep = &form.DecimalSeparator;
     auto *table = new QFrame;
     table->setFrameShape(QFrame::Box);

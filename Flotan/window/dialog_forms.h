@@ -24,13 +24,13 @@ class QToolButton;
 
 namespace flotan {
 
-class MainForm;
+class FormHost;
 
 // ---- Units ------------------------------------------------------------------
 
 class UnitsDialog : public FixedDialog {
 public:
-    explicit UnitsDialog(MainForm &form);
+    explicit UnitsDialog(FormHost &form);
     // Sets the controls from the hull's units and specific weight.
     void Fill();
 
@@ -51,7 +51,7 @@ private:
     void TabClicked(int tab);
     void Ok();
     void RefuseSpecWt(const QString &text);
-    MainForm &form_;
+    FormHost &form_;
     bool firstActivation_ = true;
 };
 
@@ -63,7 +63,7 @@ float LengthFactor(const std::string &oldUnit, const std::string &newUnit);
 
 class CriticalPointsDialog : public FixedDialog {
 public:
-    explicit CriticalPointsDialog(MainForm &form);
+    explicit CriticalPointsDialog(FormHost &form);
     void Fill();
     int CurrentRow() const { return row_; }
 
@@ -77,7 +77,7 @@ protected:
 private:
     void ChangeColor(int row);
     void Ok();
-    MainForm &form_;
+    FormHost &form_;
     int row_ = 0;
 };
 
@@ -85,7 +85,7 @@ private:
 
 class OrientationDialog : public FixedDialog {
 public:
-    explicit OrientationDialog(MainForm &form);
+    explicit OrientationDialog(FormHost &form);
     // Presses the button of the hull's orientation.
     void Fill();
 
@@ -97,7 +97,7 @@ protected:
 
 private:
     void Ok();
-    MainForm &form_;
+    FormHost &form_;
     bool atOpening_ = true;
 };
 
@@ -120,7 +120,7 @@ ProgramVersion FlotanVersion();
 
 class PreferencesDialog : public FixedDialog {
 public:
-    explicit PreferencesDialog(MainForm &form);
+    explicit PreferencesDialog(FormHost &form);
     void Fill();
 
     ColorSwatch *PicStarbdColor = nullptr, *PicPortColor = nullptr, *PicCGColor = nullptr,
@@ -137,7 +137,7 @@ public:
 private:
     void CheckWidth(DialogBox *box);
     void Ok();
-    MainForm &form_;
+    FormHost &form_;
     bool checking_ = false;
 };
 
@@ -158,7 +158,7 @@ public:
 
 class RmpdDialog : public FixedDialog {
 public:
-    RmpdDialog(MainForm &form, AcceptDataDialog &accept);
+    RmpdDialog(FormHost &form, AcceptDataDialog &accept);
     QLabel *Label1 = nullptr;
     DialogBox *Text1 = nullptr;
     QPushButton *CmdOk = nullptr, *CmdCancel = nullptr;
@@ -168,7 +168,7 @@ protected:
 
 private:
     void Ok();
-    MainForm &form_;
+    FormHost &form_;
     AcceptDataDialog &accept_;
 };
 
@@ -176,7 +176,7 @@ private:
 
 class DraftsFreeboardsDialog : public FixedDialog {
 public:
-    DraftsFreeboardsDialog(MainForm &form, AcceptDataDialog &accept);
+    DraftsFreeboardsDialog(FormHost &form, AcceptDataDialog &accept);
     // Caption and labels of draft mode or freeboard mode.
     void SetMode(bool drafts);
     bool DraftMode() const;
@@ -191,7 +191,7 @@ protected:
 
 private:
     void Ok();
-    MainForm &form_;
+    FormHost &form_;
     AcceptDataDialog &accept_;
 };
 
@@ -199,7 +199,7 @@ private:
 
 class AddWeightDialog : public FixedDialog {
 public:
-    explicit AddWeightDialog(MainForm &form);
+    explicit AddWeightDialog(FormHost &form);
     DialogBox *TxtWt = nullptr, *TxtXPos = nullptr, *TxtYPos = nullptr, *TxtZPos = nullptr;
     QLabel *LblWtUnits = nullptr, *LblXUnits = nullptr, *LblYUnits = nullptr, *LblZUnits = nullptr;
     QPushButton *CmdOk = nullptr, *CmdCancel = nullptr;
@@ -209,7 +209,7 @@ protected:
 
 private:
     void Ok();
-    MainForm &form_;
+    FormHost &form_;
 };
 
 } // namespace flotan

@@ -13,7 +13,7 @@
 #include "dialog_forms.h"
 #include "flotan/integration.h"
 #include "flotan/position.h"
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
@@ -88,8 +88,8 @@ QPixmap ProgramIcon() {
 
 // ---- Orientation ------------------------------------------------------------------
 
-OrientationDialog::OrientationDialog(MainForm &form)
-    : FixedDialog(&form, "OrientationDlg", "Orientation of Boat", 4080, 2055), form_(form) {
+OrientationDialog::OrientationDialog(FormHost &form)
+    : FixedDialog(form.Window(), "OrientationDlg", "Orientation of Boat", 4080, 2055), form_(form) {
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     auto ribbon = [&](const char *name, bool bowAtLowerX) {

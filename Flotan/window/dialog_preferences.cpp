@@ -13,7 +13,7 @@
 
 #include "dialog_forms.h"
 #include <platform/message_box.h>
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
@@ -31,8 +31,8 @@ long WidthNumber(const QString &text) {
 
 } // namespace
 
-PreferencesDialog::PreferencesDialog(MainForm &form)
-    : FixedDialog(&form, "PreferencesDlg", "Preferences", 7560, 5265), form_(form) {
+PreferencesDialog::PreferencesDialog(FormHost &form)
+    : FixedDialog(form.Window(), "PreferencesDlg", "Preferences", 7560, 5265), form_(form) {
     auto *Frame1 = new QGroupBox("Colors");
     Frame1->setObjectName("Frame1");
     auto *g = new QGridLayout(Frame1);

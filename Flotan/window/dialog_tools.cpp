@@ -14,7 +14,7 @@
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
@@ -80,8 +80,8 @@ bool AcceptDataDialog::Ask(const QString &caption, const QString &prompt, const 
 
 // ---- ZCG from RMPD -----------------------------------------------------------------------
 
-RmpdDialog::RmpdDialog(MainForm &form, AcceptDataDialog &accept)
-    : FixedDialog(&form, "RMPDDlg", "ZCG from RMPD", 3255, 1410), form_(form), accept_(accept) {
+RmpdDialog::RmpdDialog(FormHost &form, AcceptDataDialog &accept)
+    : FixedDialog(form.Window(), "RMPDDlg", "ZCG from RMPD", 3255, 1410), form_(form), accept_(accept) {
     Label1 = NamedLabel("Label1", "Enter RMPD");
     Text1 = new DialogBox(BoxKeys::SignedDecimal, &form.DecimalSeparator);
     Text1->setObjectName("Text1");
@@ -126,8 +126,8 @@ void RmpdDialog::Ok() {
 
 // ---- Drafts and freeboards ---------------------------------------------------------------------
 
-DraftsFreeboardsDialog::DraftsFreeboardsDialog(MainForm &form, AcceptDataDialog &accept)
-    : FixedDialog(&form, "DraftsAndFBsDlg", "Sink & Trim from Freeboards", 4500, 2790), form_(form),
+DraftsFreeboardsDialog::DraftsFreeboardsDialog(FormHost &form, AcceptDataDialog &accept)
+    : FixedDialog(form.Window(), "DraftsAndFBsDlg", "Sink & Trim from Freeboards", 4500, 2790), form_(form),
       accept_(accept) {
     const std::string *sep = &form.DecimalSeparator;
     auto *g = new QGridLayout;
@@ -235,8 +235,8 @@ void DraftsFreeboardsDialog::Ok() {
 
 // ---- Add weight -------------------------------------------------------------------------------------------
 
-AddWeightDialog::AddWeightDialog(MainForm &form)
-    : FixedDialog(&form, "AddWtDlg", "Add Weight", 3240, 2625), form_(form) {
+AddWeightDialog::AddWeightDialog(FormHost &form)
+    : FixedDialog(form.Window(), "AddWtDlg", "Add Weight", 3240, 2625), form_(form) {
     const std::string *sep = &form.DecimalSeparator;
     auto *g = new QGridLayout;
     struct Row {

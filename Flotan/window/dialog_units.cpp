@@ -16,7 +16,7 @@
 #include "flotan/offsets.h"
 #include "flotan/position.h"
 #include "flotan/series.h"
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
@@ -64,7 +64,7 @@ float LengthFactor(const std::string &oldUnit, const std::string &newUnit) {
     return 1.0f;
 }
 
-UnitsDialog::UnitsDialog(MainForm &form) : FixedDialog(&form, "UnitsDlg", "Units", 6165, 4440), form_(form) {
+UnitsDialog::UnitsDialog(FormHost &form) : FixedDialog(form.Window(), "UnitsDlg", "Units", 6165, 4440), form_(form) {
     const std::string *sep = &form.DecimalSeparator;
     SSTab1 = new QTabWidget;
     SSTab1->setObjectName("SSTab1");

@@ -14,6 +14,7 @@
 #include "flotan/number_text.h"
 #include "flotan/position.h"
 #include "main_form.h"
+#include "message_boxes.h"
 
 namespace flotan {
 
@@ -157,6 +158,16 @@ void MainForm::RefreshTab(int tab) {
         ShowHydrostatics();
     } else if (tab == TabSectionData) {
         ShowSectionList();
+    }
+}
+
+void MainForm::ApplyPendingEntry() {
+    if (auto *box = dynamic_cast<NumberBox *>(focusWidget())) {
+        if (Changed(box->InputOf())) {
+            Changed(box->InputOf()) = false;
+            ApplyFromBox(*box, false);
+            Changed(box->InputOf()) = false;
+        }
     }
 }
 

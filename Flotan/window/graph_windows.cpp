@@ -20,8 +20,8 @@
 
 #include <platform/printer.h>
 
-#include "main_form.h"
-#include "report_commands.h"
+#include "form_host.h"
+#include "print_command.h"
 #include "report_graphs.h"
 #include "report_tables.h"
 
@@ -144,8 +144,8 @@ QString GridText(const QTableWidget *grid) {
 
 // ---- Common ------------------------------------------------------------------
 
-ResultWindow::ResultWindow(MainForm &form, const char *name, const QString &caption)
-    : QDialog(&form, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+ResultWindow::ResultWindow(FormHost &form, const char *name, const QString &caption)
+    : QDialog(form.Window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       form_(form) {
     setObjectName(name);
@@ -186,7 +186,7 @@ bool ResultWindow::ChooseBackground(GraphControl *graph) {
 
 // ---- Curves of form ------------------------------------------------------------
 
-CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curves of Form") {
+CurvesWindow::CurvesWindow(FormHost &form) : ResultWindow(form, "Curves", "Curves of Form") {
     QFont courier("Courier New");
     courier.setPointSizeF(9.75);
     setFont(courier);
@@ -280,7 +280,7 @@ void CurvesWindow::PrintBonjeanTable() { PrintTable(MSFlexGrid2, true); }
 
 // ---- Stability curve ----------------------------------------------------------------
 
-StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve", "Stability Curve") {
+StabCurveWindow::StabCurveWindow(FormHost &form) : ResultWindow(form, "StabCurve", "Stability Curve") {
     auto *top = new QVBoxLayout(this);
     CmdOk = CloseRow(top);
     CmdOk->setDefault(true);
@@ -349,7 +349,7 @@ void StabCurveWindow::Copy() {
 
 namespace {
 
-StabilityTableReport StabilityReport(MainForm &form, const QTableWidget *grid) {
+StabilityTableReport StabilityReport(FormHost &form, const QTableWidget *grid) {
     StabilityTableReport r;
     const Hull &h = form.hull;
     r.FontName = form.SectionList ? form.SectionList->font().family() : QString("Courier New");
@@ -391,7 +391,7 @@ void StabCurveWindow::PrintGraph() {
 
 // ---- Section-area curve ------------------------------------------------------------------
 
-SectAreaCurveWindow::SectAreaCurveWindow(MainForm &form)
+SectAreaCurveWindow::SectAreaCurveWindow(FormHost &form)
     : ResultWindow(form, "SectAreaCurve", "Section Area Curve") {
     QFont times("Times New Roman");
     times.setPointSizeF(8.25);

@@ -20,7 +20,7 @@ class QTableWidget;
 
 namespace flotan {
 
-class MainForm;
+class FormHost;
 
 // A result table shown in a grid: row 0 of the table becomes the grid's
 // heading row.
@@ -36,7 +36,7 @@ ResultTable GridTable(const QTableWidget *grid);
 // tab.
 class ResultWindow : public QDialog {
 public:
-    ResultWindow(MainForm &form, const char *name, const QString &caption);
+    ResultWindow(FormHost &form, const char *name, const QString &caption);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -44,13 +44,13 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     // Runs the background chooser and gives the graph the colour chosen.
     bool ChooseBackground(GraphControl *graph);
-    MainForm &form_;
+    FormHost &form_;
     QTabWidget *tabs_ = nullptr;
 };
 
 class CurvesWindow : public ResultWindow {
 public:
-    explicit CurvesWindow(MainForm &form);
+    explicit CurvesWindow(FormHost &form);
     void Fill(const FormCurvesResult &result);
 
     void PrintGraph();
@@ -72,7 +72,7 @@ private:
 
 class StabCurveWindow : public ResultWindow {
 public:
-    explicit StabCurveWindow(MainForm &form);
+    explicit StabCurveWindow(FormHost &form);
     void Fill(const ResultTable &table);
     // Draws the graph from the table with the quantity selected.
     void DrawGraph();
@@ -93,7 +93,7 @@ public:
 
 class SectAreaCurveWindow : public ResultWindow {
 public:
-    explicit SectAreaCurveWindow(MainForm &form);
+    explicit SectAreaCurveWindow(FormHost &form);
     void Fill(const GraphData &graph);
     void PrintGraph();
 

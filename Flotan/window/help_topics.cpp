@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "main_form.h"
+#include "message_boxes.h"
 
 namespace flotan {
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <vector>
 
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
@@ -28,7 +28,7 @@ bool Blank(const std::string &s) { return s.find_first_not_of(" \t") == std::str
 
 } // namespace
 
-HullView::HullView(MainForm &form, ViewCode code, QWidget *parent)
+HullView::HullView(FormHost &form, ViewCode code, QWidget *parent)
     : QOpenGLWidget(parent), form_(form), code_(code) {
     // Legacy drawing calls need a compatibility context; no multisampling,
     // so that exact colours and depths can be read back.

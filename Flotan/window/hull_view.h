@@ -11,11 +11,11 @@
 
 namespace flotan {
 
-class MainForm;
+class FormHost;
 
 class HullView : public QOpenGLWidget {
 public:
-    HullView(MainForm &form, ViewCode code, QWidget *parent);
+    HullView(FormHost &form, ViewCode code, QWidget *parent);
 
     ViewCode Code() const { return code_; }
     // Draws the view at once into its framebuffer and waits for the drawing
@@ -42,7 +42,7 @@ private:
     void DrawCentreMarkers();
     void Vertex(int station, int point);
 
-    MainForm &form_;
+    FormHost &form_;
     ViewCode code_;
     bool painted_ = false;
     double modelview_[16] = {};

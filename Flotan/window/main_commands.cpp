@@ -17,6 +17,7 @@
 #include "flotan/settings.h"
 #include "hull_view.h"
 #include "main_form.h"
+#include "message_boxes.h"
 
 namespace flotan {
 

@@ -1,6 +1,7 @@
 // Construction of the main window: menus, toolbar, mode check boxes, the
 // three tabs and their controls, and the host interface the engine calls.
 #include "main_form.h"
+#include "message_boxes.h"
 #include "help_topics.h"
 
 #include "dialog_background_color.h"
@@ -111,15 +112,6 @@ QToolButton *ViewButton(const char *name, const char *text) {
 }
 
 } // namespace
-
-// ---- Messages ---------------------------------------------------------------
-
-void ShowFlotanMessage(QWidget *parent, const QString &text, int icon) {
-    QMessageBox box(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Flotan"), text, QMessageBox::Ok,
-                    parent);
-    box.setObjectName("FlotanMessage");
-    box.exec();
-}
 
 // ---- Host interface -----------------------------------------------------------
 

@@ -15,6 +15,7 @@
 
 #include "flotan/host.h"
 #include "flotan/hull.h"
+#include "form_host.h"
 #include "preferences.h"
 #include "station_mesh.h"
 #include "view_projection.h"
@@ -37,13 +38,6 @@ namespace flotan {
 
 class MainForm;
 class HullView;
-
-// The seven inputs of a hydrostatic calculation.
-enum class Input : int { Sink = 0, Trim, Heel, XCG, YCG, ZCG, Displ };
-inline constexpr int kInputCount = 7;
-
-// Tabs of the main tab control.
-enum Tab : int { TabOffsetsView = 0, TabHydrostatics = 1, TabSectionData = 2 };
 
 // What the engine asks of the window.
 class WindowHost : public FlotanHost {
@@ -95,27 +89,18 @@ private:
     QString refused_; // characters typed and refused since then
 };
 
-class MainForm : public QMainWindow {
+class MainForm : public QMainWindow, public FormHost {
 public:
     MainForm();
     ~MainForm() override;
 
-    // ---- State -----------------------------------------------------------
-    Hull hull;
-    Preferences prefs;
-    StationMesh mesh;
-    HullBox hullBox;
+    // ---- State (the hull, preferences, mesh and view sides: FormHost) -----
     float SliderScale = 1.0f;
     QString DefaultPath;
-    // The decimal separator that boxes let through and numbers are shown
-    // with ("." whatever the locale, set at start-up).
-    std::string DecimalSeparator = ".";
     // True until the window's first resize has laid it out.
     bool FirstResize = true;
-    // Which side each hull view looks from: port (profile), bottom (plan),
-    // stern (body); false is starboard, top and bow.
-    bool ViewFromPort = false, ViewFromBottom = false, ViewFromStern = false;
-    FlotanHost &Host() { return *host_; }
+    FlotanHost &Host() override { return *host_; }
+    QWidget *Window() override { return this; }
 
     // ---- Start state and opening (start-up, the open workflow) -----------
     // Disables everything that needs a hull; sliders of trim and heel get
@@ -128,14 +113,14 @@ public:
     void ClearModelData();
 
     // ---- Displays ----------------------------------------------------------
-    void ShowPosition();
-    void ShowHydrostatics();
-    void ShowSectionList();
-    void UpdateCGPosition();
-    void SetSliderRanges();
+    void ShowPosition() override;
+    void ShowHydrostatics() override;
+    void ShowSectionList() override;
+    void UpdateCGPosition() override;
+    void SetSliderRanges() override;
     void EnableControls();
-    void SetupViewProjection();
-    void RepaintViews();
+    void SetupViewProjection() override;
+    void RepaintViews() override;
 
     // ---- Entry boxes and sliders -------------------------------------------
     // The apply-value sequence: store the value, move the hull, solve or
@@ -145,6 +130,7 @@ public:
     void ApplyFromSlider(Input input);
     void SliderMoved(Input input, int position);
     bool &Changed(Input input) { return changed_[static_cast<int>(input)]; }
+    void ApplyPendingEntry() override;
 
     // ---- Commands ------------------------------------------------------------
     void FileOpen();
@@ -164,39 +150,24 @@ public:
     void ViewButtonPressed(QToolButton *button);
     void FixedPositionClicked();
 
-    // ---- Widgets, by the names the program uses ---------------------------
-    QLineEdit *IDMsg = nullptr;
+    // ---- Widgets, by the names the program uses (and those of FormHost) ----
     QCheckBox *ChkFixedPosition = nullptr;
     QCheckBox *ChkTrimFree = nullptr;
     QCheckBox *ChkHeelFree = nullptr;
     QLabel *LblProgress = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
-    QTabWidget *SSTab1 = nullptr;
     std::array<QSlider *, 6> Sliders{};            // sink, trim, heel, XCG, YCG, ZCG
     std::array<NumberBox *, kInputCount> Boxes{};  // Offsets View tab
     std::array<NumberBox *, kInputCount> Boxes2{}; // Hydrostatics tab
     std::array<QLabel *, kInputCount> BoxLabels{};
     std::array<QLabel *, kInputCount> BoxLabels2{};
     std::array<QFrame *, kInputCount> Panels{};
-    std::array<QLabel *, kInputCount> UnitLabels{}; // beside the twin boxes
     std::array<HullView *, 3> Views{};              // profile, plan, body
-    QToolButton *BtnPort = nullptr, *BtnStarbd = nullptr, *BtnBottom = nullptr, *BtnTop = nullptr,
-                *BtnBow = nullptr, *BtnStern = nullptr;
-    QGroupBox *FrameInitial = nullptr; // "Initial Stability"
-    QGroupBox *FrameHeeled = nullptr;  // "Heeled Stability"
     std::array<QLabel *, 6> LblCritPt{};
     std::array<QLabel *, 6> LblCritPtHt{};
-    QTreeWidget *SectionList = nullptr;
     QAbstractButton *CmdCopy = nullptr;
     QLabel *Result(const char *name) const;
 
-    QAction *MnuFileOpen = nullptr, *MnuFileSave = nullptr, *MnuFileSaveAs = nullptr, *MnuFilePrint = nullptr,
-            *MnuFileExit = nullptr;
-    std::array<QAction *, 5> MnuRecentFile{};
-    QAction *MnuEditUnits = nullptr, *MnuEditOrientation = nullptr, *MnuEditCritPts = nullptr,
-            *MnuEditPreferences = nullptr, *MnuEditAddWt = nullptr;
-    QAction *MnuCurvesForm = nullptr, *MnuCurvesStability = nullptr, *MnuCurvesSection = nullptr;
-    QAction *MnuToolsZCGfromRMPD = nullptr, *MnuToolsFreeboards = nullptr, *MnuToolsDrafts = nullptr;
     QMenu *MnuTools = nullptr;
     std::map<QString, QAction *> ToolbarButtons; // by key
 
@@ -233,7 +204,5 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override;
 };
 
-// Message boxes of the program, titled "Flotan".
-void ShowFlotanMessage(QWidget *parent, const QString &text, int icon);
 
 } // namespace flotan

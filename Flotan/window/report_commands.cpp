@@ -18,7 +18,9 @@
 #include <platform/printer.h>
 
 #include "graph_windows.h"
-#include "main_form.h"
+#include "form_host.h"
+#include "message_boxes.h"
+#include "print_command.h"
 #include "report_hydrostatics.h"
 #include "report_tables.h"
 #include "setup_dialogs.h"
@@ -38,7 +40,7 @@ ModalShower &Shower() {
 // fixed-pitch font, in twips.
 class ReportHost : public FlotanHost {
 public:
-    explicit ReportHost(MainForm &form) : main_(form.Host()) {
+    explicit ReportHost(FormHost &form) : main_(form.Host()) {
         font_ = QFont("Courier New");
         font_.setStyleHint(QFont::Monospace);
         font_.setPointSizeF(9.75);
@@ -68,15 +70,15 @@ private:
     QFont font_;
 };
 
-template <class W> W *Window(MainForm &form, const char *name) {
-    if (auto *w = dynamic_cast<W *>(form.findChild<QDialog *>(name))) return w;
+template <class W> W *Window(FormHost &form, const char *name) {
+    if (auto *w = dynamic_cast<W *>(form.Window()->findChild<QDialog *>(name))) return w;
     return new W(form);
 }
 
-template <class D> D *Dialog(MainForm &form, const char *name) {
-    if (auto *d = dynamic_cast<D *>(form.findChild<QDialog *>(name))) return d;
+template <class D> D *Dialog(FormHost &form, const char *name) {
+    if (auto *d = dynamic_cast<D *>(form.Window()->findChild<QDialog *>(name))) return d;
     auto *d = new D(form.hull, form.DecimalSeparator);
-    d->setParent(&form, d->windowFlags());
+    d->setParent(form.Window(), d->windowFlags());
     return d;
 }
 
@@ -86,40 +88,16 @@ void SetModalShower(ModalShower shower) { Shower() = std::move(shower); }
 
 int ShowModal(QDialog &dialog) { return Shower() ? Shower()(dialog) : dialog.exec(); }
 
-bool RunPrintCommand(QWidget *owner, const QString &prefix,
-                     const std::function<bool(platform::PrintJob &)> &layout) {
-    if (!platform::SelectPrinter(owner, platform::kNoSelection | platform::kNoPageNums)) return false;
-    platform::PrintJob job(platform::CurrentPrinter());
-    const bool ok = layout(job) && !job.Failed();
-    if (!ok) {
-        // The job is abandoned, never left open, and the user told once.
-        job.Abort();
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Flotan"),
-                        platform::PrintErrorText(platform::PrintJob::kPrinterError, prefix,
-                                                 job.ErrorText().isEmpty() ? QStringLiteral("Printer error")
-                                                                           : job.ErrorText()),
-                        QMessageBox::Ok, owner);
-        box.setObjectName("PrintErrorMessage");
-        box.exec();
-    }
-    return ok;
-}
 
-void PrintFromMainWindow(MainForm &form) {
+void PrintFromMainWindow(FormHost &form) {
     if (!form.hull.HullOpen) return;
     const int tab = form.SSTab1->currentIndex();
     if (tab == TabHydrostatics) {
         // A value typed into a box of the tab and not yet applied is applied
         // first, so that the page shows results that belong to its inputs.
-        if (auto *box = dynamic_cast<NumberBox *>(form.focusWidget())) {
-            if (form.Changed(box->InputOf())) {
-                form.Changed(box->InputOf()) = false;
-                form.ApplyFromBox(*box, false);
-                form.Changed(box->InputOf()) = false;
-            }
-        }
+        form.ApplyPendingEntry();
         const HydrostaticsReport rep = CollectHydrostaticsReport(form);
-        RunPrintCommand(&form, "PrintFlotanData: ", [&](platform::PrintJob &job) {
+        RunPrintCommand(form.Window(), "PrintFlotanData: ", [&](platform::PrintJob &job) {
             return PrintHydrostaticsReport(job, rep);
         });
     } else if (tab == TabSectionData) {
@@ -142,7 +120,7 @@ void PrintFromMainWindow(MainForm &form) {
         }
         rep.Pens = {form.prefs.LightLineWidth, form.prefs.MediumLineWidth, form.prefs.HeavyLineWidth};
         RunPrintCommand(
-            &form, "PrintSectionData: ", [&](platform::PrintJob &job) { return PrintSectionData(job, rep); });
+            form.Window(), "PrintSectionData: ", [&](platform::PrintJob &job) { return PrintSectionData(job, rep); });
     }
 }
 
@@ -150,7 +128,7 @@ namespace {
 
 // Opens the setup dialog of a result on the hull's values; the dialog when
 // the user confirmed it with Ok, null otherwise.
-template <class D> D *AskSetup(MainForm &form, const char *name) {
+template <class D> D *AskSetup(FormHost &form, const char *name) {
     D *dlg = Dialog<D>(form, name);
     dlg->FillFromHull();
     dlg->ClearTag();
@@ -160,7 +138,7 @@ template <class D> D *AskSetup(MainForm &form, const char *name) {
 
 // The hull back at the position it had before a result run, its offsets,
 // hydrostatics and the centre of gravity shown again.
-void RestorePosition(MainForm &form, float heel, float sink, float trim) {
+void RestorePosition(FormHost &form, float heel, float sink, float trim) {
     Hull &h = form.hull;
     h.Heel = heel;
     h.Sink = sink;
@@ -172,7 +150,7 @@ void RestorePosition(MainForm &form, float heel, float sink, float trim) {
 
 } // namespace
 
-void RunFormCurves(MainForm &form) {
+void RunFormCurves(FormHost &form) {
     Hull &h = form.hull;
     if (!h.HullOpen) return;
     FormCurvesDlg *dlg = AskSetup<FormCurvesDlg>(form, "FormCurvesDlg");
@@ -193,7 +171,7 @@ void RunFormCurves(MainForm &form) {
     RestorePosition(form, heel, sink, trim);
 }
 
-void RunStabilityCurve(MainForm &form) {
+void RunStabilityCurve(FormHost &form) {
     Hull &h = form.hull;
     if (!h.HullOpen) return;
     StabCurveDlg *dlg = AskSetup<StabCurveDlg>(form, "StabCurveDlg");
@@ -227,7 +205,7 @@ void RunStabilityCurve(MainForm &form) {
             if (!r.Balanced && failed++ == 0) firstFailed = r.Heel;
         if (failed > 0)
             ShowFlotanMessage(
-                &form,
+                form.Window(),
                 QString("No equilibrium was found at %1 of the heels, the first at %2 deg. Their rows "
                         "read \"failed\" and are left out of the graph.")
                     .arg(failed)
@@ -243,7 +221,7 @@ void RunStabilityCurve(MainForm &form) {
     RestorePosition(form, heel, sink, trim);
 }
 
-void RunSectionAreaCurve(MainForm &form) {
+void RunSectionAreaCurve(FormHost &form) {
     if (!form.hull.HullOpen) return;
     ReportHost host(form);
     const GraphData g = Module1::DrawSectionAreaGraph(form.hull, host);
@@ -252,12 +230,12 @@ void RunSectionAreaCurve(MainForm &form) {
     ShowModal(*w);
 }
 
-void ConnectReportCommands(MainForm &form) {
-    QObject::connect(form.MnuFilePrint, &QAction::triggered, &form, [&form] { PrintFromMainWindow(form); });
-    QObject::connect(form.MnuCurvesForm, &QAction::triggered, &form, [&form] { RunFormCurves(form); });
-    QObject::connect(form.MnuCurvesStability, &QAction::triggered, &form,
+void ConnectReportCommands(FormHost &form) {
+    QObject::connect(form.MnuFilePrint, &QAction::triggered, form.Window(), [&form] { PrintFromMainWindow(form); });
+    QObject::connect(form.MnuCurvesForm, &QAction::triggered, form.Window(), [&form] { RunFormCurves(form); });
+    QObject::connect(form.MnuCurvesStability, &QAction::triggered, form.Window(),
                      [&form] { RunStabilityCurve(form); });
-    QObject::connect(form.MnuCurvesSection, &QAction::triggered, &form,
+    QObject::connect(form.MnuCurvesSection, &QAction::triggered, form.Window(),
                      [&form] { RunSectionAreaCurve(form); });
 }
 

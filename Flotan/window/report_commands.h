@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "print_command.h"
+
 class QDialog;
 class QWidget;
 
@@ -17,28 +19,22 @@ class PrintJob;
 
 namespace flotan {
 
-class MainForm;
+class FormHost;
 
 // Connects the File menu's Print and the three Curves commands.
-void ConnectReportCommands(MainForm &form);
-
-// A print command: the print dialog first (nothing happens when refused),
-// then the layout on a new job. A failed job is aborted and its error shown
-// once, with the command's prefix. True when the document was printed.
-bool RunPrintCommand(QWidget *owner, const QString &prefix,
-                     const std::function<bool(platform::PrintJob &)> &layout);
+void ConnectReportCommands(FormHost &form);
 
 // File Print: the hydrostatics report on the Hydrostatics tab (a value
 // typed in its focused box and not yet applied is applied first), the
 // section data on the Section Data tab.
-void PrintFromMainWindow(MainForm &form);
+void PrintFromMainWindow(FormHost &form);
 
 // The Curves commands. Each restores the hull's position (and for the
 // stability curve its centre of gravity, displacement and free flags) after
 // its window closes.
-void RunFormCurves(MainForm &form);
-void RunStabilityCurve(MainForm &form);
-void RunSectionAreaCurve(MainForm &form);
+void RunFormCurves(FormHost &form);
+void RunStabilityCurve(FormHost &form);
+void RunSectionAreaCurve(FormHost &form);
 
 // How modal windows are shown: exec() unless replaced (tests, benchmarks).
 using ModalShower = std::function<int(QDialog &)>;

@@ -11,7 +11,7 @@
 
 #include <platform/printer.h>
 
-#include "main_form.h"
+#include "form_host.h"
 
 namespace flotan {
 
@@ -294,7 +294,7 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
     return job.EndDoc();
 }
 
-HydrostaticsReport CollectHydrostaticsReport(MainForm &form) {
+HydrostaticsReport CollectHydrostaticsReport(FormHost &form) {
     HydrostaticsReport r;
     const Hull &h = form.hull;
     // Only the Hydrostatics tab's own widgets are read: dialogs owned by the

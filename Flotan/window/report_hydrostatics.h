@@ -19,7 +19,7 @@ class PrintJob;
 
 namespace flotan {
 
-class MainForm;
+class FormHost;
 
 struct HydrostaticsReport {
     QString FontName = "DejaVu Sans";
@@ -36,6 +36,6 @@ struct HydrostaticsReport {
 bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &report);
 
 // The report's texts as the main window shows them now.
-HydrostaticsReport CollectHydrostaticsReport(MainForm &form);
+HydrostaticsReport CollectHydrostaticsReport(FormHost &form);
 
 } // namespace flotan

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "dialog_support.h"
-#include "main_form.h"
+#include "message_boxes.h"
 #include "report_tables.h"
 
 namespace flotan {

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "main_form.h"
+#include "message_boxes.h"
 #include <platform/automation.h>
 
 namespace flotan {

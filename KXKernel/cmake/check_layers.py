@@ -17,7 +17,12 @@ that declare no function (vocabulary, records) belong to base. A call is a
 kx_ name followed by "(" in a family's source; it belongs to the family
 whose source defines it.
 
-The second check fails on a bare number where an error code belongs: a
+No two units may reach each other by their includes: a private header and
+its source ("family/x.h" + "family/x.cpp") are one unit, and a unit
+including a header of another that includes, directly or through others,
+one of the first unit's is a circle (in one family or across families).
+
+The third check fails on a bare number where an error code belongs: a
 return of a three-digit literal, or a literal error code handed to
 kx_SetObjectError (a bound returned by a clamp on the same line, as in
 "if (c >= 100) return 100;", is not one). Error codes are named in
@@ -89,6 +94,52 @@ def sources(src):
         for name in sorted(os.listdir(folder)):
             if name.endswith((".cpp", ".h", ".inc")):
                 yield fam, os.path.join(folder, name)
+
+
+def unit_circles(src, files, texts):
+    """Findings of the units (path under src without its ending) that reach
+    each other by includes, one line per circle."""
+    rel = {path: os.path.relpath(path, src).replace(os.sep, "/") for _, path in files}
+    known = set(rel.values())
+    graph = {}
+    for path, r in rel.items():
+        unit = os.path.splitext(r)[0]
+        for line in texts[path].split("\n"):
+            m = INCLUDE.match(line)
+            if m and m.group(1) in known and os.path.splitext(m.group(1))[0] != unit:
+                graph.setdefault(unit, set()).add(os.path.splitext(m.group(1))[0])
+    # Tarjan's strongly connected sets, walked without recursion.
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+    for start in sorted(graph):
+        if start in index:
+            continue
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        work = [(start, iter(sorted(graph.get(start, ()))))]
+        while work:
+            node, successors = work[-1]
+            for nxt in successors:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = len(index)
+                    stack.append(nxt)
+                    on_stack.add(nxt)
+                    work.append((nxt, iter(sorted(graph.get(nxt, ())))))
+                    break
+                if nxt in on_stack:
+                    low[node] = min(low[node], index[nxt])
+            else:
+                work.pop()
+                if work:
+                    low[work[-1][0]] = min(low[work[-1][0]], low[node])
+                if low[node] == index[node]:
+                    members = []
+                    while not members or members[-1] != node:
+                        members.append(stack.pop())
+                        on_stack.discard(members[-1])
+                    if len(members) > 1:
+                        found.append(sorted(members))
+    return [f"src: circle of {len(m)} units: {', '.join(m)}" for m in sorted(found)]
 
 
 def main(kx_dir):
@@ -175,12 +226,14 @@ def main(kx_dir):
                         continue  # a bound returned by a clamp, not an error code
                     findings.append(f"{rel}:{no}: {what} the bare number {m.group(1)}; name it from kxkernel/error_codes.h")
 
+    findings += unit_circles(src, files, texts)
+
     for f in findings:
         print(f)
     if findings:
         print(f"{len(findings)} finding(s)")
         return 1
-    print(f"{len(files)} files, {len(defined_in)} kx_ functions: families keep their order; no bare error numbers")
+    print(f"{len(files)} files, {len(defined_in)} kx_ functions: families keep their order; no circle of units; no bare error numbers")
     return 0
 
 

@@ -2,7 +2,7 @@
 """The kernel's family-order and error-return check, run on a small tree of
 its own: a clean tree passes, and each way of breaking the order (a file
 moved below the family it needs, an include or a call of a family above, a
-bare error number) is found and named."""
+circle of units, a bare error number) is found and named."""
 import os
 import shutil
 import subprocess
@@ -50,7 +50,7 @@ class CheckLayers(unittest.TestCase):
     def test_clean_tree_passes(self):
         code, out = self.check(self.tree())
         self.assertEqual(code, 0, out)
-        self.assertIn("families keep their order; no bare error numbers", out)
+        self.assertIn("families keep their order; no circle of units; no bare error numbers", out)
 
     def test_each_break_is_found(self):
         def move(root, old, new):
@@ -78,6 +78,11 @@ class CheckLayers(unittest.TestCase):
              "src/base/base.cpp:7: returns the bare number 123"),
             (append("src/eval/eval.cpp", "void Mark(void *o) { kx_SetObjectError(o, 42); }\n"),
              "src/eval/eval.cpp:6: sets the object error the bare number 42"),
+            # the writer's header reaching back to the export's unit, which includes it
+            (lambda root: [append("src/exchange/export.cpp", "")(root),
+                           open(os.path.join(root, "src/exchange/export.h"), "w").close(),
+                           append("src/exchange/writer.h", '#include "exchange/export.h"\n')(root)],
+             "src: circle of 2 units: exchange/export, exchange/writer"),
             (lambda root: move(root, "src/base/base.cpp", "src/extra/base.cpp"),
              "src/extra/base.cpp: family 'extra' has no place in the order"),
         ]

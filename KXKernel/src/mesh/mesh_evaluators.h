@@ -11,7 +11,7 @@ void installMeshEvaluators();
 } // namespace kxi
 
 namespace kxmesh {
-// Magnets and rings (trimesh_points.cpp), which install the snakes.
+// Magnets and rings (trimesh_points.cpp).
 void installMeshPointEvaluators();
 // Mesh snakes (trimesh_snakes.cpp).
 void installMeshSnakeEvaluators();

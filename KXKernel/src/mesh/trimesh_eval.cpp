@@ -500,6 +500,7 @@ void installMeshEvaluators() {
         evaluatorsOf(t).stream = streamTriMesh;
     }
     kxmesh::installMeshPointEvaluators();
+    kxmesh::installMeshSnakeEvaluators();
 }
 
 namespace {

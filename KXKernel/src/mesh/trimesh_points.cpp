@@ -391,6 +391,5 @@ void installMeshPointEvaluators() {
         kxi::evaluatorsOf(t).point = meshMagnetPoint;
     for (int t : {KX_TYPE_TMABSRING, KX_TYPE_TMXYZRING, KX_TYPE_TMCOPYRING})
         kxi::evaluatorsOf(t).point = meshRingPoint;
-    installMeshSnakeEvaluators();
 }
 } // namespace kxmesh
