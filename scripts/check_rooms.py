@@ -21,7 +21,10 @@ below reach the app only through the hosts it implements:
 
 And no program has a circle of units: a header and its source
 ("x.h" + "x.cpp") are one unit; unit A including B's header while B, or a
-unit B reaches, includes A's is a circle.
+unit B reaches, includes A's is a circle. The one exception is a circle
+wholly inside Corview's app/: the application object, the main frame and
+the frame's command binders there know each other by design (the room
+that wires every other together), and nothing below reaches them.
 
 An include "a/b.h" names the file a/b.h under the program's folder, or the
 file beside the includer, or one under the program's include folders
@@ -40,6 +43,8 @@ PROGRAMS = {
         "levels": [["help"], ["document"], ["commands"], ["views", "dialogs"], ["language"], ["automation"],
                    ["app"], ["thumbnailer"]],
         "include_dirs": [],
+        # A circle whose units all stand in one of these rooms is allowed.
+        "circles_allowed_in": ["app"],
         # (rooms, rooms of targets they never include, the rule's words)
         "named": [
             (["views", "dialogs", "language", "automation"], ["app"],
@@ -203,6 +208,8 @@ def check(root, program):
                 arrows[(room, target_room or head_room)] += 1
 
     rounds = circles(graph)
+    allowed = program.get("circles_allowed_in", [])
+    rounds = [m for m in rounds if not all(room_of(u) in allowed for u in m)]
     for members in rounds:
         way = " -> ".join(one_round(graph, members))
         findings.append(f"circle of {len(members)} units: {', '.join(members)} (one way round: {way})")

@@ -124,6 +124,16 @@ class CheckRooms(unittest.TestCase):
                 for finding in findings:
                     self.assertIn(finding, out)
 
+    def test_the_frame_and_the_application_may_know_each_other(self):
+        # A circle wholly inside app/ is the wiring room's own business; one
+        # that leaves it is found (the case above, through views/wire_view).
+        files = dict(CORVIEW)
+        files["app/application.h"] = '#include "app/frame.h"\n'
+        files["app/application.cpp"] = '#include "app/application.h"\n'
+        files["app/frame.cpp"] += '#include "app/application.h"\n'
+        code, out = self.check(self.tree("Corview", files))
+        self.assertEqual(code, 0, out)
+
     def test_unknown_program_is_refused(self):
         code, out = self.check(self.tree("Elsewhere", FLOTAN))
         self.assertNotEqual(code, 0)
