@@ -6,7 +6,7 @@
 #include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "dialogs/offsets_options_dlg.h"
-#include "document/export_writers.h"
+#include "views/drawn_exports.h"
 #include "document/analysis_reports.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
