@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+DocList::~DocList() {
+    const std::vector<CVzfDoc *> docs = std::move(m_docs);
+    for (CVzfDoc *doc : docs)
+        DetachFromList(doc);
+}
+
 void DocList::AddDocument(CVzfDoc *doc) { m_docs.push_back(doc); }
 
 void DocList::RemoveDocument(CVzfDoc *doc) {

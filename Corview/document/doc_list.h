@@ -9,8 +9,17 @@
 
 class CVzfDoc;
 
+// Cuts a document loose from its list (the list is going away first).
+void DetachFromList(CVzfDoc *doc);
+
 class DocList {
 public:
+    DocList() = default;
+    DocList(const DocList &) = delete;
+    DocList &operator=(const DocList &) = delete;
+    // Documents still listed (closed ones waiting for their deferred
+    // delete) are cut loose and fall back to the default environment.
+    ~DocList();
     void AddDocument(CVzfDoc *doc);
     void RemoveDocument(CVzfDoc *doc);
     const std::vector<CVzfDoc *> &Documents() const { return m_docs; }

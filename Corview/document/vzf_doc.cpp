@@ -126,6 +126,8 @@ CVzfDoc::CVzfDoc(DocList *list) : m_list(list) {
     if (m_list) m_list->AddDocument(this);
 }
 
+void DetachFromList(CVzfDoc *doc) { doc->m_list = nullptr; }
+
 DocEnvironment &CVzfDoc::Env() const { return m_list ? m_list->Env() : DocEnvironment::Default(); }
 
 DocHost &CVzfDoc::Host() const { return Env().Host(); }

@@ -61,6 +61,7 @@ public:
 
     // The document joins the list (the model template) until it is destroyed.
     explicit CVzfDoc(DocList *list = nullptr);
+    friend void DetachFromList(CVzfDoc *doc);
     ~CVzfDoc() override;
 
     // Framework operations.
