@@ -4,8 +4,8 @@
 // hull from the model to the painted picture.
 #include "app/corview_app.h"
 #include "app/main_frame.h"
-#include "document/export_writers.h"
-#include "document/ship_lines.h"
+#include "views/drawn_exports.h"
+#include "views/ship_lines.h"
 #include "document/vzf_doc.h"
 #include "views/feedback_2d.h"
 #include "views/two_dd_view.h"

@@ -4,7 +4,7 @@
 #include "automation/model_picture.h"
 
 #include "dialogs/offsets_options_dlg.h"
-#include "document/export_writers.h"
+#include "views/drawn_exports.h"
 #include "document/analysis_reports.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"

@@ -1,5 +1,4 @@
 #include "commands/command_table.h"
-#include "commands/object_commands.h"
 
 #include "document/vzf_doc.h"
 
@@ -22,7 +21,6 @@ CommandTable &CommandTable::Program() {
     static CommandTable table = [] {
         CommandTable t(ProgramRows());
         BindModelCommands(t);
-        BindAutomationObjectCommands(t);
         return t;
     }();
     return table;

@@ -92,6 +92,9 @@ private:
 
 // Binds the handlers of the commands the model side carries out.
 void BindModelCommands(CommandTable &table);
-// The model side's document commands (transforms, evaluation mode,
-// components; document/transform_commands.cpp).
+// The handlers of the create, edit, pick, show, hide and delete commands
+// and of the measuring commands (commands/object_edit_commands.cpp).
+void BindObjectCommands(CommandTable &table);
+// The model side's document commands (evaluation mode, components, Freeze
+// Fit, Create/Last; commands/object_edit_commands.cpp).
 void BindDocumentModelCommands(CommandTable &table);

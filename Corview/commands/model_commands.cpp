@@ -4,6 +4,7 @@
 // transaction; a read answers through the call's result.
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
+#include "commands/object_commands.h"
 #include "document/object_edit.h"
 
 #include "document/edit_transaction.h"
@@ -296,4 +297,5 @@ void BindModelCommands(CommandTable &table) {
     table.Bind(QStringLiteral("Model.Comment"), AddComment);
     table.Bind(QStringLiteral("Model.RegisterModelChange"), RegisterModelChange);
     table.Bind(QStringLiteral("Model.ExportOffsetFile"), ExportOffsetFile);
+    BindAutomationObjectCommands(table);
 }

@@ -8,7 +8,7 @@
 #include "dialogs/import_dxf_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/export_stream.h"
-#include "document/export_writers.h"
+#include "views/drawn_exports.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "views/feedback_2d.h"

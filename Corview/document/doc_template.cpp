@@ -8,17 +8,11 @@ const char *CVzfDocTemplate::DocString() {
     return "\nModel\nPlaceholder\nVesmar Models (*.vz2)\n.vz2\nVesmarModel\nVesmar 3D Model";
 }
 
-void CVzfDocTemplate::AddDocument(CVzfDoc *doc) { m_docs.push_back(doc); }
-
-void CVzfDocTemplate::RemoveDocument(CVzfDoc *doc) {
-    m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
-}
-
 CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, CVzfDoc **match) const {
     *match = nullptr;
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? QString() : path.left(dot);
-    for (CVzfDoc *doc : m_docs) {
+    for (CVzfDoc *doc : Documents()) {
         const QString docPath = doc->GetPathName();
         if (docPath.isEmpty()) continue;
         if (docPath.compare(path, Qt::CaseInsensitive) == 0) {

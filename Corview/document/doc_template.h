@@ -3,7 +3,7 @@
 // document with its first view.
 #pragma once
 
-#include "document/doc_host.h"
+#include "document/doc_list.h"
 
 #include <QString>
 #include <functional>
@@ -11,7 +11,7 @@
 
 class CVzfDoc;
 
-class CVzfDocTemplate {
+class CVzfDocTemplate : public DocList {
 public:
     enum Confidence { noAttempt = 0, yesAlreadyOpen = 1, yesNative = 2 };
 
@@ -23,19 +23,9 @@ public:
     // nothing was opened.
     CVzfDoc *OpenDocumentFile(const QString &path, bool makeVisible = true);
 
-    void AddDocument(CVzfDoc *doc);
-    void RemoveDocument(CVzfDoc *doc);
-    const std::vector<CVzfDoc *> &Documents() const { return m_docs; }
-    DocEnvironment &Env() { return m_env; }
-    DocHost &Host() const { return m_env.Host(); }
-
     // Creates the first view and its frame for a document; set by the main
     // frame. Without it documents open with no view (tests of the document).
     std::function<bool(CVzfDoc *)> createFrame;
     // Destroys the frames of a document whose open failed.
     std::function<void(CVzfDoc *)> destroyFrames;
-
-private:
-    std::vector<CVzfDoc *> m_docs;
-    mutable DocEnvironment m_env;
 };

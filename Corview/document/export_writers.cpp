@@ -2,9 +2,6 @@
 
 #include "document/export_stream.h"
 #include "document/vzf_doc.h"
-#include "views/kx_gl_draw.h"
-#include "views/scene_export.h"
-#include "views/write_to_file.h"
 
 #include <kxkernel/analysis.h>
 #include <kxkernel/dxf.h>
@@ -42,37 +39,6 @@ bool Commit(ExportStream &out, const QString &path) {
     return false;
 }
 
-// The per-object draw step of the exports: the routines of the wireframe
-// view, with the object's visibility bits (a selected hidden object is drawn
-// with its bits as if shown).
-void DrawObjectForExport(kx_OBJ o, bool selectedForm, const int32_t *sym) {
-    if (!selectedForm && !Visible(o)) return;
-    if (kx_GetObjectError(o) != 0 || !kx_GetObjectFormatted(o)) return;
-    int v = std::abs(kx_GetObjectVis(o));
-    if (v == 0) v = 1;
-    switch (kx_GetTypeClass(kx_GetObjectType(o))) {
-    case KX_CLASS_CURVE:
-        kx_gl_DrawCurve(o, 0, v, sym);
-        break;
-    case KX_CLASS_SURFACE:
-        kx_gl_DrawSurface(o, 0, kx_GetObjectColor(o), v, 0, sym);
-        break;
-    case KX_CLASS_CONTOURS:
-        kx_gl_DrawContours(o, 0, sym);
-        break;
-    case KX_CLASS_PLANE:
-    case KX_CLASS_FRAME:
-        kx_gl_DrawObjectTable(o, 0, v, sym, 1);
-        break;
-    case KX_CLASS_SOLID:
-        kx_gl_DrawSolid(o, 0, kx_GetObjectColor(o), v, sym);
-        break;
-    default:
-        if (kx_GetObjectType(o) == KX_TYPE_WIREFRAME) kx_gl_DrawObjectTable(o, 0, v, sym, 0);
-        break;
-    }
-}
-
 struct Handles {
     SDAH sdah{};
     explicit Handles(std::vector<kx_OBJ> &v) {
@@ -85,6 +51,8 @@ struct Handles {
 
 QString LastError() { return g_lastError; }
 
+void SetLastError(const QString &text) { g_lastError = text; }
+
 std::vector<kx_OBJ> ScopeObjects(CVzfDoc &doc, int scope) {
     std::vector<kx_OBJ> out;
     if (scope == 0) {
@@ -96,39 +64,6 @@ std::vector<kx_OBJ> ScopeObjects(CVzfDoc &doc, int scope) {
     return out;
 }
 
-int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
-    g_lastError.clear();
-    kx_gl_SetSymmetry(symmetric);
-    ExportStream out;
-    FILE *file = out.open();
-    if (!file) return kExportCannotOpen;
-    kx_gl_SetWriteToFile(1);
-    kx_gl_SetOutFile(file);
-    kx_gl_SetNumPlaces(doc.Model(), 2);
-    const int32_t *sym = kx_GetModelSymmetry(doc.Model());
-    if (scope == 0) {
-        for (kx_OBJ o = kx_GetModelFirstObj(doc.Model()); o; o = kx_GetObjectNextObj(o))
-            DrawObjectForExport(o, false, sym);
-    } else if (scope == 1) {
-        for (kx_OBJ o : ScopeObjects(doc, 1))
-            DrawObjectForExport(o, true, sym);
-    }
-    const bool failed = kx_gl_WriteFailed() != 0;
-    kx_gl_SetWriteToFile(0);
-    kx_gl_SetOutFile(nullptr);
-    if (failed) {
-        g_lastError = QStringLiteral("a point line could not be written");
-        return kExportCannotOpen;
-    }
-    if (std::ftell(file) <= 0) {
-        // No object gave a line (points alone, nothing shown): no file, and
-        // an older file of the name stays as it was.
-        out.cancel();
-        g_lastError = QStringLiteral("Nothing to write: no curve or surface gave a line.");
-        return scope == 0 ? kExportNothingVisible : kExportNothingSelectedToExport;
-    }
-    return Commit(out, path) ? kExportOk : kExportCannotOpen;
-}
 
 int ExportPAT(CVzfDoc &doc, const QString &path, int scope, int symmetric, int withNormals) {
     g_lastError.clear();
@@ -466,70 +401,6 @@ int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int k
         return kExportCannotOpen;
     }
     return Commit(out, path) ? kExportOk : kExportCannotOpen;
-}
-
-void WritePOVScene(CVzfDoc &doc, kx_MODEL model, const QString &title, FILE *file, int option, int scope,
-                   const double *location, const double *target) {
-    const int P = kx_GetModelPlaces(model);
-    char number[32];
-    std::snprintf(number, sizeof number, " %%%d.%df", P + 5, P);
-    const std::string vec = std::string("<") + number + "," + number + "," + number + ">";
-    auto vector = [&](double x, double y, double z) { std::fprintf(file, vec.c_str(), x, y, z); };
-    char stamp[32];
-    kx_DateTime(sizeof stamp, stamp);
-    std::fprintf(file, "// %s  %s\n", title.toLocal8Bit().constData(), stamp);
-    std::fputs("camera {\n right ", file);
-    vector(0.5, 0, 0);
-    std::fputs("\n up ", file);
-    vector(0, 0.375, 0);
-    std::fputs("\n direction ", file);
-    vector(0, 0, 1);
-    std::fputs("\n location ", file);
-    vector(location[0], location[1], location[2]);
-    std::fputs("\n look_at  ", file);
-    vector(target[0], target[1], target[2]);
-    std::fputs("\n}\n", file);
-    BBox box{};
-    kx_GetModelBBox(model, 1, &box);
-    const double size = kx_GetModelSize(model);
-    for (int axis = 0; axis < 3; ++axis)
-        for (int sign = -1; sign <= 1; sign += 2) {
-            double c[3];
-            for (int k = 0; k < 3; ++k)
-                c[k] = (box.min[k] + box.max[k]) / 2;
-            c[axis] += sign * 6 * size;
-            std::fputs("light_source { ", file);
-            vector(c[0], c[2], c[1]);
-            std::fputs("  color red 1 green 1 blue 1 }\n", file);
-        }
-    BusyScope busy(doc.Host());
-    for (kx_OBJ o : ScopeObjects(doc, scope)) {
-        if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) continue;
-        if (scope == 1 && !Visible(o)) continue;
-        kx_gl_WritePOVObject(file, model, o, option);
-    }
-}
-
-int WritePOVFile(CVzfDoc &doc, const QString &path, const QString &title, int option, int scope,
-                 const double *location, const double *target) {
-    g_lastError.clear();
-    ExportStream out;
-    FILE *file = out.open();
-    if (!file) return kExportCannotOpen;
-    WritePOVScene(doc, doc.Model(), title, file, option, scope, location, target);
-    return Commit(out, path) ? kExportOk : kExportCannotOpen;
-}
-
-int ExportVRML(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
-    g_lastError.clear();
-    QTemporaryDir dir(QDir::tempPath() + "/vezrawin-XXXXXX");
-    if (!dir.isValid()) return kExportCannotOpen;
-    const QString pat = dir.filePath("~VZF.PAT");
-    int rc = ExportPAT(doc, pat, scope, symmetric, 0);
-    if (rc != kExportOk) return rc;
-    rc = WriteVRMLFile(QFile::encodeName(pat).constData(), QFile::encodeName(path).constData());
-    if (rc == kVRMLCannotCreate) g_lastError = QStringLiteral("the scene could not be written");
-    return rc;
 }
 
 int CheckExportContent(CVzfDoc &doc, int scope, int kind) {

@@ -5,8 +5,8 @@
 // answer a code (ExportCode). Every file goes through a temporary file
 // renamed into place, so a failed write leaves an older file as it was.
 //
-// These writers are built into the window-side library: the 3DA and POV-Ray
-// writers draw through the drawing routines.
+// The writers that draw through the drawing routines (3DA, POV-Ray, VRML)
+// are on the window side: views/drawn_exports.h.
 #pragma once
 
 #include <kxkernel/kxbase.h>
@@ -42,7 +42,6 @@ enum ExportCode {
 // syntax errors left out); any other scope nothing.
 std::vector<kx_OBJ> ScopeObjects(CVzfDoc &doc, int scope);
 
-int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric);
 int ExportPAT(CVzfDoc &doc, const QString &path, int scope, int symmetric, int withNormals);
 int ExportUTP(CVzfDoc &doc, const QString &path, int scope);
 int ExportGRA(CVzfDoc &doc, const QString &path, int scope, int a, int b);
@@ -79,17 +78,12 @@ int WritePLXFile(CVzfDoc &doc, const QString &path, const QString &headerName, c
 // 3-D DXF of a list through the kernel's list writer.
 int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption,
                   int meshes, int symmetric, int version, int polylines);
-void WritePOVScene(CVzfDoc &doc, kx_MODEL model, const QString &title, FILE *file, int option, int scope,
-                   const double *location, const double *target);
-int WritePOVFile(CVzfDoc &doc, const QString &path, const QString &title, int option, int scope,
-                 const double *location, const double *target);
-// VRML: the surfaces to a private temporary PAT file, converted, the
-// temporary file removed.
-int ExportVRML(CVzfDoc &doc, const QString &path, int scope, int symmetric);
 int CheckExportContent(CVzfDoc &doc, int scope, int kind);
 
 // The text of the last failed write (empty when none).
 QString LastError();
+// Sets that text (the window side's writers report through it too).
+void SetLastError(const QString &text);
 
 } // namespace DocExport
 

@@ -2,7 +2,6 @@
 // of a curve.
 #include "document/measure_commands.h"
 
-#include "commands/command_table.h"
 #include "document/atomic_file.h"
 #include "document/doc_host.h"
 #include "document/object_edit.h"
@@ -381,29 +380,6 @@ int TestCurveDerivatives(kx_OBJ object, int nt, int level, int reverse, double t
     if (!report.File()) return -1;
     if (kx_TestCurveDerivs(object, nt, level, reverse, t0, t1, report.File()) != 0) return -1;
     return report.SaveTo(path) ? 1 : -1;
-}
-
-// ---------------------------------------------------------------- commands
-
-void BindMeasureCommands(CommandTable &table) {
-    auto bind = [&table](const char *name, bool (*enabled)(CVzfDoc &), void (*run)(CVzfDoc &)) {
-        table.Bind(QLatin1String(name), [enabled, run](CommandCall &call) {
-            if (!enabled(*call.doc))
-                return call.Fail(kCommandNeedsSelection,
-                                 QStringLiteral("The selection does not suit this command."));
-            if (call.quiet) {
-                // Automation gets the text as the answer, with no box.
-                call.result = run == RunDistance ? DistanceMessage(*call.doc)
-                              : run == RunAngle  ? AngleMessage(*call.doc)
-                                                 : ClearanceMessage(*call.doc);
-                return;
-            }
-            run(*call.doc);
-        });
-    };
-    bind("Tools/Distance", DistanceEnabled, RunDistance);
-    bind("Tools/Angle", AngleEnabled, RunAngle);
-    bind("Tools/Clearance", ClearanceEnabled, RunClearance);
 }
 
 void AddObjectCommandEnablers(std::function<CVzfDoc *()> active,

@@ -11,8 +11,6 @@
 #include <functional>
 #include <map>
 
-class CommandTable;
-
 // Identifiers of the commands.
 enum MeasureCommandId { kToolsAngle = 32976, kToolsDistance = 32977, kToolsClearance = 32978 };
 
@@ -47,9 +45,6 @@ void RunClearance(CVzfDoc &doc);
 // cannot be written (the file is then left as it was).
 int TestCurveDerivatives(kx_OBJ object, int nt, int level, int reverse, double t0, double t1,
                          const QString &path);
-
-// Binds Tools/Distance, Tools/Angle and Tools/Clearance.
-void BindMeasureCommands(CommandTable &table);
 
 // The enabling tests of the measuring commands and of the Show and Hide
 // commands of the Edit menu, by identifier, on the active document.

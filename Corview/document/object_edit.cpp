@@ -1154,6 +1154,13 @@ bool ObjectEditor::IsOutsideEditChain(const QString &name) const {
 
 // ------------------------------------------------------------ kernel events
 
+// The document holds its editor through what it tells it of objects; the
+// editor is made here, where its type is known.
+ObjectEditor &CVzfDoc::Editor() {
+    if (!m_editor) m_editor = std::make_unique<ObjectEditor>(*this);
+    return static_cast<ObjectEditor &>(*m_editor);
+}
+
 void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
     if (m_open.object == object || m_open.working == object) {
         m_open.gone = true;

@@ -103,7 +103,7 @@ struct CreateCommand {
 const std::vector<CreateCommand> &CreateCommands();
 int CreateCommandType(int id); // -1 when the identifier is no create command
 
-class ObjectEditor {
+class ObjectEditor : public DocObjectWatcher {
 public:
     explicit ObjectEditor(CVzfDoc &doc) : m_doc(doc) {}
 
@@ -183,8 +183,8 @@ public:
     void SetNamePrefix(const QString &prefix) { m_prefix = prefix; }
 
     // The document's handlers of the kernel's destroyed and replaced events.
-    void OnObjectDestroyed(kx_OBJ object);
-    void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject);
+    void OnObjectDestroyed(kx_OBJ object) override;
+    void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) override;
 
     // The nickname a working copy carries (the edited object's name).
     static int SetObjectNick(kx_OBJ object, const QString &text);
@@ -223,11 +223,6 @@ private:
     std::vector<std::unique_ptr<PendingEdit>> m_pending;
     int m_ended = 0; // what the edit resumed by the document's request returned
 };
-
-class CommandTable;
-// Binds the handlers of the create, edit, pick, show, hide and delete
-// commands.
-void BindObjectCommands(CommandTable &table);
 
 // The template line of a field and the number of supports before it.
 int CountSupportsBefore(int type, int field);

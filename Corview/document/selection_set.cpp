@@ -600,6 +600,14 @@ void CVzfDoc::DropSupportRequest(const HandleList *list) {
     }
 }
 
+void CVzfDoc::ForgetPickedObject(kx_OBJ object) {
+    for (SupportRequest *r = m_callbackChain; r; r = r->next)
+        if (r->picked) r->picked->erase(std::remove(r->picked->begin(), r->picked->end(), object), r->picked->end());
+    m_excludedSupports.erase(std::remove(m_excludedSupports.begin(), m_excludedSupports.end(), object),
+                             m_excludedSupports.end());
+    if (m_lastPicked == object) m_lastPicked = nullptr;
+}
+
 void CVzfDoc::FreeSupportRequests() {
     while (m_callbackChain) {
         SupportRequest *r = m_callbackChain;

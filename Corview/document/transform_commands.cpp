@@ -2,10 +2,7 @@
 // evaluation mode.
 #include "document/transform_commands.h"
 
-#include "commands/command_table.h"
 #include "document/edit_transaction.h"
-#include "document/freeze_fit.h"
-#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -163,18 +160,4 @@ QString RotateAxisText(int axis) { return QString::asprintf("axis:   %c-axis", "
 
 QString RotateLineText(kx_OBJ line) {
     return QStringLiteral("axis: Line ") + QString::fromLatin1(line ? kx_GetObjectName(line) : "");
-}
-
-void BindDocumentModelCommands(CommandTable &table) {
-    table.Bind(QStringLiteral("Settings/Accurate"), [](CommandCall &call) {
-        // A quiet caller cannot answer the question: the switch is made.
-        call.doc->ToggleAccurateEvaluation(!call.quiet);
-    });
-    table.Bind(QStringLiteral("File/Component/Save"), [](CommandCall &call) { call.doc->OnComponentSave(); });
-    table.Bind(QStringLiteral("File/Component/Load"), [](CommandCall &call) { call.doc->OnComponentLoad(); });
-    table.Bind(QStringLiteral("Tools/Special/Freeze Fit"), [](CommandCall &call) { FreezeFit(*call.doc); });
-    table.Bind(QStringLiteral("Create/Last"), [](CommandCall &call) {
-        const int type = call.doc->Editor().LastCreated();
-        if (type != -1) call.doc->Editor().CreateObject(type);
-    });
 }

@@ -4,13 +4,12 @@
 #include "document/vzf_doc.h"
 
 #include <kxkernel/hydrostatics.h>
-#include "document/selection_set.h"
+#include "document/selection_filter.h"
 
 #include "document/atomic_file.h"
-#include "document/doc_template.h"
+#include "document/doc_list.h"
 #include "document/doc_view.h"
 #include "document/error_texts.h"
-#include "document/object_edit.h"
 #include "document/regular_file.h"
 #include "document/utility_texts.h"
 
@@ -118,23 +117,20 @@ bool CopyFileOver(const QString &src, const QString &dst) {
     return out.commit();
 }
 
-CVzfDoc::CVzfDoc(CVzfDocTemplate *tmpl) : m_template(tmpl) {
+CVzfDoc::CVzfDoc(DocList *list) : m_list(list) {
     m_undoAge.fill(-1);
     m_undoLayer.fill(0);
     m_undoEnabled = Env().settings.disableUndo ? 0 : 1;
     m_currentObject = kx_DEFAULTOBJECT;
     m_generalFilter = DefaultSelectionFilter() & ~uint32_t(FILTER_LEGAL_SUPPORTS);
-    if (m_template) m_template->AddDocument(this);
+    if (m_list) m_list->AddDocument(this);
 }
 
-DocEnvironment &CVzfDoc::Env() const { return m_template ? m_template->Env() : DocEnvironment::Default(); }
+void DetachFromList(CVzfDoc *doc) { doc->m_list = nullptr; }
+
+DocEnvironment &CVzfDoc::Env() const { return m_list ? m_list->Env() : DocEnvironment::Default(); }
 
 DocHost &CVzfDoc::Host() const { return Env().Host(); }
-
-ObjectEditor &CVzfDoc::Editor() {
-    if (!m_editor) m_editor = std::make_unique<ObjectEditor>(*this);
-    return *m_editor;
-}
 
 CVzfDoc::~CVzfDoc() {
     FreeSupportRequests();
@@ -144,7 +140,7 @@ CVzfDoc::~CVzfDoc() {
         kx_DestroyModel(m_model);
         m_model = nullptr;
     }
-    if (m_template) m_template->RemoveDocument(this);
+    if (m_list) m_list->RemoveDocument(this);
 }
 
 QString CVzfDoc::ObjectTypeAndName(kx_OBJ object) {
@@ -398,11 +394,7 @@ void CVzfDoc::OnObjectCreated(kx_OBJ) {}
 
 void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), object), m_selection.end());
-    for (SupportRequest *r = m_callbackChain; r; r = r->next)
-        if (r->picked) r->picked->erase(std::remove(r->picked->begin(), r->picked->end(), object), r->picked->end());
-    m_excludedSupports.erase(std::remove(m_excludedSupports.begin(), m_excludedSupports.end(), object),
-                             m_excludedSupports.end());
-    if (m_lastPicked == object) m_lastPicked = nullptr;
+    ForgetPickedObject(object);
     if (m_lastEdited == object) m_lastEdited = nullptr;
     if (m_lastSelected == object) m_lastSelected = nullptr;
     if (m_currentObject == object) m_currentObject = nullptr;
@@ -681,8 +673,8 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
                                      {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}},
                                      QStringLiteral("vz2")});
         if (newName.isEmpty()) return false;
-        if (m_template) {
-            for (CVzfDoc *other : m_template->Documents()) {
+        if (m_list) {
+            for (CVzfDoc *other : m_list->Documents()) {
                 if (other == this) continue;
                 const QString otherName = other->m_pathName.isEmpty()
                                               ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))

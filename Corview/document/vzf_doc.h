@@ -22,13 +22,22 @@ struct ModelOptions;
 struct LayerSettings;
 struct ModelTextEdit;
 enum class ModelEditResult;
-class CVzfDocTemplate;
+class DocList;
 class ObjectEditor;
 struct s_XForm;
 struct ComponentLoadRequest;
 struct SupportRequest;
 
 using HandleList = std::vector<kx_OBJ>;
+
+// What the document tells its object editor of objects that went away or
+// were replaced while edits are pending on them.
+class DocObjectWatcher {
+public:
+    virtual ~DocObjectWatcher() = default;
+    virtual void OnObjectDestroyed(kx_OBJ object) = 0;
+    virtual void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) = 0;
+};
 
 // View-update hints sent by the document.
 enum ViewHint {
@@ -50,7 +59,9 @@ class CVzfDoc : public QObject {
 public:
     static constexpr int kUndoSlots = 10;
 
-    explicit CVzfDoc(CVzfDocTemplate *tmpl = nullptr);
+    // The document joins the list (the model template) until it is destroyed.
+    explicit CVzfDoc(DocList *list = nullptr);
+    friend void DetachFromList(CVzfDoc *doc);
     ~CVzfDoc() override;
 
     // Framework operations.
@@ -143,7 +154,6 @@ public:
     double HomeTwist() const { return m_homeTwist; }
     bool ShowErrors() const { return m_showErrors != 0; }
     HandleList &Selection() { return m_selection; }
-    CVzfDocTemplate *Template() const { return m_template; }
     // The settings and the host of the program around the document.
     DocEnvironment &Env() const;
     DocHost &Host() const;
@@ -306,7 +316,7 @@ private:
     void DisableUndoWithMessage(const QString &image);
     QString PickUntitledTitle();
 
-    CVzfDocTemplate *m_template = nullptr;
+    DocList *m_list = nullptr;
     kx_MODEL m_model = nullptr;
     double m_homeTwist = 0.0;
     HandleList m_selection;
@@ -342,9 +352,12 @@ private:
     QString m_title;
     bool m_modified = false;
     std::vector<CDocView *> m_views;
-    std::unique_ptr<ObjectEditor> m_editor;
+    std::unique_ptr<DocObjectWatcher> m_editor; // the ObjectEditor, made on first use
     // Selection sets, filter words and pending support picks.
     void FreeSupportRequests();
+    // Takes a destroyed object out of the pending picks and the excluded
+    // supports.
+    void ForgetPickedObject(kx_OBJ object);
     HandleList *m_currentSet = &m_selection;
     HandleList *m_supportsSet = nullptr;
     uint32_t m_generalFilter = 0;

@@ -8,7 +8,7 @@
 
 #include "document/atomic_file.h"
 #include "document/doc_host.h"
-#include "document/export_writers.h"
+#include "views/drawn_exports.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxkernel.h>

@@ -5,7 +5,7 @@
 
 #include "document/doc_template.h"
 #include "document/error_texts.h"
-#include "document/export_writers.h"
+#include "views/drawn_exports.h"
 #include "document/object_edit.h"
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "document/doc_view.h"
-#include "document/ship_lines.h"
+#include "views/ship_lines.h"
 
 #include <QWidget>
 

@@ -1,10 +1,6 @@
 #include "views/write_to_file.h"
 
-#include "document/export_stream.h"
-#include "views/kx_gl_draw.h"
-
 #include <kxkernel/access.h>
-#include <kxkernel/contours.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/geomtypes.h>
 #include <kxkernel/model.h>
@@ -81,42 +77,3 @@ void kx_gl_SetWriteColour(int colour) { g_writeColour = colour; }
 
 int kx_gl_GetWriteColour() { return g_writeColour; }
 
-int kx_gl_Write3DAOfVisibleObjects(kx_MODEL model, int useGivenColour, int colour, int kind,
-                                   const std::vector<kx_OBJ> &contours, const char *path) {
-    ExportStream out;
-    FILE *file = out.open();
-    if (!file || !path) return 1;
-    const int oldSymmetry = kx_gl_GetSymmetry();
-    kx_gl_SetSymmetry(0);
-    kx_gl_SetWriteToFile(1);
-    kx_gl_SetOutFile(file);
-    kx_gl_SetNumPlaces(model, 2);
-    const int32_t *sym = kx_GetModelSymmetry(model);
-    if (kind >= 1 && kind <= 6)
-        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
-            if (kx_GetObjectVis(o) <= 0 || !kx_IsOnEnabledLayer(o)) continue;
-            const int c = useGivenColour ? colour : kx_GetObjectColor(o);
-            const int cls = kx_GetObjectClass(o);
-            if (kind <= 3) {
-                if (kx_GetObjectSubClass(o) == 'n') {
-                    kx_gl_DrawCurve(o, 0, 1, sym);
-                } else if (cls == KX_CLASS_SURFACE) {
-                    kx_gl_DrawSurface(o, 0, c == 0 ? 16 : c, 8, 0, sym);
-                } else if (cls == KX_CLASS_CONTOURS &&
-                           std::find(contours.begin(), contours.end(), o) != contours.end()) {
-                    kx_gl_DrawContours(o, 0, sym);
-                }
-            } else if (cls == KX_CLASS_CONTOURS && kx_IsContourXYZ(o) == kind - 3) {
-                kx_gl_DrawContours(o, 0, sym);
-            }
-        }
-    const bool failed = kx_gl_WriteFailed() != 0;
-    kx_gl_SetWriteToFile(0);
-    kx_gl_SetOutFile(nullptr);
-    kx_gl_SetSymmetry(oldSymmetry);
-    if (failed) return 3;
-    if (std::fflush(file) != 0) return 3;
-    const bool empty = out.size() < 1;
-    if (!out.commit(QString::fromLocal8Bit(path))) return empty ? 1 : 3;
-    return empty ? 2 : 0;
-}

@@ -12,12 +12,12 @@
 #include <kxkernel/kxbase.h>
 
 #include <cstdio>
-#include <vector>
 
 void kx_gl_SetWriteToFile(int on);
 int kx_gl_GetWriteToFile();
 // Sets the stream and clears the failure flag; returns the stream.
 FILE *kx_gl_SetOutFile(FILE *file);
+FILE *kx_gl_GetOutFile();
 // Decimal places (the model's plus extra) and the integer widths of the three
 // axes from the model's box; a null model sets the places to 0 only.
 void kx_gl_SetNumPlaces(kx_MODEL model, int extra);
@@ -33,10 +33,3 @@ int kx_gl_WriteFailed();
 // routines call it where they set their colour).
 void kx_gl_SetWriteColour(int colour);
 int kx_gl_GetWriteColour();
-
-// The visible sections of a model as a 3DA file (kind 1 to 3: snakes,
-// surface edges and the listed contours; 4 to 6: x, y or z contours).
-// 0 written; 1 the file cannot be created; 2 nothing was written (the file is
-// then left empty); 3 a write failed (the file is not replaced).
-int kx_gl_Write3DAOfVisibleObjects(kx_MODEL model, int useGivenColour, int colour, int kind,
-                                   const std::vector<kx_OBJ> &contours, const char *path);

@@ -6,6 +6,7 @@
 #include "document/doc_template.h"
 #include "document/export_writers.h"
 #include "document/vzf_doc.h"
+#include "views/drawn_exports.h"
 #include "views/scene_export.h"
 #include "views/write_to_file.h"
 

@@ -7,7 +7,7 @@
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
 #include "document/doc_template.h"
-#include "document/ship_lines.h"
+#include "views/ship_lines.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"

@@ -2,6 +2,7 @@
 // and its question, the extents and their report, a transform that changes
 // nothing, and Create/Last.
 #include "commands/command_table.h"
+#include "document/doc_list.h"
 #include "document/object_edit.h"
 #include "document/transform_commands.h"
 
@@ -89,4 +90,16 @@ TEST_F(DocumentCommands, CreateLastMakesAnotherOfTheLastType) {
     call.doc = doc;
     EXPECT_TRUE(CommandTable::Program().Run(QStringLiteral("Create/Last"), call));
     EXPECT_EQ(Count(doc->Model()), before + 2);
+}
+
+// A closed document whose deferred delete comes after its template is gone
+// (the program shutting down) must not reach back into the freed list.
+TEST(DocumentList, ADocumentOutlivingItsListFallsBackToTheDefaults) {
+    auto list = std::make_unique<DocList>();
+    auto doc = std::make_unique<CVzfDoc>(list.get());
+    ASSERT_EQ(list->Documents().size(), 1u);
+    EXPECT_EQ(&doc->Env(), &list->Env());
+    list.reset();
+    EXPECT_EQ(&doc->Env(), &DocEnvironment::Default());
+    doc.reset();
 }

@@ -1,9 +1,9 @@
-#include "document/ship_lines.h"
+#include "views/ship_lines.h"
 #include "document/atomic_file.h"
 
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
-#include "views/write_to_file.h"
+#include "views/drawn_exports.h"
 
 #include <kxkernel/geomtypes.h>
 #include <kxkernel/model.h>

@@ -1,10 +1,13 @@
 // The handlers of the object commands: one handler for every create
 // command, Edit/Attributes and Edit/Last, the support pick's Accept and
 // Cancel, Show/Hide and Delete, and the measuring commands of the Tools
-// menu.
+// menu; and the document's own commands (evaluation mode, components,
+// Freeze Fit, Create/Last).
 #include "commands/command_table.h"
+#include "document/freeze_fit.h"
 #include "document/measure_commands.h"
 #include "document/object_edit.h"
+#include "document/vzf_doc.h"
 
 #include <kxkernel/entity_types.h>
 
@@ -12,6 +15,28 @@ namespace {
 
 void NeedsPending(CommandCall &call, bool ok) {
     if (!ok) call.Fail(kCommandNoHandler, QStringLiteral("No edit is waiting for supports."));
+}
+
+// Binds Tools/Distance, Tools/Angle and Tools/Clearance.
+void BindMeasureCommands(CommandTable &table) {
+    auto bind = [&table](const char *name, bool (*enabled)(CVzfDoc &), void (*run)(CVzfDoc &)) {
+        table.Bind(QLatin1String(name), [enabled, run](CommandCall &call) {
+            if (!enabled(*call.doc))
+                return call.Fail(kCommandNeedsSelection,
+                                 QStringLiteral("The selection does not suit this command."));
+            if (call.quiet) {
+                // Automation gets the text as the answer, with no box.
+                call.result = run == RunDistance ? DistanceMessage(*call.doc)
+                              : run == RunAngle  ? AngleMessage(*call.doc)
+                                                 : ClearanceMessage(*call.doc);
+                return;
+            }
+            run(*call.doc);
+        });
+    };
+    bind("Tools/Distance", DistanceEnabled, RunDistance);
+    bind("Tools/Angle", AngleEnabled, RunAngle);
+    bind("Tools/Clearance", ClearanceEnabled, RunClearance);
 }
 
 } // namespace
@@ -45,4 +70,18 @@ void BindObjectCommands(CommandTable &table) {
         if (!call.Failed()) call.doc->Editor().CancelSupports();
     });
     BindMeasureCommands(table);
+}
+
+void BindDocumentModelCommands(CommandTable &table) {
+    table.Bind(QStringLiteral("Settings/Accurate"), [](CommandCall &call) {
+        // A quiet caller cannot answer the question: the switch is made.
+        call.doc->ToggleAccurateEvaluation(!call.quiet);
+    });
+    table.Bind(QStringLiteral("File/Component/Save"), [](CommandCall &call) { call.doc->OnComponentSave(); });
+    table.Bind(QStringLiteral("File/Component/Load"), [](CommandCall &call) { call.doc->OnComponentLoad(); });
+    table.Bind(QStringLiteral("Tools/Special/Freeze Fit"), [](CommandCall &call) { FreezeFit(*call.doc); });
+    table.Bind(QStringLiteral("Create/Last"), [](CommandCall &call) {
+        const int type = call.doc->Editor().LastCreated();
+        if (type != -1) call.doc->Editor().CreateObject(type);
+    });
 }
