@@ -11,6 +11,8 @@
 #include "views/two_dd_view.h"
 #include "views/wire_view.h"
 
+#include "support/gl_bench.h"
+
 #include <platform/message_box.h>
 
 #include <benchmark/benchmark.h>
@@ -150,20 +152,9 @@ BENCHMARK(BM_ShipLinesPlan)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSamples(0);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    benchgl::SetViewSurfaceFormat();
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    std::setlocale(LC_TIME, "C");
-    platform::SetMessageBoxHook([](const platform::MessageRecord &r) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-        return platform::IDOK;
-    });
+    benchgl::QuietRun();
     QTemporaryDir dir;
     g_dir = &dir;
     CCorviewApp app(dir.filePath(QStringLiteral("bench.ini")));

@@ -10,6 +10,8 @@
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
 
+#include "support/gl_bench.h"
+
 #include <platform/message_box.h>
 
 #include <benchmark/benchmark.h>
@@ -252,21 +254,10 @@ bool OpenLarge() {
 } // namespace
 
 int main(int argc, char **argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSamples(0);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    benchgl::SetViewSurfaceFormat();
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    std::setlocale(LC_TIME, "C");
+    benchgl::QuietRun();
     benchmark::Initialize(&argc, argv);
-    platform::SetMessageBoxHook([](const platform::MessageRecord &r) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-        return platform::IDOK;
-    });
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("bench.ini"));
     {

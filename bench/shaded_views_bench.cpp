@@ -14,6 +14,8 @@
 #include "views/surf_legend.h"
 #include "views/view_host.h"
 
+#include "support/gl_bench.h"
+
 #include <platform/message_box.h>
 
 #include <benchmark/benchmark.h>
@@ -208,21 +210,10 @@ bool WriteFile(const QString &path, const QByteArray &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSamples(0);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    benchgl::SetViewSurfaceFormat();
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    std::setlocale(LC_TIME, "C");
+    benchgl::QuietRun();
     benchmark::Initialize(&argc, argv);
-    platform::SetMessageBoxHook([](const platform::MessageRecord &r) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-        return platform::IDOK;
-    });
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("bench.ini"));
     if (!WriteFile(ini, "[Settings]\nHistory=no\n[Display]\nWireframeAxes=no\n")) return 1;

@@ -5,6 +5,8 @@
 // process memory with the model open, and the CPU used over 10 s of idle.
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "support/gl_bench.h"
+
 #include <platform/message_box.h>
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
@@ -82,20 +84,9 @@ template <class Pred> double WaitFor(const QElapsedTimer &clock, Pred done, doub
 } // namespace
 
 int main(int argc, char **argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSamples(0);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    benchgl::SetViewSurfaceFormat();
     QApplication qapp(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    std::setlocale(LC_TIME, "C");
-    platform::SetMessageBoxHook([](const platform::MessageRecord &r) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-        return platform::IDOK;
-    });
+    benchgl::QuietRun();
 
     QTemporaryDir dir;
     const QString model = dir.filePath(QStringLiteral("large.vz2"));

@@ -15,6 +15,7 @@
 #include <kxkernel/mesh.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/surface_lines.h>
 #include <kxkernel/trimmed.h>
 
 #include <GL/gl.h>
@@ -299,34 +300,14 @@ void kx_gl_DrawSurface(kx_OBJ object, int erase, int colour, int flags, int net,
     int uDiv = 1, uSub = 1, vDiv = 1, vSub = 1, fifth = 0;
     kx_SurfDivn(object, 1, &uDiv, &uSub, &vDiv, &vSub, &fifth);
     const int su = uSub > 0 ? uSub : 1, sv = vSub > 0 ? vSub : 1;
-    if (flags & 1)
-        for (int k = 0; k <= nu; k += su) {
-            if (k == 0)
-                kx_gl_DrawSurfaceEdge(object, 4, erase, colour, sym);
-            else if (k == nu)
-                kx_gl_DrawSurfaceEdge(object, 2, erase, colour, sym);
-            else
+    kx::ForSurfaceLines(
+        flags, nu, nv, su, sv, [&](int e) { kx_gl_DrawSurfaceEdge(object, e, erase, colour, sym); },
+        [&](int dir, int k) {
+            if (dir == 0)
                 kx_gl_DrawSurfaceULine(k, nv, erase, colour, table, sym);
-        }
-    if (flags & 2)
-        for (int k = 0; k <= nv; k += sv) {
-            if (k == 0)
-                kx_gl_DrawSurfaceEdge(object, 1, erase, colour, sym);
-            else if (k == nv)
-                kx_gl_DrawSurfaceEdge(object, 3, erase, colour, sym);
             else
                 kx_gl_DrawSurfaceVLine(k, nu, erase, colour, table, sym);
-        }
-    if (flags & 8) {
-        if (!(flags & 1)) {
-            kx_gl_DrawSurfaceEdge(object, 4, erase, colour, sym);
-            kx_gl_DrawSurfaceEdge(object, 2, erase, colour, sym);
-        }
-        if (!(flags & 2)) {
-            kx_gl_DrawSurfaceEdge(object, 1, erase, colour, sym);
-            kx_gl_DrawSurfaceEdge(object, 3, erase, colour, sym);
-        }
-    }
+        });
     if ((flags & 16) && net)
         DrawNode(kx_GetObjectTableChain(object), erase, 0, sym, -1, kx_GetObjectColor(object));
 }

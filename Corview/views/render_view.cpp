@@ -95,6 +95,30 @@ void PaletteFloats(int c, float *rgb) {
     kx_gl_PaletteColor(((c % 16) + 16) % 16, &rgb[0], &rgb[1], &rgb[2]);
 }
 
+// Lines in one colour, drawn with the lighting off; the lighting is turned
+// back on afterwards when it was on before.
+template <class Draw>
+void Unlit(const float *rgb, Draw draw) {
+    const bool lit = glIsEnabled(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    glColor3fv(rgb);
+    draw();
+    if (lit) glEnable(GL_LIGHTING);
+}
+
+// One line strip of count points (point(i, p) gives the i-th), placed by
+// the image x and lifted by scale * d.
+template <class Point>
+void LineStrip(const Xf &x, int count, const double *d, double scale, Point point) {
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < count; ++i) {
+        double p[3];
+        point(i, p);
+        Vertex(x, p, d, scale);
+    }
+    glEnd();
+}
+
 int IntAt2(const s_Array *a, int i, int j) {
     const long e1 = a->upper[1] - a->lower[1] + 1;
     return static_cast<const int32_t *>(a->data)[(long)(i - a->lower[0]) * e1 + (j - a->lower[1])];
@@ -463,23 +487,21 @@ void CRenderView::DrawTrimMesh(kx_OBJ s, int c, double lift, const double *d) {
     if (!t) return;
     float rgb[3];
     PaletteFloats((c + 8) % 16, rgb);
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glColor3fv(rgb);
-    glLineWidth(1);
-    const int nv = t->vertices.count / 8;
-    for (const Xf &x : Transforms(Symmetry(), m_symmetryImages)) {
-        for (int k = 0; k + 2 < t->triangles.count; k += 3) {
-            glBegin(GL_LINE_LOOP);
-            for (int m = 0; m < 3; ++m) {
-                const int v = t->triangles.data[k + m] - 1;
-                if (v < 0 || v >= nv) continue;
-                Vertex(x, t->vertices.data + 8 * v + 2, d, lift);
+    Unlit(rgb, [&] {
+        glLineWidth(1);
+        const int nv = t->vertices.count / 8;
+        for (const Xf &x : Transforms(Symmetry(), m_symmetryImages)) {
+            for (int k = 0; k + 2 < t->triangles.count; k += 3) {
+                glBegin(GL_LINE_LOOP);
+                for (int m = 0; m < 3; ++m) {
+                    const int v = t->triangles.data[k + m] - 1;
+                    if (v < 0 || v >= nv) continue;
+                    Vertex(x, t->vertices.data + 8 * v + 2, d, lift);
+                }
+                glEnd();
             }
-            glEnd();
         }
-    }
-    if (lit) glEnable(GL_LIGHTING);
+    });
 }
 
 int CRenderView::ShadeSurface(kx_OBJ s, int c, const double *d, bool mesh, int vis) {
@@ -559,35 +581,32 @@ int CRenderView::ShadeSurface(kx_OBJ s, int c, const double *d, bool mesh, int v
             glEnd();
         }
         if (mesh) {
-            const bool lit = glIsEnabled(GL_LIGHTING);
-            glDisable(GL_LIGHTING);
-            glColor3fv(meshColour);
-            const int wu = std::max(1, du * su), wv = std::max(1, dv * sv);
-            for (int w = 0; w <= wu; ++w) {
-                int brk = 0;
-                const int i = std::clamp(kx_FindParameter(U, double(w) / wu, &brk), 0, nu);
-                glBegin(GL_LINE_STRIP);
-                for (int j = 0; j <= nv; ++j) {
-                    if (j > 0 && kx::A1(V, j) == kx::A1(V, j - 1)) continue;
-                    double p[3];
-                    P(i, j, p);
-                    Vertex(x, p, d, h + 1);
-                }
-                glEnd();
-            }
-            for (int w = 0; w <= wv; ++w) {
-                int brk = 0;
-                const int j = std::clamp(kx_FindParameter(V, double(w) / wv, &brk), 0, nv);
-                glBegin(GL_LINE_STRIP);
-                for (int i = 0; i <= nu; ++i) {
-                    if (i > 0 && kx::A1(U, i) == kx::A1(U, i - 1)) continue;
-                    double p[3];
-                    P(i, j, p);
-                    Vertex(x, p, d, h + 1);
-                }
-                glEnd();
-            }
-            if (lit) glEnable(GL_LIGHTING);
+            Unlit(meshColour, [&] {
+                // Lines of one direction at `lines` even steps of its
+                // parameter (across: that direction's nodes, along: the other
+                // direction's, a repeated node drawn once).
+                auto meshLines = [&](bool uLines, int lines) {
+                    const s_Array *across = uLines ? U : V, *along = uLines ? V : U;
+                    const int lastAcross = uLines ? nu : nv, lastAlong = uLines ? nv : nu;
+                    for (int w = 0; w <= lines; ++w) {
+                        int brk = 0;
+                        const int a = std::clamp(kx_FindParameter(across, double(w) / lines, &brk), 0, lastAcross);
+                        glBegin(GL_LINE_STRIP);
+                        for (int b = 0; b <= lastAlong; ++b) {
+                            if (b > 0 && kx::A1(along, b) == kx::A1(along, b - 1)) continue;
+                            double p[3];
+                            if (uLines)
+                                P(a, b, p);
+                            else
+                                P(b, a, p);
+                            Vertex(x, p, d, h + 1);
+                        }
+                        glEnd();
+                    }
+                };
+                meshLines(true, std::max(1, du * su));
+                meshLines(false, std::max(1, dv * sv));
+            });
         }
     }
     glFrontFace(GLenum(front));
@@ -698,29 +717,19 @@ int CRenderView::ShadeSolid(kx_OBJ s, int c, const double *d, bool mesh) {
             }
         }
         if (mesh) {
-            const bool lit = glIsEnabled(GL_LIGHTING);
-            glDisable(GL_LIGHTING);
-            glColor3fv(meshColour);
-            for (int f = 0; f < 6; ++f) {
-                if (faces[f].a.nDim != 3) continue;
-                for (int r = 0; r <= first[f]; ++r) {
-                    glBegin(GL_LINE_STRIP);
-                    for (int col = 0; col <= second[f]; ++col) {
-                        const double p[3] = {at(f, r, col, 1), at(f, r, col, 2), at(f, r, col, 3)};
-                        Vertex(x, p, d, 1);
-                    }
-                    glEnd();
+            Unlit(meshColour, [&] {
+                for (int f = 0; f < 6; ++f) {
+                    if (faces[f].a.nDim != 3) continue;
+                    auto face = [&](int r, int col, double *p) {
+                        for (int k = 0; k < 3; ++k)
+                            p[k] = at(f, r, col, k + 1);
+                    };
+                    for (int r = 0; r <= first[f]; ++r)
+                        LineStrip(x, second[f] + 1, d, 1, [&](int col, double *p) { face(r, col, p); });
+                    for (int col = 0; col <= second[f]; ++col)
+                        LineStrip(x, first[f] + 1, d, 1, [&](int r, double *p) { face(r, col, p); });
                 }
-                for (int col = 0; col <= second[f]; ++col) {
-                    glBegin(GL_LINE_STRIP);
-                    for (int r = 0; r <= first[f]; ++r) {
-                        const double p[3] = {at(f, r, col, 1), at(f, r, col, 2), at(f, r, col, 3)};
-                        Vertex(x, p, d, 1);
-                    }
-                    glEnd();
-                }
-            }
-            if (lit) glEnable(GL_LIGHTING);
+            });
         }
     }
     return 1;
@@ -767,19 +776,10 @@ int CRenderView::ShadeTriMesh(kx_OBJ s, int c, const double *d, bool mesh) {
         }
         glEnd();
         if (mesh) {
-            const bool lit = glIsEnabled(GL_LIGHTING);
-            glDisable(GL_LIGHTING);
-            glColor3fv(meshColour);
-            for (int t = 1; t <= m->ntris; ++t) {
-                glBegin(GL_LINE_STRIP);
-                for (int k : {0, 1, 2, 0}) {
-                    double p[3];
-                    corner(t, k, p);
-                    Vertex(x, p, d, 1);
-                }
-                glEnd();
-            }
-            if (lit) glEnable(GL_LIGHTING);
+            Unlit(meshColour, [&] {
+                for (int t = 1; t <= m->ntris; ++t)
+                    LineStrip(x, 4, d, 1, [&](int k, double *p) { corner(t, k % 3, p); });
+            });
         }
     }
     return 1;
@@ -789,23 +789,22 @@ int CRenderView::ShadeContours(kx_OBJ s, int c, const double *d) {
     if (!kx_ForceValidTable(s)) return 0;
     float rgb[3];
     PaletteFloats(c, rgb);
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glColor3fv(rgb);
-    for (const Xf &x : Transforms(Symmetry(), m_symmetryImages))
-        for (const TableChain *node = kx_GetObjectTableChain(s); node; node = node->next) {
-            if (!node->points) continue;
-            for (int k = 0; k < node->lines; ++k) {
-                int count = 0;
-                const int first = kx_TableChainLineRows(node, k, &count);
-                if (first < 0) continue;
-                glBegin(GL_LINE_STRIP);
-                for (int i = 0; i < count; ++i)
-                    Vertex(x, node->points + (long(first) + i) * node->columns, d, 1);
-                glEnd();
+    Unlit(rgb, [&] {
+        for (const Xf &x : Transforms(Symmetry(), m_symmetryImages))
+            for (const TableChain *node = kx_GetObjectTableChain(s); node; node = node->next) {
+                if (!node->points) continue;
+                for (int k = 0; k < node->lines; ++k) {
+                    int count = 0;
+                    const int first = kx_TableChainLineRows(node, k, &count);
+                    if (first < 0) continue;
+                    LineStrip(x, count, d, 1, [&](int i, double *p) {
+                        const double *row = node->points + (long(first) + i) * node->columns;
+                        for (int q = 0; q < 3; ++q)
+                            p[q] = row[q];
+                    });
+                }
             }
-        }
-    if (lit) glEnable(GL_LIGHTING);
+    });
     return 1;
 }
 
@@ -815,19 +814,10 @@ int CRenderView::ShadeCurveTable(kx_OBJ s, int c, const double *d) {
     if (!t) return 0;
     float rgb[3];
     PaletteFloats(c, rgb);
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glColor3fv(rgb);
-    for (const Xf &x : Transforms(Symmetry(), m_symmetryImages)) {
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i <= n; ++i) {
-            double p[3];
-            TablePoint(t, i, p);
-            Vertex(x, p, d, 1);
-        }
-        glEnd();
-    }
-    if (lit) glEnable(GL_LIGHTING);
+    Unlit(rgb, [&] {
+        for (const Xf &x : Transforms(Symmetry(), m_symmetryImages))
+            LineStrip(x, n + 1, d, 1, [t](int i, double *p) { TablePoint(t, i, p); });
+    });
     return 1;
 }
 
@@ -838,33 +828,26 @@ int CRenderView::ShadeCurveBezier(kx_OBJ s, int c, const double *d) {
     if (segments < 1) return 0;
     float rgb[3];
     PaletteFloats(c, rgb);
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glColor3fv(rgb);
     auto bp = [&](int i, double *p) {
         for (int k = 0; k < 3; ++k)
             p[k] = b->nDim >= 3 ? kx::A3(b, i, 0, k + 1) : kx::A2(b, i, k + 1);
     };
-    for (const Xf &x : Transforms(Symmetry(), m_symmetryImages)) {
-        glBegin(GL_LINE_STRIP);
+    // Each cubic segment as three chords through its thirds.
+    auto point = [&](int i, double *p) {
+        if (i == 0) return bp(lo, p);
+        const int g = (i - 1) / 3, third = (i - 1) % 3;
         double P[4][3];
-        bp(lo, P[0]);
-        Vertex(x, P[0], d, 1);
-        for (int g = 0; g < segments; ++g) {
-            for (int k = 0; k < 4; ++k)
-                bp(lo + 3 * g + k, P[k]);
-            double q1[3], q2[3];
-            for (int k = 0; k < 3; ++k) {
-                q1[k] = (8 * P[0][k] + 12 * P[1][k] + 6 * P[2][k] + P[3][k]) / 27;
-                q2[k] = (P[0][k] + 6 * P[1][k] + 12 * P[2][k] + 8 * P[3][k]) / 27;
-            }
-            Vertex(x, q1, d, 1);
-            Vertex(x, q2, d, 1);
-            Vertex(x, P[3], d, 1);
-        }
-        glEnd();
-    }
-    if (lit) glEnable(GL_LIGHTING);
+        for (int k = 0; k < 4; ++k)
+            bp(lo + 3 * g + k, P[k]);
+        for (int k = 0; k < 3; ++k)
+            p[k] = third == 0   ? (8 * P[0][k] + 12 * P[1][k] + 6 * P[2][k] + P[3][k]) / 27
+                   : third == 1 ? (P[0][k] + 6 * P[1][k] + 12 * P[2][k] + 8 * P[3][k]) / 27
+                                : P[3][k];
+    };
+    Unlit(rgb, [&] {
+        for (const Xf &x : Transforms(Symmetry(), m_symmetryImages))
+            LineStrip(x, 1 + 3 * segments, d, 1, point);
+    });
     return 1;
 }
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "occ_surface.h"
 
 namespace {
 
@@ -64,18 +65,6 @@ struct Scene {
     double u0 = 0, u1 = 1, v0 = 0, v1 = 1;
     double target = 0;
 };
-
-void knotsOf(const s_Array &a, std::vector<double> &kv, std::vector<int> &km) {
-    for (int i = a.lower[0]; i <= a.upper[0]; ++i) {
-        const double t = kx::A1(&a, i);
-        if (!kv.empty() && kv.back() == t)
-            ++km.back();
-        else {
-            kv.push_back(t);
-            km.push_back(1);
-        }
-    }
-}
 
 void setDivisions(kx_OBJ o, int d) {
     const int32_t div[4] = {d, 1, d, 1};
@@ -112,37 +101,16 @@ Scene &scene(int hull) {
     sizes[0] = kStations * kSection;
     s.surface = kx_ObjectConstruct(s.model, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr,
                                    &ss, sizes);
-    NURBSurface form;
-    kx_InitializeNURBSurface(&form);
-    if (!s.surface || !kx_ForceValidTable(s.surface) || !kx_IsSurfNURBExact(s.surface, -1.0, &form)) {
+    double range[4];
+    s.occ = peers::exactOccSurface(s.surface, range);
+    if (s.occ.IsNull()) {
         s.surface = nullptr;
         return s;
     }
-    TColgp_Array2OfPnt P(1, form.nvu, 1, form.nvv);
-    for (int i = 1; i <= form.nvu; ++i)
-        for (int j = 1; j <= form.nvv; ++j)
-            P(i, j) = gp_Pnt(kx::A3(&form.ctrlNet, i, j, 1), kx::A3(&form.ctrlNet, i, j, 2),
-                             kx::A3(&form.ctrlNet, i, j, 3));
-    std::vector<double> uk, vk;
-    std::vector<int> um, vm;
-    knotsOf(form.uKnots, uk, um);
-    knotsOf(form.vKnots, vk, vm);
-    TColStd_Array1OfReal UK(1, int(uk.size())), VK(1, int(vk.size()));
-    TColStd_Array1OfInteger UM(1, int(um.size())), VM(1, int(vm.size()));
-    for (size_t q = 0; q < uk.size(); ++q) {
-        UK(int(q) + 1) = uk[q];
-        UM(int(q) + 1) = um[q];
-    }
-    for (size_t q = 0; q < vk.size(); ++q) {
-        VK(int(q) + 1) = vk[q];
-        VM(int(q) + 1) = vm[q];
-    }
-    s.occ = new Geom_BSplineSurface(P, UK, VK, UM, VM, form.uOrder - 1, form.vOrder - 1);
-    s.u0 = uk.front();
-    s.u1 = uk.back();
-    s.v0 = vk.front();
-    s.v1 = vk.back();
-    kx_DeallocateNURBSurface(&form);
+    s.u0 = range[0];
+    s.u1 = range[1];
+    s.v0 = range[2];
+    s.v1 = range[3];
     s.target = 0.00125 * kx_GetObjectSize(s.surface);
     return s;
 }

@@ -39,6 +39,7 @@
 
 #include "../support/bench_objects.h"
 #include "kxkernel/kxkernel.h"
+#include "occ_surface.h"
 
 namespace {
 
@@ -62,27 +63,6 @@ struct Scene {
     double V(double v) const { return l0 + v * (l1 - l0); }
 };
 
-// Distinct knots and multiplicities of a knot array.
-void knotsOf(const s_Array &a, TColStd_Array1OfReal *&K, TColStd_Array1OfInteger *&M) {
-    std::vector<double> kv;
-    std::vector<int> km;
-    for (int i = a.lower[0]; i <= a.upper[0]; ++i) {
-        const double t = kx::A1(&a, i);
-        if (!kv.empty() && kv.back() == t)
-            ++km.back();
-        else {
-            kv.push_back(t);
-            km.push_back(1);
-        }
-    }
-    K = new TColStd_Array1OfReal(1, int(kv.size()));
-    M = new TColStd_Array1OfInteger(1, int(km.size()));
-    for (size_t q = 0; q < kv.size(); ++q) {
-        (*K)(int(q) + 1) = kv[q];
-        (*M)(int(q) + 1) = km[q];
-    }
-}
-
 Scene &scene() {
     static Scene s;
     if (s.model) return s;
@@ -97,35 +77,20 @@ Scene &scene() {
         }
     s.surface =
         benchobj::constructFrom(s.model, "S", "BSurf", {32, 1, 32, 1, 0, 3, 3, kNet}, sr, {kNet * kNet});
-    NURBSurface form;
-    kx_InitializeNURBSurface(&form);
-    if (!s.surface || !kx_ForceValidTable(s.surface) || !kx_IsSurfNURBExact(s.surface, -1.0, &form)) {
+    double range[4];
+    s.occ = peers::exactOccSurface(s.surface, range);
+    if (s.occ.IsNull()) {
         s.surface = nullptr;
         return s;
     }
     s.offset = benchobj::make(s.model, "Shell", "OffsetSurf",
                               {benchobj::obj(s.surface), benchobj::num(kOffset)}, {32, 1, 32, 1, 0}, {1});
     if (!s.offset || !kx_ForceValidTable(s.offset)) s.offset = nullptr;
-    TColgp_Array2OfPnt P(1, form.nvu, 1, form.nvv);
-    for (int i = 1; i <= form.nvu; ++i)
-        for (int j = 1; j <= form.nvv; ++j)
-            P(i, j) = gp_Pnt(kx::A3(&form.ctrlNet, i, j, 1), kx::A3(&form.ctrlNet, i, j, 2),
-                             kx::A3(&form.ctrlNet, i, j, 3));
-    TColStd_Array1OfReal *UK, *VK;
-    TColStd_Array1OfInteger *UM, *VM;
-    knotsOf(form.uKnots, UK, UM);
-    knotsOf(form.vKnots, VK, VM);
-    s.occ = new Geom_BSplineSurface(P, *UK, *VK, *UM, *VM, form.uOrder - 1, form.vOrder - 1);
-    delete UK;
-    delete VK;
-    delete UM;
-    delete VM;
     s.occOffset = new Geom_OffsetSurface(s.occ, kOffset);
-    s.k0 = kx::A1(&form.uKnots, form.uKnots.lower[0]);
-    s.k1 = kx::A1(&form.uKnots, form.uKnots.upper[0]);
-    s.l0 = kx::A1(&form.vKnots, form.vKnots.lower[0]);
-    s.l1 = kx::A1(&form.vKnots, form.vKnots.upper[0]);
-    kx_DeallocateNURBSurface(&form);
+    s.k0 = range[0];
+    s.k1 = range[1];
+    s.l0 = range[2];
+    s.l1 = range[3];
 
     // Feet over the square, a tenth of them within 0.02 of an edge.
     std::mt19937 rng(11);

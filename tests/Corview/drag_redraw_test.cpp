@@ -9,7 +9,7 @@
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
 
-#include "support/fixture.h"
+#include "support/gl_frame.h"
 
 #include <kxkernel/kxkernel.h>
 
@@ -59,31 +59,10 @@ struct DragCase {
     int towards;
 };
 
-class DragRedrawTest : public CorviewFixture, public ::testing::WithParamInterface<DragCase> {
+class DragRedrawTest : public GlFrameFixture, public ::testing::WithParamInterface<DragCase> {
 protected:
     CWireView *Open(const QString &ini, const QByteArray &text) {
-        StartApp(ini);
-        CMainFrame *frame = app->CreateMainFrame();
-        frame->resize(900, 700);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString path = Path(QStringLiteral("model.vz2"));
-        EXPECT_TRUE(WriteAll(path, text));
-        doc = app->OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr);
-        CWireView *view = frame->ActiveWireView();
-        EXPECT_NE(view, nullptr);
-        if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        EXPECT_TRUE(WaitDrawn(view));
-        return view;
-    }
-    bool WaitDrawn(CWireView *view) {
-        QElapsedTimer t;
-        t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->IsComplete() && !app->IdleActive();
+        return OpenInFrame(ini, QStringLiteral("model.vz2"), text, {900, 700});
     }
     QPoint ClientOf(CWireView *v, const char *name) {
         double p[3], w[3];
@@ -107,7 +86,6 @@ protected:
         return n;
     }
 
-    CVzfDoc *doc = nullptr;
 };
 
 const DragCase kCases[] = {

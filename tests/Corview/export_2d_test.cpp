@@ -13,7 +13,7 @@
 #include "views/selection_set_view.h"
 #include "views/wire_view.h"
 
-#include "support/fixture.h"
+#include "support/gl_frame.h"
 
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -30,27 +30,10 @@
 
 namespace {
 
-class Export2DTest : public CorviewFixture {
+class Export2DTest : public GlFrameFixture {
 protected:
     CWireView *OpenText(const QByteArray &text) {
-        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
-        CMainFrame *frame = app->CreateMainFrame();
-        frame->resize(900, 700);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString path = Path(QStringLiteral("hull.vz2"));
-        EXPECT_TRUE(WriteAll(path, text));
-        doc = app->OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr);
-        CWireView *view = frame->ActiveWireView();
-        EXPECT_NE(view, nullptr);
-        if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        QElapsedTimer t;
-        t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view;
+        return OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("hull.vz2"), text, {900, 700});
     }
     // Runs one verb of the 2-D group as the interpreter would.
     QString Run(CWireView *view, const QString &line, int verb) {
@@ -77,7 +60,6 @@ protected:
         return r;
     }
     CommandInterpreter interp;
-    CVzfDoc *doc = nullptr;
     QString lastTitle;
 };
 

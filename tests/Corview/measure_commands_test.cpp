@@ -6,6 +6,7 @@
 #include "document/measure_commands.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
+#include "support/menu_driver.h"
 
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr double kR = 2.0;
-
-QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
 
 // Points with known differences and directions, a line from o to x with
 // two beads, a hidden line with a bead, and a sphere of radius kR about
@@ -62,21 +61,7 @@ protected:
         ASSERT_NE(doc, nullptr);
         places = kx_GetModelPlaces(doc->Model()) + 2;
     }
-    QAction *Item(const QString &path) const {
-        const QStringList parts = path.split(QLatin1Char('/'));
-        QList<QAction *> actions = frame->menuBar()->actions();
-        for (int i = 0; i < parts.size(); ++i) {
-            QAction *found = nullptr;
-            for (QAction *a : actions)
-                if (Plain(a->text()) == parts[i]) found = a;
-            if (!found) return nullptr;
-            if (i + 1 == parts.size()) return found;
-            if (!found->menu()) return nullptr;
-            emit found->menu()->aboutToShow();
-            actions = found->menu()->actions();
-        }
-        return nullptr;
-    }
+    QAction *Item(const QString &path) const { return MenuItem(frame->menuBar(), path); }
     kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
     void Select(std::initializer_list<const char *> names) {
         HandleList set;

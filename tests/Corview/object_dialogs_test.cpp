@@ -20,6 +20,7 @@
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
+#include "support/menu_driver.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/contours.h>
@@ -60,8 +61,6 @@ namespace {
 
 const char *const kShots = "/tmp/vesmar_shots";
 
-QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
-
 class ObjectDialogsTest : public CorviewFixture {
 protected:
     void SetUp() override {
@@ -78,21 +77,7 @@ protected:
         return app->OpenDocumentFile(path);
     }
     // The action of a menu path such as "Create/Curve/BCurve".
-    QAction *Item(const QString &path) const {
-        const QStringList parts = path.split(QLatin1Char('/'));
-        QList<QAction *> actions = frame->menuBar()->actions();
-        for (int i = 0; i < parts.size(); ++i) {
-            QAction *found = nullptr;
-            for (QAction *a : actions)
-                if (Plain(a->text()) == parts[i]) found = a;
-            if (!found) return nullptr;
-            if (i + 1 == parts.size()) return found;
-            if (!found->menu()) return nullptr;
-            emit found->menu()->aboutToShow();
-            actions = found->menu()->actions();
-        }
-        return nullptr;
-    }
+    QAction *Item(const QString &path) const { return MenuItem(frame->menuBar(), path); }
     // Chooses a menu item; the dialog it opens is handled by `inDialog`
     // once it is up.
     void Choose(const QString &path, std::function<void(QDialog *)> inDialog = {}) {
@@ -107,11 +92,7 @@ protected:
         a->trigger();
         QCoreApplication::processEvents();
     }
-    static QPushButton *Button(QDialog *dlg, const QString &text) {
-        for (QPushButton *b : dlg->findChildren<QPushButton *>())
-            if (Plain(b->text()) == text) return b;
-        return nullptr;
-    }
+    static QPushButton *Button(QDialog *dlg, const QString &text) { return ButtonByText(dlg, text); }
     static QPushButton *Standard(QDialog *dlg, QDialogButtonBox::StandardButton which) {
         return dlg->findChild<QDialogButtonBox *>()->button(which);
     }

@@ -7,6 +7,7 @@
 #include "dialogs/system_options_dlg.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
+#include "support/menu_driver.h"
 
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -31,8 +32,6 @@
 namespace {
 
 const char *const kShots = "/tmp/vesmar_shots";
-
-QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
 
 const QByteArray kSurfaceModel =
     "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
@@ -62,21 +61,7 @@ protected:
         CorviewFixture::TearDown();
         QDir::setCurrent(oldCurrent);
     }
-    QAction *Item(const QString &path) const {
-        const QStringList parts = path.split(QLatin1Char('/'));
-        QList<QAction *> actions = frame->menuBar()->actions();
-        for (int i = 0; i < parts.size(); ++i) {
-            QAction *found = nullptr;
-            for (QAction *a : actions)
-                if (Plain(a->text()) == parts[i]) found = a;
-            if (!found) return nullptr;
-            if (i + 1 == parts.size()) return found;
-            if (!found->menu()) return nullptr;
-            emit found->menu()->aboutToShow();
-            actions = found->menu()->actions();
-        }
-        return nullptr;
-    }
+    QAction *Item(const QString &path) const { return MenuItem(frame->menuBar(), path); }
     // Chooses a menu item; every modal dialog it opens goes to `answer`,
     // which must close it.
     void Choose(const QString &path, std::function<void(QDialog *)> answer) {

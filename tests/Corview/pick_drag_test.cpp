@@ -12,7 +12,7 @@
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
 
-#include "support/fixture.h"
+#include "support/gl_frame.h"
 
 #include <kxkernel/kxkernel.h>
 
@@ -26,31 +26,11 @@
 
 namespace {
 
-class PickDragTest : public CorviewFixture {
+class PickDragTest : public GlFrameFixture {
 protected:
     CWireView *Open(const QString &ini = QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n")) {
-        StartApp(ini);
-        frame = app->CreateMainFrame();
-        frame->resize(1000, 760);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString path = Path(QStringLiteral("workboat.vz2"));
-        EXPECT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
-        doc = app->OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr);
-        CWireView *view = frame->ActiveWireView();
-        EXPECT_NE(view, nullptr);
-        if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        EXPECT_TRUE(WaitDrawn(view));
-        return view;
-    }
-    bool WaitDrawn(CWireView *view) {
-        QElapsedTimer t;
-        t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->IsComplete() && !app->IdleActive();
+        return OpenInFrame(ini, QStringLiteral("workboat.vz2"),
+                           ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")), {1000, 760}, &frame);
     }
     kx_OBJ O(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }
     // Client position (y down) of a model point, and its exact window position.
@@ -87,7 +67,6 @@ protected:
     }
 
     CMainFrame *frame = nullptr;
-    CVzfDoc *doc = nullptr;
 };
 
 TEST_F(PickDragTest, ClickSelectsThePointUnderTheCursorAndNamesIt) {

@@ -9,7 +9,7 @@
 #include "views/kx_gl_draw.h"
 #include "views/wire_view.h"
 
-#include "support/fixture.h"
+#include "support/gl_frame.h"
 
 #include <kxkernel/kxkernel.h>
 
@@ -22,32 +22,13 @@
 
 namespace {
 
-class ViewVerbsTest : public CorviewFixture {
+class ViewVerbsTest : public GlFrameFixture {
 protected:
     CWireView *OpenAndDraw(const QByteArray &text) {
-        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
-        frame = app->CreateMainFrame();
-        frame->resize(900, 700);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString path = Path(QStringLiteral("boat.vz2"));
-        EXPECT_TRUE(WriteAll(path, text));
-        doc = app->OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr);
-        CWireView *view = frame->ActiveWireView();
-        EXPECT_NE(view, nullptr);
-        if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        EXPECT_TRUE(WaitDrawn(view));
-        interp.SetCommandPath(dir.path());
+        CWireView *view =
+            OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("boat.vz2"), text, {900, 700}, &frame);
+        if (view) interp.SetCommandPath(dir.path());
         return view;
-    }
-    bool WaitDrawn(CWireView *view) {
-        QElapsedTimer t;
-        t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->IsComplete() && !app->IdleActive();
     }
     QString Message() const {
         const QString all = QString::fromUtf8(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))));
@@ -70,7 +51,6 @@ protected:
     }
     CommandInterpreter interp;
     CMainFrame *frame = nullptr;
-    CVzfDoc *doc = nullptr;
 };
 
 // Two points far apart: the middle of the picture is empty.

@@ -12,7 +12,7 @@
 #include "views/screen_forms.h"
 #include "views/wire_view.h"
 
-#include "support/fixture.h"
+#include "support/gl_frame.h"
 
 #include <kxkernel/kxkernel.h>
 #include <platform/profile.h>
@@ -47,32 +47,11 @@ QByteArray CommandsModel() {
            "BCurve z 10 1 8x4 / * 2 { z0 z0 z0 } ;\nEndModel;\n";
 }
 
-class WireCommandsTest : public CorviewFixture {
+class WireCommandsTest : public GlFrameFixture {
 protected:
     CWireView *Open(const QString &ini =
                         QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n")) {
-        StartApp(ini);
-        frame = app->CreateMainFrame();
-        frame->resize(1000, 760);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString path = Path(QStringLiteral("commands.vz2"));
-        EXPECT_TRUE(WriteAll(path, CommandsModel()));
-        doc = app->OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr);
-        CWireView *view = frame->ActiveWireView();
-        EXPECT_NE(view, nullptr);
-        if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        EXPECT_TRUE(WaitDrawn(view));
-        return view;
-    }
-    bool WaitDrawn(CWireView *view) {
-        QElapsedTimer t;
-        t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->IsComplete() && !app->IdleActive();
+        return OpenInFrame(ini, QStringLiteral("commands.vz2"), CommandsModel(), {1000, 760}, &frame);
     }
     kx_OBJ O(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }
     void Select(std::initializer_list<const char *> names) {
@@ -146,7 +125,6 @@ protected:
     }
 
     CMainFrame *frame = nullptr;
-    CVzfDoc *doc = nullptr;
 };
 
 TEST_F(WireCommandsTest, SnapAndOrthoSwitchesShowTheirStateOnMenusAndToolbar) {

@@ -10,7 +10,7 @@
 #include "views/profile_bar.h"
 #include "views/wire_view.h"
 
-#include "support/fixture.h"
+#include "support/gl_frame.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
@@ -107,30 +107,10 @@ const char *kCircleModel =
     "AbsPoint c0 12 1 / 0 0 0 ;\nAbsPoint c1 12 1 / 2 0 0 ;\nAbsPoint c2 12 1 / 0 1 0 ;\n"
     "Arc circ 10 1 16x4 / * 3 c1 c0 c2 ;\nEndModel;\n";
 
-class WirePassesTest : public CorviewFixture {
+class WirePassesTest : public GlFrameFixture {
 protected:
     CWireView *Open(const QString &ini, const QByteArray &text) {
-        StartApp(ini);
-        frame = app->CreateMainFrame();
-        frame->resize(1000, 800);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString path = Path(QStringLiteral("m.vz2"));
-        EXPECT_TRUE(WriteAll(path, text));
-        doc = app->OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr);
-        CWireView *view = frame->ActiveWireView();
-        if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        EXPECT_TRUE(WaitDrawn(view));
-        return view;
-    }
-    bool WaitDrawn(CWireView *view) {
-        QElapsedTimer t;
-        t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->IsComplete() && !app->IdleActive();
+        return OpenInFrame(ini, QStringLiteral("m.vz2"), text, {1000, 800}, &frame);
     }
     // Image pixel of a window point of the picture.
     static QPoint ToImage(CWireView *view, const QImage &img, double wx, double wy) {
@@ -156,7 +136,6 @@ protected:
         ASSERT_TRUE(WaitDrawn(view));
     }
     CMainFrame *frame = nullptr;
-    CVzfDoc *doc = nullptr;
 };
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "views/kx_gl_draw.h"
 #include "views/wire_view.h"
 
-#include "support/fixture.h"
+#include "support/gl_frame.h"
 
 #include <kxkernel/array.h>
 #include <kxkernel/entity_ids.h>
@@ -26,32 +26,10 @@
 
 namespace {
 
-class WireViewTest : public CorviewFixture {
+class WireViewTest : public GlFrameFixture {
 protected:
     CWireView *OpenAndDraw(const QString &ini, const QByteArray &text = SmallModelText()) {
-        StartApp(ini);
-        CMainFrame *frame = app->CreateMainFrame();
-        frame->resize(900, 700);
-        frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
-        const QString path = Path(QStringLiteral("boat.vz2"));
-        EXPECT_TRUE(WriteAll(path, text));
-        doc = app->OpenDocumentFile(path);
-        EXPECT_NE(doc, nullptr);
-        CWireView *view = frame->ActiveWireView();
-        EXPECT_NE(view, nullptr);
-        if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        // The idle work draws the picture to its end, then stops.
-        EXPECT_TRUE(WaitDrawn(view));
-        return view;
-    }
-    bool WaitDrawn(CWireView *view) {
-        QElapsedTimer t;
-        t.start();
-        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return view->IsComplete() && !app->IdleActive();
+        return OpenInFrame(ini, QStringLiteral("boat.vz2"), text, {900, 700});
     }
     // True when a pixel of the colour lies within r pixels of (x, y).
     static bool NearColour(const QImage &img, int x, int y, QColor c, int r = 3) {
@@ -73,7 +51,6 @@ protected:
         const double sy = double(img.height()) / view->PictureSize().height();
         return QPoint(int(w[0] * sx), int(img.height() - 1 - w[1] * sy));
     }
-    CVzfDoc *doc = nullptr;
 };
 
 QColor Palette(int n) {

@@ -17,6 +17,7 @@
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
+#include "support/menu_driver.h"
 #include "views/error_view.h"
 #include "views/report_view.h"
 #include "views/selection_set_view.h"
@@ -64,8 +65,6 @@ namespace {
 
 const char *const kShots = "/tmp/vesmar_shots";
 
-QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
-
 // A model of four points and a curve, in metres.
 QByteArray BoatText() {
     return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
@@ -111,21 +110,7 @@ protected:
         EXPECT_EQ(kx_SaveModelToFile(QFile::encodeName(path).constData(), doc->Model(), 1, 0), 0);
         return ReadAll(path);
     }
-    QAction *Item(const QString &path) const {
-        const QStringList parts = path.split(QLatin1Char('/'));
-        QList<QAction *> actions = frame->menuBar()->actions();
-        for (int i = 0; i < parts.size(); ++i) {
-            QAction *found = nullptr;
-            for (QAction *a : actions)
-                if (Plain(a->text()) == parts[i]) found = a;
-            if (!found) return nullptr;
-            if (i + 1 == parts.size()) return found;
-            if (!found->menu()) return nullptr;
-            emit found->menu()->aboutToShow();
-            actions = found->menu()->actions();
-        }
-        return nullptr;
-    }
+    QAction *Item(const QString &path) const { return MenuItem(frame->menuBar(), path); }
     // Runs `fn` on the next modal dialog not handled yet, once it is up (a
     // dialog made again may reuse the address of the last one: each is
     // marked when handled).
@@ -149,11 +134,7 @@ protected:
         a->trigger();
         QCoreApplication::processEvents();
     }
-    static QPushButton *Button(QWidget *dlg, const QString &text) {
-        for (QPushButton *b : dlg->findChildren<QPushButton *>())
-            if (Plain(b->text()) == text) return b;
-        return nullptr;
-    }
+    static QPushButton *Button(QWidget *dlg, const QString &text) { return ButtonByText(dlg, text); }
     static void Click(QWidget *dlg, const QString &text) {
         QPushButton *b = Button(dlg, text);
         ASSERT_NE(b, nullptr) << text.toStdString();

@@ -137,6 +137,29 @@ bool evalTargetPoint(kx_OBJ target, int cls, double p[3]) {
     return kx_EvalPoint(target, p) != 0;
 }
 
+// One listing of clearances to a target: the target's class and point, the
+// model's places, the report (headed, when there is a file) and the sums.
+struct Listing {
+    kx_OBJ target;
+    int cls;
+    double tp[3] = {0, 0, 0};
+    bool tpOk;
+    int places;
+    kxi::ReportWriter w;
+    kxi::ReportWriter *out;
+    Sums sums;
+
+    Listing(kx_MODEL model, kx_OBJ source, kx_OBJ target_, FILE *file)
+        : target(target_), cls(targetClass(target_)), tpOk(evalTargetPoint(target_, cls, tp)),
+          places(kx_GetModelPlaces(model ? model : kx_GetObjectModel(source))), w(file),
+          out(file ? &w : nullptr) {
+        if (out) header(w, cls);
+    }
+    void measure(int colour, const double *q) {
+        measureLine(out, cls, colour, places, target, tpOk ? tp : nullptr, q, sums);
+    }
+};
+
 } // namespace
 
 void kx_PrintClearanceHeader(FILE *file, int cls) {
@@ -148,14 +171,8 @@ void kx_PrintClearanceHeader(FILE *file, int cls) {
 
 double kx_WireFrameClearance(kx_MODEL model, kx_OBJ object, kx_OBJ target, FILE *file) {
     if (!object || !target) return 0;
-    const int cls = targetClass(target);
-    double tp[3];
-    const bool tpOk = evalTargetPoint(target, cls, tp);
-    const int places = kx_GetModelPlaces(model ? model : kx_GetObjectModel(object));
-    kxi::ReportWriter w(file);
-    kxi::ReportWriter *out = file ? &w : nullptr;
-    if (out) header(w, cls);
-    Sums sums;
+    Listing at(model, object, target, file);
+    const Sums &sums = at.sums;
     if (!kx_ForceValidTable(object)) kx_Assert("ok", "KXClearance", __LINE__);
     const int nodes = kx_GetTableChainNumNodes(object);
     if (nodes == 0) kx_Assert("node", "KXClearance", __LINE__);
@@ -170,47 +187,40 @@ double kx_WireFrameClearance(kx_MODEL model, kx_OBJ object, kx_OBJ target, FILE 
             const double *p = kx_GetTableChainNodeLine(object, node, l, &count, &stride);
             for (int k = 0; p && k < count; ++k) {
                 const double *q = p + size_t(stride) * size_t(k);
-                measureLine(out, cls, k == 0 ? 0 : colour, places, target, tpOk ? tp : nullptr, q, sums);
+                at.measure(k == 0 ? 0 : colour, q);
             }
         }
     }
     const double r = rms(sums);
-    if (out) {
+    if (at.out) {
         const double mean = sums.n ? sums.sum / sums.n : 0.0;
-        w.endLine()
+        at.w.endLine()
             .text("count: ")
             .integer(sums.n)
             .text("  mean: ")
             .text(shortExp(mean))
             .text("  rms: ")
             .text(shortExp(r));
-        if (r > 0) w.text("  log rms: ").fixed(std::log10(r), 2, 1);
-        w.endLine();
-        w.flush();
+        if (r > 0) at.w.text("  log rms: ").fixed(std::log10(r), 2, 1);
+        at.w.endLine();
+        at.w.flush();
     }
     return r;
 }
 
 double kx_PointListClearance(kx_MODEL model, kx_OBJ list, kx_OBJ target, FILE *file) {
     if (!list || !target) return 0;
-    const int cls = targetClass(target);
-    double tp[3];
-    const bool tpOk = evalTargetPoint(target, cls, tp);
-    const int places = kx_GetModelPlaces(model ? model : kx_GetObjectModel(list));
-    kxi::ReportWriter w(file);
-    kxi::ReportWriter *out = file ? &w : nullptr;
-    if (out) header(w, cls);
-    Sums sums;
+    Listing at(model, list, target, file);
     const int n = kx_NSupports(list);
     for (int i = 0; i < n; ++i) {
         kx_OBJ o = nullptr;
         if (kx_GetObjectSup(list, i, &o) != 0 || !o || kx_GetObjectClass(o) != KX_CLASS_POINT) continue;
         double p[3];
         if (!kx_EvalPoint(o, p)) continue;
-        measureLine(out, cls, 0, places, target, tpOk ? tp : nullptr, p, sums);
+        at.measure(0, p);
     }
-    if (out) w.flush();
-    return rms(sums);
+    if (at.out) at.w.flush();
+    return rms(at.sums);
 }
 
 void kx_PolyLineEval(int n, int ext, int dim, const s_Array *points, double t, double *out) {

@@ -73,6 +73,20 @@ void writeMoments(kxi::ReportWriter &w, const double m[6]) {
 }
 
 // Weighted totals of one object over all symmetry images.
+// The lead of an object's row: its entity type (first table only) and its
+// name. An object in error ends its row with its error number after lead.
+void writeRowLead(kxi::ReportWriter &w, kx_OBJ obj, bool withType) {
+    if (withType)
+        w.text("  ").text(kx_GetTypeName(kx_GetObjectType(obj)), -11).text(" ");
+    else
+        w.text("  ");
+    w.text(kx_GetObjectName(obj), -17).text("  ");
+}
+
+void writeRowError(kxi::ReportWriter &w, kx_OBJ obj, const char *lead) {
+    w.text(lead).text("(error ").integer(kx_GetErrorNumber(kx_GetObjectError(obj))).text(")").endLine();
+}
+
 struct WeightRecord {
     kx_OBJ obj;
     bool ok;
@@ -206,16 +220,9 @@ int kx_TabulateMassProps(kx_MODEL model, const char *modelPath, FILE *report, FI
                     .endLine();
             }
             for (const Row &r : rows[c]) {
-                if (pass == 0)
-                    w.text("  ").text(kx_GetTypeName(kx_GetObjectType(r.obj)), -11).text(" ");
-                else
-                    w.text("  ");
-                w.text(kx_GetObjectName(r.obj), -17).text("  ");
+                writeRowLead(w, r.obj, pass == 0);
                 if (!r.ok) {
-                    w.text("   (error ")
-                        .integer(kx_GetErrorNumber(kx_GetObjectError(r.obj)))
-                        .text(")")
-                        .endLine();
+                    writeRowError(w, r.obj, "   ");
                 } else if (pass == 0) {
                     w.fixed(r.p.v[0], measurePlaces(r.p.v[0]), 7).text("  ");
                     w.fixed(r.p.v[10], places, 7).text(" ").fixed(r.p.v[11], places, 7).text(" ");
@@ -310,16 +317,9 @@ int kx_WeightSchedule(kx_MODEL model, const char *modelPath, int kind, void *lis
                     .endLine();
             }
             for (const WeightRecord &r : rows[c]) {
-                if (pass == 0)
-                    w.text("  ").text(kx_GetTypeName(kx_GetObjectType(r.obj)), -11).text(" ");
-                else
-                    w.text("  ");
-                w.text(kx_GetObjectName(r.obj), -17).text("  ");
+                writeRowLead(w, r.obj, pass == 0);
                 if (!r.ok) {
-                    w.text("(error ")
-                        .integer(kx_GetErrorNumber(kx_GetObjectError(r.obj)))
-                        .text(")")
-                        .endLine();
+                    writeRowError(w, r.obj, "");
                     continue;
                 }
                 if (pass == 0) {

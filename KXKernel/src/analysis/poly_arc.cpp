@@ -1,74 +1,143 @@
 // Poly-arc approximation of a plane polyline, and removal of coincident
-// points before it. Greedy: each arc is extended point by point while every
-// point it skips stays within the tolerance of the circle through its ends.
+// points before it, over kernel arrays. Greedy: each arc is extended point
+// by point while every point it skips stays within the tolerance of the
+// circle through its ends (the fit the drawing exchange uses; a span that
+// comes back to its start is refused here).
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "analysis/poly_arc.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/shaping.h"
 
+namespace kxi {
+
 namespace {
 
-struct XY {
-    double x, y;
-};
-
-struct ArcFit {
-    double sweep;
-    double deviation;
-};
-
-double wrapPi(double a) {
-    if (a > M_PI)
-        a -= 2.0 * M_PI;
-    else if (a < -M_PI)
-        a += 2.0 * M_PI;
-    return a;
+double dist2(const Point2 &a, const Point2 &b) {
+    const double dx = a[0] - b[0], dy = a[1] - b[1];
+    return dx * dx + dy * dy;
 }
 
-// The arc through pts[i1] and pts[i9] that the points between them bend
-// along: its sweep is the mean of the extreme turning angles (every point of
-// one circular arc turns by half its sweep), and its deviation the largest
-// distance of a point between from that arc (from the chord when straight).
-ArcFit fitArc(const std::vector<XY> &pts, int i1, int i9) {
-    if (i9 <= i1) {
-        kx_Assert("i9 > i1", "poly_arc", __LINE__);
-        return {0.0, std::numeric_limits<double>::infinity()};
-    }
-    if (i9 == i1 + 1) return {0.0, 0.0};
-    const XY A = pts[i1], B = pts[i9];
-    double tmax = -std::numeric_limits<double>::infinity(), tmin = std::numeric_limits<double>::infinity();
+struct Fit {
+    double sweep = 0;
+    double deviation = 0;
+};
+
+// The arc through points i1 and i9 that best carries the points between
+// them: its sweep is the sum of the largest and the smallest turning angle
+// (every turning angle is half the sweep for points on one arc); the
+// deviation is the largest distance of an inner point from that arc.
+Fit fitArc(const std::vector<Point2> &p, int i1, int i9, EmptyChord emptyChord) {
+    Fit fit;
+    if (i9 <= i1 + 1) return fit;
+    const Point2 &A = p[size_t(i1)], &B = p[size_t(i9)];
+    double hi = -1e300, lo = 1e300;
     for (int k = i1 + 1; k < i9; ++k) {
-        const XY P = pts[k];
-        const double th = wrapPi(std::atan2(B.y - P.y, B.x - P.x) - std::atan2(P.y - A.y, P.x - A.x));
-        tmax = std::max(tmax, th);
-        tmin = std::min(tmin, th);
+        const Point2 &P = p[size_t(k)];
+        double th = std::atan2(B[1] - P[1], B[0] - P[0]) - std::atan2(P[1] - A[1], P[0] - A[0]);
+        if (th > M_PI)
+            th -= 2 * M_PI;
+        else if (th < -M_PI)
+            th += 2 * M_PI;
+        hi = std::max(hi, th);
+        lo = std::min(lo, th);
     }
-    const double sweep = tmax + tmin;
-    const double c = std::hypot(B.x - A.x, B.y - A.y);
-    if (!(c > 0.0)) {
-        // An outline that comes back to its start within one span has no
-        // chord to bend: the span is refused.
-        kx_Assert("c > 0", "poly_arc", __LINE__);
-        return {sweep, std::numeric_limits<double>::infinity()};
-    }
-    const XY M{0.5 * (A.x + B.x), 0.5 * (A.y + B.y)};
-    const XY d{(B.x - A.x) / c, (B.y - A.y) / c};
-    double dev = 0.0;
-    if (std::fabs(sweep) >= 1e-12) {
-        const double R = 0.5 * c / std::sin(0.5 * sweep);
-        const double h = R * std::cos(0.5 * sweep);
-        const XY O{M.x - h * d.y, M.y + h * d.x};
+    fit.sweep = hi + lo;
+    const double c = std::sqrt(dist2(A, B));
+    const Point2 M = {(A[0] + B[0]) / 2, (A[1] + B[1]) / 2};
+    if (!(c > 0)) {
+        if (emptyChord == EmptyChord::Refuse) {
+            kx_Assert("c > 0", "poly_arc", __LINE__);
+            fit.deviation = std::numeric_limits<double>::infinity();
+            return fit;
+        }
+        // A chord of length 0 carries no arc: measure from its end.
+        fit.sweep = 0;
         for (int k = i1 + 1; k < i9; ++k)
-            dev = std::max(dev, std::fabs(std::hypot(pts[k].x - O.x, pts[k].y - O.y) - std::fabs(R)));
-    } else {
-        for (int k = i1 + 1; k < i9; ++k)
-            dev = std::max(dev, std::fabs(d.x * (pts[k].y - M.y) - d.y * (pts[k].x - M.x)));
+            fit.deviation = std::max(fit.deviation, std::sqrt(dist2(p[size_t(k)], A)));
+        return fit;
     }
-    return {sweep, dev};
+    const double dx = (B[0] - A[0]) / c, dy = (B[1] - A[1]) / c;
+    const bool arc = std::fabs(fit.sweep) > 1e-12;
+    double R = 0;
+    Point2 O = M;
+    if (arc) {
+        R = (c / 2) / std::sin(fit.sweep / 2);
+        const double h = R * std::cos(fit.sweep / 2);
+        O = {M[0] - h * dy, M[1] + h * dx};
+    }
+    for (int k = i1 + 1; k < i9; ++k) {
+        const Point2 &P = p[size_t(k)];
+        const double d = arc ? std::fabs(std::sqrt(dist2(P, O)) - std::fabs(R))
+                             : std::fabs(dx * (P[1] - M[1]) - dy * (P[0] - M[0]));
+        fit.deviation = std::max(fit.deviation, d);
+    }
+    return fit;
 }
+
+} // namespace
+
+std::vector<char> keptDistinctRows(int lo, int n, double tol, const std::function<double(int, int)> &dist2) {
+    const double tol2 = tol * tol;
+    std::vector<char> keep(size_t(n - lo) + 1, 1);
+    for (int i = n - 1; i > lo && dist2(i, n) < tol2; --i)
+        keep[size_t(i - lo)] = 0;
+    int ref = lo;
+    for (int i = lo + 1; i < n; ++i) {
+        if (!keep[size_t(i - lo)]) continue;
+        if (dist2(i, ref) <= tol2)
+            keep[size_t(i - lo)] = 0;
+        else
+            ref = i;
+    }
+    return keep;
+}
+
+int removeDuplicatePoints(std::vector<Point2> &pts, double tol) {
+    const int n = int(pts.size()) - 1;
+    if (n <= 2) return n;
+    const std::vector<char> keep =
+        keptDistinctRows(0, n, tol, [&pts](int i, int j) { return dist2(pts[size_t(i)], pts[size_t(j)]); });
+    std::vector<Point2> out;
+    for (int i = 0; i <= n; ++i)
+        if (keep[size_t(i)]) out.push_back(pts[size_t(i)]);
+    pts.swap(out);
+    return int(pts.size()) - 1;
+}
+
+std::vector<std::array<double, 3>> polyArcApprox(const std::vector<Point2> &pts, double tol, EmptyChord emptyChord) {
+    std::vector<std::array<double, 3>> rows;
+    const int n = int(pts.size()) - 1;
+    if (n < 0) return rows;
+    rows.push_back({pts[0][0], pts[0][1], 0.0});
+    const bool closed = n > 0 && std::sqrt(dist2(pts[0], pts[size_t(n)])) < tol;
+    int start = 0;
+    while (start < n) {
+        int end = start + 1;
+        double sweep = 0;
+        for (int e = start + 1; e <= n; ++e) {
+            const Fit f = fitArc(pts, start, e, emptyChord);
+            const bool refused = f.deviation > tol || (closed && rows.size() == 1 && e > n / 2);
+            // A single step is always a segment, so that every segment ends
+            // beyond its start (a closed polyline of two points included).
+            if (refused && e > start + 1) break;
+            end = e;
+            sweep = f.sweep;
+            if (refused) break;
+        }
+        rows.push_back({pts[size_t(end)][0], pts[size_t(end)][1], sweep});
+        start = end;
+    }
+    return rows;
+}
+
+} // namespace kxi
+
+namespace {
 
 bool isRowArray(const s_Array *a) {
     return kx::IsReal(a) && a->nDim == 2 && a->data && a->upper[1] >= a->lower[1];
@@ -81,26 +150,14 @@ KX_EXTERN_C KXAPI int kx_RemoveDuplicatePoints(s_Array *a, double tol) {
     const int lo = a->lower[0], n = a->upper[0];
     if (n <= 2 || !isRowArray(a)) return n;
     const int c1 = a->lower[1], c2 = a->upper[1];
-    const double tol2 = tol * tol;
-    auto dist2 = [&](int i, int j) {
+    const std::vector<char> keep = kxi::keptDistinctRows(lo, n, tol, [&](int i, int j) {
         double s = 0.0;
         for (int c = c1; c <= c2; ++c) {
             const double d = kx::A2(a, i, c) - kx::A2(a, j, c);
             s += d * d;
         }
         return s;
-    };
-    std::vector<char> keep(static_cast<size_t>(n - lo + 1), 1);
-    for (int i = n - 1; i > lo && dist2(i, n) < tol2; --i)
-        keep[static_cast<size_t>(i - lo)] = 0;
-    int ref = lo;
-    for (int i = lo + 1; i < n; ++i) {
-        if (!keep[static_cast<size_t>(i - lo)]) continue;
-        if (dist2(i, ref) <= tol2)
-            keep[static_cast<size_t>(i - lo)] = 0;
-        else
-            ref = i;
-    }
+    });
     int count = 0;
     for (int i = lo + 1; i <= n; ++i)
         count += keep[static_cast<size_t>(i - lo)];
@@ -126,45 +183,16 @@ KX_EXTERN_C KXAPI void kx_PolyArcApprox(const s_Array *points, double tol, s_Arr
         return;
     }
     const int lo = points->lower[0];
-    std::vector<XY> pts;
+    std::vector<kxi::Point2> pts;
     for (int i = lo; i <= points->upper[0]; ++i)
         pts.push_back({kx::A2(points, i, 1), kx::A2(points, i, 2)});
-    const int n = int(pts.size()) - 1;
-    const bool closed = n >= 1 && std::hypot(pts[n].x - pts[0].x, pts[n].y - pts[0].y) < tol;
-
-    struct Segment {
-        int end;
-        double sweep;
-    };
-    std::vector<Segment> segs;
+    std::vector<std::array<double, 3>> rows = kxi::polyArcApprox(pts, tol, kxi::EmptyChord::Refuse);
     // Two points within tol are one point: nothing to join.
-    if (!(n == 1 && closed)) {
-        int start = 0;
-        while (start < n) {
-            double sweep = 0.0;
-            int end = start;
-            for (int e = start + 1; e <= n; ++e) {
-                const ArcFit f = fitArc(pts, start, e);
-                const bool refused =
-                    e > start + 1 && (f.deviation > tol || (closed && segs.empty() && e > n / 2));
-                if (refused) break;
-                end = e;
-                sweep = f.sweep;
-            }
-            segs.push_back({end, sweep});
-            start = end;
-        }
-    }
-    const int m = int(segs.size());
+    if (pts.size() == 2 && std::hypot(pts[1][0] - pts[0][0], pts[1][1] - pts[0][1]) < tol) rows.resize(1);
+    const int m = int(rows.size()) - 1;
     if (!kx::TakesReals(polyArc)) return;
     if (kx_Redim(polyArc, 2, 0, m, 1, 3) != 0) return;
-    kx::A2(polyArc, 0, 1) = pts[0].x;
-    kx::A2(polyArc, 0, 2) = pts[0].y;
-    kx::A2(polyArc, 0, 3) = 0.0;
-    for (int k = 1; k <= m; ++k) {
-        const XY &p = pts[static_cast<size_t>(segs[static_cast<size_t>(k - 1)].end)];
-        kx::A2(polyArc, k, 1) = p.x;
-        kx::A2(polyArc, k, 2) = p.y;
-        kx::A2(polyArc, k, 3) = segs[static_cast<size_t>(k - 1)].sweep;
-    }
+    for (int k = 0; k <= m; ++k)
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(polyArc, k, c) = rows[static_cast<size_t>(k)][static_cast<size_t>(c - 1)];
 }

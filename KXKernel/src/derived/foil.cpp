@@ -258,26 +258,13 @@ int fSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) 
     int m = n - k;
     if (count > 3) m = 2 * m + 1;
     for (int j = 1; j <= m; ++j) {
-        const double t = double(j) / (m + 1);
-        KArray p, r;
-        kx_Redim(&p, 1, 0, 2);
-        kx::A1(&p, 0) = t - 1e-6;
-        kx::A1(&p, 1) = t;
-        kx::A1(&p, 2) = t + 1e-6;
-        kx_Redim(&r, 3, 0, 2, 0, 1, 1, 2);
         kx_OBJ h = nullptr;
         int kk = 0, nn = 0;
-        if (const int code = fSnakeSection(o, &p, 1, &r, &h, &kk, &nn)) return code;
-        s_Break b{};
-        b.t = t;
-        b.order = k - 1;
-        b.dim = 2;
-        for (int c = 0; c < 2; ++c) {
-            b.value[c] = kx::A3(&r, 1, 0, c + 1);
-            b.left[c] = kx::A3(&r, 0, 1, c + 1);
-            b.right[c] = kx::A3(&r, 2, 1, c + 1);
-        }
-        kx_AppendSnakeBreak(o, &b);
+        const int code = appendSampledSnakeBreak(o, double(j) / (m + 1), k - 1, 1e-6,
+                                                 [&](const s_Array *p, s_Array *r) {
+                                                     return fSnakeSection(o, p, 1, r, &h, &kk, &nn);
+                                                 });
+        if (code) return code;
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 #ifndef KXKERNEL_SNAKE_EVALUATORS_H
 #define KXKERNEL_SNAKE_EVALUATORS_H
 
+#include <functional>
+
 #include "core/class_records.h"
 
 namespace kxi {
@@ -12,6 +14,13 @@ void installSnakeEvaluators();
 // type with relabel and caches.
 using RegisteredSnakeFn = int (*)(kx_OBJ, const s_Array *, int, kx_OBJ *, s_Array *);
 void registerSnakeEvaluator(int type, RegisteredSnakeFn f);
+
+// Appends to snake o a break of the given order at t: the (u, v) there and
+// the first derivatives h either side. eval fills rows [0..2][0..1][1..2]
+// for the parameters (t - h, t, t + h) and returns 0 or an error code; on an
+// error nothing is appended and its code is returned.
+int appendSampledSnakeBreak(kx_OBJ o, double t, int order, double h,
+                            const std::function<int(const s_Array *, s_Array *)> &eval);
 } // namespace kxi
 
 #endif

@@ -68,25 +68,9 @@ int controlMagnets(kx_OBJ o, int hostSupport, int *m, KArray &P, KArray &W, kx_O
 // and appended to the snake.
 template <class Eval>
 void storeSampledBreaks(kx_OBJ o, const std::vector<std::pair<double, int>> &b, Eval eval) {
-    for (const auto &[t, level] : b) {
-        KArray p, r;
-        kx_Redim(&p, 1, 0, 2);
-        kx::A1(&p, 0) = t - 1e-6;
-        kx::A1(&p, 1) = t;
-        kx::A1(&p, 2) = t + 1e-6;
-        kx_Redim(&r, 3, 0, 2, 0, 1, 1, 2);
-        if (!eval(&p.a, &r.a)) continue;
-        s_Break rec{};
-        rec.t = t;
-        rec.order = level;
-        rec.dim = 2;
-        for (int c = 0; c < 2; ++c) {
-            rec.value[c] = kx::A3(&r, 1, 0, c + 1);
-            rec.left[c] = kx::A3(&r, 0, 1, c + 1);
-            rec.right[c] = kx::A3(&r, 2, 1, c + 1);
-        }
-        kx_AppendSnakeBreak(o, &rec);
-    }
+    for (const auto &[t, level] : b)
+        appendSampledSnakeBreak(o, t, level, 1e-6,
+                                [&eval](const s_Array *p, s_Array *r) { return eval(p, r) ? 0 : 1; });
 }
 
 std::vector<std::pair<double, int>> snakeBreakList(kx_OBJ s) {
@@ -603,3 +587,29 @@ int kx_SnakePt(kx_OBJ snake, double t, kx_OBJ *host, double uv[2]) {
 // kx_IsSnakeNURBExact lives with the other exact curve forms (services).
 
 } // extern "C"
+
+namespace kxi {
+
+int appendSampledSnakeBreak(kx_OBJ o, double t, int order, double h,
+                            const std::function<int(const s_Array *, s_Array *)> &eval) {
+    KArray p, r;
+    kx_Redim(&p, 1, 0, 2);
+    kx::A1(&p, 0) = t - h;
+    kx::A1(&p, 1) = t;
+    kx::A1(&p, 2) = t + h;
+    kx_Redim(&r, 3, 0, 2, 0, 1, 1, 2);
+    if (const int rc = eval(&p.a, &r.a)) return rc;
+    s_Break rec{};
+    rec.t = t;
+    rec.order = order;
+    rec.dim = 2;
+    for (int c = 0; c < 2; ++c) {
+        rec.value[c] = kx::A3(&r, 1, 0, c + 1);
+        rec.left[c] = kx::A3(&r, 0, 1, c + 1);
+        rec.right[c] = kx::A3(&r, 2, 1, c + 1);
+    }
+    kx_AppendSnakeBreak(o, &rec);
+    return 0;
+}
+
+} // namespace kxi

@@ -121,26 +121,11 @@ int tabSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     if (kx_NURBCurveToPPSpline(&cv.c, &sp.s) != 0 || !kx_PPSplineEval(&sp.s, params, nd, out))
         return KX_ERR_PROGRAM_MATH;
     if (evaluating(o) && k > 1)
-        for (int p = 1; p < sp.s.nPieces; ++p) {
-            const double b = kx::A1(&sp.s.breaks, p);
-            KArray at, rows;
-            kx_Redim(&at, 1, 0, 2);
-            kx::A1(&at, 0) = b - 1e-12;
-            kx::A1(&at, 1) = b;
-            kx::A1(&at, 2) = b + 1e-12;
-            kx_Redim(&rows, 3, 0, 2, 0, 1, 1, 2);
-            if (!kx_PPSplineEval(&sp.s, &at, 1, &rows)) continue;
-            s_Break br{};
-            br.t = b;
-            br.order = k - 1;
-            br.dim = 2;
-            for (int c = 0; c < 2; ++c) {
-                br.value[c] = kx::A3(&rows, 1, 0, c + 1);
-                br.left[c] = kx::A3(&rows, 0, 1, c + 1);
-                br.right[c] = kx::A3(&rows, 2, 1, c + 1);
-            }
-            kx_AppendSnakeBreak(o, &br);
-        }
+        for (int p = 1; p < sp.s.nPieces; ++p)
+            appendSampledSnakeBreak(o, kx::A1(&sp.s.breaks, p), k - 1, 1e-12,
+                                    [&sp](const s_Array *at, s_Array *rows) {
+                                        return kx_PPSplineEval(&sp.s, at, 1, rows) ? 0 : 1;
+                                    });
     return 0;
 }
 

@@ -33,6 +33,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/surface_lines.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
@@ -413,29 +414,11 @@ void writeSurface(FILE *f, kx_OBJ o, const char *layer, int meshFlag, int polyli
     if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth) || us < 1 || vs < 1) return;
     const int flags = std::abs(kx_GetObjectVis(o));
     SurfaceForm form(o);
-    auto edge = [&](int e) { writeSurfaceEdge(f, o, form, e, colour, layer, o, polyline, handle); };
-    if (flags & 1)
-        for (int e = 0; e <= nu; e += us) {
-            if (e == 0)
-                edge(4);
-            else if (e == nu)
-                edge(2);
-            else
-                writeIsoLine(f, o, form, 0, e, nu, &grid, nu, nv, colour, layer, polyline, handle);
-        }
-    if (flags & 2)
-        for (int e = 0; e <= nv; e += vs) {
-            if (e == 0)
-                edge(1);
-            else if (e == nv)
-                edge(3);
-            else
-                writeIsoLine(f, o, form, 1, e, nv, &grid, nu, nv, colour, layer, polyline, handle);
-        }
-    if (flags & 8) {
-        if (!(flags & 1)) edge(4), edge(2);
-        if (!(flags & 2)) edge(1), edge(3);
-    }
+    kx::ForSurfaceLines(
+        flags, nu, nv, us, vs, [&](int e) { writeSurfaceEdge(f, o, form, e, colour, layer, o, polyline, handle); },
+        [&](int dir, int k) {
+            writeIsoLine(f, o, form, dir, k, dir == 0 ? nu : nv, &grid, nu, nv, colour, layer, polyline, handle);
+        });
 }
 
 // The x, y, z of the points of line k of a chain node.

@@ -58,13 +58,23 @@ std::string stamp() {
     return s;
 }
 
-bool resolve(const SDAP *objects, int symmetry, int triangulate, double tolerance, kxx::FeResult &r) {
+bool resolveElements(const SDAP *objects, int symmetry, int triangulate, double tolerance, kxx::FeResult &r) {
     try {
         kxx::resolveFiniteElements(objects, symmetry != 0, triangulate != 0, tolerance, r);
     } catch (const std::bad_alloc &) {
         return false;
     }
     return !r.elements.empty();
+}
+
+// The panels of the objects for one writer; false (the stream flushed) when
+// there is no stream, nothing to write, or no memory.
+bool resolve(const SDAP *objects, int symmetry, int triangulate, double tolerance, FILE *out, kxx::FeResult &r) {
+    if (!out || !objects || objects->count == 0 || !resolveElements(objects, symmetry, triangulate, tolerance, r)) {
+        if (out) std::fflush(out);
+        return false;
+    }
+    return true;
 }
 
 std::string textOr(const char *s) { return s ? s : ""; }
@@ -74,10 +84,7 @@ std::string textOr(const char *s) { return s ? s : ""; }
 KXAPI int kx_WritePNL(const SDAP *objects, int symmetry, int triangulate, double tolerance, const char *title,
                       FILE *out) {
     kxx::FeResult r;
-    if (!out || !objects || objects->count == 0 || !resolve(objects, symmetry, triangulate, tolerance, r)) {
-        if (out) std::fflush(out);
-        return 0;
-    }
+    if (!resolve(objects, symmetry, triangulate, tolerance, out, r)) return 0;
     const int P = kx_GetModelPlaces(kx_GetObjectModel(r.accepted[0]));
     const long long nparts = r.parts(), nnodes = (long long)(r.nodes.size() / 3),
                     nels = (long long)r.elements.size();
@@ -127,10 +134,7 @@ std::string packet(int type, long long id, int iv, int kc, long long n1 = 0, lon
 KXAPI int kx_WriteNTL(const SDAP *objects, int symmetry, int triangulate, double tolerance, void *,
                       FILE *out) {
     kxx::FeResult r;
-    if (!out || !objects || objects->count == 0 || !resolve(objects, symmetry, triangulate, tolerance, r)) {
-        if (out) std::fflush(out);
-        return 0;
-    }
+    if (!resolve(objects, symmetry, triangulate, tolerance, out, r)) return 0;
     const long long nnodes = (long long)(r.nodes.size() / 3), nels = (long long)r.elements.size();
     Out w(out);
     w(packet(25, 0, 0, 1));
@@ -171,10 +175,7 @@ KXAPI int kx_WriteNTL(const SDAP *objects, int symmetry, int triangulate, double
 KXAPI int kx_WritePAN(const SDAP *objects, int symmetry, int triangulate, double tolerance, void *,
                       FILE *out) {
     kxx::FeResult r;
-    if (!out || !objects || objects->count == 0 || !resolve(objects, symmetry, triangulate, tolerance, r)) {
-        if (out) std::fflush(out);
-        return 0;
-    }
+    if (!resolve(objects, symmetry, triangulate, tolerance, out, r)) return 0;
     const long long nnodes = (long long)(r.nodes.size() / 3), nels = (long long)r.elements.size();
     std::vector<int> kindOfPart(size_t(r.parts()) + 1, 3);
     for (size_t i = 0; i < r.accepted.size(); ++i) {

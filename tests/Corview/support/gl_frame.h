@@ -1,0 +1,51 @@
+// A main frame on the screen with one model open in its wireframe view,
+// drawn to its end: the set-up of the tests that look at the view's picture
+// or drive it with the mouse.
+#pragma once
+
+#include "app/main_frame.h"
+#include "document/vzf_doc.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSize>
+#include <QTest>
+
+class GlFrameFixture : public CorviewFixture {
+protected:
+    // Starts the program on the profile ini, shows a main frame of the given
+    // size, saves text as fileName in the test's folder and opens it. The
+    // frame goes to *frameOut when asked for.
+    CWireView *OpenInFrame(const QString &ini, const QString &fileName, const QByteArray &text, QSize size,
+                           CMainFrame **frameOut = nullptr) {
+        StartApp(ini);
+        CMainFrame *frame = app->CreateMainFrame();
+        if (frameOut) *frameOut = frame;
+        frame->resize(size);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(fileName);
+        EXPECT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        // The idle work draws the picture to its end, then stops.
+        EXPECT_TRUE(WaitDrawn(view));
+        return view;
+    }
+    bool WaitDrawn(CWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->IsComplete() && !app->IdleActive();
+    }
+
+    CVzfDoc *doc = nullptr;
+};
