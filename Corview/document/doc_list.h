@@ -17,16 +17,23 @@ public:
     DocList() = default;
     DocList(const DocList &) = delete;
     DocList &operator=(const DocList &) = delete;
-    // Documents still listed (closed ones waiting for their deferred
-    // delete) are cut loose and fall back to the default environment.
+    // Documents made on the list and not yet destroyed (closed ones waiting
+    // for their deferred delete among them) are cut loose and fall back to
+    // the default environment.
     ~DocList();
+    // A document joins when it is made and leaves when it is destroyed;
+    // between the two it is listed while it is open.
     void AddDocument(CVzfDoc *doc);
+    // The document is closed: no longer listed, still served by the list's
+    // settings and host until it is destroyed.
     void RemoveDocument(CVzfDoc *doc);
+    void Leave(CVzfDoc *doc);
     const std::vector<CVzfDoc *> &Documents() const { return m_docs; }
     DocEnvironment &Env() { return m_env; }
     DocHost &Host() const { return m_env.Host(); }
 
 private:
     std::vector<CVzfDoc *> m_docs;
+    std::vector<CVzfDoc *> m_members;
     mutable DocEnvironment m_env;
 };

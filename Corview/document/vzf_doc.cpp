@@ -140,7 +140,7 @@ CVzfDoc::~CVzfDoc() {
         kx_DestroyModel(m_model);
         m_model = nullptr;
     }
-    if (m_list) m_list->RemoveDocument(this);
+    if (m_list) m_list->Leave(this);
 }
 
 QString CVzfDoc::ObjectTypeAndName(kx_OBJ object) {

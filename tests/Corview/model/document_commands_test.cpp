@@ -102,4 +102,15 @@ TEST(DocumentList, ADocumentOutlivingItsListFallsBackToTheDefaults) {
     list.reset();
     EXPECT_EQ(&doc->Env(), &DocEnvironment::Default());
     doc.reset();
+
+    // Closed first (taken off the list as the frame does), destroyed after
+    // the list: still the list's host while the list lives, cut loose after.
+    list = std::make_unique<DocList>();
+    doc = std::make_unique<CVzfDoc>(list.get());
+    list->RemoveDocument(doc.get());
+    EXPECT_TRUE(list->Documents().empty());
+    EXPECT_EQ(&doc->Env(), &list->Env());
+    list.reset();
+    EXPECT_EQ(&doc->Env(), &DocEnvironment::Default());
+    doc.reset();
 }
