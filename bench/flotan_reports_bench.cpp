@@ -107,7 +107,7 @@ Session &Get() {
 // from OK until the window is drawn, and with print also until its reports
 // are written.
 template <class Dialog, class Window>
-void RunSeries(benchmark::State &state, void (*command)(flotan::MainForm &), void (*fill)(Dialog &),
+void RunSeries(benchmark::State &state, void (*command)(flotan::FormHost &), void (*fill)(Dialog &),
                void (*print)(Window &)) {
     Session &s = Get();
     for (auto _ : state) {

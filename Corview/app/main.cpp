@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "app/program_hosts.h"
 #include "automation/automation_host.h"
+#include "views/surface_format.h"
 #include <platform/message_box.h>
 
 #include <QAbstractButton>
@@ -149,13 +150,7 @@ int EndAfterTerminate(CCorviewApp &app) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSamples(0);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    SetViewSurfaceFormat();
 
     VezrawinApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -2,6 +2,7 @@
 // windows: the OpenGL format of its views and a quiet run.
 #pragma once
 
+#include "views/surface_format.h"
 #include <platform/message_box.h>
 
 #include <QSurfaceFormat>
@@ -10,18 +11,8 @@
 
 namespace benchgl {
 
-// The format the program's views draw with (a 2.1 compatibility context,
-// no multisampling, a 24-bit depth buffer) as every window's default; set
-// before the application object is made.
-inline void SetViewSurfaceFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSamples(0);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
-}
+// The format the program's views draw with, as every window's default.
+inline void SetViewSurfaceFormat() { ::SetViewSurfaceFormat(); }
 
 // Numbers and times in the C locale, and every message box answered OK
 // with its text on standard error.

@@ -3,6 +3,7 @@
 // has no display), then the application is made in the C locale, with the
 // settings, toolbar layouts and the crash marker in private folders of the
 // run (never the user's own).
+#include "views/surface_format.h"
 #include <QApplication>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
@@ -17,13 +18,7 @@ int main(int argc, char **argv) {
     if (!home.isValid()) return 2;
     setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSamples(0);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    SetViewSurfaceFormat();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
