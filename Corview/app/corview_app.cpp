@@ -8,7 +8,6 @@
 #include "app/command_files.h"
 #include "app/kernel_callbacks.h"
 #include "language/command_interpreter.h"
-#include "dialogs/child_windows.h"
 #include "dialogs/object_dialogs.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -136,9 +135,6 @@ CCorviewApp::CCorviewApp(const QString &profilePath) {
     m_modelTemplate->Env().host = &m_docHost;
     ViewHost::SetCurrent(this);
     DocHost::SetProgram(&m_docHost);
-    SetChildWindowMaker([](CVzfDoc *doc, QWidget *view, const QString &titlePrefix) -> QMdiSubWindow * {
-        return new CMDIChildWndT(doc, view, titlePrefix);
-    });
     LanguageHost::SetCurrent(&CProgramLanguageHost::Instance());
     m_idleTimer.setInterval(0);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {

@@ -3,7 +3,6 @@
 #include "commands/command_table.h"
 #include "document/doc_host.h"
 #include "document/program_settings.h"
-#include "dialogs/child_windows.h"
 #include "dialogs/export_options_dlg.h"
 #include "dialogs/import_dxf_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
@@ -545,7 +544,8 @@ CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc) {
         delete view;
         return nullptr;
     }
-    QMdiSubWindow *child = MakeChildWindow(doc, view, QStringLiteral("Ship Lines "));
+    ViewHost *frames = ViewHost::Current();
+    QMdiSubWindow *child = frames ? frames->NewChildFrame(doc, view, QStringLiteral("Ship Lines ")) : nullptr;
     if (!child) {
         delete view;
         return nullptr;
