@@ -15,7 +15,8 @@ SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 
 # Each stand-in appends "name arg... @ folder" to $STUB_LOG; cmake and ctest
 # exit with $STUB_FAIL_CMAKE / $STUB_FAIL_CTEST when that is set and the
-# logged line contains $STUB_FAIL_CMAKE_IF / $STUB_FAIL_CTEST_IF.
+# logged line contains $STUB_FAIL_CMAKE_IF / $STUB_FAIL_CTEST_IF (a failing
+# ctest first lists $STUB_FAILED_TESTS as its failed tests).
 STUB = r"""#!/bin/sh
 name=${0##*/}
 line="$* @ $PWD"
@@ -26,7 +27,14 @@ case "$name" in
   *) code="" ;;
 esac
 if [ -n "$code" ]; then
-  case "$line" in *"$when"*) exit "$code" ;; esac
+  case "$line" in *"$when"*)
+    # A failing ctest lists its failed tests ("number:name"), as ctest does.
+    if [ "$name" = ctest ] && [ -n "${STUB_FAILED_TESTS:-}" ]; then
+      mkdir -p Testing/Temporary
+      printf '%s\n' $STUB_FAILED_TESTS > Testing/Temporary/LastTestsFailed.log
+    fi
+    exit "$code" ;;
+  esac
 fi
 case "$name" in
   # The configure step makes its build folder.
@@ -141,10 +149,12 @@ class TestScript(ScriptRun):
         # (stand-in that fails, the argument it fails on, expected summary)
         cases = [
             ({}, ["passed  " + p for p in self.PASSES], 0, 2),
-            # the main suite's ctest (it leaves out the sanitizer pass's shards)
-            ({"STUB_FAIL_CTEST": "8", "STUB_FAIL_CTEST_IF": "-LE shard @"},
-             ["FAILED  %s (exit 8)" % self.PASSES[0], "passed  " + self.PASSES[1],
-              "passed  " + self.PASSES[2]], 1, 2),
+            # the main suite's ctest (it leaves out the sanitizer pass's
+            # shards): the summary names the tests that failed
+            ({"STUB_FAIL_CTEST": "8", "STUB_FAIL_CTEST_IF": "-LE shard @",
+              "STUB_FAILED_TESTS": "12:ProgramTest.EndsOnSigterm 40:Dxf.Reads"},
+             ["FAILED  %s (exit 8)" % self.PASSES[0], "failed: ProgramTest.EndsOnSigterm", "failed: Dxf.Reads",
+              "passed  " + self.PASSES[1], "passed  " + self.PASSES[2]], 1, 2),
             # the sanitizer build's configure step: its ctest does not run
             ({"STUB_FAIL_CMAKE": "3", "STUB_FAIL_CMAKE_IF": "VESMAR_SANITIZE"},
              ["passed  " + self.PASSES[0], "FAILED  %s (exit 3)" % self.PASSES[1],
@@ -156,6 +166,12 @@ class TestScript(ScriptRun):
         for env, expected, code, ctests in cases:
             with self.subTest(env=env):
                 open(self.log, "w").close()
+                # A list left by an earlier run of the same folders is not
+                # this run's.
+                for folder in (self.build, self.build + "-asan"):
+                    os.makedirs(os.path.join(folder, "Testing", "Temporary"), exist_ok=True)
+                    with open(os.path.join(folder, "Testing", "Temporary", "LastTestsFailed.log"), "w") as f:
+                        f.write("7:Stale.FromAnEarlierRun\n")
                 r = self.run_script("test", **env)
                 self.assertEqual(r.returncode, code, r.stdout + r.stderr)
                 self.assertEqual(self.summary(r.stdout), expected)
