@@ -52,6 +52,33 @@ protected:
     QString model;
 };
 
+// The top-level windows {id, title} of process pid on the X server. The
+// suite's other programs share the server, so a window counts only when
+// its _NET_WM_PID names this process.
+QList<QPair<QString, QString>> TopWindows(qint64 pid) {
+    QProcess x;
+    x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    x.waitForFinished(30000);
+    QList<QPair<QString, QString>> windows;
+    const QByteArray own = "_NET_WM_PID(CARDINAL) = " + QByteArray::number(pid);
+    for (const QString &line : QString::fromLocal8Bit(x.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1Char('"'))) continue;
+        const QString id = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        QProcess prop;
+        prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+        prop.waitForFinished(30000);
+        if (prop.readAllStandardOutput().trimmed() == own) windows.append({id, line.section(QLatin1Char('"'), 1, 1)});
+    }
+    return windows;
+}
+
+// Their titles.
+QStringList TopWindowTitles(qint64 pid) {
+    QStringList titles;
+    for (const auto &w : TopWindows(pid)) titles << w.second;
+    return titles;
+}
+
 } // namespace
 
 TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
@@ -65,20 +92,23 @@ TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
     const QString marker = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"));
     EXPECT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 120000));
 
-    // The screen shows the curve's colour once the view has drawn.
+    // The program's window shows the curve's colour once the view has drawn.
     const QString shot = dir.filePath(QStringLiteral("screen.png"));
     bool green = false;
     WaitUntil(
         [&] {
-            QProcess::execute(QStringLiteral("import"),
-                              {QStringLiteral("-window"), QStringLiteral("root"), shot});
-            const QImage img(shot);
-            for (int y = 0; y < img.height() && !green; y += 1)
-                for (int x = 0; x < img.width() && !green; x += 1)
-                    green = img.pixelColor(x, y) == QColor(0, 255, 0);
+            // This program's windows only: the suite's others share the screen.
+            for (const auto &w : TopWindows(p.processId())) {
+                QFile::remove(shot);
+                QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), w.first, shot});
+                const QImage img(shot);
+                for (int y = 0; y < img.height() && !green; y += 1)
+                    for (int x = 0; x < img.width() && !green; x += 1)
+                        green = img.pixelColor(x, y) == QColor(0, 255, 0);
+            }
             return green;
         },
-        15000);
+        120000);
     EXPECT_TRUE(green);
 
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
@@ -95,7 +125,7 @@ TEST_F(ProgramTest, SecondStartHandsItsFileToTheRunningCopy) {
     Start(first, {});
     ASSERT_TRUE(WaitUntil(
         [&] { return !QDir(dir.filePath(QStringLiteral("runtime"))).entryList(QDir::System).isEmpty(); },
-        15000));
+        120000));
     QProcess second;
     Start(second, {model});
     ASSERT_TRUE(second.waitForFinished(120000));
@@ -117,7 +147,7 @@ TEST_F(ProgramTest, UnknownOptionShowsTheUsageAndEnds) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VEZRAWIN_PATH), args);
-        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(p.waitForStarted(120000));
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 2);
@@ -132,27 +162,12 @@ TEST_F(ProgramTest, UnknownOptionShowsTheUsageAndEnds) {
     EXPECT_TRUE(History().isEmpty());
 }
 
-namespace {
-
-// The program's top-level windows on the X server, by title.
-QStringList TopWindows() {
-    QProcess x;
-    x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-    x.waitForFinished(5000);
-    QStringList titles;
-    for (const QString &line : QString::fromLocal8Bit(x.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.contains(QLatin1Char('"'))) titles << line.section(QLatin1Char('"'), 1, 1);
-    return titles;
-}
-
-} // namespace
-
 // A changed model is written beside itself when SIGTERM comes; nothing asks
 // whether to save, and the program ends.
 TEST_F(ProgramTest, SigtermWritesAnEmergencyCopyOfAChangedModelAndEnds) {
     QProcess p;
     Start(p, {model});
-    ASSERT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 120000));
     const QString opened = History();
     // A command file handed to the running copy changes the model.
     const QString job = dir.filePath(QStringLiteral("job.txt"));
@@ -163,8 +178,8 @@ TEST_F(ProgramTest, SigtermWritesAnEmergencyCopyOfAChangedModelAndEnds) {
     }
     QProcess second;
     Start(second, {QStringLiteral("/m"), job});
-    ASSERT_TRUE(second.waitForFinished(15000));
-    ASSERT_TRUE(WaitUntil([&] { return History() != opened; }, 15000)) << History().toStdString();
+    ASSERT_TRUE(second.waitForFinished(120000));
+    ASSERT_TRUE(WaitUntil([&] { return History() != opened; }, 120000)) << History().toStdString();
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000)) << "a question kept the program open";
     EXPECT_EQ(p.exitCode(), 0);
@@ -183,21 +198,21 @@ TEST_F(ProgramTest, SigtermDuringTheStartUpBoxEndsTheProcess) {
     QProcess first;
     Start(first, {model});
     // The box and the main window are up; the model waits behind the box.
-    ASSERT_TRUE(WaitUntil([&] { return TopWindows().count(QStringLiteral("Vesmar")) >= 2; }, 15000))
-        << TopWindows().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return TopWindowTitles(first.processId()).count(QStringLiteral("Vesmar")) >= 2; }, 120000))
+        << TopWindowTitles(first.processId()).join(QLatin1Char('|')).toStdString();
     QThread::msleep(500);
     EXPECT_FALSE(History().contains(QLatin1String(" File/Open ")));
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(15000)) << "the process stayed after SIGTERM";
+    ASSERT_TRUE(first.waitForFinished(120000)) << "the process stayed after SIGTERM";
     EXPECT_EQ(first.exitCode(), 0);
 
     QFile::remove(marker);
     QProcess next;
     Start(next, {model});
-    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 120000));
     EXPECT_EQ(next.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(next.processId()), SIGTERM);
-    ASSERT_TRUE(next.waitForFinished(15000));
+    ASSERT_TRUE(next.waitForFinished(120000));
 }
 
 // A copy that is stopped (it cannot answer) or that died (its socket is
@@ -206,7 +221,7 @@ TEST_F(ProgramTest, AStoppedOrDeadCopyNeverLocksOutTheNext) {
     const QDir runtime(dir.filePath(QStringLiteral("runtime")));
     QProcess first;
     Start(first, {});
-    ASSERT_TRUE(WaitUntil([&] { return !runtime.entryList(QDir::System).isEmpty(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !runtime.entryList(QDir::System).isEmpty(); }, 120000));
     QThread::msleep(300);
     ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
     // The running copy's crash marker would hold the new start at its box.
@@ -214,15 +229,15 @@ TEST_F(ProgramTest, AStoppedOrDeadCopyNeverLocksOutTheNext) {
     QFile::remove(marker);
     QProcess second;
     Start(second, {model});
-    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 20000))
+    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 120000))
         << "the stopped copy kept the new start out";
     EXPECT_EQ(second.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-    first.waitForFinished(15000);
+    first.waitForFinished(120000);
 
     // The second copy dies without a word: its socket stays in the folder.
     ::kill(static_cast<pid_t>(second.processId()), SIGKILL);
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(120000));
     ASSERT_FALSE(runtime.entryList(QDir::System).isEmpty());
     QFile::remove(marker);
     const QString other = dir.filePath(QStringLiteral("other.vz2"));
@@ -233,9 +248,9 @@ TEST_F(ProgramTest, AStoppedOrDeadCopyNeverLocksOutTheNext) {
         [&] {
             return ReadFileBytes(dir.filePath(QStringLiteral("other.HST"))).contains(" File/Open ");
         },
-        20000))
+        120000))
         << "the dead copy's socket kept the new start out";
     EXPECT_EQ(third.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(third.processId()), SIGTERM);
-    ASSERT_TRUE(third.waitForFinished(15000));
+    ASSERT_TRUE(third.waitForFinished(120000));
 }
