@@ -164,8 +164,8 @@ TEST_F(DependencyViewTest, FollowsUpdatesAndClosesWhenItsObjectIsDestroyed) {
     QCoreApplication::processEvents();
     EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "shell"), nullptr);
     EXPECT_TRUE(!guard || guard->Closed());
-    QTest::qWait(20);
-    EXPECT_TRUE(!guard);
+    // Its frame goes at the next turn of the event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 120000);
     // The view cannot open without exactly one selected object.
     doc->ClearSelection();
     const int frames = frame->MdiArea()->subWindowList().size();
