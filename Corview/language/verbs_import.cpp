@@ -50,7 +50,7 @@ int ImportNeu(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int)
 int ImportUtp(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
 {
     const int rc = kx_ImportUTP(model, path, frame, kind, layer);
-    return rc == KX_UTP_CANNOT_OPEN ? kImportCannotOpen : rc;
+    return rc == KX_UTP_CANNOT_OPEN ? kImportCannotOpen : rc == KX_UTP_IMPORT_STOPPED ? kImportStopped : rc;
 }
 int ImportStl(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
 {
@@ -60,7 +60,7 @@ int ImportStl(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int laye
 int ImportRaw(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
 {
     const int rc = kx_ImportRAW(model, path, frame, kind, layer);
-    return rc == KX_RAW_CANNOT_OPEN ? kImportCannotOpen : rc;
+    return rc == KX_RAW_CANNOT_OPEN ? kImportCannotOpen : rc == KX_RAW_IMPORT_STOPPED ? kImportStopped : rc;
 }
 int ImportWrl(kx_MODEL model, const char *path, kx_OBJ frame, int divisor, int layer)
 {
@@ -69,7 +69,7 @@ int ImportWrl(kx_MODEL model, const char *path, kx_OBJ frame, int divisor, int l
 int ImportObj(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
 {
     const int rc = kx_ImportOBJ(model, path, frame, kind, layer);
-    return rc == KX_OBJ_CANNOT_OPEN ? kImportCannotOpen : rc;
+    return rc == KX_OBJ_CANNOT_OPEN ? kImportCannotOpen : rc == KX_OBJ_IMPORT_STOPPED ? kImportStopped : rc;
 }
 int ImportGdf(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
 {

@@ -475,9 +475,13 @@ void ToolsClearance(CommandContext &ctx) {
     if (!f) {
         ctx.message = QStringLiteral("Could not open file %1").arg(path) + Why(out);
     } else {
-        kx_WireFrameClearance(ctx.model, wire, other, f);
-        ctx.message = out.commit() ? QStringLiteral("File saved: %1").arg(path)
-                                   : QStringLiteral("Could not write file %1").arg(path) + Why(out);
+        // A stopped listing is no report: the file named is left as it was.
+        if (kx_WireFrameClearance(ctx.model, wire, other, f) < 0)
+            ctx.message = QStringLiteral("The clearance listing was stopped before it finished; %1 was not written.")
+                              .arg(path);
+        else
+            ctx.message = out.commit() ? QStringLiteral("File saved: %1").arg(path)
+                                       : QStringLiteral("Could not write file %1").arg(path) + Why(out);
     }
     ctx.interp->ReportMessage(ctx);
 }

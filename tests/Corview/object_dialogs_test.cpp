@@ -1289,6 +1289,64 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     EXPECT_EQ(kx_GetTableChainNumNodes(edited), 3);
 }
 
+// A developable surface of many rulings, made from the Create menu as a
+// user does, shows the Stop dialog while its rulings are marched; Stop
+// ends it with the object in error, and the model stays editable: fewer
+// rulings evaluate.
+TEST_F(ObjectDialogsTest, LongDevSurfEvaluationStopsFromTheStopDialog) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                             "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+                             "AbsPoint c 12 1 / 0 4 2 ;\nAbsPoint d 12 1 / 10 4 2 ;\n"
+                             "Line lo 1 1 10x1 / * a b ;\nLine hi 1 1 10x1 / * c d ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("lo"), Obj("hi")};
+    int stops = 0;
+    QTimer stopper;
+    stopper.setInterval(0);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        CStopDlg *stop = CStopDlg::Current();
+        if (!stop || !stop->isVisible()) return;
+        ++stops;
+        QTest::mouseClick(stop->Button(), Qt::LeftButton);
+    });
+    stopper.start();
+    // 8192 rulings of four subdivisions each: the dialog asks whether so
+    // many are meant, and Yes keeps them.
+    answer = platform::IDYES;
+    Choose(QStringLiteral("Create/Surface/DevSurf"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("8192 1 4 1"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    answer = platform::IDOK;
+    ASSERT_EQ(doc->Selection().size(), 1u);
+    kx_OBJ dev = doc->Selection().front();
+    ASSERT_EQ(kx_GetObjectType(dev), KX_TYPE_DEVSURF);
+    int32_t udiv = 0;
+    kx_GetObjectInt(dev, 0, &udiv);
+    EXPECT_EQ(udiv, 8192);
+    if (kx_GetObjectError(dev) == 0) {
+        EXPECT_EQ(kx_ForceValidTable(dev), 0);
+    }
+    stopper.stop();
+    EXPECT_GE(stops, 1);
+    EXPECT_EQ(kx_GetObjectError(dev), KX_ERR_EVALUATION_STOPPED);
+    QTRY_VERIFY_WITH_TIMEOUT(CStopDlg::Current() == nullptr, 60000);
+
+    // Still editable: 32 rulings evaluate.
+    const QByteArray name = kx_GetObjectName(dev);
+    doc->Selection() = HandleList{dev};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("32 1 4 1"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    kx_OBJ edited = kx_GetObjectFromName(doc->Model(), name.constData());
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(edited), 1) << kx_GetObjectError(edited);
+    int nu = 0, nv = 0;
+    EXPECT_NE(kx_GetSurfaceTable(edited, &nu, &nv), nullptr);
+    EXPECT_EQ(nu, 32);
+}
+
 // OK refuses a support that is still *EMPTY*; an ObjectList may hold it.
 TEST_F(ObjectDialogsTest, EmptySupportBlocksOk) {
     CVzfDoc *doc = OpenModel(kLinesModel);

@@ -51,10 +51,14 @@ KXAPI int kx_ClearancePointObject(kx_OBJ pointObject, const double q[3], kx_OBJ 
  * root-mean-square clearance of the nodes of the object's table chain,
  * written line by line with a summary when a file is given. A node whose
  * distance cannot be measured is marked "(error)", counts in the total and
- * adds 0 to the sums. */
+ * adds 0 to the sums. While the host has a progress record installed
+ * (kx_SetEvaluationProgress) the points measured are reported to it; a stop
+ * (or a wireframe whose evaluation was stopped) answers -611
+ * (-KX_ERR_EVALUATION_STOPPED), its report ending in a line that says so. */
 KXAPI double kx_WireFrameClearance(kx_MODEL model, kx_OBJ object, kx_OBJ target, FILE *file);
 /* (model, list object, target, report file or null): the rms clearance of
- * the point objects among the list's supports (no summary line). */
+ * the point objects among the list's supports (no summary line); a stop
+ * answers -611 as above. */
 KXAPI double kx_PointListClearance(kx_MODEL model, kx_OBJ list, kx_OBJ target, FILE *file);
 /* (file or null, target class): the class line and the column header. */
 KXAPI void kx_PrintClearanceHeader(FILE *file, int targetClass);

@@ -57,7 +57,9 @@ typedef struct NURBSRepSurface {
 /* Progress of long computations (the progress record of minimise.h).
  * While a record is installed, the kernel's long loops (triangulations,
  * contours over many levels, mesh reading and tabulation, STL writing,
- * model reading) call its function every so many units of work with (work
+ * model reading, the rulings of developables, the fits of fitted curves and
+ * surfaces, SolveSet solving, clearance listings, offsets wireframes and
+ * tables) call its function every so many units of work with (work
  * before, work now, the record's user data, 1, the record); a nonzero
  * answer stops the computation, which then fails: an object being
  * evaluated takes KX_ERR_EVALUATION_STOPPED (a TrimSurf's triangulation

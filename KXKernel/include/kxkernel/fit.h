@@ -75,7 +75,10 @@ KXAPI int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_A
  * or the arguments do not allow a fit (fewer rows than nvstart, nvstart <
  * ko, nvlim < nvstart, a singular system: the curve is then unchanged);
  * 130 or 131 when the given knot vector is too short or too long; 246 when
- * the tolerance was not met (the curve holds the last fit). */
+ * the tolerance was not met (the curve holds the last fit); 611 when the
+ * host's progress record (kx_SetEvaluationProgress), told of the samples
+ * times the control points of each trial, stopped it (the curve is then
+ * unchanged). */
 KXAPI int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstart, int nvlim, int goOn,
                              int uniform, const s_Array *knots, NURBCurve *curve, double *rms, double *dev);
 
@@ -165,7 +168,9 @@ KXAPI int kx_BSurfFit(const s_Array *P, int mu, int ku, const s_Array *uKnots, i
  * Returns 0; 130/131 for a given knot vector too short/too long; 212 (u) or
  * 213 (v) when the samples are too few for the order or the first trial
  * cannot be solved (result untouched); 246 when the tolerance was not met
- * (the result holds the best fit). */
+ * (the result holds the best fit); 611 when the host's progress record,
+ * told of the samples times the control points of each trial, stopped it
+ * (result untouched). */
 KXAPI int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const int count[2],
                             const int limit[2], const int takeLast[2], const int uniform[2],
                             const s_Array *const knots[2], NURBSurface *result, double *rmsN, double *rmsT,
@@ -194,7 +199,9 @@ typedef int (*kx_SurfaceGridFn)(void *user, const s_Array *u, const s_Array *v, 
  * {largest distance on a 33 x 33 grid, u, v}, done (may be null) 1. Returns
  * 0; 246 when the tolerance was not met (the results are delivered all the
  * same); 192 when the evaluator fails; 215 for arguments out of range
- * (orders below 2, no evaluator or result pointers). */
+ * (orders below 2, no evaluator or result pointers); 611 when the host's
+ * progress record, told of the samples of every refinement, stopped it (no
+ * results). */
 KXAPI int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uBreaks,
                                    const int *uBreakOrders, int nuBreaks, const double *vBreaks,
                                    const int *vBreakOrders, int nvBreaks, double tol, const int order[2],

@@ -84,7 +84,10 @@ enum { kx_SOLVE_MESSAGE_SIZE = 40 };
 /* Solves the list's equations in the model. 0, or a code above; for a
  * nonzero code the message is written into message (at least 40
  * characters) unless it is null. Codes 1 to 6 change nothing; after 7 to 10
- * the free objects are back at their starting values. */
+ * the free objects are back at their starting values. While the host has a
+ * progress record installed (kx_SetEvaluationProgress) the pairs measured
+ * are reported to it; a stop answers 611 (KX_ERR_EVALUATION_STOPPED, "stopped
+ * before it finished") with the free objects back at their starting values. */
 KXAPI int kx_Solve(kx_MODEL model, const SDAH *list, char *message);
 /* A SolveSet's declared number of free objects (its second integer); 0 for
  * any other object. */
@@ -93,7 +96,7 @@ KXAPI int kx_NFreeObjects(kx_OBJ solveSet);
  * free objects, or null. */
 KXAPI kx_OBJ kx_FindFreeObjectSolveSet(kx_OBJ obj);
 /* Solves the SolveSet that varies the object, unless a solve of it is under
- * way; a failure sets error 253 on the SolveSet. Returns the kx_Solve code
+ * way; a failure sets error 253 on the SolveSet (611 when it was stopped). Returns the kx_Solve code
  * (0 when there was nothing to solve). */
 KXAPI int kx_SolveFreeObjectSolveSet(kx_OBJ obj);
 

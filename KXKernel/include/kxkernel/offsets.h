@@ -22,7 +22,10 @@ KXAPI int kx_ContoursQualifyingForOffsets(kx_MODEL model, SDAH *list);
  * warning bits out, bad stations out, their X out, knuckle lines out or
  * null): writes the offsets wireframe; 0, 1 when no contours object
  * qualifies, 2 when no station was found, 84 when the file cannot be
- * written. A station without outline writes no line: its entry in the
+ * written, 611 (KX_ERR_EVALUATION_STOPPED) when the host's progress record
+ * stopped it or the cutting of a contours object (the station ends, bad
+ * stations and knuckles are then empty, and what was written is no
+ * wireframe). A station without outline writes no line: its entry in the
  * station ends repeats the one before. */
 KXAPI int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, FILE *out,
                               SDAI *stationEnds, int *warnings, SDAI *badStations, SDAF *badX,
@@ -34,7 +37,8 @@ KXAPI int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBo
  * or null, ratio place out (three doubles, a point) or null): writes the
  * offsets table. 0; 69 when a wireframe line cannot be read or the station
  * ends do not fit the file, 84 when the output cannot be written (nothing is
- * written then), 3 for a layout outside 1..3 (nothing written). */
+ * written then), 3 for a layout outside 1..3 (nothing written), 611 when
+ * the host's progress record stopped it (nothing written). */
 KXAPI int kx_SaveOffsets(kx_MODEL model, FILE *wireframe, const SDAI *stationEnds, const SDAI *knuckles,
                          const SDAI *omit, FILE *out, int places, const char *title, int layout,
                          int *stations, int *maxPoints, int *lines, int *ratioFlag, double *ratioPlace);
@@ -43,7 +47,8 @@ KXAPI int kx_SaveOffsets(kx_MODEL model, FILE *wireframe, const SDAI *stationEnd
  * path): the whole road of the offsets export: the wireframe in a private
  * temporary file, then the OFE table written beside the path and renamed
  * over it. 0, the result of kx_Make3DAofOffsets, 8 when the file cannot be
- * made, or the result of kx_SaveOffsets. */
+ * made, or the result of kx_SaveOffsets; a failed or stopped export leaves
+ * the file at path as it was. */
 KXAPI int kx_ExportOffsetFile(kx_MODEL model, double gap, int addDeck, int addBottom, const char *path);
 
 /* ---- Station wireframe files ---- */

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "analysis/report_writer.h"
+#include "core/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/clearance.h"
 #include "kxkernel/contours.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -148,6 +150,9 @@ struct Listing {
     kxi::ReportWriter w;
     kxi::ReportWriter *out;
     Sums sums;
+    // The points measured are the work counted for the host's progress
+    // record.
+    kxi::ProgressMeter meter{size_t(1) << 10};
 
     Listing(kx_MODEL model, kx_OBJ source, kx_OBJ target_, FILE *file)
         : target(target_), cls(targetClass(target_)), tpOk(evalTargetPoint(target_, cls, tp)),
@@ -155,8 +160,19 @@ struct Listing {
           out(file ? &w : nullptr) {
         if (out) header(w, cls);
     }
-    void measure(int colour, const double *q) {
+    // Measures one point; false once the listing is to stop.
+    bool measure(int colour, const double *q) {
+        if (meter.add()) return false;
         measureLine(out, cls, colour, places, target, tpOk ? tp : nullptr, q, sums);
+        return true;
+    }
+    // The answer of a stopped listing; its report ends with a line saying so.
+    double stopped() {
+        if (out) {
+            w.text("stopped before it finished").endLine();
+            w.flush();
+        }
+        return -double(KX_ERR_EVALUATION_STOPPED);
     }
 };
 
@@ -173,7 +189,11 @@ double kx_WireFrameClearance(kx_MODEL model, kx_OBJ object, kx_OBJ target, FILE 
     if (!object || !target) return 0;
     Listing at(model, object, target, file);
     const Sums &sums = at.sums;
-    if (!kx_ForceValidTable(object)) kx_Assert("ok", "KXClearance", __LINE__);
+    if (!kx_ForceValidTable(object)) {
+        // A wireframe whose evaluation was stopped has no nodes to list.
+        if (kx_GetObjectError(object) == KX_ERR_EVALUATION_STOPPED) return at.stopped();
+        kx_Assert("ok", "KXClearance", __LINE__);
+    }
     const int nodes = kx_GetTableChainNumNodes(object);
     if (nodes == 0) kx_Assert("node", "KXClearance", __LINE__);
     for (int node = 0; node < nodes; ++node) {
@@ -187,7 +207,7 @@ double kx_WireFrameClearance(kx_MODEL model, kx_OBJ object, kx_OBJ target, FILE 
             const double *p = kx_GetTableChainNodeLine(object, node, l, &count, &stride);
             for (int k = 0; p && k < count; ++k) {
                 const double *q = p + size_t(stride) * size_t(k);
-                at.measure(k == 0 ? 0 : colour, q);
+                if (!at.measure(k == 0 ? 0 : colour, q)) return at.stopped();
             }
         }
     }
@@ -217,7 +237,7 @@ double kx_PointListClearance(kx_MODEL model, kx_OBJ list, kx_OBJ target, FILE *f
         if (kx_GetObjectSup(list, i, &o) != 0 || !o || kx_GetObjectClass(o) != KX_CLASS_POINT) continue;
         double p[3];
         if (!kx_EvalPoint(o, p)) continue;
-        at.measure(0, p);
+        if (!at.measure(0, p)) return at.stopped();
     }
     if (at.out) at.w.flush();
     return rms(at.sums);

@@ -65,6 +65,7 @@ int pointSetObjective(s_Array *t, double *value) {
         const double c = kx_GetObjectType(p.points) == KX_TYPE_OBJECTLIST
                              ? kx_PointListClearance(model, p.points, p.target, nullptr)
                              : kx_WireFrameClearance(model, p.points, p.target, nullptr);
+        if (c < 0) return 0; // the listing was stopped: this point cannot be measured
         W += p.weight;
         S += p.weight * c * c;
     }

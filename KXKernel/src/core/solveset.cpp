@@ -12,9 +12,11 @@
 #include "core/clearances.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
+#include "core/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/minimise.h"
@@ -192,18 +194,25 @@ double currentValue(const Dof &d) {
 void writeMessage(char *message, int code) {
     if (message && code > 0 && code <= kx_SOLVE_CLEARANCE_FAILED)
         std::snprintf(message, kx_SOLVE_MESSAGE_SIZE, "%s", kMessages[code]);
+    if (message && code == KX_ERR_EVALUATION_STOPPED)
+        std::snprintf(message, kx_SOLVE_MESSAGE_SIZE, "%s", "stopped before it finished");
 }
 
 // The damped Newton iteration over prepared degrees of freedom and pairs.
-// 0 or a numerical code (7 to 10).
+// 0, a numerical code (7 to 10), or KX_ERR_EVALUATION_STOPPED when the
+// host's progress record asked to stop.
 int iterate(std::vector<Dof> &dofs, const std::vector<Pair> &pairs, const SDAH *between) {
     const int k = int(dofs.size());
     if (k == 0) return 0;
+    // Each evaluation of the residuals measures every pair: the pairs
+    // measured are the work counted for the host's progress record.
+    kxi::ProgressMeter meter(size_t(1) << 12);
     kx::ScopedArray lu, perm(kx_ARRAY_INT), rhs;
     if (kx_Redim(&lu, 2, 1, k, 1, k) != 0 || kx_Redim(&perm, 1, 1, k) != 0 || kx_Redim(&rhs, 1, 1, k) != 0)
         return kx_SOLVE_SINGULAR;
     std::vector<double> f(size_t(k), 0.0), fp(size_t(k), 0.0), now(size_t(k), 0.0);
     for (int i = 1;; ++i) {
+        if (meter.add(size_t(k))) return KX_ERR_EVALUATION_STOPPED;
         if (const int rc = residuals(pairs, f)) return rc;
         double largest = 0.0;
         for (double r : f) largest = std::fmax(largest, std::fabs(r));
@@ -218,6 +227,7 @@ int iterate(std::vector<Dof> &dofs, const std::vector<Pair> &pairs, const SDAH *
                 const int rc = residuals(pairs, fp);
                 kx_SetObjectReal(d.obj, d.index, now[size_t(m)]);
                 if (rc) return rc;
+                if (meter.add(size_t(k))) return KX_ERR_EVALUATION_STOPPED;
                 for (int j = 0; j < k; ++j) {
                     const double g = (fp[size_t(j)] - f[size_t(j)]) / d.delta;
                     if (!std::isfinite(g)) return kx_SOLVE_SINGULAR;
@@ -354,7 +364,8 @@ int kx_SolveSolveSet(kx_OBJ solveSet) {
             marked.push_back(o);
         }
     const int rc = kx_Solve(solveSet->model, &list, nullptr);
-    if (rc != 0) kx_Assert("err == 0", kSourceName, __LINE__);
+    // A solve stopped by the host is no fault of the set.
+    if (rc != 0 && rc != KX_ERR_EVALUATION_STOPPED) kx_Assert("err == 0", kSourceName, __LINE__);
     for (kx_OBJ o : marked) kx_SetObjectFlag(o, KXOF_SOLVING, 0);
     if (rc == 0) kx_SetObjectFlag(solveSet, KXOF_VALID, 1);
     kx_RedimSDAH(&list, 0);
@@ -366,7 +377,7 @@ int kx_SolveFreeObjectSolveSet(kx_OBJ obj) {
     kx_OBJ s = kx_FindFreeObjectSolveSet(obj);
     if (!s) return 0;
     const int rc = kx_SolveSolveSet(s);
-    if (rc != 0) kx_SetObjectError(s, KX_ERR_SOLVESET);
+    if (rc != 0) kx_SetObjectError(s, rc == KX_ERR_EVALUATION_STOPPED ? rc : KX_ERR_SOLVESET);
     return rc;
 }
 

@@ -1,7 +1,8 @@
 // The progress record of long computations: the host installs one record
 // (kx_SetEvaluationProgress); the kernel's long loops (triangulations,
 // contours over many levels, mesh reading and tabulation, STL writing,
-// model reading) count their work with a ProgressMeter, which asks the
+// model reading, developables' rulings, curve and surface fits, SolveSet
+// solving, clearance listings, offsets) count their work with a ProgressMeter, which asks the
 // record every so many units whether to go on. A nonzero answer stops the
 // loop: it ends as a failure with KX_ERR_EVALUATION_STOPPED (or its own
 // failure code), leaving what it had built freed.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/trace_files.h"
+#include "core/work_progress.h"
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
@@ -333,11 +334,21 @@ int construct(kx_OBJ o, const s_Array *u, const s_Array *v, int n, s_Array *out)
     i0 = int(std::floor((a + b) * n / 2 + 0.5));
     i0 = i0 < 0 ? 0 : (i0 > n ? n : i0);
     store(i0, a, b);
+    // The rulings marched are the work counted for the host's progress
+    // record; a stop leaves the surface without rulings.
+    ProgressMeter meter(size_t(1) << 10);
+    auto stopped = [&]() {
+        if (!meter.add()) return false;
+        if (s) kx_Redim(&s->breakOffsets, 0);
+        return true;
+    };
     for (int i = i0 - 1; i >= 1; --i) {
+        if (stopped()) return KX_ERR_EVALUATION_STOPPED;
         nextRuling(c, t1[size_t(i + 2)], t2[size_t(i + 2)], -2.0 / n, &a, &b);
         store(i, a, b);
     }
     for (int i = i0 + 1; i <= n - 1; ++i) {
+        if (stopped()) return KX_ERR_EVALUATION_STOPPED;
         nextRuling(c, t1[size_t(i)], t2[size_t(i)], 2.0 / n, &a, &b);
         store(i, a, b);
     }

@@ -195,7 +195,9 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
         fit.r.maxDev[1] = dev[1];
     }
     const bool met = rc == 0;
-    if (rc && rc != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET && !exactFits) {
+    // A stopped fit (the host's progress record) ends the evaluation even
+    // where the base's exact form would serve.
+    if (rc && rc != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET && (!exactFits || rc == KX_ERR_EVALUATION_STOPPED)) {
         kx_DeallocateNURBCurve(&exact);
         return rc;
     }
@@ -342,7 +344,7 @@ int fitSurface(kx_OBJ o) {
     const int rc = kx_SeekNUBSurfFit(&grid, tol, order, count, limit, takeLast, uniform, knots, &fit.r.nurb,
                                      &rmsN, &rmsT, dev);
     const bool met = rc == 0;
-    if (rc && rc != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET && !exactFits) {
+    if (rc && rc != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET && (!exactFits || rc == KX_ERR_EVALUATION_STOPPED)) {
         kx_DeallocateNURBSurface(&exact);
         return rc;
     }

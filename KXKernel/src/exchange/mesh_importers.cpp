@@ -45,8 +45,9 @@ struct UtpBlock {
 };
 
 // First pass: every block's lines exist, have three words, and every
-// triangle names a node of its block.
-int scanUtp(LineReader &in, std::vector<UtpBlock> &blocks) {
+// triangle names a node of its block. The lines read are the work counted
+// for the host's progress record.
+int scanUtp(LineReader &in, std::vector<UtpBlock> &blocks, kxi::ProgressMeter &meter) {
     std::string line;
     for (;;) {
         if (!in.next(line)) return 0; // title
@@ -59,9 +60,11 @@ int scanUtp(LineReader &in, std::vector<UtpBlock> &blocks) {
         b.tris = kxx::leadingInt(w[1]);
         if (b.nodes < 0 || b.tris < 0) return KX_UTP_BAD_COUNT;
         for (int i = 0; i < b.nodes; ++i) {
+            if (meter.add()) return KX_UTP_IMPORT_STOPPED;
             if (!in.next(line) || splitWords(line).size() < 3) return KX_UTP_SHORT_LINE;
         }
         for (int i = 0; i < b.tris; ++i) {
+            if (meter.add()) return KX_UTP_IMPORT_STOPPED;
             if (!in.next(line)) return KX_UTP_SHORT_LINE;
             auto t = splitWords(line);
             if (t.size() < 3) return KX_UTP_SHORT_LINE;
@@ -225,8 +228,10 @@ struct RawGroup {
 };
 
 // Reads the groups; with store false only checks and counts (into the
-// groups' soup sizes through counts).
-int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vector<size_t> &counts) {
+// groups' soup sizes through counts). The lines read are the work counted
+// for the host's progress record.
+int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vector<size_t> &counts,
+            kxi::ProgressMeter &meter) {
     std::string line, l2, l3;
     if (!in.next(line)) return KX_RAW_EMPTY;
     int g = 0; // lines before the first name line go to the default group
@@ -235,6 +240,7 @@ int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vect
     std::vector<std::string> names{"tm_"};
     bool haveLine = true;
     while (haveLine) {
+        if (meter.add()) return KX_RAW_IMPORT_STOPPED;
         if (isNameLine(line)) {
             const std::string n = rawName(line);
             if (!n.empty()) {
@@ -277,32 +283,49 @@ KXAPI int kx_ImportUTP(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
     if (!file.f || !model) return KX_UTP_CANNOT_OPEN;
     LineReader in(file.f, 4096);
     std::vector<UtpBlock> blocks;
-    if (int code = scanUtp(in, blocks)) return code;
+    kxi::ProgressMeter meter(size_t(1) << 16);
+    if (int code = scanUtp(in, blocks, meter)) return code;
     in.rewind();
-    std::string line;
-    int j = 0;
-    for (const UtpBlock &b : blocks) {
-        ++j;
-        in.next(line);
-        in.next(line);
+    // Every block is read before the first mesh is made, so that a stop
+    // while reading leaves the model as it was.
+    struct Lists {
         std::vector<double> nodes;
         std::vector<int32_t> tris;
-        nodes.reserve(size_t(b.nodes) * 3);
-        tris.reserve(size_t(b.tris) * 3);
-        for (int i = 0; i < b.nodes; ++i) {
+    };
+    std::vector<Lists> read;
+    read.reserve(blocks.size());
+    std::string line;
+    try {
+        for (const UtpBlock &b : blocks) {
             in.next(line);
-            auto w = splitWords(line);
-            for (int k = 0; k < 3; ++k)
-                nodes.push_back(kxx::leadingReal(w[size_t(k)]));
-        }
-        for (int i = 0; i < b.tris; ++i) {
             in.next(line);
-            auto w = splitWords(line);
-            for (int k = 0; k < 3; ++k)
-                tris.push_back(kxx::leadingInt(w[size_t(k)]));
+            read.emplace_back();
+            std::vector<double> &nodes = read.back().nodes;
+            std::vector<int32_t> &tris = read.back().tris;
+            nodes.reserve(size_t(b.nodes) * 3);
+            tris.reserve(size_t(b.tris) * 3);
+            for (int i = 0; i < b.nodes; ++i) {
+                if (meter.add()) return KX_UTP_IMPORT_STOPPED;
+                in.next(line);
+                auto w = splitWords(line);
+                for (int k = 0; k < 3; ++k)
+                    nodes.push_back(kxx::leadingReal(w[size_t(k)]));
+            }
+            for (int i = 0; i < b.tris; ++i) {
+                if (meter.add()) return KX_UTP_IMPORT_STOPPED;
+                in.next(line);
+                auto w = splitWords(line);
+                for (int k = 0; k < 3; ++k)
+                    tris.push_back(kxx::leadingInt(w[size_t(k)]));
+            }
         }
-        if (b.tris > 0) kxx::makeLtTriMesh(model, "tm_", meshColour(j), 1, layer, frame, 0, 0, nodes, tris);
+    } catch (const std::bad_alloc &) {
+        return KX_UTP_CANNOT_OPEN;
     }
+    for (size_t j = 0; j < read.size(); ++j)
+        if (blocks[j].tris > 0)
+            kxx::makeLtTriMesh(model, "tm_", meshColour(int(j) + 1), 1, layer, frame, 0, 0, read[j].nodes,
+                               read[j].tris);
     return 0;
 }
 
@@ -342,11 +365,12 @@ KXAPI int kx_ImportRAW(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
         LineReader in(file.f, 4096);
         std::vector<RawGroup> groups;
         std::vector<size_t> counts;
-        if (int code = readRaw(in, false, groups, counts)) return code;
+        kxi::ProgressMeter meter(size_t(1) << 16);
+        if (int code = readRaw(in, false, groups, counts, meter)) return code;
         for (size_t i = 0; i < groups.size() && i < counts.size(); ++i)
             groups[i].soup.reserve(counts[i] * 9);
         in.rewind();
-        if (int code = readRaw(in, true, groups, counts)) return code;
+        if (int code = readRaw(in, true, groups, counts, meter)) return code;
         int g = 0;
         for (RawGroup &grp : groups) {
             if (grp.soup.empty()) continue;

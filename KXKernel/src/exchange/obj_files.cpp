@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "core/work_progress.h"
 #include "exchange/text_input.h"
 #include "kxkernel/exchange.h"
 #include "kxkernel/mesh.h"
@@ -87,7 +88,11 @@ KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degre
         uint64_t nverts = 0, ntris = 0;
         int64_t largest = 0;
         bool badIndex = false;
-        while (in.next(line)) {
+        // The lines read, in both passes, are the work counted for the
+        // host's progress record; a stop makes nothing.
+        kxi::ProgressMeter meter(size_t(1) << 16);
+        while (!code && in.next(line)) {
+            if (meter.add()) code = KX_OBJ_IMPORT_STOPPED;
             const char kind = lineKind(line, w);
             if (kind == 'v') ++nverts;
             else if (kind == 'f') {
@@ -99,18 +104,23 @@ KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degre
                 }
             }
         }
-        if (std::ferror(f)) code = KX_OBJ_CANNOT_OPEN;
-        else if (nverts == 0 || ntris == 0) code = KX_OBJ_NO_MESH;
+        if (code) {
+            // stopped: nothing is checked or made
+        } else if (std::ferror(f)) {
+            code = KX_OBJ_CANNOT_OPEN;
+        } else if (nverts == 0 || ntris == 0) code = KX_OBJ_NO_MESH;
         else if (badIndex || uint64_t(largest) > nverts || nverts > uint64_t(INT32_MAX) / 3 ||
-                 ntris > uint64_t(INT32_MAX) / 3)
+                 ntris > uint64_t(INT32_MAX) / 3) {
             code = KX_OBJ_BAD_INDEX;
+        }
         if (!code) {
             std::vector<double> nodes;
             std::vector<int32_t> tris;
             nodes.reserve(size_t(nverts) * 3);
             tris.reserve(size_t(ntris) * 3);
             in.rewind();
-            while (in.next(line)) {
+            while (!code && in.next(line)) {
+                if (meter.add()) code = KX_OBJ_IMPORT_STOPPED;
                 const char kind = lineKind(line, w);
                 if (kind == 'v') {
                     for (size_t k = 1; k <= 3; ++k)
@@ -124,10 +134,13 @@ KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degre
                     }
                 }
             }
-            if (nodes.size() == size_t(nverts) * 3 && tris.size() == size_t(ntris) * 3)
+            if (code) {
+                // stopped: nothing is made
+            } else if (nodes.size() == size_t(nverts) * 3 && tris.size() == size_t(ntris) * 3) {
                 kxx::makeLtTriMesh(model, "", 3, 1, layer, frame, 0, degree, nodes, tris);
-            else
+            } else {
                 code = KX_OBJ_CANNOT_OPEN; // the file changed between the passes
+            }
         }
     } catch (const std::bad_alloc &) {
         code = KX_OBJ_CANNOT_OPEN;

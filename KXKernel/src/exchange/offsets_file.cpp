@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
 #include "kxkernel/offsets.h"
@@ -129,9 +130,13 @@ int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuck
     if (std::fseek(wf, 0, SEEK_SET) != 0) return KX_ERR_SYNTAX;
     int e = 1, lineNo = 0, prevEnd = 0;
     std::vector<double> writtenX;
+    // The wireframe lines read are the work counted for the host's progress
+    // record; a stop writes nothing.
+    kxi::ProgressMeter meter(size_t(1) << 12);
     for (int st = 1; st <= ns; ++st) {
         const int end = kx_GetAtSDAI(ends, st - 1), n = end - prevEnd;
         if (n < 0) return KX_ERR_SYNTAX;
+        if (meter.add(size_t(n))) return KX_ERR_EVALUATION_STOPPED;
         prevEnd = end;
         // The station's pieces as read; lines before the first pen 0 belong to none.
         std::vector<std::vector<WPoint>> pieces;

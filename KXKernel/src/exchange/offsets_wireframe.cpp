@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/work_progress.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/contours.h"
@@ -86,6 +87,16 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
     const int mirrorX = sym ? sym[1] : 0, mirrorY = sym ? sym[2] : 0, mirrorZ = sym ? sym[3] : 0;
     const int copies = sym && sym[4] == 1 ? sym[5] : 0;
 
+    // A stopped computation: what was written is no wireframe, and the
+    // lists say nothing of it.
+    auto stopped = [&]() {
+        if (ends) kx_RedimSDAI(ends, 0);
+        if (bad) kx_RedimSDAI(bad, 0);
+        if (badX) kx_RedimSDAF(badX, 0);
+        if (knuckles) kx_RedimSDAI(knuckles, 0);
+        std::fflush(out);
+        return KX_ERR_EVALUATION_STOPPED;
+    };
     SDAH qualifying{0, nullptr};
     if (kx_ContoursQualifyingForOffsets(model, &qualifying) == 0) {
         kx_RedimSDAH(&qualifying, 0);
@@ -95,7 +106,15 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
     std::vector<Station> stations;
     for (int q = 0; q < kx_GetSizeSDAH(&qualifying); ++q) {
         kx_OBJ c = kx_GetAtSDAH(&qualifying, q);
-        if (!kx_ForceValidTable(c)) continue;
+        if (!kx_ForceValidTable(c)) {
+            // Contours whose cutting was stopped would leave their stations
+            // out of the offsets without a word: the offsets stop too.
+            if (kx_GetObjectError(c) == KX_ERR_EVALUATION_STOPPED) {
+                kx_RedimSDAH(&qualifying, 0);
+                return stopped();
+            }
+            continue;
+        }
         const size_t before = stations.size();
         const int nsup = kx_NRealSups(c);
         int plain = 0;
@@ -152,8 +171,15 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
     const int places = std::clamp(kx_GetModelPlaces(model), 0, 15);
     int lineCount = 0;
     bool writeFailed = false;
+    // The contour points of each station (its outlines are traced among
+    // them) are the work counted for the host's progress record.
+    kxi::ProgressMeter meter(size_t(1) << 12);
     for (size_t si = 0; si < stations.size(); ++si) {
         const Station &st = stations[si];
+        size_t points = 0;
+        for (const StationLine &sl : st.lines)
+            points += size_t(sl.count);
+        if (meter.add(points)) return stopped();
         std::vector<Node> nodes;
         std::vector<Piece> pieces;
         int top[2] = {-1, -1}, bottom[2] = {-1, -1};

@@ -3,6 +3,7 @@
 // parameters, the fit of a sample row, the search for a control-point count,
 // the chord-and-curvature parameterised fit, parameters equidistributed in a
 // knot density, and knot fixing.
+#include "core/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/solvers.h"
@@ -424,7 +425,15 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     int code = KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     double lastRms = 0.0, lastDev[2] = {0.0, 0.0};
     bool any = false;
+    // Each trial fits every sample to i control points: their product is
+    // the work counted for the host's progress record. A stop gives no fit.
+    kxi::ProgressMeter meter(size_t(1) << 20);
     for (int i = nvstart;; ++i) {
+        if (meter.add(size_t(R) * size_t(i))) {
+            any = false;
+            code = KX_ERR_EVALUATION_STOPPED;
+            break;
+        }
         if (knots)
             kx::CopyReals(&kn, knots);
         else if (i == nvstart || uniform) {

@@ -5,6 +5,7 @@
 // the fitted shape) until the area-weighted deviation meets the tolerance or
 // the control-point caps are reached. The surface itself is reached through
 // an evaluation callback, so this part needs no model.
+#include "core/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/solvers.h"
@@ -466,7 +467,14 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
         refitStrip(A, 0, i);
     for (const Patch &p : A.fits)
         if (p.nu == 0) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA; // a first fit failed
+    // Each pass refits among the samples of every patch: the samples are
+    // the work counted for the host's progress record. A stop gives no fit.
+    kxi::ProgressMeter meter(size_t(1) << 16);
     for (int pass = 0; pass < 99 && !(A.overall < tol); ++pass) {
+        size_t samples = 0;
+        for (const std::vector<double> &p : A.pts)
+            samples += p.size() / 3;
+        if (meter.add(samples)) return KX_ERR_EVALUATION_STOPPED;
         const bool growU = joinedCount(A.d[0]) < cap[0] + int(queue[0].size());
         const bool growV = joinedCount(A.d[1]) < cap[1] + int(queue[1].size());
         if (!growU && !growV) break;

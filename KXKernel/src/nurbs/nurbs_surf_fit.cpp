@@ -2,6 +2,7 @@
 // parameters: the separable fit (every u row along v, then every column of
 // the v control points along u) with fixed edge control points, and the
 // search for orders, counts and knots that meet a tolerance.
+#include "core/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "nurbs/nurbs_fit_lsq.h"
@@ -316,6 +317,11 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
     double lastComb = 0.0;
     int code = 0;
 
+    // Each trial fits every sample of the grid to n control points of its
+    // direction: their product is the work counted for the host's progress
+    // record. A stop gives no surface.
+    kxi::ProgressMeter meter(size_t(1) << 20);
+    const size_t gridSamples = size_t(G.nu + 2 * G.e + 1) * size_t(G.nv + 2 * G.e + 1);
     // v first (dir 1), then u (dir 0).
     for (int dir = 1; dir >= 0 && code == 0; --dir) {
         // Every sample of the direction counts, the extra ones beyond the
@@ -340,6 +346,11 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
             c1 = std::max(c1, c0);
             bool orderHasBest = false;
             for (int n = c0; n <= c1; ++n) {
+                if (meter.add(gridSamples * size_t(std::max(n, 1)))) {
+                    code = KX_ERR_EVALUATION_STOPPED;
+                    stop = true;
+                    break;
+                }
                 if (knots && knots[dir])
                     kx::CopyReals(&kn, knots[dir]);
                 else if (!uniform[dir] && n > c0) {

@@ -14,6 +14,9 @@
 #include <string>
 
 #include "kxkernel/clearance.h"
+#include "kxkernel/error_codes.h"
+#include "support/progress_stopper.h"
+#include "support/temp_folder.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -243,6 +246,41 @@ TEST_F(Clearance, WireFrameListAgainstAPlane) {
     EXPECT_EQ(s.substr(0, expected.size()), expected) << s;
     EXPECT_NE(s.find("\ncount: 5  mean: 8.00e-01  rms: 1.79e+00  log rms: 0.25\n"), std::string::npos) << s;
     // Without a file nothing is written and the rms is the same.
+    EXPECT_EQ(kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, nullptr), rms);
+}
+
+// A wireframe of 5,000 nodes reports the nodes measured to the host's
+// progress record; a stop answers -611 and its report ends saying so, with
+// no summary.
+TEST_F(Clearance, LongWireFrameListReportsProgressAndStopsWhenAsked) {
+    kxtest::TempFolder tmp;
+    std::string points;
+    for (int i = 0; i < 5000; ++i)
+        points += (i % 100 == 0 ? " 0 " : " 3 ") + std::to_string(i) + " 0 " + std::to_string(i % 7) + "\n";
+    const std::string path = tmp.write("wf.3da", points);
+    kx_OBJ wf = build(model, "WF", "WireFrame", {kx_DEFAULTOBJECT});
+    ASSERT_NE(wf, nullptr);
+    kx_SetObjectStr(wf, 0, path.c_str());
+    kx_InvalidateObjectAndDependencies(wf);
+    ASSERT_EQ(kx_ForceValidTable(wf), 1) << kx_GetObjectError(wf);
+    kxtest::ProgressStopper stopper;
+    const double rms = kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, nullptr);
+    EXPECT_GT(rms, 0);
+    EXPECT_GE(stopper.reports, 4);
+
+    stopper.reset(2);
+    FILE *out = std::tmpfile();
+    EXPECT_EQ(kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, out), -double(KX_ERR_EVALUATION_STOPPED));
+    EXPECT_EQ(stopper.reports, 2);
+    std::rewind(out);
+    std::string s;
+    for (int c; (c = std::getc(out)) != EOF;)
+        s.push_back(char(c));
+    std::fclose(out);
+    EXPECT_EQ(s.find("count:"), std::string::npos);
+    EXPECT_NE(s.rfind("\nstopped before it finished\n"), std::string::npos) << s.substr(s.size() - 200);
+    // Left to run again, the same figure.
+    stopper.reset();
     EXPECT_EQ(kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, nullptr), rms);
 }
 

@@ -11,6 +11,7 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/minimise.h"
 #include "support/kernel_fixture.h"
+#include "support/progress_stopper.h"
 
 using kxtest::Arg;
 using kxtest::build;
@@ -338,6 +339,58 @@ TEST_F(SolveSetTest, FailingSolveSetCarriesErrorAndRestores) {
     EXPECT_EQ(value(v), 1.0);
     EXPECT_EQ(kx_TestObjectFlag(v, KXOF_SOLVING), 0);
     EXPECT_EQ(assertions(), std::vector<std::string>{"solvnode: err == 0"});
+}
+
+// Eighty squares set equal to two: every evaluation of the residuals is
+// reported to the host's progress record. A stop answers 611 with its
+// message, puts every free object back and, through a SolveSet, sets 611
+// on the set without an assertion.
+TEST_F(SolveSetTest, LargeSolveReportsProgressAndStopsWhenAsked) {
+    kx_SetCallback(KXCB_ASSERTION, recordAssertion);
+    std::vector<kx_OBJ> frees, items;
+    for (int i = 0; i < 80; ++i)
+        frees.push_back(variable(1.0 + 0.001 * i));
+    items = frees;
+    for (kx_OBJ v : frees) {
+        items.push_back(square(v));
+        items.push_back(variable(2.0));
+    }
+    auto starts = [&]() {
+        for (size_t i = 0; i < frees.size(); ++i) {
+            ASSERT_EQ(kx_SetObjectReal(frees[i], 0, 1.0 + 0.001 * double(i)), 0);
+            kx_InvalidateObjectAndDependencies(frees[i]);
+        }
+    };
+    auto atStart = [&]() {
+        for (size_t i = 0; i < frees.size(); ++i)
+            if (value(frees[i]) != 1.0 + 0.001 * double(i)) return false;
+        return true;
+    };
+    kxtest::ProgressStopper stopper;
+    ASSERT_EQ(solve(items), 0);
+    EXPECT_NEAR(value(frees[7]), std::sqrt(2.0), 4e-7);
+    const int reports = stopper.reports;
+    EXPECT_GE(reports, 3);
+
+    for (int stopAt : {1, reports}) {
+        SCOPED_TRACE(stopAt);
+        starts();
+        stopper.reset(stopAt);
+        std::string msg;
+        EXPECT_EQ(solve(items, &msg), KX_ERR_EVALUATION_STOPPED);
+        EXPECT_EQ(msg, "stopped before it finished");
+        EXPECT_EQ(stopper.reports, stopAt);
+        EXPECT_TRUE(atStart());
+    }
+
+    starts();
+    kx_OBJ set = solveSet(items, int(frees.size()));
+    stopper.reset(2);
+    EXPECT_EQ(kx_SolveFreeObjectSolveSet(frees[0]), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(kx_GetObjectError(set), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_TRUE(atStart());
+    EXPECT_EQ(kx_TestObjectFlag(frees[0], KXOF_SOLVING), 0);
+    EXPECT_TRUE(assertions().empty());
 }
 
 TEST_F(SolveSetTest, SolveSetCountsAreCheckedButSolvingGoesOn) {

@@ -12,6 +12,7 @@
 
 #include "derived/developables_support.h"
 #include "support/diagnostic_trace.h"
+#include "support/progress_stopper.h"
 
 namespace {
 
@@ -50,6 +51,33 @@ protected:
         return out;
     }
 };
+
+// Many rulings report their marching to the host's progress record. A
+// stop ends the evaluation with 611, no table and no rulings kept; once
+// the record lets it, the same surface is built again.
+TEST_F(Developables, ManyRulingsReportProgressAndStopWhenAsked) {
+    kx_OBJ a1 = arc("A1", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    kx_OBJ a2 = arc("A2", {2, 0, 1}, {0, 2, 1}, {-2, 0, 1});
+    kx_OBJ s = dev("D", a1, a2, 8192);
+    kxtest::ProgressStopper stopper;
+    ASSERT_EQ(devtest::tableError(s), 0);
+    const int reports = stopper.reports;
+    EXPECT_GE(reports, 4);
+    const std::vector<P3> whole = tableNodes(s);
+
+    kx_InvalidateObjectAndDependencies(s);
+    stopper.reset(2);
+    EXPECT_EQ(devtest::tableError(s), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(stopper.reports, 2);
+    EXPECT_TRUE(tableNodes(s).empty());
+
+    stopper.reset();
+    kx_ClearObjectError(s);
+    kx_InvalidateObject(s);
+    ASSERT_EQ(devtest::tableError(s), 0);
+    EXPECT_EQ(stopper.reports, reports);
+    EXPECT_EQ(tableNodes(s), whole);
+}
 
 TEST_F(Developables, StripBetweenParallelLines) {
     kx_OBJ s = dev("D", line("L1", {0, 0, 0}, {1, 0, 0}), line("L2", {0, 1, 0}, {1, 1, 0}));

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "derived_support.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/progress_stopper.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -154,6 +156,56 @@ TEST_F(Fitted, SurfacesReproduceTheirSplineSpaceAndFitSpheres) {
     ASSERT_EQ(s.size(), 27u) << kx_GetObjectError(fs);
     for (size_t i = 0; i < s.size(); i += 3)
         EXPECT_NEAR(std::sqrt(s[i] * s[i] + s[i + 1] * s[i + 1] + s[i + 2] * s[i + 2]), 2.0, 1e-3);
+}
+
+// A tight fit of many samples seeks through many control counts and
+// reports its trials to the host's progress record. A stop ends the
+// evaluation with 611 and no fit in the cache; once the record lets it,
+// the same object fits again.
+TEST_F(Fitted, LongFitsReportProgressAndStopWhenAsked) {
+    kx_OBJ longArc = build(model, "LArc", "Arc",
+                           {kx_DEFAULTOBJECT, point(model, "l1", 2, 0, 0), point(model, "l2", 0, 2, 0),
+                            point(model, "l3", -2, 0, 0)},
+                           {4000, 1, 1});
+    kx_OBJ sph = sb.sphereOctant(2.0, 120);
+    ASSERT_EQ(kx_ForceValidTable(longArc), 1);
+    ASSERT_EQ(kx_ForceValidTable(sph), 1);
+    kx_OBJ curve = bfit(longArc, 3, 0, -9);
+    kx_OBJ surf = build(model, "FLong", "BFitSurf", {-7.0, sph}, {8, 1, 8, 1, 0, 3, 0, 3, 0});
+    // A finished fit is handed to its base, whose cache a later fit would
+    // take over: each evaluation below starts from a base evaluated anew.
+    struct Case {
+        const char *what;
+        kx_OBJ fit, base;
+        std::function<bool()> cached;
+    } cases[] = {
+        {"curve", curve, longArc,
+         [&] { const NURBSRepCurve *r = kx_GetCurveNURBSRep(curve); return r && r->valid; }},
+        {"surface", surf, sph, [&] { const NURBSRepSurface *r = kx_GetSurfNURBSRep(surf); return r && r->valid; }},
+    };
+    kxtest::ProgressStopper stopper;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        stopper.reset();
+        ASSERT_EQ(kx_ForceValidTable(c.fit), 1) << kx_GetObjectError(c.fit);
+        EXPECT_TRUE(c.cached());
+        const int reports = stopper.reports;
+        EXPECT_GE(reports, 3);
+
+        kx_InvalidateObjectAndDependencies(c.base);
+        stopper.reset(2);
+        EXPECT_EQ(kx_ForceValidTable(c.fit), 0);
+        EXPECT_EQ(kx_GetObjectError(c.fit), KX_ERR_EVALUATION_STOPPED);
+        EXPECT_EQ(stopper.reports, 2);
+        EXPECT_FALSE(c.cached());
+
+        stopper.reset();
+        kx_ClearObjectError(c.fit);
+        kx_InvalidateObjectAndDependencies(c.base);
+        EXPECT_EQ(kx_ForceValidTable(c.fit), 1) << kx_GetObjectError(c.fit);
+        EXPECT_EQ(stopper.reports, reports);
+        EXPECT_TRUE(c.cached());
+    }
 }
 
 TEST_F(Fitted, ErrorsOfTheTypes) {

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -47,6 +49,13 @@ MeshStats stats(kx_OBJ o) {
                      a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
     }
     return s;
+}
+
+std::string fileText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 std::vector<kx_OBJ> objectsOfType(kx_MODEL m, int type) {
@@ -289,6 +298,69 @@ TEST_F(MeshImport, LargeStlReportsProgressAndStopsWhenAsked) {
         EXPECT_EQ(kx_ImportSTL(model, path.c_str(), nullptr, 0, 0), KX_STL_IMPORT_STOPPED);
         EXPECT_EQ(asked.reports, 1);
         EXPECT_EQ(meshes().size(), meshesBefore + 1);
+    }
+    kx_SetEvaluationProgress(before);
+}
+
+// Large UTP, RAW and OBJ files report both their passes to the host's
+// progress record. A stop at the first report, or at the last (the second
+// pass, after earlier UTP blocks were read), answers the importer's own
+// code, makes nothing and leaves the file as it was.
+TEST_F(MeshImport, LargeUtpRawAndObjReportProgressAndStopWhenAsked) {
+    std::string utp, raw, obj;
+    const int blocks = 8, per = 10000;
+    for (int b = 0; b < blocks; ++b) {
+        utp += "block " + std::to_string(b) + "\n" + std::to_string(per + 2) + " " + std::to_string(per) + "\n";
+        for (int i = 0; i < per + 2; ++i)
+            utp += std::to_string(i / 2) + " " + std::to_string(i % 2) + " " + std::to_string(b) + "\n";
+        for (int i = 1; i <= per; ++i)
+            utp += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    }
+    for (int i = 0; i < 140000; ++i) {
+        const std::string x = std::to_string(i), x1 = std::to_string(i + 1);
+        raw += x + " 0 0 " + x1 + " 0 0 " + x + " 1 0\n";
+        obj += "v " + x + " " + std::to_string(i % 2) + " 0\n";
+        if (i >= 2) obj += "f " + std::to_string(i - 1) + " " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+    }
+    struct Asked {
+        int reports = 0, stopAt = 0;
+    } asked;
+    s_SolveControl record{[](double, double, void *user, int, s_SolveControl *) {
+                              auto *a = static_cast<Asked *>(user);
+                              return ++a->reports == a->stopAt ? 1 : 0;
+                          },
+                          0, &asked};
+    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+    struct Case {
+        const char *what;
+        const std::string &text;
+        std::function<int(const char *)> import;
+        int stopped;
+        size_t made;
+    } cases[] = {
+        {"utp", utp, [&](const char *p) { return kx_ImportUTP(model, p, nullptr, 0, 0); }, KX_UTP_IMPORT_STOPPED,
+         size_t(blocks)},
+        {"raw", raw, [&](const char *p) { return kx_ImportRAW(model, p, nullptr, 0, 0); }, KX_RAW_IMPORT_STOPPED, 1},
+        {"obj", obj, [&](const char *p) { return kx_ImportOBJ(model, p, nullptr, 0, 0); }, KX_OBJ_IMPORT_STOPPED, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = tmp.write(std::string("large.") + c.what, c.text);
+        const size_t objectsBefore = objectsOfType(model, -1).size();
+        asked = Asked{};
+        ASSERT_EQ(c.import(path.c_str()), 0);
+        const int reports = asked.reports;
+        EXPECT_GE(reports, 4);
+        EXPECT_EQ(objectsOfType(model, -1).size(), objectsBefore + c.made);
+        for (int stopAt : {1, reports}) {
+            SCOPED_TRACE(stopAt);
+            asked = Asked{};
+            asked.stopAt = stopAt;
+            EXPECT_EQ(c.import(path.c_str()), c.stopped);
+            EXPECT_EQ(asked.reports, stopAt);
+            EXPECT_EQ(objectsOfType(model, -1).size(), objectsBefore + c.made);
+            EXPECT_EQ(fileText(path), c.text);
+        }
     }
     kx_SetEvaluationProgress(before);
 }

@@ -17,6 +17,8 @@
 #include "kxkernel/contours.h"
 #include "kxkernel/offsets.h"
 #include "support/child_process.h"
+#include "support/progress_stopper.h"
+#include "support/temp_folder.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -180,6 +182,81 @@ TEST_F(OffsetsTest, MissingOrCuttingNothingGivesTheResultCodes) {
     EXPECT_EQ(kx_Make3DAofOffsets(model, 0.01, 0, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr), 2);
     EXPECT_EQ(readAll(wf), "");
     std::fclose(wf);
+}
+
+// A barge of 4,001 stations reports the stations' points to the host's
+// progress record while its wireframe is made, and the wireframe's lines
+// while its table is written. A stop answers 611: the lists come back
+// empty, no table is written, and an export leaves the file named as it
+// was. Contours whose cutting is stopped stop the offsets too.
+TEST_F(OffsetsTest, LongOffsetsReportProgressAndStopWhenAsked) {
+    kx_OBJ st = boxBarge(4000, 2, 1.5);
+    ASSERT_EQ(dtest::tableError(st), 0);
+    kxtest::ProgressStopper stopper;
+    SDAF badX{0, nullptr};
+
+    FILE *wf = std::tmpfile();
+    Sdai ends, bad, knuckles;
+    int warnings = 0;
+    ASSERT_EQ(kx_Make3DAofOffsets(model, 0.01, 1, 0, wf, &ends.a, &warnings, &bad.a, &badX, &knuckles.a), 0);
+    const int wireframeReports = stopper.reports;
+    EXPECT_GE(wireframeReports, 3);
+    EXPECT_EQ(ends.values().size(), 4001u);
+    {
+        FILE *part = std::tmpfile();
+        Sdai e2, b2, k2;
+        stopper.reset(2);
+        EXPECT_EQ(kx_Make3DAofOffsets(model, 0.01, 1, 0, part, &e2.a, &warnings, &b2.a, &badX, &k2.a),
+                  KX_ERR_EVALUATION_STOPPED);
+        EXPECT_EQ(stopper.reports, 2);
+        EXPECT_TRUE(e2.values().empty());
+        EXPECT_TRUE(k2.values().empty());
+        std::fclose(part);
+    }
+
+    // The table from the whole wireframe, then stopped: nothing written.
+    FILE *out = std::tmpfile();
+    stopper.reset();
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, 3, "BARGE", 1, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+              0);
+    EXPECT_GE(stopper.reports, 2);
+    EXPECT_FALSE(readAll(out).empty());
+    std::fclose(out);
+    out = std::tmpfile();
+    stopper.reset(1);
+    EXPECT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, 3, "BARGE", 1, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+              KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(readAll(out), "");
+    std::fclose(out);
+    std::fclose(wf);
+
+    // The export stopped in its wireframe or in its table: the user's file
+    // is left alone.
+    kxtest::TempFolder tmp;
+    for (int stopAt : {1, wireframeReports + 1}) {
+        SCOPED_TRACE(stopAt);
+        const std::string path = tmp.write("barge.ofe", "the user's own file\n");
+        stopper.reset(stopAt);
+        EXPECT_EQ(kx_ExportOffsetFile(model, 0.01, 1, 0, path.c_str()), KX_ERR_EVALUATION_STOPPED);
+        FILE *f = std::fopen(path.c_str(), "r");
+        EXPECT_EQ(readAll(f), "the user's own file\n");
+        std::fclose(f);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir), std::filesystem::directory_iterator()),
+                  1);
+    }
+
+    // Contours stopped while they cut: the offsets stop with them.
+    kx_InvalidateObject(st);
+    stopper.reset(1);
+    wf = std::tmpfile();
+    EXPECT_EQ(kx_Make3DAofOffsets(model, 0.01, 1, 0, wf, &ends.a, &warnings, &bad.a, &badX, &knuckles.a),
+              KX_ERR_EVALUATION_STOPPED);
+    EXPECT_EQ(kx_GetObjectError(st), KX_ERR_EVALUATION_STOPPED);
+    EXPECT_TRUE(ends.values().empty());
+    std::fclose(wf);
+    kx_RedimSDAF(&badX, 0);
 }
 
 // A small wireframe: station 1 at X = 1 is a closed loop across the centre

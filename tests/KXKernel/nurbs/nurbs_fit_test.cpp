@@ -11,6 +11,7 @@
 
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
+#include "support/progress_stopper.h"
 #include "support/nurbs_ref.h"
 #include "support/refnum.h"
 
@@ -689,6 +690,36 @@ TEST(NurbsFit, PatchwiseFitOfASmoothSurface) {
                                        cap, 1, &res, &n, &done, &dev, nullptr),
               KX_ERR_SUPPORT_IN_ERROR);
     EXPECT_EQ(n, 0);
+}
+
+// A crease the fit is not told of, under a tolerance out of reach, refines
+// until the caps; the refinements report their samples to the host's progress record, and a stop answers
+// 611 with no results.
+TEST(NurbsFit, LongPatchwiseFitReportsProgressAndStopsWhenAsked) {
+    Shape S;
+    S.crease = true;
+    const int order[2] = {4, 4}, cap[2] = {40, 40};
+    NURBSurface *res = nullptr;
+    int n = 0, done = 0;
+    double dev = -1;
+    kxtest::ProgressStopper stopper;
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-13, order,
+                                       cap, 1, &res, &n, &done, &dev, nullptr),
+              KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+    EXPECT_EQ(n, 1);
+    freeResults(res, n);
+    const int reports = stopper.reports;
+    EXPECT_GE(reports, 3);
+    for (int stopAt : {1, reports}) {
+        SCOPED_TRACE(stopAt);
+        stopper.reset(stopAt);
+        EXPECT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-13, order,
+                                           cap, 1, &res, &n, &done, &dev, nullptr),
+                  KX_ERR_EVALUATION_STOPPED);
+        EXPECT_EQ(stopper.reports, stopAt);
+        EXPECT_EQ(res, nullptr);
+        EXPECT_EQ(n, 0);
+    }
 }
 
 TEST(NurbsFit, PatchwiseFitKeepsACrease) {
