@@ -102,7 +102,12 @@ void Pick(benchmark::State &state, Session &s) {
 void WindowSelect(benchmark::State &state, Session &s) {
     const QPoint a(2, 2), b(s.view->width() - 3, s.view->height() - 3);
     for (auto _ : state) {
+        // The views are told of the cleared selection (and draw it) before
+        // the window is drawn: each run selects every object anew.
+        state.PauseTiming();
         s.doc->ClearSelection();
+        s.doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        state.ResumeTiming();
         Send(s.view, QEvent::MouseButtonPress, a, Qt::LeftButton);
         Send(s.view, QEvent::MouseMove, b, Qt::LeftButton);
         Send(s.view, QEvent::MouseButtonRelease, b, Qt::NoButton);
