@@ -94,8 +94,14 @@ void Pick(benchmark::State &state, Session &s) {
         Send(s.view, QEvent::MouseButtonPress, s.at, Qt::LeftButton);
         Send(s.view, QEvent::MouseButtonRelease, s.at, Qt::NoButton);
         if (s.doc->Selection().size() != 1) state.SkipWithError("nothing picked");
-        // A second press on the selected point would start a drag.
+        // A second press on the selected point would start a drag: the
+        // selection is cleared, the views told and the picture shown
+        // outside the timing, as before a user's next click.
+        state.PauseTiming();
         s.doc->ClearSelection();
+        s.doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
 }
 

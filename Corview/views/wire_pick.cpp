@@ -535,11 +535,18 @@ kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCoun
     };
     if (kept.size() == 1) return checked(kept[0]);
     if (noDialog) return nullptr;
-    CSelectObjectDlg dlg(screen.x(), screen.y(), this);
-    dlg.m_candidates = kept;
-    dlg.m_caption = deselect ? QStringLiteral("Deselect Object") : QStringLiteral("Select Object");
-    if (dlg.exec() != QDialog::Accepted || dlg.m_choice.isEmpty()) return nullptr;
-    kx_OBJ chosen = CSelectObjectDlg::CandidateOfLine(kept, dlg.m_choice);
+    // The view keeps its choice dialog once made: opening it again costs
+    // no new window.
+    auto *dlg = findChild<CSelectObjectDlg *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dlg) dlg = new CSelectObjectDlg(screen.x(), screen.y(), this);
+    dlg->SetClick(screen.x(), screen.y());
+    dlg->m_candidates = kept;
+    dlg->m_caption = deselect ? QStringLiteral("Deselect Object") : QStringLiteral("Select Object");
+    const int answer = dlg->exec();
+    const QString choice = dlg->m_choice;
+    dlg->m_candidates.clear();
+    if (answer != QDialog::Accepted || choice.isEmpty()) return nullptr;
+    kx_OBJ chosen = CSelectObjectDlg::CandidateOfLine(kept, choice);
     if (!chosen) {
         kx_Assert("FALSE", "wireview", __LINE__);
         return nullptr;

@@ -135,6 +135,20 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     sorted.sort();
     EXPECT_EQ(lines, sorted);
     EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
+    // The choice opens again for the next click, as new: its list filled
+    // afresh, and a Cancel chooses nothing (not the line chosen before).
+    int opened = 0, listed = 0;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        ++opened;
+        listed = dlg->List()->count();
+        dlg->reject();
+    });
+    Click(view, at, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(listed, lines.size());
+    EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
 }
 
 TEST_F(PickDragTest, BoxSelectsWhatLiesInsideIt) {
