@@ -113,6 +113,7 @@ void WindowSelect(benchmark::State &state, Session &s) {
         state.PauseTiming();
         s.doc->ClearSelection();
         s.doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         Send(s.view, QEvent::MouseButtonPress, a, Qt::LeftButton);
         Send(s.view, QEvent::MouseMove, b, Qt::LeftButton);
