@@ -94,15 +94,27 @@ void Pick(benchmark::State &state, Session &s) {
         Send(s.view, QEvent::MouseButtonPress, s.at, Qt::LeftButton);
         Send(s.view, QEvent::MouseButtonRelease, s.at, Qt::NoButton);
         if (s.doc->Selection().size() != 1) state.SkipWithError("nothing picked");
-        // A second press on the selected point would start a drag.
+        // A second press on the selected point would start a drag: the
+        // selection is cleared, the views told and the picture shown
+        // outside the timing, as before a user's next click.
+        state.PauseTiming();
         s.doc->ClearSelection();
+        s.doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
 }
 
 void WindowSelect(benchmark::State &state, Session &s) {
     const QPoint a(2, 2), b(s.view->width() - 3, s.view->height() - 3);
     for (auto _ : state) {
+        // The views are told of the cleared selection (and draw it) before
+        // the window is drawn: each run selects every object anew.
+        state.PauseTiming();
         s.doc->ClearSelection();
+        s.doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
         Send(s.view, QEvent::MouseButtonPress, a, Qt::LeftButton);
         Send(s.view, QEvent::MouseMove, b, Qt::LeftButton);
         Send(s.view, QEvent::MouseButtonRelease, b, Qt::NoButton);

@@ -48,6 +48,7 @@ int CSelectObjectDlg::exec() {
         kx_Assert("m_Objects.count > 0", "seldlg", __LINE__);
         return QDialog::Rejected;
     }
+    m_choice.clear();
     m_list->clear();
     for (kx_OBJ o : m_candidates) {
         const char *type = kx_GetTypeName(kx_GetObjectType(o));

@@ -16,6 +16,11 @@ class CSelectObjectDlg : public QDialog {
 public:
     // x, y: screen coordinates of the click.
     CSelectObjectDlg(int x, int y, QWidget *parent = nullptr);
+    // The click a kept dialog opens for next.
+    void SetClick(int x, int y) {
+        m_x = x;
+        m_y = y;
+    }
     HandleList m_candidates;
     QString m_caption;
     QString m_choice;

@@ -100,6 +100,14 @@ uint32_t ScreenForms::PrimEnd(int object) const {
     return size_t(object) + 1 < m_firstPrim.size() ? m_firstPrim[size_t(object) + 1] : uint32_t(m_prims.size());
 }
 
+bool ScreenForms::Box(int object, Rect &r) const {
+    if (object < 0 || object >= Count()) return false;
+    const double *b = &m_box[size_t(object) * 4];
+    if (b[0] > b[2]) return false;
+    r = {b[0], b[1], b[2], b[3]};
+    return true;
+}
+
 bool ScreenForms::Hits(int object, const Rect &r) const {
     if (object < 0 || object >= Count()) return false;
     const double *b = m_box.data() + 4 * size_t(object);

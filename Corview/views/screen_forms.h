@@ -26,6 +26,8 @@ public:
     // Whether the object's form meets the rectangle (a point on its border
     // counts; an object that drew nothing never does).
     bool Hits(int object, const Rect &r) const;
+    // The box of the object's form; false when it drew nothing.
+    bool Box(int object, Rect &r) const;
     // The objects whose forms meet the rectangle, in ascending order.
     void Query(const Rect &r, std::vector<int> &objects) const;
 

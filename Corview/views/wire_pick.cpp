@@ -116,6 +116,44 @@ void CWireView::ForgetPickForms() {
     m_pickForms->idle.start(kIdleDelayMs);
 }
 
+void CWireView::RedrawForSelection() {
+    const bool valid = m_pickForms && m_pickForms->valid, building = m_pickForms && m_pickForms->building;
+    RedrawNow();
+    if (!m_pickForms) return;
+    m_pickForms->valid = valid;
+    m_pickForms->building = building;
+    if (valid) m_pickForms->idle.stop();
+}
+
+bool CWireView::PickFormsBox(const HandleList &objects, double *box) {
+    if (!PickFormsReady()) return false;
+    const PickFormsCache &c = *m_pickForms;
+    box[0] = box[1] = 1e300;
+    box[2] = box[3] = -1e300;
+    for (kx_OBJ o : objects) {
+        const auto it = c.index.find(o);
+        ScreenForms::Rect r{};
+        if (it == c.index.end() || !c.forms.Box(it->second, r)) continue;
+        box[0] = std::min(box[0], r.x0);
+        box[1] = std::min(box[1], r.y0);
+        box[2] = std::max(box[2], r.x1);
+        box[3] = std::max(box[3], r.y1);
+    }
+    return true;
+}
+
+bool CWireView::PickFormsObjectsIn(const double *box, std::vector<kx_OBJ> &objects) {
+    objects.clear();
+    if (!PickFormsReady()) return false;
+    const PickFormsCache &c = *m_pickForms;
+    std::vector<int> found;
+    c.forms.Query({box[0], box[1], box[2], box[3]}, found);
+    objects.reserve(found.size());
+    for (int i : found)
+        objects.push_back(c.objects[size_t(i)]);
+    return true;
+}
+
 bool CWireView::PickFormsReady() {
     CVzfDoc *doc = GetDocument();
     if (!m_pickFromForms || !m_pickForms || !m_pickForms->valid || !doc) return false;
@@ -497,11 +535,18 @@ kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCoun
     };
     if (kept.size() == 1) return checked(kept[0]);
     if (noDialog) return nullptr;
-    CSelectObjectDlg dlg(screen.x(), screen.y(), this);
-    dlg.m_candidates = kept;
-    dlg.m_caption = deselect ? QStringLiteral("Deselect Object") : QStringLiteral("Select Object");
-    if (dlg.exec() != QDialog::Accepted || dlg.m_choice.isEmpty()) return nullptr;
-    kx_OBJ chosen = CSelectObjectDlg::CandidateOfLine(kept, dlg.m_choice);
+    // The view keeps its choice dialog once made: opening it again costs
+    // no new window.
+    auto *dlg = findChild<CSelectObjectDlg *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dlg) dlg = new CSelectObjectDlg(screen.x(), screen.y(), this);
+    dlg->SetClick(screen.x(), screen.y());
+    dlg->m_candidates = kept;
+    dlg->m_caption = deselect ? QStringLiteral("Deselect Object") : QStringLiteral("Select Object");
+    const int answer = dlg->exec();
+    const QString choice = dlg->m_choice;
+    dlg->m_candidates.clear();
+    if (answer != QDialog::Accepted || choice.isEmpty()) return nullptr;
+    kx_OBJ chosen = CSelectObjectDlg::CandidateOfLine(kept, choice);
     if (!chosen) {
         kx_Assert("FALSE", "wireview", __LINE__);
         return nullptr;

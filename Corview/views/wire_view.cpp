@@ -490,44 +490,86 @@ void CWireView::OnSelectionChanged() {
     const ProgramSettings *s = Settings();
     if (s && s->hourglassOnRedrawSS) QApplication::setOverrideCursor(Qt::WaitCursor);
     if (m_nudgeObject) EndDrag(1);
+    const HandleList now = doc->GetCurrentSelectionSet() ? *doc->GetCurrentSelectionSet() : HandleList();
+    const std::unordered_set<kx_OBJ> selected(now.begin(), now.end());
+    const std::unordered_set<kx_OBJ> before(m_highlightList.begin(), m_highlightList.end());
+    // Only the objects whose highlight changed are drawn again: those that
+    // left the selection and those that joined it (each once, however often
+    // the lists name it).
+    HandleList left, joined;
+    std::unordered_set<kx_OBJ> seen;
+    for (kx_OBJ o : m_highlightList)
+        if (!kx_IsSystemObject(o) && !selected.count(o) && seen.insert(o).second) left.push_back(o);
+    for (kx_OBJ o : now)
+        if (!kx_IsSystemObject(o) && !before.count(o) && seen.insert(o).second) joined.push_back(o);
+    // When the change reaches half of what the picture shows, the part of
+    // the picture it covers is most of it: the picture is drawn again whole.
+    if (2 * (left.size() + joined.size()) >= size_t(std::max(m_drawn, 1))) {
+        RedrawForSelection();
+        if (s && s->hourglassOnRedrawSS) QApplication::restoreOverrideCursor();
+        return;
+    }
+    // Few changes: the part of the picture the changed objects cover, in
+    // their old state and in their new one, is drawn again as a whole
+    // picture draws it (cleared, then every object that reaches into it, in
+    // model order), so that what the view shows there is what a whole
+    // redraw shows, overlaps included. The screen forms of the picks say
+    // where each object draws; without them the whole picture is drawn.
+    HandleList changed = left;
+    changed.insert(changed.end(), joined.begin(), joined.end());
+    double box[4] = {1, 1, 0, 0};
+    if (!changed.empty() && !PickFormsBox(changed, box)) {
+        RedrawForSelection();
+        if (s && s->hourglassOnRedrawSS) QApplication::restoreOverrideCursor();
+        return;
+    }
     if (!MakeCurrent()) {
         if (s && s->hourglassOnRedrawSS) QApplication::restoreOverrideCursor();
         return;
     }
     ComputeMatrices();
-    glDisable(GL_DEPTH_TEST);
-    const HandleList now = doc->GetCurrentSelectionSet() ? *doc->GetCurrentSelectionSet() : HandleList();
-    const std::unordered_set<kx_OBJ> selected(now.begin(), now.end());
-    auto draw = [&](kx_OBJ o, int highlightMode, int erase) {
-        m_highlightMode = highlightMode;
-        m_erase = erase;
-        DrawObject(o);
-        m_highlightMode = 0;
-        m_erase = 0;
-    };
-    // Objects that left the selection: the highlight overdrawn in the
-    // background colour, then the object drawn plain.
-    for (kx_OBJ o : m_highlightList) {
-        if (kx_IsSystemObject(o) || selected.count(o)) continue;
-        draw(o, 1, 1);
-        draw(o, 2, 0);
-    }
-    // The new selection: plain in the background colour, then highlighted.
-    for (kx_OBJ o : now) {
-        if (kx_IsSystemObject(o)) continue;
-        draw(o, 2, 1);
-        draw(o, 1, 0);
-    }
-    glEnable(GL_DEPTH_TEST);
     m_highlightList = now;
     CollectHighlighted();
     // The overlays are painted over the stored picture from their list, so
     // marks leave by leaving the list (an overdraw in the background colour
     // would only grow it): the list is made again for the new selection,
-    // with the grid's labels (its lines lie behind everything drawn).
+    // with the grid's labels.
     ClearPostDraws();
     m_tags.clear();
-    DrawGrid();
+    const int vw = m_viewport[2], vh = m_viewport[3];
+    // The forms hold the plain objects: a highlighted point reaches 2
+    // pixels further from its middle, a bold line 1 pixel; the margins
+    // cover that and the rounding to pixels.
+    constexpr double kDrawnMargin = 4, kReachMargin = 4;
+    const int x0 = std::max(0, int(std::floor(box[0] - kDrawnMargin))),
+              y0 = std::max(0, int(std::floor(box[1] - kDrawnMargin))),
+              x1 = std::min(vw, int(std::ceil(box[2] + kDrawnMargin)) + 1),
+              y1 = std::min(vh, int(std::ceil(box[3] + kDrawnMargin)) + 1);
+    if (box[0] <= box[2] && x0 < x1 && y0 < y1) {
+        const double reach[4] = {x0 - kReachMargin, y0 - kReachMargin, x1 + kReachMargin, y1 + kReachMargin};
+        std::vector<kx_OBJ> around;
+        PickFormsObjectsIn(reach, around);
+        SetupGLState();
+        glViewport(m_viewport[0], m_viewport[1], vw, vh);
+        glLineWidth(1);
+        glDisable(GL_LINE_STIPPLE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        DrawGrid();
+        double mn[3], mx[3];
+        if (m_axesShown && ModelBox(mn, mx)) {
+            kx_gl_Index(17);
+            DrawAxes(mn, mx);
+        }
+        for (kx_OBJ o : around)
+            DrawObject(o);
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        // Nothing drawn changes: the grid's labels only (its lines lie
+        // behind everything drawn).
+        DrawGrid();
+    }
     PostScene();
     glFlush();
     DoneCurrent();

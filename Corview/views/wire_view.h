@@ -190,8 +190,18 @@ public:
     void DrawPorcupine();
     void Draw2DMask();
     void DrawNudgeCrossHair();
-    // The redraw of a selection change over the picture.
+    // The redraw of a selection change over the picture: the objects whose
+    // highlight changed, or the whole picture when they are many.
     void OnSelectionChanged();
+    // The whole picture drawn again now for a new selection; the screen
+    // forms of the picks stay (they do not depend on the highlight).
+    void RedrawForSelection();
+    // From the screen forms of the picks (false when they are not ready):
+    // the box (x0, y0, x1, y1, window coordinates) of what the objects
+    // draw, empty (x0 > x1) when they draw nothing; the objects whose forms
+    // meet a box, in model order.
+    bool PickFormsBox(const HandleList &objects, double *box);
+    bool PickFormsObjectsIn(const double *box, std::vector<kx_OBJ> &objects);
     // The Nametags command.
     void OnNametags();
     void SetNameTags(int bits);

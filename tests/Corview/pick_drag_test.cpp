@@ -135,6 +135,20 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     sorted.sort();
     EXPECT_EQ(lines, sorted);
     EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
+    // The choice opens again for the next click, as new: its list filled
+    // afresh, and a Cancel chooses nothing (not the line chosen before).
+    int opened = 0, listed = 0;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        ++opened;
+        listed = dlg->List()->count();
+        dlg->reject();
+    });
+    Click(view, at, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(listed, lines.size());
+    EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
 }
 
 TEST_F(PickDragTest, BoxSelectsWhatLiesInsideIt) {
@@ -214,6 +228,86 @@ TEST_F(PickDragTest, BoxSelectsWhatLiesInsideIt) {
     QTest::mouseMove(view, QPoint(10, 11));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, 11));
     EXPECT_TRUE(doc->Selection().empty());
+}
+
+// Twelve points in a row and four curves above them, each curve through
+// three hidden points: nothing overlaps on screen.
+QByteArray SeparatedModel() {
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 12; ++i)
+        t += "AbsPoint a" + QByteArray::number(i) + " 9 1 / " + QByteArray::number(i * 2) + " 0 0 ;\n";
+    for (int j = 0; j < 4; ++j) {
+        QByteArray names;
+        for (int k = 0; k < 3; ++k) {
+            const QByteArray n = "h" + QByteArray::number(j) + "_" + QByteArray::number(k);
+            t += "AbsPoint " + n + " 12 1 / " + QByteArray::number(j * 6 + k * 2) + " " +
+                 QByteArray::number(6 + 2 * (k == 1)) + " 0 ;\n";
+            names += " " + n;
+        }
+        t += "BCurve c" + QByteArray::number(j) + " 10 1 8x2 / * 2 {" + names + " } ;\n";
+    }
+    return t + "EndModel;\n";
+}
+
+// A selection change draws over the picture only the objects whose
+// highlight changed, or the whole picture again when they are many; either
+// way the view shows what a whole redraw of the same selection shows, and
+// the screen forms of the picks stay ready.
+TEST_F(PickDragTest, SelectionChangesShowWhatAWholeRedrawShows) {
+    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                                  QStringLiteral("separated.vz2"), SeparatedModel(), {900, 700}, &frame);
+    ASSERT_NE(view, nullptr);
+    view->Cam().lat = 30;
+    view->Cam().lon = 25;
+    view->ZoomAllModel();
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_EQ(view->DrawnCount(), 28);
+    auto grab = [&] {
+        QCoreApplication::processEvents();
+        return view->grabFramebuffer();
+    };
+    view->RedrawNow();
+    const QImage none = grab();
+    ASSERT_TRUE(view->CapturePickForms());
+    auto select = [&](std::initializer_list<const char *> names) {
+        doc->ClearSelection();
+        for (const char *n : names)
+            doc->AppendToSelection(O(n));
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    };
+    // Few changes (drawn over the picture), then many (the whole picture).
+    const std::vector<std::vector<const char *>> steps = {
+        {"a3"}, {"a3", "c1"}, {"a5", "c1"}, {"a5"}, {}, {"a0", "a1", "a2", "a4", "a6", "a7", "a8", "c0", "c2"},
+        {"a0", "a1", "a2", "a4", "a6", "a7", "a8", "c0", "c2", "a9"}, {"a11"}};
+    for (size_t k = 0; k < steps.size(); ++k) {
+        doc->ClearSelection();
+        for (const char *n : steps[k])
+            doc->AppendToSelection(O(n));
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+        EXPECT_TRUE(view->IsComplete()) << k << ": no restart of the picture";
+        EXPECT_TRUE(view->PickFormsReady()) << k;
+        const QImage changed = grab();
+        view->RedrawNow();
+        const QImage whole = grab();
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_TRUE(changed == whole) << "step " << k;
+        EXPECT_EQ(changed == none, steps[k].empty()) << "step " << k;
+        view->CapturePickForms();
+    }
+    select({});
+    // A window over the whole view selects every shown object, drawn as a
+    // whole redraw draws them, and a click still picks from the kept forms.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
+    QTest::mouseMove(view, QPoint(view->width() - 4, view->height() - 4));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 4, view->height() - 4));
+    EXPECT_EQ(doc->Selection().size(), 28u);
+    EXPECT_TRUE(view->PickFormsReady());
+    const QImage all = grab();
+    view->RedrawNow();
+    EXPECT_TRUE(all == grab());
+    EXPECT_FALSE(all == none);
 }
 
 TEST_F(PickDragTest, DragMovesAStationPointUnderTheCursorAsOneChange) {
