@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/report_writer.h"
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/clearance.h"
 #include "kxkernel/contours.h"

@@ -12,7 +12,7 @@
 #include "core/clearances.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"

@@ -17,7 +17,7 @@
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "core/trace_files.h"
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "derived/contours_internal.h"
 #include "eval/curve_evaluators.h"
 #include "eval/eval_toolkit.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/trace_files.h"
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/regular_file.h"
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "exchange/text_input.h"
 #include "kxkernel/exchange.h"
 #include "kxkernel/mesh.h"

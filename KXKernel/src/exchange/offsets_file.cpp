@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
 #include "kxkernel/offsets.h"

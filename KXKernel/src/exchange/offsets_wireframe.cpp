@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/contours.h"

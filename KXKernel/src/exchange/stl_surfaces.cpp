@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"

@@ -16,7 +16,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/object_stream.h"
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"

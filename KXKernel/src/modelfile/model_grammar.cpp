@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/entity_types.h"

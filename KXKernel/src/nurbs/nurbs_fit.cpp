@@ -3,7 +3,7 @@
 // parameters, the fit of a sample row, the search for a control-point count,
 // the chord-and-curvature parameterised fit, parameters equidistributed in a
 // knot density, and knot fixing.
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/solvers.h"

@@ -5,7 +5,7 @@
 // the fitted shape) until the area-weighted deviation meets the tolerance or
 // the control-point caps are reached. The surface itself is reached through
 // an evaluation callback, so this part needs no model.
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/solvers.h"

@@ -25,7 +25,7 @@
 #include "kxkernel/rtree.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 #include "kxkernel/evaluation.h"
 #include "topology/trim_internal.h"
 

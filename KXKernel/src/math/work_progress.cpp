@@ -1,4 +1,4 @@
-#include "core/work_progress.h"
+#include "math/work_progress.h"
 
 #include "kxkernel/evaluation.h"
 
