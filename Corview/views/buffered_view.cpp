@@ -194,4 +194,5 @@ void CDIBBufferedView::paintGL() {
     }
     QPainter painter(this);
     PaintOverlays(painter);
+    m_painterLeftState = true;
 }

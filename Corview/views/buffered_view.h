@@ -48,6 +48,10 @@ protected:
     virtual void PaintOverlays(class QPainter &) {}
     // Binds the picture as the drawing target (context made current).
     bool BindPicture();
+    // Set once the window's painter has run in the view's context: it
+    // leaves its own GL state (depth test off, depth function GL_LESS),
+    // which the next step of the picture must not inherit.
+    bool m_painterLeftState = false;
     void ReleasePicture();
     // A kept copy of the picture, colour and depth (the parts of a scene
     // that stay while others move): made from the picture as it stands,

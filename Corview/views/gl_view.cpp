@@ -40,6 +40,12 @@ QColor CGLView::ColourFromCode(int code) const {
 
 bool CGLView::MakeCurrent() {
     if (m_failed || !BindPicture()) return false;
+    // The next step of the picture is drawn with the view's own state, as
+    // its first step was, not with what the window's painter left.
+    if (m_painterLeftState && !m_colours.empty()) {
+        m_painterLeftState = false;
+        SetupGLState();
+    }
     kx_gl_SetColourTable(reinterpret_cast<const uint8_t(*)[3]>(m_colours.data()),
                          static_cast<int>(m_colours.size()));
     return true;

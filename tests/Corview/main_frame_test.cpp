@@ -171,8 +171,9 @@ TEST_F(MainFrameTest, ContoursShowInTheirOwnColours) {
                 }
             }
         EXPECT_GT(checked, 20) << name;
-        // Other lines cross the contours here and there.
-        EXPECT_GE(hits, checked * 3 / 4) << name << ": " << hits << " of " << checked;
+        // Other lines cross the contours here and there, and the hull's own
+        // lines, on the same surface, hide parts of them in the depth test.
+        EXPECT_GE(hits, checked * 3 / 5) << name << ": " << hits << " of " << checked;
     }
 }
 
