@@ -4,6 +4,7 @@
 // shows the Stop dialog, so that the user can stop one.
 #include "app/kernel_callbacks.h"
 
+#include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
 #include "document/kernel_events.h"
 
@@ -55,9 +56,14 @@ int ComputationProgress(double, double, void *, int mayCancel, s_SolveControl *)
         g_computationStop = std::make_unique<StopButton>();
         CloseComputationStopLater();
     }
+    // The events let through while the computation runs start no command.
+    CommandTable &commands = CommandTable::Program();
+    const bool busy = commands.Busy();
+    commands.SetBusy(true);
     g_inProgressReport = true;
     const bool stopped = g_computationStop->Stopped();
     g_inProgressReport = false;
+    commands.SetBusy(busy);
     // A stopped computation's dialog is gone; the next one gets its own.
     if (stopped) g_computationStop.reset();
     return stopped ? 1 : 0;

@@ -354,7 +354,9 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
 void CMainFrame::UpdateMenuItems() {
     for (const MenuItem &item : m_items) {
         // A command whose behaviour is not in the program stays disabled.
-        item.action->setEnabled(RuleHolds(item.rule) && CommandEnabled(item.action->data().toInt()));
+        // Nothing starts while a computation lets events through.
+        item.action->setEnabled(!CommandTable::Program().Busy() && RuleHolds(item.rule) &&
+                                CommandEnabled(item.action->data().toInt()));
         // Axes and Grid are checked while the active view shows them.
         const CWireView *v = nullptr;
         switch (item.rule) {

@@ -62,6 +62,7 @@ inline constexpr int kCommandNeedsModel = 10000;     // "There is no active mode
 inline constexpr int kCommandNoHandler = 445;        // not available in this program
 inline constexpr int kCommandWrongWords = 450;       // wrong number of words
 inline constexpr int kCommandNeedsSelection = 13002; // nothing selected
+inline constexpr int kCommandBusy = 13100;           // a computation is under way
 
 class CommandTable {
 public:
@@ -83,11 +84,18 @@ public:
     bool Run(const QString &name, CommandCall &call) const;
     bool Run(int id, CommandCall &call) const;
 
+    // While a long computation lets events through (its Stop dialog is up)
+    // every command is refused: none may change, delete or close what is
+    // being computed under it.
+    void SetBusy(bool busy) { m_busy = busy; }
+    bool Busy() const { return m_busy; }
+
     explicit CommandTable(std::vector<CommandRow> rows);
 
 private:
     std::vector<CommandRow> m_rows;
     std::vector<CommandHandler> m_handlers; // by row
+    bool m_busy = false;
 };
 
 // Binds the handlers of the commands the model side carries out.

@@ -4,6 +4,7 @@
 // built from records; Edit/Attributes on one and on several objects; each
 // field kind of the generic dialog with a good and a bad value.
 #include "app/main_frame.h"
+#include "commands/command_table.h"
 #include "dialogs/color_pick_dlg.h"
 #include "dialogs/command_dlgs.h"
 #include "dialogs/field_controls.h"
@@ -1246,11 +1247,22 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     // Presses Stop whenever the Stop dialog is up (the dialog's working copy
     // and the created object are each evaluated).
     int stops = 0;
+    // Meanwhile nothing may delete what is being computed: the menu item is
+    // greyed and the command refused.
+    bool deleteGreyed = false, deleteRefused = false;
     QTimer stopper;
     stopper.setInterval(0);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         CStopDlg *stop = CStopDlg::Current();
         if (!stop || !stop->isVisible()) return;
+        if (stops == 0) {
+            frame->UpdateCommandUINow();
+            QAction *del = MenuItem(frame->menuBar(), QStringLiteral("Edit/Objects/Delete Selection Set"));
+            deleteGreyed = del && !del->isEnabled();
+            CommandCall call;
+            call.doc = doc;
+            deleteRefused = !CommandTable::Program().Run(32934, call) && call.error == kCommandBusy;
+        }
         ++stops;
         QTest::mouseClick(stop->Button(), Qt::LeftButton);
     });
@@ -1270,6 +1282,9 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     }
     stopper.stop();
     EXPECT_GE(stops, 1);
+    EXPECT_TRUE(deleteGreyed);
+    EXPECT_TRUE(deleteRefused);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "s"), Obj("s"));
     EXPECT_EQ(kx_GetObjectError(contours), KX_ERR_EVALUATION_STOPPED);
     EXPECT_EQ(GetKernelErrorText(KX_ERR_EVALUATION_STOPPED),
               QStringLiteral("The computation was stopped before it finished."));
