@@ -11,6 +11,7 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/error_codes.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/offsets.h>
@@ -321,6 +322,10 @@ TEST(OffsetsWarning, FailureTexts) {
         COffsetsView::FailureText(2, true, {}),
         QStringLiteral("No X-contours, transverse CvContours or transverse Contours \nwhich cut surfaces."
                        "\nClosing Offsets view and hydrostatics."));
+    // A computation the user stopped is not a file that could not be opened.
+    EXPECT_EQ(COffsetsView::FailureText(KX_ERR_EVALUATION_STOPPED, false, QStringLiteral("/tmp/x.3DA")),
+              QStringLiteral("The computation was stopped before it finished.\n Creation of offsets aborted."
+                             "\nClosing Offsets view."));
 }
 
 TEST(OffsetsFiles, LimitsOfTheOlderProgramsNameOnlyWhatIsExceeded) {
