@@ -4,6 +4,8 @@
 // the VRML point thinning.
 #include <gtest/gtest.h>
 
+#include "support/progress_stopper.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -322,15 +324,7 @@ TEST_F(MeshImport, LargeUtpRawAndObjReportProgressAndStopWhenAsked) {
         obj += "v " + x + " " + std::to_string(i % 2) + " 0\n";
         if (i >= 2) obj += "f " + std::to_string(i - 1) + " " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
     }
-    struct Asked {
-        int reports = 0, stopAt = 0;
-    } asked;
-    s_SolveControl record{[](double, double, void *user, int, s_SolveControl *) {
-                              auto *a = static_cast<Asked *>(user);
-                              return ++a->reports == a->stopAt ? 1 : 0;
-                          },
-                          0, &asked};
-    s_SolveControl *before = kx_SetEvaluationProgress(&record);
+    kxtest::ProgressStopper asked;
     struct Case {
         const char *what;
         const std::string &text;
@@ -347,22 +341,20 @@ TEST_F(MeshImport, LargeUtpRawAndObjReportProgressAndStopWhenAsked) {
         SCOPED_TRACE(c.what);
         const std::string path = tmp.write(std::string("large.") + c.what, c.text);
         const size_t objectsBefore = objectsOfType(model, -1).size();
-        asked = Asked{};
+        asked.reset();
         ASSERT_EQ(c.import(path.c_str()), 0);
         const int reports = asked.reports;
         EXPECT_GE(reports, 4);
         EXPECT_EQ(objectsOfType(model, -1).size(), objectsBefore + c.made);
         for (int stopAt : {1, reports}) {
             SCOPED_TRACE(stopAt);
-            asked = Asked{};
-            asked.stopAt = stopAt;
+            asked.reset(stopAt);
             EXPECT_EQ(c.import(path.c_str()), c.stopped);
             EXPECT_EQ(asked.reports, stopAt);
             EXPECT_EQ(objectsOfType(model, -1).size(), objectsBefore + c.made);
             EXPECT_EQ(fileText(path), c.text);
         }
     }
-    kx_SetEvaluationProgress(before);
 }
 
 TEST_F(MeshImport, UtpBlocksAndRefusals) {
