@@ -55,7 +55,8 @@ bool CommandTable::Run(const CommandRow &row, CommandCall &call) const {
     const CommandHandler &handler = m_handlers[static_cast<std::size_t>(&row - m_rows.data())];
     const int words = static_cast<int>(call.words.size());
     if (m_busy) {
-        call.Fail(kCommandBusy, QStringLiteral("A computation is under way: press Stop or wait until it finishes."));
+        call.Fail(kCommandBusy,
+                  QStringLiteral("A computation is under way: press Stop or wait until it finishes."));
     } else if (words < row.minWords || (row.maxWords >= 0 && words > row.maxWords)) {
         call.Fail(kCommandWrongWords);
     } else if ((row.flags & kNeedsModel) && (!call.doc || !call.doc->Model())) {

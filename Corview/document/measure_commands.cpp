@@ -299,7 +299,8 @@ QString ClearanceMessage(CVzfDoc &doc, QString *reportSaved) {
         const double rms = c >= 200 ? kx_PointListClearance(doc.Model(), first, second, report.File())
                                     : kx_WireFrameClearance(doc.Model(), first, second, report.File());
         // Stopped from the Stop dialog: no figure, and no report to open.
-        if (rms < 0) return heading + QStringLiteral("\nThe clearance computation was stopped before it finished.\n");
+        if (rms < 0)
+            return heading + QStringLiteral("\nThe clearance computation was stopped before it finished.\n");
         const QString rmsLine =
             rms > 0.0 ? QString::asprintf("\nrms= %8.2e  log rms= %1.2f\n", rms, std::log10(rms))
                       : QString::asprintf("\nrms= %8.2e  log rms= n/a\n", rms);

@@ -238,10 +238,12 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
     kx_RedimSDAI(&bad, 0);
     if (rc != 0) {
         // Nothing was written: say so, never "saved".
-        host.Tell(rc == KX_ERR_EVALUATION_STOPPED
-                      ? QStringLiteral("Saving offset file %1 was stopped before it finished. File not saved.").arg(path)
-                      : QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(path),
-                  kAskError);
+        host.Tell(
+            rc == KX_ERR_EVALUATION_STOPPED
+                ? QStringLiteral("Saving offset file %1 was stopped before it finished. File not saved.")
+                      .arg(path)
+                : QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(path),
+            kAskError);
         return rc;
     }
     // The writer's line count of OFE and ASCPIAS includes the line that

@@ -91,7 +91,8 @@ void ExportOFE(CommandContext &ctx)
     if (rc == 0)
         ctx.message += QStringLiteral("\nFile saved: ") + path;
     else if (rc == KX_ERR_EVALUATION_STOPPED)
-        ctx.message += QStringLiteral("\nThe offsets were stopped before they were finished; no file was written.");
+        ctx.message +=
+            QStringLiteral("\nThe offsets were stopped before they were finished; no file was written.");
     else
         ctx.message += QString::asprintf("\nError %d making OFE file.", rc);
     busy.restore();

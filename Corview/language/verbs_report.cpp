@@ -477,8 +477,9 @@ void ToolsClearance(CommandContext &ctx) {
     } else {
         // A stopped listing is no report: the file named is left as it was.
         if (kx_WireFrameClearance(ctx.model, wire, other, f) < 0)
-            ctx.message = QStringLiteral("The clearance listing was stopped before it finished; %1 was not written.")
-                              .arg(path);
+            ctx.message =
+                QStringLiteral("The clearance listing was stopped before it finished; %1 was not written.")
+                    .arg(path);
         else
             ctx.message = out.commit() ? QStringLiteral("File saved: %1").arg(path)
                                        : QStringLiteral("Could not write file %1").arg(path) + Why(out);

@@ -110,7 +110,8 @@ QString COffsetsView::FailureText(int code, bool hydrostaticsDepends, const QStr
         text = QStringLiteral(
             "No X-contours, transverse CvContours or transverse Contours \nwhich cut surfaces.");
     else if (code == KX_ERR_EVALUATION_STOPPED)
-        text = QStringLiteral("The computation was stopped before it finished.\n Creation of offsets aborted.");
+        text =
+            QStringLiteral("The computation was stopped before it finished.\n Creation of offsets aborted.");
     else
         text = QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.").arg(fileName);
     text += hydrostaticsDepends ? QStringLiteral("\nClosing Offsets view and hydrostatics.")

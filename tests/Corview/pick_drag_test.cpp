@@ -254,8 +254,9 @@ QByteArray SeparatedModel() {
 // way the view shows what a whole redraw of the same selection shows, and
 // the screen forms of the picks stay ready.
 TEST_F(PickDragTest, SelectionChangesShowWhatAWholeRedrawShows) {
-    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
-                                  QStringLiteral("separated.vz2"), SeparatedModel(), {900, 700}, &frame);
+    CWireView *view =
+        OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                    QStringLiteral("separated.vz2"), SeparatedModel(), {900, 700}, &frame);
     ASSERT_NE(view, nullptr);
     view->Cam().lat = 30;
     view->Cam().lon = 25;
@@ -278,8 +279,14 @@ TEST_F(PickDragTest, SelectionChangesShowWhatAWholeRedrawShows) {
     };
     // Few changes (drawn over the picture), then many (the whole picture).
     const std::vector<std::vector<const char *>> steps = {
-        {"a3"}, {"a3", "c1"}, {"a5", "c1"}, {"a5"}, {}, {"a0", "a1", "a2", "a4", "a6", "a7", "a8", "c0", "c2"},
-        {"a0", "a1", "a2", "a4", "a6", "a7", "a8", "c0", "c2", "a9"}, {"a11"}};
+        {"a3"},
+        {"a3", "c1"},
+        {"a5", "c1"},
+        {"a5"},
+        {},
+        {"a0", "a1", "a2", "a4", "a6", "a7", "a8", "c0", "c2"},
+        {"a0", "a1", "a2", "a4", "a6", "a7", "a8", "c0", "c2", "a9"},
+        {"a11"}};
     for (size_t k = 0; k < steps.size(); ++k) {
         doc->ClearSelection();
         for (const char *n : steps[k])

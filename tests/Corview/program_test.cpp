@@ -67,7 +67,8 @@ QList<QPair<QString, QString>> TopWindows(qint64 pid) {
         QProcess prop;
         prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
         prop.waitForFinished(30000);
-        if (prop.readAllStandardOutput().trimmed() == own) windows.append({id, line.section(QLatin1Char('"'), 1, 1)});
+        if (prop.readAllStandardOutput().trimmed() == own)
+            windows.append({id, line.section(QLatin1Char('"'), 1, 1)});
     }
     return windows;
 }
@@ -75,7 +76,8 @@ QList<QPair<QString, QString>> TopWindows(qint64 pid) {
 // Their titles.
 QStringList TopWindowTitles(qint64 pid) {
     QStringList titles;
-    for (const auto &w : TopWindows(pid)) titles << w.second;
+    for (const auto &w : TopWindows(pid))
+        titles << w.second;
     return titles;
 }
 
@@ -198,7 +200,8 @@ TEST_F(ProgramTest, SigtermDuringTheStartUpBoxEndsTheProcess) {
     QProcess first;
     Start(first, {model});
     // The box and the main window are up; the model waits behind the box.
-    ASSERT_TRUE(WaitUntil([&] { return TopWindowTitles(first.processId()).count(QStringLiteral("Vesmar")) >= 2; }, 120000))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return TopWindowTitles(first.processId()).count(QStringLiteral("Vesmar")) >= 2; }, 120000))
         << TopWindowTitles(first.processId()).join(QLatin1Char('|')).toStdString();
     QThread::msleep(500);
     EXPECT_FALSE(History().contains(QLatin1String(" File/Open ")));
@@ -245,9 +248,7 @@ TEST_F(ProgramTest, AStoppedOrDeadCopyNeverLocksOutTheNext) {
     QProcess third;
     Start(third, {other});
     EXPECT_TRUE(WaitUntil(
-        [&] {
-            return ReadFileBytes(dir.filePath(QStringLiteral("other.HST"))).contains(" File/Open ");
-        },
+        [&] { return ReadFileBytes(dir.filePath(QStringLiteral("other.HST"))).contains(" File/Open "); },
         120000))
         << "the dead copy's socket kept the new start out";
     EXPECT_EQ(third.state(), QProcess::Running);

@@ -27,10 +27,10 @@ KX_BEGIN_DECLS
  * importer's own stopped code. */
 enum {
     KX_UTP_CANNOT_OPEN = 1,
-    KX_UTP_SHORT_LINE = 3,     /* a node or triangle line missing or short */
-    KX_UTP_BAD_NODE = 4,       /* a triangle names a node outside its block */
-    KX_UTP_BAD_COUNT = 5,      /* a negative node or triangle count */
-    KX_UTP_IMPORT_STOPPED = 6  /* the host's progress record asked to stop (nothing is made) */
+    KX_UTP_SHORT_LINE = 3,    /* a node or triangle line missing or short */
+    KX_UTP_BAD_NODE = 4,      /* a triangle names a node outside its block */
+    KX_UTP_BAD_COUNT = 5,     /* a negative node or triangle count */
+    KX_UTP_IMPORT_STOPPED = 6 /* the host's progress record asked to stop (nothing is made) */
 };
 KXAPI int kx_ImportUTP(kx_MODEL model, const char *path, kx_OBJ frame, int number, int layer);
 
@@ -49,7 +49,7 @@ enum {
     KX_RAW_CANNOT_OPEN = 2,
     KX_RAW_SHORT_TRIANGLE = 3, /* three numbers not followed by two more lines of three */
     KX_RAW_EMPTY = 4,
-    KX_RAW_IMPORT_STOPPED = 5  /* the host's progress record asked to stop (nothing is made) */
+    KX_RAW_IMPORT_STOPPED = 5 /* the host's progress record asked to stop (nothing is made) */
 };
 KXAPI int kx_ImportRAW(kx_MODEL model, const char *path, kx_OBJ frame, int number, int layer);
 
@@ -60,9 +60,9 @@ KXAPI int kx_ImportWRL(kx_MODEL model, const char *path, kx_OBJ frame, int numbe
 /* ---- Wavefront OBJ ---- */
 enum {
     KX_OBJ_CANNOT_OPEN = 1,
-    KX_OBJ_NO_MESH = 2,        /* no vertex or no face */
-    KX_OBJ_BAD_INDEX = 3,      /* a face index outside 1 to the vertex count (nothing is made) */
-    KX_OBJ_IMPORT_STOPPED = 5  /* the host's progress record asked to stop (nothing is made) */
+    KX_OBJ_NO_MESH = 2,       /* no vertex or no face */
+    KX_OBJ_BAD_INDEX = 3,     /* a face index outside 1 to the vertex count (nothing is made) */
+    KX_OBJ_IMPORT_STOPPED = 5 /* the host's progress record asked to stop (nothing is made) */
 };
 /* (object, three triangulation controls, open stream): the code of
  * kx_GetObjectTriangulation; on 0 the triangulation is written as v and f

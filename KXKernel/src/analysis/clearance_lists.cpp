@@ -7,7 +7,6 @@
 #include <string>
 
 #include "analysis/report_writer.h"
-#include "math/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/clearance.h"
 #include "kxkernel/contours.h"
@@ -17,6 +16,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "math/work_progress.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "core/clearances.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
-#include "math/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"
@@ -24,6 +23,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/solvers.h"
 #include "math/linear_solvers_util.h"
+#include "math/work_progress.h"
 
 using kx::A1;
 using kx::A2;

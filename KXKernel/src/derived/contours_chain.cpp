@@ -17,7 +17,6 @@
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "core/trace_files.h"
-#include "math/work_progress.h"
 #include "derived/contours_internal.h"
 #include "eval/curve_evaluators.h"
 #include "eval/eval_toolkit.h"
@@ -33,6 +32,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/strutil.h"
 #include "kxkernel/surfaces.h"
+#include "math/work_progress.h"
 
 namespace kxi::dv {
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/trace_files.h"
-#include "math/work_progress.h"
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
@@ -26,6 +25,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "math/small_vectors.h"
+#include "math/work_progress.h"
 
 using namespace kxi;
 using kxi::blend::beingEvaluated;

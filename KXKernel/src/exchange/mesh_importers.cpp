@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "base/regular_file.h"
-#include "math/work_progress.h"
 #include "exchange/text_input.h"
 #include "kxkernel/access.h"
 #include "kxkernel/exchange.h"
 #include "kxkernel/model_reader.h"
 #include "kxkernel/naming.h"
 #include "kxkernel/object.h"
+#include "math/work_progress.h"
 
 using kxx::LineReader;
 using kxx::splitWords;

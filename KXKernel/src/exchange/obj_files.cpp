@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/regular_file.h"
-#include "math/work_progress.h"
 #include "exchange/text_input.h"
 #include "kxkernel/exchange.h"
 #include "kxkernel/mesh.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/strutil.h"
+#include "math/work_progress.h"
 
 KXAPI int kx_WriteOBJForObject(kx_OBJ obj, int nu, int nv, int mode, FILE *out) {
     TrimSurfTriangulation t;
@@ -108,7 +108,8 @@ KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degre
             // stopped: nothing is checked or made
         } else if (std::ferror(f)) {
             code = KX_OBJ_CANNOT_OPEN;
-        } else if (nverts == 0 || ntris == 0) code = KX_OBJ_NO_MESH;
+        } else if (nverts == 0 || ntris == 0)
+            code = KX_OBJ_NO_MESH;
         else if (badIndex || uint64_t(largest) > nverts || nverts > uint64_t(INT32_MAX) / 3 ||
                  ntris > uint64_t(INT32_MAX) / 3) {
             code = KX_OBJ_BAD_INDEX;

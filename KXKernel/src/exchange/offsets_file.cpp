@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "math/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
 #include "kxkernel/offsets.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/units.h"
+#include "math/work_progress.h"
 
 namespace {
 

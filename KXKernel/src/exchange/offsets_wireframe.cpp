@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "math/work_progress.h"
+#include "base/replacing_file.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/contours.h"
@@ -22,7 +22,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/offsets.h"
 #include "kxkernel/vecmath.h"
-#include "base/replacing_file.h"
+#include "math/work_progress.h"
 
 using namespace kxi::offsets;
 

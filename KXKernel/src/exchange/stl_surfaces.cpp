@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "math/work_progress.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
@@ -23,6 +22,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/trimmed.h"
+#include "math/work_progress.h"
 #include "mesh/stl_internal.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/object_stream.h"
-#include "math/work_progress.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -25,6 +24,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
 #include "math/small_vectors.h"
+#include "math/work_progress.h"
 #include "mesh/mesh_evaluators.h"
 #include "mesh/mesh_internal.h"
 

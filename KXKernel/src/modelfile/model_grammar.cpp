@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "math/work_progress.h"
 #include "kxkernel/attributes.h"
-#include "kxkernel/error_codes.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/value_rules.h"
+#include "math/work_progress.h"
 #include "modelfile/model_reader_internal.h"
 
 namespace kxr {

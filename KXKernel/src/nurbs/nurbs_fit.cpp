@@ -3,10 +3,10 @@
 // parameters, the fit of a sample row, the search for a control-point count,
 // the chord-and-curvature parameterised fit, parameters equidistributed in a
 // knot density, and knot fixing.
-#include "math/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/solvers.h"
+#include "math/work_progress.h"
 #include "nurbs/nurbs_fit_lsq.h"
 
 #include <algorithm>

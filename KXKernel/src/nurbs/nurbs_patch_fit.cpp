@@ -5,11 +5,11 @@
 // the fitted shape) until the area-weighted deviation meets the tolerance or
 // the control-point caps are reached. The surface itself is reached through
 // an evaluation callback, so this part needs no model.
-#include "math/work_progress.h"
+#include "base/report_writer.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/solvers.h"
-#include "base/report_writer.h"
+#include "math/work_progress.h"
 #include "nurbs/nurbs_fit_lsq.h"
 #include "nurbs/nurbs_internal.h"
 

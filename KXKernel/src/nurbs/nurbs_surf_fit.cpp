@@ -2,9 +2,9 @@
 // parameters: the separable fit (every u row along v, then every column of
 // the v control points along u) with fixed edge control points, and the
 // search for orders, counts and knots that meet a tolerance.
-#include "math/work_progress.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
+#include "math/work_progress.h"
 #include "nurbs/nurbs_fit_lsq.h"
 
 #include <algorithm>

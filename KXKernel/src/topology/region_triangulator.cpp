@@ -20,13 +20,13 @@
 
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
 #include "kxkernel/object.h"
 #include "kxkernel/rtree.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
 #include "math/work_progress.h"
-#include "kxkernel/evaluation.h"
 #include "topology/trim_internal.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "kxkernel/clearance.h"
 #include "kxkernel/error_codes.h"
 #include "support/progress_stopper.h"
-#include "support/temp_folder.h"
 #include "support/surface_builders.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -180,8 +180,15 @@ TEST_F(Fitted, LongFitsReportProgressAndStopWhenAsked) {
         std::function<bool()> cached;
     } cases[] = {
         {"curve", curve, longArc,
-         [&] { const NURBSRepCurve *r = kx_GetCurveNURBSRep(curve); return r && r->valid; }},
-        {"surface", surf, sph, [&] { const NURBSRepSurface *r = kx_GetSurfNURBSRep(surf); return r && r->valid; }},
+         [&] {
+             const NURBSRepCurve *r = kx_GetCurveNURBSRep(curve);
+             return r && r->valid;
+         }},
+        {"surface", surf, sph,
+         [&] {
+             const NURBSRepSurface *r = kx_GetSurfNURBSRep(surf);
+             return r && r->valid;
+         }},
     };
     kxtest::ProgressStopper stopper;
     for (const Case &c : cases) {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -312,7 +312,8 @@ TEST_F(MeshImport, LargeUtpRawAndObjReportProgressAndStopWhenAsked) {
     std::string utp, raw, obj;
     const int blocks = 8, per = 10000;
     for (int b = 0; b < blocks; ++b) {
-        utp += "block " + std::to_string(b) + "\n" + std::to_string(per + 2) + " " + std::to_string(per) + "\n";
+        utp +=
+            "block " + std::to_string(b) + "\n" + std::to_string(per + 2) + " " + std::to_string(per) + "\n";
         for (int i = 0; i < per + 2; ++i)
             utp += std::to_string(i / 2) + " " + std::to_string(i % 2) + " " + std::to_string(b) + "\n";
         for (int i = 1; i <= per; ++i)
@@ -322,7 +323,9 @@ TEST_F(MeshImport, LargeUtpRawAndObjReportProgressAndStopWhenAsked) {
         const std::string x = std::to_string(i), x1 = std::to_string(i + 1);
         raw += x + " 0 0 " + x1 + " 0 0 " + x + " 1 0\n";
         obj += "v " + x + " " + std::to_string(i % 2) + " 0\n";
-        if (i >= 2) obj += "f " + std::to_string(i - 1) + " " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
+        if (i >= 2)
+            obj +=
+                "f " + std::to_string(i - 1) + " " + std::to_string(i) + " " + std::to_string(i + 1) + "\n";
     }
     kxtest::ProgressStopper asked;
     struct Case {
@@ -332,10 +335,12 @@ TEST_F(MeshImport, LargeUtpRawAndObjReportProgressAndStopWhenAsked) {
         int stopped;
         size_t made;
     } cases[] = {
-        {"utp", utp, [&](const char *p) { return kx_ImportUTP(model, p, nullptr, 0, 0); }, KX_UTP_IMPORT_STOPPED,
-         size_t(blocks)},
-        {"raw", raw, [&](const char *p) { return kx_ImportRAW(model, p, nullptr, 0, 0); }, KX_RAW_IMPORT_STOPPED, 1},
-        {"obj", obj, [&](const char *p) { return kx_ImportOBJ(model, p, nullptr, 0, 0); }, KX_OBJ_IMPORT_STOPPED, 1},
+        {"utp", utp, [&](const char *p) { return kx_ImportUTP(model, p, nullptr, 0, 0); },
+         KX_UTP_IMPORT_STOPPED, size_t(blocks)},
+        {"raw", raw, [&](const char *p) { return kx_ImportRAW(model, p, nullptr, 0, 0); },
+         KX_RAW_IMPORT_STOPPED, 1},
+        {"obj", obj, [&](const char *p) { return kx_ImportOBJ(model, p, nullptr, 0, 0); },
+         KX_OBJ_IMPORT_STOPPED, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

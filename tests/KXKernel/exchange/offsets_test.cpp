@@ -18,8 +18,8 @@
 #include "kxkernel/offsets.h"
 #include "support/child_process.h"
 #include "support/progress_stopper.h"
-#include "support/temp_folder.h"
 #include "support/surface_builders.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -243,7 +243,8 @@ TEST_F(OffsetsTest, LongOffsetsReportProgressAndStopWhenAsked) {
         FILE *f = std::fopen(path.c_str(), "r");
         EXPECT_EQ(readAll(f), "the user's own file\n");
         std::fclose(f);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir), std::filesystem::directory_iterator()),
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.dir),
+                                std::filesystem::directory_iterator()),
                   1);
     }
 

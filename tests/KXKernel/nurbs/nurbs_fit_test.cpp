@@ -11,8 +11,8 @@
 
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
-#include "support/progress_stopper.h"
 #include "support/nurbs_ref.h"
+#include "support/progress_stopper.h"
 #include "support/refnum.h"
 
 using nurbs_test::Arr;
@@ -713,8 +713,8 @@ TEST(NurbsFit, LongPatchwiseFitReportsProgressAndStopsWhenAsked) {
     for (int stopAt : {1, reports}) {
         SCOPED_TRACE(stopAt);
         stopper.reset(stopAt);
-        EXPECT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-13, order,
-                                           cap, 1, &res, &n, &done, &dev, nullptr),
+        EXPECT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-13,
+                                           order, cap, 1, &res, &n, &done, &dev, nullptr),
                   KX_ERR_EVALUATION_STOPPED);
         EXPECT_EQ(stopper.reports, stopAt);
         EXPECT_EQ(res, nullptr);
