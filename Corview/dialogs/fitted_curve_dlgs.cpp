@@ -71,8 +71,6 @@ bool CheckedName(QDialog *dlg, QLineEdit *edit, kx_MODEL model, QString &name) {
     return true;
 }
 
-QString TypeAndName(kx_OBJ o) { return o ? CVzfDoc::ObjectTypeAndName(o) : QString(); }
-
 } // namespace
 
 CSpinButtons::CSpinButtons(QLineEdit *buddy, QWidget *parent) : QWidget(parent), m_buddy(buddy) {

@@ -205,7 +205,9 @@ TEST_F(FittedTest, AutoCurveChecksItsFieldsAndMakesTheSegment) {
             d.accept();
             EXPECT_TRUE(d.isVisible()) << c.name;
             ASSERT_EQ(messages.size(), 1u) << c.name;
-            if (c.message) EXPECT_EQ(messages[0].text, QLatin1String(c.message)) << c.name;
+            if (c.message) {
+                EXPECT_EQ(messages[0].text, QLatin1String(c.message)) << c.name;
+            }
             EXPECT_EQ(messages[0].flags & platform::MB_ICONWARNING, platform::MB_ICONWARNING);
         }
         // The count spin stops at its lower end.

@@ -549,7 +549,9 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
     auto pick = [&](int way, QPointF at, double w, double h, HandleList &hits) {
         view->m_pickFromForms = way == 0;
         view->m_pickCulls = way != 2;
-        if (way == 0) EXPECT_TRUE(view->PickFormsReady());
+        if (way == 0) {
+            EXPECT_TRUE(view->PickFormsReady());
+        }
         const int n = view->PickObjects(at, w, h, 100000, hits);
         view->m_pickFromForms = view->m_pickCulls = true;
         return n;
