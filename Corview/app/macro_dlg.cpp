@@ -23,7 +23,7 @@ CMacroDataDlg::CMacroDataDlg(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Macro Properties"));
     setObjectName(QStringLiteral("MacroDataDlg"));
     auto *grid = new QGridLayout(this);
-    auto edit = [this](const char *name) {
+    auto edit = [](const char *name) {
         auto *e = new QLineEdit;
         e->setObjectName(QLatin1String(name));
         e->setMinimumWidth(300);

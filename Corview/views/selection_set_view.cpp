@@ -38,7 +38,7 @@ CSelectionSetView::CSelectionSetView(QWidget *parent) : QWidget(parent) {
     m_availableCaption = new QLabel;
     m_general = new QRadioButton(QStringLiteral("General Selection Set"));
     m_supports = new QRadioButton(QStringLiteral("Supports Selection Set"));
-    auto button = [this](const char *text, const char *name) {
+    auto button = [](const char *text, const char *name) {
         auto *b = new QPushButton(QLatin1String(text));
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);

@@ -255,7 +255,7 @@ QLabel *MainForm::Result(const char *name) const {
 }
 
 void MainForm::BuildMenus() {
-    auto add = [this](QMenu *m, const char *caption, const char *name) {
+    auto add = [](QMenu *m, const char *caption, const char *name) {
         QAction *a = m->addAction(caption);
         a->setObjectName(name);
         return a;

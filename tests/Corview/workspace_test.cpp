@@ -601,7 +601,7 @@ TEST_F(WorkspaceTest, LayerMovesAndInsertsAreStagedUntilOk) {
 
     // Move Layer 3 -> 7 and Insert Layer at 5, then Cancel: the model is
     // untouched and no undo step is left behind.
-    auto stage = [this](QDialog *d) {
+    auto stage = [](QDialog *d) {
         auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
         dlg->SelectLayer(3);
         WhenDialog(

@@ -51,7 +51,7 @@ exit 0
 """
 
 STUBS = ["cmake", "ctest", "xvfb-run", "dbus-run-session", "dpkg-query", "locale", "apt-get", "sudo",
-         "locale-gen", "nproc", "import"]
+         "locale-gen", "nproc", "import", "clang++"]
 
 
 def make_exec(path, text):
@@ -76,7 +76,7 @@ class ScriptRun(unittest.TestCase):
         self.log = os.path.join(self.dir, "log")
         open(self.log, "w").close()
         self.build = os.path.join(self.root, "build")
-        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "BUILD_DIR")}
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "BUILD_DIR", "CC", "CXX")}
         self.env.update(PATH=bin_dir + os.pathsep + os.environ["PATH"], STUB_LOG=self.log,
                         VEZRAWIN_DRAW_SECONDS="1")  # time for the stand-ins to start
 
@@ -190,13 +190,27 @@ class TestScript(ScriptRun):
         self.assertIn("--build %s @ %s" % (self.build, self.dir), cmake)
         self.assertTrue(any(c.startswith("-S %s -B %s " % (self.root, self.build)) and "-DVESMAR_BENCHMARKS=OFF" in c
                             for c in cmake), cmake)
-        self.assertTrue(any(c.startswith("-S %s -B %s-asan " % (self.root, self.build)) for c in cmake), cmake)
-        self.assertTrue(any(c.startswith("-S %s -B %s-fuzz " % (self.root, self.build)) for c in cmake), cmake)
+        # A new build folder is configured for clang; the instrumented folder
+        # (clang, for the fuzzer) also holds the fuzz targets.
+        self.assertTrue(any(c.startswith("-S %s -B %s " % (self.root, self.build)) and "-DCMAKE_CXX_COMPILER=clang++" in c
+                            for c in cmake), cmake)
+        self.assertTrue(any(c.startswith("-S %s -B %s-asan " % (self.root, self.build)) and "-DVESMAR_FUZZ=ON" in c
+                            and "-DCMAKE_CXX_COMPILER=clang++" in c for c in cmake), cmake)
+        self.assertIn("--build %s-asan --target fuzz_all @ %s-asan" % (self.build, self.build), cmake)
         ctest = self.calls("ctest")
         self.assertTrue(ctest[0].endswith("@ " + self.build), ctest)
         self.assertIn("-LE shard", ctest[0])
         self.assertIn("-L shard", ctest[1])
         self.assertTrue(ctest[1].endswith("@ " + self.build + "-asan"), ctest)
+
+    def test_a_configured_folder_keeps_its_compiler(self):
+        os.makedirs(self.build)
+        open(os.path.join(self.build, "CMakeCache.txt"), "w").close()
+        r = self.run_script("setup")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        configure = [c for c in self.calls("cmake") if c.startswith("-S ")]
+        self.assertEqual(len(configure), 1, configure)
+        self.assertNotIn("CMAKE_CXX_COMPILER", configure[0])
 
     def test_a_failed_set_up_ends_before_any_pass(self):
         r = self.run_script("test", STUB_FAIL_CMAKE="1", STUB_FAIL_CMAKE_IF="-DCMAKE_BUILD_TYPE=Release")

@@ -7,6 +7,7 @@
 // those runs are located and kept with the ruling offsets.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -236,8 +237,12 @@ struct Trace {
     }
     Trace(const Trace &) = delete;
     Trace &operator=(const Trace &) = delete;
-    template <class... A> void line(const char *fmt, A... a) {
-        if (f) std::fprintf(f, fmt, a...);
+    __attribute__((format(printf, 2, 3))) void line(const char *fmt, ...) {
+        if (!f) return;
+        va_list args;
+        va_start(args, fmt);
+        std::vfprintf(f, fmt, args);
+        va_end(args);
     }
 };
 

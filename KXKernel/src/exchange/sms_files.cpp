@@ -35,7 +35,7 @@
 namespace {
 
 const char kCodes[] = "SFDITKXYZ";
-constexpr int S = 0, F = 1, D = 2, I = 3, T = 4, K = 5;
+constexpr int F = 1, D = 2, I = 3, T = 4, K = 5;
 
 std::string f6(double v) { return kxx::fixedText(std::isfinite(v) ? v : 0, 6); }
 

@@ -33,7 +33,6 @@ using kxi::nf::realObject;
 using kxi::nf::relabelIsIdentity;
 using kxi::nf::support;
 
-constexpr double kRelabelTol = 1e-6;
 constexpr double kWeightTol = 1e-12;
 
 // An owned NURBCurve record, freed on every path.

@@ -15,14 +15,17 @@ using kxtest::point;
 class CurveShapes : public kxtest::KernelTest {
 protected:
     kx_OBJ P(double x, double y, double z = 0) { return point(model, kx_MakeTempName(model), x, y, z); }
+    // The supports are made before the new object's name is asked for: a
+    // temporary name is free until an object takes it.
     kx_OBJ line(kx_OBJ relabel, double x1, double y1) {
-        return build(model, kx_MakeTempName(model), "Line", {relabel, P(0, 0), P(x1, y1)}, {8, 1});
+        const std::vector<kxtest::Arg> supports{relabel, P(0, 0), P(x1, y1)};
+        return build(model, kx_MakeTempName(model), "Line", supports, {8, 1});
     }
     // Arc of the circle of radius 2 about (1, 1, 0) from angle 0 to 'to'.
     kx_OBJ arc(double to) {
         auto at = [&](double a) { return P(1 + 2 * std::cos(a), 1 + 2 * std::sin(a)); };
-        return build(model, kx_MakeTempName(model), "Arc", {kx_DEFAULTOBJECT, at(0), at(to / 2), at(to)},
-                     {16, 2, 1});
+        const std::vector<kxtest::Arg> supports{kx_DEFAULTOBJECT, at(0), at(to / 2), at(to)};
+        return build(model, kx_MakeTempName(model), "Arc", supports, {16, 2, 1});
     }
 };
 
