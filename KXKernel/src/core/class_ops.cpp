@@ -1018,8 +1018,7 @@ bool isPointRecord(int rec) {
 
 void installClassOps() {
     constexpr int32_t size = int32_t(sizeof(tagKX_OBJ));
-    auto set = [](int rec, void (*init)(kx_OBJ), void (*fr)(kx_OBJ), void (*cl)(kx_OBJ),
-                      int (*ev)(kx_OBJ)) {
+    auto set = [](int rec, void (*init)(kx_OBJ), void (*fr)(kx_OBJ), void (*cl)(kx_OBJ), int (*ev)(kx_OBJ)) {
         s_ClassOps *ops = mutableClassOpsRecord(rec);
         *ops = s_ClassOps{size, init, fr, cl, ev, nullptr};
     };

@@ -93,7 +93,8 @@ void leaveCaches(kx_OBJ o) {
     if (pos >= 0 && m->lastOfType[pos] == o)
         m->lastOfType[pos] = fallBack([o](kx_OBJ p) { return p->type == o->type; });
     if (pos >= 0 && m->lastOfClass[cls] == o)
-        m->lastOfClass[cls] = fallBack([cls](kx_OBJ p) { return p->type >= 0 && kx_GetTypeClass(p->type) == cls; });
+        m->lastOfClass[cls] =
+            fallBack([cls](kx_OBJ p) { return p->type >= 0 && kx_GetTypeClass(p->type) == cls; });
     if (sub >= 0 && m->lastOfSubClass[sub] == o)
         m->lastOfSubClass[sub] = fallBack([subLetter](kx_OBJ p) { return p->type >= 0 && kx_GetTypeSubClass(p->type) == subLetter; });
 }
