@@ -355,7 +355,6 @@ namespace {
 // views were told of the change first.
 std::vector<DrawnFormsCache *> g_formCaches;
 kx_CallbackFn g_evaluatedBefore = nullptr;
-bool g_watching = false;
 
 void OnObjectEvaluated(void *arg) {
     if (const auto *note = static_cast<const KXEvaluatedNote *>(arg))
@@ -363,15 +362,22 @@ void OnObjectEvaluated(void *arg) {
             const auto it = c->forms.find(note->object);
             if (it != c->forms.end()) it->second.stale = true;
         }
-    if (g_evaluatedBefore) g_evaluatedBefore(arg);
+    if (g_evaluatedBefore && g_evaluatedBefore != &OnObjectEvaluated) g_evaluatedBefore(arg);
+}
+
+// Installs the watch in front of what the slot held; false when it was not
+// installed (the kernel's callbacks were set again since: evaluations may
+// have gone unseen).
+bool WatchEvaluations() {
+    if (kx_GetCallback(KXCB_OBJECT_EVALUATED) == &OnObjectEvaluated) return true;
+    const kx_CallbackFn before = kx_SetCallback(KXCB_OBJECT_EVALUATED, &OnObjectEvaluated);
+    if (before != &OnObjectEvaluated) g_evaluatedBefore = before;
+    return false;
 }
 } // namespace
 
 DrawnFormsCache::DrawnFormsCache() {
-    if (!g_watching) {
-        g_evaluatedBefore = kx_SetCallback(KXCB_OBJECT_EVALUATED, &OnObjectEvaluated);
-        g_watching = true;
-    }
+    WatchEvaluations();
     g_formCaches.push_back(this);
 }
 
@@ -448,7 +454,8 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
     const int32_t *sym = kx_GetModelSymmetry(doc->Model());
     std::array<int32_t, 6> symmetry{};
     if (sym) std::copy(sym, sym + 6, symmetry.begin());
-    if (cache.images != m_symmetryImages || cache.symmetry != symmetry || cache.model != doc->Model()) {
+    if (!WatchEvaluations() || cache.images != m_symmetryImages || cache.symmetry != symmetry ||
+        cache.model != doc->Model()) {
         cache.forms.clear();
         cache.images = m_symmetryImages;
         cache.symmetry = symmetry;
@@ -493,12 +500,15 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
             });
             continue;
         }
-        DrawnForm &f = cache.forms[o];
         const int colour = kx_GetObjectColor(o), vis = kx_GetObjectVis(o);
+        auto it = cache.forms.find(o);
         // An object changed since its form was recorded is no longer valid
         // (its evaluation was cleared) or was evaluated again since.
-        if (!f.recorded || f.stale || !kx_GetObjectValid(o) || f.type != type || f.colour != colour || f.vis != vis) {
-            f.Clear();
+        if (it == cache.forms.end() || it->second.stale || !kx_GetObjectValid(o) || it->second.type != type ||
+            it->second.colour != colour || it->second.vis != vis) {
+            // Recorded aside: what the recording sets off (an evaluation, an
+            // error told to the views) may change the kept forms meanwhile.
+            DrawnForm f;
             f.type = type;
             f.colour = colour;
             f.vis = vis;
@@ -506,11 +516,11 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
             DrawnForm *before = kx_gl_SetRecorder(&f);
             DrawObjectBody(o, false);
             kx_gl_SetRecorder(before);
-            // Evaluated while recorded: the form is of the new state.
             f.recorded = true;
-            f.stale = false;
             ++cache.recorded;
+            it = cache.forms.insert_or_assign(o, std::move(f)).first;
         }
+        const DrawnForm &f = it->second;
         painter.Add(f, highlighted, how.entry ? how.entry[i].data() : nullptr, !pass);
     }
     painter.Finish();
