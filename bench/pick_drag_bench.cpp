@@ -257,12 +257,13 @@ BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LargeWindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeCaptureForms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDragPoint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePickZoomed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePickAfterChange)->Unit(benchmark::kMillisecond);
+// Before the zoomed rows: the model's own view, every object on the screen.
 BENCHMARK(BM_LargeRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeRedrawVertexByVertex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeRedrawPolylines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeRedrawPolylinesVertexByVertex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePickZoomed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePickAfterChange)->Unit(benchmark::kMillisecond);
 
 bool Open(CCorviewApp &app, CMainFrame *frame, const QString &path, const char *point, Session &s) {
     s.doc = app.OpenDocumentFile(path);

@@ -39,6 +39,7 @@ void DrawnFormPainter::Start(const uint8_t (*table)[3], int tableSize) {
     m_tableSize = tableSize;
     Requery();
     m_xyz.clear();
+    m_rgba.clear();
     m_first.clear();
     m_count.clear();
     if (!m_multiDraw)
@@ -46,12 +47,14 @@ void DrawnFormPainter::Start(const uint8_t (*table)[3], int tableSize) {
             m_multiDraw =
                 reinterpret_cast<void (*)(unsigned, const int *, const int *, int)>(c->getProcAddress("glMultiDrawArrays"));
     glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
 }
 
 void DrawnFormPainter::Requery() {
     glGetFloatv(GL_CURRENT_COLOR, m_colour.f);
     m_colour.index = -1;
     m_glColour = m_colour;
+    m_glColourKnown = true;
     glGetFloatv(GL_POINT_SIZE, &m_size);
     glGetFloatv(GL_LINE_WIDTH, &m_width);
     m_glSize = m_size;
@@ -78,12 +81,15 @@ void DrawnFormPainter::Add(const DrawnForm &form, bool highlighted, const float 
         for (const DrawnForm::Run &r : form.runs) {
             const Colour c = r.colour >= 0 ? IndexColour(r.colour) : found;
             const float s = r.kind == DrawnForm::kPoints ? (r.dot ? 1.0f : size) : width;
-            if (!m_xyz.empty() && (r.kind != m_kind || !(c == m_batchColour) || s != m_batchSize)) Flush();
+            // The colour goes with each vertex: runs of other colours join
+            // the batch.
+            if (!m_xyz.empty() && (r.kind != m_kind || s != m_batchSize)) Flush();
             if (m_xyz.empty()) {
                 m_kind = r.kind;
-                m_batchColour = c;
                 m_batchSize = s;
             }
+            for (uint32_t v = 0; v < r.count; ++v)
+                m_rgba.insert(m_rgba.end(), c.f, c.f + 4);
             if (r.kind == DrawnForm::kStrip) {
                 m_first.push_back(int(m_xyz.size() / 3));
                 m_count.push_back(int(r.count));
@@ -98,16 +104,10 @@ void DrawnFormPainter::Add(const DrawnForm &form, bool highlighted, const float 
 
 void DrawnFormPainter::Flush() {
     if (m_xyz.empty()) return;
-    if (!(m_glColour == m_batchColour) || m_glColour.index != m_batchColour.index) {
-        if (m_batchColour.index >= 0) {
-            const uint8_t *rgb = m_table[m_batchColour.index];
-            glColor3ub(rgb[0], rgb[1], rgb[2]);
-        } else {
-            glColor4fv(m_batchColour.f);
-        }
-        m_glColour = m_batchColour;
-    }
     glVertexPointer(3, GL_FLOAT, 0, m_xyz.data());
+    glColorPointer(4, GL_FLOAT, 0, m_rgba.data());
+    // The current colour is not defined after drawing with a colour array.
+    m_glColourKnown = false;
     if (m_kind == DrawnForm::kPoints) {
         if (m_glSize != m_batchSize) glPointSize(m_glSize = m_batchSize);
         glDrawArrays(GL_POINTS, 0, GLsizei(m_xyz.size() / 3));
@@ -121,13 +121,14 @@ void DrawnFormPainter::Flush() {
         }
     }
     m_xyz.clear();
+    m_rgba.clear();
     m_first.clear();
     m_count.clear();
 }
 
 void DrawnFormPainter::Sync() {
     Flush();
-    if (!(m_glColour == m_colour) || m_glColour.index != m_colour.index) {
+    if (!m_glColourKnown || !(m_glColour == m_colour) || m_glColour.index != m_colour.index) {
         if (m_colour.index >= 0) {
             const uint8_t *rgb = m_table[m_colour.index];
             glColor3ub(rgb[0], rgb[1], rgb[2]);
@@ -135,6 +136,7 @@ void DrawnFormPainter::Sync() {
             glColor4fv(m_colour.f);
         }
         m_glColour = m_colour;
+        m_glColourKnown = true;
     }
     if (m_glSize != m_size) glPointSize(m_glSize = m_size);
     if (m_glWidth != m_width) glLineWidth(m_glWidth = m_width);
@@ -142,5 +144,6 @@ void DrawnFormPainter::Sync() {
 
 void DrawnFormPainter::Finish() {
     Sync();
+    glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }

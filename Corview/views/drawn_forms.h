@@ -52,8 +52,8 @@ private:
 
 // Draws forms one after another as the vertex-by-vertex drawing would, with
 // the current colour, point size and line width carried from object to
-// object, batching consecutive runs of one kind, colour and size into one
-// call. Needs a current compatibility context in render mode. Between
+// object, batching consecutive runs of one kind and size into one call (the
+// colour goes with each vertex). Needs a current compatibility context in render mode. Between
 // Start and Finish nothing else may draw except through Immediate.
 class DrawnFormPainter {
 public:
@@ -91,12 +91,12 @@ private:
     int m_tableSize = 0;
     // The state the drawing so far leaves, and the state set in GL.
     Colour m_colour, m_glColour;
+    bool m_glColourKnown = true;
     float m_size = 1, m_width = 1, m_glSize = 1, m_glWidth = 1;
     // The batch being gathered.
     DrawnForm::Kind m_kind = DrawnForm::kStrip;
-    Colour m_batchColour;
     float m_batchSize = 1;
-    std::vector<float> m_xyz;
+    std::vector<float> m_xyz, m_rgba;
     std::vector<int> m_first, m_count;
     void (*m_multiDraw)(unsigned, const int *, const int *, int) = nullptr;
 };

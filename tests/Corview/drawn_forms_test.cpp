@@ -114,6 +114,12 @@ const FormsCase kFormsCases[] = {
     {"stippled", "[Settings]\nBoldHighlight=no\n[Display]\nWireframeAxes=no\n", true, {"dl", "v2", "q5"}},
     // The hull with its mirror image, in perspective, with the axes.
     {"workboat", "[Display]\nWireframeAxes=yes\n", false, {"s2p2"}},
+    // Curves, surfaces and contours as the polylines of their tables (with
+    // Bezier drawing they depend on the camera and are drawn vertex by
+    // vertex): every kind of object from its form.
+    {"flat_polylines", "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n", true,
+     {"dl", "h3", "q2", "va4", "dot"}},
+    {"workboat_polylines", "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n", false, {"s2p2"}},
 };
 
 class DrawnFormsCases : public DrawnFormsTest, public ::testing::WithParamInterface<FormsCase> {};
@@ -150,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, DrawnFormsCases, ::testing::ValuesIn(kFormsCase
                          [](const ::testing::TestParamInfo<FormsCase> &i) { return std::string(i.param.name); });
 
 TEST_F(DrawnFormsTest, ChangedObjectsAreDrawnAsAFreshViewDrawsThem) {
-    CWireView *v = Open("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n", true);
+    CWireView *v = Open("[Settings]\nPromptAfterDrag=no\nDrawBezier=no\n[Display]\nWireframeAxes=no\n", true);
     ASSERT_NE(v, nullptr);
     v->m_snaps.on = {0, 0, 0, 0, 0, 0};
     Select({"h2"});
