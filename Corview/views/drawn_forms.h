@@ -1,6 +1,7 @@
 // The drawn forms of a wireframe view's objects: what each object draws
 // (its line strips and groups of points, with their symmetry images, in
-// model coordinates, so that they serve every camera), kept between
+// model coordinates, so that they serve every camera; Bezier segments,
+// whose steps follow the picture, serve one camera), kept between
 // pictures and drawn again with a few vertex-array calls instead of one
 // call per vertex. A form is recorded by running the object's ordinary
 // drawing routines with a recorder installed (kx_gl_draw routes what it
@@ -29,6 +30,8 @@ struct DrawnForm {
     int type = 0, colour = 0, vis = 0;
     bool pointClass = false;
     bool recorded = false;
+    // Drawn for the camera of the picture (Bezier segments).
+    bool camera = false;
     // The object was evaluated again since (its form may be of an older
     // state).
     bool stale = false;

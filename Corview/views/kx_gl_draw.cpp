@@ -215,6 +215,8 @@ void kx_gl_Index(int index) {
         glColor3ub(g_table[index][0], g_table[index][1], g_table[index][2]);
 }
 
+DrawnForm *kx_gl_GetRecorder() { return g_record; }
+
 DrawnForm *kx_gl_SetRecorder(DrawnForm *form) {
     DrawnForm *before = g_record;
     g_record = form;

@@ -33,9 +33,10 @@ void kx_gl_Index(int index);
 
 // Recording (views/drawn_forms.h): while a form is installed, the routines
 // put their line strips, points and colour indexes into it and send nothing
-// to GL (the Bezier routines are not recorded). Returns the form installed
+// to GL (the Bezier routines record the points the evaluator would give). Returns the form installed
 // before; null ends the recording.
 DrawnForm *kx_gl_SetRecorder(DrawnForm *form);
+DrawnForm *kx_gl_GetRecorder();
 
 void kx_gl_SetSymmetry(int flag);
 int kx_gl_GetSymmetry();

@@ -346,6 +346,10 @@ struct DrawnFormsCache {
     int images = -1;
     kx_MODEL model = nullptr;
     long recorded = 0;
+    // The view the camera's forms were recorded in (Bezier segments take
+    // their steps from the picture and leave out what lies off it).
+    std::array<double, 16> modelView{}, projection{};
+    std::array<int, 4> viewport{};
 };
 
 namespace {
@@ -461,6 +465,13 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
         cache.symmetry = symmetry;
         cache.model = doc->Model();
     }
+    if (cache.modelView != m_modelView || cache.projection != m_projection || cache.viewport != m_viewport) {
+        for (auto it = cache.forms.begin(); it != cache.forms.end();)
+            it = it->second.camera ? cache.forms.erase(it) : std::next(it);
+        cache.modelView = m_modelView;
+        cache.projection = m_projection;
+        cache.viewport = m_viewport;
+    }
     kx_gl_SetSymmetry(m_symmetryImages);
     const ProgramSettings *s = Settings();
     const bool bezier = s ? s->drawBezier : false, bold = s ? s->boldHighlight : true;
@@ -486,11 +497,12 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
                                             QString::fromLatin1(kx_GetObjectName(o))));
         const bool highlighted = IsHighlighted(o);
         const int type = kx_GetObjectType(o), cls = kx_GetTypeClass(type);
-        // Bezier drawing depends on the camera, and a stippled highlight
-        // starts its pattern at each line: those are drawn vertex by vertex.
+        // Bezier drawing depends on the camera (its forms go when it
+        // moves); a stippled highlight starts its pattern at each line: those
+        // objects are drawn vertex by vertex.
         const bool camera = bezier && ((cls == KX_CLASS_CURVE && kx_GetTypeSubClass(type) != 'N') ||
                                        cls == KX_CLASS_SURFACE || cls == KX_CLASS_CONTOURS);
-        if (camera || (highlighted && !bold && cls != KX_CLASS_POINT)) {
+        if (highlighted && !bold && cls != KX_CLASS_POINT) {
             painter.Immediate([&] {
                 if (how.entry) glColor4fv(how.entry[i].data());
                 if (pass)
@@ -505,7 +517,7 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
         // An object changed since its form was recorded is no longer valid
         // (its evaluation was cleared) or was evaluated again since.
         if (it == cache.forms.end() || it->second.stale || !kx_GetObjectValid(o) || it->second.type != type ||
-            it->second.colour != colour || it->second.vis != vis) {
+            it->second.colour != colour || it->second.vis != vis || it->second.camera != camera) {
             // Recorded aside: what the recording sets off (an evaluation, an
             // error told to the views) may change the kept forms meanwhile.
             DrawnForm f;
@@ -513,6 +525,7 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
             f.colour = colour;
             f.vis = vis;
             f.pointClass = cls == KX_CLASS_POINT;
+            f.camera = camera;
             DrawnForm *before = kx_gl_SetRecorder(&f);
             DrawObjectBody(o, false);
             kx_gl_SetRecorder(before);

@@ -149,6 +149,12 @@ TEST_P(DrawnFormsCases, WholeRedrawFromKeptFormsEqualsVertexByVertexDrawing) {
     const QImage vertices = VertexByVertex(v);
     EXPECT_EQ(v->DrawnCount(), drawn);
     EXPECT_EQ(Differing(forms, vertices, QString::fromLatin1(c.name)), 0);
+    // Another camera: the Bezier segments take other steps.
+    v->Cam().lon += 25;
+    v->Cam().lat -= 20;
+    v->RedrawNow();
+    const QImage turned = v->grabFramebuffer();
+    EXPECT_EQ(Differing(turned, VertexByVertex(v), QString::fromLatin1(c.name) + QStringLiteral("-turned")), 0);
     doc->SetModifiedFlag(false);
 }
 
