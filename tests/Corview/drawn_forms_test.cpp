@@ -149,9 +149,24 @@ TEST_P(DrawnFormsCases, WholeRedrawFromKeptFormsEqualsVertexByVertexDrawing) {
     const QImage vertices = VertexByVertex(v);
     EXPECT_EQ(v->DrawnCount(), drawn);
     EXPECT_EQ(Differing(forms, vertices, QString::fromLatin1(c.name)), 0);
-    // Another camera: the Bezier segments take other steps.
+    // Another camera: the Bezier segments take other steps (the forms of
+    // the first camera drawn first).
+    v->RedrawNow();
     v->Cam().lon += 25;
     v->Cam().lat -= 20;
+    // Closer: the segments near the middle take more steps, those off the
+    // picture none.
+    double lo[3], hi[3];
+    ASSERT_TRUE(v->GetSceneBox(hi, lo));
+    for (int k = 0; k < 3; ++k) {
+        const double m = 0.5 * (lo[k] + hi[k]), h = 0.15 * (hi[k] - lo[k]);
+        lo[k] = m - h;
+        hi[k] = m + h;
+    }
+    v->ZoomToBox(lo, hi);
+    // (The Bezier steps of a picture follow the matrices of the picture
+    // before: drawn twice.)
+    v->RedrawNow();
     v->RedrawNow();
     const QImage turned = v->grabFramebuffer();
     EXPECT_EQ(Differing(turned, VertexByVertex(v), QString::fromLatin1(c.name) + QStringLiteral("-turned")), 0);
