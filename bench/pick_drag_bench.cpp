@@ -37,7 +37,9 @@ namespace {
 // 10^4 objects over a field of 100 by 90 model units.
 QByteArray LargeModel() {
     QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
-    auto pt = [](int g, int k) { return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k); };
+    auto pt = [](int g, int k) {
+        return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k);
+    };
     for (int g = 0; g < 2250; ++g) {
         const double x = (g / 50) * 2.0, y = (g % 50) * 2.0;
         for (int k = 0; k < 3; ++k)
@@ -86,8 +88,8 @@ QPoint ClientOf(CWireView *v, kx_OBJ o) {
 }
 
 void Send(CWireView *v, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(p), v->mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  buttons, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(p), v->mapToGlobal(QPointF(p)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(v, &e);
 }
 

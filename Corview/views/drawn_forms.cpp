@@ -44,8 +44,8 @@ void DrawnFormPainter::Start(const uint8_t (*table)[3], int tableSize) {
     m_count.clear();
     if (!m_multiDraw)
         if (QOpenGLContext *c = QOpenGLContext::currentContext())
-            m_multiDraw =
-                reinterpret_cast<void (*)(unsigned, const int *, const int *, int)>(c->getProcAddress("glMultiDrawArrays"));
+            m_multiDraw = reinterpret_cast<void (*)(unsigned, const int *, const int *, int)>(
+                c->getProcAddress("glMultiDrawArrays"));
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
 }

@@ -8,14 +8,14 @@
 #include <platform/message_box.h>
 
 #include <kxkernel/access.h>
-#include <kxkernel/kxkernel_core.h>
 #include <kxkernel/dependency.h>
-#include <kxkernel/sda.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
+#include <kxkernel/kxkernel_core.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/sda.h>
 #include <kxkernel/value_rules.h>
 
 #include <GL/gl.h>
@@ -440,8 +440,8 @@ int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &ho
         glRenderMode(GL_RENDER);
         return shown;
     };
-    if (!m_keepForms || !m_formsAllowed || m_selecting || m_erase || kx_gl_GetWriteToFile() || renderMode != GL_RENDER || !doc ||
-        !doc->Model()) {
+    if (!m_keepForms || !m_formsAllowed || m_selecting || m_erase || kx_gl_GetWriteToFile() ||
+        renderMode != GL_RENDER || !doc || !doc->Model()) {
         for (size_t i = 0; i < n; ++i) {
             if (how.entry) glColor4fv(how.entry[i].data());
             if (how.colourIn) glGetFloatv(GL_CURRENT_COLOR, how.colourIn[i].data());

@@ -108,7 +108,10 @@ struct FormsCase {
 };
 
 const FormsCase kFormsCases[] = {
-    {"flat", "[Settings]\nBoldHighlight=yes\n[Display]\nWireframeAxes=yes\n", true, {"dl", "h3", "q2", "va4", "dot"}},
+    {"flat",
+     "[Settings]\nBoldHighlight=yes\n[Display]\nWireframeAxes=yes\n",
+     true,
+     {"dl", "h3", "q2", "va4", "dot"}},
     // Stippled highlight: the selected lines are drawn vertex by vertex
     // between the others' forms.
     {"stippled", "[Settings]\nBoldHighlight=no\n[Display]\nWireframeAxes=no\n", true, {"dl", "v2", "q5"}},
@@ -117,7 +120,9 @@ const FormsCase kFormsCases[] = {
     // Curves, surfaces and contours as the polylines of their tables (with
     // Bezier drawing they depend on the camera and are drawn vertex by
     // vertex): every kind of object from its form.
-    {"flat_polylines", "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n", true,
+    {"flat_polylines",
+     "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n",
+     true,
      {"dl", "h3", "q2", "va4", "dot"}},
     {"workboat_polylines", "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n", false, {"s2p2"}},
 };
@@ -169,12 +174,15 @@ TEST_P(DrawnFormsCases, WholeRedrawFromKeptFormsEqualsVertexByVertexDrawing) {
     v->RedrawNow();
     v->RedrawNow();
     const QImage turned = v->grabFramebuffer();
-    EXPECT_EQ(Differing(turned, VertexByVertex(v), QString::fromLatin1(c.name) + QStringLiteral("-turned")), 0);
+    EXPECT_EQ(Differing(turned, VertexByVertex(v), QString::fromLatin1(c.name) + QStringLiteral("-turned")),
+              0);
     doc->SetModifiedFlag(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DrawnFormsCases, ::testing::ValuesIn(kFormsCases),
-                         [](const ::testing::TestParamInfo<FormsCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FormsCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(DrawnFormsTest, ChangedObjectsAreDrawnAsAFreshViewDrawsThem) {
     CWireView *v = Open("[Settings]\nPromptAfterDrag=no\nDrawBezier=no\n[Display]\nWireframeAxes=no\n", true);
