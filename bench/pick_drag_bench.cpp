@@ -7,7 +7,9 @@
 // stations, waterlines and buttocks follow) and on a model of 10^4 objects.
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
+#include "views/view_host.h"
 #include "views/wire_view.h"
 
 #include "support/gl_bench.h"
@@ -35,7 +37,9 @@ namespace {
 // 10^4 objects over a field of 100 by 90 model units.
 QByteArray LargeModel() {
     QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
-    auto pt = [](int g, int k) { return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k); };
+    auto pt = [](int g, int k) {
+        return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k);
+    };
     for (int g = 0; g < 2250; ++g) {
         const double x = (g / 50) * 2.0, y = (g % 50) * 2.0;
         for (int k = 0; k < 3; ++k)
@@ -84,8 +88,8 @@ QPoint ClientOf(CWireView *v, kx_OBJ o) {
 }
 
 void Send(CWireView *v, QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(p), v->mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                  buttons, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(p), v->mapToGlobal(QPointF(p)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(v, &e);
 }
 
@@ -222,6 +226,31 @@ void BM_LargePickAfterChange(benchmark::State &st) {
         s.doc->ClearSelection();
     }
 }
+// The whole picture of the large model drawn again (nothing selected), from
+// the kept drawn forms and, for comparison, vertex by vertex.
+// With bezier off, curves are drawn as the polylines of their tables (the
+// Bezier segments depend on the camera and are drawn vertex by vertex).
+void Redraw(benchmark::State &st, bool forms, bool bezier = true) {
+    if (!OpenLarge()) return st.SkipWithError("large model did not open");
+    Session &s = g_large;
+    ProgramSettings &settings = ViewHost::Current()->ChangeableSettings();
+    const bool wasBezier = settings.drawBezier;
+    settings.drawBezier = bezier;
+    s.doc->ClearSelection();
+    s.doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+    QCoreApplication::processEvents();
+    s.view->SetKeepDrawnForms(forms);
+    s.view->RedrawNow();
+    for (auto _ : st)
+        s.view->RedrawNow();
+    s.view->SetKeepDrawnForms(true);
+    settings.drawBezier = wasBezier;
+    st.counters["drawn"] = s.view->DrawnCount();
+}
+void BM_LargeRedraw(benchmark::State &st) { Redraw(st, true); }
+void BM_LargeRedrawVertexByVertex(benchmark::State &st) { Redraw(st, false); }
+void BM_LargeRedrawPolylines(benchmark::State &st) { Redraw(st, true, false); }
+void BM_LargeRedrawPolylinesVertexByVertex(benchmark::State &st) { Redraw(st, false, false); }
 BENCHMARK(BM_HullPick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullWindowSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HullDragStationPoint)->Unit(benchmark::kMillisecond);
@@ -230,6 +259,11 @@ BENCHMARK(BM_LargeWindowSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LargeWindowQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeCaptureForms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeDragPoint)->Unit(benchmark::kMillisecond);
+// Before the zoomed rows: the model's own view, every object on the screen.
+BENCHMARK(BM_LargeRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeRedrawVertexByVertex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeRedrawPolylines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeRedrawPolylinesVertexByVertex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePickZoomed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePickAfterChange)->Unit(benchmark::kMillisecond);
 

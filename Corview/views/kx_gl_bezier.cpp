@@ -2,6 +2,7 @@
 // segments evaluated by OpenGL's one-dimensional evaluator, each with as
 // many steps as its projected control polygon asks for; whole objects and
 // single segments off the picture are skipped.
+#include "views/drawn_forms.h"
 #include "views/kx_gl_draw.h"
 #include "views/kx_gl_images.h"
 
@@ -132,6 +133,35 @@ int kx_gl_DrawBezierSegment(const double *points, const double *model, const dou
     }
     if (maxX < viewport[0] || minX > viewport[2] || maxY < viewport[1] || minY > viewport[3]) return 0;
     const int n = kx_gl_BezierSteps(xy);
+    if (DrawnForm *form = kx_gl_GetRecorder()) {
+        // The points the evaluator gives: its control points and parameter
+        // in single precision, Bernstein form by Horner's scheme in the
+        // evaluator's order of operations.
+        float cp[12];
+        for (int k = 0; k < 12; ++k)
+            cp[k] = float(points[k]);
+        static const float inv[4] = {0.0f, 1.0f, 1.0f / 2.0f, 1.0f / 3.0f};
+        form->Begin(DrawnForm::kStrip);
+        for (int i = 0; i <= n; ++i) {
+            const float t = float(double(i) / n);
+            const float s = 1.0f - t;
+            float bincoeff = 3.0f;
+            float out[3];
+            for (int k = 0; k < 3; ++k)
+                out[k] = s * cp[k] + bincoeff * t * cp[3 + k];
+            float powert = t * t;
+            for (int j = 2; j < 4; ++j, powert *= t) {
+                bincoeff *= float(4 - j);
+                bincoeff *= inv[j];
+                for (int k = 0; k < 3; ++k)
+                    out[k] = s * out[k] + bincoeff * powert * cp[3 * j + k];
+            }
+            const double q[3] = {out[0], out[1], out[2]};
+            form->Vertex(q);
+        }
+        form->End();
+        return n;
+    }
     glMap1d(GL_MAP1_VERTEX_3, 0.0, 1.0, 3, 4, points);
     glBegin(GL_LINE_STRIP);
     for (int i = 0; i <= n; ++i)
@@ -188,6 +218,17 @@ void kx_gl_DrawHermiteSpline(const s_Array *list, const s_Array *table, int bezi
     }
     const int lo = kx_LBound(table, 1), hi = kx_UBound(table, 1);
     kxgl::Images(sym, kx_gl_GetSymmetry()).forEach([&](auto tf) {
+        if (DrawnForm *form = kx_gl_GetRecorder()) {
+            form->Begin(DrawnForm::kStrip);
+            for (int i = lo; i <= hi; ++i) {
+                const double p[3] = {kx::A3(table, i, 0, 1), kx::A3(table, i, 0, 2), kx::A3(table, i, 0, 3)};
+                double q[3];
+                tf(p, q);
+                form->Vertex(q);
+            }
+            form->End();
+            return;
+        }
         glPassThrough(KX_GL_POLYLINE);
         glBegin(GL_LINE_STRIP);
         for (int i = lo; i <= hi; ++i) {

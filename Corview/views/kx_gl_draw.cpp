@@ -4,6 +4,7 @@
 // on, and in the write-to-file mode hands the vertices of its polylines to
 // the vertex writer instead of drawing them.
 #include "views/kx_gl_draw.h"
+#include "views/drawn_forms.h"
 #include "views/kx_gl_images.h"
 #include "views/write_to_file.h"
 
@@ -32,6 +33,8 @@ int g_tableSize = 0;
 // While a composite draws its faces, the colour that its loop curves and
 // trimmed faces take in place of their own (-1: their own).
 int g_colourOverride = -1;
+// While a form is recorded, what would go to GL goes into it.
+DrawnForm *g_record = nullptr;
 
 int ObjectColour(kx_OBJ object) {
     return g_colourOverride >= 0 ? g_colourOverride : kx_GetObjectColor(object);
@@ -60,6 +63,19 @@ template <class Get> void Strip(const kxgl::Images &im, int count, int colour, G
         });
         return;
     }
+    if (g_record) {
+        im.forEach([&](auto tf) {
+            g_record->Begin(DrawnForm::kStrip);
+            for (int i = 0; i < count; ++i) {
+                double p[3], q[3];
+                get(i, p);
+                tf(p, q);
+                g_record->Vertex(q);
+            }
+            g_record->End();
+        });
+        return;
+    }
     im.forEach([&](auto tf) {
         glPassThrough(KX_GL_POLYLINE);
         glBegin(GL_LINE_STRIP);
@@ -75,8 +91,22 @@ template <class Get> void Strip(const kxgl::Images &im, int count, int colour, G
 
 // Points are drawn as one group holding every image of every point; they
 // are never written.
-template <class Get> void Points(const kxgl::Images &im, int count, Get get) {
+template <class Get> void Points(const kxgl::Images &im, int count, Get get, bool dot = false) {
     if (kx_gl_GetWriteToFile() || count < 1) return;
+    if (g_record) {
+        g_record->Begin(DrawnForm::kPoints, dot);
+        for (int i = 0; i < count; ++i) {
+            double p[3];
+            get(i, p);
+            im.forEach([&](auto tf) {
+                double q[3];
+                tf(p, q);
+                g_record->Vertex(q);
+            });
+        }
+        g_record->End();
+        return;
+    }
     glPassThrough(KX_GL_POINT_CLOUD);
     glBegin(GL_POINTS);
     for (int i = 0; i < count; ++i) {
@@ -178,8 +208,19 @@ void kx_gl_SetColourTable(const uint8_t (*rgb)[3], int n) {
 }
 
 void kx_gl_Index(int index) {
-    if (g_table && index >= 0 && index < g_tableSize)
+    if (!g_table || index < 0 || index >= g_tableSize) return;
+    if (g_record)
+        g_record->SetColour(index);
+    else
         glColor3ub(g_table[index][0], g_table[index][1], g_table[index][2]);
+}
+
+DrawnForm *kx_gl_GetRecorder() { return g_record; }
+
+DrawnForm *kx_gl_SetRecorder(DrawnForm *form) {
+    DrawnForm *before = g_record;
+    g_record = form;
+    return before;
 }
 
 void kx_gl_SetSymmetry(int flag) { g_symmetry = flag; }
@@ -241,7 +282,9 @@ void kx_gl_DrawCurve(kx_OBJ object, int erase, int flags, const int32_t *sym) {
                 get(i, p);
                 same = p[0] == first[0] && p[1] == first[1] && p[2] == first[2];
             }
-            if (same && !kx_gl_GetWriteToFile()) {
+            if (same && !kx_gl_GetWriteToFile() && g_record) {
+                Points(im, 1, [&](int, double *q) { std::copy(first, first + 3, q); }, true);
+            } else if (same && !kx_gl_GetWriteToFile()) {
                 GLfloat size = 1.0f;
                 glGetFloatv(GL_POINT_SIZE, &size);
                 glPointSize(1.0f);
@@ -341,6 +384,15 @@ void kx_gl_DrawTrimSurfMesh(kx_OBJ object, int normals, const double *offset, co
                 double p[3], q[3];
                 tf(a, p);
                 tf(b, q);
+                if (g_record) {
+                    const double u[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]},
+                                 w[3] = {q[0] + d[0], q[1] + d[1], q[2] + d[2]};
+                    g_record->Begin(DrawnForm::kStrip);
+                    g_record->Vertex(u);
+                    g_record->Vertex(w);
+                    g_record->End();
+                    return;
+                }
                 glPassThrough(KX_GL_POLYLINE);
                 glBegin(GL_LINE_STRIP);
                 glVertex3d(p[0] + d[0], p[1] + d[1], p[2] + d[2]);
@@ -353,6 +405,16 @@ void kx_gl_DrawTrimSurfMesh(kx_OBJ object, int normals, const double *offset, co
         const double len = 0.1 * kx_GetObjectSize(object);
         for (int v = 1; v <= nv; ++v) {
             const double *p = vertex(v), *n = p + 3;
+            if (g_record) {
+                const double u[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]},
+                             w[3] = {p[0] + d[0] + len * n[0], p[1] + d[1] + len * n[1],
+                                     p[2] + d[2] + len * n[2]};
+                g_record->Begin(DrawnForm::kStrip);
+                g_record->Vertex(u);
+                g_record->Vertex(w);
+                g_record->End();
+                continue;
+            }
             glPassThrough(KX_GL_POLYLINE);
             glBegin(GL_LINE_STRIP);
             glVertex3d(p[0] + d[0], p[1] + d[1], p[2] + d[2]);

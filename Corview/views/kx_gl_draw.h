@@ -16,6 +16,7 @@
 
 struct TableChain;
 struct BRep;
+struct DrawnForm;
 
 // Pass-through codes issued before each polyline and each group of points.
 constexpr float KX_GL_POLYLINE = 1536.0f;
@@ -29,6 +30,13 @@ int kx_gl_PaletteColor(int n, float *red, float *green, float *blue);
 void kx_gl_SetColourTable(const uint8_t (*rgb)[3], int n);
 // Sets the current colour by index (glIndexi in a colour-index context).
 void kx_gl_Index(int index);
+
+// Recording (views/drawn_forms.h): while a form is installed, the routines
+// put their line strips, points and colour indexes into it and send nothing
+// to GL (the Bezier routines record the points the evaluator would give). Returns the form installed
+// before; null ends the recording.
+DrawnForm *kx_gl_SetRecorder(DrawnForm *form);
+DrawnForm *kx_gl_GetRecorder();
 
 void kx_gl_SetSymmetry(int flag);
 int kx_gl_GetSymmetry();

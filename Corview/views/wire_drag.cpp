@@ -103,6 +103,7 @@ void CWireView::ApplySolution(kx_OBJ o, const DragSolution &s) {
     for (int i = 0; i < s.nInts; ++i)
         kx_SetObjectInt(o, i, s.ints[i]);
     kx_InvalidateObjectAndDependencies(o);
+    ForgetDrawnForm(o, true);
 }
 
 void CWireView::BeginDrag(kx_OBJ object, QPoint press) {
@@ -161,6 +162,7 @@ void CWireView::RestoreDraggedValues() {
     for (size_t i = 0; i < m_savedInts.size(); ++i)
         kx_SetObjectInt(o, int(i), m_savedInts[i]);
     kx_InvalidateObjectAndDependencies(o);
+    ForgetDrawnForm(o, true);
     if (CVzfDoc *doc = GetDocument()) {
         doc->SetDragging(false);
         doc->TrapObjectErrors(0);
@@ -189,6 +191,7 @@ void CWireView::DragMove(QPoint cursor) {
         RestoreDraggedValues();
         m_dragObject = nullptr;
         kx_InvalidateAllObjects(doc->Model());
+        ForgetDrawnForms();
         doc->SaveUndoImage();
         doc->Host().Ask(
             QStringLiteral("Error occurred while dragging point.\nPoint will be restored to its original "
@@ -240,6 +243,7 @@ void CWireView::DragRelease() {
     edit.Commit();
     if (trapped) {
         kx_InvalidateObjectAndDependencies(o);
+        ForgetDrawnForm(o, true);
         doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
     }
     m_dragObject = nullptr;
@@ -410,6 +414,7 @@ void CWireView::EndDrag(int keep) {
     }
     doc->TrapObjectErrors(0);
     kx_InvalidateObjectAndDependencies(o);
+    ForgetDrawnForm(o, true);
     const QStringList labels = m_dragLabels;
     m_nudgeObject = nullptr;
     doc->SetNudging(false);

@@ -195,19 +195,14 @@ bool CWireView::BuildDragLayers() {
     PreScene();
     m_next = nullptr;
     m_layers.colourIn.assign(m_layers.place.size(), {0, 0, 0, 1});
-    std::vector<GLfloat> sink(64);
-    k = 0;
-    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o), ++k) {
-        glGetFloatv(GL_CURRENT_COLOR, m_layers.colourIn[size_t(k)].data());
-        if (m_layers.moving.count(o)) {
-            glFeedbackBuffer(GLsizei(sink.size()), GL_2D, sink.data());
-            glRenderMode(GL_FEEDBACK);
-            DrawObject(o);
-            glRenderMode(GL_RENDER);
-        } else if (DrawObject(o)) {
-            ++m_drawn;
-        }
-    }
+    std::vector<kx_OBJ> all;
+    all.reserve(m_layers.place.size());
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        all.push_back(o);
+    DrawList how;
+    how.pass = &m_layers.moving;
+    how.colourIn = m_layers.colourIn.data();
+    m_drawn += DrawObjects(all.data(), all.size(), how);
     glFlush();
     m_layers.staticDrawn = m_drawn;
     m_layers.gridDrawn = m_gridDrawn;
@@ -292,12 +287,20 @@ bool CWireView::DrawDragStep() {
     }
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    // The moving objects' forms are recorded again at each step.
+    for (kx_OBJ o : moving)
+        ForgetDrawnForm(o, false);
+    std::vector<std::array<float, 4>> entry(redraw.size());
+    for (size_t i = 0; i < redraw.size(); ++i)
+        entry[i] = m_layers.colourIn[size_t(m_layers.place[redraw[i]])];
+    std::vector<char> shown(redraw.size(), 0);
+    DrawList how;
+    how.entry = entry.data();
+    how.shown = shown.data();
+    DrawObjects(redraw.data(), redraw.size(), how);
     int drawn = 0;
-    for (kx_OBJ o : redraw) {
-        glColor4fv(m_layers.colourIn[size_t(m_layers.place[o])].data());
-        const int shown = DrawObject(o);
-        if (m_layers.moving.count(o)) drawn += shown;
-    }
+    for (size_t i = 0; i < redraw.size(); ++i)
+        if (m_layers.moving.count(redraw[i])) drawn += shown[i];
     glDisable(GL_SCISSOR_TEST);
     glFlush();
     m_drawn = m_layers.staticDrawn + drawn;

@@ -2,16 +2,20 @@
 
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
+#include "views/drawn_forms.h"
 #include "views/kx_gl_draw.h"
 #include "views/view_host.h"
 #include <platform/message_box.h>
 
 #include <kxkernel/access.h>
+#include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
+#include <kxkernel/kxkernel_core.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/sda.h>
 #include <kxkernel/value_rules.h>
 
 #include <GL/gl.h>
@@ -210,23 +214,30 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         glLoadName(static_cast<GLuint>(m_pickIds.size()));
     }
     const bool highlighted = doc && IsHighlighted(object);
-    const int colour = m_erase ? 16 : kx_GetObjectColor(object);
     if (!IsShownInView(object) || kx_GetObjectError(object) != 0 || !kx_GetObjectFormatted(object)) return 0;
     const ProgramSettings *s = Settings();
     if (s && s->statusBarNames && doc && !m_selecting)
         doc->ShowStatusMessage(QStringLiteral("displaying %1 %2")
                                    .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))),
                                         QString::fromLatin1(kx_GetObjectName(object))));
+    DrawObjectBody(object, highlighted);
+    return 1;
+}
+
+void CKXWireView::DrawObjectBody(kx_OBJ object, bool highlighted) {
+    CVzfDoc *doc = GetDocument();
+    const ProgramSettings *s = Settings();
+    const int colour = m_erase ? 16 : kx_GetObjectColor(object);
     const int v = kx_GetObjectVis(object);
     const int32_t *sym = doc && doc->Model() ? kx_GetModelSymmetry(doc->Model()) : nullptr;
     const int type = kx_GetObjectType(object);
     const int cls = kx_GetTypeClass(type);
     if (cls == KX_CLASS_POINT) {
-        if (m_selecting && m_pickCulls && !PointMayBePicked(object, sym)) return 1;
+        if (m_selecting && m_pickCulls && !PointMayBePicked(object, sym)) return;
         if (highlighted) glPointSize(5);
         kx_gl_DrawPoint(object, m_erase, sym);
         if (highlighted) glPointSize(3);
-        return 1;
+        return;
     }
     const bool bold = s ? s->boldHighlight : true;
     auto setHighlight = [&](bool on) {
@@ -321,7 +332,212 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         break;
     }
     setHighlight(false);
-    return 1;
+}
+
+// The drawn forms of the objects, with what they were recorded for: the
+// symmetry images and the model.
+struct DrawnFormsCache {
+    DrawnFormsCache();
+    ~DrawnFormsCache();
+    DrawnFormsCache(const DrawnFormsCache &) = delete;
+    DrawnFormsCache &operator=(const DrawnFormsCache &) = delete;
+    std::unordered_map<kx_OBJ, DrawnForm> forms;
+    std::array<int32_t, 6> symmetry{};
+    int images = -1;
+    kx_MODEL model = nullptr;
+    long recorded = 0;
+    // The view the camera's forms were recorded in (Bezier segments take
+    // their steps from the picture and leave out what lies off it).
+    std::array<double, 16> modelView{}, projection{};
+    std::array<int, 4> viewport{};
+};
+
+namespace {
+// Every object evaluated again was changed (or its supports were) since its
+// form was recorded: the kernel tells of each evaluation, and the forms of
+// every view go stale with it, whoever evaluated it and whether or not the
+// views were told of the change first.
+std::vector<DrawnFormsCache *> g_formCaches;
+kx_CallbackFn g_evaluatedBefore = nullptr;
+
+void OnObjectEvaluated(void *arg) {
+    if (const auto *note = static_cast<const KXEvaluatedNote *>(arg))
+        for (DrawnFormsCache *c : g_formCaches) {
+            const auto it = c->forms.find(note->object);
+            if (it != c->forms.end()) it->second.stale = true;
+        }
+    if (g_evaluatedBefore && g_evaluatedBefore != &OnObjectEvaluated) g_evaluatedBefore(arg);
+}
+
+// Installs the watch in front of what the slot held; false when it was not
+// installed (the kernel's callbacks were set again since: evaluations may
+// have gone unseen).
+bool WatchEvaluations() {
+    if (kx_GetCallback(KXCB_OBJECT_EVALUATED) == &OnObjectEvaluated) return true;
+    const kx_CallbackFn before = kx_SetCallback(KXCB_OBJECT_EVALUATED, &OnObjectEvaluated);
+    if (before != &OnObjectEvaluated) g_evaluatedBefore = before;
+    return false;
+}
+} // namespace
+
+DrawnFormsCache::DrawnFormsCache() {
+    WatchEvaluations();
+    g_formCaches.push_back(this);
+}
+
+DrawnFormsCache::~DrawnFormsCache() {
+    g_formCaches.erase(std::remove(g_formCaches.begin(), g_formCaches.end(), this), g_formCaches.end());
+}
+
+void CKXWireView::ForgetDrawnForms() {
+    if (m_drawnForms) m_drawnForms->forms.clear();
+}
+
+void CKXWireView::ForgetDrawnForm(kx_OBJ object, bool dependents) {
+    if (!m_drawnForms || !object || m_drawnForms->forms.empty()) return;
+    m_drawnForms->forms.erase(object);
+    if (!dependents) return;
+    SDAH deps{0, nullptr};
+    kx_GetAllDependents(object, &deps);
+    for (int i = 0; i < deps.count; ++i)
+        m_drawnForms->forms.erase(deps.data[i]);
+    kx_RedimSDAH(&deps, 0);
+}
+
+void CKXWireView::ForgetInvalidDrawnForms() {
+    if (!m_drawnForms || m_drawnForms->forms.empty()) return;
+    CVzfDoc *doc = GetDocument();
+    if (!doc || !doc->Model() || doc->Model() != m_drawnForms->model) {
+        m_drawnForms->forms.clear();
+        return;
+    }
+    // Walked through the model, not the kept handles (a destroyed object's
+    // form went with the news of its end).
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        if (!kx_GetObjectValid(o)) m_drawnForms->forms.erase(o);
+}
+
+void CKXWireView::SetKeepDrawnForms(bool on) {
+    m_formsAllowed = on;
+    if (!on) ForgetDrawnForms();
+}
+
+long CKXWireView::DrawnFormsRecorded() const { return m_drawnForms ? m_drawnForms->recorded : 0; }
+
+int CKXWireView::DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &how) {
+    CVzfDoc *doc = GetDocument();
+    GLint renderMode = GL_RENDER;
+    if (m_keepForms) glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    int drawn = 0;
+    // The colour each object finds is read back only where asked for; an
+    // object passed over is drawn through feedback, which draws nothing but
+    // leaves its colour.
+    auto passOver = [&](kx_OBJ o) {
+        GLfloat sink[64];
+        glFeedbackBuffer(64, GL_2D, sink);
+        glRenderMode(GL_FEEDBACK);
+        const int shown = DrawObject(o);
+        glRenderMode(GL_RENDER);
+        return shown;
+    };
+    if (!m_keepForms || !m_formsAllowed || m_selecting || m_erase || kx_gl_GetWriteToFile() ||
+        renderMode != GL_RENDER || !doc || !doc->Model()) {
+        for (size_t i = 0; i < n; ++i) {
+            if (how.entry) glColor4fv(how.entry[i].data());
+            if (how.colourIn) glGetFloatv(GL_CURRENT_COLOR, how.colourIn[i].data());
+            const bool pass = how.pass && how.pass->count(objects[i]);
+            const int shown = pass ? passOver(objects[i]) : DrawObject(objects[i]);
+            if (how.shown) how.shown[i] = char(shown);
+            if (!pass) drawn += shown;
+        }
+        return drawn;
+    }
+    if (!m_drawnForms) m_drawnForms = std::make_shared<DrawnFormsCache>();
+    DrawnFormsCache &cache = *m_drawnForms;
+    // The forms hold the symmetry images: other images, other forms.
+    const int32_t *sym = kx_GetModelSymmetry(doc->Model());
+    std::array<int32_t, 6> symmetry{};
+    if (sym) std::copy(sym, sym + 6, symmetry.begin());
+    if (!WatchEvaluations() || cache.images != m_symmetryImages || cache.symmetry != symmetry ||
+        cache.model != doc->Model()) {
+        cache.forms.clear();
+        cache.images = m_symmetryImages;
+        cache.symmetry = symmetry;
+        cache.model = doc->Model();
+    }
+    if (cache.modelView != m_modelView || cache.projection != m_projection || cache.viewport != m_viewport) {
+        for (auto it = cache.forms.begin(); it != cache.forms.end();)
+            it = it->second.camera ? cache.forms.erase(it) : std::next(it);
+        cache.modelView = m_modelView;
+        cache.projection = m_projection;
+        cache.viewport = m_viewport;
+    }
+    kx_gl_SetSymmetry(m_symmetryImages);
+    const ProgramSettings *s = Settings();
+    const bool bezier = s ? s->drawBezier : false, bold = s ? s->boldHighlight : true;
+    const bool names = s && s->statusBarNames;
+    DrawnFormPainter painter;
+    painter.Start(reinterpret_cast<const uint8_t(*)[3]>(m_colours.data()), int(m_colours.size()));
+    for (size_t i = 0; i < n; ++i) {
+        kx_OBJ o = objects[i];
+        if (how.colourIn) {
+            if (how.entry)
+                how.colourIn[i] = how.entry[i];
+            else
+                painter.CurrentColour(how.colourIn[i].data());
+        }
+        if (how.shown) how.shown[i] = 0;
+        if (!IsShownInView(o) || kx_GetObjectError(o) != 0 || !kx_GetObjectFormatted(o)) continue;
+        if (how.shown) how.shown[i] = 1;
+        const bool pass = how.pass && how.pass->count(o);
+        if (!pass) ++drawn;
+        if (names)
+            doc->ShowStatusMessage(QStringLiteral("displaying %1 %2")
+                                       .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(o))),
+                                            QString::fromLatin1(kx_GetObjectName(o))));
+        const bool highlighted = IsHighlighted(o);
+        const int type = kx_GetObjectType(o), cls = kx_GetTypeClass(type);
+        // Bezier drawing depends on the camera (its forms go when it
+        // moves); a stippled highlight starts its pattern at each line: those
+        // objects are drawn vertex by vertex.
+        const bool camera = bezier && ((cls == KX_CLASS_CURVE && kx_GetTypeSubClass(type) != 'N') ||
+                                       cls == KX_CLASS_SURFACE || cls == KX_CLASS_CONTOURS);
+        if (highlighted && !bold && cls != KX_CLASS_POINT) {
+            painter.Immediate([&] {
+                if (how.entry) glColor4fv(how.entry[i].data());
+                if (pass)
+                    passOver(o);
+                else
+                    DrawObject(o);
+            });
+            continue;
+        }
+        const int colour = kx_GetObjectColor(o), vis = kx_GetObjectVis(o);
+        auto it = cache.forms.find(o);
+        // An object changed since its form was recorded is no longer valid
+        // (its evaluation was cleared) or was evaluated again since.
+        if (it == cache.forms.end() || it->second.stale || !kx_GetObjectValid(o) || it->second.type != type ||
+            it->second.colour != colour || it->second.vis != vis || it->second.camera != camera) {
+            // Recorded aside: what the recording sets off (an evaluation, an
+            // error told to the views) may change the kept forms meanwhile.
+            DrawnForm f;
+            f.type = type;
+            f.colour = colour;
+            f.vis = vis;
+            f.pointClass = cls == KX_CLASS_POINT;
+            f.camera = camera;
+            DrawnForm *before = kx_gl_SetRecorder(&f);
+            DrawObjectBody(o, false);
+            kx_gl_SetRecorder(before);
+            f.recorded = true;
+            ++cache.recorded;
+            it = cache.forms.insert_or_assign(o, std::move(f)).first;
+        }
+        const DrawnForm &f = it->second;
+        painter.Add(f, highlighted, how.entry ? how.entry[i].data() : nullptr, !pass);
+    }
+    painter.Finish();
+    return drawn;
 }
 
 void CKXWireView::PaintOverlays(QPainter &painter) {
@@ -362,6 +578,7 @@ CWireView::CWireView(QWidget *parent) : CKXWireView(parent) {
     }
     m_savedBlitInterval = m_blitInterval;
     m_orientationObject = kx_DEFAULTOBJECT;
+    m_keepForms = true;
 }
 
 CWireView::~CWireView() = default;
@@ -435,15 +652,16 @@ void CWireView::PreScene() {
 }
 
 int CWireView::DrawOneElement() {
-    // One object per step; objects that are skipped do not take a step.
-    while (m_next) {
-        kx_OBJ object = m_next;
-        m_next = kx_GetObjectNextObj(object);
-        if (DrawObject(object)) {
-            ++m_drawn;
-            break;
-        }
+    // A run of objects per step (from their kept forms, a run costs little
+    // more than one object drawn vertex by vertex).
+    constexpr size_t kStepObjects = 1024;
+    std::vector<kx_OBJ> run;
+    run.reserve(kStepObjects);
+    while (m_next && run.size() < kStepObjects) {
+        run.push_back(m_next);
+        m_next = kx_GetObjectNextObj(m_next);
     }
+    m_drawn += DrawObjects(run.data(), run.size());
     return m_next != nullptr;
 }
 
@@ -477,8 +695,10 @@ void CWireView::DrawSceneAtOnce() {
     CVzfDoc *doc = GetDocument();
     if (!doc || !doc->Model()) return;
     CollectHighlighted();
+    std::vector<kx_OBJ> all;
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
-        DrawObject(o);
+        all.push_back(o);
+    DrawObjects(all.data(), all.size());
 }
 
 void CWireView::OnSelectionChanged() {
@@ -562,8 +782,7 @@ void CWireView::OnSelectionChanged() {
             kx_gl_Index(17);
             DrawAxes(mn, mx);
         }
-        for (kx_OBJ o : around)
-            DrawObject(o);
+        DrawObjects(around.data(), around.size());
         glDisable(GL_SCISSOR_TEST);
     } else {
         // Nothing drawn changes: the grid's labels only (its lines lie
@@ -581,6 +800,19 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     // The kept picture of a drag lives while the drag does (a drag's own
     // steps do not come here): any later news lets it go.
     if (!m_dragging && !m_ssDrag) EndDragLayers();
+    // The drawn forms of what changed go, before anything evaluates the
+    // model again: the hint's object with its dependents, and every object
+    // whose evaluation was cleared (the change clears them just before it
+    // tells the views); a new or reloaded model takes them all.
+    if (hint != HINT_SELECTION && hint != HINT_SELECTION_CLEARED && hint != 12) {
+        if (hint == HINT_RELOADED || hint == 20 || hint == HINT_ABOUT_TO_RELOAD || hint == 19 ||
+            hint == HINT_OBJECT_REPLACED || hint == HINT_SETTINGS) {
+            ForgetDrawnForms();
+        } else {
+            if (object && object != kx_DEFAULTOBJECT) ForgetDrawnForm(object, hint != HINT_OBJECT_DESTROYED);
+            ForgetInvalidDrawnForms();
+        }
+    }
     CKXWireView::OnUpdate(sender, hint, object);
     if (hint != HINT_SELECTION && hint != HINT_SELECTION_CLEARED && hint != 12) ForgetPickForms();
     switch (hint) {

@@ -19,6 +19,8 @@
 #include <unordered_set>
 #include <vector>
 
+struct DrawnFormsCache;
+
 class CKXWireView : public CVZGLView {
     Q_OBJECT
 public:
@@ -44,6 +46,33 @@ public:
     void OnInitialUpdate();
     // Draws one object; 1 when it passed the visibility rules, 0 when skipped.
     int DrawObject(kx_OBJ object);
+    // How DrawObjects draws a list. entry: the colour each object finds
+    // (null: the one the object before leaves); pass: objects that draw
+    // nothing but leave their colour as if drawn; colourIn receives the
+    // colour each object found; shown receives 1 for each object that
+    // passed the visibility rules, else 0.
+    struct DrawList {
+        const std::array<float, 4> *entry = nullptr;
+        const std::unordered_set<kx_OBJ> *pass = nullptr;
+        std::array<float, 4> *colourIn = nullptr;
+        char *shown = nullptr;
+    };
+    // Draws the objects in their order as DrawObject draws them one by one,
+    // from their kept drawn forms where the view keeps them (rendering, not
+    // selecting or erasing or writing to a file); the number drawn
+    // (passed the visibility rules and not passed over).
+    int DrawObjects(const kx_OBJ *objects, size_t n, const DrawList &how);
+    int DrawObjects(const kx_OBJ *objects, size_t n) { return DrawObjects(objects, n, DrawList()); }
+    // The kept drawn forms: all of them, or the object's (with its
+    // dependents) let go; those of objects no longer valid let go.
+    void ForgetDrawnForms();
+    void ForgetDrawnForm(kx_OBJ object, bool dependents);
+    void ForgetInvalidDrawnForms();
+    // Forms recorded since the view was made (tests).
+    long DrawnFormsRecorded() const;
+    // Off: every picture draws each object vertex by vertex, as a reference
+    // for the kept forms (a view that keeps none ignores it).
+    void SetKeepDrawnForms(bool on);
     void ToggleSymmetryImages();
     void ToggleGrid();
     // The grid of orthographic axis views, with its labels.
@@ -67,6 +96,12 @@ public:
     bool PickWindow(const double *p, double *x, double *y) const;
 
 protected:
+    // Whether the view keeps drawn forms (the view must then let them go
+    // when objects change: see ForgetDrawnForm).
+    bool m_keepForms = false, m_formsAllowed = true;
+    std::shared_ptr<DrawnFormsCache> m_drawnForms;
+    // What DrawObject draws once the object passed the visibility rules.
+    void DrawObjectBody(kx_OBJ object, bool highlighted);
     void FillLogicalPalette() override;
     void SetupGLState() override;
     void PaintOverlays(QPainter &painter) override;

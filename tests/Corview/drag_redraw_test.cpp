@@ -85,7 +85,6 @@ protected:
         }
         return n;
     }
-
 };
 
 const DragCase kCases[] = {
@@ -98,6 +97,10 @@ const DragCase kCases[] = {
      "[Settings]\nPromptAfterDrag=no\nBoldHighlight=no\n[Display]\nWireframeAxes=no\nWireframeGrid="
      "yes\nWireframeOrtho=yes\n",
      true, "d1", 30, -1},
+    // Curves drawn as polylines: the moving ones and those over them from
+    // their kept drawn forms.
+    {"flat-polylines", "[Settings]\nPromptAfterDrag=no\nDrawBezier=no\n[Display]\nWireframeAxes=no\n", true,
+     "d0", 30, 1},
     // The example hull in perspective with its mirror image: a station
     // point moves the lofted hull and what is made from it.
     {"workboat", "[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=yes\n", false, "s2p2", 1000, 1},

@@ -1,0 +1,249 @@
+// The wireframe picture drawn from the objects' kept drawn forms is the
+// picture drawn vertex by vertex, pixel for pixel: points and lines of
+// several colours and widths, a highlighted selection, objects at one depth
+// over each other (seen along the normal of a flat model every crossing is
+// decided by the drawing order alone), symmetry images; and a form is
+// recorded again when its object changes, so that the picture after an edit
+// or a drag is the one a fresh drawing gives.
+#include "document/edit_transaction.h"
+#include "document/vzf_doc.h"
+#include "views/wire_view.h"
+
+#include "support/gl_frame.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QTest>
+
+namespace {
+
+// Lines across in two colours, a bold line over them, lines up after it,
+// points on the crossings in three colours, and a line whose ends coincide
+// (drawn as a dot), all at z = 0.
+QByteArray FlatModel() {
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    auto point = [&](const QByteArray &name, int colour, double x, double y) {
+        t += "AbsPoint " + name + " " + QByteArray::number(colour) + " 1 / " + QByteArray::number(x) + " " +
+             QByteArray::number(y) + " 0 ;\n";
+    };
+    auto line = [&](const QByteArray &name, int colour, const QByteArray &a, const QByteArray &b) {
+        t += "Line " + name + " " + QByteArray::number(colour) + " 1 4x1 / * " + a + " " + b + " ;\n";
+    };
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        point("ha" + n, 9, -1, i);
+        point("hb" + n, 9, 8, i);
+        line("h" + n, i % 2 ? 9 : 14, "ha" + n, "hb" + n);
+    }
+    point("d0", 12, 0.5, -1.5);
+    point("d1", 12, 6.5, 8.5);
+    line("dl", 12, "d0", "d1");
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        point("va" + n, 10, i, -2);
+        point("vb" + n, 10, i, 9);
+        line("v" + n, 10 + i % 3, "va" + n, "vb" + n);
+    }
+    for (int i = 0; i < 8; ++i)
+        point("q" + QByteArray::number(i), 11 + i % 4, i, i);
+    point("z0", 13, 3.5, 2.5);
+    point("z1", 13, 3.5, 2.5);
+    line("dot", 13, "z0", "z1");
+    t += "EndModel;\n";
+    return t;
+}
+
+class DrawnFormsTest : public GlFrameFixture {
+protected:
+    CWireView *Open(const char *ini, bool flat) {
+        const QByteArray text =
+            flat ? FlatModel() : ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+        CWireView *v = OpenInFrame(QString::fromLatin1(ini), QStringLiteral("model.vz2"), text, {900, 700});
+        if (v && flat) {
+            v->Cam().lat = 90;
+            v->Cam().lon = 0;
+            v->RedrawNow();
+        }
+        return v;
+    }
+    void Select(std::initializer_list<const char *> names) {
+        doc->ClearSelection();
+        for (const char *n : names) {
+            kx_OBJ o = kx_GetObjectFromName(doc->Model(), n);
+            ASSERT_NE(o, nullptr) << n;
+            doc->AppendToSelection(o);
+        }
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    }
+    // The picture drawn vertex by vertex, the view then going back to its
+    // forms.
+    QImage VertexByVertex(CWireView *v) {
+        v->SetKeepDrawnForms(false);
+        v->RedrawNow();
+        const QImage image = v->grabFramebuffer();
+        v->SetKeepDrawnForms(true);
+        return image;
+    }
+    // Pixels in which two pictures differ; both saved beside the test's
+    // files when they do.
+    int Differing(const QImage &a, const QImage &b, const QString &tag) {
+        if (a.size() != b.size()) return -1;
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        if (n) {
+            a.save(Path(tag + QStringLiteral("-forms.png")));
+            b.save(Path(tag + QStringLiteral("-vertices.png")));
+        }
+        return n;
+    }
+};
+
+struct FormsCase {
+    const char *name;
+    const char *ini;
+    bool flat;
+    const char *selected[6];
+};
+
+const FormsCase kFormsCases[] = {
+    {"flat",
+     "[Settings]\nBoldHighlight=yes\n[Display]\nWireframeAxes=yes\n",
+     true,
+     {"dl", "h3", "q2", "va4", "dot"}},
+    // Stippled highlight: the selected lines are drawn vertex by vertex
+    // between the others' forms.
+    {"stippled", "[Settings]\nBoldHighlight=no\n[Display]\nWireframeAxes=no\n", true, {"dl", "v2", "q5"}},
+    // The hull with its mirror image, in perspective, with the axes.
+    {"workboat", "[Display]\nWireframeAxes=yes\n", false, {"s2p2"}},
+    // Curves, surfaces and contours as the polylines of their tables (with
+    // Bezier drawing they depend on the camera and are drawn vertex by
+    // vertex): every kind of object from its form.
+    {"flat_polylines",
+     "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n",
+     true,
+     {"dl", "h3", "q2", "va4", "dot"}},
+    {"workboat_polylines", "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n", false, {"s2p2"}},
+};
+
+class DrawnFormsCases : public DrawnFormsTest, public ::testing::WithParamInterface<FormsCase> {};
+
+TEST_P(DrawnFormsCases, WholeRedrawFromKeptFormsEqualsVertexByVertexDrawing) {
+    const FormsCase &c = GetParam();
+    CWireView *v = Open(c.ini, c.flat);
+    ASSERT_NE(v, nullptr);
+    doc->ClearSelection();
+    for (const char *n : c.selected)
+        if (n) {
+            kx_OBJ o = kx_GetObjectFromName(doc->Model(), n);
+            ASSERT_NE(o, nullptr) << n;
+            doc->AppendToSelection(o);
+        }
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    ASSERT_TRUE(WaitDrawn(v));
+    v->RedrawNow();
+    const long recorded = v->DrawnFormsRecorded();
+    EXPECT_GT(recorded, 0);
+    const QImage forms = v->grabFramebuffer();
+    const int drawn = v->DrawnCount();
+    // Drawn again: the forms are kept, none recorded again.
+    v->RedrawNow();
+    EXPECT_EQ(v->DrawnFormsRecorded(), recorded);
+    EXPECT_EQ(v->grabFramebuffer(), forms);
+    const QImage vertices = VertexByVertex(v);
+    EXPECT_EQ(v->DrawnCount(), drawn);
+    EXPECT_EQ(Differing(forms, vertices, QString::fromLatin1(c.name)), 0);
+    // Another camera: the Bezier segments take other steps (the forms of
+    // the first camera drawn first).
+    v->RedrawNow();
+    v->Cam().lon += 25;
+    v->Cam().lat -= 20;
+    // Closer: the segments near the middle take more steps, those off the
+    // picture none.
+    double lo[3], hi[3];
+    ASSERT_TRUE(v->GetSceneBox(hi, lo));
+    for (int k = 0; k < 3; ++k) {
+        const double m = 0.5 * (lo[k] + hi[k]), h = 0.15 * (hi[k] - lo[k]);
+        lo[k] = m - h;
+        hi[k] = m + h;
+    }
+    v->ZoomToBox(lo, hi);
+    // (The Bezier steps of a picture follow the matrices of the picture
+    // before: drawn twice.)
+    v->RedrawNow();
+    v->RedrawNow();
+    const QImage turned = v->grabFramebuffer();
+    EXPECT_EQ(Differing(turned, VertexByVertex(v), QString::fromLatin1(c.name) + QStringLiteral("-turned")),
+              0);
+    doc->SetModifiedFlag(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DrawnFormsCases, ::testing::ValuesIn(kFormsCases),
+                         [](const ::testing::TestParamInfo<FormsCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST_F(DrawnFormsTest, ChangedObjectsAreDrawnAsAFreshViewDrawsThem) {
+    CWireView *v = Open("[Settings]\nPromptAfterDrag=no\nDrawBezier=no\n[Display]\nWireframeAxes=no\n", true);
+    ASSERT_NE(v, nullptr);
+    v->m_snaps.on = {0, 0, 0, 0, 0, 0};
+    Select({"h2"});
+    ASSERT_TRUE(WaitDrawn(v));
+    v->RedrawNow();
+    const QImage start = v->grabFramebuffer();
+    kx_OBJ d0 = kx_GetObjectFromName(doc->Model(), "d0");
+    kx_OBJ v5 = kx_GetObjectFromName(doc->Model(), "v5");
+    ASSERT_TRUE(d0 && v5);
+    // An edit moves d0 (its line follows); something evaluates the model
+    // again before the view draws, as another view would.
+    {
+        EditTransaction edit(*doc, QString());
+        ASSERT_EQ(kx_SetObjectReal(d0, 0, 3.0), 0);
+        edit.Touch(d0);
+        edit.Commit();
+    }
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        kx_ForceValidTable(o);
+    ASSERT_TRUE(WaitDrawn(v));
+    v->RedrawNow();
+    QImage forms = v->grabFramebuffer();
+    EXPECT_NE(forms, start);
+    EXPECT_EQ(Differing(forms, VertexByVertex(v), QStringLiteral("moved")), 0);
+    // A colour changed.
+    {
+        EditTransaction edit(*doc, QString());
+        ASSERT_EQ(kx_SetObjectColor(v5, 14), 0);
+        edit.Touch(v5);
+        edit.Commit();
+    }
+    ASSERT_TRUE(WaitDrawn(v));
+    v->RedrawNow();
+    forms = v->grabFramebuffer();
+    EXPECT_EQ(Differing(forms, VertexByVertex(v), QStringLiteral("colour")), 0);
+    // A drag of d1 with the mouse, then released.
+    kx_OBJ d1 = kx_GetObjectFromName(doc->Model(), "d1");
+    Select({"d1"});
+    ASSERT_TRUE(WaitDrawn(v));
+    double p[3], w[3];
+    ASSERT_TRUE(kx_EvalPoint(d1, p));
+    ASSERT_TRUE(v->Project(p, w));
+    const double s = v->devicePixelRatioF();
+    const QPoint at = QPointF(w[0] / s, (v->PictureSize().height() - w[1]) / s).toPoint();
+    QTest::mousePress(v, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(v->IsDragging());
+    int step = 0;
+    for (QPoint m : {QPoint(-20, 15), QPoint(-45, 30), QPoint(-60, 41)}) {
+        QTest::mouseMove(v, at + m);
+        const QImage stepped = v->grabFramebuffer();
+        EXPECT_EQ(Differing(stepped, VertexByVertex(v), QStringLiteral("drag-%1").arg(++step)), 0);
+    }
+    QTest::mouseRelease(v, Qt::LeftButton, {}, at + QPoint(-60, 41));
+    ASSERT_TRUE(WaitDrawn(v));
+    v->RedrawNow();
+    forms = v->grabFramebuffer();
+    EXPECT_EQ(Differing(forms, VertexByVertex(v), QStringLiteral("released")), 0);
+    doc->SetModifiedFlag(false);
+}
+
+} // namespace
