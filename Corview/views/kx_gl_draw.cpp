@@ -93,31 +93,27 @@ template <class Get> void Strip(const kxgl::Images &im, int count, int colour, G
 // are never written.
 template <class Get> void Points(const kxgl::Images &im, int count, Get get, bool dot = false) {
     if (kx_gl_GetWriteToFile() || count < 1) return;
-    if (g_record) {
-        g_record->Begin(DrawnForm::kPoints, dot);
+    // Every image of every point, to the form being recorded or to GL.
+    auto each = [&](auto vertex) {
         for (int i = 0; i < count; ++i) {
             double p[3];
             get(i, p);
             im.forEach([&](auto tf) {
                 double q[3];
                 tf(p, q);
-                g_record->Vertex(q);
+                vertex(q);
             });
         }
+    };
+    if (g_record) {
+        g_record->Begin(DrawnForm::kPoints, dot);
+        each([](const double *q) { g_record->Vertex(q); });
         g_record->End();
         return;
     }
     glPassThrough(KX_GL_POINT_CLOUD);
     glBegin(GL_POINTS);
-    for (int i = 0; i < count; ++i) {
-        double p[3];
-        get(i, p);
-        im.forEach([&](auto tf) {
-            double q[3];
-            tf(p, q);
-            glVertex3dv(q);
-        });
-    }
+    each([](const double *q) { glVertex3dv(q); });
     glEnd();
 }
 

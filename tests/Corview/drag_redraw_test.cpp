@@ -71,19 +71,8 @@ protected:
         const double s = v->devicePixelRatioF();
         return QPointF(w[0] / s, (v->PictureSize().height() - w[1]) / s).toPoint();
     }
-    // The number of pixels in which two pictures differ; both are saved
-    // beside the test's files when they do.
     int Differing(const QImage &a, const QImage &b, const QString &tag) {
-        if (a.size() != b.size()) return -1;
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                n += a.pixel(x, y) != b.pixel(x, y);
-        if (n) {
-            a.save(Path(tag + QStringLiteral("-step.png")));
-            b.save(Path(tag + QStringLiteral("-whole.png")));
-        }
-        return n;
+        return GlFrameFixture::Differing(a, b, tag, "step", "whole");
     }
 };
 

@@ -84,19 +84,8 @@ protected:
         v->SetKeepDrawnForms(true);
         return image;
     }
-    // Pixels in which two pictures differ; both saved beside the test's
-    // files when they do.
     int Differing(const QImage &a, const QImage &b, const QString &tag) {
-        if (a.size() != b.size()) return -1;
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                n += a.pixel(x, y) != b.pixel(x, y);
-        if (n) {
-            a.save(Path(tag + QStringLiteral("-forms.png")));
-            b.save(Path(tag + QStringLiteral("-vertices.png")));
-        }
-        return n;
+        return GlFrameFixture::Differing(a, b, tag, "forms", "vertices");
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSize>
 #include <QTest>
 
@@ -45,6 +46,22 @@ protected:
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->IsComplete() && !app->IdleActive();
+    }
+
+    // The number of pixels in which two pictures of one size differ (-1
+    // for pictures of different sizes); when they differ, both are saved in
+    // the test's folder as tag-nameA.png and tag-nameB.png.
+    int Differing(const QImage &a, const QImage &b, const QString &tag, const char *nameA, const char *nameB) {
+        if (a.size() != b.size()) return -1;
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        if (n) {
+            a.save(Path(tag + QLatin1Char('-') + QLatin1String(nameA) + QStringLiteral(".png")));
+            b.save(Path(tag + QLatin1Char('-') + QLatin1String(nameB) + QStringLiteral(".png")));
+        }
+        return n;
     }
 
     CVzfDoc *doc = nullptr;
