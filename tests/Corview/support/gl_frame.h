@@ -51,7 +51,8 @@ protected:
     // The number of pixels in which two pictures of one size differ (-1
     // for pictures of different sizes); when they differ, both are saved in
     // the test's folder as tag-nameA.png and tag-nameB.png.
-    int Differing(const QImage &a, const QImage &b, const QString &tag, const char *nameA, const char *nameB) {
+    int Differing(const QImage &a, const QImage &b, const QString &tag, const char *nameA,
+                  const char *nameB) {
         if (a.size() != b.size()) return -1;
         int n = 0;
         for (int y = 0; y < a.height(); ++y)
