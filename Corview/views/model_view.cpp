@@ -130,7 +130,9 @@ void CVZGLView::AfterRefresh() {
     if (ViewHost *app = ViewHost::Current()) app->UpdateCommandUI();
 }
 
-void CVZGLView::DrawCameraDragExtras() {
+void CVZGLView::DrawCameraDragExtras() { DrawModelAxes(); }
+
+void CVZGLView::DrawModelAxes() {
     double mn[3], mx[3];
     if (m_axesShown && ModelBox(mn, mx)) {
         kx_gl_Index(17);

@@ -25,6 +25,8 @@ public:
     void OnUpdate(CDocView *sender, int hint, kx_OBJ object) override;
     void AfterRefresh() override;
     void DrawCameraDragExtras() override;
+    // The model box's axes in colour 17 when they are shown.
+    void DrawModelAxes();
 
     // Status pane texts.
     QString LatText() const;

@@ -259,12 +259,7 @@ void COffsetsView::PreScene() {
     const auto &bg = m_colours[16];
     glClearColor(bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawGrid();
-    double mn[3], mx[3];
-    if (m_axesShown && ModelBox(mn, mx)) {
-        kx_gl_Index(17);
-        DrawAxes(mn, mx);
-    }
+    DrawGridAndAxes();
 }
 
 void COffsetsView::DrawStations() {

@@ -117,6 +117,11 @@ void CKXWireView::DrawCameraDragExtras() {
     DrawGrid();
 }
 
+void CKXWireView::DrawGridAndAxes() {
+    DrawGrid();
+    DrawModelAxes();
+}
+
 void CKXWireView::DrawGrid() {
     m_gridDrawn = 0;
     if (!m_gridSwitch || !m_cam.ortho || m_cam.roll != 0) return;
@@ -638,12 +643,7 @@ void CWireView::PreScene() {
     m_drawn = 0;
     m_tags.clear();
     CollectHighlighted();
-    DrawGrid();
-    double mn[3], mx[3];
-    if (m_axesShown && ModelBox(mn, mx)) {
-        kx_gl_Index(17);
-        DrawAxes(mn, mx);
-    }
+    DrawGridAndAxes();
     m_highlightList.clear();
     if (doc)
         if (const HandleList *set = doc->GetCurrentSelectionSet()) m_highlightList = *set;
@@ -776,12 +776,7 @@ void CWireView::OnSelectionChanged() {
         glEnable(GL_SCISSOR_TEST);
         glScissor(x0, y0, x1 - x0, y1 - y0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        DrawGrid();
-        double mn[3], mx[3];
-        if (m_axesShown && ModelBox(mn, mx)) {
-            kx_gl_Index(17);
-            DrawAxes(mn, mx);
-        }
+        DrawGridAndAxes();
         DrawObjects(around.data(), around.size());
         glDisable(GL_SCISSOR_TEST);
     } else {

@@ -77,6 +77,8 @@ public:
     void ToggleGrid();
     // The grid of orthographic axis views, with its labels.
     void DrawGrid();
+    // The grid, then the model's axes: what every picture starts from.
+    void DrawGridAndAxes();
     void DrawCameraDragExtras() override;
     // The five-character label of a grid spacing.
     static QString GridLabel(double spacing);
