@@ -45,8 +45,37 @@ int ObjectColour(kx_OBJ object) {
 // leaves the colour as it was), or 16 when erasing.
 void ColourFor(int colour, int erase) { kx_gl_Index(erase ? 16 : colour % 16); }
 
-// One polyline per image: a line strip in GL, or a run of vertices for the
-// writer (index 0 starts the run).
+// A line strip, into the form being recorded or to GL.
+void BeginStrip() {
+    if (g_record) {
+        g_record->Begin(DrawnForm::kStrip);
+        return;
+    }
+    glPassThrough(KX_GL_POLYLINE);
+    glBegin(GL_LINE_STRIP);
+}
+void StripVertex(const double *q) {
+    if (g_record)
+        g_record->Vertex(q);
+    else
+        glVertex3dv(q);
+}
+void EndStrip() {
+    if (g_record)
+        g_record->End();
+    else
+        glEnd();
+}
+// A strip of two points.
+void Segment(const double *u, const double *w) {
+    BeginStrip();
+    StripVertex(u);
+    StripVertex(w);
+    EndStrip();
+}
+
+// One polyline per image: a line strip in GL (or in the form being
+// recorded), or a run of vertices for the writer (index 0 starts the run).
 template <class Get> void Strip(const kxgl::Images &im, int count, int colour, Get get) {
     if (count < 1) return;
     if (kx_gl_GetWriteToFile()) {
@@ -63,29 +92,15 @@ template <class Get> void Strip(const kxgl::Images &im, int count, int colour, G
         });
         return;
     }
-    if (g_record) {
-        im.forEach([&](auto tf) {
-            g_record->Begin(DrawnForm::kStrip);
-            for (int i = 0; i < count; ++i) {
-                double p[3], q[3];
-                get(i, p);
-                tf(p, q);
-                g_record->Vertex(q);
-            }
-            g_record->End();
-        });
-        return;
-    }
     im.forEach([&](auto tf) {
-        glPassThrough(KX_GL_POLYLINE);
-        glBegin(GL_LINE_STRIP);
+        BeginStrip();
         for (int i = 0; i < count; ++i) {
             double p[3], q[3];
             get(i, p);
             tf(p, q);
-            glVertex3dv(q);
+            StripVertex(q);
         }
-        glEnd();
+        EndStrip();
     });
 }
 
@@ -380,20 +395,9 @@ void kx_gl_DrawTrimSurfMesh(kx_OBJ object, int normals, const double *offset, co
                 double p[3], q[3];
                 tf(a, p);
                 tf(b, q);
-                if (g_record) {
-                    const double u[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]},
-                                 w[3] = {q[0] + d[0], q[1] + d[1], q[2] + d[2]};
-                    g_record->Begin(DrawnForm::kStrip);
-                    g_record->Vertex(u);
-                    g_record->Vertex(w);
-                    g_record->End();
-                    return;
-                }
-                glPassThrough(KX_GL_POLYLINE);
-                glBegin(GL_LINE_STRIP);
-                glVertex3d(p[0] + d[0], p[1] + d[1], p[2] + d[2]);
-                glVertex3d(q[0] + d[0], q[1] + d[1], q[2] + d[2]);
-                glEnd();
+                const double u[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]},
+                             w[3] = {q[0] + d[0], q[1] + d[1], q[2] + d[2]};
+                Segment(u, w);
             });
         }
     }
@@ -401,21 +405,9 @@ void kx_gl_DrawTrimSurfMesh(kx_OBJ object, int normals, const double *offset, co
         const double len = 0.1 * kx_GetObjectSize(object);
         for (int v = 1; v <= nv; ++v) {
             const double *p = vertex(v), *n = p + 3;
-            if (g_record) {
-                const double u[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]},
-                             w[3] = {p[0] + d[0] + len * n[0], p[1] + d[1] + len * n[1],
-                                     p[2] + d[2] + len * n[2]};
-                g_record->Begin(DrawnForm::kStrip);
-                g_record->Vertex(u);
-                g_record->Vertex(w);
-                g_record->End();
-                continue;
-            }
-            glPassThrough(KX_GL_POLYLINE);
-            glBegin(GL_LINE_STRIP);
-            glVertex3d(p[0] + d[0], p[1] + d[1], p[2] + d[2]);
-            glVertex3d(p[0] + d[0] + len * n[0], p[1] + d[1] + len * n[1], p[2] + d[2] + len * n[2]);
-            glEnd();
+            const double u[3] = {p[0] + d[0], p[1] + d[1], p[2] + d[2]},
+                         w[3] = {p[0] + d[0] + len * n[0], p[1] + d[1] + len * n[1], p[2] + d[2] + len * n[2]};
+            Segment(u, w);
         }
     }
 }
