@@ -1222,6 +1222,13 @@ const ShowHideRow kShowHideRows[] = {
     {33257, true, "Edit/Show/Guests"},
 };
 
+// The handles sorted, for membership tests by binary search.
+std::vector<kx_OBJ> SortedHandles(const HandleList &list) {
+    std::vector<kx_OBJ> sorted(list.begin(), list.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
 } // namespace
 
 std::vector<int> ObjectEditor::ShowHideCommands() {
@@ -1237,10 +1244,15 @@ bool ObjectEditor::ShowHideEnabled(int id) const {
     switch (id) {
     case 32933: case 32932: case 33020: case 33024: case 33021: case 33026: return !sel.empty();
     case 33238: {
-        // Some shown object on an enabled layer is not selected.
-        std::unordered_set<kx_OBJ> in(sel.begin(), sel.end());
+        // Some shown object on an enabled layer is not selected: surely so
+        // when there are more of them than selected objects.
+        std::vector<kx_OBJ> shown;
         for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-            if (!in.count(o) && kx_IsOnEnabledLayer(o) && kx_GetObjectVis(o) > 0) return true;
+            if (kx_IsOnEnabledLayer(o) && kx_GetObjectVis(o) > 0) shown.push_back(o);
+        if (shown.size() > sel.size()) return true;
+        const std::vector<kx_OBJ> in = SortedHandles(sel);
+        for (kx_OBJ o : shown)
+            if (!std::binary_search(in.begin(), in.end(), o)) return true;
         return false;
     }
     case 33256: case 33257: return ShowHostOrGuestsEnabled(id);
@@ -1324,12 +1336,36 @@ void ObjectEditor::AppendHostsOrGuests(kx_OBJ object, bool hosts, std::vector<kx
 }
 
 bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
+    const HandleList &sel = m_doc.Selection();
+    kx_MODEL model = m_doc.Model();
+    if (sel.empty() || !model) return false;
+    // Only a hidden object of an enabled layer can be shown: the menus ask
+    // on every selection change, and most models hide few objects.
+    std::vector<kx_OBJ> hidden;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectVis(o) < 0 && kx_IsOnEnabledLayer(o)) hidden.push_back(o);
+    if (hidden.empty()) return false;
+    if (id == 33257 && hidden.size() < sel.size()) {
+        // From the hidden objects' side: a guest of a host of dimension d
+        // is a dependent whose host at level d is that host.
+        const std::vector<kx_OBJ> in = SortedHandles(sel);
+        for (kx_OBJ g : hidden)
+            for (int level = 1; level <= 3; ++level) {
+                kx_OBJ h = kx_GetObjectHost1(g, level);
+                int dim = 0;
+                if (h && std::binary_search(in.begin(), in.end(), h) && kx_CanServeAsHost(h, &dim) &&
+                    dim == level && kx_IsAncestor(g, h))
+                    return true;
+            }
+        return false;
+    }
+    std::sort(hidden.begin(), hidden.end());
     std::vector<kx_OBJ> found;
-    for (kx_OBJ o : m_doc.Selection()) {
+    for (kx_OBJ o : sel) {
         found.clear();
         AppendHostsOrGuests(o, id == 33256, found);
         for (kx_OBJ f : found)
-            if (kx_GetObjectVis(f) < 0 && kx_IsOnEnabledLayer(f)) return true;
+            if (std::binary_search(hidden.begin(), hidden.end(), f)) return true;
     }
     return false;
 }

@@ -53,6 +53,7 @@ void CDIBBufferedView::RecreatePicture(QSize size) {
 bool CDIBBufferedView::BindPicture() {
     if (!m_picture) return false;
     makeCurrent();
+    ++m_pictureBinds;
     if (!m_picture->bind()) return false;
     glViewport(0, 0, m_picture->width(), m_picture->height());
     return true;
@@ -63,13 +64,15 @@ void CDIBBufferedView::ReleasePicture() {
 }
 
 namespace {
-// Colour and depth copied pixel for pixel (a copy is not clipped by a
-// scissor box left on).
-void CopyPicture(QOpenGLFramebufferObject *to, QOpenGLFramebufferObject *from) {
+// Colour and depth copied pixel for pixel, all of the picture or a region
+// of it (a copy is not clipped by a scissor box left on).
+void CopyPicture(QOpenGLFramebufferObject *to, QOpenGLFramebufferObject *from, const QRect &region = QRect()) {
+    const QRect r = region.isEmpty() ? QRect(QPoint(0, 0), from->size()) : region & QRect(QPoint(0, 0), from->size());
+    if (r.isEmpty()) return;
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     if (scissor) glDisable(GL_SCISSOR_TEST);
     QOpenGLFramebufferObject::blitFramebuffer(
-        to, from, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        to, r, from, r, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 } // namespace
@@ -91,10 +94,10 @@ bool CDIBBufferedView::KeepPicture() {
     return m_picture->bind();
 }
 
-bool CDIBBufferedView::RestoreKeptPicture() {
+bool CDIBBufferedView::RestoreKeptPicture(const QRect &region) {
     if (!m_picture || !m_kept || m_kept->size() != m_picture->size()) return false;
     makeCurrent();
-    CopyPicture(m_picture.get(), m_kept.get());
+    CopyPicture(m_picture.get(), m_kept.get(), region);
     return m_picture->bind();
 }
 

@@ -55,10 +55,14 @@ protected:
     void ReleasePicture();
     // A kept copy of the picture, colour and depth (the parts of a scene
     // that stay while others move): made from the picture as it stands,
-    // copied back over it, let go. False when there is no picture or no
-    // copy of its size.
+    // copied back over it (all of it, or a region in picture pixels with y
+    // upwards), let go. False when there is no picture or no copy of its
+    // size.
     bool KeepPicture();
-    bool RestoreKeptPicture();
+    bool RestoreKeptPicture(const QRect &region = QRect());
+    // Counts the times the picture was bound for drawing: a count that
+    // moved on shows that something drew into it since it was taken.
+    unsigned long PictureBinds() const { return m_pictureBinds; }
     void DropKeptPicture();
     bool HasKeptPicture() const { return m_kept != nullptr; }
     // Makes the picture anew at a size in pixels (nothing for an empty
@@ -75,4 +79,5 @@ protected:
 private:
     std::unique_ptr<QOpenGLFramebufferObject> m_picture;
     std::unique_ptr<QOpenGLFramebufferObject> m_kept;
+    unsigned long m_pictureBinds = 0;
 };

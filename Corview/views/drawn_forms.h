@@ -35,6 +35,9 @@ struct DrawnForm {
     // The object was evaluated again since (its form may be of an older
     // state).
     bool stale = false;
+    // Model points the view's overlays took from the object in this state
+    // (the orientation marks of a curve), kept with the form.
+    std::vector<double> marks;
 
     void Clear();
     // Recording (called by the drawing routines while the form is

@@ -21,6 +21,7 @@
 #include <kxkernel/object.h>
 #include <kxkernel/vecmath.h>
 
+#include <algorithm>
 #include <cmath>
 
 CVZGLView::CVZGLView(QWidget *parent) : CPolarGLView(parent) {
@@ -258,6 +259,20 @@ HandleList SelectionOf(CVzfDoc *doc) {
     return sel;
 }
 
+// The first distinct objects of the selection, at most limit + 1: enough
+// to tell a selection of up to limit objects from a larger one without
+// going through a large one (the menus ask on every selection change).
+HandleList FirstOfSelection(CVzfDoc *doc, size_t limit) {
+    HandleList few;
+    if (!doc || !doc->Model()) return few;
+    for (kx_OBJ o : *doc->GetCurrentSelectionSet())
+        if (std::find(few.begin(), few.end(), o) == few.end()) {
+            few.push_back(o);
+            if (few.size() > limit) break;
+        }
+    return few;
+}
+
 bool Unit(double *v) {
     const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!(n > 0)) return false;
@@ -272,7 +287,7 @@ double TenthOfSize(kx_OBJ o) { return 0.1 * kx_GetObjectSize(o); }
 } // namespace
 
 CVZGLView::AlongKind CVZGLView::ViewAlongKind(bool normal) const {
-    const HandleList sel = SelectionOf(GetDocument());
+    const HandleList sel = FirstOfSelection(GetDocument(), 3);
     auto allPoints = [&sel] {
         for (kx_OBJ o : sel)
             if (kx_GetObjectClass(o) != KX_CLASS_POINT) return false;

@@ -6,6 +6,7 @@
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/curve_samples.h"
+#include "views/drawn_forms.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
 
@@ -44,6 +45,17 @@ void FillList(s_Array *a, std::initializer_list<double> values) {
     int i = 0;
     for (double v : values)
         kx::A1(a, i++) = v;
+}
+
+// A curve's marks: a circle at its start (p, model coordinates) and an
+// arrowhead pointing on from the next point to the last.
+void CurveMarks(CWireView *view, const double *p, const Projector &project, int colour, int width) {
+    double w[3][3];
+    bool ok[3];
+    for (int i = 0; i < 3; ++i)
+        ok[i] = project(p + 3 * i, w[i]);
+    if (ok[0]) view->AddPostCircle(w[0][0], w[0][1], 6, colour, width);
+    if (ok[1] && ok[2]) view->AddPostArrowHead(w[1][0], w[1][1], w[2][0], w[2][1], colour, width);
 }
 
 } // namespace
@@ -88,18 +100,24 @@ void CWireView::DrawSelectedOrientationMarks(kx_OBJ o, int colour) {
     const int type = kx_GetObjectType(o);
     switch (kx_GetTypeClass(type)) {
     case KX_CLASS_CURVE: {
-        kx::ScopedArray t, out;
-        FillList(&t, {0, 0.6, 0.61});
-        if (!kxview::CurveSamples(o, &t, 0, &out)) return;
-        double p[3][3], w[3][3];
-        bool ok[3];
-        for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < 3; ++k)
-                p[i][k] = kx::A3(&out, i, 0, k + 1);
-            ok[i] = project(p[i], w[i]);
+        // The start and the arrow's two points, evaluated once for the
+        // curve's state (a large selection shows many).
+        DrawnForm *form = CurrentDrawnForm(o);
+        if (!form || form->marks.size() != 9) {
+            kx::ScopedArray t, out;
+            FillList(&t, {0, 0.6, 0.61});
+            if (!kxview::CurveSamples(o, &t, 0, &out)) return;
+            std::vector<double> marks(9);
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 3; ++k)
+                    marks[size_t(3 * i + k)] = kx::A3(&out, i, 0, k + 1);
+            if (!form) {
+                CurveMarks(this, marks.data(), project, colour, width);
+                break;
+            }
+            form->marks = std::move(marks);
         }
-        if (ok[0]) AddPostCircle(w[0][0], w[0][1], 6, colour, width);
-        if (ok[1] && ok[2]) AddPostArrowHead(w[1][0], w[1][1], w[2][0], w[2][1], colour, width);
+        CurveMarks(this, form->marks.data(), project, colour, width);
         break;
     }
     case KX_CLASS_SURFACE: {

@@ -167,6 +167,7 @@ void CWireView::RestoreDraggedValues() {
         doc->SetDragging(false);
         doc->TrapObjectErrors(0);
         doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+        AfterRefresh();
     }
 }
 
@@ -205,8 +206,10 @@ void CWireView::DragMove(QPoint cursor) {
     RedrawDragged();
     if (ViewHost *host = ViewHost::Current())
         host->SetViewStatusText(this, DragStatusText(m_dragTitle, kx_GetObjectType(o), sol, m_dragLabels));
-    AfterRefresh();
-    doc->RefreshAllViews(this, HINT_REDRAW_ALL, nullptr);
+    // The other views follow each step; the commands' states and the bars
+    // do not change while the point moves and are brought up to date when
+    // the drag ends.
+    doc->UpdateViewsAndItems(this, HINT_REDRAW_ALL, nullptr);
 }
 
 void CWireView::DragRelease() {

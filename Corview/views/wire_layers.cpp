@@ -229,6 +229,7 @@ bool CWireView::BuildDragLayers() {
 
 bool CWireView::DrawDragStep() {
     if (!m_layers.valid) return false;
+    const unsigned long bindsBefore = PictureBinds();
     ComputeMatrices();
     if (m_layers.modelView != m_modelView || m_layers.projection != m_projection ||
         m_layers.viewport != m_viewport || m_layers.size != PictureSize()) {
@@ -236,10 +237,6 @@ bool CWireView::DrawDragStep() {
         if (!BuildDragLayers()) return false;
     }
     if (!MakeCurrent()) return false;
-    if (!RestoreKeptPicture()) {
-        DoneCurrent();
-        return false;
-    }
     InitViewport();
     SetupGLState();
     glLineWidth(1);
@@ -285,6 +282,14 @@ bool CWireView::DrawDragStep() {
         x1 = std::clamp(int(std::ceil(box[2])) + 1, 0, size.width());
         y1 = std::clamp(int(std::ceil(box[3])) + 1, 0, size.height());
     }
+    // The kept picture comes back where the last step drew and where this
+    // one draws; all of it when anything else drew into the picture since.
+    const QRect now(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    const bool onlyLast = m_layers.bindsAfterStep == bindsBefore;
+    if (!RestoreKeptPicture(onlyLast ? (m_layers.lastRect | now) : QRect())) {
+        DoneCurrent();
+        return false;
+    }
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
     // The moving objects' forms are recorded again at each step.
@@ -305,6 +310,7 @@ bool CWireView::DrawDragStep() {
     glFlush();
     m_drawn = m_layers.staticDrawn + drawn;
     m_layers.stepDrawn = int(redraw.size());
+    m_layers.lastRect = now;
     // The overlays of the objects that stay, then those of the whole scene.
     RestoreKeptPostDraws();
     m_gridDrawn = m_layers.gridDrawn;
@@ -313,6 +319,7 @@ bool CWireView::DrawDragStep() {
     PostScene();
     m_complete = 1;
     m_restartPending = 0;
+    m_layers.bindsAfterStep = PictureBinds();
     DoneCurrent();
     if (ViewHost *host = ViewHost::Current()) host->RemoveFromRedrawQueue(this);
     BlitBuffer();

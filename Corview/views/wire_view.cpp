@@ -422,6 +422,14 @@ void CKXWireView::ForgetInvalidDrawnForms() {
         if (!kx_GetObjectValid(o)) m_drawnForms->forms.erase(o);
 }
 
+DrawnForm *CKXWireView::CurrentDrawnForm(kx_OBJ object) {
+    if (!m_drawnForms || !object || !kx_GetObjectValid(object)) return nullptr;
+    const auto it = m_drawnForms->forms.find(object);
+    if (it == m_drawnForms->forms.end() || it->second.stale || it->second.type != kx_GetObjectType(object))
+        return nullptr;
+    return &it->second;
+}
+
 void CKXWireView::SetKeepDrawnForms(bool on) {
     m_formsAllowed = on;
     if (!on) ForgetDrawnForms();

@@ -20,6 +20,7 @@
 #include <vector>
 
 struct DrawnFormsCache;
+struct DrawnForm;
 
 class CKXWireView : public CVZGLView {
     Q_OBJECT
@@ -68,6 +69,9 @@ public:
     void ForgetDrawnForms();
     void ForgetDrawnForm(kx_OBJ object, bool dependents);
     void ForgetInvalidDrawnForms();
+    // The object's kept form when it was recorded for the object's present
+    // state (not evaluated again since), else null.
+    DrawnForm *CurrentDrawnForm(kx_OBJ object);
     // Forms recorded since the view was made (tests).
     long DrawnFormsRecorded() const;
     // Off: every picture draws each object vertex by vertex, as a reference
@@ -353,6 +357,10 @@ private:
         QSize size;
         int gridDrawn = 0;
         double gridSpacing = 0;
+        // Where the last step drew (picture pixels, y upwards) and the
+        // picture's bind count after it.
+        QRect lastRect;
+        unsigned long bindsAfterStep = 0;
     };
     DragLayers m_layers;
     // Starts redrawing in layers for the moved objects and their dependents.

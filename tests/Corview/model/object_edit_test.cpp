@@ -10,6 +10,7 @@
 #include "document/object_edit.h"
 
 #include <kxkernel/access.h>
+#include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
@@ -19,6 +20,7 @@
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 
@@ -426,6 +428,73 @@ TEST_F(ObjectEditTest, ShowHostAndGuestsActOnlyOnHiddenOnesOfEnabledLayers) {
     ObjectEditor::SetObjectVisible(Obj("bd"), false);
     Select({"l1"});
     EXPECT_FALSE(ed.ShowHostOrGuestsEnabled(33257));
+}
+
+// The enable rules of Show/Host, Show/Guests and Show/Unselected take
+// short cuts (asked from the hidden objects' side, or by counting): they
+// answer as the rules' definitions do for every selection and hidden set.
+TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
+    kx_MODEL m = doc->Model();
+    for (const char *syntax : {"Line l1 1 1 10x1 / * a b ;", "AbsBead bd 1 1 / l1 0.25 ;",
+                               "RelBead rb 1 1 / bd 0.1 ;", "Line l2 1 1 10x1 / * b c ;",
+                               "AbsBead b2 1 1 / l2 0.5 ;", "AbsPoint q 1 1 / 1 2 3 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, syntax, nullptr), nullptr) << syntax;
+    const std::vector<const char *> names = {"a", "l1", "bd", "rb", "l2", "b2", "q"};
+    ObjectEditor &ed = doc->Editor();
+    auto direct = [&](int id) {
+        const HandleList &sel = doc->Selection();
+        if (id == 33238) {
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+                if (kx_IsOnEnabledLayer(o) && kx_GetObjectVis(o) > 0 &&
+                    std::find(sel.begin(), sel.end(), o) == sel.end())
+                    return true;
+            return false;
+        }
+        std::vector<kx_OBJ> found;
+        for (kx_OBJ o : sel) {
+            if (id == 33256) {
+                for (int level = 1; level <= 3; ++level)
+                    if (kx_OBJ h = kx_GetObjectHost1(o, level)) found.push_back(h);
+                continue;
+            }
+            SDAH guests{0, nullptr};
+            for (int i = 0, n = kx_GetAllGuests1(o, &guests); i < n; ++i) found.push_back(guests.data[i]);
+            kx_RedimSDAH(&guests, 0);
+        }
+        for (kx_OBJ f : found)
+            if (kx_GetObjectVis(f) < 0 && kx_IsOnEnabledLayer(f)) return true;
+        return false;
+    };
+    int trues[3] = {0, 0, 0};
+    // Each object hidden alone, then pairs; selections of one, two and all
+    // but one object (more selected than hidden, and fewer).
+    for (size_t h1 = 0; h1 < names.size(); ++h1)
+        for (size_t h2 = h1; h2 < names.size(); ++h2) {
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+                ObjectEditor::SetObjectVisible(o, true);
+            ObjectEditor::SetObjectVisible(Obj(names[h1]), false);
+            ObjectEditor::SetObjectVisible(Obj(names[h2]), false);
+            for (size_t s1 = 0; s1 < names.size(); ++s1)
+                for (int shape = 0; shape < 3; ++shape) {
+                    std::vector<const char *> pick;
+                    for (size_t k = 0; k < names.size(); ++k)
+                        if ((shape == 0 && k == s1) || (shape == 1 && (k == s1 || k == (s1 + 1) % names.size())) ||
+                            (shape == 2 && k != s1))
+                            pick.push_back(names[k]);
+                    doc->Selection().clear();
+                    for (const char *n : pick) doc->Selection().push_back(Obj(n));
+                    for (int r = 0; r < 3; ++r) {
+                        const int id = r == 0 ? 33256 : r == 1 ? 33257 : 33238;
+                        const bool want = direct(id);
+                        trues[r] += want;
+                        ASSERT_EQ(ed.ShowHideEnabled(id), want)
+                            << id << " hidden " << names[h1] << "," << names[h2] << " selection of " << pick.size()
+                            << " from " << names[s1];
+                    }
+                }
+        }
+    // Both answers were met for every rule.
+    for (int r = 0; r < 3; ++r) EXPECT_GT(trues[r], 0) << r;
 }
 
 TEST_F(ObjectEditTest, LargeDeletionAsksFirstAndNoKeepsEverything) {
