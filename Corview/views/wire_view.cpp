@@ -424,6 +424,11 @@ void CKXWireView::ForgetInvalidDrawnForms() {
 
 DrawnForm *CKXWireView::CurrentDrawnForm(kx_OBJ object) {
     if (!m_drawnForms || !object || !kx_GetObjectValid(object)) return nullptr;
+    // Unwatched evaluations may have gone by: no form is known current.
+    if (!WatchEvaluations()) {
+        m_drawnForms->forms.clear();
+        return nullptr;
+    }
     const auto it = m_drawnForms->forms.find(object);
     if (it == m_drawnForms->forms.end() || it->second.stale || it->second.type != kx_GetObjectType(object))
         return nullptr;

@@ -5,6 +5,7 @@
 // porcupine, Bezier segments, the Nametags defaults and the refused lens.
 #include "app/main_frame.h"
 #include "dialogs/name_tags_dlg.h"
+#include "document/edit_transaction.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
@@ -228,7 +229,7 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
     img.save(QStringLiteral("/tmp/h37a_marks.png"));
     double p0[3];
     ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
-    const QPoint start = Projected(view, img, p0);
+    QPoint start = Projected(view, img, p0);
     // The start circle, radius 6, in the curve's colour (10).
     auto ring = [&](const QImage &im) {
         int n = 0;
@@ -241,6 +242,35 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
         }
         return n;
     };
+    EXPECT_GE(ring(img), 12);
+    // The curve's start moved by an edit while it stays selected: the marks
+    // go with it (they are kept with the curve's drawn form, which the edit
+    // lets go).
+    {
+        EditTransaction edit(*doc, QString());
+        ASSERT_EQ(kx_SetObjectReal(Obj("a"), 1, 0.5), 0);
+        edit.Touch(Obj("a"));
+        edit.Commit();
+    }
+    ASSERT_TRUE(WaitDrawn(view));
+    img = view->grabFramebuffer();
+    const QPoint oldStart = start;
+    ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
+    start = Projected(view, img, p0);
+    ASSERT_GT(std::abs(start.y() - oldStart.y()) + std::abs(start.x() - oldStart.x()), 12);
+    EXPECT_GE(ring(img), 12);
+    // Back where it was, by the same path.
+    {
+        EditTransaction edit(*doc, QString());
+        ASSERT_EQ(kx_SetObjectReal(Obj("a"), 1, 0.0), 0);
+        edit.Touch(Obj("a"));
+        edit.Commit();
+    }
+    ASSERT_TRUE(WaitDrawn(view));
+    img = view->grabFramebuffer();
+    ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
+    start = Projected(view, img, p0);
+    EXPECT_EQ(start, oldStart);
     EXPECT_GE(ring(img), 12);
     // Deselected: the marks are erased and the curve is drawn plain.
     doc->ClearSelection();
