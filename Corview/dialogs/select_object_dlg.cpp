@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -64,6 +65,18 @@ int CSelectObjectDlg::exec() {
     const int listRight = m_list->geometry().right() + 1;
     move(Placement(m_x, m_y, size(), listRight, area));
     return QDialog::exec();
+}
+
+void CSelectObjectDlg::done(int r) {
+    QPointer<CSelectObjectDlg> guard(this);
+    setResult(r);
+    hide(); // ends exec()
+    if (!guard) return;
+    if (r == QDialog::Accepted)
+        emit accepted();
+    else if (r == QDialog::Rejected)
+        emit rejected();
+    if (guard) emit finished(r);
 }
 
 void CSelectObjectDlg::accept() {

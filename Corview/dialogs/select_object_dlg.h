@@ -26,6 +26,9 @@ public:
     QString m_choice;
     int exec() override;
     void accept() override;
+    // Hidden, not closed: a closed window is destroyed, and the kept dialog
+    // would make its window anew at every click.
+    void done(int r) override;
     QListWidget *List() const { return m_list; }
     // Where a dialog of the size goes for a click at (x, y) on the screen:
     // its list's right edge on x, below the click, moved inside the screen.
