@@ -7,6 +7,7 @@
 // contour curves can evaluate them as Hermite splines.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,18 +125,35 @@ struct CutPoint {
     double tangent[3];
 };
 
+// Surface samples taken on grid edges to solve crossings (all threads).
+std::atomic<long> edgeSamples{0};
+
+// Whether Newton steps along an edge pay: the field's gradient in space is
+// constant (planes, the axis fields) or cheap (distances from a point or a
+// line). Cutting surfaces and normal angles keep the bracketing steps.
+bool cheapGradient(const Field &f) { return f.kind == 0 && f.imp.kind >= -2 && f.imp.kind <= 3; }
+
 // Root of the field along the grid edge a -> b (values of opposite sign, a
-// at or above zero): regula falsi with the Illinois step.
-int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint &b, double tol,
+// at or above zero). The bracket [s0, s1] always holds the sign change;
+// where the gradient is cheap (h its difference step), a Newton step along the edge (the field's
+// gradient . the surface's derivative along it) is taken when it stays
+// strictly inside the bracket and the value at least halves, otherwise
+// regula falsi with the Illinois step.
+int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint &b, double tol, double h,
              SurfacePoint &out) {
     double s0 = 0, s1 = 1, f0 = a.f, f1 = b.f;
     int side = 0;
     out = a;
     if (f0 == 0) return 0;
+    const bool newton = cheapGradient(f), constant = f.imp.kind >= 0;
+    double g[3] = {0, 0, 0};
+    if (newton && constant) fieldGradient(f, a.p, h, g);
+    const double eu = b.uv[0] - a.uv[0], ev = b.uv[1] - a.uv[1];
+    double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
+    double last = std::fabs(f0) + std::fabs(f1);
     for (int it = 0; it < 60; ++it) {
-        const double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
-        const int rc =
-            sample(s, f, a.uv[0] + t * (b.uv[0] - a.uv[0]), a.uv[1] + t * (b.uv[1] - a.uv[1]), out);
+        edgeSamples.fetch_add(1, std::memory_order_relaxed);
+        const int rc = sample(s, f, a.uv[0] + t * eu, a.uv[1] + t * ev, out);
         if (rc) return rc;
         if (std::fabs(out.f) <= tol || std::fabs(s1 - s0) < 1e-15) return 0;
         if ((out.f >= 0) == (f0 >= 0)) {
@@ -149,6 +167,17 @@ int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint
             if (side == 1) f0 *= 0.5;
             side = 1;
         }
+        double next = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
+        if (newton && std::fabs(out.f) <= 0.5 * last) {
+            if (!constant) fieldGradient(f, out.p, h, g);
+            double slope = 0;
+            for (int k = 0; k < 3; ++k)
+                slope += g[k] * (out.du[k] * eu + out.dv[k] * ev);
+            const double tn = t - out.f / slope;
+            if (slope != 0 && std::isfinite(tn) && tn > s0 && tn < s1) next = tn;
+        }
+        last = std::fabs(out.f);
+        t = next;
     }
     return 0;
 }
@@ -201,15 +230,32 @@ int sampleSurfaceGrid(kx_OBJ s, int nu, int nv, std::vector<SurfacePoint> &grid)
     return 0;
 }
 
-int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
-               const std::vector<SurfacePoint> &surface, std::vector<std::vector<CutPoint>> &lines) {
+// The grid's field values are written into it in place (each level
+// overwrites them); nodes sampled again at a pole get their surface values
+// back before the return.
+int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vector<SurfacePoint> &grid,
+               std::vector<std::vector<CutPoint>> &lines) {
     lines.clear();
     const int NV = nv + 1;
-    std::vector<SurfacePoint> grid = surface;
-    for (SurfacePoint &sp : grid) {
+    struct Kept {
+        size_t at;
+        SurfacePoint sp;
+    };
+    std::vector<Kept> poles;
+    struct Restore {
+        std::vector<SurfacePoint> &grid;
+        std::vector<Kept> &poles;
+        ~Restore() {
+            for (const Kept &k : poles)
+                grid[k.at] = k.sp;
+        }
+    } restore{grid, poles};
+    for (size_t k = 0; k < grid.size(); ++k) {
+        SurfacePoint &sp = grid[k];
         int rc = fieldValue(f, sp.p, sp.du, sp.dv, &sp.f);
         if (rc == 2 && f.kind == 1) {
             // A pole: sampled again a millionth inside, as a single point.
+            poles.push_back({k, sp});
             rc = sample(s, f, sp.uv[0], sp.uv[1], sp) ? 2 : 0;
         }
         if (rc) return 2;
@@ -232,7 +278,7 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
         const SurfacePoint &a = node(i, j);
         const SurfacePoint &b = (key & 1) ? node(i, j + 1) : node(i + 1, j);
         SurfacePoint r;
-        const int rc = a.f >= 0 ? edgeRoot(s, f, a, b, tol, r) : edgeRoot(s, f, b, a, tol, r);
+        const int rc = a.f >= 0 ? edgeRoot(s, f, a, b, tol, h, r) : edgeRoot(s, f, b, a, tol, h, r);
         if (rc && !failure) failure = rc == 1 ? 1 : 2;
         CutPoint c{};
         std::memcpy(c.p, r.p, sizeof c.p);
@@ -598,6 +644,8 @@ bool storeCut(kx_OBJ o, kx_OBJ surface, int q, const std::vector<std::vector<Cut
 }
 
 } // namespace
+
+long contourEdgeSamples() { return edgeSamples.load(std::memory_order_relaxed); }
 
 int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
                       std::vector<std::vector<std::array<double, 2>>> &lines) {
