@@ -133,6 +133,30 @@ std::atomic<long> edgeSamples{0};
 // line). Cutting surfaces and normal angles keep the bracketing steps.
 bool cheapGradient(const Field &f) { return f.kind == 0 && f.imp.kind >= -2 && f.imp.kind <= 3; }
 
+// The root in (0, 1) of the cubic with values p0 > 0 > p1 and slopes m0,
+// m1 at 0 and 1, from t: Newton steps kept inside the shrinking bracket,
+// halving where one would leave it.
+double cubicRoot(double p0, double m0, double p1, double m1, double t) {
+    double lo = 0, hi = 1;
+    for (int it = 0; it < 30; ++it) {
+        double H[4], Hd[4];
+        kx_HermiteBasis(t, 1.0, 1, H, Hd);
+        const double v = H[0] * p0 + H[1] * m0 + H[2] * p1 + H[3] * m1;
+        const double d = Hd[0] * p0 + Hd[1] * m0 + Hd[2] * p1 + Hd[3] * m1;
+        if (v > 0)
+            lo = t;
+        else if (v < 0)
+            hi = t;
+        else
+            return t;
+        double next = t - v / d;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - t) <= 1e-15) return next;
+        t = next;
+    }
+    return t;
+}
+
 // Root of the field along the grid edge a -> b (values of opposite sign, a
 // at or above zero). The bracket [s0, s1] always holds the sign change;
 // where the gradient is cheap (h its difference step), a Newton step along the edge (the field's
@@ -150,6 +174,19 @@ int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint
     if (newton && constant) fieldGradient(f, a.p, h, g);
     const double eu = b.uv[0] - a.uv[0], ev = b.uv[1] - a.uv[1];
     double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
+    if (newton && f1 != 0) {
+        // The first try: the root of the cubic through the end values and
+        // slopes along the edge, closer than the chord's by far.
+        double ga[3], gb[3];
+        fieldGradient(f, a.p, h, ga);
+        fieldGradient(f, b.p, h, gb);
+        double da = 0, db = 0;
+        for (int k = 0; k < 3; ++k) {
+            da += ga[k] * (a.du[k] * eu + a.dv[k] * ev);
+            db += gb[k] * (b.du[k] * eu + b.dv[k] * ev);
+        }
+        if (std::isfinite(da) && std::isfinite(db)) t = cubicRoot(f0, da, f1, db, t);
+    }
     double last = std::fabs(f0) + std::fabs(f1);
     for (int it = 0; it < 60; ++it) {
         edgeSamples.fetch_add(1, std::memory_order_relaxed);
