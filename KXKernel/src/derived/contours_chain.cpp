@@ -237,36 +237,73 @@ void cutTangent(const Field &f, const SurfacePoint &sp, double h, double t[3]) {
         t[k] = c[k] / len;
 }
 
-// Follows every cut of the field over the surface on a grid of nu x nv
-// cells: lines out, each a list of points (a closed line repeats its first
-// point). 0, 1 the surface fails, 2 an implicit value has no foot point.
 // The surface with its first derivatives on the (nu + 1) x (nv + 1) grid,
 // in one call: every level of a contours object cuts the same grid. 0, or
 // 1 when the surface fails.
-int sampleSurfaceGrid(kx_OBJ s, int nu, int nv, std::vector<SurfacePoint> &grid) {
-    KArray U, V, R;
+struct GridStore {
+    std::vector<SurfacePoint> grid;
+    KArray values; // the surface's answer, rows of point, du, dv
+    bool busy = false;
+};
+
+// The grid storage of this thread, kept from build to build (fresh
+// storage of a few hundred kilobytes costs its page faults every time);
+// a build nested in another's uses storage of its own.
+class GridLease {
+public:
+    GridLease() : store_(borrow()) {}
+    ~GridLease() {
+        if (store_ == &shared()) store_->busy = false;
+    }
+    GridLease(const GridLease &) = delete;
+    GridLease &operator=(const GridLease &) = delete;
+    GridStore &operator*() { return *store_; }
+
+private:
+    static GridStore &shared() {
+        thread_local GridStore store;
+        return store;
+    }
+    GridStore *borrow() {
+        GridStore &s = shared();
+        if (s.busy) return &own_;
+        s.busy = true;
+        return &s;
+    }
+    GridStore own_;
+    GridStore *store_;
+};
+
+int sampleSurfaceGrid(kx_OBJ s, int nu, int nv, GridStore &store) {
+    KArray U, V;
     kx_Redim(&U, 1, 0, nu);
     kx_Redim(&V, 1, 0, nv);
     for (int i = 0; i <= nu; ++i)
         kx::A1(&U, i) = double(i) / nu;
     for (int j = 0; j <= nv; ++j)
         kx::A1(&V, j) = double(j) / nv;
-    if (kx_Redim(&R, 4, 0, nu, 0, nv, 0, 2, 1, 3) != 0 || !kx_Surface(s, &U, &V, 1, &R)) return 1;
-    grid.assign(size_t(nu + 1) * size_t(nv + 1), SurfacePoint{});
+    s_Array *R = &store.values;
+    const bool sized = R->nDim == 4 && R->upper[0] == nu && R->upper[1] == nv;
+    if (!sized && kx_Redim(R, 4, 0, nu, 0, nv, 0, 2, 1, 3) != 0) return 1;
+    if (!kx_Surface(s, &U, &V, 1, R)) return 1;
+    std::vector<SurfacePoint> &grid = store.grid;
+    grid.resize(size_t(nu + 1) * size_t(nv + 1));
+    const double *row = static_cast<const double *>(R->data);
     for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
+        for (int j = 0; j <= nv; ++j, row += 9) {
             SurfacePoint &sp = grid[size_t(i) * size_t(nv + 1) + size_t(j)];
             sp.uv[0] = kx::A1(&U, i);
             sp.uv[1] = kx::A1(&V, j);
-            for (int c = 0; c < 3; ++c) {
-                sp.p[c] = at4(&R, i, j, 0, c + 1);
-                sp.du[c] = at4(&R, i, j, 1, c + 1);
-                sp.dv[c] = at4(&R, i, j, 2, c + 1);
-            }
+            std::memcpy(sp.p, row, sizeof sp.p);
+            std::memcpy(sp.du, row + 3, sizeof sp.du);
+            std::memcpy(sp.dv, row + 6, sizeof sp.dv);
         }
     return 0;
 }
 
+// Follows every cut of the field over the surface on a grid of nu x nv
+// cells: lines out, each a list of points (a closed line repeats its first
+// point). 0, 1 the surface fails, 2 an implicit value has no foot point.
 // The grid's field values are written into it in place (each level
 // overwrites them); nodes sampled again at a pole get their surface values
 // back before the return.
@@ -687,8 +724,9 @@ long contourEdgeSamples() { return edgeSamples.load(std::memory_order_relaxed); 
 int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
                       std::vector<std::vector<std::array<double, 2>>> &lines) {
     lines.clear();
-    std::vector<SurfacePoint> grid;
-    if (sampleSurfaceGrid(s, nu, nv, grid)) return 1;
+    GridLease lease;
+    if (sampleSurfaceGrid(s, nu, nv, *lease)) return 1;
+    std::vector<SurfacePoint> &grid = (*lease).grid;
     Field f;
     f.imp = imp;
     f.level = level;
@@ -733,6 +771,7 @@ int buildContours(kx_OBJ o) {
     // Each level samples the field on every node of the grid: the nodes are
     // the work counted for the progress record.
     ProgressMeter meter(size_t(1) << 16);
+    GridLease lease;
     for (int k = firstIsCutter ? 1 : 0; k < int(plain.size()); ++k) {
         kx_OBJ s = plain[size_t(k)];
         if (!s || kx_IsSystemObject(s)) continue;
@@ -747,8 +786,8 @@ int buildContours(kx_OBJ o) {
         nu = std::clamp(2 * nu, 8, 512);
         nv = std::clamp(2 * nv, 8, 512);
         const double size = std::max(kx_GetObjectSize(s), 1e-12);
-        std::vector<SurfacePoint> surfaceGrid;
-        if (sampleSurfaceGrid(s, nu, nv, surfaceGrid)) return kx_ReportSupportError(o, s);
+        if (sampleSurfaceGrid(s, nu, nv, *lease)) return kx_ReportSupportError(o, s);
+        std::vector<SurfacePoint> &surfaceGrid = (*lease).grid;
         for (int q = q0;; q += step) {
             const double w = q * spacing + offset;
             Field f;
