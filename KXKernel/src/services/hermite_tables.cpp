@@ -68,24 +68,34 @@ TableCell tableCell(const s_Array *knots, double x, int deriv) {
 
 // The point (and with deriv its u and v derivatives) of the cells a in u
 // and b in v. Geometry matrix: rows (u node, u kind), columns (v node, v
-// kind); kinds 0 point, 1 u derivative, 2 v derivative, 3 twist.
+// kind); kinds 0 point, 1 u derivative, 2 v derivative, 3 twist. The sums
+// run in locals, the table read through its strides.
 void cellPoint(const s_Array *T, const TableCell &a, const TableCell &b, int deriv, double P[3], double Du[3],
                double Dv[3]) {
-    for (int x = 0; x < 3; ++x)
-        P[x] = Du[x] = Dv[x] = 0;
+    const long e3 = long(T->upper[3]) - T->lower[3] + 1;
+    const long e2 = (long(T->upper[2]) - T->lower[2] + 1) * e3;
+    const long e1 = (long(T->upper[1]) - T->lower[1] + 1) * e2;
+    const double *base = static_cast<const double *>(T->data) + (long(a.c) - T->lower[0]) * e1 +
+                         (long(b.c) - T->lower[1]) * e2 - long(T->lower[2]) * e3 + (1 - long(T->lower[3]));
+    double p[3] = {0, 0, 0}, du[3] = {0, 0, 0}, dv[3] = {0, 0, 0};
     for (int r = 0; r < 4; ++r) {
-        const int ni = a.c + r / 2, ku = r % 2;
+        const int ku = r % 2;
         for (int q = 0; q < 4; ++q) {
-            const int nj = b.c + q / 2, kind = ku + 2 * (q % 2);
+            const int kind = ku + 2 * (q % 2);
+            const double *g = base + (r / 2) * e1 + (q / 2) * e2 + kind * e3;
             const double w = a.H[r] * b.H[q];
             const double wu = deriv ? a.Hd[r] * b.H[q] : 0.0, wv = deriv ? a.H[r] * b.Hd[q] : 0.0;
             for (int x = 0; x < 3; ++x) {
-                const double g = at4(T, ni, nj, kind, x + 1);
-                P[x] += w * g;
-                Du[x] += wu * g;
-                Dv[x] += wv * g;
+                p[x] += w * g[x];
+                du[x] += wu * g[x];
+                dv[x] += wv * g[x];
             }
         }
+    }
+    for (int x = 0; x < 3; ++x) {
+        P[x] = p[x];
+        Du[x] = du[x];
+        Dv[x] = dv[x];
     }
 }
 
