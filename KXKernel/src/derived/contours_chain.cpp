@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/evaluators.h"
@@ -341,12 +340,11 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vecto
     // edge (i, j)-(i, j+1).
     const double tol = 1e-13 * std::max(size, 1.0);
     const double h = 1e-6 * std::max(size, 1e-9);
-    std::unordered_map<long, int> crossingIndex;
+    std::vector<int> crossingIndex(2 * grid.size(), -1);
     std::vector<CutPoint> crossings;
     int failure = 0;
     auto crossing = [&](long key) -> int {
-        auto it = crossingIndex.find(key);
-        if (it != crossingIndex.end()) return it->second;
+        if (crossingIndex[size_t(key)] >= 0) return crossingIndex[size_t(key)];
         const long e = key / 2;
         const int i = int(e / NV), j = int(e % NV);
         const SurfacePoint &a = node(i, j);
@@ -359,7 +357,7 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vecto
         std::memcpy(c.uv, r.uv, sizeof c.uv);
         cutTangent(f, r, h, c.tangent);
         crossings.push_back(c);
-        crossingIndex.emplace(key, int(crossings.size()) - 1);
+        crossingIndex[size_t(key)] = int(crossings.size()) - 1;
         return int(crossings.size()) - 1;
     };
 

@@ -345,14 +345,16 @@ int kx_SurfaceFromHermiteTable(kx_OBJ s, const s_Array *u, const s_Array *v, int
             const TableCell &b = cv[size_t(j - v->lower[0])];
             double P[3], Du[3], Dv[3];
             cellPoint(T, a, b, deriv, P, Du, Dv);
-            for (int c = 0; c < 3; ++c) {
-                if (!deriv) {
-                    kx::A3(out, i, j, c + 1) = P[c];
-                } else {
-                    at4(out, i, j, 0, c + 1) = P[c];
-                    at4(out, i, j, 1, c + 1) = Du[c];
-                    at4(out, i, j, 2, c + 1) = Dv[c];
-                }
+            if (!deriv) {
+                double *o = &kx::A3(out, i, j, 1);
+                std::memcpy(o, P, sizeof P);
+            } else {
+                // Rows 0, 1, 2 of the node lie a stride apart.
+                double *o = &at4(out, i, j, 0, 1);
+                const long row = long(out->upper[3]) - out->lower[3] + 1;
+                std::memcpy(o, P, sizeof P);
+                std::memcpy(o + row, Du, sizeof Du);
+                std::memcpy(o + 2 * row, Dv, sizeof Dv);
             }
         }
     }
