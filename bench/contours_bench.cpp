@@ -15,10 +15,17 @@
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/offsets.h"
-#include "derived/contours_internal.h"
 #include "support/bench_objects.h"
 
+// The kernel's count of surface samples on grid edges, read where the
+// library offers it (so the same benchmark runs against older libraries).
+namespace kxi::dv {
+__attribute__((weak)) long contourEdgeSamples();
+}
+
 namespace {
+
+long edgeSamples() { return kxi::dv::contourEdgeSamples ? kxi::dv::contourEdgeSamples() : 0; }
 
 // Supports-and-reals in pattern order: the leading objects, the reals, then
 // the listed objects (whose count is the list size).
@@ -143,7 +150,7 @@ void BM_LoftedHullContours(benchmark::State &state) {
         if (!o || !kx_ForceValidTable(o)) state.SkipWithError(name);
         cuts.push_back(o);
     }
-    const long before = kxi::dv::contourEdgeSamples();
+    const long before = edgeSamples();
     for (auto _ : state)
         for (kx_OBJ o : cuts) {
             kx_InvalidateObject(o);
@@ -154,7 +161,7 @@ void BM_LoftedHullContours(benchmark::State &state) {
         for (int n = 0; n < kx_GetTableChainNumNodes(o); ++n)
             if (const TableChain *node = kx_GetObjectTableChainNode(o, n)) points += node->rows;
     state.counters["edge_samples"] =
-        double(kxi::dv::contourEdgeSamples() - before) / double(std::max<int64_t>(state.iterations(), 1));
+        double(edgeSamples() - before) / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["points"] = double(points);
     kx_DestroyModel(m);
     kx_AccessDone();
