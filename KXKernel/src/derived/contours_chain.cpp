@@ -246,13 +246,19 @@ struct GridStore {
 };
 
 // The grid storage of this thread, kept from build to build (fresh
-// storage of a few hundred kilobytes costs its page faults every time);
-// a build nested in another's uses storage of its own.
+// storage of a few hundred kilobytes costs its page faults every time) up
+// to grids of 256 x 256 cells, larger ones given back; a build nested in
+// another's uses storage of its own.
 class GridLease {
 public:
     GridLease() : store_(borrow()) {}
     ~GridLease() {
-        if (store_ == &shared()) store_->busy = false;
+        if (store_ != &shared()) return;
+        if (store_->grid.capacity() > size_t(257) * 257) {
+            std::vector<SurfacePoint>().swap(store_->grid);
+            kx_Redim(&store_->values, 0);
+        }
+        store_->busy = false;
     }
     GridLease(const GridLease &) = delete;
     GridLease &operator=(const GridLease &) = delete;
