@@ -7,10 +7,10 @@
 // per cut again (edge_samples) and the stored points (points).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"

@@ -313,7 +313,10 @@ TEST_F(ContoursTest, GradientCutsOfASphereLandOnTheirCirclesInFewSamples) {
          [](const V3 &p) { return (p.z - p.x) / std::sqrt(2.0); }, 0.7},
         {"axis", contours("YContours", {}, 3, 3, 0.0, 0.4, {sphere}), [](const V3 &p) { return p.y; }, 1.2},
         {"point", contours("Contours", {centre}, 5, 5, 0.0, 0.5, {sphere}),
-         [](const V3 &p) { return dtest::norm(p - V3{0, 0, -1}); }, 2.5},
+         [](const V3 &p) {
+             return dtest::norm(p - V3{0, 0, -1});
+         },
+         2.5},
         {"line", contours("Contours", {axis}, 3, 3, 0.0, 0.5, {sphere}),
          [](const V3 &p) { return std::hypot(p.x, p.y); }, 1.5},
     };

@@ -328,7 +328,8 @@ TEST_F(Surfaces, SinglePointsMatchTheGridToTheBit) {
             double got[9];
             ASSERT_EQ(kx_SurfacePtLevel1(s, uv, got, got + 3, got + 6), 1);
             for (int k = 0; k < 9; ++k)
-                EXPECT_EQ(got[k], grid[(i * vs.size() + j) * 9 + size_t(k)]) << us[i] << " " << vs[j] << " " << k;
+                EXPECT_EQ(got[k], grid[(i * vs.size() + j) * 9 + size_t(k)])
+                    << us[i] << " " << vs[j] << " " << k;
         }
     const double outside[2] = {0.5, 1.3};
     double p[3], a[3], b[3];
