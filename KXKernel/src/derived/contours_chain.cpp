@@ -157,11 +157,12 @@ double cubicRoot(double p0, double m0, double p1, double m1, double t) {
 }
 
 // Root of the field along the grid edge a -> b (values of opposite sign, a
-// at or above zero). The bracket [s0, s1] always holds the sign change;
-// where the gradient is cheap (h its difference step), a Newton step along the edge (the field's
-// gradient . the surface's derivative along it) is taken when it stays
-// strictly inside the bracket and the value at least halves, otherwise
-// regula falsi with the Illinois step.
+// at or above zero). The bracket [s0, s1] always holds the sign change.
+// Where the gradient is cheap (h its difference step), the first try is
+// the root of the cubic through the end values and slopes, and a Newton
+// step along the edge (the field's gradient . the surface's derivative
+// along it) is taken when it stays strictly inside the bracket and the
+// value at least halved; otherwise regula falsi with the Illinois step.
 int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint &b, double tol, double h,
              SurfacePoint &out) {
     double s0 = 0, s1 = 1, f0 = a.f, f1 = b.f;
@@ -236,9 +237,8 @@ void cutTangent(const Field &f, const SurfacePoint &sp, double h, double t[3]) {
         t[k] = c[k] / len;
 }
 
-// The surface with its first derivatives on the (nu + 1) x (nv + 1) grid,
-// in one call: every level of a contours object cuts the same grid. 0, or
-// 1 when the surface fails.
+// A surface grid with its first derivatives, and the surface's answer it
+// is read from.
 struct GridStore {
     std::vector<SurfacePoint> grid;
     KArray values; // the surface's answer, rows of point, du, dv
@@ -279,6 +279,9 @@ private:
     GridStore *store_;
 };
 
+// The surface with its first derivatives on the (nu + 1) x (nv + 1) grid,
+// in one call: every level of a contours object cuts the same grid. 0, or
+// 1 when the surface fails.
 int sampleSurfaceGrid(kx_OBJ s, int nu, int nv, GridStore &store) {
     KArray U, V;
     kx_Redim(&U, 1, 0, nu);

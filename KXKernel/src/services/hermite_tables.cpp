@@ -75,8 +75,9 @@ void cellPoint(const s_Array *T, const TableCell &a, const TableCell &b, int der
     const long e3 = long(T->upper[3]) - T->lower[3] + 1;
     const long e2 = (long(T->upper[2]) - T->lower[2] + 1) * e3;
     const long e1 = (long(T->upper[1]) - T->lower[1] + 1) * e2;
-    const double *base = static_cast<const double *>(T->data) + (long(a.c) - T->lower[0]) * e1 +
-                         (long(b.c) - T->lower[1]) * e2 - long(T->lower[2]) * e3 + (1 - long(T->lower[3]));
+    const long at = (long(a.c) - T->lower[0]) * e1 + (long(b.c) - T->lower[1]) * e2 - long(T->lower[2]) * e3 +
+                    (1 - long(T->lower[3]));
+    const double *base = static_cast<const double *>(T->data) + at;
     double p[3] = {0, 0, 0}, du[3] = {0, 0, 0}, dv[3] = {0, 0, 0};
     for (int r = 0; r < 4; ++r) {
         const int ku = r % 2;
