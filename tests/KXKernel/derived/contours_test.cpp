@@ -334,6 +334,36 @@ TEST_F(ContoursTest, GradientCutsOfASphereLandOnTheirCirclesInFewSamples) {
         }
         EXPECT_LE(samples, 3 * long(pts.size())) << k.name;
     }
+    // Answered from its Hermite table (the exact form withheld), the steps
+    // take the table's own derivatives: every stored point is the table
+    // surface's point at its (u, v) and lies on its level.
+    kx_OBJ tabulated = sb->sphereOctant(R, 8);
+    ASSERT_EQ(kx_ForceValidTable(tabulated), 1);
+    kx_GetSurfNURBSRep(tabulated)->valid = 0;
+    kx_OBJ z = contours("ZContours", {}, 1, 3, 0.0, 0.5, {tabulated});
+    const long before = kxi::dv::contourEdgeSamples();
+    ASSERT_EQ(dtest::tableError(z), 0);
+    const long samples = kxi::dv::contourEdgeSamples() - before;
+    long stored = 0;
+    for (int n = 0; n < kx_GetTableChainNumNodes(z); ++n) {
+        const TableChain *node = kx_GetObjectTableChainNode(z, n);
+        ASSERT_NE(node, nullptr);
+        for (int l = 0; l < node->lines; ++l) {
+            int count = 0, stride = 0;
+            const double *rec = kx_GetTableChainNodeLine(z, n, l, &count, &stride);
+            ASSERT_NE(rec, nullptr);
+            for (int i = 0; i < count; ++i, ++stored) {
+                const double *r = rec + stride * i;
+                double p[3], su[3], sv[3];
+                ASSERT_EQ(kx_SurfacePtLevel1(tabulated, r + 3, p, su, sv), 1);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(p[c], r[c]);
+                EXPECT_NEAR(r[2], 0.5 * node->level, 1e-12);
+            }
+        }
+    }
+    EXPECT_EQ(kx_GetTableChainNumNodes(z), 3);
+    EXPECT_LE(samples, 3 * stored);
 }
 
 TEST_F(ContoursTest, ContoursErrorCodes) {
