@@ -1,9 +1,13 @@
 // Contours of a 20 x 20 bicubic hull-like surface: 21 waterlines cut again
 // after a change, a contour curve through one waterline, the drag of one
 // control point with the waterlines and the curve following it, and the
-// offsets (wireframe and OFE table) of 100 stations.
+// offsets (wireframe and OFE table) of 100 stations. Also the stations,
+// waterlines and buttocks of the example work boat's lofted hull (answered
+// from its Hermite tables), with the surface samples taken on grid edges
+// per cut again (edge_samples) and the stored points (points).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +17,15 @@
 #include "kxkernel/offsets.h"
 #include "support/bench_objects.h"
 
+// The kernel's count of surface samples on grid edges, read where the
+// library offers it (so the same benchmark runs against older libraries).
+namespace kxi::dv {
+__attribute__((weak)) long contourEdgeSamples();
+}
+
 namespace {
+
+long edgeSamples() { return kxi::dv::contourEdgeSamples ? kxi::dv::contourEdgeSamples() : 0; }
 
 // Supports-and-reals in pattern order: the leading objects, the reals, then
 // the listed objects (whose count is the list size).
@@ -123,5 +135,37 @@ void BM_OffsetsOf100Stations(benchmark::State &state) {
     done(s);
 }
 BENCHMARK(BM_OffsetsOf100Stations)->Unit(benchmark::kMillisecond);
+
+void BM_LoftedHullContours(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = nullptr;
+    if (kx_LoadModelFromFile(KX_EXAMPLES_DIR "/workboat.vz2", nullptr, &m) != 0 || !m) {
+        state.SkipWithError("examples/workboat.vz2 did not load");
+        kx_AccessDone();
+        return;
+    }
+    std::vector<kx_OBJ> cuts;
+    for (const char *name : {"stations", "waterlines", "buttocks"}) {
+        kx_OBJ o = kx_GetObjectFromName(m, name);
+        if (!o || !kx_ForceValidTable(o)) state.SkipWithError(name);
+        cuts.push_back(o);
+    }
+    const long before = edgeSamples();
+    for (auto _ : state)
+        for (kx_OBJ o : cuts) {
+            kx_InvalidateObject(o);
+            benchmark::DoNotOptimize(kx_ForceValidTable(o));
+        }
+    long points = 0;
+    for (kx_OBJ o : cuts)
+        for (int n = 0; n < kx_GetTableChainNumNodes(o); ++n)
+            if (const TableChain *node = kx_GetObjectTableChainNode(o, n)) points += node->rows;
+    state.counters["edge_samples"] =
+        double(edgeSamples() - before) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["points"] = double(points);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+BENCHMARK(BM_LoftedHullContours)->Unit(benchmark::kMillisecond);
 
 } // namespace

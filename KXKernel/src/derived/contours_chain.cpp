@@ -7,11 +7,11 @@
 // contour curves can evaluate them as Hermite splines.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/evaluators.h"
@@ -124,18 +124,73 @@ struct CutPoint {
     double tangent[3];
 };
 
+// Surface samples taken on grid edges to solve crossings (all threads).
+std::atomic<long> edgeSamples{0};
+
+// Whether Newton steps along an edge pay: the field's gradient in space is
+// constant (planes, the axis fields) or cheap (distances from a point or a
+// line). Cutting surfaces and normal angles keep the bracketing steps.
+bool cheapGradient(const Field &f) { return f.kind == 0 && f.imp.kind >= -2 && f.imp.kind <= 3; }
+
+// The root in (0, 1) of the cubic with values p0 > 0 > p1 and slopes m0,
+// m1 at 0 and 1, from t: Newton steps kept inside the shrinking bracket,
+// halving where one would leave it.
+double cubicRoot(double p0, double m0, double p1, double m1, double t) {
+    double lo = 0, hi = 1;
+    for (int it = 0; it < 30; ++it) {
+        double H[4], Hd[4];
+        kx_HermiteBasis(t, 1.0, 1, H, Hd);
+        const double v = H[0] * p0 + H[1] * m0 + H[2] * p1 + H[3] * m1;
+        const double d = Hd[0] * p0 + Hd[1] * m0 + Hd[2] * p1 + Hd[3] * m1;
+        if (v > 0)
+            lo = t;
+        else if (v < 0)
+            hi = t;
+        else
+            return t;
+        double next = t - v / d;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - t) <= 1e-15) return next;
+        t = next;
+    }
+    return t;
+}
+
 // Root of the field along the grid edge a -> b (values of opposite sign, a
-// at or above zero): regula falsi with the Illinois step.
-int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint &b, double tol,
+// at or above zero). The bracket [s0, s1] always holds the sign change.
+// Where the gradient is cheap (h its difference step), the first try is
+// the root of the cubic through the end values and slopes, and a Newton
+// step along the edge (the field's gradient . the surface's derivative
+// along it) is taken when it stays strictly inside the bracket and the
+// value at least halved; otherwise regula falsi with the Illinois step.
+int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint &b, double tol, double h,
              SurfacePoint &out) {
     double s0 = 0, s1 = 1, f0 = a.f, f1 = b.f;
     int side = 0;
     out = a;
     if (f0 == 0) return 0;
+    const bool newton = cheapGradient(f), constant = f.imp.kind >= 0;
+    double g[3] = {0, 0, 0};
+    if (newton && constant) fieldGradient(f, a.p, h, g);
+    const double eu = b.uv[0] - a.uv[0], ev = b.uv[1] - a.uv[1];
+    double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
+    if (newton && f1 != 0) {
+        // The first try: the root of the cubic through the end values and
+        // slopes along the edge, closer than the chord's by far.
+        double ga[3], gb[3];
+        fieldGradient(f, a.p, h, ga);
+        fieldGradient(f, b.p, h, gb);
+        double da = 0, db = 0;
+        for (int k = 0; k < 3; ++k) {
+            da += ga[k] * (a.du[k] * eu + a.dv[k] * ev);
+            db += gb[k] * (b.du[k] * eu + b.dv[k] * ev);
+        }
+        if (std::isfinite(da) && std::isfinite(db)) t = cubicRoot(f0, da, f1, db, t);
+    }
+    double last = std::fabs(f0) + std::fabs(f1);
     for (int it = 0; it < 60; ++it) {
-        const double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
-        const int rc =
-            sample(s, f, a.uv[0] + t * (b.uv[0] - a.uv[0]), a.uv[1] + t * (b.uv[1] - a.uv[1]), out);
+        edgeSamples.fetch_add(1, std::memory_order_relaxed);
+        const int rc = sample(s, f, a.uv[0] + t * eu, a.uv[1] + t * ev, out);
         if (rc) return rc;
         if (std::fabs(out.f) <= tol || std::fabs(s1 - s0) < 1e-15) return 0;
         if ((out.f >= 0) == (f0 >= 0)) {
@@ -149,6 +204,17 @@ int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint
             if (side == 1) f0 *= 0.5;
             side = 1;
         }
+        double next = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
+        if (newton && std::fabs(out.f) <= 0.5 * last) {
+            if (!constant) fieldGradient(f, out.p, h, g);
+            double slope = 0;
+            for (int k = 0; k < 3; ++k)
+                slope += g[k] * (out.du[k] * eu + out.dv[k] * ev);
+            const double tn = t - out.f / slope;
+            if (slope != 0 && std::isfinite(tn) && tn > s0 && tn < s1) next = tn;
+        }
+        last = std::fabs(out.f);
+        t = next;
     }
     return 0;
 }
@@ -171,45 +237,107 @@ void cutTangent(const Field &f, const SurfacePoint &sp, double h, double t[3]) {
         t[k] = c[k] / len;
 }
 
-// Follows every cut of the field over the surface on a grid of nu x nv
-// cells: lines out, each a list of points (a closed line repeats its first
-// point). 0, 1 the surface fails, 2 an implicit value has no foot point.
+// A surface grid with its first derivatives, and the surface's answer it
+// is read from.
+struct GridStore {
+    std::vector<SurfacePoint> grid;
+    KArray values; // the surface's answer, rows of point, du, dv
+    bool busy = false;
+};
+
+// The grid storage of this thread, kept from build to build (fresh
+// storage of a few hundred kilobytes costs its page faults every time) up
+// to grids of 256 x 256 cells, larger ones given back; a build nested in
+// another's uses storage of its own.
+class GridLease {
+public:
+    GridLease() : store_(borrow()) {}
+    ~GridLease() {
+        if (store_ != &shared()) return;
+        if (store_->grid.capacity() > size_t(257) * 257) {
+            std::vector<SurfacePoint>().swap(store_->grid);
+            kx_Redim(&store_->values, 0);
+        }
+        store_->busy = false;
+    }
+    GridLease(const GridLease &) = delete;
+    GridLease &operator=(const GridLease &) = delete;
+    GridStore &operator*() { return *store_; }
+
+private:
+    static GridStore &shared() {
+        thread_local GridStore store;
+        return store;
+    }
+    GridStore *borrow() {
+        GridStore &s = shared();
+        if (s.busy) return &own_;
+        s.busy = true;
+        return &s;
+    }
+    GridStore own_;
+    GridStore *store_;
+};
+
 // The surface with its first derivatives on the (nu + 1) x (nv + 1) grid,
 // in one call: every level of a contours object cuts the same grid. 0, or
 // 1 when the surface fails.
-int sampleSurfaceGrid(kx_OBJ s, int nu, int nv, std::vector<SurfacePoint> &grid) {
-    KArray U, V, R;
+int sampleSurfaceGrid(kx_OBJ s, int nu, int nv, GridStore &store) {
+    KArray U, V;
     kx_Redim(&U, 1, 0, nu);
     kx_Redim(&V, 1, 0, nv);
     for (int i = 0; i <= nu; ++i)
         kx::A1(&U, i) = double(i) / nu;
     for (int j = 0; j <= nv; ++j)
         kx::A1(&V, j) = double(j) / nv;
-    if (kx_Redim(&R, 4, 0, nu, 0, nv, 0, 2, 1, 3) != 0 || !kx_Surface(s, &U, &V, 1, &R)) return 1;
-    grid.assign(size_t(nu + 1) * size_t(nv + 1), SurfacePoint{});
+    s_Array *R = &store.values;
+    const bool sized = R->nDim == 4 && R->upper[0] == nu && R->upper[1] == nv;
+    if (!sized && kx_Redim(R, 4, 0, nu, 0, nv, 0, 2, 1, 3) != 0) return 1;
+    if (!kx_Surface(s, &U, &V, 1, R)) return 1;
+    std::vector<SurfacePoint> &grid = store.grid;
+    grid.resize(size_t(nu + 1) * size_t(nv + 1));
+    const double *row = static_cast<const double *>(R->data);
     for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
+        for (int j = 0; j <= nv; ++j, row += 9) {
             SurfacePoint &sp = grid[size_t(i) * size_t(nv + 1) + size_t(j)];
             sp.uv[0] = kx::A1(&U, i);
             sp.uv[1] = kx::A1(&V, j);
-            for (int c = 0; c < 3; ++c) {
-                sp.p[c] = at4(&R, i, j, 0, c + 1);
-                sp.du[c] = at4(&R, i, j, 1, c + 1);
-                sp.dv[c] = at4(&R, i, j, 2, c + 1);
-            }
+            std::memcpy(sp.p, row, sizeof sp.p);
+            std::memcpy(sp.du, row + 3, sizeof sp.du);
+            std::memcpy(sp.dv, row + 6, sizeof sp.dv);
         }
     return 0;
 }
 
-int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
-               const std::vector<SurfacePoint> &surface, std::vector<std::vector<CutPoint>> &lines) {
+// Follows every cut of the field over the surface on a grid of nu x nv
+// cells: lines out, each a list of points (a closed line repeats its first
+// point). 0, 1 the surface fails, 2 an implicit value has no foot point.
+// The grid's field values are written into it in place (each level
+// overwrites them); nodes sampled again at a pole get their surface values
+// back before the return.
+int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vector<SurfacePoint> &grid,
+               std::vector<std::vector<CutPoint>> &lines) {
     lines.clear();
     const int NV = nv + 1;
-    std::vector<SurfacePoint> grid = surface;
-    for (SurfacePoint &sp : grid) {
+    struct Kept {
+        size_t at;
+        SurfacePoint sp;
+    };
+    std::vector<Kept> poles;
+    struct Restore {
+        std::vector<SurfacePoint> &grid;
+        std::vector<Kept> &poles;
+        ~Restore() {
+            for (const Kept &k : poles)
+                grid[k.at] = k.sp;
+        }
+    } restore{grid, poles};
+    for (size_t k = 0; k < grid.size(); ++k) {
+        SurfacePoint &sp = grid[k];
         int rc = fieldValue(f, sp.p, sp.du, sp.dv, &sp.f);
         if (rc == 2 && f.kind == 1) {
             // A pole: sampled again a millionth inside, as a single point.
+            poles.push_back({k, sp});
             rc = sample(s, f, sp.uv[0], sp.uv[1], sp) ? 2 : 0;
         }
         if (rc) return 2;
@@ -221,25 +349,24 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
     // edge (i, j)-(i, j+1).
     const double tol = 1e-13 * std::max(size, 1.0);
     const double h = 1e-6 * std::max(size, 1e-9);
-    std::unordered_map<long, int> crossingIndex;
+    std::vector<int> crossingIndex(2 * grid.size(), -1);
     std::vector<CutPoint> crossings;
     int failure = 0;
     auto crossing = [&](long key) -> int {
-        auto it = crossingIndex.find(key);
-        if (it != crossingIndex.end()) return it->second;
+        if (crossingIndex[size_t(key)] >= 0) return crossingIndex[size_t(key)];
         const long e = key / 2;
         const int i = int(e / NV), j = int(e % NV);
         const SurfacePoint &a = node(i, j);
         const SurfacePoint &b = (key & 1) ? node(i, j + 1) : node(i + 1, j);
         SurfacePoint r;
-        const int rc = a.f >= 0 ? edgeRoot(s, f, a, b, tol, r) : edgeRoot(s, f, b, a, tol, r);
+        const int rc = a.f >= 0 ? edgeRoot(s, f, a, b, tol, h, r) : edgeRoot(s, f, b, a, tol, h, r);
         if (rc && !failure) failure = rc == 1 ? 1 : 2;
         CutPoint c{};
         std::memcpy(c.p, r.p, sizeof c.p);
         std::memcpy(c.uv, r.uv, sizeof c.uv);
         cutTangent(f, r, h, c.tangent);
         crossings.push_back(c);
-        crossingIndex.emplace(key, int(crossings.size()) - 1);
+        crossingIndex[size_t(key)] = int(crossings.size()) - 1;
         return int(crossings.size()) - 1;
     };
 
@@ -599,11 +726,14 @@ bool storeCut(kx_OBJ o, kx_OBJ surface, int q, const std::vector<std::vector<Cut
 
 } // namespace
 
+long contourEdgeSamples() { return edgeSamples.load(std::memory_order_relaxed); }
+
 int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
                       std::vector<std::vector<std::array<double, 2>>> &lines) {
     lines.clear();
-    std::vector<SurfacePoint> grid;
-    if (sampleSurfaceGrid(s, nu, nv, grid)) return 1;
+    GridLease lease;
+    if (sampleSurfaceGrid(s, nu, nv, *lease)) return 1;
+    std::vector<SurfacePoint> &grid = (*lease).grid;
     Field f;
     f.imp = imp;
     f.level = level;
@@ -648,6 +778,7 @@ int buildContours(kx_OBJ o) {
     // Each level samples the field on every node of the grid: the nodes are
     // the work counted for the progress record.
     ProgressMeter meter(size_t(1) << 16);
+    GridLease lease;
     for (int k = firstIsCutter ? 1 : 0; k < int(plain.size()); ++k) {
         kx_OBJ s = plain[size_t(k)];
         if (!s || kx_IsSystemObject(s)) continue;
@@ -662,8 +793,8 @@ int buildContours(kx_OBJ o) {
         nu = std::clamp(2 * nu, 8, 512);
         nv = std::clamp(2 * nv, 8, 512);
         const double size = std::max(kx_GetObjectSize(s), 1e-12);
-        std::vector<SurfacePoint> surfaceGrid;
-        if (sampleSurfaceGrid(s, nu, nv, surfaceGrid)) return kx_ReportSupportError(o, s);
+        if (sampleSurfaceGrid(s, nu, nv, *lease)) return kx_ReportSupportError(o, s);
+        std::vector<SurfacePoint> &surfaceGrid = (*lease).grid;
         for (int q = q0;; q += step) {
             const double w = q * spacing + offset;
             Field f;

@@ -32,6 +32,11 @@ int buildContours(kx_OBJ o);
 int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
                       std::vector<std::vector<std::array<double, 2>>> &lines);
 
+// Surface samples taken so far on grid edges to solve crossings, by every
+// contours object and implicit cut (a count of work for tests and
+// benchmarks).
+__attribute__((visibility("default"))) long contourEdgeSamples();
+
 // Registers the contours chain evaluator and the contour curve.
 void installContours();
 

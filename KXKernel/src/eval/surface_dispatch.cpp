@@ -268,6 +268,20 @@ int kx_EvalSurface(kx_OBJ o, const double *uv, int n, double *out) {
 int kx_SurfacePt(kx_OBJ o, const double uv[2], double point[3]) { return kx_EvalSurface(o, uv, 1, point); }
 
 int kx_SurfacePtLevel1(kx_OBJ o, const double uv[2], double point[3], double du[3], double dv[3]) {
+    // A point inside the tabulated square of a surface that answers from
+    // its tables: straight from the table cell, without the grid's arrays
+    // (the same checks and the same numbers as kx_Surface's table path).
+    if (!o || o == kx_INVALIDOBJECT) return 0;
+    kx_OBJ s = nullptr;
+    if (resolveSelection(o, 's', Report::WhileEvaluating, &s)) return 0;
+    if (!s || kx_IsSystemObject(s) || kx_GetObjectClass(s) != KX_CLASS_SURFACE) return 0;
+    if (!evaluating(s)) {
+        if (!kx_ForceValidTable(s)) return 0;
+        const Bands b;
+        if (!exactSurfaceForm(s) && tablesAllowed(s) && b.bandOf(uv[0]) == 1 && b.bandOf(uv[1]) == 1 &&
+            surfaceTablePointLevel1(s, uv, point, du, dv))
+            return 1;
+    }
     KArray U, V, R;
     kx_Redim(&U, 1, 0, 0);
     kx_Redim(&V, 1, 0, 0);

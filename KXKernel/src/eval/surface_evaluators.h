@@ -25,6 +25,11 @@ void installSurfaceEvaluators();
 // The surface's exact NURBS form cache, valid and exact, or null.
 const NURBSurface *exactSurfaceForm(kx_OBJ surface);
 
+// The point and first derivatives at (u, v) from the surface's Hermite
+// table, the same numbers as the table's grid evaluation gives there: 0
+// when the surface has no usable table.
+int surfaceTablePointLevel1(kx_OBJ surface, const double uv[2], double point[3], double du[3], double dv[3]);
+
 } // namespace kxi
 
 #endif

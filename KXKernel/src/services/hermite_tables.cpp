@@ -37,6 +37,69 @@ double norm(const double *v, int d) {
     return std::sqrt(s);
 }
 
+// The surface's knot lists and Hermite table, made valid first: false when
+// it has none usable.
+bool surfaceTables(kx_OBJ s, const s_Array *&U, const s_Array *&V, const s_Array *&T) {
+    if (!s || !kx_ForceValidTable(s)) return false;
+    U = kx_GetSurfaceUList(s);
+    V = kx_GetSurfaceVList(s);
+    T = kx_GetSurfaceHermiteTable(s);
+    return U && V && T && U->nDim == 1 && V->nDim == 1 && T->nDim == 4 && U->upper[0] != 0 &&
+           V->upper[0] != 0;
+}
+
+// The table cell of a parameter (clamped to the knot list, no side at a
+// break) and the Hermite basis there.
+struct TableCell {
+    int c;
+    double H[4], Hd[4];
+};
+
+TableCell tableCell(const s_Array *knots, double x, int deriv) {
+    const int N = knots->upper[0];
+    int at = 0, brk = 0;
+    kx_FindParamCell(knots, x, &at, &brk);
+    TableCell c{};
+    c.c = std::clamp(at - 1, 0, N - 1);
+    const double h = kx::A1(knots, c.c + 1) - kx::A1(knots, c.c);
+    kx_HermiteBasis((x - kx::A1(knots, c.c)) / h, h, deriv ? 1 : 0, c.H, c.Hd);
+    return c;
+}
+
+// The point (and with deriv its u and v derivatives) of the cells a in u
+// and b in v. Geometry matrix: rows (u node, u kind), columns (v node, v
+// kind); kinds 0 point, 1 u derivative, 2 v derivative, 3 twist. The sums
+// run in locals, the table read through its strides.
+void cellPoint(const s_Array *T, const TableCell &a, const TableCell &b, int deriv, double P[3], double Du[3],
+               double Dv[3]) {
+    const long e3 = long(T->upper[3]) - T->lower[3] + 1;
+    const long e2 = (long(T->upper[2]) - T->lower[2] + 1) * e3;
+    const long e1 = (long(T->upper[1]) - T->lower[1] + 1) * e2;
+    const long at = (long(a.c) - T->lower[0]) * e1 + (long(b.c) - T->lower[1]) * e2 - long(T->lower[2]) * e3 +
+                    (1 - long(T->lower[3]));
+    const double *base = static_cast<const double *>(T->data) + at;
+    double p[3] = {0, 0, 0}, du[3] = {0, 0, 0}, dv[3] = {0, 0, 0};
+    for (int r = 0; r < 4; ++r) {
+        const int ku = r % 2;
+        for (int q = 0; q < 4; ++q) {
+            const int kind = ku + 2 * (q % 2);
+            const double *g = base + (r / 2) * e1 + (q / 2) * e2 + kind * e3;
+            const double w = a.H[r] * b.H[q];
+            const double wu = deriv ? a.Hd[r] * b.H[q] : 0.0, wv = deriv ? a.H[r] * b.Hd[q] : 0.0;
+            for (int x = 0; x < 3; ++x) {
+                p[x] += w * g[x];
+                du[x] += wu * g[x];
+                dv[x] += wv * g[x];
+            }
+        }
+    }
+    for (int x = 0; x < 3; ++x) {
+        P[x] = p[x];
+        Du[x] = du[x];
+        Dv[x] = dv[x];
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -264,64 +327,35 @@ int kx_SurfaceHermitePoint(kx_OBJ s, const double uv[2], const int side[2], int 
 }
 
 int kx_SurfaceFromHermiteTable(kx_OBJ s, const s_Array *u, const s_Array *v, int deriv, s_Array *out) {
-    if (!s || !kx_ForceValidTable(s)) return 0;
-    const s_Array *U = kx_GetSurfaceUList(s), *V = kx_GetSurfaceVList(s), *T = kx_GetSurfaceHermiteTable(s);
-    if (!U || !V || !T || U->nDim != 1 || V->nDim != 1 || T->nDim != 4 || U->upper[0] == 0 ||
-        V->upper[0] == 0)
-        return 0;
+    const s_Array *U = nullptr, *V = nullptr, *T = nullptr;
+    if (!surfaceTables(s, U, V, T)) return 0;
     // On a grid every u (and every v) has one cell and one basis: found
     // once per list entry, not once per point (as kx_SurfaceHermitePoint
     // with no side and clamping).
-    struct Cell {
-        int c;
-        double H[4], Hd[4];
-    };
     auto cells = [&](const s_Array *list, const s_Array *knots) {
-        const int N = knots->upper[0];
-        std::vector<Cell> out;
+        std::vector<TableCell> out;
         out.reserve(size_t(list->upper[0] - list->lower[0] + 1));
-        for (int i = list->lower[0]; i <= list->upper[0]; ++i) {
-            const double x = kx::A1(list, i);
-            int at = 0, brk = 0;
-            kx_FindParamCell(knots, x, &at, &brk);
-            Cell c{};
-            c.c = std::clamp(at - 1, 0, N - 1);
-            const double h = kx::A1(knots, c.c + 1) - kx::A1(knots, c.c);
-            kx_HermiteBasis((x - kx::A1(knots, c.c)) / h, h, deriv ? 1 : 0, c.H, c.Hd);
-            out.push_back(c);
-        }
+        for (int i = list->lower[0]; i <= list->upper[0]; ++i)
+            out.push_back(tableCell(knots, kx::A1(list, i), deriv));
         return out;
     };
-    const std::vector<Cell> cu = cells(u, U), cv = cells(v, V);
+    const std::vector<TableCell> cu = cells(u, U), cv = cells(v, V);
     for (int i = u->lower[0]; i <= u->upper[0]; ++i) {
-        const Cell &a = cu[size_t(i - u->lower[0])];
+        const TableCell &a = cu[size_t(i - u->lower[0])];
         for (int j = v->lower[0]; j <= v->upper[0]; ++j) {
-            const Cell &b = cv[size_t(j - v->lower[0])];
-            // Geometry matrix: rows (u node, u kind), columns (v node, v kind);
-            // kinds 0 point, 1 u derivative, 2 v derivative, 3 twist.
-            double P[3] = {0, 0, 0}, Du[3] = {0, 0, 0}, Dv[3] = {0, 0, 0};
-            for (int r = 0; r < 4; ++r) {
-                const int ni = a.c + r / 2, ku = r % 2;
-                for (int q = 0; q < 4; ++q) {
-                    const int nj = b.c + q / 2, kind = ku + 2 * (q % 2);
-                    const double w = a.H[r] * b.H[q];
-                    const double wu = deriv ? a.Hd[r] * b.H[q] : 0.0, wv = deriv ? a.H[r] * b.Hd[q] : 0.0;
-                    for (int x = 0; x < 3; ++x) {
-                        const double g = at4(T, ni, nj, kind, x + 1);
-                        P[x] += w * g;
-                        Du[x] += wu * g;
-                        Dv[x] += wv * g;
-                    }
-                }
-            }
-            for (int c = 0; c < 3; ++c) {
-                if (!deriv) {
-                    kx::A3(out, i, j, c + 1) = P[c];
-                } else {
-                    at4(out, i, j, 0, c + 1) = P[c];
-                    at4(out, i, j, 1, c + 1) = Du[c];
-                    at4(out, i, j, 2, c + 1) = Dv[c];
-                }
+            const TableCell &b = cv[size_t(j - v->lower[0])];
+            double P[3], Du[3], Dv[3];
+            cellPoint(T, a, b, deriv, P, Du, Dv);
+            if (!deriv) {
+                double *o = &kx::A3(out, i, j, 1);
+                std::memcpy(o, P, sizeof P);
+            } else {
+                // Rows 0, 1, 2 of the node lie a stride apart.
+                double *o = &at4(out, i, j, 0, 1);
+                const long row = long(out->upper[3]) - out->lower[3] + 1;
+                std::memcpy(o, P, sizeof P);
+                std::memcpy(o + row, Du, sizeof Du);
+                std::memcpy(o + 2 * row, Dv, sizeof Dv);
             }
         }
     }
@@ -448,3 +482,14 @@ void kx_BezierToPowerCoeffs(const double in[4], double out[4]) {
 }
 
 } // extern "C"
+
+namespace kxi {
+
+int surfaceTablePointLevel1(kx_OBJ s, const double uv[2], double point[3], double du[3], double dv[3]) {
+    const s_Array *U = nullptr, *V = nullptr, *T = nullptr;
+    if (!surfaceTables(s, U, V, T)) return 0;
+    cellPoint(T, tableCell(U, uv[0], 1), tableCell(V, uv[1], 1), 1, point, du, dv);
+    return 1;
+}
+
+} // namespace kxi

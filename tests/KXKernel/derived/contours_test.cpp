@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
 #include "topology/trim_fixture.h"
+
+// The kernel's count of the surface samples taken on grid edges.
+namespace kxi::dv {
+long contourEdgeSamples();
+}
 
 namespace {
 
@@ -282,6 +288,82 @@ TEST_F(ContoursTest, CuttingFamiliesAlongCurvesAboutPointsAndByNormalAngle) {
         EXPECT_NEAR(p.z, R / 2, 1e-6);
         EXPECT_NEAR(dtest::norm(p), R, 1e-9);
     }
+}
+
+// Crossings of planes, axis levels and distances from a point or a line
+// are solved by steps along the grid edge that use the field's gradient:
+// each lands on its analytic circle of the sphere, in three surface samples
+// per stored point at most (bracketing steps alone take about five).
+TEST_F(ContoursTest, GradientCutsOfASphereLandOnTheirCirclesInFewSamples) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ tilted =
+        build(model, "T", "Plane3",
+              {point(model, "T0", 0, 0, 0), point(model, "T1", 0, 1, 0), point(model, "T2", 1, 0, 1)});
+    kx_OBJ axis = build(model, "L", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "A0", 0, 0, 0), point(model, "A1", 0, 0, 1)}, {8, 1});
+    kx_OBJ centre = point(model, "PC", 0, 0, -1);
+    struct Case {
+        const char *name;
+        kx_OBJ c;
+        std::function<double(const V3 &)> field; // the level it must equal
+        double level;
+    };
+    const Case cases[] = {
+        {"plane", contours("Contours", {tilted}, 1, 1, 0.0, 0.7, {sphere}),
+         [](const V3 &p) { return (p.z - p.x) / std::sqrt(2.0); }, 0.7},
+        {"axis", contours("YContours", {}, 3, 3, 0.0, 0.4, {sphere}), [](const V3 &p) { return p.y; }, 1.2},
+        {"point", contours("Contours", {centre}, 5, 5, 0.0, 0.5, {sphere}),
+         [](const V3 &p) {
+             return dtest::norm(p - V3{0, 0, -1});
+         },
+         2.5},
+        {"line", contours("Contours", {axis}, 3, 3, 0.0, 0.5, {sphere}),
+         [](const V3 &p) { return std::hypot(p.x, p.y); }, 1.5},
+    };
+    for (const Case &k : cases) {
+        const long before = kxi::dv::contourEdgeSamples();
+        ASSERT_EQ(dtest::tableError(k.c), 0) << k.name;
+        const long samples = kxi::dv::contourEdgeSamples() - before;
+        const TableChain *node = kx_GetObjectTableChainNode(k.c, 0);
+        ASSERT_NE(node, nullptr) << k.name;
+        const std::vector<V3> pts = cutPoints(k.c, node->level);
+        ASSERT_GE(pts.size(), 8u) << k.name;
+        for (const V3 &p : pts) {
+            EXPECT_NEAR(std::fabs(k.field(p)), k.level, 1e-9) << k.name;
+            EXPECT_NEAR(dtest::norm(p), R, 1e-9) << k.name;
+        }
+        EXPECT_LE(samples, 3 * long(pts.size())) << k.name;
+    }
+    // Answered from its Hermite table (the exact form withheld), the steps
+    // take the table's own derivatives: every stored point is the table
+    // surface's point at its (u, v) and lies on its level.
+    kx_OBJ tabulated = sb->sphereOctant(R, 8);
+    ASSERT_EQ(kx_ForceValidTable(tabulated), 1);
+    kx_GetSurfNURBSRep(tabulated)->valid = 0;
+    kx_OBJ z = contours("ZContours", {}, 1, 3, 0.0, 0.5, {tabulated});
+    const long before = kxi::dv::contourEdgeSamples();
+    ASSERT_EQ(dtest::tableError(z), 0);
+    const long samples = kxi::dv::contourEdgeSamples() - before;
+    long stored = 0;
+    for (int n = 0; n < kx_GetTableChainNumNodes(z); ++n) {
+        const TableChain *node = kx_GetObjectTableChainNode(z, n);
+        ASSERT_NE(node, nullptr);
+        for (int l = 0; l < node->lines; ++l) {
+            int count = 0, stride = 0;
+            const double *rec = kx_GetTableChainNodeLine(z, n, l, &count, &stride);
+            ASSERT_NE(rec, nullptr);
+            for (int i = 0; i < count; ++i, ++stored) {
+                const double *r = rec + stride * i;
+                double p[3], su[3], sv[3];
+                ASSERT_EQ(kx_SurfacePtLevel1(tabulated, r + 3, p, su, sv), 1);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(p[c], r[c]);
+                EXPECT_NEAR(r[2], 0.5 * node->level, 1e-12);
+            }
+        }
+    }
+    EXPECT_EQ(kx_GetTableChainNumNodes(z), 3);
+    EXPECT_LE(samples, 3 * stored);
 }
 
 TEST_F(ContoursTest, ContoursErrorCodes) {

@@ -310,6 +310,32 @@ TEST_F(Surfaces, HermiteBandAndDirectBlocks) {
     EXPECT_EQ(evaluations()[s], before);
 }
 
+// Single points with derivatives give the very numbers of the grid
+// evaluation: from the Hermite table inside the square (on its knots, at
+// its corners, just inside the band around it) and from the evaluator
+// outside the band.
+TEST_F(Surfaces, SinglePointsMatchTheGridToTheBit) {
+    kx_OBJ s = sb->bsurf(wavyNet(5, 4), 5, 3, 3, 16);
+    ASSERT_EQ(kx_ForceValidTable(s), 1);
+    kx_GetSurfNURBSRep(s)->valid = 0;
+    const std::vector<double> us = {0.0, 1.0 / 16, 0.3, 0.5, 15.0 / 16, 1.0, -5e-7, 1.000001, -1e-5, 1.2},
+                              vs = {0.0, 0.25, 0.61, 1.0, 1.000001, 1.3};
+    const std::vector<double> grid = surfaceGrid(s, us, vs, 1);
+    ASSERT_EQ(grid.size(), us.size() * vs.size() * 9);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const double uv[2] = {us[i], vs[j]};
+            double got[9];
+            ASSERT_EQ(kx_SurfacePtLevel1(s, uv, got, got + 3, got + 6), 1);
+            for (int k = 0; k < 9; ++k)
+                EXPECT_EQ(got[k], grid[(i * vs.size() + j) * 9 + size_t(k)])
+                    << us[i] << " " << vs[j] << " " << k;
+        }
+    const double outside[2] = {0.5, 1.3};
+    double p[3], a[3], b[3];
+    EXPECT_EQ(kx_SurfacePtLevel1(kx_INVALIDOBJECT, outside, p, a, b), 0);
+}
+
 TEST_F(Surfaces, PlaneDerivativesOnTheDirectPath) {
     // z = 0 parameterised as (u, v, 0): a bilinear BSurf.
     kx_OBJ s = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1);
