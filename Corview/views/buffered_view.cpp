@@ -66,8 +66,10 @@ void CDIBBufferedView::ReleasePicture() {
 namespace {
 // Colour and depth copied pixel for pixel, all of the picture or a region
 // of it (a copy is not clipped by a scissor box left on).
-void CopyPicture(QOpenGLFramebufferObject *to, QOpenGLFramebufferObject *from, const QRect &region = QRect()) {
-    const QRect r = region.isEmpty() ? QRect(QPoint(0, 0), from->size()) : region & QRect(QPoint(0, 0), from->size());
+void CopyPicture(QOpenGLFramebufferObject *to, QOpenGLFramebufferObject *from,
+                 const QRect &region = QRect()) {
+    const QRect r =
+        region.isEmpty() ? QRect(QPoint(0, 0), from->size()) : region & QRect(QPoint(0, 0), from->size());
     if (r.isEmpty()) return;
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     if (scissor) glDisable(GL_SCISSOR_TEST);

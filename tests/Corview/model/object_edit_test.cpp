@@ -435,9 +435,9 @@ TEST_F(ObjectEditTest, ShowHostAndGuestsActOnlyOnHiddenOnesOfEnabledLayers) {
 // answer as the rules' definitions do for every selection and hidden set.
 TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
     kx_MODEL m = doc->Model();
-    for (const char *syntax : {"Line l1 1 1 10x1 / * a b ;", "AbsBead bd 1 1 / l1 0.25 ;",
-                               "RelBead rb 1 1 / bd 0.1 ;", "Line l2 1 1 10x1 / * b c ;",
-                               "AbsBead b2 1 1 / l2 0.5 ;", "AbsPoint q 1 1 / 1 2 3 ;"})
+    for (const char *syntax :
+         {"Line l1 1 1 10x1 / * a b ;", "AbsBead bd 1 1 / l1 0.25 ;", "RelBead rb 1 1 / bd 0.1 ;",
+          "Line l2 1 1 10x1 / * b c ;", "AbsBead b2 1 1 / l2 0.5 ;", "AbsPoint q 1 1 / 1 2 3 ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(m, syntax, nullptr), nullptr) << syntax;
     const std::vector<const char *> names = {"a", "l1", "bd", "rb", "l2", "b2", "q"};
     ObjectEditor &ed = doc->Editor();
@@ -458,7 +458,8 @@ TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
                 continue;
             }
             SDAH guests{0, nullptr};
-            for (int i = 0, n = kx_GetAllGuests1(o, &guests); i < n; ++i) found.push_back(guests.data[i]);
+            for (int i = 0, n = kx_GetAllGuests1(o, &guests); i < n; ++i)
+                found.push_back(guests.data[i]);
             kx_RedimSDAH(&guests, 0);
         }
         for (kx_OBJ f : found)
@@ -478,23 +479,26 @@ TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
                 for (int shape = 0; shape < 3; ++shape) {
                     std::vector<const char *> pick;
                     for (size_t k = 0; k < names.size(); ++k)
-                        if ((shape == 0 && k == s1) || (shape == 1 && (k == s1 || k == (s1 + 1) % names.size())) ||
+                        if ((shape == 0 && k == s1) ||
+                            (shape == 1 && (k == s1 || k == (s1 + 1) % names.size())) ||
                             (shape == 2 && k != s1))
                             pick.push_back(names[k]);
                     doc->Selection().clear();
-                    for (const char *n : pick) doc->Selection().push_back(Obj(n));
+                    for (const char *n : pick)
+                        doc->Selection().push_back(Obj(n));
                     for (int r = 0; r < 3; ++r) {
                         const int id = r == 0 ? 33256 : r == 1 ? 33257 : 33238;
                         const bool want = direct(id);
                         trues[r] += want;
                         ASSERT_EQ(ed.ShowHideEnabled(id), want)
-                            << id << " hidden " << names[h1] << "," << names[h2] << " selection of " << pick.size()
-                            << " from " << names[s1];
+                            << id << " hidden " << names[h1] << "," << names[h2] << " selection of "
+                            << pick.size() << " from " << names[s1];
                     }
                 }
         }
     // Both answers were met for every rule.
-    for (int r = 0; r < 3; ++r) EXPECT_GT(trues[r], 0) << r;
+    for (int r = 0; r < 3; ++r)
+        EXPECT_GT(trues[r], 0) << r;
 }
 
 TEST_F(ObjectEditTest, LargeDeletionAsksFirstAndNoKeepsEverything) {
