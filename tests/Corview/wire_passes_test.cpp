@@ -243,35 +243,27 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
         return n;
     };
     EXPECT_GE(ring(img), 12);
-    // The curve's start moved by an edit while it stays selected: the marks
-    // go with it (they are kept with the curve's drawn form, which the edit
-    // lets go).
-    {
-        EditTransaction edit(*doc, QString());
-        ASSERT_EQ(kx_SetObjectReal(Obj("a"), 1, 0.5), 0);
-        edit.Touch(Obj("a"));
-        edit.Commit();
-    }
-    ASSERT_TRUE(WaitDrawn(view));
-    img = view->grabFramebuffer();
+    // The curve's start moved by an edit while it stays selected, then back:
+    // the marks go with it (they are kept with the curve's drawn form, which
+    // the edit lets go).
     const QPoint oldStart = start;
-    ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
-    start = Projected(view, img, p0);
-    ASSERT_GT(std::abs(start.y() - oldStart.y()) + std::abs(start.x() - oldStart.x()), 12);
-    EXPECT_GE(ring(img), 12);
-    // Back where it was, by the same path.
-    {
-        EditTransaction edit(*doc, QString());
-        ASSERT_EQ(kx_SetObjectReal(Obj("a"), 1, 0.0), 0);
-        edit.Touch(Obj("a"));
-        edit.Commit();
+    for (const double y : {0.5, 0.0}) {
+        {
+            EditTransaction edit(*doc, QString());
+            ASSERT_EQ(kx_SetObjectReal(Obj("a"), 1, y), 0);
+            edit.Touch(Obj("a"));
+            edit.Commit();
+        }
+        ASSERT_TRUE(WaitDrawn(view));
+        img = view->grabFramebuffer();
+        ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
+        start = Projected(view, img, p0);
+        if (y != 0.0)
+            ASSERT_GT(std::abs(start.y() - oldStart.y()) + std::abs(start.x() - oldStart.x()), 12);
+        else
+            EXPECT_EQ(start, oldStart);
+        EXPECT_GE(ring(img), 12) << y;
     }
-    ASSERT_TRUE(WaitDrawn(view));
-    img = view->grabFramebuffer();
-    ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
-    start = Projected(view, img, p0);
-    EXPECT_EQ(start, oldStart);
-    EXPECT_GE(ring(img), 12);
     // Deselected: the marks are erased and the curve is drawn plain.
     doc->ClearSelection();
     doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
