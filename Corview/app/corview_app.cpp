@@ -38,6 +38,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace platform;
 
@@ -127,8 +130,23 @@ void CWindowDocHost::UpdateCommandUI() { m_app.UpdateCommandUI(); }
 
 // ---------------------------------------------------------------- application
 
+namespace {
+// Images of the window's size are made and let go at every frame (the
+// window system's copies of the window's picture): they are kept in the
+// heap for the next frame, not mapped anew and given back to the system
+// each time (thousands of page faults per frame). Up to 64 MB of freed
+// memory stays with the program; blocks of 32 MB and more are mapped.
+void KeepFrameSizedBlocks() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+} // namespace
+
 CCorviewApp::CCorviewApp(const QString &profilePath) {
     g_app = this;
+    KeepFrameSizedBlocks();
     m_profile = std::make_unique<platform::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"),
                                                     profilePath);
     m_modelTemplate = std::make_unique<CVzfDocTemplate>();

@@ -1245,11 +1245,13 @@ bool ObjectEditor::ShowHideEnabled(int id) const {
     case 32933: case 32932: case 33020: case 33024: case 33021: case 33026: return !sel.empty();
     case 33238: {
         // Some shown object on an enabled layer is not selected: surely so
-        // when there are more of them than selected objects.
+        // once more of them are met than there are selected objects.
         std::vector<kx_OBJ> shown;
         for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-            if (kx_IsOnEnabledLayer(o) && kx_GetObjectVis(o) > 0) shown.push_back(o);
-        if (shown.size() > sel.size()) return true;
+            if (kx_IsOnEnabledLayer(o) && kx_GetObjectVis(o) > 0) {
+                shown.push_back(o);
+                if (shown.size() > sel.size()) return true;
+            }
         const std::vector<kx_OBJ> in = SortedHandles(sel);
         for (kx_OBJ o : shown)
             if (!std::binary_search(in.begin(), in.end(), o)) return true;
@@ -1339,11 +1341,23 @@ bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
     const HandleList &sel = m_doc.Selection();
     kx_MODEL model = m_doc.Model();
     if (sel.empty() || !model) return false;
-    // Only a hidden object of an enabled layer can be shown: the menus ask
-    // on every selection change, and most models hide few objects.
+    auto shownIfHidden = [](kx_OBJ f) { return kx_GetObjectVis(f) < 0 && kx_IsOnEnabledLayer(f); };
+    std::vector<kx_OBJ> found;
+    if (sel.size() * 16 <= size_t(std::max(kx_NObjects(model), 0))) {
+        // A few selected objects: asked one by one.
+        for (kx_OBJ o : sel) {
+            found.clear();
+            AppendHostsOrGuests(o, id == 33256, found);
+            if (std::any_of(found.begin(), found.end(), shownIfHidden)) return true;
+        }
+        return false;
+    }
+    // A large selection: only a hidden object of an enabled layer can be
+    // shown (the menus ask on every selection change, and most models hide
+    // few objects).
     std::vector<kx_OBJ> hidden;
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-        if (kx_GetObjectVis(o) < 0 && kx_IsOnEnabledLayer(o)) hidden.push_back(o);
+        if (shownIfHidden(o)) hidden.push_back(o);
     if (hidden.empty()) return false;
     if (id == 33257 && hidden.size() < sel.size()) {
         // From the hidden objects' side: a guest of a host of dimension d
@@ -1360,7 +1374,6 @@ bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
         return false;
     }
     std::sort(hidden.begin(), hidden.end());
-    std::vector<kx_OBJ> found;
     for (kx_OBJ o : sel) {
         found.clear();
         AppendHostsOrGuests(o, id == 33256, found);

@@ -439,6 +439,14 @@ TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
          {"Line l1 1 1 10x1 / * a b ;", "AbsBead bd 1 1 / l1 0.25 ;", "RelBead rb 1 1 / bd 0.1 ;",
           "Line l2 1 1 10x1 / * b c ;", "AbsBead b2 1 1 / l2 0.5 ;", "AbsPoint q 1 1 / 1 2 3 ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(m, syntax, nullptr), nullptr) << syntax;
+    // Points enough that one or two selected objects are asked one by one
+    // and six from the hidden objects' side.
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray syntax = "AbsPoint f" + QByteArray::number(i) + " 1 1 / 0 0 " + QByteArray::number(i) + " ;";
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, syntax.constData(), nullptr), nullptr);
+    }
+    ASSERT_GE(kx_NObjects(m), 2 * 16);
+    ASSERT_LT(kx_NObjects(m), 6 * 16);
     const std::vector<const char *> names = {"a", "l1", "bd", "rb", "l2", "b2", "q"};
     ObjectEditor &ed = doc->Editor();
     auto direct = [&](int id) {
