@@ -442,7 +442,8 @@ TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
     // Points enough that one or two selected objects are asked one by one
     // and six from the hidden objects' side.
     for (int i = 0; i < 40; ++i) {
-        const QByteArray syntax = "AbsPoint f" + QByteArray::number(i) + " 1 1 / 0 0 " + QByteArray::number(i) + " ;";
+        const QByteArray syntax =
+            "AbsPoint f" + QByteArray::number(i) + " 1 1 / 0 0 " + QByteArray::number(i) + " ;";
         ASSERT_NE(kx_CreateObjectFromSyntax(m, syntax.constData(), nullptr), nullptr);
     }
     ASSERT_GE(kx_NObjects(m), 2 * 16);
