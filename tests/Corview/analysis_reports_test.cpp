@@ -140,7 +140,7 @@ TEST_F(AnalysisReportsTest, ToolsHydrostaticsShowsTheReportOfTheOffsets) {
     EXPECT_NE(direct.find("Volume"), std::string::npos);
     EXPECT_EQ(FileText(view->FileName()), direct);
     QImage img = frame->grab().toImage();
-    img.save(QStringLiteral("/tmp/h41p_hydrostatics.png"));
+    img.save(Path(QStringLiteral("h41p_hydrostatics.png")));
 
     // The numbers automation answers are the report's.
     const float values[5] = {seeded, 1.5f, 1.0f, 0.0f, 0.0f};

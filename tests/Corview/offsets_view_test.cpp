@@ -115,7 +115,7 @@ TEST_F(OffsetsViewTest, ShowsTheStationsOfTheExampleHull) {
     ASSERT_TRUE(WaitDrawn(view));
     const QImage img = view->grabFramebuffer();
     ASSERT_FALSE(img.isNull());
-    img.save(QStringLiteral("/tmp/offsets_view.png"));
+    img.save(Path(QStringLiteral("offsets_view.png")));
     // Station points from the station file land on pixels of the good
     // stations' colour, and nothing is drawn in the suspect colour.
     EXPECT_EQ(Count(img, Palette(12)), 0);
@@ -164,7 +164,7 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
     EXPECT_EQ(messages[0].flags, platform::MB_ICONWARNING);
     EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("Stations displayed in RED COLOR are suspect.")));
     const QImage red = view->grabFramebuffer();
-    red.save(QStringLiteral("/tmp/offsets_view_suspect.png"));
+    red.save(Path(QStringLiteral("offsets_view_suspect.png")));
     EXPECT_GT(Count(red, Palette(12)), 1000);
     EXPECT_EQ(Count(red, Palette(3)), 0);
     const int lines = Lit(red);

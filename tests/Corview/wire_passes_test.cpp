@@ -204,7 +204,7 @@ TEST_F(WirePassesTest, SurfaceNetIsDrawnInTheControlColourNotBlack) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(kx_IsValidVisibility(kx_GetObjectType(Obj("s")), 16));
     const QImage img = view->grabFramebuffer();
-    img.save(QStringLiteral("/tmp/h37a_net.png"));
+    img.save(Path(QStringLiteral("h37a_net.png")));
     ASSERT_EQ(kx_ForceValidTable(Obj("s")), 1) << kx_GetObjectError(Obj("s"));
     // The middle of each net row's second leg, from g(i, 1) to g(i, 2).
     int hits = 0;
@@ -226,7 +226,7 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
     EXPECT_TRUE(view->IsComplete());
     EXPECT_FALSE(app->IdleActive());
     QImage img = view->grabFramebuffer();
-    img.save(QStringLiteral("/tmp/h37a_marks.png"));
+    img.save(Path(QStringLiteral("h37a_marks.png")));
     double p0[3];
     ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
     QPoint start = Projected(view, img, p0);
@@ -276,7 +276,7 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
     view->SetNameTags(1 | 2);
     ASSERT_TRUE(WaitDrawn(view));
     img = view->grabFramebuffer();
-    img.save(QStringLiteral("/tmp/h37a_tags.png"));
+    img.save(Path(QStringLiteral("h37a_tags.png")));
     double mid[3];
     ASSERT_TRUE(kx_CurvePt(k, 0.5, mid));
     const QPoint m = Projected(view, img, mid);
@@ -345,7 +345,7 @@ TEST_F(WirePassesTest, ProfileBarUnderTheViewAndPorcupineQuillsOfEqualLength) {
     EXPECT_EQ(br.height(), 100);
     // Constant curvature: the profile is a level black line.
     const QImage barImg = bar->grab().toImage();
-    barImg.save(QStringLiteral("/tmp/h37a_bar.png"));
+    barImg.save(Path(QStringLiteral("h37a_bar.png")));
     const int X = int(0.98 * bar->width());
     int row = -1;
     for (int y = 0; y < barImg.height() && row < 0; ++y)
@@ -360,7 +360,7 @@ TEST_F(WirePassesTest, ProfileBarUnderTheViewAndPorcupineQuillsOfEqualLength) {
     EXPECT_EQ(view->m_porcupineScale, 1);
     ASSERT_TRUE(WaitDrawn(view));
     const QImage img = view->grabFramebuffer();
-    img.save(QStringLiteral("/tmp/h37a_porcupine.png"));
+    img.save(Path(QStringLiteral("h37a_porcupine.png")));
     double c[3] = {0, 0, 0}, w0[3], w1[3], p[3];
     ASSERT_TRUE(view->Project(c, w0));
     // Quills at the samples (100 of them) away from the picture's top and
@@ -498,7 +498,7 @@ TEST_F(WirePassesTest, ExampleHullShowsMarksOfTheSelectionAndTagsOfItsCurvesAndS
     view->SetNameTags(2 | 4);
     ASSERT_TRUE(WaitDrawn(view));
     const QImage img = view->grabFramebuffer();
-    img.save(QStringLiteral("/tmp/h37a_hull_marks_tags.png"));
+    img.save(Path(QStringLiteral("h37a_hull_marks_tags.png")));
     // The surface's "u" at its point (0.5, 0) and its start circle at (0, 0),
     // in the surface's colour (3).
     double p[3];
@@ -524,7 +524,7 @@ TEST_F(WirePassesTest, ExampleHullShowsMarksOfTheSelectionAndTagsOfItsCurvesAndS
     painter.drawImage(0, 0, top);
     painter.drawImage(0, top.height(), bottom);
     painter.end();
-    both.save(QStringLiteral("/tmp/h37a_hull_profile_bar.png"));
+    both.save(Path(QStringLiteral("h37a_hull_profile_bar.png")));
 }
 
 TEST_F(WirePassesTest, BrokenPreconditionsAreReportedAndDrawNothing) {
@@ -548,7 +548,7 @@ TEST_F(WirePassesTest, BrokenPreconditionsAreReportedAndDrawNothing) {
     view->RestartDrawing();
     ASSERT_TRUE(WaitDrawn(view));
     QImage img = view->grabFramebuffer();
-    img.save(QStringLiteral("/tmp/h37a_mask.png"));
+    img.save(Path(QStringLiteral("h37a_mask.png")));
     // Scaled to the picture's width (2 : 1 is wider than the picture) and
     // centred: its long edges run across the picture, a width apart / 2.
     const int w = img.width(), h = img.height();
