@@ -1342,16 +1342,17 @@ bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
     kx_MODEL model = m_doc.Model();
     if (sel.empty() || !model) return false;
     auto shownIfHidden = [](kx_OBJ f) { return kx_GetObjectVis(f) < 0 && kx_IsOnEnabledLayer(f); };
-    std::vector<kx_OBJ> found;
-    if (sel.size() * 16 <= size_t(std::max(kx_NObjects(model), 0))) {
-        // A few selected objects: asked one by one.
+    // Each selected object asked for its hosts or guests.
+    auto askEach = [&] {
+        std::vector<kx_OBJ> found;
         for (kx_OBJ o : sel) {
             found.clear();
             AppendHostsOrGuests(o, id == 33256, found);
             if (std::any_of(found.begin(), found.end(), shownIfHidden)) return true;
         }
         return false;
-    }
+    };
+    if (sel.size() * 16 <= size_t(std::max(kx_NObjects(model), 0))) return askEach();
     // A large selection: only a hidden object of an enabled layer can be
     // shown (the menus ask on every selection change, and most models hide
     // few objects).
@@ -1373,14 +1374,7 @@ bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
             }
         return false;
     }
-    std::sort(hidden.begin(), hidden.end());
-    for (kx_OBJ o : sel) {
-        found.clear();
-        AppendHostsOrGuests(o, id == 33256, found);
-        for (kx_OBJ f : found)
-            if (std::binary_search(hidden.begin(), hidden.end(), f)) return true;
-    }
-    return false;
+    return askEach();
 }
 
 // ------------------------------------------------------------ deletion

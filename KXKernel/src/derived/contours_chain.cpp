@@ -171,7 +171,6 @@ int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint
     if (f0 == 0) return 0;
     const bool newton = cheapGradient(f), constant = f.imp.kind >= 0;
     double g[3] = {0, 0, 0};
-    if (newton && constant) fieldGradient(f, a.p, h, g);
     const double eu = b.uv[0] - a.uv[0], ev = b.uv[1] - a.uv[1];
     double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
     if (newton && f1 != 0) {
@@ -179,7 +178,13 @@ int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint
         // slopes along the edge, closer than the chord's by far.
         double ga[3], gb[3];
         fieldGradient(f, a.p, h, ga);
-        fieldGradient(f, b.p, h, gb);
+        if (constant) {
+            // One gradient serves the whole edge and the steps below.
+            std::memcpy(g, ga, sizeof g);
+            std::memcpy(gb, ga, sizeof gb);
+        } else {
+            fieldGradient(f, b.p, h, gb);
+        }
         double da = 0, db = 0;
         for (int k = 0; k < 3; ++k) {
             da += ga[k] * (a.du[k] * eu + a.dv[k] * ev);
