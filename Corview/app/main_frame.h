@@ -128,6 +128,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
+    // A new native window (the first OpenGL view makes one) keeps its
+    // contents while dialogs cover it.
+    bool event(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;

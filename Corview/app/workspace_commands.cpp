@@ -5,6 +5,7 @@
 #include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "app/toolbars.h"
+#include "app/window_contents.h"
 #include "commands/command_table.h"
 #include "dialogs/layer_dlg.h"
 #include "dialogs/model_file_dlg.h"
@@ -295,8 +296,14 @@ void CMainFrame::BindWorkspaceCommands() {
     });
 }
 
+bool CMainFrame::event(QEvent *e) {
+    if (e->type() == QEvent::WinIdChange) KeepWindowContents(this);
+    return QMainWindow::event(e);
+}
+
 void CMainFrame::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
+    KeepWindowContents(this);
     // The floating camera palette goes with the frame.
     if (m_cameraPalette)
         m_cameraPalette->setVisible(

@@ -6,6 +6,7 @@
 // release, Undo, Esc, ortho and the keyboard nudge keep the model's history
 // and undo ring to one change each.
 #include "app/main_frame.h"
+#include "app/window_contents.h"
 #include "dialogs/select_object_dlg.h"
 #include "document/model_settings.h"
 #include "document/selection_set.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -149,6 +151,57 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(listed, lines.size());
     EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
+}
+
+// The choice closes over the view without the main window being drawn
+// again: the X server keeps the window's contents while the dialog covers
+// them, so no expose reaches it (each one composes the whole window with
+// its OpenGL views), and the screen shows the view as before the click.
+TEST_F(PickDragTest, TheChoiceClosesWithoutTheMainWindowDrawnAgain) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    view->Cam().lon = 0;
+    view->Cam().lat = 0;
+    view->Cam().ortho = 1;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    if (!DisplayKeepsWindowContents()) GTEST_SKIP() << "this display keeps no window contents";
+    struct ExposeCount : QObject {
+        int n = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            n += e->type() == QEvent::Expose;
+            return false;
+        }
+    } exposes;
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    QTest::qWait(100);
+    const QRect area = frame->geometry();
+    auto onScreen = [&] {
+        return frame->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const QImage before = onScreen();
+    frame->windowHandle()->installEventFilter(&exposes);
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        QTest::qWait(50);
+        shown = dlg->frameGeometry();
+        dlg->reject();
+    });
+    Click(view, ClientOf(view, "s1p1"));
+    QTest::qWait(300);
+    frame->windowHandle()->removeEventFilter(&exposes);
+    EXPECT_TRUE(doc->Selection().empty());
+    EXPECT_EQ(exposes.n, 0);
+    const QImage after = onScreen();
+    // The part of the view the choice covered (the frame's title and status
+    // bar show the activation and the camera's angles as they change).
+    const QRect covered =
+        shown.intersected(QRect(view->mapToGlobal(QPoint(0, 0)), view->size())).translated(-area.topLeft());
+    ASSERT_FALSE(covered.isEmpty());
+    EXPECT_EQ(after.copy(covered), before.copy(covered)) << "the view under the closed choice differs";
 }
 
 TEST_F(PickDragTest, BoxSelectsWhatLiesInsideIt) {
