@@ -117,8 +117,8 @@ int kx_gl_BezierSteps(const double *xy) {
     return std::max(1, n);
 }
 
-int kx_gl_DrawBezierSegment(const double *points, const double *model, const double *proj,
-                            const int *viewport) {
+int kx_gl_BezierSegmentSteps(const double *points, const double *model, const double *proj,
+                             const int *viewport) {
     double xy[8];
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     for (int r = 0; r < 4; ++r) {
@@ -132,7 +132,21 @@ int kx_gl_DrawBezierSegment(const double *points, const double *model, const dou
         maxY = std::max(maxY, w[1]);
     }
     if (maxX < viewport[0] || minX > viewport[2] || maxY < viewport[1] || minY > viewport[3]) return 0;
-    const int n = kx_gl_BezierSteps(xy);
+    return kx_gl_BezierSteps(xy);
+}
+
+void kx_gl_DrawBezierChords(const double *points, int n, int first, int last) {
+    glMap1d(GL_MAP1_VERTEX_3, 0.0, 1.0, 3, 4, points);
+    glBegin(GL_LINE_STRIP);
+    for (int i = first; i <= last; ++i)
+        glEvalCoord1d(double(i) / n);
+    glEnd();
+}
+
+int kx_gl_DrawBezierSegment(const double *points, const double *model, const double *proj,
+                            const int *viewport) {
+    const int n = kx_gl_BezierSegmentSteps(points, model, proj, viewport);
+    if (!n) return 0;
     if (DrawnForm *form = kx_gl_GetRecorder()) {
         // The points the evaluator gives: its control points and parameter
         // in single precision, Bernstein form by Horner's scheme in the
@@ -162,11 +176,7 @@ int kx_gl_DrawBezierSegment(const double *points, const double *model, const dou
         form->End();
         return n;
     }
-    glMap1d(GL_MAP1_VERTEX_3, 0.0, 1.0, 3, 4, points);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i <= n; ++i)
-        glEvalCoord1d(double(i) / n);
-    glEnd();
+    kx_gl_DrawBezierChords(points, n, 0, n);
     return n;
 }
 

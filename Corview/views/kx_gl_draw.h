@@ -114,6 +114,13 @@ void kx_gl_DrawHermiteSpline(const struct s_Array *list, const struct s_Array *t
 // steps it was drawn with, 0 when it lies off the picture.
 int kx_gl_DrawBezierSegment(const double *points, const double *model, const double *proj,
                             const int *viewport);
+// The steps kx_gl_DrawBezierSegment draws the segment with, 0 when it
+// draws nothing.
+int kx_gl_BezierSegmentSteps(const double *points, const double *model, const double *proj,
+                             const int *viewport);
+// Chords first to last - 1 of a segment drawn in n steps, as
+// kx_gl_DrawBezierSegment draws them: the same evaluator points.
+void kx_gl_DrawBezierChords(const double *points, int n, int first, int last);
 // The steps a segment of four projected control points (x, y pairs) asks
 // for.
 int kx_gl_BezierSteps(const double *xy);

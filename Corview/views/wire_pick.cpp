@@ -399,6 +399,32 @@ bool CKXWireView::PickWindow(const double *p, double *x, double *y) const {
     return true;
 }
 
+int CKXWireView::PickOutcode(const double *p) const {
+    const double *mv = m_modelView.data(), *pj = m_projection.data();
+    double e[4];
+    for (int r = 0; r < 4; ++r)
+        e[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
+    double c[4];
+    for (int r = 0; r < 4; ++r)
+        c[r] = pj[r] * e[0] + pj[4 + r] * e[1] + pj[8 + r] * e[2] + pj[12 + r] * e[3];
+    // Window x < L where x_c < a w_c with a = 2 (L - x0) / width - 1 (and so
+    // on): each side a half-space of clip space. A point counts as beyond a
+    // side only by more than the single precision the pass computes in.
+    const double ax0 = 2 * (m_pickRect[0] - m_viewport[0]) / m_viewport[2] - 1,
+                 ax1 = 2 * (m_pickRect[2] - m_viewport[0]) / m_viewport[2] - 1,
+                 ay0 = 2 * (m_pickRect[1] - m_viewport[1]) / m_viewport[3] - 1,
+                 ay1 = 2 * (m_pickRect[3] - m_viewport[1]) / m_viewport[3] - 1;
+    const double tol = 1e-6 * (std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]) + std::fabs(c[3]));
+    int code = 0;
+    code |= c[0] - ax0 * c[3] < -tol ? 1 : 0;
+    code |= c[0] - ax1 * c[3] > tol ? 2 : 0;
+    code |= c[1] - ay0 * c[3] < -tol ? 4 : 0;
+    code |= c[1] - ay1 * c[3] > tol ? 8 : 0;
+    code |= c[2] + c[3] < -tol ? 16 : 0;
+    code |= c[2] - c[3] > tol ? 32 : 0;
+    return code;
+}
+
 bool CKXWireView::PointMayBePicked(kx_OBJ object, const int32_t *sym) const {
     double p[3];
     // A point that does not evaluate draws nothing.
@@ -433,23 +459,30 @@ void CKXWireView::PickCurveBezier(kx_OBJ object, const int32_t *sym) {
     const int segments = (hi - lo) / 3;
     if (segments < 1) return;
     // A segment, and every chord drawn of it, lies in the convex hull of its
-    // four control points, and so does its picture while all four are in
-    // front of the eye: when they all fall beyond one side of the pick
-    // rectangle, the segment cannot be hit and is left out.
-    auto outside = [&](const double *pts) {
-        int left = 0, right = 0, below = 0, above = 0;
-        for (int r = 0; r < 4; ++r) {
-            double x = 0, y = 0;
-            if (!PickWindow(pts + 3 * r, &x, &y)) return false;
-            left += x < m_pickRect[0];
-            right += x > m_pickRect[2];
-            below += y < m_pickRect[1];
-            above += y > m_pickRect[3];
-        }
-        return left == 4 || right == 4 || below == 4 || above == 4;
+    // four control points, in clip coordinates too: when they all lie
+    // beyond one side of the pick rectangle's volume, the segment cannot be
+    // hit and is left out. The same holds for the whole curve and the
+    // corners of its control points' box, and for a chord and its ends.
+    auto outside = [&](const double *pts, int n) {
+        int code = ~0;
+        for (int r = 0; r < n && code; ++r)
+            code &= PickOutcode(pts + 3 * r);
+        return code != 0;
     };
+    double lo3[3] = {1e300, 1e300, 1e300}, hi3[3] = {-1e300, -1e300, -1e300};
+    for (int i = lo; i <= lo + 3 * segments; ++i)
+        for (int c = 0; c < 3; ++c) {
+            lo3[c] = std::min(lo3[c], kx::A2(bez, i, c + 1));
+            hi3[c] = std::max(hi3[c], kx::A2(bez, i, c + 1));
+        }
     glEnable(GL_MAP1_VERTEX_3);
     kxgl::Images(sym, kx_gl_GetSymmetry()).forEach([&](auto tf) {
+        double corners[24];
+        for (int k = 0; k < 8; ++k) {
+            const double p[3] = {k & 1 ? hi3[0] : lo3[0], k & 2 ? hi3[1] : lo3[1], k & 4 ? hi3[2] : lo3[2]};
+            tf(p, corners + 3 * k);
+        }
+        if (outside(corners, 8)) return;
         for (int k = 0; k < segments; ++k) {
             double pts[12];
             for (int r = 0; r < 4; ++r) {
@@ -457,7 +490,32 @@ void CKXWireView::PickCurveBezier(kx_OBJ object, const int32_t *sym) {
                                      kx::A2(bez, lo + 3 * k + r, 3)};
                 tf(p, pts + 3 * r);
             }
-            if (!outside(pts)) kx_gl_DrawBezierSegment(pts, mv, pj, vp);
+            if (outside(pts, 4)) continue;
+            const int n = kx_gl_BezierSegmentSteps(pts, mv, pj, vp);
+            if (!n || kx_gl_GetRecorder()) {
+                if (n) kx_gl_DrawBezierSegment(pts, mv, pj, vp);
+                continue;
+            }
+            // Only the runs of the segment's chords that may reach the
+            // rectangle (chord i - 1 joins the evaluator's points i - 1 and
+            // i).
+            int last = 0, runStart = -1;
+            for (int i = 0; i <= n; ++i) {
+                const double t = double(i) / n, u = 1 - t;
+                const double b[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+                double q[3];
+                for (int c = 0; c < 3; ++c)
+                    q[c] = b[0] * pts[c] + b[1] * pts[3 + c] + b[2] * pts[6 + c] + b[3] * pts[9 + c];
+                const int code = PickOutcode(q);
+                const bool keepChord = i > 0 && (code & last) == 0;
+                if (keepChord && runStart < 0) runStart = i - 1;
+                if (!keepChord && runStart >= 0) {
+                    kx_gl_DrawBezierChords(pts, n, runStart, i - 1);
+                    runStart = -1;
+                }
+                last = code;
+            }
+            if (runStart >= 0) kx_gl_DrawBezierChords(pts, n, runStart, n);
         }
     });
 }

@@ -100,6 +100,11 @@ public:
     // Window coordinates of a model point for the culls of the selection
     // pass; false when it is not in front of the eye.
     bool PickWindow(const double *p, double *x, double *y) const;
+    // The sides of the pick rectangle's volume a model point lies beyond,
+    // in clip coordinates, so that points behind the eye count too: bit 0
+    // left, 1 right, 2 below, 3 above, 4 nearer than the near plane, 5
+    // beyond the far one. A line whose ends share a side is clipped away.
+    int PickOutcode(const double *p) const;
 
 protected:
     // Whether the view keeps drawn forms (the view must then let them go

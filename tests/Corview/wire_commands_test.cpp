@@ -530,7 +530,7 @@ TEST_F(WireCommandsTest, NudgesEndKeptRestoredOrBelowTheTolerance) {
 // object drawn in full: clicks over a sweep of the example hull's view and
 // windows of several sizes (some reaching past the view's edges) with the
 // ring test of a window drawn to the right, in perspective and orthographic
-// cameras, with and without symmetry images.
+// cameras, with and without symmetry images, and closed in on one point.
 TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
     StartApp(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"));
     frame = app->CreateMainFrame();
@@ -564,12 +564,22 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
         return list;
     };
     int compared = 0, withHits = 0, windows = 0, ringRemoved = 0;
-    for (int setup = 0; setup < 3; ++setup) {
+    for (int setup = 0; setup < 4; ++setup) {
         view->Cam().lat = setup == 1 ? 0 : 30;
         view->Cam().lon = setup == 1 ? 90 : 25;
         view->Cam().ortho = setup == 1 ? 1 : 0;
-        view->m_symmetryImages = setup == 2 ? 1 : 0;
+        view->m_symmetryImages = setup >= 2 ? 1 : 0;
         view->ZoomAllModel();
+        if (setup == 3) {
+            // Close in near one station point (off the view's centre, where
+            // the quarter windows meet): most curves reach far past the
+            // view, their segments drawn in thousands of steps.
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "s2p2"), p));
+            const double lo[3] = {p[0] - 0.23, p[1] - 0.25, p[2] - 0.27},
+                         hi[3] = {p[0] + 0.3, p[1] + 0.3, p[2] + 0.3};
+            view->ZoomToBox(lo, hi);
+        }
         view->RestartDrawing();
         ASSERT_TRUE(WaitDrawn(view));
         ASSERT_TRUE(view->CapturePickForms());
@@ -588,9 +598,10 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
             } else {
                 continue;
             }
-            if (++k % 3 != 0 || !view->Project(p, w)) continue;
+            if ((setup < 3 && ++k % 3 != 0) || !view->Project(p, w)) continue;
             const double sc = view->devicePixelRatioF();
             const QPointF at(w[0] / sc, (view->PictureSize().height() - w[1]) / sc);
+            if (!QRectF(view->rect()).contains(at)) continue;
             for (const QPointF d : {QPointF(0, 0), QPointF(4, -3), QPointF(-5, 5)})
                 places.push_back(at + d);
         }
