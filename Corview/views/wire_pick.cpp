@@ -385,14 +385,18 @@ int CWireView::SelectionPass(QPointF at, double w, double h, int maxHits, Handle
     return count;
 }
 
-bool CKXWireView::PickWindow(const double *p, double *x, double *y) const {
+void CKXWireView::PickClip(const double *p, double *c) const {
     const double *mv = m_modelView.data(), *pj = m_projection.data();
     double e[4];
     for (int r = 0; r < 4; ++r)
         e[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
-    double c[4];
     for (int r = 0; r < 4; ++r)
         c[r] = pj[r] * e[0] + pj[4 + r] * e[1] + pj[8 + r] * e[2] + pj[12 + r] * e[3];
+}
+
+bool CKXWireView::PickWindow(const double *p, double *x, double *y) const {
+    double c[4];
+    PickClip(p, c);
     if (!(c[3] > 0)) return false;
     *x = m_viewport[0] + (c[0] / c[3] + 1) * 0.5 * m_viewport[2];
     *y = m_viewport[1] + (c[1] / c[3] + 1) * 0.5 * m_viewport[3];
@@ -400,13 +404,8 @@ bool CKXWireView::PickWindow(const double *p, double *x, double *y) const {
 }
 
 int CKXWireView::PickOutcode(const double *p) const {
-    const double *mv = m_modelView.data(), *pj = m_projection.data();
-    double e[4];
-    for (int r = 0; r < 4; ++r)
-        e[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
     double c[4];
-    for (int r = 0; r < 4; ++r)
-        c[r] = pj[r] * e[0] + pj[4 + r] * e[1] + pj[8 + r] * e[2] + pj[12 + r] * e[3];
+    PickClip(p, c);
     // Window x < L where x_c < a w_c with a = 2 (L - x0) / width - 1 (and so
     // on): each side a half-space of clip space. A point counts as beyond a
     // side only by more than the single precision the pass computes in.

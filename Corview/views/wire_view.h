@@ -100,6 +100,9 @@ public:
     // Window coordinates of a model point for the culls of the selection
     // pass; false when it is not in front of the eye.
     bool PickWindow(const double *p, double *x, double *y) const;
+    // Clip coordinates (x, y, z, w) of a model point under the view's
+    // matrices.
+    void PickClip(const double *p, double *c) const;
     // The sides of the pick rectangle's volume a model point lies beyond,
     // in clip coordinates, so that points behind the eye count too: bit 0
     // left, 1 right, 2 below, 3 above, 4 nearer than the near plane, 5

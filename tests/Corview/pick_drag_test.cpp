@@ -63,6 +63,14 @@ protected:
             kx_GetObjectReal(o, i, &v[size_t(i)]);
         return v;
     }
+    // Looking along x, stations 1 and 3 have their points on the same spot.
+    bool LookAlongX(CWireView *v) {
+        v->Cam().lon = 0;
+        v->Cam().lat = 0;
+        v->Cam().ortho = 1;
+        v->RestartDrawing();
+        return WaitDrawn(v);
+    }
     void Click(CWireView *v, QPoint p, Qt::KeyboardModifiers mods = {}) {
         QTest::mouseClick(v, Qt::LeftButton, mods, p);
         QCoreApplication::processEvents();
@@ -111,12 +119,7 @@ TEST_F(PickDragTest, ClickSelectsThePointUnderTheCursorAndNamesIt) {
 TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
-    // Looking along x, stations 1 and 3 have their points on the same spot.
-    view->Cam().lon = 0;
-    view->Cam().lat = 0;
-    view->Cam().ortho = 1;
-    view->RestartDrawing();
-    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_TRUE(LookAlongX(view));
     const QPoint at = ClientOf(view, "s1p1");
     ASSERT_LE((at - ClientOf(view, "s3p1")).manhattanLength(), 1);
     QStringList lines;
@@ -160,11 +163,7 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
 TEST_F(PickDragTest, TheChoiceClosesWithoutTheMainWindowDrawnAgain) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
-    view->Cam().lon = 0;
-    view->Cam().lat = 0;
-    view->Cam().ortho = 1;
-    view->RestartDrawing();
-    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_TRUE(LookAlongX(view));
     if (!DisplayKeepsWindowContents()) GTEST_SKIP() << "this display keeps no window contents";
     struct ExposeCount : QObject {
         int n = 0;
