@@ -491,10 +491,7 @@ void CKXWireView::PickCurveBezier(kx_OBJ object, const int32_t *sym) {
             }
             if (outside(pts, 4)) continue;
             const int n = kx_gl_BezierSegmentSteps(pts, mv, pj, vp);
-            if (!n || kx_gl_GetRecorder()) {
-                if (n) kx_gl_DrawBezierSegment(pts, mv, pj, vp);
-                continue;
-            }
+            if (!n) continue;
             // Only the runs of the segment's chords that may reach the
             // rectangle (chord i - 1 joins the evaluator's points i - 1 and
             // i).
