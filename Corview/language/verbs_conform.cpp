@@ -628,7 +628,7 @@ void Conform(CommandContext &ctx)
 }
 
 // ~TestFlatten (116): the surface's flattening on a grid of 2nu + 1 by
-// 2nv + 1 points (nu and nv 4 unless given).
+// 2nv + 1 points (nu and nv 2 unless given: a 5 x 5 grid).
 void TestFlatten(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
@@ -638,8 +638,8 @@ void TestFlatten(CommandContext &ctx)
     kx_OBJ s = ctx.doc->GetSelectedObject(0);
     if (kx_GetObjectClass(s) != KX_CLASS_SURFACE || kx_GetObjectType(s) == KX_TYPE_TRIMSURF)
         return;
-    const int nu = ctx.n > 1 ? verbc::IntOf(ctx.Word(1)) : 4;
-    const int nv = ctx.n > 2 ? verbc::IntOf(ctx.Word(2)) : 4;
+    const int nu = ctx.n > 1 ? verbc::IntOf(ctx.Word(1)) : 2;
+    const int nv = ctx.n > 2 ? verbc::IntOf(ctx.Word(2)) : 2;
     if (nu < 1 || nv < 1) {
         verbc::Interp(ctx).CheckParameter(false, nu < 1 ? 2 : 3, ctx);
         return;

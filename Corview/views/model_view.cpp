@@ -21,6 +21,8 @@
 #include <kxkernel/object.h>
 #include <kxkernel/vecmath.h>
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -191,6 +193,39 @@ void CVZGLView::ZoomAll() {
     RememberCamera(1);
     ZoomToBox(mx, mn);
     RefreshView();
+}
+
+// The model views' own keys (every model view: wireframe, offsets, render,
+// curvature): Enter draws again, A the axes, O, P and V the projection, F9
+// zooms to all; the rest are the camera's.
+void CVZGLView::keyPressEvent(QKeyEvent *e) {
+    if (!TakesLetterKey(e->key(), e->modifiers())) {
+        e->ignore();
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        RestartDrawing();
+        return;
+    case Qt::Key_A:
+        ToggleAxes();
+        return;
+    case Qt::Key_O:
+        SetOrtho(1);
+        return;
+    case Qt::Key_P:
+        SetOrtho(0);
+        return;
+    case Qt::Key_V:
+        SetOrtho(!m_cam.ortho);
+        return;
+    case Qt::Key_F9:
+        ZoomAll();
+        return;
+    default:
+        CPolarGLView::keyPressEvent(e);
+    }
 }
 
 CVZGLView::SetViewFields CVZGLView::SetViewFromCamera() const {

@@ -65,6 +65,10 @@ public:
     void SetOrtho(int on);
     void ZoomAll();
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+public:
     int m_axesShown = 0;
     int m_symmetryImages = 0;
     std::vector<int> m_viewLayers;

@@ -291,11 +291,11 @@ TEST_F(ConformVerbsTest, TestFlattenWritesItsGrids)
     const VerbRun r = Run(kTestFlatten, "TestFlatten", QStringLiteral("~TestFlatten"));
     EXPECT_EQ(r.message, QStringLiteral("Files saved:\n %flat.txt\n%flat.pat"));
     const QStringList pat = ReadText(Path("%flat.pat")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(pat.size(), 9 * 9); // nu and nv default to 4: 9 x 9 points
+    EXPECT_EQ(pat.size(), 5 * 5); // nu and nv default to 2: 5 x 5 points
     EXPECT_TRUE(pat[0].startsWith(QStringLiteral(" 0 ")));
     EXPECT_TRUE(pat[1].startsWith(QStringLiteral("11 ")));
     const QString txt = ReadText(Path("%flat.txt"));
-    EXPECT_TRUE(txt.contains(QStringLiteral(" 8 x 8\nX:\n"))) << txt.left(80).toStdString();
+    EXPECT_TRUE(txt.contains(QStringLiteral(" 4 x 4\nX:\n"))) << txt.left(80).toStdString();
     EXPECT_TRUE(txt.contains(QStringLiteral("\nphi:\n")));
 }
 
