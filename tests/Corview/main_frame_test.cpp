@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -521,6 +522,38 @@ TEST_F(MainFrameTest, F1OpensTheHelpPage) {
     Choose(QStringLiteral("Help"), QStringLiteral("Help Topics"));
     EXPECT_EQ(catcher.urls.size(), 2);
     EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// Every menu path the help page names ("<b>Create &gt; Contours &gt;
+// XContours</b>") is a menu item of the program, so the page sends nobody to
+// a menu that is not there; the topics a first user looked for are on it.
+TEST_F(MainFrameTest, TheHelpPageNamesMenusThatExist) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    const QString text = QString::fromUtf8(ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/Corview/help/vezrawin.html")));
+    ASSERT_FALSE(text.isEmpty());
+    const QRegularExpression path(QStringLiteral("<b>([^<]+(?: &gt; [^<]+)+)</b>"));
+    int paths = 0;
+    for (auto it = path.globalMatch(text); it.hasNext();) {
+        QStringList names = it.next().captured(1).split(QStringLiteral(" &gt; "));
+        for (QString &n : names) n = n.simplified();
+        QMenu *menu = Menu(names[0]);
+        ASSERT_NE(menu, nullptr) << names.join(QLatin1Char('/')).toStdString();
+        QAction *found = nullptr;
+        for (qsizetype k = 1; k < names.size() && menu; ++k) {
+            found = nullptr;
+            for (QAction *a : menu->actions())
+                if (Plain(a->text()) == names[k]) found = a;
+            ASSERT_NE(found, nullptr) << names.join(QLatin1Char('/')).toStdString();
+            menu = k + 1 < names.size() ? found->menu() : nullptr;
+        }
+        ++paths;
+    }
+    EXPECT_GT(paths, 10);
+    for (const char *words : {"Create &gt; Contours &gt; XContours", "Select &gt; By Name", "<b>Add Bottom</b>",
+                              "<b>Add Deck</b>", "<b>Gap</b>", "the first click on a point",
+                              "<code>%cmdmsg.txt</code>", "<code>SetPath</code>", "<code>No session bus</code>"})
+        EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
 }
 
 // The camera keeps its gestures: the wheel and a plain left click leave it

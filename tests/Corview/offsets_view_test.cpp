@@ -149,6 +149,33 @@ TEST_F(OffsetsViewTest, ShowsTheStationsOfTheExampleHull) {
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
 }
 
+// The offsets view takes the model views' projection keys as the wireframe
+// view does: O orthographic, P perspective, V switches; the picture is drawn
+// again in the new projection.
+TEST_F(OffsetsViewTest, ProjectionKeysSwitchTheBodyPlan) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    ASSERT_NE(doc, nullptr);
+    COffsetsView *view = OpenOffsets(frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    view->setFocus();
+    ASSERT_EQ(view->Cam().ortho, 0); // the model's home view is in perspective
+    struct Step {
+        Qt::Key key;
+        int ortho;
+    };
+    for (const Step &k : {Step{Qt::Key_O, 1}, Step{Qt::Key_P, 0}, Step{Qt::Key_V, 1}, Step{Qt::Key_V, 0}}) {
+        const QImage before = view->grabFramebuffer();
+        QTest::keyClick(view, k.key);
+        EXPECT_EQ(view->Cam().ortho, k.ortho) << int(k.key);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_NE(view->grabFramebuffer(), before) << int(k.key);
+    }
+    // F8 goes back to the camera before the last key.
+    QTest::keyClick(view, Qt::Key_F8);
+    EXPECT_EQ(view->Cam().ortho, 1);
+}
+
 TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoints) {
     CMainFrame *frame = OpenModel(ExampleHull());
     // Without the deck line the example hull's stations are open: the
