@@ -556,6 +556,47 @@ TEST_F(MainFrameTest, TheHelpPageNamesMenusThatExist) {
         EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
 }
 
+// A model without a "View:" line opens on its home view (along x, as the
+// model's defaults give it) with the whole model in the picture: the camera
+// it opens with is the one F9 gives, and every corner of the model's box
+// lies inside the picture.
+TEST_F(MainFrameTest, AModelWithoutItsViewLineOpensFramed) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"));
+    const qsizetype at = text.indexOf("\nView:");
+    ASSERT_GT(at, 0);
+    text.remove(at + 1, text.indexOf('\n', at + 1) - at);
+    ASSERT_FALSE(text.contains("View:"));
+    const QString path = Path(QStringLiteral("noview.vz2"));
+    ASSERT_TRUE(WriteAll(path, text));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const Camera opened = view->Cam();
+    EXPECT_EQ(opened.lat, 0);
+    EXPECT_EQ(opened.lon, 0);
+    double mn[3], mx[3];
+    ASSERT_TRUE(view->ModelBox(mn, mx));
+    const QSize size = view->PictureSize();
+    for (int c = 0; c < 8; ++c) {
+        const double p[3] = {c & 1 ? mx[0] : mn[0], c & 2 ? mx[1] : mn[1], c & 4 ? mx[2] : mn[2]};
+        double w[3];
+        ASSERT_TRUE(view->Project(p, w));
+        EXPECT_TRUE(w[0] >= 0 && w[0] <= size.width() && w[1] >= 0 && w[1] <= size.height())
+            << c << ": " << w[0] << " " << w[1] << " in " << size.width() << " x " << size.height();
+    }
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F9);
+    EXPECT_NEAR(view->Cam().radius, opened.radius, 1e-6 * opened.radius);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(view->Cam().target[k], opened.target[k], 1e-6 * opened.radius);
+}
+
 // The camera keeps its gestures: the wheel and a plain left click leave it
 // as it is and name the gestures in the status bar; a right-drag orbits.
 TEST_F(MainFrameTest, WheelAndLeftClickNameTheMouseGestures) {
