@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "kxkernel/analysis.h"
+#include "kxkernel/contours.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -84,6 +86,25 @@ TEST_F(ImplicitSurfaces, SystemPlanesArePlanesThroughTheOrigin) {
         double q[3] = {2, -3, 5};
         kx_ProjectPtToImplicitSurface(&s, 0.5, q);
         EXPECT_EQ(q[a], 0.5);
+    }
+    // The station cut of the hydrostatics: the X=0 plane contoured at x = 1
+    // on a sphere of radius 2 (the Hermite table good to about 1e-5 of it).
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2.0, 8);
+    ImplicitSurface x0{};
+    ASSERT_EQ(kx_MakeImplicitSurface(kx_PLANEX0OBJECT, &x0), 0);
+    kx::ScopedArray P, Du, Dv, F;
+    ASSERT_EQ(kx_TabulateImplicitValues(sphere, &x0, 0, &P, &Du, &Dv, &F, nullptr), 0);
+    ContourPoint *list = nullptr;
+    int count = 0;
+    ASSERT_EQ(kx_Contour(sphere, 1.0, &x0, 0, &P, &Du, &Dv, &F, 1, nullptr, &list, &count, nullptr), 0);
+    ASSERT_GT(count, 2);
+    ContourPoint c{};
+    while (list) {
+        list = kx_GetContourNode(list, &c);
+        EXPECT_NEAR(c.xyz[0], 1, 1e-4);
+        EXPECT_NEAR(std::hypot(c.xyz[1], c.xyz[2]), std::sqrt(3.0), 2e-4);
+        EXPECT_NEAR(c.tangent[0], 0, 1e-3);
     }
     // The default object is the origin as a point cut.
     ImplicitSurface o{};
