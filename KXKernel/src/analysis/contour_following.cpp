@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "analysis/analysis_util.h"
+#include "core/evaluators.h"
+#include "derived/contour_follower.h"
 
 namespace {
 
@@ -623,3 +625,16 @@ void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], int co
 }
 
 } // extern "C"
+
+namespace {
+
+// The derived family's intersection snakes contour through these.
+void installContourFollower() {
+    kxi::dv::ContourFollower &f = kxi::dv::contourFollower();
+    f.tabulate = kx_TabulateImplicitValues;
+    f.contour = kx_Contour;
+}
+
+const kxi::EvaluatorInstaller installer(kxi::kInstallDerived, installContourFollower);
+
+} // namespace

@@ -733,25 +733,6 @@ bool storeCut(kx_OBJ o, kx_OBJ surface, int q, const std::vector<std::vector<Cut
 
 long contourEdgeSamples() { return edgeSamples.load(std::memory_order_relaxed); }
 
-int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
-                      std::vector<std::vector<std::array<double, 2>>> &lines) {
-    lines.clear();
-    GridLease lease;
-    if (sampleSurfaceGrid(s, nu, nv, *lease)) return 1;
-    std::vector<SurfacePoint> &grid = (*lease).grid;
-    Field f;
-    f.imp = imp;
-    f.level = level;
-    std::vector<std::vector<CutPoint>> cut;
-    if (const int rc = followCuts(s, f, nu, nv, std::max(kx_GetObjectSize(s), 1e-12), grid, cut)) return rc;
-    for (const auto &line : cut) {
-        lines.emplace_back();
-        for (const CutPoint &c : line)
-            lines.back().push_back({c.uv[0], c.uv[1]});
-    }
-    return 0;
-}
-
 std::vector<kx_OBJ> plainSupports(kx_OBJ o) {
     std::vector<kx_OBJ> r;
     const int n = kx_NRealSups(o);
@@ -838,8 +819,6 @@ int contoursChain(kx_OBJ o) {
     }
     return 1;
 }
-
-
 
 void installContours() {
     for (int type = KX_TYPE_CONTOURS; type <= KX_TYPE_NCONTOURS; ++type)

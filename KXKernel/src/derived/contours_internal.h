@@ -4,7 +4,6 @@
 #ifndef KXKERNEL_CONTOURS_INTERNAL_H
 #define KXKERNEL_CONTOURS_INTERNAL_H
 
-#include <array>
 #include <vector>
 
 #include "core/class_records.h"
@@ -25,16 +24,8 @@ int buildContours(kx_OBJ o);
 
 // The chain node of line `line` of cut `cut`, null when none.
 
-// The (u, v) lines where an implicit surface's value equals level on the
-// surface, followed over an nu x nv grid with every crossing of a grid edge
-// solved exactly (a closed line repeats its first point): 0, 1 the surface
-// fails, 2 an implicit value fails.
-int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
-                      std::vector<std::vector<std::array<double, 2>>> &lines);
-
 // Surface samples taken so far on grid edges to solve crossings, by every
-// contours object and implicit cut (a count of work for tests and
-// benchmarks).
+// contours object (a count of work for tests and benchmarks).
 __attribute__((visibility("default"))) long contourEdgeSamples();
 
 // Registers the contours chain evaluator and the contour curve.

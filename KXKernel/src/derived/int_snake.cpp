@@ -557,7 +557,9 @@ int setUpIntCut(kx_OBJ o, bool planarTest, IntCut &c, double uvm[2]) {
     c.B = c.imp.kind == -3 && planarTest ? c.imp.surface : nullptr;
     c.level = 0;
     bool fixed = false;
-    if (c.imp.kind == -3) {
+    // IntSnake asks this of a cutting surface that is still curved, IntSnake2
+    // of any cutting surface.
+    if (planarTest ? c.imp.kind == -3 : kx_GetObjectClass(cutter) == KX_CLASS_SURFACE) {
         // A magnet or ring on the cutting surface cuts at the surface
         // itself; an offset point from such a magnet at its offset.
         const int type = kx_GetObjectType(pt);
@@ -565,8 +567,7 @@ int setUpIntCut(kx_OBJ o, bool planarTest, IntCut &c, double uvm[2]) {
         kx_OBJ m = offset ? unrealSup(pt, 1) : pt;
         kx_OBJ ph = nullptr;
         double puv[2];
-        if (m && kx_GetObjectClass(m) == KX_CLASS_POINT && kx_EvalMagnet(m, &ph, puv) &&
-            ph == c.imp.surface) {
+        if (m && kx_GetObjectClass(m) == KX_CLASS_POINT && kx_EvalMagnet(m, &ph, puv) && ph == cutter) {
             fixed = true;
             if (offset && kx_GetObjectReal(pt, 0, &c.level) != 0) return kx_ReportSupportError(o, pt);
         }

@@ -18,6 +18,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
 namespace kxi {
@@ -76,25 +77,30 @@ bool isPlaneTarget(kx_OBJ t) {
 } // namespace
 
 // The implicit surface of a target object: 0, 109 (a class it does not
-// take), 128 (a line of zero length) or 192 (the target fails).
+// take), 128 (a line of zero length) or 192 (the target fails). Every plane
+// is kind 0, the system planes X=0, Y=0 and Z=0 included (their axis the
+// direction, the origin their point); the axis kinds 1 to 3 are made only by
+// the contour types cut by coordinate planes. A surface flat within 1e-12
+// of its size is its plane, the normal following its orientation.
 int makeImplicitSurface(kx_OBJ target, ImplicitSurface *s) {
     std::memset(s, 0, sizeof *s);
-    if (target == kx_DEFAULTOBJECT) {
-        s->kind = -1;
+    s->kind = -1;
+    if (target == kx_DEFAULTOBJECT) return 0;
+    if (!target) return KX_ERR_PROGRAM_MATH;
+    if (const int axis = kx_WhichSystemPlane(target)) {
+        s->kind = 0;
+        s->normal[axis - 1] = 1;
         return 0;
     }
-    if (!target) return KX_ERR_PROGRAM_MATH;
     if (isPlaneTarget(target)) {
         if (!kx_EvalPlane(target, s->origin, s->normal)) return KX_ERR_SUPPORT_IN_ERROR;
-        const int axis = kx_WhichSystemPlane(target);
-        s->kind = axis ? axis : 0;
+        s->kind = 0;
         return 0;
     }
     if (kx_IsSystemObject(target)) return KX_ERR_PROGRAM_MATH;
     const int cls = kx_GetObjectClass(target);
     if (cls == KX_CLASS_POINT) {
         if (!kx_EvalPoint(target, s->origin)) return KX_ERR_SUPPORT_IN_ERROR;
-        s->kind = -1;
         return 0;
     }
     if (cls == KX_CLASS_CURVE && subclassOf(target) == 'l') {
@@ -109,6 +115,12 @@ int makeImplicitSurface(kx_OBJ target, ImplicitSurface *s) {
     }
     if (cls == KX_CLASS_SURFACE) {
         if (!kx_ForceValidTable(target)) return KX_ERR_SUPPORT_IN_ERROR;
+        if (kx_IsSurfPlanar(target, 1e-12 * kx_GetObjectSize(target), s->origin, s->normal)) {
+            s->kind = 0;
+            return 0;
+        }
+        std::memset(s->origin, 0, sizeof s->origin);
+        std::memset(s->normal, 0, sizeof s->normal);
         s->kind = -3;
         s->surface = target;
         return 0;

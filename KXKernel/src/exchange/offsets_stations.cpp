@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "base/replacing_file.h"
 #include "core/work_counts.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
@@ -24,7 +25,6 @@
 #include "kxkernel/object.h"
 #include "kxkernel/offsets.h"
 #include "kxkernel/strutil.h"
-#include "base/replacing_file.h"
 
 namespace {
 
@@ -172,6 +172,7 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
     struct Section {
         double x;
         std::vector<Pt> pts;
+        int pen; // the pen of the polyline's segments
     };
     std::vector<Section> kept;
     for (const TableChain *n = chain; n; n = n->next)
@@ -181,7 +182,12 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
             if (first < 0 || count < 1 || !n->points) continue;
             const double *p = n->points + size_t(first) * size_t(n->columns);
             const size_t stride = size_t(n->columns);
-            Section s{p[0], {}};
+            // A line's colour is its pen + 1. A pen below 1 would read back
+            // as a move or a lone point and break the section apart: such a
+            // line (a chain drawn in colour 0, or on request only) draws
+            // with pen 1.
+            const int32_t colour = n->line[k].color;
+            Section s{p[0], {}, colour > 1 ? int(colour - 1) : 1};
             bool plane = true;
             for (int i = 0; i < count && plane; ++i) {
                 plane = sameX(p[stride * i], s.x);
@@ -190,7 +196,6 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
             if (plane && !s.pts.empty()) kept.push_back(std::move(s));
         }
     std::stable_sort(kept.begin(), kept.end(), [](const Section &a, const Section &b) { return a.x < b.x; });
-    const int pen = 3;
     int lines = 0;
     bool failed = false;
     auto put = [&](int pn, double x, double y, double z) {
@@ -200,6 +205,7 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
     for (size_t k = 0; k < kept.size(); ++k) {
         std::vector<Pt> p = kept[k].pts;
         const double x = kept[k].x;
+        const int pen = kept[k].pen;
         if (p.back().z < p.front().z) std::reverse(p.begin(), p.end());
         const size_t n = p.size();
         put(0, x, 0, p[0].z);
@@ -295,7 +301,8 @@ int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
         for (int k = 0; k < c; ++k) {
             std::string s;
             double pen, x, y, z;
-            const std::vector<std::string> w = readLine(in, at, s) ? splitBlanks(s) : std::vector<std::string>{};
+            const std::vector<std::string> w =
+                readLine(in, at, s) ? splitBlanks(s) : std::vector<std::string>{};
             // A short or unreadable station file is refused rather than
             // padded with repeats of its last line.
             if (w.size() < 4 || !toDouble(w[0], pen) || !toDouble(w[1], x) || !toDouble(w[2], y) ||

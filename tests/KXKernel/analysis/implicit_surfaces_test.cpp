@@ -1,9 +1,12 @@
-// Implicit surfaces: projection onto level sets, unit normals and the signed
-// distance to a cutting surface.
+// Implicit surfaces: the record made from each kind of cutting object,
+// projection onto level sets, unit normals and the signed distance to a
+// cutting surface.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "kxkernel/analysis.h"
+#include "kxkernel/contours.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -56,6 +59,95 @@ TEST_F(ImplicitSurfaces, ProjectionsAndNormalsByKind) {
     EXPECT_NEAR(s[0], std::sqrt(0.5), 1e-15);
     EXPECT_NEAR(s[1], std::sqrt(0.5), 1e-15);
     EXPECT_EQ(s[2], 3.0);
+}
+
+// The system planes are planes of kind 0 through the origin; their unit
+// normal fills all three components (a caller's vector is not read).
+TEST_F(ImplicitSurfaces, SystemPlanesArePlanesThroughTheOrigin) {
+    kx_OBJ planes[3] = {kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, kx_PLANEZ0OBJECT};
+    for (int a = 0; a < 3; ++a) {
+        SCOPED_TRACE(a);
+        ImplicitSurface s{};
+        s.kind = 9;
+        ASSERT_EQ(kx_MakeImplicitSurface(planes[a], &s), 0);
+        EXPECT_EQ(s.kind, 0);
+        EXPECT_EQ(s.surface, nullptr);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(s.origin[c], 0.0);
+            EXPECT_EQ(s.normal[c], c == a ? 1.0 : 0.0);
+        }
+        const double p[3] = {2, -3, 5};
+        double f = 0, n[3] = {7, 7, 7};
+        ASSERT_EQ(kx_EvalImplicitSurface(&s, p, &f), 0);
+        EXPECT_EQ(f, p[a]);
+        ASSERT_EQ(kx_UnitNormalToImplicitSurface(&s, p, n), 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(n[c], c == a ? 1.0 : 0.0) << c;
+        double q[3] = {2, -3, 5};
+        kx_ProjectPtToImplicitSurface(&s, 0.5, q);
+        EXPECT_EQ(q[a], 0.5);
+    }
+    // The station cut of the hydrostatics: the X=0 plane contoured at x = 1
+    // on a sphere of radius 2 (the Hermite table good to about 1e-5 of it).
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2.0, 8);
+    ImplicitSurface x0{};
+    ASSERT_EQ(kx_MakeImplicitSurface(kx_PLANEX0OBJECT, &x0), 0);
+    kx::ScopedArray P, Du, Dv, F;
+    ASSERT_EQ(kx_TabulateImplicitValues(sphere, &x0, 0, &P, &Du, &Dv, &F, nullptr), 0);
+    ContourPoint *list = nullptr;
+    int count = 0;
+    ASSERT_EQ(kx_Contour(sphere, 1.0, &x0, 0, &P, &Du, &Dv, &F, 1, nullptr, &list, &count, nullptr), 0);
+    ASSERT_GT(count, 2);
+    ContourPoint c{};
+    while (list) {
+        list = kx_GetContourNode(list, &c);
+        EXPECT_NEAR(c.xyz[0], 1, 1e-4);
+        EXPECT_NEAR(std::hypot(c.xyz[1], c.xyz[2]), std::sqrt(3.0), 2e-4);
+        EXPECT_NEAR(c.tangent[0], 0, 1e-3);
+    }
+    // The default object is the origin as a point cut.
+    ImplicitSurface o{};
+    ASSERT_EQ(kx_MakeImplicitSurface(kx_DEFAULTOBJECT, &o), 0);
+    EXPECT_EQ(o.kind, -1);
+    const double p[3] = {3, 4, 0};
+    double f = 0;
+    ASSERT_EQ(kx_EvalImplicitSurface(&o, p, &f), 0);
+    EXPECT_EQ(f, 5.0);
+}
+
+// A flat patch used as cutting object is its plane (kind 0): a point is
+// projected onto it, and the normal follows the patch's orientation. A
+// patch bent by far less than its tolerance of flatness stays a surface.
+TEST_F(ImplicitSurfaces, FlatSurfaceIsItsPlane) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ flat = sb.plane(-2, -2, 4, 4, 0);
+    for (int orient : {0, 1}) {
+        SCOPED_TRACE(orient);
+        ASSERT_EQ(kx_SetObjectOrient(flat, orient), 1);
+        kx_InvalidateObjectAndDependencies(flat);
+        ImplicitSurface s{};
+        ASSERT_EQ(kx_MakeImplicitSurface(flat, &s), 0);
+        ASSERT_EQ(s.kind, 0);
+        EXPECT_NEAR(s.origin[2], 0, 1e-15);
+        EXPECT_NEAR(std::fabs(s.normal[2]), 1, 1e-15);
+        double p[3] = {1, 0.5, -3};
+        kx_ProjectPtToImplicitSurface(&s, 0.0, p);
+        EXPECT_NEAR(p[0], 1, 1e-15);
+        EXPECT_NEAR(p[1], 0.5, 1e-15);
+        EXPECT_NEAR(p[2], 0, 1e-15);
+        // u runs along x and v along y: S_u x S_v is +z, reversed by the
+        // orientation.
+        const double above[3] = {0.3, 0.2, 2};
+        double f = 0;
+        ASSERT_EQ(kx_EvalImplicitSurface(&s, above, &f), 0);
+        EXPECT_NEAR(f, orient ? -2 : 2, 1e-12);
+    }
+    kx_OBJ bent = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1e-6}}, 2, 1, 1);
+    ImplicitSurface b{};
+    ASSERT_EQ(kx_MakeImplicitSurface(bent, &b), 0);
+    EXPECT_EQ(b.kind, -3);
+    EXPECT_EQ(b.surface, bent);
 }
 
 TEST_F(ImplicitSurfaces, SignedDistanceToACuttingSphere) {

@@ -15,7 +15,10 @@
 #include <unistd.h>
 
 #include "derived/derived_support.h"
+#include "kxkernel/analysis.h"
+#include "kxkernel/contours.h"
 #include "kxkernel/intersection_snakes.h"
+#include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
 #include "support/surface_builders.h"
 
@@ -79,15 +82,17 @@ TEST_F(IntSnakeTest, PlaneCutsTheCylinderInAnEllipseFromEdgeToEdge) {
         const V3 C{0, 0, 1.5}, e1{1 / std::sqrt(1.25), 0, 0.5 / std::sqrt(1.25)}, e2{0, 1, 0};
         // The marched snake is solved onto the cut at every table point
         // (within the tolerance of 1e-6 of the host's size); the contoured
-        // one lies on chords between exact crossings of a 32 x 32 grid.
+        // one lies on chords between exact crossings of the host's 16 x 16
+        // grid: over a chord of 1/20 in u the cut's v bends by up to
+        // 0.82 x 0.05^2 / 8, 3 x 2.6e-4 in z, 7e-4 across the plane.
         const bool marched = std::string(type) == "IntSnake";
-        const double tol = marched ? 1e-6 * 5 : 5e-4;
+        const double tol = marched ? 1e-6 * 5 : 1e-3;
         double prev = -1;
         for (size_t i = 0; i < p.size(); ++i) {
             EXPECT_LT(std::fabs(planeValue(p[i])), tol) << i;
             EXPECT_LT(std::fabs(std::hypot(p[i].x, p[i].y) - R), 1e-9) << i;
             const double x = dtest::dot(p[i] - C, e1), y = dtest::dot(p[i] - C, e2);
-            EXPECT_NEAR(x * x / (a * a) + y * y / (b * b), 1, marched ? 1e-5 : 3e-4) << i;
+            EXPECT_NEAR(x * x / (a * a) + y * y / (b * b), 1, marched ? 1e-5 : 6e-4) << i;
             // Even spacing in (u, v) arc length.
             if (i > 0) {
                 const double step = std::hypot(uv[i][0] - uv[i - 1][0], uv[i][1] - uv[i - 1][1]);
@@ -203,8 +208,9 @@ TEST_F(IntSnakeTest, EqualCylindersAtRightAnglesMeetInThePlaneXEqualsZ) {
         const std::vector<V3> p = tablePoints(s, host);
         ASSERT_EQ(p.size(), 17u);
         // The marched snake is solved onto the cut at every table point;
-        // the contoured one is exact at grid crossings and chordal between.
-        const double tol = std::string(type) == "IntSnake" ? 1e-5 : 2e-3;
+        // the contoured one has its nodes on the edges of the host's
+        // 16 x 16 grid and is chordal between them.
+        const double tol = std::string(type) == "IntSnake" ? 1e-5 : 4e-3;
         for (size_t i = 0; i < p.size(); ++i) {
             EXPECT_NEAR(std::hypot(p[i].x, p[i].y), R, 1e-9) << i;
             EXPECT_NEAR(std::hypot(p[i].y, p[i].z), R, tol) << i;
@@ -276,7 +282,7 @@ TEST_F(IntSnakeTest, PlaneCutsASphereInACircle) {
 TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
     // A flat square cut by spheres about a point over it: one closed circle;
     // cut by a cylinder about a line: two parallel lines.
-    kx_OBJ flat = sb->plane(-2, -2, 4, 4, 0);
+    kx_OBJ flat = sb->plane(-2, -2, 4, 4, 0, 32);
     kx_OBJ m = build(model, "FM", "AbsMagnet", {flat, 0.6, 0.5});
     kx_OBJ centre = point(model, "C", 0, 0, 0);
     kx_OBJ a = point(model, "LA", 0, -3, 0), b = point(model, "LB", 0, 3, 0);
@@ -304,6 +310,59 @@ TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
         ASSERT_EQ(dtest::tableError(lines), 0) << kx_GetObjectError(lines);
         for (const V3 &q : tablePoints(lines, flat))
             EXPECT_NEAR(q.x, 1, tol); // the piece on the magnet's side, x = +1
+    }
+}
+
+// IntSnake2 is the piece of the host's contour (the implicit value
+// tabulated on the host's grid, kx_TabulateImplicitValues, and followed at
+// the Point's level, kx_Contour) whose end lies nearest the magnet, run
+// from that end and resampled at t = i/n by (u, v) chord length: the same
+// two calls and a plain resampling here give its table.
+TEST_F(IntSnakeTest, ContouredSnakeIsTheNearestPieceOfTheHostsContour) {
+    const int n = 16;
+    kx_OBJ s = build(model, "S2", "IntSnake2", {kx_DEFAULTOBJECT, mag, tilted, point(model, "On", 0, 0, 1.5)},
+                     {n, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    ImplicitSurface imp{};
+    ASSERT_EQ(kx_MakeImplicitSurface(tilted, &imp), 0);
+    kx::ScopedArray P, Du, Dv, F;
+    ASSERT_EQ(kx_TabulateImplicitValues(cyl, &imp, 0, &P, &Du, &Dv, &F, nullptr), 0);
+    ContourPoint *list = nullptr;
+    int count = 0;
+    const int refine = kx_GetUseEvalTable(model, 16) ? 0 : 1;
+    ASSERT_EQ(kx_Contour(cyl, 0.0, &imp, 0, &P, &Du, &Dv, &F, refine, nullptr, &list, &count, nullptr), 0);
+    std::vector<std::array<double, 2>> line;
+    ContourPoint c{};
+    int lines = 0;
+    while (list) {
+        list = kx_GetContourNode(list, &c);
+        lines += c.pen == 0;
+        line.push_back({c.uv[0], c.uv[1]});
+    }
+    ASSERT_EQ(lines, 1);
+    ASSERT_GE(line.size(), 3u);
+    const double uvm[2] = {0.2, 0.5};
+    auto d2 = [&](const std::array<double, 2> &q) {
+        return (q[0] - uvm[0]) * (q[0] - uvm[0]) + (q[1] - uvm[1]) * (q[1] - uvm[1]);
+    };
+    if (d2(line.back()) < d2(line.front())) std::reverse(line.begin(), line.end());
+    std::vector<double> w(line.size(), 0.0);
+    for (size_t k = 1; k < line.size(); ++k)
+        w[k] = w[k - 1] + std::hypot(line[k][0] - line[k - 1][0], line[k][1] - line[k - 1][1]);
+    for (double &x : w)
+        x /= w.back();
+    int m = 0;
+    const s_Array *t = kx_GetSnakeTable(s, &m);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(m, n);
+    for (int i = 0; i <= n; ++i) {
+        const double ti = double(i) / n;
+        size_t k = 1;
+        while (k + 1 < line.size() && !(ti < w[k]))
+            ++k;
+        const double lam = (ti - w[k - 1]) / (w[k] - w[k - 1]);
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(kx::A3(t, i, 0, j + 1), lam * line[k][j] + (1 - lam) * line[k - 1][j], 1e-12) << i;
     }
 }
 
@@ -509,6 +568,23 @@ TEST_F(IntSnakeTest, DiagnosticTraceDescribesTheEvaluation) {
         const std::string text = read();
         for (const char *line : c.lines)
             EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    // A cutting surface that is not a plane lists the grid nodes where its
+    // distance could not be trusted; a plane has none to list.
+    {
+        kx_OBJ host = cylinderAboutZ(*sb, R, 0.2, 3);
+        kx_OBJ cutter = cylinderAboutX(*sb, R, -0.5, 3);
+        kx_OBJ m = build(model, "DHM", "AbsMagnet", {host, 0.2, 0.5});
+        kx_OBJ onCutter = build(model, "DCM", "AbsMagnet", {cutter, 0.5, 0.5});
+        kx_OBJ s = build(model, "DiagSurf", "IntSnake2", {kx_DEFAULTOBJECT, m, cutter, onCutter}, {8, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const std::string text = read();
+        EXPECT_LT(text.find("distance = "), text.find("ConvergeArray zeroes:")) << text;
+        EXPECT_NE(text.find("ConvergeArray zeroes:"), std::string::npos) << text;
+        kx_OBJ p = build(model, "DiagPlane", "IntSnake2",
+                         {kx_DEFAULTOBJECT, mag, tilted, point(model, "On3", 0, 0, 1.5)}, {8, 1});
+        ASSERT_EQ(dtest::tableError(p), 0);
+        EXPECT_EQ(read().find("ConvergeArray"), std::string::npos);
     }
     kx_SetDiagnosticPrint(folder, nullptr);
     kx_RedimSDAI(&traces, 0);

@@ -507,7 +507,8 @@ TEST_F(OffsetsTest, StationWireframeConvertsToOfeAndImportsBack) {
 TEST_F(OffsetsTest, StationWireframeKeepsSectionsWhoseXAgreesWithinTheTolerance) {
     const double Lx = 10, b = 2, D = 1.5, rake = 0.37;
     kx_OBJ hull = sb->bsurf(
-        {{0, 0, 0}, {Lx, 0, 0}, {rake, b, 0}, {Lx + rake, b, 0}, {2 * rake, b, D}, {Lx + 2 * rake, b, D}}, 2, 1, 1);
+        {{0, 0, 0}, {Lx, 0, 0}, {rake, b, 0}, {Lx + rake, b, 0}, {2 * rake, b, D}, {Lx + 2 * rake, b, D}}, 2,
+        1, 1);
     kx_OBJ st = build(model, "RK", "XContours", {0.0, 0.7, hull}, {2, 13}, {1});
     ASSERT_EQ(dtest::tableError(st), 0);
     const std::string wfPath = scratchPath("raked.3da");
@@ -519,6 +520,50 @@ TEST_F(OffsetsTest, StationWireframeKeepsSectionsWhoseXAgreesWithinTheTolerance)
     EXPECT_EQ(ends.values().size(), 12u);
     Sdai qualified;
     EXPECT_EQ(kx_Qualify3DAforOffsets(wfPath.c_str(), &qualified.a), 1);
+}
+
+// Each section draws with the pen of its own polyline in the WireFrame's
+// point file: a skeg at the hull's station drawn in pen 5 keeps pen 5, the
+// hull sections pens 2 and 7; the move that starts each section is pen 0.
+TEST_F(OffsetsTest, StationWireframeDrawsEachSectionWithItsOwnPen) {
+    const std::string points = scratchPath("pens.3da");
+    writeText(points,
+              "0 1 0 0\n2 1 1 0\n2 1 1 1\n"   // hull at x = 1, pen 2
+              "0 1 0 -0.5\n5 1 0.1 -0.2\n"    // skeg at x = 1, pen 5
+              "0 2 0 0\n7 2 1 0\n7 2 1 1\n"); // hull at x = 2, pen 7
+    kx_OBJ wf = build(model, "WF", "WireFrame", {kx_DEFAULTOBJECT});
+    ASSERT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
+    kx_InvalidateObjectAndDependencies(wf);
+    ASSERT_EQ(dtest::tableError(wf), 0);
+    const std::string out = scratchPath("pens_wf.3da");
+    FILE *f = std::fopen(out.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    Sdai ends;
+    ASSERT_EQ(kx_WFObjectToFlotanWF(wf, f, &ends.a), 0);
+    std::fclose(f);
+    // Pens of each section in the order written: its move, then its draws.
+    std::vector<std::vector<int>> sections;
+    FILE *in = std::fopen(out.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    int pen = 0;
+    double x, y, z;
+    while (std::fscanf(in, "%d %lf %lf %lf", &pen, &x, &y, &z) == 4) {
+        if (pen == 0) sections.emplace_back();
+        ASSERT_FALSE(sections.empty());
+        sections.back().push_back(pen);
+    }
+    std::fclose(in);
+    ASSERT_EQ(sections.size(), 3u);
+    const int want[3] = {2, 5, 7};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_GT(sections[k].size(), 2u);
+        for (size_t i = 1; i < sections[k].size(); ++i)
+            EXPECT_EQ(sections[k][i], want[k]) << i;
+    }
+    // The hull and the skeg at x = 1 form one station.
+    EXPECT_EQ(ends.values().size(), 2u);
+    EXPECT_EQ(kx_Qualify3DAforOffsets(out.c_str(), nullptr), 1);
 }
 
 TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
@@ -566,10 +611,10 @@ TEST_F(OffsetsTest, OfeImportRefusesCountsAndValuesThatAreNotFinite) {
         bool nothingMade; // refused before the station's first point
     } cases[] = {
         {"t\nnan 0\n100 1\n0 0\n", true}, // station count
-        {"t\n-1 0\n", true},                // (a negative one, for comparison)
+        {"t\n-1 0\n", true},              // (a negative one, for comparison)
         {"t\n1 0\n100 nan\n0 0\n", true}, // point count
         {"t\n1 0\n100 inf\n0 0\n", true},
-        {"t\n1 0\nnan 2\n0 0\n1 1\n", true},    // station position
+        {"t\n1 0\nnan 2\n0 0\n1 1\n", true},     // station position
         {"t\n1 0\n100 2\n0 0\n-inf 1\n", false}, // a height
     };
     const std::string p = scratchPath("bad.ofe");

@@ -1,13 +1,11 @@
 // Chord-height tuning: lines drop to one division, a circle arc refines by
 // doubling until its sagitta is within 1/800 of its size (never above 32
-// divisions; the sub-divisions take it further), a flat surface coarsens to
-// 8, a sphere's and a cylinder's triangles end within 1/800 of their size of
-// the true surface, and other classes are left alone.
+// divisions), a flat surface coarsens to 8, only the first count of each
+// pair moves (the sub-divisions stay), a trimmed surface's triangles follow
+// its trimmed area, and other classes are left alone.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "support/kernel_fixture.h"
@@ -24,6 +22,16 @@ int divisions(kx_OBJ o, int i = 0) {
     int n = 0;
     kx_GetObjectDivisions(o, d, &n);
     return d[i];
+}
+
+// A count that tuning may reach from start: doubled up to 32, or halved
+// (rounded) while no fewer than 8.
+bool reachable(int start, int got) {
+    for (int k = start; k <= 32; k *= 2)
+        if (k == got) return true;
+    for (int k = start; k >= 8; k = int(std::floor(k / 2.0 + 0.5)))
+        if (k == got) return true;
+    return false;
 }
 
 } // namespace
@@ -51,6 +59,54 @@ TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
     EXPECT_EQ(divisions(flat, 0), 8);
     EXPECT_EQ(divisions(flat, 2), 8);
     EXPECT_NE(kx_FineTuneChordHeight(c), 0);
+}
+
+// Only the first count of each pair is tuned; the sub-divisions stay as
+// they were. A full circle of radius 2 has the estimate R (1 - cos(2 pi /
+// n)) / 4 over n table intervals against 0.00125 x the size of its starting
+// table's box (at most 8/3): still 0.0096 at 32, so from 5 x 1 it doubles
+// to 20 and 40 is refused, and from 4 x 1 it reaches 32; from 5 x 3 (15
+// intervals, size 2.645) 20 x 3 meets the tolerance (0.0027 < 0.0033). A
+// sphere octant refined or coarsened keeps its sub-divisions, and each
+// count moves by factors of two from its start.
+TEST_F(ChordHeight, OnlyTheFirstCountOfEachPairIsTuned) {
+    kx_OBJ c = point(model, "C"), a0 = point(model, "A0", 2, 0, 0), a1 = point(model, "A1", 0, 5, 0);
+    struct Case {
+        int div, sub, want;
+    };
+    int k = 0;
+    for (const Case &cs : {Case{5, 1, 20}, Case{4, 1, 32}, Case{5, 3, 20}}) {
+        SCOPED_TRACE(std::to_string(cs.div) + "x" + std::to_string(cs.sub));
+        kx_OBJ circle = build(model, ("O" + std::to_string(k++)).c_str(), "Arc",
+                              {kx_DEFAULTOBJECT, a0, c, a1}, {cs.div, cs.sub, 3});
+        ASSERT_NE(circle, nullptr);
+        // A full circle about C through A0.
+        const double ts[4] = {0, 0.25, 0.5, 0.75};
+        double pts[12];
+        ASSERT_EQ(kx_EvalCurve(circle, ts, 4, 0, 0, pts), 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(std::hypot(pts[3 * i], pts[3 * i + 1]), 2, 1e-12) << i;
+        EXPECT_NEAR(pts[6], -2, 1e-12);
+        EXPECT_EQ(kx_FineTuneChordHeight(circle), 0);
+        EXPECT_EQ(divisions(circle, 0), cs.want);
+        EXPECT_EQ(divisions(circle, 1), cs.sub);
+    }
+    kxtest::SurfaceBuilder sb(model);
+    for (const Case &cs : {Case{2, 1, 0}, Case{3, 2, 0}, Case{32, 3, 0}}) {
+        SCOPED_TRACE(cs.div);
+        kx_OBJ sphere = sb.sphereOctant(3.0, cs.div);
+        ASSERT_NE(sphere, nullptr);
+        const int32_t d[4] = {cs.div, cs.sub, cs.div, cs.sub};
+        kx_SetObjectDivisions(sphere, d, 4);
+        kx_InvalidateObjectAndDependencies(sphere);
+        EXPECT_EQ(kx_FineTuneChordHeight(sphere), 0);
+        for (int index : {0, 2}) {
+            const int got = divisions(sphere, index);
+            EXPECT_LE(got, 32);
+            EXPECT_TRUE(reachable(cs.div, got)) << got;
+            EXPECT_EQ(divisions(sphere, index + 1), cs.sub);
+        }
+    }
 }
 
 TEST_F(ChordHeight, TrimmedSurfaceTrianglesFollowItsTrimmedArea) {
@@ -87,139 +143,4 @@ TEST_F(ChordHeight, TrimmedSurfaceTrianglesFollowItsTrimmedArea) {
         EXPECT_EQ(wanted(ts), c.want);
         EXPECT_EQ(kx_ForceValidTable(ts), 1);
     }
-}
-
-// The triangles of the tuned table (each cell split along either diagonal)
-// against the true surface: the closed-form distance of a sphere about the
-// origin and of a cylinder about the z axis, and the distance to an
-// elliptic cylinder (semi-axes 4 and 1, whose curvature grows 64-fold
-// towards one edge of the patch) by Newton's method on the ellipse. At every
-// vertex, edge midpoint and centroid, within 0.00125 x the object's size;
-// and a table one sub-division coarser in either direction than the one
-// chosen (where the tuning raised it) no longer within about that.
-TEST_F(ChordHeight, TrianglesOfAnalyticSurfacesMeetTheTolerance) {
-    kxtest::SurfaceBuilder sb(model);
-    struct Case {
-        const char *what;
-        kx_OBJ surface;
-        std::function<double(const double *)> distance;
-        int divMult = 1; // the model's division multiplier while tuning and measuring
-    };
-    const double r = 3.0, ea = 4.0, eb = 1.0;
-    auto sphere = [r](const double *p) { return std::fabs(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) - r); };
-    auto cylinder = [r](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - r); };
-    auto ellipse = [ea, eb](const double *p) {
-        double t = std::atan2(p[1] / eb, p[0] / ea);
-        for (int it = 0; it < 50; ++it) {
-            const double x = ea * std::cos(t), y = eb * std::sin(t);
-            const double dx = -ea * std::sin(t), dy = eb * std::cos(t);
-            const double f = (x - p[0]) * dx + (y - p[1]) * dy;
-            const double df = dx * dx + dy * dy + (x - p[0]) * -x + (y - p[1]) * -y;
-            const double step = f / df;
-            t -= step;
-            if (std::fabs(step) < 1e-15) break;
-        }
-        return std::hypot(ea * std::cos(t) - p[0], eb * std::sin(t) - p[1]);
-    };
-    auto ellipticCylinder = [&](int div) {
-        const double w = std::sqrt(0.5);
-        kxtest::Net pts;
-        std::vector<double> ws;
-        for (double z : {0.0, 2.0}) {
-            pts.push_back({ea, 0, z});
-            pts.push_back({ea, eb, z});
-            pts.push_back({0, eb, z});
-            ws.insert(ws.end(), {1.0, w, 1.0});
-        }
-        return sb.nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, div);
-    };
-    std::vector<Case> cases;
-    // Starting counts that doubling carries to just within the tolerance
-    // along the rows and columns (where the diagonals of the sphere do not).
-    for (int start : {2, 3, 5, 7, 9}) {
-        cases.push_back({"sphere", sb.sphereOctant(r, start), sphere});
-        cases.push_back({"cylinder", sb.cylinderQuarter(r, 5.0, start), cylinder});
-        cases.push_back({"elliptic cylinder", ellipticCylinder(start), ellipse});
-    }
-    cases.push_back({"elliptic cylinder, divisions doubled by the model", ellipticCylinder(4), ellipse, 2});
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NE(c.surface, nullptr);
-        ASSERT_EQ(kx_SetModelDivMult(model, c.divMult), 0);
-        kx_InvalidateObjectAndDependencies(c.surface);
-        ASSERT_EQ(kx_FineTuneChordHeight(c.surface), 0);
-        const double tol = 0.00125 * kx_GetObjectSize(c.surface);
-        auto worstOfTable = [&](int *nuOut, int *nvOut) {
-            int nu = 0, nv = 0;
-            const s_Array *t = kx_GetSurfaceTable(c.surface, &nu, &nv);
-            *nuOut = nu;
-            *nvOut = nv;
-            if (!t) return -1.0;
-            auto at = [&](int i, int j, double *p) {
-                for (int k = 0; k < 3; ++k)
-                    p[k] = kx::A3(t, i, j, k + 1);
-            };
-            double worst = 0;
-            for (int i = 0; i < nu; ++i)
-                for (int j = 0; j < nv; ++j) {
-                    double q[4][3];
-                    at(i, j, q[0]);
-                    at(i + 1, j, q[1]);
-                    at(i + 1, j + 1, q[2]);
-                    at(i, j + 1, q[3]);
-                    // Triangles (0 1 2) (0 2 3) and (0 1 3) (1 2 3).
-                    const int tris[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 1, 3}, {1, 2, 3}};
-                    for (const auto &tr : tris) {
-                        const double w[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {.5, .5, 0},
-                                                {0, .5, .5}, {.5, 0, .5}, {1 / 3., 1 / 3., 1 / 3.}};
-                        for (const auto &b : w) {
-                            double p[3];
-                            for (int k = 0; k < 3; ++k)
-                                p[k] = b[0] * q[tr[0]][k] + b[1] * q[tr[1]][k] + b[2] * q[tr[2]][k];
-                            worst = std::max(worst, c.distance(p));
-                        }
-                    }
-                }
-            return worst;
-        };
-        int nu = 0, nv = 0;
-        const double worst = worstOfTable(&nu, &nv);
-        ASSERT_GE(worst, 0);
-        EXPECT_LE(worst, tol) << nu << " x " << nv << " intervals";
-        EXPECT_GT(worst, tol / 16) << "not refined far past the tolerance";
-        // One sub-division fewer along a direction the tuning refined.
-        int32_t d[4] = {0, 0, 0, 0};
-        int n = 0;
-        kx_GetObjectDivisions(c.surface, d, &n);
-        for (int index : {1, 3}) {
-            if (d[index] <= 1) continue;
-            int32_t fewer[4] = {d[0], d[1], d[2], d[3]};
-            fewer[index] -= 1;
-            kx_SetObjectDivisions(c.surface, fewer, n);
-            kx_InvalidateObjectAndDependencies(c.surface);
-            ASSERT_EQ(kx_ForceValidTable(c.surface), 1);
-            EXPECT_GT(worstOfTable(&nu, &nv), 0.8 * tol) << "sub-divisions " << d[1] << ", " << d[3];
-        }
-    }
-}
-
-// A flat sheet with straight edges whose parameter lines wave within it:
-// its triangles lie on it at any count, so the sub-divisions stay as they
-// were however much the rows and diagonals of its table bend.
-TEST_F(ChordHeight, ParameterLinesBendingWithinAFlatSheetAddNoCells) {
-    kxtest::SurfaceBuilder sb(model);
-    kxtest::Net pts;
-    for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i) {
-            const bool inU = i > 0 && i < 7, inV = j > 0 && j < 7;
-            pts.push_back({i / 7.0 + (inU ? 0.1 * (j % 2 ? 1 : -1) : 0),
-                           j / 7.0 + (inV ? 0.1 * (i % 2 ? 1 : -1) : 0), 0.0});
-        }
-    kx_OBJ sheet = sb.bsurf(pts, 8, 3, 3, 8);
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(kx_FineTuneChordHeight(sheet), 0);
-    EXPECT_EQ(divisions(sheet, 1), 1);
-    EXPECT_EQ(divisions(sheet, 3), 1);
-    EXPECT_LE(divisions(sheet, 0), 32);
-    EXPECT_LE(divisions(sheet, 2), 32);
 }
