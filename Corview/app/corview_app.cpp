@@ -370,19 +370,29 @@ QString CCorviewApp::Usage() {
 
 namespace {
 
-// When the process pid began, in clock ticks after boot (0 when unknown):
-// with the process id it names one process, not a later one that was
-// given the same id.
-qulonglong ProcessStartTicks(qint64 pid) {
+// The state letter and the start (in clock ticks after boot) of process
+// pid; false when the system does not tell them.
+bool ProcessStat(qint64 pid, char *state, qulonglong *start) {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray text = f.readAll();
     // The fields after the command name (which may hold blanks) in its
-    // parentheses; the start time is the 22nd field, the 20th after it.
+    // parentheses: the state first, the start time 20th after it.
     const int close = text.lastIndexOf(')');
-    if (close < 0) return 0;
+    if (close < 0) return false;
     const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    return fields.size() > 19 ? fields[19].toULongLong() : 0;
+    if (fields.size() < 20 || fields[0].isEmpty()) return false;
+    *state = fields[0][0];
+    *start = fields[19].toULongLong();
+    return true;
+}
+
+// When the process pid began (0 when unknown): with the process id it names
+// one process, not a later one that was given the same id.
+qulonglong ProcessStartTicks(qint64 pid) {
+    char state = 0;
+    qulonglong start = 0;
+    return ProcessStat(pid, &state, &start) ? start : 0;
 }
 
 // The line of a crash marker that names the copy of the program it belongs
@@ -409,8 +419,11 @@ bool MarkerOfRunningCopy(const QString &path) {
     const qint64 pid = owner[1].toLongLong(&ok);
     if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-    const qulonglong start = ProcessStartTicks(pid);
-    return start == 0 || start == owner[2].toULongLong();
+    char state = 0;
+    qulonglong start = 0;
+    if (!ProcessStat(pid, &state, &start)) return true;
+    // A process that has ended but was not yet collected runs no more.
+    return state != 'Z' && state != 'X' && start == owner[2].toULongLong();
 }
 
 } // namespace
