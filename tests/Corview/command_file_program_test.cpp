@@ -308,30 +308,31 @@ TEST(CommandFileProgram, RefusedCreateLinesGiveTheirErrorNumberAndText) {
     ASSERT_TRUE(dir.isValid());
     const QString model = dir.filePath(QStringLiteral("boat.vz2"));
     WriteBytes(model, SmallModelText());
-    const QString report =
-        RunJob(dir, "File.Open boat.vz2\nCreate NoSuchType zz 1 1 / 1 2 3 ;\nCreate AbsPoint pq 9 1 / abc 0 0 ;\n"
-                    "Create CCurve cq 10 1 8x2 / * 3 { nothere1 nothere2 } ;\nCreate AbsPoint a 9 1 / 1 2 3 ;\n"
-                    "Create AbsPoint ok 9 1 / 1 2 3 ;\n");
+    const QString report = RunJob(
+        dir, "File.Open boat.vz2\nCreate NoSuchType zz 1 1 / 1 2 3 ;\nCreate AbsPoint pq 9 1 / abc 0 0 ;\n"
+             "Create CCurve cq 10 1 8x2 / * 3 { nothere1 nothere2 } ;\nCreate AbsPoint a 9 1 / 1 2 3 ;\n"
+             "Create AbsPoint ok 9 1 / 1 2 3 ;\n");
     const QString copy = dir.filePath(QStringLiteral("boat.SAV"));
-    EXPECT_EQ(ReportBody(report),
-              QStringLiteral("File.Open boat.vz2\n"
-                             "Create NoSuchType zz 1 1 / 1 2 3 ;\n"
-                             "   Failed: Error 102: The entity is not recognized by this program version.\n"
-                             "      'NoSuchType'\n      is not a recognized entity name.\n"
-                             "Create AbsPoint pq 9 1 / abc 0 0 ;\n"
-                             "   Failed: Error 109: One or more of this object's supports were left undefined "
-                             "(or misspelled).\n      Object referenced 1 nonexistent support.\n"
-                             "      Command aborted\n"
-                             "Create CCurve cq 10 1 8x2 / * 3 { nothere1 nothere2 } ;\n"
-                             "   Failed: Error 109: One or more of this object's supports were left undefined "
-                             "(or misspelled).\n      Object referenced 2 nonexistent supports.\n"
-                             "      Command aborted\n"
-                             "Create AbsPoint a 9 1 / 1 2 3 ;\n"
-                             "   Failed: Error 103: The object name is already in use.\n"
-                             "      Object name:\n      'a'\n       is already in use.\n"
-                             "Create AbsPoint ok 9 1 / 1 2 3 ;\n"
-                             "The unsaved changes to %1 were written to %2.\n")
-                  .arg(model, copy))
+    EXPECT_EQ(
+        ReportBody(report),
+        QStringLiteral("File.Open boat.vz2\n"
+                       "Create NoSuchType zz 1 1 / 1 2 3 ;\n"
+                       "   Failed: Error 102: The entity is not recognized by this program version.\n"
+                       "      'NoSuchType'\n      is not a recognized entity name.\n"
+                       "Create AbsPoint pq 9 1 / abc 0 0 ;\n"
+                       "   Failed: Error 109: One or more of this object's supports were left undefined "
+                       "(or misspelled).\n      Object referenced 1 nonexistent support.\n"
+                       "      Command aborted\n"
+                       "Create CCurve cq 10 1 8x2 / * 3 { nothere1 nothere2 } ;\n"
+                       "   Failed: Error 109: One or more of this object's supports were left undefined "
+                       "(or misspelled).\n      Object referenced 2 nonexistent supports.\n"
+                       "      Command aborted\n"
+                       "Create AbsPoint a 9 1 / 1 2 3 ;\n"
+                       "   Failed: Error 103: The object name is already in use.\n"
+                       "      Object name:\n      'a'\n       is already in use.\n"
+                       "Create AbsPoint ok 9 1 / 1 2 3 ;\n"
+                       "The unsaved changes to %1 were written to %2.\n")
+            .arg(model, copy))
         << report.toStdString();
     // Only the good line made an object.
     const QByteArray saved = ReadFileBytes(copy);

@@ -194,7 +194,7 @@ TEST_F(ReaderTest, HighBytesAreReadAsOrdinaryText) {
     EXPECT_EQ(ReportLog::codes(), (std::vector<int>{74, 23})) << ReportLog::dump();
     for (const ReportCopy &r : ReportLog::all()) {
         EXPECT_EQ(r.line, 1);
-        EXPECT_EQ(r.t3, "2\x95" "00");
+        EXPECT_EQ(r.t3, std::string("2\x95") + "00");
     }
     kx_DestroyModel(m);
 
@@ -202,8 +202,9 @@ TEST_F(ReaderTest, HighBytesAreReadAsOrdinaryText) {
     // number stands names a support, which is missing.
     ReportLog::all().clear();
     int ok = 0;
-    m = readText(modelText("AbsPoint p\xf6q 1 1 / 0 0 0 ;\nAbsPoint r 1 1 / 1 \x9d" "2 0 ;\n"
-                           "AbsPoint s 1 1 / 1 2 3 ;\n"),
+    const std::string high = "\x9d";
+    m = readText(modelText("AbsPoint p\xf6q 1 1 / 0 0 0 ;\nAbsPoint r 1 1 / 1 " + high +
+                           "2 0 ;\nAbsPoint s 1 1 / 1 2 3 ;\n"),
                  &ok);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(ok, 1);
@@ -213,7 +214,7 @@ TEST_F(ReaderTest, HighBytesAreReadAsOrdinaryText) {
     EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "r")), KX_ERR_UNDEFINED_SUPPORT);
     ASSERT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_UNDEFINED_SUPPORT}) << ReportLog::dump();
     EXPECT_EQ(ReportLog::all()[0].t1, "r");
-    EXPECT_EQ(ReportLog::all()[0].t3, "\x9d" "2");
+    EXPECT_EQ(ReportLog::all()[0].t3, high + "2");
     double z = 0;
     kx_OBJ s = kx_GetObjectFromName(m, "s");
     ASSERT_NE(s, nullptr);
