@@ -140,7 +140,7 @@ QString CommandFileReportPath(const QString &folder) {
 }
 
 int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder,
-                   const QStringList &startNotes) {
+                   const QStringList &startNotes, const std::function<QStringList()> &atEnd) {
     const QString report = CommandFileReportPath(reportFolder);
     int lines = 0;
     if (words.size() >= 2) {
@@ -177,6 +177,14 @@ int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const Q
             }
             std::fclose(in);
         }
+    }
+    // The report ends with its closing line: what the end of the run did
+    // to the models comes before it.
+    if (atEnd) {
+        QByteArray notes;
+        for (const QString &line : atEnd())
+            notes += line.toUtf8() + '\n';
+        if (!notes.isEmpty()) AppendReport(report, notes);
     }
     AppendReport(report, DateTimeText() + "\nEnd of command file; exiting VEZRAWIN.\n");
     return lines;

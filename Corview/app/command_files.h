@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class CommandInterpreter;
 class QDialog;
 
@@ -26,11 +28,13 @@ QString CommandFileReportPath(const QString &folder);
 // no box showed), each line followed by what became of it (its error text,
 // or "   Failed: " and the reason of a line that failed on its own terms,
 // then a "   Note: " line for each warning answered on the reader's behalf
-// or change given up), and the closing line. words are the program's
-// arguments ("/m" and the file name); without a file name only the
-// closing line is written. Answers the number of lines run.
+// or change given up), the lines that atEnd gives once the last line has
+// run (what became of the models left open), and the closing line. words
+// are the program's arguments ("/m" and the file name); without a file name
+// only atEnd's lines and the closing line are written. Answers the number of
+// lines run.
 int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder,
-                   const QStringList &startNotes = {});
+                   const QStringList &startNotes = {}, const std::function<QStringList()> &atEnd = {});
 
 // The error text of a command result in a report ("" for 0).
 QString CommandResultText(int result);

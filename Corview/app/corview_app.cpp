@@ -7,15 +7,16 @@
 
 #include "app/command_files.h"
 #include "app/kernel_callbacks.h"
-#include "language/command_interpreter.h"
-#include "dialogs/object_dialogs.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
+#include "dialogs/object_dialogs.h"
 #include "dialogs/system_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
 #include "document/regular_file.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "views/buffered_view.h"
 #include "views/polar_view.h"
 #include <platform/file_dialog.h>
@@ -37,7 +38,13 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -267,51 +274,27 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
             // A command file handed over by another start runs in this
             // session, which goes on.
             const QString folder = QDir::currentPath();
-            RunCommandFile(ProgramInterpreter(), arguments, folder, m_startNotes);
+            const bool ends = m_mainFrame && g_startingUp;
+            RunCommandFile(ProgramInterpreter(), arguments, folder, m_startNotes,
+                           [this, ends] { return ends ? KeepUnsavedChanges() : QStringList(); });
             m_startNotes.clear();
-            if (m_mainFrame && g_startingUp)
+            if (ends)
                 QMetaObject::invokeMethod(
                     m_mainFrame,
-                    [this, folder] {
-                        // Nobody watches a command-file run, and it always
-                        // ends: a model left changed is written as an
-                        // emergency copy beside itself (.SAV), the report
-                        // says where, and no question waits for an answer.
-                        // Only when that copy cannot be written does the
-                        // program stay open with the model, saying why.
-                        {
-                            QStringList lines;
-                            const QStringList copies = EmergencySave();
-                            for (CVzfDoc *doc : Documents()) {
-                                if (!doc->Model() || !doc->IsModified()) continue;
-                                const QString copy = doc->MakeModelSiblingPath(QStringLiteral(".SAV"));
-                                if (!copies.contains(copy)) continue;
-                                lines << QStringLiteral("The unsaved changes to %1 were written to %2.")
-                                             .arg(doc->GetPathName().isEmpty() ? doc->GetTitle() : doc->GetPathName(),
-                                                  copy);
-                                doc->SetModifiedFlag(false);
-                            }
-                            if (!lines.isEmpty()) {
-                                QFile report(QDir(folder).filePath(QString::fromLatin1(kCommandReportFile)));
-                                if (OpenRegularAppend(report))
-                                    report.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-                            }
-                        }
-                        QStringList boxes;
+                    [this] {
+                        // Nothing is left to ask about (the changes were
+                        // kept or given up above), and no question may wait
+                        // for an answer nobody gives: should one come all
+                        // the same, it gets its safest answer, and a window
+                        // that still stays does not keep the run from ending.
                         const bool own = !HasMessageBoxHook();
                         if (own)
-                            SetMessageBoxHook([&boxes](const MessageRecord &m) {
-                                boxes << m.text;
+                            SetMessageBoxHook([](const MessageRecord &m) {
                                 return (m.flags & 0xF) == MB_YESNO ? int(IDNO) : int(IDCANCEL);
                             });
                         m_mainFrame->close();
                         if (own) SetMessageBoxHook({});
-                        if (!boxes.isEmpty()) {
-                            QFile report(CommandFileReportPath(folder));
-                            if (OpenRegularAppend(report))
-                                report.write(("The program stays open: " + boxes.join(QLatin1Char('\n')) + "\n")
-                                                 .toUtf8());
-                        }
+                        if (m_mainFrame->isVisible()) QCoreApplication::exit(0);
                     },
                     Qt::QueuedConnection);
             return;
@@ -385,13 +368,111 @@ QString CCorviewApp::Usage() {
                           "A model file named by an absolute path begins with \"/\".\n");
 }
 
+namespace {
+
+// The state letter and the start (in clock ticks after boot) of process
+// pid; false when the system does not tell them.
+bool ProcessStat(qint64 pid, char *state, qulonglong *start) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = f.readAll();
+    // The fields after the command name (which may hold blanks) in its
+    // parentheses: the state first, the start time 20th after it.
+    const int close = text.lastIndexOf(')');
+    if (close < 0) return false;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 20 || fields[0].isEmpty()) return false;
+    *state = fields[0][0];
+    *start = fields[19].toULongLong();
+    return true;
+}
+
+// When the process pid began (0 when unknown): with the process id it names
+// one process, not a later one that was given the same id.
+qulonglong ProcessStartTicks(qint64 pid) {
+    char state = 0;
+    qulonglong start = 0;
+    return ProcessStat(pid, &state, &start) ? start : 0;
+}
+
+// The line of a crash marker that names the copy of the program it belongs
+// to: the host, the process id and its start.
+QByteArray MarkerOwner() {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(pid) + ' ' +
+           QByteArray::number(ProcessStartTicks(pid));
+}
+
+// Whether the marker is that of a copy running now. A marker without an
+// owner (or an unreadable one) is that of a run that ended abnormally; one
+// of another host cannot be checked from here and counts as running (that
+// host's next start judges it).
+bool MarkerOfRunningCopy(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> lines = f.read(4096).split('\n');
+    if (lines.size() < 2) return false;
+    const QList<QByteArray> owner = lines[1].trimmed().split(' ');
+    if (owner.size() != 3) return false;
+    if (QString::fromUtf8(owner[0]) != QSysInfo::machineHostName()) return true;
+    bool ok = false;
+    const qint64 pid = owner[1].toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    char state = 0;
+    qulonglong start = 0;
+    if (!ProcessStat(pid, &state, &start)) return true;
+    // A process that has ended but was not yet collected runs no more.
+    return state != 'Z' && state != 'X' && start == owner[2].toULongLong();
+}
+
+} // namespace
+
 void CCorviewApp::CheckCrashMarker(QStringList *notes) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/Vesmar/Vezrawin");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_crashMarker = folder + QStringLiteral("/~CRASH.TXT");
-    if (QFile::exists(m_crashMarker)) {
+    // Every running copy has a marker of its own ("~CRASH.TXT", or
+    // "~CRASH-" and its process id while another copy holds that name),
+    // naming its process. A marker whose copy no longer runs is evidence of
+    // a run that ended abnormally; it stays until this run ends normally.
+    const QDir dir(folder);
+    const QString first = dir.filePath(QStringLiteral("~CRASH.TXT"));
+    bool crashed = false;
+    m_staleMarkers.clear();
+    const QStringList markers = dir.entryList({QStringLiteral("~CRASH.TXT"), QStringLiteral("~CRASH-*.TXT")},
+                                              QDir::Files | QDir::Hidden);
+    for (const QString &name : markers) {
+        const QString path = dir.filePath(name);
+        if (MarkerOfRunningCopy(path)) continue;
+        crashed = true;
+        m_staleMarkers << path;
+    }
+    // The date and time of the start, then the owner. The marker appears
+    // whole (written aside, then linked to its name) and only where no other
+    // is, so that two copies starting at once never share one and none is
+    // ever read half written.
+    const QByteArray text = KernelDateTime().left(21).toLatin1() + '\n' + MarkerOwner() + '\n';
+    const QString own = dir.filePath(QStringLiteral("~CRASH-%1.TXT").arg(QCoreApplication::applicationPid()));
+    m_crashMarker.clear();
+    QByteArray aside = QFile::encodeName(dir.filePath(QStringLiteral(".~CRASH-XXXXXX")));
+    const int fd = ::mkstemp(aside.data());
+    if (fd >= 0) {
+        const bool written = ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
+        if (::close(fd) == 0 && written) {
+            for (const QString &path : {first, own}) {
+                // A marker left by an earlier process of this id is stale.
+                if (path == own && m_staleMarkers.removeAll(path) > 0) QFile::remove(path);
+                if (::link(aside.constData(), QFile::encodeName(path).constData()) == 0) {
+                    m_crashMarker = path;
+                    break;
+                }
+            }
+        }
+        ::unlink(aside.constData());
+    }
+    if (crashed) {
         const QString warning = QStringLiteral("WARNING! Evidence in the file system indicates that\n"
                                                "Vesmar terminated abnormally on its last invocation.\n"
                                                "There may be recoverable Autosave files, which will be\n"
@@ -403,12 +484,6 @@ void CCorviewApp::CheckCrashMarker(QStringList *notes) {
         }
         Beep(MB_ICONWARNING);
         MessageBox(warning, QString(), MB_ICONWARNING);
-        return;
-    }
-    QFile marker(m_crashMarker);
-    if (marker.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        marker.write(KernelDateTime().left(21).toLatin1());
-        marker.close();
     }
 }
 
@@ -435,18 +510,74 @@ int CCorviewApp::ExitInstance() {
     if (m_kernelStarted) kx_AccessDone();
     m_kernelStarted = false;
     if (!m_crashMarker.isEmpty()) QFile::remove(m_crashMarker);
+    for (const QString &stale : std::as_const(m_staleMarkers))
+        QFile::remove(stale);
     m_profile->sync();
     return 0;
 }
 
-QStringList CCorviewApp::EmergencySave() {
-    QStringList written;
+namespace {
+
+bool SaveModelCopy(kx_MODEL model, const QString &path) {
+    return !path.isEmpty() && kx_SaveModelToFile(QFile::encodeName(path).constData(), model, 1, 0) == 0;
+}
+
+// A name in folder for the emergency copy of a model named base that
+// replaces nothing there (an earlier copy of a model of that name stays).
+QString FreeCopyName(const QString &folder, const QString &base) {
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = QDir(folder).filePath(
+            base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".SAV"));
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT) return name;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<CCorviewApp::EmergencyCopy> CCorviewApp::WriteEmergencyCopies() {
+    std::vector<EmergencyCopy> copies;
     for (CVzfDoc *doc : Documents()) {
         if (!doc->Model() || !doc->IsModified()) continue;
-        const QString name = doc->MakePrivateSiblingPath(QStringLiteral(".SAV"));
-        if (kx_SaveModelToFile(QFile::encodeName(name).constData(), doc->Model(), 1, 0) == 0) written << name;
+        // Beside the model; where that cannot be written (a read-only
+        // folder), in the user's private data folder.
+        QString name = doc->MakePrivateSiblingPath(QStringLiteral(".SAV"));
+        if (!SaveModelCopy(doc->Model(), name)) {
+            QString base;
+            doc->GetTitleBase(base);
+            if (base.isEmpty()) base = QStringLiteral("model");
+            const QString folder = PrivateDataFolder();
+            name = folder.isEmpty() ? QString() : FreeCopyName(folder, base);
+            if (!SaveModelCopy(doc->Model(), name)) name.clear();
+        }
+        copies.push_back({doc, name});
     }
+    return copies;
+}
+
+QStringList CCorviewApp::EmergencySave() {
+    QStringList written;
+    for (const EmergencyCopy &copy : WriteEmergencyCopies())
+        if (!copy.path.isEmpty()) written << copy.path;
     return written;
+}
+
+QStringList CCorviewApp::KeepUnsavedChanges() {
+    // Nobody watches a command-file run and it always ends: a model left
+    // changed is written as an emergency copy, and the report says where.
+    QStringList lines;
+    for (const EmergencyCopy &copy : WriteEmergencyCopies()) {
+        const QString model =
+            copy.doc->GetPathName().isEmpty() ? copy.doc->GetTitle() : copy.doc->GetPathName();
+        if (copy.path.isEmpty())
+            lines << QStringLiteral("The unsaved changes to %1 could not be written anywhere; they are lost.")
+                         .arg(model);
+        else
+            lines << QStringLiteral("The unsaved changes to %1 were written to %2.").arg(model, copy.path);
+        copy.doc->SetModifiedFlag(false);
+    }
+    return lines;
 }
 
 int CCorviewApp::GetDocumentCount() const { return static_cast<int>(m_modelTemplate->Documents().size()); }

@@ -167,8 +167,19 @@ public:
     // Crash marker path (a per-user private folder).
     QString CrashMarkerPath() const { return m_crashMarker; }
     // Writes an emergency copy of every modified model beside it (".SAV"),
-    // used on the way out after an internal error; the paths written.
+    // or, where that cannot be written, into the user's private data folder
+    // under a name no other copy has; used on the way out. The paths
+    // written.
     QStringList EmergencySave();
+    struct EmergencyCopy {
+        CVzfDoc *doc;
+        QString path; // empty when no copy could be written
+    };
+    std::vector<EmergencyCopy> WriteEmergencyCopies();
+    // The end of a command-file run: the emergency copy of each changed
+    // model, which counts as unchanged from then on; a line for the report
+    // on each.
+    QStringList KeepUnsavedChanges();
     // Messages shown through the message boxes during start-up checks.
     void ReadSettings();
 
@@ -196,6 +207,9 @@ private:
     QTimer m_statusTimer;
     const void *m_statusOwner = nullptr;
     QString m_crashMarker;
+    // Markers of runs that ended abnormally, removed when this run ends
+    // normally.
+    QStringList m_staleMarkers;
     // Warnings of the start-up for the report of a command-file run.
     QStringList m_startNotes;
     bool m_kernelStarted = false;

@@ -374,6 +374,7 @@ QString CVzfDoc::LoadFailureText(int rc, const std::vector<std::pair<int, int>> 
 }
 
 void CVzfDoc::AddReadErrorLine(int code, const char *typeName, const char *objectName) {
+    if (m_recordError == 0) m_recordError = code;
     WriteHistory(QStringLiteral(" Read error %1 %2 %3")
                      .arg(kx_GetErrorNumber(code))
                      .arg(QString::fromLatin1(typeName ? typeName : "NULL"))
@@ -425,9 +426,6 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         return false;
     }
     const QString stem = StemOf(path);
-    // Backups: the first backup moves to the second, the file to the first.
-    CopyFileOver(stem + QStringLiteral(".BK1"), stem + QStringLiteral(".BK2"));
-    CopyFileOver(path, stem + QStringLiteral(".BK1"));
 
     for (int d = 0; d <= 9; ++d) {
         if (QFile::exists(stem + QStringLiteral(".AS%1").arg(d))) {
@@ -468,18 +466,11 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     DeleteContents();
     BusyScope wait(Host());
 
-    const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
-    {
-        QFile f(hist);
-        if (OpenRegularAppend(f)) {
-            f.close();
-            m_historyFile = hist;
-        } else {
-            Host().Ask(QStringLiteral("Couldn't make History file\n") + hist +
-                           QStringLiteral("\nDisabling History..."),
-                       QString(), kAskWarning);
-        }
-    }
+    // The history's lines of the open wait in memory: a file that is not
+    // read as a model leaves no history (and no backups) beside it.
+    m_historyFile.clear();
+    m_historyInMemory = Env().settings.history;
+    m_pendingHistory.clear();
     WriteHistory(QString(55, QLatin1Char('=')));
     WriteHistory(KernelDateTime().left(11) + QStringLiteral(" File/Open ") + path);
 
@@ -569,6 +560,25 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         }
         kx_SetLayerState(m_model, 0, 1);
         m_headerErrors.clear();
+    }
+    // A model was read: the first backup moves to the second, the file to
+    // the first, and the history goes on in its file.
+    CopyFileOver(stem + QStringLiteral(".BK1"), stem + QStringLiteral(".BK2"));
+    CopyFileOver(path, stem + QStringLiteral(".BK1"));
+    const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
+    {
+        QFile f(hist);
+        if (OpenRegularAppend(f)) {
+            f.close();
+            m_historyFile = hist;
+            WritePendingHistory();
+        } else {
+            m_historyInMemory = false;
+            m_pendingHistory.clear();
+            Host().Ask(QStringLiteral("Couldn't make History file\n") + hist +
+                           QStringLiteral("\nDisabling History..."),
+                       QString(), kAskWarning);
+        }
     }
     kx_SetUseEvalTable(m_model, 63);
     ReadHomeTwist();

@@ -139,6 +139,10 @@ public:
     void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject);
     void OnObjectCreated(kx_OBJ object);
     void AddReadErrorLine(int code, const char *typeName, const char *objectName);
+    // The code of the first record error reported since the last call (0
+    // when none), which clears it: why a record given to the kernel was
+    // refused.
+    int TakeRecordError() { return std::exchange(m_recordError, 0); }
 
     // Temporary objects (objects of the document, not of the model) and the
     // files the document itself created for them.
@@ -332,6 +336,7 @@ private:
     // A private folder for the undo images of an untitled model.
     std::unique_ptr<QTemporaryDir> m_privateFolder;
     std::vector<std::pair<int, int>> m_readReports; // code and line, of the last read
+    int m_recordError = 0;
     std::array<int, kUndoSlots> m_undoLayer;
     int current_level = -1;
     int m_dragInProgress = 0;

@@ -2,11 +2,13 @@
 
 #include "language/command_interpreter.h"
 
+#include "document/atomic_file.h"
 #include "document/regular_file.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -32,21 +34,48 @@ std::vector<kx_OBJ> Handles::ToVector() const
     return v;
 }
 
+CFile::CFile() = default;
+
+CFile::CFile(const QString &path, const char *mode)
+{
+    Open(path, mode);
+}
+
+CFile::~CFile()
+{
+    Close();
+}
+
 bool CFile::Open(const QString &path, const char *mode)
 {
     Close();
     const QByteArray p = PathBytes(path);
-    const bool writing = std::strchr(mode, 'w') || std::strchr(mode, 'a');
-    // Only regular files are read or replaced: a name that is a folder, a
-    // device or a pipe is refused without blocking on it.
-    struct stat st {};
-    if (::stat(p.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return false;
-    if (!writing && ::stat(p.constData(), &st) != 0)
-        return false;
-    // A read opens without waiting, so that a FIFO put there after the check
-    // is still refused.
-    m_f = writing ? std::fopen(p.constData(), mode) : OpenRegularStream(path);
+    if (std::strchr(mode, 'w')) {
+        // A new file replaces the old one only once it is written whole.
+        m_replace = std::make_unique<AtomicStream>(path);
+        m_f = m_replace->open();
+        if (!m_f)
+            m_replace.reset();
+        return m_f != nullptr;
+    }
+    if (std::strchr(mode, 'a')) {
+        // Appended to in place: never through a link, never to anything but
+        // a regular file, and without blocking on a pipe.
+        const int fd = ::open(p.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              0666);
+        struct stat st {};
+        if (fd < 0)
+            return false;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !(m_f = ::fdopen(fd, "a"))) {
+            ::close(fd);
+            return false;
+        }
+        return true;
+    }
+    // Only regular files are read: a name that is a folder, a device or a
+    // pipe is refused without blocking on it.
+    m_f = OpenRegularStream(path);
     return m_f != nullptr;
 }
 
@@ -54,9 +83,15 @@ bool CFile::Close()
 {
     if (!m_f)
         return false;
-    const bool ok = std::ferror(m_f) == 0;
-    const bool closed = std::fclose(m_f) == 0;
+    FILE *f = m_f;
     m_f = nullptr;
+    if (m_replace) {
+        const bool ok = m_replace->commit();
+        m_replace.reset();
+        return ok;
+    }
+    const bool ok = std::ferror(f) == 0;
+    const bool closed = std::fclose(f) == 0;
     return ok && closed;
 }
 

@@ -12,8 +12,11 @@
 #include <QString>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+class AtomicStream;
 
 namespace verbsb {
 
@@ -50,12 +53,16 @@ struct Strings {
 };
 
 // An open C stream closed when it goes out of scope; Close answers whether
-// everything written reached the file.
+// everything written reached the file. A file opened for writing ("w") is
+// written as every report is: into a temporary file beside it that Close
+// renames over the name, so that the old file stays whole when the writing
+// fails and a link or a pipe at the name is never written through. A file
+// opened for appending must be a regular file that is no link.
 class CFile {
 public:
-    CFile() = default;
-    CFile(const QString &path, const char *mode) { Open(path, mode); }
-    ~CFile() { Close(); }
+    CFile();
+    CFile(const QString &path, const char *mode);
+    ~CFile();
     CFile(const CFile &) = delete;
     CFile &operator=(const CFile &) = delete;
     // Opens a regular file (or a new one); false when it cannot be opened.
@@ -66,6 +73,7 @@ public:
 
 private:
     FILE *m_f = nullptr;
+    std::unique_ptr<AtomicStream> m_replace;
 };
 
 // Adds a text to the message.

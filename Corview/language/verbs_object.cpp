@@ -1,5 +1,6 @@
 // Object and layer verbs: set values, create, delete, show, hide, replace,
 // sort, rename, load components, switch and move layers, and make copies.
+#include "document/error_texts.h"
 #include "document/object_edit.h"
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
@@ -105,23 +106,42 @@ void Create(CommandContext &ctx)
     if (ctx.n < 2)
         return;
     ctx.message = QString();
+    // The kernel's code of the reason a line made no object (or one in
+    // error): a command file's report gives its error number and text.
+    int failure = 0;
     const int type = kx_GetTypeNo(ctx.Word(1).c_str());
     if (type == -1) {
         ctx.message.Format("'%s'\nis not a recognized entity name.", ctx.Word(1).c_str());
+        failure = KX_ERR_UNKNOWN_ENTITY;
     } else if (ctx.n == 2) {
-        ctx.doc->Editor().CreateObject(type);
+        if (!ctx.quiet) {
+            ctx.doc->Editor().CreateObject(type);
+            return;
+        }
+        // Nobody is there to fill a dialog in: a quiet line makes nothing
+        // and says why.
+        ctx.message.Format("No Create dialog opens in a quiet run; give the object's record after the type "
+                           "(Create %s name ... ;).",
+                           ctx.Word(1).c_str());
+        if (ctx.interp)
+            ctx.interp->FailLine(ctx.message.Text());
+        Report(ctx);
         return;
     } else if (ctx.Word(2).size() > 16) {
         ctx.message.Format("Object name:\n'%s'\n is too long.", ctx.Word(2).c_str());
+        failure = KX_ERR_NAME_TOO_LONG;
     } else if (kx_GetObjectFromName(ctx.model, ctx.Word(2).c_str())) {
         ctx.message.Format("Object name:\n'%s'\n is already in use.", ctx.Word(2).c_str());
+        failure = KX_ERR_NAME_IN_USE;
     } else {
         // The words after the verb, whichever way the verb was written.
         std::string text = AfterVerb(ctx);
         if (text.empty() || text.back() != ';')
             text += " ;";
         Handles missing;
+        ctx.doc->TakeRecordError();
         kx_OBJ o = kx_CreateObjectFromSyntax(ctx.model, text.c_str(), &missing.a);
+        const int recordError = ctx.doc->TakeRecordError();
         // Placeholders made for names that do not exist go with a refused
         // object.
         auto dropPlaceholders = [&] {
@@ -135,6 +155,7 @@ void Create(CommandContext &ctx)
             // Placeholders the text made before it was refused go too.
             dropPlaceholders();
             ctx.message.Format("'%s'\nis not a recognized entity name.", ctx.Word(1).c_str());
+            failure = recordError ? recordError : KX_ERR_SYNTAX;
         } else if (missing.Size() > 0) {
             // Supports that do not exist: the object goes with the
             // placeholders made for them, whether or not it is in error
@@ -146,8 +167,10 @@ void Create(CommandContext &ctx)
             dropPlaceholders();
             ctx.message.Format("Object referenced %d nonexistent support%s.\nCommand aborted", count,
                                count > 1 ? "s" : "");
+            failure = KX_ERR_UNDEFINED_SUPPORT;
         } else if (kx_GetObjectError(o) != 0) {
-            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(kx_GetObjectError(o)));
+            failure = kx_GetObjectError(o);
+            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(failure));
             // The object stays in the model, which has changed.
             ctx.doc->SetModifiedFlag(true);
         } else {
@@ -155,6 +178,11 @@ void Create(CommandContext &ctx)
             ctx.doc->SetCurrentObject(o);
         }
     }
+    if (failure != 0 && ctx.interp)
+        ctx.interp->FailLine(QStringLiteral("Error %1: %2\n")
+                                 .arg(kx_GetErrorNumber(failure))
+                                 .arg(GetKernelErrorText(failure)) +
+                             ctx.message.Text());
     if (!ctx.message.Text().isEmpty())
         Report(ctx);
 }

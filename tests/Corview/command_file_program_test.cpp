@@ -2,12 +2,14 @@
 // command file runs line by line, quietly, the report in the current folder
 // holds each line's result, and the program ends by itself.
 #include "support/fixture.h"
+#include "support/x_windows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <unistd.h>
 
 namespace {
 
@@ -106,11 +108,17 @@ TEST(CommandFileProgram, AChangedModelLeftAtTheEndIsKeptAsACopyAndTheRunEnds) {
     // it, which the report names.
     ASSERT_TRUE(p.waitForFinished(300000)) << "the command-file run did not end";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    const QByteArray report = ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt")));
+    const QString report = QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
     const QString copy = QDir(dir.path()).filePath(QStringLiteral("boat.SAV"));
-    EXPECT_TRUE(report.contains("exiting VEZRAWIN.\n")) << report.constData();
-    EXPECT_TRUE(report.contains(" were written to " + QFile::encodeName(copy) + ".\n")) << report.constData();
-    EXPECT_FALSE(report.contains("stays open")) << report.constData();
+    // The note on the copy comes before the closing line, which ends the
+    // report.
+    const QRegularExpression end(
+        QStringLiteral(
+            "\nSetDivMult 2\nThe unsaved changes to %1 were written to %2\\.\n[0-9]{2}-[A-Z][a-z]{2}-"
+            "[0-9]{4}  [0-9:]{8}\nEnd of command file; exiting VEZRAWIN\\.\n$")
+            .arg(QRegularExpression::escape(dir.filePath(QStringLiteral("boat.vz2"))),
+                 QRegularExpression::escape(copy)));
+    EXPECT_TRUE(end.match(report).hasMatch()) << report.toStdString();
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
     const QByteArray saved = ReadFileBytes(copy);
     EXPECT_FALSE(saved.isEmpty());
@@ -130,15 +138,17 @@ void WriteBytes(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
-// Runs "vezrawin /m job.txt" in dir on the given lines and answers the
-// report; the run must end by itself.
-QString RunJob(const QTemporaryDir &dir, const QByteArray &lines) {
+// Runs "vezrawin /m job.txt" in dir on the given lines (started as program
+// with args when they are given) and answers the report; the run must end
+// by itself.
+QString RunJob(const QTemporaryDir &dir, const QByteArray &lines, const QString &program = VEZRAWIN_PATH,
+               const QStringList &args = {QStringLiteral("/m"), QStringLiteral("job.txt")}) {
     WriteBytes(dir.filePath(QStringLiteral("job.txt")), lines);
     QProcess p;
     p.setProcessEnvironment(Environment(dir));
     p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    p.start(program, args);
     EXPECT_TRUE(p.waitForStarted(120000));
     const bool ended = p.waitForFinished(120000);
     EXPECT_TRUE(ended) << "the run did not end by itself";
@@ -251,14 +261,15 @@ TEST(CommandFileProgram, SigtermWhileABoxIsUpClosesCleanly) {
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(VEZRAWIN_PATH), {model});
     ASSERT_TRUE(p.waitForStarted(120000));
-    // The open makes its backup, then asks about the autosave file: the
+    // The open asks about the autosave file before it reads the model: the
     // signal is taken up by the box's event loop.
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))) && t.elapsed() < 120000 &&
-           p.state() == QProcess::Running)
-        QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))));
+    auto boxUp = [&] { return TopWindowTitles(p.processId()).count(QStringLiteral("Vesmar")) >= 2; };
+    while (!boxUp() && t.elapsed() < 120000 && p.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_TRUE(boxUp()) << TopWindowTitles(p.processId()).join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))));
     p.terminate();
     const bool ended = p.waitForFinished(120000);
     EXPECT_TRUE(ended);
@@ -271,6 +282,224 @@ TEST(CommandFileProgram, SigtermWhileABoxIsUpClosesCleanly) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))));
     EXPECT_EQ(ReadFileBytes(model), SmallModelText());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lines that fail in words
+
+namespace {
+
+TEST(CommandFileProgram, CreateWithoutARecordOpensNoDialogAndFailsInWords) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString report = RunJob(dir, "File.Open boat.vz2\nCreate AbsPoint\nKernelVersion\nFile.Close\n");
+    EXPECT_EQ(ReportBody(report),
+              QStringLiteral(
+                  "File.Open boat.vz2\nCreate AbsPoint\n   Failed: No Create dialog opens in a quiet run; "
+                  "give the object's record after the type (Create AbsPoint name ... ;).\n"
+                  "KernelVersion\nFile.Close\n"))
+        << report.toStdString();
+}
+
+TEST(CommandFileProgram, RefusedCreateLinesGiveTheirErrorNumberAndText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    WriteBytes(model, SmallModelText());
+    const QString report = RunJob(
+        dir, "File.Open boat.vz2\nCreate NoSuchType zz 1 1 / 1 2 3 ;\nCreate AbsPoint pq 9 1 / abc 0 0 ;\n"
+             "Create CCurve cq 10 1 8x2 / * 3 { nothere1 nothere2 } ;\nCreate AbsPoint a 9 1 / 1 2 3 ;\n"
+             "Create AbsPoint ok 9 1 / 1 2 3 ;\n");
+    const QString copy = dir.filePath(QStringLiteral("boat.SAV"));
+    EXPECT_EQ(
+        ReportBody(report),
+        QStringLiteral("File.Open boat.vz2\n"
+                       "Create NoSuchType zz 1 1 / 1 2 3 ;\n"
+                       "   Failed: Error 102: The entity is not recognized by this program version.\n"
+                       "      'NoSuchType'\n      is not a recognized entity name.\n"
+                       "Create AbsPoint pq 9 1 / abc 0 0 ;\n"
+                       "   Failed: Error 109: One or more of this object's supports were left undefined "
+                       "(or misspelled).\n      Object referenced 1 nonexistent support.\n"
+                       "      Command aborted\n"
+                       "Create CCurve cq 10 1 8x2 / * 3 { nothere1 nothere2 } ;\n"
+                       "   Failed: Error 109: One or more of this object's supports were left undefined "
+                       "(or misspelled).\n      Object referenced 2 nonexistent supports.\n"
+                       "      Command aborted\n"
+                       "Create AbsPoint a 9 1 / 1 2 3 ;\n"
+                       "   Failed: Error 103: The object name is already in use.\n"
+                       "      Object name:\n      'a'\n       is already in use.\n"
+                       "Create AbsPoint ok 9 1 / 1 2 3 ;\n"
+                       "The unsaved changes to %1 were written to %2.\n")
+            .arg(model, copy))
+        << report.toStdString();
+    // Only the good line made an object.
+    const QByteArray saved = ReadFileBytes(copy);
+    EXPECT_TRUE(saved.contains("\nAbsPoint ok 9 1 ")) << saved.constData();
+    for (const char *name : {" zz ", " pq ", " cq ", "nothere"})
+        EXPECT_FALSE(saved.contains(name)) << name;
+}
+
+// The end of a run leaves no question open: a model in a folder where
+// nothing can be written is kept as an emergency copy in the user's private
+// data folder, which the report names, and the run ends.
+TEST(CommandFileProgram, AChangedModelInAReadOnlyFolderIsKeptInThePrivateFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    const QString model = folder + QStringLiteral("/boat.vz2");
+    WriteBytes(model, SmallModelText());
+    QString program = QStringLiteral(VEZRAWIN_PATH);
+    QStringList args{QStringLiteral("/m"), QStringLiteral("job.txt")};
+    if (::geteuid() == 0) {
+        // Permissions do not stop root: the run gets a mount namespace of
+        // its own in which the folder is a read-only bind mount.
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            GTEST_SKIP() << "running as root without the right to make a mount namespace: no folder can be "
+                            "made read-only for the run";
+        program = QStringLiteral("unshare");
+        args = QStringList{
+            QStringLiteral("-m"),
+            QStringLiteral("--"),
+            QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" \"$1\" && "
+                           "exec \"$2\" /m job.txt"),
+            QStringLiteral("sh"),
+            folder,
+            QStringLiteral(VEZRAWIN_PATH)};
+    } else {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QString report = RunJob(dir, "File.Open ro/boat.vz2\nSetDivMult 2\n", program, args);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString copy = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/boat.SAV"));
+    const QRegularExpression end(
+        QStringLiteral(
+            "\nSetDivMult 2\n(   Note: [^\n]*\n(      [^\n]*\n|\n)*)*The unsaved changes to %1 were written "
+            "to %2\\.\n[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4}  [0-9:]{8}\nEnd of command file; exiting "
+            "VEZRAWIN\\.\n$")
+            .arg(QRegularExpression::escape(model), QRegularExpression::escape(copy)));
+    EXPECT_TRUE(end.match(report).hasMatch()) << report.toStdString();
+    EXPECT_EQ(ReadFileBytes(model), SmallModelText());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("boat.vz2")});
+    const QByteArray saved = ReadFileBytes(copy);
+    EXPECT_TRUE(saved.startsWith("Vesmar")) << saved.constData();
+    EXPECT_NE(saved, SmallModelText());
+}
+
+// Each running copy owns its crash marker: one that runs normally beside a
+// command-file run is no evidence of a crash; one that was killed is, once,
+// for the next run, which clears it when it ends normally.
+TEST(CommandFileProgram, ARunningCopysMarkerIsNoEvidenceOfACrash) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The same profile and data, its own runtime folder: two copies that
+    // run side by side, as on two displays.
+    QProcessEnvironment env = Environment(dir);
+    const QString runtime = dir.filePath(QStringLiteral("runtime-other"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcess other;
+    other.setProcessEnvironment(env);
+    other.setWorkingDirectory(dir.path());
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    other.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/e")});
+    ASSERT_TRUE(other.waitForStarted(120000));
+    const QDir data(dir.filePath(QStringLiteral("data/Vesmar/Vezrawin")));
+    const QStringList pattern{QStringLiteral("~CRASH*.TXT")};
+    QElapsedTimer t;
+    t.start();
+    while (data.entryList(pattern, QDir::Files).isEmpty() && t.elapsed() < 120000 &&
+           other.state() == QProcess::Running)
+        QThread::msleep(20);
+    const QStringList markers = data.entryList(pattern, QDir::Files);
+    ASSERT_EQ(markers.size(), 1) << "the other copy made no marker";
+
+    QString report = RunJob(dir, "KernelVersion\n");
+    EXPECT_FALSE(report.contains(QStringLiteral("terminated abnormally"))) << report.toStdString();
+    EXPECT_EQ(data.entryList(pattern, QDir::Files), markers)
+        << "the run's own marker is gone, the other's stays";
+
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(120000));
+    report = RunJob(dir, "KernelVersion\n");
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("\n   Note: WARNING! Evidence in the file system indicates that\n"
+                                       "      Vesmar terminated abnormally")))
+        << report.toStdString();
+    report = RunJob(dir, "KernelVersion\n");
+    EXPECT_FALSE(report.contains(QStringLiteral("terminated abnormally"))) << report.toStdString();
+    EXPECT_TRUE(data.entryList(pattern, QDir::Files).isEmpty());
+}
+
+// A file that is refused as a model (an STL text under a model's name) gets
+// no backup and no history beside it.
+TEST(CommandFileProgram, AFileRefusedAsAModelGetsNoBackupAndNoHistory) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray stl = "solid junk\n";
+    for (int i = 0; i < 200; ++i)
+        stl += "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n  vertex 0 1 0\n endloop\n"
+               "endfacet\n";
+    stl += "endsolid junk\n";
+    WriteBytes(dir.filePath(QStringLiteral("junk.vz2")), stl);
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString report = RunJob(dir, "File.Open junk.vz2\nFile.Open boat.vz2\nFile.Close\n");
+    EXPECT_TRUE(ReportBody(report).startsWith(
+        QStringLiteral("File.Open junk.vz2\n   Failed: The model was not opened: junk.vz2\n")))
+        << report.toStdString();
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("junk.vz2"))), stl);
+    for (const char *left : {"junk.BK1", "junk.BK2", "junk.HST"})
+        EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromLatin1(left)))) << left;
+    // A model that was read has both.
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.BK1"))), SmallModelText());
+    EXPECT_TRUE(ReadFileBytes(dir.filePath(QStringLiteral("boat.HST"))).contains(" File/Open "));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- nothing written through a link
+
+namespace {
+
+// In a folder others may write into, the report goes to the private folder,
+// and so does everything the end of the run adds to it: a link planted at
+// the report's name in the folder leads nothing anywhere.
+TEST(CommandFileProgram, TheEndOfTheRunWritesOnlyTheReportTheRunWrites) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    WriteBytes(shared + QStringLiteral("/boat.vz2"), SmallModelText());
+    WriteBytes(shared + QStringLiteral("/job.txt"), "File.Open boat.vz2\nSetDivMult 2\n");
+    QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                      QFileDevice::ExeOther);
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    WriteBytes(target, "not to be written\n");
+    ASSERT_TRUE(QFile::link(target, shared + QStringLiteral("/%cmd_rpt.txt")));
+    QProcess p;
+    p.setProcessEnvironment(Environment(dir));
+    p.setWorkingDirectory(shared);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    ASSERT_TRUE(p.waitForStarted(120000));
+    const bool ended = p.waitForFinished(120000);
+    EXPECT_TRUE(ended) << "the run did not end by itself";
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(120000);
+    }
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("not to be written\n"));
+    const QString report = QString::fromUtf8(
+        ReadFileBytes(dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/queue/%cmd_rpt.txt"))));
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("\nThe unsaved changes to %1/boat.vz2 were written to ").arg(shared)))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("\nEnd of command file; exiting VEZRAWIN.\n")))
+        << report.toStdString();
 }
 
 } // namespace

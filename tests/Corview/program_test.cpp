@@ -3,6 +3,7 @@
 // line to the running copy, and closes cleanly on SIGTERM (history closed,
 // undo images and the crash marker removed).
 #include "support/fixture.h"
+#include "support/x_windows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,35 +52,6 @@ protected:
     QProcessEnvironment env;
     QString model;
 };
-
-// The top-level windows {id, title} of process pid on the X server. The
-// suite's other programs share the server, so a window counts only when
-// its _NET_WM_PID names this process.
-QList<QPair<QString, QString>> TopWindows(qint64 pid) {
-    QProcess x;
-    x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-    x.waitForFinished(30000);
-    QList<QPair<QString, QString>> windows;
-    const QByteArray own = "_NET_WM_PID(CARDINAL) = " + QByteArray::number(pid);
-    for (const QString &line : QString::fromLocal8Bit(x.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (!line.contains(QLatin1Char('"'))) continue;
-        const QString id = line.trimmed().section(QLatin1Char(' '), 0, 0);
-        QProcess prop;
-        prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
-        prop.waitForFinished(30000);
-        if (prop.readAllStandardOutput().trimmed() == own)
-            windows.append({id, line.section(QLatin1Char('"'), 1, 1)});
-    }
-    return windows;
-}
-
-// Their titles.
-QStringList TopWindowTitles(qint64 pid) {
-    QStringList titles;
-    for (const auto &w : TopWindows(pid))
-        titles << w.second;
-    return titles;
-}
 
 } // namespace
 

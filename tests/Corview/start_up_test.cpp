@@ -43,7 +43,12 @@ TEST_F(StartUpTest, CrashMarkerLivesForTheRunAndWarnsAfterAnAbnormalEnd) {
     const QString marker = app->CrashMarkerPath();
     EXPECT_TRUE(marker.startsWith(dir.filePath(QStringLiteral("data"))));
     EXPECT_TRUE(QFile::exists(marker));
-    EXPECT_EQ(ReadAll(marker).size(), 21); // the date and time of the start
+    // The date and time of the start, then the copy it belongs to.
+    const QList<QByteArray> lines = ReadAll(marker).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].size(), 21);
+    EXPECT_EQ(lines[1].split(' ').value(1), QByteArray::number(QCoreApplication::applicationPid()))
+        << lines[1].constData();
     EXPECT_TRUE(messages.empty());
     End();
     EXPECT_FALSE(QFile::exists(marker));
@@ -54,7 +59,13 @@ TEST_F(StartUpTest, CrashMarkerLivesForTheRunAndWarnsAfterAnAbnormalEnd) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith(QLatin1String(kCrashWarning)));
     EXPECT_EQ(ReadAll(marker), QByteArray("12-Dec-2026  10:00:00"));
+    // This run has its own; a normal end clears both.
+    const QString own = app->CrashMarkerPath();
+    EXPECT_NE(own, marker);
+    EXPECT_TRUE(QFile::exists(own));
     End();
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(QFile::exists(own));
 }
 
 TEST_F(StartUpTest, CommandLineSwitchesAndMissingFiles) {

@@ -178,13 +178,49 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
     }
 }
 
-// Bytes of 0x80 and above in names and numbers (a file the fuzzer made):
-// read with errors, never outside the lexer's tables.
+// Bytes of 0x80 and above in names and numbers are characters of the word
+// they stand in, like letters: never outside the lexer's tables, never a
+// word of their own.
 TEST_F(ReaderTest, HighBytesAreReadAsOrdinaryText) {
+    // A file the fuzzer made: the version word "2\x9500" is one word that is
+    // no number, and no "BeginModel;" follows.
     kx_MODEL m = nullptr;
-    kx_LoadModelFromFile((std::string(KX_TEST_DATA_DIR) + "/models/seeds/high_bytes_in_names.vz2").c_str(), nullptr,
-                         &m);
-    if (m) kx_DestroyModel(m);
+    const int rc = kx_LoadModelFromFile(
+        (std::string(KX_TEST_DATA_DIR) + "/models/seeds/high_bytes_in_names.vz2").c_str(), nullptr, &m);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 21);
+    EXPECT_STREQ(kx_GetModelApplication(m), "VesmarbVesmar");
+    EXPECT_EQ(kx_GetModelFirstObj(m), nullptr);
+    EXPECT_EQ(ReportLog::codes(), (std::vector<int>{74, 23})) << ReportLog::dump();
+    for (const ReportCopy &r : ReportLog::all()) {
+        EXPECT_EQ(r.line, 1);
+        EXPECT_EQ(r.t3, std::string("2\x95") + "00");
+    }
+    kx_DestroyModel(m);
+
+    // In records: a name with such a byte is a name; a word of them where a
+    // number stands names a support, which is missing.
+    ReportLog::all().clear();
+    int ok = 0;
+    const std::string high = "\x9d";
+    m = readText(modelText("AbsPoint p\xf6q 1 1 / 0 0 0 ;\nAbsPoint r 1 1 / 1 " + high +
+                           "2 0 ;\nAbsPoint s 1 1 / 1 2 3 ;\n"),
+                 &ok);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ok, 1);
+    kx_OBJ p = kx_GetObjectFromName(m, "p\xf6q");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(kx_GetObjectError(p), 0);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "r")), KX_ERR_UNDEFINED_SUPPORT);
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{KX_ERR_UNDEFINED_SUPPORT}) << ReportLog::dump();
+    EXPECT_EQ(ReportLog::all()[0].t1, "r");
+    EXPECT_EQ(ReportLog::all()[0].t3, high + "2");
+    double z = 0;
+    kx_OBJ s = kx_GetObjectFromName(m, "s");
+    ASSERT_NE(s, nullptr);
+    kx_GetObjectReal(s, 2, &z);
+    EXPECT_DOUBLE_EQ(z, 3.0);
+    kx_DestroyModel(m);
 }
 
 // Every seed model, errors included, reads back from its own written text
