@@ -275,9 +275,10 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
 
 QStringList StabilityInputLines(const StabilityTableReport &r) {
     const QString &L = r.LengthUnit;
-    return {"Displ't = " + MaskedAllDecimals(r.Displ, "#######0.00") + " " + r.WeightUnit + "    XCG = " +
-                Masked(r.CG[0], "#####0.000") + " " + L + "    YCG = " + Masked(r.CG[1], "#####0.000") + " " +
-                L + "    ZCG = " + Masked(r.CG[2], "#####0.000") + " " + L,
+    return {"Displ't = " + MaskedAllDecimals(r.Displ, "#######0.00") + " " + r.WeightUnit +
+                "    XCG = " + MaskedAllDecimals(r.CG[0], "#####0.000") + " " + L +
+                "    YCG = " + MaskedAllDecimals(r.CG[1], "#####0.000") + " " + L +
+                "    ZCG = " + MaskedAllDecimals(r.CG[2], "#####0.000") + " " + L,
             "Specific Weight = " + MaskedAllDecimals(r.SpecWt, "#####0.000000") + " " + r.WeightUnit + "/" +
                 L + "^3    Trim: " + (r.TrimFree ? "Free" : "Fixed")};
 }
