@@ -1,8 +1,8 @@
 // Construction of the main window: menus, toolbar, mode check boxes, the
 // three tabs and their controls, and the host interface the engine calls.
 #include "main_form.h"
-#include "message_boxes.h"
 #include "help_topics.h"
+#include "message_boxes.h"
 
 #include "dialog_background_color.h"
 #include "graph_control.h"
@@ -24,6 +24,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -99,7 +101,20 @@ int LineEditWidthFor(const QLineEdit *e, const QString &text) {
 }
 
 // A box wide enough for chars digits.
-void FitBox(QLineEdit *e, int chars) { e->setFixedWidth(LineEditWidthFor(e, QString(chars, QLatin1Char('0')))); }
+void FitBox(QLineEdit *e, int chars) {
+    e->setFixedWidth(LineEditWidthFor(e, QString(chars, QLatin1Char('0'))));
+}
+
+// A tab page that scrolls where the window is smaller than its content, so
+// that no control is ever squeezed below the room its text needs.
+QScrollArea *Scrolled(QWidget *page) {
+    auto *area = new QScrollArea;
+    area->setObjectName(page->objectName() + "Scroll");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
+}
 
 QToolButton *ViewButton(const char *name, const char *text) {
     auto *b = new QToolButton;
@@ -221,17 +236,23 @@ MainForm::MainForm() : host_(std::make_unique<WindowHost>(*this)) {
 
     SSTab1 = new QTabWidget;
     SSTab1->setObjectName("SSTab1");
-    SSTab1->addTab(BuildOffsetsViewTab(), "Offsets View");
-    SSTab1->addTab(BuildHydrostaticsTab(), "Hydrostatics");
-    SSTab1->addTab(BuildSectionDataTab(), "Section Data");
+    QScrollArea *offsets = Scrolled(BuildOffsetsViewTab());
+    SSTab1->addTab(offsets, "Offsets View");
+    SSTab1->addTab(Scrolled(BuildHydrostaticsTab()), "Hydrostatics");
+    SSTab1->addTab(Scrolled(BuildSectionDataTab()), "Section Data");
     outer->addWidget(SSTab1, 1);
     setCentralWidget(central);
 
-    // The window's design size and its smallest size (twips / 15), grown to
-    // what the controls need: every caption and every value of its longest
-    // form fits in the font in use, on every tab.
+    // The window's smallest size is its design size (twips / 15); a page
+    // whose controls need more room scrolls. It starts at its design size,
+    // grown so that the first page shows whole without scrolling, and no
+    // larger than the screen.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(794, 568)));
-    resize(sizeHint().expandedTo(QSize(786, 519)).expandedTo(minimumSize()));
+    offsets->setMinimumSize(offsets->widget()->minimumSizeHint());
+    QSize start = minimumSizeHint().expandedTo(QSize(786, 519)).expandedTo(minimumSize());
+    offsets->setMinimumSize(0, 0);
+    if (const QScreen *s = screen()) start = start.boundedTo(s->availableSize()).expandedTo(minimumSize());
+    resize(start);
 
     // The mode check boxes act on clicks by the user and on values set by
     // the program alike.
@@ -376,6 +397,7 @@ void MainForm::BuildToolbar() {
 
 QWidget *MainForm::BuildOffsetsViewTab() {
     auto *page = new QWidget;
+    page->setObjectName("OffsetsViewPage");
     auto *g = new QGridLayout(page);
     g->setContentsMargins(4, 4, 4, 4);
     g->setSpacing(1);
@@ -537,9 +559,11 @@ QWidget *MainForm::BuildOffsetsViewTab() {
 
 QWidget *MainForm::BuildHydrostaticsTab() {
     auto *page = new QWidget;
+    page->setObjectName("HydrostaticsPage");
     auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(20, 20, 20, 20);
-    grid->setHorizontalSpacing(24);
+    // Narrow margins, so that the page shows whole on a screen 1280 wide.
+    grid->setContentsMargins(9, 12, 9, 9);
+    grid->setHorizontalSpacing(12);
 
     auto frame = [](const char *name, const char *caption) {
         auto *f = new QGroupBox(caption);
@@ -698,6 +722,7 @@ QWidget *MainForm::BuildHydrostaticsTab() {
 
 QWidget *MainForm::BuildSectionDataTab() {
     auto *page = new QWidget;
+    page->setObjectName("SectionDataPage");
     auto *l = new QVBoxLayout(page);
     l->setContentsMargins(24, 24, 24, 12);
     SectionList = new QTreeWidget;

@@ -5,8 +5,14 @@
 
 #include <platform/printer.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "flotan/host.h"
 #include "flotan/number_text.h"
@@ -119,6 +125,22 @@ void EndPlanPage(platform::PrintJob &job, const PagePlan &plan, size_t p, int pa
 
 QString Masked(float value, const char *mask) {
     return QString::fromStdString(Module1::FormatPadded(value, mask)).trimmed();
+}
+
+QString MaskedAllDecimals(float value, const char *mask) {
+    const char *dot = std::strchr(mask, '.');
+    const int decimals = dot ? static_cast<int>(std::strlen(dot + 1)) : 0;
+    if (!std::isfinite(value)) return Masked(value, mask);
+    // The value to the seven significant digits a single carries, so that
+    // the added decimals are zeros and not the digits of its binary
+    // neighbour (246360.015625 prints as 246360.00).
+    char carried[64];
+    const auto r =
+        std::to_chars(carried, carried + sizeof carried, double(value), std::chars_format::scientific, 6);
+    const double d = std::strtod(std::string(carried, r.ptr).c_str(), nullptr);
+    QString t = QString::number(d, 'f', decimals);
+    if (t.startsWith('-') && !t.contains(QRegularExpression("[1-9]"))) t.remove(0, 1);
+    return t;
 }
 
 PagePlan PlanRowPages(int dataRows, int rowsPerPage) {
@@ -253,11 +275,12 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
 
 QStringList StabilityInputLines(const StabilityTableReport &r) {
     const QString &L = r.LengthUnit;
-    return {"Displ't = " + Masked(r.Displ, "#######0.00") + " " + r.WeightUnit + "    XCG = " +
-                Masked(r.CG[0], "#####0.000") + " " + L + "    YCG = " + Masked(r.CG[1], "#####0.000") + " " +
-                L + "    ZCG = " + Masked(r.CG[2], "#####0.000") + " " + L,
-            "Specific Weight = " + Masked(r.SpecWt, "#####0.000000") + " " + r.WeightUnit + "/" + L +
-                "^3    Trim: " + (r.TrimFree ? "Free" : "Fixed")};
+    return {"Displ't = " + MaskedAllDecimals(r.Displ, "#######0.00") + " " + r.WeightUnit +
+                "    XCG = " + MaskedAllDecimals(r.CG[0], "#####0.000") + " " + L +
+                "    YCG = " + MaskedAllDecimals(r.CG[1], "#####0.000") + " " + L +
+                "    ZCG = " + MaskedAllDecimals(r.CG[2], "#####0.000") + " " + L,
+            "Specific Weight = " + MaskedAllDecimals(r.SpecWt, "#####0.000000") + " " + r.WeightUnit + "/" +
+                L + "^3    Trim: " + (r.TrimFree ? "Free" : "Fixed")};
 }
 
 bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &rep) {

@@ -94,5 +94,9 @@ bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &re
 
 // The text of a number with a mask, without padding.
 QString Masked(float value, const char *mask);
+// The same with every decimal the mask gives, also past the seven digits
+// a single carries, those added as zeros (1026.5 with "0.000000" is
+// "1026.500000").
+QString MaskedAllDecimals(float value, const char *mask);
 
 } // namespace flotan

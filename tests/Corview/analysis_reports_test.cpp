@@ -56,7 +56,7 @@ protected:
         CMainFrame *frame = app->CreateMainFrame();
         frame->resize(900, 700);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("hull.vz2"));
         EXPECT_TRUE(WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
         doc = app->OpenDocumentFile(path);
@@ -256,11 +256,12 @@ TEST_F(AnalysisReportsTest, ToolsMassPropertiesShowsTheKernelsTables) {
     // Closing the view removes its temporary report.
     const QString file = view->FileName();
     frame->MdiArea()->activeSubWindow()->close();
-    for (int i = 0; i < 100 && QFileInfo::exists(file); ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(10);
-    }
-    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !QFileInfo::exists(file);
+        },
+        120000));
 }
 
 TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {

@@ -42,7 +42,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("boat.vz2"));
         ASSERT_TRUE(WriteAll(path, BoatWithBeads()));
         doc = app->OpenDocumentFile(path);

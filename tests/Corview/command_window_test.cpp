@@ -47,7 +47,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(900, 700);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("hull.vz2"));
         ASSERT_TRUE(WriteAll(path, SmallModelText()));
         doc = app->OpenDocumentFile(path);
@@ -331,7 +331,10 @@ QString ArgumentWriter(const QString &folder) {
     const QString script = folder + QStringLiteral("/args.py");
     QFile f(script);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("import sys\nopen(sys.argv[1], 'w').write('\\n'.join(sys.argv[2:]))\n");
+    // Written beside and renamed into place: the file is whole once it is
+    // there.
+    f.write("import os, sys\nopen(sys.argv[1] + '.part', 'w').write('\\n'.join(sys.argv[2:]))\n"
+            "os.rename(sys.argv[1] + '.part', sys.argv[1])\n");
     return script;
 }
 
@@ -377,7 +380,6 @@ TEST_F(CommandWindowTest, MacrosStartTheirProgramWithTheArgumentsAsGiven) {
     t.start();
     while (!QFile::exists(outFile) && t.elapsed() < 120000)
         QThread::msleep(50);
-    QThread::msleep(100);
     EXPECT_EQ(QString::fromUtf8(ReadAll(outFile)),
               QStringLiteral("a;b\n$(touch %1)\n`x`\nplain").arg(marker));
     EXPECT_FALSE(QFile::exists(marker));

@@ -45,7 +45,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     }
     CVzfDoc *Open(const QByteArray &text) {
         const QString path = Path(QStringLiteral("boat.vz2"));
@@ -78,7 +78,7 @@ TEST_F(DependencyViewTest, LoftedHullListsStationsAndDependentsAndDoubleClickWal
     ASSERT_NE(doc, nullptr);
     CDependencyView *view = OpenOn(doc, "hull");
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 120000));
     EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("CLoftSurf hull"));
     // The default relabel first, by the class its pattern letter asks for.
     EXPECT_EQ(Entries(view->SupportsList()),

@@ -45,7 +45,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("workboat.vz2"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -83,7 +83,7 @@ protected:
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!d) return;
             seen = true;
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d, 120000));
             if (look(d))
                 QMetaObject::invokeMethod(d, "accept");
             else

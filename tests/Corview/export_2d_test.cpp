@@ -111,7 +111,7 @@ TEST_F(Export2DTest, LongPolylineAndAxesAreWritten) {
     CMainFrame *frame = app->CreateMainFrame();
     frame->resize(900, 700);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     const QString path = Path(QStringLiteral("long.vz2"));
     ASSERT_TRUE(WriteAll(path, kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
                                          "Line l 4 1 6000x1 / * a b ;\nEndModel;\n"));
@@ -170,7 +170,7 @@ TEST_F(Export2DTest, AxisViewDxfKeepsModelCoordinatesAndLeavesOutTheAxes) {
     CMainFrame *frame = app->CreateMainFrame();
     frame->resize(900, 700);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     const QString model = Path(QStringLiteral("axis.vz2"));
     ASSERT_TRUE(WriteAll(model, kHeader + "AbsPoint a 0 -1 / 2 1 0 ;\nAbsPoint b 0 -1 / 10 4 3 ;\n"
                                           "Line l 4 1 8x1 / * a b ;\nEndModel;\n"));

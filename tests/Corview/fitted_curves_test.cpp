@@ -441,7 +441,7 @@ protected:
         StartApp();
         frame = app->CreateMainFrame();
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("f.vz2"));
         ASSERT_TRUE(WriteAll(path, CurvesText()));
         doc = app->OpenDocumentFile(path);

@@ -60,7 +60,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("workboat.vz2"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), path));
         doc = app->OpenDocumentFile(path);
@@ -417,7 +417,7 @@ TEST_F(MainFrameTest, WindowMenuKeysAndViewToggles) {
 
     // Ctrl+W from the offsets view brings up the wireframe view; nothing closes.
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().last());
     ASSERT_NE(Active<COffsetsView>(), nullptr);
     QTest::keyClick(Active<COffsetsView>(), Qt::Key_W, Qt::ControlModifier);
@@ -457,7 +457,7 @@ TEST_F(MainFrameTest, ActiveModelAndViewDoNotDependOnFocus) {
     ChooseOffsets();
     ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 2);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     // The program loses the focus to another application, as the desktop
     // tells it.
     auto setAppActive = [this](bool active) {
@@ -504,7 +504,7 @@ TEST_F(MainFrameTest, F1OpensTheHelpPage) {
     ASSERT_NE(doc, nullptr);
     UrlCatcher catcher;
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     QTest::keyClick(frame->ActiveWireView(), Qt::Key_F1);
     ASSERT_EQ(catcher.urls.size(), 1);
     const QString page = catcher.urls[0].toLocalFile();

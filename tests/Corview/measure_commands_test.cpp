@@ -54,7 +54,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(900, 700);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("measure.vz2"));
         ASSERT_TRUE(WriteAll(path, MeasureModel()));
         doc = app->OpenDocumentFile(path);

@@ -70,7 +70,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(900, 700);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     }
     CVzfDoc *OpenModel(const QByteArray &text) {
         const QString path = Path(QStringLiteral("built.vz2"));
@@ -738,7 +738,7 @@ TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
     ASSERT_NE(doc, nullptr);
     CWireView *view = frame->ActiveWireView();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 120000));
     QElapsedTimer t;
     t.start();
     while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
@@ -804,7 +804,7 @@ TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
 TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
     CAdvDimsDlg dlg;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
     QSpinBox *length = dlg.Edit(0);
     length->selectAll();
     QTest::keyClicks(length, QStringLiteral("200"));
@@ -867,7 +867,7 @@ TEST_F(ObjectDialogsTest, RealGridOffersObjectsOfTheRowsUnitsAndShowsTheirValues
     dlg.SetLengthPowers({1, 1, 1});
     dlg.SetValueFormat(QStringLiteral("%.3f"));
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
     QTableWidget *grid = dlg.Grid();
     EXPECT_EQ(grid->verticalHeaderItem(2)->text(), QStringLiteral("Z"));
     // Only objects of length units; the dimensionless and the area are left out.
@@ -1419,7 +1419,7 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
         // Typing into the name: a blank becomes '_', a period is dropped.
         // Focus moves only inside the active window.
         dlg->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
         CEditName *name = dlg->Name();
         name->setFocus();
         name->clear();

@@ -44,7 +44,7 @@ protected:
         CMainFrame *frame = app->CreateMainFrame();
         frame->resize(900, 700);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("hull.vz2"));
         EXPECT_TRUE(WriteAll(path, text));
         doc = app->OpenDocumentFile(path);

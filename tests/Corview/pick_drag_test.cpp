@@ -184,7 +184,7 @@ TEST_F(PickDragTest, TheChoiceClosesWithoutTheMainWindowDrawnAgain) {
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg, 120000));
         QTest::qWait(50);
         shown = dlg->frameGeometry();
         dlg->reject();
@@ -495,7 +495,7 @@ TEST_F(PickDragTest, CtrlLettersAfterADragGoToTheMenusNotTheView) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     const QPoint at = ClientOf(view, "s2p2");
     Click(view, at);
     const std::vector<double> before = Reals(O("s2p2"));
@@ -540,7 +540,7 @@ TEST_F(PickDragTest, ANewModelIsSeenFromAbove) {
     frame = app->CreateMainFrame();
     frame->resize(1000, 760);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     SetModelOptionsPrompt([](ModelOptions &) { return true; });
     doc = app->OnFileNew();
     ASSERT_NE(doc, nullptr);

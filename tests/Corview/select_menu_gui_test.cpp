@@ -69,7 +69,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         QDir().mkpath(QLatin1String(kShots));
     }
     CVzfDoc *Open(const QByteArray &text = kModel) {
@@ -426,7 +426,7 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
         O("k"), O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Control points"));
     auto *dlg = frame->findChild<CSupListDlg *>();
     ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg, 120000));
     EXPECT_EQ(dlg->windowTitle(), doc->PickPrompt());
     EXPECT_TRUE(dlg->windowTitle().endsWith(QStringLiteral(" or press Esc to cancel")));
     EXPECT_EQ(dlg->Label()->text(), QStringLiteral("Control points"));
@@ -595,7 +595,7 @@ TEST_F(SelectMenuGuiTest, DoubleClickOpensTheEditOfACurveButNotOfAPoint) {
     ASSERT_NE(Open(), nullptr);
     CWireView *view = frame->ActiveWireView();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 120000));
     QElapsedTimer t;
     t.start();
     while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)

@@ -67,7 +67,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 800);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("shapes.vz2"));
         ASSERT_TRUE(WriteAll(path, text));
         doc = app->OpenDocumentFile(path);

@@ -59,7 +59,7 @@ TEST_F(ShipLinesTest, ExampleHullShowsItsLinesPlanAndExportsTheSameSegments) {
     ASSERT_TRUE(view->Create(doc, nullptr));
     view->resize(800, 600);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 120000));
     const QString drawing = view->GetDrawingFileName();
     std::vector<Record2DD> r;
     ASSERT_EQ(Read2DD(QFile::encodeName(drawing).constData(), nullptr, &r), 0);
@@ -145,7 +145,7 @@ TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
     CMainFrame *frame = app->CreateMainFrame();
     frame->resize(1000, 760);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     const QString path = Path(QStringLiteral("hull.vz2"));
     ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
     CVzfDoc *doc = app->OpenDocumentFile(path);

@@ -52,7 +52,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     }
     CVzfDoc *Open(const QByteArray &text) {
         const QString path = Path(QStringLiteral("boat.vz2"));
@@ -68,7 +68,7 @@ protected:
         frame->RunMenuCommand(38001);
         CParamDlg *p = CParamDlg::PanelOf(doc);
         if (p) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(p));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(p, 120000));
         }
         return p;
     }

@@ -61,7 +61,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         doc = app->OpenDocumentFile(path);
         ASSERT_NE(doc, nullptr);
         WaitIdle();

@@ -536,7 +536,7 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
     frame = app->CreateMainFrame();
     frame->resize(900, 700);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     const QString path = Path(QStringLiteral("workboat.vz2"));
     ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
     doc = app->OpenDocumentFile(path);

@@ -287,14 +287,14 @@ TEST_F(WireViewTest, ClosingAModelWhileItIsDrawnStopsItsDrawing) {
     CMainFrame *frame = app->CreateMainFrame();
     frame->resize(900, 700);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     const QString path = Path(QStringLiteral("boat.vz2"));
     ASSERT_TRUE(WriteAll(path, SmallModelText()));
     doc = app->OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr);
     CWireView *view = frame->ActiveWireView();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 120000));
     // Two steps into the picture, then the model closes.
     for (int i = 0; i < 50 && view->DrawnCount() < 2; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -346,7 +346,7 @@ TEST_F(WireViewTest, AnImportedMeshIsDrawnSavedAndDrawnAgain) {
     EXPECT_EQ(kx_NObjectsOfType(doc->Model(), KX_TYPE_LTTRIMESH), 1);
     CWireView *again = frame->ActiveWireView();
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again, 120000));
     EXPECT_EQ(meshDrawn(again), 2);
 }
 

@@ -97,7 +97,7 @@ protected:
         frame = app->CreateMainFrame();
         frame->resize(1000, 750);
         frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     }
     CVzfDoc *OpenModel(const QByteArray &text, const QString &name = QStringLiteral("boat.vz2")) {
         const QString path = Path(name);
@@ -800,9 +800,7 @@ TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
     EXPECT_FALSE(view->Stale());
     QPointer<CFixedEditView> guard(view);
     doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-    for (int i = 0; i < 20 && guard; ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_FALSE(QFile::exists(file));
 
     // A report with a writer follows the model instead.

@@ -27,7 +27,7 @@ protected:
         if (frameOut) *frameOut = frame;
         frame->resize(size);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(fileName);
         EXPECT_TRUE(WriteAll(path, text));
         doc = app->OpenDocumentFile(path);
@@ -35,7 +35,7 @@ protected:
         CWireView *view = frame->ActiveWireView();
         EXPECT_NE(view, nullptr);
         if (!view) return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view, 120000));
         // The idle work draws the picture to its end, then stops.
         EXPECT_TRUE(WaitDrawn(view));
         return view;

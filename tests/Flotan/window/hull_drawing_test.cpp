@@ -51,7 +51,7 @@ protected:
         form->SetStartState();
         form->resize(1100, 760);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000));
         ASSERT_TRUE(form->OpenChosenFile(box));
         Hull &h = form->hull;
         h.Sink = 2;

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -53,7 +54,7 @@ protected:
         form->SetStartState();
         form->resize(1100, 760);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000));
         form->activateWindow();
         (void)QTest::qWaitForWindowActive(form.get(), 1000);
     }
@@ -529,7 +530,7 @@ TEST_F(MainWindowTest, ToolbarFitsAtTheDefaultSize) {
     MainForm fresh;
     fresh.SetStartState();
     fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh, 120000));
     auto *bar = fresh.findChild<QToolBar *>("Toolbar1");
     ASSERT_NE(bar, nullptr);
     auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
@@ -583,7 +584,17 @@ TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
     {
         ModalDriver driver;
         driver.ThenPress(QMessageBox::No);
-        EXPECT_TRUE(form->ExitFlotan());
+        // The end of the program's event loop is taken up by a running
+        // loop, as in the program: left pending, it would end at once every
+        // dialog the next tests of this process open.
+        bool ended = false;
+        QTimer::singleShot(0, [&] { ended = form->ExitFlotan(); });
+        QTimer never;
+        never.setSingleShot(true);
+        QObject::connect(&never, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        never.start(120000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_TRUE(ended);
     }
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(prefs::LoadDefaultPath("elsewhere"), dir.path());

@@ -278,6 +278,22 @@ StabilityTableReport StabilityReport(const StabilityCurveResult &r, const Hull &
     return rep;
 }
 
+// The input lines in millimetres and kilograms: a centre of gravity of five
+// whole digits keeps its three decimals, a weight of eight its two.
+TEST(StabilityInputs, EveryDecimalOfTheMasksInMillimetres) {
+    StabilityTableReport rep;
+    rep.Displ = 12345678.0f;
+    rep.SpecWt = 1.0265e-6f;
+    rep.CG[0] = 12000.5f, rep.CG[1] = -0.25f, rep.CG[2] = 31250.0f;
+    rep.LengthUnit = "mm";
+    rep.WeightUnit = "kg";
+    rep.TrimFree = false;
+    EXPECT_EQ(StabilityInputLines(rep),
+              (QStringList{
+                  "Displ't = 12345680.00 kg    XCG = 12000.500 mm    YCG = -0.250 mm    ZCG = 31250.000 mm",
+                  "Specific Weight = 0.000001 kg/mm^3    Trim: Fixed"}));
+}
+
 TEST_F(PrintedTables, StabilityTableOfTheBoxBarge) {
     Hull h = Barge();
     h.Displ = 20 * 6 * 2 * 1.025f; // T = 2

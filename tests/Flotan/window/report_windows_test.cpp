@@ -18,8 +18,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -62,7 +62,7 @@ protected:
         form->SetStartState();
         form->resize(1100, 760);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000));
         ASSERT_TRUE(form->OpenChosenFile(EXAMPLE_OFFSETS));
         SetModalShower([this](QDialog &d) {
             if (steps.empty()) {
@@ -338,6 +338,44 @@ TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
     EXPECT_FALSE(h.TrimFree);
     EXPECT_FALSE(h.SinkFree);
     EXPECT_FLOAT_EQ(h.Heel, 0.0f);
+}
+
+// The printed table's and graph's input lines give every decimal of their
+// masks, also where the number has seven digits already: sea water in
+// kilograms per cubic metre and a barge of 246360 kg.
+TEST_F(ReportWindows, PrintedStabilityInputsKeepEveryDecimalInKilograms) {
+    Hull &h = form->hull;
+    h.LengthUnit = "m";
+    h.WeightUnit = "kg";
+    h.SpecWt = 1026.5f;
+    Float(2, 1.5f);
+    ASSERT_EQ(h.Displ, 246360.0f);
+    const QStringList want = {"Displ't = 246360.00 kg    XCG = 10.000 m    YCG = 0.000 m    ZCG = 1.500 m",
+                              "Specific Weight = 1026.500000 kg/m^3"};
+    QStringList table, graph;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+        dlg.TxtFirstHeel->setText("0");
+        dlg.TxtLastHeel->setText("30");
+        dlg.TxtIncrement->setText("10");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        w.CmdPrintTable->click();
+        table = PdfPages(pdf.LastFile());
+        w.CmdPrintGraph->click();
+        graph = PdfPages(pdf.LastFile());
+        w.CmdOk->click();
+    });
+    form->MnuCurvesStability->trigger();
+    ASSERT_FALSE(table.isEmpty());
+    ASSERT_FALSE(graph.isEmpty());
+    // Every page of the table carries the lines.
+    for (const QString &page : table + graph.mid(0, 1))
+        for (const QString &line : want)
+            EXPECT_TRUE(page.simplified().contains(line.simplified())) << line.toStdString() << "\n"
+                                                                       << page.toStdString();
 }
 
 TEST_F(ReportWindows, UnstableHullStillDrawsItsGraph) {

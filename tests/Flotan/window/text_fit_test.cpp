@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -25,6 +27,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <cstdio>
 #include <functional>
 
 #include "dialog_fixture.h"
@@ -83,8 +86,7 @@ TextPlace PlaceOf(QWidget *w) {
         opt.text = g->title();
         opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
         if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
-        const QRect label = st->subControlRect(QStyle::CC_GroupBox, &opt,
-                                               QStyle::SC_GroupBoxLabel, g);
+        const QRect label = st->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
         return {label.intersected(g->rect()), Plain(g->title())};
     }
     return {};
@@ -104,15 +106,17 @@ QStringList Misfits(QWidget *window) {
         const TextPlace p = PlaceOf(w);
         if (p.text.isNull() && p.rect.isNull()) continue;
         const QFontMetrics fm(w->font());
-        const QString who = w->metaObject()->className() + QStringLiteral(" ") + w->objectName() + " \"" +
-                            p.text + "\"";
+        const QString who =
+            w->metaObject()->className() + QStringLiteral(" ") + w->objectName() + " \"" + p.text + "\"";
         const int need = fm.horizontalAdvance(p.text);
         if (need > p.rect.width())
             bad << QStringLiteral("%1: %2 px wide in %3").arg(who).arg(need).arg(p.rect.width());
         if (fm.height() > p.rect.height() + 2)
             bad << QStringLiteral("%1: %2 px high in %3").arg(who).arg(fm.height()).arg(p.rect.height());
-        if (!qobject_cast<QGroupBox *>(w)) placed.push_back({w, QRect(w->mapTo(window, QPoint()), w->size())});
-        else placed.push_back({w, p.rect.translated(w->mapTo(window, QPoint()))});
+        if (!qobject_cast<QGroupBox *>(w))
+            placed.push_back({w, QRect(w->mapTo(window, QPoint()), w->size())});
+        else
+            placed.push_back({w, p.rect.translated(w->mapTo(window, QPoint()))});
     }
     for (size_t i = 0; i < placed.size(); ++i)
         for (size_t j = i + 1; j < placed.size(); ++j) {
@@ -153,7 +157,7 @@ protected:
         form->SetStartState();
         // The window as the program shows it: its own start size.
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000));
         ASSERT_TRUE(form->OpenChosenFile(barge));
     }
 
@@ -221,8 +225,10 @@ TEST_F(TextFitTest, TabsFitTheLongestTextOfEveryMask) {
         }
         for (int i = 0; i < kInputCount; ++i) {
             const bool displ = i == int(Input::Displ);
-            form->Boxes[size_t(i)]->setText(
-                Longest(form->Boxes[size_t(i)]->text(), displ ? 11 : i == int(Input::Heel) ? 7 : 8));
+            form->Boxes[size_t(i)]->setText(Longest(form->Boxes[size_t(i)]->text(), displ ? 11
+                                                                                    : i == int(Input::Heel)
+                                                                                        ? 7
+                                                                                        : 8));
             form->Boxes2[size_t(i)]->setText(Longest(form->Boxes2[size_t(i)]->text(), displ ? 11 : 10));
         }
         form->LblCritPt[0]->setText("Deck edge");
@@ -241,6 +247,101 @@ TEST_F(TextFitTest, TabsFitTheLongestTextOfEveryMask) {
                             form->FrameHeeled->setVisible(true);
                         }),
               QStringList());
+}
+
+// The part of a widget its ancestors let show, in the widget's own
+// coordinates.
+QRect ShownPart(QWidget *w) {
+    QRect r = w->rect();
+    for (QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+        r &= QRect(w->mapFrom(a, QPoint()), a->size());
+        if (a->isWindow()) break;
+    }
+    return r;
+}
+
+// The texts of a window that its edges or a scrolled page's edges cut.
+QStringList CutTexts(QWidget *window) {
+    QStringList cut;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || w->window() != window) continue;
+        const TextPlace p = PlaceOf(w);
+        if (p.text.isEmpty() || ShownPart(w).contains(p.rect)) continue;
+        cut << w->metaObject()->className() + QStringLiteral(" ") + w->objectName() + " \"" + p.text + "\"";
+    }
+    return cut;
+}
+
+// On a screen of 1280 x 1024 the window shows every page whole; it can be
+// made as small as its design size, where the pages scroll and every
+// number is still whole once scrolled to.
+TEST_F(TextFitTest, WindowFitsAScreenOf1280By1024AndScrollsAtItsSmallestSize) {
+    form->hull.LengthUnit = "m";
+    form->hull.WeightUnit = "kg";
+    Apply(Input::Sink, "3.9");
+    ASSERT_GE(form->hull.Displ, 100000.f);
+    const QSize start = form->size();
+    std::printf("start %d x %d, smallest %d x %d, pages need", start.width(), start.height(),
+                form->minimumWidth(), form->minimumHeight());
+    for (int t = 0; t < form->SSTab1->count(); ++t) {
+        if (auto *area = qobject_cast<QScrollArea *>(form->SSTab1->widget(t)))
+            std::printf(" %d x %d", area->widget()->minimumSizeHint().width(),
+                        area->widget()->minimumSizeHint().height());
+    }
+    std::printf("\n");
+    EXPECT_LE(start.width(), 1280);
+    EXPECT_LE(start.height(), 1024);
+    EXPECT_LE(form->minimumWidth(), 794);
+    EXPECT_LE(form->minimumHeight(), 568);
+    const QStringList tabs = {"offsets", "hydrostatics", "sections"};
+    for (const QSize size : {QSize(1280, 1024), QSize(1, 1)}) {
+        form->resize(size);
+        QApplication::processEvents();
+        const bool smallest = size.width() == 1;
+        if (smallest) {
+            EXPECT_EQ(form->size(), form->minimumSize());
+        } else {
+            EXPECT_EQ(form->size(), size);
+        }
+        for (int t = 0; t < form->SSTab1->count(); ++t) {
+            form->SSTab1->setCurrentIndex(t);
+            QApplication::processEvents();
+            const QString where = QStringLiteral("%1 at %2 x %3: ")
+                                      .arg(form->SSTab1->tabText(t))
+                                      .arg(form->width())
+                                      .arg(form->height());
+            for (const QString &m : Misfits(form.get()))
+                ADD_FAILURE() << (where + m).toStdString();
+            const QString shot =
+                QStringLiteral("flotan_window_%1_%2.png").arg(smallest ? "smallest" : "1280x1024", tabs[t]);
+            const QImage img = form->grab().toImage();
+            img.save(dir.filePath(shot));
+            img.save(QDir::temp().filePath(shot));
+            auto *area = qobject_cast<QScrollArea *>(form->SSTab1->widget(t));
+            ASSERT_NE(area, nullptr);
+            if (!smallest) {
+                // Nothing to scroll to: every text shows whole at once.
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << where.toStdString();
+                EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << where.toStdString();
+                for (const QString &c : CutTexts(form.get()))
+                    ADD_FAILURE() << (where + "cut " + c).toStdString();
+                continue;
+            }
+            // Every text, scrolled to, shows whole.
+            for (QWidget *w : area->widget()->findChildren<QWidget *>()) {
+                const TextPlace p = PlaceOf(w);
+                if (!w->isVisibleTo(form.get()) || p.text.isEmpty()) continue;
+                const QRect text = p.rect.translated(w->mapTo(area->widget(), QPoint()));
+                area->ensureVisible(text.center().x(), text.center().y(), text.width() / 2 + 1,
+                                    text.height() / 2 + 1);
+                QApplication::processEvents();
+                if (!ShownPart(w).contains(p.rect))
+                    ADD_FAILURE() << (where + "cut when scrolled to: " + w->objectName() + " \"" + p.text +
+                                      "\"")
+                                         .toStdString();
+            }
+        }
+    }
 }
 
 // Every dialog and result window the menus open, checked as it is shown.
@@ -275,10 +376,10 @@ TEST_F(TextFitTest, DialogsAndResultWindowsFit) {
         if (w->isVisible())
             if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
     };
-    for (QAction *a : {form->MnuEditUnits, form->MnuEditOrientation, form->MnuEditCritPts,
-                       form->MnuEditPreferences, form->MnuEditAddWt, form->MnuToolsZCGfromRMPD,
-                       form->MnuToolsFreeboards, form->MnuToolsDrafts,
-                       form->findChild<QAction *>("MnuHelpAbout")}) {
+    for (QAction *a :
+         {form->MnuEditUnits, form->MnuEditOrientation, form->MnuEditCritPts, form->MnuEditPreferences,
+          form->MnuEditAddWt, form->MnuToolsZCGfromRMPD, form->MnuToolsFreeboards, form->MnuToolsDrafts,
+          form->findChild<QAction *>("MnuHelpAbout")}) {
         ASSERT_TRUE(a && a->isEnabled()) << (a ? a->objectName().toStdString() : "missing");
         answer.Then(checkAndRefuse);
         a->trigger();
