@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 QProcessEnvironment Environment(const QTemporaryDir &dir) {
@@ -173,6 +176,57 @@ TEST(CommandFileProgram, FileCloseDiscardsTheChangesSaysSoAndTheRunEnds) {
         << report.toStdString();
     EXPECT_TRUE(report.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));
     EXPECT_EQ(ReadFileBytes(model), SmallModelText());
+}
+
+// A model of 10^5 points each resting on the next opens and closes in a
+// run whose main stack is held to 8 MB, whatever the runner's limit; and a
+// FIFO in place of the copy of a changed model neither holds the run nor is
+// written to.
+TEST(CommandFileProgram, DeepSupportChainOpensAndAFifoForTheCopyDoesNotHoldTheRun) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kLevels = 100000;
+    QByteArray chain = "Vesmar 1.34 \nBeginModel;\n";
+    for (int i = 0; i < kLevels - 1; ++i)
+        chain += "RelPoint c" + QByteArray::number(i) + " 1 1 / c" + QByteArray::number(i + 1) + " 1 0 0 ;\n";
+    chain += "AbsPoint c" + QByteArray::number(kLevels - 1) + " 1 1 / 0 0 0 ;\nEndModel;\n";
+    WriteBytes(dir.filePath(QStringLiteral("chain.vz2")), chain);
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString fifo = dir.filePath(QStringLiteral("boat.SAV"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    auto run = [&](const QByteArray &lines) {
+        WriteBytes(dir.filePath(QStringLiteral("job.txt")), lines);
+        QProcess p;
+        p.setProcessEnvironment(Environment(dir));
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.setChildProcessModifier([] {
+            struct rlimit lim {};
+            ::getrlimit(RLIMIT_STACK, &lim);
+            lim.rlim_cur = rlim_t(8) << 20;
+            ::setrlimit(RLIMIT_STACK, &lim);
+        });
+        p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+        EXPECT_TRUE(p.waitForStarted(120000));
+        const bool ended = p.waitForFinished(600000);
+        EXPECT_TRUE(ended) << "the run did not end by itself";
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(120000);
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
+    };
+    const QString opened = run("File.Open chain.vz2\nFile.Close\n");
+    EXPECT_EQ(ReportBody(opened), QStringLiteral("File.Open chain.vz2\nFile.Close\n"))
+        << opened.toStdString();
+
+    const QString changed = run("File.Open boat.vz2\nSetDivMult 2\n");
+    EXPECT_TRUE(changed.endsWith(QStringLiteral("exiting VEZRAWIN.\n"))) << changed.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists());
+    EXPECT_FALSE(QFileInfo(fifo).isFile()) << "the FIFO is left as it was";
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
 }
 
 TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {
