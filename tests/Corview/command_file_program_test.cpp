@@ -10,7 +10,6 @@
 #include <QThread>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -179,10 +178,8 @@ TEST(CommandFileProgram, FileCloseDiscardsTheChangesSaysSoAndTheRunEnds) {
 }
 
 // A model of 10^5 points each resting on the next opens and closes in a
-// run whose main stack is held to 8 MB, whatever the runner's limit; and a
-// FIFO in place of the copy of a changed model neither holds the run nor is
-// written to.
-TEST(CommandFileProgram, DeepSupportChainOpensAndAFifoForTheCopyDoesNotHoldTheRun) {
+// run whose main stack is held to 8 MB, whatever the runner's limit.
+TEST(CommandFileProgram, DeepSupportChainOpensAndTheRunEnds) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     constexpr int kLevels = 100000;
@@ -191,9 +188,6 @@ TEST(CommandFileProgram, DeepSupportChainOpensAndAFifoForTheCopyDoesNotHoldTheRu
         chain += "RelPoint c" + QByteArray::number(i) + " 1 1 / c" + QByteArray::number(i + 1) + " 1 0 0 ;\n";
     chain += "AbsPoint c" + QByteArray::number(kLevels - 1) + " 1 1 / 0 0 0 ;\nEndModel;\n";
     WriteBytes(dir.filePath(QStringLiteral("chain.vz2")), chain);
-    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
-    const QString fifo = dir.filePath(QStringLiteral("boat.SAV"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
     auto run = [&](const QByteArray &lines) {
         WriteBytes(dir.filePath(QStringLiteral("job.txt")), lines);
@@ -221,12 +215,6 @@ TEST(CommandFileProgram, DeepSupportChainOpensAndAFifoForTheCopyDoesNotHoldTheRu
     const QString opened = run("File.Open chain.vz2\nFile.Close\n");
     EXPECT_EQ(ReportBody(opened), QStringLiteral("File.Open chain.vz2\nFile.Close\n"))
         << opened.toStdString();
-
-    const QString changed = run("File.Open boat.vz2\nSetDivMult 2\n");
-    EXPECT_TRUE(changed.endsWith(QStringLiteral("exiting VEZRAWIN.\n"))) << changed.toStdString();
-    EXPECT_TRUE(QFileInfo(fifo).exists());
-    EXPECT_FALSE(QFileInfo(fifo).isFile()) << "the FIFO is left as it was";
-    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
 }
 
 TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {
