@@ -1,9 +1,9 @@
 // A chain of 10^5 points, each resting on the next, within the default 8 MB
 // stack: read (supports after their dependents or before them), evaluated,
-// invalidated, evaluated again, saved, copied, deleted and freed. The work
-// runs in a child process on a thread with an 8 MB stack of its own, so a
-// walk that recurses once a level fails the test whatever the runner's
-// stack limit.
+// invalidated, evaluated again, traced, saved, copied, deleted and freed.
+// The work runs in a child process on a thread with an 8 MB stack of its
+// own, so a walk that recurses once a level fails the test whatever the
+// runner's stack limit.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -102,6 +102,14 @@ TEST_P(SupportChain, TenToTheFiveLevelsWithinAnEightMegabyteStack) {
             return false;
         }
         if (!topAt(m, kLevels - 1 + 10.0)) return false;
+        // The chain of dependents from the bottom to the top, found whole.
+        SDAH path{0, nullptr};
+        const int traced = kx_TraceDependency(bottom, kx_GetObjectFromName(m, "c0"), &path);
+        kx_RedimSDAH(&path, 0);
+        if (traced != kLevels) {
+            std::fprintf(stderr, "the traced chain has %d objects\n", traced);
+            return false;
+        }
         if (kx_SaveModelToFile(saved.c_str(), m, 1, 0) != 0) {
             std::fprintf(stderr, "the chain was not saved\n");
             return false;
