@@ -11,6 +11,8 @@
 #include <QThread>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 QProcessEnvironment Environment(const QTemporaryDir &dir) {
@@ -183,6 +185,46 @@ TEST(CommandFileProgram, FileCloseDiscardsTheChangesSaysSoAndTheRunEnds) {
         << report.toStdString();
     EXPECT_TRUE(report.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));
     EXPECT_EQ(ReadFileBytes(model), SmallModelText());
+}
+
+// A model of 10^5 points each resting on the next opens and closes in a
+// run whose main stack is held to 8 MB, whatever the runner's limit.
+TEST(CommandFileProgram, DeepSupportChainOpensAndTheRunEnds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kLevels = 100000;
+    QByteArray chain = "Vesmar 1.34 \nBeginModel;\n";
+    for (int i = 0; i < kLevels - 1; ++i)
+        chain += "RelPoint c" + QByteArray::number(i) + " 1 1 / c" + QByteArray::number(i + 1) + " 1 0 0 ;\n";
+    chain += "AbsPoint c" + QByteArray::number(kLevels - 1) + " 1 1 / 0 0 0 ;\nEndModel;\n";
+    WriteBytes(dir.filePath(QStringLiteral("chain.vz2")), chain);
+
+    auto run = [&](const QByteArray &lines) {
+        WriteBytes(dir.filePath(QStringLiteral("job.txt")), lines);
+        QProcess p;
+        p.setProcessEnvironment(Environment(dir));
+        p.setWorkingDirectory(dir.path());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.setChildProcessModifier([] {
+            struct rlimit lim {};
+            ::getrlimit(RLIMIT_STACK, &lim);
+            lim.rlim_cur = rlim_t(8) << 20;
+            ::setrlimit(RLIMIT_STACK, &lim);
+        });
+        p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+        EXPECT_TRUE(p.waitForStarted(120000));
+        const bool ended = p.waitForFinished(600000);
+        EXPECT_TRUE(ended) << "the run did not end by itself";
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(120000);
+        }
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
+    };
+    const QString opened = run("File.Open chain.vz2\nFile.Close\n");
+    EXPECT_EQ(ReportBody(opened), QStringLiteral("File.Open chain.vz2\nFile.Close\n"))
+        << opened.toStdString();
 }
 
 TEST(CommandFileProgram, WarningsOfACrashAndOfAutosaveFilesAreReportLines) {

@@ -89,20 +89,32 @@ bool numberedName(char *out, const char *base, int i, const int *j) {
     return size_t(r.ptr - out) <= kx_OBJNAME_LEN;
 }
 
-// Depth-first search for `end` along dependents; appends the path on return.
-bool trace(kx_OBJ from, kx_OBJ end, SDAH *path, std::unordered_set<kx_OBJ> &onPath) {
+// Depth-first search for `end` along dependents, from an explicit stack so
+// that a long chain does not deepen the machine stack; each object is
+// entered once. On success the path holds end, then the chain back to from.
+bool trace(kx_OBJ from, kx_OBJ end, SDAH *path) {
     if (from == end) {
         kx_AppendToSDAH(path, from);
         return true;
     }
-    if (!onPath.insert(from).second) return false; // a cycle: do not loop
-    for (int i = 0; i < from->deps.count; ++i)
-        if (trace(from->deps.data[i], end, path, onPath)) {
-            kx_AppendToSDAH(path, from);
-            onPath.erase(from);
+    std::unordered_set<kx_OBJ> seen{from};
+    std::vector<std::pair<kx_OBJ, int>> st{{from, 0}};
+    while (!st.empty()) {
+        kx_OBJ x = st.back().first;
+        const int i = st.back().second++;
+        if (i >= x->deps.count) {
+            st.pop_back();
+            continue;
+        }
+        kx_OBJ d = x->deps.data[i];
+        if (d == end) {
+            kx_AppendToSDAH(path, end);
+            for (size_t k = st.size(); k-- > 0;)
+                kx_AppendToSDAH(path, st[k].first);
             return true;
         }
-    onPath.erase(from);
+        if (seen.insert(d).second) st.push_back({d, 0});
+    }
     return false;
 }
 
@@ -173,8 +185,7 @@ int kx_IsDescendant(kx_OBJ o, kx_OBJ c) { return kx_IsAncestor(c, o); }
 int kx_TraceDependency(kx_OBJ start, kx_OBJ end, SDAH *path) {
     kx_RedimSDAH(path, 0);
     if (!start || !end) return 0;
-    std::unordered_set<kx_OBJ> onPath;
-    if (!trace(start, end, path, onPath)) {
+    if (!trace(start, end, path)) {
         kx_RedimSDAH(path, 0);
         return 0;
     }

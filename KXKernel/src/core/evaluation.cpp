@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "core/class_records.h"
@@ -140,6 +141,76 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
     countWork(KXW_INVALIDATE_VISITS, uint64_t(n));
     return n;
 }
+
+// Evaluation recurses from an object into its supports through the
+// evaluators. Past this depth the supports that are not valid yet are
+// evaluated bottom-up from an explicit stack first, each after its own
+// supports, so the evaluator's recursion finds them valid: the machine stack
+// no longer grows with the length of a chain of supports.
+constexpr int kNestedEvaluations = 48;
+thread_local int evaluationDepth = 0;
+// Objects that failed to evaluate during the current bottom-up pass. Asked
+// for again by each of their dependents, they fail at once instead of being
+// tried again all the way down the chain.
+thread_local std::unordered_set<kx_OBJ> *failedInPass = nullptr;
+
+bool awaitsEvaluation(kx_OBJ s) {
+    return s && s != kx_INVALIDOBJECT && !kx_IsSystemObject(s) && s->error == 0 &&
+           !(s->flags & (KXOF_VALID | KXOF_EVALUATING)) && !(failedInPass && failedInPass->count(s));
+}
+
+// Evaluates the supports of o (not o itself) that await evaluation, deepest
+// first. A support met again on the way (a cycle) is left to the evaluator,
+// which meets the being-evaluated flag.
+void evaluateSupportsBottomUp(kx_OBJ o) {
+    struct Frame {
+        kx_OBJ obj;
+        std::vector<kx_OBJ> sups;
+        size_t next;
+    };
+    std::unordered_set<kx_OBJ> seen{o};
+    std::vector<Frame> st;
+    st.push_back({o, supportsOf(o), 0});
+    while (!st.empty()) {
+        Frame &f = st.back();
+        if (f.next < f.sups.size()) {
+            kx_OBJ s = f.sups[f.next++];
+            if (awaitsEvaluation(s) && seen.insert(s).second) st.push_back({s, supportsOf(s), 0});
+            continue;
+        }
+        kx_OBJ x = f.obj;
+        st.pop_back();
+        if (x != o && awaitsEvaluation(x)) kx_ForceValidTable(x);
+    }
+}
+
+// The depth of nested evaluations and the failures of a bottom-up pass, kept
+// right whichever way an evaluation ends.
+class NestedEvaluation {
+public:
+    NestedEvaluation() : deep_(evaluationDepth >= kNestedEvaluations) {
+        if (deep_ && !failedInPass) {
+            failedInPass = &failures_;
+            ownsPass_ = true;
+        }
+        ++evaluationDepth;
+    }
+    ~NestedEvaluation() {
+        --evaluationDepth;
+        if (ownsPass_) failedInPass = nullptr;
+    }
+    NestedEvaluation(const NestedEvaluation &) = delete;
+    NestedEvaluation &operator=(const NestedEvaluation &) = delete;
+    bool deep() const { return deep_; }
+    static void failed(kx_OBJ o) {
+        if (failedInPass) failedInPass->insert(o);
+    }
+
+private:
+    bool deep_;
+    bool ownsPass_ = false;
+    std::unordered_set<kx_OBJ> failures_;
+};
 
 } // namespace
 
@@ -319,11 +390,17 @@ int kx_ForceValidTable(kx_OBJ obj) {
     if (o == kx_INVALIDOBJECT || o->error != 0) return 0;
     if (o->flags & KXOF_VALID) return 1;
     if (o->flags & KXOF_EVALUATING) return 0; // reached again: the supports form a cycle
+    if (failedInPass && failedInPass->count(o)) return 0;
     int result = 0;
-    o->flags |= KXOF_EVALUATING;
-    const s_ClassOps *ops = o->ops;
-    if (ops && ops->evaluate) result = ops->evaluate(o) ? 1 : 0;
-    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    {
+        NestedEvaluation nested;
+        if (nested.deep()) evaluateSupportsBottomUp(o);
+        o->flags |= KXOF_EVALUATING;
+        const s_ClassOps *ops = o->ops;
+        if (ops && ops->evaluate) result = ops->evaluate(o) ? 1 : 0;
+        o->flags &= ~uint32_t(KXOF_EVALUATING);
+        if (!result) NestedEvaluation::failed(o);
+    }
     if (result) {
         o->flags |= KXOF_VALID;
         if (o->model) {

@@ -206,6 +206,9 @@ bool isTransient(kx_OBJ o);
 // (null when none does).
 int nFreeObjects(kx_OBJ o);
 kx_OBJ freeObjectSolveSet(kx_OBJ o);
+// The supports of an object that are not system objects, in slot order
+// (dependency.cpp).
+std::vector<kx_OBJ> supportsOf(kx_OBJ o);
 
 // Models (models.cpp).
 void joinCaches(kx_OBJ o);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/kx_internal.h"
+#include "core/name_sets.h"
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/dependency.h"
@@ -201,18 +202,7 @@ int kx_MakeUniqueName(kx_MODEL model, const char *root, char *name) {
 
 int kx_MakeUniqueNameSet(kx_MODEL model, const char *root, int first, int last, SDAH *ignore, char *name) {
     if (!root) return 0;
-    const size_t d = size_t(decimalDigits(last));
-    if (std::strlen(root) + d > kx_OBJNAME_LEN) return 0;
-    for (unsigned long k = 0; k < kLetterCodes; ++k) {
-        const std::string cand = root + letterCode(unsigned(k));
-        if (cand.size() + d > kx_OBJNAME_LEN) return 0;
-        kxi::countWork(KXW_NAME_SET_PROBES, 1);
-        if (kx_IsNameSetUnique(model, cand.c_str(), first, last, ignore, 3)) {
-            std::memcpy(name, cand.c_str(), cand.size() + 1);
-            return 1;
-        }
-    }
-    return 0;
+    return kxi::NameSetRun(model, root).next(first, last, ignore, name);
 }
 
 int kx_MakeUnique2DNameSet(kx_MODEL model, const char *root, int first, int lastI, int lastJ, SDAH *ignore,
@@ -246,3 +236,23 @@ int kx_MatchWildcard(const char *pattern, const char *text) {
 }
 
 } // extern "C"
+
+namespace kxi {
+
+int NameSetRun::next(int first, int last, const SDAH *ignore, char *name) {
+    const size_t d = size_t(decimalDigits(last));
+    if (root_.size() + d > kx_OBJNAME_LEN) return 0;
+    for (; code_ < kLetterCodes; ++code_) {
+        const std::string cand = root_ + letterCode(unsigned(code_));
+        if (cand.size() + d > kx_OBJNAME_LEN) return 0;
+        kxi::countWork(KXW_NAME_SET_PROBES, 1);
+        if (kx_IsNameSetUnique(model_, cand.c_str(), first, last, ignore, 3)) {
+            std::memcpy(name, cand.c_str(), cand.size() + 1);
+            ++code_;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace kxi

@@ -6,8 +6,13 @@
 // before it is appended, so a surface that fails leaves the file as it was.
 // Numbers are written and read in the C locale; the reader checks every
 // word it puts into an object record.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "base/replacing_file.h"
+#include "core/name_sets.h"
 #include "exchange/text_input.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
@@ -58,12 +65,24 @@ struct Closer {
     }
 };
 
-// Appends text to the file; false when it cannot be opened or written.
+// Appends text to the file (made when missing); false when it cannot be
+// opened or written. Only a regular file is appended to: a link there is
+// not followed, and a FIFO or a device is refused without blocking.
 bool append(const char *path, const std::string &text) {
-    FILE *f = std::fopen(path, "ab");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return (std::fclose(f) == 0) && ok;
+    const int fd =
+        ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += size_t(n);
+    }
+    return (::close(fd) == 0) && ok;
 }
 
 const char *unitWord(int code) {
@@ -504,6 +523,10 @@ int readPLX(kx_MODEL model, FILE *f, uint64_t size, kx_OBJ frame, int flags, int
     const std::string tag = layer > 0 ? "L:" + std::to_string(layer) + " " : "";
     const std::string frameName = frame && kx_GetObjectName(frame) ? kx_GetObjectName(frame) : "*";
     bool pendingHead = false; // the first line of the next surface was read already
+    // The name sets of all sections come from one run of letter codes, so
+    // each section's names cost about one probe instead of one a section
+    // before it.
+    kxi::NameSetRun names(model), meshNames(model, "tm_");
     for (long long sfc = 0; sfc < surfaces; ++sfc) {
         long long N = 0;
         if (!pendingHead && !in.next(w)) return KX_PLX_SHORT;
@@ -511,7 +534,7 @@ int readPLX(kx_MODEL model, FILE *f, uint64_t size, kx_OBJ frame, int flags, int
         if (!in.next(w) || !in.count(&N)) return KX_PLX_SHORT;
         if ((uint64_t)N > size) return KX_PLX_SHORT;
         char P[40] = "";
-        if (!kx_MakeUniqueNameSet(model, "", 1, int(std::max<long long>(N, 1)), nullptr, P)) return KX_PLX_SHORT;
+        if (!names.next(1, int(std::max<long long>(N, 1)), nullptr, P)) return KX_PLX_SHORT;
         std::vector<double> xyz;
         std::vector<int32_t> triangles;
         for (long long k = 1; k <= N; ++k) {
@@ -535,7 +558,7 @@ int readPLX(kx_MODEL model, FILE *f, uint64_t size, kx_OBJ frame, int flags, int
         long long links = 0;
         if (!in.count(&links) || (uint64_t)links > size) return KX_PLX_SHORT;
         char Q[40] = "";
-        if ((flags & 1) && !kx_MakeUniqueNameSet(model, "", 1, int(std::max<long long>(links, 1)), nullptr, Q))
+        if ((flags & 1) && !names.next(1, int(std::max<long long>(links, 1)), nullptr, Q))
             return KX_PLX_SHORT;
         for (long long e = 1; e <= links; ++e) {
             if (!in.next(w) || w.size() < 3) return KX_PLX_SHORT;
@@ -549,8 +572,7 @@ int readPLX(kx_MODEL model, FILE *f, uint64_t size, kx_OBJ frame, int flags, int
         long long tris = 0;
         if (!in.count(&tris) || (uint64_t)tris > size) return KX_PLX_SHORT;
         char R[40] = "";
-        if ((flags & 2) && !kx_MakeUniqueNameSet(model, "", 1, int(std::max<long long>(tris, 1)), nullptr, R))
-            return KX_PLX_SHORT;
+        if ((flags & 2) && !names.next(1, int(std::max<long long>(tris, 1)), nullptr, R)) return KX_PLX_SHORT;
         for (long long k = 1; k <= tris; ++k) {
             if (!in.next(w) || w.size() < 4) return KX_PLX_SHORT;
             std::string a, b, c;
@@ -569,8 +591,12 @@ int readPLX(kx_MODEL model, FILE *f, uint64_t size, kx_OBJ frame, int flags, int
         // The surface's own nodes and triangles as one light triangle mesh,
         // built from the numbers read (the kernel's TriMesh record takes
         // its nodes' objects and lists of its own layout).
-        if (flags & 4)
-            kxx::makeLtTriMesh(model, "tm_", 3, 1, std::max(layer, 0), frame, 0, 0, xyz, triangles);
+        if (flags & 4) {
+            char meshName[40] = "";
+            if (meshNames.next(1, 0, nullptr, meshName))
+                kxx::makeNamedLtTriMesh(model, meshName, 3, 1, std::max(layer, 0), frame, 0, 0, xyz,
+                                        triangles);
+        }
         // The writer follows the triangles with the contours and snakes
         // sections; a file without them goes on with the next surface.
         if (sfc + 1 == surfaces) break;
@@ -599,8 +625,6 @@ int readPLX(kx_MODEL model, FILE *f, uint64_t size, kx_OBJ frame, int flags, int
 
 KXAPI int kx_WritePLXHeader(const char *path, const char *modelName, int count, kx_MODEL model) {
     if (!path) return 1;
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return 1;
     char stamp[22] = "";
     kx_DateTime(22, stamp);
     const char *units = unitWord(model ? kx_GetModelUnits(model) : 0);
@@ -608,10 +632,11 @@ KXAPI int kx_WritePLXHeader(const char *path, const char *modelName, int count, 
         kx_Assert("FALSE", "KXExport", __LINE__);
         units = "NONE";
     }
-    const std::string text = std::string("Vesmar PLX file  ") + stamp + "\nmodel: " + (modelName ? modelName : "") +
-                             "\nUNITS: " + units + "\n" + std::to_string(count) + "  surface(s)\n";
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return (std::fclose(f) == 0 && ok) ? 0 : 1;
+    const std::string text = std::string("Vesmar PLX file  ") + stamp +
+                             "\nmodel: " + (modelName ? modelName : "") + "\nUNITS: " + units + "\n" +
+                             std::to_string(count) + "  surface(s)\n";
+    // A new file replaces any older one through a temporary file beside it.
+    return kxb::writeFileReplacing(path, text) ? 0 : 1;
 }
 
 KXAPI int kx_WritePLX(const char *path, kx_OBJ surface, double E, double theta, double thickness, int constraint,

@@ -10,12 +10,15 @@
 #include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "base/regular_file.h"
+#include "base/replacing_file.h"
 #include "exchange/poly_arc.h"
 #include "exchange/text_input.h"
 #include "kxkernel/array.h"
@@ -493,12 +496,22 @@ KXAPI int kx_ImportSMS(kx_MODEL model, const char *path, int useFrame, int write
     uint64_t size = 0;
     FILE *f = model && path ? kxb::openRegularFile(path, &size) : nullptr;
     if (!f) return 1;
+    // The log beside the input replaces any older one through a temporary
+    // file; a FIFO, a device or a folder of that name is left alone and the
+    // import goes on without a log, and a link there is replaced, never
+    // followed.
+    std::unique_ptr<kxb::ReplacingFile> logFile;
     FILE *log = nullptr;
     if (writeLog) {
-        const std::string p = path;
-        const size_t cut = p.find_last_of("/\\");
-        const std::string name = (cut == std::string::npos ? std::string() : p.substr(0, cut + 1)) + "sms_log.txt";
-        log = std::fopen(name.c_str(), "w");
+        try {
+            const std::string p = path;
+            const size_t cut = p.find_last_of("/\\");
+            logFile = std::make_unique<kxb::ReplacingFile>(
+                (cut == std::string::npos ? std::string() : p.substr(0, cut + 1)) + "sms_log.txt");
+            log = logFile->open();
+        } catch (const std::bad_alloc &) {
+            log = nullptr;
+        }
         if (log) {
             char stamp[22] = "";
             kx_DateTime(22, stamp);
@@ -515,7 +528,7 @@ KXAPI int kx_ImportSMS(kx_MODEL model, const char *path, int useFrame, int write
     std::fclose(f);
     if (log) {
         std::fprintf(log, "error = %d\n", rc);
-        std::fclose(log);
+        (void)logFile->commit();
     }
     return rc;
 }

@@ -156,6 +156,12 @@ kx_OBJ makeLtTriMesh(kx_MODEL model, const char *base, int colour, int visibilit
                      int type, int degree, const std::vector<double> &nodes, const std::vector<int32_t> &tris) {
     char name[64] = "";
     if (!kx_MakeUniqueName(model, base ? base : "", name)) return nullptr;
+    return makeNamedLtTriMesh(model, name, colour, visibility, layer, frame, type, degree, nodes, tris);
+}
+
+kx_OBJ makeNamedLtTriMesh(kx_MODEL model, const char *name, int colour, int visibility, int layer,
+                          kx_OBJ frame, int type, int degree, const std::vector<double> &nodes,
+                          const std::vector<int32_t> &tris) {
     const int nnodes = int(nodes.size() / 3), ntris = int(tris.size() / 3);
     SDAI ints{0, nullptr};
     kx_AppendToSDAI(&ints, 0);

@@ -97,7 +97,12 @@ private:
 // 1-based node numbers one after another. The name is the first free name
 // of base and a letter code. Null when the kernel refuses the object.
 kx_OBJ makeLtTriMesh(kx_MODEL model, const char *base, int colour, int visibility, int layer, kx_OBJ frame,
-                     int type, int degree, const std::vector<double> &nodes, const std::vector<int32_t> &tris);
+                     int type, int degree, const std::vector<double> &nodes,
+                     const std::vector<int32_t> &tris);
+// The same under a name the caller found free.
+kx_OBJ makeNamedLtTriMesh(kx_MODEL model, const char *name, int colour, int visibility, int layer,
+                          kx_OBJ frame, int type, int degree, const std::vector<double> &nodes,
+                          const std::vector<int32_t> &tris);
 
 // Merges the vertices of a triangle soup (nine reals a triangle) into
 // nodes within 0.001 times the shortest edge; fills nodes and the

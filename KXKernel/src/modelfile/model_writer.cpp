@@ -1,11 +1,6 @@
 // Model text writer: the header lines, the attribute lines, the object
 // records and the post lines of a model, through a write channel, and the
 // save to a file that replaces the old file only after a complete write.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -269,25 +264,6 @@ bool writeModel(const Channel &ch, kx_MODEL m, int formatReals) {
     return ch.put("\n");
 }
 
-// Where the text goes: a regular file (or a link to one, or a new file) is
-// replaced through a temporary file beside it; anything else (a device, a
-// pipe) is written directly, since replacing it would destroy it.
-std::string replaceTarget(const char *path, bool &direct) {
-    direct = false;
-    struct stat st;
-    if (lstat(path, &st) != 0) return path;
-    if (S_ISLNK(st.st_mode)) {
-        char *real = realpath(path, nullptr);
-        if (!real) return path; // a dangling link is replaced by the file
-        std::string r = real;
-        std::free(real);
-        if (stat(r.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) direct = true;
-        return r;
-    }
-    if (!S_ISREG(st.st_mode)) direct = true;
-    return path;
-}
-
 int writeToStream(FILE *f, kx_MODEL model, int formatReals, int contractComponents) {
     KXStreamWriter w{f, kx_FileWriteCallback};
     const int ok = kx_WriteModel(&w, model, formatReals, contractComponents);
@@ -329,56 +305,21 @@ int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals,
 
 int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int contractComponents) {
     if (!path || !path[0] || !model) return KX_ERR_OPEN_FILE;
-    bool direct = false;
-    std::string target;
+    // The text goes to a temporary file beside the target, renamed over it
+    // once every byte is on disk. The target itself is never opened: a FIFO
+    // or a device there is refused (it could block the save for ever or
+    // swallow the model), a link there is replaced and not followed, and a
+    // failed write leaves the old file whole.
     try {
-        target = replaceTarget(path, direct);
+        kxb::ReplacingFile out(path);
+        FILE *f = out.open();
+        if (!f) return KX_ERR_OPEN_FILE;
+        const int rc = writeToStream(f, model, formatReals, contractComponents);
+        if (rc != 0) return rc;
+        return out.commit() ? 0 : KX_ERR_DISK_WRITE;
     } catch (...) {
         return KX_ERR_DISK_WRITE;
     }
-
-    if (direct) {
-        FILE *f = std::fopen(target.c_str(), "w");
-        if (!f) return KX_ERR_OPEN_FILE;
-        int rc = writeToStream(f, model, formatReals, contractComponents);
-        if (std::fclose(f) != 0) rc = KX_ERR_DISK_WRITE;
-        return rc;
-    }
-
-    // A file that may not be written is not replaced either.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return KX_ERR_OPEN_FILE;
-
-    // The temporary file's name is short whatever the target's (a name of
-    // 255 bytes still gets one), and leftovers of a save that was killed are
-    // removed once this one has replaced the target.
-    kxr::TempBeside temp(target);
-    if (temp.fd() < 0) return KX_ERR_OPEN_FILE;
-    // The new file keeps the old one's permissions, or gets those of a newly
-    // created file.
-    struct stat st;
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(temp.fd(), mode);
-    // The stream writes through a second descriptor of the same open file,
-    // so the temporary stays locked until it has been renamed.
-    const int fd = dup(temp.fd());
-    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return KX_ERR_OPEN_FILE;
-    }
-    int rc = writeToStream(f, model, formatReals, contractComponents);
-    if (rc == 0 && fsync(fileno(f)) != 0 && errno != EINVAL) rc = KX_ERR_DISK_WRITE;
-    if (std::fclose(f) != 0) rc = KX_ERR_DISK_WRITE;
-    if (rc == 0 && !temp.commit()) rc = KX_ERR_DISK_WRITE;
-    if (rc == 0) kxr::removeStaleTemporaries(target);
-    return rc;
 }
 
 } // extern "C"

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/child_process.h"
 #include "support/kernel_fixture.h"
 
 using kxtest::CallbackLog;
@@ -209,6 +211,23 @@ TEST_F(AssertionLog, UnwritableLogStillReachesTheHost) {
     kx_SetCallback(KXCB_ASSERTION, [](void *) { ++calls; });
     kx_Assert("FALSE", "kxobject", 7);
     EXPECT_EQ(calls, 1);
+}
+
+// A FIFO of the log's name neither holds the report nor is written to; a
+// link of that name is not followed, so the file it names keeps its text.
+TEST_F(AssertionLog, NeverWritesIntoAFifoOrThroughALink) {
+    kx_SetDiagnosticPrint((dir / "diag").c_str(), nullptr);
+    const std::filesystem::path log = dir / "diag" / "vzferror.txt", victim = dir / "victim.txt";
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    EXPECT_EQ(kxtest::runInChild([] { return kx_Assert("FALSE", "kxobject", 7) == 1; }, 120), "");
+    EXPECT_TRUE(std::filesystem::is_fifo(log));
+    std::filesystem::remove(log);
+    std::ofstream(victim) << "keep me\n";
+    std::filesystem::create_symlink(victim, log);
+    kx_Assert("FALSE", "kxobject", 8);
+    std::ifstream in(victim);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "keep me\n");
 }
 
 } // namespace

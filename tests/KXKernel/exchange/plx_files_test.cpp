@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/temp_folder.h"
@@ -167,6 +168,32 @@ TEST_F(PlxFiles, ShorterLayoutOfTwoSurfacesAndRefusals) {
     EXPECT_EQ(kx_ImportPLX(model, tmp.path("none.plx").c_str(), nullptr, 7, 0), KX_PLX_CANNOT_OPEN);
     EXPECT_EQ(kx_WritePLX(tmp.path("x.plx").c_str(), plate("Q", 1, 1), 1, 0, 0, 0, 3, 3), KX_PLX_BAD_STYLE);
     EXPECT_EQ(kx_WritePLXHeader((tmp.dir + "/no/such/folder.plx").c_str(), "m", 1, model), 1);
+}
+
+// The names of every section come from one run of letter codes, so a
+// section costs about one probe a name set (nodes, links, patches, mesh)
+// however many sections came before it: linear in the file.
+TEST_F(PlxFiles, SectionNamesCostAboutOneProbeEach) {
+    auto file = [](int sections) {
+        std::string t = "PLX\nmodel\n" + std::to_string(sections) + " surfaces\n";
+        for (int k = 0; k < sections; ++k)
+            t += "surface: s\n nu=1\n3 nodes 1 2\n1 0 0 " + std::to_string(k) +
+                 " 0 0 0 0\n2 1 0 0 0 0 0 0\n3 0 1 0 0 0 0 0\n1 links\n1 1 2 1 1\n1 triangles\n1 1 2 3\n";
+        return t;
+    };
+    auto probes = [&](int sections) {
+        kx_MODEL m = kx_CreateModel("Sections", nullptr);
+        kxw_ResetWorkCounts();
+        EXPECT_EQ(kx_ImportPLX(m, tmp.write("many.plx", file(sections)).c_str(), nullptr, 7, 0), 0);
+        EXPECT_EQ(kx_NObjectsOfType(m, KX_TYPE_FRAMEPOINT), 3 * sections);
+        EXPECT_EQ(kx_NObjectsOfType(m, KX_TYPE_LINE), sections);
+        EXPECT_EQ(kx_NObjectsOfType(m, KX_TYPE_LTTRIMESH), sections);
+        const uint64_t n = kxw_GetWorkCount(KXW_NAME_SET_PROBES);
+        kx_DestroyModel(m);
+        return n;
+    };
+    EXPECT_LE(probes(100), uint64_t(4 * 100 + 4));
+    EXPECT_LE(probes(800), uint64_t(4 * 800 + 4));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // writer's refusal of other units, its card names, and a frame written
 // and read back onto the same curve.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "kxkernel/kxkernel.h"
+#include "support/child_process.h"
 #include "support/kernel_fixture.h"
 #include "support/temp_folder.h"
 
@@ -74,6 +77,38 @@ TEST_F(SmsFiles, FrameRowsWithContinuationCards) {
     EXPECT_EQ(s.str().rfind("SMS import log file   ", 0), 0u);
     EXPECT_NE(s.str().find("FRAM  F1     3.000\n"), std::string::npos) << s.str();
     EXPECT_NE(s.str().find("error = 0\n"), std::string::npos);
+}
+
+// The log is written beside the input by replacement: a FIFO of its name
+// neither blocks the import nor is written to, and a link of its name is
+// replaced by the log while the file it named keeps its text.
+TEST_F(SmsFiles, LogNeverWritesIntoAFifoOrThroughALink) {
+    const std::string deck = "UNIT 2\nDATA TEST 1\nFRAM F1 3.0 midship\nREAD 2\nCORD 1 0.0 0.0 S\n"
+                             "     2 1.0 -1.0 S\nFEND\nENDD\n";
+    const std::string log = tmp.path("sms_log.txt");
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    EXPECT_EQ(
+        kxtest::runInChild([&] { return import(deck, 1) == 0 && kx_GetObjectFromName(model, "F11"); }, 120),
+        "");
+    struct stat st;
+    ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left alone";
+
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    const std::string victim = tmp.write("victim.txt", "keep me\n");
+    ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+    ASSERT_EQ(import(deck, 1), 0);
+    std::ifstream v(victim);
+    std::stringstream vs;
+    vs << v.rdbuf();
+    EXPECT_EQ(vs.str(), "keep me\n");
+    ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by the log";
+    std::ifstream l(log);
+    std::stringstream ls;
+    ls << l.rdbuf();
+    EXPECT_EQ(ls.str().rfind("SMS import log file   ", 0), 0u);
+    EXPECT_NE(ls.str().find("error = 0\n"), std::string::npos);
 }
 
 TEST_F(SmsFiles, CurveLineFlatInItsSecondView) {

@@ -21,6 +21,7 @@
 #include "kxkernel/formula.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
+#include "support/child_process.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -467,12 +468,14 @@ TEST_F(SaveModel, ReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(), 1u) << "no temporary file is left";
 
-    // Through a link the linked file is replaced and the link stays.
+    // A link is replaced by the model, never followed: the file it named
+    // keeps its text.
     const fs::path link = dir / "link.vz2";
     fs::create_symlink(file, link);
     ASSERT_EQ(kx_SaveModelToFile(link.c_str(), model, 0, 0), 0);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readFile(file), written(model, 0));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(link), written(model, 0));
+    EXPECT_EQ(readFile(file), written(model, 1));
     EXPECT_EQ(entries(), 2u);
 
     const fs::path fresh = dir / "new.vz2";
@@ -497,10 +500,27 @@ TEST_F(SaveModel, CannotOpenGives8) {
     }
 }
 
-TEST_F(SaveModel, DeviceThatIsFullGives84) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(kx_SaveModelToFile("/dev/full", model, 1, 0), 84);
-    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device is written, never replaced";
+// A target that is not a regular file (a FIFO, a device, a folder, a link
+// to one of them) is refused with 8 at once: nothing blocks, nothing is
+// written into it and it stays what it was. The emergency copy and the undo
+// images of the modelling program are saved this way too.
+TEST_F(SaveModel, TargetThatIsNotARegularFileIsRefusedWith8) {
+    const fs::path fifo = dir / "m.SAV", folder = dir / "m.AS0", toFifo = dir / "m.AS1";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    fs::create_symlink(fifo, toFifo);
+    EXPECT_EQ(kxtest::runInChild(
+                  [&] {
+                      for (const char *p : {fifo.c_str(), folder.c_str(), toFifo.c_str()})
+                          if (kx_SaveModelToFile(p, model, 1, 0) != 8) return false;
+                      return !fs::exists("/dev/full") || kx_SaveModelToFile("/dev/full", model, 1, 0) == 8;
+                  },
+                  120),
+              "");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_symlink(toFifo));
+    EXPECT_EQ(entries(), 3u) << "no temporary file is left";
 }
 
 // A write that fails part-way (here the file size limit) reports 84 and
