@@ -1,8 +1,8 @@
 // Message boxes in the shape the programs expect: a text, a caption, one
 // button set, one icon and the default button (the one Return presses: the
-// first unless a flag names another), answering the button pressed. A hook lets a test
-// or a batch run answer in place of the user; every box shown is also told
-// to the hook's observers.
+// first unless a flag names another), answering the button pressed. A hook
+// lets a test or a batch run answer in place of the user; every box shown
+// is also told to the hook's observers.
 #pragma once
 
 #include <QString>
