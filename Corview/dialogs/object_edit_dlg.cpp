@@ -113,6 +113,9 @@ CountLimit CountLimitOf(int type, char kind, const QString &label) {
 
 int Decimals(char code, int places) { return code == 'f' ? places : code == 'd' ? 4 : 6; }
 
+// The largest weight a prompt takes either way (the largest float).
+constexpr double kMaxWeight = 3.4028234663852886e38;
+
 } // namespace
 
 CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QWidget *parent)
@@ -483,242 +486,330 @@ void CGenericEditDlg::Rebuild() {
     if (row >= 0 && row < m_list->count()) m_list->setCurrentRow(row);
 }
 
+// ---------------------------------------------------------------- typed edits
+
 QString CGenericEditDlg::EditLine(int row, const QString &text) {
     if (row < 0 || row >= static_cast<int>(m_lines.size())) return {};
-    const Line &l = m_lines[row];
+    const Line &l = m_lines[size_t(row)];
     if (l.element || l.inList || l.code.startsWith(QLatin1Char('('))) return {};
-    const int type = kx_GetObjectType(m_object);
-    const QString typeName = QString::fromLatin1(kx_GetTypeName(type));
-    int level = kDefinitionChanged;
-    const char code = l.field < 0 ? l.code.at(0).toLatin1() : 0;
-    switch (code) {
-    case '0': {
-        if (m_doc.Editor().IsUsedByPendingEdit(m_object))
-            return QStringLiteral("Can't edit name of support during re-entrant edit.");
-        const QString old = m_creating ? NameOf(m_object) : ObjectEditor::GetObjectNick(m_object);
-        QString name = text;
-        name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        // One "*" is numbered: the first free name with a number in its place.
-        if (name.count(QLatin1Char('*')) == 1) {
-            const int d = std::min(15 - int(name.size()), 6);
-            const long long last = d < 0 ? -1 : static_cast<long long>(std::floor(std::pow(10.0, d) - 0.5));
-            for (long long k = 0; k <= last; ++k) {
-                QString candidate = name;
-                candidate.replace(QLatin1Char('*'), QString::number(k));
-                if (m_doc.Editor().IsOutsideEditChain(candidate) &&
-                    !kx_GetObjectFromName(m_doc.Model(), candidate.toLatin1().constData())) {
-                    name = candidate;
-                    break;
-                }
-            }
-        }
-        const QByteArray bytes = name.toLatin1();
-        int rc = kx_ValidObjectName(m_doc.Model(), bytes.constData());
-        if (!m_doc.Editor().IsOutsideEditChain(name)) rc = KX_ERR_NAME_IN_USE;
-        if (rc != 0 && name != old) {
-            switch (rc) {
-            case KX_ERR_NAME_IN_USE: return QStringLiteral("Object name %1 is already in use.").arg(name);
-            case 29:
-                return QStringLiteral("Object name %1 contains 1 or more illegal\ncharacters. (Illegal set: %2 )")
-                    .arg(name, QStringLiteral(".,;:/*?(){}+-^\""));
-            case 30: return QStringLiteral("Object name can't be blank.");
-            case 44: return QStringLiteral("Object name %1 is too long.\n (limit %2 characters)").arg(name).arg(16);
-            default: return QStringLiteral("Invalid object name: %1\n error %2").arg(name).arg(rc);
-            }
-        }
-        if (name == old) return {}; // unchanged: no change level
-        if (m_creating) kx_SetObjectName(m_object, bytes.constData());
-        else ObjectEditor::SetObjectNick(m_object, name);
-        setWindowTitle(QStringLiteral("%1 %2 %3")
-                           .arg(m_creating ? QStringLiteral("Creating") : QStringLiteral("Editing"), typeName, name));
-        level = kPropertiesChanged;
-        break;
-    }
-    case '1': {
-        QStringList refusals;
-        if (text.contains(QLatin1Char('"')))
-            refusals << QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.");
-        if (text.size() > 40) refusals << QStringLiteral("User data is too long (40 character limit).");
-        if (!refusals.isEmpty()) return refusals.join(QLatin1Char('\n'));
-        kx_SetObjectRemark(m_object, text.isEmpty() ? nullptr : text.toLatin1().constData());
-        level = kPropertiesChanged;
-        break;
-    }
-    case '2': case '4': {
-        long long v = 0;
-        // The layer prompt checks 0 to 255, both inclusive, with the range
-        // check's own message.
-        const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
-        const FieldCheck c = ReadInteger(text, 0, 255, v, code == '2' ? layers.GetPrompt().Text() : QString());
-        if (!c.ok) return c.message;
-        if (code == '2') kx_SetObjectLayer(m_object, int(v));
-        else kx_SetObjectColor(m_object, int(v));
-        level = kPropertiesChanged;
-        break;
-    }
-    case '3': {
-        double v = 0.0;
-        const CFloatRangeCheck weights(ctInclusive, -3.4028234663852886e38, ctInclusive, 3.4028234663852886e38);
-        const FieldCheck c = ReadReal(text, -3.4028234663852886e38, 3.4028234663852886e38, v, weights.GetPrompt().Text());
-        if (!c.ok) return c.message;
-        kx_SetObjectUnitWt(m_object, v);
-        level = kPropertiesChanged;
-        break;
-    }
-    case '5': {
-        long long v = 0;
-        const FieldCheck c = ReadInteger(text, -32767, 32767, v);
-        if (!c.ok) return c.message;
-        if (kx_SetObjectVis(m_object, int(v)) != 0) return QStringLiteral("%1 is an invalid visibility for %2").arg(v).arg(typeName);
-        level = kPropertiesChanged;
-        break;
-    }
-    case '6': {
-        long long v = 0;
-        if (!ParseStrictInteger(text.trimmed(), v) || v < INT32_MIN || v > INT32_MAX)
-            return QStringLiteral("Please enter an integer.");
-        if (v != 0 && v != 1) return QStringLiteral("%1 is out of range for orient (0 or 1)").arg(v);
-        int32_t old = 0;
-        kx_GetObjectInt(m_object, l.index, &old);
-        if (old == v) return {};
-        kx_SetObjectInt(m_object, l.index, int32_t(v));
-        break;
-    }
-    case '7': case '8': case '9': {
-        const QStringList parts = text.simplified().split(QRegularExpression(QStringLiteral("[ x,]+")), Qt::SkipEmptyParts);
-        const int n = 2 * (code - '6');
-        if (parts.size() != n) return QStringLiteral("Please enter %1 integers.").arg(n);
-        int32_t nd[8];
-        for (int i = 0; i < n; ++i) {
-            long long v = 0;
-            const FieldCheck c = ReadInteger(parts[i], 1, 1000000, v);
-            if (!c.ok) return c.message;
-            nd[i] = int32_t(v);
-        }
-        auto ask = [this](const QString &question) {
-            return platform::MessageBox(question, windowTitle(), platform::MB_YESNO | platform::MB_ICONQUESTION, this) ==
-                   platform::IDYES;
-        };
-        bool keep = true;
-        if (n == 2) {
-            const long long total = 1LL * nd[0] * nd[1];
-            if (total > 1024)
-                keep = ask(QStringLiteral("%1 x %2 = %3 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
-                               .arg(nd[0]).arg(nd[1]).arg(total));
-        } else {
-            const int dm = std::max(1, kx_GetModelDivMult(m_doc.Model()));
-            const bool solid = n >= 6;
-            double total = 1.0;
-            for (int i = 0; i < n; ++i) total *= (i % 2) ? double(dm) * nd[i] : double(nd[i]);
-            const double size = total * (solid ? 0.000022857142857142858 : 0.00018285714285714286);
-            QStringList values;
-            for (int i = 0; i < n; ++i) {
-                values << QString::number(nd[i]);
-                if (dm != 1 && (i % 2)) values << QString::number(dm);
-            }
-            QString counts = values.join(QStringLiteral(" x ")) + QStringLiteral(" subdivisions.\n");
-            if (dm != 1) counts += QStringLiteral("(Divisions Multiplier is set to %1.)\n").arg(dm);
-            const double limit = solid ? 1000000.0 : 160000.0, question = solid ? 125000.0 : 16384.0;
-            if (total > limit) {
-                platform::Beep(platform::MB_ICONWARNING);
-                return counts + QStringLiteral("This is over the limit ( %1 ).\n").arg(int(limit)) +
-                       QString::asprintf("(Tabulation would use about %.1f MB.)", size);
-            }
-            if (total > question)
-                keep = ask(counts + QStringLiteral("That's a LOT of subdivisions.\nDo you really need so many?\n") +
-                           QString::asprintf("(Tabulation will use about %.1f MB.)", size));
-        }
-        if (keep)
-            for (int i = 0; i < n; ++i) kx_SetObjectInt(m_object, i, nd[i]);
-        break;
-    }
-    case '!': {
-        // The location reals, typed one after the other.
-        const QStringList parts = text.simplified().split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
-        if (parts.size() != m_numLocEntries) return QStringLiteral("Please enter %1 numbers.").arg(m_numLocEntries);
-        std::vector<double> values;
-        for (const QString &p : parts) {
-            double v = 0.0;
-            if (!ParseStrictReal(p, v)) return QStringLiteral("Please enter a number.");
-            values.push_back(v);
-        }
-        for (int i = 0; i < m_numLocEntries; ++i) kx_SetObjectRealConstant(m_object, i, values[size_t(i)]);
-        break;
-    }
-    case 'v': {
-        kx_OBJ s = kx_GetObjectFromName(m_doc.Model(), text.trimmed().toLatin1().constData());
-        if (!s) return QStringLiteral("%1 not found").arg(text.trimmed());
-        if (s == m_object || kx_SetObjectUnreal(m_object, 0, s) != 0)
-            return QStringLiteral("%1 cannot serve as %2").arg(NameOf(s), l.label);
-        break;
-    }
-    default:
-        switch (KindOfLetters(l.code)) {
-        case FieldKind::Real: {
-            double v = 0.0;
-            if (!ParseStrictReal(text.trimmed(), v)) return QStringLiteral("Please enter a number.");
-            kx_SetObjectRealConstant(m_object, l.index, v);
-            break;
-        }
-        case FieldKind::TypeIndex:
-        case FieldKind::Integer:
-        case FieldKind::Byte: {
-            long long v = 0;
-            if (!ParseStrictInteger(text.trimmed(), v) || v < INT32_MIN || v > INT32_MAX)
-                return QStringLiteral("Please enter an integer.");
-            const int iv = static_cast<int>(v);
-            const char k = KindLetter(l.code);
-            if (k == 'T' && !kx_IsValidKind(type, iv)) return QStringLiteral("%1 is invalid type for %2").arg(iv).arg(typeName);
-            if (k == 'b' && (iv < 0 || iv > 255)) return QStringLiteral("%1 is out of range for byte (0-255)").arg(iv);
-            if (k == 'i' && !kx_IsValidInteger(type, l.index + 1, iv))
-                return QStringLiteral("%1 is invalid integer value for %2").arg(iv).arg(typeName);
-            if (const CountLimit lim = CountLimitOf(type, k, l.label);
-                lim.high >= lim.low && (iv < lim.low || iv > lim.high))
-                return QStringLiteral("%1 is out of range for %2 (%3 to %4).")
-                    .arg(iv)
-                    .arg(l.label.simplified().section(QStringLiteral(" "), 0, k == 'T' ? 0 : -1).trimmed())
-                    .arg(lim.low)
-                    .arg(lim.high);
-            if (k == 'i' && IsContoursType(type) && (l.index == 0 || l.index == 1)) {
-                // The first and last index give the number of cuts, each one
-                // evaluated on every surface: a count the evaluation can finish.
-                int32_t other = 0;
-                kx_GetObjectInt(m_object, 1 - l.index, &other);
-                const long long levels = std::llabs(static_cast<long long>(iv) - other) + 1;
-                if (levels > kMaxContourLevels)
-                    return QStringLiteral("%1 is out of range for %2: indices %3 to %4 make %5 contours (limit %6).")
-                        .arg(iv)
-                        .arg(l.label.trimmed())
-                        .arg(l.index == 0 ? iv : other)
-                        .arg(l.index == 0 ? other : iv)
-                        .arg(levels)
-                        .arg(kMaxContourLevels);
-            }
-            int32_t old = 0;
-            kx_GetObjectInt(m_object, l.index, &old);
-            if (old == iv) return {};
-            kx_SetObjectInt(m_object, l.index, iv);
-            break;
-        }
-        case FieldKind::FileName:
-            kx_SetObjectStr(m_object, l.index, text.toLatin1().constData());
-            break;
-        case FieldKind::Support: {
-            // A support typed by name: it must exist and may serve.
-            kx_OBJ s = kx_GetObjectFromName(m_doc.Model(), text.trimmed().toLatin1().constData());
-            if (!s) return QStringLiteral("%1 not found").arg(text.trimmed());
-            if (s == m_object || kx_SetObjectUnreal(m_object, l.index, s) != 0)
-                return QStringLiteral("%1 cannot serve as %2").arg(NameOf(s), l.label);
-            break;
-        }
-        default: return {};
-        }
-    }
-    if (level == kDefinitionChanged) kx_InvalidateObject(m_object);
-    m_level = std::max(m_level, level);
+    const FieldEdit edit = l.field < 0 ? EditOwnField(l, text) : EditTemplateField(l, text);
+    if (!edit.refusal.isEmpty()) return edit.refusal;
+    if (edit.level == kNoChange) return {};
+    if (edit.level == kDefinitionChanged) kx_InvalidateObject(m_object);
+    m_level = std::max(m_level, edit.level);
     Rebuild();
     return {};
 }
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditOwnField(const Line &l, const QString &text) {
+    const char code = l.code.at(0).toLatin1();
+    switch (code) {
+    case '0':
+        return EditName(text);
+    case '1':
+        return EditUserData(text);
+    case '2':
+    case '4':
+        return EditLayerOrColour(code, text);
+    case '3':
+        return EditWeight(text);
+    case '5':
+        return EditVisibility(text);
+    case '6':
+        return EditOrientation(l, text);
+    case '7':
+    case '8':
+    case '9':
+        return EditDivisions(code, text);
+    case '!':
+        return EditLocation(text);
+    case 'v':
+        return EditSupportByName(l, text);
+    default:
+        return {};
+    }
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditTemplateField(const Line &l, const QString &text) {
+    switch (KindOfLetters(l.code)) {
+    case FieldKind::Real: {
+        double v = 0.0;
+        if (!ParseStrictReal(text.trimmed(), v))
+            return FieldEdit::Refuse(QStringLiteral("Please enter a number."));
+        kx_SetObjectRealConstant(m_object, l.index, v);
+        return FieldEdit::Changed(kDefinitionChanged);
+    }
+    case FieldKind::TypeIndex:
+    case FieldKind::Integer:
+    case FieldKind::Byte:
+        return EditTemplateInteger(l, text);
+    case FieldKind::FileName:
+        kx_SetObjectStr(m_object, l.index, text.toLatin1().constData());
+        return FieldEdit::Changed(kDefinitionChanged);
+    case FieldKind::Support:
+        return EditSupportByName(l, text);
+    default:
+        return {};
+    }
+}
+
+QString CGenericEditDlg::ResolveStarName(const QString &text) const {
+    if (text.count(QLatin1Char('*')) != 1) return text;
+    const int d = std::min(15 - int(text.size()), 6);
+    const long long last = d < 0 ? -1 : static_cast<long long>(std::floor(std::pow(10.0, d) - 0.5));
+    for (long long k = 0; k <= last; ++k) {
+        QString candidate = text;
+        candidate.replace(QLatin1Char('*'), QString::number(k));
+        if (m_doc.Editor().IsOutsideEditChain(candidate) &&
+            !kx_GetObjectFromName(m_doc.Model(), candidate.toLatin1().constData()))
+            return candidate;
+    }
+    return text;
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditName(const QString &text) {
+    if (m_doc.Editor().IsUsedByPendingEdit(m_object))
+        return FieldEdit::Refuse(QStringLiteral("Can't edit name of support during re-entrant edit."));
+    const QString old = m_creating ? NameOf(m_object) : ObjectEditor::GetObjectNick(m_object);
+    QString name = text;
+    ReplaceChar(name, QLatin1Char(' '), QLatin1Char('_'));
+    // One "*" is numbered: the first free name with a number in its place.
+    name = ResolveStarName(name);
+    const QByteArray bytes = name.toLatin1();
+    int rc = kx_ValidObjectName(m_doc.Model(), bytes.constData());
+    if (!m_doc.Editor().IsOutsideEditChain(name)) rc = KX_ERR_NAME_IN_USE;
+    if (rc != 0 && name != old) return FieldEdit::Refuse(NameRefusal(name, rc));
+    if (name == old) return {}; // unchanged: no change level
+    if (m_creating)
+        kx_SetObjectName(m_object, bytes.constData());
+    else
+        ObjectEditor::SetObjectNick(m_object, name);
+    setWindowTitle(QStringLiteral("%1 %2 %3")
+                       .arg(m_creating ? QStringLiteral("Creating") : QStringLiteral("Editing"),
+                            QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(m_object))), name));
+    return FieldEdit::Changed(kPropertiesChanged);
+}
+
+QString CGenericEditDlg::NameRefusal(const QString &name, int code) {
+    switch (code) {
+    case KX_ERR_NAME_IN_USE:
+        return QStringLiteral("Object name %1 is already in use.").arg(name);
+    case 29:
+        return QStringLiteral("Object name %1 contains 1 or more illegal\ncharacters. (Illegal set: %2 )")
+            .arg(name, QStringLiteral(".,;:/*?(){}+-^\""));
+    case 30:
+        return QStringLiteral("Object name can't be blank.");
+    case 44:
+        return QStringLiteral("Object name %1 is too long.\n (limit %2 characters)").arg(name).arg(16);
+    default:
+        return QStringLiteral("Invalid object name: %1\n error %2").arg(name).arg(code);
+    }
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditUserData(const QString &text) {
+    QStringList refusals;
+    if (text.contains(QLatin1Char('"')))
+        refusals << QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.");
+    if (text.size() > 40) refusals << QStringLiteral("User data is too long (40 character limit).");
+    if (!refusals.isEmpty()) return FieldEdit::Refuse(refusals.join(QLatin1Char('\n')));
+    kx_SetObjectRemark(m_object, text.isEmpty() ? nullptr : text.toLatin1().constData());
+    return FieldEdit::Changed(kPropertiesChanged);
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditLayerOrColour(char code, const QString &text) {
+    long long v = 0;
+    // The layer prompt checks 0 to 255, both inclusive, with the range
+    // check's own message.
+    const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+    const FieldCheck c = ReadInteger(text, 0, 255, v, code == '2' ? layers.GetPrompt().Text() : QString());
+    if (!c.ok) return FieldEdit::Refuse(c.message);
+    if (code == '2')
+        kx_SetObjectLayer(m_object, int(v));
+    else
+        kx_SetObjectColor(m_object, int(v));
+    return FieldEdit::Changed(kPropertiesChanged);
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditWeight(const QString &text) {
+    double v = 0.0;
+    const CFloatRangeCheck weights(ctInclusive, -kMaxWeight, ctInclusive, kMaxWeight);
+    const FieldCheck c = ReadReal(text, -kMaxWeight, kMaxWeight, v, weights.GetPrompt().Text());
+    if (!c.ok) return FieldEdit::Refuse(c.message);
+    kx_SetObjectUnitWt(m_object, v);
+    return FieldEdit::Changed(kPropertiesChanged);
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditVisibility(const QString &text) {
+    long long v = 0;
+    const FieldCheck c = ReadInteger(text, -32767, 32767, v);
+    if (!c.ok) return FieldEdit::Refuse(c.message);
+    if (kx_SetObjectVis(m_object, int(v)) != 0)
+        return FieldEdit::Refuse(QStringLiteral("%1 is an invalid visibility for %2")
+                                     .arg(v)
+                                     .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(m_object)))));
+    return FieldEdit::Changed(kPropertiesChanged);
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditOrientation(const Line &l, const QString &text) {
+    long long v = 0;
+    if (!ParseStrictInteger(text.trimmed(), v) || v < INT32_MIN || v > INT32_MAX)
+        return FieldEdit::Refuse(QStringLiteral("Please enter an integer."));
+    if (v != 0 && v != 1)
+        return FieldEdit::Refuse(QStringLiteral("%1 is out of range for orient (0 or 1)").arg(v));
+    int32_t old = 0;
+    kx_GetObjectInt(m_object, l.index, &old);
+    if (old == v) return {};
+    kx_SetObjectInt(m_object, l.index, int32_t(v));
+    return FieldEdit::Changed(kDefinitionChanged);
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditDivisions(char code, const QString &text) {
+    const int n = 2 * (code - '6');
+    const QStringList parts =
+        text.simplified().split(QRegularExpression(QStringLiteral("[ x,]+")), Qt::SkipEmptyParts);
+    if (parts.size() != n) return FieldEdit::Refuse(QStringLiteral("Please enter %1 integers.").arg(n));
+    int32_t nd[8];
+    for (int i = 0; i < n; ++i) {
+        long long v = 0;
+        const FieldCheck c = ReadInteger(parts[i], 1, 1000000, v);
+        if (!c.ok) return FieldEdit::Refuse(c.message);
+        nd[i] = int32_t(v);
+    }
+    bool keep = true;
+    if (n == 2) {
+        keep = ConfirmCurveDivisions(nd[0], nd[1]);
+    } else if (const QString refusal = ConfirmTabulation(n, nd, keep); !refusal.isEmpty()) {
+        return FieldEdit::Refuse(refusal);
+    }
+    if (keep)
+        for (int i = 0; i < n; ++i)
+            kx_SetObjectInt(m_object, i, nd[i]);
+    return FieldEdit::Changed(kDefinitionChanged);
+}
+
+bool CGenericEditDlg::AskManyDivisions(const QString &question) {
+    // No is the default: Return keeps the old values.
+    return platform::MessageBox(question, windowTitle(),
+                                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2,
+                                this) == platform::IDYES;
+}
+
+bool CGenericEditDlg::ConfirmCurveDivisions(int32_t divisions, int32_t subdivisions) {
+    const long long total = 1LL * divisions * subdivisions;
+    if (total <= 1024) return true;
+    return AskManyDivisions(
+        QStringLiteral(
+            "%1 x %2 = %3 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
+            .arg(divisions)
+            .arg(subdivisions)
+            .arg(total));
+}
+
+QString CGenericEditDlg::ConfirmTabulation(int n, const int32_t *nd, bool &keep) {
+    const int dm = std::max(1, kx_GetModelDivMult(m_doc.Model()));
+    const bool solid = n >= 6;
+    double total = 1.0;
+    for (int i = 0; i < n; ++i)
+        total *= (i % 2) ? double(dm) * nd[i] : double(nd[i]);
+    const double size = total * (solid ? 0.000022857142857142858 : 0.00018285714285714286);
+    QStringList values;
+    for (int i = 0; i < n; ++i) {
+        values << QString::number(nd[i]);
+        if (dm != 1 && (i % 2)) values << QString::number(dm);
+    }
+    QString counts = values.join(QStringLiteral(" x ")) + QStringLiteral(" subdivisions.\n");
+    if (dm != 1) counts += QStringLiteral("(Divisions Multiplier is set to %1.)\n").arg(dm);
+    const double limit = solid ? 1000000.0 : 160000.0, question = solid ? 125000.0 : 16384.0;
+    if (total > limit) {
+        platform::Beep(platform::MB_ICONWARNING);
+        return counts + QStringLiteral("This is over the limit ( %1 ).\n").arg(int(limit)) +
+               QString::asprintf("(Tabulation would use about %.1f MB.)", size);
+    }
+    if (total > question)
+        keep = AskManyDivisions(
+            counts + QStringLiteral("That's a LOT of subdivisions.\nDo you really need so many?\n") +
+            QString::asprintf("(Tabulation will use about %.1f MB.)", size));
+    return {};
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditLocation(const QString &text) {
+    // The location reals, typed one after the other.
+    const QStringList parts =
+        text.simplified().split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
+    if (parts.size() != m_numLocEntries)
+        return FieldEdit::Refuse(QStringLiteral("Please enter %1 numbers.").arg(m_numLocEntries));
+    std::vector<double> values;
+    for (const QString &p : parts) {
+        double v = 0.0;
+        if (!ParseStrictReal(p, v)) return FieldEdit::Refuse(QStringLiteral("Please enter a number."));
+        values.push_back(v);
+    }
+    for (int i = 0; i < m_numLocEntries; ++i)
+        kx_SetObjectRealConstant(m_object, i, values[size_t(i)]);
+    return FieldEdit::Changed(kDefinitionChanged);
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditSupportByName(const Line &l, const QString &text) {
+    // A support typed by name: it must exist and may serve.
+    kx_OBJ s = kx_GetObjectFromName(m_doc.Model(), text.trimmed().toLatin1().constData());
+    if (!s) return FieldEdit::Refuse(QStringLiteral("%1 not found").arg(text.trimmed()));
+    if (s == m_object || kx_SetObjectUnreal(m_object, l.index, s) != 0)
+        return FieldEdit::Refuse(QStringLiteral("%1 cannot serve as %2").arg(NameOf(s), l.label));
+    return FieldEdit::Changed(kDefinitionChanged);
+}
+
+CGenericEditDlg::FieldEdit CGenericEditDlg::EditTemplateInteger(const Line &l, const QString &text) {
+    long long v = 0;
+    if (!ParseStrictInteger(text.trimmed(), v) || v < INT32_MIN || v > INT32_MAX)
+        return FieldEdit::Refuse(QStringLiteral("Please enter an integer."));
+    const int iv = static_cast<int>(v);
+    if (const QString refusal = IntegerRefusal(l, iv); !refusal.isEmpty()) return FieldEdit::Refuse(refusal);
+    int32_t old = 0;
+    kx_GetObjectInt(m_object, l.index, &old);
+    if (old == iv) return {};
+    kx_SetObjectInt(m_object, l.index, iv);
+    return FieldEdit::Changed(kDefinitionChanged);
+}
+
+QString CGenericEditDlg::IntegerRefusal(const Line &l, int value) const {
+    const int type = kx_GetObjectType(m_object);
+    const QString typeName = QString::fromLatin1(kx_GetTypeName(type));
+    const char k = KindLetter(l.code);
+    if (k == 'T' && !kx_IsValidKind(type, value))
+        return QStringLiteral("%1 is invalid type for %2").arg(value).arg(typeName);
+    if (k == 'b' && (value < 0 || value > 255))
+        return QStringLiteral("%1 is out of range for byte (0-255)").arg(value);
+    if (k == 'i' && !kx_IsValidInteger(type, l.index + 1, value))
+        return QStringLiteral("%1 is invalid integer value for %2").arg(value).arg(typeName);
+    if (const CountLimit lim = CountLimitOf(type, k, l.label);
+        lim.high >= lim.low && (value < lim.low || value > lim.high))
+        return QStringLiteral("%1 is out of range for %2 (%3 to %4).")
+            .arg(value)
+            .arg(l.label.simplified().section(QStringLiteral(" "), 0, k == 'T' ? 0 : -1).trimmed())
+            .arg(lim.low)
+            .arg(lim.high);
+    if (k == 'i' && IsContoursType(type) && (l.index == 0 || l.index == 1))
+        return ContourLevelsRefusal(l, value);
+    return {};
+}
+
+QString CGenericEditDlg::ContourLevelsRefusal(const Line &l, int value) const {
+    // The first and last index give the number of cuts, each one evaluated
+    // on every surface: a count the evaluation can finish.
+    int32_t other = 0;
+    kx_GetObjectInt(m_object, 1 - l.index, &other);
+    const long long levels = std::llabs(static_cast<long long>(value) - other) + 1;
+    if (levels <= kMaxContourLevels) return {};
+    return QStringLiteral("%1 is out of range for %2: indices %3 to %4 make %5 contours (limit %6).")
+        .arg(value)
+        .arg(l.label.trimmed())
+        .arg(l.index == 0 ? value : other)
+        .arg(l.index == 0 ? other : value)
+        .arg(levels)
+        .arg(kMaxContourLevels);
+}
+
+// ---------------------------------------------------------------- Edit Attribute
 
 void CGenericEditDlg::Refused(const QString &refusal) {
     platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
@@ -732,235 +823,307 @@ void CGenericEditDlg::OnEditAttribute() {
         return;
     }
     const Line l = m_lines[size_t(row)];
-    const int type = kx_GetObjectType(m_object);
-    const QByteArray label = l.label.toLatin1();
-    if (l.field >= 0 && (l.code.startsWith(QLatin1Char('(')) || l.inList) && kx_NVLLists(type) > 1) {
-        platform::Beep(platform::MB_ICONWARNING);
-        platform::MessageBox(QStringLiteral("%1 has multiple variable-length\nlists; this data can't be edited here.\n"
-                                            "(Try Edit/ Model File.)")
-                                 .arg(QString::fromLatin1(kx_GetTypeName(type))),
-                             windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+    const bool listLine = l.field >= 0 && (l.code.startsWith(QLatin1Char('(')) || l.inList);
+    if (listLine && kx_NVLLists(kx_GetObjectType(m_object)) > 1) {
+        ShowMultipleListsMessage();
         return;
     }
     // A support, or a list of supports, is picked in the views while the
     // dialog waits.
     if (IsSupportLine(l)) {
-        int field = l.field;
-        if (l.inList)
-            for (int i = row; i >= 0; --i)
-                if (m_lines[size_t(i)].code.startsWith(QLatin1Char('('))) {
-                    field = m_lines[size_t(i)].field;
-                    break;
-                }
-        m_pickField = l.field < 0 ? -2 : field;
-        done(kEditPickSupports);
+        PickSupports(row);
         return;
     }
-    // A list of reals is edited as a table.
     if (IsRealList(l)) {
-        CEditRealDlg table(m_object, l.label,
-                           ReadRealRows(m_object, l.index, -1, Decimals(KindLetter(l.code), m_places)), {}, this);
-        if (table.exec() != QDialog::Accepted) return;
-        const QString warning = WriteRealRows(m_object, l.index, table.Rows(), true);
-        if (!warning.isEmpty())
-            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
-        m_level = std::max(m_level, int(kDefinitionChanged));
-        Rebuild();
+        AskRealList(l);
         return;
     }
-    // The reals paired with a list's supports (weights, end parameter
-    // values): one row per element.
     if (l.inList && KindOfLetters(l.code) == FieldKind::Real) {
-        QStringList labels;
-        for (const Line &o : m_lines)
-            if (o.element) labels << Text(o).trimmed();
-        const int count = kx_NRealsAndRealSups(m_object) - l.index;
-        if (count <= 0) {
-            platform::Beep(platform::MB_ICONINFORMATION);
-            return;
-        }
-        while (labels.size() < count) labels << QString::number(labels.size() + 1);
-        while (labels.size() > count) labels.removeLast();
-        CEditRealDlg table(m_object, l.label, ReadRealRows(m_object, l.index, count, 6), labels, this);
-        if (table.exec() != QDialog::Accepted) return;
-        const QString warning = WriteRealRows(m_object, l.index, table.Rows(), false);
-        if (!warning.isEmpty())
-            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
-        kx_InvalidateObject(m_object);
-        m_level = std::max(m_level, int(kDefinitionChanged));
-        Rebuild();
+        AskListReals(l);
         return;
     }
-    if (l.field >= 0 && (l.inList || l.code.startsWith(QLatin1Char('(')))) {
+    if (listLine) {
         platform::Beep(platform::MB_ICONINFORMATION);
         return;
     }
-    // A text prompt, asked again with the refused text until the field
-    // takes it or the prompt is cancelled.
-    auto askText = [&](int maxLength) {
-        CTokenString text(LineValue(row));
-        for (;;) {
-            if (!PromptForString(text, label.constData(), maxLength)) return;
-            const QString refusal = EditLine(row, text.Text());
-            if (refusal.isEmpty()) return;
-            Refused(refusal);
-        }
-    };
-    // An integer prompt, likewise.
-    auto askInteger = [&] {
-        int32_t value = 0;
-        kx_GetObjectInt(m_object, l.index, &value);
-        int v = value;
-        for (;;) {
-            if (!PromptForInteger(v, nullptr, label.constData())) return;
-            const QString refusal = EditLine(row, QString::number(v));
-            if (refusal.isEmpty()) return;
-            Refused(refusal);
-        }
-    };
-    const char code = l.field < 0 ? l.code.at(0).toLatin1() : 0;
+    if (l.field < 0)
+        AskOwnField(row);
+    else
+        AskTemplateField(row);
+}
+
+void CGenericEditDlg::ShowMultipleListsMessage() {
+    platform::Beep(platform::MB_ICONWARNING);
+    platform::MessageBox(
+        QStringLiteral("%1 has multiple variable-length\nlists; this data can't be edited here.\n"
+                       "(Try Edit/ Model File.)")
+            .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(m_object)))),
+        windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+}
+
+void CGenericEditDlg::PickSupports(int row) {
+    const Line &l = m_lines[size_t(row)];
+    int field = l.field;
+    if (l.inList)
+        for (int i = row; i >= 0; --i)
+            if (m_lines[size_t(i)].code.startsWith(QLatin1Char('('))) {
+                field = m_lines[size_t(i)].field;
+                break;
+            }
+    m_pickField = l.field < 0 ? -2 : field;
+    done(kEditPickSupports);
+}
+
+void CGenericEditDlg::RunRealTable(CEditRealDlg &table, int first, bool wholeList) {
+    if (table.exec() != QDialog::Accepted) return;
+    const QString warning = WriteRealRows(m_object, first, table.Rows(), wholeList);
+    if (!warning.isEmpty())
+        platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+    if (!wholeList) kx_InvalidateObject(m_object);
+    m_level = std::max(m_level, int(kDefinitionChanged));
+    Rebuild();
+}
+
+void CGenericEditDlg::AskRealList(const Line &l) {
+    // A list of reals is edited as a table that becomes the whole list.
+    CEditRealDlg table(m_object, l.label,
+                       ReadRealRows(m_object, l.index, -1, Decimals(KindLetter(l.code), m_places)), {}, this);
+    RunRealTable(table, l.index, true);
+}
+
+void CGenericEditDlg::AskListReals(const Line &l) {
+    // The reals paired with a list's supports (weights, end parameter
+    // values): one row per element.
+    QStringList labels;
+    for (const Line &o : m_lines)
+        if (o.element) labels << Text(o).trimmed();
+    const int count = kx_NRealsAndRealSups(m_object) - l.index;
+    if (count <= 0) {
+        platform::Beep(platform::MB_ICONINFORMATION);
+        return;
+    }
+    while (labels.size() < count)
+        labels << QString::number(labels.size() + 1);
+    while (labels.size() > count)
+        labels.removeLast();
+    CEditRealDlg table(m_object, l.label, ReadRealRows(m_object, l.index, count, 6), labels, this);
+    RunRealTable(table, l.index, false);
+}
+
+void CGenericEditDlg::AskOwnField(int row) {
+    const char code = m_lines[size_t(row)].code.at(0).toLatin1();
     switch (code) {
-    case '0': askText(16); return;
-    case '1': askText(40); return;
-    case '2': {
-        const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
-        int layer = kx_GetObjectLayer(m_object);
-        if (PromptForLayer(m_doc.Model(), layer, &layers, label.constData())) EditLine(row, QString::number(layer));
+    case '0':
+        AskText(row, 16);
+        return;
+    case '1':
+        AskText(row, 40);
+        return;
+    case '2':
+        AskLayer(row);
+        return;
+    case '3':
+        AskWeight(row);
+        return;
+    case '4':
+        AskColour(row);
+        return;
+    case '5':
+        AskVisibility(row);
+        return;
+    case '6':
+        AskInteger(row);
+        return;
+    case '7':
+    case '8':
+    case '9':
+        AskDivisions(row, 2 * (code - '6'));
+        return;
+    case '!':
+        AskLocation();
+        return;
+    default:
         return;
     }
-    case '3': {
-        const CFloatRangeCheck weights(ctInclusive, -3.4028234663852886e38, ctInclusive, 3.4028234663852886e38);
-        double v = kx_GetObjectUnitWt(m_object);
-        if (PromptForReal(v, WeightDecimals(), &weights, label.constData()))
-            if (const QString refusal = EditLine(row, QString::number(v, 'g', 17)); !refusal.isEmpty()) Refused(refusal);
-        return;
-    }
-    case '4': {
-        CColorPickDlg colours(this);
-        colours.m_color = kx_GetObjectColor(m_object);
-        if (colours.exec() == QDialog::Accepted) EditLine(row, QString::number(colours.m_color));
-        return;
-    }
-    case '5': {
-        const int cls = kx_GetTypeClass(type);
-        const VisKind kind = type == KX_TYPE_WIREFRAME      ? VisKind::WireFrame
-                             : cls == KX_CLASS_CURVE        ? VisKind::Curve
-                             : cls == KX_CLASS_SURFACE      ? VisKind::Surface
-                             : cls == KX_CLASS_SOLID        ? VisKind::Solid
-                             : cls == KX_CLASS_TRIMESH      ? VisKind::TriMesh
-                                                            : VisKind::Generic;
-        const int old = kx_GetObjectVis(m_object);
-        CVisibilityDlg vis(kind, type, this);
-        vis.SetBits(std::abs(old), old < 0);
-        if (vis.exec() != QDialog::Accepted) return;
-        int value = vis.Bits() ? vis.Bits() : 1;
-        if (vis.Hidden()) value = -value;
-        // The hidden-only dialog changes nothing when the sign stays.
-        if (kind == VisKind::Generic && (value < 0) == (old < 0)) return;
-        if (const QString refusal = EditLine(row, QString::number(value)); !refusal.isEmpty()) Refused(refusal);
-        return;
-    }
-    case '6': askInteger(); return;
-    case '7': case '8': case '9': {
-        const int n = 2 * (code - '6');
-        int32_t d[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int i = 0; i < n; ++i) kx_GetObjectInt(m_object, i, &d[i]);
-        CDivisionsDlg divisions(n / 2, this);
-        for (int i = 0; i < n; ++i) divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
-        // Over the limit: the warning, then the dialog again with the old values.
-        for (;;) {
-            if (divisions.exec() != QDialog::Accepted) return;
-            QStringList texts;
-            for (int i = 0; i < n; ++i) texts << divisions.m_texts[std::size_t(i)];
-            const QString refusal = EditLine(row, texts.join(QLatin1Char(' ')));
-            if (refusal.isEmpty()) return;
-            platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
-            for (int i = 0; i < n; ++i) divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
-        }
-    }
-    case '!': {
-        // The location reals in the table of reals, labelled as the
-        // template names them.
-        QStringList labels;
-        const auto lines = TemplateLines(type);
-        for (const TemplateLine &t : lines)
-            if (KindOfLetters(t.letters) == FieldKind::Real && labels.size() < m_numLocEntries) labels << t.label;
-        static const int kParamTypes[] = {KX_TYPE_ABSBEAD, KX_TYPE_RELBEAD, KX_TYPE_ABSRING, KX_TYPE_RELRING,
-                                          KX_TYPE_ABSMAGNET, KX_TYPE_RELMAGNET, KX_TYPE_TMABSMAGNET, KX_TYPE_TMABSRING};
-        const bool parameters = std::find(std::begin(kParamTypes), std::end(kParamTypes), type) != std::end(kParamTypes);
-        CEditRealDlg table(m_object, QStringLiteral("Edit Location"),
-                           ReadRealRows(m_object, 0, m_numLocEntries, parameters ? 6 : m_places), labels, this);
-        if (table.exec() != QDialog::Accepted) return;
-        const QString warning = WriteRealRows(m_object, 0, table.Rows(), false);
-        if (!warning.isEmpty())
-            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
-        kx_InvalidateObject(m_object);
-        m_level = std::max(m_level, int(kDefinitionChanged));
-        Rebuild();
-        return;
-    }
-    default: break;
-    }
+}
+
+void CGenericEditDlg::AskTemplateField(int row) {
+    const Line &l = m_lines[size_t(row)];
     switch (KindOfLetters(l.code)) {
-    case FieldKind::TypeIndex: {
-        int tIndex = 0;
-        for (int i = 0; i <= row; ++i)
-            tIndex += !m_lines[size_t(i)].element && m_lines[size_t(i)].field >= 0 && m_lines[size_t(i)].code.startsWith(QLatin1Char('T'));
-        int32_t value = 0;
-        kx_GetObjectInt(m_object, l.index, &value);
-        if (type == KX_TYPE_BLENDSURF2) {
-            CBlendSurfTypeDlg edges(value, this);
-            if (edges.exec() == QDialog::Accepted) EditLine(row, QString::number(edges.GetFlags()));
-            return;
-        }
-        const QStringList choices = TypeValueChoices(type, tIndex);
-        if (!choices.isEmpty()) {
-            CGenericTypeDlg chooser(this);
-            chooser.m_typeName = QString::fromLatin1(kx_GetTypeName(type));
-            chooser.m_choices = choices.join(QLatin1Char('\n')) + QLatin1Char('\n');
-            chooser.m_value = value;
-            int chosen = 0;
-            if (chooser.exec() == QDialog::Accepted && ChoiceLineValue(chooser.m_chosen, chosen))
-                if (const QString refusal = EditLine(row, QString::number(chosen)); !refusal.isEmpty()) Refused(refusal);
-            return;
-        }
-        askInteger();
+    case FieldKind::TypeIndex:
+        AskTypeIndex(row);
         return;
-    }
     case FieldKind::Integer:
-    case FieldKind::Byte: askInteger(); return;
+    case FieldKind::Byte:
+        AskInteger(row);
+        return;
     case FieldKind::Real: {
         // One real: a number or a real-valued object, in the table of reals.
         CEditRealDlg one(m_object, l.label, ReadRealRows(m_object, l.index, 1, Decimals(KindLetter(l.code), m_places)),
                          {l.label}, this);
-        if (one.exec() != QDialog::Accepted) return;
-        const QString warning = WriteRealRows(m_object, l.index, one.Rows(), false);
-        if (!warning.isEmpty())
-            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
-        kx_InvalidateObject(m_object);
-        m_level = std::max(m_level, int(kDefinitionChanged));
-        Rebuild();
+        RunRealTable(one, l.index, false);
         return;
     }
-    case FieldKind::FileName: {
-        QString path = QString::fromLatin1(kx_GetObjectStr(m_object, l.index));
-        if (path == QLatin1String("*EMPTY*")) path.clear();
-        std::vector<FilePattern> filters;
-        const char *ext = "*";
-        if (type == KX_TYPE_WIREFRAME || type == KX_TYPE_TABPOINT || type == KX_TYPE_TABCURVE) {
-            filters = {{QStringLiteral("Norvane 3D; Patch "), QStringLiteral("*.3DA;*.PAT")}};
-            ext = "3DA";
-        } else if (type == KX_TYPE_TABSURF) {
-            filters = {{QStringLiteral("Norvane Patch"), QStringLiteral("*.PAT")}};
-            ext = "PAT";
-        } else {
-            filters = {{QStringLiteral("All files (*.*)"), QStringLiteral("*")}};
-        }
-        if (PromptForOpenFile(path, QStringLiteral("Select a file"), ext, filters)) EditLine(row, path);
+    case FieldKind::FileName:
+        AskFileName(row);
+        return;
+    default:
         return;
     }
-    default: return;
+}
+
+void CGenericEditDlg::AskText(int row, int maxLength) {
+    // Asked again with the refused text until the field takes it or the
+    // prompt is cancelled.
+    const QByteArray label = m_lines[size_t(row)].label.toLatin1();
+    CTokenString text(LineValue(row));
+    for (;;) {
+        if (!PromptForString(text, label.constData(), maxLength)) return;
+        const QString refusal = EditLine(row, text.Text());
+        if (refusal.isEmpty()) return;
+        Refused(refusal);
     }
+}
+
+void CGenericEditDlg::AskInteger(int row) {
+    // Asked again with the refused value, likewise.
+    const Line &l = m_lines[size_t(row)];
+    const QByteArray label = l.label.toLatin1();
+    int32_t value = 0;
+    kx_GetObjectInt(m_object, l.index, &value);
+    int v = value;
+    for (;;) {
+        if (!PromptForInteger(v, nullptr, label.constData())) return;
+        const QString refusal = EditLine(row, QString::number(v));
+        if (refusal.isEmpty()) return;
+        Refused(refusal);
+    }
+}
+
+void CGenericEditDlg::AskLayer(int row) {
+    const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+    int layer = kx_GetObjectLayer(m_object);
+    if (PromptForLayer(m_doc.Model(), layer, &layers, m_lines[size_t(row)].label.toLatin1().constData()))
+        EditLine(row, QString::number(layer));
+}
+
+void CGenericEditDlg::AskWeight(int row) {
+    const CFloatRangeCheck weights(ctInclusive, -kMaxWeight, ctInclusive, kMaxWeight);
+    double v = kx_GetObjectUnitWt(m_object);
+    if (PromptForReal(v, WeightDecimals(), &weights, m_lines[size_t(row)].label.toLatin1().constData()))
+        if (const QString refusal = EditLine(row, QString::number(v, 'g', 17)); !refusal.isEmpty())
+            Refused(refusal);
+}
+
+void CGenericEditDlg::AskColour(int row) {
+    CColorPickDlg colours(this);
+    colours.m_color = kx_GetObjectColor(m_object);
+    if (colours.exec() == QDialog::Accepted) EditLine(row, QString::number(colours.m_color));
+}
+
+void CGenericEditDlg::AskVisibility(int row) {
+    const int type = kx_GetObjectType(m_object);
+    const int cls = kx_GetTypeClass(type);
+    const VisKind kind = type == KX_TYPE_WIREFRAME ? VisKind::WireFrame
+                         : cls == KX_CLASS_CURVE   ? VisKind::Curve
+                         : cls == KX_CLASS_SURFACE ? VisKind::Surface
+                         : cls == KX_CLASS_SOLID   ? VisKind::Solid
+                         : cls == KX_CLASS_TRIMESH ? VisKind::TriMesh
+                                                   : VisKind::Generic;
+    const int old = kx_GetObjectVis(m_object);
+    CVisibilityDlg vis(kind, type, this);
+    vis.SetBits(std::abs(old), old < 0);
+    if (vis.exec() != QDialog::Accepted) return;
+    int value = vis.Bits() ? vis.Bits() : 1;
+    if (vis.Hidden()) value = -value;
+    // The hidden-only dialog changes nothing when the sign stays.
+    if (kind == VisKind::Generic && (value < 0) == (old < 0)) return;
+    if (const QString refusal = EditLine(row, QString::number(value)); !refusal.isEmpty()) Refused(refusal);
+}
+
+void CGenericEditDlg::AskDivisions(int row, int n) {
+    int32_t d[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < n; ++i)
+        kx_GetObjectInt(m_object, i, &d[i]);
+    CDivisionsDlg divisions(n / 2, this);
+    for (int i = 0; i < n; ++i)
+        divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
+    // Over the limit: the warning, then the dialog again with the old values.
+    for (;;) {
+        if (divisions.exec() != QDialog::Accepted) return;
+        QStringList texts;
+        for (int i = 0; i < n; ++i)
+            texts << divisions.m_texts[std::size_t(i)];
+        const QString refusal = EditLine(row, texts.join(QLatin1Char(' ')));
+        if (refusal.isEmpty()) return;
+        platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        for (int i = 0; i < n; ++i)
+            divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
+    }
+}
+
+void CGenericEditDlg::AskLocation() {
+    // The location reals in the table of reals, labelled as the template
+    // names them.
+    const int type = kx_GetObjectType(m_object);
+    QStringList labels;
+    for (const TemplateLine &t : TemplateLines(type))
+        if (KindOfLetters(t.letters) == FieldKind::Real && labels.size() < m_numLocEntries) labels << t.label;
+    static const int kParamTypes[] = {KX_TYPE_ABSBEAD,     KX_TYPE_RELBEAD,   KX_TYPE_ABSRING,
+                                      KX_TYPE_RELRING,     KX_TYPE_ABSMAGNET, KX_TYPE_RELMAGNET,
+                                      KX_TYPE_TMABSMAGNET, KX_TYPE_TMABSRING};
+    const bool parameters =
+        std::find(std::begin(kParamTypes), std::end(kParamTypes), type) != std::end(kParamTypes);
+    CEditRealDlg table(m_object, QStringLiteral("Edit Location"),
+                       ReadRealRows(m_object, 0, m_numLocEntries, parameters ? 6 : m_places), labels, this);
+    RunRealTable(table, 0, false);
+}
+
+void CGenericEditDlg::AskTypeIndex(int row) {
+    const Line &l = m_lines[size_t(row)];
+    const int type = kx_GetObjectType(m_object);
+    int tIndex = 0;
+    for (int i = 0; i <= row; ++i)
+        tIndex += !m_lines[size_t(i)].element && m_lines[size_t(i)].field >= 0 &&
+                  m_lines[size_t(i)].code.startsWith(QLatin1Char('T'));
+    int32_t value = 0;
+    kx_GetObjectInt(m_object, l.index, &value);
+    if (type == KX_TYPE_BLENDSURF2) {
+        CBlendSurfTypeDlg edges(value, this);
+        if (edges.exec() == QDialog::Accepted) EditLine(row, QString::number(edges.GetFlags()));
+        return;
+    }
+    const QStringList choices = TypeValueChoices(type, tIndex);
+    if (choices.isEmpty()) {
+        AskInteger(row);
+        return;
+    }
+    CGenericTypeDlg chooser(this);
+    chooser.m_typeName = QString::fromLatin1(kx_GetTypeName(type));
+    chooser.m_choices = choices.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    chooser.m_value = value;
+    int chosen = 0;
+    if (chooser.exec() == QDialog::Accepted && ChoiceLineValue(chooser.m_chosen, chosen))
+        if (const QString refusal = EditLine(row, QString::number(chosen)); !refusal.isEmpty())
+            Refused(refusal);
+}
+
+void CGenericEditDlg::AskFileName(int row) {
+    const int type = kx_GetObjectType(m_object);
+    QString path = QString::fromLatin1(kx_GetObjectStr(m_object, m_lines[size_t(row)].index));
+    if (path == QLatin1String("*EMPTY*")) path.clear();
+    std::vector<FilePattern> filters;
+    const char *ext = "*";
+    if (type == KX_TYPE_WIREFRAME || type == KX_TYPE_TABPOINT || type == KX_TYPE_TABCURVE) {
+        filters = {{QStringLiteral("Norvane 3D; Patch "), QStringLiteral("*.3DA;*.PAT")}};
+        ext = "3DA";
+    } else if (type == KX_TYPE_TABSURF) {
+        filters = {{QStringLiteral("Norvane Patch"), QStringLiteral("*.PAT")}};
+        ext = "PAT";
+    } else {
+        filters = {{QStringLiteral("All files (*.*)"), QStringLiteral("*")}};
+    }
+    if (PromptForOpenFile(path, QStringLiteral("Select a file"), ext, filters)) EditLine(row, path);
 }
 
 void CGenericEditDlg::accept() {

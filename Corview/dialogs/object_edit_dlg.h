@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <functional>
 
+class CEditRealDlg;
 class QCheckBox;
 class QVBoxLayout;
 class QListWidget;
@@ -63,7 +64,62 @@ private:
     QString RealText(const Line &line) const;
     QString LocationText() const;
     int WeightDecimals() const;
+
+    // A typed edit of one field: the refusal in words, or the change level
+    // it reached (kNoChange: the field kept its value; nothing redrawn).
+    struct FieldEdit {
+        QString refusal;
+        int level = kNoChange;
+        static FieldEdit Refuse(const QString &why) { return {why, kNoChange}; }
+        static FieldEdit Changed(int level) { return {QString(), level}; }
+    };
+    FieldEdit EditOwnField(const Line &line, const QString &text);
+    FieldEdit EditTemplateField(const Line &line, const QString &text);
+    FieldEdit EditName(const QString &text);
+    FieldEdit EditUserData(const QString &text);
+    FieldEdit EditLayerOrColour(char code, const QString &text);
+    FieldEdit EditWeight(const QString &text);
+    FieldEdit EditVisibility(const QString &text);
+    FieldEdit EditOrientation(const Line &line, const QString &text);
+    FieldEdit EditDivisions(char code, const QString &text);
+    FieldEdit EditLocation(const QString &text);
+    FieldEdit EditSupportByName(const Line &line, const QString &text);
+    FieldEdit EditTemplateInteger(const Line &line, const QString &text);
+    // A name with one "*": the first free name with a number in its place
+    // (the text as it is when there is none).
+    QString ResolveStarName(const QString &text) const;
+    static QString NameRefusal(const QString &name, int code);
+    // Why an integer does not suit its template line; empty when it does.
+    QString IntegerRefusal(const Line &line, int value) const;
+    QString ContourLevelsRefusal(const Line &line, int value) const;
+    // The questions before many divisions (No is the default answer): true
+    // to keep the new counts. ConfirmTabulation returns the refusal of counts
+    // over the limit.
+    bool AskManyDivisions(const QString &question);
+    bool ConfirmCurveDivisions(int32_t divisions, int32_t subdivisions);
+    QString ConfirmTabulation(int n, const int32_t *counts, bool &keep);
+
+    // Edit Attribute: the editor of the selected line's kind.
     void OnEditAttribute();
+    void ShowMultipleListsMessage();
+    void PickSupports(int row);
+    // Runs a table of reals from real `first`; on OK its rows are written
+    // back (`wholeList`: they become the object's whole list of reals).
+    void RunRealTable(CEditRealDlg &table, int first, bool wholeList);
+    void AskRealList(const Line &line);
+    void AskListReals(const Line &line);
+    void AskOwnField(int row);
+    void AskTemplateField(int row);
+    void AskText(int row, int maxLength);
+    void AskInteger(int row);
+    void AskLayer(int row);
+    void AskWeight(int row);
+    void AskColour(int row);
+    void AskVisibility(int row);
+    void AskDivisions(int row, int n);
+    void AskLocation();
+    void AskTypeIndex(int row);
+    void AskFileName(int row);
     // Shows why a typed value was refused.
     void Refused(const QString &refusal);
     void accept() override;

@@ -214,7 +214,7 @@ void CSelectByLayerDlg::accept() {
 CClassFiltersDlg::CClassFiltersDlg(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ClassFiltersDlg"));
     setWindowTitle(QStringLiteral("Class Filters"));
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
     auto *grid = new QGridLayout;
     const auto &boxes = ClassFilterBoxes();
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -223,22 +223,71 @@ CClassFiltersDlg::CClassFiltersDlg(QWidget *parent) : QDialog(parent) {
         grid->addWidget(b, int(i % 8), int(i / 8));
         m_boxes.push_back(b);
     }
-    layout->addLayout(grid);
-    layout->addWidget(OkCancel(this));
+    layout->addLayout(grid, 1);
+    // OK and Cancel, then the buttons that set every box at once.
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *column = new QVBoxLayout;
+    column->addWidget(buttons);
+    auto add = [this, column](const char *text, const char *name, void (CClassFiltersDlg::*slot)()) {
+        auto *b = new QPushButton(QLatin1String(text));
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        column->addWidget(b);
+        return b;
+    };
+    m_setAll = add("Set All", "SetAll", &CClassFiltersDlg::OnSetAll);
+    m_clearAll = add("Clear All", "ClearAll", &CClassFiltersDlg::OnClearAll);
+    m_invert = add("&Invert", "Invert", &CClassFiltersDlg::OnInvert);
+    column->addStretch(1);
+    layout->addLayout(column);
+}
+
+void CClassFiltersDlg::SetBoxes(uint32_t bits) {
+    const auto &boxes = ClassFilterBoxes();
+    for (size_t i = 0; i < boxes.size(); ++i)
+        m_boxes[i]->setChecked((bits & boxes[i].bit) != 0);
+}
+
+uint32_t CClassFiltersDlg::BoxBits() const {
+    const auto &boxes = ClassFilterBoxes();
+    uint32_t bits = 0;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (m_boxes[i]->isChecked()) bits |= boxes[i].bit;
+    return bits;
+}
+
+void CClassFiltersDlg::OnSetAll() {
+    uint32_t all = 0;
+    for (const ClassFilterBox &b : ClassFilterBoxes())
+        all |= b.bit;
+    SetBoxes(all);
+}
+
+void CClassFiltersDlg::OnClearAll() { SetBoxes(0); }
+
+void CClassFiltersDlg::OnInvert() {
+    for (QCheckBox *b : m_boxes)
+        b->setChecked(!b->isChecked());
 }
 
 int CClassFiltersDlg::exec() {
-    const auto &boxes = ClassFilterBoxes();
-    for (size_t i = 0; i < boxes.size(); ++i)
-        m_boxes[i]->setChecked((m_bits & boxes[i].bit) != 0);
+    SetBoxes(m_bits);
     return QDialog::exec();
 }
 
 void CClassFiltersDlg::accept() {
-    const auto &boxes = ClassFilterBoxes();
-    m_bits = 0;
-    for (size_t i = 0; i < boxes.size(); ++i)
-        if (m_boxes[i]->isChecked()) m_bits |= boxes[i].bit;
+    const uint32_t bits = BoxBits();
+    if (bits == 0 &&
+        platform::MessageBox(
+            QStringLiteral("You have cleared all class filters.\nUnless you select the Invert Filters "
+                           "filter, no objects will be available for selection.\nDo you wish to "
+                           "continue?"),
+            windowTitle(), platform::MB_YESNO | platform::MB_ICONQUESTION, this) != platform::IDYES)
+        return;
+    m_bits = bits;
     QDialog::accept();
 }
 

@@ -3,7 +3,8 @@
 //   replace, add to or are removed from the current selection set; the
 //   names are checked before the dialog closes;
 // - CSelectByLayerDlg: the same for the objects on a list of layers;
-// - CClassFiltersDlg: the class bits of the current filter word;
+// - CClassFiltersDlg: the class bits of the current filter word, with Set
+//   All, Clear All and Invert; OK with every box clear asks first;
 // - CSupSnglDlg and CSupListDlg: the modeless windows that list the supports
 //   picked for a pending support request, with OK and Cancel.
 // The modal dialogs keep the member-field protocol: the caller sets the
@@ -96,9 +97,19 @@ public:
     void accept() override;
     QCheckBox *Box(int i) const { return m_boxes[size_t(i)]; }
     int BoxCount() const { return int(m_boxes.size()); }
+    QPushButton *SetAllButton() const { return m_setAll; }
+    QPushButton *ClearAllButton() const { return m_clearAll; }
+    QPushButton *InvertButton() const { return m_invert; }
 
 private:
+    void SetBoxes(uint32_t bits);
+    uint32_t BoxBits() const;
+    void OnSetAll();
+    void OnClearAll();
+    void OnInvert();
+
     std::vector<QCheckBox *> m_boxes;
+    QPushButton *m_setAll = nullptr, *m_clearAll = nullptr, *m_invert = nullptr;
 };
 
 // The window of a pending support pick: the request's label, the picked

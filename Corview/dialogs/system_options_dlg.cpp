@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -41,6 +42,9 @@ CSystemOptionsDlg::CSystemOptionsDlg(QWidget *parent) : QDialog(parent), m_w(new
     form->addRow(QStringLiteral("Repaint wireframe every (objects)"), m_w->wfRepaint);
     m_w->renderBlt = Spin(0, 65535);
     form->addRow(QStringLiteral("Repaint rendering every (objects)"), m_w->renderBlt);
+    auto *note = new QLabel(QStringLiteral("(0 means paint all objects at once.)"));
+    note->setObjectName(QStringLiteral("RepaintNote"));
+    form->addRow(note);
     m_w->spin = new QDoubleSpinBox;
     m_w->spin->setRange(-1e6, 1e6);
     m_w->spin->setDecimals(3);
@@ -60,7 +64,7 @@ CSystemOptionsDlg::CSystemOptionsDlg(QWidget *parent) : QDialog(parent), m_w(new
     m_w->symmetry = box("Symmetry Images");
     m_w->axes = box("Axes");
     m_w->ortho = box("Ortho");
-    m_w->transparent = box("Transparent name tags");
+    m_w->transparent = box("Transparent nametags");
     m_w->smooth = box("Smooth wireframe");
     m_w->bold = box("Bold Highlighting");
     m_w->windowSelect = box("Window select");

@@ -1,5 +1,7 @@
 #include "document/field_templates.h"
 
+#include "document/token_string.h"
+
 #include <kxkernel/entity_ids.h>
 
 #include <cstdlib>
@@ -58,30 +60,17 @@ const char *FieldTemplateText(int type) {
     return row ? row->text : "";
 }
 
-QString TokenScanner::NextToken(const QString &delimiters) {
-    if (m_pos > 0) ++m_pos;
-    const int n = static_cast<int>(m_text.size());
-    while (m_pos < n && delimiters.contains(m_text[m_pos])) ++m_pos;
-    const int start = std::min(m_pos, n);
-    while (m_pos < n && !delimiters.contains(m_text[m_pos])) ++m_pos;
-    if (m_pos > n) m_pos = n;
-    return m_text.mid(start, m_pos - start);
-}
-
-QString TokenScanner::NextTokenChar(QChar delimiter) { return NextToken(QString(delimiter)); }
-
 std::vector<TemplateLine> TemplateLines(int type) {
     std::vector<TemplateLine> lines;
-    TokenScanner all(QString::fromLatin1(FieldTemplateText(type)));
+    CTokenString all(QString::fromLatin1(FieldTemplateText(type)));
     for (;;) {
-        const QString line = all.NextTokenChar(QLatin1Char('\n'));
-        if (line.isEmpty()) break;
-        TokenScanner parts(line);
+        CTokenString line = all.NextTokenChar(QLatin1Char('\n'));
+        if (line.IsEmpty()) break;
         TemplateLine out;
-        out.letters = parts.NextTokenChar(QLatin1Char(';'));
-        out.label = parts.NextTokenChar(QLatin1Char(';'));
-        out.defaultText = parts.NextTokenChar(QLatin1Char('\n'));
+        out.letters = line.NextTokenChar(QLatin1Char(';')).Text();
+        out.label = line.NextTokenChar(QLatin1Char(';')).Text();
         // The default is what is left after the label's ";".
+        out.defaultText = line.NextTokenChar(QLatin1Char('\n')).Text();
         lines.push_back(out);
     }
     return lines;

@@ -39,17 +39,3 @@ QString TypeValueAnnotation(int type, int tIndex, int value);
 QStringList TypeValueChoices(int type, int tIndex);
 // The number a choice line stands for: the text before its first ".".
 bool ChoiceLineValue(const QString &line, int &value);
-
-// Token scanning as the readers of the templates and of typed lists do it:
-// a run of the delimiter counts as one; an empty text when nothing is left.
-class TokenScanner {
-public:
-    explicit TokenScanner(QString text) : m_text(std::move(text)) {}
-    QString NextTokenChar(QChar delimiter);
-    QString NextToken(const QString &delimiters);
-    int Position() const { return m_pos; }
-
-private:
-    QString m_text;
-    int m_pos = 0;
-};

@@ -154,382 +154,464 @@ kx_OBJ ObjectEditor::CreateObject(int type) {
     return object;
 }
 
-kx_OBJ ObjectEditor::BuildObject(int type, QString *reason) {
-    kx_MODEL model = m_doc.Model();
-    if (!model) return nullptr;
-    const int cls = kx_GetTypeClass(type);
-    const char sub = kx_GetTypeSubClass(type);
-    if (type <= 0 || !kx_GetTypeName(type) || !kx_IsSupportedType(type)) {
-        m_doc.Host().Beep(kAskWarning);
-        if (reason)
-            *reason = QStringLiteral("%1 is not a supported entity\n in this program version").arg(TypeName(type));
-        return nullptr;
-    }
-    m_lastCreated = type;
+namespace {
 
-    std::vector<kx_OBJ> cand = Candidates(m_doc.Selection());
-    const int n = static_cast<int>(cand.size());
-
-    // The template object: the first candidate for the relative types,
-    // else the model's last object of the type.
+// What a creation starts from: the type, the candidates of the selection
+// and the template object whose values a new object takes over.
+struct CreationSource {
+    kx_MODEL model = nullptr;
+    int type = 0;
+    int cls = 0;
+    char sub = 0;
+    const char *typeName = "";
+    std::vector<kx_OBJ> cand;
+    int n = 0;
     kx_OBJ tmpl = nullptr;
-    const char *name = kx_GetTypeName(type);
-    auto is = [name](std::initializer_list<const char *> names) {
+    bool sameSub = false; // the template is of the type's sub-class
+
+    bool Is(std::initializer_list<const char *> names) const {
         for (const char *x : names)
-            if (std::strcmp(name, x) == 0) return true;
+            if (std::strcmp(typeName, x) == 0) return true;
         return false;
-    };
+    }
+};
+
+// The template object: the first candidate for the relative types, else
+// the model's last object of the type; none with a syntax error.
+kx_OBJ TemplateObject(const CreationSource &src) {
     int wantClass = 0;
-    if (is({"RelCurve", "BRelCurve", "ProjCurve", "MirrCurve", "RotatCurve", "CopyCurve", "OffsetCurv",
-            "RelSnake", "CopySnake"}))
+    if (src.Is({"RelCurve", "BRelCurve", "ProjCurve", "MirrCurve", "RotatCurve", "CopyCurve", "OffsetCurv",
+                "RelSnake", "CopySnake"}))
         wantClass = KX_CLASS_CURVE;
-    else if (is({"RelSurf", "OffsetSurf", "ProjSurf", "MirrSurf", "RotatSurf", "CopySurf", "EmbedSurf"}))
+    else if (src.Is({"RelSurf", "OffsetSurf", "ProjSurf", "MirrSurf", "RotatSurf", "CopySurf", "EmbedSurf"}))
         wantClass = KX_CLASS_SURFACE;
-    else if (is({"CopySolid"}))
+    else if (src.Is({"CopySolid"}))
         wantClass = KX_CLASS_SOLID;
-    if (wantClass && n > 0 && kx_GetObjectClass(cand[0]) == wantClass) tmpl = cand[0];
-    if (!tmpl) tmpl = kx_GetModelLastObjOfType(model, type);
+    kx_OBJ tmpl = nullptr;
+    if (wantClass && src.n > 0 && kx_GetObjectClass(src.cand[0]) == wantClass) tmpl = src.cand[0];
+    if (!tmpl) tmpl = kx_GetModelLastObjOfType(src.model, src.type);
     if (tmpl && kx_HasSyntaxError(tmpl)) tmpl = nullptr;
-    const bool sameSub = tmpl && SubClassOf(tmpl) == sub;
+    return tmpl;
+}
 
-    // Name.
-    char letter = sub;
-    if (type == KX_TYPE_LSOBJECT) letter = 'Q';
-    else if (type == KX_TYPE_SOLVESET) letter = 'S';
-    else if (type == KX_TYPE_XCONTOURS) letter = 'X';
-    else if (type == KX_TYPE_YCONTOURS) letter = 'Y';
-    else if (type == KX_TYPE_ZCONTOURS) letter = 'Z';
+// The name of the new object: with a prefix, the prefix and the type's
+// letter and then a free code (a root too long for a name is kept as it is
+// and refused by the caller); else the next free name after the template's.
+QByteArray NewObjectName(const CreationSource &src, const QString &prefixText) {
+    char letter = src.sub;
+    if (src.type == KX_TYPE_LSOBJECT)
+        letter = 'Q';
+    else if (src.type == KX_TYPE_SOLVESET)
+        letter = 'S';
+    else if (src.type == KX_TYPE_XCONTOURS)
+        letter = 'X';
+    else if (src.type == KX_TYPE_YCONTOURS)
+        letter = 'Y';
+    else if (src.type == KX_TYPE_ZCONTOURS)
+        letter = 'Z';
     char newName[kx_OBJNAME_SIZE + 8] = {0};
-    const QByteArray prefix = m_prefix.toLatin1();
-    QByteArray wanted;
+    const QByteArray prefix = prefixText.toLatin1();
     if (!prefix.isEmpty()) {
-        // With a prefix: the prefix and the letter, then a free code; a root
-        // too long for a name is kept as it is and refused below.
-        wanted = prefix + QByteArray(1, letter);
-        if (kx_MakeUniqueName(model, wanted.constData(), newName)) wanted = newName;
-    } else {
-        kx_NewNameBrief(model, sameSub ? kx_GetObjectName(tmpl) : nullptr, letter, newName);
-        wanted = newName;
+        QByteArray wanted = prefix + QByteArray(1, letter);
+        if (kx_MakeUniqueName(src.model, wanted.constData(), newName)) wanted = newName;
+        return wanted;
     }
-    if (const int code = kx_ValidObjectName(model, wanted.constData())) {
-        if (reason)
-            *reason = QStringLiteral("%1 could not be created:\n%2").arg(TypeName(type), GetKernelErrorText(code));
-        return nullptr;
-    }
+    kx_NewNameBrief(src.model, src.sameSub ? kx_GetObjectName(src.tmpl) : nullptr, letter, newName);
+    return QByteArray(newName);
+}
 
-    // Visibility, layer, weight, colour.
-    int vis = 1;
-    if (tmpl) vis = std::abs(kx_GetObjectVis(tmpl));
-    else if (cls == KX_CLASS_SOLID) vis = 7;
-    else if (cls == KX_CLASS_SURFACE) vis = type == KX_TYPE_TRIMSURF ? 11 : 3;
-    const int layer = m_doc.CurrentLayer();
-    const double unitWt = tmpl ? kx_GetObjectUnitWt(tmpl) : 0.0;
-    int colour = 0;
-    if (sameSub) {
-        colour = kx_GetObjectColor(tmpl);
-    } else {
-        switch (sub) {
-        case 'F': colour = 15; break;
-        case 'G': case 'L': case 'm': case 'x': colour = 12; break;
-        case 'I': colour = 3; break;
-        case 'N': case 'S': case 'n': colour = 13; break;
-        case 'W': case 'r': colour = 9; break;
-        case 'c': colour = 11; break;
-        case 'e': colour = 10; break;
-        case 'l': colour = 6; break;
-        case 'o': colour = 7; break;
-        case 'a': colour = 14; break;
-        case 's': colour = 2; break;
-        case 'p':
-            colour = is({"ProjPoint", "MirrPoint", "RotatPoint", "TabPoint", "BlendPoint", "CenterPt", "IntPoint",
-                         "LSPoint", "CopyPoint", "CtrlPoint"})
-                         ? 11
-                         : 14;
-            break;
-        default: colour = type == KX_TYPE_LSOBJECT ? 15 : 0; break;
-        }
-    }
+int DefaultVisibility(const CreationSource &src) {
+    if (src.tmpl) return std::abs(kx_GetObjectVis(src.tmpl));
+    if (src.cls == KX_CLASS_SOLID) return 7;
+    if (src.cls == KX_CLASS_SURFACE) return src.type == KX_TYPE_TRIMSURF ? 11 : 3;
+    return 1;
+}
 
-    // Working values, positions from 1.
+// The template's colour, else the colour of the sub-class.
+int DefaultColour(const CreationSource &src) {
+    if (src.sameSub) return kx_GetObjectColor(src.tmpl);
+    switch (src.sub) {
+    case 'F':
+        return 15;
+    case 'G':
+    case 'L':
+    case 'm':
+    case 'x':
+        return 12;
+    case 'I':
+        return 3;
+    case 'N':
+    case 'S':
+    case 'n':
+        return 13;
+    case 'W':
+    case 'r':
+        return 9;
+    case 'c':
+        return 11;
+    case 'e':
+        return 10;
+    case 'l':
+        return 6;
+    case 'o':
+        return 7;
+    case 'a':
+        return 14;
+    case 's':
+        return 2;
+    case 'p':
+        return src.Is({"ProjPoint", "MirrPoint", "RotatPoint", "TabPoint", "BlendPoint", "CenterPt",
+                       "IntPoint", "LSPoint", "CopyPoint", "CtrlPoint"})
+                   ? 11
+                   : 14;
+    default:
+        return src.type == KX_TYPE_LSOBJECT ? 15 : 0;
+    }
+}
+
+// The values of the new object as they are gathered (positions from 1),
+// and where the gathering stands.
+struct Draft {
     std::vector<int32_t> ints;
     std::vector<kx_OBJ> sups;
     std::vector<double> reals;
     std::vector<QByteArray> strs;
     std::vector<int32_t> listCounts;
-    auto setInt = [&ints](int pos, int32_t v) {
+    int nextInt = 1;
+    bool inList = false;   // from the template's first list line on
+    int ci = 0;            // next candidate
+    int k = 0;             // element count of the list
+    int usedHostLevel = 0; // the host rule's level when it supplied the support
+    bool badDefault = false;
+
+    void SetInt(int pos, int32_t v) {
         if (static_cast<int>(ints.size()) < pos) ints.resize(pos, 0);
         ints[pos - 1] = v;
-    };
-    auto setListCount = [&listCounts](int list, int32_t v) {
+    }
+    void SetReal(int pos, double v) {
+        if (static_cast<int>(reals.size()) < pos) reals.resize(pos, 0.0);
+        reals[pos - 1] = v;
+    }
+    void SetListCount(int list, int32_t v) {
         if (static_cast<int>(listCounts.size()) < list) listCounts.resize(list, 0);
         listCounts[list - 1] = v;
-    };
-    int nextInt = 1;
-    bool inList = false;
-    bool listOpened = false;
-    int ci = 0; // next candidate
+    }
+};
 
-    // Leading integers and supports.
-    int32_t orient = 0;
-    if ((sub == 'F' && type == KX_TYPE_RPYFRAME) || sub == 'I' || sub == 'L' || sub == 'y') {
+// The integers and supports before the template's fields: an orientation,
+// curve divisions with the relabel support, solid or surface divisions.
+void LeadingValues(const CreationSource &src, Draft &d) {
+    const char sub = src.sub;
+    const kx_OBJ tmpl = src.tmpl;
+    if ((sub == 'F' && src.type == KX_TYPE_RPYFRAME) || sub == 'I' || sub == 'L' || sub == 'y') {
+        int32_t orient = 0;
         if (!tmpl || !kx_GetObjectOrient(tmpl, &orient)) orient = 0;
-        setInt(1, orient);
-        nextInt = 2;
+        d.SetInt(1, orient);
+        d.nextInt = 2;
     } else if (sub == 'N' || sub == 'c' || sub == 'l' || sub == 'n') {
         int32_t a = sub == 'l' ? 1 : 8, b = sub == 'l' ? 1 : 4;
         if (tmpl && kx_NIntegers(tmpl) >= 2) {
             kx_GetObjectInt(tmpl, 0, &a);
             kx_GetObjectInt(tmpl, 1, &b);
         }
-        setInt(1, a);
-        setInt(2, b);
-        nextInt = 3;
-        if (n > 0 && SubClassOf(cand[0]) == 'v') {
-            sups.push_back(cand[0]);
-            ci = 1;
+        d.SetInt(1, a);
+        d.SetInt(2, b);
+        d.nextInt = 3;
+        if (src.n > 0 && SubClassOf(src.cand[0]) == 'v') {
+            d.sups.push_back(src.cand[0]);
+            d.ci = 1;
         } else {
-            sups.push_back(kx_DEFAULTOBJECT);
+            d.sups.push_back(kx_DEFAULTOBJECT);
         }
     } else if (sub == 'o') {
-        int d[7] = {4, 4, 4, 4, 4, 4, 0};
-        if (tmpl) kx_SolidDivn(tmpl, 0, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
-        for (int i = 0; i < 7; ++i) setInt(i + 1, d[i]);
-        nextInt = 8;
+        int v[7] = {4, 4, 4, 4, 4, 4, 0};
+        if (tmpl) kx_SolidDivn(tmpl, 0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]);
+        for (int i = 0; i < 7; ++i)
+            d.SetInt(i + 1, v[i]);
+        d.nextInt = 8;
     } else if (sub == 's') {
-        int d[5] = {8, 4, 8, 4, 0};
-        if (type == KX_TYPE_RULEDSURF || type == KX_TYPE_DEVSURF) {
-            d[0] = 32; d[1] = 1; d[2] = 1; d[3] = 1; d[4] = 0;
+        int v[5] = {8, 4, 8, 4, 0};
+        if (src.type == KX_TYPE_RULEDSURF || src.type == KX_TYPE_DEVSURF) {
+            v[0] = 32;
+            v[1] = 1;
+            v[2] = 1;
+            v[3] = 1;
+            v[4] = 0;
         }
-        if (tmpl) kx_SurfDivn(tmpl, 0, &d[0], &d[1], &d[2], &d[3], &d[4]);
-        for (int i = 0; i < 5; ++i) setInt(i + 1, d[i]);
-        nextInt = 6;
+        if (tmpl) kx_SurfDivn(tmpl, 0, &v[0], &v[1], &v[2], &v[3], &v[4]);
+        for (int i = 0; i < 5; ++i)
+            d.SetInt(i + 1, v[i]);
+        d.nextInt = 6;
     }
+}
 
-    // The host rule of the six absolute types.
-    char hostLetter = 0;
-    int hostLevel = 0;
+// The host rule of the six absolute types: a single selected object that
+// can serve as the letter gives its host at the level.
+struct HostRule {
+    char letter = 0;
+    int level = 0;
+};
+
+HostRule HostRuleOf(int type) {
     switch (type) {
-    case KX_TYPE_ABSBEAD: hostLetter = 'e'; hostLevel = 1; break;
-    case KX_TYPE_ABSRING: hostLetter = 'r'; hostLevel = 1; break;
-    case KX_TYPE_TMABSRING: hostLetter = 'W'; hostLevel = 1; break;
-    case KX_TYPE_ABSMAGNET: hostLetter = 'm'; hostLevel = 2; break;
-    case KX_TYPE_TMABSMAGNET: hostLetter = 'G'; hostLevel = 2; break;
-    case KX_TYPE_ABSSEED: hostLetter = 'S'; hostLevel = 3; break;
-    default: break;
+    case KX_TYPE_ABSBEAD:
+        return {'e', 1};
+    case KX_TYPE_ABSRING:
+        return {'r', 1};
+    case KX_TYPE_TMABSRING:
+        return {'W', 1};
+    case KX_TYPE_ABSMAGNET:
+        return {'m', 2};
+    case KX_TYPE_TMABSMAGNET:
+        return {'G', 2};
+    case KX_TYPE_ABSSEED:
+        return {'S', 3};
+    default:
+        return {};
     }
-    int usedHostLevel = 0;
+}
 
-    // Walk the template.
-    int tIndex = 0;
-    int k = 0; // element count of the list
-    bool badDefault = false;
-    for (const TemplateLine &line : TemplateLines(type)) {
-        QString letters = line.letters;
-        if (letters.startsWith(QLatin1Char('('))) {
-            inList = true;
-            listOpened = true;
+// The supports last used for planes and frames.
+struct RememberedSupports {
+    kx_OBJ plane = nullptr;
+    kx_OBJ frame = nullptr;
+};
+
+// Every remaining candidate that fits the list's letter goes into the
+// list; false when none did.
+bool TakeListCandidates(const CreationSource &src, const char *wide, Draft &d) {
+    int taken = 0;
+    for (; d.ci < src.n; ++d.ci) {
+        kx_OBJ o = src.cand[size_t(d.ci)];
+        if ((InSet(SubClassOf(o), wide) || kx_GetObjectType(o) == KX_TYPE_LSOBJECT) &&
+            !kx_HasSyntaxError(o)) {
+            d.sups.push_back(o);
+            ++taken;
         }
-        const char c = KindLetter(letters);
-        switch (KindOfLetters(letters)) {
+    }
+    if (taken == 0) return false;
+    d.k = taken;
+    d.SetListCount(1, d.k);
+    ++d.nextInt;
+    return true;
+}
+
+// The model's only object of the sub-classes, or null.
+kx_OBJ OnlyObjectOf(kx_MODEL model, const char *subClasses) {
+    kx_OBJ only = nullptr;
+    int count = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o && count < 2; o = kx_GetObjectNextObj(o))
+        if (InSet(SubClassOf(o), subClasses)) {
+            only = o;
+            ++count;
+        }
+    return count == 1 && !kx_HasSyntaxError(only) ? only : nullptr;
+}
+
+// The support of a template line, by the rules in order: the host rule;
+// in a list, every fitting candidate; the next candidate; the model's only
+// object of the kind; the default object for a few letters; the last plane
+// or frame; else the default object or the invalid one.
+void AddSupport(const CreationSource &src, const TemplateLine &line, const HostRule &host,
+                const RememberedSupports &last, Draft &d) {
+    const char c = KindLetter(line.letters);
+    char narrow[64] = {0}, wide[64] = {0};
+    kx_PatternCharService(c, 1, narrow, nullptr);
+    kx_PatternCharService(c, 0, wide, nullptr);
+    kx_OBJ got = nullptr;
+    if (host.letter && src.n == 1 && kx_CanServeAs(src.cand[0], host.letter, 0)) {
+        if (kx_OBJ h = kx_GetObjectHost(src.cand[0], host.level)) {
+            got = h;
+            d.usedHostLevel = host.level;
+            d.ci = src.n;
+        }
+    }
+    if (!got && d.inList && d.ci < src.n && TakeListCandidates(src, wide, d)) return;
+    if (!got && !d.inList && d.ci < src.n) {
+        kx_OBJ o = src.cand[size_t(d.ci)];
+        if (InSet(SubClassOf(o), d.ci == 0 ? narrow : wide) && !kx_HasSyntaxError(o)) {
+            got = o;
+            ++d.ci;
+        }
+    }
+    if (!got && !InSet(c, "hkvjJOF")) got = OnlyObjectOf(src.model, narrow);
+    if (!got && InSet(c, "vkh") && !d.inList) got = kx_DEFAULTOBJECT;
+    if (!got && InSet(c, "jJO") && last.plane && kx_CanServeAs(last.plane, c, 0)) got = last.plane;
+    if (!got && c == 'F')
+        got = last.frame && kx_CanServeAs(last.frame, 'F', 0) ? last.frame : kx_DEFAULTOBJECT;
+    if (!got) {
+        got = line.defaultText == QLatin1String("*") ? kx_DEFAULTOBJECT : kx_INVALIDOBJECT;
+        if (d.inList) {
+            d.k = 1;
+            ++d.nextInt;
+        }
+    }
+    d.sups.push_back(got);
+}
+
+// An integer field: the template's value for a type index, else the
+// line's default (a default that is no integer gives 0 and is reported).
+void AddInteger(const CreationSource &src, const TemplateLine &line, bool typeIndex, Draft &d) {
+    long long v = 0;
+    int32_t tv = 0;
+    if (typeIndex && src.tmpl && kx_GetObjectInt(src.tmpl, d.nextInt - 1, &tv) == 0) {
+        v = tv;
+    } else if (!line.defaultText.isEmpty() && !ParseStrictInteger(line.defaultText, v)) {
+        d.badDefault = true;
+        v = 0;
+    }
+    d.SetInt(d.nextInt++, static_cast<int32_t>(v));
+}
+
+// Every line of the type's field template in order.
+void WalkTemplate(const CreationSource &src, const RememberedSupports &last, Draft &d) {
+    const HostRule host = HostRuleOf(src.type);
+    for (const TemplateLine &line : TemplateLines(src.type)) {
+        if (line.letters.startsWith(QLatin1Char('('))) d.inList = true;
+        switch (KindOfLetters(line.letters)) {
         case FieldKind::Real: {
             double v = 0.0;
-            if (!line.defaultText.isEmpty() && !ParseStrictReal(line.defaultText, v)) badDefault = true;
-            reals.push_back(v);
+            if (!line.defaultText.isEmpty() && !ParseStrictReal(line.defaultText, v)) d.badDefault = true;
+            d.reals.push_back(v);
             break;
         }
-        case FieldKind::TypeIndex: {
-            ++tIndex;
-            long long v = 0;
-            int32_t tv = 0;
-            if (tmpl && kx_GetObjectInt(tmpl, nextInt - 1, &tv) == 0) {
-                v = tv;
-            } else if (!line.defaultText.isEmpty() && !ParseStrictInteger(line.defaultText, v)) {
-                badDefault = true;
-                v = 0;
-            }
-            setInt(nextInt++, static_cast<int32_t>(v));
+        case FieldKind::TypeIndex:
+            AddInteger(src, line, true, d);
             break;
-        }
         case FieldKind::Integer:
-        case FieldKind::Byte: {
-            long long v = 0;
-            if (!line.defaultText.isEmpty() && !ParseStrictInteger(line.defaultText, v)) {
-                badDefault = true;
-                v = 0;
-            }
-            setInt(nextInt++, static_cast<int32_t>(v));
+        case FieldKind::Byte:
+            AddInteger(src, line, false, d);
             break;
-        }
-        case FieldKind::FileName: strs.push_back(QByteArray("*EMPTY*")); break;
-        case FieldKind::Support: {
-            char narrow[64] = {0}, wide[64] = {0};
-            kx_PatternCharService(c, 1, narrow, nullptr);
-            kx_PatternCharService(c, 0, wide, nullptr);
-            kx_OBJ got = nullptr;
-            // a. host rule
-            if (hostLetter && n == 1 && kx_CanServeAs(cand[0], hostLetter, 0)) {
-                if (kx_OBJ host = kx_GetObjectHost(cand[0], hostLevel)) {
-                    got = host;
-                    usedHostLevel = hostLevel;
-                    ci = n;
-                }
-            }
-            // b. in a list: every remaining fitting candidate
-            if (!got && inList && ci < n) {
-                int taken = 0;
-                for (; ci < n; ++ci) {
-                    kx_OBJ o = cand[ci];
-                    if ((InSet(SubClassOf(o), wide) || kx_GetObjectType(o) == KX_TYPE_LSOBJECT) &&
-                        !kx_HasSyntaxError(o)) {
-                        sups.push_back(o);
-                        ++taken;
-                    }
-                }
-                if (taken > 0) {
-                    k = taken;
-                    setListCount(1, k);
-                    ++nextInt;
-                    break;
-                }
-            }
-            // c. single
-            if (!got && !inList && ci < n) {
-                kx_OBJ o = cand[ci];
-                if (InSet(SubClassOf(o), ci == 0 ? narrow : wide) && !kx_HasSyntaxError(o)) {
-                    got = o;
-                    ++ci;
-                }
-            }
-            // d. unique object of the model
-            if (!got && !InSet(c, "hkvjJOF")) {
-                kx_OBJ only = nullptr;
-                int count = 0;
-                for (kx_OBJ o = kx_GetModelFirstObj(model); o && count < 2; o = kx_GetObjectNextObj(o))
-                    if (InSet(SubClassOf(o), narrow)) {
-                        only = o;
-                        ++count;
-                    }
-                if (count == 1 && !kx_HasSyntaxError(only)) got = only;
-            }
-            // e.
-            if (!got && InSet(c, "vkh") && !listOpened) got = kx_DEFAULTOBJECT;
-            // f.
-            if (!got && InSet(c, "jJO") && m_lastPlane && kx_CanServeAs(m_lastPlane, c, 0)) got = m_lastPlane;
-            // g.
-            if (!got && c == 'F')
-                got = m_lastFrame && kx_CanServeAs(m_lastFrame, 'F', 0) ? m_lastFrame : kx_DEFAULTOBJECT;
-            // h.
-            if (!got) {
-                got = line.defaultText == QLatin1String("*") ? kx_DEFAULTOBJECT : kx_INVALIDOBJECT;
-                if (inList) {
-                    k = 1;
-                    ++nextInt;
-                }
-            }
-            sups.push_back(got);
+        case FieldKind::FileName:
+            d.strs.push_back(QByteArray("*EMPTY*"));
             break;
-        }
+        case FieldKind::Support:
+            AddSupport(src, line, host, last, d);
+            break;
         case FieldKind::Unknown: break;
         }
     }
-    if (badDefault) m_doc.Host().Ask(QStringLiteral("Bad default in VZWEDIT.RC2; trapped in CVzfDoc::CreateObject."));
+}
 
-    // Type-specific values.
-    auto setReal = [&reals](int pos, double v) {
-        if (static_cast<int>(reals.size()) < pos) reals.resize(pos, 0.0);
-        reals[pos - 1] = v;
-    };
-    switch (type) {
+// The values some types start with: knots and list weights, a Variable's
+// open range, a point at the selected point, an absolute object at the
+// place of the selected one on its host, a triangle and a net of starting
+// nodes.
+void TypeSpecificValues(const CreationSource &src, Draft &d) {
+    const int k = d.k;
+    switch (src.type) {
     case KX_TYPE_KNOTLIST: case KX_TYPE_KNOTLIST2: case KX_TYPE_RELABEL: case KX_TYPE_BGRAPH:
-        if (!reals.empty()) reals.back() = 0.0;
-        reals.push_back(1.0);
-        setListCount(1, 2);
+        if (!d.reals.empty()) d.reals.back() = 0.0;
+        d.reals.push_back(1.0);
+        d.SetListCount(1, 2);
         break;
     case KX_TYPE_POLYGRAPH: case KX_TYPE_POLYCURVE: case KX_TYPE_POLYSNAKE: case KX_TYPE_POLYSURF:
-        for (int i = 1; i <= k; ++i) setReal(i, double(i) / k);
-        setListCount(1, k);
+        for (int i = 1; i <= k; ++i)
+            d.SetReal(i, double(i) / k);
+        d.SetListCount(1, k);
         break;
     case KX_TYPE_VARIABLE:
-        setReal(1, 0.0);
-        setReal(2, -DBL_MAX);
-        setReal(3, DBL_MAX);
+        d.SetReal(1, 0.0);
+        d.SetReal(2, -DBL_MAX);
+        d.SetReal(3, DBL_MAX);
         break;
     case KX_TYPE_ABSPOINT: {
         double p[3];
-        if (n == 1 && kx_GetObjectClass(cand[0]) == KX_CLASS_POINT && kx_EvalPoint(cand[0], p))
-            for (int i = 0; i < 3; ++i) setReal(i + 1, p[i]);
+        if (src.n == 1 && kx_GetObjectClass(src.cand[0]) == KX_CLASS_POINT && kx_EvalPoint(src.cand[0], p))
+            for (int i = 0; i < 3; ++i)
+                d.SetReal(i + 1, p[i]);
         break;
     }
     case KX_TYPE_BLENDPOINT:
-        for (int i = 1; i <= k; ++i) setReal(i, 1.0 / k);
+        for (int i = 1; i <= k; ++i)
+            d.SetReal(i, 1.0 / k);
         break;
     case KX_TYPE_ABSBEAD: case KX_TYPE_ABSRING: case KX_TYPE_TMABSRING: {
         kx_OBJ host = nullptr;
         double t = 0.0;
-        if (usedHostLevel == 1 && kx_EvalBead(cand[0], &host, &t)) setReal(1, t);
+        if (d.usedHostLevel == 1 && kx_EvalBead(src.cand[0], &host, &t)) d.SetReal(1, t);
         break;
     }
     case KX_TYPE_ABSMAGNET: {
         kx_OBJ host = nullptr;
         double u = 0.0, v = 0.0;
-        if (usedHostLevel == 2 && kx_Magnet(cand[0], &host, &u, &v)) {
-            setReal(1, u);
-            setReal(2, v);
+        if (d.usedHostLevel == 2 && kx_Magnet(src.cand[0], &host, &u, &v)) {
+            d.SetReal(1, u);
+            d.SetReal(2, v);
         }
         break;
     }
     case KX_TYPE_ABSSEED: {
         kx_OBJ host = nullptr;
         double uvw[3];
-        if (usedHostLevel == 3 && kx_EvalSeed(cand[0], &host, uvw))
-            for (int i = 0; i < 3; ++i) setReal(i + 1, uvw[i]);
+        if (d.usedHostLevel == 3 && kx_EvalSeed(src.cand[0], &host, uvw))
+            for (int i = 0; i < 3; ++i)
+                d.SetReal(i + 1, uvw[i]);
         break;
     }
     case KX_TYPE_NURBCURVE: case KX_TYPE_NURBSNAKE: case KX_TYPE_NURBSURF:
-        for (int i = 1; i <= k; ++i) setReal(i, 1.0);
-        setListCount(1, k);
+        for (int i = 1; i <= k; ++i)
+            d.SetReal(i, 1.0);
+        d.SetListCount(1, k);
         break;
     case KX_TYPE_OFFSETSURF:
-        if (!reals.empty()) reals.back() = 0.0;
+        if (!d.reals.empty()) d.reals.back() = 0.0;
         break;
     case KX_TYPE_LTTRIMESH: {
         const double nodes[9] = {0, 0, 0, 1, 1, 0, 2, 0, 0};
-        for (int i = 0; i < 9; ++i) setReal(4 + i, nodes[i]);
-        for (int i = 0; i < 3; ++i) setInt(3 + i, i + 1);
-        setListCount(1, 9);
-        setListCount(2, 3);
+        for (int i = 0; i < 9; ++i)
+            d.SetReal(4 + i, nodes[i]);
+        for (int i = 0; i < 3; ++i)
+            d.SetInt(3 + i, i + 1);
+        d.SetListCount(1, 9);
+        d.SetListCount(2, 3);
         break;
     }
     case KX_TYPE_LTNURBSURF: {
-        setInt(6, 1);
-        setInt(7, 1);
-        setInt(8, 2);
+        d.SetInt(6, 1);
+        d.SetInt(7, 1);
+        d.SetInt(8, 2);
         const double v[] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1};
-        for (int i = 0; i < 24; ++i) setReal(4 + i, v[i]);
-        setListCount(1, 4);
-        setListCount(2, 4);
-        setListCount(3, 4);
+        for (int i = 0; i < 24; ++i)
+            d.SetReal(4 + i, v[i]);
+        d.SetListCount(1, 4);
+        d.SetListCount(2, 4);
+        d.SetListCount(3, 4);
         break;
     }
     default: break;
     }
+}
 
-    // The final walk over the pattern: supports and reals in pattern order.
-    char pattern[64] = {0};
-    kx_GetTypePattern(type, pattern);
-    int offset = 0;
+// Where the type's pattern letters of supports and reals begin, after its
+// header values.
+int PatternOffset(int cls, int type) {
     switch (cls) {
-    case KX_CLASS_CURVE: offset = 3 - 1; break;
-    case KX_CLASS_SURFACE: offset = 5; break;
-    case KX_CLASS_SOLID: offset = 7; break;
-    case KX_CLASS_COMPOSITE: case KX_CLASS_TRIMESH: offset = 1; break;
-    default: offset = type == KX_TYPE_RPYFRAME ? 1 : 0; break;
+    case KX_CLASS_CURVE:
+        return 3 - 1;
+    case KX_CLASS_SURFACE:
+        return 5;
+    case KX_CLASS_SOLID:
+        return 7;
+    case KX_CLASS_COMPOSITE:
+    case KX_CLASS_TRIMESH:
+        return 1;
+    default:
+        return type == KX_TYPE_RPYFRAME ? 1 : 0;
     }
-    CreationArrays arrays;
+}
+
+// The supports and reals in pattern order (a list's letters repeated while
+// values remain), the integers and strings, into the kernel's arrays; the
+// list sizes in a block the construction takes over (null for none).
+int32_t *PackArrays(const CreationSource &src, Draft &d, CreationArrays &arrays) {
+    char pattern[64] = {0};
+    kx_GetTypePattern(src.type, pattern);
     size_t si = 0, ri = 0;
     int passes = 0, open = -1;
     const int plen = static_cast<int>(std::strlen(pattern));
-    for (int i = offset; i < plen && (si < sups.size() || ri < reals.size()); ++i) {
+    for (int i = PatternOffset(src.cls, src.type); i < plen && (si < d.sups.size() || ri < d.reals.size());
+         ++i) {
         const char p = pattern[i];
         if (p == '(') {
             open = i;
@@ -537,31 +619,84 @@ kx_OBJ ObjectEditor::BuildObject(int type, QString *reason) {
         } else if (p == ')') {
             if (open >= 0) i = open - 1;
         } else if (InSet(p, "dtfK")) {
-            if (ri < reals.size()) kx_AppendRealToSDARS(&arrays.sups, reals[ri++]);
+            if (ri < d.reals.size()) kx_AppendRealToSDARS(&arrays.sups, d.reals[ri++]);
         } else if (InSet(p, kx_PATTERN_CHARS_OBJECT)) {
-            if (si < sups.size()) kx_AppendSuppToSDARS(&arrays.sups, sups[si++]);
+            if (si < d.sups.size()) kx_AppendSuppToSDARS(&arrays.sups, d.sups[si++]);
         }
     }
-    if (passes > 0 && type != KX_TYPE_LTTRIMESH && type != KX_TYPE_LTNURBSURF) setListCount(1, passes);
+    if (passes > 0 && src.type != KX_TYPE_LTTRIMESH && src.type != KX_TYPE_LTNURBSURF)
+        d.SetListCount(1, passes);
     int32_t *sizes = nullptr;
-    if (listOpened || !listCounts.empty()) {
-        const int nl = std::max<int>(kx_NVLLists(type), static_cast<int>(listCounts.size()));
+    if (d.inList || !d.listCounts.empty()) {
+        const int nl = std::max<int>(kx_NVLLists(src.type), static_cast<int>(d.listCounts.size()));
         if (nl > 0) {
             sizes = static_cast<int32_t *>(std::calloc(size_t(nl), sizeof(int32_t)));
-            for (int i = 0; i < nl && i < static_cast<int>(listCounts.size()); ++i) sizes[i] = listCounts[i];
+            for (int i = 0; i < nl && i < static_cast<int>(d.listCounts.size()); ++i)
+                sizes[i] = d.listCounts[i];
         }
     }
-    for (int32_t v : ints) kx_AppendToSDAI(&arrays.ints, v);
-    for (const QByteArray &s : strs) kx_AppendToSDAS(&arrays.strs, s.constData());
+    for (int32_t v : d.ints)
+        kx_AppendToSDAI(&arrays.ints, v);
+    for (const QByteArray &s : d.strs)
+        kx_AppendToSDAS(&arrays.strs, s.constData());
+    return sizes;
+}
 
-    kx_OBJ object = kx_ObjectConstruct(model, wanted.constData(), type, colour, vis, layer, unitWt, nullptr, 0, &arrays.ints,
-                                       &arrays.sups, &arrays.strs, sizes);
+QString CreationRefusal(int type, int code) {
+    return QStringLiteral("%1 could not be created:\n%2").arg(TypeName(type), GetKernelErrorText(code));
+}
+
+} // namespace
+
+kx_OBJ ObjectEditor::BuildObject(int type, QString *reason) {
+    kx_MODEL model = m_doc.Model();
+    if (!model) return nullptr;
+    if (type <= 0 || !kx_GetTypeName(type) || !kx_IsSupportedType(type)) {
+        m_doc.Host().Beep(kAskWarning);
+        if (reason)
+            *reason =
+                QStringLiteral("%1 is not a supported entity\n in this program version").arg(TypeName(type));
+        return nullptr;
+    }
+    m_lastCreated = type;
+
+    CreationSource src;
+    src.model = model;
+    src.type = type;
+    src.cls = kx_GetTypeClass(type);
+    src.sub = kx_GetTypeSubClass(type);
+    src.typeName = kx_GetTypeName(type);
+    src.cand = Candidates(m_doc.Selection());
+    src.n = static_cast<int>(src.cand.size());
+    src.tmpl = TemplateObject(src);
+    src.sameSub = src.tmpl && SubClassOf(src.tmpl) == src.sub;
+
+    const QByteArray wanted = NewObjectName(src, m_prefix);
+    if (const int code = kx_ValidObjectName(model, wanted.constData())) {
+        if (reason) *reason = CreationRefusal(type, code);
+        return nullptr;
+    }
+    const int vis = DefaultVisibility(src);
+    const int layer = m_doc.CurrentLayer();
+    const double unitWt = src.tmpl ? kx_GetObjectUnitWt(src.tmpl) : 0.0;
+    const int colour = DefaultColour(src);
+
+    Draft d;
+    LeadingValues(src, d);
+    WalkTemplate(src, RememberedSupports{m_lastPlane, m_lastFrame}, d);
+    if (d.badDefault)
+        m_doc.Host().Ask(QStringLiteral("Bad default in VZWEDIT.RC2; trapped in CVzfDoc::CreateObject."));
+    TypeSpecificValues(src, d);
+
+    CreationArrays arrays;
+    int32_t *sizes = PackArrays(src, d, arrays);
+    kx_OBJ object = kx_ObjectConstruct(model, wanted.constData(), type, colour, vis, layer, unitWt, nullptr,
+                                       0, &arrays.ints, &arrays.sups, &arrays.strs, sizes);
     if (!object) {
         // The construction refused: say why, in the kernel's words.
         int code = kx_ValidObjectName(model, wanted.constData());
         if (code == 0) code = KX_ERR_OUT_OF_MEMORY;
-        if (reason)
-            *reason = QStringLiteral("%1 could not be created:\n%2").arg(TypeName(type), GetKernelErrorText(code));
+        if (reason) *reason = CreationRefusal(type, code);
         return nullptr;
     }
     return object;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <vector>
 
 namespace platform {
 
@@ -22,11 +23,44 @@ bool HasMessageBoxHook() { return static_cast<bool>(Hook()); }
 
 void SetDefaultCaption(const QString &caption) { DefaultCaption() = caption; }
 
+namespace {
+// The answers of the buttons of a button set, in their order.
+std::vector<int> Answers(int flags) {
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    default:
+        return {IDOK};
+    }
+}
+QMessageBox::StandardButton ButtonOf(int answer) {
+    switch (answer) {
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+} // namespace
+
+int DefaultAnswer(int flags) {
+    const std::vector<int> answers = Answers(flags);
+    const size_t which = size_t((flags & 0xF00) >> 8);
+    return which < answers.size() ? answers[which] : answers.front();
+}
+
 int MessageBox(const QString &text, const QString &caption, int flags, QWidget *parent) {
     MessageRecord rec{text, caption.isEmpty() ? DefaultCaption() : caption, flags};
     if (Hook()) return Hook()(rec);
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return (flags & 0xF) == MB_YESNO || (flags & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return DefaultAnswer(flags);
 
     QMessageBox box(parent);
     box.setWindowTitle(rec.caption);
@@ -47,20 +81,11 @@ int MessageBox(const QString &text, const QString &caption, int flags, QWidget *
     default:
         break;
     }
-    switch (flags & 0xF) {
-    case MB_OKCANCEL:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case MB_YESNOCANCEL:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    case MB_YESNO:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    }
+    QMessageBox::StandardButtons buttons;
+    for (int answer : Answers(flags))
+        buttons |= ButtonOf(answer);
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(ButtonOf(DefaultAnswer(flags)));
     switch (box.exec()) {
     case QMessageBox::Cancel:
         return IDCANCEL;

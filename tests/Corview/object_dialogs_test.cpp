@@ -38,9 +38,9 @@
 #include <platform/file_dialog.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,6 +49,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -275,6 +276,76 @@ TEST_F(ObjectDialogsTest, AttributesOfOneCurveAndOfFiveObjects) {
     });
     EXPECT_TRUE(shown.contains(QStringLiteral("Layer = (various)"))) << shown.join('|').toStdString();
     for (const char *n : {"a", "b", "c", "d", "k"}) EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 9) << n;
+}
+
+// Many divisions ask first, and the question's default answer is No: Return
+// in the program's own box keeps the old counts of a curve and of a surface.
+TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                  "BSurf s 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *object, *typed, *asked;
+        std::vector<int32_t> old;
+    };
+    const Case cases[] = {
+        {"k",
+         "40 30",
+         "40 x 30 = 1200 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?",
+         {8, 2}},
+        {"s",
+         "64 4 64 4",
+         "64 x 4 x 64 x 4 subdivisions.\nThat's a LOT of subdivisions.\nDo you really need so many?\n"
+         "(Tabulation will use about 12.0 MB.)",
+         {8, 2, 8, 3}},
+    };
+    // The user: the divisions typed and OK, then Return in the question.
+    platform::SetMessageBoxHook({});
+    QStringList asked, defaults;
+    QString typed;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w->property("answered").toBool()) return;
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            w->setProperty("answered", true);
+            asked << box->text();
+            defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+            QWidget *focus = box->focusWidget();
+            QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+        } else if (auto *divisions = qobject_cast<CDivisionsDlg *>(w)) {
+            w->setProperty("answered", true);
+            const QStringList parts = typed.split(QLatin1Char(' '));
+            for (int i = 0; i < parts.size(); ++i)
+                divisions->Edit(i)->setText(parts[i]);
+            QTest::mouseClick(Standard(divisions, QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+    });
+    user.start();
+    for (const Case &c : cases) {
+        asked.clear();
+        typed = QLatin1String(c.typed);
+        doc->Selection() = HandleList{Obj(c.object)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Divisions = "))) list->setCurrentRow(i);
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(asked, QStringList{QLatin1String(c.asked)}) << c.object;
+        for (size_t i = 0; i < c.old.size(); ++i) {
+            int32_t v = 0;
+            kx_GetObjectInt(Obj(c.object), int(i), &v);
+            EXPECT_EQ(v, c.old[i]) << c.object << " count " << i;
+        }
+    }
+    user.stop();
+    EXPECT_EQ(defaults, QStringList(2, QStringLiteral("&No")));
 }
 
 // Each field of a curve through its own editor, chosen from the frame's

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -159,6 +160,21 @@ TEST_F(OptionDialogsTest, ProgramOptionsDialog) {
         title = dlg->windowTitle();
         EXPECT_NE(qobject_cast<CSystemOptionsDlg *>(dlg), nullptr);
         Shoot(dlg, "program_options_dialog.png");
+        // The note under the repaint counts and the box texts as the
+        // program words them, each shown whole.
+        QStringList texts;
+        for (QLabel *label : dlg->findChildren<QLabel *>()) {
+            texts << label->text();
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+        for (QCheckBox *box : dlg->findChildren<QCheckBox *>()) {
+            texts << box->text();
+            EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+        }
+        EXPECT_TRUE(texts.contains(QStringLiteral("(0 means paint all objects at once.)")))
+            << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Transparent nametags")));
+        EXPECT_FALSE(texts.contains(QStringLiteral("Transparent name tags")));
         // The first box that is off goes on.
         for (QCheckBox *box : dlg->findChildren<QCheckBox *>())
             if (!box->isChecked() && box->isEnabled() && changed.isEmpty()) {

@@ -18,6 +18,7 @@
 
 #include <kxkernel/kxkernel.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -389,6 +390,60 @@ TEST_F(SelectMenuGuiTest, ClassFiltersDialogWritesTheClassBits) {
     });
     EXPECT_EQ(doc->CurrentFilterWord() & FILTER_POINTS, 0u);
     EXPECT_FALSE(frame->MainToolBar()->ActionOf(32945)->isChecked());
+}
+
+// Set All, Clear All and Invert set every box at once; OK with every box
+// clear asks first, and No keeps the dialog open.
+TEST_F(SelectMenuGuiTest, ClassFiltersDialogSetsEveryBoxAndAsksWhenAllAreClear) {
+    ASSERT_NE(Open(), nullptr);
+    const QString question = QStringLiteral("You have cleared all class filters.\nUnless you select the "
+                                            "Invert Filters filter, no objects will be "
+                                            "available for selection.\nDo you wish to continue?");
+    auto checked = [](CClassFiltersDlg *d) {
+        QString marks;
+        for (int i = 0; i < d->BoxCount(); ++i)
+            marks += d->Box(i)->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+        return marks;
+    };
+    bool stayedOpen = false;
+    Run(33012, [&](QDialog *dlg) {
+        auto *d = qobject_cast<CClassFiltersDlg *>(dlg);
+        ASSERT_NE(d, nullptr);
+        QPushButton *buttons[3] = {d->SetAllButton(), d->ClearAllButton(), d->InvertButton()};
+        const char *texts[3] = {"Set All", "Clear All", "&Invert"};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(buttons[i], nullptr) << texts[i];
+            EXPECT_EQ(buttons[i]->text(), QLatin1String(texts[i]));
+        }
+        QTest::mouseClick(d->ClearAllButton(), Qt::LeftButton);
+        EXPECT_EQ(checked(d), QString(15, QLatin1Char('0')));
+        QTest::mouseClick(d->Box(2), Qt::LeftButton);
+        QTest::mouseClick(d->InvertButton(), Qt::LeftButton);
+        EXPECT_EQ(checked(d), QStringLiteral("110111111111111"));
+        QTest::mouseClick(d->SetAllButton(), Qt::LeftButton);
+        EXPECT_EQ(checked(d), QString(15, QLatin1Char('1')));
+        QTest::mouseClick(d->ClearAllButton(), Qt::LeftButton);
+        Shot(d, "class_filters_cleared.png");
+        // Every text whole: no button or box narrower than its text.
+        for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        messages.clear();
+        answer = platform::IDNO;
+        QTest::mouseClick(Ok(d), Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, question);
+        EXPECT_EQ(messages[0].flags, platform::MB_YESNO | platform::MB_ICONQUESTION);
+        stayedOpen = d->isVisible();
+        answer = platform::IDYES;
+        QTest::mouseClick(Ok(d), Qt::LeftButton);
+    });
+    answer = platform::IDOK;
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(messages.size(), 2u);
+    uint32_t classBits = 0;
+    for (const ClassFilterBox &b : ClassFilterBoxes())
+        classBits |= b.bit;
+    EXPECT_EQ(doc->CurrentFilterWord() & classBits, 0u);
 }
 
 TEST_F(SelectMenuGuiTest, SupportsAndDependentsAskBeforeAdding) {

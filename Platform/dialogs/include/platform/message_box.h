@@ -1,7 +1,8 @@
 // Message boxes in the shape the programs expect: a text, a caption, one
-// button set and one icon, answering the button pressed. A hook lets a test
-// or a batch run answer in place of the user; every box shown is also told
-// to the hook's observers.
+// button set, one icon and the default button (the one Return presses: the
+// first unless a flag names another), answering the button pressed. A hook
+// lets a test or a batch run answer in place of the user; every box shown
+// is also told to the hook's observers.
 #pragma once
 
 #include <QString>
@@ -19,7 +20,10 @@ enum MbFlags {
     MB_ICONERROR = 0x10,
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40
+    MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200
 };
 enum MbResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
@@ -30,9 +34,13 @@ struct MessageRecord {
 };
 
 // Shows the box (modal) and returns the button. With a hook installed the
-// hook answers and no window is shown.
+// hook answers and no window is shown; without a window system the default
+// button is the answer.
 int MessageBox(const QString &text, const QString &caption = {}, int flags = MB_OK,
                QWidget *parent = nullptr);
+// The answer of the box's default button (IDYES for the first button of
+// a Yes/No box, IDNO for its second, ...).
+int DefaultAnswer(int flags);
 // Installs (or, with an empty function, removes) the answering hook.
 void SetMessageBoxHook(std::function<int(const MessageRecord &)> hook);
 // True while a hook answers in place of the user.
