@@ -172,7 +172,7 @@ int Reader::paramSnakes(Entity &c, Entity &surf, std::vector<kx_OBJ> &out) {
         if (const int r = uvMap(surf, uv)) err = r;
     };
     for (const Piece &pc : pieces) {
-        if (const int r = pieceSnake(pc, host, map, out)) return r;
+        if (const int r = pieceSnake(pc, host, map, out, true)) return r;
         if (err) return err;
     }
     return 0;

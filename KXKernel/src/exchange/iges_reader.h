@@ -190,7 +190,9 @@ private:
 private:
     int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
     int pieceSnake(const Piece &pc, kx_OBJ host, const std::function<void(const double *, double *)> &map,
-                   std::vector<kx_OBJ> &out);
+                   std::vector<kx_OBJ> &out, bool record = false);
+    int pieceForm(const Piece &pc, kx_OBJ host, const std::function<void(const double *, double *)> &map,
+                  std::vector<kx_OBJ> &out);
     int planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
                    std::vector<kx_OBJ> &snakes);
     int curveOf(Entity &parent, size_t i, kx_OBJ *out);

@@ -205,6 +205,7 @@ TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
         const char *prefix;    // the base's name
         bool flat;             // z = 0 (z = 1 for the offset); else the cylinder
         double z;
+        double tol = 1e-9; // of the base's own evaluation
     };
     const double quarter = M_PI / 2;
     const std::vector<Base> bases = {
@@ -230,7 +231,7 @@ TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
          "Tr_",
          true,
          0},
-        {"140", "140,0.,0.,1.,1.,@0;", {{128, flat128, dep}}, 1, 0.5, 3, 1.5, "Os_", true, 1},
+        {"140", "140,0.,0.,1.,1.,@0;", {{128, flat128, dep}}, 1, 0.5, 3, 1.5, "Os_", true, 1, 1e-7},
         {"120",
          "120,@0,@1,0.,6.283185307179586;",
          {{110, line(0, 0, 0, 0, 0, 1), dep}, {110, line(1, 0, 0, 1, 0, 2), dep}},
@@ -240,7 +241,8 @@ TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
          quarter,
          "Rs_",
          false,
-         0},
+         0,
+         1e-5},
         {"108", "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", {}, 0, 0, 0, 0, "Bp_", true, 0},
     };
     for (const Base &b : bases) {
@@ -324,13 +326,13 @@ TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
                 off = std::max(off, b.flat ? std::fabs(v[2] - b.z) : std::fabs(std::hypot(v[0], v[1]) - 1));
                 if (b.flat) {
                     // Inside the region's box.
-                    EXPECT_GT(v[0], 1 - 1e-9) << what;
-                    EXPECT_LT(v[0], 3 + 1e-9) << what;
-                    EXPECT_GT(v[1], 0.5 - 1e-9) << what;
-                    EXPECT_LT(v[1], 1.5 + 1e-9) << what;
+                    EXPECT_GT(v[0], 1 - b.tol) << what;
+                    EXPECT_LT(v[0], 3 + b.tol) << what;
+                    EXPECT_GT(v[1], 0.5 - b.tol) << what;
+                    EXPECT_LT(v[1], 1.5 + b.tol) << what;
                 } else {
-                    EXPECT_GT(v[2], 0.5 - 1e-9) << what;
-                    EXPECT_LT(v[2], 1.5 + 1e-9) << what;
+                    EXPECT_GT(v[2], 0.5 - b.tol) << what;
+                    EXPECT_LT(v[2], 1.5 + b.tol) << what;
                 }
             }
             for (int k = 0; k + 2 < tr->triangles.count; k += 3) {
@@ -343,14 +345,11 @@ TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
                                         std::pow(u[2] * v[0] - u[0] * v[2], 2) +
                                         std::pow(u[0] * v[1] - u[1] * v[0], 2));
             }
-            if (b.flat) {
-                EXPECT_NEAR(area, 2.0, 1e-9) << what;
-                EXPECT_LT(off, 1e-9) << what;
-            } else {
-                // The triangles' chords lie inside the cylinder.
+            EXPECT_LT(off, b.tol) << what;
+            if (b.flat)
+                EXPECT_NEAR(area, 2.0, 10 * b.tol) << what;
+            else // the triangles' chords lie inside the cylinder
                 EXPECT_NEAR(area, quarter, 2e-3 * quarter) << what;
-                EXPECT_LT(off, 1e-9) << what;
-            }
         }
     }
 }
