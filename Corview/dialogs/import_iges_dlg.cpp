@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_set>
@@ -83,8 +84,10 @@ CIGESOptDlg::CIGESOptDlg(platform::Profile &profile, QWidget *parent) : QDialog(
         m_boxes[row.bit] = box;
         const int bit = row.bit;
         connect(box, &QCheckBox::clicked, this, [this, bit](bool on) {
-            if (on) m_typesMask |= (1 << bit);
-            else m_typesMask &= ~(1 << bit);
+            if (on)
+                m_typesMask |= (1 << bit);
+            else
+                m_typesMask &= ~(1 << bit);
         });
     }
     layout->addWidget(types);
@@ -194,6 +197,17 @@ int CProgressDlg::StepAndShow(const QString *text) {
     return old;
 }
 
+int CProgressDlg::ShowProgress(double fraction, const QString *text) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ++m_steps;
+    const int old = m_bar->value();
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    const int pos = std::max(old, m_lower + int(std::floor(f * (m_upper - m_lower))));
+    if (pos != old) m_bar->setValue(pos);
+    if (text) SetLineText(*text);
+    return old;
+}
+
 void CProgressDlg::OnStop() { m_stopRequest = m_confirmStop && m_confirmStop() ? 1 : 0; }
 
 void CProgressDlg::DestroyWindow() {
@@ -213,7 +227,83 @@ QString IgesLogPath(const QString &igesPath) {
     return folder + base + QStringLiteral(".rpt");
 }
 
+IgesProgressPlan::IgesProgressPlan(const QString &igesPath) {
+    // The Terminate line, the file's last, counts the lines of the other
+    // sections: "S0000001G0000003D0000040P0000060".
+    QFile f(igesPath);
+    qint64 size = 0;
+    if (f.open(QIODevice::ReadOnly)) {
+        size = f.size();
+        f.seek(std::max<qint64>(0, size - 400));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            QByteArray l = *it;
+            if (l.endsWith('\r')) l.chop(1);
+            if (l.size() < 73 || l.at(72) != 'T') continue;
+            long *counts[4] = {&m_s, &m_g, &m_d, &m_p};
+            const char letters[4] = {'S', 'G', 'D', 'P'};
+            for (int k = 0; k < 4; ++k) {
+                const int at = k * 8;
+                if (l.size() >= at + 8 && l.at(at) == letters[k])
+                    *counts[k] = l.mid(at + 1, 7).trimmed().toLong();
+            }
+            break;
+        }
+    }
+    if (m_d <= 0 && m_p <= 0) {
+        // No Terminate line: about one entity to every four lines of 81
+        // characters, two of them in the directory.
+        const long lines = long(size / 81);
+        m_d = lines / 2;
+        m_p = lines - m_d;
+    }
+    m_entities = std::max(1L, m_d / 2);
+}
+
+double IgesProgressPlan::Advance(int kind, int number) {
+    const double total = double(Total());
+    double at = m_done * total;
+    switch (kind) {
+    case 'S':
+        at = number;
+        break;
+    case 'G':
+        at = m_s + ++m_gSeen;
+        break;
+    case 'D':
+        at = m_s + m_g + 2.0 * number;
+        break;
+    case 'P':
+        at = m_s + m_g + m_d + double(m_p) * number / double(m_entities);
+        break;
+    case 'T':
+        at = m_s + m_g + m_d + m_p + 1;
+        break;
+    case '+':
+        at = m_s + m_g + m_d + m_p + 1 + ++m_made;
+        break;
+    default:
+        break;
+    }
+    m_done = std::clamp(std::max(m_done, at / total), 0.0, 1.0);
+    return m_done;
+}
+
+QString IgesVersionName(int flag) {
+    static const char *const names[10] = {
+        "1.0", "ANSI Y14.26M - 1981", "2.0", "3.0", "ASME/ANSI Y14.26M - 1987",
+        "4.0", "ASME Y14.26M - 1989", "5.0", "5.1", "5.2"};
+    if (flag < 1) return QStringLiteral("Invalid number (<=0)");
+    if (flag > 10) return QStringLiteral("Posterior to IGES 5.2");
+    return QString::fromLatin1(names[flag - 1]);
+}
+
 namespace {
+
+struct ProgressRecord {
+    CProgressDlg *dialog;
+    IgesProgressPlan plan;
+};
 
 struct ImportRecord {
     QString fileName;
@@ -228,14 +318,17 @@ struct ImportRecord {
 };
 
 int ProgressCallback(int kind, int number, void *user) {
-    auto *dlg = static_cast<CProgressDlg *>(user);
-    if (!dlg) return 0;
+    auto *rec = static_cast<ProgressRecord *>(user);
+    if (!rec || !rec->dialog) return 0;
     QString text;
-    if (kind == '+') text = QStringLiteral("Creating element number %1.").arg(number);
-    else if (kind == 'D') text = QStringLiteral("Reading directory entry number %1.").arg(number);
-    else if (kind == 'P') text = QStringLiteral("Reading parameters for entry number %1.").arg(number);
-    dlg->StepAndShow(&text);
-    return dlg->m_stopRequest;
+    if (kind == '+')
+        text = QStringLiteral("Creating element number %1.").arg(number);
+    else if (kind == 'D')
+        text = QStringLiteral("Reading directory entry number %1.").arg(number);
+    else if (kind == 'P')
+        text = QStringLiteral("Reading parameters for entry number %1.").arg(number);
+    rec->dialog->ShowProgress(rec->plan.Advance(kind, number), &text);
+    return rec->dialog->m_stopRequest;
 }
 
 QString Word(const tagKX_IGES_MESSAGE *m, int i) {
@@ -251,7 +344,10 @@ void ReportCallback(const tagKX_IGES_MESSAGE *m) {
         rec->write(QStringLiteral("\n\tSource file: %1").arg(Word(m, 0)) +
                    QStringLiteral("\n\tSending system: %1").arg(Word(m, 1)) +
                    QStringLiteral("\n\tIGES preprocessor version: %1").arg(Word(m, 2)) +
-                   QStringLiteral("\n\tUnits: %1\n\n").arg(Word(m, 3)));
+                   QStringLiteral("\n\tUnits: %1").arg(Word(m, 3)) +
+                   QStringLiteral("\n\tAuthor: %1").arg(Word(m, 4)) +
+                   QStringLiteral("\n\tOrganization: %1").arg(Word(m, 5)) +
+                   QStringLiteral("\n\tIGES version: %1\n\n").arg(IgesVersionName(int(m->words[6]))));
         break;
     case IGESMSG_LINE: {
         const int code = int(m->words[0]);
@@ -294,9 +390,11 @@ void ReportCallback(const tagKX_IGES_MESSAGE *m) {
 }
 
 void WriteTypeList(ImportRecord &rec, int total, const std::array<uint16_t, 600> &counts, const char *what) {
-    rec.write(QStringLiteral("\n\n %1 entities of %2 types encountered:\n").arg(total).arg(QLatin1String(what)));
+    rec.write(
+        QStringLiteral("\n\n %1 entities of %2 types encountered:\n").arg(total).arg(QLatin1String(what)));
     for (size_t t = 0; t < counts.size(); ++t)
-        if (counts[t]) rec.write(QStringLiteral("\n\tEntity type: %1, count: %2").arg(int(t), 3).arg(counts[t], 4));
+        if (counts[t])
+            rec.write(QStringLiteral("\n\tEntity type: %1, count: %2").arg(int(t), 3).arg(counts[t], 4));
 }
 
 } // namespace
@@ -316,7 +414,8 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
         rec.log = &log;
         result.logPath = log.fileName();
     }
-    tagKX_IGES_PROGRESS prog{ProgressCallback, progress};
+    ProgressRecord progressRecord{progress, IgesProgressPlan(path)};
+    tagKX_IGES_PROGRESS prog{ProgressCallback, &progressRecord};
     tagKX_IGES_REPORT report{ReportCallback, &rec};
     tagKX_IGES_IMPORT options{};
     options.progress = &prog;
@@ -326,9 +425,9 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
     const int32_t layers[4] = {254, 253, 252, 251};
     std::copy(layers, layers + 4, options.layers);
     const int fg = blackBackground ? 15 : 0;
-    const tagKX_IGES_COLOR colours[9] = {{fg, 0, 0, 0, 0},        {fg, 0, 0, 0, 0},      {12, 255, 0, 0, 0},
-                                         {2, 0, 255, 0, 0},       {9, 0, 0, 255, 0},     {14, 255, 255, 0, 0},
-                                         {13, 255, 0, 255, 0},    {11, 0, 255, 255, 0},  {15, 255, 255, 255, 0}};
+    const tagKX_IGES_COLOR colours[9] = {{fg, 0, 0, 0, 0},     {fg, 0, 0, 0, 0},     {12, 255, 0, 0, 0},
+                                         {2, 0, 255, 0, 0},    {9, 0, 0, 255, 0},    {14, 255, 255, 0, 0},
+                                         {13, 255, 0, 255, 0}, {11, 0, 255, 255, 0}, {15, 255, 255, 255, 0}};
     std::copy(colours, colours + 9, options.colorMap);
     options.lightweightNurbs = lightweight;
 
@@ -352,15 +451,19 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
     result.stopped = progress && progress->m_stopRequest;
     if (rec.unsupportedTotal) {
         WriteTypeList(rec, rec.unsupportedTotal, rec.unsupported, "unsupported");
-        rec.write(QStringLiteral("\n\n%1\n").arg(QStringLiteral(
-            "Entities of unsupported types (such as Drawing View and Subfigures) may carry transformation "
-            "matrices, so some elements may be misplaced, mostly in 2D files.")));
+        rec.write(
+            QStringLiteral("\n\n%1\n")
+                .arg(QStringLiteral("Entities of unsupported types (such as Drawing View and Subfigures) may "
+                                    "carry transformation "
+                                    "matrices, so some elements may be misplaced, mostly in 2D files.")));
     }
     if (rec.unwantedTotal) WriteTypeList(rec, rec.unwantedTotal, rec.unwanted, "unwanted");
     kx_DateTime(22, stamp);
-    if (result.stopped) rec.write(QStringLiteral("\n\n* Translation stopped by the user; nothing was imported."));
+    if (result.stopped)
+        rec.write(QStringLiteral("\n\n* Translation stopped by the user; nothing was imported."));
     else if (result.code)
-        rec.write(QStringLiteral("\n\n* Translation failed (error %1); nothing was imported.").arg(result.code));
+        rec.write(
+            QStringLiteral("\n\n* Translation failed (error %1); nothing was imported.").arg(result.code));
     rec.write(QStringLiteral("\n\n* Translation ended at %1\n").arg(QLatin1String(stamp)));
     log.close();
 
@@ -403,27 +506,28 @@ void OnFileImportIges(CVzfDoc &doc, QWidget *mainWindow, platform::Profile &prof
 
     auto channel = [&profile](const char *key) {
         bool ok = false;
-        const double v = profile.getString(QStringLiteral("Display"), QLatin1String(key), QStringLiteral("0.0"))
-                             .toDouble(&ok);
+        const double v =
+            profile.getString(QStringLiteral("Display"), QLatin1String(key), QStringLiteral("0.0"))
+                .toDouble(&ok);
         return ok ? int(std::lround(v * 255)) : 0;
     };
-    const bool black = channel("BackgroundRed") == 0 && channel("BackgroundGreen") == 0 &&
-                       channel("BackgroundBlue") == 0;
+    const bool black =
+        channel("BackgroundRed") == 0 && channel("BackgroundGreen") == 0 && channel("BackgroundBlue") == 0;
     CProgressDlg progress(kImportCaption);
     const bool shown = progress.CreateModeless(mainWindow);
     progress.SetStatusText(path);
-    const IgesImportResult r =
-        RunIgesImport(doc, path, options.m_typesMask, options.m_useLightweight, shown ? &progress : nullptr, black);
+    const IgesImportResult r = RunIgesImport(doc, path, options.m_typesMask, options.m_useLightweight,
+                                             shown ? &progress : nullptr, black);
     progress.DestroyWindow();
 
     if (r.code && !r.stopped) {
         // A fatal line error was shown by the reader's report already.
         if (!r.fatalShown)
             platform::MessageBox(QStringLiteral("%1\n\nError number %2:\n%3\n\nNothing was imported.")
-                                 .arg(path)
-                                 .arg(r.code)
-                                 .arg(GetKernelErrorText(r.code)),
-                             kImportCaption, platform::MB_OK | platform::MB_ICONERROR, mainWindow);
+                                     .arg(path)
+                                     .arg(r.code)
+                                     .arg(GetKernelErrorText(r.code)),
+                                 kImportCaption, platform::MB_OK | platform::MB_ICONERROR, mainWindow);
         return;
     }
     if (r.stopped) return;

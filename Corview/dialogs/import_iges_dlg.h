@@ -73,6 +73,10 @@ public:
     // bar (wrapping at its upper bound) and shows the text, or the
     // percentage when that is on; returns the bar's previous position.
     int StepAndShow(const QString *text);
+    // Handles the waiting events, moves the bar to the given fraction of its
+    // range (never back) and shows the text; returns the bar's previous
+    // position.
+    int ShowProgress(double fraction, const QString *text);
     // Enables the owner again and closes.
     void DestroyWindow();
 
@@ -99,15 +103,37 @@ private:
 
 // The result of an IGES read into a document.
 struct IgesImportResult {
-    int code = 0;          // kx_ReadIges's result
-    bool stopped = false;  // the user stopped it
-    bool kept = false;     // the objects made stay (one undo step, one history line)
-    int made = 0;          // objects made (0 after a stop or a failure: they are removed)
-    bool errors = false;   // entity errors were logged
+    int code = 0;            // kx_ReadIges's result
+    bool stopped = false;    // the user stopped it
+    bool kept = false;       // the objects made stay (one undo step, one history line)
+    int made = 0;            // objects made (0 after a stop or a failure: they are removed)
+    bool errors = false;     // entity errors were logged
     bool fatalShown = false; // the reader's fatal error was shown already
     int unsupported = 0, unwanted = 0;
-    QString logPath;       // empty when no log could be written
+    QString logPath; // empty when no log could be written
 };
+
+// How far a read has come, from the reader's progress reports: the lines of
+// the Start, Global, Directory and Parameter sections and the Terminate
+// line, then one step per element made, all in one run that only grows.
+// The section sizes come from the file's Terminate line (estimated from
+// the file's size when it has none).
+class IgesProgressPlan {
+public:
+    explicit IgesProgressPlan(const QString &igesPath);
+    // The fraction done after the report (kind letter, number), 0 to 1.
+    double Advance(int kind, int number);
+    long Total() const { return m_s + m_g + m_d + m_p + 1 + m_entities; }
+
+private:
+    long m_s = 0, m_g = 0, m_d = 0, m_p = 0, m_entities = 0;
+    long m_gSeen = 0, m_made = 0;
+    double m_done = 0;
+};
+
+// The name of an IGES version flag (Global parameter 23) as the log
+// writes it.
+QString IgesVersionName(int flag);
 
 // The log beside the IGES file: the file name's own suffix replaced by
 // "rpt" (".rpt" added to a name without one).

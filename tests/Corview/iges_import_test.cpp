@@ -10,10 +10,10 @@
 #include "support/fixture.h"
 
 #include <kxkernel/iges.h>
-#include <platform/profile.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
+#include <platform/profile.h>
 
 #include <QCheckBox>
 #include <QProgressBar>
@@ -54,18 +54,22 @@ protected:
         SDAH list{0, nullptr};
         for (int i = 0; i <= rows; ++i)
             for (int j = 0; j <= cols; ++j) {
-                const QByteArray r =
-                    QStringLiteral("AbsPoint p%1_%2 1 1 / %1 %2 %3 ;").arg(i).arg(j).arg((i * j) % 3).toLatin1();
+                const QByteArray r = QStringLiteral("AbsPoint p%1_%2 1 1 / %1 %2 %3 ;")
+                                         .arg(i)
+                                         .arg(j)
+                                         .arg((i * j) % 3)
+                                         .toLatin1();
                 kx_CreateObjectFromSyntax(m, r.constData(), nullptr);
             }
         for (int i = 0; i < rows; ++i)
             for (int j = 0; j < cols; ++j) {
-                const QByteArray r = QStringLiteral("BSurf s%1_%2 2 1 1x1 1x1 0 / 1 1 2 { p%1_%2 p%3_%2 p%1_%4 p%3_%4 } ;")
-                                         .arg(i)
-                                         .arg(j)
-                                         .arg(i + 1)
-                                         .arg(j + 1)
-                                         .toLatin1();
+                const QByteArray r =
+                    QStringLiteral("BSurf s%1_%2 2 1 1x1 1x1 0 / 1 1 2 { p%1_%2 p%3_%2 p%1_%4 p%3_%4 } ;")
+                        .arg(i)
+                        .arg(j)
+                        .arg(i + 1)
+                        .arg(j + 1)
+                        .toLatin1();
                 kx_AppendToSDAH(&list, kx_CreateObjectFromSyntax(m, r.constData(), nullptr));
             }
         IGESOutputParameters out;
@@ -181,8 +185,72 @@ TEST_F(IgesImport, FullReadIsOneChange) {
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(History().contains("IGES Import of file: " + file.toLocal8Bit()));
     const QByteArray log = ReadAll(r.logPath);
-    EXPECT_TRUE(log.startsWith("Vesmar IGES 5.2 translator.\n\n* Translation started at ")) << log.constData();
+    EXPECT_TRUE(log.startsWith("Vesmar IGES 5.2 translator.\n\n* Translation started at "))
+        << log.constData();
     EXPECT_TRUE(log.contains("* Translation ended at "));
+}
+
+// An IGES file of one point, its lines cut into the format's columns, with
+// the given Global section.
+QByteArray PointFile(const QByteArray &global) {
+    auto line = [](QByteArray data, char letter, int seq) {
+        data = data.leftJustified(72, ' ', true);
+        return data + letter + QByteArray::number(seq).rightJustified(7, '0') + '\n';
+    };
+    QByteArray out = line("one point", 'S', 1);
+    int g = 0;
+    for (int at = 0; at < global.size(); at += 72)
+        out += line(global.mid(at, 72), 'G', ++g);
+    out += line("     116       1       0       0       0       0       0       000000000", 'D', 1);
+    out += line("     116       0       0       1       0                               0", 'D', 2);
+    out += line(QByteArray("116,1.,2.,3.,0;").leftJustified(64, ' ') + "       1", 'P', 1);
+    out += line("S0000001G" + QByteArray::number(g).rightJustified(7, '0') + "D0000002P0000001", 'T', 1);
+    return out;
+}
+
+// The log's header: the file's source name, sending system, preprocessor
+// version, units, author, organization and IGES version by its name.
+TEST_F(IgesImport, LogNamesTheFilesAuthorOrganizationAndVersion) {
+    const QString file = Path(QStringLiteral("author.igs"));
+    ASSERT_TRUE(WriteAll(
+        file, PointFile("1H,,1H;,4HSEND,8Hfile.igs,9HYard CAD1,4Hv2.0,32,38,6,308,15,,1.,2,2HMM,1,0.,,"
+                        "1E-6,10.,8HJ. Smith,10HNorth Yard,10,0,;")));
+    const IgesImportResult r = RunIgesImport(*doc, file, -1, 0, nullptr, true);
+    ASSERT_EQ(r.code, 0);
+    const QByteArray log = ReadAll(r.logPath);
+    EXPECT_TRUE(log.contains(
+        "\n\tSource file: file.igs\n\tSending system: Yard CAD1\n\tIGES preprocessor version: v2.0"
+        "\n\tUnits: MM\n\tAuthor: J. Smith\n\tOrganization: North Yard\n\tIGES version: 5.2\n\n"))
+        << log.constData();
+    const std::pair<int, const char *> names[] = {{-1, "Invalid number (<=0)"},
+                                                  {0, "Invalid number (<=0)"},
+                                                  {1, "1.0"},
+                                                  {2, "ANSI Y14.26M - 1981"},
+                                                  {5, "ASME/ANSI Y14.26M - 1987"},
+                                                  {7, "ASME Y14.26M - 1989"},
+                                                  {9, "5.1"},
+                                                  {11, "Posterior to IGES 5.2"}};
+    for (const auto &[flag, name] : names)
+        EXPECT_EQ(IgesVersionName(flag), QString::fromLatin1(name)) << flag;
+}
+
+// The bar only ever grows while the file's sections are read and its
+// elements made, and it ends near its end.
+TEST_F(IgesImport, ProgressOnlyGrowsOverTheWholeRead) {
+    const QString file = PatchFile(6, 5);
+    CProgressDlg progress;
+    ASSERT_TRUE(progress.CreateModeless(nullptr));
+    std::vector<int> values;
+    QObject::connect(progress.Bar(), &QProgressBar::valueChanged, [&values](int v) { values.push_back(v); });
+    const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
+    progress.DestroyWindow();
+    ASSERT_EQ(r.code, 0);
+    EXPECT_GT(progress.Steps(), 60);
+    ASSERT_FALSE(values.empty());
+    for (size_t i = 1; i < values.size(); ++i)
+        EXPECT_GE(values[i], values[i - 1]) << "step " << i;
+    EXPECT_GE(values.back(), 80);
+    EXPECT_LE(values.back(), 100);
 }
 
 TEST_F(IgesImport, FailedReadChangesNothing) {

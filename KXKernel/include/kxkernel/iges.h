@@ -74,7 +74,16 @@ typedef struct tagKX_IGES_PROGRESS {
 } tagKX_IGES_PROGRESS;
 
 /* One report. Words are 64 bits wide so that strings and the user data
- * travel as pointers. */
+ * travel as pointers. The words of each kind:
+ *   IGESMSG_GLOBAL: file name, sending system, preprocessor version, unit
+ *     name, author, organization (texts, empty when the file has none) and
+ *     the IGES version flag (Global parameter 23, 0 when missing);
+ *   IGESMSG_LINE: error code, lines read, the line's text;
+ *   IGESMSG_GLOBAL_ERROR: error code (for a bad unit flag the flag and the
+ *     unit name);
+ *   IGESMSG_ENTITY: error code, directory sequence number, entity type;
+ *   IGESMSG_UNWANTED: sequence number, entity type;
+ *   IGESMSG_UNSUPPORTED: sequence number, entity type, form. */
 typedef struct tagKX_IGES_MESSAGE {
     int32_t kind;
     int32_t spare;

@@ -274,8 +274,9 @@ void Reader::deleteUnreferenced() {
         SDAH all{0, nullptr};
         for (kx_OBJ o : e.results) {
             kx_AppendToSDAH(&all, o);
+            // The whole support tree: the call answers the list's size.
             SDAH sup{0, nullptr};
-            if (kx_GetAllSupports(o, &sup) == 0)
+            if (kx_GetAllSupports(o, &sup) > 0)
                 for (int i = 0; i < sup.count; ++i)
                     kx_AppendToSDAH(&all, sup.data[i]);
             kx_RedimSDAH(&sup, 0);

@@ -172,7 +172,7 @@ int Reader::paramSnakes(Entity &c, Entity &surf, std::vector<kx_OBJ> &out) {
         if (const int r = uvMap(surf, uv)) err = r;
     };
     for (const Piece &pc : pieces) {
-        if (const int r = pieceSnake(pc, host, map, out)) return r;
+        if (const int r = pieceSnake(pc, host, map, out, true)) return r;
         if (err) return err;
     }
     return 0;
@@ -279,8 +279,35 @@ int Reader::boundary(Entity &e) {
         at += size_t(3 + k);
     }
     if (type == 1) {
-        for (auto &cs : uv)
-            if (const int r = paramSnakes(*cs.first, *s, e.results)) return r;
+        // Each parameter-space curve is made by its own type on the
+        // surface (a line a line snake, an arc an arc snake, a B-spline a
+        // NURB snake), the surface being made first so that its own curves
+        // are never taken for curves on it.
+        kx_OBJ surface = nullptr;
+        if (const int r = surfaceObject(*s, &surface)) return r;
+        for (auto &cs : uv) {
+            Entity &c = *cs.first;
+            c.hasParent = true;
+            if (!c.translated) {
+                Entity *keep = hostOverride_;
+                hostOverride_ = s;
+                const int r = translate(c);
+                hostOverride_ = keep;
+                if (r) return r;
+            } else if (c.result) {
+                return c.result;
+            }
+            bool onSurface = !c.results.empty();
+            for (kx_OBJ o : c.results)
+                if (kx_GetObjectSubClass(o) != 'n') onSurface = false;
+            if (onSurface) {
+                e.results.insert(e.results.end(), c.results.begin(), c.results.end());
+            } else if (const int r = paramSnakes(c, *s, e.results)) {
+                // A curve already made in space on its own: its parameter-space
+                // form is laid on the surface.
+                return r;
+            }
+        }
         return 0;
     }
     if (s->type == 108) {

@@ -160,6 +160,22 @@ int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrin
     }
 }
 
+// A sequence number: decimal digits, right-aligned, with blanks or zeros
+// before them.
+bool sequenceNumber(const std::string &f, long *out) {
+    size_t i = 0;
+    while (i < f.size() && f[i] == ' ')
+        ++i;
+    if (i == f.size()) return false;
+    long v = 0;
+    for (; i < f.size(); ++i) {
+        if (f[i] < '0' || f[i] > '9') return false;
+        v = v * 10 + (f[i] - '0');
+    }
+    *out = v;
+    return true;
+}
+
 bool validDelimiter(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return !(u < 32 || u == 127 || c == ' ' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' ||
@@ -275,9 +291,10 @@ int Reader::readLines(const std::string &bytes) {
         }
         if (l.size() > 80) return fail(KX_ERR_IGES_LINE_TOO_LONG);
         const char letter = l[72];
+        // The sequence number is right-aligned in columns 74-80, padded with
+        // zeros or, as other writers do, with blanks.
         long seq = 0;
-        if (!parseInt(l.substr(73, 7), &seq) || l[73] == ' ' || l[79] == ' ')
-            return fail(KX_ERR_IGES_BAD_SEQUENCE_CHARACTER);
+        if (!sequenceNumber(l.substr(73, 7), &seq)) return fail(KX_ERR_IGES_BAD_SEQUENCE_CHARACTER);
         if (seq <= 0) return fail(KX_ERR_IGES_SEQUENCE_NOT_POSITIVE);
         const char *where = std::strchr(sections, letter);
         if (!where || letter == '\0') return fail(KX_ERR_IGES_UNKNOWN_SECTION);
@@ -452,8 +469,21 @@ int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
         if (!real(*t, size_t(i * 4 + 3), &own.t[i])) return KX_ERR_IGES_BAD_REAL;
         own.t[i] *= g_.unitFactor;
     }
+    // A matrix met again while its own chain is followed depends on
+    // itself: reported once, on the matrix, and refused at every use.
+    if (t->matrixFlag & 1) {
+        if (!(t->matrixFlag & 2)) {
+            t->matrixFlag |= 2;
+            report(IGESMSG_ENTITY, KX_ERR_IGES_MATRIX_CYCLE, t->sequence, t->type);
+        }
+        return KX_ERR_IGES_MATRIX_CYCLE;
+    }
+    if (t->matrixFlag & 2) return KX_ERR_IGES_MATRIX_CYCLE;
     Matrix outer;
-    if (const int r = matrixOf(*t, &outer, depth + 1)) return r;
+    t->matrixFlag |= 1;
+    const int chain = matrixOf(*t, &outer, depth + 1);
+    t->matrixFlag &= ~1;
+    if (chain) return chain;
     *m = outer.after(own);
     if (depth == 0) *m = outer_.after(*m);
     return 0;
@@ -703,44 +733,20 @@ int Reader::addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std
     e.box[1] = ku.back();
     e.box[2] = kv.front();
     e.box[3] = kv.back();
-    NURBSurface s;
-    kx_InitializeNURBSurface(&s);
-    struct Free {
-        NURBSurface *s;
-        ~Free() { kx_DeallocateNURBSurface(s); }
-    } guard{&s};
-    s.uOrder = pu + 1;
-    s.vOrder = pv + 1;
-    s.nvu = int(nu);
-    s.nvv = int(nv);
-    if (kx_Redim(&s.uKnots, 1, 1, int(nku)) != 0 || kx_Redim(&s.vKnots, 1, 1, int(nkv)) != 0 ||
-        kx_Redim(&s.ctrlNet, 3, 1, int(nu), 1, int(nv), 0, 3) != 0)
-        return KX_ERR_IGES_OUT_OF_MEMORY;
-    // Knots normalised to 0..1, as the model's parameters run.
-    for (size_t i = 0; i < nku; ++i)
-        kx::A1(&s.uKnots, int(i + 1)) = (ku[i] - ku.front()) / (ku.back() - ku.front());
-    for (size_t i = 0; i < nkv; ++i)
-        kx::A1(&s.vKnots, int(i + 1)) = (kv[i] - kv.front()) / (kv.back() - kv.front());
+    // The control points through the unit factor and m, u varying fastest.
+    std::vector<double> q(3 * nu * nv);
     bool unit = true;
-    for (size_t j = 0; j < nv; ++j)
-        for (size_t i = 0; i < nu; ++i) {
-            const size_t n = j * nu + i;
-            double a[3], q[3];
-            for (int c = 0; c < 3; ++c)
-                a[c] = pts[3 * n + size_t(c)] * g_.unitFactor;
-            m.apply(a, q);
-            kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), 0) = w[n];
-            for (int c = 0; c < 3; ++c)
-                kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), c + 1) = q[c];
-            if (w[n] != 1.0) unit = false;
-        }
-    s.unif_wts = unit ? 1 : 0;
-    const bool lt = opt_ && opt_->lightweightNurbs;
-    kx_OBJ o = kx_NURBSurfAddToModel(model_, &s, lt ? 1 : 0, name(lt ? "LtNs" : "Ns").c_str());
-    if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
-    const int err = kx_GetObjectError(o);
-    e.results.push_back(o);
-    return err;
+    for (size_t n = 0; n < nu * nv; ++n) {
+        double a[3];
+        for (int c = 0; c < 3; ++c)
+            a[c] = pts[3 * n + size_t(c)] * g_.unitFactor;
+        m.apply(a, &q[3 * n]);
+        if (w[n] != 1.0) unit = false;
+    }
+    kx_OBJ o = nullptr;
+    const int r = nurbSurfaceRecord("Ns", pu, pv, ku, kv, q, unit ? std::vector<double>() : w, &o);
+    if (o) e.results.push_back(o);
+    return r;
 }
 
 // The single curve object of the curve entity named by parameter i, which
@@ -1023,53 +1029,6 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
     return 0;
 }
 
-// A snake on host from a piece whose points are mapped to the host's
-// (u, v) by map; without a host, the piece as a curve in space.
-int Reader::pieceSnake(const Piece &pc, kx_OBJ host, const std::function<void(const double *, double *)> &map,
-                       std::vector<kx_OBJ> &out) {
-    NURBCurve n;
-    kx_InitializeNURBCurve(&n);
-    struct Free {
-        NURBCurve *n;
-        ~Free() { kx_DeallocateNURBCurve(n); }
-    } guard{&n};
-    const int np = int(pc.w.size());
-    kx_InitNURBCurve(&n, pc.p + 1, np, host ? 2 : 3);
-    const double k0 = pc.knots.front(), k1 = pc.knots.back();
-    for (size_t i = 0; i < pc.knots.size(); ++i)
-        kx::A1(&n.knots, int(i + 1)) = (pc.knots[i] - k0) / (k1 - k0);
-    bool unit = true;
-    for (int i = 0; i < np; ++i) {
-        if (host) {
-            double uv[2];
-            map(&pc.pts[size_t(3 * i)], uv);
-            kx::A2(&n.ctrlPts, i + 1, 1) = uv[0];
-            kx::A2(&n.ctrlPts, i + 1, 2) = uv[1];
-        } else {
-            for (int c = 0; c < 3; ++c)
-                kx::A2(&n.ctrlPts, i + 1, c + 1) = pc.pts[size_t(3 * i + c)];
-        }
-        kx::A1(&n.weights, i + 1) = pc.w[size_t(i)];
-        if (pc.w[size_t(i)] != 1.0) unit = false;
-    }
-    n.unif_wts = unit ? 1 : 0;
-    kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
-    if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
-    if (!unit) {
-        // A rational piece (arcs) is evaluated through a table of cubic
-        // pieces: 16 divisions of 8 steps a knot span (a quarter turn at
-        // most) keep it within 1e-9 of the arc's radius.
-        int spans = 0;
-        for (size_t i = 1; i < pc.knots.size(); ++i)
-            spans += pc.knots[i] > pc.knots[i - 1];
-        const int32_t div[2] = {std::min(16 * std::max(spans, 1), 1024), 8};
-        kx_SetObjectDivisions(o, div, 2);
-    }
-    if (opt_) kx_SetObjectLayer(o, opt_->layers[1]);
-    out.push_back(o);
-    return 0;
-}
-
 // A piece as a NURB curve in space.
 int Reader::pieceCurve(const Piece &pc, kx_OBJ *out) {
     std::vector<kx_OBJ> o;
@@ -1133,29 +1092,17 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
     if (!(grow > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     for (int k = 0; k < 2; ++k)
         lo[k] -= grow, hi[k] += grow;
-    NURBSurface s;
-    kx_InitializeNURBSurface(&s);
-    struct Free {
-        NURBSurface *s;
-        ~Free() { kx_DeallocateNURBSurface(s); }
-    } guard{&s};
-    s.uOrder = s.vOrder = 2;
-    s.nvu = s.nvv = 2;
-    s.unif_wts = 1;
-    if (kx_Redim(&s.uKnots, 1, 1, 4) != 0 || kx_Redim(&s.vKnots, 1, 1, 4) != 0 ||
-        kx_Redim(&s.ctrlNet, 3, 1, 2, 1, 2, 0, 3) != 0)
-        return KX_ERR_IGES_OUT_OF_MEMORY;
-    for (int i = 1; i <= 4; ++i)
-        kx::A1(&s.uKnots, i) = kx::A1(&s.vKnots, i) = i <= 2 ? 0.0 : 1.0;
-    for (int i = 1; i <= 2; ++i)
-        for (int j = 1; j <= 2; ++j) {
-            const double a = i == 1 ? lo[0] : hi[0], b = j == 1 ? lo[1] : hi[1];
-            kx::A3(&s.ctrlNet, i, j, 0) = 1;
+    // The corners (lo, lo), (hi, lo), (lo, hi), (hi, hi): u varies fastest.
+    std::vector<double> corners;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const double a = i == 0 ? lo[0] : hi[0], b = j == 0 ? lo[1] : hi[1];
             for (int k = 0; k < 3; ++k)
-                kx::A3(&s.ctrlNet, i, j, k + 1) = o[k] + a * u[k] + b * w[k];
+                corners.push_back(o[k] + a * u[k] + b * w[k]);
         }
-    *patch = kx_NURBSurfAddToModel(model_, &s, 0, name("Bp").c_str());
-    if (!*patch) return KX_ERR_IGES_OUT_OF_MEMORY;
+    const std::vector<double> bilinear = {0, 0, 1, 1};
+    if (const int r = nurbSurfaceRecord("Bp", 1, 1, bilinear, bilinear, corners, {}, patch)) return r;
+    if (opt_) kx_SetObjectLayer(*patch, opt_->layers[1]);
     const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
     const double origin[3] = {o[0], o[1], o[2]};
     auto map = [&](const double *p, double *uv) {
@@ -1279,8 +1226,9 @@ int Reader::trimmedSurface(Entity &e) {
     const int r = makeTrimSurf(base, snakes, "Ts", &o);
     if (o) {
         e.results.push_back(o);
-        // The base is kept out of sight on the layer for hidden supports.
-        if (opt_) kx_SetObjectLayer(base, opt_->layers[1]);
+        // The base is kept out of sight on the layer of trimmed surfaces'
+        // bases.
+        if (opt_) kx_SetObjectLayer(base, opt_->layers[0]);
     }
     return r;
 }
@@ -1584,9 +1532,17 @@ int Reader::applyGlobalUnits() {
     const double mm = modelUnitInMillimetres(kx_GetModelUnits(model_));
     g_.unitFactor = mm > 0 ? toMillimetres(uf) / mm : 1.0;
     {
+        // The summary: file name, sending system, preprocessor version,
+        // unit name, author, organization and the IGES version flag
+        // (Global parameter 23).
         const std::string f = g_.str(1), sys = g_.str(2), pre = g_.str(3), au = g_.str(18), org = g_.str(19);
+        long version = 0;
+        if (g_.params.size() <= 20 || g_.params[20].isString || !parseInt(g_.params[20].text, &version))
+            version = 0;
         report(IGESMSG_GLOBAL, reinterpret_cast<intptr_t>(f.c_str()), reinterpret_cast<intptr_t>(sys.c_str()),
-               reinterpret_cast<intptr_t>(pre.c_str()), reinterpret_cast<intptr_t>(g_.unitName.c_str()));
+               reinterpret_cast<intptr_t>(pre.c_str()), reinterpret_cast<intptr_t>(g_.unitName.c_str()),
+               reinterpret_cast<intptr_t>(au.c_str()), reinterpret_cast<intptr_t>(org.c_str()),
+               intptr_t(version));
     }
     if (g_.minResolution < 0) {
         report(IGESMSG_GLOBAL_ERROR, KX_ERR_IGES_NEGATIVE_RESOLUTION);

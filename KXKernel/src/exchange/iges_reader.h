@@ -42,6 +42,9 @@ struct Entity {
     // The curve of a curve on a surface that its preference left unused.
     bool unused = false;
     int result = 0;
+    // A transformation matrix's cycle test: 1 while its chain is followed,
+    // 2 once its cycle has been reported.
+    int matrixFlag = 0;
     std::vector<kx_OBJ> results;
     // A B-spline surface's parameter box in the file (first and last u
     // knot, first and last v knot), which maps onto the model's 0..1.
@@ -136,10 +139,14 @@ private:
     int addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std::vector<double> &ku,
                        const std::vector<double> &kv, const std::vector<double> &pts,
                        const std::vector<double> &w);
+    int nurbSurfaceRecord(const char *prefix, int pu, int pv, const std::vector<double> &ku,
+                          const std::vector<double> &kv, const std::vector<double> &q,
+                          const std::vector<double> &w, kx_OBJ *out);
+    int knotList(const std::vector<double> &knots, int p, std::string *out);
     int splineSurface(Entity &e, const Matrix &m);
     int boundedSurface(Entity &e);
     int boundedPlane(Entity &e, long ptr);
-    int boundaryTrims(Entity &boundary, Entity &base, kx_OBJ *baseObj, std::vector<kx_OBJ> &snakes);
+    int buildLoop(const std::vector<kx_OBJ> &in, std::vector<kx_OBJ> &out);
     int plane(Entity &e, const Matrix &m);
     int ruledSurface(Entity &e);
     int revolution(Entity &e);
@@ -183,7 +190,9 @@ private:
 private:
     int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
     int pieceSnake(const Piece &pc, kx_OBJ host, const std::function<void(const double *, double *)> &map,
-                   std::vector<kx_OBJ> &out);
+                   std::vector<kx_OBJ> &out, bool record = false);
+    int pieceForm(const Piece &pc, kx_OBJ host, const std::function<void(const double *, double *)> &map,
+                  std::vector<kx_OBJ> &out);
     int planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
                    std::vector<kx_OBJ> &snakes);
     int curveOf(Entity &parent, size_t i, kx_OBJ *out);
@@ -217,7 +226,8 @@ private:
         }
         return parseInt(e.params[i].text, v);
     }
-    void report(int kind, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
+    void report(int kind, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0, intptr_t e = 0,
+                intptr_t f = 0, intptr_t g = 0) {
         if (!opt_ || !opt_->report || !opt_->report->callback) return;
         tagKX_IGES_MESSAGE m;
         std::memset(&m, 0, sizeof m);
@@ -226,6 +236,9 @@ private:
         m.words[1] = b;
         m.words[2] = c;
         m.words[3] = d;
+        m.words[4] = e;
+        m.words[5] = f;
+        m.words[6] = g;
         m.user = opt_->report->user;
         opt_->report->callback(&m);
     }

@@ -30,6 +30,7 @@ protected:
         };
         rep.user = &errors;
         opt.report = &rep;
+        opt.layers[0] = 254;
         opt.layers[1] = 253;
         const std::string path = dir.write("in.igs", kxtest::igesFile(ents, "1H,,1H;,,,,,,,,,2,2HMM;"));
         return kx_ReadIges(path.c_str(), model, &opt);
@@ -121,8 +122,7 @@ TEST_F(IgesBounded, SplineSurfacePatchesBecomeAnExactBSplineSurface) {
     // Decreasing breakpoints, and a patch count the entity does not hold.
     errors.clear();
     ASSERT_EQ(read({{114, "114,3,1,1,1,1.,0.,0.,1.;"}, {114, "114,3,1,400000,1,0.,1.,0.,1.;"}}), 0);
-    EXPECT_EQ(errors, (std::vector<int>{KX_ERR_IGES_SPLINE_BREAK_POINTS,
-                                        KX_ERR_IGES_UNEXPECTED_END}));
+    EXPECT_EQ(errors, (std::vector<int>{KX_ERR_IGES_SPLINE_BREAK_POINTS, KX_ERR_IGES_UNEXPECTED_END}));
 }
 
 // A circle of radius 2 about (1, 1) at z = 3 bounds a plane: inside for
@@ -176,6 +176,184 @@ TEST_F(IgesBounded, BoundedSurfaceTrimsItsBaseByParameterCurves) {
     EXPECT_LT(off, 1e-12);
 }
 
+// A bounded surface on every base a boundary may bound, with its boundary
+// given in the base's parameters (TYPE 1) and in model space (TYPE 0):
+// the region x 1..3, y 0.5..1.5 of flat bases 4 x 2 (area 2), and a
+// quarter of a cylinder of radius 1 between heights 0.5 and 1.5 (area
+// pi / 2). One "Bs" trimmed surface on the entity's level, its base (named
+// by its own builder) on the layer of trimmed surfaces' bases.
+TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
+    const std::string flat128 =
+        "128,1,1,1,1,0,0,1,0,0,0.,0.,4.,4.,0.,0.,2.,2.,1.,1.,1.,1.,0.,0.,0.,4.,0.,0.,0.,"
+        "2.,0.,4.,2.,0.,0.,4.,0.,2.;";
+    // One bicubic patch x = s, y = t (coefficients B of x and E of y), and
+    // the zero patches the format lists after it.
+    std::string spline = "114,3,2,1,1,0.,4.,0.,2.";
+    for (int k = 0; k < 4 * 48; ++k)
+        spline += (k == 1 || k == 16 + 4) ? ",1." : ",0.";
+    spline += ";";
+    auto line = [](double x0, double y0, double z0, double x1, double y1, double z1) {
+        return "110," + num(x0) + "," + num(y0) + "," + num(z0) + "," + num(x1) + "," + num(y1) + "," +
+               num(z1) + ";";
+    };
+    const std::string dep = "00010000", uvDep = "00010500";
+    struct Base {
+        const char *what;
+        std::string params; // "@" is the pointer to the first child
+        std::vector<IgesEnt> children;
+        double u0, v0, u1, v1; // the parameter-space rectangle
+        const char *prefix;    // the base's name
+        bool flat;             // z = 0 (z = 1 for the offset); else the cylinder
+        double z;
+        double tol = 1e-9; // of the base's own evaluation
+    };
+    const double quarter = M_PI / 2;
+    const std::vector<Base> bases = {
+        {"128", flat128, {}, 1, 0.5, 3, 1.5, "Ns_", true, 0},
+        {"114", spline, {}, 1, 0.5, 3, 1.5, "Ns_", true, 0},
+        {"118",
+         "118,@0,@1,0,0;",
+         {{110, line(0, 0, 0, 4, 0, 0), dep}, {110, line(0, 2, 0, 4, 2, 0), dep}},
+         0.25,
+         0.25,
+         0.75,
+         0.75,
+         "Ds_",
+         true,
+         0},
+        {"122",
+         "122,@0,0.,2.,0.;",
+         {{110, line(0, 0, 0, 4, 0, 0), dep}},
+         0.25,
+         0.25,
+         0.75,
+         0.75,
+         "Tr_",
+         true,
+         0},
+        {"140", "140,0.,0.,1.,1.,@0;", {{128, flat128, dep}}, 1, 0.5, 3, 1.5, "Os_", true, 1, 1e-7},
+        {"120",
+         "120,@0,@1,0.,6.283185307179586;",
+         {{110, line(0, 0, 0, 0, 0, 1), dep}, {110, line(1, 0, 0, 1, 0, 2), dep}},
+         0.25,
+         0,
+         0.75,
+         quarter,
+         "Rs_",
+         false,
+         0,
+         1e-5},
+        {"108", "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", {}, 0, 0, 0, 0, "Bp_", true, 0},
+    };
+    for (const Base &b : bases) {
+        for (int type : {1, 0}) {
+            if (type == 1 && std::string(b.what) == "108") continue; // a plane has no parameters
+            const std::string what = std::string(b.what) + " TYPE " + std::to_string(type);
+            // 143, the base and its children, the 141, then its curves.
+            std::vector<IgesEnt> ents;
+            ents.push_back({143, ""});
+            std::string baseParams = b.params;
+            const int first = 5;
+            for (size_t k = 0; k < b.children.size(); ++k) {
+                const std::string at = "@" + std::to_string(k);
+                baseParams.replace(baseParams.find(at), at.size(), std::to_string(first + 2 * int(k)));
+            }
+            ents.push_back({std::stoi(b.params.substr(0, 3)), baseParams, dep});
+            ents.insert(ents.end(), b.children.begin(), b.children.end());
+            const int bd = 2 * int(ents.size()) + 1;
+            ents[0].params = "143," + std::to_string(type) + ",3,1," + std::to_string(bd) + ";";
+            ents.push_back({141, ""});
+            const int crv = bd + 2;
+            if (type == 1) {
+                // A model-space curve the boundary names, then the composite
+                // of four parameter-space lines.
+                ents.back().params =
+                    "141,1,1,3,1," + std::to_string(crv) + ",1,1," + std::to_string(crv + 2) + ";";
+                ents.push_back({110, line(0, 0, 0, 1, 0, 0), dep});
+                ents.push_back({102,
+                                "102,4," + std::to_string(crv + 4) + "," + std::to_string(crv + 6) + "," +
+                                    std::to_string(crv + 8) + "," + std::to_string(crv + 10) + ";",
+                                uvDep});
+                const double c[4][2] = {{b.u0, b.v0}, {b.u1, b.v0}, {b.u1, b.v1}, {b.u0, b.v1}};
+                for (int k = 0; k < 4; ++k)
+                    ents.push_back(
+                        {110, line(c[k][0], c[k][1], 0, c[(k + 1) % 4][0], c[(k + 1) % 4][1], 0), uvDep});
+            } else {
+                ents.back().params = "141,0,0,3,1," + std::to_string(crv) + ",1,0;";
+                ents.push_back({102,
+                                "102,4," + std::to_string(crv + 2) + "," + std::to_string(crv + 4) + "," +
+                                    std::to_string(crv + 6) + "," + std::to_string(crv + 8) + ";",
+                                dep});
+                if (b.flat) {
+                    const double c[4][2] = {{1, 0.5}, {3, 0.5}, {3, 1.5}, {1, 1.5}};
+                    for (int k = 0; k < 4; ++k)
+                        ents.push_back(
+                            {110, line(c[k][0], c[k][1], 0, c[(k + 1) % 4][0], c[(k + 1) % 4][1], 0), dep});
+                } else {
+                    // On the cylinder: the quarter arc at height 0.5 from x to
+                    // y, up, back along the arc at 1.5 (a counter-clockwise
+                    // arc turned over by a matrix), and down.
+                    const int matrix = crv + 10;
+                    ents.push_back({100, "100,0.5,0.,0.,1.,0.,0.,1.;", dep});
+                    ents.push_back({110, line(0, 1, 0.5, 0, 1, 1.5), dep});
+                    ents.push_back({100, "100,-1.5,0.,0.,0.,-1.,1.,0.;", dep, 0, matrix});
+                    ents.push_back({110, line(1, 0, 1.5, 1, 0, 0.5), dep});
+                    ents.push_back({124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", dep});
+                }
+            }
+            kx_DestroyModel(model);
+            model = kx_CreateModel("Vesmar", nullptr);
+            errors.clear();
+            ASSERT_EQ(read(ents), 0) << what;
+            EXPECT_TRUE(errors.empty()) << what << ": error " << (errors.empty() ? 0 : errors[0]);
+            const auto trims = ofType(KX_TYPE_TRIMSURF);
+            ASSERT_EQ(trims.size(), 1u) << what;
+            kx_OBJ t = trims[0];
+            EXPECT_EQ(std::string(kx_GetObjectName(t)).rfind("Bs_", 0), 0u)
+                << what << " " << kx_GetObjectName(t);
+            EXPECT_EQ(kx_GetObjectLayer(t), 0) << what;
+            EXPECT_EQ(kx_GetObjectError(t), 0) << what;
+            kx_OBJ base = kx_GetTrimSurfBaseSurf(t);
+            ASSERT_NE(base, nullptr) << what;
+            EXPECT_EQ(std::string(kx_GetObjectName(base)).rfind(b.prefix, 0), 0u)
+                << what << " " << kx_GetObjectName(base);
+            EXPECT_EQ(kx_GetObjectLayer(base), 254) << what;
+            TrimSurfTriangulation *tr = kx_GetTrimSurfTriangulation(t);
+            ASSERT_NE(tr, nullptr) << what;
+            double area = 0, off = 0;
+            for (int i = 0; i + 7 < tr->vertices.count; i += 8) {
+                const double *v = tr->vertices.data + i + 2;
+                off = std::max(off, b.flat ? std::fabs(v[2] - b.z) : std::fabs(std::hypot(v[0], v[1]) - 1));
+                if (b.flat) {
+                    // Inside the region's box.
+                    EXPECT_GT(v[0], 1 - b.tol) << what;
+                    EXPECT_LT(v[0], 3 + b.tol) << what;
+                    EXPECT_GT(v[1], 0.5 - b.tol) << what;
+                    EXPECT_LT(v[1], 1.5 + b.tol) << what;
+                } else {
+                    EXPECT_GT(v[2], 0.5 - b.tol) << what;
+                    EXPECT_LT(v[2], 1.5 + b.tol) << what;
+                }
+            }
+            for (int k = 0; k + 2 < tr->triangles.count; k += 3) {
+                const double *a = tr->vertices.data + 8 * (tr->triangles.data[k] - 1) + 2;
+                const double *p = tr->vertices.data + 8 * (tr->triangles.data[k + 1] - 1) + 2;
+                const double *c = tr->vertices.data + 8 * (tr->triangles.data[k + 2] - 1) + 2;
+                const double u[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+                const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                area += 0.5 * std::sqrt(std::pow(u[1] * v[2] - u[2] * v[1], 2) +
+                                        std::pow(u[2] * v[0] - u[0] * v[2], 2) +
+                                        std::pow(u[0] * v[1] - u[1] * v[0], 2));
+            }
+            EXPECT_LT(off, b.tol) << what;
+            if (b.flat)
+                EXPECT_NEAR(area, 2.0, 10 * b.tol) << what;
+            else // the triangles' chords lie inside the cylinder
+                EXPECT_NEAR(area, quarter, 2e-3 * quarter) << what;
+        }
+    }
+}
+
 // B-rep entities whose pointers, counts and indices are wrong: each is
 // reported, nothing crashes, and the import goes on.
 TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
@@ -206,8 +384,7 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
         {good, "514,1,5,1;", 0},
         {"508,3,0,15,4,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_EDGE_LIST_504_INDEX},
         {"508,3,0,17,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST},
-        {"508,3,2,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;",
-         KX_ERR_IGES_LOOP_508_TUPLE_TYPE},
+        {"508,3,2,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_TUPLE_TYPE},
         {"508,3,0,15,1,1,9999999,0,15,2,1,0;", "514,1,5,1;", KX_ERR_IGES_UNEXPECTED_END},
         {good, "514,1,7,1;", KX_ERR_IGES_SHELL_514_BAD_FACE},
         {good, "514,2,5,1;", KX_ERR_IGES_BAD_INTEGER},

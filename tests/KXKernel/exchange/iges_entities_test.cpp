@@ -234,6 +234,137 @@ TEST_F(IgesEntities, SubfigureInstancesPlaceCopiesAndTheDefinitionGoes) {
                  "instanced line ends");
 }
 
+// A definition of one line placed once: after the import the model holds
+// the copy and its two end points and nothing else, on any layer; the
+// definition's line and its points are gone.
+TEST_F(IgesEntities, InstanceLeavesNothingOfItsDefinitionBehind) {
+    const std::vector<IgesEnt> ents = {
+        {110, "110,0.,0.,0.,1.,2.,0.;", "00010200"},
+        {308, "308,0,4HPART,1,1;", "00000200"},
+        {408, "408,3,10.,0.,5.,1.;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    std::vector<std::pair<int, std::string>> all;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        all.push_back({kx_GetObjectType(o), kx_GetObjectName(o)});
+    // The definition made Pt_0, Pt_1 and Ln_2; the instance Pt_3, Pt_4, Ln_5.
+    const std::vector<std::pair<int, std::string>> want = {
+        {KX_TYPE_ABSPOINT, "Pt_3"}, {KX_TYPE_ABSPOINT, "Pt_4"}, {KX_TYPE_LINE, "Ln_5"}};
+    EXPECT_EQ(all, want);
+    ASSERT_EQ(all.size(), 3u);
+    kx_OBJ line = kx_GetObjectFromName(model, "Ln_5");
+    EXPECT_EQ(kx_GetObjectLayer(line), 0);
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(model, "Pt_3")), 253);
+    P3 a, b;
+    ASSERT_TRUE(kx_CurvePt(line, 0, a.data()));
+    ASSERT_TRUE(kx_CurvePt(line, 1, b.data()));
+    expectPoints({a, b}, {{10, 0, 5}, {11, 2, 5}}, 1e-12, "the copy's ends");
+}
+
+// A transformation matrix that names itself as the matrix applied after
+// it: its cycle is reported once, on the matrix entity, and every entity
+// that uses it is refused with the same error.
+TEST_F(IgesEntities, MatrixThatPointsToItselfIsReportedOnceOnTheMatrix) {
+    const std::vector<IgesEnt> ents = {
+        {124, "124,1.,0.,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.;", "00000000", 0, 1},
+        {116, "116,1.,2.,3.,0;", "00000000", 0, 1},
+        {116, "116,4.,5.,6.,0;", "00000000", 0, 1},
+        {116, "116,7.,8.,9.,0;"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    std::vector<std::vector<intptr_t>> cycles;
+    for (const auto &r : reports.items)
+        if (r[0] == IGESMSG_ENTITY && r[1] == KX_ERR_IGES_MATRIX_CYCLE) cycles.push_back({r[2], r[3]});
+    // The matrix (sequence 1) once, then each point (3 and 5) that uses it.
+    const std::vector<std::vector<intptr_t>> want = {{1, 124}, {3, 116}, {5, 116}};
+    EXPECT_EQ(cycles, want);
+    expectPoints(resultPoints(model), {{7, 8, 9}}, 0, "the point without the matrix");
+}
+
+// A Boundary of TYPE 1 on its own: each parameter-space curve becomes an
+// object of its own type on the surface z = x y (x = 4u, y = 4v): the line
+// a LineSnake on two magnets, the arc an ArcSnake on three, the B-spline a
+// NURBSnake on one magnet a control point and its knot list, each named
+// by its prefix and the import's counter, in colour 1.
+TEST_F(IgesEntities, BoundaryCurvesBecomeSnakesOfTheirOwnTypes) {
+    // The 141 names its model-space curve (5) and the curves 7, 9 and 11.
+    const std::vector<IgesEnt> file = {
+        {128,
+         "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,4.,0.,0.,0.,4.,0.,4.,4.,16.,"
+         "0.,1.,0.,1.;"},
+        {141, "141,1,1,1,3,5,1,1,7,5,1,1,9,5,1,1,11;"},
+        {110, "110,0.,0.,0.,1.,1.,0.;", "00010000"},
+        {110, "110,0.25,0.125,0.,0.75,0.125,0.;", "00010500"},
+        {100, "100,0.,0.5,0.5,0.75,0.5,0.5,0.75;", "00010500"},
+        {126,
+         "126,3,2,0,0,0,0,0.,0.,0.,0.5,1.,1.,1.,1.,1.,1.,1.,0.1,0.1,0.,0.3,0.8,0.,0.7,0.8,0.,0.9,0.1,0.,"
+         "0.,1.,0.,0.,1.;",
+         "00010500"},
+    };
+    ASSERT_EQ(read(file), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << r[1] << " " << r[2] << " " << r[3];
+    std::vector<std::pair<int, std::string>> all;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        all.push_back({kx_GetObjectType(o), kx_GetObjectName(o)});
+    const std::vector<std::pair<int, std::string>> want = {
+        // The surface: its four points (no knot lists for knots 0 and 1).
+        {KX_TYPE_ABSPOINT, "Pt_0"},
+        {KX_TYPE_ABSPOINT, "Pt_1"},
+        {KX_TYPE_ABSPOINT, "Pt_2"},
+        {KX_TYPE_ABSPOINT, "Pt_3"},
+        {KX_TYPE_NURBSURF, "Ns_4"},
+        // The line, the arc, the B-spline.
+        {KX_TYPE_ABSMAGNET, "Mg_5"},
+        {KX_TYPE_ABSMAGNET, "Mg_6"},
+        {KX_TYPE_LINESNAKE, "Lk_7"},
+        {KX_TYPE_ABSMAGNET, "Mg_8"},
+        {KX_TYPE_ABSMAGNET, "Mg_9"},
+        {KX_TYPE_ABSMAGNET, "Mg_a"},
+        {KX_TYPE_ARCSNAKE, "Ak_b"},
+        {KX_TYPE_ABSMAGNET, "Mg_c"},
+        {KX_TYPE_ABSMAGNET, "Mg_d"},
+        {KX_TYPE_ABSMAGNET, "Mg_e"},
+        {KX_TYPE_ABSMAGNET, "Mg_f"},
+        {KX_TYPE_KNOTLIST, "Kl_g"},
+        {KX_TYPE_NURBSNAKE, "Nk_h"}};
+    EXPECT_EQ(all, want);
+    for (const char *n : {"Lk_7", "Ak_b", "Nk_h"}) {
+        kx_OBJ o = kx_GetObjectFromName(model, n);
+        ASSERT_NE(o, nullptr) << n;
+        EXPECT_EQ(kx_GetObjectColor(o), 1) << n;
+        EXPECT_EQ(kx_GetObjectLayer(o), 0) << n;
+        EXPECT_EQ(kx_GetObjectError(o), 0) << n;
+    }
+    for (const char *n : {"Pt_0", "Mg_5", "Mg_c"})
+        EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(model, n)), 253) << n;
+    auto on = [](double u, double v) { return P3{4 * u, 4 * v, 16 * u * v}; };
+    struct At {
+        const char *name;
+        double t;
+        P3 want;
+    } const at[] = {
+        {"Lk_7", 0, on(0.25, 0.125)},
+        {"Lk_7", 1, on(0.75, 0.125)},
+        {"Lk_7", 0.5, on(0.5, 0.125)},
+        {"Ak_b", 0, on(0.75, 0.5)},
+        {"Ak_b", 1, on(0.5, 0.75)},
+        // The arc's middle: 45 degrees round from its start.
+        {"Ak_b", 0.5, on(0.5 + 0.25 * M_SQRT1_2, 0.5 + 0.25 * M_SQRT1_2)},
+        // The quadratic B-spline at its inner knot: halfway between its
+        // second and third control points.
+        {"Nk_h", 0, on(0.1, 0.1)},
+        {"Nk_h", 0.5, on(0.5, 0.8)},
+        {"Nk_h", 1, on(0.9, 0.1)},
+    };
+    for (const At &a : at) {
+        P3 p;
+        ASSERT_TRUE(kx_CurvePt(kx_GetObjectFromName(model, a.name), a.t, p.data())) << a.name;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[size_t(k)], a.want[size_t(k)], 1e-9) << a.name << " at " << a.t;
+    }
+}
+
 // A definition that holds an instance of itself, and arrays of too many
 // copies, are logged and left out; the rest of the file reads.
 TEST_F(IgesEntities, RunawayInstancesAreLoggedAndLeftOut) {

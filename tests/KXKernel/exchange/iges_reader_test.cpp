@@ -153,6 +153,74 @@ TEST_F(IgesReader, CrLfAndMissingTerminateStillRead) {
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 2u);
 }
 
+// Other writers pad the sequence numbers of columns 74-80 with blanks
+// ("S      1"): such a file reads as the zero-padded one; a sequence field
+// with a blank after its digits, or of blanks alone, is still refused.
+TEST_F(IgesReader, SequenceNumbersPaddedWithBlanksAreRead) {
+    const std::string zeros =
+        kxtest::igesFile({{110, "110,1.,2.,3.,4.,6.,3.;"}, {116, "116,7.,8.,9.,0;"}},
+                         "1H,,1H;,4HSEND,8Hfile.igs,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,11,0,;");
+    std::string blanks;
+    for (size_t at = 0; at + 80 <= zeros.size(); at += 81) {
+        std::string l = zeros.substr(at, 80);
+        const size_t digit = l.find_first_not_of('0', 73);
+        for (size_t k = 73; k < digit && k < 79; ++k)
+            l[k] = ' ';
+        blanks += l + "\n";
+    }
+    ASSERT_NE(blanks.find("S      1\n"), std::string::npos);
+    ASSERT_NE(blanks.find("D      4\n"), std::string::npos);
+    ASSERT_EQ(read(blanks), 0);
+    const auto c = curves(model);
+    ASSERT_EQ(c.size(), 1u);
+    double p[3];
+    ASSERT_TRUE(kx_CurvePt(c[0], 1, p));
+    EXPECT_DOUBLE_EQ(p[0], 4);
+    EXPECT_DOUBLE_EQ(p[1], 6);
+    EXPECT_DOUBLE_EQ(p[2], 3);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 3u);
+    const std::pair<const char *, const char *> bad[] = {{"S      1", "S     1 "}, {"S      1", "S       "}};
+    for (const auto &[from, to] : bad) {
+        std::string t = blanks;
+        t.replace(t.find(from), 8, to);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(t, m), KX_ERR_IGES_BAD_SEQUENCE_CHARACTER) << to;
+        kx_DestroyModel(m);
+    }
+}
+
+// The Global summary hands on every text the import log shows: the file
+// name, sending system, preprocessor version, unit name, author,
+// organization and the IGES version flag.
+TEST_F(IgesReader, GlobalSummaryCarriesAuthorOrganizationAndVersion) {
+    struct Summary {
+        std::vector<std::string> texts;
+        intptr_t version = -1;
+    } got;
+    const std::string path = dir.write(
+        "in.igs",
+        kxtest::igesFile({{116, "116,1.,2.,3.,0;"}},
+                         "1H,,1H;,4HSEND,8Hfile.igs,9HYard CAD1,4Hv2.0,32,38,6,308,15,,1.,2,2HMM,1,0.,,"
+                         "1E-6,10.,8HJ. Smith,11HNorth Yard9,10,0,;"));
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    tagKX_IGES_REPORT r{[](const tagKX_IGES_MESSAGE *m) {
+                            if (m->kind != IGESMSG_GLOBAL) return;
+                            auto *s = static_cast<Summary *>(m->user);
+                            for (int i = 0; i < 6; ++i)
+                                s->texts.push_back(m->words[i] ? reinterpret_cast<const char *>(m->words[i])
+                                                               : "(null)");
+                            s->version = m->words[6];
+                        },
+                        &got};
+    opt.report = &r;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), model, &opt), 0);
+    const std::vector<std::string> want = {"file.igs", "Yard CAD1", "v2.0", "MM", "J. Smith", "North Yard9"};
+    EXPECT_EQ(got.texts, want);
+    EXPECT_EQ(got.version, 10);
+}
+
 TEST_F(IgesReader, BadEntitiesAreReportedAndSkipped) {
     const std::vector<kxtest::IgesEnt> ents = {
         // A composite that names an entity beyond the file and one that is no curve.

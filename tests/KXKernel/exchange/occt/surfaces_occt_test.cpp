@@ -392,14 +392,15 @@ TEST_F(SurfacesOcct, TrimmedFacesOcctWritesImportOnTheirSurfaces) {
     tagKX_IGES_IMPORT opt;
     std::memset(&opt, 0, sizeof opt);
     opt.typeMask = 0xFFFFFFFFu;
+    opt.layers[0] = 254;
     opt.layers[1] = 253;
     ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
     kx_OBJ trim = nullptr;
     for (kx_OBJ o : kxtest::objectsOfClass(in, KX_CLASS_SURFACE))
         if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trim = o;
     ASSERT_NE(trim, nullptr);
-    // The base surface is kept on the layer of hidden supports.
-    EXPECT_EQ(kx_GetObjectLayer(kx_GetTrimSurfBaseSurf(trim)), 253);
+    // The base surface is kept on the layer of trimmed surfaces' bases.
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetTrimSurfBaseSurf(trim)), 254);
     TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trim);
     ASSERT_NE(t, nullptr);
     ASSERT_GT(t->vertices.count, 0);
