@@ -165,13 +165,15 @@ QVariant CModelViewsAuto::Open(const QVariantList &args) {
     ArgCount(args, 1);
     m_offsetsResult = 0;
     m_offsetsProblems = 0;
-    // The render and curvature views open as their menu commands open them
-    // (asking nothing); the dependency view through its command when the
-    // program has it. Each answers an empty dispatch.
+    // The render, curvature and ship-lines views open as their menu
+    // commands open them (asking nothing); the dependency view through its
+    // command when the program has it. Each answers an empty dispatch.
     const int type = ToI2(args[0]);
     const QVariantList none{Nothing(), QVariant::fromValue<qint16>(0), QVariant::fromValue<qint16>(0)};
-    if (type == 1 || type == 3) {
-        RunCommand(type == 1 ? QStringLiteral("View/Render") : QStringLiteral("Tools/Surface Curvatures"),
+    if (type == 1 || type == 3 || type == 4) {
+        RunCommand(type == 1   ? QStringLiteral("View/Render")
+                   : type == 3 ? QStringLiteral("Tools/Surface Curvatures")
+                               : QStringLiteral("View/Ship Lines"),
                    m_model.Doc(), {});
         return none;
     }
