@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -527,15 +528,19 @@ TEST_F(PickDragTest, EditDuringANudgeFinishesEveryPictureFirst) {
     // Edit/Objects/Attributes... on the nudged point.
     bool opened = false, otherWhole = false, ownWhole = false;
     std::size_t queued = 99;
-    QTimer::singleShot(0, [&] {
+    int tries = 0;
+    std::function<void()> look = [&] {
         if (QWidget *dlg = QApplication::activeModalWidget()) {
             opened = true;
             otherWhole = otherView->IsComplete();
             ownWhole = view->IsComplete();
             queued = app->RedrawQueueLength();
             QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+        } else if (++tries < 1000) {
+            QTimer::singleShot(10, look);
         }
-    });
+    };
+    QTimer::singleShot(0, look);
     frame->RunMenuCommand(32774);
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     ASSERT_TRUE(opened);
