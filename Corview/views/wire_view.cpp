@@ -610,6 +610,14 @@ void CWireView::OnInitialUpdate() {
     AttachWireframeFrame(this);
 }
 
+bool CWireView::IsInModel(kx_OBJ object) const {
+    CVzfDoc *doc = GetDocument();
+    if (!object || !doc || !doc->Model()) return false;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        if (o == object) return true;
+    return false;
+}
+
 void CWireView::SetNameTags(int bits) {
     bits &= 0x7f;
     if (bits == m_nameTags) return;

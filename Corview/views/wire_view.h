@@ -398,6 +398,7 @@ private:
     CWireframeFrame *m_frame = nullptr;
     HandleList m_highlightList;
     int m_profileBusy[6] = {0, 0, 0, 0, 0, 0};
+    bool IsInModel(kx_OBJ object) const;
     // Window selection and the two-click box.
     int m_windowSelecting = 0;
     int m_boxSelecting = 0;
