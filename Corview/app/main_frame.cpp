@@ -659,6 +659,7 @@ CErrorView *OpenErrorView(CMainFrame *frame, CVzfDoc *doc) {
     // Bottom-right corner of the MDI area.
     const QRect area = frame->MdiArea()->viewport()->rect();
     child->move(std::max(0, area.width() - child->width()), std::max(0, area.height() - child->height()));
+    frame->RenumberFrames(doc);
     child->show();
     frame->MdiArea()->setActiveSubWindow(child);
     view->OnInitialUpdate();
@@ -680,6 +681,7 @@ CSelectionSetView *OpenSelectionSetView(CMainFrame *frame, CVzfDoc *doc) {
     // The left edge of the MDI area, its bottom at the area's bottom.
     const QRect area = frame->MdiArea()->viewport()->rect();
     child->move(0, std::max(0, area.height() - child->height()));
+    frame->RenumberFrames(doc);
     child->show();
     frame->MdiArea()->setActiveSubWindow(child);
     view->OnInitialUpdate();

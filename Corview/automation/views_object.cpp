@@ -8,6 +8,7 @@
 #include "views/curvature_view.h"
 #include "views/offsets_view.h"
 #include "views/render_view.h"
+#include "views/two_dd_view.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -323,6 +324,7 @@ int CModelViewAuto::Type() const {
     if (qobject_cast<CRenderView *>(m_widget.data())) return 1;
     if (qobject_cast<COffsetsView *>(m_widget.data())) return 2;
     if (qobject_cast<CSurfaceCurvature *>(m_widget.data())) return 3;
+    if (qobject_cast<CShipLinesView *>(m_widget.data())) return 4;
     if (m_widget && m_widget->inherits("CDependencyView")) return 6;
     return -1;
 }

@@ -166,6 +166,9 @@ public:
     // While the views are told of a replacement (hint 16, whose object is
     // the new one): the object it replaced; null otherwise.
     kx_OBJ ReplacedObject() const { return m_replacedObject; }
+    // Tells the views that newObject takes oldObject's place (hint 16): the
+    // kernel's replacements, and Edit/Replace handing over the dependents.
+    void RefreshViewsForReplacement(kx_OBJ oldObject, kx_OBJ newObject);
     // The text that names an object in messages and history lines.
     static QString ObjectTypeAndName(kx_OBJ object);
 

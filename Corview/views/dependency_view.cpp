@@ -5,6 +5,7 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
 #include <QGridLayout>

@@ -16,6 +16,7 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
