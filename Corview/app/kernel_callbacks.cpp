@@ -34,7 +34,8 @@ void KernelAssertionCallback(void *arg) {
     // The program ends here, but no work is lost: each changed model is
     // first written as an emergency copy, as on SIGTERM, and the user is
     // told where.
-    const QStringList saved = CCorviewApp::Instance() ? CCorviewApp::Instance()->EmergencySave() : QStringList();
+    const QStringList saved =
+        CCorviewApp::Instance() ? CCorviewApp::Instance()->EmergencySave() : QStringList();
     for (const QString &path : saved)
         std::fprintf(stderr, "vezrawin: internal error; emergency copy written to %s\n",
                      path.toLocal8Bit().constData());

@@ -362,7 +362,8 @@ void CMainFrame::UpdateMenuItems() {
         for (const MenuItem &item : m_items) {
             const int id = item.action->data().toInt();
             auto *submenu = qobject_cast<QMenu *>(item.action->parent());
-            if ((id != 33061 && id != 33062) || !submenu || submenu->actions().value(0) != item.action) continue;
+            if ((id != 33061 && id != 33062) || !submenu || submenu->actions().value(0) != item.action)
+                continue;
             submenu->menuAction()->setEnabled(!doc->SupportsSetIsCurrent() && !doc->Selection().empty());
         }
     for (const MenuItem &item : m_items) {

@@ -161,16 +161,16 @@ constexpr int kBarStateVersion = 1;
 
 void CMainFrame::RestoreBarState() {
     platform::Profile &profile = m_app->Profile();
-    const QByteArray state =
-        QByteArray::fromBase64(profile.getString(kBarStateSection, QStringLiteral("State"), QString()).toLatin1());
+    const QByteArray state = QByteArray::fromBase64(
+        profile.getString(kBarStateSection, QStringLiteral("State"), QString()).toLatin1());
     if (!state.isEmpty()) restoreState(state, kBarStateVersion);
     // The visibility switches of the bars stay the profile's own keys.
     m_mainToolBar->setVisible(
         profile.getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")));
     m_createPalette->setVisible(
         profile.getYes(QStringLiteral("Create_Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
-    const QStringList at =
-        profile.getString(kBarStateSection, QStringLiteral("CameraPalette"), QString()).split(QLatin1Char(' '));
+    const QStringList at = profile.getString(kBarStateSection, QStringLiteral("CameraPalette"), QString())
+                               .split(QLatin1Char(' '));
     bool okX = false, okY = false;
     const int x = at.value(0).toInt(&okX), y = at.value(1).toInt(&okY);
     if (at.size() == 2 && okX && okY) m_cameraPalette->move(x, y);

@@ -89,11 +89,13 @@ void RaiseExportCode(int rc, const QString &name, ExportMember member) {
             Raise(11016, QStringLiteral("No surfaces in selection set. Cannot write PAT file."));
         break;
     case DocExport::kExportNoVisibleSurfaces:
-        if (member == ExportMember::PAT) Raise(11015, QStringLiteral("No visible surfaces. Cannot write PAT file."));
+        if (member == ExportMember::PAT)
+            Raise(11015, QStringLiteral("No visible surfaces. Cannot write PAT file."));
         break;
     case DocExport::kExportNothingVisible:
-        Raise(11026, QStringLiteral("There are no visible curves, surfaces, contours, planes, frames, solids, or "
-                                    "wireframes; not saving file."));
+        Raise(11026,
+              QStringLiteral("There are no visible curves, surfaces, contours, planes, frames, solids, or "
+                             "wireframes; not saving file."));
     case DocExport::kExportNothingSelectedToExport:
         Raise(11027, QStringLiteral("There are no curves, surfaces, contours, planes, frames, solids, or "
                                     "wireframes selected; not saving file."));
@@ -290,7 +292,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
             rc = DocExport::ExportNBS(*doc, name, scope, m_exportSymmetric, tolerance, 0, Host().App().NurbsFixup());
         }
         RaiseExportCode(rc, name,
-                        number == MD_EXPORTPATFILE    ? ExportMember::PAT
+                        number == MD_EXPORTPATFILE   ? ExportMember::PAT
                         : number == MD_EXPORT3DAFILE ? ExportMember::ThreeDA
                                                      : ExportMember::NBS);
         return {};
@@ -362,8 +364,8 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
             Raise(11024, QStringLiteral("Option to save curves, isoparms, contours, arcs and lines as AutoCAD "
                                         "SPLINES, ARCS and LINES is not compatible with R12/LT2 dxf files. Cannot "
                                         "export DXF file."));
-        RaiseExportCode(DocExport::ExportDXFList(name, objects, 79, layerOption, meshes, m_exportSymmetric, version,
-                                                 !splines),
+        RaiseExportCode(DocExport::ExportDXFList(name, objects, 79, layerOption, meshes, m_exportSymmetric,
+                                                 version, !splines),
                         name, ExportMember::DXF);
         return {};
     }

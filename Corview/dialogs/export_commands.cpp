@@ -548,7 +548,8 @@ CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc, bool quiet) {
         return nullptr;
     }
     ViewHost *frames = ViewHost::Current();
-    QMdiSubWindow *child = frames ? frames->NewChildFrame(doc, view, QStringLiteral("Ship Lines: ")) : nullptr;
+    QMdiSubWindow *child =
+        frames ? frames->NewChildFrame(doc, view, QStringLiteral("Ship Lines: ")) : nullptr;
     if (!child) {
         delete view;
         return nullptr;

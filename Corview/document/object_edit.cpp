@@ -1444,11 +1444,13 @@ void ObjectEditor::OnEditDelete() {
     }
     const DocSettings &settings = m_doc.Env().settings;
     if ((n == 1 && settings.confirmSingleDelete) || (n > 1 && settings.confirmMultipleDelete)) {
-        const QString text =
-            QStringLiteral("%1 object%2 will be deleted:\n").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+        const QString text = QStringLiteral("%1 object%2 will be deleted:\n")
+                                 .arg(n)
+                                 .arg(n == 1 ? QString() : QStringLiteral("s"));
         QString list;
         for (int i = 0; i < n && i < 100; ++i)
-            list += QStringLiteral("%1  %2\n").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
+            list +=
+                QStringLiteral("%1  %2\n").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
         if (n > 100) list += QStringLiteral("    -- more --");
         if (AskWithList(QStringLiteral("Vesmar Delete Objects"), text, list, false) != kAnswerOk) return;
     }

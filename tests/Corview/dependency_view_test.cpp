@@ -182,10 +182,11 @@ TEST_F(DependencyViewTest, FollowsUpdatesAndClosesWhenItsObjectIsDestroyed) {
 // that took its place, and the wireframe view's orientation object follows
 // it too; so do both when the old support is deleted and its name handed on.
 TEST_F(DependencyViewTest, FollowsAReplacementAsDoesTheOrientationObject) {
-    const QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
-                            "AbsPoint b 1 1 / 10 0 0 ;\nAbsPoint c 1 1 / 0 5 0 ;\nAbsPoint d 1 1 / 10 5 0 ;\n"
-                            "Line l1 1 1 10x1 / * a c ;\nLine l2 1 1 10x1 / * b d ;\nAbsBead q 1 1 / l1 0.5 ;\n"
-                            "EndModel;\n";
+    const QByteArray text =
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
+        "AbsPoint b 1 1 / 10 0 0 ;\nAbsPoint c 1 1 / 0 5 0 ;\nAbsPoint d 1 1 / 10 5 0 ;\n"
+        "Line l1 1 1 10x1 / * a c ;\nLine l2 1 1 10x1 / * b d ;\nAbsBead q 1 1 / l1 0.5 ;\n"
+        "EndModel;\n";
     for (const bool deleteOld : {false, true}) {
         const QString path = Path(deleteOld ? QStringLiteral("deleted.vz2") : QStringLiteral("kept.vz2"));
         ASSERT_TRUE(WriteAll(path, text));
@@ -222,7 +223,8 @@ TEST_F(DependencyViewTest, FollowsAReplacementAsDoesTheOrientationObject) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(asked);
         ASSERT_TRUE(guard && !guard->Closed()) << deleteOld;
-        EXPECT_EQ(view->ObjectText()->text(), deleteOld ? QStringLiteral("Line l1") : QStringLiteral("Line l2"));
+        EXPECT_EQ(view->ObjectText()->text(),
+                  deleteOld ? QStringLiteral("Line l1") : QStringLiteral("Line l2"));
         EXPECT_EQ(Entries(view->DependentsList()), QStringList{"AbsBead q"});
         EXPECT_EQ(wire->m_orientationObject, l2) << deleteOld;
     }

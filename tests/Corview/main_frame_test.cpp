@@ -5,13 +5,13 @@
 // frame triggered as clicks would, the window list and the check marks of
 // the view toggles, the help command and the mouse hints.
 #include "app/main_frame.h"
+#include "app/toolbars.h"
 #include "commands/command_table.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/offsets.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/offsets_view.h"
-#include "app/toolbars.h"
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
@@ -573,7 +573,8 @@ TEST_F(MainFrameTest, ViewWindowsAreTitledByTheirKind) {
                  {"Selection Set", "Selection Set: ", false},
                  {"Errors", "Errors: ", false}};
     for (const auto &c : cases) {
-        frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+        frame->MdiArea()->setActiveSubWindow(
+            frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
         if (c.dialog)
             QTimer::singleShot(0, [] {
                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
@@ -588,7 +589,8 @@ TEST_F(MainFrameTest, ViewWindowsAreTitledByTheirKind) {
     frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
     ChooseOffsets();
     ASSERT_NE(Active<COffsetsView>(), nullptr);
-    EXPECT_TRUE(frame->MdiArea()->activeSubWindow()->windowTitle().startsWith(QStringLiteral("Offsets: ") + title))
+    EXPECT_TRUE(
+        frame->MdiArea()->activeSubWindow()->windowTitle().startsWith(QStringLiteral("Offsets: ") + title))
         << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
     EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first()->windowTitle(),
               QStringLiteral("Wireframe ") + title + QStringLiteral(":1"));
@@ -605,18 +607,15 @@ TEST_F(MainFrameTest, SurfaceCurvaturesIsOfferedForItsSelectionOnly) {
     const struct {
         std::vector<const char *> names;
         bool offered;
-    } cases[] = {{{}, false},
-                 {{"hull"}, true},
-                 {{"hull", "s2p2"}, true},
-                 {{"keel"}, false},
-                 {{"s2p2", "hull"}, false},
-                 {{"hull", "keel", "s2p2"}, false}};
+    } cases[] = {{{}, false},       {{"hull"}, true},          {{"hull", "s2p2"}, true},
+                 {{"keel"}, false}, {{"s2p2", "hull"}, false}, {{"hull", "keel", "s2p2"}, false}};
     for (const auto &c : cases) {
         doc->ClearSelection();
         for (const char *n : c.names)
             doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
         ShowMenu(QStringLiteral("Tools"));
-        EXPECT_EQ(item->isEnabled(), c.offered) << c.names.size() << " " << (c.names.empty() ? "" : c.names[0]);
+        EXPECT_EQ(item->isEnabled(), c.offered)
+            << c.names.size() << " " << (c.names.empty() ? "" : c.names[0]);
     }
     doc->ClearSelection();
     const int frames = int(frame->MdiArea()->subWindowList().size());
@@ -672,7 +671,8 @@ TEST_F(MainFrameTest, DeleteConfirmationsFollowTheirSettings) {
     answer = platform::IDCANCEL;
     QTest::keyClick(view, Qt::Key_Delete);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("1 object will be deleted:"))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("1 object will be deleted:")))
+        << messages[0].text.toStdString();
     EXPECT_NE(kx_GetObjectFromName(doc->Model(), "seam"), nullptr);
     // Everything: no question.
     answer = platform::IDOK;
@@ -707,8 +707,8 @@ TEST_F(MainFrameTest, MovedToolbarComesBackWhereItWas) {
     ASSERT_TRUE(frame->close());
     app->ExitInstance();
     app.reset();
-    EXPECT_TRUE(QString::fromLatin1(ReadAll(Path(QStringLiteral("vezrawin.ini")))).contains(
-        QLatin1String("[CtrlbarSettings]")));
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(Path(QStringLiteral("vezrawin.ini"))))
+                    .contains(QLatin1String("[CtrlbarSettings]")));
 
     StartApp();
     frame = app->CreateMainFrame();
