@@ -194,6 +194,8 @@ void CCorviewApp::SyncDocSettings() {
     d.disableUndo = m_settings.disableUndo;
     d.beepOnError = m_settings.beepOnError;
     d.saveDialogs = m_settings.saveDialogs;
+    d.confirmSingleDelete = m_settings.confirmSingleDelete;
+    d.confirmMultipleDelete = m_settings.confirmMultipleDelete;
     d.startedEmbedded = m_startedEmbedded;
 }
 
@@ -689,6 +691,13 @@ bool CCorviewApp::OnIdle(int count) {
     }
     if (!m_spinList.empty()) result = true;
     return result;
+}
+
+void CCorviewApp::FinishRedrawQueue() {
+    // Each call draws one step of the first picture and takes it off the
+    // queue once it is whole.
+    while (!m_redrawQueue.empty())
+        OnIdle(1);
 }
 
 int CCorviewApp::DrainIdle(int limit) {

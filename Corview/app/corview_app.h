@@ -222,6 +222,7 @@ public:
     ProgramSettings &ChangeableSettings() override { return m_settings; }
     platform::Profile &SettingsProfile() override { return *m_profile; }
     void RunPendingIdleWork() override { DrainIdle(); }
+    void FinishRedrawQueue() override;
 };
 
 // The main window's idle prompt.

@@ -4,6 +4,8 @@
 // shows the Stop dialog, so that the user can stop one.
 #include "app/kernel_callbacks.h"
 
+#include "app/corview_app.h"
+
 #include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
 #include "document/kernel_events.h"
@@ -17,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -27,7 +30,20 @@ void KernelAssertionCallback(void *arg) {
     const int answer =
         platform::MessageBox(AssertionText(note->file, note->line), QStringLiteral("Assertion failed"),
                              platform::MB_YESNO | platform::MB_ICONERROR);
-    if (answer == platform::IDNO) std::_Exit(3);
+    if (answer != platform::IDNO) return;
+    // The program ends here, but no work is lost: each changed model is
+    // first written as an emergency copy, as on SIGTERM, and the user is
+    // told where.
+    const QStringList saved =
+        CCorviewApp::Instance() ? CCorviewApp::Instance()->EmergencySave() : QStringList();
+    for (const QString &path : saved)
+        std::fprintf(stderr, "vezrawin: internal error; emergency copy written to %s\n",
+                     path.toLocal8Bit().constData());
+    if (!saved.isEmpty())
+        platform::MessageBox(QStringLiteral("An emergency copy of each changed model was written:\n") +
+                                 saved.join(QLatin1Char('\n')),
+                             QStringLiteral("Vesmar"), platform::MB_ICONINFORMATION);
+    std::_Exit(3);
 }
 
 // The Stop dialog of the computation under way: shown at its first

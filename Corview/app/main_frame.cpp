@@ -150,6 +150,9 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindFittedCurveCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     m_enablers[kCmdAutoCurve] = [this] { return ActiveDocument() && CanAutoCurve(*ActiveDocument()); };
     m_enablers[kCmdBCurveFit] = [this] { return ActiveDocument() && CanBCurveFit(*ActiveDocument()); };
+    // Tools/Surface Curvatures...: one surface, or a surface and an object
+    // to measure clearance to.
+    m_enablers[32960] = [this] { return CSurfaceCurvature::SelectionServes(ActiveDocument()); };
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -352,6 +355,17 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
 }
 
 void CMainFrame::UpdateMenuItems() {
+    // Select/Supports and Select/Dependents: their headers are greyed while
+    // there is nothing to start from (an empty general set) or the supports
+    // set of a pending pick is current.
+    if (CVzfDoc *doc = ActiveDocument())
+        for (const MenuItem &item : m_items) {
+            const int id = item.action->data().toInt();
+            auto *submenu = qobject_cast<QMenu *>(item.action->parent());
+            if ((id != 33061 && id != 33062) || !submenu || submenu->actions().value(0) != item.action)
+                continue;
+            submenu->menuAction()->setEnabled(!doc->SupportsSetIsCurrent() && !doc->Selection().empty());
+        }
     for (const MenuItem &item : m_items) {
         // A command whose behaviour is not in the program stays disabled.
         // Nothing starts while a computation lets events through.
@@ -615,7 +629,7 @@ COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
     if (PrepareOffsetsView(doc) != 0) return nullptr;
     auto *view = new COffsetsView;
     doc->AddView(view);
-    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Offsets "));
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Offsets: "));
     frame->MdiArea()->addSubWindow(child);
     const QRect area = frame->MdiArea()->viewport()->rect();
     child->setGeometry(0, 0, area.width(), static_cast<int>(area.height() * 0.96));
@@ -646,6 +660,7 @@ CErrorView *OpenErrorView(CMainFrame *frame, CVzfDoc *doc) {
     // Bottom-right corner of the MDI area.
     const QRect area = frame->MdiArea()->viewport()->rect();
     child->move(std::max(0, area.width() - child->width()), std::max(0, area.height() - child->height()));
+    frame->RenumberFrames(doc);
     child->show();
     frame->MdiArea()->setActiveSubWindow(child);
     view->OnInitialUpdate();
@@ -667,6 +682,7 @@ CSelectionSetView *OpenSelectionSetView(CMainFrame *frame, CVzfDoc *doc) {
     // The left edge of the MDI area, its bottom at the area's bottom.
     const QRect area = frame->MdiArea()->viewport()->rect();
     child->move(0, std::max(0, area.height() - child->height()));
+    frame->RenumberFrames(doc);
     child->show();
     frame->MdiArea()->setActiveSubWindow(child);
     view->OnInitialUpdate();
@@ -708,7 +724,7 @@ CRenderView *OpenRenderView(CMainFrame *frame, CVzfDoc *doc, bool quiet) {
                                             app ? &app->Profile() : nullptr);
     if (!view) return nullptr;
     doc->AddView(view);
-    ShowViewFrame(frame, doc, new CMDIChildWndT(doc, view, QStringLiteral("Render ")));
+    ShowViewFrame(frame, doc, new CMDIChildWndT(doc, view, QStringLiteral("Rendering: ")));
     view->OnInitialUpdate();
     frame->UpdateCommandUINow();
     return view;
@@ -785,7 +801,7 @@ CDependencyView *OpenDependencyView(CMainFrame *frame, CVzfDoc *doc) {
         return nullptr;
     }
     doc->AddView(view);
-    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Dependency "));
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Dependency: "));
     frame->MdiArea()->addSubWindow(child);
     // The frame fits the form.
     child->resize(child->minimumSizeHint().expandedTo(QSize(420, 360)));

@@ -109,6 +109,9 @@ public:
     QMenu *FindMenu(const QString &path) const;
     // The popup of a Create-palette button, shown at a point.
     QMenu *CreatePalettePopup(int button);
+    // The layouts of the two toolbars (registry) and the docking state of
+    // the bars (profile, "CtrlbarSettings"): saved on close, restored when
+    // the bars are made.
     void SaveBarLayouts();
 
     // ---- the command language: the interpreter, Window/Command, macros
@@ -140,6 +143,7 @@ protected:
 
 private:
     bool CreateBars();
+    void RestoreBarState();
     void BindWorkspaceCommands();
     void UpdateWorkspaceItems();
     bool CommandEnabled(int command) const;

@@ -143,8 +143,9 @@ void CMainFrame::BindCommands() {
             if (doc->Selection().size() != 1) return call.Fail(13002, CommandErrorText(13002));
             [[fallthrough]];
         default:
-            // The render, curvature, ship-lines, report, selection-set,
-            // history and errors views are not part of this program yet.
+            // The render, curvature and ship-lines views are opened by
+            // their own commands (automation runs them); the others are not
+            // opened this way.
             call.Fail(10821, CommandErrorText(10821));
         }
     });

@@ -146,12 +146,46 @@ bool CMainFrame::CreateBars() {
     m_cameraPalette->SetButtons(m_paletteList0, profile.getInt(QStringLiteral("Palette"), QStringLiteral("Columns"), 3));
     m_cameraPalette->move(left, top);
     m_cameraPalette->setVisible(false);
+    RestoreBarState();
     return true;
+}
+
+namespace {
+
+// The docking state of the bars in the profile: where each toolbar docks
+// (side, row, order) or floats, and where the camera palette floats.
+const QString kBarStateSection = QStringLiteral("CtrlbarSettings");
+constexpr int kBarStateVersion = 1;
+
+} // namespace
+
+void CMainFrame::RestoreBarState() {
+    platform::Profile &profile = m_app->Profile();
+    const QByteArray state = QByteArray::fromBase64(
+        profile.getString(kBarStateSection, QStringLiteral("State"), QString()).toLatin1());
+    if (!state.isEmpty()) restoreState(state, kBarStateVersion);
+    // The visibility switches of the bars stay the profile's own keys.
+    m_mainToolBar->setVisible(
+        profile.getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")));
+    m_createPalette->setVisible(
+        profile.getYes(QStringLiteral("Create_Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
+    const QStringList at = profile.getString(kBarStateSection, QStringLiteral("CameraPalette"), QString())
+                               .split(QLatin1Char(' '));
+    bool okX = false, okY = false;
+    const int x = at.value(0).toInt(&okX), y = at.value(1).toInt(&okY);
+    if (at.size() == 2 && okX && okY) m_cameraPalette->move(x, y);
 }
 
 void CMainFrame::SaveBarLayouts() {
     if (m_mainToolBar) m_mainToolBar->SaveLayout();
     if (m_createPalette) m_createPalette->SaveLayout();
+    if (!m_mainToolBar || !m_createPalette || !m_cameraPalette) return;
+    platform::Profile &profile = m_app->Profile();
+    profile.writeString(kBarStateSection, QStringLiteral("State"),
+                        QString::fromLatin1(saveState(kBarStateVersion).toBase64()));
+    const QPoint at = m_cameraPalette->pos();
+    profile.writeString(kBarStateSection, QStringLiteral("CameraPalette"),
+                        QStringLiteral("%1 %2").arg(at.x()).arg(at.y()));
 }
 
 void CMainFrame::UpdateWorkspaceItems() {

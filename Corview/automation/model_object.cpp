@@ -71,18 +71,38 @@ qint16 LayerArg(const QVariantList &args) {
 
 QVariant I2(const QVariant &v) { return QVariant::fromValue<qint16>(static_cast<qint16>(v.toInt())); }
 
-// The automation errors of the export writers' codes.
-void RaiseExportCode(int rc, const QString &name) {
+// The writers whose codes the export members turn into automation errors.
+enum class ExportMember { PAT, ThreeDA, NBS, DXF };
+
+// The automation error that says what a writer's code means. A code the
+// member's table does not list says in words what the export commands of
+// the menus say for it (the writer found nothing to write, say), so that
+// no failure passes for a file that was written.
+void RaiseExportCode(int rc, const QString &name, ExportMember member) {
     switch (rc) {
     case DocExport::kExportOk:
         return;
-    case DocExport::kExportNothingSelected:
-        Raise(11016, QStringLiteral("No surfaces in selection set. Cannot write PAT file."));
-    case DocExport::kExportNoVisibleSurfaces:
-        Raise(11015, QStringLiteral("No visible surfaces. Cannot write PAT file."));
-    default:
+    case DocExport::kExportCannotOpen:
         Raise(11014, QStringLiteral("Cannot open file %1 for writing. File not saved.").arg(name));
+    case DocExport::kExportNothingSelected:
+        if (member == ExportMember::PAT)
+            Raise(11016, QStringLiteral("No surfaces in selection set. Cannot write PAT file."));
+        break;
+    case DocExport::kExportNoVisibleSurfaces:
+        if (member == ExportMember::PAT)
+            Raise(11015, QStringLiteral("No visible surfaces. Cannot write PAT file."));
+        break;
+    case DocExport::kExportNothingVisible:
+        Raise(11026,
+              QStringLiteral("There are no visible curves, surfaces, contours, planes, frames, solids, or "
+                             "wireframes; not saving file."));
+    case DocExport::kExportNothingSelectedToExport:
+        Raise(11027, QStringLiteral("There are no curves, surfaces, contours, planes, frames, solids, or "
+                                    "wireframes selected; not saving file."));
+    default:
+        break;
     }
+    Raise(11028, QStringLiteral("General file error; export not successful."));
 }
 
 } // namespace
@@ -271,7 +291,10 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
                 m_exportTolerance >= 0 ? m_exportTolerance : 0.0005 * kx_GetModelSize(doc->Model());
             rc = DocExport::ExportNBS(*doc, name, scope, m_exportSymmetric, tolerance, 0, Host().App().NurbsFixup());
         }
-        RaiseExportCode(rc, name);
+        RaiseExportCode(rc, name,
+                        number == MD_EXPORTPATFILE   ? ExportMember::PAT
+                        : number == MD_EXPORT3DAFILE ? ExportMember::ThreeDA
+                                                     : ExportMember::NBS);
         return {};
     }
     case MD_EXPORTRULFILE: {
@@ -341,9 +364,9 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
             Raise(11024, QStringLiteral("Option to save curves, isoparms, contours, arcs and lines as AutoCAD "
                                         "SPLINES, ARCS and LINES is not compatible with R12/LT2 dxf files. Cannot "
                                         "export DXF file."));
-        RaiseExportCode(DocExport::ExportDXFList(name, objects, 79, layerOption, meshes, m_exportSymmetric, version,
-                                                 !splines),
-                        name);
+        RaiseExportCode(DocExport::ExportDXFList(name, objects, 79, layerOption, meshes, m_exportSymmetric,
+                                                 version, !splines),
+                        name, ExportMember::DXF);
         return {};
     }
     case MD_HYDROSTATICS: {

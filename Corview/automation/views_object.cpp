@@ -8,6 +8,7 @@
 #include "views/curvature_view.h"
 #include "views/offsets_view.h"
 #include "views/render_view.h"
+#include "views/two_dd_view.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -165,13 +166,15 @@ QVariant CModelViewsAuto::Open(const QVariantList &args) {
     ArgCount(args, 1);
     m_offsetsResult = 0;
     m_offsetsProblems = 0;
-    // The render and curvature views open as their menu commands open them
-    // (asking nothing); the dependency view through its command when the
-    // program has it. Each answers an empty dispatch.
+    // The render, curvature and ship-lines views open as their menu
+    // commands open them (asking nothing); the dependency view through its
+    // command when the program has it. Each answers an empty dispatch.
     const int type = ToI2(args[0]);
     const QVariantList none{Nothing(), QVariant::fromValue<qint16>(0), QVariant::fromValue<qint16>(0)};
-    if (type == 1 || type == 3) {
-        RunCommand(type == 1 ? QStringLiteral("View/Render") : QStringLiteral("Tools/Surface Curvatures"),
+    if (type == 1 || type == 3 || type == 4) {
+        RunCommand(type == 1   ? QStringLiteral("View/Render")
+                   : type == 3 ? QStringLiteral("Tools/Surface Curvatures")
+                               : QStringLiteral("View/Ship Lines"),
                    m_model.Doc(), {});
         return none;
     }
@@ -321,6 +324,7 @@ int CModelViewAuto::Type() const {
     if (qobject_cast<CRenderView *>(m_widget.data())) return 1;
     if (qobject_cast<COffsetsView *>(m_widget.data())) return 2;
     if (qobject_cast<CSurfaceCurvature *>(m_widget.data())) return 3;
+    if (qobject_cast<CShipLinesView *>(m_widget.data())) return 4;
     if (m_widget && m_widget->inherits("CDependencyView")) return 6;
     return -1;
 }

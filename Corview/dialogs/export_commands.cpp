@@ -340,8 +340,9 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
 void BindExport3DCommands(DocHost &host) {
     CommandTable &t = CommandTable::Program();
     t.Bind(QStringLiteral("View/Ship Lines"), [&host](CommandCall &call) {
-        if (CVzfDoc *d = host.ActiveDocument())
-            OpenShipLinesView(host, d);
+        // Automation names its model; the menu works on the active one.
+        if (CVzfDoc *d = call.quiet && call.doc ? call.doc : host.ActiveDocument())
+            OpenShipLinesView(host, d, call.quiet);
         else
             call.Fail(kCommandNeedsModel);
     });
@@ -514,7 +515,7 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     return 0;
 }
 
-CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc) {
+CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc, bool quiet) {
     QMdiArea *children = host.ChildWindows();
     if (!children || !doc) return nullptr;
     for (QMdiSubWindow *w : children->subWindowList()) {
@@ -540,12 +541,15 @@ CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc) {
         return true;
     };
     auto *view = new CShipLinesView;
-    if (!view->Create(doc, ask)) {
+    // A quiet caller (automation) is asked nothing: the options stand as
+    // the model and the last run left them.
+    if (!view->Create(doc, quiet ? ShipLinesAsk() : ShipLinesAsk(ask))) {
         delete view;
         return nullptr;
     }
     ViewHost *frames = ViewHost::Current();
-    QMdiSubWindow *child = frames ? frames->NewChildFrame(doc, view, QStringLiteral("Ship Lines ")) : nullptr;
+    QMdiSubWindow *child =
+        frames ? frames->NewChildFrame(doc, view, QStringLiteral("Ship Lines: ")) : nullptr;
     if (!child) {
         delete view;
         return nullptr;

@@ -38,9 +38,9 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent);
 
 class CShipLinesView;
 // View/Ship Lines...: brings the model's ShipLines view forward, or prepares
-// the drawing with the parameters dialog and opens the view (null when the
-// user cancelled).
-CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc);
+// the drawing with the parameters dialog (none for a quiet caller) and
+// opens the view (null when the user cancelled).
+CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc, bool quiet = false);
 
 // Binds the commands of File/Export 3D into the program's command table.
 void BindExport3DCommands(DocHost &host);

@@ -35,6 +35,9 @@ struct DocSettings {
     bool disableUndo = false;
     bool beepOnError = true;
     bool saveDialogs = true;
+    // Edit/Delete Selection Set asks first for one object, for several.
+    bool confirmSingleDelete = true;
+    bool confirmMultipleDelete = true;
     // The program started to serve an embedding container: new documents
     // make no model.
     bool startedEmbedded = false;

@@ -1572,13 +1572,23 @@ void ObjectEditor::OnEditDelete() {
     }
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
     const int n = static_cast<int>(objects.size());
-    if (n == 0) return;
-    const QString text = QStringLiteral("%1 object%2 will be deleted:\n").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
-    QString list;
-    for (int i = 0; i < n && i < 100; ++i)
-        list += QStringLiteral("%1  %2\n").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
-    if (n > 100) list += QStringLiteral("    -- more --");
-    if (AskWithList(QStringLiteral("Vesmar Delete Objects"), text, list, false) != kAnswerOk) return;
+    // Nothing left (only system objects were selected): the status says so.
+    if (n == 0) {
+        DeleteObjects(objects);
+        return;
+    }
+    const DocSettings &settings = m_doc.Env().settings;
+    if ((n == 1 && settings.confirmSingleDelete) || (n > 1 && settings.confirmMultipleDelete)) {
+        const QString text = QStringLiteral("%1 object%2 will be deleted:\n")
+                                 .arg(n)
+                                 .arg(n == 1 ? QString() : QStringLiteral("s"));
+        QString list;
+        for (int i = 0; i < n && i < 100; ++i)
+            list +=
+                QStringLiteral("%1  %2\n").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
+        if (n > 100) list += QStringLiteral("    -- more --");
+        if (AskWithList(QStringLiteral("Vesmar Delete Objects"), text, list, false) != kAnswerOk) return;
+    }
     BusyScope busy(m_doc.Host());
     EditTransaction tx(m_doc, QString(), HINT_MODEL_CHANGED);
     // Nothing deleted (the large-deletion question answered No): no undo

@@ -26,6 +26,8 @@ QString DescribeSupport(kx_OBJ o) {
 bool ReplaceSupport(CVzfDoc &doc, kx_OBJ oldSupport, kx_OBJ newSupport, bool deleteOld, bool transferName) {
     int canDelete = 0;
     if (!kx_ReplaceObject2(oldSupport, newSupport, &canDelete)) return false;
+    // The views follow the new support where they showed the old one.
+    doc.RefreshViewsForReplacement(oldSupport, newSupport);
     EditTransaction t(doc, QString(), HINT_MODEL_CHANGED);
     t.Touch(newSupport);
     const QString newText = DescribeSupport(newSupport);

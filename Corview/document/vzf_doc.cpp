@@ -409,7 +409,16 @@ void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     if (m_lastSelected == oldObject) m_lastSelected = newObject;
     if (m_currentObject == oldObject) m_currentObject = newObject;
     if (m_editor) m_editor->OnObjectReplaced(oldObject, newObject);
+    RefreshViewsForReplacement(oldObject, newObject);
+}
+
+void CVzfDoc::RefreshViewsForReplacement(kx_OBJ oldObject, kx_OBJ newObject) {
+    // The views get both handles: the new one as the hint's object, the old
+    // one from ReplacedObject() while they are told.
+    const kx_OBJ outer = m_replacedObject;
+    m_replacedObject = oldObject;
     RefreshAllViews(nullptr, HINT_OBJECT_REPLACED, newObject);
+    m_replacedObject = outer;
 }
 
 int CVzfDoc::SetCurrentLayer(int layer) {

@@ -167,6 +167,12 @@ public:
     void SetLastEdited(kx_OBJ object) { m_lastEdited = object; }
     kx_OBJ CurrentObject() const { return m_currentObject; }
     void SetCurrentObject(kx_OBJ object) { m_currentObject = object; }
+    // While the views are told of a replacement (hint 16, whose object is
+    // the new one): the object it replaced; null otherwise.
+    kx_OBJ ReplacedObject() const { return m_replacedObject; }
+    // Tells the views that newObject takes oldObject's place (hint 16): the
+    // kernel's replacements, and Edit/Replace handing over the dependents.
+    void RefreshViewsForReplacement(kx_OBJ oldObject, kx_OBJ newObject);
     // The text that names an object in messages and history lines.
     static QString ObjectTypeAndName(kx_OBJ object);
 
@@ -349,6 +355,7 @@ private:
     int m_updating = 0;
     int m_savedSinceOpen = 0;
     kx_OBJ m_currentObject = nullptr;
+    kx_OBJ m_replacedObject = nullptr;
     int m_showErrors = 0;
     HandleList m_tempObjects;
     QStringList m_tempFiles;

@@ -59,28 +59,30 @@ CSurfaceCurvature::CSurfaceCurvature(QWidget *parent) : CVZGLView(parent) {
 
 CSurfaceCurvature::~CSurfaceCurvature() { FreeArray(m_ownTable); }
 
+bool CSurfaceCurvature::SelectionServes(CVzfDoc *doc) {
+    if (!doc || !doc->Model()) return false;
+    const HandleList &sel = doc->Selection();
+    if (sel.size() != 1 && sel.size() != 2) return false;
+    if (!IsSurface(sel[0]) || kx_IsSystemObject(sel[0])) return false;
+    return sel.size() == 1 || (sel[1] && kx_QualifiesForClearance(sel[1]));
+}
+
 CSurfaceCurvature *CSurfaceCurvature::Create(CVzfDoc *doc, bool quiet, QWidget *dialogParent, QString *error) {
     if (error) error->clear();
     if (!doc || !doc->Model()) return nullptr;
+    // The menu item is enabled only for a selection that serves; any other
+    // caller is told in words (never the internal-error box, which offers
+    // to end the program).
+    if (!SelectionServes(doc)) {
+        if (error)
+            *error = QStringLiteral("One surface, or a surface and an object to measure clearance to, must be "
+                                    "selected for the Surface Curvature view.");
+        return nullptr;
+    }
     const HandleList &sel = doc->Selection();
     const int nss = int(sel.size());
-    if (!(nss == 1 || nss == 2)) {
-        // The menu item is enabled only for such a selection: from there this
-        // is a fault of the program. A quiet caller is told in words.
-        if (!quiet) kx_Assert("nss == 1 || nss == 2", "Surfcurv", __LINE__);
-        if (error)
-            *error = QStringLiteral("One surface, or a surface and an object to measure clearance to, must be "
-                                    "selected for the Surface Curvature view.");
-        return nullptr;
-    }
     kx_OBJ surface = sel[0];
     kx_OBJ second = nss == 2 ? sel[1] : nullptr;
-    if (!IsSurface(surface) || kx_IsSystemObject(surface) || (second && !kx_QualifiesForClearance(second))) {
-        if (error)
-            *error = QStringLiteral("One surface, or a surface and an object to measure clearance to, must be "
-                                    "selected for the Surface Curvature view.");
-        return nullptr;
-    }
     if (kx_GetObjectError(surface) != 0) {
         if (!quiet) platform::MessageBox(QStringLiteral("Object is in error!"), QString(), platform::MB_ICONWARNING, dialogParent);
         if (error) *error = QStringLiteral("Object is in error!");

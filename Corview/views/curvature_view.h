@@ -26,6 +26,10 @@ public:
     // unless quiet. Null, with *error set, when the selection does not serve
     // or the user cancels (empty error).
     static CSurfaceCurvature *Create(CVzfDoc *doc, bool quiet, QWidget *dialogParent, QString *error);
+    // Whether the selection serves (Tools/Surface Curvatures... is enabled):
+    // one or two objects, the first a surface that is not a system object,
+    // a second one that clearance can be measured to.
+    static bool SelectionServes(CVzfDoc *doc);
 
     void OnInitialUpdate();
     void OnUpdate(CDocView *sender, int hint, kx_OBJ object) override;

@@ -5,6 +5,7 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
 #include <QGridLayout>
@@ -168,15 +169,23 @@ void CDependencyView::CloseFrame() {
     deleteLater();
 }
 
-void CDependencyView::FindAgain() {
+void CDependencyView::FindAgain(bool sameModel) {
     CVzfDoc *doc = GetDocument();
     const QByteArray name = m_objectName.toLatin1();
     kx_OBJ found = doc && doc->Model() ? kx_GetObjectFromName(doc->Model(), name.constData()) : nullptr;
+    // A change that renamed the shown object (a replacement that hands its
+    // name on) leaves it in the model under its new name. After a reload the
+    // old handle means nothing.
+    if (!found && sameModel && doc && doc->Model() && m_object)
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o && !found; o = kx_GetObjectNextObj(o))
+            if (o == m_object) found = o;
     if (!found) {
         CloseFrame();
         return;
     }
     m_object = found;
+    const char *now = kx_GetObjectName(found);
+    m_objectName = QString::fromLatin1(now ? now : "");
     ShowObject();
 }
 
@@ -186,7 +195,7 @@ void CDependencyView::OnUpdate(CDocView *, int hint, kx_OBJ object) {
     case 1: case 2: case 7: case 9: case 11: case 14: case 17: case 18:
         return;
     case 3:
-        FindAgain();
+        FindAgain(true);
         return;
     case 4:
         if (object == m_object) CloseFrame();
@@ -194,22 +203,21 @@ void CDependencyView::OnUpdate(CDocView *, int hint, kx_OBJ object) {
         return;
     case 5: case 20:
         m_frozen = false;
-        FindAgain();
+        FindAgain(false);
         return;
     case 13: case 19:
         m_frozen = true;
         return;
-    case 16:
-        // The document passes the replacement only: the view follows it
-        // when it took the shown object's name.
-        if (object && object != m_object) {
-            const char *name = kx_GetObjectName(object);
-            if (name && m_objectName == QString::fromLatin1(name)) {
-                m_object = object;
-                ShowObject();
-            }
-        }
+    case 16: {
+        // The shown object was replaced: the view follows the new one.
+        CVzfDoc *doc = GetDocument();
+        if (!doc || !object || doc->ReplacedObject() != m_object) return;
+        m_object = object;
+        const char *name = kx_GetObjectName(object);
+        m_objectName = QString::fromLatin1(name ? name : "");
+        ShowObject();
         return;
+    }
     default:
         // 0, 6, 8, 10, 12, 15 and the hints above 20.
         ShowObject();

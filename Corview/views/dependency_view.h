@@ -49,7 +49,9 @@ public:
     QString m_title;
 
 private:
-    void FindAgain();
+    // Finds the shown object again by its name; within one model (sameModel)
+    // also by its handle, when it was renamed.
+    void FindAgain(bool sameModel);
     void CloseFrame();
 
     kx_OBJ m_object = nullptr;

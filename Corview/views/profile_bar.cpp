@@ -479,18 +479,6 @@ void CWireframeFrame::ForgetProfileObject(kx_OBJ object, kx_OBJ replacement) {
     }
 }
 
-void CWireframeFrame::ForgetMissingObjects() {
-    CVzfDoc *doc = m_view ? m_view->GetDocument() : nullptr;
-    if (!doc || !doc->Model()) return;
-    for (kx_OBJ o : m_bar->m_objects) {
-        if (!o) continue;
-        bool found = false;
-        for (kx_OBJ p = kx_GetModelFirstObj(doc->Model()); p && !found; p = kx_GetObjectNextObj(p))
-            found = p == o;
-        if (!found) ForgetProfileObject(o, nullptr);
-    }
-}
-
 void CWireframeFrame::EditProfileValue(int command) { m_bar->EditProfileValue(command); }
 
 void CWireframeFrame::EndProfileEdit() { m_bar->EndProfileEdit(); }
@@ -507,7 +495,7 @@ void CWireView::ShowProfile(kx_OBJ a, kx_OBJ b, int kind) {
     if (m_frame) m_frame->ShowProfile(a, b, kind, this);
 }
 
-void CWireView::TellProfileBar(ProfileNews news, kx_OBJ object) {
+void CWireView::TellProfileBar(ProfileNews news, kx_OBJ object, kx_OBJ replacement) {
     if (!m_frame) return;
     switch (news) {
     case ProfileNews::Changed:
@@ -522,8 +510,8 @@ void CWireView::TellProfileBar(ProfileNews news, kx_OBJ object) {
     case ProfileNews::Reloaded:
         m_frame->RestoreProfileObjects();
         break;
-    case ProfileNews::ObjectsReplaced:
-        m_frame->ForgetMissingObjects();
+    case ProfileNews::ObjectReplaced:
+        m_frame->ForgetProfileObject(object, replacement);
         break;
     }
 }

@@ -89,8 +89,6 @@ public:
     void SaveProfileObjects();
     void RestoreProfileObjects();
     void ForgetProfileObject(kx_OBJ object, kx_OBJ replacement);
-    // Lets go of profile objects that are no longer in the model.
-    void ForgetMissingObjects();
     void EditProfileValue(int command);
     void EndProfileEdit();
     bool BarShown() const;

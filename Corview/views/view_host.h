@@ -61,4 +61,7 @@ public:
     virtual void SetOrientationMarks(int mode) = 0;
     // Runs the pending idle work (the steps of the progressive drawing) now.
     virtual void RunPendingIdleWork() = 0;
+    // Draws every picture of the redraw queue to its end now, as the idle
+    // work would (with the beep of each finished picture when asked for).
+    virtual void FinishRedrawQueue() = 0;
 };

@@ -5,7 +5,6 @@
 #include "views/drawn_forms.h"
 #include "views/kx_gl_draw.h"
 #include "views/view_host.h"
-#include <platform/message_box.h>
 
 #include <kxkernel/access.h>
 #include <kxkernel/dependency.h>
@@ -866,27 +865,34 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         }
         RebuildPalette();
         break;
-    case HINT_OBJECT_REPLACED:
-        // The hint carries the new object only: handles that left the model
-        // are let go.
-        if (m_orientationObject != kx_DEFAULTOBJECT && !IsInModel(m_orientationObject))
-            m_orientationObject = kx_DEFAULTOBJECT;
-        if (m_nudgeObject && !IsInModel(m_nudgeObject)) EndDrag(0);
-        TellProfileBar(ProfileNews::ObjectsReplaced);
+    case HINT_OBJECT_REPLACED: {
+        // The new object takes the old one's place: the profile bar's
+        // objects and the orientation object follow it; a nudge of the old
+        // one ends, and the old one is no longer highlighted.
+        CVzfDoc *doc = GetDocument();
+        const kx_OBJ old = doc ? doc->ReplacedObject() : nullptr;
+        if (old && object) {
+            TellProfileBar(ProfileNews::ObjectReplaced, old, object);
+            if (m_orientationObject == old) m_orientationObject = object;
+            if (m_nudgeObject == old) EndDrag(0);
+            m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), old),
+                                  m_highlightList.end());
+            m_highlighted.erase(old);
+        }
         RestartDrawing();
         break;
+    }
     case 17:
-        // Before a modal edit: a running nudge is kept and the picture
-        // finished, so the dialog opens over a whole picture.
+        // Before a modal edit: a running nudge is kept and every picture of
+        // the program's redraw queue finished, so the dialog opens over
+        // whole pictures.
         if (m_nudgeObject) {
             EndDrag(1);
-            while (DrawNextStep()) {
-            }
-            if (ViewHost *app = ViewHost::Current()) {
-                app->RemoveFromRedrawQueue(this);
-                if (app->Settings().beepWhenDone)
-                    if (CVzfDoc *doc = GetDocument()) doc->Host().Beep(platform::MB_ICONWARNING);
-            }
+            if (ViewHost *app = ViewHost::Current())
+                app->FinishRedrawQueue();
+            else
+                while (DrawNextStep()) {
+                }
         }
         break;
     case 21:

@@ -270,8 +270,8 @@ public:
     // What the frame's profile bar follows of the view's news: the picture
     // or the model changed, an object was destroyed, the model is about to
     // be reloaded or has been, objects were replaced.
-    enum class ProfileNews { Changed, ObjectDestroyed, AboutToReload, Reloaded, ObjectsReplaced };
-    void TellProfileBar(ProfileNews news, kx_OBJ object = nullptr);
+    enum class ProfileNews { Changed, ObjectDestroyed, AboutToReload, Reloaded, ObjectReplaced };
+    void TellProfileBar(ProfileNews news, kx_OBJ object = nullptr, kx_OBJ replacement = nullptr);
     void RefreshView() override;
     // The cursor of the view's state: the drag's while a single object is
     // dragged, busy while the picture is being drawn, else the plain one.

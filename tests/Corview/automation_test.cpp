@@ -202,11 +202,11 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
          "Invalid value(s) for model symmetry. Symmetry not changed."},
         {"view type", views, pa::CallKind::Method, "Open", {12}, 13001, "Incorrect view type specified."},
         {"view type -1", views, pa::CallKind::Method, "Open", {-1}, 13001, "Incorrect view type specified."},
-        {"ship lines view",
+        {"hydrostatics report view",
          views,
          pa::CallKind::Method,
          "Open",
-         {4},
+         {8},
          10821,
          "Opening this type of view is not yet supported."},
         {"offsets written over a folder",
@@ -315,6 +315,51 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
     // Refused changes left the model as it was.
     EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
     EXPECT_EQ(Get(model, QStringLiteral("Symmetry")).toList().value(2).toList().value(2).toInt(), 1);
+}
+
+// An export member with nothing to write says so, by the writer's code:
+// nothing selected, nothing visible, or no surfaces for a PAT file; no
+// file is written and none is claimed.
+TEST_F(AutomationTest, ExportsWithNothingToWriteSayWhatHappened) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const pa::Object sel = Obj(model, QStringLiteral("SelectionSet"));
+    auto names = [](const QString &name) {
+        return QVariantList{
+            QVariant(QVariantList{QStringLiteral("BSTR"), QVariantList{1, 1}, QVariant(QVariantList{name})})};
+    };
+    pa::Error e;
+    // A point alone gives the 3DA writer no line.
+    sel.Call(QStringLiteral("Append"), names(QStringLiteral("s2p2")), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const struct {
+        const char *member;
+        int number;
+        const char *text;
+    } selected[] = {
+        {"Export3DAFile", 11027,
+         "There are no curves, surfaces, contours, planes, frames, solids, or wireframes selected; not saving file."},
+        {"ExportPATFile", 11016, "No surfaces in selection set. Cannot write PAT file."},
+    };
+    for (const auto &c : selected) {
+        const QString path = dir.filePath(QString::fromLatin1(c.member) + ".empty");
+        model.Call(QString::fromLatin1(c.member), {path}, e);
+        EXPECT_EQ(e.Number, c.number) << c.member << ": " << e.Text().toStdString();
+        EXPECT_EQ(e.Description, QLatin1String(c.text)) << c.member;
+        EXPECT_FALSE(QFile::exists(path)) << c.member;
+    }
+    // Nothing visible: every layer turned off.
+    sel.Call(QStringLiteral("Clear"), {}, e);
+    ASSERT_FALSE(e.IsSet());
+    for (int layer = 0; layer < 256; ++layer)
+        if (Get(model, QStringLiteral("LayerState"), {layer}).toBool()) {
+            ASSERT_TRUE(PutIndexed(model, QStringLiteral("LayerState"), {layer, false}, e)) << e.Text().toStdString();
+        }
+    const QString path = dir.filePath(QStringLiteral("hidden.3da"));
+    model.Call(QStringLiteral("Export3DAFile"), {path}, e);
+    EXPECT_EQ(e.Number, 11026) << e.Text().toStdString();
+    EXPECT_EQ(e.Description, QStringLiteral("There are no visible curves, surfaces, contours, planes, frames, "
+                                            "solids, or wireframes; not saving file."));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // The export members write their files: 3DA point lines, PAT grids, NBS

@@ -4,6 +4,8 @@
 // class its place in the pattern asks for; deleting the shown object closes
 // the view.
 #include "app/main_frame.h"
+#include "dialogs/replace_dlg.h"
+#include "document/replace_support.h"
 #include "document/vzf_doc.h"
 #include "views/dependency_view.h"
 #include "views/wire_view.h"
@@ -14,6 +16,8 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 // Readable QString failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -171,4 +176,56 @@ TEST_F(DependencyViewTest, FollowsUpdatesAndClosesWhenItsObjectIsDestroyed) {
     const int frames = frame->MdiArea()->subWindowList().size();
     frame->RunMenuCommand(32931);
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), frames);
+}
+
+// Edit/Replace of the shown object: the dependency view follows the object
+// that took its place, and the wireframe view's orientation object follows
+// it too; so do both when the old support is deleted and its name handed on.
+TEST_F(DependencyViewTest, FollowsAReplacementAsDoesTheOrientationObject) {
+    const QByteArray text =
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
+        "AbsPoint b 1 1 / 10 0 0 ;\nAbsPoint c 1 1 / 0 5 0 ;\nAbsPoint d 1 1 / 10 5 0 ;\n"
+        "Line l1 1 1 10x1 / * a c ;\nLine l2 1 1 10x1 / * b d ;\nAbsBead q 1 1 / l1 0.5 ;\n"
+        "EndModel;\n";
+    for (const bool deleteOld : {false, true}) {
+        const QString path = Path(deleteOld ? QStringLiteral("deleted.vz2") : QStringLiteral("kept.vz2"));
+        ASSERT_TRUE(WriteAll(path, text));
+        CVzfDoc *doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        CWireView *wire = frame->ActiveWireView();
+        ASSERT_NE(wire, nullptr);
+        kx_OBJ l1 = kx_GetObjectFromName(doc->Model(), "l1"), l2 = kx_GetObjectFromName(doc->Model(), "l2");
+        // Tools/Orientation on l1, then its dependency view.
+        doc->ClearSelection();
+        doc->SelectObject(l1, 1);
+        frame->RunMenuCommand(32961);
+        ASSERT_EQ(wire->m_orientationObject, l1);
+        CDependencyView *view = OpenOn(doc, "l1");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(Entries(view->DependentsList()), QStringList{"AbsBead q"});
+        // l2 takes l1's place.
+        doc->ClearSelection();
+        doc->AppendToSelection(l1);
+        doc->AppendToSelection(l2);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<CReplaceDlg *>(QApplication::activeModalWidget())) {
+                asked = true;
+                if (deleteOld) {
+                    d->DeleteOld()->click();
+                    d->TransferName()->setChecked(true);
+                }
+                d->accept();
+            }
+        });
+        QPointer<CDependencyView> guard(view);
+        frame->RunMenuCommand(kCmdEditReplace);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(guard && !guard->Closed()) << deleteOld;
+        EXPECT_EQ(view->ObjectText()->text(),
+                  deleteOld ? QStringLiteral("Line l1") : QStringLiteral("Line l2"));
+        EXPECT_EQ(Entries(view->DependentsList()), QStringList{"AbsBead q"});
+        EXPECT_EQ(wire->m_orientationObject, l2) << deleteOld;
+    }
 }

@@ -2,6 +2,7 @@
 // file name beside a model (refused when it would not fit), read reports of
 // objects with missing names, and the assertion box's text.
 #include "app/kernel_callbacks.h"
+#include "document/doc_template.h"
 #include "document/vzf_doc.h"
 
 #include "support/fixture.h"
@@ -10,6 +11,7 @@
 #include <kxkernel/model.h>
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 class KernelCallbacksTest : public CorviewFixture {};
@@ -59,4 +61,32 @@ TEST_F(KernelCallbacksTest, AssertionTextNamesTheSourceAndLine) {
     EXPECT_TRUE(
         t.startsWith(QLatin1String("File: kxobject Line 42\n\nVesmar has trapped an internal error.")));
     EXPECT_TRUE(t.contains(QLatin1String("save your work, exit, then restart Windows.\n")));
+}
+
+// Choosing No in the internal-error box ends the program at once, but no
+// work is lost: each changed model is first written as an emergency copy
+// (as on SIGTERM), and the user is told where.
+TEST_F(KernelCallbacksTest, NoInTheInternalErrorBoxWritesEmergencyCopiesFirst) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    StartApp();
+    const QString path = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(WriteAll(path, SmallModelText()));
+    CVzfDoc *doc = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    kx_SetModelDivMult(doc->Model(), 3);
+    doc->SetModifiedFlag(true);
+    const QString copy = Path(QStringLiteral("boat.SAV"));
+    answer = platform::IDNO;
+    // The kernel's assertion goes to the program's internal-error box.
+    EXPECT_EXIT(kx_Assert("FALSE", "kxobject", 42), ::testing::ExitedWithCode(3),
+                "emergency copy written to .*boat.SAV");
+    const QByteArray saved = ReadAll(copy);
+    EXPECT_TRUE(saved.startsWith("Vesmar")) << saved.left(40).toStdString();
+    EXPECT_TRUE(saved.contains("AbsPoint d")) << saved.toStdString();
+    // An unchanged model gets no copy.
+    QFile::remove(copy);
+    doc->SetModifiedFlag(false);
+    EXPECT_EXIT(kx_Assert("FALSE", "kxobject", 43), ::testing::ExitedWithCode(3), "");
+    EXPECT_FALSE(QFile::exists(copy));
+    doc->OnCloseDocument();
 }

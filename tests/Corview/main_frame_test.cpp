@@ -5,6 +5,7 @@
 // frame triggered as clicks would, the window list and the check marks of
 // the view toggles, the help command and the mouse hints.
 #include "app/main_frame.h"
+#include "app/toolbars.h"
 #include "commands/command_table.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/offsets.h"
@@ -15,6 +16,7 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -410,7 +412,7 @@ TEST_F(MainFrameTest, WindowMenuKeysAndViewToggles) {
             if (a->text().contains(QLatin1String("Wireframe"))) wireItem = a;
         }
     EXPECT_EQ(listed, (QStringList{QStringLiteral("1 Wireframe workboat.vz2:1"),
-                                   QStringLiteral("2 Offsets workboat.vz2:2")}));
+                                   QStringLiteral("2 Offsets: workboat.vz2:2")}));
     ASSERT_NE(wireItem, nullptr);
     wireItem->trigger();
     EXPECT_NE(Active<CWireView>(), nullptr);
@@ -627,6 +629,172 @@ TEST_F(MainFrameTest, WheelAndLeftClickNameTheMouseGestures) {
     QCoreApplication::sendEvent(view, &move);
     QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, mid + QPoint(40, 0));
     EXPECT_NE(view->LonText(), lon);
+}
+
+// Each kind of view window is titled with its kind's prefix and the model's
+// title (numbered when the model has several windows).
+TEST_F(MainFrameTest, ViewWindowsAreTitledByTheirKind) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    const QString title = doc->GetTitle();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "hull"), 1);
+    const struct {
+        const char *item, *prefix;
+        bool dialog;
+    } cases[] = {{"Render", "Rendering: ", true},
+                 {"Ship Lines", "Ship Lines: ", true},
+                 {"Dependency", "Dependency: ", false},
+                 {"Selection Set", "Selection Set: ", false},
+                 {"Errors", "Errors: ", false}};
+    for (const auto &c : cases) {
+        frame->MdiArea()->setActiveSubWindow(
+            frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+        if (c.dialog)
+            QTimer::singleShot(0, [] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    QMetaObject::invokeMethod(d, "accept");
+            });
+        Choose(QStringLiteral("View"), QLatin1String(c.item));
+        QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
+        ASSERT_NE(w, nullptr) << c.item;
+        EXPECT_TRUE(w->windowTitle().startsWith(QLatin1String(c.prefix) + title + QLatin1Char(':')))
+            << w->windowTitle().toStdString();
+    }
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first());
+    ChooseOffsets();
+    ASSERT_NE(Active<COffsetsView>(), nullptr);
+    EXPECT_TRUE(
+        frame->MdiArea()->activeSubWindow()->windowTitle().startsWith(QStringLiteral("Offsets: ") + title))
+        << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
+    EXPECT_EQ(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).first()->windowTitle(),
+              QStringLiteral("Wireframe ") + title + QStringLiteral(":1"));
+}
+
+// Tools/Surface Curvatures... is offered for one surface, or a surface and
+// an object to measure clearance to, and for nothing else; chosen without
+// such a selection (as a command) it never opens the internal-error box.
+TEST_F(MainFrameTest, SurfaceCurvaturesIsOfferedForItsSelectionOnly) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    QAction *item = Item(QStringLiteral("Tools"), QStringLiteral("Surface Curvatures"));
+    ASSERT_NE(item, nullptr);
+    const struct {
+        std::vector<const char *> names;
+        bool offered;
+    } cases[] = {{{}, false},       {{"hull"}, true},          {{"hull", "s2p2"}, true},
+                 {{"keel"}, false}, {{"s2p2", "hull"}, false}, {{"hull", "keel", "s2p2"}, false}};
+    for (const auto &c : cases) {
+        doc->ClearSelection();
+        for (const char *n : c.names)
+            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
+        ShowMenu(QStringLiteral("Tools"));
+        EXPECT_EQ(item->isEnabled(), c.offered)
+            << c.names.size() << " " << (c.names.empty() ? "" : c.names[0]);
+    }
+    doc->ClearSelection();
+    const int frames = int(frame->MdiArea()->subWindowList().size());
+    frame->RunMenuCommand(32960);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), frames);
+    for (const QString &t : MessageTexts())
+        EXPECT_FALSE(t.contains(QLatin1String("trapped an internal error"))) << t.toStdString();
+}
+
+// With an empty selection (or the supports set of a pick current) the
+// Select menu's Supports and Dependents submenus are greyed; a selection
+// offers them.
+TEST_F(MainFrameTest, SelectSupportsAndDependentsAreGreyedWithoutASelection) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    QAction *supports = Item(QStringLiteral("Select"), QStringLiteral("Supports"));
+    QAction *dependents = Item(QStringLiteral("Select"), QStringLiteral("Dependents"));
+    ASSERT_TRUE(supports && dependents && supports->menu() && dependents->menu());
+    doc->ClearSelection();
+    ShowMenu(QStringLiteral("Select"));
+    EXPECT_FALSE(supports->isEnabled());
+    EXPECT_FALSE(dependents->isEnabled());
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "hull"), 1);
+    ShowMenu(QStringLiteral("Select"));
+    EXPECT_TRUE(supports->isEnabled());
+    EXPECT_TRUE(dependents->isEnabled());
+    // As the user sees it: the open menu with its greyed headers.
+    doc->ClearSelection();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QMenu *select = Menu(QStringLiteral("Select"));
+    ASSERT_NE(select, nullptr);
+    select->popup(frame->mapToGlobal(QPoint(60, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(select));
+    EXPECT_FALSE(supports->isEnabled());
+    Shoot(select->grab().toImage(), "select_menu_empty_selection.png");
+    select->hide();
+}
+
+// Edit/Delete Selection Set asks first as the two confirmation settings
+// say: with ConfirmMultipleDelete=no, Ctrl+A then Del deletes every object
+// without a question; one object still asks while ConfirmSingleDelete is on.
+// Only system objects selected: nothing is deleted and the status says so.
+TEST_F(MainFrameTest, DeleteConfirmationsFollowTheirSettings) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n[Settings]\nConfirmMultipleDelete=no\n"));
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    // One object: the question, and Cancel keeps it.
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "seam"), 1);
+    answer = platform::IDCANCEL;
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("1 object will be deleted:")))
+        << messages[0].text.toStdString();
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "seam"), nullptr);
+    // Everything: no question.
+    answer = platform::IDOK;
+    messages.clear();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_GT(doc->GetCurrentSelectionSetSize(), 40);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "hull"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "seam"), nullptr);
+    // Only a system object selected.
+    doc->AppendToSelection(kx_DEFAULTOBJECT);
+    ASSERT_EQ(doc->GetCurrentSelectionSetSize(), 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 0 object."));
+}
+
+// A moved toolbar comes back where it was: the bars' docking state is kept
+// in the profile when the program closes and restored at the next start.
+TEST_F(MainFrameTest, MovedToolbarComesBackWhereItWas) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_EQ(frame->toolBarArea(frame->CreatePalette()), Qt::TopToolBarArea);
+    // The user drags the Create palette to the left edge and the main
+    // toolbar to the bottom, then closes the program.
+    frame->addToolBar(Qt::LeftToolBarArea, frame->CreatePalette());
+    frame->addToolBar(Qt::BottomToolBarArea, frame->MainToolBar());
+    ASSERT_TRUE(frame->close());
+    app->ExitInstance();
+    app.reset();
+    EXPECT_TRUE(QString::fromLatin1(ReadAll(Path(QStringLiteral("vezrawin.ini"))))
+                    .contains(QLatin1String("[CtrlbarSettings]")));
+
+    StartApp();
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_EQ(frame->toolBarArea(frame->CreatePalette()), Qt::LeftToolBarArea);
+    EXPECT_EQ(frame->toolBarArea(frame->MainToolBar()), Qt::BottomToolBarArea);
+    EXPECT_TRUE(frame->CreatePalette()->isVisible());
+    EXPECT_TRUE(frame->MainToolBar()->isVisible());
+    QCoreApplication::processEvents();
+    Shoot(frame->grab().toImage(), "bars_restored.png");
 }
 
 #include "main_frame_test.moc"

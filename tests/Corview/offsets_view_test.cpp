@@ -98,7 +98,7 @@ TEST_F(OffsetsViewTest, ShowsTheStationsOfTheExampleHull) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(OffsetsStateOf(doc).addDeck);
     EXPECT_EQ(frame->MdiArea()->activeSubWindow()->widget(), view);
-    EXPECT_TRUE(frame->MdiArea()->activeSubWindow()->windowTitle().startsWith(QLatin1String("Offsets hull")))
+    EXPECT_TRUE(frame->MdiArea()->activeSubWindow()->windowTitle().startsWith(QLatin1String("Offsets: hull")))
         << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
     const OffsetsState &st = OffsetsStateOf(doc);
     EXPECT_TRUE(st.viewOpen);

@@ -21,10 +21,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -487,6 +490,66 @@ TEST_F(PickDragTest, CtrlNudgesFormOneChangeAndLockedPointsStay) {
     QTest::mouseMove(view, at + QPoint(20, 20));
     QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 20));
     EXPECT_EQ(Reals(O("s4p2")), locked);
+}
+
+// A modal edit while a nudge runs keeps the nudge and first finishes every
+// picture the program is drawing, the other model's window's too, so the
+// dialog opens over whole pictures.
+TEST_F(PickDragTest, EditDuringANudgeFinishesEveryPictureFirst) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    CVzfDoc *first = doc;
+    QMdiSubWindow *firstFrame = frame->MdiArea()->activeSubWindow();
+    const QString second = Path(QStringLiteral("second.vz2"));
+    ASSERT_TRUE(WriteAll(second, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
+    CVzfDoc *other = app->OpenDocumentFile(second);
+    ASSERT_NE(other, nullptr);
+    CWireView *otherView = frame->ActiveWireView();
+    ASSERT_NE(otherView, view);
+    ASSERT_TRUE(WaitDrawn(otherView));
+    ASSERT_TRUE(WaitDrawn(view));
+    // The other window draws its picture again (View/Force Redraw) and is
+    // not done when the first model's point is nudged.
+    frame->RunMenuCommand(32999);
+    ASSERT_FALSE(otherView->IsComplete());
+    frame->MdiArea()->setActiveSubWindow(firstFrame);
+    doc = first;
+    first->ClearSelection();
+    first->SelectObject(O("s4p2"), 1);
+    auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(view, &e);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    key(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(view->NudgedObject(), O("s4p2"));
+    const std::vector<double> nudged = Reals(O("s4p2"));
+    // Edit/Objects/Attributes... on the nudged point.
+    bool opened = false, otherWhole = false, ownWhole = false;
+    std::size_t queued = 99;
+    int tries = 0;
+    std::function<void()> look = [&] {
+        if (QWidget *dlg = QApplication::activeModalWidget()) {
+            opened = true;
+            otherWhole = otherView->IsComplete();
+            ownWhole = view->IsComplete();
+            queued = app->RedrawQueueLength();
+            QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+        } else if (++tries < 1000) {
+            QTimer::singleShot(10, look);
+        }
+    };
+    QTimer::singleShot(0, look);
+    frame->RunMenuCommand(32774);
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(ownWhole);
+    EXPECT_TRUE(otherWhole);
+    EXPECT_EQ(queued, 0u);
+    // The nudge was kept.
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_EQ(Reals(O("s4p2")), nudged);
 }
 
 // Ctrl+Z right after a drag is the menu's Undo, not the view's "look along

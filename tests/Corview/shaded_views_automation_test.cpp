@@ -1,8 +1,7 @@
-// Views.Open of the render and surface curvature views over the bus: the
-// program on the example work boat (an X server of its own) opens each view
-// as its menu command does, without a question or dialog; the new view's
-// Type tells its kind. The dependency view is not part of this program yet:
-// type 6 still answers that it is not supported.
+// Views.Open of the render, surface curvature, ship-lines and dependency
+// views over the bus: the program on the example work boat (an X server of
+// its own) opens each view as its menu command does, without a question or
+// dialog; the new view's Type tells its kind.
 #include "support/running_program.h"
 
 #include <platform/automation.h>
@@ -99,4 +98,19 @@ TEST_F(ShadedViewsAutomationTest, OpenMakesRenderAndCurvatureViewsOfTheirTypes) 
     // Closing the render view takes it out of the collection.
     Call(Obj(views, "View", {I2(1)}), "Close");
     EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 4; }, 120000));
+}
+
+// Views.Open(4) opens the ship-lines view as View/Ship Lines... does, with
+// the options as they stand (no dialog); a second Open brings the same view
+// up.
+TEST_F(ShadedViewsAutomationTest, OpenMakesAShipLinesView) {
+    const pa::Object model = Obj(app, "ActiveModel");
+    const pa::Object views = Obj(model, "Views");
+    ASSERT_EQ(Get(views, "Count").toInt(), 1);
+    Call(views, "Open", {I2(4)});
+    ASSERT_EQ(Get(views, "Count").toInt(), 2);
+    EXPECT_EQ(TypeOfView(views, 1), 4);
+    EXPECT_EQ(Get(Obj(views, "ActiveView"), "Type").toInt(), 4);
+    Call(views, "Open", {I2(4)});
+    EXPECT_EQ(Get(views, "Count").toInt(), 2);
 }
