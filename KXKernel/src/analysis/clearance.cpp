@@ -2,7 +2,8 @@
 // breaks, then a damped Newton refinement), a surface (start from the
 // table, then projection steps), a triangle mesh (closest location), a
 // plane, a point or the origin. Also fills the formula functions' measuring
-// services (clearances, areas, integral properties).
+// services (clearances, areas, integral properties) and the surface
+// clearance of the evaluation services (the SolveSet and CLEAR use it).
 #include <cmath>
 #include <new>
 
@@ -280,7 +281,7 @@ void installMeasures() {
     m.surfaceArea = measureArea;
     m.integralProps = measureProps;
     m.clearancePointCurve = measureCurve;
-    m.clearancePointSurface = measureSurface;
+    kxi::evalServices().clearancePointSurface = measureSurface;
     m.clearancePointTriMesh = measureMesh;
 }
 
