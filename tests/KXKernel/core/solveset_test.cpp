@@ -294,7 +294,8 @@ TEST_F(SolveSetTest, SurfaceOutOfReachFailsAfterTheLastStepAndRestores) {
     ASSERT_NEAR(std::fabs(c), 1.0, 1e-6);
     // The point is evaluated once in each pass over the pairs: once a step
     // (29 steps and the pass that finds the last one failed) and three
-    // times more at each of the six Jacobians (steps 1, 6, ..., 26).
+    // times more at each of the six Jacobians (steps 1, 6, ..., 26); then
+    // once more back at its start.
     evaluations().clear();
     kx_SetCallback(KXCB_OBJECT_EVALUATED,
                    [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
