@@ -15,6 +15,10 @@ namespace kxtopo {
 // into b (which must hold nothing); false as soon as a transfer fails or
 // what is read does not link up, with nothing left allocated.
 bool streamBRep(kxi::StreamIO &io, BRep &b);
+// Whether every face read has its surface and every trimming edge its
+// snake: a name the model no longer holds reads as none, and such a B-rep
+// is made again from the supports instead of being used.
+bool brepReferencesResolved(const BRep &b);
 // A triangulation in an object stream: presence flag, then its vertices,
 // triangles, boundary and corners. Reading frees the one held first.
 bool streamTriangulation(kxi::StreamIO &io, struct TrimSurfTriangulation *&t);

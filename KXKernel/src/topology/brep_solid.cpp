@@ -534,6 +534,14 @@ bool streamBRepSolid(kxi::StreamIO &io, kx_OBJ o) {
         freeSolid(s); // a failure, or a solid never evaluated
         return ok;
     }
+    bool resolved = kxtopo::brepReferencesResolved(s->outer);
+    for (int i = 0; i < s->nVoids; ++i)
+        resolved = resolved && kxtopo::brepReferencesResolved(s->voids[i]);
+    if (!resolved) {
+        freeSolid(s);
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return true;
+    }
     if (m->data && m->freeData) m->freeData(m->data);
     m->data = s;
     m->freeData = freeSolid;

@@ -188,6 +188,16 @@ namespace kxtopo {
 
 bool streamBRep(StreamIO &io, BRep &b) { return io.reading() ? readBRep(io, b) : writeBRep(io, b); }
 
+bool brepReferencesResolved(const BRep &b) {
+    for (const BRepFace *f = b.firstFace; f; f = f->next) {
+        if (!f->surface) return false;
+        for (const BRepLoop *l = &f->outer; l; l = l->next)
+            for (const BRepEdge *e = l->firstEdge; e; e = e->next)
+                if (e->type == 4 && !e->snake) return false; // a trimming edge lost its snake
+    }
+    return true;
+}
+
 bool streamTriangulation(StreamIO &io, TrimSurfTriangulation *&t) {
     if (io.reading()) kx_FreeTrimSurfTriangulation(&t);
     int32_t has = t ? 1 : 0;

@@ -153,6 +153,11 @@ bool streamCompSurf(StreamIO &io, kx_OBJ o) {
         freeData(d); // never evaluated: nothing to hold
         return true;
     }
+    if (!kxtopo::brepReferencesResolved(d->brep)) {
+        freeData(d);
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return true;
+    }
     if (m->data && m->freeData) m->freeData(m->data);
     m->data = d;
     m->freeData = freeData;

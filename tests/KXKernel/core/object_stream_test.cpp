@@ -635,4 +635,31 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
     }
 }
 
+// A composite surface read back in a model that no longer names one of its
+// faces' surfaces: its B-rep is not used, and it is made again on demand.
+TEST_F(StateStreams, CompositeSurfaceWithAFaceGoneIsMadeAgain) {
+    kxtest::SurfaceBuilder sb(model);
+    std::vector<kxtest::Arg> args{-6.0};
+    for (double z : {0.0, 1.0})
+        args.emplace_back(sb.plane(0, z, 1, 1, 0));
+    kx_OBJ cs = kxtest::build(model, "cs", "CompSurf", args, {1, 0, 50}, {2});
+    ASSERT_EQ(kx_ForceValidTable(cs), 1) << kx_GetObjectError(cs);
+    BRep *b = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &b), 1);
+    kx_OBJ face = b->firstFace->surface;
+    Buffer buf;
+    KXStreamContext out{0, &buf, Buffer::transfer};
+    ASSERT_EQ(kx_StreamObject(&out, model, &cs), 1);
+    kx_ObjectDestroy(cs);
+    ASSERT_EQ(kx_SetObjectName(face, "gone"), 0);
+    buf.writing = false;
+    buf.at = 0;
+    KXStreamContext in{1, &buf, Buffer::transfer};
+    kx_OBJ back = nullptr;
+    ASSERT_EQ(kx_StreamObject(&in, model, &back), 1);
+    EXPECT_EQ(kx_GetObjectValid(back), 0);
+    // Made again from what it still has: one surface, no composite of two.
+    EXPECT_EQ(kx_EvalCompSurf(back, &b), 0);
+}
+
 } // namespace
