@@ -2,7 +2,8 @@
 // breaks, then a damped Newton refinement), a surface (start from the
 // table, then projection steps), a triangle mesh (closest location), a
 // plane, a point or the origin. Also fills the formula functions' measuring
-// services (clearances, areas, integral properties).
+// services (clearances, areas, integral properties) and the surface
+// clearance of the evaluation services (the SolveSet and CLEAR use it).
 #include <cmath>
 #include <new>
 
@@ -157,12 +158,21 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
             }
             double step = num / den;
             step = step / std::sqrt(1 + (n * step) * (n * step));
-            tc += step;
-            if (std::fabs(step) < 1e-6 || dot(d, d) < tol2) {
-                // The distance to the tangent at the foot itself: the
-                // derivative of a neighbouring sample would tilt the line.
-                best2 = kx_DistPt2LineSqr2(q, x, d1);
-                t = tc;
+            // The search stays on the curve: a step that would leave [0, 1]
+            // ends it at that end.
+            const bool leaves = tc + step < 0.0 || tc + step > 1.0;
+            tc = leaves ? (tc + step < 0.0 ? 0.0 : 1.0) : tc + step;
+            if (leaves || std::fabs(step) < 1e-6 || dot(d, d) < tol2) {
+                // The distance to the curve's own point at the parameter
+                // reached, and only when it is nearer than the samples: the
+                // tangent line or an extrapolated parameter would measure to
+                // a point that is not on the curve.
+                double xf[3], df[3];
+                if (!curveAt(curve, tc, xf, df)) return 0;
+                if (const double d2 = dist2(q, xf); d2 < best2) {
+                    best2 = d2;
+                    t = tc;
+                }
                 converged = true;
             }
         }
@@ -280,7 +290,7 @@ void installMeasures() {
     m.surfaceArea = measureArea;
     m.integralProps = measureProps;
     m.clearancePointCurve = measureCurve;
-    m.clearancePointSurface = measureSurface;
+    kxi::evalServices().clearancePointSurface = measureSurface;
     m.clearancePointTriMesh = measureMesh;
 }
 

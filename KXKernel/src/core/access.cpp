@@ -13,6 +13,7 @@
 #include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/object.h"
+#include "nurbs/nurbs_internal.h"
 
 extern "C" {
 kx_OBJ kx_DEFAULTOBJECT = nullptr;
@@ -42,6 +43,10 @@ kx_OBJ *const systemHandles[8] = {&kx_DEFAULTOBJECT, &kx_INVALIDOBJECT, &kx_BEAD
 const char *const systemNames[8] = {kx_DEFAULTOBJECT_NAME, kx_INVALIDOBJECT_NAME, kx_BEAD0_NAME,
                                     kx_BEAD1_NAME,         kx_PLANEX0_NAME,       kx_PLANEY0_NAME,
                                     kx_PLANEZ0_NAME,       kx_UNIFORM_NAME};
+
+// The fits of the NURBS family report failed argument checks through the
+// assertion routine below.
+[[maybe_unused]] const bool fitAssertionsReported = (kx::nurbs::SetAssertReporter(kx_Assert), true);
 
 int systemIndex(kx_OBJ o) {
     if (!o) return -1;

@@ -14,9 +14,10 @@ bool clearancePointPlane(const double p[3], kx_OBJ plane, double *distance) {
     return true;
 }
 
-int clearancePointSurface(kx_OBJ, const double *, kx_OBJ, double *clearance) {
+int clearancePointSurface(kx_OBJ point, const double p[3], kx_OBJ surface, double *clearance) {
     *clearance = 0.0;
-    return 1;
+    const auto measure = evalServices().clearancePointSurface;
+    return measure ? measure(point, p, surface, clearance) : 1;
 }
 
 } // namespace kxi

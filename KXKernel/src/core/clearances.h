@@ -12,10 +12,11 @@ namespace kxi {
 // cannot be evaluated (distance then 0).
 bool clearancePointPlane(const double p[3], kx_OBJ plane, double *distance);
 
-// Clearance of a point (the object and its evaluated position p) from a
-// surface: 0 found, 1 no surface table or no starting point, 2 the search did
-// not converge. Surfaces have no evaluator in this kernel yet, so there is
-// no table to search and the answer is 1 (clearance 0) until there is.
+// Signed clearance of a point (the object, may be null, and its evaluated
+// position p) from a surface, by the surface search of the analysis family
+// (kx_ClearancePointSurface, reached through the evaluation services): 0
+// found, 1 no surface table or no starting point, 2 a refinement step
+// failed. Before that family has installed its services the answer is 1.
 int clearancePointSurface(kx_OBJ point, const double p[3], kx_OBJ surface, double *clearance);
 
 } // namespace kxi

@@ -88,6 +88,10 @@ struct EvalServices {
     double (*hermiteArcLengths)(const s_Array *knots, const s_Array *table, s_Array *lengths) = nullptr;
     TableChain *(*curveChain)(kx_OBJ o) = nullptr;
     TableChain *(*surfaceNetChain)(kx_OBJ o) = nullptr;
+    // The signed clearance of a point (the object, may be null, and its
+    // position) from a surface, as kx_ClearancePointSurface answers it; the
+    // analysis family fills it (core/clearances.h routes through it).
+    int (*clearancePointSurface)(kx_OBJ point, const double *p, kx_OBJ surface, double *clearance) = nullptr;
 };
 
 EvalServices &evalServices();

@@ -7,9 +7,10 @@
 // families above keep of their own (arc data, poly chains, procedure
 // drivers, trimmed boundaries and triangulations, mesh records and mesh
 // locations) travels through the stream operation each installs for its
-// types. An object whose computed state travels whole comes back valid,
-// without being evaluated; the others (topology objects) come back
-// unevaluated and are evaluated again on demand.
+// types (composite surfaces and B-rep solids stream their B-reps). An object
+// whose computed state travels whole comes back valid, without being
+// evaluated; the others (list selectors) come back unevaluated and are
+// evaluated again on demand.
 #include "core/object_stream.h"
 
 #include <cstdio>
@@ -48,13 +49,20 @@ bool wholeRecord(kx_OBJ o) {
     case KX_OPS_POLY_SNAKE:
     case KX_OPS_PROC_SNAKE:
     case KX_OPS_TRIMSURF:
+    case KX_OPS_COMPSURF:
+    case KX_OPS_BREPSOLID:
     case KX_OPS_TRIMESH:
     case KX_OPS_MESH_SNAKE:
         return evaluatorsOf(o->type).stream != nullptr;
+    case KX_OPS_REAL:
+        // A Variable's value is its whole state; the list selectors pick
+        // their item again.
+        return o->type == KX_TYPE_VARIABLE;
     case KX_OPS_TABLE_CHAIN:
         // WireFrames, planes and contours compute their chain and box alone;
         // an LSObject resolves its stand-in again.
         return o->type != KX_TYPE_LSOBJECT;
+    case KX_OPS_FORMULA:
     case KX_OPS_MESH_MAGNET:
     case KX_OPS_MESH_RING:
     case KX_OPS_GRAPH:

@@ -354,13 +354,20 @@ void kx_GetTabulatedFilePath(kx_OBJ o, const char *ext, char *out, size_t size) 
     const char *name = kx_GetObjectStr(o, 0);
     std::string path = name ? name : "";
     if (path.find('.') == std::string::npos && ext) path += ext;
-    if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos && o->model &&
-        o->model->fileName[0]) {
-        // The model's folder: up to its last backslash, else its last slash.
-        const std::string folder = o->model->fileName;
-        size_t cut = folder.rfind('\\');
-        if (cut == std::string::npos) cut = folder.rfind('/');
-        path = (cut == std::string::npos ? folder : folder.substr(0, cut + 1)) + path;
+    if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos) {
+        // A name without a folder: the host names the model's file (callback
+        // 1), and the name goes into its folder, up to its last backslash,
+        // else its last slash (an answer without either is put in front
+        // whole). With callbacks off, or no answer, the bare name stands.
+        KXFileNameRequest req{};
+        req.model = o->model;
+        if (kx_InvokeCallback(KXCB_TEMP_FILE_NAME, &req)) {
+            req.fileName[sizeof req.fileName - 1] = '\0';
+            const std::string folder = req.fileName;
+            size_t cut = folder.rfind('\\');
+            if (cut == std::string::npos) cut = folder.rfind('/');
+            path = (cut == std::string::npos ? folder : folder.substr(0, cut + 1)) + path;
+        }
     }
     std::snprintf(out, size, "%s", path.c_str());
 }

@@ -106,11 +106,6 @@ bool clearancePointCurve(kx_OBJ p, const double *pt, kx_OBJ curve, double *d) {
     const auto f = kxi::formulaMeasures().clearancePointCurve;
     return f && f(p, pt, curve, d) != 0;
 }
-// 0 found, 1 no table or start, 2 no convergence.
-int clearancePointSurface(kx_OBJ p, const double *pt, kx_OBJ surface, double *d) {
-    const auto f = kxi::formulaMeasures().clearancePointSurface;
-    return f ? f(p, pt, surface, d) : kxi::clearancePointSurface(p, pt, surface, d);
-}
 bool clearancePointTriMesh(kx_OBJ p, const double *pt, kx_OBJ mesh, double *d) {
     const auto f = kxi::formulaMeasures().clearancePointTriMesh;
     return f && f(p, pt, mesh, d) == 0;
@@ -281,7 +276,7 @@ int opClear(const s_FormulaOperand *a, s_UnitedReal *out) {
     } else if (cls == KX_CLASS_CURVE) {
         if (!clearancePointCurve(p, pt, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (cls == KX_CLASS_SURFACE) {
-        const int rc = clearancePointSurface(p, pt, o, &d);
+        const int rc = kxi::clearancePointSurface(p, pt, o, &d);
         if (rc == 2) return KX_ERR_PROJECTION_NO_CONVERGENCE;
         if (rc != 0) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (!clearancePointTriMesh(p, pt, o, &d)) {

@@ -1,5 +1,6 @@
 // The measures the formula functions AREA, VOLUME, CENTROID and CLEAR take
-// from the analysis tools: the analysis family fills the table when the
+// from the analysis tools (a surface's clearance is core/clearances.h, which
+// the SolveSet shares): the analysis family fills the table when the
 // kernel installs its evaluators, so the formula family never names it. An
 // empty slot means the object cannot be measured.
 #ifndef KXKERNEL_FORMULA_MEASURES_H
@@ -16,8 +17,6 @@ struct FormulaMeasures {
     int (*integralProps)(kx_OBJ object, double *props) = nullptr;
     // (point object, its position, target, clearance out): 1 or 0
     int (*clearancePointCurve)(kx_OBJ point, const double *p, kx_OBJ curve, double *d) = nullptr;
-    // 0 found, 1 no table or start, 2 no convergence
-    int (*clearancePointSurface)(kx_OBJ point, const double *p, kx_OBJ surface, double *d) = nullptr;
     // 0 found, 1 no mesh data
     int (*clearancePointTriMesh)(kx_OBJ point, const double *p, kx_OBJ mesh, double *d) = nullptr;
 };

@@ -17,6 +17,16 @@
 namespace kx::nurbs {
 
 namespace {
+AssertReporter assertReporter = nullptr;
+} // namespace
+
+void SetAssertReporter(AssertReporter reporter) { assertReporter = reporter; }
+
+void ReportAssertion(const char *expression, const char *file, int line) {
+    if (assertReporter) assertReporter(expression, file, line);
+}
+
+namespace {
 
 // Basis values of the samples, span by span: the reciprocal knot spans of
 // the recursion depend on the span only, so they are taken once per span
@@ -390,7 +400,15 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
                        int uniform, const s_Array *knots, NURBCurve *curve, double *rms, double *dev) {
     if (rms) *rms = 0.0;
     if (dev) dev[0] = dev[1] = 0.0;
-    if (!pts || pts->nDim != 2 || (e != 0 && e != 1) || ko < 1 || nvstart < ko || nvlim < nvstart)
+    // A count below the order cannot be fitted: reported and refused. A
+    // limit below the first count is reported, and the first count is
+    // tried alone.
+    if (nvstart < ko) kx::nurbs::ReportAssertion("nvstart >= ko", "kxnurbs", __LINE__);
+    if (nvlim < nvstart) {
+        kx::nurbs::ReportAssertion("nvlim >= nvstart", "kxnurbs", __LINE__);
+        nvlim = nvstart;
+    }
+    if (!pts || pts->nDim != 2 || (e != 0 && e != 1) || ko < 1 || nvstart < ko)
         return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     if (knots) {
         const int nk = knotCount(knots);
@@ -493,8 +511,10 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
     if (!pts || pts->nDim != 2 || pts->lower[0] != 0 || pts->lower[1] > 1)
         return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     const int d = pts->upper[1], N = pts->upper[0];
-    if ((d != 2 && d != 3) || N < 1 || k < 1 || n < 2 || k > n)
-        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
+    // Points of one column are fitted as points on the x axis; more than
+    // three columns have no place among the working points' coordinates.
+    if (d != 2 && d != 3) kx::nurbs::ReportAssertion("k9 == 2 || k9 == 3", "3DBSFIT", __LINE__);
+    if (d < 1 || d > 3 || N < 1 || k < 1 || n < 2 || k > n) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     auto P = [&](int i, int c) { return kx::A2(pts, i, c); };
     // Chords and the spacing of the working points.
     std::vector<double> chord(size_t(N) + 1, 0.0);
@@ -515,7 +535,9 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
         arc.push_back(a);
     };
     {
-        double p0[3] = {P(0, 1), P(0, 2), d == 3 ? P(0, 3) : 0.0};
+        double p0[3] = {0.0, 0.0, 0.0};
+        for (int c = 1; c <= d; ++c)
+            p0[c - 1] = P(0, c);
         push(p0, 0.0);
     }
     for (int i = 1; i <= N; ++i) {

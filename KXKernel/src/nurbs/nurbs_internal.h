@@ -7,12 +7,20 @@
 #include "kxkernel/nurbs.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <cstddef>
 #include <vector>
 
 namespace kx::nurbs {
+
+// Failed checks of a fit's arguments go to the host as assertion reports
+// (expression, source name, line). The kernel's assertion routine lives in a
+// family above this one and installs itself as the reporter when the
+// library loads; without one a report is dropped.
+using AssertReporter = int (*)(const char *expression, const char *file, int line);
+void SetAssertReporter(AssertReporter reporter);
+void ReportAssertion(const char *expression, const char *file, int line);
 
 // The trace of the patch fit: while a file is set, every patch fit writes
 // its basis values, its v control points and the fitted patch into it. The

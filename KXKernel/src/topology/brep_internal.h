@@ -5,7 +5,23 @@
 #include "kxkernel/brep.h"
 #include "kxkernel/geomtypes.h"
 
+namespace kxi {
+struct StreamIO;
+}
+
 namespace kxtopo {
+
+// A B-rep in an object stream (brep_stream.cpp): written from b, or read
+// into b (which must hold nothing); false as soon as a transfer fails or
+// what is read does not link up, with nothing left allocated.
+bool streamBRep(kxi::StreamIO &io, BRep &b);
+// Whether every face read has its surface and every trimming edge its
+// snake: a name the model no longer holds reads as none, and such a B-rep
+// is made again from the supports instead of being used.
+bool brepReferencesResolved(const BRep &b);
+// A triangulation in an object stream: presence flag, then its vertices,
+// triangles, boundary and corners. Reading frees the one held first.
+bool streamTriangulation(kxi::StreamIO &io, struct TrimSurfTriangulation *&t);
 
 // The B-rep of n surfaces (kx_GetBRepOfSurfaces on a plain array).
 int brepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep);

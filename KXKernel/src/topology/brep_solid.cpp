@@ -14,6 +14,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
+#include "core/object_stream.h"
 #include "kxkernel/access.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
@@ -426,8 +427,7 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
 int kx_OrientSolid(BRepSolid *s) {
     if (!s) return KX_ERR_SUPPORT_IN_ERROR;
     auto map = [](int rc) {
-        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED)
-            return int(KX_ERR_SURFACES_NOT_A_SOLID);
+        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED) return int(KX_ERR_SURFACES_NOT_A_SOLID);
         if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE || rc == KX_ERR_SHELL_NOT_ORIENTABLE)
             return int(KX_ERR_SOLID_NOT_ORIENTABLE);
         return int(KX_ERR_SUPPORT_IN_ERROR);
@@ -505,11 +505,57 @@ int evalBRepSolid(kx_OBJ o) {
     return 1;
 }
 
+// The evaluated state in an object stream: the outer shell's B-rep, the
+// void count and each void's B-rep. An object never evaluated writes an
+// empty solid.
+bool streamBRepSolid(kxi::StreamIO &io, kx_OBJ o) {
+    kxi::MeshExt *m = kxi::meshExt(o);
+    if (!io.reading()) {
+        BRepSolid empty{};
+        BRepSolid *s = m->data ? static_cast<BRepSolid *>(m->data) : &empty;
+        if (!kxtopo::streamBRep(io, s->outer) || !io.i32(s->nVoids)) return false;
+        for (int i = 0; i < s->nVoids; ++i)
+            if (!kxtopo::streamBRep(io, s->voids[i])) return false;
+        return true;
+    }
+    auto *s = new (std::nothrow) BRepSolid{};
+    if (!s) return false;
+    int32_t n = 0;
+    bool ok = kxtopo::streamBRep(io, s->outer) && kxi::streamCount(io, n, 16);
+    if (ok && n > 0) {
+        s->voids = static_cast<BRep *>(std::calloc(size_t(n), sizeof(BRep)));
+        ok = s->voids != nullptr;
+    }
+    for (int i = 0; ok && i < n; ++i) {
+        ok = kxtopo::streamBRep(io, s->voids[i]);
+        if (ok) s->nVoids = i + 1;
+    }
+    if (!ok || (!s->outer.firstFace && s->nVoids == 0)) {
+        freeSolid(s); // a failure, or a solid never evaluated
+        return ok;
+    }
+    bool resolved = kxtopo::brepReferencesResolved(s->outer);
+    for (int i = 0; i < s->nVoids; ++i)
+        resolved = resolved && kxtopo::brepReferencesResolved(s->voids[i]);
+    if (!resolved) {
+        freeSolid(s);
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return true;
+    }
+    if (m->data && m->freeData) m->freeData(m->data);
+    m->data = s;
+    m->freeData = freeSolid;
+    return true;
+}
+
 } // namespace
 
 namespace kxi {
 
-void installBRepSolidEvaluator() { evaluatorsOf(KX_TYPE_BREPSOLID).chain = evalBRepSolid; }
+void installBRepSolidEvaluator() {
+    evaluatorsOf(KX_TYPE_BREPSOLID).chain = evalBRepSolid;
+    evaluatorsOf(KX_TYPE_BREPSOLID).stream = streamBRepSolid;
+}
 
 } // namespace kxi
 

@@ -11,6 +11,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
+#include "core/object_stream.h"
 #include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/brep.h"
@@ -133,11 +134,44 @@ int evalCompSurf(kx_OBJ o) {
     return 1;
 }
 
+// The evaluated state in an object stream: the B-rep, then the cached
+// triangulation. An object never evaluated writes an empty B-rep.
+bool streamCompSurf(StreamIO &io, kx_OBJ o) {
+    MeshExt *m = meshExt(o);
+    if (!io.reading()) {
+        CompSurfData empty;
+        CompSurfData *d = m->data ? dataOf(o) : &empty;
+        return kxtopo::streamBRep(io, d->brep) && kxtopo::streamTriangulation(io, d->tri);
+    }
+    auto *d = new (std::nothrow) CompSurfData;
+    if (!d) return false;
+    if (!kxtopo::streamBRep(io, d->brep) || !kxtopo::streamTriangulation(io, d->tri)) {
+        freeData(d);
+        return false;
+    }
+    if (!d->brep.firstFace && !d->tri) {
+        freeData(d); // never evaluated: nothing to hold
+        return true;
+    }
+    if (!kxtopo::brepReferencesResolved(d->brep)) {
+        freeData(d);
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return true;
+    }
+    if (m->data && m->freeData) m->freeData(m->data);
+    m->data = d;
+    m->freeData = freeData;
+    return true;
+}
+
 } // namespace
 
 namespace kxi {
 
-void installCompSurfEvaluator() { evaluatorsOf(KX_TYPE_COMPSURF).chain = evalCompSurf; }
+void installCompSurfEvaluator() {
+    evaluatorsOf(KX_TYPE_COMPSURF).chain = evalCompSurf;
+    evaluatorsOf(KX_TYPE_COMPSURF).stream = streamCompSurf;
+}
 
 } // namespace kxi
 

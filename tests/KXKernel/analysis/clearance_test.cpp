@@ -189,6 +189,56 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
     EXPECT_EQ(t, 0.3);
 }
 
+// A curve that is no straight line: the search never leaves the curve, so
+// a point whose nearest place is an end measures to that end. The curve is
+// the quadratic from (0, 0, 0) to (2, 0, 0) pulled towards (1, 1, 0),
+// (2t, 2t(1 - t), 0); the reference is the nearest of a million points of
+// that closed form.
+TEST_F(Clearance, CurveSearchStaysOnTheCurve) {
+    kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 1, 1, 0), C = point(model, "C", 2, 0, 0);
+    kx_OBJ bc = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, A, B, C}, {8, 1, 2}, {3});
+    ASSERT_NE(bc, nullptr);
+    auto at = [](double t) { return V{2 * t, 2 * t * (1 - t), 0}; };
+    for (double t : {0.0, 0.3, 0.5, 0.8, 1.0}) {
+        double p[3];
+        ASSERT_EQ(kx_CurvePt(bc, t, p), 1);
+        EXPECT_NEAR(p[0], at(t).x, 1e-12);
+        EXPECT_NEAR(p[1], at(t).y, 1e-12);
+    }
+    auto nearest = [&](V q, double *tBest) {
+        double best = 1e300;
+        for (int i = 0; i <= 1000000; ++i) {
+            const double t = i / 1e6;
+            const V d = q - at(t);
+            if (dot(d, d) < best) {
+                best = dot(d, d);
+                *tBest = t;
+            }
+        }
+        return std::sqrt(best);
+    };
+    const V points[] = {{-3, -4, 0}, {5, -4, 0}, {-1, -0.5, 0.5}, {1, 2, 0}, {0.4, 0.1, 0}, {1.7, 0.9, -1}};
+    for (const V &q : points) {
+        SCOPED_TRACE(testing::Message() << q.x << " " << q.y << " " << q.z);
+        double tWant = -1;
+        const double want = nearest(q, &tWant);
+        const double qq[3] = {q.x, q.y, q.z};
+        double d = -1, t = -1;
+        ASSERT_EQ(kx_ClearancePointCurve(nullptr, qq, bc, &d, &t), 1);
+        EXPECT_NEAR(d, want, 1e-6);
+        EXPECT_NEAR(t, tWant, 1e-5);
+        EXPECT_GE(t, 0.0);
+        EXPECT_LE(t, 1.0);
+    }
+    // The formula function measures the same way: 5 from (-3, -4, 0).
+    point(model, "Q", -3, -4, 0);
+    kx_OBJ f = kx_CreateObjectFromSyntax(model, "Formula fq / { CLEAR( Q, BC ) } L ;", nullptr);
+    ASSERT_NE(f, nullptr);
+    double v = -1;
+    ASSERT_EQ(kx_GetRealValue(f, &v), 1) << kx_GetObjectError(f);
+    EXPECT_NEAR(v, 5.0, 1e-9);
+}
+
 TEST_F(Clearance, DispatchByTargetClass) {
     const double q[3] = {3, 4, 0};
     double d = -1;

@@ -156,10 +156,17 @@ TEST_F(Wireframes, PointFilesBesideTheModelOrByTheGivenPath) {
     int count = 0;
     ASSERT_EQ(kx_GetWireFrameNumWires(wf, &count), 1) << kx_GetObjectError(wf);
     EXPECT_EQ(count, 2);
+    // A tabulated point's bare name goes into the folder of the path the
+    // host answers for the model (callback 1): here the model's own.
+    kx_SetCallback(KXCB_TEMP_FILE_NAME, [](void *arg) {
+        auto *req = static_cast<KXFileNameRequest *>(arg);
+        kx_GetModelFilename(req->model, req->fileName);
+    });
     kx_OBJ tp = kx_CreateObjectFromSyntax(model, "TabPoint tp 1 1 / \"pts\" 2 * ;", nullptr);
     double p[3];
     ASSERT_EQ(kx_EvalPoint(tp, p), 1) << kx_GetObjectError(tp);
     EXPECT_EQ(p[0], 4.0);
+    kx_SetCallback(KXCB_TEMP_FILE_NAME, nullptr);
 
     const std::string other = dir + "/other";
     ASSERT_EQ(mkdir(other.c_str(), 0700), 0);

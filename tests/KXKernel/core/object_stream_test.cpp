@@ -3,6 +3,7 @@
 // attributes; short streams and unknown attributes fail cleanly.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -207,7 +208,6 @@ TEST_F(Streams, ObjectBaseIsTheHeadOfEveryObjectStream) {
     EXPECT_EQ(kx_StreamObjectBase(&wr, nullptr), 0);
 }
 
-
 // Little-endian field writers for the expected stream.
 struct Golden {
     std::string b;
@@ -238,7 +238,8 @@ TEST_F(Streams, PointStreamHasTheLayoutsBytes) {
     kx_MODEL a = kxtest::readText(kModel);
     ASSERT_NE(a, nullptr);
     // A point no other object uses: no dependents.
-    kx_OBJ p = kx_CreateObjectFromSyntax(a, "AbsPoint gq 2 -1 L:3 W:1.5 R:1 \"stern post\" / 1 2 3 ;", nullptr);
+    kx_OBJ p =
+        kx_CreateObjectFromSyntax(a, "AbsPoint gq 2 -1 L:3 W:1.5 R:1 \"stern post\" / 1 2 3 ;", nullptr);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(kx_ForceValidTable(p), 1);
     ASSERT_STREQ(kx_GetObjectRemark(p), "stern post");
@@ -429,6 +430,57 @@ protected:
                 for (int n : {m->nnodes, m->nlinks, m->nbdry, m->ntris, m->nloops, m->node_tris.count})
                     v.push_back(n);
             }
+        // A real's value; a B-rep's faces, loops, edges and contacts, every
+        // link by the id it reaches, and a composite surface's cached mesh.
+        double value = 0;
+        if (kx_GetObjectClass(o) == KX_CLASS_REAL && kx_GetRealValue(o, &value)) v.push_back(value);
+        auto brep = [&v](const BRep *b) {
+            v.insert(v.end(), {double(b->properties), b->tolerance});
+            for (const BRepFace *f = b->firstFace; f; f = f->next) {
+                v.insert(v.end(), {double(f->id), double(reinterpret_cast<uintptr_t>(f->surface)),
+                                   double(f->index), double(f->properties), f->prev ? f->prev->id : 0.0});
+                for (const BRepLoop *l = &f->outer; l; l = l->next) {
+                    v.insert(v.end(), {double(l->id), double(l->type), double(l->index)});
+                    for (const BRepEdge *e = l->firstEdge; e; e = e->next) {
+                        v.insert(v.end(), {double(e->id), double(e->type), double(e->face->id),
+                                           double(reinterpret_cast<uintptr_t>(e->snake)), double(e->index),
+                                           double(e->properties), double(e->adjacencies.count)});
+                        for (int k = 0; k < e->adjacencies.count; ++k) {
+                            const BRepAdjacency *a = e->adjacencies.data[k];
+                            v.insert(v.end(),
+                                     {double(a->id), double(a->edge1->id), double(a->edge2->id),
+                                      a->twin ? double(a->twin->edge1->id) : -1.0, a->twin == a ? 1.0 : 0.0,
+                                      double(a->overlap.kind), double(a->overlap.sameDirection)});
+                            if (a->overlap.kind == kx_CvOvrlapRANGE)
+                                v.insert(v.end(), &a->overlap.u.parmRange[0][0],
+                                         &a->overlap.u.parmRange[0][0] + 4);
+                            else
+                                v.insert(v.end(), {double(a->overlap.u.vx.vertexId), a->overlap.u.vx.parm1,
+                                                   a->overlap.u.vx.parm2, a->overlap.u.vx.point[2]});
+                        }
+                    }
+                }
+            }
+        };
+        if (kx_GetObjectType(o) == KX_TYPE_COMPSURF) {
+            BRep *b = nullptr;
+            v.push_back(kx_EvalCompSurf(o, &b));
+            if (b) brep(b);
+            if (const TrimSurfTriangulation *tr = kx_GetCompSurfTriangulation(o)) {
+                v.insert(v.end(), tr->vertices.data, tr->vertices.data + tr->vertices.count);
+                v.insert(v.end(), tr->triangles.data, tr->triangles.data + tr->triangles.count);
+            }
+        }
+        if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) {
+            BRepSolid *so = nullptr;
+            v.push_back(kx_EvalBRepSolid(o, &so));
+            if (so) {
+                brep(&so->outer);
+                v.push_back(so->nVoids);
+                for (int i = 0; i < so->nVoids; ++i)
+                    brep(&so->voids[i]);
+            }
+        }
         if (kx_GetObjectSubClass(o) == 'N') {
             const SDAofTMLocn *locs = nullptr;
             s_Array *table = nullptr;
@@ -449,6 +501,24 @@ protected:
 TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
     kxtest::SurfaceBuilder sb(model);
     using kxtest::build;
+    // The six faces of an axis-aligned cube with corner (x, y, z) and side
+    // a, after the arguments given, with the tolerance exponent first.
+    auto box = [&](double x, double y, double z, double a, std::vector<kxtest::Arg> args = {-6.0}) {
+        using P = std::array<double, 3>;
+        auto quad = [&](P p, P q, P r, P t) {
+            return sb.bsurf({{p[0], p[1], p[2]}, {q[0], q[1], q[2]}, {r[0], r[1], r[2]}, {t[0], t[1], t[2]}},
+                            2, 1, 1);
+        };
+        const double X = x + a, Y = y + a, Z = z + a;
+        for (kx_OBJ f : {quad({x, y, z}, {x, Y, z}, {X, y, z}, {X, Y, z}),
+                         quad({x, y, Z}, {X, y, Z}, {x, Y, Z}, {X, Y, Z}),
+                         quad({x, y, z}, {X, y, z}, {x, y, Z}, {X, y, Z}),
+                         quad({x, Y, z}, {x, Y, Z}, {X, Y, z}, {X, Y, Z}),
+                         quad({x, y, z}, {x, y, Z}, {x, Y, z}, {x, Y, Z}),
+                         quad({X, y, z}, {X, Y, z}, {X, y, Z}, {X, Y, Z})})
+            args.emplace_back(f);
+        return args;
+    };
     auto pt = [&](const char *n, double x, double y, double z) { return kxtest::point(model, n, x, y, z); };
     kx_OBJ p1 = pt("p1", 0, 0, 0), p2 = pt("p2", 4, 1, 0), p3 = pt("p3", 6, 3, 1), p4 = pt("p4", 8, 2, 0);
     kx_OBJ q1 = pt("q1", 0, 0, 2), q2 = pt("q2", 4, 1, 2), q3 = pt("q3", 6, 3, 3), q4 = pt("q4", 8, 2, 2);
@@ -478,6 +548,7 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
     kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.3, 0.3}, {12});
     kx_OBJ g2 = build(model, "G2", "TMAbsMagnet", {mesh, 0.5, 0.2}, {25});
     kx_OBJ ringHost = build(model, "RS", "TMBSnake", {kx_DEFAULTOBJECT, g0, g2}, {10, 1, 1, 0}, {2});
+    build(model, "vf", "Variable", {1.5, 0.0, 10.0});
     const std::vector<kx_OBJ> all = {
         build(model, "pt", "AbsPoint", {1.0, 2.0, 3.0}),
         build(model, "bd", "AbsBead", {bc, 0.4}),
@@ -504,11 +575,18 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         // Cuts at x = 2, 4, 6: nodes of contour points with their surface
         // and level.
         build(model, "xc", "XContours", {2.0, 2.0, rs}, {0, 2}, {1}),
-        build(model, "bsn", "BSnake", {kx_DEFAULTOBJECT, m1, m2, build(model, "mb", "AbsMagnet", {rs, 0.5, 0.1})},
-              {8, 1, 3}, {3}),
+        build(model, "bsn", "BSnake",
+              {kx_DEFAULTOBJECT, m1, m2, build(model, "mb", "AbsMagnet", {rs, 0.5, 0.1})}, {8, 1, 3}, {3}),
         sb.plane(0, 0, 3, 2, 1),
         // A plane object: its chain is the rectangle drawn for it.
         build(model, "xp", "XPlane", {1.5}),
+        // Reals: a value, and a formula of another.
+        build(model, "vr", "Variable", {2.5, 0.0, 10.0}),
+        kx_CreateObjectFromSyntax(model, "Formula fm / { vf * 2 + 1 } ;", nullptr),
+        // A box of six faces as one closed composite surface (its mesh made
+        // before it is streamed), and a solid of a box holding a void.
+        build(model, "cs", "CompSurf", box(0, 0, 0, 4), {1, 0, 200}, {6}),
+        build(model, "bso", "BRepSolid", box(0, 0, 0, 4, box(1, 1, 1, 2)), {1, 0}, {12}),
     };
     for (kx_OBJ o : all) {
         ASSERT_NE(o, nullptr);
@@ -555,6 +633,33 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         EXPECT_EQ(state(back), before);
         EXPECT_EQ(evaluated()[back], 0);
     }
+}
+
+// A composite surface read back in a model that no longer names one of its
+// faces' surfaces: its B-rep is not used, and it is made again on demand.
+TEST_F(StateStreams, CompositeSurfaceWithAFaceGoneIsMadeAgain) {
+    kxtest::SurfaceBuilder sb(model);
+    std::vector<kxtest::Arg> args{-6.0};
+    for (double z : {0.0, 1.0})
+        args.emplace_back(sb.plane(0, z, 1, 1, 0));
+    kx_OBJ cs = kxtest::build(model, "cs", "CompSurf", args, {1, 0, 50}, {2});
+    ASSERT_EQ(kx_ForceValidTable(cs), 1) << kx_GetObjectError(cs);
+    BRep *b = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &b), 1);
+    kx_OBJ face = b->firstFace->surface;
+    Buffer buf;
+    KXStreamContext out{0, &buf, Buffer::transfer};
+    ASSERT_EQ(kx_StreamObject(&out, model, &cs), 1);
+    kx_ObjectDestroy(cs);
+    ASSERT_EQ(kx_SetObjectName(face, "gone"), 0);
+    buf.writing = false;
+    buf.at = 0;
+    KXStreamContext in{1, &buf, Buffer::transfer};
+    kx_OBJ back = nullptr;
+    ASSERT_EQ(kx_StreamObject(&in, model, &back), 1);
+    EXPECT_EQ(kx_GetObjectValid(back), 0);
+    // Made again from what it still has: one surface, no composite of two.
+    EXPECT_EQ(kx_EvalCompSurf(back, &b), 0);
 }
 
 } // namespace

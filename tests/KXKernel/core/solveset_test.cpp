@@ -3,8 +3,10 @@
 // SolveSet object's automatic path.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ void recordAssertion(void *arg) {
 }
 
 class SolveSetTest : public kxtest::KernelTest {
-  protected:
+protected:
     void SetUp() override {
         KernelTest::SetUp();
         assertions().clear();
@@ -75,7 +77,8 @@ class SolveSetTest : public kxtest::KernelTest {
     // kx_Solve on a list; the message, or "" when none was written.
     int solve(std::vector<kx_OBJ> items, std::string *message = nullptr) {
         SDAH list{0, nullptr};
-        for (kx_OBJ o : items) kx_AppendToSDAH(&list, o);
+        for (kx_OBJ o : items)
+            kx_AppendToSDAH(&list, o);
         char buf[kx_SOLVE_MESSAGE_SIZE];
         std::memset(buf, 0, sizeof buf);
         const int rc = kx_Solve(model, &list, buf);
@@ -86,7 +89,8 @@ class SolveSetTest : public kxtest::KernelTest {
 
     kx_OBJ solveSet(std::vector<kx_OBJ> items, int declaredFree) {
         std::vector<Arg> args{0.0};
-        for (kx_OBJ o : items) args.emplace_back(o);
+        for (kx_OBJ o : items)
+            args.emplace_back(o);
         kx_OBJ s =
             build(model, next("SS").c_str(), "SolveSet", args, {0, declaredFree}, {int32_t(items.size())});
         EXPECT_NE(s, nullptr);
@@ -239,22 +243,74 @@ TEST_F(SolveSetTest, PairFailingAfterAStepFailsAndRestores) {
     EXPECT_EQ(kx_GetObjectError(f), 0);
 }
 
-TEST_F(SolveSetTest, PointOnASurfaceFailsWhileTheSurfaceCannotBeEvaluated) {
-    // Surfaces have no evaluator in this kernel yet: the point evaluates, but
-    // its clearance from the surface cannot be formed, and the solve says so
-    // instead of inventing one.
-    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
-    kx_OBJ surf = build(model, "Sf", "RevSurf", {}, {1, 1, 1, 1, 0});
-    kx_OBJ plane = build(model, "Pl", "XPlane", {0.0});
-    ASSERT_NE(p, nullptr);
+// The ruled surface between the lines A-B and C-D, A (0, 0, 1), B (4, 0, 1.5),
+// C (0, 4, 1), D (4, 4, 2): x = 4u, y = 4v, z = 1 + u/2 + u v/2.
+kx_OBJ ruledSurface(kx_MODEL model) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 1), b = kxtest::point(model, "B", 4, 0, 1.5),
+           c = kxtest::point(model, "C", 0, 4, 1), d = kxtest::point(model, "D", 4, 4, 2);
+    kx_OBJ ab = build(model, "AB", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ cd = build(model, "CD", "Line", {kx_DEFAULTOBJECT, c, d}, {8, 1});
+    return build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, ab, cd}, {8, 1, 8, 1, 0});
+}
+
+TEST_F(SolveSetTest, PointOnASurfaceAndTwoPlanesLandsOnTheSurface) {
+    // x = 1 and y = 2 give u = 1/4, v = 1/2, so z = 1 + 1/8 + 1/16 = 1.1875.
+    kx_OBJ rs = ruledSurface(model);
+    ASSERT_NE(rs, nullptr);
+    kx_OBJ xp = build(model, "XP", "XPlane", {1.0}), yp = build(model, "YP", "YPlane", {2.0});
+    kx_OBJ p = kxtest::point(model, "P", 1.3, 1.7, 0.5);
+    std::string msg = "unset";
+    EXPECT_EQ(solve({p, p, rs, p, xp, p, yp}, &msg), 0) << msg;
+    const double want[3] = {1.0, 2.0, 1.1875};
+    for (int i = 0; i < 3; ++i) {
+        double v = NAN;
+        EXPECT_EQ(kx_GetObjectReal(p, i, &v), 0);
+        EXPECT_NEAR(v, want[i], 1e-6) << i;
+    }
+}
+
+std::map<kx_OBJ, int> &evaluations() {
+    static std::map<kx_OBJ, int> counts;
+    return counts;
+}
+
+TEST_F(SolveSetTest, SurfaceOutOfReachFailsAfterTheLastStepAndRestores) {
+    // An arch, z = 2x - x^2 / 2 for 0 <= x <= 4 (highest 2 at x = 2), ruled
+    // along y: held at y = 2 and z = 3, the point stays above it wherever x
+    // goes, so its clearance from the arch never comes to 0.
+    kx_OBJ a0 = kxtest::point(model, "A0", 0, 0, 0), a1 = kxtest::point(model, "A1", 2, 0, 4),
+           a2 = kxtest::point(model, "A2", 4, 0, 0);
+    kx_OBJ b0 = kxtest::point(model, "B0", 0, 4, 0), b1 = kxtest::point(model, "B1", 2, 4, 4),
+           b2 = kxtest::point(model, "B2", 4, 4, 0);
+    kx_OBJ front = build(model, "AF", "BCurve", {kx_DEFAULTOBJECT, a0, a1, a2}, {8, 1, 2}, {3});
+    kx_OBJ back = build(model, "AB", "BCurve", {kx_DEFAULTOBJECT, b0, b1, b2}, {8, 1, 2}, {3});
+    kx_OBJ arch = build(model, "AR", "RuledSurf", {kx_DEFAULTOBJECT, front, back}, {8, 1, 8, 1, 0});
+    ASSERT_NE(arch, nullptr);
+    kx_OBJ yp = build(model, "YP", "YPlane", {2.0}), zp = build(model, "ZP", "ZPlane", {3.0});
+    kx_OBJ p = kxtest::point(model, "P", 1.3, 1.7, 3.5);
+    double c = 0;
+    const double above[3] = {2, 2, 3};
+    ASSERT_EQ(kx_ClearancePointSurface(nullptr, above, arch, &c, std::array<double, 2>{}.data(), nullptr), 0);
+    ASSERT_NEAR(std::fabs(c), 1.0, 1e-6);
+    // The point is evaluated once in each pass over the pairs: once a step
+    // (29 steps and the pass that finds the last one failed) and three
+    // times more at each of the six Jacobians (steps 1, 6, ..., 26); then
+    // once more back at its start.
+    evaluations().clear();
+    kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                   [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
     std::string msg;
-    EXPECT_EQ(solve({p, p, surf, p, plane, p, plane}, &msg), 9);
-    EXPECT_EQ(msg, "object evaluation failed");
-    double xyz[3];
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(kx_GetObjectReal(p, i, &xyz[i]), 0);
-    EXPECT_EQ(xyz[0], 1.0);
-    EXPECT_EQ(xyz[1], 2.0);
-    EXPECT_EQ(xyz[2], 3.0);
+    const int rc = solve({p, p, arch, p, yp, p, zp}, &msg);
+    kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
+    EXPECT_EQ(rc, 8);
+    EXPECT_EQ(msg, "failed to converge");
+    EXPECT_EQ(evaluations()[p], 30 + 6 * 3 + 1);
+    const double start[3] = {1.3, 1.7, 3.5};
+    for (int i = 0; i < 3; ++i) {
+        double v = NAN;
+        EXPECT_EQ(kx_GetObjectReal(p, i, &v), 0);
+        EXPECT_EQ(v, start[i]) << i;
+    }
 }
 
 TEST_F(SolveSetTest, PointOnThreePlanesConvergesToTheirCorner) {

@@ -1,20 +1,69 @@
-// Seeds: their host solid and parameters, and honest failures while no
-// solid type evaluates.
+// Seeds: their host solid, their parameters and their points in a box whose
+// points are known exactly, chains of relative seeds, and the failures of a
+// seed whose solid cannot be evaluated.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "support/kernel_fixture.h"
 
-using kxtest::KernelTest;
+using kxtest::build;
+using kxtest::point;
 
 namespace {
 
-TEST_F(Seeds, SeedsFailWithTheirSolidsError) {
-    kx_OBJ solid = kxtest::build(model, "so", "RuledSolid", {}, {1, 1, 1, 1, 1, 1, 0});
+// A box from (1, 2, 3) to (5, 4, 9): (u, v, w) lies at (1 + 4u, 2 + 2v, 3 + 6w).
+kx_OBJ box(kx_MODEL model) {
+    return build(model, "box", "BlockSolid",
+                 {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                  point(model, "c0", 1, 2, 3), point(model, "c1", 5, 4, 9)},
+                 {4, 1, 4, 1, 4, 1, 0});
+}
+
+TEST_F(Seeds, SeedsInABoxGiveTheirHostParametersAndPoints) {
+    kx_OBJ solid = box(model);
     ASSERT_NE(solid, nullptr);
-    kx_OBJ abs = kxtest::build(model, "s1", "AbsSeed", {solid, 0.1, 0.2, 0.3}, {0});
-    kx_OBJ rel = kxtest::build(model, "s2", "RelSeed", {abs, 0.1, 0.1, 0.1}, {0});
+    kx_OBJ abs = build(model, "s1", "AbsSeed", {solid, 0.1, 0.2, 0.3}, {0});
+    kx_OBJ rel = build(model, "s2", "RelSeed", {abs, 0.25, 0.5, -0.125}, {0});
+    kx_OBJ rel2 = build(model, "s3", "RelSeed", {rel, 0.5, 0.125, 0.5}, {0});
+    ASSERT_TRUE(abs && rel && rel2);
+    struct Case {
+        kx_OBJ seed;
+        double uvw[3];
+    };
+    // Each relative seed adds its offsets to the parameters of the seed it
+    // stands on; every seed reports the AbsSeed's solid as its host.
+    const Case cases[] = {{abs, {0.1, 0.2, 0.3}}, {rel, {0.35, 0.7, 0.175}}, {rel2, {0.85, 0.825, 0.675}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(kx_GetObjectName(c.seed));
+        kx_OBJ host = nullptr;
+        double uvw[3] = {-1, -1, -1};
+        ASSERT_EQ(kx_EvalSeed(c.seed, &host, uvw), 1) << kx_GetObjectError(c.seed);
+        EXPECT_EQ(host, solid);
+        double p[3] = {0, 0, 0};
+        ASSERT_EQ(kx_EvalPoint(c.seed, p), 1);
+        const double want[3] = {1 + 4 * c.uvw[0], 2 + 2 * c.uvw[1], 3 + 6 * c.uvw[2]};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(uvw[i], c.uvw[i], 1e-15) << i;
+            EXPECT_NEAR(p[i], want[i], 1e-12) << i;
+        }
+        EXPECT_EQ(kx_GetObjectError(c.seed), 0);
+    }
+    // Moving the AbsSeed moves the seeds on it.
+    ASSERT_EQ(kx_SetObjectReal(abs, 0, 0.0), 0);
+    kx_InvalidateObjectAndDependencies(abs);
+    kx_OBJ host = nullptr;
+    double uvw[3];
+    ASSERT_EQ(kx_EvalSeed(rel2, &host, uvw), 1);
+    EXPECT_NEAR(uvw[0], 0.75, 1e-15);
+}
+
+TEST_F(Seeds, SeedsFailWithTheirSolidsError) {
+    // A ruled solid without its surfaces cannot be evaluated.
+    kx_OBJ solid = build(model, "so", "RuledSolid", {}, {1, 1, 1, 1, 1, 1, 0});
+    ASSERT_NE(solid, nullptr);
+    kx_OBJ abs = build(model, "s1", "AbsSeed", {solid, 0.1, 0.2, 0.3}, {0});
+    kx_OBJ rel = build(model, "s2", "RelSeed", {abs, 0.1, 0.1, 0.1}, {0});
     ASSERT_TRUE(abs && rel);
     kx_OBJ host = kx_INVALIDOBJECT;
     double uvw[3] = {-1, -1, -1};
@@ -31,7 +80,7 @@ TEST_F(Seeds, SeedsFailWithTheirSolidsError) {
     EXPECT_EQ(kx_EvalPoint(rel, p), 0);
 
     // An object that is no seed gives nothing.
-    kx_OBJ pt = kxtest::point(model, "p", 1, 2, 3);
+    kx_OBJ pt = point(model, "p", 1, 2, 3);
     EXPECT_EQ(kx_EvalSeed(pt, &host, uvw), 0);
     EXPECT_EQ(host, nullptr);
 }

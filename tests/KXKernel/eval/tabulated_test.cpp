@@ -124,7 +124,8 @@ TEST_F(Tabulated, PointFileRecords) {
 TEST_F(Tabulated, PointNodeListIsFreedFromItsLastNode) {
     s_3DNodeLink *list = nullptr;
     int count = 0;
-    ASSERT_EQ(kx_Read3DA(write("c.3DA", "0 0 0 0\n1 1 1 1\n1 1 1\n").c_str(), 0, 0, nullptr, nullptr, &list, &count),
+    ASSERT_EQ(kx_Read3DA(write("c.3DA", "0 0 0 0\n1 1 1 1\n1 1 1\n").c_str(), 0, 0, nullptr, nullptr, &list,
+                         &count),
               3);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(count, 2);
@@ -264,11 +265,24 @@ TEST_F(Tabulated, SnakeOfUVPointsOnItsSurface) {
     }
 }
 
-TEST_F(Tabulated, FileNamesBesideTheModel) {
-    // A bare name without a dot: the model's folder, the name and the
+// The host's answer to callback 1: the path it gives as the model's file.
+std::string &hostModelPath() {
+    static std::string path;
+    return path;
+}
+
+void answerModelPath(void *arg) {
+    auto *req = static_cast<KXFileNameRequest *>(arg);
+    std::snprintf(req->fileName, sizeof req->fileName, "%s", hostModelPath().c_str());
+}
+
+TEST_F(Tabulated, FileNamesBesideTheModelTheHostNames) {
+    // A bare name without a dot goes into the folder of the path the host
+    // answers (not the folder the model was last named in), with the
     // default extension; a name with a folder is used as it stands.
-    const std::string model_path = (dir / "hull.vz2").string();
-    ASSERT_EQ(kx_SetModelFilename(model, model_path.c_str()), 0);
+    ASSERT_EQ(kx_SetModelFilename(model, "/nonexistent/elsewhere/hull.vz2"), 0);
+    hostModelPath() = (dir / "hull.vz2").string();
+    kx_SetCallback(KXCB_TEMP_FILE_NAME, answerModelPath);
     write("pts.3DA", "0 1 2 3\n1 4 5 6\n");
     kx_OBJ tp = create("TabPoint tp 1 1 / \"pts\" 2 * ;");
     double p[3];
@@ -277,14 +291,30 @@ TEST_F(Tabulated, FileNamesBesideTheModel) {
     char path[512];
     kx_GetTabulatedFilePath(tp, ".3DA", path, sizeof path);
     EXPECT_EQ(std::string(path), (dir / "pts.3DA").string());
+    // A path written on Windows: cut after its last backslash.
+    hostModelPath() = "C:\\ships\\hull.vz2";
+    kx_GetTabulatedFilePath(tp, ".3DA", path, sizeof path);
+    EXPECT_EQ(std::string(path), "C:\\ships\\pts.3DA");
     kx_OBJ far = create("TabPoint tq 1 1 / \"/nonexistent/pts\" 1 * ;");
     kx_GetTabulatedFilePath(far, ".3DA", path, sizeof path);
     EXPECT_EQ(std::string(path), "/nonexistent/pts.3DA");
     EXPECT_EQ(kx_EvalPoint(far, p), 0);
     EXPECT_EQ(kx_GetObjectError(far), 193);
+    hostModelPath() = (dir / "hull.vz2").string();
     kx_OBJ few = create("TabPoint tr 1 1 / \"pts\" 3 * ;");
     EXPECT_EQ(kx_EvalPoint(few, p), 0);
     EXPECT_EQ(kx_GetObjectError(few), 182);
+
+    // Callbacks switched off: the bare name, the handler never asked.
+    const int was = kx_SetCallbacksEnabled(0);
+    hostModelPath() = "/should/not/be/asked/hull.vz2";
+    kx_GetTabulatedFilePath(tp, ".3DA", path, sizeof path);
+    EXPECT_EQ(std::string(path), "pts.3DA");
+    kx_SetCallbacksEnabled(was);
+    // No handler: nobody answers, and the bare name stands too.
+    kx_SetCallback(KXCB_TEMP_FILE_NAME, nullptr);
+    kx_GetTabulatedFilePath(tp, ".3DA", path, sizeof path);
+    EXPECT_EQ(std::string(path), "pts.3DA");
 }
 
 // A FIFO, a device or a file too large to be a point file, named by a

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/access.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/fit.h"
 #include "support/nurbs_ref.h"
@@ -203,7 +204,6 @@ TEST(NurbsFit, CountSearchRejectsBadArguments) {
     const Case cases[] = {
         {4, 14, 20, nullptr, KX_ERR_BFITCURVE_TOO_LITTLE_DATA}, // more control points than rows
         {4, 3, 10, nullptr, KX_ERR_BFITCURVE_TOO_LITTLE_DATA},  // nvstart < order
-        {4, 6, 5, nullptr, KX_ERR_BFITCURVE_TOO_LITTLE_DATA},   // nvlim < nvstart
         {4, 4, 4, shortK.get(), KX_ERR_NURB_TOO_FEW_KNOTS},
         {4, 4, 4, longK.get(), KX_ERR_NURB_TOO_MANY_KNOTS},
     };
@@ -218,6 +218,90 @@ TEST(NurbsFit, CountSearchRejectsBadArguments) {
         EXPECT_EQ(c.nv, 0); // the record untouched
         kx_DeallocateNURBCurve(&c);
     }
+}
+
+// The assertion reports that reach the host (callback 7): "file: expression".
+std::vector<std::string> &reports() {
+    static std::vector<std::string> r;
+    return r;
+}
+
+void recordReport(void *arg) {
+    const auto *note = static_cast<const KXAssertNote *>(arg);
+    reports().push_back(std::string(note->file) + ": " + note->expression);
+}
+
+struct ReportRecorder {
+    ReportRecorder() {
+        reports().clear();
+        previous = kx_GetCallback(KXCB_ASSERTION);
+        enabled = kx_SetCallbacksEnabled(1);
+        kx_SetCallback(KXCB_ASSERTION, recordReport);
+    }
+    ~ReportRecorder() {
+        kx_SetCallback(KXCB_ASSERTION, previous);
+        kx_SetCallbacksEnabled(enabled);
+    }
+    kx_CallbackFn previous;
+    int enabled;
+};
+
+TEST(NurbsFit, FailedArgumentChecksReachTheHost) {
+    ReportRecorder recorder;
+    Arr P;
+    quarterCircle(&P, 10); // 13 rows
+    auto seek = [&](int ko, int nvstart, int nvlim, NURBCurve *c, double *rms) {
+        double dev[2];
+        return kx_SeekNUBCurveFit(P.get(), 1, 1e-3, ko, nvstart, nvlim, 0, 0, nullptr, c, rms, dev);
+    };
+    // A first count below the order cannot be fitted: reported and refused.
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    double rms = -1;
+    EXPECT_EQ(seek(4, 3, 10, &c, &rms), KX_ERR_BFITCURVE_TOO_LITTLE_DATA);
+    EXPECT_EQ(reports(), std::vector<std::string>{"kxnurbs: nvstart >= ko"});
+    EXPECT_EQ(c.nv, 0);
+    // A limit below the first count: reported, and the first count is fitted
+    // alone, as a search limited to it fits it.
+    reports().clear();
+    NURBCurve one;
+    kx_InitializeNURBCurve(&one);
+    double rmsOne = -1;
+    const int code = seek(4, 6, 5, &c, &rms);
+    EXPECT_EQ(reports(), std::vector<std::string>{"kxnurbs: nvlim >= nvstart"});
+    EXPECT_EQ(seek(4, 6, 6, &one, &rmsOne), code);
+    EXPECT_EQ(c.nv, 6);
+    EXPECT_EQ(rms, rmsOne);
+    EXPECT_GT(rms, 0.0);
+    kx_DeallocateNURBCurve(&c);
+    kx_DeallocateNURBCurve(&one);
+
+    // The irregular fit: one column is reported and fitted as the same
+    // points on the x axis of a two-column table; four columns are reported
+    // and refused.
+    reports().clear();
+    Arr X, XY, C1, C2, wide;
+    kx_Redim(&X, 2, 0, 30, 1, 1);
+    kx_Redim(&XY, 2, 0, 30, 1, 2);
+    for (int i = 0; i <= 30; ++i) {
+        kx::A2(&X, i, 1) = kx::A2(&XY, i, 1) = std::pow(i / 30.0, 1.5);
+        kx::A2(&XY, i, 2) = 0.0;
+    }
+    double d1[2] = {-1, -1}, d2[2] = {-1, -1};
+    const double r1 = kx_IrregularBSFit(X.get(), 4, 6, &C1, d1);
+    EXPECT_EQ(reports(), std::vector<std::string>{"3DBSFIT: k9 == 2 || k9 == 3"});
+    const double r2 = kx_IrregularBSFit(XY.get(), 4, 6, &C2, d2);
+    ASSERT_GE(r1, 0.0);
+    EXPECT_EQ(r1, r2);
+    EXPECT_EQ(d1[0], d2[0]);
+    ASSERT_EQ(C1.get()->upper[1], 1);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(kx::A2(C1.get(), i, 1), kx::A2(C2.get(), i, 1)) << i;
+    reports().clear();
+    kx_Redim(&wide, 2, 0, 5, 1, 4);
+    kx_ZeroArray(&wide);
+    EXPECT_EQ(kx_IrregularBSFit(wide.get(), 4, 5, &C1, d1), -1.0);
+    EXPECT_EQ(reports(), std::vector<std::string>{"3DBSFIT: k9 == 2 || k9 == 3"});
 }
 
 TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
@@ -342,7 +426,8 @@ TEST(NurbsFit, IrregularFitMatchesNumpyAndScipy) {
         const int N = int(cs.pts.size()) / cs.d - 1;
         Arr P, C;
         kx_Redim(&P, 2, 0, N, 1, cs.d);
-        std::string input = std::to_string(cs.k) + " " + std::to_string(cs.n) + " " + std::to_string(cs.d) + "\\n";
+        std::string input =
+            std::to_string(cs.k) + " " + std::to_string(cs.n) + " " + std::to_string(cs.d) + "\\n";
         for (int i = 0; i <= N; ++i) {
             for (int c = 1; c <= cs.d; ++c) {
                 kx::A2(&P, i, c) = cs.pts[size_t(i * cs.d + c - 1)];
@@ -351,15 +436,18 @@ TEST(NurbsFit, IrregularFitMatchesNumpyAndScipy) {
             }
             input += "\\n";
         }
-        const std::string script = "import io, sys\nsys.stdin = io.StringIO('" + input + "')\nsys.argv = ['ref']\n"
-                                   "exec(open('" KX_SOURCE_DIR "/tests/KXKernel/nurbs/irregular_fit_ref.py').read())\n";
+        const std::string script = "import io, sys\nsys.stdin = io.StringIO('" + input +
+                                   "')\nsys.argv = ['ref']\n"
+                                   "exec(open('" KX_SOURCE_DIR
+                                   "/tests/KXKernel/nurbs/irregular_fit_ref.py').read())\n";
         const std::vector<double> ref = refnum::runNumbers(script);
         ASSERT_EQ(ref.size(), size_t(cs.n * cs.d + 3)) << "python failed";
         double dev[2] = {-1, -1};
         const double rms = kx_IrregularBSFit(P.get(), cs.k, cs.n, &C, dev);
         for (int i = 1; i <= cs.n; ++i)
             for (int c = 1; c <= cs.d; ++c)
-                EXPECT_NEAR(kx::A2(C.get(), i, c), ref[size_t((i - 1) * cs.d + c - 1)], 1e-9) << i << " " << c;
+                EXPECT_NEAR(kx::A2(C.get(), i, c), ref[size_t((i - 1) * cs.d + c - 1)], 1e-9)
+                    << i << " " << c;
         const double *r = &ref[size_t(cs.n * cs.d)];
         EXPECT_GT(r[0], 0.01); // a fit far enough from its data to show the projection's faults
         // The fit measures each distance at the parameter its third Newton
