@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -429,6 +430,51 @@ TEST(CommandFileProgram, AChangedModelInAReadOnlyFolderIsKeptInThePrivateFolder)
     const QByteArray saved = ReadFileBytes(copy);
     EXPECT_TRUE(saved.startsWith("Vesmar")) << saved.constData();
     EXPECT_NE(saved, SmallModelText());
+}
+
+// Something other than a regular file in place of the emergency copy beside
+// a changed model holds no run and is not written through: a FIFO there is
+// left as it was and the copy goes to the user's private data folder; a
+// link there is replaced by the copy, and the file it named keeps its text.
+// The report names the copy either way.
+TEST(CommandFileProgram, AFifoOrALinkInPlaceOfTheCopyIsLeftAloneAndTheRunEnds) {
+    struct Case {
+        const char *what;
+        bool fifo;
+    } cases[] = {{"a FIFO", true}, {"a link", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+        const QString beside = dir.filePath(QStringLiteral("boat.SAV"));
+        const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+        WriteBytes(model, SmallModelText());
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(beside).constData(), 0600), 0);
+        } else {
+            WriteBytes(victim, "keep me\n");
+            ASSERT_TRUE(QFile::link(victim, beside));
+        }
+        const QString report = RunJob(dir, "File.Open boat.vz2\nSetDivMult 2\n");
+        const QString copy = c.fifo ? dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/boat.SAV")) : beside;
+        const QRegularExpression end(
+            QStringLiteral("\nSetDivMult 2\nThe unsaved changes to %1 were written to %2\\.\n[0-9]{2}-[A-Z]"
+                           "[a-z]{2}-[0-9]{4}  [0-9:]{8}\nEnd of command file; exiting VEZRAWIN\\.\n$")
+                .arg(QRegularExpression::escape(model), QRegularExpression::escape(copy)));
+        EXPECT_TRUE(end.match(report).hasMatch()) << report.toStdString();
+        EXPECT_EQ(ReadFileBytes(model), SmallModelText());
+        const QFileInfo left(beside);
+        if (c.fifo) {
+            EXPECT_TRUE(left.exists() && !left.isFile() && !left.isSymLink()) << "the FIFO is left as it was";
+        } else {
+            EXPECT_FALSE(left.isSymLink());
+            EXPECT_EQ(ReadFileBytes(victim), QByteArray("keep me\n"));
+        }
+        const QByteArray saved = ReadFileBytes(copy);
+        EXPECT_TRUE(saved.startsWith("Vesmar")) << saved.constData();
+        EXPECT_NE(saved, SmallModelText());
+    }
 }
 
 // Each running copy owns its crash marker: one that runs normally beside a

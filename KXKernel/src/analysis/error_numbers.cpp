@@ -10,6 +10,9 @@
 #include <ctime>
 #include <string>
 
+#include "base/regular_file.h"
+#include "base/replacing_file.h"
+
 extern "C" {
 
 int kx_GetErrorCodeFromNumber(int number) {
@@ -42,9 +45,12 @@ int kx_ListErrorCodes(const char *folder) {
     std::string headerPath = dir, listPath = dir;
     headerPath.append("KXERROR.H");
     listPath.append("%kxkerrs.txt");
-    FILE *in = std::fopen(headerPath.c_str(), "r");
+    // The header is read only when it is a regular file; the list replaces
+    // an older one through a temporary file beside it.
+    FILE *in = kxb::openRegularFile(headerPath.c_str());
     if (!in) return 1;
-    FILE *out = std::fopen(listPath.c_str(), "w");
+    kxb::ReplacingFile list(listPath);
+    FILE *out = list.open();
     if (!out) {
         std::fclose(in);
         return 2;
@@ -103,9 +109,9 @@ int kx_ListErrorCodes(const char *folder) {
         entry.clear();
     }
     std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    // A list that could not be written whole is a list that was not made.
-    return ok ? 0 : 2;
+    // A list that could not be written whole is not put in place: an older
+    // one stays as it was.
+    return ok && list.commit() ? 0 : 2;
 }
 
 } // extern "C"

@@ -1,4 +1,4 @@
-// Regular-file opens and bounded whole-file reads.
+// Regular-file opens, bounded whole-file reads and appends to regular files.
 #include "base/regular_file.h"
 
 #include <fcntl.h>
@@ -64,6 +64,32 @@ FileRead readRegularFile(const char *path, uint64_t maxBytes, std::string &text)
         return FileRead::readFailed;
     }
     return FileRead::ok;
+}
+
+FILE *openRegularForAppend(const char *path) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // O_NONBLOCK keeps the open of a FIFO without a reader from waiting for
+    // one; a regular file ignores it.
+    const int fd =
+        ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return nullptr;
+    }
+    FILE *f = ::fdopen(fd, "a");
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
 }
 
 } // namespace kxb

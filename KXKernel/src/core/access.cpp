@@ -1,9 +1,5 @@
 // Kernel start and stop, host callbacks, switches, diagnostic settings and the
 // eight system objects; the assertion report.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,36 +226,15 @@ int kx_IsPlane(kx_OBJ obj) {
     return (c == 5 || c == 6) ? 1 : 0;
 }
 
-} // extern "C"
-
-namespace {
-
-// The error log is appended to only when it is a regular file: a link of
-// its name is not followed, and a FIFO or a device is refused at once
-// instead of blocking the report.
-FILE *openLogForAppend(const char *path) {
-    const int fd =
-        ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    FILE *f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "a") : nullptr;
-    if (!f) ::close(fd);
-    return f;
-}
-
-} // namespace
-
-extern "C" {
-
 int kx_Assert(const char *expression, const char *file, int line) {
     if (!expression) expression = "";
     if (!file) file = "";
     char text[800];
     std::snprintf(text, sizeof text, "%s\nFile: %s Line %i\n", expression, file, line);
     // The log goes only into the diagnostic folder the host set (none by
-    // default); it may be unwritable, and the report still goes to the host.
-    const std::string logPath = kxi::diagnosticFilePath("vzferror.txt");
-    if (FILE *f = logPath.empty() ? nullptr : openLogForAppend(logPath.c_str())) {
+    // default); it may be unwritable or no regular file, and the report still
+    // goes to the host.
+    if (FILE *f = kxi::openLogForAppend(kxi::diagnosticFilePath("vzferror.txt"))) {
         char stamp[64];
         std::time_t t = std::time(nullptr);
         std::tm tmv{};

@@ -535,33 +535,22 @@ void addHermiteData(double *rec, int n) {
 }
 
 // The contour trace (diagnostic number 1): "%contour.txt" in the
-// diagnostic folder, made anew for each evaluation and appended to around
-// each step.
+// diagnostic folder, replaced by each evaluation and written around each
+// step.
 struct Trace {
-    std::string path;
-    explicit Trace(kx_OBJ o) {
-        if (!kx_IsDiagnosticObject(1)) return;
-        path = kxi::diagnosticFilePath("%contour.txt");
-        if (path.empty()) return;
-        std::remove(path.c_str());
-        FILE *f = std::fopen(path.c_str(), "wt");
-        if (!f) {
-            path.clear();
-            return;
-        }
+    kxi::WholeTrace file;
+    explicit Trace(kx_OBJ o)
+        : file(kx_IsDiagnosticObject(1) ? kxi::diagnosticFilePath("%contour.txt") : std::string()) {
+        FILE *f = file.file();
+        if (!f) return;
         char stamp[22], name[96];
         kx_DateTime(sizeof stamp, stamp);
         kx_GetObjectFullName(o, name);
         std::fprintf(f, "%s  %s\n", stamp, name);
-        std::fclose(f);
     }
-    bool on() const { return !path.empty(); }
+    bool on() const { return file.file() != nullptr; }
     template <class Fn> void append(Fn write) const {
-        if (!on()) return;
-        if (FILE *f = std::fopen(path.c_str(), "at")) {
-            write(f);
-            std::fclose(f);
-        }
+        if (FILE *f = file.file()) write(f);
     }
     void step(const char *what, kx_OBJ s, int q) const {
         char name[96];

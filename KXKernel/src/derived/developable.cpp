@@ -212,12 +212,11 @@ struct ConeEnds {
 
 // The diagnostic trace, open only when channel 3 is listed.
 struct Trace {
+    kxi::WholeTrace file;
     FILE *f = nullptr;
-    explicit Trace(kx_OBJ o) {
-        if (!kx_IsDiagnosticObject(3)) return;
-        const std::string path = kxi::diagnosticFilePath("%devsurf.txt");
-        if (path.empty()) return;
-        f = std::fopen(path.c_str(), "w");
+    explicit Trace(kx_OBJ o)
+        : file(kx_IsDiagnosticObject(3) ? kxi::diagnosticFilePath("%devsurf.txt") : std::string()) {
+        f = file.file();
         if (!f) return;
         char name[128] = {0}, when[64] = {0};
         kx_GetObjectFullName(o, name);
@@ -231,9 +230,6 @@ struct Trace {
                       months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                       tm.tm_year + 1900);
         std::fprintf(f, "%s   %s\n", name, when);
-    }
-    ~Trace() {
-        if (f) std::fclose(f);
     }
     Trace(const Trace &) = delete;
     Trace &operator=(const Trace &) = delete;

@@ -500,11 +500,9 @@ void kx_ReverseTrace(int n, int *levels, double *values) {
 
 namespace kxi::dv {
 
-IntTrace::IntTrace(bool open, kx_OBJ o) {
-    if (!open || !kx_IsDiagnosticObject(2)) return;
-    const std::string path = kxi::diagnosticFilePath("%intsnake.txt");
-    if (path.empty()) return;
-    f = std::fopen(path.c_str(), "w");
+IntTrace::IntTrace(bool open, kx_OBJ o)
+    : file(open && kx_IsDiagnosticObject(2) ? kxi::diagnosticFilePath("%intsnake.txt") : std::string()) {
+    f = file.file();
     if (!f) return;
     std::fprintf(f, "Kernel version: %s\n", kx_KernelVersion());
     if (kx_GetObjectType(o) == KX_TYPE_INTSNAKE) {
@@ -515,10 +513,6 @@ IntTrace::IntTrace(bool open, kx_OBJ o) {
         std::fprintf(f, "%s    %s\n", title, stamp);
         std::fprintf(f, "Evaluating %s\n", name);
     }
-}
-
-IntTrace::~IntTrace() {
-    if (f) std::fclose(f);
 }
 
 void IntTrace::put(const char *format, ...) const {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/trace_files.h"
 #include "kxkernel/intersection_snakes.h"
 
 namespace kxi::dv {
@@ -17,13 +18,13 @@ public:
     // Opens the file when `open` and the diagnostic list holds 2; the
     // object's title line and name follow the version line.
     IntTrace(bool open, kx_OBJ o);
-    ~IntTrace();
     IntTrace(const IntTrace &) = delete;
     IntTrace &operator=(const IntTrace &) = delete;
     bool on() const { return f != nullptr; }
     void put(const char *format, ...) const __attribute__((format(printf, 2, 3)));
 
 private:
+    kxi::WholeTrace file;
     FILE *f = nullptr;
 };
 

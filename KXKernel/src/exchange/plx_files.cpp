@@ -6,13 +6,8 @@
 // before it is appended, so a surface that fails leaves the file as it was.
 // Numbers are written and read in the C locale; the reader checks every
 // word it puts into an object record.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,20 +64,10 @@ struct Closer {
 // opened or written. Only a regular file is appended to: a link there is
 // not followed, and a FIFO or a device is refused without blocking.
 bool append(const char *path, const std::string &text) {
-    const int fd =
-        ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += size_t(n);
-    }
-    return (::close(fd) == 0) && ok;
+    FILE *f = kxb::openRegularForAppend(path);
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return (std::fclose(f) == 0) && ok;
 }
 
 const char *unitWord(int code) {

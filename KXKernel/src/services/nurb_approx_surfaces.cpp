@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/attributes.h"
@@ -303,17 +304,12 @@ namespace {
 
 // The patch fit's trace file for the length of one fit.
 struct PatchFitTrace {
-    std::FILE *file = nullptr;
-    PatchFitTrace() {
-        const std::string folder = kx_GetDiagnosticFolder();
-        if (folder.empty() || !kx_IsDiagnosticObject(4)) return;
-        file = std::fopen((folder + "/%L2BSurfFit.txt").c_str(), "w");
-        kx::nurbs::SetPatchFitTrace(file);
+    kxi::WholeTrace trace;
+    PatchFitTrace()
+        : trace(kx_IsDiagnosticObject(4) ? kxi::diagnosticFilePath("%L2BSurfFit.txt") : std::string()) {
+        kx::nurbs::SetPatchFitTrace(trace.file());
     }
-    ~PatchFitTrace() {
-        kx::nurbs::SetPatchFitTrace(nullptr);
-        if (file) std::fclose(file);
-    }
+    ~PatchFitTrace() { kx::nurbs::SetPatchFitTrace(nullptr); }
     PatchFitTrace(const PatchFitTrace &) = delete;
     PatchFitTrace &operator=(const PatchFitTrace &) = delete;
 };

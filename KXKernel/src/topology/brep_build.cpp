@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/bbox.h"
 #include "kxkernel/brep.h"
@@ -385,8 +386,8 @@ struct Builder {
 void trace(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace(const char *fmt, ...) {
     const char *path = traceFilePath();
-    if (!path || !*path) return;
-    FILE *f = std::fopen(path, "a");
+    // Appended to only while it is a regular file (or missing).
+    FILE *f = kxi::openLogForAppend(path ? path : "");
     if (!f) return;
     va_list ap;
     va_start(ap, fmt);

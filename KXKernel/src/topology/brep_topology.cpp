@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/replacing_file.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -156,7 +157,8 @@ int kx_ClassifyEdgeCoincidence(BRep *b, const EdgeCoincidenceCallback *callback)
 }
 
 int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
-    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    kxb::ReplacingFile out(path ? path : "");
+    FILE *f = out.open();
     if (!f) return KX_ERR_OPEN_FILE;
     auto describe = [](FILE *out, const BRepEdge *e) {
         const char *name = e->snake ? kx_GetObjectName(e->snake) : nullptr;
@@ -179,8 +181,7 @@ int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
         },
         &ctx};
     kx_ClassifyEdgeCoincidence(b, &callback);
-    std::fclose(f);
-    return 0;
+    return out.commit() ? 0 : KX_ERR_OPEN_FILE;
 }
 
 int kx_IsBRepACompSurf(BRep *b, int *error) {

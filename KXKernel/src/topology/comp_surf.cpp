@@ -45,31 +45,21 @@ void freeData(void *p) {
 CompSurfData *dataOf(kx_OBJ o) { return static_cast<CompSurfData *>(meshExt(o)->data); }
 
 // The evaluation trace (diagnostic 5): "%CompSurf.txt" in the diagnostic
-// folder, made anew for each evaluation and appended to step by step.
+// folder, replaced by each evaluation and written step by step.
 struct CompSurfTrace {
-    std::string path;
-    explicit CompSurfTrace(kx_OBJ o) {
-        if (!kx_IsDiagnosticObject(5)) return;
-        path = kxi::diagnosticFilePath("%CompSurf.txt");
-        if (path.empty()) return;
-        FILE *f = std::fopen(path.c_str(), "w");
-        if (!f) {
-            path.clear();
-            return;
-        }
+    kxi::WholeTrace file;
+    explicit CompSurfTrace(kx_OBJ o)
+        : file(kx_IsDiagnosticObject(5) ? kxi::diagnosticFilePath("%CompSurf.txt") : std::string()) {
+        FILE *f = file.file();
+        if (!f) return;
         char name[96], stamp[32];
         kx_GetObjectFullName(o, name);
         kx_DateTime(22, stamp);
         std::fprintf(f, "%s   %s\n", name, stamp);
         std::fprintf(f, "---------------------------------------------\n");
-        std::fclose(f);
     }
     template <class Fn> void append(Fn write) const {
-        if (path.empty()) return;
-        if (FILE *f = std::fopen(path.c_str(), "a")) {
-            write(f);
-            std::fclose(f);
-        }
+        if (FILE *f = file.file()) write(f);
     }
 };
 
