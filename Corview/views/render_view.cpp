@@ -964,17 +964,8 @@ void CRenderView::keyPressEvent(QKeyEvent *e) {
         lon = 90;
         lat = shift ? -90 : 90;
         break;
-    case Qt::Key_A:
-        ToggleAxes();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        RestartDrawing();
-        return;
-    case Qt::Key_F9:
-        ZoomAll();
-        return;
     default:
+        // Enter, A, O, P, V and F9 are every model view's.
         CVZGLView::keyPressEvent(e);
         return;
     }

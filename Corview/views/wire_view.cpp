@@ -937,21 +937,6 @@ void CWireView::keyPressEvent(QKeyEvent *e) {
     case Qt::Key_F7:
         ToggleOrtho();
         return;
-    case Qt::Key_A:
-        ToggleAxes();
-        return;
-    case Qt::Key_O:
-        SetOrtho(1);
-        return;
-    case Qt::Key_P:
-        SetOrtho(0);
-        return;
-    case Qt::Key_V:
-        SetOrtho(!m_cam.ortho);
-        return;
-    case Qt::Key_F9:
-        ZoomAll();
-        return;
     case Qt::Key_F5:
         ToggleSymmetryImages();
         return;
