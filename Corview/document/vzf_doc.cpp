@@ -344,9 +344,7 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
         emit errorViewWanted();
         RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
     }
-    // Error 109 only says that this build has no evaluator for the type yet
-    // (surfaces, solids): recorded in the history, but no beep for each.
-    if (Env().settings.beepOnError && kx_GetObjectError(object) != 109) Host().Beep(kAskWarning);
+    if (Env().settings.beepOnError) Host().Beep(kAskWarning);
 }
 
 void CVzfDoc::ShowErrorView() {

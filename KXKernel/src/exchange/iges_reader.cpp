@@ -1734,8 +1734,10 @@ bool Reader::wanted(Entity &e, uint32_t mask) {
         return false;
     }
     if (!translatable(e.type)) {
-        // Types whose objects the kernel cannot build yet; curves on a
-        // surface are read through the trimmed surfaces that use them.
+        // Types the import leaves alone (annotations, dimensions and the
+        // like; curves on a surface are read through the trimmed surfaces
+        // that use them). A type the table marks for translation would be
+        // reported as unsupported.
         if (std::strchr(row->ops, 'T')) report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
         return false;
     }

@@ -215,8 +215,7 @@ bool writeAttributeLines(const Channel &ch, kx_MODEL m) {
 
 bool writeModel(const Channel &ch, kx_MODEL m, int formatReals) {
     const int places = m->places;
-    // Step 1 would contract the model's components here when asked and
-    // kernel switch 0 is on; the kernel has no components yet.
+    // Components were contracted by kx_WriteModel before this, when asked.
 
     ToleranceAttribute tolerance;
     tolerance.set(m);
