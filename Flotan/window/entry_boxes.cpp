@@ -1,6 +1,7 @@
 // Entry boxes and sliders of the seven inputs, and the apply-value
 // sequence that follows them: store the input, move the hull, solve the
 // equilibrium or only integrate, and refresh the displays.
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -82,6 +83,13 @@ bool NumberBox::RefuseEntry() {
 
 void NumberBox::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
+    // Coming back from another program is no new entry: the text, its
+    // selection and what was typed before stay as they were.
+    if (away_ && e->reason() == Qt::ActiveWindowFocusReason) {
+        away_ = false;
+        return;
+    }
+    away_ = false;
     // A box entered from the keyboard has its whole text selected; one
     // clicked with the mouse keeps the caret where it was clicked.
     if (e->reason() != Qt::MouseFocusReason) selectAll();
@@ -95,6 +103,12 @@ void NumberBox::focusInEvent(QFocusEvent *e) {
 
 void NumberBox::focusOutEvent(QFocusEvent *e) {
     QLineEdit::focusOutEvent(e);
+    // Another program took the keyboard (no window of ours is active): the
+    // box is not left, so an entry under way is neither applied nor lost.
+    if (e->reason() == Qt::ActiveWindowFocusReason && !QApplication::activeWindow()) {
+        away_ = true;
+        return;
+    }
     if (form_.Changed(input_) && RefuseEntry()) return;
     if (form_.Changed(input_)) {
         form_.Changed(input_) = false;

@@ -85,8 +85,9 @@ private:
     MainForm &form_;
     Input input_;
     int tab_;
-    QString before_;  // the text when the entry began
-    QString refused_; // characters typed and refused since then
+    QString before_;    // the text when the entry began
+    QString refused_;   // characters typed and refused since then
+    bool away_ = false; // the focus went to another program mid-entry
 };
 
 class MainForm : public QMainWindow, public FormHost {
@@ -162,7 +163,7 @@ public:
     std::array<QLabel *, kInputCount> BoxLabels{};
     std::array<QLabel *, kInputCount> BoxLabels2{};
     std::array<QFrame *, kInputCount> Panels{};
-    std::array<HullView *, 3> Views{};              // profile, plan, body
+    std::array<HullView *, 3> Views{}; // profile, plan, body
     std::array<QLabel *, 6> LblCritPt{};
     std::array<QLabel *, 6> LblCritPtHt{};
     QAbstractButton *CmdCopy = nullptr;
@@ -203,6 +204,5 @@ public:
     using QTreeWidgetItem::QTreeWidgetItem;
     bool operator<(const QTreeWidgetItem &other) const override;
 };
-
 
 } // namespace flotan

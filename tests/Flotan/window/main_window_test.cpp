@@ -54,7 +54,8 @@ protected:
         form->SetStartState();
         form->resize(1100, 760);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000))
+            << "the main window was not shown on the X server within two minutes";
         form->activateWindow();
         (void)QTest::qWaitForWindowActive(form.get(), 1000);
     }
@@ -652,6 +653,34 @@ TEST_F(MainWindowTest, OpenAsksNothingWhenNothingChanged) {
     for (Input in : {Input::Displ, Input::ZCG, Input::XCG})
         TypeEnter(Box2(in), Box2(in)->text());
     EXPECT_EQ(firstWindowOfOpen(), "QFileDialog");
+}
+
+// Another program taking the keyboard in the middle of an entry (a click
+// in another window on the same screen) neither applies the half-typed
+// value nor starts the entry again when the keyboard comes back: the box
+// is not left, so the user's value is taken whole with Enter.
+TEST_F(MainWindowTest, AnEntryUnderWayOutlivesAnotherProgramTakingTheKeyboard) {
+    Open(box);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    QApplication::setActiveWindow(form.get());
+    NumberBox *b = Box2(Input::Sink);
+    GiveFocus(b);
+    const float before = form->hull.Sink;
+    QTest::keyClicks(b, "1.");
+    QApplication::setActiveWindow(nullptr); // no window of ours is active
+    EXPECT_EQ(form->hull.Sink, before);
+    EXPECT_EQ(b->text(), "1.");
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClicks(b, "5");
+    EXPECT_EQ(b->text(), "1.5");
+    QTest::keyClick(b, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(form->hull.Sink, 1.5f);
+    // Leaving the box for another box of ours still applies an entry.
+    GiveFocus(Box2(Input::Trim));
+    GiveFocus(b);
+    QTest::keyClicks(b, "2");
+    GiveFocus(Box2(Input::Trim));
+    EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
 }
 
 TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse) {

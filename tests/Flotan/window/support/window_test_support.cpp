@@ -41,18 +41,42 @@ namespace {
 ModalDriver *g_top = nullptr;
 }
 
+// Looks for a modal window whenever a window is shown, once the show has
+// finished (from a zero-time timer); forgets the window answered last when
+// it hides, so a new dialog made at the same address is answered too.
+class ModalDriver::Watcher : public QObject {
+public:
+    explicit Watcher(ModalDriver &d) : driver_(d) { qApp->installEventFilter(this); }
+    ~Watcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (!o->isWidgetType()) return false;
+        auto *w = static_cast<QWidget *>(o);
+        if (e->type() == QEvent::Show && w->isWindow())
+            QTimer::singleShot(0, this, [this] { driver_.Poll(); });
+        else if (e->type() == QEvent::Hide && w == driver_.last_)
+            driver_.last_ = nullptr;
+        return false;
+    }
+
+private:
+    ModalDriver &driver_;
+};
+
 ModalDriver::ModalDriver() {
     outer_ = g_top;
     g_top = this;
-    timer_ = new QTimer;
-    timer_->setInterval(20);
-    QObject::connect(timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_->start();
+    watcher_ = new Watcher(*this);
+    // A modal window already open when the driver takes over.
+    QTimer::singleShot(0, watcher_, [this] { Poll(); });
 }
 
 ModalDriver::~ModalDriver() {
     g_top = outer_;
-    delete timer_;
+    delete watcher_;
+    // The outer driver answers a window this one left open.
+    if (outer_) QTimer::singleShot(0, outer_->watcher_, [o = outer_] { o->Poll(); });
 }
 
 void ModalDriver::ThenPress(QMessageBox::StandardButton b) {

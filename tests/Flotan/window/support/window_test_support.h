@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,7 +29,9 @@ std::string WriteBoxOffsets(const QString &path, double L, double B, double D, i
 // Answers modal windows as they appear, in order: each handler gets the
 // active modal widget. Message boxes seen are recorded. Only the driver made
 // last answers; the one before takes over again when it goes. Unscripted
-// windows are refused, so that a test never waits for a hand.
+// windows are refused, so that a test never waits for a hand. The driver
+// looks when a window is shown (not on a clock), so a slow machine only
+// makes it later, never makes it miss a window.
 class ModalDriver {
 public:
     using Handler = std::function<void(QWidget *)>;
@@ -46,11 +49,12 @@ public:
     std::vector<Seen> messages;
 
 private:
+    class Watcher;
     void Poll();
     std::deque<Handler> handlers_;
     ModalDriver *outer_ = nullptr; // the driver this one stands in for
-    QWidget *last_ = nullptr;
-    class QTimer *timer_ = nullptr;
+    QPointer<QWidget> last_;       // the window answered last, until it hides
+    Watcher *watcher_ = nullptr;
 };
 
 } // namespace flotan::testing
