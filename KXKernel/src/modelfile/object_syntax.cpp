@@ -102,9 +102,22 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
             else
                 appendNumber(s, v, std::chars_format::fixed, b.places);
             break;
-        default:
+        default: {
+            // Weights, knots and parameters keep their fixed decimals as long
+            // as the text carries the value (three significant figures); a
+            // smaller value, such as a tiny weight, is written with the digits
+            // it needs, never as a silent 0.
+            const size_t at = s.size();
             appendNumber(s, v, std::chars_format::fixed, eightDecimals ? 8 : 6);
+            double back = 0.0;
+            const auto r = std::from_chars(s.data() + at, s.data() + s.size(), back);
+            if (v != 0.0 && std::isfinite(v) &&
+                (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v))) {
+                s.resize(at);
+                appendNumber(s, v, std::chars_format::general, 16);
+            }
             break;
+        }
         }
     }
     b.piece(s);
