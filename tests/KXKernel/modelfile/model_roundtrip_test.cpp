@@ -117,7 +117,7 @@ TEST_F(RoundTripTest, WriteReadWriteGivesTheSameText) {
 
 // A weight too small for the six decimals of the places format is written
 // with the digits it needs: the curve read back still starts at its first
-// control point. Weights the format carries keep it.
+// control point. Weights the format carries keep it. Unit weights likewise.
 TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
     struct Case {
         double weight;
@@ -134,6 +134,7 @@ TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
                 ASSERT_NE(kx_CreateObjectFromSyntax(m, r, nullptr), nullptr) << r;
             kx_OBJ nc = kx_GetObjectFromName(m, "nc");
             ASSERT_EQ(kx_SetObjectReal(nc, 0, c.weight), 0);
+            ASSERT_EQ(kx_SetObjectUnitWt(nc, c.weight), 0); // the unit weight follows the same rule
             kx_InvalidateObjectAndDependencies(nc);
             const std::string text = writeText(m, formatReals);
             kx_DestroyModel(m);
@@ -144,6 +145,8 @@ TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
             double w = NAN, p[3] = {NAN, NAN, NAN};
             ASSERT_EQ(kx_GetObjectReal(rc, 0, &w), 0);
             if (!*c.text) EXPECT_EQ(w, c.weight) << text;
+            if (!*c.text) EXPECT_EQ(kx_GetObjectUnitWt(rc), c.weight) << text;
+            EXPECT_NEAR(kx_GetObjectUnitWt(rc), c.weight, 1e-3 * c.weight) << text;
             ASSERT_EQ(kx_CurvePt(rc, 0.0, p), 1) << kx_GetObjectError(rc);
             EXPECT_NEAR(p[0], 1.0, 1e-9);
             EXPECT_NEAR(p[1], 2.0, 1e-9);
