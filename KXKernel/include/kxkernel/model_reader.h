@@ -25,8 +25,9 @@ enum { KX_POSTLINE_MAX = 254, KX_TEXTVALUE_MAX = 255, KX_BYTEVALUE_MAX = 256, KX
 KXAPI int kx_FileReadCallback(void *context, char *buffer, int capacity);
 
 /* Reads the model in path. Returns 0, 612 when the kernel was not started
- * (kx_AccessInit), 8 when the file cannot be opened (no model), or 21 when the input could not be read to its end (a read error or
- * a text that ends before "EndModel;"): the model read so far is then still
+ * (kx_AccessInit; no model), 8 when the file cannot be opened (no model),
+ * or 21 when the input could not be read to its end (a read error or a
+ * text that ends before "EndModel;"): the model read so far is then still
  * handed out, and must not be saved over the original. */
 KXAPI int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *model);
 
