@@ -87,7 +87,10 @@ KXAPI int kx_WhichSystemPlane(kx_OBJ obj);
 /* (object handle): 1 for a system plane or any object of the plane class (5) or the frame class (6), else 0 */
 KXAPI int kx_IsPlane(kx_OBJ obj);
 
-/* Assertions: logs to "./vzferror.txt" and raises callback 7. */
+/* (expression, source file, line): appends the time, the expression and the
+ * place to "vzferror.txt" in the diagnostic folder (kx_SetDiagnosticPrint;
+ * nothing is logged while none is set or the log cannot be opened), then
+ * raises callback 7 with a KXAssertNote; the result of kx_InvokeCallback. */
 KXAPI int kx_Assert(const char *expression, const char *file, int line);
 
 KX_END_DECLS

@@ -606,6 +606,7 @@ enum kx_ErrorCode {
     KX_ERR_DUPLICATE_KEY = 609, /* The table already holds an item of that key. */
     KX_ERR_TEXT_TOO_LONG = 610, /* The text is longer than the model file can carry. */
     KX_ERR_EVALUATION_STOPPED = 611, /* The computation was stopped before it finished. */
+    KX_ERR_KERNEL_NOT_STARTED = 612, /* The kernel was not started: kx_AccessInit must be called first. */
     KX_ERR_SYNTAX_FIRST = 8,
     KX_ERR_SYNTAX_LAST = 106
 };

@@ -71,9 +71,12 @@ KXAPI int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_A
  * set). Knots: the given vector (ko + nvstart values, 1-based) when knots
  * is not null; else clamped uniform for the first trial or when uniform is
  * set, otherwise placed by the knot density of the previous trial. The
- * curve record is the caller's (initialised). Returns 0; 215 when the data
- * or the arguments do not allow a fit (fewer rows than nvstart, nvstart <
- * ko, nvlim < nvstart, a singular system: the curve is then unchanged);
+ * curve record is the caller's (initialised). nvstart < ko and nvlim <
+ * nvstart are reported as the assertions "nvstart >= ko" and "nvlim >=
+ * nvstart" (kx_Assert); a limit below the first count then tries nvstart
+ * alone. Returns 0; 215 when the data or the arguments do not allow a fit
+ * (fewer rows than nvstart, nvstart < ko, a singular system: the curve is
+ * then unchanged);
  * 130 or 131 when the given knot vector is too short or too long; 246 when
  * the tolerance was not met (the curve holds the last fit); 611 when the
  * host's progress record (kx_SetEvaluationProgress), told of the samples
@@ -125,14 +128,16 @@ KXAPI double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int 
                              s_Array *C);
 
 /* Fits n control points of order k (knots kx_KNOTS(k, n)) to the points
- * [0..N][1..d], d = 2 or 3, at parameters from chord length weighted by the
+ * [0..N][1..d], d = 1 to 3 (a table of one column holds points on the x
+ * axis; d other than 2 or 3 is reported as the assertion "k9 == 2 || k9 ==
+ * 3" through kx_Assert), at parameters from chord length weighted by the
  * local curvature (long segments are first cut so that no piece exceeds a
  * quarter of the mean knot span). C [1..n][1..d] is sized here; dev gets
  * {the largest distance of a point from the curve, the foot's parameter},
  * and the result is the root mean square distance of the points from the
  * curve (found by projection for k > 2, else 0). No fit is made, C and dev
  * are not written and the result is -1.0 when the arguments are out of
- * range (d not 2 or 3, k < 1, n < 2, k > n, fewer than two points, all
+ * range (d outside 1 to 3, k < 1, n < 2, k > n, fewer than two points, all
  * points coincident) or the normal system is singular. */
 KXAPI double kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev);
 

@@ -20,12 +20,13 @@ KXAPI int kx_FileWriteCallback(void *context, const void *bytes, size_t count);
 
 /* Writes the model as model text. formatReals nonzero writes reals with the
  * model's decimal places, 0 in full precision. 1 on success, 0 when a write or
- * an allocation failed. */
+ * an allocation failed or the kernel was not started (kx_AccessInit). */
 KXAPI int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals,
                         int contractComponents);
 
 /* Saves the model to path: the text goes to a temporary file beside it,
- * which then replaces the file. 0 on success, 8 when the file cannot be
+ * which then replaces the file. 0 on success, 612 when the kernel was not
+ * started (kx_AccessInit; nothing is written), 8 when the file cannot be
  * created, 84 when a write failed (the original file is left as it was). */
 KXAPI int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int contractComponents);
 

@@ -24,14 +24,16 @@ enum { KX_POSTLINE_MAX = 254, KX_TEXTVALUE_MAX = 255, KX_BYTEVALUE_MAX = 256, KX
 /* Read function for stdio files (context is a FILE*). */
 KXAPI int kx_FileReadCallback(void *context, char *buffer, int capacity);
 
-/* Reads the model in path. Returns 0, 8 when the file cannot be opened (no
- * model), or 21 when the input could not be read to its end (a read error or
- * a text that ends before "EndModel;"): the model read so far is then still
+/* Reads the model in path. Returns 0, 612 when the kernel was not started
+ * (kx_AccessInit; no model), 8 when the file cannot be opened (no model),
+ * or 21 when the input could not be read to its end (a read error or a
+ * text that ends before "EndModel;"): the model read so far is then still
  * handed out, and must not be saved over the original. */
 KXAPI int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *model);
 
 /* Reads a model from a stream. Returns 1, or 0 when the input could not be
- * read to its end (as above); the model is handed out in both cases. */
+ * read to its end (as above); the model is handed out in both cases. Before
+ * kx_AccessInit it reads nothing, hands out no model and returns 0. */
 KXAPI int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *model);
 
 /* 1 when some object's supports lead back to it (the first such object goes

@@ -60,6 +60,8 @@ KernelState &state() {
     return s;
 }
 
+bool kernelStarted() { return state().system[0] != nullptr; }
+
 int invokeCallback(int slot, void *arg) {
     KernelState &s = state();
     if (s.callbacksEnabled == 0) return 0;
@@ -87,14 +89,16 @@ int kx_AccessInit(const int32_t *typeList) {
     kx_SetDiagnosticPrint(nullptr, nullptr);
     s.switches = 0;
     s.mcReversal = 1;
-    for (auto &cb : s.callbacks) cb = nullptr;
+    for (auto &cb : s.callbacks)
+        cb = nullptr;
     kxi::undoKernelStarted();
     kxi::prepareTypeTable();
     if (typeList) {
         // A list marks every type unsupported, then the listed numbers
         // supported again; the list ends at its -1.
         kxi::markAllTypesSupported(false);
-        for (const int32_t *p = typeList; *p != -1; ++p) kxi::setTypeSupported(*p, true);
+        for (const int32_t *p = typeList; *p != -1; ++p)
+            kxi::setTypeSupported(*p, true);
     }
     for (int i = 0; i < 8; ++i) {
         if (*systemHandles[i]) kxi::freeObject(*systemHandles[i]);
@@ -154,8 +158,10 @@ uint32_t kx_GetKernelSwitches(void) { return kxi::state().switches; }
 
 void kx_SetKernelSwitch(int bit, int on) {
     if (bit < 0 || bit > 31) return;
-    if (on) kxi::state().switches |= (1u << bit);
-    else kxi::state().switches &= ~(1u << bit);
+    if (on)
+        kxi::state().switches |= (1u << bit);
+    else
+        kxi::state().switches &= ~(1u << bit);
 }
 
 int kx_GetKernelSwitch(int bit) {
@@ -173,9 +179,11 @@ void kx_SetDiagnosticPrint(const char *folder, const SDAI *traces) {
         // The folder holds at most 319 characters; a longer text is cut.
         std::snprintf(s.diagFolder, sizeof s.diagFolder, "%s", folder);
         size_t n = std::strlen(s.diagFolder);
-        while (n > 0 && (s.diagFolder[n - 1] == '\\' || s.diagFolder[n - 1] == '/')) s.diagFolder[--n] = '\0';
+        while (n > 0 && (s.diagFolder[n - 1] == '\\' || s.diagFolder[n - 1] == '/'))
+            s.diagFolder[--n] = '\0';
     }
-    for (auto &t : s.traces) t = 0;
+    for (auto &t : s.traces)
+        t = 0;
     if (traces) {
         const int n = traces->count < 10 ? traces->count : 10;
         int slot = 0;
@@ -202,7 +210,8 @@ kx_OBJ kx_SystemObject(const char *name) {
 
 int kx_ListSystemObjects(SDAH *list) {
     kx_RedimSDAH(list, 8);
-    for (int i = 0; i < 8 && list->data; ++i) list->data[i] = *systemHandles[i];
+    for (int i = 0; i < 8 && list->data; ++i)
+        list->data[i] = *systemHandles[i];
     return 8;
 }
 

@@ -20,6 +20,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/solvers.h"
 
 namespace kxi {
 
@@ -478,6 +479,99 @@ int curveEvaluate(kx_OBJ o) {
     return ok;
 }
 
+// The 3-D derivative of a snake at (u, v) with d(u, v)/dt = d, the surface
+// taken on the side the snake comes from (left) or goes to (right) in each
+// parameter direction.
+bool spaceDerivative(kx_OBJ surface, const double uv[2], const double d[2], bool right, double point[3],
+                     double out[3]) {
+    int side[2];
+    for (int k = 0; k < 2; ++k)
+        side[k] = (d[k] > 0.0) == right ? 1 : 0;
+    double su[3], sv[3];
+    if (!evalServices().surfPointLevel1(surface, uv, side, point, su, sv, nullptr)) return false;
+    for (int c = 0; c < 3; ++c)
+        out[c] = su[c] * d[0] + sv[c] * d[1];
+    return true;
+}
+
+// A snake break in (u, v) carried onto the host surface.
+bool spaceBreak(kx_OBJ surface, const s_Break &b, s_Break *out) {
+    *out = s_Break{};
+    out->t = b.t;
+    out->order = b.order;
+    out->dim = 3;
+    const double uv[2] = {b.value[0], b.value[1]};
+    const double left[2] = {b.left[0], b.left[1]}, right[2] = {b.right[0], b.right[1]};
+    double p[3];
+    return spaceDerivative(surface, uv, left, false, out->value, out->left) &&
+           spaceDerivative(surface, uv, right, true, p, out->right);
+}
+
+// A break where the snake crosses the host's breakline at parameter t;
+// dir 1 a u breakline, 2 a v breakline.
+void addCrossingBreak(kx_OBJ o, kx_OBJ surface, double t, int order) {
+    double row[4];
+    kx_OBJ host = nullptr;
+    if (!evalServices().evalSnake(o, &t, 1, 0, 1, &host, row)) return;
+    const double uv[2] = {row[0], row[1]}, d[2] = {row[2], row[3]};
+    s_Break b{};
+    b.t = t;
+    b.order = order;
+    b.dim = 3;
+    double p[3];
+    if (!spaceDerivative(surface, uv, d, false, b.value, b.left) ||
+        !spaceDerivative(surface, uv, d, true, p, b.right))
+        return;
+    kx_AddCvSnBreak(o, &b, 0);
+}
+
+// Breaks where the snake's (u, v) Bezier chain crosses the breaklines of
+// its host: at a joint of two segments that lies on the breakline with its
+// neighbouring control points on either side, and at the roots of each
+// segment's cubic. A root close to a segment's end marks that joint, so
+// that the next segment does not find the same crossing again.
+void crossingBreaks(kx_OBJ o, kx_OBJ surface) {
+    const s_Array *B = evalServices().cvSnBezierPoints(o, 1);
+    if (!B || B->nDim != 2 || B->lower[0] != 0 || B->upper[0] < 3 || B->upper[1] < 2) return;
+    const int m = B->upper[0] / 3;
+    std::vector<char> marked(size_t(m) + 1, 0); // marked[k]: the joint after segment k
+    for (int dir = 1; dir <= 2; ++dir) {
+        const int nb = kx_NumSurfBreaks(surface, dir, -1);
+        for (int i = 1; i <= nb; ++i) {
+            const s_BreakLine *line = kx_GetSurfBreak(surface, dir, -1, i);
+            if (!line) continue;
+            const double c = line->t;
+            auto at = [&](int row) { return kx::A2(B, row, dir) - c; };
+            std::fill(marked.begin(), marked.end(), 0);
+            for (int k = 1; k < m; ++k) {
+                const int r = 3 * k;
+                if (std::fabs(at(r)) <= 1e-6 && at(r - 1) * at(r + 1) < 0.0) {
+                    addCrossingBreak(o, surface, kx::A2(B, r, 0), line->order);
+                    marked[size_t(k)] = 1;
+                }
+            }
+            for (int k = 1; k <= m; ++k) {
+                const int r0 = 3 * k - 3;
+                const double b[4] = {at(r0), at(r0 + 1), at(r0 + 2), at(r0 + 3)};
+                if (*std::min_element(b, b + 4) > 0.0 || *std::max_element(b, b + 4) < 0.0) continue;
+                double pc[4], roots[3];
+                evalServices().bezierToPowerCoeffs(b, pc);
+                const int nr = kx_SolveCubic(pc, roots);
+                const double lo = (k == 1 || marked[size_t(k - 1)]) ? 0.01 : 0.0;
+                const double t0 = kx::A2(B, r0, 0), span = kx::A2(B, r0 + 3, 0) - t0;
+                for (int j = 0; j < nr; ++j) {
+                    const double hi = (k == m || marked[size_t(k)]) ? 0.99 : 1.0;
+                    const double r = roots[j];
+                    const double f = ((pc[3] * r + pc[2]) * r + pc[1]) * r + pc[0];
+                    if (!(r > lo && r < hi) || std::fabs(f) >= 1e-6) continue;
+                    addCrossingBreak(o, surface, t0 + r * span, line->order);
+                    if (1.0 - r < 0.01) marked[size_t(k)] = 1;
+                }
+            }
+        }
+    }
+}
+
 int snakeEvaluate(kx_OBJ o) {
     CurveExt *c = curveExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
@@ -501,11 +595,35 @@ int snakeEvaluate(kx_OBJ o) {
     // surface's partial derivatives.
     ok = evalServices().xyzFromUVList(o, snakeOf(c)->surface, &snakeOf(c)->uvTable, 1, &c->table);
     if (!ok) {
-        kx_SetObjectError(o, (snakeOf(c)->surface && kx_GetObjectValid(snakeOf(c)->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION
-                                                                           : KX_ERR_SUPPORT_IN_ERROR);
+        kx_SetObjectError(o, (snakeOf(c)->surface && kx_GetObjectValid(snakeOf(c)->surface))
+                                 ? KX_ERR_HOST_SURFACE_EVALUATION
+                                 : KX_ERR_SUPPORT_IN_ERROR);
         return 0;
     }
-    // Once both tables exist, the exact (u, v) form answers later queries.
+    o->flags |= KXOF_VALID;
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    curveChain(o);
+    relabelStep(o);
+    // The breaks in space: the snake's own breaks in (u, v) carried onto the
+    // host, and its crossings of the host's breaklines.
+    kx_OBJ host = snakeOf(c)->surface;
+    if (host) {
+        for (int i = 0; i < snakeOf(c)->snakeBreaks.count; ++i) {
+            s_Break b;
+            if (spaceBreak(host, *static_cast<s_Break *>(snakeOf(c)->snakeBreaks.data[i]), &b))
+                kx_AppendCurveBreak(o, &b);
+        }
+        crossingBreaks(o, host);
+    }
+    boxFromCurveTable(o, &c->table, n);
+    for (int i = 0; i < snakeOf(c)->snakeBreaks.count; ++i) {
+        s_Break *b = static_cast<s_Break *>(snakeOf(c)->snakeBreaks.data[i]);
+        if (b->order == 1 && std::fabs(b->left[0] - b->right[0]) <= 0.001 &&
+            std::fabs(b->left[1] - b->right[1]) <= 0.001)
+            b->order = 2;
+    }
+    // With both tables and the breaks in place, the exact (u, v) form and
+    // the exact form in space answer later queries.
     if (o->type != KX_TYPE_BFITSNAKE && o->type != KX_TYPE_NUBFITSNAKE) {
         NURBCurve form;
         kx_InitializeNURBCurve(&form);
@@ -517,18 +635,7 @@ int snakeEvaluate(kx_OBJ o) {
             kx_DeallocateNURBCurve(&form);
         }
     }
-    o->flags |= KXOF_VALID;
-    o->flags &= ~uint32_t(KXOF_EVALUATING);
     keepExactCurveForm(o, c);
-    curveChain(o);
-    relabelStep(o);
-    boxFromCurveTable(o, &c->table, n);
-    for (int i = 0; i < snakeOf(c)->snakeBreaks.count; ++i) {
-        s_Break *b = static_cast<s_Break *>(snakeOf(c)->snakeBreaks.data[i]);
-        if (b->order == 1 && std::fabs(b->left[0] - b->right[0]) <= 0.001 &&
-            std::fabs(b->left[1] - b->right[1]) <= 0.001)
-            b->order = 2;
-    }
     return 1;
 }
 

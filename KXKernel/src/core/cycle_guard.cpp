@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/class_records.h"
+
 namespace kxi {
 
 namespace {
@@ -21,6 +23,25 @@ CycleGuard::CycleGuard(kx_OBJ o, CycleChannel channel) : channel_(channel), cycl
 
 CycleGuard::~CycleGuard() {
     if (!cycle_) computing(channel_).pop_back();
+}
+
+EvaluationPause::EvaluationPause(kx_OBJ o) : obj_(o), evaluating_(o && (o->flags & KXOF_EVALUATING)) {
+    if (!o) return;
+    for (int c = 0; c < 3; ++c) {
+        std::vector<kx_OBJ> &now = computing(static_cast<CycleChannel>(c));
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] == o) {
+                now[i] = nullptr; // the place stays: the guards above it pop their own
+                slots_.emplace_back(c, i);
+            }
+    }
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+}
+
+EvaluationPause::~EvaluationPause() {
+    for (const auto &[c, i] : slots_)
+        computing(static_cast<CycleChannel>(c))[i] = obj_;
+    if (evaluating_) obj_->flags |= KXOF_EVALUATING;
 }
 
 } // namespace kxi

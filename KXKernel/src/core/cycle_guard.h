@@ -5,6 +5,10 @@
 #ifndef KXKERNEL_CYCLE_GUARD_H
 #define KXKERNEL_CYCLE_GUARD_H
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "kxkernel/kxkernel_core.h"
 
 namespace kxi {
@@ -30,6 +34,24 @@ public:
 private:
     CycleChannel channel_;
     bool cycle_;
+};
+
+// Sets an object's computation aside for the pause's lifetime: its notes in
+// every channel and its being-evaluated flag are taken off and put back
+// afterwards, so that the object may be computed anew meanwhile. The
+// automatic SolveSet path uses it: the evaluator of a free object solves
+// the set first, and the solve evaluates that same object at trial values.
+class EvaluationPause {
+public:
+    explicit EvaluationPause(kx_OBJ o);
+    ~EvaluationPause();
+    EvaluationPause(const EvaluationPause &) = delete;
+    EvaluationPause &operator=(const EvaluationPause &) = delete;
+
+private:
+    kx_OBJ obj_;
+    bool evaluating_;
+    std::vector<std::pair<int, size_t>> slots_; // (channel, position) of each note taken off
 };
 
 } // namespace kxi

@@ -42,7 +42,8 @@ void growExtents(kx_MODEL m, kx_OBJ o) {
     if (!e.valid) {
         e = o->box;
         e.valid = 1;
-        for (auto &slot : m->extentsObjs) slot = o;
+        for (auto &slot : m->extentsObjs)
+            slot = o;
         return;
     }
     for (int i = 0; i < 3; ++i) {
@@ -232,13 +233,15 @@ void fillParamList(int margin, double first, double last, s_Array *list) {
     double *d = static_cast<double *>(list->data);
     if (!margin) {
         const int n = hi - lo;
-        for (int i = 0; i <= n; ++i) d[i] = n ? first + (last - first) * i / n : first;
+        for (int i = 0; i <= n; ++i)
+            d[i] = n ? first + (last - first) * i / n : first;
         if (n) d[n] = last;
         return;
     }
     const int n = hi - lo - 2;
     const double step = n > 0 ? (last - first) / n : 0.0;
-    for (int i = 0; i <= hi - lo; ++i) d[i] = first + step * (i - 1);
+    for (int i = 0; i <= hi - lo; ++i)
+        d[i] = first + step * (i - 1);
     if (n > 0) {
         d[1] = first;
         d[hi - lo - 1] = last;
@@ -423,7 +426,8 @@ void kx_InvalidateObject(kx_OBJ obj) {
 }
 
 void kx_InvalidateObjects(const SDAH *list) {
-    for (int i = 0; list && i < list->count; ++i) kx_InvalidateObject(list->data[i]);
+    for (int i = 0; list && i < list->count; ++i)
+        kx_InvalidateObject(list->data[i]);
 }
 
 void kx_InvalidateObjectAndDependencies(kx_OBJ obj) {
@@ -432,7 +436,8 @@ void kx_InvalidateObjectAndDependencies(kx_OBJ obj) {
 }
 
 void kx_InvalidateAllObjects(kx_MODEL m) {
-    for (kx_OBJ o = m->first; o; o = o->next) kx_InvalidateObject(o);
+    for (kx_OBJ o = m->first; o; o = o->next)
+        kx_InvalidateObject(o);
 }
 
 int kx_UpdateExtents(kx_MODEL m) {
@@ -479,7 +484,8 @@ int kx_SurfDivn(kx_OBJ o, int multiply, int *ud, int *us, int *vd, int *vs, int 
         if (p) *p = 0;
     if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     int v[5];
-    for (int i = 0; i < 5; ++i) v[i] = kx_GetAtSDAI(&o->ints, i);
+    for (int i = 0; i < 5; ++i)
+        v[i] = kx_GetAtSDAI(&o->ints, i);
     if (v[2] == 0 || v[3] == 0) {
         kx_SetObjectError(o, KX_ERR_ZERO_V_DIVISIONS);
         return 0;
@@ -503,17 +509,22 @@ int kx_SolidDivn(kx_OBJ o, int multiply, int *d0, int *d1, int *d2, int *d3, int
         if (p) *p = 0;
     if (kx_GetObjectClass(o) != KX_CLASS_SOLID) return 0;
     int v[7];
-    for (int i = 0; i < 7; ++i) v[i] = kx_GetAtSDAI(&o->ints, i);
+    for (int i = 0; i < 7; ++i)
+        v[i] = kx_GetAtSDAI(&o->ints, i);
     int err = 0;
-    if (v[0] == 0 || v[1] == 0) err = KX_ERR_ZERO_SOLID_U_DIVISIONS;
-    else if (v[2] == 0 || v[3] == 0) err = KX_ERR_ZERO_SOLID_V_DIVISIONS;
-    else if (v[4] == 0 || v[5] == 0) err = KX_ERR_ZERO_SOLID_W_DIVISIONS;
+    if (v[0] == 0 || v[1] == 0)
+        err = KX_ERR_ZERO_SOLID_U_DIVISIONS;
+    else if (v[2] == 0 || v[3] == 0)
+        err = KX_ERR_ZERO_SOLID_V_DIVISIONS;
+    else if (v[4] == 0 || v[5] == 0)
+        err = KX_ERR_ZERO_SOLID_W_DIVISIONS;
     if (err) {
         kx_SetObjectError(o, err);
         return 0;
     }
     if (multiply && o->model)
-        for (int i : {1, 3, 5}) v[i] *= o->model->divMult;
+        for (int i : {1, 3, 5})
+            v[i] *= o->model->divMult;
     for (int i = 0; i < 7; ++i)
         if (outs[i]) *outs[i] = v[i];
     return 1;
@@ -536,7 +547,8 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
         const int lo = margin ? -1 : 0, hi = margin ? n + 1 : n;
         if (kx_Redim(out, 3, lo, hi, 0, 0, 1, components) != 0) return 0;
         for (int i = lo; i <= hi; ++i) {
-            for (int k = 1; k <= 3 && k <= components; ++k) kx::A3(out, i, 0, k) = kx::A3(&c->table, i, 0, k);
+            for (int k = 1; k <= 3 && k <= components; ++k)
+                kx::A3(out, i, 0, k) = kx::A3(&c->table, i, 0, k);
             if (components >= 5 && isSnakeRecord(rec)) {
                 kx::A3(out, i, 0, 4) = kx::A3(&snakeOf(c)->uvTable, i, 0, 1);
                 kx::A3(out, i, 0, 5) = kx::A3(&snakeOf(c)->uvTable, i, 0, 2);
@@ -553,14 +565,16 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
         if (kx_Redim(out, 3, lo, margin ? a + 1 : a, lo, margin ? b + 1 : b, 1, components) != 0) return 0;
         for (int i = lo; i <= (margin ? a + 1 : a); ++i)
             for (int j = lo; j <= (margin ? b + 1 : b); ++j)
-                for (int k = 1; k <= 3 && k <= components; ++k) kx::A3(out, i, j, k) = kx::A3(&s->table, i, j, k);
+                for (int k = 1; k <= 3 && k <= components; ++k)
+                    kx::A3(out, i, j, k) = kx::A3(&s->table, i, j, k);
         return 1;
     }
     kx_Assert("FALSE", "ACCESS", __LINE__);
     return result;
 }
 
-int kx_InterpolateCvSnTable(kx_OBJ o, const s_Array *params, int derivs, kx_OBJ *host, int anyRange, s_Array *out) {
+int kx_InterpolateCvSnTable(kx_OBJ o, const s_Array *params, int derivs, kx_OBJ *host, int anyRange,
+                            s_Array *out) {
     if (o == kx_INVALIDOBJECT) {
         kx_Assert("hCvSn != kx_INVALIDOBJECT", "ACCESS", __LINE__);
         return 0;
@@ -587,6 +601,9 @@ int kx_InterpolateCvSnTable(kx_OBJ o, const s_Array *params, int derivs, kx_OBJ 
     CurveExt *c = curveExt(o);
     const s_Array *T = host ? &snakeOf(c)->uvTable : &c->table;
     if (host) *host = snakeOf(c)->surface;
+    // An object that was never evaluated has no table to read: refused
+    // after the assertion above rather than read out of an empty array.
+    if (T->nDim != 3 || !T->data) return 0;
     const int n = T->upper[0] - 1;
     if (n <= 0) return 0;
     if (!anyRange)
@@ -646,7 +663,8 @@ void kx_FreeNURBSRepCurve(NURBSRepCurve *rep) {
 void kx_FreeNURBSRepSurface(NURBSRepSurface *rep) { kx_DeallocateNURBSurface(&rep->nurb); }
 
 NURBSRepCurve *kx_GetCurveNURBSRep(kx_OBJ o) {
-    return (o && !kx_IsSystemObject(o) && isCurveRecord(opsIndexOf(o)) && curveExt(o)) ? repOf(curveExt(o)) : nullptr;
+    return (o && !kx_IsSystemObject(o) && isCurveRecord(opsIndexOf(o)) && curveExt(o)) ? repOf(curveExt(o))
+                                                                                       : nullptr;
 }
 
 NURBSRepCurve *kx_GetSnakeNURBSRep(kx_OBJ o) {
@@ -670,8 +688,12 @@ static int setCurveRep(NURBSRepCurve *dst, const NURBSRepCurve *src) {
     return ok;
 }
 
-int kx_SetCurveNURBSRep(kx_OBJ o, const NURBSRepCurve *rep) { return setCurveRep(kx_GetCurveNURBSRep(o), rep); }
-int kx_SetSnakeNURBSRep(kx_OBJ o, const NURBSRepCurve *rep) { return setCurveRep(kx_GetSnakeNURBSRep(o), rep); }
+int kx_SetCurveNURBSRep(kx_OBJ o, const NURBSRepCurve *rep) {
+    return setCurveRep(kx_GetCurveNURBSRep(o), rep);
+}
+int kx_SetSnakeNURBSRep(kx_OBJ o, const NURBSRepCurve *rep) {
+    return setCurveRep(kx_GetSnakeNURBSRep(o), rep);
+}
 
 int kx_SetSurfNURBSRep(kx_OBJ o, const NURBSRepSurface *rep) {
     NURBSRepSurface *dst = kx_GetSurfNURBSRep(o);
@@ -686,7 +708,8 @@ int kx_SetSurfNURBSRep(kx_OBJ o, const NURBSRepSurface *rep) {
 }
 
 SDAI *kx_GetSurfMCReversals(kx_OBJ o) {
-    return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->mcReversals : nullptr;
+    return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->mcReversals
+                                                                          : nullptr;
 }
 SDAP *kx_GetSurfUBreakList(kx_OBJ o) {
     return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->uBreaks : nullptr;
@@ -704,7 +727,8 @@ TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int 
     n->lines = lines;
     const size_t doubles = size_t(points) * size_t(columns);
     n->points = doubles > 0 ? static_cast<double *>(std::malloc(doubles * sizeof(double))) : nullptr;
-    n->line = lines > 0 ? static_cast<TableChainLine *>(std::malloc(size_t(lines) * sizeof(TableChainLine))) : nullptr;
+    n->line = lines > 0 ? static_cast<TableChainLine *>(std::malloc(size_t(lines) * sizeof(TableChainLine)))
+                        : nullptr;
     if ((doubles > 0 && !n->points) || (lines > 0 && !n->line)) {
         std::free(n->points);
         std::free(n->line);
@@ -712,7 +736,8 @@ TableChain *kx_NewTableChainNode(TableChain **head, int columns, int lines, int 
         return nullptr;
     }
     TableChain **p = head;
-    while (*p) p = &(*p)->next;
+    while (*p)
+        p = &(*p)->next;
     *p = n;
     return n;
 }

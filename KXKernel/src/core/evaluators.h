@@ -85,6 +85,12 @@ struct EvalServices {
     int (*xyzFromUVList)(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out) = nullptr;
     int (*isCurveNURBExact)(kx_OBJ curve, double tolerance, NURBCurve *form) = nullptr;
     int (*isSnakeNURBExact)(kx_OBJ snake, double tolerance, NURBCurve *form) = nullptr;
+    int (*evalSnake)(kx_OBJ snake, const double *params, int n, int reversed, int nd, kx_OBJ *host,
+                     double *out) = nullptr;
+    int (*surfPointLevel1)(kx_OBJ surface, const double uv[2], const int side[2], double point[3],
+                           double du[3], double dv[3], int onBreak[2]) = nullptr;
+    s_Array *(*cvSnBezierPoints)(kx_OBJ o, int snake) = nullptr;
+    void (*bezierToPowerCoeffs)(const double in[4], double out[4]) = nullptr;
     double (*hermiteArcLengths)(const s_Array *knots, const s_Array *table, s_Array *lengths) = nullptr;
     TableChain *(*curveChain)(kx_OBJ o) = nullptr;
     TableChain *(*surfaceNetChain)(kx_OBJ o) = nullptr;

@@ -129,6 +129,9 @@ struct KernelState {
     kx_OBJ system[8]{};
 };
 KernelState &state();
+// True between kx_AccessInit and kx_AccessDone: the type table and the
+// system objects exist.
+bool kernelStarted();
 
 // Entity type table (entity_types.cpp).
 struct TypeRec {
@@ -141,13 +144,13 @@ struct TypeRec {
     int8_t ops;
 };
 enum { TF_SUPPORTED = 1, TF_VISIBLE = 2, TF_DRAGGABLE = 4, TF_WEIGHT = 8 };
-const TypeRec *typeRec(int typeNo);        // null for no type
-int typePosition(int typeNo);              // position in the sorted table, -1 for no type
-int subclassIndex(char letter);            // 0..25, -1 without index
+const TypeRec *typeRec(int typeNo); // null for no type
+int typePosition(int typeNo);       // position in the sorted table, -1 for no type
+int subclassIndex(char letter);     // 0..25, -1 without index
 void prepareTypeTable();
 void markAllTypesSupported(bool on);
 void setTypeSupported(int typeNo, bool on);
-const s_ClassOps *classOpsOf(int typeNo);  // record 0 for -1, null for no type
+const s_ClassOps *classOpsOf(int typeNo); // record 0 for -1, null for no type
 const s_ClassOps *classOpsRecord(int index);
 s_ClassOps *mutableClassOpsRecord(int index); // evaluators install their operations
 void baseClear(kx_OBJ o);

@@ -185,7 +185,6 @@ bool streamHandles(StreamIO &io, SDAH &a) {
     return true;
 }
 
-
 bool streamHandles(StreamIO &io, std::vector<kx_OBJ> &a) {
     int32_t n = int32_t(a.size());
     if (!streamCount(io, n, 4)) return false;
@@ -234,11 +233,20 @@ bool streamArray(StreamIO &io, s_Array &a) {
         a.kind = kind;
         int rc = 0;
         switch (n) {
-        case 1: rc = kx_Redim(&a, 1, lo[0], hi[0]); break;
-        case 2: rc = kx_Redim(&a, 2, lo[0], hi[0], lo[1], hi[1]); break;
-        case 3: rc = kx_Redim(&a, 3, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]); break;
-        case 4: rc = kx_Redim(&a, 4, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3]); break;
-        default: break;
+        case 1:
+            rc = kx_Redim(&a, 1, lo[0], hi[0]);
+            break;
+        case 2:
+            rc = kx_Redim(&a, 2, lo[0], hi[0], lo[1], hi[1]);
+            break;
+        case 3:
+            rc = kx_Redim(&a, 3, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+            break;
+        case 4:
+            rc = kx_Redim(&a, 4, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], lo[3], hi[3]);
+            break;
+        default:
+            break;
         }
         if (rc != 0) return false;
     }
@@ -411,7 +419,6 @@ bool streamVisible(StreamIO &io, kx_OBJ o) {
     return io.i32(o->vis) && io.f64(o->unitWt) && streamChain(io, o);
 }
 
-
 // A location on a triangle mesh: facet, padding, the three weights.
 bool streamLocation(StreamIO &io, PointExt &p) {
     int32_t pad = 0;
@@ -554,9 +561,10 @@ bool streamSurfaceRep(StreamIO &io, NURBSRepSurface &r) {
 }
 
 // The computed state: the point table, breaks, exact form and Bezier
-// cache of curves; a snake's (u, v) table, host, exact (u, v) form and
-// (u, v) Bezier cache; a B-spline curve's piecewise form; a surface's tables, Hermite data, breaklines and exact form; a
-// DevSurf's offset tables; a solid's table; a graph's breaks.
+// cache of curves; a snake's (u, v) table, host, exact (u, v) form, (u, v)
+// Bezier cache and (u, v) breaks; a B-spline curve's piecewise form; a
+// surface's tables, Hermite data, breaklines and exact form; a DevSurf's
+// offset tables; a solid's table; a graph's breaks.
 bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
     if (rec == KX_OPS_GRAPH) {
         GraphExt *g = graphExt(o);
@@ -573,8 +581,12 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
             return false;
         if (isSnakeRecord(rec)) {
             SnakePart *s = snakeOf(c);
-            if (!s || !streamArray(io, s->uvTable) || !io.objRef(s->surface) || !streamCurveRep(io, s->uvRep) ||
-                !streamArray(io, s->uvBezier))
+            // The breaks in (u, v) travel too: a snake comes back valid, and
+            // the snakes made on it (sub-snakes, copies, relative snakes)
+            // take their corners from these breaks.
+            if (!s || !streamArray(io, s->uvTable) || !io.objRef(s->surface) ||
+                !streamCurveRep(io, s->uvRep) || !streamArray(io, s->uvBezier) ||
+                !streamBreaks(io, s->snakeBreaks))
                 return false;
         }
         if (rec == KX_OPS_BSPLINE_CURVE) {

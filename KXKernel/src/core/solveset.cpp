@@ -10,6 +10,7 @@
 
 #include "core/class_records.h"
 #include "core/clearances.h"
+#include "core/cycle_guard.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
@@ -86,8 +87,10 @@ bool isPointSlave(kx_OBJ o) {
     case 'e':
     case 'm':
     case 'r':
-    case 'S': return true;
-    default: return false;
+    case 'S':
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -215,10 +218,12 @@ int iterate(std::vector<Dof> &dofs, const std::vector<Pair> &pairs, const SDAH *
         if (meter.add(size_t(k))) return KX_ERR_EVALUATION_STOPPED;
         if (const int rc = residuals(pairs, f)) return rc;
         double largest = 0.0;
-        for (double r : f) largest = std::fmax(largest, std::fabs(r));
+        for (double r : f)
+            largest = std::fmax(largest, std::fabs(r));
         if (largest < kx_NONDIM_TOL) return 0;
         if (i > kMaxIterations) return kx_SOLVE_NO_CONVERGENCE;
-        for (int m = 0; m < k; ++m) now[size_t(m)] = currentValue(dofs[size_t(m)]);
+        for (int m = 0; m < k; ++m)
+            now[size_t(m)] = currentValue(dofs[size_t(m)]);
         if (i % kJacobianEvery == 1) {
             for (int m = 0; m < k; ++m) {
                 const Dof &d = dofs[size_t(m)];
@@ -237,7 +242,8 @@ int iterate(std::vector<Dof> &dofs, const std::vector<Pair> &pairs, const SDAH *
             double parity = 0.0;
             if (kx_LUDecomp(k, &lu, &perm, &parity) != 0) return kx_SOLVE_SINGULAR;
         }
-        for (int j = 0; j < k; ++j) A1(&rhs, j + 1) = f[size_t(j)];
+        for (int j = 0; j < k; ++j)
+            A1(&rhs, j + 1) = f[size_t(j)];
         kx_LUBacksub(k, &lu, &perm, &rhs);
         for (int m = 0; m < k; ++m) {
             const double dx = A1(&rhs, m + 1);
@@ -289,7 +295,8 @@ int kx_Solve(kx_MODEL model, const SDAH *list, char *message) {
     }
 
     SDAH freeSet{0, nullptr}, slaveSet{0, nullptr}, between{0, nullptr};
-    for (kx_OBJ o : frees) kx_AppendToSDAH(&freeSet, o);
+    for (kx_OBJ o : frees)
+        kx_AppendToSDAH(&freeSet, o);
     for (const Pair &p : pairs) {
         kx_AppendToSDAH(&slaveSet, p.odd);
         kx_AppendToSDAH(&slaveSet, p.even);
@@ -301,7 +308,8 @@ int kx_Solve(kx_MODEL model, const SDAH *list, char *message) {
     if (code >= kx_SOLVE_SINGULAR)
         for (const Dof &d : dofs)
             if (d.read) kx_SetObjectReal(d.obj, d.index, d.start);
-    for (kx_OBJ o : frees) kx_InvalidateObjectAndDependencies(o);
+    for (kx_OBJ o : frees)
+        kx_InvalidateObjectAndDependencies(o);
     for (int i = 0; i < between.count; ++i) {
         kx_OBJ o = between.data[i];
         if (!kx_TestObjectFlag(o, KXOF_EVALUATING)) kx_ForceValidTable(o);
@@ -366,7 +374,8 @@ int kx_SolveSolveSet(kx_OBJ solveSet) {
     const int rc = kx_Solve(solveSet->model, &list, nullptr);
     // A solve stopped by the host is no fault of the set.
     if (rc != 0 && rc != KX_ERR_EVALUATION_STOPPED) kx_Assert("err == 0", kSourceName, __LINE__);
-    for (kx_OBJ o : marked) kx_SetObjectFlag(o, KXOF_SOLVING, 0);
+    for (kx_OBJ o : marked)
+        kx_SetObjectFlag(o, KXOF_SOLVING, 0);
     if (rc == 0) kx_SetObjectFlag(solveSet, KXOF_VALID, 1);
     kx_RedimSDAH(&list, 0);
     return rc;
@@ -376,6 +385,11 @@ int kx_SolveFreeObjectSolveSet(kx_OBJ obj) {
     if (!obj || kx_TestObjectFlag(obj, KXOF_SOLVING)) return 0;
     kx_OBJ s = kx_FindFreeObjectSolveSet(obj);
     if (!s) return 0;
+    // The evaluator of obj asks for the solve as it starts: the solve
+    // evaluates obj itself at every trial value (marked as being solved, so
+    // that no further solve starts), and the evaluation under way resumes
+    // with the solved values once it ends.
+    kxi::EvaluationPause pause(obj);
     const int rc = kx_SolveSolveSet(s);
     if (rc != 0) kx_SetObjectError(s, rc == KX_ERR_EVALUATION_STOPPED ? rc : KX_ERR_SOLVESET);
     return rc;

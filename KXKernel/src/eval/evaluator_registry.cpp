@@ -38,6 +38,10 @@ void installEvalServices() {
     s.xyzFromUVList = kx_XYZFromUVList;
     s.isCurveNURBExact = kx_IsCurveNURBExact;
     s.isSnakeNURBExact = kx_IsSnakeNURBExact;
+    s.evalSnake = kx_EvalSnake;
+    s.surfPointLevel1 = kx_SurfPointLevel1;
+    s.cvSnBezierPoints = kx_GetCvSnBezierPoints;
+    s.bezierToPowerCoeffs = kx_BezierToPowerCoeffs;
     s.hermiteArcLengths = kx_HermiteArcLengths;
     s.curveChain = kx_MakeCurveTableChain;
     s.surfaceNetChain = kx_MakeSurfaceNetTableChain;

@@ -135,8 +135,7 @@ void readPostLines(Reader &r, bool firstIsRemainder) {
             first = false;
         }
         if (cut) {
-            r.report(1, KX_ERR_LINE_TOO_LONG, r.lex.line - 1, nullptr, nullptr, nullptr,
-                     -1);
+            r.report(1, KX_ERR_LINE_TOO_LONG, r.lex.line - 1, nullptr, nullptr, nullptr, -1);
             continue;
         }
         // A post line is kept as text: one with a NUL byte cannot be, and
@@ -165,6 +164,7 @@ int kx_FileReadCallback(void *context, char *buffer, int capacity) {
 
 int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
     if (out) *out = nullptr;
+    if (!kxi::kernelStarted()) return 0;
     kx_MODEL m = kx_CreateModel("KXKernel", hostRef);
     if (!m) return 0;
     const bool wasSuspended = kxi::undoSuspend(m);
@@ -199,6 +199,7 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
 
 int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *out) {
     if (out) *out = nullptr;
+    if (!kxi::kernelStarted()) return KX_ERR_KERNEL_NOT_STARTED;
     if (!path) return KX_ERR_OPEN_FILE;
     // Regular files only: a FIFO or a device is refused before it is read.
     FILE *f = kxr::openRegularFile(path);

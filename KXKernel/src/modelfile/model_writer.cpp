@@ -291,7 +291,7 @@ int kx_WriteModelAttributes(const KXStreamWriter *writer, kx_MODEL model) {
 }
 
 int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals, int contractComponents) {
-    if (!writer || !writer->write || !model) return 0;
+    if (!writer || !writer->write || !model || !kxi::kernelStarted()) return 0;
     try {
         // With component tracking on, each component is written as the
         // ObjectList that names its file, supports and prefix.
@@ -303,6 +303,7 @@ int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals,
 }
 
 int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int contractComponents) {
+    if (!kxi::kernelStarted()) return KX_ERR_KERNEL_NOT_STARTED;
     if (!path || !path[0] || !model) return KX_ERR_OPEN_FILE;
     // The text goes to a temporary file beside the target, renamed over it
     // once every byte is on disk. The target itself is never opened: a FIFO

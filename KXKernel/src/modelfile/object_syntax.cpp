@@ -35,6 +35,20 @@ void appendNumber(std::string &s, double v, std::chars_format fmt, int precision
     if (r.ec == std::errc()) s.append(buf, r.ptr);
 }
 
+// A value in fixed decimals as long as the text carries it (three
+// significant figures); a smaller value, such as a tiny weight, is written
+// with the digits it needs to read back, never as a silent 0.
+void appendCarried(std::string &s, double v, int decimals) {
+    const size_t at = s.size();
+    appendNumber(s, v, std::chars_format::fixed, decimals);
+    double back = 0.0;
+    const auto r = std::from_chars(s.data() + at, s.data() + s.size(), back);
+    if (v != 0.0 && std::isfinite(v) && (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v))) {
+        s.resize(at);
+        appendNumber(s, v, std::chars_format::general, 16);
+    }
+}
+
 void appendInt(std::string &s, long long v) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -103,7 +117,7 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
                 appendNumber(s, v, std::chars_format::fixed, b.places);
             break;
         default:
-            appendNumber(s, v, std::chars_format::fixed, eightDecimals ? 8 : 6);
+            appendCarried(s, v, eightDecimals ? 8 : 6);
             break;
         }
     }
@@ -220,8 +234,7 @@ int headPieces(LineBuilder &b, kx_OBJ o) {
             appendNumber(s, o->unitWt, std::chars_format::general, 15);
         } else {
             const int units = o->model ? o->model->units : 0;
-            appendNumber(s, o->unitWt, std::chars_format::fixed,
-                         unitWtDecPlaces(units, kx_GetTypeUnitWtKind(o->type)) + 2);
+            appendCarried(s, o->unitWt, unitWtDecPlaces(units, kx_GetTypeUnitWtKind(o->type)) + 2);
         }
         b.piece(s);
     }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
@@ -124,6 +125,149 @@ TEST_F(SurfaceTables, TablesDoNotDependOnWhatWasTabulatedBefore) {
     EXPECT_EQ(tables(a), first);
     kx_InvalidateObject(a);
     EXPECT_EQ(tables(a), first);
+}
+
+} // namespace
+
+namespace {
+
+// A snake's 3-D breaks: its own corners in (u, v) carried onto the host,
+// and the places where it crosses a crease of the host. Both must be in the
+// curve's break list, or the tabulated 3-D points cut the corner.
+class SnakeBreaks : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    kx_OBJ mag(kx_OBJ s, double u, double v) {
+        return kxtest::build(model, sb->name("M").c_str(), "AbsMagnet", {s, u, v});
+    }
+    // The roof x = 2u, y = v, z = 1 - |2u - 1|: a crease along u = 0.5.
+    kx_OBJ roof() {
+        return sb->bsurf({{0, 0, 0}, {1, 0, 1}, {2, 0, 0}, {0, 1, 0}, {1, 1, 1}, {2, 1, 0}}, 3, 1, 1);
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(SnakeBreaks, CornersInUVBecomeBreaksInSpace) {
+    kx_OBJ plane = sb->plane(0, 0, 4, 2, 0); // (u, v) -> (4u, 2v, 0)
+    kx_OBJ s = kxtest::build(
+        model, "S", "BSnake",
+        {kx_DEFAULTOBJECT, mag(plane, 0.1, 0.1), mag(plane, 0.5, 0.9), mag(plane, 0.9, 0.1)}, {7, 1, 1}, {3});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    // The polyline (0.1, 0.1) - (0.5, 0.9) - (0.9, 0.1) on the plane.
+    for (double t : {0.25, 0.4, 0.5, 0.6, 0.75}) {
+        const double u = 0.1 + 0.8 * t, v = t <= 0.5 ? 0.1 + 1.6 * t : 0.9 - 1.6 * (t - 0.5);
+        double p[3];
+        ASSERT_EQ(kx_CurvePt(s, t, p), 1);
+        EXPECT_NEAR(p[0], 4 * u, 1e-9) << t;
+        EXPECT_NEAR(p[1], 2 * v, 1e-9) << t;
+        EXPECT_NEAR(p[2], 0.0, 1e-12) << t;
+    }
+    ASSERT_EQ(kx_NumCurveBreaks(s, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(s, -1, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->t, 0.5, 1e-12);
+    EXPECT_EQ(b->order, 1);
+    EXPECT_EQ(b->dim, 3);
+    const double want[3][3] = {{2, 1.8, 0}, {3.2, 3.2, 0}, {3.2, -3.2, 0}};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(b->value[c], want[0][c], 1e-12);
+        EXPECT_NEAR(b->left[c], want[1][c], 1e-9);
+        EXPECT_NEAR(b->right[c], want[2][c], 1e-9);
+    }
+}
+
+TEST_F(SnakeBreaks, CrossingAHostCreaseIsABreak) {
+    kx_OBJ host = roof();
+    // (0.1, 0.2) to (0.8, 0.7): u = 0.5 at t = 4/7, between the table's nodes.
+    kx_OBJ s = kxtest::build(model, "S", "LineSnake",
+                             {kx_DEFAULTOBJECT, mag(host, 0.1, 0.2), mag(host, 0.8, 0.7)}, {8, 1});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const double tc = 4.0 / 7.0;
+    for (double t : {0.5, 0.55, tc, 0.6, 0.65}) {
+        const double u = 0.1 + 0.7 * t, v = 0.2 + 0.5 * t;
+        double p[3];
+        ASSERT_EQ(kx_CurvePt(s, t, p), 1);
+        EXPECT_NEAR(p[0], 2 * u, 1e-9) << t;
+        EXPECT_NEAR(p[1], v, 1e-9) << t;
+        EXPECT_NEAR(p[2], 1 - std::fabs(2 * u - 1), 1e-9) << t;
+    }
+    ASSERT_EQ(kx_NumCurveBreaks(s, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(s, -1, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->t, tc, 1e-9);
+    EXPECT_EQ(b->order, 1);
+    // d/dt = (1.4, 0.5, +-1.4): rising before the crease, falling after.
+    const double left[3] = {1.4, 0.5, 1.4}, right[3] = {1.4, 0.5, -1.4};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(b->left[c], left[c], 1e-9);
+        EXPECT_NEAR(b->right[c], right[c], 1e-9);
+    }
+    // The cubic approximation in space keeps a knot of full multiplicity there.
+    NURBCurve f;
+    kx_InitializeNURBCurve(&f);
+    ASSERT_EQ(kx_MakeCvSnNUBSApprox(s, 3, &f), 1);
+    int at = 0;
+    for (int i = f.knots.lower[0]; i <= f.knots.upper[0]; ++i)
+        if (std::fabs(kx::A1(&f.knots, i) - tc) < 1e-9) ++at;
+    EXPECT_GE(at, 3);
+    kx_DeallocateNURBCurve(&f);
+}
+
+} // namespace
+
+namespace {
+
+class CurveRecords : public kxtest::KernelTest {};
+
+// A re-evaluation keeps the table's storage while the divisions stay; a new
+// division multiplier sizes it anew.
+TEST_F(CurveRecords, TableStorageIsKeptUntilTheDivisionsChange) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 3, 4, 0);
+    kx_OBJ l = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(l, &n);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(n, 8);
+    const void *storage = T->data;
+    kx_InvalidateObjectAndDependencies(l);
+    T = kx_GetCurveTable(l, &n);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->data, storage);
+    kx_SetModelDivMult(model, 2);
+    kx_InvalidateObjectAndDependencies(l);
+    T = kx_GetCurveTable(l, &n);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(n, 16);
+    EXPECT_EQ(T->upper[0], 17);
+    EXPECT_NEAR(kx::A3(T, 16, 0, 1), 3.0, 1e-15);
+}
+
+// An order-1 break whose two derivatives differ by less than a thousandth
+// of the curve's size (the mean of its box's sides) in every coordinate is
+// a tangent-continuous joint: order 2.
+TEST_F(CurveRecords, NearlySmoothCornersBecomeOrder2) {
+    struct Case {
+        double bend;
+        int order;
+    };
+    int k = 0;
+    for (const Case &c : {Case{0.0001, 2}, Case{0.001, 1}}) {
+        const std::string s = std::to_string(k++);
+        kx_OBJ p0 = kxtest::point(model, ("P0" + s).c_str(), 0, 0, 0);
+        kx_OBJ p1 = kxtest::point(model, ("P1" + s).c_str(), 1, 0, 0);
+        kx_OBJ p2 = kxtest::point(model, ("P2" + s).c_str(), 2, c.bend, 0);
+        kx_OBJ bc =
+            kxtest::build(model, ("C" + s).c_str(), "BCurve", {kx_DEFAULTOBJECT, p0, p1, p2}, {8, 1, 1}, {3});
+        ASSERT_EQ(kx_ForceValidTable(bc), 1) << kx_GetObjectError(bc);
+        ASSERT_EQ(kx_NumCurveBreaks(bc, -1), 1);
+        const s_Break *br = kx_GetCurveBreak(bc, -1, 1);
+        EXPECT_NEAR(br->t, 0.5, 1e-12);
+        EXPECT_NEAR(br->right[1] - br->left[1], 2 * c.bend, 1e-12);
+        EXPECT_EQ(br->order, c.order) << c.bend;
+    }
 }
 
 } // namespace

@@ -310,3 +310,45 @@ TEST_F(Evaluation, CurveHermiteTableRows) {
 }
 
 } // namespace
+
+namespace {
+
+// Table interpolation of a line from (0, 0, 0) to (1, 2, 0) in 10
+// intervals: linear in the table (extrapolated past its last row) with a
+// three-point derivative; parameters beyond one step and a thousandth past
+// either end are refused unless any range is allowed.
+TEST_F(Evaluation, TableInterpolationOfCurvesAndPoints) {
+    kx_SetCallback(KXCB_ASSERTION, [](void *) {});
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0);
+    kx_OBJ l = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {10, 1});
+    kx::ScopedArray params(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    kx_Redim(&params, 1, 0, 0);
+    // Never evaluated: nothing to read, refused without touching the output.
+    kx::A1(&params, 0) = 0.5;
+    EXPECT_EQ(kx_InterpolateCvSnTable(l, &params, 1, nullptr, 0, &out), 0);
+    ASSERT_EQ(kx_ForceValidTable(l), 1);
+    struct Case {
+        double t;
+        int anyRange, result;
+    };
+    for (const Case &c : {Case{0.35, 0, 1}, Case{1.1, 0, 1}, Case{-0.1, 0, 1}, Case{1.2, 0, 0},
+                          Case{1.2, 1, 1}, Case{-0.2, 0, 0}}) {
+        kx::A1(&params, 0) = c.t;
+        ASSERT_EQ(kx_InterpolateCvSnTable(l, &params, 1, nullptr, c.anyRange, &out), c.result) << c.t;
+        if (!c.result) continue;
+        EXPECT_NEAR(kx::A3(&out, 0, 0, 1), c.t, 1e-12);
+        EXPECT_NEAR(kx::A3(&out, 0, 0, 2), 2 * c.t, 1e-12);
+        EXPECT_NEAR(kx::A3(&out, 0, 1, 1), 1.0, 1e-9);
+        EXPECT_NEAR(kx::A3(&out, 0, 1, 2), 2.0, 1e-9);
+    }
+    // A point: its position everywhere, derivatives 0; a host is asked only
+    // of magnets, rings and snakes.
+    kx::A1(&params, 0) = 0.7;
+    ASSERT_EQ(kx_InterpolateCvSnTable(b, &params, 1, nullptr, 0, &out), 1);
+    EXPECT_EQ(kx::A3(&out, 0, 0, 2), 2.0);
+    EXPECT_EQ(kx::A3(&out, 0, 1, 2), 0.0);
+    kx_OBJ host = nullptr;
+    EXPECT_EQ(kx_InterpolateCvSnTable(l, &params, 1, &host, 0, &out), 0);
+}
+
+} // namespace

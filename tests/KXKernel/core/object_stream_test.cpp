@@ -369,6 +369,13 @@ protected:
             v.push_back(n);
             for (int k = 1; k <= n; ++k)
                 v.push_back(kx_GetCurveBreak(o, -1, k)->t);
+            // A snake's breaks in (u, v), which the snakes made on it carry.
+            const int ns = kx_NumSnakeBreaks(o, -1);
+            v.push_back(ns);
+            for (int k = 1; k <= ns; ++k) {
+                const s_Break *b = kx_GetSnakeBreak(o, -1, k);
+                v.insert(v.end(), {b->t, double(b->order), b->left[0], b->right[1]});
+            }
             // Between the nodes: arcs from their circle data, poly and
             // procedural curves through their chains and drivers.
             s_Array at, out;
@@ -577,6 +584,8 @@ TEST_F(StateStreams, EachRecordKindComesBackWithItsComputedState) {
         build(model, "xc", "XContours", {2.0, 2.0, rs}, {0, 2}, {1}),
         build(model, "bsn", "BSnake",
               {kx_DEFAULTOBJECT, m1, m2, build(model, "mb", "AbsMagnet", {rs, 0.5, 0.1})}, {8, 1, 3}, {3}),
+        // A corner at its middle magnet: one break in (u, v).
+        build(model, "bs1", "BSnake", {kx_DEFAULTOBJECT, m1, m2, m3}, {7, 1, 1}, {3}),
         sb.plane(0, 0, 3, 2, 1),
         // A plane object: its chain is the rectangle drawn for it.
         build(model, "xp", "XPlane", {1.5}),

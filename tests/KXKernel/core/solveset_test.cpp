@@ -397,6 +397,59 @@ TEST_F(SolveSetTest, FailingSolveSetCarriesErrorAndRestores) {
     EXPECT_EQ(assertions(), std::vector<std::string>{"solvnode: err == 0"});
 }
 
+// Evaluating a free object that a SolveSet varies solves the set first:
+// a point put on the ruled surface and the planes x = 1, y = 2, and a bead
+// on the line (0, 0, 0)-(4, 0, 0) put on the plane x = 1.
+TEST_F(SolveSetTest, EvaluatingAVariedObjectSolvesItsSet) {
+    kx_SetCallback(KXCB_ASSERTION, recordAssertion);
+    kx_OBJ rs = ruledSurface(model);
+    kx_OBJ xp = build(model, "XP", "XPlane", {1.0}), yp = build(model, "YP", "YPlane", {2.0});
+    kx_OBJ p = kxtest::point(model, "P2", 1.3, 1.7, 0.5);
+    kx_OBJ ps = solveSet({p, p, rs, p, xp, p, yp}, 1);
+    kx_OBJ o = kxtest::point(model, "O", 0, 0, 0), e = kxtest::point(model, "E", 4, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, o, e}, {8, 1});
+    kx_OBJ bead = build(model, "BD", "AbsBead", {line, 0.1});
+    ASSERT_NE(bead, nullptr);
+    kx_OBJ bs = solveSet({bead, bead, xp}, 1);
+    struct Case {
+        kx_OBJ free, set;
+        std::vector<double> at;
+    };
+    for (const Case &c : {Case{p, ps, {1.0, 2.0, 1.1875}}, Case{bead, bs, {1.0, 0.0, 0.0}}}) {
+        kx_InvalidateObjectAndDependencies(c.free);
+        double at[3] = {NAN, NAN, NAN};
+        ASSERT_EQ(kx_EvalPoint(c.free, at), 1) << kx_GetObjectError(c.free);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(at[i], c.at[size_t(i)], 1e-6) << kx_GetObjectName(c.free) << " " << i;
+        EXPECT_EQ(kx_GetObjectError(c.set), 0);
+        EXPECT_EQ(kx_GetObjectValid(c.set), 1);
+        EXPECT_EQ(kx_TestObjectFlag(c.free, KXOF_SOLVING), 0);
+    }
+    double t = NAN;
+    ASSERT_EQ(kx_GetObjectReal(bead, 0, &t), 0);
+    EXPECT_NEAR(t, 0.25, 1e-6);
+    EXPECT_TRUE(assertions().empty()) << assertions().front();
+}
+
+// A set that cannot be solved (no pair moves z: a singular Jacobian) marks
+// itself with 253 when its free point is evaluated; the point keeps its
+// place and still evaluates.
+TEST_F(SolveSetTest, EvaluatingAVariedObjectWhoseSetFailsMarksTheSet) {
+    kx_SetCallback(KXCB_ASSERTION, recordAssertion);
+    kx_OBJ p = kxtest::point(model, "P", 0.2, 0.3, 0.4);
+    kx_OBJ x1 = build(model, "X1", "XPlane", {1.0}), x2 = build(model, "X2", "XPlane", {2.0});
+    kx_OBJ y = build(model, "Y0", "YPlane", {0.0});
+    kx_OBJ s = solveSet({p, p, x1, p, x2, p, y}, 1);
+    double at[3] = {NAN, NAN, NAN};
+    ASSERT_EQ(kx_EvalPoint(p, at), 1) << kx_GetObjectError(p);
+    EXPECT_EQ(at[0], 0.2);
+    EXPECT_EQ(at[1], 0.3);
+    EXPECT_EQ(at[2], 0.4);
+    EXPECT_EQ(kx_GetObjectError(s), KX_ERR_SOLVESET);
+    EXPECT_EQ(kx_GetObjectError(p), 0);
+    EXPECT_EQ(assertions(), std::vector<std::string>{"solvnode: err == 0"});
+}
+
 // Eighty squares set equal to two: every evaluation of the residuals is
 // reported to the host's progress record. A stop answers 611 with its
 // message, puts every free object back and, through a SolveSet, sets 611

@@ -8,16 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "kxkernel/attributes.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
-#include "support/model_text_support.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/read_report_fixture.h"
 
 using namespace kxtest;
@@ -82,7 +82,8 @@ protected:
         ASSERT_EQ(kx_SetBytesAttribute(nullptr, def, 3, raw), 0);
         ASSERT_EQ(kx_RegisterAttribute(model, "Scale", KX_ATTR_DOUBLE, KX_ATTR_HEX, &def), 0);
         ASSERT_EQ(kx_SetDoubleAttribute(nullptr, def, 0.1), 0);
-        for (const char *r : kRecords) ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+        for (const char *r : kRecords)
+            ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
     }
 };
 
@@ -108,9 +109,51 @@ TEST_F(RoundTripTest, WriteReadWriteGivesTheSameText) {
         kx_DestroyModel(back);
     }
     const std::string text = writeText(model, 0);
-    for (const char *piece : {"\nFrobnicate zz 1 1 \"odd\" / a b ;\n", "\n// a comment object\n",
-                              "\nLine fwd 1 1 12x1 / * a later ;\n", "\nEndModel;\nPrinter: A4\nView 1 2 3\n\n"})
+    for (const char *piece :
+         {"\nFrobnicate zz 1 1 \"odd\" / a b ;\n", "\n// a comment object\n",
+          "\nLine fwd 1 1 12x1 / * a later ;\n", "\nEndModel;\nPrinter: A4\nView 1 2 3\n\n"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
+// A weight too small for the six decimals of the places format is written
+// with the digits it needs: the curve read back still starts at its first
+// control point. Weights the format carries keep it. Unit weights likewise.
+TEST_F(RoundTripTest, TinyWeightsReadBackAsWritten) {
+    struct Case {
+        double weight;
+        const char *text; // the weight as written with places, "" for any exact text
+    };
+    for (const Case &c : {Case{1e-300, ""}, Case{1e-308, ""}, Case{3e-7, ""}, Case{0.25, " 0.250000 "},
+                          Case{0.7071067811865476, " 0.707107 "}}) {
+        for (int formatReals : {1, 0}) {
+            SCOPED_TRACE(std::to_string(c.weight) + (formatReals ? " places" : " full"));
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            for (const char *r :
+                 {"AbsPoint a 1 1 / 1 2 3 ;", "AbsPoint b 1 1 / 4 0 0 ;", "AbsPoint c 1 1 / 5 5 5 ;",
+                  "KnotList kl / { 0 1 } ;", "NURBCurve nc 1 1 8x4 / * 2 kl { a 1 b 1 c 1 } ;"})
+                ASSERT_NE(kx_CreateObjectFromSyntax(m, r, nullptr), nullptr) << r;
+            kx_OBJ nc = kx_GetObjectFromName(m, "nc");
+            ASSERT_EQ(kx_SetObjectReal(nc, 0, c.weight), 0);
+            ASSERT_EQ(kx_SetObjectUnitWt(nc, c.weight), 0); // the unit weight follows the same rule
+            kx_InvalidateObjectAndDependencies(nc);
+            const std::string text = writeText(m, formatReals);
+            kx_DestroyModel(m);
+            if (formatReals && *c.text) EXPECT_NE(text.find(c.text), std::string::npos) << text;
+            kx_MODEL back = readText(text);
+            ASSERT_NE(back, nullptr);
+            kx_OBJ rc = kx_GetObjectFromName(back, "nc");
+            double w = NAN, p[3] = {NAN, NAN, NAN};
+            ASSERT_EQ(kx_GetObjectReal(rc, 0, &w), 0);
+            if (!*c.text) EXPECT_EQ(w, c.weight) << text;
+            if (!*c.text) EXPECT_EQ(kx_GetObjectUnitWt(rc), c.weight) << text;
+            EXPECT_NEAR(kx_GetObjectUnitWt(rc), c.weight, 1e-3 * c.weight) << text;
+            ASSERT_EQ(kx_CurvePt(rc, 0.0, p), 1) << kx_GetObjectError(rc);
+            EXPECT_NEAR(p[0], 1.0, 1e-9);
+            EXPECT_NEAR(p[1], 2.0, 1e-9);
+            EXPECT_NEAR(p[2], 3.0, 1e-9);
+            kx_DestroyModel(back);
+        }
+    }
 }
 
 // The text of a model does not depend on the process locale.

@@ -483,6 +483,45 @@ TEST_F(SaveModel, ReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(readFile(fresh), written(model, 0));
 }
 
+// Before kx_AccessInit (or after kx_AccessDone) the kernel has no type
+// table: saving and reading answer 612 and touch no file, never an empty
+// model called a success. Run in a child, which may stop the kernel.
+TEST_F(SaveModel, KernelNotStartedIsAnError) {
+    const fs::path saved = dir / "saved.vz2", fresh = dir / "fresh.vz2";
+    ASSERT_EQ(kx_SaveModelToFile(saved.c_str(), model, 0, 0), 0);
+    const std::string text = readFile(saved);
+    const std::string failed = kxtest::runInChild([&] {
+        kx_AccessDone();
+        bool ok = true;
+        auto check = [&](bool c, const char *what) {
+            if (!c) std::fprintf(stderr, "not started: %s\n", what);
+            ok = ok && c;
+        };
+        check(kx_SaveModelToFile(fresh.c_str(), model, 1, 0) == KX_ERR_KERNEL_NOT_STARTED, "save");
+        check(!fs::exists(fresh), "no file saved");
+        kx_MODEL read = model;
+        check(kx_LoadModelFromFile(saved.c_str(), nullptr, &read) == KX_ERR_KERNEL_NOT_STARTED, "load");
+        check(read == nullptr, "no model loaded");
+        StringSink sink;
+        KXStreamWriter w{&sink, StringSink::write};
+        check(kx_WriteModel(&w, model, 0, 0) == 0 && sink.text.empty(), "write");
+        FILE *f = std::fopen(saved.c_str(), "r");
+        KXStreamReader r{f, kx_FileReadCallback};
+        read = model;
+        check(kx_ReadModel(&r, nullptr, &read) == 0 && read == nullptr, "read");
+        std::fclose(f);
+        // Started again, the same file reads and saves.
+        kx_AccessInit(nullptr);
+        check(kx_LoadModelFromFile(saved.c_str(), nullptr, &read) == 0 && read, "load after start");
+        auto records = [](const std::string &t) { return t.substr(t.find("BeginModel;")); };
+        check(read && kx_SaveModelToFile(fresh.c_str(), read, 0, 0) == 0 &&
+                  records(readFile(fresh)) == records(text),
+              "save after start");
+        return ok;
+    });
+    EXPECT_EQ(failed, "");
+}
+
 TEST_F(SaveModel, CannotOpenGives8) {
     EXPECT_EQ(kx_SaveModelToFile((dir / "missing" / "x.vz2").c_str(), model, 1, 0), 8);
     if (geteuid() != 0) {
