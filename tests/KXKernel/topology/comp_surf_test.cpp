@@ -28,7 +28,6 @@ using namespace kxtest;
 
 namespace {
 
-
 // Facts of a merged mesh: sides used twice the same way, sides with no
 // opposite, distinct vertices at one point, and the enclosed volume.
 struct MeshFacts {
@@ -979,7 +978,9 @@ TEST_F(CompSurfTest, EvaluationTraceDumpsTheBRep) {
     SDAI traces{0, nullptr};
     kx_AppendToSDAI(&traces, 5);
     kx_SetDiagnosticPrint(dir, &traces);
-    kx_OBJ cs = compSurf(box());
+    const std::vector<kx_OBJ> faces0 = box();
+    const kx_OBJ box0 = faces0[0];
+    kx_OBJ cs = compSurf(faces0);
     const bool ok = kx_ForceValidTable(cs);
     kx_SetDiagnosticPrint(nullptr, nullptr);
     kx_RedimSDAI(&traces, 0);
@@ -1010,6 +1011,30 @@ TEST_F(CompSurfTest, EvaluationTraceDumpsTheBRep) {
     EXPECT_EQ(count("    Edge "), 24u);
     // Each of the 12 box edges is one range contact seen from both sides.
     EXPECT_EQ(count("  RANGE  "), 24u);
+    // The builder's lines, between the list of surfaces and the dump: a
+    // face added per surface, then every pair of faces whose boxes meet
+    // (each face with itself and the 12 pairs across a box edge; opposite
+    // faces lie apart), and each contact found as it is recorded.
+    const size_t added = text.find("Calling AddFace for face 0\n"), dump = text.find("BRep of BRep -- ");
+    EXPECT_LT(text.find("---------------------------------------------\n     Surfaces:"), added);
+    EXPECT_LT(added, text.find("Calling AddFace for face 5\n"));
+    EXPECT_LT(text.find("Calling FindAdjacenciesInBRep\n"), dump);
+    EXPECT_EQ(count("Calling AddFace for face "), 6u);
+    EXPECT_EQ(count("Calling FindAdjacenciesInBRep\n"), 1u);
+    EXPECT_EQ(count("Calling FindAdjacenciesBetweenTwoFaces "), 18u);
+    const std::string first = std::string("Calling FindAdjacenciesBetweenTwoFaces ") +
+                              kx_GetObjectName(box0) + " " + kx_GetObjectName(box0) + "\n";
+    EXPECT_EQ(count(first.c_str()), 1u);
+    EXPECT_EQ(count("Overlap found, type 4 (kx_CvOvrlapRANGE)\n"), 12u);
+    // Once the evaluation is over its trace is closed: a later build
+    // writes nothing anywhere.
+    std::vector<kx_OBJ> faces = box();
+    BRep later{nullptr, 0, 0};
+    EXPECT_EQ(kxtest::brepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &later), 0);
+    kx_FreeBRep(&later);
+    FILE *again = std::fopen(path.c_str(), "r");
+    EXPECT_EQ(again, nullptr);
+    if (again) std::fclose(again);
     // Null B-rep and file are answered without harm.
     kx_DumpBRep("x", nullptr, nullptr);
 }
