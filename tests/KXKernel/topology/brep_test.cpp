@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -209,6 +210,60 @@ TEST_F(BRepTest, CurveOverlapKinds) {
     }
 }
 
+// Components of a set: two faces sharing a side and one far away, listed
+// with the far one between them. The source's faces are relinked component
+// by component; each component is a copy of its own (ids, contacts and
+// twins within it), with its faces renumbered from 0.
+TEST_F(BRepTest, ConnectedComponentsAreCopiedOneByOne) {
+    const kx_OBJ a = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    const kx_OBJ far = quad({5, 5, 5}, {6, 5, 5}, {5, 6, 5}, {6, 6, 5});
+    const kx_OBJ b = quad({1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0});
+    ASSERT_EQ(build({a, far, b}), 0);
+    BRep *parts = nullptr;
+    int n = 0;
+    ASSERT_EQ(kx_GetConnectedComponentsOfBRep(&brep, &parts, &n), 0);
+    ASSERT_EQ(n, 2);
+    ASSERT_NE(parts, nullptr);
+    // Settled on the source: not connected, so neither a composite surface
+    // nor closed.
+    EXPECT_EQ(brep.properties & (kx_BREP_CONNECTED | kx_BREP_CONNECTED_UNKNOWN | kx_BREP_COMPSURF_UNKNOWN |
+                                 kx_BREP_CLOSED_UNKNOWN),
+              0);
+    EXPECT_EQ(kx_IsBRepConnected(&brep), 0);
+    std::vector<kx_OBJ> chain;
+    for (const BRepFace *f = brep.firstFace; f; f = f->next)
+        chain.push_back(f->surface);
+    EXPECT_EQ(chain, (std::vector<kx_OBJ>{a, b, far}));
+    const std::vector<std::vector<kx_OBJ>> want = {{a, b}, {far}};
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(k);
+        BRep &c = parts[k];
+        EXPECT_EQ(c.properties, 0x4A9);
+        EXPECT_EQ(c.tolerance, brep.tolerance);
+        std::vector<kx_OBJ> faces;
+        std::set<const BRepEdge *> edges;
+        int index = 0;
+        for (const BRepFace *f = c.firstFace; f; f = f->next, ++index) {
+            faces.push_back(f->surface);
+            EXPECT_EQ(f->index, index);
+            for (const BRepEdge *e = f->outer.firstEdge; e; e = e->next)
+                edges.insert(e);
+        }
+        EXPECT_EQ(faces, want[size_t(k)]);
+        // Every contact and its twin lie within the copy.
+        for (const BRepEdge *e : edges)
+            for (int j = 0; j < e->adjacencies.count; ++j) {
+                const BRepAdjacency *r = e->adjacencies.data[j];
+                EXPECT_EQ(r->twin->twin, r);
+                EXPECT_EQ(r->twin->id, r->id);
+                EXPECT_TRUE(edges.count(r->edge1) && edges.count(r->edge2));
+            }
+        EXPECT_EQ(kx_IsBRepConnected(&c), 1);
+        kx_FreeBRep(&c);
+    }
+    std::free(parts);
+}
+
 // The sphere octant's side v = 1 is its pole: that edge is degenerate (and
 // reversed, as side 2 of an untrimmed face), the meridians u = 0 and u = 1
 // end on it, and it meets itself there.
@@ -285,6 +340,44 @@ TEST_F(BRepTest, PoleEdgeIsDegenerateAndMeetsTheMeridiansThere) {
     std::set<int> vertices = {m->u.vx.vertexId, c01->u.vx.vertexId, c03->u.vx.vertexId};
     EXPECT_EQ(vertices.size(), 3u);
     EXPECT_EQ(vertices.count(0), 0u);
+}
+
+// A lens: its side v = 0 runs straight from A to B, its side v = 1 bows out
+// between the same two points (the sides u = 0 and u = 1 collapse onto A
+// and B). The two sides meet at both ends in the same sense, which the
+// B-rep records as two vertex contacts, start at start and end at end.
+TEST_F(BRepTest, SidesMeetingAtBothEndsAreTwoVertexContacts) {
+    kx_OBJ lens = sb->bsurf({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0.5, 1, 0}, {1, 0, 0}}, 3, 2, 1);
+    ASSERT_TRUE(kx_ForceValidTable(lens));
+    ASSERT_EQ(build({lens}), 0);
+    std::vector<BRepEdge *> e;
+    for (BRepEdge *x = brep.firstFace->outer.firstEdge; x; x = x->next)
+        e.push_back(x);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[1]->properties & kx_EDGE_DEGENERATE, kx_EDGE_DEGENERATE);
+    EXPECT_EQ(e[3]->properties & kx_EDGE_DEGENERATE, kx_EDGE_DEGENERATE);
+    std::vector<const CurveOverlap *> ends;
+    std::set<int> ids;
+    for (int k = 0; k < e[0]->adjacencies.count; ++k) {
+        const BRepAdjacency *a = e[0]->adjacencies.data[k];
+        if (a->edge2 != e[2]) continue;
+        ends.push_back(&a->overlap);
+        ids.insert(a->id);
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ids.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const CurveOverlap &o = *ends[k];
+        EXPECT_EQ(o.kind, kx_CvOvrlapVERTEX);
+        EXPECT_EQ(o.u.vx.contact, k == 0 ? VxEnd0End0 : VxEnd1End1);
+        EXPECT_EQ(o.u.vx.parm1, double(k));
+        EXPECT_EQ(o.u.vx.parm2, double(k));
+        EXPECT_NEAR(o.u.vx.point[0], double(k), 1e-12);
+        EXPECT_NEAR(o.u.vx.point[1], 0, 1e-12);
+    }
+    EXPECT_NE(ends[0]->u.vx.vertexId, 0);
+    EXPECT_NE(ends[0]->u.vx.vertexId, ends[1]->u.vx.vertexId);
 }
 
 // A tube closed round u (a square of four flat strips): its sides v = 0
