@@ -567,6 +567,17 @@ TEST_F(IntSnakeTest, ErrorCodes) {
             EXPECT_NE(std::find(codes.begin(), codes.end(), e), codes.end())
                 << type << " gave " << e << " "
                 << (kx_GetObjectErrorDetails(s) ? kx_GetObjectErrorDetails(s) : "");
+            // The march's own failures say where on the host it stood.
+            if (e == KX_ERR_INTSNAKE_SINGULAR || e == KX_ERR_INTSNAKE_SINGULARITY) {
+                const char *details = kx_GetObjectErrorDetails(s);
+                ASSERT_NE(details, nullptr);
+                int tag = 0;
+                double u = -1, v = -1;
+                EXPECT_EQ(std::sscanf(details, "%d %lf %lf", &tag, &u, &v), 3) << details;
+                EXPECT_EQ(tag, 12);
+                EXPECT_TRUE(u >= 0 && u <= 1 && v >= 0 && v <= 1) << details;
+                EXPECT_EQ(std::string(details).size(), 20u) << details; // "%d %8.3f %8.3f"
+            }
         }
     }
 }
