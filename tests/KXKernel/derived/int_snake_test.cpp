@@ -395,11 +395,38 @@ TEST_F(IntSnakeTest, ContouredCutThroughUntrustedDistancesFailsToConverge) {
     // A deck over y from -2 to 2: the nodes whose foot falls on the segment
     // have no distance, and the piece of the cut through them is not
     // complete.
+    // The trace lists those nodes (i along x, j along y from -2 by 0.25):
+    // (8, 4) at (0, -1) is one, (8, 12) at (0, 1) is not.
+    char folder[] = "/tmp/kxistraceXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 2);
+    kx_SetDiagnosticPrint(folder, &traces);
     kx_OBJ whole = sb->plane(-2, -2, 4, 4, 0, 16);
     kx_OBJ s2 =
         build(model, "S2", "IntSnake2",
               {kx_DEFAULTOBJECT, build(model, "MW", "AbsMagnet", {whole, 0.6, 0.75}), sheet, on}, {16, 1});
     EXPECT_EQ(dtest::tableError(s2), KX_ERR_PROJECTION_NO_CONVERGENCE);
+    kx_SetDiagnosticPrint(folder, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    const std::string path = std::string(folder) + "/%intsnake.txt";
+    std::string text;
+    if (FILE *f = std::fopen(path.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f))
+            text += buf;
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+    const size_t zeroes = text.find("ConvergeArray zeroes:");
+    ASSERT_NE(zeroes, std::string::npos) << text;
+    const size_t contour = text.find("Contour returns err= 0;", zeroes);
+    ASSERT_NE(contour, std::string::npos) << text;
+    const std::string listed = text.substr(zeroes, contour - zeroes);
+    EXPECT_NE(listed.find("  8   4\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("  8  12\n"), std::string::npos) << listed;
+    EXPECT_NE(text.find("Error 174\n"), std::string::npos) << text;
     // Nor has a Point over the segment a level to cut at, for either kind.
     for (const char *type : {"IntSnake", "IntSnake2"}) {
         SCOPED_TRACE(type);
