@@ -42,12 +42,16 @@ TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
         EXPECT_EQ(kx_FineTuneChordHeight(arc), 0);
         EXPECT_EQ(divisions(arc), want) << start;
     }
+    // A flat surface estimates 0 both ways: 16 halves to 8, 15 rounds to 8
+    // (floor(15 / 2 + 0.5)), and neither goes below 8.
     kxtest::SurfaceBuilder sb(model);
-    kx_OBJ flat = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1, 16);
-    ASSERT_NE(flat, nullptr);
-    EXPECT_EQ(kx_FineTuneChordHeight(flat), 0);
-    EXPECT_EQ(divisions(flat, 0), 8);
-    EXPECT_EQ(divisions(flat, 2), 8);
+    for (int start : {16, 15}) {
+        kx_OBJ flat = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1, start);
+        ASSERT_NE(flat, nullptr);
+        EXPECT_EQ(kx_FineTuneChordHeight(flat), 0);
+        EXPECT_EQ(divisions(flat, 0), 8) << start;
+        EXPECT_EQ(divisions(flat, 2), 8) << start;
+    }
     EXPECT_NE(kx_FineTuneChordHeight(c), 0);
 }
 
