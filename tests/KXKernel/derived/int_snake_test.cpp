@@ -279,6 +279,42 @@ TEST_F(IntSnakeTest, PlaneCutsASphereInACircle) {
     }
 }
 
+// The upright plane x = 2y cuts a sphere octant along a meridian from the
+// equator to the pole, where the octant's side v = 1 collapses to a point.
+// Both snakes run the meridian from the equator (t = 0) to the pole (t = 1)
+// with points spread along it: the contour does not go on along the pole's
+// side, which is one point in space.
+TEST_F(IntSnakeTest, CutEndingAtAPoleStopsThere) {
+    const double r = 3;
+    kx_OBJ sphere = sb->sphereOctant(r, 12);
+    kx_OBJ m = build(model, "PM", "AbsMagnet", {sphere, 0.3, 0.1});
+    kx_OBJ o = point(model, "O", 0, 0, 0);
+    kx_OBJ upright =
+        build(model, "U", "Plane3", {o, point(model, "U1", 2, 1, 0), point(model, "U2", 0, 0, 1)});
+    for (const char *type : {"IntSnake", "IntSnake2"}) {
+        SCOPED_TRACE(type);
+        kx_OBJ s = build(model, (std::string("Pole") + type).c_str(), type, {kx_DEFAULTOBJECT, m, upright, o},
+                         {16, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const std::vector<V3> p = tablePoints(s, sphere);
+        ASSERT_EQ(p.size(), 17u);
+        // The contoured table's chords meet the meridian at the host's
+        // grid; near the pole its last chord cuts across by up to 0.005.
+        const double tol = std::string(type) == "IntSnake" ? 1e-5 : 5e-3;
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_NEAR(dtest::norm(p[i]), r, 1e-9) << i;
+            EXPECT_NEAR((p[i].x - 2 * p[i].y) / std::sqrt(5.0), 0, tol) << i;
+            if (i > 0) {
+                // A quarter meridian of 3 pi / 2 in 16 steps of about 0.29.
+                EXPECT_GT(p[i].z, p[i - 1].z) << i;
+                EXPECT_GT(dtest::norm(p[i] - p[i - 1]), 0.15) << i;
+            }
+        }
+        EXPECT_NEAR(p.front().z, 0, 1e-9);
+        dtest::expectNear(p.back(), {0, 0, r}, 1e-9);
+    }
+}
+
 TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
     // A flat square cut by spheres about a point over it: one closed circle;
     // cut by a cylinder about a line: two parallel lines.
