@@ -204,6 +204,8 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
     if (kx_GetObjectType(c.host) == KX_TYPE_TRIMSURF && !clipToTrim(c.host, pieces))
         return kx_ReportSupportError(o, c.host);
     if (pieces.empty()) return KX_ERR_INTSNAKE_NO_INTERSECTION;
+    for (Piece &piece : pieces)
+        dropPoleRuns(piece.nodes, c.tolD);
     // The piece end nearest the magnet, over the starts and ends of all
     // pieces in order (ties keep the first found).
     int best = -1;
@@ -225,10 +227,8 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
         }
     tr.put("im = %d\n", best);
     if (!pieces[size_t(best)].complete) return KX_ERR_PROJECTION_NO_CONVERGENCE;
-    std::vector<ContourPoint> &nodes = pieces[size_t(best)].nodes;
-    dropPoleRuns(nodes, c.tolD);
     std::vector<UV> piece;
-    for (const ContourPoint &p : nodes)
+    for (const ContourPoint &p : pieces[size_t(best)].nodes)
         piece.push_back({p.uv[0], p.uv[1]});
     // A closed piece runs once round from its node nearest the magnet
     // (strictly nearer than its first).
