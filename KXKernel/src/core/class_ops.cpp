@@ -676,6 +676,8 @@ void surfaceClear(kx_OBJ o) {
         freeBreakList(&s->uBreaks);
         freeBreakList(&s->vBreaks);
         kx_RedimSDAI(&s->edgeFlags, 0);
+        // The master curves may have been replaced or redrawn: orient them afresh.
+        kx_RedimSDAI(&s->mcReversals, 0);
         s->rep.valid = 0;
         if (auto release = evaluatorsOf(o->type).releaseSurface) release(o);
         std::free(s->boundary);

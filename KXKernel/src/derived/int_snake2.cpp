@@ -122,6 +122,35 @@ bool clipToTrim(kx_OBJ host, std::vector<Piece> &pieces) {
     return true;
 }
 
+// The follower takes a side of the host that collapses to a point (a pole)
+// for part of the cut when the cut ends there: every node of that side
+// lies on the cut within rounding, so the line runs on along it. In space
+// the run is one point; kept, it would hold a share of the snake's
+// parameter at that point. A run of nodes at one point is kept as its
+// first and last node, and at an end of an open piece as the one node
+// that meets the rest of the piece.
+void dropPoleRuns(std::vector<ContourPoint> &nodes, double tol) {
+    auto same = [tol](const ContourPoint &a, const ContourPoint &b) {
+        const double d[3] = {a.xyz[0] - b.xyz[0], a.xyz[1] - b.xyz[1], a.xyz[2] - b.xyz[2]};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= tol * tol;
+    };
+    if (nodes.size() < 3) return;
+    const bool closed = dist2(nodes.front().uv, nodes.back().uv) <= 1e-12;
+    std::vector<ContourPoint> kept;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const bool inRun =
+            k > 0 && k + 1 < nodes.size() && same(nodes[k - 1], nodes[k]) && same(nodes[k], nodes[k + 1]);
+        if (!inRun) kept.push_back(nodes[k]);
+    }
+    if (!closed) {
+        while (kept.size() > 2 && same(kept[0], kept[1]))
+            kept.erase(kept.begin());
+        while (kept.size() > 2 && same(kept[kept.size() - 1], kept[kept.size() - 2]))
+            kept.pop_back();
+    }
+    nodes.swap(kept);
+}
+
 // A code of the tabulation or the contour as the snake's error: 1 the host
 // fails, 2 no convergence, 3 (tabulation only) no contour to read.
 int cutError(kx_OBJ o, kx_OBJ host, int rc) {
@@ -175,6 +204,8 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
     if (kx_GetObjectType(c.host) == KX_TYPE_TRIMSURF && !clipToTrim(c.host, pieces))
         return kx_ReportSupportError(o, c.host);
     if (pieces.empty()) return KX_ERR_INTSNAKE_NO_INTERSECTION;
+    for (Piece &piece : pieces)
+        dropPoleRuns(piece.nodes, c.tolD);
     // The piece end nearest the magnet, over the starts and ends of all
     // pieces in order (ties keep the first found).
     int best = -1;

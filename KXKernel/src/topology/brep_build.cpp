@@ -13,7 +13,6 @@
 #include <map>
 #include <vector>
 
-#include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/bbox.h"
 #include "kxkernel/brep.h"
@@ -385,15 +384,12 @@ struct Builder {
 
 void trace(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace(const char *fmt, ...) {
-    const char *path = traceFilePath();
-    // Appended to only while it is a regular file (or missing).
-    FILE *f = kxi::openLogForAppend(path ? path : "");
+    std::FILE *f = brepTraceStream();
     if (!f) return;
     va_list ap;
     va_start(ap, fmt);
     std::vfprintf(f, fmt, ap);
     va_end(ap);
-    std::fclose(f);
 }
 
 int edgeKind(kx_OBJ c, double tol) {
@@ -654,7 +650,8 @@ int kxtopo::brepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep
 extern "C" {
 
 int kx_GetBRepOfSurfaces(const SDAH *surfaces, double tol, BRep *brep) {
-    return kxtopo::brepOfSurfaces(surfaces ? surfaces->data : nullptr, surfaces ? surfaces->count : 0, tol, brep);
+    return kxtopo::brepOfSurfaces(surfaces ? surfaces->data : nullptr, surfaces ? surfaces->count : 0, tol,
+                                  brep);
 }
 
 void kx_FreeBRep(BRep *brep) {

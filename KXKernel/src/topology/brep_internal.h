@@ -2,6 +2,8 @@
 #ifndef KXKERNEL_TOPOLOGY_BREP_INTERNAL_H
 #define KXKERNEL_TOPOLOGY_BREP_INTERNAL_H
 
+#include <cstdio>
+
 #include "kxkernel/brep.h"
 #include "kxkernel/geomtypes.h"
 
@@ -37,8 +39,11 @@ bool curveIsDegenerate(kx_OBJ c, double tol);
 double arcLength(kx_OBJ c, double t0, double t1);
 // Two valid boxes meet within tol.
 bool boxesMeet(const BBox &a, const BBox &b, double tol);
-// The path of the composite-surface trace file; empty when tracing is off.
-const char *traceFilePath();
+// The composite-surface evaluation's trace while it builds its B-rep: the
+// builder writes its lines there. Null (the default) while no evaluation
+// traces; the evaluation sets it for the length of the build only.
+std::FILE *brepTraceStream();
+void setBRepTraceStream(std::FILE *f);
 // Area of a surface (a trimmed one's from its triangulation); false when it
 // cannot be evaluated.
 bool surfaceArea(kx_OBJ surface, double *area);

@@ -20,9 +20,9 @@ namespace kxtopo {
 
 namespace {
 
-std::string &tracePath() {
-    static std::string path;
-    return path;
+std::FILE *&traceStream() {
+    static std::FILE *stream = nullptr;
+    return stream;
 }
 
 template <class F> void forEachEdge(const BRep *b, F &&f) {
@@ -43,7 +43,8 @@ double arcOf(const BRepEdge *e, double t0, double t1) {
 
 } // namespace
 
-const char *traceFilePath() { return tracePath().c_str(); }
+std::FILE *brepTraceStream() { return traceStream(); }
+void setBRepTraceStream(std::FILE *f) { traceStream() = f; }
 
 } // namespace kxtopo
 

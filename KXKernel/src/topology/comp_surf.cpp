@@ -63,6 +63,14 @@ struct CompSurfTrace {
     }
 };
 
+// Lends the trace's stream to the B-rep builder for one build.
+struct TraceDuringBuild {
+    explicit TraceDuringBuild(const CompSurfTrace &t) { kxtopo::setBRepTraceStream(t.file.file()); }
+    ~TraceDuringBuild() { kxtopo::setBRepTraceStream(nullptr); }
+    TraceDuringBuild(const TraceDuringBuild &) = delete;
+    TraceDuringBuild &operator=(const TraceDuringBuild &) = delete;
+};
+
 int evalCompSurf(kx_OBJ o) {
     MeshExt *m = meshExt(o);
     const int n = kx_NUnrealSupports(o);
@@ -92,7 +100,13 @@ int evalCompSurf(kx_OBJ o) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
-    int rc = kxtopo::brepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &d->brep);
+    int rc = 0;
+    {
+        // The builder's own lines (faces added, face pairs compared, contacts
+        // found) go into this trace while it builds, and nowhere after.
+        const TraceDuringBuild during(trace);
+        rc = kxtopo::brepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &d->brep);
+    }
     if (!rc) trace.append([&](FILE *f) { kx_DumpBRep("BRep", &d->brep, f); });
     if (!rc) kx_IsBRepACompSurf(&d->brep, &rc);
     if (!rc)

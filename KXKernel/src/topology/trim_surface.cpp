@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -23,6 +22,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/strutil.h"
 #include "kxkernel/surfaces.h"
 #include "topology/topology_install.h"
 #include "topology/trim_internal.h"
@@ -99,7 +99,8 @@ void appendNode(kx_OBJ o, const std::vector<std::vector<double>> &lines, int col
     for (const auto &l : lines)
         points += l.size() / 3;
     const bool empty = points < 2 || lines.empty();
-    TableChain *node = kx_NewTableChainNode(&o->chain, 3, empty ? 0 : int(lines.size()), empty ? 0 : int(points));
+    TableChain *node =
+        kx_NewTableChainNode(&o->chain, 3, empty ? 0 : int(lines.size()), empty ? 0 : int(points));
     if (!node || empty) return;
     int row = 0, k = 0;
     for (const auto &l : lines) {
@@ -168,8 +169,8 @@ void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
         const int div = dir == 0 ? ud : vd, w = dir == 0 ? vd * vs : ud * us;
         std::vector<std::vector<double>> lines;
         if (div >= 1)
-            for (int k = int(std::ceil(div * box[dir] - 1e-9)); k <= int(std::floor(div * box[dir + 2] + 1e-9));
-                 ++k)
+            for (int k = int(std::ceil(div * box[dir] - 1e-9));
+                 k <= int(std::floor(div * box[dir + 2] + 1e-9)); ++k)
                 if (!clipIsoLine(o, base, b, dir, double(k) / div, std::max(w, 1), lines)) return;
         appendNode(o, lines, colour);
     }
@@ -353,13 +354,10 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
     TrimSurfTriangulation *t = isTrimSurf(o) ? kx_GetTrimSurfTriangulation(o) : nullptr;
     if (!t) return -1; // nothing to check: the caller learns there is no triangulation
     const int orient = kxi::intOf(o, 4);
-    char title[260] = "", name[80] = "", stamp[64] = "";
+    char title[260] = "", name[80] = "", stamp[32] = "";
     if (o->model) kx_GetModelTitle(o->model, title);
     kx_GetObjectFullName(o, name);
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%d %b %Y %H:%M:%S", &tm);
+    kx_DateTime(22, stamp);
     const int nv = t->vertices.count / 8, nt = t->triangles.count / 3, nb = t->boundary.count;
     std::fprintf(f, "%s   %s\n", title, stamp);
     std::fprintf(f, "Checking triangulation of %s  (orientation = %d)\n", name, orient);

@@ -211,7 +211,6 @@ TEST_F(Developables, DivisionMinimumAndLaterQueries) {
     EXPECT_EQ(devtest::tableError(bad), KX_ERR_SUPPORT_IN_ERROR);
 }
 
-
 // The ruling steps through the C interface on the cone between two
 // concentric quarter circles (radius 2 at z = 0, radius 1 at z = 1), whose
 // rulings join equal parameters: the start and the next ruling find them,
@@ -303,6 +302,32 @@ TEST_F(Developables, RulingStepsThroughTheInterface) {
     }
     for (s_Array *x : {&l1, &t1, &l2, &t2, &v, &out, &ta, &tb, &ends})
         kx_Redim(x, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Degenerate pairs: one curve twice spans no area (every ruling has zero
+// length), and a curve drawn back over a parallel one still gives the plane.
+TEST_F(Developables, DegeneratePairsStayFinite) {
+    kx_OBJ a1 = arc("A1", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    kx_OBJ twice = dev("T", a1, a1, 16);
+    ASSERT_EQ(devtest::tableError(twice), 0);
+    const std::vector<double> us = {0, 0.3, 0.7, 1}, vs = {0, 0.5, 1};
+    const auto got = devtest::surfaceWith(devtest::dispatchSurface, twice, us, vs);
+    ASSERT_FALSE(got.empty());
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            EXPECT_NEAR(std::hypot(got[i][j][0], got[i][j][1]), 1, 1e-5); // the table's Hermite error
+            EXPECT_NEAR(got[i][j][2], 0, 1e-12);
+        }
+    kx_OBJ back = dev("B", line("L1", {0, 0, 0}, {1, 0, 0}), line("L2", {1, 1, 0}, {0, 1, 0}), 16);
+    ASSERT_EQ(devtest::tableError(back), 0);
+    for (const auto &row : tableNodes(back)) {
+        EXPECT_TRUE(std::isfinite(row[0]) && std::isfinite(row[1]));
+        EXPECT_NEAR(row[2], 0, 1e-12);
+    }
 }
 
 } // namespace

@@ -109,6 +109,40 @@ TEST_F(HelixTest, Helix2FollowsItsAxisAndScalesByItsGraph) {
     dtest::expectNear({b->value[0], b->value[1], b->value[2]}, r2.p[0], 1e-9);
 }
 
+// The axis line's relabel shapes a Helix2's advance: each interior knot of
+// a quadratic relabel is a break of the helix at its even parameter, with
+// the relabel's type as its level; a graph break at the same parameter and
+// of a lower level takes its place.
+TEST_F(HelixTest, Helix2BreaksAtTheKnotsOfItsAxisRelabel) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 4), P = point(model, "P", 1, 0, 0);
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ L = build(model, "L", "Line", {rl, a0, a1}, {10, 1});
+    kx_OBJ H = build(model, "H", "Helix2", {kx_DEFAULTOBJECT, P, L, kx_DEFAULTOBJECT, 360.0}, {8, 1});
+    ASSERT_EQ(dtest::tableError(H), 0);
+    ASSERT_EQ(kx_NumCurveBreaks(H, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(H, -1, 1);
+    EXPECT_NEAR(b->t, 0.5, 1e-12);
+    EXPECT_EQ(b->order, 2);
+    EXPECT_EQ(b->dim, 3);
+    // The point and the one-sided tangents are the helix's own, the
+    // advance along the axis being the relabelled line's.
+    const dtest::Rows at = dtest::evalWith(kx_EvalHelix, H, {0.5 - 1e-6, 0.5, 0.5 + 1e-6}, 1);
+    ASSERT_TRUE(at.ok);
+    dtest::expectNear({b->value[0], b->value[1], b->value[2]}, at.p[1], 1e-12);
+    dtest::expectNear({b->left[0], b->left[1], b->left[2]}, at.d1[0], 1e-9);
+    dtest::expectNear({b->right[0], b->right[1], b->right[2]}, at.d1[2], 1e-9);
+    double z[3] = {0, 0, 0};
+    const double half = 0.5;
+    ASSERT_TRUE(kx_EvalCurve(L, &half, 1, 0, 0, z));
+    EXPECT_NEAR(at.p[1].z, z[2], 1e-12);
+    EXPECT_NEAR(std::hypot(at.p[1].x, at.p[1].y), 1, 1e-12);
+    kx_OBJ g = build(model, "G", "BGraph", {1.0, 2.0, 1.0}, {1}, {3});
+    kx_OBJ H2 = build(model, "H2", "Helix2", {kx_DEFAULTOBJECT, P, L, g, 360.0}, {8, 1});
+    ASSERT_EQ(dtest::tableError(H2), 0);
+    ASSERT_EQ(kx_NumCurveBreaks(H2, -1), 1);
+    EXPECT_EQ(kx_GetCurveBreak(H2, -1, 1)->order, 1);
+}
+
 TEST_F(HelixTest, ErrorsOfTheHelices) {
     kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 4), P = point(model, "P", 1, 0, 3);
     kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
@@ -129,10 +163,7 @@ TEST_F(HelixTest, ErrorsOfTheHelices) {
         {"H4", "Helix2", {kx_DEFAULTOBJECT, P, L, kx_DEFAULTOBJECT, metres}, KX_ERR_SUPPORT_UNITS_WRONG},
         {"H5", "Helix", {kx_DEFAULTOBJECT, bad, L, 0.0, 360.0}, KX_ERR_SUPPORT_IN_ERROR},
         {"H6", "Helix2", {kx_DEFAULTOBJECT, bad, L, kx_DEFAULTOBJECT, 360.0}, KX_ERR_SUPPORT_IN_ERROR},
-        {"H7",
-         "Helix2",
-         {kx_DEFAULTOBJECT, P, zero, kx_DEFAULTOBJECT, 360.0},
-         KX_ERR_HELIX_AXIS_ZERO},
+        {"H7", "Helix2", {kx_DEFAULTOBJECT, P, zero, kx_DEFAULTOBJECT, 360.0}, KX_ERR_HELIX_AXIS_ZERO},
     };
     kx_OBJ h5 = nullptr;
     for (const Case &c : cases) {

@@ -279,6 +279,42 @@ TEST_F(IntSnakeTest, PlaneCutsASphereInACircle) {
     }
 }
 
+// The upright plane x = 2y cuts a sphere octant along a meridian from the
+// equator to the pole, where the octant's side v = 1 collapses to a point.
+// Both snakes run the meridian from the equator (t = 0) to the pole (t = 1)
+// with points spread along it: the contour does not go on along the pole's
+// side, which is one point in space.
+TEST_F(IntSnakeTest, CutEndingAtAPoleStopsThere) {
+    const double r = 3;
+    kx_OBJ sphere = sb->sphereOctant(r, 12);
+    kx_OBJ m = build(model, "PM", "AbsMagnet", {sphere, 0.3, 0.1});
+    kx_OBJ o = point(model, "O", 0, 0, 0);
+    kx_OBJ upright =
+        build(model, "U", "Plane3", {o, point(model, "U1", 2, 1, 0), point(model, "U2", 0, 0, 1)});
+    for (const char *type : {"IntSnake", "IntSnake2"}) {
+        SCOPED_TRACE(type);
+        kx_OBJ s = build(model, (std::string("Pole") + type).c_str(), type, {kx_DEFAULTOBJECT, m, upright, o},
+                         {16, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const std::vector<V3> p = tablePoints(s, sphere);
+        ASSERT_EQ(p.size(), 17u);
+        // The contoured table's chords meet the meridian at the host's
+        // grid; near the pole its last chord cuts across by up to 0.005.
+        const double tol = std::string(type) == "IntSnake" ? 1e-5 : 5e-3;
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_NEAR(dtest::norm(p[i]), r, 1e-9) << i;
+            EXPECT_NEAR((p[i].x - 2 * p[i].y) / std::sqrt(5.0), 0, tol) << i;
+            if (i > 0) {
+                // A quarter meridian of 3 pi / 2 in 16 steps of about 0.29.
+                EXPECT_GT(p[i].z, p[i - 1].z) << i;
+                EXPECT_GT(dtest::norm(p[i] - p[i - 1]), 0.15) << i;
+            }
+        }
+        EXPECT_NEAR(p.front().z, 0, 1e-9);
+        dtest::expectNear(p.back(), {0, 0, r}, 1e-9);
+    }
+}
+
 TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
     // A flat square cut by spheres about a point over it: one closed circle;
     // cut by a cylinder about a line: two parallel lines.
@@ -313,56 +349,129 @@ TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
     }
 }
 
-// IntSnake2 is the piece of the host's contour (the implicit value
-// tabulated on the host's grid, kx_TabulateImplicitValues, and followed at
-// the Point's level, kx_Contour) whose end lies nearest the magnet, run
-// from that end and resampled at t = i/n by (u, v) chord length: the same
-// two calls and a plain resampling here give its table.
-TEST_F(IntSnakeTest, ContouredSnakeIsTheNearestPieceOfTheHostsContour) {
+// IntSnake2 follows the cut across the host's 16 x 16 grid: its nodes are
+// where the cut crosses the grid lines, and its table resamples that
+// polyline by (u, v) chord length from the end nearer the magnet. On the
+// quarter cylinder x = 2 (1 - u)^2 + 2w u (1 - u)) / D(u), w = sqrt(1/2),
+// z = 3v, the plane z = 1.55 + x / 2 (the level of a Point 0.05 above the
+// tilted plane) crosses the line u = i/16 at v = 0.51667 + x(u) / 6 and
+// the line v = j/16 (j = 9..13) where x(u) = 6 j / 16 - 3.1; no grid node
+// lies on it. The crossings of the v lines come from the host's Hermite
+// data along the edge (within about 1e-7 in u); those of the u lines are
+// exact, z being linear in v.
+TEST_F(IntSnakeTest, ContouredSnakeResamplesTheCutsGridCrossings) {
     const int n = 16;
-    kx_OBJ s = build(model, "S2", "IntSnake2", {kx_DEFAULTOBJECT, mag, tilted, point(model, "On", 0, 0, 1.5)},
-                     {n, 1});
+    kx_OBJ s = build(model, "S2", "IntSnake2",
+                     {kx_DEFAULTOBJECT, mag, tilted, point(model, "Up", 0, 0, 1.55)}, {n, 1});
     ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
-    ImplicitSurface imp{};
-    ASSERT_EQ(kx_MakeImplicitSurface(tilted, &imp), 0);
-    kx::ScopedArray P, Du, Dv, F;
-    ASSERT_EQ(kx_TabulateImplicitValues(cyl, &imp, 0, &P, &Du, &Dv, &F, nullptr), 0);
-    ContourPoint *list = nullptr;
-    int count = 0;
-    const int refine = kx_GetUseEvalTable(model, 16) ? 0 : 1;
-    ASSERT_EQ(kx_Contour(cyl, 0.0, &imp, 0, &P, &Du, &Dv, &F, refine, nullptr, &list, &count, nullptr), 0);
-    std::vector<std::array<double, 2>> line;
-    ContourPoint c{};
-    int lines = 0;
-    while (list) {
-        list = kx_GetContourNode(list, &c);
-        lines += c.pen == 0;
-        line.push_back({c.uv[0], c.uv[1]});
-    }
-    ASSERT_EQ(lines, 1);
-    ASSERT_GE(line.size(), 3u);
-    const double uvm[2] = {0.2, 0.5};
-    auto d2 = [&](const std::array<double, 2> &q) {
-        return (q[0] - uvm[0]) * (q[0] - uvm[0]) + (q[1] - uvm[1]) * (q[1] - uvm[1]);
+    const double w = std::sqrt(0.5);
+    auto x = [&](double u) {
+        const double b0 = (1 - u) * (1 - u), b1 = 2 * u * (1 - u), b2 = u * u;
+        return R * (b0 + w * b1) / (b0 + w * b1 + b2);
     };
-    if (d2(line.back()) < d2(line.front())) std::reverse(line.begin(), line.end());
-    std::vector<double> w(line.size(), 0.0);
+    auto vCut = [&](double u) { return (1.55 + x(u) / 2) / 3; };
+    std::vector<std::array<double, 2>> line;
+    for (int i = 0; i <= 16; ++i)
+        line.push_back({i / 16.0, vCut(i / 16.0)});
+    for (int j = 9; j <= 13; ++j) {
+        double lo = 0, hi = 1; // x falls from 2 to 0 as u rises
+        for (int k = 0; k < 60; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (x(mid) > 6 * j / 16.0 - 3.1 ? lo : hi) = mid;
+        }
+        line.push_back({0.5 * (lo + hi), j / 16.0});
+    }
+    std::sort(line.begin(), line.end());
+    // The magnet at (0.2, 0.5) is nearer the end u = 0 (v = 0.85).
+    std::vector<double> len(line.size(), 0.0);
     for (size_t k = 1; k < line.size(); ++k)
-        w[k] = w[k - 1] + std::hypot(line[k][0] - line[k - 1][0], line[k][1] - line[k - 1][1]);
-    for (double &x : w)
-        x /= w.back();
+        len[k] = len[k - 1] + std::hypot(line[k][0] - line[k - 1][0], line[k][1] - line[k - 1][1]);
     int m = 0;
     const s_Array *t = kx_GetSnakeTable(s, &m);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(m, n);
     for (int i = 0; i <= n; ++i) {
-        const double ti = double(i) / n;
+        const double at = len.back() * i / n;
         size_t k = 1;
-        while (k + 1 < line.size() && !(ti < w[k]))
+        while (k + 1 < line.size() && len[k] < at)
             ++k;
-        const double lam = (ti - w[k - 1]) / (w[k] - w[k - 1]);
-        for (int j = 0; j < 2; ++j)
-            EXPECT_NEAR(kx::A3(t, i, 0, j + 1), lam * line[k][j] + (1 - lam) * line[k - 1][j], 1e-12) << i;
+        const double lam = (at - len[k - 1]) / (len[k] - len[k - 1]);
+        EXPECT_NEAR(kx::A3(t, i, 0, 1), line[k - 1][0] + lam * (line[k][0] - line[k - 1][0]), 1e-5) << i;
+        EXPECT_NEAR(kx::A3(t, i, 0, 2), line[k - 1][1] + lam * (line[k][1] - line[k - 1][1]), 1e-5) << i;
+    }
+}
+
+// A cutting sheet with no normal over half of it: its columns u = 0 and
+// u = 0.5 collapse to points, so for u < 0.5 it is the segment from
+// (0.5, -1, 0) to (0.5, 0, 0); for u > 0.5 it is the triangle of (0.5, 0, 0)
+// and (0.7, 1, -+1), in the plane x = 0.5 + 0.2 y. A point whose foot lies
+// on the segment has no signed distance.
+kx_OBJ halfSheet(kxtest::SurfaceBuilder &sb) {
+    return sb.bsurf({{0.5, -1, 0}, {0.5, 0, 0}, {0.7, 1, -1}, {0.5, -1, 0}, {0.5, 0, 0}, {0.7, 1, 1}}, 3, 1,
+                    1);
+}
+
+TEST_F(IntSnakeTest, ContouredCutThroughUntrustedDistancesFailsToConverge) {
+    kx_OBJ sheet = halfSheet(*sb);
+    kx_OBJ on = build(model, "On", "AbsMagnet", {sheet, 0.75, 0.5});
+    // A deck over y from 0.5 to 2 sees only the triangle: the cut is the
+    // line x = 0.5 + 0.2 y across it, from its edge y = 0.5 to y = 2.
+    kx_OBJ upper = sb->plane(-2, 0.5, 4, 1.5, 0, 16);
+    kx_OBJ s =
+        build(model, "S", "IntSnake2",
+              {kx_DEFAULTOBJECT, build(model, "MU", "AbsMagnet", {upper, 0.6, 0.2}), sheet, on}, {16, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    std::vector<std::array<double, 2>> uv;
+    const std::vector<V3> p = tablePoints(s, upper, &uv);
+    ASSERT_EQ(p.size(), 17u);
+    for (size_t i = 0; i < p.size(); ++i)
+        EXPECT_NEAR(p[i].x, 0.5 + 0.2 * p[i].y, 1e-6) << i;
+    EXPECT_NEAR(p.front().y, 0.5, 1e-9);
+    EXPECT_NEAR(p.back().y, 2, 1e-9);
+    // A deck over y from -2 to 2: the nodes whose foot falls on the segment
+    // have no distance, and the piece of the cut through them is not
+    // complete.
+    // The trace lists those nodes (i along x, j along y from -2 by 0.25):
+    // (8, 4) at (0, -1) is one, (8, 12) at (0, 1) is not.
+    char folder[] = "/tmp/kxistraceXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 2);
+    kx_SetDiagnosticPrint(folder, &traces);
+    kx_OBJ whole = sb->plane(-2, -2, 4, 4, 0, 16);
+    kx_OBJ s2 =
+        build(model, "S2", "IntSnake2",
+              {kx_DEFAULTOBJECT, build(model, "MW", "AbsMagnet", {whole, 0.6, 0.75}), sheet, on}, {16, 1});
+    EXPECT_EQ(dtest::tableError(s2), KX_ERR_PROJECTION_NO_CONVERGENCE);
+    kx_SetDiagnosticPrint(folder, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    const std::string path = std::string(folder) + "/%intsnake.txt";
+    std::string text;
+    if (FILE *f = std::fopen(path.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, f))
+            text += buf;
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+    const size_t zeroes = text.find("ConvergeArray zeroes:");
+    ASSERT_NE(zeroes, std::string::npos) << text;
+    const size_t contour = text.find("Contour returns err= 0;", zeroes);
+    ASSERT_NE(contour, std::string::npos) << text;
+    const std::string listed = text.substr(zeroes, contour - zeroes);
+    EXPECT_NE(listed.find("  8   4\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("  8  12\n"), std::string::npos) << listed;
+    EXPECT_NE(text.find("Error 174\n"), std::string::npos) << text;
+    // Nor has a Point over the segment a level to cut at, for either kind.
+    for (const char *type : {"IntSnake", "IntSnake2"}) {
+        SCOPED_TRACE(type);
+        kx_OBJ s3 = build(model, (std::string("P") + type).c_str(), type,
+                          {kx_DEFAULTOBJECT,
+                           build(model, (std::string("M") + type).c_str(), "AbsMagnet", {whole, 0.6, 0.75}),
+                           sheet, point(model, (std::string("Q") + type).c_str(), 0, -0.5, 0)},
+                          {16, 1});
+        EXPECT_EQ(dtest::tableError(s3), KX_ERR_PROJECTION_NO_CONVERGENCE);
     }
 }
 
@@ -521,6 +630,17 @@ TEST_F(IntSnakeTest, ErrorCodes) {
             EXPECT_NE(std::find(codes.begin(), codes.end(), e), codes.end())
                 << type << " gave " << e << " "
                 << (kx_GetObjectErrorDetails(s) ? kx_GetObjectErrorDetails(s) : "");
+            // The march's own failures say where on the host it stood.
+            if (e == KX_ERR_INTSNAKE_SINGULAR || e == KX_ERR_INTSNAKE_SINGULARITY) {
+                const char *details = kx_GetObjectErrorDetails(s);
+                ASSERT_NE(details, nullptr);
+                int tag = 0;
+                double u = -1, v = -1;
+                EXPECT_EQ(std::sscanf(details, "%d %lf %lf", &tag, &u, &v), 3) << details;
+                EXPECT_EQ(tag, 12);
+                EXPECT_TRUE(u >= 0 && u <= 1 && v >= 0 && v <= 1) << details;
+                EXPECT_EQ(std::string(details).size(), 20u) << details; // "%d %8.3f %8.3f"
+            }
         }
     }
 }

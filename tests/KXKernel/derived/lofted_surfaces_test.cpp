@@ -244,4 +244,56 @@ TEST_F(LoftTest, ErrorCodes) {
     kx_SetObjectFlag(other, KXOF_EVALUATING, 0);
 }
 
+// A master replaced by one drawn the other way must be oriented afresh: the
+// flags stored for the old master would twist the loft.
+TEST_F(LoftTest, ReplacedMasterIsOrientedAfresh) {
+    kx_SetMCReversal(1);
+    kx_OBJ a = line({0, 0, 0}, {1, 0, 0}), b = line({1, 1, 0}, {0, 1, 0}), c = line({0, 2, 0}, {1, 2, 0});
+    kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, a, b});
+    ASSERT_EQ(dtest::tableError(s), 0);
+    Grid g = sdtest::dispatched(s, {0}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0, 1, 0}, 1e-9);
+    int canDelete = 0;
+    ASSERT_EQ(kx_ReplaceObject2(b, c, &canDelete), 1);
+    ASSERT_EQ(dtest::tableError(s), 0);
+    g = sdtest::dispatched(s, {0, 1}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0, 2, 0}, 1e-9);
+    dtest::expectNear(g.at(1, 0), {1, 2, 0}, 1e-9);
+    const SDAI *flags = kx_GetSurfMCReversals(s);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(flags->count, 2);
+    EXPECT_EQ(flags->data[1], 0);
+}
+
+// The arc constructions across three masters at their degenerate points:
+// constructions 3 and 6 refuse a centre on the first point; 4 and 5 with the
+// first and last masters meeting shrink the cross curve to that point.
+TEST_F(LoftTest, ArcLoftDegenerateConstructions) {
+    auto at = [&](double y) { return line({0, y, 0}, {1, y, 0}); };
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    for (int kind : {3, 6}) {
+        SCOPED_TRACE(kind);
+        kx_OBJ s = surface("ALoftSurf", {d, at(0), at(1), at(1)}, {kind});
+        EXPECT_EQ(dtest::tableError(s), 112);
+        EXPECT_STREQ(kx_GetObjectErrorDetails(s), "5   -0.125");
+    }
+    for (int kind : {4, 5}) {
+        SCOPED_TRACE(kind);
+        kx_OBJ s = surface("ALoftSurf", {d, at(0), at(1), at(0)}, {kind});
+        ASSERT_EQ(dtest::tableError(s), 0);
+        const Grid g = gridWith(kx_EvalLoftSurf, s, {0.25}, {0, 0.5, 1});
+        ASSERT_TRUE(g.ok);
+        for (int j = 0; j < 3; ++j)
+            dtest::expectNear(g.at(0, j), {0.25, 0, 0}, 1e-12);
+    }
+    // Construction 4 with the middle master on the chord is the straight
+    // strip from the first to the last master.
+    kx_OBJ st = surface("ALoftSurf", {d, at(0), at(1), at(2)}, {4});
+    const Grid g = gridWith(kx_EvalLoftSurf, st, {0.5}, {0.25});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 0.5, 0}, 1e-12);
+}
+
 } // namespace

@@ -58,6 +58,17 @@ TEST_F(OffsetCurveTest, OffsetOfACircleIsAConcentricCircle) {
     // The quarter turn runs from the x axis to the y axis.
     dtest::expectNear(r.p.front(), {R + side * w, 0, 2}, 1e-6);
     dtest::expectNear(r.p.back(), {0, R + side * w, 2}, 1e-6);
+    // A host whose orientation is reversed turns its normal, and the
+    // offset goes to the other side.
+    int32_t orient = 0;
+    kx_GetObjectOrient(cyl, &orient);
+    kx_SetObjectOrient(cyl, orient ? 0 : 1);
+    kx_InvalidateObjectAndDependencies(cyl);
+    ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectError(o);
+    const dtest::Rows f = dtest::evalWith(kx_EvalOffsetCurv, o, ts, 0);
+    ASSERT_TRUE(f.ok);
+    for (size_t i = 0; i < ts.size(); ++i)
+        EXPECT_NEAR(std::hypot(f.p[i].x, f.p[i].y), R - side * w, 1e-6) << ts[i];
 }
 
 TEST_F(OffsetCurveTest, ZeroAndLinearOffsetsAndTheDerivative) {

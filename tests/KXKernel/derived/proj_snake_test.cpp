@@ -188,7 +188,6 @@ TEST_F(ProjSnakeTest, Errors) {
     }
 }
 
-
 // The point-by-point projection and the seeding from a table through the C
 // interface: a plane target and a point target onto a flat host by Newton
 // steps (no parallelogram given), the derivative rows, a surface target
@@ -216,8 +215,8 @@ TEST_F(ProjSnakeTest, PointsAndSeedsThroughTheInterface) {
         for (int i = 0; i <= 4; ++i)
             kx::A3(&out, i, 0, 1) = kx::A3(&out, i, 0, 2) = 0.5;
         double failT = -1;
-        ASSERT_EQ(kx_ProjSnakePoints(s, src, c.target, flat, 1e-6, 0.0, Opt, nullptr, up, nullptr, 0, &t, 1, &out,
-                                     &failT),
+        ASSERT_EQ(kx_ProjSnakePoints(s, src, c.target, flat, 1e-6, 0.0, Opt, nullptr, up, nullptr, 0, &t, 1,
+                                     &out, &failT),
                   0);
         EXPECT_EQ(failT, 0.0);
         for (int i = 0; i <= 4; ++i) {
@@ -238,8 +237,8 @@ TEST_F(ProjSnakeTest, PointsAndSeedsThroughTheInterface) {
         }
     }
     double failT = 0;
-    EXPECT_EQ(kx_ProjSnakePoints(s, src, sb->plane(0, 0, 1, 1, 0), flat, 1e-6, 0.0, Opt, nullptr, up, nullptr, 0,
-                                 &t, 0, &out, &failT),
+    EXPECT_EQ(kx_ProjSnakePoints(s, src, sb->plane(0, 0, 1, 1, 0), flat, 1e-6, 0.0, Opt, nullptr, up, nullptr,
+                                 0, &t, 0, &out, &failT),
               KX_ERR_PROJECTION_MIRROR_SURFACE);
 
     int n = 0;
@@ -264,6 +263,60 @@ TEST_F(ProjSnakeTest, PointsAndSeedsThroughTheInterface) {
     EXPECT_NEAR(kx::A3(&out, 2, 0, 1), (2 * 1.2 + 1) / 4, 1e-7);
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);
+}
+
+// A drafted plane projection onto a flat host tilts the direction about the
+// curve's tangent: a line at height h along x lands h tan(a) aside. A
+// draft needs a smooth curve and an angle without units.
+TEST_F(ProjSnakeTest, DraftAngleTiltsAPlaneProjection) {
+    kx_OBJ flat = sb->plane(-1, -1, 4, 4, 0);
+    kx_OBJ src = build(model, "Src", "Line",
+                       {kx_DEFAULTOBJECT, point(model, "DA", 0, 1, 1), point(model, "DB", 2, 1, 1)}, {8, 1});
+    kx_OBJ zp = build(model, "Z", "ZPlane", {5.0});
+    const double a = 30.0, off = std::tan(a * M_PI / 180);
+    kx_OBJ s = build(model, "D", "ProjSnake2", {kx_DEFAULTOBJECT, src, flat, zp, a}, {8, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    const auto r = rows(s);
+    ASSERT_EQ(r.size(), 9u);
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_NEAR(r[i][0], (2.0 * i / 8 + 1) / 4, 1e-9) << i;
+        EXPECT_NEAR(std::fabs(r[i][1] - 0.5), off / 4, 1e-9) << i;
+        EXPECT_NEAR(r[i][2], 0.5, 1e-6) << i;
+        EXPECT_NEAR(r[i][3], 0.0, 1e-6) << i;
+    }
+    kx_OBJ corner = build(model, "C", "BCurve",
+                          {kx_DEFAULTOBJECT, point(model, "C0", 0, 0, 1), point(model, "C1", 1, 0, 1),
+                           point(model, "C2", 1, 1, 1)},
+                          {16, 1, 1}, {3});
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(
+        dtest::tableError(build(model, "D2", "ProjSnake2", {kx_DEFAULTOBJECT, corner, flat, zp, a}, {8, 1})),
+        343);
+    EXPECT_EQ(dtest::tableError(
+                  build(model, "D3", "ProjSnake2", {kx_DEFAULTOBJECT, corner, flat, zp, 0.0}, {8, 1})),
+              0);
+    kx_OBJ metres = build(model, "m", "Variable", {2.0, -10.0, 10.0});
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    ASSERT_EQ(kx_SetRealUnitDimensions(metres, len), 0);
+    EXPECT_EQ(dtest::tableError(
+                  build(model, "D4", "ProjSnake2", {kx_DEFAULTOBJECT, src, flat, zp, metres}, {8, 1})),
+              324);
+}
+
+// A closed source projected with the table: the snake closes exactly.
+TEST_F(ProjSnakeTest, ClosedSourceGivesAClosedSnake) {
+    kx_OBJ circle = build(model, "Ring", "Arc",
+                          {kx_DEFAULTOBJECT, point(model, "R1", 2, 1, 1), point(model, "R0", 1, 1, 1),
+                           point(model, "R2", 1, 2, 1)},
+                          {16, 1, 3});
+    ASSERT_NE(circle, nullptr);
+    kx_OBJ s = build(model, "S", "ProjSnake", {kx_DEFAULTOBJECT, circle, cyl, cyl}, {8, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    const auto r = rows(s);
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r.front()[0], r.back()[0]);
+    EXPECT_EQ(r.front()[1], r.back()[1]);
 }
 
 } // namespace

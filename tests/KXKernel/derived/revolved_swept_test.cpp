@@ -184,4 +184,41 @@ TEST_F(RevSweepTest, FrameAndSupportErrors) {
     }
 }
 
+// A guide that crosses the path leaves no frame at the crossing: an error
+// there, unless the graphs shrink the section to the path point.
+TEST_F(RevSweepTest, GuideCrossingThePathNeedsAShrunkSection) {
+    kx_OBJ path = line({0, 0, 0}, {0, 0, 4});
+    kx_OBJ shape = line({-0.5, 0, 2}, {0.5, 0, 2});
+    kx_OBJ guide = line({0, 1, 0}, {0, -1, 4}); // meets the path at u = 0.5
+    kx_OBJ b = bead(path, 0.25);
+    kx_OBJ s = sweep(b, shape, guide);
+    kx_SetObjectFlag(s, KXOF_EVALUATING, 1);
+    EXPECT_FALSE(gridWith(kx_EvalSweepSurf, s, {0.25, 0.5}, {0, 1}).ok);
+    EXPECT_EQ(kx_GetObjectError(s), 166);
+    EXPECT_STREQ(kx_GetObjectErrorDetails(s), "6    0.500");
+    kx_SetObjectFlag(s, KXOF_EVALUATING, 0);
+    // Graphs 1 - 2u on all three axes: the section is the path point at 0.5.
+    kx_OBJ g = build(model, "G", "BGraph", {1.0, -1.0}, {1}, {2});
+    ASSERT_NE(g, nullptr);
+    kx_OBJ shrunk = surface("SweepSurf", {b, shape, guide, g, g, g});
+    const Grid r = gridWith(kx_EvalSweepSurf, shrunk, {0.25, 0.5}, {0, 1});
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(shrunk);
+    dtest::expectNear(r.at(1, 0), {0, 0, 2}, 1e-12);
+    dtest::expectNear(r.at(1, 1), {0, 0, 2}, 1e-12);
+    // At the bead the graphs are 0.5: the shape halved about the path point,
+    // its height above the bead included.
+    dtest::expectNear(r.at(0, 0), {-0.25, 0, 1.5}, 1e-9);
+    dtest::expectNear(r.at(0, 1), {0.25, 0, 1.5}, 1e-9);
+}
+
+TEST_F(RevSweepTest, RelabelMovesTheRevolvedRows) {
+    // v = 0.5 maps to 0.25 through a quadratic relabel: a quarter turn.
+    kx_OBJ rel = build(model, "R", "Relabel", {0.0, 0.0, 1.0}, {2}, {3});
+    kx_OBJ s = surface("RevSurf", {rel, line({1, 0, 0}, {1, 0, 1}), line({0, 0, 0}, {0, 0, 1}), 0.0, 360.0});
+    const Grid g = gridWith(kx_EvalRevSurf, s, {0.5}, {0.5, 1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0, 1, 0.5}, 1e-12);
+    dtest::expectNear(g.at(0, 1), {1, 0, 0.5}, 1e-12);
+}
+
 } // namespace

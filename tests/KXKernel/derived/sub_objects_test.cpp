@@ -211,4 +211,21 @@ TEST_F(SubObjectTest, ErrorCodes) {
     }
 }
 
+// Beads that coincide: a SubCurve between them stands at one point with a
+// zero derivative; a BSubCurve map may dwell on a value for fewer than k
+// control values, never for k.
+TEST_F(SubObjectTest, CoincidentBeads) {
+    kx_OBJ a = line({0, 0, 0}, {2, 0, 0});
+    kx_OBJ s = subCurve(bead(a, 0.25), bead(a, 0.25));
+    ASSERT_EQ(dtest::tableError(s), 0);
+    const dtest::Rows r = dtest::curveAt(s, {0, 0.5, 1}, 1);
+    for (size_t i = 0; i < 3; ++i) {
+        dtest::expectNear(r.p[i], {0.5, 0, 0}, 1e-15);
+        dtest::expectNear(r.d1[i], {0, 0, 0}, 1e-15);
+    }
+    const std::vector<kx_OBJ> dwell = {bead(a, 0), bead(a, 0.5), bead(a, 0.5), bead(a, 1)};
+    EXPECT_EQ(dtest::tableError(bsubCurve(dwell, 1)), 330); // order 2: a run of two
+    EXPECT_EQ(dtest::tableError(bsubCurve(dwell, 2)), 0);   // order 3
+}
+
 } // namespace

@@ -211,14 +211,15 @@ TEST_F(MeshObjects, EvaluationWorkGrowsInProportionToTheNodes) {
     auto pointMesh = [&](const char *name, const kxtest::MeshLists &l) {
         std::vector<kxtest::Arg> args;
         for (size_t i = 0; i < l.nodes.size(); ++i)
-            args.emplace_back(point(model, (std::string(name) + "p" + std::to_string(i + 1)).c_str(), l.nodes[i][0],
-                                    l.nodes[i][1], l.nodes[i][2]));
+            args.emplace_back(point(model, (std::string(name) + "p" + std::to_string(i + 1)).c_str(),
+                                    l.nodes[i][0], l.nodes[i][1], l.nodes[i][2]));
         std::vector<int32_t> ints{0, 0, 0};
         for (const auto &f : l.facets)
             for (int v : f)
                 ints.push_back(v);
         ints.push_back(0);
-        return build(model, name, "TriMesh", args, ints, {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
+        return build(model, name, "TriMesh", args, ints,
+                     {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
     };
     const kxtest::MeshLists small = kxtest::sphereMesh(1.0, 10, 12), large = kxtest::sphereMesh(1.0, 40, 48);
     const double nodes = double(large.nodes.size()) / double(small.nodes.size());
@@ -227,7 +228,8 @@ TEST_F(MeshObjects, EvaluationWorkGrowsInProportionToTheNodes) {
         const char *name;
         uint64_t small, large;
     } kinds[] = {
-        {"LtTriMesh", lettersFor(kxtest::ltMesh(model, "LS", small)), lettersFor(kxtest::ltMesh(model, "LL", large))},
+        {"LtTriMesh", lettersFor(kxtest::ltMesh(model, "LS", small)),
+         lettersFor(kxtest::ltMesh(model, "LL", large))},
         {"TriMesh", lettersFor(pointMesh("TS", small)), lettersFor(pointMesh("TL", large))},
     };
     for (const Kind &k : kinds) {
@@ -246,3 +248,80 @@ TEST_F(MeshObjects, EvaluationWorkGrowsInProportionToTheNodes) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(kx::A2(&d->xyz, i, k), small.nodes[size_t(i - 1)][size_t(k)]);
 }
+
+namespace {
+
+// The world positions of an LtTriMesh in a turned, offset frame with
+// unequal scales, read out and written back unchanged, leave its stored
+// coordinates as they were; a moved node lands where it was put. Corner
+// normals at the tetrahedron's right-angled corner weigh its three faces
+// equally; facet queries outside 1..ntris say no.
+TEST_F(MeshObjects, WorldNodesRoundTripAndNodeNormals) {
+    kx_OBJ frame =
+        build(model, "FR", "Frame3",
+              {point(model, "O", 1, 2, 3), point(model, "X", 1, 3, 3), point(model, "Y", 0, 2, 3)});
+    ASSERT_NE(frame, nullptr);
+    std::vector<kxtest::Arg> args{frame, 2.0, 0.5, 3.0};
+    const double nodes[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto &n : nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    kx_OBJ m =
+        build(model, "T", "LtTriMesh", args, {0, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 0}, {4, 4, 1});
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(errorOf(m), 0);
+    kx::ScopedArray world;
+    kx_Redim(world.get(), 2, 1, 4, 0, 2);
+    ASSERT_EQ(kx_TriMeshNodesToWorld(m, world.get()), 1);
+    // Node 2 is local (2, 0, 0): the frame's x axis is world +y.
+    EXPECT_NEAR(kx::A2(world.get(), 2, 0), 1, 1e-12);
+    EXPECT_NEAR(kx::A2(world.get(), 2, 1), 4, 1e-12);
+    EXPECT_NEAR(kx::A2(world.get(), 2, 2), 3, 1e-12);
+    kx::A2(world.get(), 4, 2) += 3; // node 4 three up in the world
+    ASSERT_EQ(kx_WorldToLtTriMeshNodes(world.get(), m), 1);
+    for (int r = 0; r < 12; ++r) {
+        double v = 0;
+        ASSERT_EQ(kx_GetObjectReal(m, 3 + r, &v), 0);
+        const double want = r == 11 ? 2.0 : nodes[r / 3][r % 3];
+        EXPECT_NEAR(v, want, 1e-12) << "real " << 3 + r;
+    }
+    // A table of the wrong size is refused.
+    kx::ScopedArray small;
+    kx_Redim(small.get(), 2, 1, 3, 0, 2);
+    EXPECT_EQ(kx_TriMeshNodesToWorld(m, small.get()), 0);
+    EXPECT_EQ(kx_WorldToLtTriMeshNodes(small.get(), m), 0);
+
+    kx::ScopedArray normals;
+    ASSERT_EQ(kx_TriMeshNodeNormals(m, normals.get()), 1);
+    // Local corner at the origin: faces -x, -y, -z map to world through the
+    // frame; all three meet at right angles, so the mean is their sum / sqrt 3.
+    double fn[3] = {0, 0, 0};
+    kx::ScopedArray facets;
+    ASSERT_EQ(kx_TriMeshFacetNormals(m, 1, facets.get()), 1);
+    for (int f : {1, 2, 4}) // the facets at node 1
+        for (int k = 0; k < 3; ++k)
+            fn[k] += kx::A2(facets.get(), f, k);
+    const double len = std::sqrt(fn[0] * fn[0] + fn[1] * fn[1] + fn[2] * fn[2]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(kx::A2(normals.get(), 1, k), fn[k] / len, 1e-9);
+    double area = -1, c[3] = {-1, -1, -1}, n[3] = {-1, -1, -1};
+    EXPECT_EQ(kx_TriMeshTriAreaCentroidNormal(m, 0, &area, c, n), 0);
+    EXPECT_EQ(kx_TriMeshTriAreaCentroidNormal(m, 5, &area, c, n), 0);
+    EXPECT_EQ(area, -1);
+    ASSERT_EQ(kx_TriMeshTriAreaCentroidNormal(m, 1, &area, c, n), 1);
+    EXPECT_GT(area, 0);
+    kx::ScopedArray lengths;
+    const TriMeshData *d = kx_GetTriMeshData(m);
+    ASSERT_EQ(kx_TabulateLinkLengths(d, lengths.get()), 1);
+    for (int l = 1; l <= d->nlinks; ++l) {
+        const int a = static_cast<int32_t *>(d->links.data)[2 * (l - 1)],
+                  b = static_cast<int32_t *>(d->links.data)[2 * (l - 1) + 1];
+        EXPECT_NEAR(kx::A1(lengths.get(), l),
+                    std::hypot(kx::A2(&d->xyz, a, 0) - kx::A2(&d->xyz, b, 0),
+                               kx::A2(&d->xyz, a, 1) - kx::A2(&d->xyz, b, 1),
+                               kx::A2(&d->xyz, a, 2) - kx::A2(&d->xyz, b, 2)),
+                    1e-12);
+    }
+}
+
+} // namespace

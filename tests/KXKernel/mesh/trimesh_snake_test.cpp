@@ -245,6 +245,40 @@ TEST_F(MeshPoints, TrimmedMeshesAreComplementaryPiecesEndingOnTheSnake) {
     EXPECT_NE(kx_GetObjectError(c), 0);
 }
 
+// Two snakes that cross inside the mesh: the kept corner ends on both
+// of them, through the point where they cross. A magnet on another mesh
+// is refused; a snake in error is the trim's support error.
+TEST_F(MeshPoints, TrimmedMeshBetweenCrossingSnakesAndItsErrors) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    kx_OBJ other = ltMesh(model, "N", kxtest::flatGrid(2, 2, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    ASSERT_EQ(kx_ForceValidTable(other), 1);
+    auto magnetOn = [&](kx_OBJ host, const char *name, double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(host), p, nullptr, nullptr, &l, nullptr);
+        return build(model, name, "TMAbsMagnet", {host, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    auto snake = [&](const char *name, kx_OBJ a, kx_OBJ b) {
+        return build(model, name, "TMBSnake", {kx_DEFAULTOBJECT, a, b}, {16, 1, 1, 0}, {2});
+    };
+    kx_OBJ s1 = snake("S1", magnetOn(mesh, "A0", 0, 1.5), magnetOn(mesh, "A1", 4, 1.58));
+    kx_OBJ s2 = snake("S2", magnetOn(mesh, "B0", 2.2, 0), magnetOn(mesh, "B1", 2.2, 4));
+    kx_OBJ keep = magnetOn(mesh, "K", 0.5, 0.5);
+    kx_OBJ t = build(model, "T", "TMTrim1", {s1, s2, keep}, {0, 0, 0}, {2, 1});
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+    // Below y = 1.5 + 0.02 x and left of x = 2.2.
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), 1.5 * 2.2 + 0.01 * 2.2 * 2.2, 1e-3);
+    EXPECT_EQ(kx_TriMeshDataGenusX2(kx_GetTriMeshData(t)), -1);
+
+    kx_OBJ stranger = build(model, "T2", "TMTrim1", {s1, magnetOn(other, "X", 0.5, 0.5)}, {0, 0, 0}, {1, 1});
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(stranger), 0);
+    EXPECT_EQ(kx_GetObjectError(stranger), 224);
+    EXPECT_EQ(kx_GetTriMeshData(stranger)->nnodes, 0);
+}
+
 TEST_F(MeshPoints, IntSnakeOnASphereIsAClosedLevelCircle) {
     const double R = 2.0;
     kx_OBJ mesh = ltMesh(model, "S", kxtest::sphereMesh(R, 24, 32));

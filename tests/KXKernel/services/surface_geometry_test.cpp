@@ -249,6 +249,64 @@ TEST_F(SurfaceGeometry, StartSearchAndCycles) {
     EXPECT_EQ(kx_DetectUVCycle(11, h, 1e-6, m), 0);
 }
 
+// The step's signed normal distance follows the surface's orientation,
+// the foot does not; a surface in error has no table and no foot; a state
+// history whose rows are counted from 3 (step k in row 3 + k) oscillates
+// with period 3.
+TEST_F(SurfaceGeometry, StepSignsTablesAndStateCycles) {
+    int nu = 0, nv = 0;
+    const s_Array *grid = kx_GetSurfaceTable(sphere, &nu, &nv);
+    ASSERT_NE(grid, nullptr);
+    const double P[3] = {2, 2, 2}; // outside, on the octant's diagonal
+    double dn[2] = {0, 0};
+    for (int orient : {0, 1}) {
+        kx_SetObjectOrient(sphere, orient);
+        grid = kx_GetSurfaceTable(sphere, &nu, &nv);
+        double uv[2] = {0.5, 0.5}, S[3] = {0, 0, 0}, rt = -1, step = -1;
+        int rc = 0;
+        for (int k = 0; k < 60 && rc == 0; ++k)
+            rc = kx_ProjectPtOnSurfStep(sphere, grid, P, 1e-12, uv, S, &dn[orient], &rt, &step);
+        ASSERT_EQ(rc, -1);
+        EXPECT_EQ(step, 0);
+        EXPECT_LE(rt, 1e-12);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(S[c], 2 / std::sqrt(3.0), 1e-12);
+    }
+    kx_SetObjectOrient(sphere, 0);
+    EXPECT_NEAR(std::fabs(dn[0]), 2 * std::sqrt(3.0) - 2, 1e-12);
+    EXPECT_NEAR(dn[0], -dn[1], 1e-15);
+
+    // An Arc whose middle point lies beyond its end is in error, and so is
+    // the surface of revolution made from it.
+    auto pt = [&](double x, double y, double z) {
+        return kxtest::point(model, sb->name("Q").c_str(), x, y, z);
+    };
+    kx_OBJ bad = kxtest::build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(3, 0, 0), pt(2, 0, 0)},
+                               {8, 1, 1});
+    kx_OBJ axis = kxtest::build(model, "AX", "Line", {kx_DEFAULTOBJECT, pt(0, 1, 0), pt(1, 1, 0)}, {8, 1});
+    kx_OBJ rev =
+        kxtest::build(model, "RB", "RevSurf", {kx_DEFAULTOBJECT, bad, axis, 0.0, 90.0}, {8, 1, 8, 1, 0});
+    ASSERT_NE(rev, nullptr);
+    double uv[2] = {0.25, 0.75}, start[2];
+    EXPECT_EQ(kx_PrjPtOnSf(rev, P, 1e-9, uv), 192);
+    EXPECT_EQ(uv[0], 0.25);
+    EXPECT_EQ(uv[1], 0.75);
+    EXPECT_EQ(kx_SurfClearStart(rev, P, start), 0);
+
+    kx::ScopedArray h;
+    kx_Redim(h.get(), 2, 3, 14, 0, 1);
+    for (int r = 3; r <= 14; ++r) {
+        kx::A2(h.get(), r, 0) = (r % 3) * 0.1;
+        kx::A2(h.get(), r, 1) = 1.0;
+    }
+    double state[2] = {-1, -1};
+    EXPECT_EQ(kx_DetectStateCycle(11, h.get(), 1e-9, state), 3);
+    EXPECT_NEAR(state[0], 0.1, 1e-15);
+    EXPECT_NEAR(state[1], 1.0, 1e-15);
+    kx::A2(h.get(), 14, 1) = 1.5;
+    EXPECT_EQ(kx_DetectStateCycle(11, h.get(), 1e-9, state), 0);
+}
+
 TEST_F(SurfaceGeometry, LinesPierceTheSphere) {
     kx_Line line = {{0, 0, 0}, {1 / std::sqrt(3.0), 1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}};
     double uv[2] = {0.5, 0.5}, hit[3];

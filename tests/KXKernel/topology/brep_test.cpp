@@ -1,14 +1,19 @@
 // Boundary representations of surface sets: the box of six planes (Euler
 // counts, every edge shared by exactly two faces, closed composite surface),
-// open, non-manifold and disconnected sets, and the curve overlap kinds.
+// open, non-manifold and disconnected sets, the curve overlap kinds, a
+// pole's degenerate edge and its contacts, a closed edge meeting itself,
+// and the side types of a trimmed face's edges.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +208,296 @@ TEST_F(BRepTest, CurveOverlapKinds) {
         EXPECT_LT(std::fabs(w[0] * dq[0] + w[1] * dq[1] + w[2] * dq[2]) / std::hypot(dq[0], dq[1], dq[2]),
                   1e-12);
     }
+}
+
+// Components of a set: two faces sharing a side and one far away, listed
+// with the far one between them. The source's faces are relinked component
+// by component; each component is a copy of its own (ids, contacts and
+// twins within it), with its faces renumbered from 0.
+TEST_F(BRepTest, ConnectedComponentsAreCopiedOneByOne) {
+    const kx_OBJ a = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    const kx_OBJ far = quad({5, 5, 5}, {6, 5, 5}, {5, 6, 5}, {6, 6, 5});
+    const kx_OBJ b = quad({1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0});
+    ASSERT_EQ(build({a, far, b}), 0);
+    BRep *parts = nullptr;
+    int n = 0;
+    ASSERT_EQ(kx_GetConnectedComponentsOfBRep(&brep, &parts, &n), 0);
+    ASSERT_EQ(n, 2);
+    ASSERT_NE(parts, nullptr);
+    // Settled on the source: not connected, so neither a composite surface
+    // nor closed.
+    EXPECT_EQ(brep.properties & (kx_BREP_CONNECTED | kx_BREP_CONNECTED_UNKNOWN | kx_BREP_COMPSURF_UNKNOWN |
+                                 kx_BREP_CLOSED_UNKNOWN),
+              0);
+    EXPECT_EQ(kx_IsBRepConnected(&brep), 0);
+    std::vector<kx_OBJ> chain;
+    for (const BRepFace *f = brep.firstFace; f; f = f->next)
+        chain.push_back(f->surface);
+    EXPECT_EQ(chain, (std::vector<kx_OBJ>{a, b, far}));
+    const std::vector<std::vector<kx_OBJ>> want = {{a, b}, {far}};
+    for (int k = 0; k < n; ++k) {
+        SCOPED_TRACE(k);
+        BRep &c = parts[k];
+        EXPECT_EQ(c.properties, 0x4A9);
+        EXPECT_EQ(c.tolerance, brep.tolerance);
+        std::vector<kx_OBJ> faces;
+        std::set<const BRepEdge *> edges;
+        int index = 0;
+        for (const BRepFace *f = c.firstFace; f; f = f->next, ++index) {
+            faces.push_back(f->surface);
+            EXPECT_EQ(f->index, index);
+            for (const BRepEdge *e = f->outer.firstEdge; e; e = e->next)
+                edges.insert(e);
+        }
+        EXPECT_EQ(faces, want[size_t(k)]);
+        // Every contact and its twin lie within the copy.
+        for (const BRepEdge *e : edges)
+            for (int j = 0; j < e->adjacencies.count; ++j) {
+                const BRepAdjacency *r = e->adjacencies.data[j];
+                EXPECT_EQ(r->twin->twin, r);
+                EXPECT_EQ(r->twin->id, r->id);
+                EXPECT_TRUE(edges.count(r->edge1) && edges.count(r->edge2));
+            }
+        EXPECT_EQ(kx_IsBRepConnected(&c), 1);
+        kx_FreeBRep(&c);
+    }
+    std::free(parts);
+}
+
+// The sphere octant's side v = 1 is its pole: that edge is degenerate (and
+// reversed, as side 2 of an untrimmed face), the meridians u = 0 and u = 1
+// end on it, and it meets itself there.
+TEST_F(BRepTest, PoleEdgeIsDegenerateAndMeetsTheMeridiansThere) {
+    const double r = 3;
+    kx_OBJ sphere = sb->sphereOctant(r, 8);
+    ASSERT_TRUE(kx_ForceValidTable(sphere));
+    ASSERT_EQ(build({sphere}), 0);
+    std::vector<BRepEdge *> e;
+    for (BRepEdge *x = brep.firstFace->outer.firstEdge; x; x = x->next)
+        e.push_back(x);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0]->properties, 0);
+    EXPECT_EQ(e[1]->properties, 0);
+    EXPECT_EQ(e[2]->properties, kx_EDGE_DEGENERATE | kx_EDGE_REVERSED);
+    EXPECT_EQ(e[3]->properties, kx_EDGE_REVERSED);
+    const double pole[3] = {0, 0, r};
+    // Contacts of the pole edge: the meridian u = 1 (an earlier edge, so
+    // edge 1 of the pair) reaches it at its end, the meridian u = 0 (a
+    // later one) too; the closed-edge record of the pole itself.
+    struct Want {
+        BRepEdge *edge1, *edge2;
+        int kind;
+        double parm1, parm2;
+        int contact;
+    } want[] = {
+        {e[1], e[2], kx_CvOvrlapDEGEN2VX, 1, 0, 0},
+        {e[2], e[2], kx_CvOvrlapDEGEN12VX, 0, 1, VxClosedEdge},
+        {e[2], e[3], kx_CvOvrlapDEGEN1VX, 0, 1, 0},
+    };
+    std::vector<const BRepAdjacency *> seen;
+    for (int k = 0; k < e[2]->adjacencies.count; ++k)
+        seen.push_back(e[2]->adjacencies.data[k]);
+    // The closed-edge record and its twin are both in the pole's own list.
+    ASSERT_EQ(seen.size(), 4u);
+    for (const Want &w : want) {
+        SCOPED_TRACE(w.kind);
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const BRepAdjacency *a) {
+            return a->edge1 == w.edge1 && a->edge2 == w.edge2;
+        });
+        ASSERT_NE(it, seen.end());
+        const CurveOverlap &o = (*it)->overlap;
+        EXPECT_EQ(o.kind, w.kind);
+        EXPECT_NEAR(o.u.vx.parm1, w.parm1, 1e-9);
+        EXPECT_NEAR(o.u.vx.parm2, w.parm2, 1e-9);
+        EXPECT_EQ(o.u.vx.contact, w.contact);
+        EXPECT_EQ(o.u.vx.vertexId, 0); // only VERTEX contacts get vertices
+        if (w.contact == VxClosedEdge) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(o.u.vx.point[c], pole[c], 1e-9);
+            EXPECT_EQ((*it)->twin->edge1, e[2]);
+            EXPECT_NE((*it)->twin, *it);
+        } else {
+            for (double c : o.u.vx.point)
+                EXPECT_EQ(c, 0); // the overlap test leaves a DEGEN record's point unset
+        }
+    }
+    // The meridians meet at the pole end to end, as a vertex of its own;
+    // the equator meets each meridian at its start.
+    auto contact = [&](BRepEdge *a, BRepEdge *b) -> const CurveOverlap * {
+        for (int k = 0; k < a->adjacencies.count; ++k)
+            if (a->adjacencies.data[k]->edge1 == a && a->adjacencies.data[k]->edge2 == b)
+                return &a->adjacencies.data[k]->overlap;
+        return nullptr;
+    };
+    const CurveOverlap *m = contact(e[1], e[3]), *c01 = contact(e[0], e[1]), *c03 = contact(e[0], e[3]);
+    ASSERT_TRUE(m && c01 && c03);
+    EXPECT_EQ(m->kind, kx_CvOvrlapVERTEX);
+    EXPECT_EQ(m->u.vx.contact, VxEnd1End1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(m->u.vx.point[c], pole[c], 1e-9);
+    EXPECT_EQ(c01->u.vx.contact, VxEnd1End0);
+    EXPECT_EQ(c03->u.vx.contact, VxEnd0End0);
+    std::set<int> vertices = {m->u.vx.vertexId, c01->u.vx.vertexId, c03->u.vx.vertexId};
+    EXPECT_EQ(vertices.size(), 3u);
+    EXPECT_EQ(vertices.count(0), 0u);
+}
+
+// A lens: its side v = 0 runs straight from A to B, its side v = 1 bows out
+// between the same two points (the sides u = 0 and u = 1 collapse onto A
+// and B). The two sides meet at both ends in the same sense, which the
+// B-rep records as two vertex contacts, start at start and end at end.
+TEST_F(BRepTest, SidesMeetingAtBothEndsAreTwoVertexContacts) {
+    kx_OBJ lens = sb->bsurf({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0.5, 1, 0}, {1, 0, 0}}, 3, 2, 1);
+    ASSERT_TRUE(kx_ForceValidTable(lens));
+    ASSERT_EQ(build({lens}), 0);
+    std::vector<BRepEdge *> e;
+    for (BRepEdge *x = brep.firstFace->outer.firstEdge; x; x = x->next)
+        e.push_back(x);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[1]->properties & kx_EDGE_DEGENERATE, kx_EDGE_DEGENERATE);
+    EXPECT_EQ(e[3]->properties & kx_EDGE_DEGENERATE, kx_EDGE_DEGENERATE);
+    std::vector<const CurveOverlap *> ends;
+    std::set<int> ids;
+    for (int k = 0; k < e[0]->adjacencies.count; ++k) {
+        const BRepAdjacency *a = e[0]->adjacencies.data[k];
+        if (a->edge2 != e[2]) continue;
+        ends.push_back(&a->overlap);
+        ids.insert(a->id);
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ids.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const CurveOverlap &o = *ends[k];
+        EXPECT_EQ(o.kind, kx_CvOvrlapVERTEX);
+        EXPECT_EQ(o.u.vx.contact, k == 0 ? VxEnd0End0 : VxEnd1End1);
+        EXPECT_EQ(o.u.vx.parm1, double(k));
+        EXPECT_EQ(o.u.vx.parm2, double(k));
+        EXPECT_NEAR(o.u.vx.point[0], double(k), 1e-12);
+        EXPECT_NEAR(o.u.vx.point[1], 0, 1e-12);
+    }
+    EXPECT_NE(ends[0]->u.vx.vertexId, 0);
+    EXPECT_NE(ends[0]->u.vx.vertexId, ends[1]->u.vx.vertexId);
+}
+
+// A tube closed round u (a square of four flat strips): its sides v = 0
+// and v = 1 close on themselves, and its seam sides u = 0 and u = 1 lie on
+// one another.
+TEST_F(BRepTest, ClosedEdgeMeetsItselfAtItsEnds) {
+    kx_OBJ tube = sb->bsurf({{1, 0, 0},
+                             {0, 1, 0},
+                             {-1, 0, 0},
+                             {0, -1, 0},
+                             {1, 0, 0},
+                             {1, 0, 1},
+                             {0, 1, 1},
+                             {-1, 0, 1},
+                             {0, -1, 1},
+                             {1, 0, 1}},
+                            5, 1, 1);
+    ASSERT_TRUE(kx_ForceValidTable(tube));
+    ASSERT_EQ(build({tube}), 0);
+    std::vector<BRepEdge *> e;
+    for (BRepEdge *x = brep.firstFace->outer.firstEdge; x; x = x->next)
+        e.push_back(x);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0]->properties, kx_EDGE_CLOSED);
+    EXPECT_EQ(e[1]->properties, 0);
+    EXPECT_EQ(e[2]->properties, kx_EDGE_CLOSED | kx_EDGE_REVERSED);
+    EXPECT_EQ(e[3]->properties, kx_EDGE_REVERSED);
+    std::map<int, int> vertexAt; // z of a vertex -> its id
+    for (int side : {0, 2}) {
+        SCOPED_TRACE(side);
+        const BRepAdjacency *self = nullptr;
+        int twins = 0;
+        for (int k = 0; k < e[side]->adjacencies.count; ++k) {
+            const BRepAdjacency *a = e[side]->adjacencies.data[k];
+            if (a->edge1 != e[side] || a->edge2 != e[side]) continue;
+            ++twins;
+            self = a;
+        }
+        ASSERT_EQ(twins, 2); // the record and its twin, in the same list
+        ASSERT_NE(self, nullptr);
+        EXPECT_EQ(self->twin->twin, self);
+        EXPECT_EQ(self->overlap.kind, kx_CvOvrlapVERTEX);
+        EXPECT_EQ(self->overlap.u.vx.contact, VxClosedEdge);
+        EXPECT_EQ(self->overlap.u.vx.parm1, 0);
+        EXPECT_EQ(self->overlap.u.vx.parm2, 1);
+        const double *p = self->overlap.u.vx.point;
+        EXPECT_NEAR(p[0], 1, 1e-12);
+        EXPECT_NEAR(p[1], 0, 1e-12);
+        EXPECT_NEAR(p[2], side == 0 ? 0 : 1, 1e-12);
+        EXPECT_NE(self->overlap.u.vx.vertexId, 0);
+        vertexAt[side / 2] = self->overlap.u.vx.vertexId;
+    }
+    EXPECT_NE(vertexAt[0], vertexAt[1]);
+    // The seam: u = 1 and u = 0 run the same way from v = 0 to v = 1.
+    const BRepAdjacency *seam = nullptr;
+    for (int k = 0; k < e[1]->adjacencies.count; ++k)
+        if (e[1]->adjacencies.data[k]->overlap.kind == kx_CvOvrlapRANGE) seam = e[1]->adjacencies.data[k];
+    ASSERT_NE(seam, nullptr);
+    EXPECT_EQ(seam->edge2, e[3]);
+    EXPECT_EQ(seam->overlap.sameDirection, 1);
+    // The closed sides' vertices are the seam's corners.
+    for (int k = 0; k < e[3]->adjacencies.count; ++k) {
+        const CurveOverlap &o = e[3]->adjacencies.data[k]->overlap;
+        if (o.kind != kx_CvOvrlapVERTEX) continue;
+        EXPECT_EQ(o.u.vx.vertexId, vertexAt[o.u.vx.point[2] > 0.5 ? 1 : 0]);
+    }
+}
+
+// The edges of a trimmed face take the sides of its base: an EdgeSnake
+// from its edge number, a UVSnake on a side from its magnet, any other
+// snake when it covers a whole side; every edge of a hole is non-natural.
+TEST_F(BRepTest, TrimmedFaceEdgesTakeTheSidesOfTheirBase) {
+    kx_OBJ base = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    auto mag = [&](double u, double v) {
+        return kxtest::build(model, sb->name("M").c_str(), "AbsMagnet", {base, u, v});
+    };
+    auto snake = [&](const char *type, std::vector<Arg> args, std::vector<int32_t> ints) {
+        args.insert(args.begin(), Arg(kx_DEFAULTOBJECT));
+        return kxtest::build(model, sb->name("S").c_str(), type, args, ints);
+    };
+    auto line = [&](double u0, double v0, double u1, double v1) {
+        return snake("LineSnake", {mag(u0, v0), mag(u1, v1)}, {8, 1});
+    };
+    auto arc = [&](double s) {
+        return snake("ArcSnake", {mag(0.5 + 0.2 * s, 0.5), mag(0.5, 0.5 + 0.2 * s), mag(0.5 - 0.2 * s, 0.5)},
+                     {16, 1, 1});
+    };
+    // Along v = 0 by edge number 1, along u = 1 by a magnet there, along
+    // v = 1 by a line, along u = 0 by edge number -4; a hole of two arcs.
+    std::vector<Arg> args{base,
+                          snake("EdgeSnake", {base}, {8, 1, 1}),
+                          snake("UVSnake", {mag(1, 0.5)}, {8, 1, 1}),
+                          line(1, 1, 0, 1),
+                          snake("EdgeSnake", {base}, {8, 1, -4}),
+                          arc(1),
+                          arc(-1)};
+    kx_OBJ ts = kxtest::build(model, "TS", "TrimSurf", args, {8, 1, 8, 1, 0, 1, 200}, {6});
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+    ASSERT_EQ(build({ts}), 0);
+    const BRepFace *f = brep.firstFace;
+    std::vector<int> types;
+    for (const BRepEdge *e = f->outer.firstEdge; e; e = e->next)
+        types.push_back(e->type);
+    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(f->outer.type, 1);
+    EXPECT_EQ(f->outer.index, 0);
+    const BRepLoop *hole = f->outer.next;
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->type, 0);
+    EXPECT_EQ(hole->index, 1);
+    EXPECT_EQ(hole->next, nullptr);
+    int inner = 0;
+    for (const BRepEdge *e = hole->firstEdge; e; e = e->next, ++inner)
+        EXPECT_EQ(e->type, 4);
+    EXPECT_EQ(inner, 2);
+    // Ids are handed out in creation order: the outer loop's edges,
+    // then the loop, then the hole and its edges.
+    EXPECT_GT(f->outer.id, f->outer.firstEdge->id);
+    EXPECT_GT(hole->id, f->outer.id);
+    EXPECT_GT(hole->firstEdge->id, hole->id);
 }
 
 } // namespace

@@ -24,16 +24,6 @@ int divisions(kx_OBJ o, int i = 0) {
     return d[i];
 }
 
-// A count that tuning may reach from start: doubled up to 32, or halved
-// (rounded) while no fewer than 8.
-bool reachable(int start, int got) {
-    for (int k = start; k <= 32; k *= 2)
-        if (k == got) return true;
-    for (int k = start; k >= 8; k = int(std::floor(k / 2.0 + 0.5)))
-        if (k == got) return true;
-    return false;
-}
-
 } // namespace
 
 TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
@@ -52,12 +42,16 @@ TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
         EXPECT_EQ(kx_FineTuneChordHeight(arc), 0);
         EXPECT_EQ(divisions(arc), want) << start;
     }
+    // A flat surface estimates 0 both ways: 16 halves to 8, 15 rounds to 8
+    // (floor(15 / 2 + 0.5)), and neither goes below 8.
     kxtest::SurfaceBuilder sb(model);
-    kx_OBJ flat = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1, 16);
-    ASSERT_NE(flat, nullptr);
-    EXPECT_EQ(kx_FineTuneChordHeight(flat), 0);
-    EXPECT_EQ(divisions(flat, 0), 8);
-    EXPECT_EQ(divisions(flat, 2), 8);
+    for (int start : {16, 15}) {
+        kx_OBJ flat = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1, start);
+        ASSERT_NE(flat, nullptr);
+        EXPECT_EQ(kx_FineTuneChordHeight(flat), 0);
+        EXPECT_EQ(divisions(flat, 0), 8) << start;
+        EXPECT_EQ(divisions(flat, 2), 8) << start;
+    }
     EXPECT_NE(kx_FineTuneChordHeight(c), 0);
 }
 
@@ -66,9 +60,17 @@ TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
 // n)) / 4 over n table intervals against 0.00125 x the size of its starting
 // table's box (at most 8/3): still 0.0096 at 32, so from 5 x 1 it doubles
 // to 20 and 40 is refused, and from 4 x 1 it reaches 32; from 5 x 3 (15
-// intervals, size 2.645) 20 x 3 meets the tolerance (0.0027 < 0.0033). A
-// sphere octant refined or coarsened keeps its sub-divisions, and each
-// count moves by factors of two from its start.
+// intervals, size 2.645) 20 x 3 meets the tolerance (0.0027 < 0.0033).
+//
+// A sphere octant of radius 3 has the box [0, 3]^3 (size 3, tolerance
+// 0.00375) whatever its counts. Its largest deviation in either direction
+// lies on a great circle (the equator along u, every meridian along v), a
+// rational quadratic quarter circle sampled at even parameters; with n
+// table intervals the estimate is 0.0617 (n = 4), 0.0281 (6), 0.0159 (8),
+// 0.00711 (12), 0.00401 (16), 0.00179 (24), 0.00100 (32), 0.00045 (48).
+// So 2 x 1 doubles to 32 (16 intervals still miss by 0.00026); 3 x 2
+// doubles to 12 (24 intervals); 32 x 3 halves to 16 and 8 (24 intervals)
+// and stops there, 4 being below 8.
 TEST_F(ChordHeight, OnlyTheFirstCountOfEachPairIsTuned) {
     kx_OBJ c = point(model, "C"), a0 = point(model, "A0", 2, 0, 0), a1 = point(model, "A1", 0, 5, 0);
     struct Case {
@@ -92,8 +94,8 @@ TEST_F(ChordHeight, OnlyTheFirstCountOfEachPairIsTuned) {
         EXPECT_EQ(divisions(circle, 1), cs.sub);
     }
     kxtest::SurfaceBuilder sb(model);
-    for (const Case &cs : {Case{2, 1, 0}, Case{3, 2, 0}, Case{32, 3, 0}}) {
-        SCOPED_TRACE(cs.div);
+    for (const Case &cs : {Case{2, 1, 32}, Case{3, 2, 12}, Case{32, 3, 8}}) {
+        SCOPED_TRACE(std::to_string(cs.div) + "x" + std::to_string(cs.sub));
         kx_OBJ sphere = sb.sphereOctant(3.0, cs.div);
         ASSERT_NE(sphere, nullptr);
         const int32_t d[4] = {cs.div, cs.sub, cs.div, cs.sub};
@@ -101,11 +103,14 @@ TEST_F(ChordHeight, OnlyTheFirstCountOfEachPairIsTuned) {
         kx_InvalidateObjectAndDependencies(sphere);
         EXPECT_EQ(kx_FineTuneChordHeight(sphere), 0);
         for (int index : {0, 2}) {
-            const int got = divisions(sphere, index);
-            EXPECT_LE(got, 32);
-            EXPECT_TRUE(reachable(cs.div, got)) << got;
-            EXPECT_EQ(divisions(sphere, index + 1), cs.sub);
+            EXPECT_EQ(divisions(sphere, index), cs.want) << index;
+            EXPECT_EQ(divisions(sphere, index + 1), cs.sub) << index;
         }
+        // Left evaluated with the counts it reached.
+        int nu = 0, nv = 0;
+        ASSERT_NE(kx_GetSurfaceTable(sphere, &nu, &nv), nullptr);
+        EXPECT_EQ(nu, cs.want * cs.sub);
+        EXPECT_EQ(nv, cs.want * cs.sub);
     }
 }
 

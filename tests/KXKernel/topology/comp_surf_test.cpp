@@ -28,7 +28,6 @@ using namespace kxtest;
 
 namespace {
 
-
 // Facts of a merged mesh: sides used twice the same way, sides with no
 // opposite, distinct vertices at one point, and the enclosed volume.
 struct MeshFacts {
@@ -971,6 +970,82 @@ TEST_F(CompSurfTest, SolidWhoseShellCannotBeOrientedFails) {
     EXPECT_EQ(kx_GetObjectError(cs), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
 }
 
+// A B-rep against a closed shell (the unit box): a box inside it, one
+// straddling its side x = 1, one beside it, one apart; an open shell is no
+// shell.
+TEST_F(CompSurfTest, BRepsClassifyAgainstAShell) {
+    const std::vector<kx_OBJ> unit = box();
+    ASSERT_EQ(kxtest::brepOfSurfaces(unit.data(), int(unit.size()), 1e-6, &brep), 0);
+    struct Case {
+        const char *what;
+        double a;
+        P3 at;
+        int cls;
+    } cases[] = {
+        {"inside", 0.4, {0.3, 0.3, 0.3}, 0},
+        {"straddling a side", 0.5, {0.75, 0.25, 0.25}, 1},
+        {"touching a side from outside", 0.5, {1, 0.25, 0.25}, 1},
+        {"apart", 0.5, {5, 5, 5}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<kx_OBJ> faces = box(c.a, c.a, c.a, c.at);
+        BRep candidate{nullptr, 0, 0};
+        ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &candidate), 0);
+        int cls = -1;
+        EXPECT_EQ(kx_ClassifyBRepWrtShell(&candidate, &brep, &cls), 0);
+        EXPECT_EQ(cls, c.cls);
+        kx_FreeBRep(&candidate);
+    }
+    BRep open{nullptr, 0, 0};
+    ASSERT_EQ(kxtest::brepOfSurfaces(unit.data(), 5, 1e-6, &open), 0);
+    const std::vector<kx_OBJ> inner = box(0.4, 0.4, 0.4, {0.3, 0.3, 0.3});
+    BRep candidate{nullptr, 0, 0};
+    ASSERT_EQ(kxtest::brepOfSurfaces(inner.data(), int(inner.size()), 1e-6, &candidate), 0);
+    int cls = -1;
+    EXPECT_EQ(kx_ClassifyBRepWrtShell(&candidate, &open, &cls), KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED);
+    kx_FreeBRep(&candidate);
+    kx_FreeBRep(&open);
+}
+
+// A composite surface follows its supports: moving one face away breaks
+// the join (the surfaces no longer touch), moving it back mends it.
+TEST_F(CompSurfTest, MovedSupportIsFollowedOnReevaluation) {
+    const kx_OBJ a = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    const double corners[4][3] = {{1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0}};
+    std::vector<Arg> pts;
+    std::vector<kx_OBJ> p;
+    for (int k = 0; k < 4; ++k) {
+        p.push_back(point(model, sb->name("BP").c_str(), corners[k][0], corners[k][1], corners[k][2]));
+        pts.emplace_back(p.back());
+    }
+    const kx_OBJ b = build(model, "B", "BSurf", pts, {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    const kx_OBJ cs = compSurf({a, b});
+    auto sharedRanges = [&]() {
+        BRep *r = nullptr;
+        if (kx_EvalCompSurf(cs, &r) != 1 || !r) return -1;
+        int n = 0;
+        for (BRepFace *f = r->firstFace; f; f = f->next)
+            for (BRepEdge *e = f->outer.firstEdge; e; e = e->next)
+                for (int k = 0; k < e->adjacencies.count; ++k)
+                    n += e->adjacencies.data[k]->overlap.kind == kx_CvOvrlapRANGE;
+        return n;
+    };
+    auto moveB = [&](double dx) {
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(kx_SetObjectReal(p[size_t(k)], 0, corners[k][0] + dx), 0);
+        for (kx_OBJ q : p)
+            kx_InvalidateObjectAndDependencies(q);
+    };
+    EXPECT_EQ(sharedRanges(), 2); // the side x = 1, seen from both faces
+    moveB(5);
+    EXPECT_FALSE(kx_ForceValidTable(cs));
+    EXPECT_EQ(kx_GetObjectError(cs), KX_ERR_SURFACES_NOT_CONNECTED);
+    moveB(0);
+    EXPECT_EQ(sharedRanges(), 2) << kx_GetObjectError(cs);
+    EXPECT_EQ(kx_GetObjectError(cs), 0);
+}
+
 // The evaluation trace lists the surfaces and dumps the B-rep: each face
 // with its loop and four edges, each edge with its contacts.
 TEST_F(CompSurfTest, EvaluationTraceDumpsTheBRep) {
@@ -979,7 +1054,9 @@ TEST_F(CompSurfTest, EvaluationTraceDumpsTheBRep) {
     SDAI traces{0, nullptr};
     kx_AppendToSDAI(&traces, 5);
     kx_SetDiagnosticPrint(dir, &traces);
-    kx_OBJ cs = compSurf(box());
+    const std::vector<kx_OBJ> faces0 = box();
+    const kx_OBJ box0 = faces0[0];
+    kx_OBJ cs = compSurf(faces0);
     const bool ok = kx_ForceValidTable(cs);
     kx_SetDiagnosticPrint(nullptr, nullptr);
     kx_RedimSDAI(&traces, 0);
@@ -1010,6 +1087,30 @@ TEST_F(CompSurfTest, EvaluationTraceDumpsTheBRep) {
     EXPECT_EQ(count("    Edge "), 24u);
     // Each of the 12 box edges is one range contact seen from both sides.
     EXPECT_EQ(count("  RANGE  "), 24u);
+    // The builder's lines, between the list of surfaces and the dump: a
+    // face added per surface, then every pair of faces whose boxes meet
+    // (each face with itself and the 12 pairs across a box edge; opposite
+    // faces lie apart), and each contact found as it is recorded.
+    const size_t added = text.find("Calling AddFace for face 0\n"), dump = text.find("BRep of BRep -- ");
+    EXPECT_LT(text.find("---------------------------------------------\n     Surfaces:"), added);
+    EXPECT_LT(added, text.find("Calling AddFace for face 5\n"));
+    EXPECT_LT(text.find("Calling FindAdjacenciesInBRep\n"), dump);
+    EXPECT_EQ(count("Calling AddFace for face "), 6u);
+    EXPECT_EQ(count("Calling FindAdjacenciesInBRep\n"), 1u);
+    EXPECT_EQ(count("Calling FindAdjacenciesBetweenTwoFaces "), 18u);
+    const std::string first = std::string("Calling FindAdjacenciesBetweenTwoFaces ") +
+                              kx_GetObjectName(box0) + " " + kx_GetObjectName(box0) + "\n";
+    EXPECT_EQ(count(first.c_str()), 1u);
+    EXPECT_EQ(count("Overlap found, type 4 (kx_CvOvrlapRANGE)\n"), 12u);
+    // Once the evaluation is over its trace is closed: a later build
+    // writes nothing anywhere.
+    std::vector<kx_OBJ> faces = box();
+    BRep later{nullptr, 0, 0};
+    EXPECT_EQ(kxtest::brepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &later), 0);
+    kx_FreeBRep(&later);
+    FILE *again = std::fopen(path.c_str(), "r");
+    EXPECT_EQ(again, nullptr);
+    if (again) std::fclose(again);
     // Null B-rep and file are answered without harm.
     kx_DumpBRep("x", nullptr, nullptr);
 }

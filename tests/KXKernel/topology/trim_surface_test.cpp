@@ -4,8 +4,10 @@
 // bounding box and the model-file round trip.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "kxkernel/contours.h"
@@ -112,6 +114,85 @@ TEST_F(TrimSurfTest, SquareWithCircularHoleTriangulatesToItsArea) {
     ASSERT_NE(std::fgets(line, sizeof line, log), nullptr);
     EXPECT_EQ(std::string(line).rfind("Checking triangulation of ", 0), 0u);
     std::fclose(log);
+}
+
+// The check report names each kind of fault of a triangulation: the cached
+// record of a fresh square is spoilt one way at a time and checked.
+TEST_F(TrimSurfTest, CheckReportNamesEachFaultOfATriangulation) {
+    struct Case {
+        const char *what;
+        std::function<void(TrimSurfTriangulation &)> spoil;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"nothing wrong", [](TrimSurfTriangulation &) {}, {}},
+        {"a triangle turned over",
+         [](TrimSurfTriangulation &t) { std::swap(t.triangles.data[1], t.triangles.data[2]); },
+         {"itri    1 has negative area ", " has 0 matches\n"}},
+        {"a triangle twice",
+         [](TrimSurfTriangulation &t) {
+             for (int k = 0; k < 3; ++k)
+                 kx_AppendToSDAI(&t.triangles, t.triangles.data[k]);
+         },
+         {"itri    1 has 1 duplicate triangles\n", " has 2 matches\n"}},
+        {"two corners in one",
+         [](TrimSurfTriangulation &t) { t.triangles.data[2] = t.triangles.data[1]; },
+         {"itri    1 has zero area; corners are ", "itri    1 has a zero-length side; vtx "}},
+        {"a corner outside the boundary",
+         [](TrimSurfTriangulation &t) {
+             // The first vertex that is not a boundary point, moved past u = 1.
+             for (int v = 1; v <= t.vertices.count / 8; ++v) {
+                 bool onBoundary = false;
+                 for (int i = 0; i < t.boundary.count; ++i)
+                     onBoundary = onBoundary || std::abs(t.boundary.data[i]) == v;
+                 if (onBoundary) continue;
+                 t.vertices.data[8 * (v - 1)] = 3;
+                 return;
+             }
+         },
+         {" crosses boundary link ("}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ ts = trim(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), 1, 40);
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(ts);
+        ASSERT_NE(t, nullptr);
+        c.spoil(*t);
+        FILE *log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        const int problems = kx_CheckTrimSurfTriangles(ts, log);
+        std::rewind(log);
+        std::string text;
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, log))
+            text += buf;
+        std::fclose(log);
+        EXPECT_EQ(problems == 0, c.lines.empty()) << problems << "\n" << text;
+        for (const std::string &l : c.lines)
+            EXPECT_NE(text.find(l), std::string::npos) << l << "\n" << text;
+        // Every problem is one line of the report.
+        size_t itri = 0;
+        for (size_t at = 0; (at = text.find("\nitri ", at)) != std::string::npos; ++at)
+            ++itri;
+        EXPECT_EQ(itri, size_t(problems));
+        // The heading: the model's title and the kernel's date stamp
+        // ("14-Dec-2026  19:05:33"), then the object and its counts.
+        const size_t eol = text.find('\n');
+        ASSERT_NE(eol, std::string::npos);
+        const std::string head = text.substr(0, eol);
+        ASSERT_GE(head.size(), 21u);
+        const std::string stamp = head.substr(head.size() - 21);
+        EXPECT_TRUE(std::isdigit(stamp[0]) && std::isdigit(stamp[1]) && stamp[2] == '-' && stamp[6] == '-' &&
+                    std::isupper(stamp[3]) && std::islower(stamp[4]) && stamp.substr(11, 2) == "  " &&
+                    stamp[15] == ':' && stamp[18] == ':')
+            << head;
+        EXPECT_NE(text.find("\nChecking triangulation of TrimSurf "), std::string::npos);
+        const std::string loop =
+            " boundary points\n1 loops\nloop  0 start= 1 end= " + std::to_string(t->boundary.count) +
+            "\nChecking ";
+        EXPECT_NE(text.find(loop), std::string::npos) << text.substr(0, 300);
+        EXPECT_NE(text.find("Checking for matching of all triangle sides\n"), std::string::npos);
+        EXPECT_NE(text.find("Checking for duplicate triangles.\n"), std::string::npos);
+    }
 }
 
 TEST_F(TrimSurfTest, PointQueriesAgreeWithTheClosedForm) {
@@ -238,8 +319,8 @@ TEST_F(TrimSurfTest, EveryValidationCodeHasItsCase) {
                         polygon({{0.2, 0.2}, {0.7, 0.2}, {0.7, 0.7}, {0.2, 0.7}})),
                    polygon({{0.3, 0.3}, {0.4, 0.3}, {0.4, 0.4}, {0.3, 0.4}}))),
          KX_ERR_TRIMSURF_LOOP_INSIDE_INNER, "11 2 1"},
-        {"loop of points only", trim({mag(0.5, 0.5), mag(0.5, 0.5)}),
-         KX_ERR_TRIMSURF_OUTER_LOOP_ZERO_AREA, nullptr},
+        {"loop of points only", trim({mag(0.5, 0.5), mag(0.5, 0.5)}), KX_ERR_TRIMSURF_OUTER_LOOP_ZERO_AREA,
+         nullptr},
         {"snake on another surface", trim({line(0.1, 0.1, 0.9, 0.1, other)}),
          KX_ERR_TRIMSURF_DIFFERENT_SURFACES, nullptr},
         {"trimmed base", trim(polygon({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}}), 1, 100, 0, firstTrim),
