@@ -27,13 +27,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis_util.h"
 #include "core/evaluators.h"
+#include "core/trace_files.h"
 #include "derived/contour_follower.h"
+#include "kxkernel/strutil.h"
 
 namespace {
 
@@ -96,6 +101,23 @@ bool trusted(const s_Array *mask, int i, int j)
 }
 
 bool above(double value, double level) { return value - level >= 0; }
+
+// The follower's trace (diagnostic number 1): lines appended to
+// "%contour.txt" in the diagnostic folder, the file opened and closed for
+// each line (during an evaluation that writes the whole of that trace, the
+// lines go into its text).
+bool traceOn() { return kx_IsDiagnosticObject(1) != 0; }
+
+__attribute__((format(printf, 1, 2))) void trace(const char *format, ...) {
+    const std::string path = kxi::diagnosticFilePath("%contour.txt");
+    if (path.empty()) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    kxi::appendToLog(path, [&](std::FILE *f) { std::fputs(line, f); });
+}
 
 struct Flags {
     int NI, NJ;
@@ -317,11 +339,21 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
     };
     std::vector<Node> line;
     Node n{};
+    // One node on the edge from (ai, aj) in direction m; which = 1 for the
+    // line's first node, 2 for the others.
+    auto place = [&](int which, int ai, int aj, int m) {
+        const bool on = traceOn();
+        if (on) trace("      Calling kx_ContourInterp(%d). ii0,jj0,m3 %d %d %d\n", which, ai, aj, m);
+        const int e = interp(g, level, ai, aj, m, refine, rec, n);
+        if (on && e == 0)
+            trace("      Returned uv: %7.4f %7.4f xyz: %7.3f %7.3f %7.3f\n", n.uv[0], n.uv[1], n.xyz[0],
+                  n.xyz[1], n.xyz[2]);
+        return e;
+    };
     {
         const int ai = i + entryStart[s][0], aj = j + entryStart[s][1];
         check(ai, aj, entryDir[s]);
-        if (const int e = interp(g, level, ai, aj, entryDir[s], refine, rec, n))
-            return e;
+        if (const int e = place(1, ai, aj, entryDir[s])) return e;
         line.push_back(n);
     }
     const int i0 = i, j0 = j, s0 = s;
@@ -339,7 +371,7 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
         }
         const int ai = i + exitStart[e][0], aj = j + exitStart[e][1];
         check(ai, aj, exitDir[e]);
-        if (const int err = interp(g, level, ai, aj, exitDir[e], refine, rec, n)) {
+        if (const int err = place(2, ai, aj, exitDir[e])) {
             appendLine(list, line);
             *count = int(line.size());
             return err;
@@ -520,6 +552,13 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
                ContourPoint **list, int *count, SDAI *lineFlags)
 {
     *count = 0;
+    const bool tracing = traceOn();
+    if (tracing) {
+        char title[260] = "", stamp[32] = "";
+        if (surface) kx_GetModelTitle(kx_GetObjectModel(surface), title);
+        kx_DateTime(sizeof stamp, stamp);
+        trace("%s  %s\n", title, stamp);
+    }
     const Grid g(surface, uniform, points, du, dv, values);
     if (!g.ok() || !list)
         return 1;
@@ -541,14 +580,35 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
     if (!any)
         return 0;
 
-    auto run = [&](int i, int j, int side) -> int {
+    int lastCount = 0;
+    // One line from cell (i, j) entering through side; kind 1 an open line,
+    // 2 a closed one.
+    auto run = [&](int kind, int i, int j, int side) -> int {
+        if (tracing) trace("   Calling kx_FollowContour(%d). i,j,k %d %d %d\n", kind, i, j, side);
         int n = 0;
         const int rc = follow(g, level, flags, i, j, side, mask, refine, list, cut, &n);
+        if (tracing) trace("   Returned; err = %d\n", rc);
         *count += n;
+        lastCount = n;
         if (rc == 0 || rc == 3) {
             if (lineFlags)
                 kx_AppendToSDAI(lineFlags, rc == 0 ? 1 : 0);
             return 0;
+        }
+        return rc;
+    };
+    // The end of the run: the trace's closing lines, then the result.
+    auto finish = [&](int rc) {
+        if (!tracing) return rc;
+        trace("   Exiting kx_Contour; err = %d\n", rc);
+        if (*list && lastCount > 0) {
+            trace("  i  pen    X       Y       Z      u      v     ut\n");
+            const ContourPoint *p = (*list)->next;
+            for (int k = 1; k <= lastCount && p; ++k, p = p->next) {
+                trace("%4d %2d  %7.3f %7.3f %7.3f %6.3f %6.3f %7.3f %7.3f %7.3f\n", k, p->pen, p->xyz[0],
+                      p->xyz[1], p->xyz[2], p->uv[0], p->uv[1], p->tangent[0], p->tangent[1], p->tangent[2]);
+                if (p == *list) break;
+            }
         }
         return rc;
     };
@@ -570,21 +630,19 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
     for (const Start &s : walk) {
         if (!(flags.at(s.ni, s.nj) & s.bit))
             continue;
-        const int rc = run(s.ci, s.cj, s.side);
+        const int rc = run(1, s.ci, s.cj, s.side);
         flags.at(s.ni, s.nj) &= uint8_t(~s.bit);
-        if (rc)
-            return rc;
+        if (rc) return finish(rc);
     }
     // Closed lines inside the grid.
     if (NJ > 1)
         for (int i = 1; i <= NI - 1; ++i)
             for (int j = 1; j <= NJ; ++j)
                 if (flags.at(i, j) & kEdgeV) {
-                    if (const int rc = run(i, j, 3))
-                        return rc;
+                    if (const int rc = run(2, i, j, 3)) return finish(rc);
                     flags.at(i, j) &= uint8_t(~kEdgeV);
                 }
-    return 0;
+    return finish(0);
 }
 
 void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], int count, ContourPoint *list)
