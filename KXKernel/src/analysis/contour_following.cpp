@@ -163,6 +163,9 @@ int interp(const Grid &g, double level, int i0, int j0, int m, int refine, const
     edgeEnd(i0, j0, m, i1, j1);
     const double fA = g.value(i0, j0) - level, fB = g.value(i1, j1) - level;
     const double t = fA == fB ? 0.0 : fA / (fA - fB);
+    // A value that is not a number puts the node off its edge; the caller
+    // hears of it and the line goes on.
+    if (!(t >= 0.0 && t <= 1.0)) kx_Assert("xih >= 0. && xih <= 1.", "GSWIRE", __LINE__);
     double pA[3], pB[3];
     g.point(i0, j0, pA);
     g.point(i1, j1, pB);
@@ -358,7 +361,8 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
     }
     const int i0 = i, j0 = j, s0 = s;
     const long limit = 2L * (g.NI + 1) * (g.NJ + 1);
-    for (long step = 0; step < limit; ++step) {
+    long step = 0;
+    for (; step < limit; ++step) {
         int e = (s + 2) & 3;
         for (int d : {1, 3, 2}) {
             int ni = 0, nj = 0;
@@ -390,6 +394,7 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
         if (i < 1 || i > g.NI || j < 1 || j > g.NJ)
             break;
     }
+    if (step == limit) kx_Assert("i < i9", "GSWIRE", __LINE__);
     // Tangents point along the line's run.
     double sum = 0;
     for (size_t k = 1; k < line.size(); ++k)

@@ -291,6 +291,13 @@ TEST_F(Clearance, CurveSearchFindsTheLeastDistanceFromAnyStart) {
     ASSERT_EQ(kx_ClearancePointCurve(nullptr, q0, bc, &d, &t), 1);
     EXPECT_NEAR(d, 5.121461, 1e-6);
     EXPECT_NEAR(t, 0.7154, 1e-4);
+    // The formula function gives the same least distance.
+    point(model, "Q", 2, -5, 0);
+    kx_OBJ f = kx_CreateObjectFromSyntax(model, "Formula fq / { CLEAR( Q, BC ) } L ;", nullptr);
+    ASSERT_NE(f, nullptr);
+    double v = -1;
+    ASSERT_EQ(kx_GetRealValue(f, &v), 1) << kx_GetObjectError(f);
+    EXPECT_NEAR(v, 5.121461, 1e-6);
 }
 
 TEST_F(Clearance, DispatchByTargetClass) {

@@ -7,6 +7,7 @@
 // one node placed on one edge, and arguments off the grid refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -245,6 +246,32 @@ TEST_F(ContourFollowing, OneNodeOnOneEdgeAndBadArguments)
     EXPECT_EQ(kx_TabulateImplicitValues(point(model, "p", 0, 0, 0), &z, 0, none.P.get(), none.Du.get(),
                                         none.Dv.get(), none.F.get(), nullptr),
               1);
+}
+
+// A node value that is not a number counts as below the level; the node
+// placed on its edge lies off the edge, which the host hears of as an
+// assertion, and the other lines are still followed.
+TEST_F(ContourFollowing, NodeOffItsEdgeIsReported) {
+    static std::vector<std::string> notes;
+    notes.clear();
+    const kx_CallbackFn previous = kx_GetCallback(KXCB_ASSERTION);
+    kx_SetCallback(KXCB_ASSERTION,
+                   [](void *arg) { notes.push_back(static_cast<KXAssertNote *>(arg)->expression); });
+    kx_OBJ flat = sb->plane(0, 0, 4, 4, 0, 8);
+    const ImplicitSurface x{{1, 0, 0}, {0, 0, 0}, 1, nullptr};
+    Tables t;
+    ASSERT_EQ(kx_TabulateImplicitValues(flat, &x, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), nullptr),
+              0);
+    std::vector<Line> lines;
+    std::vector<int> flags;
+    ASSERT_EQ(contour(flat, &x, 0, t, 1.25, lines, flags), 0);
+    EXPECT_TRUE(notes.empty());
+    const size_t clean = lines.size();
+    kx::A2(t.F.get(), 3, 4) = std::nan("");
+    ASSERT_EQ(contour(flat, &x, 0, t, 1.25, lines, flags), 0);
+    kx_SetCallback(KXCB_ASSERTION, previous);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), std::string("xih >= 0. && xih <= 1.")), notes.end());
+    EXPECT_GE(lines.size(), clean);
 }
 
 // The follower's trace: written to "%contour.txt" in the diagnostic folder
