@@ -677,8 +677,17 @@ void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], int co
             p->tangent[c] = a * Pv[c] - b * Pu[c];
         normalize(p->tangent);
     }
+    // The chord of each node runs between its neighbours on its own line
+    // (a node of pen 0 starts a line), so that the first and last nodes of a
+    // line are not turned by the line before or after it.
+    int lineStart = 0, last = -1;
     for (int k = 0; k < n; ++k) {
-        const auto &from = at[size_t(std::max(k - 1, 0))], &to = at[size_t(std::min(k + 1, n - 1))];
+        if (k > last) {
+            lineStart = last = k;
+            while (last + 1 < n && nodes[size_t(last + 1)]->pen != 0)
+                ++last;
+        }
+        const auto &from = at[size_t(std::max(k - 1, lineStart))], &to = at[size_t(std::min(k + 1, last))];
         const double chord[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
         ContourPoint *p = nodes[size_t(k)];
         if (dot3(chord, p->tangent) < 0)

@@ -207,6 +207,38 @@ TEST_F(ContourFollowing, NormalAngleLinesOfACylinderRunAlongItsGenerators)
     }
 }
 
+// Two normal-angle lines in one list (levels 30 and 60 degrees): every
+// node's tangent, the first of each line included, runs with its own line.
+TEST_F(ContourFollowing, NormalAngleTangentsFollowTheirOwnLine) {
+    kx_OBJ cyl = sb->cylinderQuarter(2, 3, 8);
+    const double d[3] = {1, 0, 0};
+    Tables t;
+    ASSERT_EQ(kx_TabulateNormalAngles(cyl, d, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get()), 0);
+    ContourPoint *list = nullptr;
+    int total = 0;
+    for (double level : {30.0, 60.0}) {
+        int count = 0;
+        ASSERT_EQ(kx_Contour(cyl, level, nullptr, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1, nullptr,
+                             &list, &count, nullptr),
+                  0);
+        total += count;
+    }
+    kx_SetContourNodeTangents(cyl, d, total, list);
+    const std::vector<Line> lines = takeLines(list);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const Line &l : lines) {
+        const auto &n = l.nodes;
+        ASSERT_GE(n.size(), 3u);
+        for (size_t k = 0; k < n.size(); ++k) {
+            const ContourPoint &a = n[k == 0 ? 0 : k - 1], &b = n[k + 1 < n.size() ? k + 1 : k];
+            const double run = (b.xyz[0] - a.xyz[0]) * n[k].tangent[0] +
+                               (b.xyz[1] - a.xyz[1]) * n[k].tangent[1] +
+                               (b.xyz[2] - a.xyz[2]) * n[k].tangent[2];
+            EXPECT_GT(run, 0) << "node " << k << " at z = " << n[k].xyz[2];
+        }
+    }
+}
+
 TEST_F(ContourFollowing, OneNodeOnOneEdgeAndBadArguments)
 {
     kx_OBJ sphere = sb->sphereOctant(2, 8);
