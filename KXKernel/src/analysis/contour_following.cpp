@@ -27,14 +27,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_util.h"
+#include "analysis/report_writer.h"
 #include "core/evaluators.h"
 #include "core/trace_files.h"
 #include "derived/contour_follower.h"
@@ -108,15 +109,21 @@ bool above(double value, double level) { return value - level >= 0; }
 // lines go into its text).
 bool traceOn() { return kx_IsDiagnosticObject(1) != 0; }
 
-__attribute__((format(printf, 1, 2))) void trace(const char *format, ...) {
+// Appends one line (its numbers written by the C-locale writer).
+void trace(const std::string &line) {
     const std::string path = kxi::diagnosticFilePath("%contour.txt");
     if (path.empty()) return;
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    kxi::appendToLog(path, [&](std::FILE *f) { std::fputs(line, f); });
+    kxi::appendToLog(path, [&](std::FILE *f) { std::fputs(line.c_str(), f); });
+}
+
+// A text followed by integers, each after a blank, and a line end.
+std::string numbered(const char *text, std::initializer_list<int> values) {
+    kxi::ReportWriter w;
+    w.text(text);
+    for (int v : values)
+        w.text(" ").integer(v);
+    w.endLine();
+    return w.str();
 }
 
 struct Flags {
@@ -346,11 +353,19 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
     // line's first node, 2 for the others.
     auto place = [&](int which, int ai, int aj, int m) {
         const bool on = traceOn();
-        if (on) trace("      Calling kx_ContourInterp(%d). ii0,jj0,m3 %d %d %d\n", which, ai, aj, m);
+        if (on)
+            trace(numbered(which == 1 ? "      Calling kx_ContourInterp(1). ii0,jj0,m3"
+                                      : "      Calling kx_ContourInterp(2). ii0,jj0,m3",
+                           {ai, aj, m}));
         const int e = interp(g, level, ai, aj, m, refine, rec, n);
-        if (on && e == 0)
-            trace("      Returned uv: %7.4f %7.4f xyz: %7.3f %7.3f %7.3f\n", n.uv[0], n.uv[1], n.xyz[0],
-                  n.xyz[1], n.xyz[2]);
+        if (on && e == 0) {
+            // "      Returned uv: %7.4f %7.4f xyz: %7.3f %7.3f %7.3f\n"
+            kxi::ReportWriter w;
+            w.text("      Returned uv: ").fixed(n.uv[0], 4, 7).text(" ").fixed(n.uv[1], 4, 7).text(" xyz:");
+            for (int c = 0; c < 3; ++c)
+                w.text(" ").fixed(n.xyz[c], 3, 7);
+            trace(w.endLine().str());
+        }
         return e;
     };
     {
@@ -562,7 +577,7 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
         char title[260] = "", stamp[32] = "";
         if (surface) kx_GetModelTitle(kx_GetObjectModel(surface), title);
         kx_DateTime(sizeof stamp, stamp);
-        trace("%s  %s\n", title, stamp);
+        trace(std::string(title) + "  " + stamp + "\n");
     }
     const Grid g(surface, uniform, points, du, dv, values);
     if (!g.ok() || !list)
@@ -589,10 +604,13 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
     // One line from cell (i, j) entering through side; kind 1 an open line,
     // 2 a closed one.
     auto run = [&](int kind, int i, int j, int side) -> int {
-        if (tracing) trace("   Calling kx_FollowContour(%d). i,j,k %d %d %d\n", kind, i, j, side);
+        if (tracing)
+            trace(numbered(kind == 1 ? "   Calling kx_FollowContour(1). i,j,k"
+                                     : "   Calling kx_FollowContour(2). i,j,k",
+                           {i, j, side}));
         int n = 0;
         const int rc = follow(g, level, flags, i, j, side, mask, refine, list, cut, &n);
-        if (tracing) trace("   Returned; err = %d\n", rc);
+        if (tracing) trace(numbered("   Returned; err =", {rc}));
         *count += n;
         lastCount = n;
         if (rc == 0 || rc == 3) {
@@ -605,13 +623,19 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
     // The end of the run: the trace's closing lines, then the result.
     auto finish = [&](int rc) {
         if (!tracing) return rc;
-        trace("   Exiting kx_Contour; err = %d\n", rc);
+        trace(numbered("   Exiting kx_Contour; err =", {rc}));
         if (*list && lastCount > 0) {
             trace("  i  pen    X       Y       Z      u      v     ut\n");
             const ContourPoint *p = (*list)->next;
             for (int k = 1; k <= lastCount && p; ++k, p = p->next) {
-                trace("%4d %2d  %7.3f %7.3f %7.3f %6.3f %6.3f %7.3f %7.3f %7.3f\n", k, p->pen, p->xyz[0],
-                      p->xyz[1], p->xyz[2], p->uv[0], p->uv[1], p->tangent[0], p->tangent[1], p->tangent[2]);
+                // "%4d %2d  %7.3f %7.3f %7.3f %6.3f %6.3f %7.3f %7.3f %7.3f\n"
+                kxi::ReportWriter w;
+                w.integer(k, 4).text(" ").integer(p->pen, 2).text("  ").fixed(p->xyz[0], 3, 7);
+                w.text(" ").fixed(p->xyz[1], 3, 7).text(" ").fixed(p->xyz[2], 3, 7);
+                w.text(" ").fixed(p->uv[0], 3, 6).text(" ").fixed(p->uv[1], 3, 6);
+                for (int c = 0; c < 3; ++c)
+                    w.text(" ").fixed(p->tangent[c], 3, 7);
+                trace(w.endLine().str());
                 if (p == *list) break;
             }
         }

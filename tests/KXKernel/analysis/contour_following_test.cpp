@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,7 +352,12 @@ TEST_F(ContourFollowing, TraceFileOfTheFollower) {
     std::vector<ContourPoint> nodes;
     ASSERT_EQ(run({2, 3}, nodes), 0);
     EXPECT_EQ(read(), "") << "not asked for";
-    ASSERT_EQ(run({4, 1}, nodes), 0);
+    // Numbers with a decimal point whatever the process locale.
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8");
+    const int rc = run({4, 1}, nodes);
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(rc, 0);
+    if (!comma) std::cerr << "no locale with a decimal comma installed\n";
     ASSERT_GE(nodes.size(), 8u);
     std::istringstream lines(read());
     std::string line;
