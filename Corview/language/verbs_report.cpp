@@ -186,6 +186,33 @@ void WriteHydrostatics(CommandContext &ctx, StationWireframe &sw, const QString 
     ctx.message = QStringLiteral("File saved: ") + reportPath;
 }
 
+// WFFlotan takes a specific weight (weight per cubic length unit in the
+// model's units: 1025 for sea water in metres and kilograms), and
+// WFFlotanBalance a specific gravity (1.025 for sea water). Where the model's
+// units put water far from 1, a value that is a plausible specific gravity
+// but no plausible weight, or the reverse, was plainly given in the other
+// quantity: the message says so (the calculation runs as asked).
+bool PlausibleGravity(double g) { return g >= 0.5 && g <= 2.0; }
+
+QString WeightInOtherUnit(kx_MODEL model, double specificWeight) {
+    const double water = kx_SpecificWeight(kx_GetModelUnits(model), 1.0);
+    if (PlausibleGravity(water) || !PlausibleGravity(specificWeight) ||
+        PlausibleGravity(specificWeight / water))
+        return {};
+    return QStringLiteral(
+               "\nSpWt %1 is a specific gravity, not a weight per unit volume: sea water weighs %2 here.")
+        .arg(specificWeight, 0, 'g', 6)
+        .arg(kx_SpecificWeight(kx_GetModelUnits(model), 1.025), 0, 'g', 6);
+}
+
+QString GravityInOtherUnit(kx_MODEL model, double gravity) {
+    const double water = kx_SpecificWeight(kx_GetModelUnits(model), 1.0);
+    if (PlausibleGravity(water) || PlausibleGravity(gravity) || !PlausibleGravity(gravity / water)) return {};
+    return QStringLiteral(
+               "\nSpGr %1 is a weight per unit volume, not a specific gravity: sea water is 1.025.")
+        .arg(gravity, 0, 'g', 6);
+}
+
 s_HydrostaticsInput SeaWaterInput(kx_MODEL model) {
     s_HydrostaticsInput in{};
     in.specificWeight = float(kx_SpecificWeight(kx_GetModelUnits(model), 1.025));
@@ -213,6 +240,7 @@ void WFFlotan(CommandContext &ctx) {
     } else if (!WordAt(w, 1).empty()) {
         WriteHydrostatics(ctx, sw, ReportPath(ctx, w, QStringLiteral(".TXT"), false), in);
     }
+    AddText(ctx, WeightInOtherUnit(ctx.model, in.specificWeight));
     ctx.interp->ReportMessage(ctx);
 }
 
@@ -283,6 +311,7 @@ void WFFlotanBalance(CommandContext &ctx) {
         in.heel = float(state[2]);
         WriteHydrostatics(ctx, sw, ReportPath(ctx, w, QStringLiteral(".TXT"), false), in);
     }
+    AddText(ctx, GravityInOtherUnit(ctx.model, gravity));
     ctx.interp->ReportMessage(ctx);
 }
 

@@ -562,6 +562,52 @@ TEST_F(ReportVerbsTest, WFFlotanBalanceFloatsTheBargeAtThePointsWeight) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("bal.TXT"))));
 }
 
+// WFFlotan takes a specific weight and WFFlotanBalance a specific gravity:
+// in metres and kilograms (sea water 1025) a value plainly given as the
+// other quantity is named in the message; in metres and tonnes (sea water
+// 1.025) the two agree and nothing is said.
+TEST_F(ReportVerbsTest, HydrostaticsVerbsNameAValueInTheOtherUnit) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    kx_OBJ wf = BargeWireFrame(Path(QStringLiteral("barge.3da")));
+    ASSERT_NE(wf, nullptr);
+    kx_OBJ g = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint g 9 1 W:50000 / 5 0 1 ;", nullptr);
+    ASSERT_NE(g, nullptr);
+    const QString weightNote = QStringLiteral(
+        "\nSpWt 1.025 is a specific gravity, not a weight per unit volume: sea water weighs 1025 here.");
+    const QString gravityNote = QStringLiteral(
+        "\nSpGr 1025 is a weight per unit volume, not a specific gravity: sea water is 1.025.");
+    struct Case {
+        int units, verb;
+        const char *line;
+        bool noted;
+    } cases[] = {
+        {2, 81, "WFFlotan h 1.025", true},
+        {2, 81, "WFFlotan h 1025", false},
+        {2, 81, "WFFlotan h", false},
+        {5, 81, "WFFlotan h 1.025", false},
+        {2, 208, "WFFlotanBalance b 1025", true},
+        {2, 208, "WFFlotanBalance b 1.025", false},
+        {2, 208, "WFFlotanBalance b", false},
+        {5, 208, "WFFlotanBalance b 1.025", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        kx_SetModelUnits(doc->Model(), c.units);
+        doc->ClearSelection();
+        doc->AppendToSelection(wf);
+        if (c.verb == 208) doc->AppendToSelection(g);
+        const QString text = Run(c.verb, QLatin1String(c.line)).message.Text();
+        const QString &note = c.verb == 81 ? weightNote : gravityNote;
+        if (c.noted)
+            EXPECT_TRUE(text.endsWith(note)) << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains(QLatin1String("not a"))) << text.toStdString();
+    }
+}
+
 // ~UTPFlotan on a closed cube of side 2 in a panel file, the frame's origin
 // at half height: half the cube is immersed.
 TEST_F(ReportVerbsTest, UTPFlotanReportsTheImmersedHalfOfACube) {

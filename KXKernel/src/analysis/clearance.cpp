@@ -4,8 +4,10 @@
 // plane, a point or the origin. Also fills the formula functions' measuring
 // services (clearances, areas, integral properties) and the surface
 // clearance of the evaluation services (the SolveSet and CLEAR use it).
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "analysis/real_array.h"
 #include "core/evaluators.h"
@@ -139,55 +141,87 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
         }
     }
     if (!exact && best2 >= tol2) {
-        double tc = 0;
-        kx_PolyLineProxPoint(n, 0, 3, poly.get(), q, &tc);
-        bool converged = false, stopped = false;
-        for (int it = 0; it < 30 && !converged && !stopped; ++it) {
-            double xm[3], dm[3], x[3], d1[3], xp[3], dp[3];
-            if (!curveAt(curve, tc - 0.001, xm, dm) || !curveAt(curve, tc, x, d1) ||
-                !curveAt(curve, tc + 0.001, xp, dp))
-                return 0;
-            const double d[3] = {q[0] - x[0], q[1] - x[1], q[2] - x[2]};
-            double x2[3];
-            for (int c = 0; c < 3; ++c)
-                x2[c] = (xp[c] - 2 * x[c] + xm[c]) / 1e-6;
-            const double num = dot(d, d1), den = dot(d1, d1) - dot(d, x2);
-            if (std::fabs(den) < 1e-12) {
-                stopped = true;
-                break;
-            }
-            double step = num / den;
-            step = step / std::sqrt(1 + (n * step) * (n * step));
-            // The search stays on the curve: a step that would leave [0, 1]
-            // ends it at that end.
-            const bool leaves = tc + step < 0.0 || tc + step > 1.0;
-            tc = leaves ? (tc + step < 0.0 ? 0.0 : 1.0) : tc + step;
-            if (leaves || std::fabs(step) < 1e-6 || dot(d, d) < tol2) {
-                // The distance to the curve's own point at the parameter
-                // reached, and only when it is nearer than the samples: the
-                // tangent line or an extrapolated parameter would measure to
-                // a point that is not on the curve.
-                double xf[3], df[3];
-                if (!curveAt(curve, tc, xf, df)) return 0;
-                if (const double d2 = dist2(q, xf); d2 < best2) {
-                    best2 = d2;
-                    t = tc;
-                }
-                converged = true;
-            }
+        // The search starts at the nearest place of the sampled polyline,
+        // brought onto the curve (the polyline's first span is extended
+        // backwards, so that place may lie before t = 0), and then at the
+        // nearest place of every other span that is nearer than both its
+        // neighbours, so that a nearer branch of a bending curve is not
+        // missed; the nearest place found stands.
+        double t0 = 0;
+        kx_PolyLineProxPoint(n, 0, 3, poly.get(), q, &t0);
+        std::vector<double> starts{std::clamp(t0, 0.0, 1.0)};
+        std::vector<double> spanD(static_cast<size_t>(n), 0.0), spanT(static_cast<size_t>(n), 0.0);
+        for (int i = 0; i < n; ++i) {
+            double a[3], b[3];
+            P(i, a);
+            P(i + 1, b);
+            const double e[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                         w[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+            const double len2 = dot(e, e);
+            const double f = len2 > 0 ? std::clamp(dot(w, e) / len2, 0.0, 1.0) : 0.0;
+            const double x[3] = {a[0] + f * e[0], a[1] + f * e[1], a[2] + f * e[2]};
+            spanD[size_t(i)] = dist2(q, x);
+            spanT[size_t(i)] = (i + f) / n;
         }
-        if (!converged && !stopped) {
-            ImplicitSurface target{};
-            target.kind = -1;
-            for (int c = 0; c < 3; ++c)
-                target.origin[c] = q[c];
-            double tf = tc, value = 0;
-            if (kx_ProxPointOnCurve(curve, &target, 1, 0, 1, &tf, &value) != 0) return 0;
-            double x[3], d1[3];
-            if (!curveAt(curve, tf, x, d1)) return 0;
-            if (const double d = dist2(q, x); d < best2) {
-                best2 = d;
-                t = tf;
+        for (int i = 0; i < n; ++i)
+            if ((i == 0 || spanD[size_t(i)] < spanD[size_t(i - 1)]) &&
+                (i == n - 1 || spanD[size_t(i)] <= spanD[size_t(i + 1)]) &&
+                std::fabs(spanT[size_t(i)] - starts[0]) > 0.5 / n)
+                starts.push_back(spanT[size_t(i)]);
+        for (size_t k = 0; k < starts.size(); ++k) {
+            double tc = starts[k];
+            bool converged = false, stopped = false;
+            for (int it = 0; it < 30 && !converged && !stopped; ++it) {
+                double xm[3], dm[3], x[3], d1[3], xp[3], dp[3];
+                if (!curveAt(curve, tc - 0.001, xm, dm) || !curveAt(curve, tc, x, d1) ||
+                    !curveAt(curve, tc + 0.001, xp, dp))
+                    return 0;
+                const double d[3] = {q[0] - x[0], q[1] - x[1], q[2] - x[2]};
+                double x2[3];
+                for (int c = 0; c < 3; ++c)
+                    x2[c] = (xp[c] - 2 * x[c] + xm[c]) / 1e-6;
+                const double num = dot(d, d1), den = dot(d1, d1) - dot(d, x2);
+                if (std::fabs(den) < 1e-12) {
+                    stopped = true;
+                    break;
+                }
+                double step = num / den;
+                step = step / std::sqrt(1 + (n * step) * (n * step));
+                // The search stays on the curve: a step beyond an end stops
+                // there, and a step that cannot move off the end ends it.
+                const double next = std::clamp(tc + step, 0.0, 1.0);
+                step = next - tc;
+                tc = next;
+                if (std::fabs(step) < 1e-6 || dot(d, d) < tol2) {
+                    // The distance to the curve's own point at the parameter
+                    // reached, and only when it is nearer than what was
+                    // found so far: the tangent line would measure to a point
+                    // that is not on the curve.
+                    double xf[3], df[3];
+                    if (!curveAt(curve, tc, xf, df)) return 0;
+                    if (const double d2 = dist2(q, xf); d2 < best2) {
+                        best2 = d2;
+                        t = tc;
+                    }
+                    converged = true;
+                }
+            }
+            if (!converged && !stopped) {
+                ImplicitSurface target{};
+                target.kind = -1;
+                for (int c = 0; c < 3; ++c)
+                    target.origin[c] = q[c];
+                double tf = tc, value = 0;
+                if (kx_ProxPointOnCurve(curve, &target, 1, 0, 1, &tf, &value) != 0) {
+                    if (k == 0) return 0;
+                    continue;
+                }
+                double x[3], d1[3];
+                if (!curveAt(curve, tf, x, d1)) return 0;
+                if (const double d = dist2(q, x); d < best2) {
+                    best2 = d;
+                    t = tf;
+                }
             }
         }
     }

@@ -28,12 +28,18 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis_util.h"
+#include "analysis/report_writer.h"
 #include "core/evaluators.h"
+#include "core/trace_files.h"
 #include "derived/contour_follower.h"
+#include "kxkernel/strutil.h"
 
 namespace {
 
@@ -97,6 +103,29 @@ bool trusted(const s_Array *mask, int i, int j)
 
 bool above(double value, double level) { return value - level >= 0; }
 
+// The follower's trace (diagnostic number 1): lines appended to
+// "%contour.txt" in the diagnostic folder, the file opened and closed for
+// each line (during an evaluation that writes the whole of that trace, the
+// lines go into its text).
+bool traceOn() { return kx_IsDiagnosticObject(1) != 0; }
+
+// Appends one line (its numbers written by the C-locale writer).
+void trace(const std::string &line) {
+    const std::string path = kxi::diagnosticFilePath("%contour.txt");
+    if (path.empty()) return;
+    kxi::appendToLog(path, [&](std::FILE *f) { std::fputs(line.c_str(), f); });
+}
+
+// A text followed by integers, each after a blank, and a line end.
+std::string numbered(const char *text, std::initializer_list<int> values) {
+    kxi::ReportWriter w;
+    w.text(text);
+    for (int v : values)
+        w.text(" ").integer(v);
+    w.endLine();
+    return w.str();
+}
+
 struct Flags {
     int NI, NJ;
     std::vector<uint8_t> bits;
@@ -141,6 +170,9 @@ int interp(const Grid &g, double level, int i0, int j0, int m, int refine, const
     edgeEnd(i0, j0, m, i1, j1);
     const double fA = g.value(i0, j0) - level, fB = g.value(i1, j1) - level;
     const double t = fA == fB ? 0.0 : fA / (fA - fB);
+    // A value that is not a number puts the node off its edge; the caller
+    // hears of it and the line goes on.
+    if (!(t >= 0.0 && t <= 1.0)) kx_Assert("xih >= 0. && xih <= 1.", "GSWIRE", __LINE__);
     double pA[3], pB[3];
     g.point(i0, j0, pA);
     g.point(i1, j1, pB);
@@ -317,16 +349,35 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
     };
     std::vector<Node> line;
     Node n{};
+    // One node on the edge from (ai, aj) in direction m; which = 1 for the
+    // line's first node, 2 for the others.
+    auto place = [&](int which, int ai, int aj, int m) {
+        const bool on = traceOn();
+        if (on)
+            trace(numbered(which == 1 ? "      Calling kx_ContourInterp(1). ii0,jj0,m3"
+                                      : "      Calling kx_ContourInterp(2). ii0,jj0,m3",
+                           {ai, aj, m}));
+        const int e = interp(g, level, ai, aj, m, refine, rec, n);
+        if (on && e == 0) {
+            // "      Returned uv: %7.4f %7.4f xyz: %7.3f %7.3f %7.3f\n"
+            kxi::ReportWriter w;
+            w.text("      Returned uv: ").fixed(n.uv[0], 4, 7).text(" ").fixed(n.uv[1], 4, 7).text(" xyz:");
+            for (int c = 0; c < 3; ++c)
+                w.text(" ").fixed(n.xyz[c], 3, 7);
+            trace(w.endLine().str());
+        }
+        return e;
+    };
     {
         const int ai = i + entryStart[s][0], aj = j + entryStart[s][1];
         check(ai, aj, entryDir[s]);
-        if (const int e = interp(g, level, ai, aj, entryDir[s], refine, rec, n))
-            return e;
+        if (const int e = place(1, ai, aj, entryDir[s])) return e;
         line.push_back(n);
     }
     const int i0 = i, j0 = j, s0 = s;
     const long limit = 2L * (g.NI + 1) * (g.NJ + 1);
-    for (long step = 0; step < limit; ++step) {
+    long step = 0;
+    for (; step < limit; ++step) {
         int e = (s + 2) & 3;
         for (int d : {1, 3, 2}) {
             int ni = 0, nj = 0;
@@ -339,7 +390,7 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
         }
         const int ai = i + exitStart[e][0], aj = j + exitStart[e][1];
         check(ai, aj, exitDir[e]);
-        if (const int err = interp(g, level, ai, aj, exitDir[e], refine, rec, n)) {
+        if (const int err = place(2, ai, aj, exitDir[e])) {
             appendLine(list, line);
             *count = int(line.size());
             return err;
@@ -358,6 +409,7 @@ int follow(const Grid &g, double level, Flags &flags, int i, int j, int s, const
         if (i < 1 || i > g.NI || j < 1 || j > g.NJ)
             break;
     }
+    if (step == limit) kx_Assert("i < i9", "GSWIRE", __LINE__);
     // Tangents point along the line's run.
     double sum = 0;
     for (size_t k = 1; k < line.size(); ++k)
@@ -520,6 +572,13 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
                ContourPoint **list, int *count, SDAI *lineFlags)
 {
     *count = 0;
+    const bool tracing = traceOn();
+    if (tracing) {
+        char title[260] = "", stamp[32] = "";
+        if (surface) kx_GetModelTitle(kx_GetObjectModel(surface), title);
+        kx_DateTime(sizeof stamp, stamp);
+        trace(std::string(title) + "  " + stamp + "\n");
+    }
     const Grid g(surface, uniform, points, du, dv, values);
     if (!g.ok() || !list)
         return 1;
@@ -541,14 +600,44 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
     if (!any)
         return 0;
 
-    auto run = [&](int i, int j, int side) -> int {
+    int lastCount = 0;
+    // One line from cell (i, j) entering through side; kind 1 an open line,
+    // 2 a closed one.
+    auto run = [&](int kind, int i, int j, int side) -> int {
+        if (tracing)
+            trace(numbered(kind == 1 ? "   Calling kx_FollowContour(1). i,j,k"
+                                     : "   Calling kx_FollowContour(2). i,j,k",
+                           {i, j, side}));
         int n = 0;
         const int rc = follow(g, level, flags, i, j, side, mask, refine, list, cut, &n);
+        if (tracing) trace(numbered("   Returned; err =", {rc}));
         *count += n;
+        lastCount = n;
         if (rc == 0 || rc == 3) {
             if (lineFlags)
                 kx_AppendToSDAI(lineFlags, rc == 0 ? 1 : 0);
             return 0;
+        }
+        return rc;
+    };
+    // The end of the run: the trace's closing lines, then the result.
+    auto finish = [&](int rc) {
+        if (!tracing) return rc;
+        trace(numbered("   Exiting kx_Contour; err =", {rc}));
+        if (*list && lastCount > 0) {
+            trace("  i  pen    X       Y       Z      u      v     ut\n");
+            const ContourPoint *p = (*list)->next;
+            for (int k = 1; k <= lastCount && p; ++k, p = p->next) {
+                // "%4d %2d  %7.3f %7.3f %7.3f %6.3f %6.3f %7.3f %7.3f %7.3f\n"
+                kxi::ReportWriter w;
+                w.integer(k, 4).text(" ").integer(p->pen, 2).text("  ").fixed(p->xyz[0], 3, 7);
+                w.text(" ").fixed(p->xyz[1], 3, 7).text(" ").fixed(p->xyz[2], 3, 7);
+                w.text(" ").fixed(p->uv[0], 3, 6).text(" ").fixed(p->uv[1], 3, 6);
+                for (int c = 0; c < 3; ++c)
+                    w.text(" ").fixed(p->tangent[c], 3, 7);
+                trace(w.endLine().str());
+                if (p == *list) break;
+            }
         }
         return rc;
     };
@@ -570,21 +659,19 @@ int kx_Contour(kx_OBJ surface, double level, const ImplicitSurface *cut, int uni
     for (const Start &s : walk) {
         if (!(flags.at(s.ni, s.nj) & s.bit))
             continue;
-        const int rc = run(s.ci, s.cj, s.side);
+        const int rc = run(1, s.ci, s.cj, s.side);
         flags.at(s.ni, s.nj) &= uint8_t(~s.bit);
-        if (rc)
-            return rc;
+        if (rc) return finish(rc);
     }
     // Closed lines inside the grid.
     if (NJ > 1)
         for (int i = 1; i <= NI - 1; ++i)
             for (int j = 1; j <= NJ; ++j)
                 if (flags.at(i, j) & kEdgeV) {
-                    if (const int rc = run(i, j, 3))
-                        return rc;
+                    if (const int rc = run(2, i, j, 3)) return finish(rc);
                     flags.at(i, j) &= uint8_t(~kEdgeV);
                 }
-    return 0;
+    return finish(0);
 }
 
 void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], int count, ContourPoint *list)
@@ -614,8 +701,17 @@ void kx_SetContourNodeTangents(kx_OBJ surface, const double direction[3], int co
             p->tangent[c] = a * Pv[c] - b * Pu[c];
         normalize(p->tangent);
     }
+    // The chord of each node runs between its neighbours on its own line
+    // (a node of pen 0 starts a line), so that the first and last nodes of a
+    // line are not turned by the line before or after it.
+    int lineStart = 0, last = -1;
     for (int k = 0; k < n; ++k) {
-        const auto &from = at[size_t(std::max(k - 1, 0))], &to = at[size_t(std::min(k + 1, n - 1))];
+        if (k > last) {
+            lineStart = last = k;
+            while (last + 1 < n && nodes[size_t(last + 1)]->pen != 0)
+                ++last;
+        }
+        const auto &from = at[size_t(std::max(k - 1, lineStart))], &to = at[size_t(std::min(k + 1, last))];
         const double chord[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
         ContourPoint *p = nodes[size_t(k)];
         if (dot3(chord, p->tangent) < 0)

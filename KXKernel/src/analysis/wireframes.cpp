@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/report_writer.h"
 #include "base/replacing_file.h"
 
 namespace {
@@ -234,10 +235,13 @@ int kx_ExtractWireframe(kx_OBJ obj, const char *path, kx_OBJ boxObj, int selecto
     FILE *f = out.open();
     if (!f) return 4;
     const int places = kx_GetModelPlaces(kx_GetObjectModel(obj));
-    bool ok = true;
+    // "%3d %8.*f %8.*f %8.*f\n", with a decimal point whatever the locale.
+    kxi::ReportWriter w(f);
     auto put = [&](int pen, const double *p) {
-        if (std::fprintf(f, "%3d %8.*f %8.*f %8.*f\n", pen, places, p[0], places, p[1], places, p[2]) < 0)
-            ok = false;
+        w.integer(pen, 3);
+        for (int c = 0; c < 3; ++c)
+            w.text(" ").fixed(p[c], places, 8);
+        w.endLine();
     };
     for (const auto &[key, w] : chosen) {
         if (w->pen <= 0) continue;
@@ -257,7 +261,7 @@ int kx_ExtractWireframe(kx_OBJ obj, const char *path, kx_OBJ boxObj, int selecto
             started = true;
         }
     }
-    return ok && out.commit() ? 0 : 4;
+    return w.flush() && out.commit() ? 0 : 4;
 }
 
 } // extern "C"

@@ -13,12 +13,22 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/regular_file.h"
 #include "base/replacing_file.h"
 #include "kxkernel/access.h"
 
 namespace kxi {
+
+// The whole traces being written on this thread, by path: lines that a
+// lower routine appends to the same file meanwhile go into that trace's
+// stream, since the file itself is replaced when the trace ends.
+inline std::vector<std::pair<std::string, std::FILE *>> &openWholeTraces() {
+    static thread_local std::vector<std::pair<std::string, std::FILE *>> traces;
+    return traces;
+}
 
 // The path of the named file in the diagnostic folder; empty while no
 // folder is set.
@@ -36,9 +46,17 @@ public:
     // An empty path leaves the trace off.
     explicit WholeTrace(const std::string &path) : out_(path) {
         if (!path.empty()) f_ = out_.open();
+        if (f_) openWholeTraces().emplace_back(path, f_);
     }
     ~WholeTrace() {
-        if (f_) out_.commit();
+        if (!f_) return;
+        auto &open = openWholeTraces();
+        for (auto it = open.begin(); it != open.end(); ++it)
+            if (it->second == f_) {
+                open.erase(it);
+                break;
+            }
+        out_.commit();
     }
     WholeTrace(const WholeTrace &) = delete;
     WholeTrace &operator=(const WholeTrace &) = delete;
@@ -53,6 +71,24 @@ private:
 // regular file (or nothing: the file is then made).
 inline std::FILE *openLogForAppend(const std::string &path) {
     return path.empty() ? nullptr : kxb::openRegularForAppend(path.c_str());
+}
+
+// Appends through write(stream) to the log at path: into the whole trace of
+// that path while one is being written, else into the file, opened for the
+// write and closed after it. Nothing when the path is empty or the file
+// cannot be opened.
+template <class Write> void appendToLog(const std::string &path, Write write) {
+    if (path.empty()) return;
+    const auto &open = openWholeTraces();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (it->first == path) {
+            write(it->second);
+            return;
+        }
+    if (std::FILE *f = openLogForAppend(path)) {
+        write(f);
+        std::fclose(f);
+    }
 }
 
 } // namespace kxi

@@ -160,9 +160,12 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
         double maxGap = 0;
         for (size_t s = 1; s < stations.size(); ++s)
             maxGap = std::max(maxGap, stations[s].x - stations[s - 1].x);
-        if (maxGap > 0.1 * L) w |= 2;
-        if (stations.front().x - boxMin > 0.02 * L) w |= 4;
-        if (boxMax - stations.back().x > 0.02 * L) w |= 8;
+        // Only a spacing or an end gap beyond its share of the length by more
+        // than the station tolerance warns: stations spaced at exactly a
+        // tenth of the length have rounding in their differences.
+        if (maxGap > 0.1 * L + stationTol) w |= 2;
+        if (stations.front().x - boxMin > 0.02 * L + stationTol) w |= 4;
+        if (boxMax - stations.back().x > 0.02 * L + stationTol) w |= 8;
     }
     if (ends) kx_RedimSDAI(ends, 0);
     if (bad) kx_RedimSDAI(bad, 0);

@@ -6,6 +6,7 @@
 
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
@@ -51,6 +52,7 @@ extern "C" {
 
 int kx_EvalImplicitSurface(const ImplicitSurface *s, const double p[3], double *value) {
     const double *o = s->origin, *n = s->normal;
+    *value = 0.0;
     switch (s->kind) {
     case 0:
         *value = (p[0] - o[0]) * n[0] + (p[1] - o[1]) * n[1] + (p[2] - o[2]) * n[2];
@@ -69,24 +71,13 @@ int kx_EvalImplicitSurface(const ImplicitSurface *s, const double p[3], double *
         *value = d > 0 ? std::sqrt(d) : 0.0;
         return 0;
     }
-    case -3: {
-        // Signed distance to a cutting surface: the foot of the
-        // perpendicular from the nearest table node, along the normal.
-        double uv[2] = {0.5, 0.5};
-        if (!kx_SurfClearStart(s->surface, p, uv)) return 1;
-        const double tol = kx_NONDIM_TOL * kx_GetObjectSize(s->surface);
-        const int rc = kx_PrjPtOnSf(s->surface, p, tol, uv);
-        if (rc == KX_ERR_SUPPORT_IN_ERROR) return 1;
-        if (rc != 0) return 2;
-        double q[3], nrm[3];
-        const int nc = kx_SurfaceNormal(s->surface, uv, q, nrm);
-        if (nc == 1) return 1;
-        if (nc != 0) return 2;
-        *value = (p[0] - q[0]) * nrm[0] + (p[1] - q[1]) * nrm[1] + (p[2] - q[2]) * nrm[2];
-        return 0;
-    }
+    case -3:
+        // The signed distance to the cutting surface, from the closest
+        // point the projection search finds (1: no table or no start, 2: no
+        // reliable closest point).
+        return kx_CuttingSurfaceDistance(s->surface, p, 0.0, nullptr, value);
     default:
-        return 1;
+        return 0;
     }
 }
 

@@ -239,6 +239,67 @@ TEST_F(Clearance, CurveSearchStaysOnTheCurve) {
     EXPECT_NEAR(v, 5.0, 1e-9);
 }
 
+// A cubic whose nearest place to a point lies where the polyline's
+// nearest place is off its start (the start of the search lies before
+// t = 0): the answer is the least distance all the same. The reference is
+// the nearest of a million points of the Bezier form, for that point and
+// for random points around the curve.
+TEST_F(Clearance, CurveSearchFindsTheLeastDistanceFromAnyStart) {
+    const V ctl[4] = {{0, 0, 0}, {1, 3, 0}, {3, -2, 1}, {4, 1, 0}};
+    kx_OBJ bc = build(model, "BC", "BCurve",
+                      {kx_DEFAULTOBJECT, point(model, "A", 0, 0, 0), point(model, "B", 1, 3, 0),
+                       point(model, "C", 3, -2, 1), point(model, "D", 4, 1, 0)},
+                      {8, 1, 3}, {4});
+    ASSERT_NE(bc, nullptr);
+    auto at = [&](double t) {
+        const double s = 1 - t;
+        return (s * s * s) * ctl[0] + (3 * s * s * t) * ctl[1] + (3 * s * t * t) * ctl[2] +
+               (t * t * t) * ctl[3];
+    };
+    auto nearest = [&](V q, double *tBest) {
+        double best = 1e300;
+        for (int i = 0; i <= 1000000; ++i) {
+            const double t = i / 1e6;
+            const V d = q - at(t);
+            if (dot(d, d) < best) {
+                best = dot(d, d);
+                *tBest = t;
+            }
+        }
+        return std::sqrt(best);
+    };
+    std::vector<V> points = {{2, -5, 0}};
+    std::mt19937 rng(79);
+    std::uniform_real_distribution<double> x(-3, 7), y(-6, 6), z(-2, 3);
+    for (int k = 0; k < 40; ++k)
+        points.push_back({x(rng), y(rng), z(rng)});
+    for (const V &q : points) {
+        SCOPED_TRACE(testing::Message() << q.x << " " << q.y << " " << q.z);
+        double tWant = -1;
+        const double want = nearest(q, &tWant);
+        const double qq[3] = {q.x, q.y, q.z};
+        double d = -1, t = -1;
+        ASSERT_EQ(kx_ClearancePointCurve(nullptr, qq, bc, &d, &t), 1);
+        EXPECT_NEAR(d, want, 1e-7);
+        EXPECT_GE(t, 0.0);
+        EXPECT_LE(t, 1.0);
+        const V f = at(t);
+        EXPECT_NEAR(std::sqrt(dot(q - f, q - f)), d, 1e-9) << "the parameter is the foot's";
+    }
+    const double q0[3] = {2, -5, 0};
+    double d = -1, t = -1;
+    ASSERT_EQ(kx_ClearancePointCurve(nullptr, q0, bc, &d, &t), 1);
+    EXPECT_NEAR(d, 5.121461, 1e-6);
+    EXPECT_NEAR(t, 0.7154, 1e-4);
+    // The formula function gives the same least distance.
+    point(model, "Q", 2, -5, 0);
+    kx_OBJ f = kx_CreateObjectFromSyntax(model, "Formula fq / { CLEAR( Q, BC ) } L ;", nullptr);
+    ASSERT_NE(f, nullptr);
+    double v = -1;
+    ASSERT_EQ(kx_GetRealValue(f, &v), 1) << kx_GetObjectError(f);
+    EXPECT_NEAR(v, 5.121461, 1e-6);
+}
+
 TEST_F(Clearance, DispatchByTargetClass) {
     const double q[3] = {3, 4, 0};
     double d = -1;

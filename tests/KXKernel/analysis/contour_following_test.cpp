@@ -7,13 +7,21 @@
 // one node placed on one edge, and arguments off the grid refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "kxkernel/analysis.h"
 #include "kxkernel/contours.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -201,6 +209,38 @@ TEST_F(ContourFollowing, NormalAngleLinesOfACylinderRunAlongItsGenerators)
     }
 }
 
+// Two normal-angle lines in one list (levels 30 and 60 degrees): every
+// node's tangent, the first of each line included, runs with its own line.
+TEST_F(ContourFollowing, NormalAngleTangentsFollowTheirOwnLine) {
+    kx_OBJ cyl = sb->cylinderQuarter(2, 3, 8);
+    const double d[3] = {1, 0, 0};
+    Tables t;
+    ASSERT_EQ(kx_TabulateNormalAngles(cyl, d, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get()), 0);
+    ContourPoint *list = nullptr;
+    int total = 0;
+    for (double level : {30.0, 60.0}) {
+        int count = 0;
+        ASSERT_EQ(kx_Contour(cyl, level, nullptr, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1, nullptr,
+                             &list, &count, nullptr),
+                  0);
+        total += count;
+    }
+    kx_SetContourNodeTangents(cyl, d, total, list);
+    const std::vector<Line> lines = takeLines(list);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const Line &l : lines) {
+        const auto &n = l.nodes;
+        ASSERT_GE(n.size(), 3u);
+        for (size_t k = 0; k < n.size(); ++k) {
+            const ContourPoint &a = n[k == 0 ? 0 : k - 1], &b = n[k + 1 < n.size() ? k + 1 : k];
+            const double run = (b.xyz[0] - a.xyz[0]) * n[k].tangent[0] +
+                               (b.xyz[1] - a.xyz[1]) * n[k].tangent[1] +
+                               (b.xyz[2] - a.xyz[2]) * n[k].tangent[2];
+            EXPECT_GT(run, 0) << "node " << k << " at z = " << n[k].xyz[2];
+        }
+    }
+}
+
 TEST_F(ContourFollowing, OneNodeOnOneEdgeAndBadArguments)
 {
     kx_OBJ sphere = sb->sphereOctant(2, 8);
@@ -240,6 +280,134 @@ TEST_F(ContourFollowing, OneNodeOnOneEdgeAndBadArguments)
     EXPECT_EQ(kx_TabulateImplicitValues(point(model, "p", 0, 0, 0), &z, 0, none.P.get(), none.Du.get(),
                                         none.Dv.get(), none.F.get(), nullptr),
               1);
+}
+
+// A node value that is not a number counts as below the level; the node
+// placed on its edge lies off the edge, which the host hears of as an
+// assertion, and the other lines are still followed.
+TEST_F(ContourFollowing, NodeOffItsEdgeIsReported) {
+    static std::vector<std::string> notes;
+    notes.clear();
+    const kx_CallbackFn previous = kx_GetCallback(KXCB_ASSERTION);
+    kx_SetCallback(KXCB_ASSERTION,
+                   [](void *arg) { notes.push_back(static_cast<KXAssertNote *>(arg)->expression); });
+    kx_OBJ flat = sb->plane(0, 0, 4, 4, 0, 8);
+    const ImplicitSurface x{{1, 0, 0}, {0, 0, 0}, 1, nullptr};
+    Tables t;
+    ASSERT_EQ(kx_TabulateImplicitValues(flat, &x, 0, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), nullptr),
+              0);
+    std::vector<Line> lines;
+    std::vector<int> flags;
+    ASSERT_EQ(contour(flat, &x, 0, t, 1.25, lines, flags), 0);
+    EXPECT_TRUE(notes.empty());
+    const size_t clean = lines.size();
+    kx::A2(t.F.get(), 3, 4) = std::nan("");
+    ASSERT_EQ(contour(flat, &x, 0, t, 1.25, lines, flags), 0);
+    kx_SetCallback(KXCB_ASSERTION, previous);
+    EXPECT_NE(std::find(notes.begin(), notes.end(), std::string("xih >= 0. && xih <= 1.")), notes.end());
+    EXPECT_GE(lines.size(), clean);
+}
+
+// The follower's trace: written to "%contour.txt" in the diagnostic folder
+// only while the diagnostic list holds 1, appended to by every call; each
+// line followed, each node placed and the nodes of the list as the
+// follower returned them.
+TEST_F(ContourFollowing, TraceFileOfTheFollower) {
+    kxtest::TempFolder tmp;
+    ASSERT_FALSE(tmp.dir.empty());
+    kx_SetModelFilename(model, "/models/hull.vzf");
+    kx_SetDateTimeStamp("05-Mar-2026  10:20:30");
+    kx_OBJ flat = sb->plane(0, 0, 4, 4, 0, 8);
+    const ImplicitSurface centre{{0, 0, 0}, {2, 2, 0}, -1, nullptr};
+    Tables t;
+    ASSERT_EQ(
+        kx_TabulateImplicitValues(flat, &centre, 1, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), nullptr),
+        0);
+    auto run = [&](const std::vector<int> &diagnostics, std::vector<ContourPoint> &nodes) {
+        SDAI traces{0, nullptr};
+        for (int d : diagnostics)
+            kx_AppendToSDAI(&traces, d);
+        kx_SetDiagnosticPrint(tmp.dir.c_str(), &traces);
+        kx_RedimSDAI(&traces, 0);
+        ContourPoint *list = nullptr;
+        int count = 0;
+        const int rc = kx_Contour(flat, 0.9, &centre, 1, t.P.get(), t.Du.get(), t.Dv.get(), t.F.get(), 1,
+                                  nullptr, &list, &count, nullptr);
+        kx_SetDiagnosticPrint(nullptr, nullptr);
+        nodes.clear();
+        ContourPoint c{};
+        while (list) {
+            list = kx_GetContourNode(list, &c);
+            nodes.push_back(c);
+        }
+        EXPECT_EQ(int(nodes.size()), count);
+        return rc;
+    };
+    auto read = [&] {
+        std::ifstream in(tmp.path("%contour.txt"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::vector<ContourPoint> nodes;
+    ASSERT_EQ(run({2, 3}, nodes), 0);
+    EXPECT_EQ(read(), "") << "not asked for";
+    // Numbers with a decimal point whatever the process locale.
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8");
+    const int rc = run({4, 1}, nodes);
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(rc, 0);
+    if (!comma) std::cerr << "no locale with a decimal comma installed\n";
+    ASSERT_GE(nodes.size(), 8u);
+    std::istringstream lines(read());
+    std::string line;
+    std::vector<std::string> all;
+    while (std::getline(lines, line))
+        all.push_back(line);
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ(all[0], "HULL  05-Mar-2026  10:20:30");
+    // One closed line: its call, its first node on the entry edge, the
+    // others on the exit edges, each with its placed node.
+    ASSERT_EQ(all[1].rfind("   Calling kx_FollowContour(2). i,j,k ", 0), 0u) << all[1];
+    int ci = 0, cj = 0, side = -1;
+    ASSERT_EQ(std::sscanf(all[1].c_str(), "   Calling kx_FollowContour(2). i,j,k %d %d %d", &ci, &cj, &side),
+              3);
+    EXPECT_EQ(side, 3);
+    ASSERT_EQ(all[2].rfind("      Calling kx_ContourInterp(1). ii0,jj0,m3 ", 0), 0u) << all[2];
+    size_t k = 2, placed = 0;
+    for (; k + 1 < all.size() && all[k].rfind("      Calling kx_ContourInterp(", 0) == 0; k += 2, ++placed) {
+        EXPECT_EQ(all[k].rfind(placed == 0 ? "      Calling kx_ContourInterp(1)"
+                                           : "      Calling kx_ContourInterp(2)",
+                               0),
+                  0u)
+            << all[k];
+        double u = 0, v = 0, x = 0, y = 0, z = 9;
+        ASSERT_EQ(std::sscanf(all[k + 1].c_str(), "      Returned uv: %lf %lf xyz: %lf %lf %lf", &u, &v, &x,
+                              &y, &z),
+                  5)
+            << all[k + 1];
+        EXPECT_NEAR(std::hypot(x - 2, y - 2), 0.9, 2e-3);
+        EXPECT_NEAR(u * 4, x, 1e-3);
+    }
+    EXPECT_GE(placed, nodes.size());
+    ASSERT_LT(k + 2, all.size());
+    EXPECT_EQ(all[k], "   Returned; err = 0");
+    EXPECT_EQ(all[k + 1], "   Exiting kx_Contour; err = 0");
+    EXPECT_EQ(all[k + 2], "  i  pen    X       Y       Z      u      v     ut");
+    ASSERT_EQ(all.size(), k + 3 + nodes.size());
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const ContourPoint &c = nodes[n];
+        char want[160];
+        std::snprintf(want, sizeof want, "%4d %2d  %7.3f %7.3f %7.3f %6.3f %6.3f %7.3f %7.3f %7.3f",
+                      int(n + 1), c.pen, c.xyz[0], c.xyz[1], c.xyz[2], c.uv[0], c.uv[1], c.tangent[0],
+                      c.tangent[1], c.tangent[2]);
+        EXPECT_EQ(all[k + 3 + n], want);
+    }
+    // A second run appends.
+    ASSERT_EQ(run({1}, nodes), 0);
+    const std::string twice = read();
+    EXPECT_EQ(twice.find("HULL  05-Mar-2026  10:20:30\n", 10), twice.size() / 2);
+    kx_SetDateTimeStamp(nullptr);
 }
 
 } // namespace

@@ -180,4 +180,67 @@ TEST_F(ImplicitSurfaces, SignedDistanceToACuttingSphere) {
     EXPECT_EQ(kx_CuttingSurfaceDistance(point(model, "P"), in, 0, nullptr, &di), 1);
 }
 
+// A creased cutter: the V z = |x - 3| - 1 over 1 <= x <= 5, 0 <= y <= 4 (a
+// BSurf of degree 1 across the crease), its normal pointing into the V. The
+// value of its record is the signed distance the cutting-surface search
+// gives, and it agrees with the distance to the nearer wing; the plane z = 0
+// is cut where the V crosses it, at x = 2 and x = 4.
+TEST_F(ImplicitSurfaces, CreasedCuttingSurfaceIsItsSignedDistance) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ vee = sb.bsurf({{1, 0, 1}, {3, 0, -1}, {5, 0, 1}, {1, 4, 1}, {3, 4, -1}, {5, 4, 1}}, 3, 1, 1);
+    ASSERT_NE(vee, nullptr);
+    ImplicitSurface cut{};
+    ASSERT_EQ(kx_MakeImplicitSurface(vee, &cut), 0);
+    ASSERT_EQ(cut.kind, -3);
+    // The signed distance to the wing segment from a to b in (x, z), its
+    // normal (-dz, dx) / length (into the V).
+    auto wing = [](double x, double z, double ax, double az, double bx, double bz) {
+        const double ex = bx - ax, ez = bz - az, L = std::hypot(ex, ez);
+        return ((x - ax) * -ez + (z - az) * ex) / L;
+    };
+    struct Case {
+        double x, y, z, want;
+    } cases[] = {
+        {3, 2, 0, wing(3, 0, 3, -1, 5, 1)},
+        {3.3, 1, 0.2, wing(3.3, 0.2, 3, -1, 5, 1)},
+        {2.4, 3, 0, wing(2.4, 0, 1, 1, 3, -1)},
+        {1.5, 2, -0.5, wing(1.5, -0.5, 1, 1, 3, -1)},
+        {4.2, 1.5, -0.5, wing(4.2, -0.5, 3, -1, 5, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
+        const double p[3] = {c.x, c.y, c.z};
+        double direct = 0, f = 99;
+        ASSERT_EQ(kx_CuttingSurfaceDistance(vee, p, 0, nullptr, &direct), 0);
+        ASSERT_EQ(kx_EvalImplicitSurface(&cut, p, &f), 0);
+        EXPECT_EQ(f, direct);
+        EXPECT_NEAR(f, c.want, 1e-6);
+    }
+    // A cutter that cannot be tabulated: result 1 and the value 0.
+    ImplicitSurface broken = cut;
+    broken.surface = point(model, "P", 1, 2, 3);
+    const double p[3] = {3, 2, 0};
+    double f = 99;
+    EXPECT_EQ(kx_EvalImplicitSurface(&broken, p, &f), 1);
+    EXPECT_EQ(f, 0.0);
+
+    kx_OBJ host = sb.plane(1.5, 0.5, 3, 3, 0);
+    kx::ScopedArray P, Du, Dv, F;
+    ASSERT_EQ(kx_TabulateImplicitValues(host, &cut, 0, &P, &Du, &Dv, &F, nullptr), 0);
+    ContourPoint *list = nullptr;
+    int count = 0;
+    ASSERT_EQ(kx_Contour(host, 0.0, &cut, 0, &P, &Du, &Dv, &F, 1, nullptr, &list, &count, nullptr), 0);
+    ASSERT_GE(count, 4);
+    ContourPoint c{};
+    int left = 0, right = 0;
+    while (list) {
+        list = kx_GetContourNode(list, &c);
+        const double x = c.xyz[0];
+        EXPECT_NEAR(std::fabs(x - 3), 1, 1e-6) << x;
+        (x < 3 ? left : right)++;
+    }
+    EXPECT_GT(left, 1);
+    EXPECT_GT(right, 1);
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 // and the wireframe text file: selection by plane, sorting, and clipping to
 // a box (a wire leaving and re-entering, a segment passing a corner).
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +112,12 @@ TEST_F(Wireframes, SelectedPlanesSortedAndWritten) {
     EXPECT_EQ(l[0], (std::vector<double>{0, 0, 0, 5})) << "descending z: 5 first";
     EXPECT_EQ(l[1], (std::vector<double>{1, 0, 1, 5}));
     EXPECT_EQ(l[2], (std::vector<double>{0, 0, 0, 2}));
-    ASSERT_EQ(kx_ExtractWireframe(wf, out.c_str(), nullptr, 4, 0, 1e-6), 0);
+    // Written with a decimal point whatever the process locale.
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8");
+    const int rc = kx_ExtractWireframe(wf, out.c_str(), nullptr, 4, 0, 1e-6);
+    std::setlocale(LC_NUMERIC, "C");
+    ASSERT_EQ(rc, 0);
+    if (!comma) std::cerr << "no locale with a decimal comma installed\n";
     l = lines(out);
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[1], (std::vector<double>{1, 1, 1, 1}));

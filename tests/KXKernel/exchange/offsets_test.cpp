@@ -170,6 +170,35 @@ TEST_F(OffsetsTest, BoxBargeStationsAreClosedRectangles) {
     kx_RedimSDAF(&badX, 0);
 }
 
+// Stations spaced at exactly a tenth of the length (x = 0, 0.1, ..., 1,
+// whose differences carry rounding) and ends at exactly 2 %: no warning;
+// a spacing a little above a tenth warns.
+TEST_F(OffsetsTest, SpacingWarningsOnlyBeyondTheirShare) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    struct Case {
+        double x0, spacing;
+        int last, warnings;
+    } cases[] = {{0.0, 0.1, 10, 0}, {0.02, 0.096, 10, 0}, {0.0, 0.1001, 9, 2 | 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spacing);
+        kx_OBJ hull = sb->bsurf(
+            {{0, 0, 0}, {1, 0, 0}, {0, 0.2, 0}, {1, 0.2, 0}, {0, 0.2, 0.1}, {1, 0.2, 0.1}}, 2, 1, 1);
+        kx_OBJ st = build(model, ("S" + std::to_string(c.last) + std::to_string(c.x0)).c_str(), "XContours",
+                          {c.x0, c.spacing, hull}, {0, c.last}, {1});
+        ASSERT_EQ(dtest::tableError(st), 0);
+        FILE *wf = std::tmpfile();
+        Sdai ends, bad;
+        SDAF badX{0, nullptr};
+        int warnings = -1;
+        ASSERT_EQ(kx_Make3DAofOffsets(model, 0.01, 1, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr), 0);
+        EXPECT_EQ(warnings, c.warnings);
+        std::fclose(wf);
+        kx_RedimSDAF(&badX, 0);
+        kx_ObjectDestroy(st);
+        kx_ObjectDestroy(hull);
+    }
+}
+
 TEST_F(OffsetsTest, MissingOrCuttingNothingGivesTheResultCodes) {
     FILE *wf = std::tmpfile();
     Sdai ends, bad;
