@@ -8,6 +8,7 @@
 #include "document/vzf_doc.h"
 #include <platform/message_box.h>
 
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -16,6 +17,7 @@
 #include <QDBusVirtualObject>
 #include <QMainWindow>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -158,6 +160,59 @@ bool ReadArray(const QVariant &v, int &lower, QVariantList &values) {
 
 // ---- Objects -------------------------------------------------------------------
 
+namespace {
+
+// Members that change no model: they read, compute or write files only, or
+// step an enumeration. Every other method, and every put but those of the
+// program's window, may close, replace or edit a model.
+bool ChangesNoModel(const char *name, bool put) {
+    static const char *const kPuts[] = {"Interactive", "Visible"};
+    static const char *const kMethods[] = {"BCurveFit",
+                                           "Next",
+                                           "Skip",
+                                           "Reset",
+                                           "Clone",
+                                           "ClosestPtInSurfTable",
+                                           "EvalSurface",
+                                           "EvalCurve",
+                                           "EvalPlane",
+                                           "IsCurveLine",
+                                           "IsSurfacePlanar",
+                                           "UniqueName",
+                                           "IsSupportSet",
+                                           "ExportOffsetFile",
+                                           "ExportPATFile",
+                                           "Export3DAFile",
+                                           "ExportNBSFile",
+                                           "ExportRULFile",
+                                           "ExportPLXFile",
+                                           "Export3DDXFFile",
+                                           "Hydrostatics",
+                                           "Picture",
+                                           "Model"};
+    const QLatin1String member(name);
+    if (put)
+        return std::any_of(std::begin(kPuts), std::end(kPuts),
+                           [&](const char *m) { return member == QLatin1String(m); });
+    return std::any_of(std::begin(kMethods), std::end(kMethods),
+                       [&](const char *m) { return member == QLatin1String(m); });
+}
+
+// Why the models cannot be changed from outside at this moment: a box or
+// dialog waits for the user (the code that opened it holds the model on
+// its way, a "Save changes?" box of a close among them), an object is being
+// dragged, or a command line is under way. Empty when nothing waits.
+QString WaitingForTheUser(AutomationApp &app) {
+    if (QApplication::activeModalWidget())
+        return QStringLiteral("A box or dialog of the program waits for the user's answer");
+    for (CVzfDoc *doc : app.Documents())
+        if (doc->Dragging()) return QStringLiteral("The user is dragging an object of the model");
+    if (CommandTable::Program().Busy()) return QStringLiteral("A computation is under way");
+    return {};
+}
+
+} // namespace
+
 int AutoObject::Lookup(const QString &memberLower) const {
     if (memberLower.isEmpty()) return m_default;
     if (memberLower.startsWith(QLatin1Char('#'))) {
@@ -202,6 +257,16 @@ bool AutoObject::Invoke(const QString &memberLower, pa::CallKind kind, const QVa
         if (put && !(row->kinds & kPut)) Raise(pa::kErrNoSuchMember);
         if (!put && !(row->kinds & (kGet | kMethod))) Raise(pa::kErrNoSuchMember);
         if (put && args.isEmpty()) Raise(pa::kErrWrongArguments);
+        // A model the user is in the middle of (a box or dialog open for
+        // it, an edit under way) is not closed, replaced or edited under
+        // them: the call changes nothing and says so.
+        if ((put || !(row->kinds & kGet)) && !ChangesNoModel(row->name, put)) {
+            const QString why = WaitingForTheUser(m_host.App());
+            if (!why.isEmpty())
+                Raise(kCommandBusy,
+                      why + QStringLiteral("; the models are busy and this call changed nothing. "
+                                           "Call again once the user has answered."));
+        }
         result = Call(number, put, args);
         return true;
     } catch (const AutoError &e) {

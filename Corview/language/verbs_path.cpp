@@ -180,7 +180,8 @@ void Pause(CommandContext &ctx) {
     const int seconds = std::atoi(ctx.Word(1).c_str());
     platform::WaitCursor wait;
     const std::time_t end = std::time(nullptr) + seconds;
-    while (std::time(nullptr) < end)
+    // A request to end the program ends the wait.
+    while (std::time(nullptr) < end && !CommandInterpreter::StopRequested())
         QThread::msleep(50);
 }
 
