@@ -16,6 +16,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -515,9 +516,20 @@ int AutomationHost::CollectBox(const platform::MessageRecord &m) {
 }
 
 void AutomationHost::ShowLater(const QStringList &texts) {
-    QTimer::singleShot(0, this, [texts] {
-        for (const QString &t : texts)
-            platform::MessageBox(t);
+    QTimer::singleShot(0, this, [this, texts] {
+        for (const QString &t : texts) {
+            if (platform::HasMessageBoxHook()) {
+                platform::MessageBox(t);
+                continue;
+            }
+            // Told, not asked: the box waits for nobody, so it holds no
+            // model busy for the callers that come after.
+            auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vesmar"), t, QMessageBox::Ok,
+                                        m_app.MainWindow());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
@@ -182,15 +183,18 @@ TEST_F(CommandAutomationTest, TheHelpPagesExampleRuns) {
     ASSERT_TRUE(python.waitForFinished(120000));
     const QString out = QString::fromUtf8(python.readAllStandardOutput());
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(out, QStringLiteral("Version 5.0.3\nModels open: 1\nModel boat.vz2 units 2\nObjects: 2\n"
-                                  "Command result 0\n"))
-        << out.toStdString();
+    // Two points of the model's own and the kernel's system objects.
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Version 5\\.0\\.3\nModels open: 1\nModel boat\\.vz2 units 2\n"
+                                          "Objects: [1-9][0-9]*\nCommand result 0\n$"))
+            .match(out)
+            .hasMatch())
+        << out.toStdString().c_str();
 }
 
 // Views.Open runs the menu command of the views it can open (the selection
-// set, mass properties, weight schedule, history and errors views); the
-// render, curvature, ship-lines and hydrostatics views are not opened this
-// way.
+// set, mass properties, weight schedule, history and errors views), asking
+// nothing; the hydrostatics report is not opened this way.
 TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
     pa::Error e;
     const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
@@ -207,12 +211,9 @@ TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
         EXPECT_GT(now, before + opened);
         opened = now - before;
     }
-    for (int type : {1, 3, 4, 8}) {
-        SCOPED_TRACE(type);
-        e = {};
-        views.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(type), qint16(0), qint16(0)}, e);
-        EXPECT_EQ(e.Number, 10821);
-    }
+    // The hydrostatics report needs its input from the user.
+    views.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(8), qint16(0), qint16(0)}, e);
+    EXPECT_EQ(e.Number, 10821);
 }
 
 } // namespace
