@@ -500,6 +500,15 @@ void AutomationHost::UpdateMessageHook() {
 }
 
 int AutomationHost::CollectBox(const platform::MessageRecord &m) {
+    // A trapped internal error (a message cut at its limit, say) is told
+    // to the caller, and the program goes on: a caller never ends it.
+    if (m.caption == QLatin1String("Assertion failed") && (m.flags & 0xF) == platform::MB_YESNO) {
+        if (m_inCall)
+            m_callMessages.push_back(m.text);
+        else
+            std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
+        return int(platform::IDYES);
+    }
     if (m_inCall)
         m_callMessages.push_back(m.text);
     else

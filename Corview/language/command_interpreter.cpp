@@ -81,6 +81,11 @@ int NeededArgumentCount(int verb) {
     return 0;
 }
 
+// The box of a trapped internal error (the kernel's assertion service).
+bool IsTrappedError(const platform::MessageRecord &m) {
+    return m.caption == QLatin1String("Assertion failed") && (m.flags & 0xF) == platform::MB_YESNO;
+}
+
 // Developer verbs that an outside program may not run: a crash on purpose,
 // memory eaten and a loop that holds the program.
 bool RefusedFromOutside(int verb) { return verb == 19 || verb == 70 || verb == 71; }
@@ -259,10 +264,18 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
         // command's message with the box's safest answer (OK, No or
         // Cancel), a prompt is cancelled.
         QStringList boxes;
+        QString trapped;
         const bool ownBoxHook = quiet && !platform::HasMessageBoxHook();
         const bool ownPromptHook = quiet && !platform::HasFileDialogHook();
         if (ownBoxHook)
-            platform::SetMessageBoxHook([&boxes](const platform::MessageRecord &m) {
+            platform::SetMessageBoxHook([&boxes, &trapped](const platform::MessageRecord &m) {
+                // A trapped internal error (a message cut at its limit, say)
+                // fails the line, and the run goes on: a script never ends
+                // the program it runs in.
+                if (IsTrappedError(m)) {
+                    if (trapped.isEmpty()) trapped = m.text.section(QLatin1Char('\n'), 0, 0);
+                    return int(platform::IDYES);
+                }
                 boxes << m.text;
                 switch (m.flags & 0xF) {
                 case platform::MB_YESNO:
@@ -287,6 +300,10 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
             Unhook unhook{ownBoxHook, ownPromptHook};
             handler(ctx);
         }
+        if (!trapped.isEmpty())
+            FailLine(QStringLiteral("The program trapped an internal error (%1); the line's work may be "
+                                    "incomplete.")
+                         .arg(trapped.trimmed()));
         if (!boxes.isEmpty()) {
             ctx.message += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
             ReportMessage(ctx);

@@ -648,7 +648,8 @@ TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWordsAndLeav
     const QByteArray lines =
         "File.Open boat.vz2\nCreate AbsPoint e 9 1 / 4 5 6 ;\nSelect e\nCreate AbsPoint " + longName +
         " 9 1 / 1 2 3 ;\nCreate NoSuchType" + QByteArray(600, 't') + " x ;\n" + longLine +
-        "\nCreate RelPoint bad 9 1 / a 1 2 ;\nCreate AbsPoint ok 9 1 / 1 2 3 ;\n";
+        "\nCreate RelPoint bad 9 1 / a 1 2 ;\nWildcard " + QByteArray(500, 'a') + " " + QByteArray(500, 'b') +
+        "\nCreate AbsPoint ok 9 1 / 1 2 3 ;\n";
     const QString report = RunJob(dir, lines);
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
@@ -664,6 +665,11 @@ TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWordsAndLeav
         body.contains(QStringLiteral("Create RelPoint bad 9 1 / a 1 2 ;\n   Failed: Object had error 104: "
                                      "Unexpected semicolon encountered; object data was incomplete.\n"
                                      "      No object was created.\n")))
+        << body.toStdString();
+    // A message over its limit is cut, and the line fails: the program goes on.
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("bbbb\n   Failed: The program trapped an internal error (File: Nvqutil "
+                                     "Line 934); the line's work may be incomplete.\n")))
         << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("Create AbsPoint ok 9 1 / 1 2 3 ;\n")));
     // The run went on to its end, and the selected point was not deleted.
