@@ -611,6 +611,7 @@ TEST(CommandFileProgram, TheExitStatusSaysHowTheRunWent) {
         {"every line ran", "KernelVersion\n// a comment\n\n", {}, 0},
         {"an unknown verb", "KernelVersion\nNoSuchVerb\nKernelVersion\n", {}, 1},
         {"a verb without its model", "SetDivMult 2\n", {}, 1},
+        {"a value the verb refuses", "File.Open boat.vz2\nSetDivMult 20\n", {}, 1},
         {"a line that failed on its own terms", "File.Open nothere\n", {}, 1},
         {"no such command file", "", {QStringLiteral("/m"), QStringLiteral("missing.txt")}, 2},
         {"no command file named", "", {QStringLiteral("/m")}, 2},
@@ -619,6 +620,7 @@ TEST(CommandFileProgram, TheExitStatusSaysHowTheRunWent) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
+        WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
         if (c.args.isEmpty())
             RunJob(dir, c.lines);
         else
