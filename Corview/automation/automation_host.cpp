@@ -5,6 +5,7 @@
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
 
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include <platform/message_box.h>
 
@@ -202,12 +203,18 @@ bool ChangesNoModel(const char *name, bool put) {
 // Why the models cannot be changed from outside at this moment: a box or
 // dialog waits for the user (the code that opened it holds the model on
 // its way, a "Save changes?" box of a close among them), an object is being
-// dragged, or a command line is under way. Empty when nothing waits.
+// dragged or edited, or a computation is under way. Empty when nothing
+// waits.
 QString WaitingForTheUser(AutomationApp &app) {
     if (QApplication::activeModalWidget())
         return QStringLiteral("A box or dialog of the program waits for the user's answer");
-    for (CVzfDoc *doc : app.Documents())
+    for (CVzfDoc *doc : app.Documents()) {
         if (doc->Dragging()) return QStringLiteral("The user is dragging an object of the model");
+        // An object dialog open, or waiting while the user picks supports
+        // in a view: the edit holds objects of the model.
+        if (doc->Editor().CountPendingEdits() > 0)
+            return QStringLiteral("An edit of an object of the model is under way");
+    }
     if (CommandTable::Program().Busy()) return QStringLiteral("A computation is under way");
     return {};
 }
