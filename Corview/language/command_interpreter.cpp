@@ -254,7 +254,8 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
                           .arg(needed)
                           .arg(needed == 1 ? QString() : QStringLiteral("s"))
                           .arg(usage.trimmed());
-        ReportMessage(ctx);
+        // Such a verb does nothing and says nothing; a script's report
+        // gives the line as failed.
         FailLine(ctx.message.Text());
         return 0;
     }

@@ -234,7 +234,6 @@ void Delete(CommandContext &ctx)
                                            : QStringLiteral("has dependents in a pending edit."));
         }
         if (refused > 10) why += QStringLiteral("\n(and %1 more)").arg(refused - 10);
-        Add(ctx, QStringLiteral("\nNO objects were deleted:") + why);
         if (ctx.interp) ctx.interp->FailLine(QStringLiteral("NO objects were deleted:") + why);
     }
     AddF(ctx, "\n%d objects, %8.3f sec.", ctx.selectionAtEntry, seconds);

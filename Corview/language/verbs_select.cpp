@@ -47,11 +47,10 @@ void SelectNames(CommandContext &ctx, int mode)
             missing += QStringLiteral(" '%1'").arg(QString::fromLatin1(w.substr(0, 60).c_str()));
     }
     doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
-    if (!missing.isEmpty()) {
-        ctx.message = QStringLiteral("No object of this name:") + missing;
-        Report(ctx);
-        if (ctx.interp) ctx.interp->FailLine(ctx.message.Text());
-    }
+    // The verb passes such a name over without a message; a script's report
+    // gives it as a failed line.
+    if (!missing.isEmpty() && ctx.interp)
+        ctx.interp->FailLine(QStringLiteral("No object of this name:") + missing);
 }
 
 void Select(CommandContext &ctx) { SelectNames(ctx, 0); }

@@ -142,9 +142,7 @@ TEST_F(ObjectVerbs, DeleteShowHideAndTopoSort)
     const int changes = doc->ChangeCounter();
     Run(ObjectLayerVerbs(), 30, "Delete");
     EXPECT_NE(kx_GetObjectFromName(model, "a"), nullptr) << "a has dependents";
-    EXPECT_EQ(Reported(),
-              "Command: Delete\nNO objects were deleted:\n'a' has 1 or more dependents.\n1 objects,    "
-              "0.000 sec.");
+    EXPECT_EQ(Reported(), "Command: Delete\n1 objects,    0.000 sec.");
     EXPECT_EQ(doc->ChangeCounter(), changes);
 
     Select("p1");

@@ -38,8 +38,7 @@ TEST_F(SelectVerbs, WordsAndSelectionsGiveTheirTextsAndSelections)
     const Case cases[] = {
         {12, "c", "Select a b", "a b", "<none>"},
         {12, "a b", "Select", "", "<none>"},
-        // A name that names nothing is said; the other names are taken.
-        {12, "", "Select p? nosuch", "p1 p2", "No object of this name: 'nosuch'"},
+        {12, "", "Select p? nosuch", "p1 p2", "<none>"},
         {12, "", "Select l*", "ln lr", "<none>"},
         {26, "a", "Select+ c b", "a c b", "<none>"},
         {26, "a", "Select+", "a", "<none>"},
