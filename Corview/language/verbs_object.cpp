@@ -316,9 +316,12 @@ void Replace(CommandContext &ctx)
             ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
         }
     } else if (rc == 0) {
+        const QString refused = QStringLiteral("'%1' does not qualify as a replacement for '%2'")
+                                    .arg(NameOf(newObj), NameOf(oldObj));
         if (!ctx.quiet)
-            ctx.doc->Host().Tell(QStringLiteral("'%1' does not qualify as a replacement for '%2'")
-                                     .arg(NameOf(newObj), NameOf(oldObj)));
+            ctx.doc->Host().Tell(refused);
+        else if (ctx.interp)
+            ctx.interp->FailLine(refused); // a script's report says so
     } else {
         const QString oldName = NameOf(oldObj);
         if (del && canDelete)
@@ -349,9 +352,12 @@ void CurrentLayer(CommandContext &ctx)
     if (ctx.n != 2)
         return;
     const int layer = std::atoi(ctx.Word(1).c_str());
-    if (!ctx.doc->SetCurrentLayer(layer) && !ctx.quiet) {
+    if (!ctx.doc->SetCurrentLayer(layer)) {
         ctx.message.Format("%d is out of range for layer number (0-255)", layer);
-        Report(ctx);
+        if (!ctx.quiet)
+            Report(ctx);
+        else if (ctx.interp)
+            ctx.interp->FailLine(ctx.message.Text()); // a script's report says so
     }
 }
 
@@ -370,11 +376,13 @@ void RenameObjects(CommandContext &ctx)
         Handles clashes;
         status = kx_RenameObjects(&list.a, root.c_str(), base, &clashes.a);
     }
+    static const char *const kTexts[] = {
+        nullptr, "Illegal characters in root.", "Name conflicts prevented renaming.",
+        "One or more system objects are selected.", "'base' must be 0 or positive."};
+    if (status != 0 && ctx.quiet && ctx.interp)
+        ctx.interp->FailLine(QString::fromLatin1(status >= 1 && status <= 4 ? kTexts[status] : "") +
+                             QStringLiteral("\nNo objects were renamed."));
     if (!ctx.quiet) {
-        static const char *const kTexts[] = {nullptr, "Illegal characters in root.",
-                                             "Name conflicts prevented renaming.",
-                                             "One or more system objects are selected.",
-                                             "'base' must be 0 or positive."};
         if (status == 0) {
             ctx.message.Format("%d selected objects were renamed.", ctx.selectionAtEntry);
         } else {

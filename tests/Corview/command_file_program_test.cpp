@@ -697,7 +697,8 @@ TEST(CommandFileProgram, MissingArgumentsUnknownNamesAndRefusedDeletesAreFailedL
     WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
     const QString report = RunJob(
         dir, "File.Open\nFile.Open boat.vz2\nCurrentLayer\nSetFloat k\nCountClass\nCreate\nMakeBCurve\n"
-             "WFFlotan\nSelect nothere a\nSelect+ b nothere2\nSelect a\nDelete\nKernelVersion\n");
+             "WFFlotan\nSelect nothere a\nSelect+ b nothere2\nSelect a\nDelete\nCurrentLayer 300\n"
+             "RenameObjects P -1\nSelect a k\nReplace\nKernelVersion\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const std::pair<const char *, const char *> shortLines[] = {
@@ -718,6 +719,15 @@ TEST(CommandFileProgram, MissingArgumentsUnknownNamesAndRefusedDeletesAreFailedL
     EXPECT_TRUE(
         body.contains(QStringLiteral("Delete\n   Failed: NO objects were deleted:\n      'a' has 1 or more "
                                      "dependents.\n")))
+        << body.toStdString();
+    // Refusals that a quiet run does not show are failed lines all the same.
+    EXPECT_TRUE(body.contains(
+        QStringLiteral("CurrentLayer 300\n   Failed: 300 is out of range for layer number (0-255)\n")));
+    EXPECT_TRUE(body.contains(QStringLiteral("RenameObjects P -1\n   Failed: 'base' must be 0 or positive.\n"
+                                             "      No objects were renamed.\n")))
+        << body.toStdString();
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Replace\n   Failed: 'k' does not qualify as a replacement for 'a'\n")))
         << body.toStdString();
     EXPECT_TRUE(body.endsWith(QStringLiteral("\nKernelVersion\n")));
     // Nothing changed: no copy of the model was needed.
