@@ -37,6 +37,25 @@ OWN_TEXTS = {
     71: '" [ seconds ]\\nDeveloper test: a bounded busy loop that Stop ends."',
 }
 
+# Slips in the usage texts that users read in Help: a usage run into the
+# verb's name, words run together, a misspelling, the kernel named by a
+# file name it does not have here. (verb, text as quoted, text as shown)
+CORRECTIONS = [
+    (57, "specified class.If visible", "specified class. If visible"),
+    (81, "selected wirefame", "selected wireframe"),
+    (105, "version number of KXKernel.DLL", "version number of the geometry kernel (libkxkernel.so)"),
+    (118, '"[filename', '" [filename'),
+    (136, "(default 0)pt_type", "(default 0)\\npt_type"),
+    (195, '"[replace]', '" [replace]'),
+    (197, '"[angle', '" [angle'),
+    (210, '"filename[.ext]', '" filename[.ext]'),
+    (19, "Causes VezraWin to crash (Assertion failed).",
+     "Developer test: ends the program through a trapped\\ninternal error (not available through automation)."),
+]
+# Developer verbs that the documentation lists among the user's verbs: Help
+# leaves them out of its list.
+UNDOCUMENTED = {19}
+
 
 def literal(rest):
     """The C literal of a quoted usage text: one literal, two joined by
@@ -131,6 +150,13 @@ def build(text_dir):
     usage.update(OWN_TEXTS)
     for n in NO_HELP:
         usage[n] = '""'
+    for number, was, shown in CORRECTIONS:
+        if was not in usage.get(number, ""):
+            fail("verb %d: the text to correct is not there: %s" % (number, was))
+        usage[number] = usage[number].replace(was, shown)
+    for number in UNDOCUMENTED:
+        if not names[number].startswith("~"):
+            names[number] = "~" + names[number]
     missing = sorted(set(names) - set(usage))
     if missing:
         fail("no usage text for verbs " + ", ".join(map(str, missing)))

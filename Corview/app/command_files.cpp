@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -139,54 +140,131 @@ QString CommandFileReportPath(const QString &folder) {
     return QDir(shared ? PrivateFolder() : folder).filePath(QString::fromLatin1(kCommandReportFile));
 }
 
+namespace {
+
+// Writes the heading of a new report at path; false when it cannot be
+// written there.
+bool WriteReportHead(const QString &path, const QByteArray &head) {
+    // A new report replaces the old one whole: a FIFO under its name is
+    // refused at once, a link is replaced, not written through.
+    AtomicFile f(path);
+    return f.open() && f.write(head.constData(), std::size_t(head.size())) && f.commit();
+}
+
+// Reads one line of a command file without its line end. The text kept is
+// at most limit + 1 characters; length is the line's whole length. False at
+// the end of the file.
+bool ReadCommandLine(FILE *in, int limit, QByteArray &line, qint64 &length) {
+    line.clear();
+    length = 0;
+    int c = std::fgetc(in);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(in)) {
+        ++length;
+        if (line.size() <= limit) line += char(c);
+    }
+    if (line.endsWith('\r') && length == line.size()) {
+        line.chop(1);
+        --length;
+    }
+    return true;
+}
+
+} // namespace
+
 int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder,
-                   const QStringList &startNotes, const std::function<QStringList()> &atEnd) {
-    const QString report = CommandFileReportPath(reportFolder);
+                   const QStringList &startNotes, const std::function<QStringList()> &atEnd, int *status) {
+    int runStatus = kCommandFileAllRan;
+    QString report = CommandFileReportPath(reportFolder);
+    const QString wanted = QDir(reportFolder).filePath(QString::fromLatin1(kCommandReportFile));
+    // Where the report goes when the folder cannot take it (read-only, full):
+    // the program's private folder, which standard error names.
+    const QString fallback = QDir(PrivateFolder()).filePath(QString::fromLatin1(kCommandReportFile));
+    bool reportWritten = true;
     int lines = 0;
     if (words.size() >= 2) {
         const QString name = words[1];
-        {
-            // A new report replaces the old one whole: a FIFO under its name
-            // is refused at once, a link is replaced, not written through.
-            QByteArray head = "VEZRAWIN is executing a command file via the command-line /m option.\n" +
-                              DateTimeText() + "\nCommand file: " + QFile::encodeName(name) + "\n";
-            for (const QString &note : startNotes)
-                head += ReportNote(QStringLiteral("Note: "), note);
-            AtomicFile f(report);
-            if (f.open() && f.write(head.constData(), std::size_t(head.size()))) f.commit();
+        QByteArray head = "VEZRAWIN is executing a command file via the command-line /m option.\n" +
+                          DateTimeText() + "\nCommand file: " + QFile::encodeName(name) + "\n";
+        for (const QString &note : startNotes)
+            head += ReportNote(QStringLiteral("Note: "), note);
+        if (!WriteReportHead(report, head)) {
+            report = fallback;
+            reportWritten = WriteReportHead(report, head);
         }
         const int fd = OpenRegularFileForRead(name);
         FILE *in = fd >= 0 ? fdopen(fd, "r") : nullptr;
         if (!in) {
             if (fd >= 0) ::close(fd);
             AppendReport(report, "The command file could not be opened.\n");
+            runStatus = kCommandFileNotRun;
         } else {
-            // Lines of at most 1023 characters; a longer one is read as
-            // several lines.
-            char buf[1024];
-            while (std::fgets(buf, sizeof buf, in)) {
-                QByteArray line(buf);
-                while (line.endsWith('\n') || line.endsWith('\r'))
-                    line.chop(1);
+            QByteArray line;
+            qint64 length = 0;
+            while (ReadCommandLine(in, kMaxCommandLine, line, length)) {
+                // SIGTERM: the line under way has ended; no further line runs.
+                if (CommandInterpreter::StopRequested()) {
+                    AppendReport(report,
+                                 "   Note: The run was stopped by a termination signal (SIGTERM); the "
+                                 "lines from here on did not run.\n");
+                    runStatus = kCommandFileNotRun;
+                    break;
+                }
+                if (length > kMaxCommandLine) {
+                    // A line cut into pieces would run each piece as a
+                    // command: it fails whole.
+                    AppendReport(report,
+                                 line.left(kMaxCommandLine) + "...\n" +
+                                     ReportNote(QStringLiteral("Failed: "),
+                                                QStringLiteral("The line is %1 characters long; a command "
+                                                               "line holds at most %2. Nothing of it was "
+                                                               "run.")
+                                                    .arg(length)
+                                                    .arg(kMaxCommandLine)));
+                    runStatus = std::max(runStatus, int(kCommandFileLineFailed));
+                    ++lines;
+                    continue;
+                }
                 AppendReport(report, line + "\n");
                 const int result =
                     interp.ExecuteCommand(QString::fromUtf8(line), true, CommandSource::CommandFile);
                 ++lines;
-                const QByteArray outcome = LineOutcomeText(result, interp.LastOutcome());
+                const CommandInterpreter::LineOutcome &done = interp.LastOutcome();
+                if (result != 0 || !done.failure.isEmpty())
+                    runStatus = std::max(runStatus, int(kCommandFileLineFailed));
+                const QByteArray outcome = LineOutcomeText(result, done);
                 if (!outcome.isEmpty()) AppendReport(report, outcome);
             }
             std::fclose(in);
         }
+    } else {
+        runStatus = kCommandFileNotRun;
     }
     // The report ends with its closing line: what the end of the run did
     // to the models comes before it.
-    if (atEnd) {
-        QByteArray notes;
+    QByteArray tail;
+    if (atEnd)
         for (const QString &line : atEnd())
-            notes += line.toUtf8() + '\n';
-        if (!notes.isEmpty()) AppendReport(report, notes);
+            tail += line.toUtf8() + '\n';
+    tail += DateTimeText() + "\nEnd of command file; exiting VEZRAWIN.\n";
+    if (words.size() < 2) {
+        reportWritten = AppendReport(report, tail);
+        if (!reportWritten && report != fallback) {
+            report = fallback;
+            reportWritten = AppendReport(report, tail);
+        }
+    } else {
+        reportWritten = AppendReport(report, tail) && reportWritten;
     }
-    AppendReport(report, DateTimeText() + "\nEnd of command file; exiting VEZRAWIN.\n");
+    if (!reportWritten)
+        std::fprintf(stderr, "vezrawin: the report of the command file could not be written to %s or to %s\n",
+                     QFile::encodeName(wanted).constData(), QFile::encodeName(fallback).constData());
+    else if (report != wanted)
+        std::fprintf(stderr,
+                     "vezrawin: %s cannot take the report of the command file; it was written to %s\n",
+                     QFile::encodeName(QDir(reportFolder).absolutePath()).constData(),
+                     QFile::encodeName(report).constData());
+    if (status) *status = runStatus;
     return lines;
 }
 
@@ -225,6 +303,9 @@ CommandFiles *CommandFiles::Instance() {
 }
 
 void CommandFiles::SetQueueFile(const QString &path) {
+    if (m_loopNoticed)
+        if (CCorviewApp *app = CCorviewApp::Instance()) app->ClearStatusText(this);
+    m_loopNoticed = false;
     m_queueFile = path;
     if (QueueOn())
         m_queueTimer.start();
@@ -256,6 +337,18 @@ bool CommandFiles::Trusted(const QString &path) {
 
 bool CommandFiles::RestoreQueueFile() {
     if (!QueueOn() || m_copy.isEmpty()) return false;
+    // A line of the queue that puts the queue back makes it run for ever:
+    // the window says so once, with the way out.
+    if (m_runningLine && !m_loopNoticed) {
+        m_loopNoticed = true;
+        const QString text =
+            QStringLiteral("The command queue %1 restarts itself (RestoreCommandFile is one of "
+                           "its lines) and runs until the command SetCommandFile, given "
+                           "without a file name, stops it.")
+                .arg(m_queueFile);
+        AppendReport(QueueReportPath(), text.toUtf8() + "\n");
+        if (CCorviewApp *app = CCorviewApp::Instance()) app->SetStatusText(this, text, true);
+    }
     // The lines of a file taken but not yet run to its end would run
     // before the replay: they belong to the run being replayed.
     QFile::remove(WorkingFile());
@@ -301,17 +394,19 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
     }
     const QByteArray text = f.readAll();
     f.close();
-    // The first line not yet run that holds a command; blank lines are
-    // passed over.
+    // The first line not yet run; when it is empty or blank the file is
+    // done, whatever lines follow it (a blank line ends a queue).
     qint64 offset = -1;
     QByteArray line;
     for (qint64 start = 0; start < text.size();) {
         qint64 end = text.indexOf('\n', start);
         if (end < 0) end = text.size();
-        const QByteArray candidate = TrimEnd(text.mid(start, end - start));
-        if (text[start] != '*' && !candidate.trimmed().isEmpty()) {
-            offset = start;
-            line = candidate;
+        if (text[start] != '*') {
+            const QByteArray candidate = TrimEnd(text.mid(start, end - start));
+            if (!candidate.trimmed().isEmpty()) {
+                offset = start;
+                line = candidate;
+            }
             break;
         }
         start = end + 1;
@@ -343,7 +438,9 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
         SetQueueFile(QString());
         return false;
     }
+    m_runningLine = true;
     const int result = interp.ExecuteCommand(QString::fromUtf8(line), true, CommandSource::Queue);
+    m_runningLine = false;
     const QString error = CommandResultText(result);
     if (!error.isEmpty()) AppendReport(QueueReportPath(), line + "\n" + error.toUtf8() + "\n");
     return true;

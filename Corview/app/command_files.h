@@ -23,6 +23,13 @@ inline constexpr char kCommandReportFile[] = "%cmd_rpt.txt";
 // the program's private folder when others may write into it.
 QString CommandFileReportPath(const QString &folder);
 
+// How a command-file run ended; the exit status of a "/m" run.
+enum CommandFileStatus {
+    kCommandFileAllRan = 0,     // every line ran and none failed
+    kCommandFileLineFailed = 1, // at least one line failed (the report says which)
+    kCommandFileNotRun = 2,     // no file named, the file could not be read, or the run was stopped
+};
+
 // Runs a command file quietly, line by line, and writes the report into
 // CommandFileReportPath(reportFolder): the heading with startNotes (warnings of the start-up that
 // no box showed), each line followed by what became of it (its error text,
@@ -31,10 +38,14 @@ QString CommandFileReportPath(const QString &folder);
 // or change given up), the lines that atEnd gives once the last line has
 // run (what became of the models left open), and the closing line. words
 // are the program's arguments ("/m" and the file name); without a file name
-// only atEnd's lines and the closing line are written. Answers the number of
-// lines run.
+// only atEnd's lines and the closing line are written. A line longer than
+// the language takes fails whole; a stop request (SIGTERM) ends the run
+// before its next line. A report that the folder cannot take goes to the
+// program's private folder, and standard error says where. Answers the
+// number of lines run; status (when given) gets the CommandFileStatus.
 int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder,
-                   const QStringList &startNotes = {}, const std::function<QStringList()> &atEnd = {});
+                   const QStringList &startNotes = {}, const std::function<QStringList()> &atEnd = {},
+                   int *status = nullptr);
 
 // The error text of a command result in a report ("" for 0).
 QString CommandResultText(int result);
@@ -80,6 +91,10 @@ private:
     // refusal is reported once per file.
     bool Trusted(const QString &path);
     QString m_refused;
+    // A line of the queue is running; a restart of the queue from it has
+    // been told to the user.
+    bool m_runningLine = false;
+    bool m_loopNoticed = false;
     QString m_queueFile;
     QString m_copy;
     QString m_privateFolder;

@@ -221,12 +221,20 @@ bool CCorviewApp::InitCore() {
 
 bool CCorviewApp::InitInstance(const QStringList &arguments) {
     m_instance = std::make_unique<CSingleInstance>();
-    if (!m_instance->Claim(arguments)) {
-        // The running copy took the command line; with nothing to hand over
-        // say why this start ends.
-        if (arguments.isEmpty())
-            MessageBox(QStringLiteral("Vesmar is already running.\nCannot run multiple copies."), QString(),
-                       MB_ICONERROR);
+    // A start from a script (a command file, or a start for automation)
+    // shows no box: it says why it ends on standard error and ends with a
+    // status that is not 0.
+    const bool quiet =
+        IsCommandFileRun(arguments) || std::any_of(arguments.begin(), arguments.end(),
+                                                   [](const QString &w) { return IsAutomationSwitch(w); });
+    if (!m_instance->Claim(!quiet)) {
+        const QString text = QStringLiteral("Vesmar is already running.\nCannot run multiple copies.");
+        if (quiet) {
+            std::fprintf(stderr, "vezrawin: %s\n", text.toLocal8Bit().constData());
+            m_exitStatus = kCommandFileNotRun;
+        } else {
+            MessageBox(text, QString(), MB_ICONERROR);
+        }
         kx_AccessInit(nullptr);
         m_kernelStarted = true;
         return false;
@@ -236,13 +244,11 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
     // A bar whose button list cannot be read leaves the program without
     // its main window.
     if (!m_mainFrame->CreationSucceeded()) return false;
-    connect(m_instance.get(), &CSingleInstance::commandLineReceived, this, [this](const QStringList &args) {
-        if (m_mainFrame) {
-            if (m_mainFrame->isMinimized()) m_mainFrame->showMaximized();
-            m_mainFrame->raise();
-            m_mainFrame->activateWindow();
-        }
-        ProcessCommandLine(args);
+    connect(m_instance.get(), &CSingleInstance::broughtForward, this, [this] {
+        if (!m_mainFrame) return;
+        if (m_mainFrame->isMinimized()) m_mainFrame->showMaximized();
+        m_mainFrame->raise();
+        m_mainFrame->activateWindow();
     });
     ClearStatusText(nullptr);
     UpdateBarsNow();
@@ -272,13 +278,13 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
         if (c == QLatin1Char('e')) return;
         if (c == QLatin1Char('m')) {
             // The command file runs whole, its report goes into the current
-            // folder, and the program then closes as if the user closed it.
-            // A command file handed over by another start runs in this
-            // session, which goes on.
+            // folder, and the program then closes as if the user closed it;
+            // its exit status tells how the run went.
             const QString folder = QDir::currentPath();
             const bool ends = m_mainFrame && g_startingUp;
-            RunCommandFile(ProgramInterpreter(), arguments, folder, m_startNotes,
-                           [this, ends] { return ends ? KeepUnsavedChanges() : QStringList(); });
+            RunCommandFile(
+                ProgramInterpreter(), arguments, folder, m_startNotes,
+                [this, ends] { return ends ? KeepUnsavedChanges() : QStringList(); }, &m_exitStatus);
             m_startNotes.clear();
             if (ends)
                 QMetaObject::invokeMethod(
@@ -357,17 +363,22 @@ QString CCorviewApp::UnknownOption(const QStringList &arguments) {
 }
 
 QString CCorviewApp::Usage() {
-    return QStringLiteral("Usage: vezrawin [model file] [/test]\n"
-                          "       vezrawin /m command-file\n"
-                          "       vezrawin /e\n"
-                          "Switches begin with \"/\" or \"-\":\n"
-                          "  /e          start with an empty main window and no model\n"
-                          "  /m file     run the command file, write its report into the current folder and "
-                          "close\n"
-                          "  /test       (after a model file) open the model with every evaluation table and "
-                          "close\n"
-                          "  /Automation started by an outside program through automation\n"
-                          "A model file named by an absolute path begins with \"/\".\n");
+    return QStringLiteral(
+        "Usage: vezrawin [model file] [/test]\n"
+        "       vezrawin /m command-file\n"
+        "       vezrawin /e\n"
+        "Switches begin with \"/\" or \"-\":\n"
+        "  /e          start with an empty main window and no model\n"
+        "  /m file     run the command file, write its report (%cmd_rpt.txt) into the current "
+        "folder and close;\n"
+        "              the exit status is 0 when every line ran, 1 when a line failed, 2 when\n"
+        "              the file could not be run (or the run was stopped); the run needs a\n"
+        "              display: an X server (xvfb-run), or QT_QPA_PLATFORM=offscreen\n"
+        "  /test       (after a model file) open the model with every evaluation table and "
+        "close\n"
+        "  /Automation started by an outside program through automation\n"
+        "  --help      show this text\n"
+        "A model file named by an absolute path begins with \"/\".\n");
 }
 
 namespace {
@@ -515,7 +526,7 @@ int CCorviewApp::ExitInstance() {
     for (const QString &stale : std::as_const(m_staleMarkers))
         QFile::remove(stale);
     m_profile->sync();
-    return 0;
+    return m_exitStatus;
 }
 
 namespace {
@@ -569,6 +580,10 @@ QStringList CCorviewApp::KeepUnsavedChanges() {
     // Nobody watches a command-file run and it always ends: a model left
     // changed is written as an emergency copy, and the report says where.
     QStringList lines;
+    // Temporary copies (TempCopy) name files that go with the run: like a
+    // save, the copy leaves them out, so that it opens without error.
+    for (CVzfDoc *doc : Documents())
+        doc->DestroyTempObjects();
     for (const EmergencyCopy &copy : WriteEmergencyCopies()) {
         const QString model =
             copy.doc->GetPathName().isEmpty() ? copy.doc->GetTitle() : copy.doc->GetPathName();

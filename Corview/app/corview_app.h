@@ -212,6 +212,9 @@ private:
     QStringList m_staleMarkers;
     // Warnings of the start-up for the report of a command-file run.
     QStringList m_startNotes;
+    // The program's exit status: that of a command-file run, or of a quiet
+    // start that could not run.
+    int m_exitStatus = 0;
     bool m_kernelStarted = false;
 
 public:

@@ -9,6 +9,7 @@
 #include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
 #include "document/kernel_events.h"
+#include "language/command_interpreter.h"
 
 #include <platform/message_box.h>
 
@@ -65,6 +66,9 @@ void CloseComputationStopLater() {
 
 int ComputationProgress(double, double, void *, int mayCancel, s_SolveControl *) {
     if (!mayCancel) return 0;
+    // SIGTERM stops a computation that may stop at its next step, so that
+    // the program ends with its emergency copies in good time.
+    if (CommandInterpreter::StopRequested()) return 1;
     // A report from inside another report's event pumping (a view drawing
     // another long object) answers for itself without pumping again.
     if (g_inProgressReport) return g_computationStop && CStopDlg::Current() == nullptr ? 1 : 0;

@@ -9,16 +9,17 @@
 #include "views/surface_format.h"
 #include <platform/message_box.h>
 
+#include "app/single_instance.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLocalServer>
 #include <QMessageBox>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
-#include <QLocalServer>
-#include <QSurfaceFormat>
-#include "app/single_instance.h"
-#include "document/vzf_doc.h"
 
 #include <atomic>
 #include <cerrno>
@@ -27,9 +28,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,10 @@ void OnTerminate(int) {
 // no invisible copy stays behind holding the single-instance lock.
 void Terminate(CCorviewApp &app) {
     if (g_terminating.exchange(true)) return;
+    // As a save does, the copies leave out the temporary objects, whose
+    // files go with the program.
+    for (CVzfDoc *doc : app.Documents())
+        doc->DestroyTempObjects();
     const QStringList saved = app.EmergencySave();
     for (const QString &path : saved)
         std::fprintf(stderr, "vezrawin: terminated; emergency copy written to %s\n", path.toLocal8Bit().constData());
@@ -96,6 +102,10 @@ void WatchForTerminate(CCorviewApp *app) {
         while (read(g_signalPipe[1], &c, 1) != 1) {
             if (errno != EINTR) return;
         }
+        // A command-file run stops before its next line (and a Pause stops
+        // waiting) at once; it then writes its report's end and the
+        // emergency copies, and the program ends.
+        CommandInterpreter::RequestStop();
         QMetaObject::invokeMethod(qApp, [app] { CloseWhenSettled(*app); }, Qt::QueuedConnection);
         const auto until = std::chrono::steady_clock::now() + kTerminateGrace;
         while (!g_terminating && std::chrono::steady_clock::now() < until)
@@ -143,13 +153,18 @@ public:
 // closed as the user would close them, then the program ends.
 int EndAfterTerminate(CCorviewApp &app) {
     if (CMainFrame *frame = app.MainFrame()) frame->close();
-    app.ExitInstance();
-    return 0;
+    // 0, or the status of a command-file run that the signal stopped.
+    return app.ExitInstance();
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // The usage needs no display.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(CCorviewApp::Usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     SetViewSurfaceFormat();
 
     VezrawinApplication qapp(argc, argv);
@@ -163,6 +178,7 @@ int main(int argc, char **argv) {
     {
         QStringList words = QApplication::arguments();
         words.removeFirst();
+
         const QString unknown = CCorviewApp::UnknownOption(words);
         if (!unknown.isEmpty()) {
             std::fprintf(stderr, "vezrawin: unknown option %s\n%s", unknown.toLocal8Bit().constData(),

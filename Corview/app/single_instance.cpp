@@ -1,6 +1,5 @@
 #include "app/single_instance.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -26,16 +25,20 @@ QString CSingleInstance::ServerName() {
     return folder + QStringLiteral("/vezrawin-%1-%2").arg(getuid()).arg(display);
 }
 
-bool CSingleInstance::Claim(const QStringList &arguments) {
+namespace {
+// What a new start says to the running copy: only whether to come forward.
+constexpr char kAskForward = 'F';
+constexpr char kAskOnly = 'Q';
+} // namespace
+
+bool CSingleInstance::Claim(bool bringForward) {
     const QString name = ServerName();
     for (int attempt = 0; attempt < 2; ++attempt) {
         QLocalSocket probe;
         probe.connectToServer(name);
         if (probe.waitForConnected(500)) {
-            QByteArray block;
-            QDataStream out(&block, QIODevice::WriteOnly);
-            out << arguments;
-            probe.write(block);
+            const char ask = bringForward ? kAskForward : kAskOnly;
+            probe.write(&ask, 1);
             probe.waitForBytesWritten(2000);
             // A running copy answers at once; one that does not is hung (or
             // stopped) and must not keep this start out: its name is taken
@@ -54,15 +57,17 @@ bool CSingleInstance::Claim(const QStringList &arguments) {
                 while (QLocalSocket *s = m_server->nextPendingConnection()) {
                     connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
                     connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                        QDataStream in(s);
-                        in.startTransaction();
-                        QStringList args;
-                        in >> args;
-                        if (!in.commitTransaction()) return;
+                        // One byte a question; anything else is not a start
+                        // of this program and gets no answer.
+                        const QByteArray asked = s->read(1);
+                        if (asked.size() != 1 || (asked[0] != kAskForward && asked[0] != kAskOnly)) {
+                            s->abort();
+                            return;
+                        }
                         // The answer tells the new start that this copy is alive.
                         s->write("A");
                         s->flush();
-                        emit commandLineReceived(args);
+                        if (asked[0] == kAskForward) emit broughtForward();
                     });
                 }
             });

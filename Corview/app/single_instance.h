@@ -1,8 +1,11 @@
 // One running copy per user and display: the first start listens on a
 // local socket in the user's runtime folder (created atomically by
-// listen()), a second start hands its command line to it and ends. The lock
-// goes with the process: a socket left by a copy that died is taken over,
-// and so is one whose copy does not answer (hung or stopped).
+// listen()); a second start only asks whether a copy answers there, and
+// ends when one does. Nothing of the second start's command line reaches
+// the running copy: its files and command files never run on the user's
+// models. The lock goes with the process: a socket left by a copy that died
+// is taken over, and so is one whose copy does not answer (hung or
+// stopped).
 #pragma once
 
 #include <QObject>
@@ -16,12 +19,14 @@ public:
     explicit CSingleInstance(QObject *parent = nullptr);
     ~CSingleInstance() override;
     // True when this process is now the one copy; false when another copy
-    // took the command line.
-    bool Claim(const QStringList &arguments);
+    // runs. A start that a user made (bringForward) asks the running copy
+    // to come to the front.
+    bool Claim(bool bringForward);
     static QString ServerName();
 
 signals:
-    void commandLineReceived(const QStringList &arguments);
+    // Another start was refused; it asks this copy to come to the front.
+    void broughtForward();
 
 private:
     QLocalServer *m_server = nullptr;

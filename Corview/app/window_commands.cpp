@@ -142,10 +142,30 @@ void CMainFrame::BindCommands() {
         case 6:
             if (doc->Selection().size() != 1) return call.Fail(13002, CommandErrorText(13002));
             [[fallthrough]];
+        case 5:
+        case 7:
+        case 9:
+        case 10:
+        case 11: {
+            // The menu command of the view, on this model (the commands act
+            // on the active child window's model).
+            static const char *const kCommands[12] = {nullptr,           nullptr,
+                                                      nullptr,           nullptr,
+                                                      nullptr,           "View/Selection Set",
+                                                      "View/Dependency", "Tools/Mass Properties",
+                                                      nullptr,           "Tools/Weight Schedule",
+                                                      "View/History",    "View/Errors"};
+            ActivateDocument(doc);
+            CommandCall run;
+            run.doc = doc;
+            run.quiet = call.quiet;
+            if (!CommandTable::Program().Run(QLatin1String(kCommands[type]), run))
+                call.Fail(run.error, run.errorText);
+            return;
+        }
         default:
-            // The render, curvature and ship-lines views are opened by
-            // their own commands (automation runs them); the others are not
-            // opened this way.
+            // The render, curvature, ship-lines and hydrostatics views are
+            // opened by their own commands, which ask for their settings.
             call.Fail(10821, CommandErrorText(10821));
         }
     });

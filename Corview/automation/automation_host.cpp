@@ -5,9 +5,11 @@
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
 
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include <platform/message_box.h>
 
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -15,7 +17,9 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -158,6 +162,65 @@ bool ReadArray(const QVariant &v, int &lower, QVariantList &values) {
 
 // ---- Objects -------------------------------------------------------------------
 
+namespace {
+
+// Members that change no model: they read, compute or write files only, or
+// step an enumeration. Every other method, and every put but those of the
+// program's window, may close, replace or edit a model.
+bool ChangesNoModel(const char *name, bool put) {
+    static const char *const kPuts[] = {"Interactive", "Visible"};
+    static const char *const kMethods[] = {"BCurveFit",
+                                           "Next",
+                                           "Skip",
+                                           "Reset",
+                                           "Clone",
+                                           "ClosestPtInSurfTable",
+                                           "EvalSurface",
+                                           "EvalCurve",
+                                           "EvalPlane",
+                                           "IsCurveLine",
+                                           "IsSurfacePlanar",
+                                           "UniqueName",
+                                           "IsSupportSet",
+                                           "ExportOffsetFile",
+                                           "ExportPATFile",
+                                           "Export3DAFile",
+                                           "ExportNBSFile",
+                                           "ExportRULFile",
+                                           "ExportPLXFile",
+                                           "Export3DDXFFile",
+                                           "Hydrostatics",
+                                           "Picture",
+                                           "Model"};
+    const QLatin1String member(name);
+    if (put)
+        return std::any_of(std::begin(kPuts), std::end(kPuts),
+                           [&](const char *m) { return member == QLatin1String(m); });
+    return std::any_of(std::begin(kMethods), std::end(kMethods),
+                       [&](const char *m) { return member == QLatin1String(m); });
+}
+
+// Why the models cannot be changed from outside at this moment: a box or
+// dialog waits for the user (the code that opened it holds the model on
+// its way, a "Save changes?" box of a close among them), an object is being
+// dragged or edited, or a computation is under way. Empty when nothing
+// waits.
+QString WaitingForTheUser(AutomationApp &app) {
+    if (QApplication::activeModalWidget())
+        return QStringLiteral("A box or dialog of the program waits for the user's answer");
+    for (CVzfDoc *doc : app.Documents()) {
+        if (doc->Dragging()) return QStringLiteral("The user is dragging an object of the model");
+        // An object dialog open, or waiting while the user picks supports
+        // in a view: the edit holds objects of the model.
+        if (doc->Editor().CountPendingEdits() > 0)
+            return QStringLiteral("An edit of an object of the model is under way");
+    }
+    if (CommandTable::Program().Busy()) return QStringLiteral("A computation is under way");
+    return {};
+}
+
+} // namespace
+
 int AutoObject::Lookup(const QString &memberLower) const {
     if (memberLower.isEmpty()) return m_default;
     if (memberLower.startsWith(QLatin1Char('#'))) {
@@ -202,6 +265,16 @@ bool AutoObject::Invoke(const QString &memberLower, pa::CallKind kind, const QVa
         if (put && !(row->kinds & kPut)) Raise(pa::kErrNoSuchMember);
         if (!put && !(row->kinds & (kGet | kMethod))) Raise(pa::kErrNoSuchMember);
         if (put && args.isEmpty()) Raise(pa::kErrWrongArguments);
+        // A model the user is in the middle of (a box or dialog open for
+        // it, an edit under way) is not closed, replaced or edited under
+        // them: the call changes nothing and says so.
+        if ((put || !(row->kinds & kGet)) && !ChangesNoModel(row->name, put)) {
+            const QString why = WaitingForTheUser(m_host.App());
+            if (!why.isEmpty())
+                Raise(kCommandBusy,
+                      why + QStringLiteral("; the models are busy and this call changed nothing. "
+                                           "Call again once the user has answered."));
+        }
         result = Call(number, put, args);
         return true;
     } catch (const AutoError &e) {
@@ -434,6 +507,15 @@ void AutomationHost::UpdateMessageHook() {
 }
 
 int AutomationHost::CollectBox(const platform::MessageRecord &m) {
+    // A trapped internal error (a message cut at its limit, say) is told
+    // to the caller, and the program goes on: a caller never ends it.
+    if (m.caption == QLatin1String("Assertion failed") && (m.flags & 0xF) == platform::MB_YESNO) {
+        if (m_inCall)
+            m_callMessages.push_back(m.text);
+        else
+            std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
+        return int(platform::IDYES);
+    }
     if (m_inCall)
         m_callMessages.push_back(m.text);
     else
@@ -450,9 +532,20 @@ int AutomationHost::CollectBox(const platform::MessageRecord &m) {
 }
 
 void AutomationHost::ShowLater(const QStringList &texts) {
-    QTimer::singleShot(0, this, [texts] {
-        for (const QString &t : texts)
-            platform::MessageBox(t);
+    QTimer::singleShot(0, this, [this, texts] {
+        for (const QString &t : texts) {
+            if (platform::HasMessageBoxHook()) {
+                platform::MessageBox(t);
+                continue;
+            }
+            // Told, not asked: the box waits for nobody, so it holds no
+            // model busy for the callers that come after.
+            auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vesmar"), t, QMessageBox::Ok,
+                                        m_app.MainWindow());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }
     });
 }
 

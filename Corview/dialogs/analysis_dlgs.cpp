@@ -216,7 +216,10 @@ void BindAnalysisCommands(DocHost &host, std::map<int, std::function<bool()>> &e
         const QString title = QStringLiteral("Weight Schedule");
         if (shown(doc, AnalysisStateOf(doc).weightReport, title)) return;
         QString name;
-        const int rc = WriteWeightScheduleReport(doc, name, [&host, doc](WeightScheduleOptions &o) {
+        const int rc = WriteWeightScheduleReport(doc, name, [&host, doc, &call](WeightScheduleOptions &o) {
+            // A quiet caller (automation) is asked nothing: the options
+            // stand as they are.
+            if (call.quiet) return true;
             CWtScheduleDlg dlg(doc, host.DialogParent());
             dlg.m_objects = o.scope;
             dlg.m_layers = o.layers;
@@ -236,7 +239,8 @@ void BindAnalysisCommands(DocHost &host, std::map<int, std::function<bool()>> &e
         const QString title = QStringLiteral("Hydrostatics");
         if (shown(doc, AnalysisStateOf(doc).hydroReport, title)) return;
         QString name;
-        const int rc = WriteHydrostaticsReport(doc, name, [&host](s_HydrostaticsInput &in) {
+        const int rc = WriteHydrostaticsReport(doc, name, [&host, &call](s_HydrostaticsInput &in) {
+            if (call.quiet) return true;
             CFlotanOptDlg dlg(host.DialogParent());
             dlg.m_specificWeight = in.specificWeight;
             dlg.m_zcg = in.zcg;

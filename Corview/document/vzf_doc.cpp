@@ -295,20 +295,24 @@ void CVzfDoc::StartHistory(const QString &name, bool create) {
 }
 
 void CVzfDoc::AddTempObject(kx_OBJ object, const QString &createdFile) {
-    m_tempObjects.push_back(object);
+    const char *name = object ? kx_GetObjectName(object) : nullptr;
+    m_tempNames << QString::fromLatin1(name ? name : "");
     m_tempFiles << createdFile;
 }
 
 void CVzfDoc::DestroyTempObjects() {
-    for (std::size_t i = 0; i < m_tempObjects.size(); ++i) {
+    for (qsizetype i = 0; i < m_tempNames.size(); ++i) {
         // Only a file that the document made itself is deleted: the first
         // string of a WireFrame read from the user's file names that file.
-        const QString created =
-            i < static_cast<std::size_t>(m_tempFiles.size()) ? m_tempFiles[int(i)] : QString();
+        const QString created = i < m_tempFiles.size() ? m_tempFiles[i] : QString();
         if (!created.isEmpty()) QFile::remove(created);
-        kx_ObjectDestroy(m_tempObjects[i]);
+        // The object as it is now, if it is still there and nothing rests
+        // on it.
+        const QByteArray name = m_tempNames[i].toLatin1();
+        kx_OBJ o = m_model && !name.isEmpty() ? kx_GetObjectFromName(m_model, name.constData()) : nullptr;
+        if (o && kx_NDependents(o) == 0) kx_ObjectDestroy(o);
     }
-    m_tempObjects.clear();
+    m_tempNames.clear();
     m_tempFiles.clear();
 }
 

@@ -357,7 +357,9 @@ private:
     kx_OBJ m_currentObject = nullptr;
     kx_OBJ m_replacedObject = nullptr;
     int m_showErrors = 0;
-    HandleList m_tempObjects;
+    // Temporary objects by name: the user may delete one, or an undo may
+    // reload the model, so a handle kept here could outlive its object.
+    QStringList m_tempNames;
     QStringList m_tempFiles;
     int m_currentLayer = 0;
     QString m_pathName;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 
@@ -47,6 +48,42 @@ const std::array<VerbHandler, kVerbCount + 1> &JoinedHandlers() {
         return t;
     }();
     return table;
+}
+
+// Verbs that do nothing without their first arguments, and how many they
+// need: a line that gives fewer runs nothing and fails in words.
+struct NeededArguments {
+    int verb;
+    int count;
+};
+constexpr NeededArguments kNeededArguments[] = {
+    {3, 1},   // File.Open filename
+    {13, 3},  // SetInteger object index ival
+    {14, 3},  // SetFloat object index fval
+    {29, 1},  // Create entity [record]
+    {42, 1},  // Pause seconds
+    {43, 1},  // Message seconds [text]
+    {33, 1},  // LayerOn layers
+    {34, 1},  // LayerOff layers
+    {45, 1},  // MakeBCurve nc
+    {7, 1},   // MakeCCurve nc
+    {56, 1},  // BCurveFit nc
+    {57, 1},  // CountClass class
+    {81, 1},  // WFFlotan filename
+    {88, 1},  // CurrentLayer layer
+    {126, 1}, // LoadComponent filename
+    {131, 2}, // MoveLayer source dest
+};
+
+int NeededArgumentCount(int verb) {
+    for (const NeededArguments &n : kNeededArguments)
+        if (n.verb == verb) return n.count;
+    return 0;
+}
+
+// The box of a trapped internal error (the kernel's assertion service).
+bool IsTrappedError(const platform::MessageRecord &m) {
+    return m.caption == QLatin1String("Assertion failed") && (m.flags & 0xF) == platform::MB_YESNO;
 }
 
 // Developer verbs that an outside program may not run: a crash on purpose,
@@ -112,6 +149,13 @@ std::vector<std::string> SplitQuoted(const std::string &line) {
     return words;
 }
 
+namespace {
+std::atomic<bool> g_stopRequested{false};
+} // namespace
+
+void CommandInterpreter::RequestStop() { g_stopRequested.store(true); }
+bool CommandInterpreter::StopRequested() { return g_stopRequested.load(); }
+
 VerbHandler CommandInterpreter::FindHandler(int verb) {
     return verb >= 1 && verb <= kVerbCount ? JoinedHandlers()[verb] : nullptr;
 }
@@ -148,6 +192,17 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
     ctx.fromAutomation = source == CommandSource::Automation;
     ctx.message = QStringLiteral("Command: ") + line;
     if (!m_commandPath.isEmpty()) QFile::remove(QDir(m_commandPath).filePath(QStringLiteral("%cmdmsg.txt")));
+    // A line cut anywhere could run as something else (a trailing word
+    // taken for a verb): a line over the limit runs no part of it.
+    if (line.size() > kMaxCommandLine) {
+        ctx.message = QStringLiteral("The line is %1 characters long; a command line holds at most %2. "
+                                     "Nothing of it was run.")
+                          .arg(line.size())
+                          .arg(kMaxCommandLine);
+        ReportMessage(ctx);
+        FailLine(ctx.message.Text());
+        return 0;
+    }
 
     // The active model document and the active view.
     LanguageHost *host = LanguageHost::Current();
@@ -189,16 +244,39 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
         ReportMessage(ctx);
         return 0;
     }
+    if (const int needed = NeededArgumentCount(ctx.verb); needed > ctx.n - 1) {
+        // A verb that needs a model (all but File.Open, Pause and Message)
+        // says so first (result 2), as it would without the check.
+        if (!ctx.doc && ctx.verb != 3 && ctx.verb != 42 && ctx.verb != 43) return 2;
+        const QString usage = GetCommandHelp(ctx.verbName).section(QLatin1Char('\n'), 1);
+        ctx.message = QStringLiteral("%1 needs %2 argument%3; nothing was done. Usage:\n%4")
+                          .arg(ctx.verbName)
+                          .arg(needed)
+                          .arg(needed == 1 ? QString() : QStringLiteral("s"))
+                          .arg(usage.trimmed());
+        // Such a verb does nothing and says nothing; a script's report
+        // gives the line as failed.
+        FailLine(ctx.message.Text());
+        return 0;
+    }
     if (VerbHandler handler = FindHandler(ctx.verb)) {
         // A quiet run opens no box and no file prompt, wherever in the
         // program they would come from: a box's text goes into the
         // command's message with the box's safest answer (OK, No or
         // Cancel), a prompt is cancelled.
         QStringList boxes;
+        QString trapped;
         const bool ownBoxHook = quiet && !platform::HasMessageBoxHook();
         const bool ownPromptHook = quiet && !platform::HasFileDialogHook();
         if (ownBoxHook)
-            platform::SetMessageBoxHook([&boxes](const platform::MessageRecord &m) {
+            platform::SetMessageBoxHook([&boxes, &trapped](const platform::MessageRecord &m) {
+                // A trapped internal error (a message cut at its limit, say)
+                // fails the line, and the run goes on: a script never ends
+                // the program it runs in.
+                if (IsTrappedError(m)) {
+                    if (trapped.isEmpty()) trapped = m.text.section(QLatin1Char('\n'), 0, 0);
+                    return int(platform::IDYES);
+                }
                 boxes << m.text;
                 switch (m.flags & 0xF) {
                 case platform::MB_YESNO:
@@ -223,6 +301,10 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
             Unhook unhook{ownBoxHook, ownPromptHook};
             handler(ctx);
         }
+        if (!trapped.isEmpty())
+            FailLine(QStringLiteral("The program trapped an internal error (%1); the line's work may be "
+                                    "incomplete.")
+                         .arg(trapped.trimmed()));
         if (!boxes.isEmpty()) {
             ctx.message += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
             ReportMessage(ctx);

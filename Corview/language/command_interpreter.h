@@ -13,6 +13,10 @@
 // developer verbs that could harm the session.
 enum class CommandSource { User, CommandFile, Queue, Automation };
 
+// The longest line the language takes, in characters; a longer line fails
+// whole and no part of it runs.
+inline constexpr int kMaxCommandLine = 1023;
+
 class CommandInterpreter {
 public:
     CommandInterpreter() = default;
@@ -61,6 +65,12 @@ public:
 
     // The handler that a verb group registers for a verb number, or null.
     static VerbHandler FindHandler(int verb);
+
+    // A request to end the program (SIGTERM), safe to make from any thread
+    // or a signal handler: a command-file run stops before its next line
+    // and a verb that waits (Pause) stops waiting.
+    static void RequestStop();
+    static bool StopRequested();
 
 private:
     QString m_commandPath;

@@ -111,8 +111,18 @@ void CurveVerbs(CommandContext &ctx)
         return;
     const bool fit = ctx.verb == kVerbBCurveFit;
     const bool ccurve = ctx.verb == kVerbMakeCCurve;
-    if (ctx.selectionAtEntry != (fit ? 1 : 2) || ctx.n < 2)
+    if (ctx.selectionAtEntry != (fit ? 1 : 2) || ctx.n < 2) {
+        // Nothing is made; a script's report says why (the missing count
+        // is said by the interpreter).
+        if (ctx.n >= 2 && ctx.interp)
+            ctx.interp->FailLine(fit ? QStringLiteral("%1 needs exactly 1 selected object; %2 are selected.")
+                                           .arg(ctx.verbName)
+                                           .arg(ctx.selectionAtEntry)
+                                     : QStringLiteral("%1 needs exactly 2 selected points; %2 are selected.")
+                                           .arg(ctx.verbName)
+                                           .arg(ctx.selectionAtEntry));
         return;
+    }
     kx_MODEL model = ctx.doc->Model();
     int nc = std::atoi(ctx.Word(1).c_str());
     int type = ctx.n > 2 ? std::atoi(ctx.Word(2).c_str()) : 0;

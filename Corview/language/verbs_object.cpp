@@ -80,6 +80,13 @@ void SetValue(CommandContext &ctx, bool real)
 void SetInteger(CommandContext &ctx) { SetValue(ctx, false); }
 void SetFloat(CommandContext &ctx) { SetValue(ctx, true); }
 
+// A word as a message shows it: a long one cut, with "..." after it.
+QString Shown(const std::string &word) {
+    constexpr size_t kShown = 60;
+    const QString w = QString::fromStdString(word.substr(0, kShown));
+    return word.size() > kShown ? w + QStringLiteral("...") : w;
+}
+
 // The text of the line after its first word (the verb), blanks trimmed.
 std::string AfterVerb(const CommandContext &ctx)
 {
@@ -111,7 +118,7 @@ void Create(CommandContext &ctx)
     int failure = 0;
     const int type = kx_GetTypeNo(ctx.Word(1).c_str());
     if (type == -1) {
-        ctx.message.Format("'%s'\nis not a recognized entity name.", ctx.Word(1).c_str());
+        ctx.message = QStringLiteral("'%1'\nis not a recognized entity name.").arg(Shown(ctx.Word(1)));
         failure = KX_ERR_UNKNOWN_ENTITY;
     } else if (ctx.n == 2) {
         if (!ctx.quiet) {
@@ -128,7 +135,9 @@ void Create(CommandContext &ctx)
         Report(ctx);
         return;
     } else if (ctx.Word(2).size() > 16) {
-        ctx.message.Format("Object name:\n'%s'\n is too long.", ctx.Word(2).c_str());
+        // However long the name, the message holds (a name of any length
+        // is a failed line, never a failed program).
+        ctx.message = QStringLiteral("Object name:\n'%1'\n is too long.").arg(Shown(ctx.Word(2)));
         failure = KX_ERR_NAME_TOO_LONG;
     } else if (kx_GetObjectFromName(ctx.model, ctx.Word(2).c_str())) {
         ctx.message.Format("Object name:\n'%s'\n is already in use.", ctx.Word(2).c_str());
@@ -154,7 +163,7 @@ void Create(CommandContext &ctx)
         if (!o) {
             // Placeholders the text made before it was refused go too.
             dropPlaceholders();
-            ctx.message.Format("'%s'\nis not a recognized entity name.", ctx.Word(1).c_str());
+            ctx.message = QStringLiteral("'%1'\nis not a recognized entity name.").arg(Shown(ctx.Word(1)));
             failure = recordError ? recordError : KX_ERR_SYNTAX;
         } else if (missing.Size() > 0) {
             // Supports that do not exist: the object goes with the
@@ -169,20 +178,28 @@ void Create(CommandContext &ctx)
                                count > 1 ? "s" : "");
             failure = KX_ERR_UNDEFINED_SUPPORT;
         } else if (kx_GetObjectError(o) != 0) {
+            // An object in error from a line of text is a failed line: it
+            // goes, so that neither the model nor a saved copy keeps a
+            // record that the model reader would refuse.
             failure = kx_GetObjectError(o);
-            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(failure));
-            // The object stays in the model, which has changed.
-            ctx.doc->SetModifiedFlag(true);
+            kx_ObjectDestroy(o);
+            o = nullptr;
+            dropPlaceholders();
+            ctx.message = QStringLiteral("Object had error %1: %2\nNo object was created.")
+                              .arg(kx_GetErrorNumber(failure))
+                              .arg(GetKernelErrorText(failure).trimmed());
         } else {
             RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
             ctx.doc->SetCurrentObject(o);
         }
     }
     if (failure != 0 && ctx.interp)
-        ctx.interp->FailLine(QStringLiteral("Error %1: %2\n")
-                                 .arg(kx_GetErrorNumber(failure))
-                                 .arg(GetKernelErrorText(failure)) +
-                             ctx.message.Text());
+        ctx.interp->FailLine(ctx.message.Text().startsWith(QStringLiteral("Object had error"))
+                                 ? ctx.message.Text()
+                                 : QStringLiteral("Error %1: %2\n")
+                                           .arg(kx_GetErrorNumber(failure))
+                                           .arg(GetKernelErrorText(failure)) +
+                                       ctx.message.Text());
     if (!ctx.message.Text().isEmpty())
         Report(ctx);
 }
@@ -202,6 +219,22 @@ void Delete(CommandContext &ctx)
         ctx.doc->Editor().DeleteObjects(objects);
         seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
         RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+    } else {
+        // A refused deletion is a failed line, and says which objects
+        // kept it from going ahead.
+        QString why;
+        int refused = 0;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (!codes[i] || !objects[i]) continue;
+            if (++refused > 10) continue;
+            why += QStringLiteral("\n'%1' %2")
+                       .arg(QString::fromLatin1(kx_GetObjectName(objects[i])),
+                            codes[i] & 1   ? QStringLiteral("is being edited.")
+                            : codes[i] & 2 ? QStringLiteral("has 1 or more dependents.")
+                                           : QStringLiteral("has dependents in a pending edit."));
+        }
+        if (refused > 10) why += QStringLiteral("\n(and %1 more)").arg(refused - 10);
+        if (ctx.interp) ctx.interp->FailLine(QStringLiteral("NO objects were deleted:") + why);
     }
     AddF(ctx, "\n%d objects, %8.3f sec.", ctx.selectionAtEntry, seconds);
     Report(ctx);
@@ -283,9 +316,12 @@ void Replace(CommandContext &ctx)
             ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
         }
     } else if (rc == 0) {
+        const QString refused = QStringLiteral("'%1' does not qualify as a replacement for '%2'")
+                                    .arg(NameOf(newObj), NameOf(oldObj));
         if (!ctx.quiet)
-            ctx.doc->Host().Tell(QStringLiteral("'%1' does not qualify as a replacement for '%2'")
-                                     .arg(NameOf(newObj), NameOf(oldObj)));
+            ctx.doc->Host().Tell(refused);
+        else if (ctx.interp)
+            ctx.interp->FailLine(refused); // a script's report says so
     } else {
         const QString oldName = NameOf(oldObj);
         if (del && canDelete)
@@ -316,9 +352,12 @@ void CurrentLayer(CommandContext &ctx)
     if (ctx.n != 2)
         return;
     const int layer = std::atoi(ctx.Word(1).c_str());
-    if (!ctx.doc->SetCurrentLayer(layer) && !ctx.quiet) {
+    if (!ctx.doc->SetCurrentLayer(layer)) {
         ctx.message.Format("%d is out of range for layer number (0-255)", layer);
-        Report(ctx);
+        if (!ctx.quiet)
+            Report(ctx);
+        else if (ctx.interp)
+            ctx.interp->FailLine(ctx.message.Text()); // a script's report says so
     }
 }
 
@@ -337,11 +376,13 @@ void RenameObjects(CommandContext &ctx)
         Handles clashes;
         status = kx_RenameObjects(&list.a, root.c_str(), base, &clashes.a);
     }
+    static const char *const kTexts[] = {
+        nullptr, "Illegal characters in root.", "Name conflicts prevented renaming.",
+        "One or more system objects are selected.", "'base' must be 0 or positive."};
+    if (status != 0 && ctx.quiet && ctx.interp)
+        ctx.interp->FailLine(QString::fromLatin1(status >= 1 && status <= 4 ? kTexts[status] : "") +
+                             QStringLiteral("\nNo objects were renamed."));
     if (!ctx.quiet) {
-        static const char *const kTexts[] = {nullptr, "Illegal characters in root.",
-                                             "Name conflicts prevented renaming.",
-                                             "One or more system objects are selected.",
-                                             "'base' must be 0 or positive."};
         if (status == 0) {
             ctx.message.Format("%d selected objects were renamed.", ctx.selectionAtEntry);
         } else {

@@ -169,7 +169,13 @@ void SetCommandFile(CommandContext &ctx) {
 void SetDivMult(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     const int value = ctx.n < 2 ? 1 : std::atoi(ctx.Word(1).c_str());
-    if (value < 1 || value > 10) return;
+    if (value < 1 || value > 10) {
+        // Nothing changes; a script's report says why.
+        if (ctx.interp)
+            ctx.interp->FailLine(
+                QStringLiteral("The division multiplier is 1 to 10; %1 was not set.").arg(value));
+        return;
+    }
     kx_SetModelDivMult(ctx.model, value);
     kx_InvalidateAllObjects(ctx.model);
     RefreshAndUndo(ctx);
@@ -180,7 +186,8 @@ void Pause(CommandContext &ctx) {
     const int seconds = std::atoi(ctx.Word(1).c_str());
     platform::WaitCursor wait;
     const std::time_t end = std::time(nullptr) + seconds;
-    while (std::time(nullptr) < end)
+    // A request to end the program ends the wait.
+    while (std::time(nullptr) < end && !CommandInterpreter::StopRequested())
         QThread::msleep(50);
 }
 

@@ -1,6 +1,7 @@
 // Selection verbs: build the document's selection set from names and
 // patterns, dependency relations, a block solid, or a random order.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 
 #include <kxkernel/kxkernel.h>
@@ -22,6 +23,7 @@ void SelectNames(CommandContext &ctx, int mode)
     if (!ctx.NeedModel())
         return;
     CVzfDoc &doc = *ctx.doc;
+    QString missing;
     doc.SetCurrentSelectionSet(0);
     if (mode == 0)
         doc.ClearSelection();
@@ -39,8 +41,16 @@ void SelectNames(CommandContext &ctx, int mode)
             else
                 doc.AppendToSelection(o);
         }
+        // A name (not a pattern) that names nothing is a failed line; the
+        // other names are still taken.
+        if (mode != 2 && found.empty() && !IsPattern(w))
+            missing += QStringLiteral(" '%1'").arg(QString::fromLatin1(w.substr(0, 60).c_str()));
     }
     doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    // The verb passes such a name over without a message; a script's report
+    // gives it as a failed line.
+    if (!missing.isEmpty() && ctx.interp)
+        ctx.interp->FailLine(QStringLiteral("No object of this name:") + missing);
 }
 
 void Select(CommandContext &ctx) { SelectNames(ctx, 0); }

@@ -2,14 +2,17 @@
 // program on its own bus and X server, a client attached by the name
 // "Vesmar.Application".
 #include "support/running_program.h"
+#include "support/x_windows.h"
 
 #include <platform/automation.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace pa = platform::automation;
@@ -112,6 +115,105 @@ TEST_F(CommandAutomationTest, BCurveFitFitsControlPointsToPoints) {
               qint16(4), false, qint16(1), 0.0, 0.0, 0.0},
              e);
     EXPECT_EQ(e.Number, 13);
+}
+
+// While the user's "Save changes?" box is open for a model (the program was
+// asked to close, and waits for the answer), calls that would close, change
+// or replace a model are refused and change nothing; reads still answer.
+// The model's changes survive: SIGTERM then answers the box and keeps them.
+TEST_F(CommandAutomationTest, AModelWaitingForTheUsersAnswerIsNotClosedUnderIt) {
+    pa::Error e;
+    EXPECT_EQ(Command(QStringLiteral("SetDivMult 2")).toInt(), 0);
+    const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    app.Call(QStringLiteral("Quit"), {}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    // The main window and the box over it.
+    ASSERT_TRUE(corview_test::WaitUntil([&] { return TopWindows(program.processId()).size() >= 2; }, 120000))
+        << TopWindowTitles(program.processId()).join(QLatin1Char('|')).toStdString();
+
+    struct Refused {
+        const char *what;
+        std::function<void()> call;
+    } refused[] = {
+        {"Model.CloseX(False)", [&] { model.Call(QStringLiteral("CloseX"), {false}, e); }},
+        {"Model.DivMult = 3",
+         [&] { model.Put(QStringLiteral("DivMult"), QVariant::fromValue<qint16>(3), e); }},
+        {"Application.Command",
+         [&] { app.Call(QStringLiteral("Command"), {QStringLiteral("File.Close")}, e); }},
+        {"Application.Quit", [&] { app.Call(QStringLiteral("Quit"), {}, e); }},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        e = {};
+        r.call();
+        EXPECT_EQ(e.Number, 13100);
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("changed nothing"))) << e.Text().toStdString();
+    }
+    // Reads answer, and the model is still there.
+    const pa::Object models = app.ObjectFrom(app.Get(QStringLiteral("Models"), e), e);
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 1);
+    EXPECT_EQ(model.Get(QStringLiteral("DivMult"), e).toInt(), 2);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+
+    // The box is answered on SIGTERM; the changes are kept beside the model.
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
+}
+
+// The example of the help page runs as it stands against the program, over
+// one connection, and prints what the page says it prints.
+TEST_F(CommandAutomationTest, TheHelpPagesExampleRuns) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")) ||
+        QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import dbus")}) != 0)
+        GTEST_SKIP() << "python3 with its dbus module is not installed";
+    const QString page =
+        QString::fromUtf8(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/Corview/help/vezrawin.html")));
+    const qsizetype from = page.indexOf(QStringLiteral("<pre class=\"example\">"));
+    ASSERT_GE(from, 0);
+    const qsizetype start = page.indexOf(QLatin1Char('>'), from) + 1;
+    const QString script = page.mid(start, page.indexOf(QStringLiteral("</pre>"), start) - start);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(python.waitForStarted(60000));
+    ASSERT_TRUE(python.waitForFinished(120000));
+    const QString out = QString::fromUtf8(python.readAllStandardOutput());
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    // Two points of the model's own and the kernel's system objects.
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Version 5\\.0\\.3\nModels open: 1\nModel boat\\.vz2 units 2\n"
+                                          "Objects: [1-9][0-9]*\nCommand result 0\n$"))
+            .match(out)
+            .hasMatch())
+        << out.toStdString().c_str();
+}
+
+// Views.Open runs the menu command of the views it can open (the selection
+// set, mass properties, weight schedule, history and errors views), asking
+// nothing; the hydrostatics report is not opened this way.
+TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
+    pa::Error e;
+    const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    const pa::Object views = model.ObjectFrom(model.Get(QStringLiteral("Views"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const int before = views.Get(QStringLiteral("Count"), e).toInt();
+    int opened = 0;
+    for (int type : {5, 7, 9, 10, 11}) {
+        SCOPED_TRACE(type);
+        e = {};
+        views.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(type), qint16(0), qint16(0)}, e);
+        EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+        const int now = views.Get(QStringLiteral("Count"), e).toInt();
+        EXPECT_GT(now, before + opened);
+        opened = now - before;
+    }
+    // The hydrostatics report needs its input from the user.
+    views.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(8), qint16(0), qint16(0)}, e);
+    EXPECT_EQ(e.Number, 10821);
 }
 
 } // namespace

@@ -141,9 +141,12 @@ void WriteBytes(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
+// The exit status of the last run of RunJob.
+int g_lastStatus = -1;
+
 // Runs "vezrawin /m job.txt" in dir on the given lines (started as program
 // with args when they are given) and answers the report; the run must end
-// by itself.
+// by itself. Its exit status is left in g_lastStatus.
 QString RunJob(const QTemporaryDir &dir, const QByteArray &lines, const QString &program = VEZRAWIN_PATH,
                const QStringList &args = {QStringLiteral("/m"), QStringLiteral("job.txt")}) {
     WriteBytes(dir.filePath(QStringLiteral("job.txt")), lines);
@@ -160,7 +163,7 @@ QString RunJob(const QTemporaryDir &dir, const QByteArray &lines, const QString 
         p.waitForFinished(120000);
     }
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    g_lastStatus = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
 }
 
@@ -588,6 +591,307 @@ TEST(CommandFileProgram, TheEndOfTheRunWritesOnlyTheReportTheRunWrites) {
         << report.toStdString();
     EXPECT_TRUE(report.endsWith(QStringLiteral("\nEnd of command file; exiting VEZRAWIN.\n")))
         << report.toStdString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- what a script can rely on
+
+namespace {
+
+// The exit status says whether every line ran (0), a line failed (1), or
+// the file could not be run (2).
+TEST(CommandFileProgram, TheExitStatusSaysHowTheRunWent) {
+    struct Case {
+        const char *what;
+        QByteArray lines;
+        QStringList args;
+        int status;
+    } cases[] = {
+        {"every line ran", "KernelVersion\n// a comment\n\n", {}, 0},
+        {"an unknown verb", "KernelVersion\nNoSuchVerb\nKernelVersion\n", {}, 1},
+        {"a verb without its model", "SetDivMult 2\n", {}, 1},
+        {"a value the verb refuses", "File.Open boat.vz2\nSetDivMult 20\n", {}, 1},
+        {"a line that failed on its own terms", "File.Open nothere\n", {}, 1},
+        {"no such command file", "", {QStringLiteral("/m"), QStringLiteral("missing.txt")}, 2},
+        {"no command file named", "", {QStringLiteral("/m")}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+        if (c.args.isEmpty())
+            RunJob(dir, c.lines);
+        else
+            RunJob(dir, c.lines, VEZRAWIN_PATH, c.args);
+        EXPECT_EQ(g_lastStatus, c.status);
+    }
+}
+
+// A name far over the limit, a line over the limit and a record the kernel
+// refuses fail in words; the run goes on, nothing of them stays in the
+// model or in its copy, and the copy opens again without a complaint.
+TEST(CommandFileProgram, OverlongNamesAndLinesAndFailedCreatesFailInWordsAndLeaveNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    WriteBytes(model, SmallModelText());
+    const QByteArray longName(500, 'n');
+    // 1100 characters of a Select line, with "Delete" where a cut at 1023
+    // would have made it a line of its own.
+    QByteArray longLine = "Select e";
+    while (longLine.size() < 1023 - 1)
+        longLine += ' ';
+    longLine += " Delete";
+    while (longLine.size() < 1100)
+        longLine += ' ';
+    longLine += "b";
+    const QByteArray lines =
+        "File.Open boat.vz2\nCreate AbsPoint e 9 1 / 4 5 6 ;\nSelect e\nCreate AbsPoint " + longName +
+        " 9 1 / 1 2 3 ;\nCreate NoSuchType" + QByteArray(600, 't') + " x ;\n" + longLine +
+        "\nCreate RelPoint bad 9 1 / a 1 2 ;\nWildcard " + QByteArray(500, 'a') + " " + QByteArray(500, 'b') +
+        "\nCreate AbsPoint ok 9 1 / 1 2 3 ;\n";
+    const QString report = RunJob(dir, lines);
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    EXPECT_TRUE(body.contains(QStringLiteral("   Failed: Error 137: ")) &&
+                body.contains(QStringLiteral("is too long.")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("   Failed: Error 102: ")));
+    EXPECT_TRUE(body.contains(
+        QStringLiteral("...\n   Failed: The line is 1101 characters long; a command line holds at "
+                       "most 1023. Nothing of it was run.\n")))
+        << body.toStdString();
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Create RelPoint bad 9 1 / a 1 2 ;\n   Failed: Object had error 104: "
+                                     "Unexpected semicolon encountered; object data was incomplete.\n"
+                                     "      No object was created.\n")))
+        << body.toStdString();
+    // A message over its limit is cut, and the line fails: the program goes on.
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("bbbb\n   Failed: The program trapped an internal error (File: Nvqutil "
+                                     "Line 934); the line's work may be incomplete.\n")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Create AbsPoint ok 9 1 / 1 2 3 ;\n")));
+    // The run went on to its end, and the selected point was not deleted.
+    EXPECT_TRUE(report.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_TRUE(saved.contains("\nAbsPoint e ")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nAbsPoint ok ")) << saved.constData();
+    EXPECT_FALSE(saved.contains(" bad ")) << saved.constData();
+    EXPECT_FALSE(saved.contains(longName));
+
+    // The copy opens as a model: no complaint about any of its lines.
+    QFile::rename(dir.filePath(QStringLiteral("boat.SAV")), dir.filePath(QStringLiteral("copy.vz2")));
+    const QString again = RunJob(dir, "File.Open copy.vz2\nFile.Close\n");
+    EXPECT_EQ(ReportBody(again), QStringLiteral("File.Open copy.vz2\nFile.Close\n")) << again.toStdString();
+    EXPECT_EQ(g_lastStatus, 0);
+}
+
+// Verbs given too few words, names that name nothing and a refused Delete
+// each leave a failure line, and change nothing.
+TEST(CommandFileProgram, MissingArgumentsUnknownNamesAndRefusedDeletesAreFailedLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString report = RunJob(
+        dir, "File.Open\nFile.Open boat.vz2\nCurrentLayer\nSetFloat k\nCountClass\nCreate\nMakeBCurve\n"
+             "WFFlotan\nSelect nothere a\nSelect+ b nothere2\nSelect a\nDelete\nCurrentLayer 300\n"
+             "RenameObjects P -1\nSelect a k\nReplace\nKernelVersion\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const std::pair<const char *, const char *> shortLines[] = {
+        {"File.Open", "File.Open"}, {"CurrentLayer", "CurrentLayer"},
+        {"SetFloat k", "SetFloat"}, {"CountClass", "CountClass"},
+        {"Create", "Create"},       {"MakeBCurve", "MakeBCurve"},
+        {"WFFlotan", "WFFlotan"}};
+    for (const auto &[line, verb] : shortLines)
+        EXPECT_TRUE(body.contains(
+            QStringLiteral("%1\n   Failed: %2 needs ").arg(QLatin1String(line), QLatin1String(verb))))
+            << line << "\n"
+            << body.toStdString();
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Select nothere a\n   Failed: No object of this name: 'nothere'\n")))
+        << body.toStdString();
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Select+ b nothere2\n   Failed: No object of this name: 'nothere2'\n")));
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Delete\n   Failed: NO objects were deleted:\n      'a' has 1 or more "
+                                     "dependents.\n")))
+        << body.toStdString();
+    // Refusals that a quiet run does not show are failed lines all the same.
+    EXPECT_TRUE(body.contains(
+        QStringLiteral("CurrentLayer 300\n   Failed: 300 is out of range for layer number (0-255)\n")));
+    EXPECT_TRUE(body.contains(QStringLiteral("RenameObjects P -1\n   Failed: 'base' must be 0 or positive.\n"
+                                             "      No objects were renamed.\n")))
+        << body.toStdString();
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("Replace\n   Failed: 'k' does not qualify as a replacement for 'a'\n")))
+        << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\nKernelVersion\n")));
+    // Nothing changed: no copy of the model was needed.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
+}
+
+// A temporary copy goes with the run: the copy of the changed model that
+// the end of the run keeps opens without error.
+TEST(CommandFileProgram, ATemporaryCopyIsNotKeptInTheModelsCopy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString report =
+        RunJob(dir, "File.Open boat.vz2\nSelect k\nTempCopy 3\nCreate AbsPoint e 9 1 / 1 2 3 ;\n");
+    EXPECT_EQ(ReportBody(report),
+              QStringLiteral("File.Open boat.vz2\nSelect k\nTempCopy 3\nCreate AbsPoint e 9 1 / 1 2 3 ;\n"
+                             "The unsaved changes to %1 were written to %2.\n")
+                  .arg(dir.filePath(QStringLiteral("boat.vz2")), dir.filePath(QStringLiteral("boat.SAV"))))
+        << report.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_FALSE(saved.contains("WireFrame")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nAbsPoint e ")) << saved.constData();
+    QFile::rename(dir.filePath(QStringLiteral("boat.SAV")), dir.filePath(QStringLiteral("copy.vz2")));
+    const QString again = RunJob(dir, "File.Open copy.vz2\nFile.Close\n");
+    EXPECT_EQ(ReportBody(again), QStringLiteral("File.Open copy.vz2\nFile.Close\n")) << again.toStdString();
+}
+
+// A folder that cannot take the report: the report goes to the program's
+// private folder, standard error says where, and the status still tells
+// how the lines went.
+TEST(CommandFileProgram, AReportTheFolderCannotTakeGoesToThePrivateFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    WriteBytes(folder + QStringLiteral("/job.txt"), "KernelVersion\nNoSuchVerb\n");
+    QString program = QStringLiteral(VEZRAWIN_PATH);
+    QStringList args{QStringLiteral("/m"), QStringLiteral("job.txt")};
+    if (::geteuid() == 0) {
+        // Permissions do not stop root: the run gets a mount namespace of
+        // its own in which the folder is a read-only bind mount.
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            GTEST_SKIP() << "running as root without the right to make a mount namespace";
+        program = QStringLiteral("unshare");
+        args = QStringList{
+            QStringLiteral("-m"),
+            QStringLiteral("--"),
+            QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" \"$1\" && "
+                           "exec \"$2\" /m job.txt"),
+            QStringLiteral("sh"),
+            folder,
+            QStringLiteral(VEZRAWIN_PATH)};
+    } else {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    QProcess p;
+    p.setProcessEnvironment(Environment(dir));
+    p.setWorkingDirectory(folder);
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForStarted(120000));
+    const bool ended = p.waitForFinished(120000);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString report = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/queue/%cmd_rpt.txt"));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("it was written to %1\n").arg(report))) << err.toStdString();
+    const QString text = QString::fromUtf8(ReadFileBytes(report));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nNoSuchVerb\n   Error 1: Unknown command.\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/%cmd_rpt.txt")));
+}
+
+// SIGTERM in the middle of a run is taken at once: the line under way ends
+// (a Pause stops waiting), no further line runs, the changed model is kept
+// as an emergency copy, the report gets its end, and the status says the
+// run did not finish.
+TEST(CommandFileProgram, SigtermMidRunKeepsTheChangesAndEndsTheReport) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    QByteArray lines = "File.Open boat.vz2\nSetDivMult 2\n";
+    // Far longer than the grace the program gives itself after the signal.
+    for (int i = 0; i < 60; ++i)
+        lines += "Pause 10\n";
+    lines += "SetDivMult 3\n";
+    WriteBytes(dir.filePath(QStringLiteral("job.txt")), lines);
+    QProcess p;
+    p.setProcessEnvironment(Environment(dir));
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    ASSERT_TRUE(p.waitForStarted(120000));
+    const QString reportPath = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
+    QElapsedTimer t;
+    t.start();
+    while (!ReadFileBytes(reportPath).contains("\nPause 10\n") && t.elapsed() < 120000 &&
+           p.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_TRUE(ReadFileBytes(reportPath).contains("\nPause 10\n"));
+    p.terminate();
+    const bool ended = p.waitForFinished(600000);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString report = QString::fromUtf8(ReadFileBytes(reportPath));
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("   Note: The run was stopped by a termination signal (SIGTERM); "
+                                       "the lines from here on did not run.\n")))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("SetDivMult 3")));
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("The unsaved changes to %1 were written to %2.\n")
+            .arg(dir.filePath(QStringLiteral("boat.vz2")), dir.filePath(QStringLiteral("boat.SAV")))))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
+}
+
+// A command file started while the program runs on the same screen is not
+// handed to it: the start ends with a word on standard error and status 2,
+// and the running copy's model is left alone.
+TEST(CommandFileProgram, ACommandFileIsNeverHandedToTheRunningCopy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    WriteBytes(model, SmallModelText());
+    QProcess first;
+    first.setProcessEnvironment(Environment(dir));
+    first.setWorkingDirectory(dir.path());
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(VEZRAWIN_PATH), {model});
+    ASSERT_TRUE(first.waitForStarted(120000));
+    QElapsedTimer t;
+    t.start();
+    while (!ReadFileBytes(dir.filePath(QStringLiteral("boat.HST"))).contains(" File/Open ") &&
+           t.elapsed() < 120000)
+        QThread::msleep(50);
+    ASSERT_TRUE(ReadFileBytes(dir.filePath(QStringLiteral("boat.HST"))).contains(" File/Open "));
+    const QByteArray history = ReadFileBytes(dir.filePath(QStringLiteral("boat.HST")));
+
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    WriteBytes(dir.filePath(QStringLiteral("elsewhere/job.txt")), "SetDivMult 3\nFile.Close\n");
+    QProcess second;
+    second.setProcessEnvironment(Environment(dir));
+    second.setWorkingDirectory(dir.filePath(QStringLiteral("elsewhere")));
+    second.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    ASSERT_TRUE(second.waitForStarted(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 2);
+    EXPECT_EQ(QString::fromLocal8Bit(second.readAllStandardError()),
+              QStringLiteral("vezrawin: Vesmar is already running.\nCannot run multiple copies.\n"));
+    // No window was shown, and the running copy did not run the lines.
+    EXPECT_EQ(first.state(), QProcess::Running);
+    QThread::msleep(300);
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.HST"))), history);
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
 }
 
 } // namespace

@@ -103,7 +103,9 @@ TEST(VerbTable, NumbersNamesAndLookupFollowTheVerbList) {
             const std::string name = item.substr(item.find(' ') + 1);
             const VerbRow *row = VerbByNumber(number);
             ASSERT_NE(row, nullptr) << item;
-            EXPECT_EQ(std::string(row->name), name);
+            // The developer test that crashes on purpose is left out of
+            // Help's list of the user's verbs.
+            EXPECT_EQ(std::string(row->name), number == 19 ? "~" + name : name);
             ++listed;
         }
     }
@@ -157,8 +159,27 @@ TEST(VerbTable, HelpGivesEveryUsageTextAsDocumented) {
         if (m[1].matched) {
             EXPECT_EQ(number, std::stoi(m[1].str())) << line;
         }
-        const QString expected = QStringLiteral("COMMAND USAGE\n") + QString::fromStdString(name) +
-                                 QString::fromStdString(Unquote(m[3].str()));
+        QString expected = QStringLiteral("COMMAND USAGE\n") + QString::fromStdString(name) +
+                           QString::fromStdString(Unquote(m[3].str()));
+        // The slips users read are mended: a usage run into the name, words
+        // run together, a misspelling, a file name the kernel lacks here.
+        static const std::map<int, std::pair<const char *, const char *>> kMended = {
+            {19,
+             {"Causes VezraWin to crash (Assertion failed).",
+              "Developer test: ends the program through a trapped\ninternal error (not available through "
+              "automation)."}},
+            {57, {"class.If", "class. If"}},
+            {81, {"wirefame", "wireframe"}},
+            {105, {"KXKernel.DLL", "the geometry kernel (libkxkernel.so)"}},
+            {118, {"STEP[", "STEP ["}},
+            {136, {"(default 0)pt_type", "(default 0)\npt_type"}},
+            {195, {"SeedAtPoint[", "SeedAtPoint ["}},
+            {197, {"TriMeshShoot[", "TriMeshShoot ["}},
+            {210, {"SaveOffsets3DAfilename", "SaveOffsets3DA filename"}}};
+        if (const auto mend = kMended.find(number); mend != kMended.end()) {
+            EXPECT_TRUE(expected.contains(QLatin1String(mend->second.first))) << line;
+            expected.replace(QLatin1String(mend->second.first), QLatin1String(mend->second.second));
+        }
         EXPECT_EQ(GetCommandHelp(QString::fromStdString(word)), expected) << line;
         EXPECT_EQ(GetCommandHelp(QStringLiteral("#%1").arg(number)), expected) << line;
         covered.insert(number);
@@ -682,9 +703,24 @@ TEST_F(CommandLanguageTest, CommandFileReportsEveryLine) {
     EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m")}, out), 0);
     EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")),
               "13-Dec-2026  09:00:00\nEnd of command file; exiting VEZRAWIN.\n");
-    // A line longer than 1023 characters is read as several lines.
-    ASSERT_TRUE(WriteAll(file, "// " + QByteArray(1100, 'x') + "\n"));
-    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 2);
+    // A line longer than 1023 characters fails whole: no piece of it runs
+    // as a line of its own.
+    ASSERT_TRUE(WriteAll(file, "// " + QByteArray(1020, 'x') + "NoSuchVerb\nKernelVersion\n"));
+    int status = -1;
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out, {}, {}, &status), 2);
+    EXPECT_EQ(status, kCommandFileLineFailed);
+    const QByteArray report = ReadAll(out + QStringLiteral("/%cmd_rpt.txt"));
+    EXPECT_TRUE(
+        report.contains("xxx...\n   Failed: The line is 1033 characters long; a command line holds at most "
+                        "1023. Nothing of it was run.\nKernelVersion\n"))
+        << report.constData();
+    EXPECT_FALSE(report.contains("Unknown command"));
+    // The same through the interpreter itself (the queue, automation).
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("// ") + QString(1020, QLatin1Char('x')) +
+                                        QStringLiteral("NoSuchVerb"),
+                                    true),
+              0);
+    EXPECT_TRUE(interp.LastOutcome().failure.startsWith(QStringLiteral("The line is 1033 characters long")));
     kx_SetDateTimeStamp(nullptr);
 }
 
@@ -763,17 +799,18 @@ TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {
     EXPECT_EQ(Run(QStringLiteral("SetCommandFile \"") + queue + QStringLiteral("\"")), 0);
     EXPECT_TRUE(files->QueueOn());
     EXPECT_EQ(files->QueueFile(), queue);
-    ASSERT_TRUE(WriteAll(queue, "SetDivMult 3\n\n  \nSetDivMult 5\nNoSuchVerb\n"));
+    ASSERT_TRUE(WriteAll(queue, "SetDivMult 3\nSetDivMult 5\nNoSuchVerb\n  \nSetDivMult 8\n"));
 
     // The file is taken whole; the writer's name is free for new lines.
     EXPECT_TRUE(files->ProcessQueueStep(interp));
     EXPECT_FALSE(QFile::exists(queue));
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
-    // Blank lines do not end the queue.
     EXPECT_TRUE(files->ProcessQueueStep(interp));
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 5);
     EXPECT_TRUE(files->ProcessQueueStep(interp));
+    // A blank line ends the queue file: the lines after it do not run.
     EXPECT_FALSE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 5);
     // The failure is reported beside the queue file.
     EXPECT_EQ(ReadAll(files->QueueReportPath()), "NoSuchVerb\n   Error 1: Unknown command.\n");
     EXPECT_FALSE(QFile::exists(queue + QStringLiteral(".taken")));
@@ -786,7 +823,7 @@ TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {
     // RestoreCommandFile puts the first file back: all its lines again.
     EXPECT_TRUE(files->CopyMade());
     EXPECT_EQ(Run(QStringLiteral("RestoreCommandFile")), 0);
-    EXPECT_EQ(ReadAll(queue), "SetDivMult 3\n\n  \nSetDivMult 5\nNoSuchVerb\n");
+    EXPECT_EQ(ReadAll(queue), "SetDivMult 3\nSetDivMult 5\nNoSuchVerb\n  \nSetDivMult 8\n");
     EXPECT_TRUE(files->ProcessQueueStep(interp));
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
     // A file that others may write is not run (anyone could slip lines
@@ -807,6 +844,31 @@ TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {
     EXPECT_EQ(Run(QStringLiteral("SetCommandFile")), 0);
     EXPECT_FALSE(files->QueueOn());
     EXPECT_FALSE(files->ProcessQueueStep(interp));
+}
+
+// A queue that puts itself back (RestoreCommandFile among its lines) runs
+// for ever: that is said once, and SetCommandFile alone stops it.
+TEST_F(CommandLanguageTest, AQueueThatRestartsItselfIsToldOnceAndStopsOnSetCommandFile) {
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    CommandFiles *files = CommandFiles::Instance();
+    const QString queue = Path(QStringLiteral("loop.txt"));
+    EXPECT_EQ(Run(QStringLiteral("SetCommandFile ") + queue), 0);
+    ASSERT_TRUE(WriteAll(queue, "SetDivMult 4\nRestoreCommandFile\n"));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(files->ProcessQueueStep(interp)) << round;
+        EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 4);
+        ASSERT_EQ(Run(QStringLiteral("SetDivMult 1")), 0);
+        EXPECT_TRUE(files->ProcessQueueStep(interp)) << round;
+        EXPECT_TRUE(QFile::exists(queue)) << "the queue put itself back";
+    }
+    const QByteArray report = ReadAll(files->QueueReportPath());
+    EXPECT_EQ(report.count("restarts itself"), 1) << report.constData();
+    EXPECT_TRUE(report.contains("SetCommandFile, given without a file name, stops it."));
+    EXPECT_EQ(Run(QStringLiteral("SetCommandFile")), 0);
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 1);
+    QFile::remove(queue);
 }
 
 TEST_F(CommandLanguageTest, QueueRunsOnItsTimerWhileTheProgramIsIdle) {

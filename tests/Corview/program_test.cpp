@@ -1,6 +1,6 @@
 // The program as a user starts it, on the test run's X server: it opens the
-// model named on the command line, draws it, hands a second start's command
-// line to the running copy, and closes cleanly on SIGTERM (history closed,
+// model named on the command line, draws it, refuses a second start (handing
+// it nothing), and closes cleanly on SIGTERM (history closed,
 // undo images and the crash marker removed).
 #include "support/fixture.h"
 #include "support/x_windows.h"
@@ -94,7 +94,9 @@ TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
     EXPECT_FALSE(QFile::exists(marker));
 }
 
-TEST_F(ProgramTest, SecondStartHandsItsFileToTheRunningCopy) {
+// A second start on the same screen shows that the program is already
+// running and ends; nothing of its command line reaches the running copy.
+TEST_F(ProgramTest, ASecondStartIsRefusedAndHandsNothingOver) {
     QProcess first;
     Start(first, {});
     ASSERT_TRUE(WaitUntil(
@@ -102,22 +104,44 @@ TEST_F(ProgramTest, SecondStartHandsItsFileToTheRunningCopy) {
         120000));
     QProcess second;
     Start(second, {model});
+    // The second start's box, over no main window of its own.
+    ASSERT_TRUE(WaitUntil([&] { return !TopWindowTitles(second.processId()).isEmpty(); }, 120000));
+    EXPECT_EQ(TopWindowTitles(second.processId()), QStringList{QStringLiteral("Vesmar")});
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
     ASSERT_TRUE(second.waitForFinished(120000));
-    EXPECT_EQ(second.exitCode(), 0);
-    // The running copy opened the file.
-    EXPECT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 120000));
+    // The running copy opened nothing.
     EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(History().isEmpty()) << History().toStdString();
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(120000));
     EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(History().isEmpty()) << History().toStdString();
+}
+
+// --help shows the usage on standard output, and needs no display.
+TEST_F(ProgramTest, HelpShowsTheUsage) {
+    QProcess p;
+    QProcessEnvironment bare = env;
+    bare.remove(QStringLiteral("DISPLAY"));
+    bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(bare);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForStarted(120000));
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const char *words :
+         {"Usage: vezrawin [model file] [/test]", "/m file", "exit status is 0", "QT_QPA_PLATFORM=offscreen"})
+        EXPECT_TRUE(out.contains(QLatin1String(words))) << words << "\n" << out.toStdString();
 }
 
 // An option the program does not know is refused with the usage, and the
 // program ends at once: it is never taken for a model file, and no window
 // opens (no second copy is handed anything either).
 TEST_F(ProgramTest, UnknownOptionShowsTheUsageAndEnds) {
-    for (const QStringList &args : {QStringList{QStringLiteral("--help")},
-                                    QStringList{model, QStringLiteral("-x")}}) {
+    for (const QStringList &args :
+         {QStringList{QStringLiteral("--helpme")}, QStringList{model, QStringLiteral("-x")}}) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VEZRAWIN_PATH), args);
@@ -134,30 +158,6 @@ TEST_F(ProgramTest, UnknownOptionShowsTheUsageAndEnds) {
     }
     // Nothing of a run was left: no history beside the model.
     EXPECT_TRUE(History().isEmpty());
-}
-
-// A changed model is written beside itself when SIGTERM comes; nothing asks
-// whether to save, and the program ends.
-TEST_F(ProgramTest, SigtermWritesAnEmergencyCopyOfAChangedModelAndEnds) {
-    QProcess p;
-    Start(p, {model});
-    ASSERT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 120000));
-    const QString opened = History();
-    // A command file handed to the running copy changes the model.
-    const QString job = dir.filePath(QStringLiteral("job.txt"));
-    {
-        QFile f(job);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("SetDivMult 3\n");
-    }
-    QProcess second;
-    Start(second, {QStringLiteral("/m"), job});
-    ASSERT_TRUE(second.waitForFinished(120000));
-    ASSERT_TRUE(WaitUntil([&] { return History() != opened; }, 120000)) << History().toStdString();
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(30000)) << "a question kept the program open";
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
 }
 
 // SIGTERM while the warning box of start-up is shown ends the process; the

@@ -121,14 +121,15 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
         EXPECT_EQ(kx_NObjects(model), objects);
     }
 
-    // An object made in error stays, and the model counts as changed.
+    // An object made in error goes too (a saved model would keep a record
+    // the reader refuses), and the model is unchanged.
     doc->SetModifiedFlag(false);
-    Run(ObjectLayerVerbs(), 29, "Create Line bad 10 1 8x1 / * a a ;");
-    kx_OBJ badLine = kx_GetObjectFromName(model, "bad");
-    if (badLine && kx_GetObjectError(badLine) != 0) {
-        EXPECT_EQ(Reported(), "Object had error " + std::to_string(kx_GetErrorNumber(kx_GetObjectError(badLine))) + ".");
-        EXPECT_TRUE(doc->IsModified());
-    }
+    Run(ObjectLayerVerbs(), 29, "Create RelPoint bad 9 1 / a 1 2 ;");
+    EXPECT_EQ(kx_GetObjectFromName(model, "bad"), nullptr);
+    EXPECT_EQ(Reported().rfind("Object had error 104: ", 0), 0u) << Reported();
+    EXPECT_NE(Reported().find("\nNo object was created."), std::string::npos) << Reported();
+    EXPECT_EQ(kx_NObjects(model), objects);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(ObjectVerbs, DeleteShowHideAndTopoSort)
