@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
@@ -24,8 +26,11 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <deque>
+
+#include <sys/resource.h>
 
 #include <platform/printer.h>
 
@@ -552,8 +557,9 @@ TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
 // The box barge 20 x 6 m at 3.6 m in sea water of 1026.5 kg/m^3 displaces
 // 443448 kg. The engine's single-precision product lands a unit in the last
 // place beside it; the tab and the printed report show the digits the value
-// carries, 443448.0, and the specific weight with its mask's six decimals,
-// 1026.500000, never the digits of its binary neighbour.
+// carries and the rest of the mask's decimals as zeros, 443448.00, and the
+// specific weight with its mask's six decimals, 1026.500000, never the
+// digits of its binary neighbour.
 TEST_F(ReportWindows, WeightsShowOnlyTheDigitsTheEngineCarries) {
     Hull &h = form->hull;
     h.SpecWt = 1026.5f;
@@ -563,16 +569,16 @@ TEST_F(ReportWindows, WeightsShowOnlyTheDigitsTheEngineCarries) {
     form->SSTab1->setCurrentIndex(TabHydrostatics);
     form->ShowPosition();
     form->ShowHydrostatics();
-    EXPECT_EQ(form->Boxes2[size_t(Input::Displ)]->text(), "443448.0");
+    EXPECT_EQ(form->Boxes2[size_t(Input::Displ)]->text(), "443448.00");
     PdfPrinting paper(false);
     form->MnuFilePrint->trigger();
     const QStringList pages = PdfPages(paper.LastFile());
     ASSERT_EQ(pages.size(), 1);
     const QString t = pages[0].simplified();
-    EXPECT_TRUE(t.contains("443448.0")) << t.toStdString();
+    EXPECT_TRUE(t.contains("443448.00 kg")) << t.toStdString();
     EXPECT_TRUE(t.contains("1026.500000 kg/m^3")) << t.toStdString();
     // No digit past those the value carries.
-    const QRegularExpression noise("44344[78]\\.\\d\\d|1026\\.5\\d*[1-9]|1026\\.50000000");
+    const QRegularExpression noise("443447\\.|443448\\.\\d*[1-9]|1026\\.5\\d*[1-9]|1026\\.50000000");
     EXPECT_FALSE(noise.match(t).hasMatch()) << noise.match(t).captured().toStdString();
 }
 
@@ -600,6 +606,52 @@ TEST_F(ReportWindows, SectionDataAndPrintFailures) {
         << driver->messages[0].text.toStdString();
     EXPECT_EQ(driver->messages[0].icon, int(QMessageBox::Critical));
     EXPECT_FALSE(QFile::exists(pdf.LastFile()));
+}
+
+// A disk that fills up under the report: the PDF engine's writes fail while
+// the painter still ends "successfully". The job finds the document short,
+// says so with the report's error, and leaves no file under the chosen name
+// (nor a temporary one beside it). A file size limit stands in for the full
+// disk: the same failed writes, on any machine and for any user.
+TEST_F(ReportWindows, ReportsThatCannotBeWrittenWholeAreToldAndLeaveNoFile) {
+    struct Case {
+        int tab;
+        const char *prefix;
+    } cases[] = {{TabHydrostatics, "PrintFlotanData: "}, {TabSectionData, "PrintSectionData: "}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix);
+        // A driver of its own for each case: the message boxes of the two
+        // cases may share an address.
+        ModalDriver boxes;
+        form->SSTab1->setCurrentIndex(c.tab);
+        PdfPrinting paper(false);
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 2000; // bytes: the fonts alone need more
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        form->MnuFilePrint->trigger();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_TRUE(boxes.messages[0].text.startsWith(QString("Error: 482,\n") + c.prefix))
+            << boxes.messages[0].text.toStdString();
+        EXPECT_TRUE(boxes.messages[0].text.contains("could not be written whole"))
+            << boxes.messages[0].text.toStdString();
+        EXPECT_EQ(boxes.messages[0].icon, int(QMessageBox::Critical));
+        const QDir folder = QFileInfo(paper.LastFile()).dir();
+        EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << folder.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        boxes.messages.clear();
+
+        // With room again the same command prints the whole report.
+        form->MnuFilePrint->trigger();
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(PdfPages(paper.LastFile()).size(), 1);
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
 }
 
 TEST_F(ReportWindows, SectionAreaCurveWindow) {
