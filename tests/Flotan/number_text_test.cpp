@@ -11,35 +11,37 @@
 using namespace flotan;
 using namespace flotan::Module1;
 
-TEST(NumberText, FormatPaddedFollowsTheMask)
-{
+TEST(NumberText, FormatPaddedFollowsTheMask) {
     struct Case {
         float value;
-        const char* mask;
-        const char* expected;
+        const char *mask;
+        const char *expected;
     } cases[] = {
         {1.5f, "#####0.000", "     1.500"},
         {-12.25f, "#####0.000", "   -12.250"},
         {0.0f, "##0.000", "  0.000"},
         {180.0f, "##0.000", "180.000"},
-        {12345678.0f, "##0.000", "12345678"}, // longer than the mask: whole, no decimals it lacks
-        // Only the digits a single-precision value carries: the neighbours
-        // of 443448 print as 443448.0, 1026.5 with three decimals, not six.
-        {std::nextafter(443448.0f, 0.0f), "#######0.000", "    443448.0"},
-        {std::nextafter(443448.0f, 1e6f), "#######0.00", "   443448.0"},
-        {1026.5f, "#####0.000000", "     1026.500"},
-        {-9999999.0f, "0.0", "-9999999"},
+        {12345678.0f, "##0.000", "12345678.000"}, // longer than the mask: whole, with every decimal
+        // Only the digits a single-precision value carries, the mask's
+        // further decimals as zeros: the neighbours of 443448 print as
+        // 443448.000, never 443447.969 nor a text short of decimals.
+        {std::nextafter(443448.0f, 0.0f), "#######0.000", "  443448.000"},
+        {std::nextafter(443448.0f, 1e6f), "#######0.00", "  443448.00"},
+        {15602.4219f, "########0.000", "    15602.420"},
+        {1026.5f, "#####0.000000", "  1026.500000"},
+        {-9999999.0f, "0.0", "-9999999.0"},
+        {0.5f, "0.0##", "  0.5"},                        // optional decimals stay optional
         {0.0001234567f, "0.##########", "0.0001234567"}, // small values keep their digits
         {2000.0f, "########0", "     2000"},
         {0.1f, "########0.######", "             0.1"},
         {6.0f, "#0", " 6"},
         {-0.0002f, "#####0.000", "     0.000"}, // rounds to zero: no sign
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatPadded(c.value, c.mask), c.expected) << c.value << " " << c.mask;
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatPadded(c.value, c.mask), c.expected) << c.value << " " << c.mask;
 }
 
-TEST(NumberText, CleanAndReadNumbers)
-{
+TEST(NumberText, CleanAndReadNumbers) {
     EXPECT_EQ(CleanNumberText("12 ft"), "12");
     EXPECT_EQ(CleanNumberText("ft"), "0");
     EXPECT_EQ(CleanNumberText(""), "0");
@@ -53,10 +55,9 @@ TEST(NumberText, CleanAndReadNumbers)
     EXPECT_EQ(FindLastChar("abc", "x"), 0);
 }
 
-TEST(NumberText, SettingsNumbersIgnoreTheProcessLocale)
-{
+TEST(NumberText, SettingsNumbersIgnoreTheProcessLocale) {
     // A locale with "," as decimal separator must not leak into the text.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const char *old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     const bool haveComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     EXPECT_EQ(SettingsNumberText(-2.5f), "-2.5");
@@ -70,12 +71,11 @@ TEST(NumberText, SettingsNumbersIgnoreTheProcessLocale)
     if (!haveComma) GTEST_LOG_(INFO) << "no comma locale installed; checked in the C locale only";
 }
 
-TEST(NumberText, MomentUnit)
-{
+TEST(NumberText, MomentUnit) {
     struct Case {
         const char *length, *weight, *unit;
     } cases[] = {{"ft", "lb", "ft-lb"}, {"in", "lb", "in-lb"}, {"m", "kg", "kg-m"}, {"cm", "g", "g-cm"}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         auto h = std::make_unique<Hull>();
         h->LengthUnit = c.length;
         h->WeightUnit = c.weight;
