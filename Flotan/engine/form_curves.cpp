@@ -3,6 +3,7 @@
 // curves-of-form graph.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "flotan/derived_values.h"
@@ -191,7 +192,7 @@ void SetDefaultSinkRange(Hull &h) {
     h.SinkIncrement = (lowestTop - h.ZMin) / 10.0f;
 }
 
-bool ComputeFormCurves(Hull &h, FlotanHost &host, FormCurvesResult *out) {
+static bool FormCurvesSeries(Hull &h, FlotanHost &host, FormCurvesResult *out) {
     float least = 0.0f;
     const int n = SeriesStepsWithin(h.FirstSink, h.LastSink, h.SinkIncrement, h.StationCount + 2, least);
     if (n < 0) {
@@ -277,6 +278,18 @@ bool ComputeFormCurves(Hull &h, FlotanHost &host, FormCurvesResult *out) {
     BuildGraph(res);
     host.ShowFormCurves(res);
     return true;
+}
+
+bool ComputeFormCurves(Hull &h, FlotanHost &host, FormCurvesResult *out) {
+    // A series the machine cannot hold ends with a message, never the
+    // process.
+    try {
+        return FormCurvesSeries(h, host, out);
+    } catch (const std::bad_alloc &) {
+        host.HideProgress();
+        host.ShowMessage("Error: Out of memory", MessageKind::Error);
+        return false;
+    }
 }
 
 } // namespace flotan::Module1

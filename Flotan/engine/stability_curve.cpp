@@ -4,6 +4,7 @@
 // and the graphs drawn from that table and from the section areas.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "flotan/derived_values.h"
@@ -15,7 +16,7 @@
 
 namespace flotan::Module1 {
 
-bool ComputeStabilityCurve(Hull &h, FlotanHost &host, StabilityCurveResult *out) {
+static bool StabilitySeries(Hull &h, FlotanHost &host, StabilityCurveResult *out) {
     float least = 0.0f;
     const int n = SeriesStepsWithin(h.FirstHeel, h.LastHeel, h.HeelIncrement, 11 + 6, least);
     if (n < 0) {
@@ -189,6 +190,18 @@ GraphData DrawSectionAreaGraph(const Hull &h, FlotanHost &host) {
     g.Sets.push_back(std::move(set));
     host.DrawGraph(GraphWindow::SectionAreaCurve, g);
     return g;
+}
+
+bool ComputeStabilityCurve(Hull &h, FlotanHost &host, StabilityCurveResult *out) {
+    // A series the machine cannot hold ends with a message, never the
+    // process.
+    try {
+        return StabilitySeries(h, host, out);
+    } catch (const std::bad_alloc &) {
+        host.HideProgress();
+        host.ShowMessage("Error: Out of memory", MessageKind::Error);
+        return false;
+    }
 }
 
 } // namespace flotan::Module1

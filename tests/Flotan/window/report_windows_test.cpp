@@ -654,6 +654,43 @@ TEST_F(ReportWindows, ReportsThatCannotBeWrittenWholeAreToldAndLeaveNoFile) {
     }
 }
 
+// A displacement typed into the Hydrostatics tab that no hull floats at is
+// refused with a message naming it; the barge stays at its draft and the
+// box shows the displacement there again.
+TEST_F(ReportWindows, TypedDisplacementWithoutAFloatingPositionIsRefused) {
+    struct Case {
+        QString typed;
+        const char *message;
+    } cases[] = {
+        {QString(40, '9'), "The displacement is larger than Flotan can hold"},
+        {"0", "The displacement 0 kg cannot float a hull"},
+        {"-5", "The displacement -5 kg cannot float a hull"},
+        // 20 x 6 x 4 m of sea water weigh 492720 kg.
+        {"500000", "The displacement 500000 kg is more than the hull displaces wholly under water (492720"},
+    };
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    Float(2, 1.5f);
+    form->ChkFixedPosition->click(); // floating freely: the displacement is typed
+    ASSERT_TRUE(form->hull.SinkFree);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ModalDriver boxes;
+        form->ShowHydrostatics();
+        NumberBox *box = form->Boxes2[size_t(Input::Displ)];
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        ASSERT_EQ(box->text(), c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(boxes.messages.size(), 1u)
+            << box->text().toStdString() << " " << form->hull.Displ << " " << form->hull.Sink;
+        EXPECT_TRUE(boxes.messages[0].text.startsWith(c.message)) << boxes.messages[0].text.toStdString();
+        EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
+        EXPECT_EQ(box->text(), "246360.00");
+    }
+}
+
 TEST_F(ReportWindows, SectionAreaCurveWindow) {
     steps.push_back([&](QDialog &d) {
         auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
