@@ -99,39 +99,54 @@ std::string FormatPadded(float value, const std::string &mask) {
 }
 
 std::string CleanNumberText(const std::string &text) {
-    size_t last = std::string::npos;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] >= '0' && text[i] <= '9') last = i;
-    if (last == std::string::npos) return "0";
-    return text.substr(0, last + 1);
+    // From the end: the first digit not preceded by "^" ends the number, so
+    // the exponent of a unit ("ft^3") is not taken for its last digit. A
+    // digit at the start always counts.
+    for (size_t i = text.size(); i-- > 0;) {
+        if (text[i] < '0' || text[i] > '9') continue;
+        if (i > 0 && text[i - 1] == '^') continue;
+        return text.substr(0, i + 1);
+    }
+    return "0";
 }
 
 double TextToNumber(const std::string &text) {
-    // The leading number: blanks, sign, digits, one decimal separator ("."
-    // or ","), digits, an optional exponent; the rest is ignored. Files
-    // written where the separator is "," read the same as those with ".".
+    // The leading number: sign, digits, one decimal separator ("." or ","),
+    // digits, an optional exponent (E or D); the rest is ignored. Blanks,
+    // tabs and line ends anywhere are skipped, as in "1 000". "&H" and "&O"
+    // begin a hexadecimal or octal integer. Files written where the
+    // separator is "," read the same as those with ".".
+    std::string t;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') t += c;
+    if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h' || t[1] == 'O' || t[1] == 'o')) {
+        const bool hex = t[1] == 'H' || t[1] == 'h';
+        unsigned long long v = 0;
+        const char *b = t.c_str() + 2;
+        const auto res = std::from_chars(b, t.c_str() + t.size(), v, hex ? 16 : 8);
+        if (res.ptr == b) return 0.0;
+        return static_cast<double>(v);
+    }
     std::string s;
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) s += text[i++];
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
     bool digits = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        s += text[i++], digits = true;
-    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        s += t[i++], digits = true;
+    if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
         ++i;
         s += '.';
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            s += text[i++], digits = true;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            s += t[i++], digits = true;
     }
     if (!digits) return 0.0;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
         size_t j = i + 1;
         std::string e = "e";
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) e += text[j++];
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) e += t[j++];
         bool expDigits = false;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
-            e += text[j++], expDigits = true;
+        while (j < t.size() && t[j] >= '0' && t[j] <= '9')
+            e += t[j++], expDigits = true;
         if (expDigits) s += e;
     }
     const char *b = s.c_str();

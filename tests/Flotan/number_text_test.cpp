@@ -41,6 +41,38 @@ TEST(NumberText, FormatPaddedFollowsTheMask) {
         EXPECT_EQ(FormatPadded(c.value, c.mask), c.expected) << c.value << " " << c.mask;
 }
 
+// Typed and stored numbers: a unit after the number is cut, its exponent
+// ("ft^3") never taken for a digit; the number is read from the front with
+// blanks anywhere skipped.
+TEST(NumberText, CleanedTextsOfTypedNumbers) {
+    struct Case {
+        const char *text, *cleaned;
+        double value;
+    } cases[] = {
+        {"123.45 ft^3", "123.45", 123.45},
+        {"12 ft", "12", 12},
+        {"5.", "5", 5},
+        {"-0.5", "-0.5", -0.5},
+        {"ft", "0", 0},
+        {"^2", "0", 0},
+        {"", "0", 0},
+        {"1-2", "1-2", 1},
+        {"3p", "3", 3},
+        {"p5", "p5", 0},
+        {"1 000", "1 000", 1000},
+        {"1D3", "1D3", 1000},
+        {"&H1F", "&H1", 1},
+        {"2 ft^2 4", "2 ft^2 4", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CleanNumberText(c.text), c.cleaned);
+        EXPECT_DOUBLE_EQ(TextToNumber(CleanNumberText(c.text)), c.value);
+    }
+    EXPECT_DOUBLE_EQ(TextToNumber("&H1F"), 31);
+    EXPECT_DOUBLE_EQ(TextToNumber("&O17"), 15);
+}
+
 TEST(NumberText, CleanAndReadNumbers) {
     EXPECT_EQ(CleanNumberText("12 ft"), "12");
     EXPECT_EQ(CleanNumberText("ft"), "0");
