@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPageSize>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -744,6 +745,30 @@ TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
     platform::SetPrintDialogFunction({});
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.contains("No printer"));
+}
+
+// A print preview of a printer set to a PDF file draws on the preview and
+// writes no file: neither the chosen one nor a temporary one beside it.
+TEST(PrinterObject, PreviewOfAPdfPrinterWritesNoFile) {
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("chosen.pdf"));
+    QPrintPreviewWidget preview(&printer);
+    int pages = 0;
+    bool ended = false;
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter *p) {
+        platform::PrintJob job(*p);
+        job.PrintCentred("Preview", 720);
+        ended = job.EndDoc();
+        ++pages;
+    });
+    preview.updatePreview();
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(preview.pageCount(), 1);
+    EXPECT_EQ(printer.outputFileName(), dir.filePath("chosen.pdf"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace
