@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace platform {
 
 namespace {
@@ -338,7 +340,21 @@ bool PrintJob::CommitFile() {
                      .arg(QDir::toNativeSeparators(target));
         return false;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    // The report gets the permissions a file written in place would have:
+    // those of the file it replaces, else the default ones of new files
+    // (the temporary file was made readable by its owner only).
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    mode_t mode;
+    if (::stat(targetName.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(QFile::encodeName(temp).constData(), mode);
+    if (std::rename(QFile::encodeName(temp).constData(), targetName.constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temp);
         failed_ = true;

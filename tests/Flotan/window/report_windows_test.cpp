@@ -32,6 +32,7 @@
 #include <deque>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <platform/printer.h>
 
@@ -732,6 +733,13 @@ TEST(PrinterObject, ScaleModesMeasureThePrintableArea) {
     job.PrintCentred("Scale", 1);
     ASSERT_TRUE(job.EndDoc());
     EXPECT_TRUE(PdfPages(dir.filePath("scale.pdf")).value(0).contains("Scale"));
+    // Written through a temporary file, the report still has the
+    // permissions of a new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(dir.filePath("scale.pdf")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
