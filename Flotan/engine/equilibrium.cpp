@@ -134,6 +134,10 @@ std::string FloatingInputProblem(float displ, float specWt, const std::string &W
         float Displ, SpecWt;
     } h{displ, specWt};
     const std::string specWtUnit = W + "/" + L + "^3";
+    if (std::isinf(h.SpecWt) && h.SpecWt > 0.0f)
+        return "The specific weight is larger than Flotan can hold (" + SettingsNumberText(3.402823e38f) +
+               " " + specWtUnit +
+               " at most). Please choose the specific weight of the water in the Units dialog.";
     if (!std::isfinite(h.SpecWt) || !(std::fabs(h.SpecWt) > 1e-8f) || h.SpecWt < 0.0f)
         return "The specific weight " + SettingsNumberText(h.SpecWt) + " " + specWtUnit +
                " cannot float a hull: no water weighs nothing or less. Please choose a specific weight "

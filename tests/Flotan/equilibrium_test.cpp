@@ -186,6 +186,7 @@ TEST(Equilibrium, InputsWithoutAFloatingPositionAreRefused) {
     } cases[] = {
         {0.0f, 20.0f, "The specific weight 0 MT/m^3 cannot float a hull"},
         {-1.0f, 20.0f, "The specific weight -1 MT/m^3 cannot float a hull"},
+        {static_cast<float>(1e39), 20.0f, "The specific weight is larger than Flotan can hold"},
         {1.0f, 0.0f, "The displacement 0 MT cannot float a hull"},
         {1.0f, -5.0f, "The displacement -5 MT cannot float a hull"},
         {1.0f, static_cast<float>(1e39), "The displacement is larger than Flotan can hold"},
