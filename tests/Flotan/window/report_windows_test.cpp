@@ -664,7 +664,8 @@ TEST_F(ReportWindows, TypedDisplacementWithoutAFloatingPositionIsRefused) {
         QString typed;
         const char *message;
     } cases[] = {
-        {QString(40, '9'), "The displacement is larger than Flotan can hold"},
+        {QString(40, '9'),
+         "The number 9999999999999999999999999999999999999999 is larger than Flotan can hold"},
         {"0", "The displacement 0 kg cannot float a hull"},
         {"-5", "The displacement -5 kg cannot float a hull"},
         // 20 x 6 x 4 m of sea water weigh 492720 kg.
@@ -690,6 +691,33 @@ TEST_F(ReportWindows, TypedDisplacementWithoutAFloatingPositionIsRefused) {
         EXPECT_TRUE(boxes.messages[0].text.startsWith(c.message)) << boxes.messages[0].text.toStdString();
         EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
         EXPECT_EQ(box->text(), "246360.00");
+    }
+}
+
+// A number beyond single precision typed into a box of the position or the
+// centre of gravity is refused, in fixed position mode too, and the box
+// shows the value in force again.
+TEST_F(ReportWindows, TypedNumbersBeyondSinglePrecisionAreRefused) {
+    Float(2, 1.5f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    form->ShowHydrostatics();
+    for (Input input : {Input::Sink, Input::Heel, Input::ZCG}) {
+        SCOPED_TRACE(int(input));
+        ModalDriver boxes;
+        NumberBox *box = form->Boxes2[size_t(input)];
+        const QString before = box->text();
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        box->selectAll();
+        QTest::keyClicks(box, QString(40, '9'));
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_TRUE(boxes.messages[0].text.contains("larger than Flotan can hold"))
+            << boxes.messages[0].text.toStdString();
+        EXPECT_EQ(box->text(), before);
+        EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
+        EXPECT_FLOAT_EQ(form->hull.Heel, 0.0f);
+        EXPECT_FLOAT_EQ(form->hull.CG[2][0], 1.5f);
     }
 }
 
