@@ -12,6 +12,7 @@
 #include "dialog_forms.h"
 #include "flotan/derived_values.h"
 #include "flotan/integration.h"
+#include "flotan/number_text.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
 #include "form_host.h"
@@ -214,9 +215,19 @@ void DraftsFreeboardsDialog::Ok() {
         box->selectAll();
         return;
     }
-    accept();
     const float sink = float(s), trim = float(t);
-    if (code != 0 || !std::isfinite(sink) || !std::isfinite(trim)) return;
+    // A draft or freeboard so large that the sink is beyond single
+    // precision gives no position: said, and the dialog stays open.
+    if (code == 0 && (!std::isfinite(sink) || !std::isfinite(trim))) {
+        DialogMessage(this, QString("The %1 give a sink larger than Flotan can hold (%2 at most).")
+                                .arg(drafts ? "drafts" : "freeboards",
+                                     QString::fromStdString(Module1::SettingsNumberText(3.402823e38f))));
+        TxtFB1->setFocus(Qt::OtherFocusReason);
+        TxtFB1->selectAll();
+        return;
+    }
+    accept();
+    if (code != 0) return;
     const QString values = "Sink = " + MaskedText(sink, "####0.000") + " " +
                            QString::fromStdString(h.LengthUnit) +
                            " and Trim = " + MaskedText(trim, "##0.000") + " deg.";
