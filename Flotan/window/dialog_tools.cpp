@@ -112,8 +112,17 @@ void RmpdDialog::Ok() {
     // A hull that displaces nothing has no righting moment to match: the
     // engine proposes 0, and the question lets the user keep the old value.
     const float z = Module1::ZcgFromRmpd(h, r);
+    // An RMPD so large that no height of the centre of gravity gives it is
+    // said, and the dialog stays open.
+    if (!std::isfinite(z)) {
+        DialogMessage(this,
+                      QString("No height of the centre of gravity gives a righting moment per degree of %1.")
+                          .arg(Text1->text().trimmed().left(40)));
+        Text1->setFocus(Qt::OtherFocusReason);
+        Text1->selectAll();
+        return;
+    }
     accept();
-    if (!std::isfinite(z)) return;
     if (!accept_.Ask("ZCG from RMPD", "Replace current value with the following:",
                      "ZCG = " + MaskedText(z, "###0.000") + " " + QString::fromStdString(h.LengthUnit)))
         return;

@@ -130,6 +130,25 @@ TEST_F(RmpdTest, AHullThatDisplacesNothingIsProposedZcgZero) {
     EXPECT_EQ(h.CG[2][0], 0.0f);
 }
 
+TEST_F(RmpdTest, AnRmpdBeyondAnyHeightIsRefusedAndTheDialogStaysOpen) {
+    const HullState before(form->hull);
+    driver->Then([](QWidget *w) {
+        auto *d = As<RmpdDialog>(w, "RMPDDlg");
+        if (!d) return;
+        Type(d->Text1, QString(40, '9'));
+        d->CmdOk->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->focusWidget(), d->Text1);
+        d->CmdCancel->click();
+    });
+    form->MnuToolsZCGfromRMPD->trigger();
+    QApplication::processEvents();
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].startsWith("No height of the centre of gravity gives")) << m[0].toStdString();
+    EXPECT_EQ(HullState(form->hull), before);
+}
+
 // ---- Drafts and freeboards ------------------------------------------------------------
 
 class SinkTrimTest : public DialogTest {
