@@ -185,6 +185,15 @@ bool ReadSettings(Hull &h, FlotanHost &host, const std::string &path) {
     }
     const std::vector<std::string> lines = SplitLines(data);
 
+    // A number beyond single precision has no place on a hull: the file
+    // is refused with the key and its value.
+    auto tooLarge = [&](const std::string &key, const std::string &value) {
+        host.ShowMessage("The settings file " + FileTitle(path) + " was not opened. The value " + value +
+                             " of " + key + " is larger than Flotan can hold (" +
+                             Module1::SettingsNumberText(3.402823e38f) + " at most).",
+                         MessageKind::Exclamation);
+        return false;
+    };
     std::string offsetFile;
     bool displRead = false;
     for (const std::string &line : lines) {
@@ -216,8 +225,10 @@ bool ReadSettings(Hull &h, FlotanHost &host, const std::string &path) {
             h.CritPtName[key[6] - '1'] = value;
         } else if (key == "Trim") {
             h.Trim = -ReadNumber(value);
+            if (!std::isfinite(h.Trim)) return tooLarge(key, value);
         } else if (key != "OffsetFile" && NumberOfKey(h, key, dummy)) {
             const float v = ReadNumber(value);
+            if (!std::isfinite(v)) return tooLarge(key, value);
             if (key == "ScaleFactor")
                 h.ScaleFactor = v;
             else if (key == "SpecWt")

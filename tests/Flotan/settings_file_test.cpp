@@ -389,8 +389,12 @@ TEST_F(SettingsFixture, WaterOrWeightWithoutAFloatingPositionIsRefused) {
         {"SpecWt=-1025\r\nSinkFree=FALSE\r\n", "The specific weight -1025 "},
         {"SpecWt=1025\r\nSinkFree=TRUE\r\nDispl=0\r\n", "The displacement 0 "},
         {"SpecWt=1025\r\nSinkFree=TRUE\r\nDispl=1E+39\r\n",
-         "The displacement is larger than Flotan can hold"},
+         "The value 1E+39 of Displ is larger than Flotan can hold"},
         {"SpecWt=1025\r\nSinkFree=FALSE\r\nDispl=0\r\n", nullptr},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nSink=1E+39\r\n",
+         "The value 1E+39 of Sink is larger than Flotan can hold"},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nTrim=-1E+39\r\n",
+         "The value -1E+39 of Trim is larger than Flotan can hold"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines);
