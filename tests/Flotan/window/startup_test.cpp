@@ -261,6 +261,10 @@ TEST_F(StartUpTest, WithoutOpenGLFlotanSaysSoAndEnds) {
     env.insert("FLOTAN_START_WITHOUT_GL", "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("QT_XCB_GL_INTEGRATION", "none");
+    // The child runs its one test whatever shard this run is.
+    for (const char *v :
+         {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        env.remove(v);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start("xvfb-run",
