@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -333,7 +335,15 @@ bool PrintJob::CommitFile() {
     printer_.setOutputFileName(target);
     temp_.clear();
     target_.clear();
-    if (!WholePdf(temp)) {
+    // Written to the disk, not only handed to it: a file system that finds
+    // no room only at the flush says so here.
+    bool synced = false;
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        synced = ::fsync(fd) == 0;
+        ::close(fd);
+    }
+    if (!synced || !WholePdf(temp)) {
         QFile::remove(temp);
         failed_ = true;
         error_ = QStringLiteral("The file %1 could not be written whole; the disk may be full.")
