@@ -17,8 +17,7 @@ bool Usable(double divisor) { return std::fabs(static_cast<float>(divisor)) > 1e
 float Div(double a, double b) { return Usable(b) ? static_cast<float>(a / b) : 0.0f; }
 
 // Feet per length unit; 0 for a unit name not known.
-double FeetPerUnit(const std::string& unit)
-{
+double FeetPerUnit(const std::string &unit) {
     if (unit == "ft") return 1.0;
     if (unit == "m") return 1.0 / 0.3048;
     if (unit == "in") return 1.0 / 12.0;
@@ -28,8 +27,7 @@ double FeetPerUnit(const std::string& unit)
 }
 
 // Long tons per weight unit; 0 for a unit name not known.
-double LongTonsPerUnit(const std::string& unit)
-{
+double LongTonsPerUnit(const std::string &unit) {
     constexpr double kgPerLT = 1016.0469088;
     if (unit == "LT") return 1.0;
     if (unit == "lb") return 1.0 / 2240.0;
@@ -42,9 +40,8 @@ double LongTonsPerUnit(const std::string& unit)
 
 } // namespace
 
-void ComputeCentroids(Hull& h)
-{
-    const float* I = h.Integrals;
+void ComputeCentroids(Hull &h) {
+    const float *I = h.Integrals;
     if (Usable(I[4])) {
         h.CF[0] = I[12] / I[4];
         h.CF[1] = I[5] / I[4];
@@ -95,14 +92,20 @@ void ComputeCentroids(Hull& h)
 
     // Displacement-length ratio: displacement in long tons over the cube of
     // a hundredth of the waterline length in feet, whatever the hull's units
-    // and water. 0 when a unit is not one of the known names.
+    // and water. A unit name that is not one of the known ones (a text the
+    // user typed) gives the plain ratio Volume x 28571 / WLLength^3, which
+    // is the same number for a hull measured in metres in sea water.
     const double ft = FeetPerUnit(h.LengthUnit);
     const double lt = LongTonsPerUnit(h.WeightUnit);
     const double lengthFt = static_cast<double>(h.WLLength) * ft / 100.0;
-    if (ft > 0.0 && lt > 0.0 && Usable(h.WLLength) && lengthFt > 0.0)
-        h.DisplLength = static_cast<float>(static_cast<double>(delta) * lt / (lengthFt * lengthFt * lengthFt));
-    else
+    if (!Usable(h.WLLength))
         h.DisplLength = 0.0f;
+    else if (ft > 0.0 && lt > 0.0 && lengthFt > 0.0)
+        h.DisplLength =
+            static_cast<float>(static_cast<double>(delta) * lt / (lengthFt * lengthFt * lengthFt));
+    else
+        h.DisplLength = static_cast<float>(static_cast<double>(h.Volume) * 28571.0 /
+                                           (static_cast<double>(h.WLLength) * h.WLLength * h.WLLength));
 }
 
 } // namespace flotan::Module1

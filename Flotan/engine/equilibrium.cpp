@@ -6,6 +6,7 @@
 
 #include "flotan/equilibrium.h"
 #include "flotan/integration.h"
+#include "flotan/number_text.h"
 #include "flotan/position.h"
 
 namespace flotan {
@@ -14,16 +15,15 @@ namespace {
 
 int Sgn(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-float RequiredVolume(const Hull& h) { return std::fabs(h.SpecWt) > 1e-8f ? h.Displ / h.SpecWt : 0.0f; }
+float RequiredVolume(const Hull &h) { return std::fabs(h.SpecWt) > 1e-8f ? h.Displ / h.SpecWt : 0.0f; }
 
 // The transverse arm at the current position.
-float TransverseArm(const Hull& h) { return h.CG[1][1] - h.CB[1][1]; }
+float TransverseArm(const Hull &h) { return h.CG[1][1] - h.CB[1][1]; }
 
-void Transform(Hull& h) { Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel); }
+void Transform(Hull &h) { Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel); }
 
 // The immersed volume at a sink, the trim and heel kept.
-float VolumeAtSink(Hull& h, float sink)
-{
+float VolumeAtSink(Hull &h, float sink) {
     h.Sink = sink;
     Transform(h);
     Module1::ComputeHydrostatics(h);
@@ -35,8 +35,7 @@ float VolumeAtSink(Hull& h, float sink)
 // from 3 % of the length towards the water until the required volume lies
 // between two sinks, then halving that interval until the waterplane is cut
 // near the required volume. 0 when no sink gives the volume.
-bool BracketSink(Hull& h, float vreq)
-{
+bool BracketSink(Hull &h, float vreq) {
     const float length = std::max(h.XMax - h.XMin, 1e-6f);
     float s0 = h.Sink;
     float v0 = VolumeAtSink(h, s0);
@@ -64,23 +63,24 @@ bool BracketSink(Hull& h, float vreq)
         const float mid = s0 + (s1 - s0) / 2.0f;
         const float v = VolumeAtSink(h, mid);
         if (std::fabs(h.Integrals[4]) >= 1e-8f && std::fabs(v - vreq) <= 0.1f * vreq) return true;
-        if ((v - vreq) * static_cast<float>(dir) >= 0.0f) s1 = mid;
-        else s0 = mid;
+        if ((v - vreq) * static_cast<float>(dir) >= 0.0f)
+            s1 = mid;
+        else
+            s0 = mid;
     }
     return std::fabs(h.Integrals[4]) >= 1e-8f;
 }
 
 } // namespace
 
-int16_t EquilibriumStep(Hull& h)
-{
+int16_t EquilibriumStep(Hull &h) {
     const float vreq = RequiredVolume(h);
     h.Trim = std::fmod(h.Trim, 360.0f);
     bool searched = false;
     for (;;) {
         for (int round = 0; round < 10; ++round) {
             Module1::ComputeHydrostatics(h);
-            const float* I = h.Integrals;
+            const float *I = h.Integrals;
             h.Volume = I[0];
             h.TrimMoment = h.Volume * h.CB[0][1] - vreq * h.CG[0][1];
             const float dV = h.Volume - vreq;
@@ -100,9 +100,11 @@ int16_t EquilibriumStep(Hull& h)
             double ds, dt;
             if (h.TrimFree) {
                 const double degToRad = kDegToRad, radToDeg = kRadToDeg;
-                const double det = (static_cast<double>(I[13]) * I[4] - static_cast<double>(I[12]) * I[12]) * degToRad;
+                const double det =
+                    (static_cast<double>(I[13]) * I[4] - static_cast<double>(I[12]) * I[12]) * degToRad;
                 if (std::fabs(det) < 1e-8) return 1;
-                ds = (static_cast<double>(dV) * I[13] - static_cast<double>(h.TrimMoment) * I[12]) / det / radToDeg;
+                ds = (static_cast<double>(dV) * I[13] - static_cast<double>(h.TrimMoment) * I[12]) / det /
+                     radToDeg;
                 dt = -(static_cast<double>(dV) * I[12] - static_cast<double>(h.TrimMoment) * I[4]) / det;
             } else {
                 if (std::fabs(I[4]) < 1e-8f) return 1;
@@ -123,16 +125,68 @@ int16_t EquilibriumStep(Hull& h)
 
 namespace Module1 {
 
+std::string FloatingInputProblem(const Hull &h) {
+    return FloatingInputProblem(h.Displ, h.SpecWt, h.WeightUnit, h.LengthUnit);
+}
+
+std::string FloatingInputProblem(float displ, float specWt, const std::string &W, const std::string &L) {
+    struct {
+        float Displ, SpecWt;
+    } h{displ, specWt};
+    const std::string specWtUnit = W + "/" + L + "^3";
+    if (std::isinf(h.SpecWt) && h.SpecWt > 0.0f)
+        return "The specific weight is larger than Flotan can hold (" + SettingsNumberText(3.402823e38f) +
+               " " + specWtUnit +
+               " at most). Please choose the specific weight of the water in the Units dialog.";
+    if (!std::isfinite(h.SpecWt) || !(std::fabs(h.SpecWt) > 1e-8f) || h.SpecWt < 0.0f)
+        return "The specific weight " + SettingsNumberText(h.SpecWt) + " " + specWtUnit +
+               " cannot float a hull: no water weighs nothing or less. Please choose a specific weight "
+               "greater "
+               "than 0 in the Units dialog.";
+    if (!std::isfinite(h.Displ))
+        return "The displacement is larger than Flotan can hold (" + SettingsNumberText(3.402823e38f) + " " +
+               W + " at most): no hull floats at it. Please enter the weight of the hull.";
+    if (!(h.Displ > 0.0f))
+        return "The displacement " + SettingsNumberText(h.Displ) + " " + W +
+               " cannot float a hull: a floating hull weighs more than nothing. Please enter a displacement "
+               "greater than 0.";
+    if (!std::isfinite(h.Displ / h.SpecWt))
+        return "The displacement " + SettingsNumberText(h.Displ) + " " + W + " in water of " +
+               SettingsNumberText(h.SpecWt) + " " + specWtUnit +
+               " needs a volume larger than Flotan can hold: no hull floats at it. Please enter the weight "
+               "of "
+               "the hull.";
+    return {};
+}
+
 namespace {
 
+// The weight the hull displaces wholly under water at its trim and heel;
+// the position is put back afterwards.
+float WhollyImmersedDispl(Hull &h) {
+    const float sink = h.Sink;
+    // Heights are above the waterplane: from sink 0 (a failed search may
+    // have left the hull far off), sinking by ZMax and a margin puts every
+    // point of the hull under water.
+    h.Sink = 0.0f;
+    Transform(h);
+    h.Sink = h.ZMax + std::max(h.ZMax - h.ZMin, 1.0f);
+    Transform(h);
+    Module1::ComputeHydrostatics(h);
+    const float full = h.Integrals[0] * h.SpecWt;
+    h.Sink = sink;
+    Transform(h);
+    return full;
+}
+
 // Back to the last good position after a failure, with the message.
-void Fail(Hull& h, FlotanHost& host)
-{
-    host.ShowMessage(texts::Equilibrium, MessageKind::Exclamation);
+void Fail(Hull &h, FlotanHost &host, const std::string &message = texts::Equilibrium) {
+    host.ShowMessage(message, MessageKind::Exclamation);
     h.Sink = h.LastGoodSink;
     h.Trim = h.LastGoodTrim;
     h.Heel = h.LastGoodHeel;
-    for (int i = 0; i < 3; ++i) h.CG[i][0] = h.LastGoodCG[i];
+    for (int i = 0; i < 3; ++i)
+        h.CG[i][0] = h.LastGoodCG[i];
     TransformOffsets(h, h.Sink, h.Trim, h.Heel);
     ComputeHydrostatics(h);
     host.SetBusyCursor(false);
@@ -140,9 +194,12 @@ void Fail(Hull& h, FlotanHost& host)
 
 } // namespace
 
-bool SolveEquilibrium(Hull& h, FlotanHost& host)
-{
+bool SolveEquilibrium(Hull &h, FlotanHost &host) {
     h.Tolerance = 1e-7;
+    host.SetBusyCursor(true);
+    // Weights no hull can float at are refused before any step.
+    if (const std::string problem = FloatingInputProblem(h); !problem.empty())
+        return Fail(h, host, problem), false;
     // The weight to float; each integration overwrites Displ with the
     // displacement it finds, so every step of the heel search starts again
     // from this target.
@@ -151,8 +208,21 @@ bool SolveEquilibrium(Hull& h, FlotanHost& host)
         h.Displ = target;
         return EquilibriumStep(h);
     };
-    host.SetBusyCursor(true);
-    if (step() != 0) return Fail(h, host), false;
+    if (step() != 0) {
+        // A weight more than the hull displaces wholly under water sinks it:
+        // say so, with both weights, rather than ask for smaller steps.
+        const float full = WhollyImmersedDispl(h);
+        if (target > full * (1.0f + 1e-5f)) {
+            const std::string W = " " + h.WeightUnit;
+            return Fail(h, host,
+                        "The displacement " + SettingsNumberText(target) + W +
+                            " is more than the hull displaces wholly under water (" +
+                            SettingsNumberText(full) + W +
+                            "): it cannot float. Please enter a smaller displacement."),
+                   false;
+        }
+        return Fail(h, host), false;
+    }
 
     if (h.HeelFree) {
         const float h0 = h.Heel;
@@ -213,7 +283,8 @@ bool SolveEquilibrium(Hull& h, FlotanHost& host)
     h.LastGoodSink = h.Sink;
     h.LastGoodTrim = h.Trim;
     h.LastGoodHeel = h.Heel;
-    for (int i = 0; i < 3; ++i) h.LastGoodCG[i] = h.CG[i][0];
+    for (int i = 0; i < 3; ++i)
+        h.LastGoodCG[i] = h.CG[i][0];
     host.SetBusyCursor(false);
     return true;
 }

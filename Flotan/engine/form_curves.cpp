@@ -3,6 +3,7 @@
 // curves-of-form graph.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "flotan/derived_values.h"
@@ -14,8 +15,7 @@
 
 namespace flotan::Module1 {
 
-int SeriesSteps(float first, float last, float increment)
-{
+int SeriesSteps(float first, float last, float increment) {
     if (!(increment >= 1e-8f) || !std::isfinite(increment) || !std::isfinite(first) || !std::isfinite(last))
         return -1;
     // In single precision, as the range and increment are held: 0.3 by 0.1
@@ -26,19 +26,35 @@ int SeriesSteps(float first, float last, float increment)
     return static_cast<int>(whole) + (r > whole ? 2 : 1);
 }
 
+int SeriesStepsWithin(float first, float last, float increment, int columns, float &least) {
+    least = 1e-8f;
+    if (!(increment >= 1e-8f) || !std::isfinite(increment)) return -1;
+    const long long maxSteps = kMaxSeriesCells / std::max(columns, 1) - 1;
+    const float range = std::fabs(first - last);
+    if (std::isfinite(range)) {
+        // The 16-bit count allows r < 32766; a table of many columns fewer
+        // steps, n <= maxSteps, which r <= maxSteps - 1 gives.
+        const float bound =
+            maxSteps > 32766 ? range / 32766.0f : range / static_cast<float>(std::max(maxSteps - 1, 1LL));
+        least = std::max(least, bound);
+    }
+    const int n = SeriesSteps(first, last, increment);
+    if (n < 0 || n > maxSteps) return -1;
+    return n;
+}
+
 namespace {
 
 using detail::RefuseIncrement;
 using detail::Unpadded;
 
-constexpr const char* kShort[12] = {"Displ't", "XCB", "ZCB", "W.S.", "WPA", "XCF",
+constexpr const char *kShort[12] = {"Displ't", "XCB", "ZCB", "W.S.", "WPA", "XCF",
                                     "GMT",     "GML", "CWP", "CP",   "CB",  "CM"};
 
-void BuildGraph(FormCurvesResult& res)
-{
-    const ResultTable& t = res.FormTable;
+void BuildGraph(FormCurvesResult &res) {
+    const ResultTable &t = res.FormTable;
     const int n = res.Steps;
-    GraphData& g = res.Graph;
+    GraphData &g = res.Graph;
     g = GraphData{};
     // The vertical range spans the drafts of the rows drawn.
     double d1 = 0, dn = 0;
@@ -119,7 +135,7 @@ void BuildGraph(FormCurvesResult& res)
         }
         g.Sets.push_back(std::move(set));
 
-        const std::string& header = t.Cell(0, c);
+        const std::string &header = t.Cell(0, c);
         const std::string withBlank = " " + header;
         std::string name, unit;
         const size_t open = withBlank.find('(');
@@ -127,11 +143,13 @@ void BuildGraph(FormCurvesResult& res)
             name = withBlank;
         } else {
             name = withBlank.substr(0, open);
-            while (!name.empty() && name.back() == ' ') name.pop_back();
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
             if (withBlank.size() >= open + 2) unit = withBlank.substr(open + 1, withBlank.size() - open - 2);
         }
         std::string label = name + ": 1 unit = " +
-                            Unpadded(static_cast<float>(U), U >= 1 ? "########0" : "########0.######") + " " + unit;
+                            Unpadded(static_cast<float>(U), U >= 1 ? "########0" : "########0.######") + " " +
+                            unit;
         if (O > 0) {
             label += " (" + name + " = 0 @ X = " +
                      Unpadded(static_cast<float>(O), O == std::floor(O) ? "#0" : "#0.######") + ")";
@@ -143,13 +161,13 @@ void BuildGraph(FormCurvesResult& res)
 // True when every station of two or more points has a point at or above
 // the waterplane: a waterline above a station's top cuts the waterplane
 // short there and the values of that sink do not describe the hull.
-bool EveryStationReachesAbove(const Hull& h)
-{
+bool EveryStationReachesAbove(const Hull &h) {
     for (int s = 1; s <= h.StationCount; ++s) {
         const int n = h.StationPointCount[static_cast<size_t>(s)];
         if (n < 2) continue;
         float top = h.TransformedZ(s, 1);
-        for (int j = 2; j <= 2 * n - 1; ++j) top = std::max(top, h.TransformedZ(s, j));
+        for (int j = 2; j <= 2 * n - 1; ++j)
+            top = std::max(top, h.TransformedZ(s, j));
         if (top < -1e-5f * std::max(1.0f, h.ZMax - h.ZMin)) return false;
     }
     return true;
@@ -157,15 +175,15 @@ bool EveryStationReachesAbove(const Hull& h)
 
 } // namespace
 
-void SetDefaultSinkRange(Hull& h)
-{
+void SetDefaultSinkRange(Hull &h) {
     float lowestTop = h.ZMax;
     bool any = false;
     for (int s = 1; s <= h.StationCount; ++s) {
         const int n = h.StationPointCount[static_cast<size_t>(s)];
         if (n < 2) continue;
         float top = h.TransformedZ(s, 1);
-        for (int j = 2; j <= 2 * n - 1; ++j) top = std::max(top, h.TransformedZ(s, j));
+        for (int j = 2; j <= 2 * n - 1; ++j)
+            top = std::max(top, h.TransformedZ(s, j));
         lowestTop = any ? std::min(lowestTop, top) : top;
         any = true;
     }
@@ -174,15 +192,15 @@ void SetDefaultSinkRange(Hull& h)
     h.SinkIncrement = (lowestTop - h.ZMin) / 10.0f;
 }
 
-bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
-{
-    const int n = SeriesSteps(h.FirstSink, h.LastSink, h.SinkIncrement);
+static bool FormCurvesSeries(Hull &h, FlotanHost &host, FormCurvesResult *out) {
+    float least = 0.0f;
+    const int n = SeriesStepsWithin(h.FirstSink, h.LastSink, h.SinkIncrement, h.StationCount + 2, least);
     if (n < 0) {
-        RefuseIncrement(host, h.FirstSink, h.LastSink, h.SinkIncrement);
+        RefuseIncrement(host, least);
         return false;
     }
     FormCurvesResult local;
-    FormCurvesResult& res = out ? *out : local;
+    FormCurvesResult &res = out ? *out : local;
     res = FormCurvesResult{};
     res.Steps = n;
     const float d = h.FirstSink < h.LastSink ? 1.0f : -1.0f;
@@ -194,15 +212,16 @@ bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
         TransformOffsets(h, h.Sink, h.Trim, h.Heel);
         ComputeHydrostatics(h);
         ComputeCentroids(h);
-        res.Rows.push_back({h.Sink, h.Draft, h.Displ, h.CB[0][0], h.CB[2][0], h.WSArea, h.WPArea, h.CF[0], h.GMT,
-                            h.GML, h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff, h.MidsectionCoeff});
+        res.Rows.push_back({h.Sink, h.Draft, h.Displ, h.CB[0][0], h.CB[2][0], h.WSArea, h.WPArea, h.CF[0],
+                            h.GMT, h.GML, h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff,
+                            h.MidsectionCoeff});
         res.SectionAreas.emplace_back(h.SectionArea.begin() + 1, h.SectionArea.end());
         res.RowValid.push_back(h.Volume > 0.0f && h.WPArea > 0.0f && EveryStationReachesAbove(h));
     }
     host.HideProgress();
 
-    const std::string& L = h.LengthUnit;
-    const std::string& W = h.WeightUnit;
+    const std::string &L = h.LengthUnit;
+    const std::string &W = h.WeightUnit;
     const std::string narrow = "#####0.000";
     const std::string wide = "########0.000";
     const int textH = host.TextHeight("Ag");
@@ -210,7 +229,7 @@ bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
     const int narrowW = host.TextWidth("000000.000") + 60;
     const int wideW = host.TextWidth("000000000.000") + 60;
 
-    ResultTable& bj = res.Bonjean;
+    ResultTable &bj = res.Bonjean;
     bj.Resize(n + 1, h.StationCount + 2);
     bj.Height = tableHeight;
     bj.Cell(0, 0) = "ZWL (" + L + ")";
@@ -221,32 +240,56 @@ bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
         bj.ColWidth[static_cast<size_t>(j + 1)] = wideW;
     }
     for (int k = 1; k <= n; ++k) {
-        const auto& row = res.Rows[static_cast<size_t>(k - 1)];
+        const auto &row = res.Rows[static_cast<size_t>(k - 1)];
         bj.Cell(k, 0) = FormatPadded(row[FcSink], narrow);
         bj.Cell(k, 1) = FormatPadded(row[FcDraft], narrow);
         for (int j = 1; j <= h.StationCount; ++j)
-            bj.Cell(k, j + 1) = FormatPadded(res.SectionAreas[static_cast<size_t>(k - 1)][static_cast<size_t>(j - 1)], wide);
+            bj.Cell(k, j + 1) =
+                FormatPadded(res.SectionAreas[static_cast<size_t>(k - 1)][static_cast<size_t>(j - 1)], wide);
     }
 
-    ResultTable& ft = res.FormTable;
+    ResultTable &ft = res.FormTable;
     ft.Resize(n + 1, FcColumnCount);
     ft.Height = tableHeight;
-    const std::string headers[FcColumnCount] = {
-        "ZWL (" + L + ")", "Draft (" + L + ")", "Displ't (" + W + ")", "XCB (" + L + ")", "ZCB (" + L + ")",
-        "W.S. (" + L + "^2)", "WPA (" + L + "^2)", "XCF (" + L + ")", "GMT (" + L + ")", "GML (" + L + ")",
-        "CWP", "CP", "CB", "CM"};
+    const std::string headers[FcColumnCount] = {"ZWL (" + L + ")",
+                                                "Draft (" + L + ")",
+                                                "Displ't (" + W + ")",
+                                                "XCB (" + L + ")",
+                                                "ZCB (" + L + ")",
+                                                "W.S. (" + L + "^2)",
+                                                "WPA (" + L + "^2)",
+                                                "XCF (" + L + ")",
+                                                "GMT (" + L + ")",
+                                                "GML (" + L + ")",
+                                                "CWP",
+                                                "CP",
+                                                "CB",
+                                                "CM"};
     for (int c = 0; c < FcColumnCount; ++c) {
         const bool isWide = c == FcDispl || c == FcWSArea || c == FcWPArea;
         ft.Cell(0, c) = headers[c];
         ft.ColWidth[static_cast<size_t>(c)] = isWide ? wideW : narrowW;
         for (int k = 1; k <= n; ++k)
-            ft.Cell(k, c) = FormatPadded(res.Rows[static_cast<size_t>(k - 1)][static_cast<size_t>(c)], isWide ? wide : narrow);
+            ft.Cell(k, c) = FormatPadded(res.Rows[static_cast<size_t>(k - 1)][static_cast<size_t>(c)],
+                                         isWide ? wide : narrow);
     }
 
     res.LengthUnit = L;
     BuildGraph(res);
     host.ShowFormCurves(res);
     return true;
+}
+
+bool ComputeFormCurves(Hull &h, FlotanHost &host, FormCurvesResult *out) {
+    // A series the machine cannot hold ends with a message, never the
+    // process.
+    try {
+        return FormCurvesSeries(h, host, out);
+    } catch (const std::bad_alloc &) {
+        host.HideProgress();
+        host.ShowMessage("Error: Out of memory", MessageKind::Error);
+        return false;
+    }
 }
 
 } // namespace flotan::Module1

@@ -21,8 +21,7 @@ constexpr int kFloatDigits = 7;
 
 // Decimals of v that are still significant: none once the integer part
 // uses all the digits, more for small values (0.000123 carries ten).
-int SignificantDecimals(double v)
-{
+int SignificantDecimals(double v) {
     const double a = std::fabs(v);
     if (a == 0.0) return std::numeric_limits<int>::max();
     const int intDigits = static_cast<int>(std::floor(std::log10(a))) + 1;
@@ -31,8 +30,7 @@ int SignificantDecimals(double v)
 
 } // namespace
 
-std::string FormatPadded(float value, const std::string& mask)
-{
+std::string FormatPadded(float value, const std::string &mask) {
     // Mask: optional digits "#", required digits "0", one "." for the
     // decimals.
     const size_t dot = mask.find('.');
@@ -44,13 +42,18 @@ std::string FormatPadded(float value, const std::string& mask)
     int decRequired = 0;
     int decMax = 0;
     for (char c : decPart) {
-        if (c == '0') ++decRequired, ++decMax;
-        else if (c == '#') ++decMax;
+        if (c == '0')
+            ++decRequired, ++decMax;
+        else if (c == '#')
+            ++decMax;
     }
 
     const double v = static_cast<double>(value);
-    // The mask's decimals, but none the value does not carry: those
-    // would show the single-precision rounding as digits.
+    // The mask's decimals, but no digit the value does not carry: those
+    // would show the single-precision rounding. A required decimal past
+    // the carried digits prints as 0, so every text of a mask has all of
+    // the mask's required decimals (443447.97 under "0.000": 443448.000).
+    const int maskRequired = decRequired;
     if (std::isfinite(v)) {
         const int carried = SignificantDecimals(v);
         decMax = std::min(decMax, carried);
@@ -75,13 +78,17 @@ std::string FormatPadded(float value, const std::string& mask)
             ip = digits.substr(0, p);
             fp = digits.substr(p + 1);
         }
-        while (static_cast<int>(fp.size()) > decRequired && !fp.empty() && fp.back() == '0') fp.pop_back();
+        while (static_cast<int>(fp.size()) > decRequired && !fp.empty() && fp.back() == '0')
+            fp.pop_back();
+        while (static_cast<int>(fp.size()) < maskRequired)
+            fp.push_back('0');
         // Integer digits: no leading zeros beyond the required count.
         size_t firstNonZero = ip.find_first_not_of('0');
         ip = firstNonZero == std::string::npos ? std::string() : ip.substr(firstNonZero);
-        while (static_cast<int>(ip.size()) < intRequired) ip.insert(ip.begin(), '0');
-        bool allZero = ip.find_first_not_of('0') == std::string::npos &&
-                       fp.find_first_not_of('0') == std::string::npos;
+        while (static_cast<int>(ip.size()) < intRequired)
+            ip.insert(ip.begin(), '0');
+        bool allZero =
+            ip.find_first_not_of('0') == std::string::npos && fp.find_first_not_of('0') == std::string::npos;
         text = ip;
         if (!fp.empty()) text += "." + fp;
         if (text.empty()) text.push_back('0');
@@ -91,41 +98,58 @@ std::string FormatPadded(float value, const std::string& mask)
     return text;
 }
 
-std::string CleanNumberText(const std::string& text)
-{
-    size_t last = std::string::npos;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] >= '0' && text[i] <= '9') last = i;
-    if (last == std::string::npos) return "0";
-    return text.substr(0, last + 1);
+std::string CleanNumberText(const std::string &text) {
+    // From the end: the first digit not preceded by "^" ends the number, so
+    // the exponent of a unit ("ft^3") is not taken for its last digit. A
+    // digit at the start always counts.
+    for (size_t i = text.size(); i-- > 0;) {
+        if (text[i] < '0' || text[i] > '9') continue;
+        if (i > 0 && text[i - 1] == '^') continue;
+        return text.substr(0, i + 1);
+    }
+    return "0";
 }
 
-double TextToNumber(const std::string& text)
-{
-    // The leading number: blanks, sign, digits, one decimal separator ("."
-    // or ","), digits, an optional exponent; the rest is ignored. Files
-    // written where the separator is "," read the same as those with ".".
+double TextToNumber(const std::string &text) {
+    // The leading number: sign, digits, one decimal separator ("." or ","),
+    // digits, an optional exponent (E or D); the rest is ignored. Blanks,
+    // tabs and line ends anywhere are skipped, as in "1 000". "&H" and "&O"
+    // begin a hexadecimal or octal integer. Files written where the
+    // separator is "," read the same as those with ".".
+    std::string t;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') t += c;
+    if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h' || t[1] == 'O' || t[1] == 'o')) {
+        const bool hex = t[1] == 'H' || t[1] == 'h';
+        unsigned long long v = 0;
+        const char *b = t.c_str() + 2;
+        const auto res = std::from_chars(b, t.c_str() + t.size(), v, hex ? 16 : 8);
+        if (res.ptr == b) return 0.0;
+        return static_cast<double>(v);
+    }
     std::string s;
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) s += text[i++];
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
     bool digits = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') s += text[i++], digits = true;
-    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        s += t[i++], digits = true;
+    if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
         ++i;
         s += '.';
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') s += text[i++], digits = true;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            s += t[i++], digits = true;
     }
     if (!digits) return 0.0;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
         size_t j = i + 1;
         std::string e = "e";
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) e += text[j++];
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) e += t[j++];
         bool expDigits = false;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9') e += text[j++], expDigits = true;
+        while (j < t.size() && t[j] >= '0' && t[j] <= '9')
+            e += t[j++], expDigits = true;
         if (expDigits) s += e;
     }
-    const char* b = s.c_str();
+    const char *b = s.c_str();
     if (*b == '+') ++b;
     double v = 0.0;
     auto res = std::from_chars(b, s.c_str() + s.size(), v);
@@ -137,15 +161,13 @@ double TextToNumber(const std::string& text)
     return v;
 }
 
-int FindLastChar(const std::string& text, const std::string& ch)
-{
+int FindLastChar(const std::string &text, const std::string &ch) {
     if (ch.empty()) return 0;
     const size_t p = text.rfind(ch[0]);
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-std::string SettingsNumberText(float value)
-{
+std::string SettingsNumberText(float value) {
     if (value == 0.0f || !std::isfinite(value)) {
         if (std::isnan(value)) return "0";
         if (std::isinf(value)) return value > 0 ? "3.402823E+38" : "-3.402823E+38";
@@ -154,13 +176,12 @@ std::string SettingsNumberText(float value)
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
     std::string s(buf, res.ptr);
-    for (char& c : s)
+    for (char &c : s)
         if (c == 'e') c = 'E';
     return s;
 }
 
-std::string MomentUnit(const Hull& hull)
-{
+std::string MomentUnit(const Hull &hull) {
     if (hull.LengthUnit == "in" || hull.LengthUnit == "ft") return hull.LengthUnit + "-" + hull.WeightUnit;
     return hull.WeightUnit + "-" + hull.LengthUnit;
 }

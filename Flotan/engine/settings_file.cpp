@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_access.h"
+#include "flotan/equilibrium.h"
 #include "flotan/number_text.h"
 #include "flotan/settings.h"
 
@@ -17,12 +18,11 @@ namespace flotan {
 
 namespace {
 
-constexpr const char* kAxis[3] = {"X", "Y", "Z"};
+constexpr const char *kAxis[3] = {"X", "Y", "Z"};
 
 std::string Bool(bool v) { return v ? "TRUE" : "FALSE"; }
 
-std::string Trimmed(const std::string& s)
-{
+std::string Trimmed(const std::string &s) {
     const size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
     const size_t e = s.find_last_not_of(" \t");
@@ -30,8 +30,7 @@ std::string Trimmed(const std::string& s)
 }
 
 // Splits text into lines; LF, CRLF and CR all end a line.
-std::vector<std::string> SplitLines(const std::string& data)
-{
+std::vector<std::string> SplitLines(const std::string &data) {
     std::vector<std::string> lines;
     std::string cur;
     for (size_t i = 0; i < data.size(); ++i) {
@@ -52,25 +51,33 @@ std::vector<std::string> SplitLines(const std::string& data)
 // file and is refused before it is read.
 constexpr size_t kMaxSettingsBytes = 1 << 20;
 
-float ReadNumber(const std::string& value)
-{
+float ReadNumber(const std::string &value) {
     return static_cast<float>(Module1::TextToNumber(Module1::CleanNumberText(value)));
 }
 
 // The value in memory behind each numeric key, for the writer and the
 // changed test.
-bool NumberOfKey(const Hull& h, const std::string& key, float& v)
-{
-    if (key == "ScaleFactor") v = h.ScaleFactor;
-    else if (key == "SpecWt") v = h.SpecWt;
-    else if (key == "Sink") v = h.Sink;
-    else if (key == "Trim") v = -h.Trim;
-    else if (key == "Heel") v = h.Heel;
-    else if (key == "EquilibriumHeel") v = h.EquilibriumHeel;
-    else if (key == "XCG") v = h.CG[0][0];
-    else if (key == "YCG") v = h.CG[1][0];
-    else if (key == "ZCG") v = h.CG[2][0];
-    else if (key == "Displ") v = h.Displ;
+bool NumberOfKey(const Hull &h, const std::string &key, float &v) {
+    if (key == "ScaleFactor")
+        v = h.ScaleFactor;
+    else if (key == "SpecWt")
+        v = h.SpecWt;
+    else if (key == "Sink")
+        v = h.Sink;
+    else if (key == "Trim")
+        v = -h.Trim;
+    else if (key == "Heel")
+        v = h.Heel;
+    else if (key == "EquilibriumHeel")
+        v = h.EquilibriumHeel;
+    else if (key == "XCG")
+        v = h.CG[0][0];
+    else if (key == "YCG")
+        v = h.CG[1][0];
+    else if (key == "ZCG")
+        v = h.CG[2][0];
+    else if (key == "Displ")
+        v = h.Displ;
     else if (key.size() == 11 && key.rfind("CritPt", 0) == 0 && key[6] >= '1' && key[6] <= '6' &&
              key.compare(8, 3, "Pos") == 0 && (key[7] == 'X' || key[7] == 'Y' || key[7] == 'Z')) {
         v = h.CritPtPos[key[6] - '1'][key[7] - 'X'];
@@ -80,63 +87,67 @@ bool NumberOfKey(const Hull& h, const std::string& key, float& v)
     return true;
 }
 
-bool FlagOfKey(const Hull& h, const std::string& key, bool& v)
-{
-    if (key == "BowAtLowerX") v = h.BowAtLowerX;
-    else if (key == "SinkFree") v = h.SinkFree;
-    else if (key == "TrimFree") v = h.TrimFree;
-    else if (key == "HeelFree") v = h.HeelFree;
-    else return false;
+bool FlagOfKey(const Hull &h, const std::string &key, bool &v) {
+    if (key == "BowAtLowerX")
+        v = h.BowAtLowerX;
+    else if (key == "SinkFree")
+        v = h.SinkFree;
+    else if (key == "TrimFree")
+        v = h.TrimFree;
+    else if (key == "HeelFree")
+        v = h.HeelFree;
+    else
+        return false;
     return true;
 }
 
-bool TextOfKey(const Hull& h, const std::string& key, std::string& v)
-{
-    if (key == "LengthUnit") v = h.LengthUnit;
-    else if (key == "WeightUnit") v = h.WeightUnit;
+bool TextOfKey(const Hull &h, const std::string &key, std::string &v) {
+    if (key == "LengthUnit")
+        v = h.LengthUnit;
+    else if (key == "WeightUnit")
+        v = h.WeightUnit;
     else if (key.size() == 11 && key.rfind("CritPt", 0) == 0 && key[6] >= '1' && key[6] <= '6' &&
              key.compare(7, 4, "Name") == 0)
         v = h.CritPtName[key[6] - '1'];
-    else return false;
+    else
+        return false;
     return true;
 }
 
 // File name after the last folder separator ("/" here, "\" in names
 // written on Windows).
-std::string FileTitle(const std::string& path)
-{
+std::string FileTitle(const std::string &path) {
     const size_t p = path.find_last_of("/\\");
     return p == std::string::npos ? path : path.substr(p + 1);
 }
 
 } // namespace
 
-const std::vector<std::string>& SettingsKeys()
-{
+const std::vector<std::string> &SettingsKeys() {
     static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k = {"IDMessage", "OffsetFile", "ScaleFactor", "LengthUnit", "WeightUnit",
-                                      "SpecWt", "BowAtLowerX", "Sink", "Trim", "Heel", "EquilibriumHeel",
-                                      "XCG", "YCG", "ZCG", "Displ", "SinkFree", "TrimFree", "HeelFree"};
+        std::vector<std::string> k = {
+            "IDMessage",   "OffsetFile", "ScaleFactor", "LengthUnit", "WeightUnit",      "SpecWt",
+            "BowAtLowerX", "Sink",       "Trim",        "Heel",       "EquilibriumHeel", "XCG",
+            "YCG",         "ZCG",        "Displ",       "SinkFree",   "TrimFree",        "HeelFree"};
         for (int n = 1; n <= 6; ++n) {
             const std::string p = "CritPt" + std::to_string(n);
             k.push_back(p + "Name");
-            for (const char* a : kAxis) k.push_back(p + a + "Pos");
+            for (const char *a : kAxis)
+                k.push_back(p + a + "Pos");
         }
         return k;
     }();
     return keys;
 }
 
-bool BrowseOffsetFile(FlotanHost& host, std::string& path)
-{
+bool BrowseOffsetFile(FlotanHost &host, std::string &path) {
     std::string chosen;
     if (!host.ChooseOpenFile("Offset Files (*.ofe)|*.ofe", path, chosen)) return false;
     path = chosen;
     return true;
 }
 
-bool CheckOffsetFile(FlotanHost& host, std::string& path)
-{
+bool CheckOffsetFile(FlotanHost &host, std::string &path) {
     int err = 0;
     if (path.empty()) {
         err = EACCES; // an empty path counts as a path access error
@@ -162,8 +173,7 @@ bool CheckOffsetFile(FlotanHost& host, std::string& path)
 
 namespace {
 
-bool ReadSettings(Hull& h, FlotanHost& host, const std::string& path)
-{
+bool ReadSettings(Hull &h, FlotanHost &host, const std::string &path) {
     std::string data, error;
     if (!ReadRegularFile(path, kMaxSettingsBytes, data, error)) {
         host.ShowMessage("Error: " + error, MessageKind::Error);
@@ -175,8 +185,18 @@ bool ReadSettings(Hull& h, FlotanHost& host, const std::string& path)
     }
     const std::vector<std::string> lines = SplitLines(data);
 
+    // A number beyond single precision has no place on a hull: the file
+    // is refused with the key and its value.
+    auto tooLarge = [&](const std::string &key, const std::string &value) {
+        host.ShowMessage("The settings file " + FileTitle(path) + " was not opened. The value " + value +
+                             " of " + key + " is larger than Flotan can hold (" +
+                             Module1::SettingsNumberText(3.402823e38f) + " at most).",
+                         MessageKind::Exclamation);
+        return false;
+    };
     std::string offsetFile;
-    for (const std::string& line : lines) {
+    bool displRead = false;
+    for (const std::string &line : lines) {
         const size_t p = line.find('=');
         if (p != std::string::npos && line.compare(0, p, "OffsetFile") == 0 && p == 10) {
             offsetFile = line.substr(p + 1);
@@ -187,7 +207,7 @@ bool ReadSettings(Hull& h, FlotanHost& host, const std::string& path)
     h.OffsetFilePath = offsetFile;
     h.OffsetFileTitle = FileTitle(offsetFile);
 
-    for (const std::string& line : lines) {
+    for (const std::string &line : lines) {
         const size_t p = line.find('=');
         if (p == std::string::npos) continue;
         const std::string key = line.substr(0, p);
@@ -205,37 +225,62 @@ bool ReadSettings(Hull& h, FlotanHost& host, const std::string& path)
             h.CritPtName[key[6] - '1'] = value;
         } else if (key == "Trim") {
             h.Trim = -ReadNumber(value);
+            if (!std::isfinite(h.Trim)) return tooLarge(key, value);
         } else if (key != "OffsetFile" && NumberOfKey(h, key, dummy)) {
             const float v = ReadNumber(value);
-            if (key == "ScaleFactor") h.ScaleFactor = v;
-            else if (key == "SpecWt") h.SpecWt = v;
-            else if (key == "Sink") h.Sink = v;
-            else if (key == "Heel") h.Heel = v;
-            else if (key == "EquilibriumHeel") h.EquilibriumHeel = v;
-            else if (key == "XCG") h.CG[0][0] = v;
-            else if (key == "YCG") h.CG[1][0] = v;
-            else if (key == "ZCG") h.CG[2][0] = v;
-            else if (key == "Displ") h.Displ = v;
-            else h.CritPtPos[key[6] - '1'][key[7] - 'X'] = v;
+            if (!std::isfinite(v)) return tooLarge(key, value);
+            if (key == "ScaleFactor")
+                h.ScaleFactor = v;
+            else if (key == "SpecWt")
+                h.SpecWt = v;
+            else if (key == "Sink")
+                h.Sink = v;
+            else if (key == "Heel")
+                h.Heel = v;
+            else if (key == "EquilibriumHeel")
+                h.EquilibriumHeel = v;
+            else if (key == "XCG")
+                h.CG[0][0] = v;
+            else if (key == "YCG")
+                h.CG[1][0] = v;
+            else if (key == "ZCG")
+                h.CG[2][0] = v;
+            else if (key == "Displ")
+                h.Displ = v, displRead = true;
+            else
+                h.CritPtPos[key[6] - '1'][key[7] - 'X'] = v;
         } else if (FlagOfKey(h, key, flag)) {
             const bool v = value == "TRUE";
-            if (key == "BowAtLowerX") h.BowAtLowerX = v;
-            else if (key == "SinkFree") h.SinkFree = v;
-            else if (key == "TrimFree") h.TrimFree = v;
-            else h.HeelFree = v;
+            if (key == "BowAtLowerX")
+                h.BowAtLowerX = v;
+            else if (key == "SinkFree")
+                h.SinkFree = v;
+            else if (key == "TrimFree")
+                h.TrimFree = v;
+            else
+                h.HeelFree = v;
         }
+    }
+    // Water that weighs nothing, or a weight to float that no hull floats
+    // at, is refused with the value; the hull in memory stays as it was.
+    // (In fixed position mode the displacement is measured, not floated.)
+    const std::string problem = Module1::FloatingInputProblem(h);
+    const bool badWater = !std::isfinite(h.SpecWt) || !(h.SpecWt > 1e-8f);
+    if (!problem.empty() && (badWater || (h.SinkFree && displRead))) {
+        host.ShowMessage("The settings file " + FileTitle(path) + " was not opened. " + problem,
+                         MessageKind::Exclamation);
+        return false;
     }
     return true;
 }
 
 } // namespace
 
-bool ReadSettingsFile(Hull& h, FlotanHost& host, const std::string& path)
-{
+bool ReadSettingsFile(Hull &h, FlotanHost &host, const std::string &path) {
     // An allocation failure ends the read with a message, never the process.
     try {
         return ReadSettings(h, host, path);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         host.ShowMessage("Error: Out of memory", MessageKind::Error);
         return false;
     }
@@ -243,18 +288,21 @@ bool ReadSettingsFile(Hull& h, FlotanHost& host, const std::string& path)
 
 namespace Module1 {
 
-bool WriteSettingsFile(const Hull& h, FlotanHost& host, const std::string& path, std::string* error)
-{
+bool WriteSettingsFile(const Hull &h, FlotanHost &host, const std::string &path, std::string *error) {
     std::string out;
-    for (const std::string& key : SettingsKeys()) {
+    for (const std::string &key : SettingsKeys()) {
         std::string value;
         float number;
         bool flag;
-        if (key == "IDMessage") value = host.IDMsgText();
-        else if (key == "OffsetFile") value = h.OffsetFilePath;
+        if (key == "IDMessage")
+            value = host.IDMsgText();
+        else if (key == "OffsetFile")
+            value = h.OffsetFilePath;
         else if (TextOfKey(h, key, value)) {
-        } else if (FlagOfKey(h, key, flag)) value = Bool(flag);
-        else if (NumberOfKey(h, key, number)) value = SettingsNumberText(number);
+        } else if (FlagOfKey(h, key, flag))
+            value = Bool(flag);
+        else if (NumberOfKey(h, key, number))
+            value = SettingsNumberText(number);
         out += key + "=" + value + "\r\n";
     }
 
@@ -268,8 +316,7 @@ bool WriteSettingsFile(const Hull& h, FlotanHost& host, const std::string& path,
     return true;
 }
 
-bool SettingsChanged(const Hull& h, FlotanHost& host)
-{
+bool SettingsChanged(const Hull &h, FlotanHost &host) {
     constexpr float tol = 0.00001f;
     auto differs = [&](float a, float b) { return std::fabs(a - b) > tol; };
 
@@ -283,7 +330,8 @@ bool SettingsChanged(const Hull& h, FlotanHost& host)
             return true;
         for (int i = 0; i < 3; ++i)
             if (differs(h.CG[i][0], h.OpenedCG[i])) return true;
-        if (h.SinkFree != h.OpenedSinkFree || h.TrimFree != h.OpenedTrimFree || h.HeelFree != h.OpenedHeelFree)
+        if (h.SinkFree != h.OpenedSinkFree || h.TrimFree != h.OpenedTrimFree ||
+            h.HeelFree != h.OpenedHeelFree)
             return true;
         for (int i = 0; i < 6; ++i) {
             if (!Trimmed(h.CritPtName[i]).empty()) return true;
@@ -296,7 +344,7 @@ bool SettingsChanged(const Hull& h, FlotanHost& host)
     std::string data, error;
     // A settings file that can no longer be read cannot hold the inputs.
     if (!ReadRegularFile(h.SettingsFilePath, kMaxSettingsBytes, data, error)) return true;
-    for (const std::string& line : SplitLines(data)) {
+    for (const std::string &line : SplitLines(data)) {
         const size_t p = line.find('=');
         if (p == std::string::npos) continue;
         const std::string key = line.substr(0, p);

@@ -4,6 +4,7 @@
 // and the graphs drawn from that table and from the section areas.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "flotan/derived_values.h"
@@ -15,18 +16,23 @@
 
 namespace flotan::Module1 {
 
-bool ComputeStabilityCurve(Hull& h, FlotanHost& host, StabilityCurveResult* out)
-{
-    const int n = SeriesSteps(h.FirstHeel, h.LastHeel, h.HeelIncrement);
+static bool StabilitySeries(Hull &h, FlotanHost &host, StabilityCurveResult *out) {
+    float least = 0.0f;
+    const int n = SeriesStepsWithin(h.FirstHeel, h.LastHeel, h.HeelIncrement, 11 + 6, least);
     if (n < 0) {
-        detail::RefuseIncrement(host, h.FirstHeel, h.LastHeel, h.HeelIncrement);
+        detail::RefuseIncrement(host, least);
+        return false;
+    }
+    // A weight no hull floats at has no curve.
+    if (const std::string problem = FloatingInputProblem(h); !problem.empty()) {
+        host.ShowMessage(problem, MessageKind::Exclamation);
         return false;
     }
     StabilityCurveResult local;
-    StabilityCurveResult& res = out ? *out : local;
+    StabilityCurveResult &res = out ? *out : local;
     res = StabilityCurveResult{};
     for (int i = 0; i < 6; ++i) {
-        const std::string& name = h.CritPtName[static_cast<size_t>(i)];
+        const std::string &name = h.CritPtName[static_cast<size_t>(i)];
         if (name.find_first_not_of(" \t") != std::string::npos) res.CritPoints.push_back(i);
     }
 
@@ -57,7 +63,8 @@ bool ComputeStabilityCurve(Hull& h, FlotanHost& host, StabilityCurveResult* out)
         row.WLBeam = h.WLBeam;
         row.WPArea = h.WPArea;
         row.WSArea = h.WSArea;
-        for (int i : res.CritPoints) row.CritHeights.push_back(h.CritPtMoved[i][2]);
+        for (int i : res.CritPoints)
+            row.CritHeights.push_back(h.CritPtMoved[i][2]);
         const float s = h.CG[2][1] - h.CB[2][1];
         if (balanced) {
             if (!haveFirst) {
@@ -78,27 +85,30 @@ bool ComputeStabilityCurve(Hull& h, FlotanHost& host, StabilityCurveResult* out)
     }
     host.HideProgress();
 
-    const std::string& L = h.LengthUnit;
+    const std::string &L = h.LengthUnit;
     const std::string mu = MomentUnit(h);
-    ResultTable& t = res.Table;
+    ResultTable &t = res.Table;
     const int cols = 11 + static_cast<int>(res.CritPoints.size());
     t.Resize(n + 1, cols);
-    const std::string headers[11] = {"Heel (deg)",           "Sink (" + L + ")",        "Trim (deg)",
-                                     "YCB (" + L + ")",      "ZCB (" + L + ")",         "Arm (" + L + ")",
-                                     "R.M. (" + mu + ")",    "Dynamic(" + mu + ")",     "WL Beam (" + L + ")",
-                                     "WP Area (" + L + "^2)", "WS Area (" + L + "^2)"};
-    const std::string masks[11] = {"##0.000",    "#####0.000",    "#####0.000",    "#####0.000",
-                                   "#####0.000", "#####0.000",    "########0.000", "########0.000",
+    const std::string headers[11] = {
+        "Heel (deg)",          "Sink (" + L + ")",      "Trim (deg)",           "YCB (" + L + ")",
+        "ZCB (" + L + ")",     "Arm (" + L + ")",       "R.M. (" + mu + ")",    "Dynamic(" + mu + ")",
+        "WL Beam (" + L + ")", "WP Area (" + L + "^2)", "WS Area (" + L + "^2)"};
+    const std::string masks[11] = {"##0.000",    "#####0.000",   "#####0.000",    "#####0.000",
+                                   "#####0.000", "#####0.000",   "########0.000", "########0.000",
                                    "#####0.000", "#######0.000", "#######0.000"};
-    for (int c = 0; c < 11; ++c) t.Cell(0, c) = headers[c];
+    for (int c = 0; c < 11; ++c)
+        t.Cell(0, c) = headers[c];
     for (size_t i = 0; i < res.CritPoints.size(); ++i)
-        t.Cell(0, 11 + static_cast<int>(i)) = h.CritPtName[static_cast<size_t>(res.CritPoints[i])] + ": Height (" + L + ")";
+        t.Cell(0, 11 + static_cast<int>(i)) =
+            h.CritPtName[static_cast<size_t>(res.CritPoints[i])] + ": Height (" + L + ")";
     for (int k = 1; k <= n; ++k) {
-        const StabilityRow& r = res.Rows[static_cast<size_t>(k - 1)];
-        const float v[11] = {r.Heel, r.Sink, r.Trim, r.YCB, r.ZCB, r.Arm, r.RM, r.Dynamic, r.WLBeam, r.WPArea, r.WSArea};
+        const StabilityRow &r = res.Rows[static_cast<size_t>(k - 1)];
+        const float v[11] = {r.Heel, r.Sink,    r.Trim,   r.YCB,    r.ZCB,   r.Arm,
+                             r.RM,   r.Dynamic, r.WLBeam, r.WPArea, r.WSArea};
         t.Cell(k, 0) = FormatPadded(v[0], masks[0]);
         for (int c = 1; c < cols; ++c) {
-            const std::string& mask = c < 11 ? masks[c] : masks[1];
+            const std::string &mask = c < 11 ? masks[c] : masks[1];
             if (!r.Balanced) {
                 std::string text = "failed";
                 if (text.size() < mask.size()) text.insert(0, mask.size() - text.size(), ' ');
@@ -116,22 +126,25 @@ bool ComputeStabilityCurve(Hull& h, FlotanHost& host, StabilityCurveResult* out)
     }
     t.Height = std::min(n + 1, 20) * (host.TextHeight("Ag") + 45) + 270;
     t.ColWidth[0] = host.TextWidth("Heel (deg)") + 60;
-    for (int c = 1; c <= 5; ++c) t.ColWidth[static_cast<size_t>(c)] = host.TextWidth("000000.000") + 60;
-    for (int c = 6; c <= 7; ++c) t.ColWidth[static_cast<size_t>(c)] = host.TextWidth("000000000.000") + 120;
-    for (int c = 8; c <= 10; ++c) t.ColWidth[static_cast<size_t>(c)] = host.TextWidth("0000000000.000") + 60;
+    for (int c = 1; c <= 5; ++c)
+        t.ColWidth[static_cast<size_t>(c)] = host.TextWidth("000000.000") + 60;
+    for (int c = 6; c <= 7; ++c)
+        t.ColWidth[static_cast<size_t>(c)] = host.TextWidth("000000000.000") + 120;
+    for (int c = 8; c <= 10; ++c)
+        t.ColWidth[static_cast<size_t>(c)] = host.TextWidth("0000000000.000") + 60;
     for (int c = 11; c < cols; ++c)
         t.ColWidth[static_cast<size_t>(c)] =
             std::max(host.TextWidth("000000.000"), host.TextWidth(t.Cell(0, c))) + 60;
     t.Width = 390;
-    for (int c = 0; c <= 7; ++c) t.Width += t.ColWidth[static_cast<size_t>(c)];
+    for (int c = 0; c <= 7; ++c)
+        t.Width += t.ColWidth[static_cast<size_t>(c)];
 
     host.FillStabilityTable(t);
     res.Graph = DrawStabilityGraph(h, host, t);
     return true;
 }
 
-GraphData DrawStabilityGraph(const Hull& h, FlotanHost& host, const ResultTable& table)
-{
+GraphData DrawStabilityGraph(const Hull &h, FlotanHost &host, const ResultTable &table) {
     GraphData g;
     const bool moment = host.StabilityGraphOption() == 0;
     const int col = moment ? 6 : 5;
@@ -140,7 +153,7 @@ GraphData DrawStabilityGraph(const Hull& h, FlotanHost& host, const ResultTable&
     double a = 0, b = 0;
     bool any = false;
     for (int k = 1; k < table.Rows; ++k) {
-        const std::string& cell = table.Cell(k, col);
+        const std::string &cell = table.Cell(k, col);
         // Rows without a number (no equilibrium at that heel) are left out.
         if (cell.find_first_of("0123456789") == std::string::npos) continue;
         const double v = TextToNumber(CleanNumberText(cell));
@@ -159,15 +172,15 @@ GraphData DrawStabilityGraph(const Hull& h, FlotanHost& host, const ResultTable&
     return g;
 }
 
-GraphData DrawSectionAreaGraph(const Hull& h, FlotanHost& host)
-{
+GraphData DrawSectionAreaGraph(const Hull &h, FlotanHost &host) {
     GraphData g;
     g.LeftTitle = "Section Area (" + h.LengthUnit + "^2)";
     g.BottomTitle = "X-Position (" + h.LengthUnit + ")";
     double a = 0;
     GraphSet set;
     for (int s = 1; s <= h.StationCount; ++s) {
-        const double area = h.SectionArea.size() > static_cast<size_t>(s) ? h.SectionArea[static_cast<size_t>(s)] : 0.0;
+        const double area =
+            h.SectionArea.size() > static_cast<size_t>(s) ? h.SectionArea[static_cast<size_t>(s)] : 0.0;
         if (s == 1 || area > a) a = area;
         set.Points.push_back({h.StationX[static_cast<size_t>(s)], area});
     }
@@ -177,6 +190,18 @@ GraphData DrawSectionAreaGraph(const Hull& h, FlotanHost& host)
     g.Sets.push_back(std::move(set));
     host.DrawGraph(GraphWindow::SectionAreaCurve, g);
     return g;
+}
+
+bool ComputeStabilityCurve(Hull &h, FlotanHost &host, StabilityCurveResult *out) {
+    // A series the machine cannot hold ends with a message, never the
+    // process.
+    try {
+        return StabilitySeries(h, host, out);
+    } catch (const std::bad_alloc &) {
+        host.HideProgress();
+        host.ShowMessage("Error: Out of memory", MessageKind::Error);
+        return false;
+    }
 }
 
 } // namespace flotan::Module1

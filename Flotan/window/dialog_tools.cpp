@@ -12,6 +12,7 @@
 #include "dialog_forms.h"
 #include "flotan/derived_values.h"
 #include "flotan/integration.h"
+#include "flotan/number_text.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
 #include "form_host.h"
@@ -111,8 +112,17 @@ void RmpdDialog::Ok() {
     // A hull that displaces nothing has no righting moment to match: the
     // engine proposes 0, and the question lets the user keep the old value.
     const float z = Module1::ZcgFromRmpd(h, r);
+    // An RMPD so large that no height of the centre of gravity gives it is
+    // said, and the dialog stays open.
+    if (!std::isfinite(z)) {
+        DialogMessage(this,
+                      QString("No height of the centre of gravity gives a righting moment per degree of %1.")
+                          .arg(Text1->text().trimmed().left(40)));
+        Text1->setFocus(Qt::OtherFocusReason);
+        Text1->selectAll();
+        return;
+    }
     accept();
-    if (!std::isfinite(z)) return;
     if (!accept_.Ask("ZCG from RMPD", "Replace current value with the following:",
                      "ZCG = " + MaskedText(z, "###0.000") + " " + QString::fromStdString(h.LengthUnit)))
         return;
@@ -214,9 +224,19 @@ void DraftsFreeboardsDialog::Ok() {
         box->selectAll();
         return;
     }
-    accept();
     const float sink = float(s), trim = float(t);
-    if (code != 0 || !std::isfinite(sink) || !std::isfinite(trim)) return;
+    // A draft or freeboard so large that the sink is beyond single
+    // precision gives no position: said, and the dialog stays open.
+    if (code == 0 && (!std::isfinite(sink) || !std::isfinite(trim))) {
+        DialogMessage(this, QString("The %1 give a sink larger than Flotan can hold (%2 at most).")
+                                .arg(drafts ? "drafts" : "freeboards",
+                                     QString::fromStdString(Module1::SettingsNumberText(3.402823e38f))));
+        TxtFB1->setFocus(Qt::OtherFocusReason);
+        TxtFB1->selectAll();
+        return;
+    }
+    accept();
+    if (code != 0) return;
     const QString values = "Sink = " + MaskedText(sink, "####0.000") + " " +
                            QString::fromStdString(h.LengthUnit) +
                            " and Trim = " + MaskedText(trim, "##0.000") + " deg.";

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "dialog_forms.h"
 #include "flotan/integration.h"
 #include "flotan/number_text.h"
@@ -64,7 +66,8 @@ float LengthFactor(const std::string &oldUnit, const std::string &newUnit) {
     return 1.0f;
 }
 
-UnitsDialog::UnitsDialog(FormHost &form) : FixedDialog(form.Window(), "UnitsDlg", "Units", 6165, 4440), form_(form) {
+UnitsDialog::UnitsDialog(FormHost &form)
+    : FixedDialog(form.Window(), "UnitsDlg", "Units", 6165, 4440), form_(form) {
     const std::string *sep = &form.DecimalSeparator;
     SSTab1 = new QTabWidget;
     SSTab1->setObjectName("SSTab1");
@@ -287,6 +290,12 @@ void UnitsDialog::Ok() {
         specWt = float(BoxNumber(TxtSpecWt));
         if (specWt < 1e-8f) {
             RefuseSpecWt("Please enter a specific weight greater than " + GeneralNumber(1e-8f, ".") + ".");
+            return;
+        }
+        // A number beyond single precision would make every weight infinite.
+        if (!std::isfinite(specWt)) {
+            RefuseSpecWt("Please enter a specific weight smaller than " + GeneralNumber(3.402823e38f, ".") +
+                         ".");
             return;
         }
     }

@@ -195,7 +195,21 @@ void MainForm::ApplyFromBox(NumberBox &box, bool lostFocus) {
         ~Done() { flag = false; }
     } done{applying_};
     const std::string text = Module1::CleanNumberText(box.text().toStdString());
-    SetInputValue(box.InputOf(), Module1::TextToNumber(text));
+    const double number = Module1::TextToNumber(text);
+    // A number beyond single precision has no place on the hull: refused,
+    // and the box shows the value in force again.
+    if (!std::isfinite(static_cast<float>(number))) {
+        ShowFlotanMessage(
+            this,
+            QStringLiteral("The number %1 is larger than Flotan can hold (%2 at most) and was not "
+                           "applied.")
+                .arg(box.text().trimmed().left(40),
+                     QString::fromStdString(Module1::SettingsNumberText(3.402823e38f))),
+            QMessageBox::Warning);
+        RefreshTab(box.TabOf());
+        return;
+    }
+    SetInputValue(box.InputOf(), number);
     Recompute(box.InputOf());
     RefreshTab(box.TabOf());
     if (lostFocus && SSTab1->currentIndex() != box.TabOf()) RefreshTab(SSTab1->currentIndex());

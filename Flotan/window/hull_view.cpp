@@ -7,6 +7,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
 #include <array>
@@ -28,21 +31,43 @@ bool Blank(const std::string &s) { return s.find_first_not_of(" \t") == std::str
 
 } // namespace
 
-HullView::HullView(FormHost &form, ViewCode code, QWidget *parent)
-    : QOpenGLWidget(parent), form_(form), code_(code) {
-    // Legacy drawing calls need a compatibility context; no multisampling,
-    // so that exact colours and depths can be read back.
+QSurfaceFormat HullViewFormat() {
     QSurfaceFormat fmt;
     fmt.setRenderableType(QSurfaceFormat::OpenGL);
     fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
     fmt.setDepthBufferSize(24);
     fmt.setStencilBufferSize(8);
     fmt.setSamples(0);
-    setFormat(fmt);
+    return fmt;
+}
+
+bool OpenGLUsable() {
+    QOpenGLContext context;
+    context.setFormat(HullViewFormat());
+    if (!context.create() || !context.isValid()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    QOpenGLFunctions *f = context.functions();
+    const bool drawable = f && f->glGetString(GL_VERSION) != nullptr;
+    context.doneCurrent();
+    return drawable;
+}
+
+HullView::HullView(FormHost &form, ViewCode code, QWidget *parent)
+    : QOpenGLWidget(parent), form_(form), code_(code) {
+    setFormat(HullViewFormat());
     setMinimumSize(40, 40);
 }
 
+bool HullView::ContextReady() const {
+    const QOpenGLContext *c = context();
+    return c && c->isValid() && QOpenGLContext::currentContext() == c;
+}
+
 void HullView::initializeGL() {
+    if (!ContextReady()) return;
     uint32_t bg = form_.prefs.ProfileBGColor;
     if (code_ == ViewCode::Plan) bg = form_.prefs.PlanBGColor;
     if (code_ == ViewCode::Body) bg = form_.prefs.BodyBGColor;
@@ -59,6 +84,7 @@ void HullView::DrawNow() {
 void HullView::Render() {
     if (!isVisible()) return;
     makeCurrent();
+    if (!ContextReady()) return;
     glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
     paintGL();
     glFlush();
@@ -68,6 +94,7 @@ void HullView::Render() {
 void HullView::Finish() {
     if (!isVisible()) return;
     makeCurrent();
+    if (!ContextReady()) return;
     glFinish();
     doneCurrent();
     update();
@@ -89,6 +116,8 @@ void HullView::Vertex(int station, int point) {
 }
 
 void HullView::paintGL() {
+    painted_ = false;
+    if (!ContextReady()) return;
     // Colours may have changed since the context was made.
     initializeGL();
     Hull &h = form_.hull;

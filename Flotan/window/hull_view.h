@@ -6,12 +6,23 @@
 
 #include <QOpenGLWidget>
 #include <QPointF>
+#include <QSurfaceFormat>
 
 #include "view_projection.h"
 
 namespace flotan {
 
 class FormHost;
+
+// The surface format the hull views ask for: a compatibility-profile
+// context (legacy drawing calls) with depth and stencil buffers and no
+// multisampling, so that exact colours and depths can be read back.
+QSurfaceFormat HullViewFormat();
+
+// True when an OpenGL context of the hull views' format can be made and
+// made current on this display. Checked once before the main window is
+// shown: without one the views could draw nothing.
+bool OpenGLUsable();
 
 class HullView : public QOpenGLWidget {
 public:
@@ -35,6 +46,9 @@ protected:
     void paintGL() override;
 
 private:
+    // True when the view's context exists and is current, so that drawing
+    // calls have somewhere to go.
+    bool ContextReady() const;
     void DrawHullSurface();
     void DrawStationLines();
     void DrawStationOutlines();

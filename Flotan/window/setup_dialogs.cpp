@@ -1,5 +1,7 @@
 // The set-up dialogs of the curves of form and the stability curve.
 #include "setup_dialogs.h"
+
+#include "flotan/equilibrium.h"
 #include "flotan/number_text.h"
 #include "flotan/series.h"
 
@@ -107,15 +109,16 @@ void AddButtons(QVBoxLayout *top, QPushButton *ok, QPushButton *cancel) {
     top->addLayout(b);
 }
 
-// The least increment whose series still counts its steps: range / 32766,
-// and never below 1e-8.
-bool RefusedIncrement(float first, float last, float inc, QString &text) {
+// Refuses an increment below 1e-8, or one that gives a series of more
+// steps than its count or its table of the given columns holds; the text
+// names the least increment accepted.
+bool RefusedIncrement(float first, float last, float inc, int columns, QString &text) {
     if (inc < 1e-8f || !std::isfinite(inc)) {
         text = QString(texts::IncrementTooSmall) + "1E-08.";
         return true;
     }
-    if (Module1::SeriesSteps(first, last, inc) < 0) {
-        const float least = std::fabs(first - last) / 32766.0f;
+    float least = 0.0f;
+    if (Module1::SeriesStepsWithin(first, last, inc, columns, least) < 0) {
         text = QString(texts::IncrementTooSmall) +
                QString::fromStdString(Module1::SettingsNumberText(least)) + ".";
         return true;
@@ -170,7 +173,8 @@ void FormCurvesDlg::Ok() {
     QString refusal;
     if (range < hull_.SinkIncrement)
         Refuse(setup_texts::SinkIncrementTooLarge, TxtIncrement);
-    else if (RefusedIncrement(hull_.FirstSink, hull_.LastSink, hull_.SinkIncrement, refusal))
+    else if (RefusedIncrement(hull_.FirstSink, hull_.LastSink, hull_.SinkIncrement, hull_.StationCount + 2,
+                              refusal))
         Refuse(refusal, TxtIncrement);
     else
         Confirm();
@@ -238,10 +242,14 @@ void StabCurveDlg::Ok() {
         Refuse(setup_texts::HeelIncrementTooLarge, TxtIncrement);
     else if (first > last)
         Refuse(setup_texts::HeelOrder, TxtFirstHeel);
-    else if (RefusedIncrement(first, last, inc, refusal))
+    else if (RefusedIncrement(first, last, inc, 11 + 6, refusal))
         Refuse(refusal, TxtIncrement);
     else if (!(Value(TxtDispl) > 0))
         Refuse(setup_texts::DisplacementNotPositive, TxtDispl);
+    else if (const std::string problem = Module1::FloatingInputProblem(
+                 static_cast<float>(Value(TxtDispl)), hull_.SpecWt, hull_.WeightUnit, hull_.LengthUnit);
+             !problem.empty())
+        Refuse(QString::fromStdString(problem), TxtDispl);
     else
         Confirm();
 }

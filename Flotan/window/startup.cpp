@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "hull_view.h"
 #include "main_form.h"
 #include "message_boxes.h"
 #include <platform/automation.h>
@@ -184,6 +185,20 @@ bool IsMacroCommandLine(const QStringList &args) {
 }
 
 StartResult StartUp(const QStringList &args, std::unique_ptr<MainForm> &form) {
+    // The hull views need an OpenGL context. Without one the program says
+    // so and ends before it shows a window or asks anything of the
+    // modelling program.
+    if (!OpenGLUsable()) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Flotan"),
+                        QStringLiteral("ChoosePixelFormat failed"), QMessageBox::Ok);
+        box.setObjectName("NoOpenGLMessage");
+        box.setInformativeText(QStringLiteral("No OpenGL context could be made on this display, so the hull "
+                                              "views cannot be drawn. Start Flotan "
+                                              "on a display with OpenGL (GLX) support."));
+        box.exec();
+        form.reset();
+        return StartResult::Failed;
+    }
     form = std::make_unique<MainForm>();
     Hull &h = form->hull;
     // Before any file was opened the Open dialog offers the folder the

@@ -3,16 +3,30 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -164,6 +178,7 @@ bool PrintJob::Ready() {
     if (failed_ || ended_) return false;
     if (!started_) {
         started_ = true;
+        if (!BeginFile()) return false;
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(&printer_)) {
             Fail(QStringLiteral("The printer could not start the document."));
@@ -236,9 +251,10 @@ bool PrintJob::EndDoc() {
     if (!painter_->end()) {
         failed_ = true;
         if (error_.isEmpty()) error_ = QStringLiteral("The printer could not end the document.");
+        DropFile();
         return false;
     }
-    return true;
+    return CommitFile();
 }
 
 void PrintJob::Abort() {
@@ -249,9 +265,122 @@ void PrintJob::Abort() {
         painter_->end();
     }
     // A PDF file that this job began is not left behind half written.
-    if (started_ && printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty() &&
-        wasActive)
-        QFile::remove(printer_.outputFileName());
+    DropFile();
+}
+
+// ---- The PDF file of a job ----------------------------------------------------
+//
+// The PDF engine does not report a failed write: a full disk or a file size
+// limit leaves a truncated file and QPainter::end() still succeeds. A job
+// that prints to a PDF file therefore writes a temporary file beside it,
+// checks that the document was written to its end, and only then renames it
+// over the file the user chose. A document that cannot be written whole is
+// an error of the job, and no part of it is left under the chosen name.
+
+namespace {
+
+// True when the file holds a whole PDF document: it ends with "%%EOF"
+// after a "startxref" whose offset points at the cross-reference table
+// (or stream) inside the file.
+bool WholePdf(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    if (size < 32) return false;
+    const qint64 tailSize = std::min<qint64>(size, 1024);
+    if (!f.seek(size - tailSize)) return false;
+    const QByteArray tail = f.read(tailSize);
+    if (tail.size() != tailSize || !tail.trimmed().endsWith("%%EOF")) return false;
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0) return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= size) return false;
+    if (!f.seek(xref)) return false;
+    const QByteArray head = f.read(32);
+    // A classic table starts with "xref"; a cross-reference stream with its
+    // object header "n 0 obj".
+    return head.startsWith("xref") ||
+           QRegularExpression(QStringLiteral("^\\d+ \\d+ obj")).match(QString::fromLatin1(head)).hasMatch();
+}
+
+} // namespace
+
+bool PrintJob::BeginFile() {
+    if (printer_.outputFormat() != QPrinter::PdfFormat || printer_.outputFileName().isEmpty()) return true;
+    // A print preview draws on its own engine and writes no file.
+    if (!printer_.paintEngine() || printer_.paintEngine()->type() != QPaintEngine::Pdf) return true;
+    target_ = printer_.outputFileName();
+    const QFileInfo info(target_);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
+                        QStringLiteral("-XXXXXX.pdf"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        const QString reason = temp.errorString();
+        target_.clear();
+        Fail(QStringLiteral("The file %1 cannot be written: %2.")
+                 .arg(QDir::toNativeSeparators(info.filePath()), reason));
+        return false;
+    }
+    temp_ = temp.fileName();
+    temp.close();
+    printer_.setOutputFileName(temp_);
+    return true;
+}
+
+bool PrintJob::CommitFile() {
+    if (temp_.isEmpty()) return true;
+    const QString temp = temp_;
+    const QString target = target_;
+    printer_.setOutputFileName(target);
+    temp_.clear();
+    target_.clear();
+    // Written to the disk, not only handed to it: a file system that finds
+    // no room only at the flush says so here.
+    bool synced = false;
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        synced = ::fsync(fd) == 0;
+        ::close(fd);
+    }
+    if (!synced || !WholePdf(temp)) {
+        QFile::remove(temp);
+        failed_ = true;
+        error_ = QStringLiteral("The file %1 could not be written whole; the disk may be full.")
+                     .arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    // The report gets the permissions a file written in place would have:
+    // those of the file it replaces, else the default ones of new files
+    // (the temporary file was made readable by its owner only).
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    mode_t mode;
+    if (::stat(targetName.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::chmod(QFile::encodeName(temp).constData(), mode);
+    if (std::rename(QFile::encodeName(temp).constData(), targetName.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        failed_ = true;
+        error_ = QStringLiteral("The file %1 cannot be written: %2.")
+                     .arg(QDir::toNativeSeparators(target), reason);
+        return false;
+    }
+    return true;
+}
+
+void PrintJob::DropFile() {
+    if (temp_.isEmpty()) return;
+    printer_.setOutputFileName(target_);
+    QFile::remove(temp_);
+    temp_.clear();
+    target_.clear();
 }
 
 void PrintJob::Fail(const QString &description) {

@@ -1,6 +1,8 @@
 // Derived hydrostatic values: a box and a Wigley hull against their closed
 // forms, the displacement-length ratio in the hull's own units and water.
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,7 @@ constexpr float kRel = 2e-6f; // single-precision sums
 
 } // namespace
 
-TEST(DerivedValues, BoxBarge)
-{
+TEST(DerivedValues, BoxBarge) {
     ScratchDir dir;
     Hull h = LoadBox(dir, 10, 2, 3, 2);
     h.LengthUnit = "ft";
@@ -35,10 +36,11 @@ TEST(DerivedValues, BoxBarge)
     EXPECT_NEAR(h.CF[0], 5, 5 * kRel);
     EXPECT_NEAR(h.LCB, 50, 50 * kRel);
     EXPECT_NEAR(h.LCF, 50, 50 * kRel);
-    for (float c : {h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff, h.MidsectionCoeff}) EXPECT_NEAR(c, 1, kRel);
+    for (float c : {h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff, h.MidsectionCoeff})
+        EXPECT_NEAR(c, 1, kRel);
     EXPECT_NEAR(h.InertiaMomT, 20.0 / 3, 20 * kRel);
-    EXPECT_NEAR(h.InertiaMomL, 500.0 / 3, 2000 * kRel); // a difference of two larger terms
-    EXPECT_NEAR(h.Volume, 10 * 2 * 1, 20 * kRel);          // L B T
+    EXPECT_NEAR(h.InertiaMomL, 500.0 / 3, 2000 * kRel);      // a difference of two larger terms
+    EXPECT_NEAR(h.Volume, 10 * 2 * 1, 20 * kRel);            // L B T
     EXPECT_NEAR(h.CB[2][0], 0.5, kRel);                      // T / 2
     EXPECT_NEAR(h.InertiaMomT / h.Volume, 4.0 / 12, kRel);   // B^2 / 12T
     EXPECT_NEAR(h.InertiaMomL / h.Volume, 100.0 / 12, 1e-4); // L^2 / 12T
@@ -60,13 +62,12 @@ TEST(DerivedValues, BoxBarge)
     EXPECT_NEAR(h.WaterplaneCoeff, 1, kRel);
 }
 
-TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater)
-{
+TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater) {
     ScratchDir dir;
     // Displacement in long tons over (waterline length in feet / 100)^3.
     struct Case {
-        const char* length;
-        const char* weight;
+        const char *length;
+        const char *weight;
         float specWt;
         double toFeet, toLongTons;
     } cases[] = {
@@ -76,7 +77,7 @@ TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater)
         {"mm", "kg", 1.025e-6f, 1 / 304.8, 1 / 1016.0469088},
         {"in", "ST", 0.0185f, 1 / 12.0, 2000 / 2240.0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.length) + " " + c.weight);
         Hull h = LoadBox(dir, 10, 2, 3, 2);
         h.LengthUnit = c.length;
@@ -87,14 +88,21 @@ TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater)
         const double expected = 20.0 * c.specWt * c.toLongTons / (lengthFt * lengthFt * lengthFt);
         EXPECT_NEAR(h.DisplLength, expected, expected * 4 * kRel);
     }
-    Hull h = LoadBox(dir, 10, 2, 3, 2);
-    h.LengthUnit = "furlong"; // a unit typed by the user: no ratio rather than a wrong one
-    PlaceAt(h, 1, 0, 0);
-    EXPECT_FLOAT_EQ(h.DisplLength, 0);
+    // A unit typed by the user: the plain ratio Volume x 28571 / L^3 of the
+    // hull's own numbers, 20 x 28571 / 1000 for the box, whatever the water.
+    const std::pair<const char *, const char *> typed[] = {{"furlong", "kg"}, {"m", "stone"}, {"yd", "oz"}};
+    for (const auto &[length, weight] : typed) {
+        SCOPED_TRACE(std::string(length) + " " + weight);
+        Hull h = LoadBox(dir, 10, 2, 3, 2);
+        h.LengthUnit = length;
+        h.WeightUnit = weight;
+        h.SpecWt = 3.5f;
+        PlaceAt(h, 1, 0, 0);
+        EXPECT_NEAR(h.DisplLength, 20 * 28571.0 / 1000, 571.42 * 4 * kRel);
+    }
 }
 
-TEST(DerivedValues, HullOutOfTheWater)
-{
+TEST(DerivedValues, HullOutOfTheWater) {
     ScratchDir dir;
     Hull h = LoadBox(dir, 10, 2, 3, 2);
     h.CG[2][0] = 1;
@@ -104,8 +112,7 @@ TEST(DerivedValues, HullOutOfTheWater)
         EXPECT_FLOAT_EQ(v, 0.0f);
 }
 
-TEST(DerivedValues, WigleyHull)
-{
+TEST(DerivedValues, WigleyHull) {
     ScratchDir dir;
     const double L = 100, B = 10, T = 6.25;
     const int stations = 101, points = 52; // 100 intervals along, 50 up the side
@@ -134,8 +141,7 @@ TEST(DerivedValues, WigleyHull)
 // water: the waterplane lies in the horizontal plane and the draft is
 // vertical, so every form coefficient of a box stays 1 at any trim, and a
 // displacement whose volume is exact carries no rounding of the sums.
-TEST(DerivedValues, TrimmedBoxCoefficientsStayOne)
-{
+TEST(DerivedValues, TrimmedBoxCoefficientsStayOne) {
     ScratchDir dir;
     Hull h = LoadBox(dir, 20, 6, 4, 11);
     h.CG[0][0] = 10;

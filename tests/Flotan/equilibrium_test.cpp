@@ -13,8 +13,7 @@ using namespace flotan::testing;
 
 namespace {
 
-Hull FloatingBox(ScratchDir& dir, double L, double B, double D, int stations = 5)
-{
+Hull FloatingBox(ScratchDir &dir, double L, double B, double D, int stations = 5) {
     Hull h = LoadBox(dir, L, B, D, stations);
     h.SinkFree = true;
     h.TrimFree = true;
@@ -27,16 +26,14 @@ Hull FloatingBox(ScratchDir& dir, double L, double B, double D, int stations = 5
     return h;
 }
 
-void Solve(Hull& h, RecordingHost& host)
-{
+void Solve(Hull &h, RecordingHost &host) {
     Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
     Module1::SolveEquilibrium(h, host);
 }
 
 } // namespace
 
-TEST(Equilibrium, BoxSinksToItsDisplacement)
-{
+TEST(Equilibrium, BoxSinksToItsDisplacement) {
     ScratchDir dir;
     Hull h = FloatingBox(dir, 10, 2, 2);
     h.TrimFree = false;
@@ -52,8 +49,7 @@ TEST(Equilibrium, BoxSinksToItsDisplacement)
     EXPECT_FALSE(host.busy[1]);
 }
 
-TEST(Equilibrium, TrimBalancesAnOffCentreWeight)
-{
+TEST(Equilibrium, TrimBalancesAnOffCentreWeight) {
     ScratchDir dir;
     const double L = 20, B = 4, V = 160; // mean draft 2
     Hull h = FloatingBox(dir, L, B, 6, 81);
@@ -80,8 +76,7 @@ TEST(Equilibrium, TrimBalancesAnOffCentreWeight)
     EXPECT_GT(-h.Trim, 0.0f); // the weight aft of the middle puts the high-x end down
 }
 
-TEST(Equilibrium, HeelFreeFindsTheWallSidedHeel)
-{
+TEST(Equilibrium, HeelFreeFindsTheWallSidedHeel) {
     ScratchDir dir;
     const double B = 10, T = 3, KG = 3.5, yg = 0.1;
     Hull h = FloatingBox(dir, 20, B, 6);
@@ -95,7 +90,8 @@ TEST(Equilibrium, HeelFreeFindsTheWallSidedHeel)
     // Wall-sided balance: tan p (GM + BM tan^2 p / 2) = yg.
     const double BM = B * B / (12 * T), GM = T / 2 + BM - KG;
     double u = yg / GM;
-    for (int i = 0; i < 50; ++i) u -= (u * (GM + BM * u * u / 2) - yg) / (GM + 1.5 * BM * u * u);
+    for (int i = 0; i < 50; ++i)
+        u -= (u * (GM + BM * u * u / 2) - yg) / (GM + 1.5 * BM * u * u);
     const double heel = std::atan(u) * 180 / M_PI;
     // A positive heel raises the positive-y side; the weight at +y heels the
     // hull the other way.
@@ -104,8 +100,7 @@ TEST(Equilibrium, HeelFreeFindsTheWallSidedHeel)
     EXPECT_FLOAT_EQ(h.LastGoodHeel, h.Heel);
 }
 
-TEST(Equilibrium, NeutralCylinderStaysBalanced)
-{
+TEST(Equilibrium, NeutralCylinderStaysBalanced) {
     ScratchDir dir;
     Hull h = LoadHull(WriteOffsetFile(dir.File("c.ofe"), CylinderStations(1, 10, 3, 61)));
     h.SpecWt = 1;
@@ -125,8 +120,7 @@ TEST(Equilibrium, NeutralCylinderStaysBalanced)
     EXPECT_FLOAT_EQ(h.EquilibriumHeel, h.Heel);
 }
 
-TEST(Equilibrium, HeelSearchWithoutBalanceIsReported)
-{
+TEST(Equilibrium, HeelSearchWithoutBalanceIsReported) {
     ScratchDir dir;
     Hull h = FloatingBox(dir, 10, 2, 2);
     h.TrimFree = false;
@@ -152,8 +146,7 @@ TEST(Equilibrium, HeelSearchWithoutBalanceIsReported)
 
 // A weight more than the whole hull can float: no sink gives it, and the
 // hull goes back to its last good position with the message.
-TEST(Equilibrium, WeightBeyondTheHullFailsAndReturns)
-{
+TEST(Equilibrium, WeightBeyondTheHullFailsAndReturns) {
     ScratchDir dir;
     Hull h = FloatingBox(dir, 10, 2, 2);
     h.TrimFree = false;
@@ -165,10 +158,16 @@ TEST(Equilibrium, WeightBeyondTheHullFailsAndReturns)
     h.Tolerance = 0.5; // a relaxed tolerance must not carry over
     h.Sink = -5;       // lifted clear: no waterplane
     h.CG[2][0] = 0.7f;
-    h.Displ = 100;     // the box holds 40 at most
+    h.Displ = 100; // the box holds 40 at most
     Solve(h, host);
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, texts::Equilibrium);
+    // Both weights named: what was asked and what the hull can carry.
+    EXPECT_EQ(
+        host.messages[0].text.rfind("The displacement 100 MT is more than the hull displaces wholly under "
+                                    "water (40",
+                                    0),
+        0u)
+        << host.messages[0].text;
     EXPECT_EQ(host.messages[0].kind, MessageKind::Exclamation);
     EXPECT_FLOAT_EQ(h.Sink, goodSink);
     EXPECT_FLOAT_EQ(h.CG[2][0], 0.0f);
@@ -177,8 +176,46 @@ TEST(Equilibrium, WeightBeyondTheHullFailsAndReturns)
     EXPECT_LE(h.Tolerance, 1e-4);
 }
 
-TEST(Equilibrium, TrimReducedByWholeTurns)
-{
+// Water that weighs nothing and weights that no hull floats at are refused
+// before any step, with the value in the message; the hull stays where it
+// last floated and no solution is reported.
+TEST(Equilibrium, InputsWithoutAFloatingPositionAreRefused) {
+    struct Case {
+        float specWt, displ;
+        const char *message;
+    } cases[] = {
+        {0.0f, 20.0f, "The specific weight 0 MT/m^3 cannot float a hull"},
+        {-1.0f, 20.0f, "The specific weight -1 MT/m^3 cannot float a hull"},
+        {static_cast<float>(1e39), 20.0f, "The specific weight is larger than Flotan can hold"},
+        {1.0f, 0.0f, "The displacement 0 MT cannot float a hull"},
+        {1.0f, -5.0f, "The displacement -5 MT cannot float a hull"},
+        {1.0f, static_cast<float>(1e39), "The displacement is larger than Flotan can hold"},
+        {1e-6f, 3e38f, "The displacement 3E+38 MT in water of 1E-06 MT/m^3 needs a volume larger"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        ScratchDir dir;
+        Hull h = FloatingBox(dir, 10, 2, 2);
+        h.TrimFree = false;
+        h.Displ = 20;
+        RecordingHost host;
+        Solve(h, host);
+        ASSERT_TRUE(host.messages.empty());
+        const float goodSink = h.Sink;
+        h.SpecWt = c.specWt;
+        h.Displ = c.displ;
+        h.Sink = 0.5f;
+        Solve(h, host);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text.rfind(c.message, 0), 0u) << host.messages[0].text;
+        EXPECT_EQ(host.messages[0].kind, MessageKind::Exclamation);
+        EXPECT_FLOAT_EQ(h.Sink, goodSink);
+        EXPECT_NEAR(h.Volume, 20.0f, 2e-4f);
+        EXPECT_FALSE(host.busy.back());
+    }
+}
+
+TEST(Equilibrium, TrimReducedByWholeTurns) {
     ScratchDir dir;
     for (float trim : {370.0f, -370.0f}) {
         Hull h = FloatingBox(dir, 10, 2, 2);
@@ -197,8 +234,7 @@ TEST(Equilibrium, TrimReducedByWholeTurns)
 // that needs a sink of 10 (one unlimited Newton step on its vertical sides)
 // moves by exactly 0.3 a step. With the tolerance already at its loosest,
 // EquilibriumStep makes one batch of ten steps and gives up.
-TEST(Equilibrium, NewtonStepsAreLimited)
-{
+TEST(Equilibrium, NewtonStepsAreLimited) {
     ScratchDir dir;
     Hull h = FloatingBox(dir, 10, 2, 20);
     h.TrimFree = false;
@@ -219,8 +255,7 @@ TEST(Equilibrium, NewtonStepsAreLimited)
 // A symmetric box with its centre of gravity on the centre line floats
 // upright: the heel search leaves the heel at exactly 0 instead of a
 // bisection step beside it (-0.0003051758, written to settings files).
-TEST(Equilibrium, HeelFreeUprightStaysExactlyUpright)
-{
+TEST(Equilibrium, HeelFreeUprightStaysExactlyUpright) {
     ScratchDir dir;
     Hull h = FloatingBox(dir, 20, 6, 4);
     h.Displ = static_cast<float>(20 * 6 * 1.5);
@@ -239,14 +274,13 @@ TEST(Equilibrium, HeelFreeUprightStaysExactlyUpright)
 // A displacement typed while the hull sits out of the water (or wholly
 // under it) has no waterplane to start Newton steps from: the sink is found
 // from any start, with the trim free or held.
-TEST(Equilibrium, FindsTheWaterFromAnyStart)
-{
+TEST(Equilibrium, FindsTheWaterFromAnyStart) {
     ScratchDir dir;
     const struct {
         float sink;
         bool trimFree;
     } cases[] = {{0.0f, false}, {0.0f, true}, {-40.0f, false}, {-40.0f, true}, {60.0f, false}, {60.0f, true}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "sink " << c.sink << " trim free " << c.trimFree);
         Hull h = FloatingBox(dir, 10, 2, 2);
         h.TrimFree = c.trimFree;

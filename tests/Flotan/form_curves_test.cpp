@@ -1,6 +1,7 @@
 // Curves of form: the series of sinks, the values of a box against closed
 // forms, the Bonjean table, and the scaling of the graph's curves.
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ namespace {
 
 // A box 10 long and 2 wide with its bottom at z = bottom and its deck at
 // z = deck.
-Hull Box(ScratchDir& dir, double bottom, double deck)
-{
+Hull Box(ScratchDir &dir, double bottom, double deck) {
     Hull h = LoadBox(dir, 10, 2, deck - bottom, 3, bottom);
     h.SinkFree = false;
     h.TrimFree = true;
@@ -25,8 +25,7 @@ Hull Box(ScratchDir& dir, double bottom, double deck)
 
 } // namespace
 
-TEST(FormCurves, SeriesOfSinks)
-{
+TEST(FormCurves, SeriesOfSinks) {
     EXPECT_EQ(Module1::SeriesSteps(0, 10, 3), 5);
     EXPECT_EQ(Module1::SeriesSteps(10, 0, 2.5f), 5);
     EXPECT_EQ(Module1::SeriesSteps(0, 180, 5), 37);
@@ -46,7 +45,8 @@ TEST(FormCurves, SeriesOfSinks)
         FormCurvesResult res;
         ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
         ASSERT_EQ(res.Steps, 5);
-        for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(res.Rows[k][FcSink], sinks[k]);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_FLOAT_EQ(res.Rows[k][FcSink], sinks[k]);
         EXPECT_FLOAT_EQ(h.Sink, last);
         EXPECT_EQ(host.progressCaptions.back(), "Calculating curves of form");
         EXPECT_EQ(host.progressMax, 5);
@@ -56,8 +56,7 @@ TEST(FormCurves, SeriesOfSinks)
     }
 }
 
-TEST(FormCurves, BoxValuesAndTables)
-{
+TEST(FormCurves, BoxValuesAndTables) {
     ScratchDir dir;
     Hull h = Box(dir, 0, 3);
     h.CG[0][0] = 5;
@@ -69,7 +68,7 @@ TEST(FormCurves, BoxValuesAndTables)
     FormCurvesResult res;
     ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
     ASSERT_EQ(res.Steps, 5);
-    for (const auto& r : res.Rows) {
+    for (const auto &r : res.Rows) {
         const double T = r[FcSink];
         EXPECT_FLOAT_EQ(r[FcDraft], T);
         EXPECT_NEAR(r[FcDispl], 20 * T, 20 * T * 2e-6);
@@ -77,9 +76,10 @@ TEST(FormCurves, BoxValuesAndTables)
         EXPECT_NEAR(r[FcZCB], T / 2, 1e-5);
         EXPECT_NEAR(r[FcWPArea], 20, 1e-4);
         EXPECT_NEAR(r[FcGMT], T / 2 + 4 / (12 * T) - 0.25, 1e-5);
-        for (int c = FcCWP; c <= FcCM; ++c) EXPECT_NEAR(r[c], 1, 1e-5);
+        for (int c = FcCWP; c <= FcCM; ++c)
+            EXPECT_NEAR(r[c], 1, 1e-5);
     }
-    const ResultTable& b = res.Bonjean;
+    const ResultTable &b = res.Bonjean;
     ASSERT_EQ(b.Rows, 6);
     ASSERT_EQ(b.Cols, 5);
     EXPECT_EQ(b.Cell(0, 0), "ZWL (m)");
@@ -89,7 +89,7 @@ TEST(FormCurves, BoxValuesAndTables)
     EXPECT_EQ(b.Cell(5, 3), "        5.000"); // 2 wide, 2.5 deep
     EXPECT_EQ(b.ColWidth[0], 10 * 120 + 60);
     EXPECT_EQ(b.ColWidth[2], 13 * 120 + 60);
-    const ResultTable& f = res.FormTable;
+    const ResultTable &f = res.FormTable;
     ASSERT_EQ(f.Cols, 14);
     EXPECT_EQ(f.Cell(0, 2), "Displ't (MT)");
     EXPECT_EQ(f.Cell(0, 5), "W.S. (m^2)");
@@ -98,8 +98,7 @@ TEST(FormCurves, BoxValuesAndTables)
     EXPECT_EQ(f.Height, 6 * (240 + 45) + 270);
 }
 
-TEST(FormCurves, GraphScalesAndLabels)
-{
+TEST(FormCurves, GraphScalesAndLabels) {
     ScratchDir dir;
     // Displacement 0 to 12,345: unit 2,000. Bottom at -2.2: ZCB from -1.1 to
     // -0.3, a negative curve with unit 0.2 and offset 6.
@@ -116,7 +115,7 @@ TEST(FormCurves, GraphScalesAndLabels)
     EXPECT_EQ(res.GraphLabel[0], " Displ't: 1 unit = 2000 lb");
     EXPECT_EQ(res.GraphLabel[2], " ZCB: 1 unit = 0.2 m ( ZCB = 0 @ X = 6)");
     EXPECT_EQ(res.GraphLabel[8], " CWP: 1 unit = 0.2 ");
-    const GraphData& g = res.Graph;
+    const GraphData &g = res.Graph;
     ASSERT_EQ(g.Sets.size(), 12u);
     EXPECT_EQ(g.Sets[0].Legend, "Displ't");
     EXPECT_NEAR(g.Sets[0].Points[4].X, 12345.0 / 2000, 1e-3);
@@ -127,8 +126,7 @@ TEST(FormCurves, GraphScalesAndLabels)
     EXPECT_EQ(g.YTicks, 5);
 }
 
-TEST(FormCurves, RefusedIncrement)
-{
+TEST(FormCurves, RefusedIncrement) {
     ScratchDir dir;
     Hull h = Box(dir, 0, 3);
     h.FirstSink = 0;
@@ -139,4 +137,32 @@ TEST(FormCurves, RefusedIncrement)
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "Increment is too small. Please enter a value greater than 1E-08.");
     EXPECT_EQ(host.formCurvesShown, 0);
+}
+
+// A series whose Bonjean table (a column a station) would not fit in memory
+// is refused before anything is computed, naming the least increment that
+// fits; that increment is then accepted.
+TEST(FormCurves, SeriesBeyondItsTableIsRefused) {
+    ScratchDir dir;
+    Hull h = LoadBox(dir, 10, 2, 3, 1000);
+    h.FirstSink = 3;
+    h.LastSink = 0;
+    h.SinkIncrement = 3.0f / 2000; // 2001 sinks of 1002 columns
+    RecordingHost host;
+    EXPECT_FALSE(Module1::ComputeFormCurves(h, host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    const std::string prefix = texts::IncrementTooSmall;
+    ASSERT_EQ(host.messages[0].text.rfind(prefix, 0), 0u) << host.messages[0].text;
+    const double least = std::stod(host.messages[0].text.substr(prefix.size()));
+    const long long rows = Module1::kMaxSeriesCells / 1002;
+    EXPECT_NEAR(least, 3.0 / (rows - 2), 1e-6);
+    EXPECT_EQ(host.progressMax, -1); // nothing computed
+    EXPECT_EQ(host.formCurvesShown, 0);
+
+    h.SinkIncrement = static_cast<float>(least) * 1.0001f;
+    host.messages.clear();
+    FormCurvesResult res;
+    ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res)) << host.messages[0].text;
+    EXPECT_LE(static_cast<long long>(res.Bonjean.Rows) * res.Bonjean.Cols, Module1::kMaxSeriesCells);
+    EXPECT_EQ(host.formCurvesShown, 1);
 }

@@ -20,8 +20,7 @@ constexpr float kRel = 2e-6f;
 
 } // namespace
 
-TEST(SectionIntegration, UprightRectangleSection)
-{
+TEST(SectionIntegration, UprightRectangleSection) {
     // File points (0, 0), (1, 0), (1, 2), (0, 2), waterplane at height 1,
     // side 0 polygon: last point, then the points in order.
     std::vector<Module1::SectionRow> poly = {
@@ -43,11 +42,9 @@ TEST(SectionIntegration, UprightRectangleSection)
     EXPECT_FLOAT_EQ(wl.Max - wl.Min, 1.0f);
 }
 
-TEST(SectionIntegration, TouchingTheWaterplaneAddsNoCrossing)
-{
+TEST(SectionIntegration, TouchingTheWaterplaneAddsNoCrossing) {
     // A diamond whose lowest vertex lies exactly in the waterplane.
-    std::vector<Module1::SectionRow> poly = {
-        {0, 2, 0, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 2, 0, 2}};
+    std::vector<Module1::SectionRow> poly = {{0, 2, 0, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 2, 0, 2}};
     poly.resize(7);
     int last = 3;
     Module1::CutSectionAtWaterplane(last, poly);
@@ -55,12 +52,11 @@ TEST(SectionIntegration, TouchingTheWaterplaneAddsNoCrossing)
     EXPECT_FLOAT_EQ(Module1::SectionAreaMoments(last, poly).A, 0.0f);
 }
 
-TEST(SectionIntegration, BoxIntegrals)
-{
+TEST(SectionIntegration, BoxIntegrals) {
     ScratchDir dir;
     Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 2)));
     PlaceAt(h, 1, 0, 0);
-    const float* I = h.Integrals;
+    const float *I = h.Integrals;
     EXPECT_NEAR(I[0], 20.0f, 20 * kRel);
     EXPECT_NEAR(I[4], 20.0f, 20 * kRel);
     EXPECT_NEAR(I[7], 20.0f / 3, 20 * kRel);
@@ -81,8 +77,7 @@ TEST(SectionIntegration, BoxIntegrals)
     EXPECT_FLOAT_EQ(h.Displ, h.SpecWt * h.Volume);
 }
 
-TEST(SectionIntegration, WhollyAboveOrBelowTheWaterplane)
-{
+TEST(SectionIntegration, WhollyAboveOrBelowTheWaterplane) {
     ScratchDir dir;
     Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 3)));
     PlaceAt(h, -0.5f, 0, 0);
@@ -95,8 +90,7 @@ TEST(SectionIntegration, WhollyAboveOrBelowTheWaterplane)
     EXPECT_FLOAT_EQ(h.SectionGirth[2], 8.0f); // bottom, sides and deck
 }
 
-TEST(SectionIntegration, HeeledAndTrimmedBoxAgainstClosedForms)
-{
+TEST(SectionIntegration, HeeledAndTrimmedBoxAgainstClosedForms) {
     ScratchDir dir;
     Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 3)));
     // Heel: the waterline z = (S - y sin p) / cos p stays between bottom and
@@ -114,8 +108,7 @@ TEST(SectionIntegration, HeeledAndTrimmedBoxAgainstClosedForms)
     EXPECT_NEAR(h.Volume, vol, vol * 4 * kRel);
 }
 
-TEST(SectionIntegration, FixedPositionMakesTheLastGoodPosition)
-{
+TEST(SectionIntegration, FixedPositionMakesTheLastGoodPosition) {
     ScratchDir dir;
     Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 3)));
     PlaceAt(h, 1.25f, 2, 3);
@@ -129,15 +122,14 @@ TEST(SectionIntegration, FixedPositionMakesTheLastGoodPosition)
     EXPECT_FLOAT_EQ(h.LastGoodSink, 1.25f);
 }
 
-TEST(SectionIntegration, HeeledAndTrimmedWigleyAgainstReference)
-{
+TEST(SectionIntegration, HeeledAndTrimmedWigleyAgainstReference) {
     // Reference by direct integration over the hull surface, computed now by
     // support/wigley_reference.py (numpy): L 100, B 10, T 6.25 with the deck
     // at the design waterline, sink 5, trim 1, heel 10. Fails without
     // python3 or numpy.
     double V = 0, xb = 0, yb = 0, zb = 0;
     const std::string cmd = "/usr/bin/python3 " FLOTAN_TEST_SUPPORT_DIR "/wigley_reference.py 1000";
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE *p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr) << cmd;
     char line[256] = {};
     const bool got = std::fgets(line, sizeof line, p) != nullptr;
@@ -154,4 +146,29 @@ TEST(SectionIntegration, HeeledAndTrimmedWigleyAgainstReference)
 
     EXPECT_NEAR(h.CB[1][0], yb, 10 * 1e-4);
     EXPECT_NEAR(h.CB[2][0], zb, 6.25 * 1e-4);
+}
+
+// A horizontal circular cylinder (radius 1, length 10, keel at 0) at three
+// drafts against the circular segment: volume L R^2 (t - sin t cos t), the
+// centre of buoyancy at R - 4 R sin^3 t / (3 (2t - sin 2t)) above the keel,
+// waterplane L 2R sin t with its second moment L (2R sin t)^3 / 12, wetted
+// girth 2 R t, where cos t = (R - T) / R. 181 points a half section: the
+// polygon is within a few parts in ten thousand of the circle.
+TEST(SectionIntegration, CircularCylinderAgainstTheSegment) {
+    ScratchDir dir;
+    const double R = 1, L = 10;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("cylinder.ofe"), CylinderStations(R, L, 5, 181)));
+    for (double T : {0.3, 1.0, 1.7}) {
+        SCOPED_TRACE(T);
+        PlaceAt(h, static_cast<float>(T), 0, 0);
+        const double t = std::acos((R - T) / R);
+        const double area = R * R * (t - std::sin(t) * std::cos(t));
+        const double kb = R - 4 * R * std::pow(std::sin(t), 3) / (3 * (2 * t - std::sin(2 * t)));
+        const double b = 2 * R * std::sin(t);
+        EXPECT_NEAR(h.Volume, L * area, 5e-4 * L * area);
+        EXPECT_NEAR(h.CB[2][0], kb, 5e-4);
+        EXPECT_NEAR(h.Integrals[4], L * b, 5e-4 * L * b);
+        EXPECT_NEAR(h.Integrals[7], L * b * b * b / 12, 1e-3 * L * b * b * b / 12);
+        EXPECT_NEAR(h.Integrals[8], L * 2 * R * t, 5e-4 * L * 2 * R * t);
+    }
 }

@@ -27,8 +27,7 @@ struct SettingsFixture : ::testing::Test {
     void SetUp() override { offsets = WriteOffsetFile(dir.File("hull.ofe"), BoxStations(10, 2, 2, 3)); }
 
     // A hull with a value in every key.
-    Hull Filled()
-    {
+    Hull Filled() {
         Hull h;
         h.OffsetFilePath = offsets;
         h.ScaleFactor = 0.3048f;
@@ -47,17 +46,17 @@ struct SettingsFixture : ::testing::Test {
         h.SinkFree = true;
         h.TrimFree = false;
         h.HeelFree = true;
-        const char* names[6] = {"Hatch", "", "Vent pipe", "", "", "Door"};
+        const char *names[6] = {"Hatch", "", "Vent pipe", "", "", "Door"};
         for (int i = 0; i < 6; ++i) {
             h.CritPtName[i] = names[i];
-            for (int a = 0; a < 3; ++a) h.CritPtPos[i][a] = 0.5f * i + 0.125f * a;
+            for (int a = 0; a < 3; ++a)
+                h.CritPtPos[i][a] = 0.5f * i + 0.125f * a;
         }
         return h;
     }
 };
 
-void ExpectSameInputs(const Hull& a, const Hull& b)
-{
+void ExpectSameInputs(const Hull &a, const Hull &b) {
     EXPECT_EQ(a.OffsetFilePath, b.OffsetFilePath);
     EXPECT_EQ(a.ScaleFactor, b.ScaleFactor);
     EXPECT_EQ(a.LengthUnit, b.LengthUnit);
@@ -68,21 +67,22 @@ void ExpectSameInputs(const Hull& a, const Hull& b)
     EXPECT_EQ(a.Trim, b.Trim);
     EXPECT_EQ(a.Heel, b.Heel);
     EXPECT_EQ(a.EquilibriumHeel, b.EquilibriumHeel);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.CG[i][0], b.CG[i][0]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(a.CG[i][0], b.CG[i][0]);
     EXPECT_EQ(a.Displ, b.Displ);
     EXPECT_EQ(a.SinkFree, b.SinkFree);
     EXPECT_EQ(a.TrimFree, b.TrimFree);
     EXPECT_EQ(a.HeelFree, b.HeelFree);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(a.CritPtName[i], b.CritPtName[i]);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(a.CritPtPos[i][k], b.CritPtPos[i][k]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(a.CritPtPos[i][k], b.CritPtPos[i][k]);
     }
 }
 
 } // namespace
 
-TEST_F(SettingsFixture, WrittenAndReadBackUnchanged)
-{
+TEST_F(SettingsFixture, WrittenAndReadBackUnchanged) {
     Hull h = Filled();
     RecordingHost host;
     host.idMsg = "Test hull, 10 m";
@@ -95,15 +95,17 @@ TEST_F(SettingsFixture, WrittenAndReadBackUnchanged)
     std::setlocale(LC_NUMERIC, old.c_str());
 
     const std::string text = ReadText(path);
-    const std::string expectedStart = "IDMessage=Test hull, 10 m\r\nOffsetFile=" + offsets +
-                                      "\r\nScaleFactor=0.3048\r\nLengthUnit=ft\r\nWeightUnit=LT\r\n"
-                                      "SpecWt=0.0285714\r\nBowAtLowerX=FALSE\r\nSink=1.125\r\nTrim=-2.5\r\n"
-                                      "Heel=-3.75\r\nEquilibriumHeel=-3.5\r\nXCG=5.5\r\nYCG=-0.0625\r\n"
-                                      "ZCG=1E-06\r\nDispl=1.234568E+07\r\nSinkFree=TRUE\r\nTrimFree=FALSE\r\n"
-                                      "HeelFree=TRUE\r\nCritPt1Name=Hatch\r\nCritPt1XPos=0\r\nCritPt1YPos=0.125\r\n";
+    const std::string expectedStart =
+        "IDMessage=Test hull, 10 m\r\nOffsetFile=" + offsets +
+        "\r\nScaleFactor=0.3048\r\nLengthUnit=ft\r\nWeightUnit=LT\r\n"
+        "SpecWt=0.0285714\r\nBowAtLowerX=FALSE\r\nSink=1.125\r\nTrim=-2.5\r\n"
+        "Heel=-3.75\r\nEquilibriumHeel=-3.5\r\nXCG=5.5\r\nYCG=-0.0625\r\n"
+        "ZCG=1E-06\r\nDispl=1.234568E+07\r\nSinkFree=TRUE\r\nTrimFree=FALSE\r\n"
+        "HeelFree=TRUE\r\nCritPt1Name=Hatch\r\nCritPt1XPos=0\r\nCritPt1YPos=0.125\r\n";
     EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
     size_t lines = 0;
-    for (size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+    for (size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2)
+        ++lines;
     EXPECT_EQ(lines, 42u);
     EXPECT_NE(text.find("\r\nCritPt6ZPos=2.75\r\n"), std::string::npos);
 
@@ -121,23 +123,24 @@ TEST_F(SettingsFixture, WrittenAndReadBackUnchanged)
     EXPECT_FALSE(Module1::SettingsChanged(back, host2));
 }
 
-TEST_F(SettingsFixture, ReaderAcceptsEditedFiles)
-{
+TEST_F(SettingsFixture, ReaderAcceptsEditedFiles) {
     const std::string path = dir.File("edited.fls");
     WriteText(path, "Comment without equals sign\n"
                     "\n"
                     "Sink=12 ft\n"
                     "Heel=1,5\n" // written where "," separates decimals
                     "UnknownKey=7\n"
-                    "OffsetFile=" + offsets + "\r\n"
-                    "BowAtLowerX=true\n"
-                    "SinkFree=TRUE\r"
-                    "XCG=\n"
-                    "YCG=abc\n"
-                    "Trim=2.5\n"
-                    "ZCG=1\n"
-                    "ZCG=2\n"
-                    "CritPt3Name= spaced \n");
+                    "OffsetFile=" +
+                        offsets +
+                        "\r\n"
+                        "BowAtLowerX=true\n"
+                        "SinkFree=TRUE\r"
+                        "XCG=\n"
+                        "YCG=abc\n"
+                        "Trim=2.5\n"
+                        "ZCG=1\n"
+                        "ZCG=2\n"
+                        "CritPt3Name= spaced \n");
     Hull h;
     h.CG[0][0] = 9;
     h.CG[1][0] = 9;
@@ -157,8 +160,7 @@ TEST_F(SettingsFixture, ReaderAcceptsEditedFiles)
     EXPECT_EQ(h.OffsetFilePath, offsets);
 }
 
-TEST_F(SettingsFixture, MovedOffsetFileIsLookedFor)
-{
+TEST_F(SettingsFixture, MovedOffsetFileIsLookedFor) {
     const std::string path = dir.File("moved.fls");
     WriteText(path, "OffsetFile=" + dir.File("gone\\old.ofe") + "\r\nSink=4\r\n");
     {
@@ -193,11 +195,10 @@ TEST_F(SettingsFixture, MovedOffsetFileIsLookedFor)
     }
 }
 
-TEST_F(SettingsFixture, RefusedSettingsFiles)
-{
+TEST_F(SettingsFixture, RefusedSettingsFiles) {
     struct Case {
-        const char* name;
-        const char* text; // nullptr: no file at all
+        const char *name;
+        const char *text;     // nullptr: no file at all
         std::string message;  // message box, or
         std::string question; // question answered No
     } cases[] = {
@@ -213,7 +214,7 @@ TEST_F(SettingsFixture, RefusedSettingsFiles)
     const std::string fifo = dir.File("pipe.ofe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     alarm(120); // ends the run should a check block on the FIFO
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("bad.fls");
         std::filesystem::remove(path);
@@ -237,7 +238,7 @@ TEST_F(SettingsFixture, RefusedSettingsFiles)
         EXPECT_FLOAT_EQ(h.Sink, 0);
     }
     // Settings files that are no files at all.
-    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+    for (const std::string &path : {std::string("/dev/zero"), fifo}) {
         SCOPED_TRACE(path);
         Hull h;
         RecordingHost host;
@@ -248,8 +249,7 @@ TEST_F(SettingsFixture, RefusedSettingsFiles)
     alarm(0);
 }
 
-TEST_F(SettingsFixture, SaveReplacesTheFileWhole)
-{
+TEST_F(SettingsFixture, SaveReplacesTheFileWhole) {
     Hull h = Filled();
     RecordingHost host;
     const std::string path = dir.File("s.fls");
@@ -265,14 +265,14 @@ TEST_F(SettingsFixture, SaveReplacesTheFileWhole)
     EXPECT_NE(error.find("taken.fls"), std::string::npos);
     EXPECT_FALSE(Module1::WriteSettingsFile(h, host, dir.File("no/such/folder.fls"), &error));
     size_t entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
+    for (const auto &e : std::filesystem::directory_iterator(dir.Path()))
+        (void)e, ++entries;
     EXPECT_EQ(entries, 3u); // hull.ofe, s.fls, taken.fls: no temporary left behind
 }
 
 // Saving over a file whose name is as long as names may be: the temporary
 // file's name fits whatever the target's.
-TEST_F(SettingsFixture, SaveOverLongestName)
-{
+TEST_F(SettingsFixture, SaveOverLongestName) {
     Hull h = Filled();
     RecordingHost host;
     for (size_t len : {size_t(249), size_t(255)}) {
@@ -286,11 +286,10 @@ TEST_F(SettingsFixture, SaveOverLongestName)
 
 // A save killed part-way (by the file-size limit) leaves its temporary; the
 // next save of the same target removes it, not those of other targets.
-TEST_F(SettingsFixture, KilledSaveLeavesNothingAfterNextSave)
-{
+TEST_F(SettingsFixture, KilledSaveLeavesNothingAfterNextSave) {
     Hull h = Filled();
     RecordingHost host;
-    auto killedSave = [&](const std::string& path) {
+    auto killedSave = [&](const std::string &path) {
         fflush(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -306,7 +305,7 @@ TEST_F(SettingsFixture, KilledSaveLeavesNothingAfterNextSave)
     };
     auto entries = [&] {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        for (const auto &e : std::filesystem::directory_iterator(dir.Path()))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -323,8 +322,7 @@ TEST_F(SettingsFixture, KilledSaveLeavesNothingAfterNextSave)
     EXPECT_EQ(entries(), (std::vector<std::string>{"a.fls", "b.fls", "hull.ofe"}));
 }
 
-TEST_F(SettingsFixture, ChangedTestWithoutSettingsFile)
-{
+TEST_F(SettingsFixture, ChangedTestWithoutSettingsFile) {
     Hull h = LoadHull(offsets);
     h.OpenedSink = h.Sink = 1;
     h.OpenedLengthUnit = h.LengthUnit;
@@ -349,8 +347,7 @@ TEST_F(SettingsFixture, ChangedTestWithoutSettingsFile)
     EXPECT_TRUE(Module1::SettingsChanged(h, host));
 }
 
-TEST_F(SettingsFixture, ChangedTestAgainstTheSettingsFile)
-{
+TEST_F(SettingsFixture, ChangedTestAgainstTheSettingsFile) {
     Hull h = Filled();
     RecordingHost host;
     const std::string path = dir.File("c.fls");
@@ -371,10 +368,48 @@ TEST_F(SettingsFixture, ChangedTestAgainstTheSettingsFile)
     EXPECT_FALSE(Module1::SettingsChanged(h, host)); // trimmed on both sides
     // A file written where "," separates decimals holds the same values.
     std::string text = ReadText(path);
-    for (size_t p = text.find("Sink=1.125"); p != std::string::npos; p = std::string::npos) text[p + 6] = ',';
+    for (size_t p = text.find("Sink=1.125"); p != std::string::npos; p = std::string::npos)
+        text[p + 6] = ',';
     WriteText(path, text);
     EXPECT_FALSE(Module1::SettingsChanged(h, host));
     // A settings file that went away cannot hold the inputs.
     std::filesystem::remove(path);
     EXPECT_TRUE(Module1::SettingsChanged(h, host));
+}
+
+// Water that weighs nothing and a weight to float that no hull floats at
+// refuse the file, naming the value; in fixed position mode the weight is
+// measured, not floated, so a 0 there is kept.
+TEST_F(SettingsFixture, WaterOrWeightWithoutAFloatingPositionIsRefused) {
+    struct Case {
+        const char *lines;
+        const char *message; // nullptr: the file is read
+    } cases[] = {
+        {"SpecWt=0\r\nSinkFree=FALSE\r\n", "The specific weight 0 "},
+        {"SpecWt=-1025\r\nSinkFree=FALSE\r\n", "The specific weight -1025 "},
+        {"SpecWt=1025\r\nSinkFree=TRUE\r\nDispl=0\r\n", "The displacement 0 "},
+        {"SpecWt=1025\r\nSinkFree=TRUE\r\nDispl=1E+39\r\n",
+         "The value 1E+39 of Displ is larger than Flotan can hold"},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nDispl=0\r\n", nullptr},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nSink=1E+39\r\n",
+         "The value 1E+39 of Sink is larger than Flotan can hold"},
+        {"SpecWt=1025\r\nSinkFree=FALSE\r\nTrim=-1E+39\r\n",
+         "The value -1E+39 of Trim is larger than Flotan can hold"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string path = dir.File("water.fls");
+        WriteText(path, "OffsetFile=" + offsets + "\r\n" + c.lines);
+        Hull h;
+        RecordingHost host;
+        EXPECT_EQ(ReadSettingsFile(h, host, path), c.message == nullptr);
+        if (!c.message) {
+            EXPECT_TRUE(host.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(host.messages.size(), 1u);
+        const std::string expected = std::string("The settings file water.fls was not opened. ") + c.message;
+        EXPECT_EQ(host.messages[0].text.rfind(expected, 0), 0u) << host.messages[0].text;
+        EXPECT_EQ(host.messages[0].kind, MessageKind::Exclamation);
+    }
 }

@@ -130,6 +130,25 @@ TEST_F(RmpdTest, AHullThatDisplacesNothingIsProposedZcgZero) {
     EXPECT_EQ(h.CG[2][0], 0.0f);
 }
 
+TEST_F(RmpdTest, AnRmpdBeyondAnyHeightIsRefusedAndTheDialogStaysOpen) {
+    const HullState before(form->hull);
+    driver->Then([](QWidget *w) {
+        auto *d = As<RmpdDialog>(w, "RMPDDlg");
+        if (!d) return;
+        Type(d->Text1, QString(40, '9'));
+        d->CmdOk->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->focusWidget(), d->Text1);
+        d->CmdCancel->click();
+    });
+    form->MnuToolsZCGfromRMPD->trigger();
+    QApplication::processEvents();
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].startsWith("No height of the centre of gravity gives")) << m[0].toStdString();
+    EXPECT_EQ(HullState(form->hull), before);
+}
+
 // ---- Drafts and freeboards ------------------------------------------------------------
 
 class SinkTrimTest : public DialogTest {
@@ -198,19 +217,23 @@ TEST_F(SinkTrimTest, RefusesEqualPositionsAndPositionsOutsideTheHull) {
         bool drafts;
         std::array<QString, 4> texts;
         const char *message;
-        int focusBox; // 0 first x, 2 second x
+        int focusBox; // 0 first x, 1 first draft, 2 second x
     };
     const Case cases[] = {
         {true, {"", "1", "", "2"}, "X-positions cannot be equal.", 0},
         {false, {"5", "1", "5.0", "2"}, "X-positions cannot be equal.", 0},
         {true, {"-1", "1", "10", "2"}, "The X-position of the first draft lies outside the hull", 0},
         {false, {"4", "1", "20.5", "2"}, "The X-position of the second freeboard lies outside the hull", 2},
+        {true,
+         {"0", QString(40, '9'), "20", QString(40, '9')},
+         "The drafts give a sink larger than Flotan can hold",
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         SinkTrim(c.drafts, c.texts, {}, [&](DraftsFreeboardsDialog *d) {
             EXPECT_TRUE(d->isVisible());
-            DialogBox *focus = c.focusBox == 0 ? d->TxtX1 : d->TxtX2;
+            DialogBox *focus = c.focusBox == 0 ? d->TxtX1 : c.focusBox == 1 ? d->TxtFB1 : d->TxtX2;
             EXPECT_EQ(d->focusWidget(), focus);
             EXPECT_EQ(focus->selectedText(), focus->text());
             d->CmdCancel->click();

@@ -102,7 +102,9 @@ TEST_F(UnitsTest, RefusesAMissingOrTooSmallSpecificWeight) {
     const Case cases[] = {{"", "Please enter a specific weight."},
                           {"  ", "Please enter a specific weight."},
                           {"0", "Please enter a specific weight greater than 1E-08."},
-                          {"0.000000001", "Please enter a specific weight greater than 1E-08."}};
+                          {"0.000000001", "Please enter a specific weight greater than 1E-08."},
+                          {"1000000000000000000000000000000000000000",
+                           "Please enter a specific weight smaller than 3.402823E+38."}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         Units([&](UnitsDialog *d) {

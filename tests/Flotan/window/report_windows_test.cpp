@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPageSize>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -24,8 +27,12 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <deque>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <platform/printer.h>
 
@@ -552,8 +559,9 @@ TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
 // The box barge 20 x 6 m at 3.6 m in sea water of 1026.5 kg/m^3 displaces
 // 443448 kg. The engine's single-precision product lands a unit in the last
 // place beside it; the tab and the printed report show the digits the value
-// carries, 443448.0, and the specific weight with its mask's six decimals,
-// 1026.500000, never the digits of its binary neighbour.
+// carries and the rest of the mask's decimals as zeros, 443448.00, and the
+// specific weight with its mask's six decimals, 1026.500000, never the
+// digits of its binary neighbour.
 TEST_F(ReportWindows, WeightsShowOnlyTheDigitsTheEngineCarries) {
     Hull &h = form->hull;
     h.SpecWt = 1026.5f;
@@ -563,16 +571,16 @@ TEST_F(ReportWindows, WeightsShowOnlyTheDigitsTheEngineCarries) {
     form->SSTab1->setCurrentIndex(TabHydrostatics);
     form->ShowPosition();
     form->ShowHydrostatics();
-    EXPECT_EQ(form->Boxes2[size_t(Input::Displ)]->text(), "443448.0");
+    EXPECT_EQ(form->Boxes2[size_t(Input::Displ)]->text(), "443448.00");
     PdfPrinting paper(false);
     form->MnuFilePrint->trigger();
     const QStringList pages = PdfPages(paper.LastFile());
     ASSERT_EQ(pages.size(), 1);
     const QString t = pages[0].simplified();
-    EXPECT_TRUE(t.contains("443448.0")) << t.toStdString();
+    EXPECT_TRUE(t.contains("443448.00 kg")) << t.toStdString();
     EXPECT_TRUE(t.contains("1026.500000 kg/m^3")) << t.toStdString();
     // No digit past those the value carries.
-    const QRegularExpression noise("44344[78]\\.\\d\\d|1026\\.5\\d*[1-9]|1026\\.50000000");
+    const QRegularExpression noise("443447\\.|443448\\.\\d*[1-9]|1026\\.5\\d*[1-9]|1026\\.50000000");
     EXPECT_FALSE(noise.match(t).hasMatch()) << noise.match(t).captured().toStdString();
 }
 
@@ -600,6 +608,117 @@ TEST_F(ReportWindows, SectionDataAndPrintFailures) {
         << driver->messages[0].text.toStdString();
     EXPECT_EQ(driver->messages[0].icon, int(QMessageBox::Critical));
     EXPECT_FALSE(QFile::exists(pdf.LastFile()));
+}
+
+// A disk that fills up under the report: the PDF engine's writes fail while
+// the painter still ends "successfully". The job finds the document short,
+// says so with the report's error, and leaves no file under the chosen name
+// (nor a temporary one beside it). A file size limit stands in for the full
+// disk: the same failed writes, on any machine and for any user.
+TEST_F(ReportWindows, ReportsThatCannotBeWrittenWholeAreToldAndLeaveNoFile) {
+    struct Case {
+        int tab;
+        const char *prefix;
+    } cases[] = {{TabHydrostatics, "PrintFlotanData: "}, {TabSectionData, "PrintSectionData: "}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix);
+        // A driver of its own for each case: the message boxes of the two
+        // cases may share an address.
+        ModalDriver boxes;
+        form->SSTab1->setCurrentIndex(c.tab);
+        PdfPrinting paper(false);
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 2000; // bytes: the fonts alone need more
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        form->MnuFilePrint->trigger();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_TRUE(boxes.messages[0].text.startsWith(QString("Error: 482,\n") + c.prefix))
+            << boxes.messages[0].text.toStdString();
+        EXPECT_TRUE(boxes.messages[0].text.contains("could not be written whole"))
+            << boxes.messages[0].text.toStdString();
+        EXPECT_EQ(boxes.messages[0].icon, int(QMessageBox::Critical));
+        const QDir folder = QFileInfo(paper.LastFile()).dir();
+        EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << folder.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        boxes.messages.clear();
+
+        // With room again the same command prints the whole report.
+        form->MnuFilePrint->trigger();
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(PdfPages(paper.LastFile()).size(), 1);
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+// A displacement typed into the Hydrostatics tab that no hull floats at is
+// refused with a message naming it; the barge stays at its draft and the
+// box shows the displacement there again.
+TEST_F(ReportWindows, TypedDisplacementWithoutAFloatingPositionIsRefused) {
+    struct Case {
+        QString typed;
+        const char *message;
+    } cases[] = {
+        {QString(40, '9'),
+         "The number 9999999999999999999999999999999999999999 is larger than Flotan can hold"},
+        {"0", "The displacement 0 kg cannot float a hull"},
+        {"-5", "The displacement -5 kg cannot float a hull"},
+        // 20 x 6 x 4 m of sea water weigh 492720 kg.
+        {"500000", "The displacement 500000 kg is more than the hull displaces wholly under water (492720"},
+    };
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    Float(2, 1.5f);
+    form->ChkFixedPosition->click(); // floating freely: the displacement is typed
+    ASSERT_TRUE(form->hull.SinkFree);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ModalDriver boxes;
+        form->ShowHydrostatics();
+        NumberBox *box = form->Boxes2[size_t(Input::Displ)];
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        ASSERT_EQ(box->text(), c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(boxes.messages.size(), 1u)
+            << box->text().toStdString() << " " << form->hull.Displ << " " << form->hull.Sink;
+        EXPECT_TRUE(boxes.messages[0].text.startsWith(c.message)) << boxes.messages[0].text.toStdString();
+        EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
+        EXPECT_EQ(box->text(), "246360.00");
+    }
+}
+
+// A number beyond single precision typed into a box of the position or the
+// centre of gravity is refused, in fixed position mode too, and the box
+// shows the value in force again.
+TEST_F(ReportWindows, TypedNumbersBeyondSinglePrecisionAreRefused) {
+    Float(2, 1.5f);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    form->ShowHydrostatics();
+    for (Input input : {Input::Sink, Input::Heel, Input::ZCG}) {
+        SCOPED_TRACE(int(input));
+        ModalDriver boxes;
+        NumberBox *box = form->Boxes2[size_t(input)];
+        const QString before = box->text();
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        box->selectAll();
+        QTest::keyClicks(box, QString(40, '9'));
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_TRUE(boxes.messages[0].text.contains("larger than Flotan can hold"))
+            << boxes.messages[0].text.toStdString();
+        EXPECT_EQ(box->text(), before);
+        EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
+        EXPECT_FLOAT_EQ(form->hull.Heel, 0.0f);
+        EXPECT_FLOAT_EQ(form->hull.CG[2][0], 1.5f);
+    }
 }
 
 TEST_F(ReportWindows, SectionAreaCurveWindow) {
@@ -642,6 +761,13 @@ TEST(PrinterObject, ScaleModesMeasureThePrintableArea) {
     job.PrintCentred("Scale", 1);
     ASSERT_TRUE(job.EndDoc());
     EXPECT_TRUE(PdfPages(dir.filePath("scale.pdf")).value(0).contains("Scale"));
+    // Written through a temporary file, the report still has the
+    // permissions of a new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(dir.filePath("scale.pdf")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
@@ -655,6 +781,30 @@ TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
     platform::SetPrintDialogFunction({});
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.contains("No printer"));
+}
+
+// A print preview of a printer set to a PDF file draws on the preview and
+// writes no file: neither the chosen one nor a temporary one beside it.
+TEST(PrinterObject, PreviewOfAPdfPrinterWritesNoFile) {
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("chosen.pdf"));
+    QPrintPreviewWidget preview(&printer);
+    int pages = 0;
+    bool ended = false;
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter *p) {
+        platform::PrintJob job(*p);
+        job.PrintCentred("Preview", 720);
+        ended = job.EndDoc();
+        ++pages;
+    });
+    preview.updatePreview();
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(preview.pageCount(), 1);
+    EXPECT_EQ(printer.outputFileName(), dir.filePath("chosen.pdf"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

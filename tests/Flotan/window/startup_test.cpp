@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTabWidget>
 #include <QTest>
 
@@ -227,6 +230,52 @@ TEST_F(StartUpTest, FailedExportIsReportedBeforeEnding) {
     EXPECT_TRUE(driver.messages[0].text.startsWith("Error 1001: The offsets view holds no stations"));
     EXPECT_TRUE(driver.messages[0].text.contains("could not be written"));
     EXPECT_EQ(Calls().last(), "Interactive=true");
+}
+
+// On a display without OpenGL Flotan says so and ends before it shows a
+// window or asks anything of the modelling program; it never crashes. The
+// start runs in a child of this test, on an X server of its own without
+// GLX, and with Qt's EGL way round it closed too (as on a machine without
+// OpenGL drivers).
+TEST_F(StartUpTest, WithoutOpenGLFlotanSaysSoAndEnds) {
+    if (qEnvironmentVariableIsSet("FLOTAN_START_WITHOUT_GL")) {
+        StartStandin({"--offsets", EXAMPLE_OFFSETS});
+        ModalDriver driver;
+        for (int i = 0; i < 2; ++i)
+            driver.Then([](QWidget *w) {
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+                else if (auto *d = qobject_cast<QDialog *>(w))
+                    d->accept(); // the save dialog of the offset file
+            });
+        EXPECT_EQ(StartUp({"MACRO"}, form), StartResult::Failed);
+        EXPECT_FALSE(form);
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text, "ChoosePixelFormat failed");
+        EXPECT_EQ(driver.messages[0].title, "Flotan");
+        EXPECT_TRUE(Calls().isEmpty()) << Calls().join(' ').toStdString();
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FLOTAN_START_WITHOUT_GL", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
+    // The child runs its one test whatever shard this run is.
+    for (const char *v :
+         {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        env.remove(v);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("xvfb-run",
+                {"-a", "-s", "-extension GLX -screen 0 1024x768x24", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=StartUpTest.WithoutOpenGLFlotanSaysSoAndEnds"});
+    ASSERT_TRUE(child.waitForStarted(120000)) << child.errorString().toStdString();
+    ASSERT_TRUE(child.waitForFinished(600000));
+    const std::string out = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST_F(StartUpTest, MembersAreFoundByNameInAnyCaseAndErrorsKeepTheirNumbers) {

@@ -212,8 +212,11 @@ TEST_F(TextFitTest, TabsFitTheBoxBargeAtTheStartSize) {
 
 TEST_F(TextFitTest, TabsFitTheLongestTextOfEveryMask) {
     // The longest unit words: millimetres and kilograms (moments "kg-mm").
+    // Sea water in those units, so that every value is one the hull can
+    // have (the displacement-length ratio of a real hull).
     form->hull.LengthUnit = "mm";
     form->hull.WeightUnit = "kg";
+    form->hull.SpecWt = 1.0265e-6f;
     Apply(Input::Sink, "2");
     auto longest = [this] {
         // Padded fields: the mask's length is the field's.

@@ -13,8 +13,21 @@ namespace flotan {
 
 // Columns of one sink of the curves of form.
 enum FormColumn {
-    FcSink = 0, FcDraft, FcDispl, FcXCB, FcZCB, FcWSArea, FcWPArea, FcXCF, FcGMT, FcGML,
-    FcCWP, FcCP, FcCB, FcCM, FcColumnCount
+    FcSink = 0,
+    FcDraft,
+    FcDispl,
+    FcXCB,
+    FcZCB,
+    FcWSArea,
+    FcWPArea,
+    FcXCF,
+    FcGMT,
+    FcGML,
+    FcCWP,
+    FcCP,
+    FcCB,
+    FcCM,
+    FcColumnCount
 };
 
 struct FormCurvesResult {
@@ -24,9 +37,9 @@ struct FormCurvesResult {
     // station reaching above it (some volume and waterplane, no station's
     // top under water). Only these rows are drawn in the graph.
     std::vector<bool> RowValid;
-    std::vector<std::vector<float>> SectionAreas;         // per sink, stations 1..StationCount at [0..]
-    ResultTable Bonjean;    // sink, draft and one column per station
-    ResultTable FormTable;  // the 14 columns
+    std::vector<std::vector<float>> SectionAreas; // per sink, stations 1..StationCount at [0..]
+    ResultTable Bonjean;                          // sink, draft and one column per station
+    ResultTable FormTable;                        // the 14 columns
     GraphData Graph;
     std::array<std::string, 12> GraphLabel;
     std::string LengthUnit;
@@ -52,26 +65,38 @@ namespace Module1 {
 // the series would need more steps than a 16-bit count holds.
 int SeriesSteps(float first, float last, float increment);
 
+// The most cells a result table of a series may hold (headers included).
+// Every cell is kept as text by the engine and as an item of the window's
+// grid, a few hundred bytes together, so this keeps a series within a few
+// hundred megabytes: a Bonjean table of a hull with many stations at a fine
+// sink increment would otherwise ask for tens of gigabytes.
+inline constexpr long long kMaxSeriesCells = 2000000;
+
+// SeriesSteps for a table of the given number of columns: also -1 when the
+// table of steps + 1 rows would hold more than kMaxSeriesCells cells. least
+// gets the smallest increment the series accepts.
+int SeriesStepsWithin(float first, float last, float increment, int columns, float &least);
+
 // The default sink series of the curves of form, at the upright position
 // the hull is in: from the lowest station top (the waterline highest above
 // the keel that still meets every station's side) down to the keel, in ten
 // steps.
-void SetDefaultSinkRange(Hull& hull);
+void SetDefaultSinkRange(Hull &hull);
 
 // Curves of form over FirstSink..LastSink by SinkIncrement at the current
 // trim and heel. False (after a message) when the series is refused.
-bool ComputeFormCurves(Hull& hull, FlotanHost& host, FormCurvesResult* out = nullptr);
+bool ComputeFormCurves(Hull &hull, FlotanHost &host, FormCurvesResult *out = nullptr);
 
 // Stability curve over FirstHeel..LastHeel by HeelIncrement at Displ and CG.
 // False (after a message) when the series is refused.
-bool ComputeStabilityCurve(Hull& hull, FlotanHost& host, StabilityCurveResult* out = nullptr);
-GraphData DrawStabilityGraph(const Hull& hull, FlotanHost& host, const ResultTable& table);
-GraphData DrawSectionAreaGraph(const Hull& hull, FlotanHost& host);
+bool ComputeStabilityCurve(Hull &hull, FlotanHost &host, StabilityCurveResult *out = nullptr);
+GraphData DrawStabilityGraph(const Hull &hull, FlotanHost &host, const ResultTable &table);
+GraphData DrawSectionAreaGraph(const Hull &hull, FlotanHost &host);
 
 } // namespace Module1
 
 namespace texts {
-inline constexpr const char* IncrementTooSmall = "Increment is too small. Please enter a value greater than ";
+inline constexpr const char *IncrementTooSmall = "Increment is too small. Please enter a value greater than ";
 } // namespace texts
 
 } // namespace flotan

@@ -102,7 +102,8 @@ public:
     void PaintPicturePixels(const QImage &picture, const QRect &target);
 
     bool NewPage();
-    // Ends the job; false when it failed (the job is then aborted).
+    // Ends the job; false when it failed (the job is then aborted). A PDF
+    // file appears under its name only when the whole document was written.
     bool EndDoc();
     // Abandons the job: nothing more is drawn, the output is discarded.
     void Abort();
@@ -115,6 +116,11 @@ public:
 
 private:
     bool Ready();
+    // A job that prints to a PDF file writes a temporary file beside it and
+    // renames it over the chosen file once the document is whole.
+    bool BeginFile();
+    bool CommitFile();
+    void DropFile();
     double UnitsPerPixelX() const;
     double UnitsPerPixelY() const;
     QPointF ToDevice(double x, double y) const;
@@ -129,6 +135,8 @@ private:
     bool ended_ = false;
     bool failed_ = false;
     QString error_;
+    QString target_; // the PDF file chosen, while a temporary file stands in
+    QString temp_;
 };
 
 // The text of a print command's error message: "Error: " number "," a line
