@@ -66,7 +66,7 @@ protected:
         };
         const std::string fresh = "n" + std::to_string(++count);
         const std::vector<kx_OBJ> points = objects(KX_TYPE_ABSPOINT);
-        switch (std::uniform_int_distribution<int>(0, 7)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
         case 0:
             kx_SetObjectFormatted(kxtest::point(model, fresh.c_str(), count, -count, 0.5), 1);
             break;
@@ -105,6 +105,16 @@ protected:
         case 7: {
             kx_OBJ o = pick(objects());
             if (o) kx_SetObjectRemark(o, fresh.c_str());
+            break;
+        }
+        case 8: {
+            // Replaced by a point defined after the objects that use it: the
+            // text then refers to it before its definition.
+            kx_OBJ old = pick(points);
+            if (!old) break;
+            kx_OBJ p = kxtest::point(model, fresh.c_str(), -0.5 * count, 3, 1);
+            kx_SetObjectFormatted(p, 1);
+            kx_ReplaceObject(old, p, 1);
             break;
         }
         }
@@ -168,6 +178,42 @@ TEST_F(UndoSequences, EveryStepComesBackInBothDirections) {
         // Every object still evaluates as the text says.
         for (kx_OBJ o : objects())
             EXPECT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The model text without its extents, which only grow as objects are
+// evaluated and so may differ from those of the model read back.
+std::string withoutExtents(std::string text) {
+    const size_t at = text.find("\nExtents:");
+    if (at != std::string::npos) text.erase(at, text.find('\n', at + 1) - at);
+    return text;
+}
+
+// The models an edit session leaves behind are written and read back to the
+// same text, with every object evaluating as before.
+TEST_F(UndoSequences, EditedModelsReadBackAsWritten) {
+    std::mt19937 rng(7);
+    for (int step = 0; step < 40; ++step) {
+        int id = 0;
+        ASSERT_EQ(kx_UndoStartTransaction(model, "edit", 4, 0, &id), 1);
+        edit(rng);
+        ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+        const std::string text = kxtest::writeText(model);
+        int ok = 0;
+        kx_MODEL back = kxtest::readText(text, &ok);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ok, 1) << text;
+        EXPECT_EQ(withoutExtents(kxtest::writeText(back)), withoutExtents(text));
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+            kx_OBJ b = kx_GetObjectFromName(back, kx_GetObjectName(o));
+            ASSERT_NE(b, nullptr) << kx_GetObjectName(o);
+            EXPECT_EQ(kx_ForceValidTable(b), kx_ForceValidTable(o)) << kx_GetObjectName(o);
+        }
+        kx_DestroyModel(back);
     }
 }
 
