@@ -66,7 +66,7 @@ protected:
         };
         const std::string fresh = "n" + std::to_string(++count);
         const std::vector<kx_OBJ> points = objects(KX_TYPE_ABSPOINT);
-        switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
         case 0:
             kx_SetObjectFormatted(kxtest::point(model, fresh.c_str(), count, -count, 0.5), 1);
             break;
@@ -117,6 +117,9 @@ protected:
             kx_ReplaceObject(old, p, 1);
             break;
         }
+        case 9:
+            if (kx_OBJ o = pick(objects())) kx_CopyObject(o, fresh.c_str());
+            break;
         }
     }
     int count = 0;
