@@ -4,11 +4,14 @@
 // the model text it had, with supports and dependents agreeing throughout.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kxkernel/curves.h"
 #include "kxkernel/naming.h"
+#include "kxkernel/points.h"
 #include "kxkernel/replace.h"
 #include "kxkernel/undo.h"
 #include "support/consistency.h"
@@ -33,6 +36,15 @@ AbsBead bd 1 1 / l1 0.5 ;
 EndModel;
 )";
 
+// The model text without its extents, which only grow as objects are
+// evaluated and so may differ from those of the model read back or
+// of the same model after an undo.
+std::string withoutExtents(std::string text) {
+    const size_t at = text.find("\nExtents:");
+    if (at != std::string::npos) text.erase(at, text.find('\n', at + 1) - at);
+    return text;
+}
+
 class UndoSequences : public kxtest::KernelTest {
 protected:
     void SetUp() override {
@@ -46,11 +58,21 @@ protected:
         kx_UndoEnable(0);
         KernelTest::TearDown();
     }
-    // The model text with every object's id in model order.
+    // The model text with every object's id in model order, and where each
+    // point and each curve's middle lie as evaluated.
     std::string state() {
-        std::string s = kxtest::writeText(model);
-        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-            s += std::string(kx_GetObjectName(o)) + "#" + std::to_string(kx_GetObjectId(o)) + " ";
+        std::string s = withoutExtents(kxtest::writeText(model));
+        char buf[160];
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+            s += std::string(kx_GetObjectName(o)) + "#" + std::to_string(kx_GetObjectId(o));
+            double p[3] = {0, 0, 0};
+            const double t = 0.5;
+            int ok = -1;
+            if (kx_GetObjectClass(o) == 1) ok = kx_EvalPoint(o, p);
+            if (kx_GetObjectClass(o) == 2) ok = kx_EvalCurve(o, &t, 1, 0, 0, p);
+            std::snprintf(buf, sizeof buf, " %d (%.12g %.12g %.12g)\n", ok, p[0], p[1], p[2]);
+            s += buf;
+        }
         return s;
     }
     std::vector<kx_OBJ> objects(int type = -1) {
@@ -81,7 +103,11 @@ protected:
             if (kx_OBJ o = pick(objects())) kx_SetObjectName(o, fresh.c_str());
             break;
         case 3:
-            if (kx_OBJ p = pick(points)) kx_SetObjectRealConstant(p, count % 3, 0.25 * count);
+            // Changed as a host changes it: the value, then what follows from it.
+            if (kx_OBJ p = pick(points)) {
+                kx_SetObjectRealConstant(p, count % 3, 0.25 * count);
+                kx_InvalidateObjectAndDependencies(p);
+            }
             break;
         case 4:
             if (kx_OBJ o = pick(objects())) kx_SetObjectColor(o, count % 7 + 1);
@@ -90,7 +116,7 @@ protected:
             // A line moved onto another end point.
             const std::vector<kx_OBJ> lines = objects(KX_TYPE_LINE);
             kx_OBJ l = pick(lines), p = pick(points);
-            if (l && p) kx_SetObjectUnreal(l, 1 + count % 2, p);
+            if (l && p && kx_SetObjectUnreal(l, 1 + count % 2, p) == 0) kx_InvalidateObjectAndDependencies(l);
             break;
         }
         case 6: {
@@ -187,14 +213,6 @@ TEST_F(UndoSequences, EveryStepComesBackInBothDirections) {
 } // namespace
 
 namespace {
-
-// The model text without its extents, which only grow as objects are
-// evaluated and so may differ from those of the model read back.
-std::string withoutExtents(std::string text) {
-    const size_t at = text.find("\nExtents:");
-    if (at != std::string::npos) text.erase(at, text.find('\n', at + 1) - at);
-    return text;
-}
 
 // The models an edit session leaves behind are written and read back to the
 // same text, with every object evaluating as before.
