@@ -13,6 +13,7 @@
 #include "kxkernel/naming.h"
 #include "kxkernel/points.h"
 #include "kxkernel/replace.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/undo.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
@@ -33,6 +34,11 @@ Line l1 1 1 10x1 / * p1 p2 ;
 Line l2 1 1 10x1 / * p3 rp ;
 BCurve bc 3 1 8x2 / * 2 { p1 p2 p3 p4 } ;
 AbsBead bd 1 1 / l1 0.5 ;
+RuledSurf rs 5 1 4x1 4x1 0 / * l1 l2 ;
+AbsMagnet m1 1 1 / rs 0.2 0.3 ;
+AbsMagnet m2 1 1 / rs 0.7 0.6 ;
+LineSnake sn 1 1 8x1 / * m1 m2 ;
+BSnake bs 1 1 8x1 / * 2 { m1 m2 m1 } ;
 EndModel;
 )";
 
@@ -70,6 +76,10 @@ protected:
             int ok = -1;
             if (kx_GetObjectClass(o) == 1) ok = kx_EvalPoint(o, p);
             if (kx_GetObjectClass(o) == 2) ok = kx_EvalCurve(o, &t, 1, 0, 0, p);
+            if (kx_GetObjectClass(o) == 3) {
+                const double uv[2] = {0.5, 0.5};
+                ok = kx_EvalSurface(o, uv, 1, p);
+            }
             std::snprintf(buf, sizeof buf, " %d (%.12g %.12g %.12g)\n", ok, p[0], p[1], p[2]);
             s += buf;
         }
