@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/attributes.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/naming.h"
 #include "kxkernel/points.h"
@@ -98,7 +99,7 @@ protected:
         };
         const std::string fresh = "n" + std::to_string(++count);
         const std::vector<kx_OBJ> points = objects(KX_TYPE_ABSPOINT);
-        switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 12)(rng)) {
         case 0:
             kx_SetObjectFormatted(kxtest::point(model, fresh.c_str(), count, -count, 0.5), 1);
             break;
@@ -156,6 +157,26 @@ protected:
         case 9:
             if (kx_OBJ o = pick(objects())) kx_CopyObject(o, fresh.c_str());
             break;
+        case 10: {
+            // An attribute value on an object, its definition made when missing.
+            s_AttributeDef *def = nullptr;
+            if (kx_FindAttribute(model, "Owner", &def) != 0 || !def)
+                kx_RegisterAttribute(model, "Owner", KX_ATTR_STRING, 0, &def);
+            if (kx_OBJ o = pick(objects()); o && def) kx_SetStringAttribute(o, def, fresh.c_str());
+            break;
+        }
+        case 11: {
+            s_AttributeDef *def = nullptr;
+            if (kx_FindAttribute(model, "Owner", &def) == 0 && def)
+                if (kx_OBJ o = pick(objects())) kx_DeleteAttribute(o, def);
+            break;
+        }
+        case 12: {
+            // The definition goes with every value it holds.
+            s_AttributeDef *def = nullptr;
+            if (kx_FindAttribute(model, "Owner", &def) == 0 && def) kx_UnregisterAttribute(def);
+            break;
+        }
         }
     }
     int count = 0;
