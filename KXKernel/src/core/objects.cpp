@@ -268,6 +268,39 @@ void kx_ObjectDestroy(kx_OBJ o) {
             if (slot == o) slot = nullptr;
         if (o->flags & KXOF_IN_MODEL) kxi::leaveCaches(o);
     }
+    // Dependents still standing on the object lose it rather than keep a
+    // handle to freed memory: each slot that held it holds the invalid object
+    // (journalled, so that an undo gives it back), and they are evaluated
+    // again with what stands on them. Entries of the object on itself stay
+    // for the support pass below.
+    if (o->deps.count > 0) {
+        std::vector<kx_OBJ> touched;
+        std::unordered_map<kx_OBJ, bool> seen;
+        for (int e = 0; e < o->deps.count; ++e) {
+            kx_OBJ d = o->deps.data[e];
+            if (d == o || !seen.emplace(d, true).second) continue;
+            bool logged = false;
+            for (int k = 0; k < d->sups.reals + d->sups.supports; ++k) {
+                s_RealSupItem &it = d->sups.items[k];
+                if (!(it.kind & 1) || it.value.obj != o) continue;
+                if (!logged) kxi::undoLogObjectChange(d, kxi::kUndoSupports);
+                logged = true;
+                it.value.obj = kx_INVALIDOBJECT;
+            }
+            if (logged) touched.push_back(d);
+        }
+        if (!touched.empty()) {
+            kxi::undoLogObjectChange(o, kxi::kUndoDependents);
+            int kept = 0;
+            for (int e = 0; e < o->deps.count; ++e)
+                if (o->deps.data[e] == o) o->deps.data[kept++] = o;
+            if (kept == 0)
+                kx_RedimSDAH(&o->deps, 0);
+            else
+                o->deps.count = kept;
+            kxi::invalidateObjectsAndDependencies(touched.data(), touched.size());
+        }
+    }
     // The object leaves each support's dependents with all its entries at
     // once: one entry is found from either end of the list (dependents made
     // or destroyed in order sit near one end), several in one pass.

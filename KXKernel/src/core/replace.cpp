@@ -59,6 +59,26 @@ void swapPlaces(kx_MODEL m, kx_OBJ a, kx_OBJ b) {
     }
 }
 
+// Moves a to stand directly before b in the model's object order.
+void moveBefore(kx_MODEL m, kx_OBJ a, kx_OBJ b) {
+    if (a == b || a->next == b) return;
+    if (a->prev)
+        a->prev->next = a->next;
+    else
+        m->first = a->next;
+    if (a->next)
+        a->next->prev = a->prev;
+    else
+        m->last = a->prev;
+    a->prev = b->prev;
+    a->next = b;
+    if (b->prev)
+        b->prev->next = a;
+    else
+        m->first = a;
+    b->prev = a;
+}
+
 // The protected set of a checked replacement: the replacer and its ancestors.
 std::unordered_set<kx_OBJ> protectedSet(kx_OBJ replacer) {
     SDAH anc{0, nullptr};
@@ -113,9 +133,9 @@ int replaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags, std::vector<kx_OBJ> *
     else
         kxi::invalidateObjectsAndDependencies(touched.data(), touched.size());
     kx_CopyObjectAttribs(newObj, oldObj, 1);
-    if ((flags & KX_REPLACE_SWAP_PLACE) && oldObj->model && oldObj->model == newObj->model &&
-        (oldObj->flags & KXOF_IN_MODEL) && (newObj->flags & KXOF_IN_MODEL))
-        swapPlaces(oldObj->model, oldObj, newObj);
+    const bool swap = (flags & KX_REPLACE_SWAP_PLACE) && oldObj->model && oldObj->model == newObj->model &&
+                      (oldObj->flags & KXOF_IN_MODEL) && (newObj->flags & KXOF_IN_MODEL);
+    if (swap) swapPlaces(oldObj->model, oldObj, newObj);
     newObj->flags &= ~uint32_t(KXOF_CHANGED);
     if (!(flags & KX_REPLACE_NO_CALLBACK)) {
         KXReplacedNote note{oldObj, newObj};
@@ -123,6 +143,13 @@ int replaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags, std::vector<kx_OBJ> *
     }
     const int wasEnabled = kx_SetCallbacksEnabled(0);
     const std::string oldName = oldObj->name;
+    if (swap) {
+        // The old object leaves from directly before the new one and with the
+        // id it had, so that undoing the replacement brings it back to its
+        // own place and id rather than to the place the new one came from.
+        moveBefore(oldObj->model, oldObj, newObj);
+        oldObj->id = newObj->id;
+    }
     kx_ObjectDestroy(oldObj);
     int result = 1;
     if (flags & KX_REPLACE_TAKE_NAME) result = kx_SetObjectName(newObj, oldName.c_str()) == 0 ? 1 : 0;

@@ -318,6 +318,10 @@ int kx_InverseRelabel(kx_OBJ r, const PPSpline *P, double s, double *t, double *
         }
     }
     expForward(kind, a, x, &v, &d1, &d2);
+    // A value the relabel never takes has no inverse: the closed forms then
+    // leave the real line (a logarithm of a negative number, an inverse
+    // hyperbolic tangent beyond 1).
+    if (!std::isfinite(x) || !std::isfinite(d1)) return 0;
     *t = x;
     if (d) *d = d1;
     return 1;

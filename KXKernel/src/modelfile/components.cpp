@@ -370,7 +370,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         if (!IsObjectInModel(ph, m)) continue;
         std::vector<kx_OBJ> deps(ph->deps.data, ph->deps.data + ph->deps.count);
         for (kx_OBJ d : deps) {
-            kx_SetObjectRemark(d, recordOf(d, kx_GetModelPlaces(m)).c_str());
+            kx_SetObjectRemark(d, recordOf(d, -1).c_str());
             for (int k = 0; k < d->sups.reals + d->sups.supports; ++k)
                 if ((d->sups.items[k].kind & 1) && d->sups.items[k].value.obj == ph)
                     d->sups.items[k].value.obj = kx_INVALIDOBJECT;
@@ -388,7 +388,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         int cycle = 0;
         kx_TouchSupports(o, &cycle);
         if (cycle) {
-            kx_SetObjectRemark(o, recordOf(o, kx_GetModelPlaces(m)).c_str());
+            kx_SetObjectRemark(o, recordOf(o, -1).c_str());
             kx_SetObjectError(o, KX_ERR_CYCLIC_DEPENDENCY);
             if (result == KX_COMP_OK) result = KX_COMP_CYCLE;
         }

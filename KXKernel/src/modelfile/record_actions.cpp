@@ -191,12 +191,14 @@ Record::~Record() { kx_FreeSDARS(&sups); }
 
 std::string makeTempName(kx_MODEL m) { return kx_MakeTempName(m); }
 
+// The record an object that failed after it was read keeps as its remark,
+// which the writer then writes unchanged: in full precision, so that saving
+// the model loses none of the digits the record was read with.
 std::string objectSyntax(kx_OBJ o) {
-    const int places = o->model ? kx_GetModelPlaces(o->model) : -1;
-    const int n = kx_GetObjectSyntax(o, places, nullptr);
+    const int n = kx_GetObjectSyntax(o, -1, nullptr);
     if (n <= 0) return std::string();
     std::string s(size_t(n), '\0');
-    if (kx_GetObjectSyntax(o, places, s.data()) != 0) return std::string();
+    if (kx_GetObjectSyntax(o, -1, s.data()) != 0) return std::string();
     s.resize(std::strlen(s.c_str()));
     return s;
 }

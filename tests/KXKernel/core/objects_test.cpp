@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
@@ -123,6 +124,33 @@ TEST_F(Objects, SupportsRegisterDependentsAndDestroyUnlinks) {
     EXPECT_EQ(kx_NDependents(p1), 1);
     kx_ObjectDestroy(l);
     EXPECT_EQ(kx_NDependents(p1), 0);
+    EXPECT_EQ(kx_NDependents(p2), 0);
+}
+
+// A support destroyed before its dependents leaves them holding the invalid
+// object, never a handle to freed memory: they fail as objects whose support
+// is missing, and the links of what remains agree.
+TEST_F(Objects, DestroyingASupportFirstLeavesItsDependentsWithoutIt) {
+    kx_OBJ p1 = kxtest::point(model, "p1");
+    kx_OBJ p2 = kxtest::point(model, "p2", 1);
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p1, p2}, {8, 1});
+    kx_OBJ l2 = kxtest::build(model, "l2", "Line", {kx_DEFAULTOBJECT, p1, p1}, {8, 1});
+    kx_OBJ bead = kxtest::build(model, "bd", "AbsBead", {l, 0.5});
+    ASSERT_TRUE(l && l2 && bead);
+    ASSERT_EQ(kx_ForceValidTable(bead), 1);
+    kx_ObjectDestroy(p1);
+    for (auto [o, slot] : {std::pair{l, 1}, {l2, 1}, {l2, 2}}) {
+        kx_OBJ s = nullptr;
+        ASSERT_EQ(kx_GetObjectSup(o, slot, &s), 0);
+        EXPECT_EQ(s, kx_INVALIDOBJECT) << kx_GetObjectName(o) << " " << slot;
+    }
+    // The line and what stands on it are evaluated again, and fail.
+    EXPECT_FALSE(kx_TestObjectFlag(bead, KXOF_VALID));
+    EXPECT_EQ(kx_ForceValidTable(l), 0);
+    EXPECT_EQ(kx_ForceValidTable(bead), 0);
+    EXPECT_EQ(kx_NDependents(p2), 1);
+    kxtest::expectLinksConsistent(model);
+    kx_ObjectDestroy(l);
     EXPECT_EQ(kx_NDependents(p2), 0);
 }
 

@@ -190,6 +190,28 @@ TEST_F(Relabels, InversionOfEveryKind) {
     EXPECT_EQ(d, 1.0);
 }
 
+// An exponential relabel reaches only part of the line: a value it never
+// takes has no inverse, and the inversion says so instead of answering NaN.
+// A value beyond 0..1 that it does take is inverted.
+TEST_F(Relabels, ExponentialInversionOutsideTheRangeFails) {
+    struct Case {
+        int kind;
+        double a, s;
+    } none[] = {{1, 1.0, -1.0}, {1, -2.0, 1.5}, {2, 1.0, 2.0}, {2, 1.0, -0.5}};
+    for (const Case &c : none) {
+        double t = 7, d = 7;
+        EXPECT_EQ(kx_InverseRelabel(expRelabel(c.kind, c.a), nullptr, c.s, &t, &d), 0)
+            << c.kind << " " << c.a << " " << c.s;
+        EXPECT_EQ(t, 7);
+        EXPECT_EQ(d, 7);
+    }
+    double t = 0, d = 0;
+    kx_OBJ r = expRelabel(1, 1.0);
+    ASSERT_EQ(kx_InverseRelabel(r, nullptr, -0.5, &t, &d), 1);
+    EXPECT_NEAR(t, std::log(1 - 0.5 * (std::exp(1.0) - 1)), 1e-15);
+    EXPECT_NEAR(map(r, {t}).t[0], -0.5, 1e-14);
+}
+
 TEST_F(Relabels, CurvesFollowTheirRelabelWithTheChainRule) {
     kx_SetUseEvalTable(model, 0);
     kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 1, 0), c = point(model, "C", 2, 0, 0);

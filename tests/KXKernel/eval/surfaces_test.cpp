@@ -404,6 +404,52 @@ TEST_F(Surfaces, HermiteTabulationOfAnExactSurfaceIsAnalytic) {
         kx_Redim(a, 0);
 }
 
+// A blend surface has no exact form: its twists are table differences,
+// except at the corners of the edges flagged for tangency, where they are 0.
+TEST_F(Surfaces, HermiteTwistsOfABlendAtItsFlaggedCorners) {
+    for (const char *r :
+         {"AbsPoint k1 1 1 / 0 0 0 ;", "AbsPoint k2 1 1 / 2 0 0 ;", "AbsPoint k3 1 1 / 2 2 0 ;",
+          "AbsPoint k4 1 1 / 0 2 0 ;", "AbsPoint h1 1 1 / 1 0 0.6 ;", "AbsPoint h2 1 1 / 2 1 -0.4 ;",
+          "AbsPoint h3 1 1 / 1 2 0.3 ;", "AbsPoint h4 1 1 / 0 1 0.5 ;",
+          "BCurve e1 1 1 8x1 / * 2 { k1 h1 k2 } ;", "BCurve e2 1 1 8x1 / * 2 { k3 h2 k2 } ;",
+          "BCurve e3 1 1 8x1 / * 2 { k3 h3 k4 } ;", "BCurve e4 1 1 8x1 / * 2 { k1 h4 k4 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    // Edges 1 (v = 0), 2 (u = 1) and 4 (u = 0) and the corners they touch.
+    const struct {
+        int mask;
+        bool zero[4]; // (0, 0), (1, 0), (1, 1), (0, 1)
+    } cases[] = {{0, {false, false, false, false}},
+                 {1, {true, true, false, false}},
+                 {2, {false, true, true, false}},
+                 {8, {true, false, false, true}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mask);
+        const std::string rec = "BlendSurf2 b" + std::to_string(c.mask) + " 1 1 4x1 4x1 0 / " +
+                                std::to_string(c.mask) + " 0.2 * * { e1 e2 e3 e4 } ;";
+        kx_OBJ s = kx_CreateObjectFromSyntax(model, rec.c_str(), nullptr);
+        ASSERT_NE(s, nullptr);
+        int nu = 0, nv = 0;
+        const s_Array *P = kx_GetSurfaceTable(s, &nu, &nv);
+        ASSERT_NE(P, nullptr);
+        s_Array su, sv, suv;
+        for (s_Array *a : {&su, &sv, &suv})
+            kx_InitializeArray(a, 1);
+        ASSERT_EQ(kx_TabulateSurfHermite(s, nu, nv, P, &su, &sv, &suv), 1);
+        const int corner[4][2] = {{0, 0}, {nu, 0}, {nu, nv}, {0, nv}};
+        for (int k = 0; k < 4; ++k) {
+            const int i = corner[k][0], j = corner[k][1];
+            for (int x = 1; x <= 3; ++x) {
+                const double diff = (kx::A3(P, i + 1, j + 1, x) - kx::A3(P, i + 1, j - 1, x) -
+                                     kx::A3(P, i - 1, j + 1, x) + kx::A3(P, i - 1, j - 1, x)) *
+                                    nu * nv / 4;
+                EXPECT_NEAR(kx::A3(&suv, i, j, x), c.zero[k] ? 0.0 : diff, 1e-12) << k << " " << x;
+            }
+        }
+        for (s_Array *a : {&su, &sv, &suv})
+            kx_Redim(a, 0);
+    }
+}
+
 } // namespace
 
 namespace {

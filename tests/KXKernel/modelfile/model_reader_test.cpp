@@ -451,7 +451,7 @@ TEST_F(ReaderTest, CyclesAreRefused) {
     EXPECT_EQ(ReportLog::all()[0].line, -1);
     EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "a")), 42);
     EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "c")), 0);
-    EXPECT_STREQ(kx_GetObjectRemark(kx_GetObjectFromName(m, "a")), "RelPoint a 1 1 / b 1.000 0.000 0.000 ;");
+    EXPECT_STREQ(kx_GetObjectRemark(kx_GetObjectFromName(m, "a")), "RelPoint a 1 1 / b 1 0 0 ;");
     kx_OBJ first = nullptr;
     EXPECT_EQ(kx_CycleExists(m, &first), 1);
     EXPECT_EQ(first, kx_GetObjectFromName(m, "a"));
@@ -461,6 +461,29 @@ TEST_F(ReaderTest, CyclesAreRefused) {
     kx_MODEL ok = readText(modelText("AbsPoint c 1 1 / 0 0 0 ;\n"));
     EXPECT_EQ(kx_CycleExists(ok, &first), 0);
     EXPECT_EQ(first, nullptr);
+}
+
+// Records that fail once the whole model is read (a cycle, a name never
+// defined) are written back unchanged: with every digit they were read with,
+// in either writing mode, and read again to the same text.
+TEST_F(ReaderTest, RecordsFailedAfterTheReadKeepEveryDigit) {
+    kx_MODEL m = readText(modelText("RelPoint a 1 1 / b 1.23456789012 0 0 ;\n"
+                                    "RelPoint b 1 1 / a 1 0 -2.5e-7 ;\n"
+                                    "RelPoint q 1 1 / nowhere 0.1234567 7 0 ;\n"));
+    ASSERT_EQ(ReportLog::codes(), (std::vector<int>{16, 42, 42})) << ReportLog::dump();
+    for (int formatReals : {0, 1}) {
+        SCOPED_TRACE(formatReals);
+        const std::string text = writeText(m, formatReals);
+        for (const char *record :
+             {"\nRelPoint a 1 1 / b 1.23456789012 0 0 ;\n", "\nRelPoint b 1 1 / a 1 0 -2.5e-07 ;\n",
+              "\nRelPoint q 1 1 / nowhere 0.1234567 7 0 ;\n"})
+            EXPECT_NE(text.find(record), std::string::npos) << record << text;
+        ReportLog::all().clear();
+        kx_MODEL back = readText(text);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(writeText(back, formatReals), text);
+        kx_DestroyModel(back);
+    }
 }
 
 TEST_F(ReaderTest, CreateObjectFromSyntax) {
