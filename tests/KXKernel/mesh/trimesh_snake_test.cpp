@@ -59,6 +59,59 @@ TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     EXPECT_NEAR(q[2], 0.0, 1e-12);
 }
 
+// A point projected onto a mesh by every kind of target, from a magnet's
+// start or the mesh's own, and the projections that cannot be made.
+TEST_F(MeshPoints, ProjectedMagnetTargets) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(2, 2, 2.0, 2.0));
+    kx_OBJ other = ltMesh(model, "N", kxtest::flatGrid(1, 1, 2.0, 2.0));
+    kx_OBJ a = kxtest::point(model, "A", 1.3, 0.4, 5.0);
+    kx_OBJ start = build(model, "G", "TMAbsMagnet", {mesh, 0.2, 0.3}, {2});
+    kx_OBJ above = kxtest::point(model, "Up", 1.3, 0.4, 10.0);
+    kx_OBJ overLine = build(
+        model, "OL", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "L0", 0, 0.4, 10), kxtest::point(model, "L1", 1, 0.4, 10)},
+        {8, 1});
+    struct Case {
+        const char *what;
+        kx_OBJ from, target;
+        int error;
+    } cases[] = {
+        {"from a point above", mesh, above, 0},
+        {"from a line above, starting at a magnet", start, overLine, 0},
+        {"closest point on the mesh", mesh, mesh, 0},
+        {"closest point from a magnet's start", start, mesh, 0},
+        {"another mesh as target", mesh, other, 175},
+        {"along a plane that misses the mesh", mesh, kx_GetObjectFromName(model, "*X=0"), 171},
+        {"from the point itself", mesh, a, 171},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ pm = build(model, ("PM" + std::to_string(k++)).c_str(), "TMProjMagnet", {a, c.from, c.target});
+        ASSERT_NE(pm, nullptr);
+        kx_ForceValidTable(pm);
+        EXPECT_EQ(kx_GetObjectError(pm), c.error);
+        if (c.error) continue;
+        const auto q = pos(pm);
+        EXPECT_NEAR(q[0], 1.3, 1e-12);
+        EXPECT_NEAR(q[1], 0.4, 1e-12);
+        EXPECT_NEAR(q[2], 0.0, 1e-12);
+    }
+    // The host replaced by a coarser mesh: a magnet on a facet the new mesh
+    // lacks is in error, not left at its old place.
+    kx_OBJ far = build(model, "Far", "TMAbsMagnet", {mesh, 0.2, 0.3}, {7});
+    ASSERT_EQ(kx_ForceValidTable(far), 1);
+    int canDelete = 0;
+    ASSERT_EQ(kx_ReplaceObject2(mesh, other, &canDelete), 1);
+    EXPECT_EQ(kx_ForceValidTable(far), 0);
+    EXPECT_EQ(kx_GetObjectError(far), 365);
+    ASSERT_EQ(kx_ForceValidTable(start), 1);
+    kx_OBJ host = nullptr;
+    TMLocn l{};
+    ASSERT_EQ(kx_EvalTMMagnet(start, 0, &host, &l), 1);
+    EXPECT_EQ(host, other);
+}
+
 TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
     kx_OBJ mesh = ltMesh(model, "M", l);
