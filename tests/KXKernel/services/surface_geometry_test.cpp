@@ -324,6 +324,28 @@ TEST_F(SurfaceGeometry, LinesPierceTheSphere) {
     EXPECT_EQ(kx_LineXSurfNewton(sphere, 0.0, miss.point, miss.dir, 1e-8, uv, off), 2);
 }
 
+// The octant's edge v = 1 collapses to the pole: a line along the axis
+// and a point above the pole both find it, from a start inside or on the
+// collapsed edge itself.
+TEST_F(SurfaceGeometry, PoleIsFoundByLinesAndProjections) {
+    const kx_Line axis = {{0, 0, 0}, {0, 0, 1}};
+    const double above[3] = {0, 0, 5};
+    for (double v0 : {0.7, 1.0}) {
+        SCOPED_TRACE(v0);
+        double uv[2] = {0.3, v0}, hit[3] = {9, 9, 9};
+        ASSERT_EQ(kx_LineXSurfNewton(sphere, 0.0, axis.point, axis.dir, 1e-9, uv, hit), 0);
+        EXPECT_NEAR(hit[0], 0, 1e-9);
+        EXPECT_NEAR(hit[1], 0, 1e-9);
+        EXPECT_NEAR(hit[2], R, 1e-9);
+        double fuv[2] = {0.3, v0}, S[3];
+        ASSERT_EQ(kx_PrjPtOnSf(sphere, above, 1e-9, fuv), 0);
+        ASSERT_EQ(kx_SurfacePt(sphere, fuv, S), 1);
+        EXPECT_NEAR(S[0], 0, 1e-6);
+        EXPECT_NEAR(S[1], 0, 1e-6);
+        EXPECT_NEAR(S[2], R, 1e-9);
+    }
+}
+
 TEST_F(SurfaceGeometry, UnitNormalRules) {
     const double uv[2] = {1.0, 0.5}, ru[3] = {1, 0, 0}, rv0[3] = {0, 0, 0}, twist[3] = {0, 1, 0};
     double n[3];
