@@ -255,6 +255,45 @@ TEST(MeshContours, FlatLevelRunsBoundaryToBoundaryWithLowSideOnTheLeft) {
     kx_RedimSDAI(&closed, 0);
 }
 
+// Levels that touch nodes: outside the values no chain; at the lowest
+// node's value only facets touching that node reach the level, which makes
+// no segment; through a whole column of nodes the chain still runs from
+// boundary to boundary along that column.
+TEST(MeshContours, LevelsThroughNodes) {
+    TestMesh t(kxtest::flatGrid(4, 4, 1.0, 1.0));
+    ASSERT_EQ(t.fill(), 0);
+    kx::ScopedArray values(kx_ARRAY_REAL);
+    kx_Redim(values.get(), 1, 1, t.m.nnodes);
+    for (int i = 1; i <= t.m.nnodes; ++i)
+        kx::A1(values.get(), i) = t.node(i)[0] + t.node(i)[1];
+    struct Case {
+        double level;
+        int chains;
+    } cases[] = {{-0.1, 0}, {2.1, 0}, {0.0, 0}, {1.0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        SDAofSDAofTMLocn chains{0, nullptr};
+        SDAI closed{0, nullptr};
+        EXPECT_EQ(kx_TriMeshContourAtLevel(&t.m, values.get(), c.level, 1e-9, &chains, &closed), c.chains);
+        for (int k = 0; k < chains.count; ++k) {
+            EXPECT_EQ(closed.data[k], 0);
+            const SDAofTMLocn *chain = chains.data[k];
+            for (int i = 0; i < chain->count; ++i) {
+                double p[3];
+                kx_TriMeshDataPoint(&t.m, chain->data[i], p);
+                EXPECT_NEAR(p[0] + p[1], c.level, 1e-12);
+            }
+            double a[3], b[3];
+            kx_TriMeshDataPoint(&t.m, chain->data[0], a);
+            kx_TriMeshDataPoint(&t.m, chain->data[chain->count - 1], b);
+            // From one corner of the anti-diagonal to the other.
+            EXPECT_NEAR(std::fabs(a[0] - b[0]), 1.0, 1e-12);
+        }
+        kx_FreeSDAofSDAofTMLocn(&chains);
+        kx_RedimSDAI(&closed, 0);
+    }
+}
+
 namespace {
 
 double meshArea(const TriMeshData *d) {
