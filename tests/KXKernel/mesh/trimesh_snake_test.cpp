@@ -197,6 +197,79 @@ TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
     EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_TMEDGESNAKE_MAGNET_OFF_BOUNDARY);
 }
 
+// Snakes on meshes that cannot be made: supports on two meshes or two
+// snakes, rings out of order, a zero-length projection line, a target mesh
+// that is not the host, edge magnets on two boundary loops, a ring beyond
+// the end of an open snake (its snake could not be evaluated there).
+TEST_F(MeshPoints, MeshSnakeRefusals) {
+    // A 4 x 4 square with the middle square (1..2) x (1..2) cut out.
+    MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
+    std::vector<std::array<int, 3>> kept;
+    for (const auto &f : l.facets) {
+        double cx = 0, cy = 0;
+        for (int k = 0; k < 3; ++k) {
+            cx += l.nodes[size_t(f[k] - 1)][0] / 3;
+            cy += l.nodes[size_t(f[k] - 1)][1] / 3;
+        }
+        if (!(cx > 1 && cx < 2 && cy > 1 && cy < 2)) kept.push_back(f);
+    }
+    l.facets = kept;
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    kx_OBJ other = ltMesh(model, "N", kxtest::flatGrid(2, 2, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
+    ASSERT_EQ(kx_GetTriMeshData(mesh)->nloops, 2);
+    auto at = [&](kx_OBJ host, const std::string &name, double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn loc{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(host), p, nullptr, nullptr, &loc, nullptr);
+        return build(model, name.c_str(), "TMAbsMagnet", {host, loc.weights[0], loc.weights[1]}, {loc.facet});
+    };
+    kx_OBJ a = at(mesh, "A", 0.5, 0.5), b = at(mesh, "B", 3.5, 3.5), c = at(other, "C", 3.5, 0.5);
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, a, b}, {10, 1, 1, 0}, {2});
+    kx_OBJ s2 = build(model, "S2", "TMBSnake", {kx_DEFAULTOBJECT, b, a}, {10, 1, 1, 0}, {2});
+    auto ring = [&](kx_OBJ on, double t) {
+        static int k = 0;
+        return build(model, ("R" + std::to_string(k++)).c_str(), "TMAbsRing", {on, t});
+    };
+    kx_OBJ dot = kxtest::point(model, "D", 1, 1, 1);
+    kx_OBJ zeroLine = build(model, "ZL", "Line", {kx_DEFAULTOBJECT, dot, dot}, {8, 1});
+    kx_OBJ src = build(
+        model, "Src", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "S0", 0.5, 0.5, 1), kxtest::point(model, "S1", 3.5, 0.6, 1)},
+        {8, 1});
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int code;
+    } cases[] = {
+        {"magnets on two meshes",
+         build(model, "X1", "TMBSnake", {kx_DEFAULTOBJECT, a, c}, {10, 1, 1, 0}, {2}), 158},
+        {"rings on two snakes",
+         build(model, "X2", "TMBSubSnake", {kx_DEFAULTOBJECT, ring(s, 0.2), ring(s2, 0.5)}, {8, 1, 1, 0},
+               {2}),
+         149},
+        {"rings back and forth",
+         build(model, "X3", "TMBSubSnake", {kx_DEFAULTOBJECT, ring(s, 0.2), ring(s, 0.8), ring(s, 0.5)},
+               {8, 1, 1, 0}, {3}),
+         330},
+        {"projection line of zero length",
+         build(model, "X4", "TMProjSnake", {kx_DEFAULTOBJECT, src, mesh, zeroLine, 0.0}, {8, 1}), 128},
+        {"another mesh as target",
+         build(model, "X5", "TMProjSnake", {kx_DEFAULTOBJECT, src, mesh, other, 0.0}, {8, 1}), 175},
+        {"edge magnets on two loops",
+         build(model, "X6", "TMEdgeSnake", {kx_DEFAULTOBJECT, at(mesh, "E0", 0, 2), at(mesh, "E1", 1, 1.5)},
+               {16, 1, 0}),
+         376},
+        {"ring beyond the end", ring(s, 1.2), 347},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(k.o, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(k.o), 0);
+        EXPECT_EQ(kx_GetObjectError(k.o), k.code);
+    }
+}
+
 TEST(MeshContours, SphereLevelsAreNearCircles) {
     const double R = 2.0;
     TestMesh t(kxtest::sphereMesh(R, 40, 48));
