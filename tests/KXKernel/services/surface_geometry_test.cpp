@@ -346,6 +346,34 @@ TEST_F(SurfaceGeometry, PoleIsFoundByLinesAndProjections) {
     }
 }
 
+// On the sphere the unit normal is P / R, so its derivatives are the
+// tangents over R (to the accuracy of the normals of the Hermite table,
+// differenced over 1e-6); at the pole, where r_u vanishes, the normal is still the
+// axis, from the pole's edge and its corners.
+TEST_F(SurfaceGeometry, NormalDerivativesAndThePoleNormal) {
+    for (const auto &uv : kUV) {
+        if (uv[0] == 0.0 || uv[0] == 1.0 || uv[1] == 0.0) continue;
+        SCOPED_TRACE(uv[0]);
+        double n[3], nu[3], nv[3], P[3], Su[3], Sv[3];
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(sphere, uv, n, nu, nv), 0);
+        ASSERT_EQ(kx_SurfacePtLevel1(sphere, uv, P, Su, Sv), 1);
+        const double sign = n[0] * P[0] + n[1] * P[1] + n[2] * P[2] >= 0 ? 1 : -1;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(n[c], sign * P[c] / R, 1e-5);
+            EXPECT_NEAR(nu[c], sign * Su[c] / R, 1e-3);
+            EXPECT_NEAR(nv[c], sign * Sv[c] / R, 1e-3);
+        }
+    }
+    for (double u : {0.0, 0.4, 1.0}) {
+        SCOPED_TRACE(u);
+        const double pole[2] = {u, 1.0};
+        double P[3], n[3];
+        ASSERT_EQ(kx_SurfaceNormal(sphere, pole, P, n), 0);
+        EXPECT_NEAR(std::fabs(n[2]), 1, 1e-5);
+        EXPECT_NEAR(P[2], R, 1e-12);
+    }
+}
+
 TEST_F(SurfaceGeometry, UnitNormalRules) {
     const double uv[2] = {1.0, 0.5}, ru[3] = {1, 0, 0}, rv0[3] = {0, 0, 0}, twist[3] = {0, 1, 0};
     double n[3];
