@@ -374,6 +374,34 @@ TEST_F(SurfaceGeometry, NormalDerivativesAndThePoleNormal) {
     }
 }
 
+// The start of a curve-surface intersection is the lower corner of the
+// grid cell the curve crosses, and the curve sample nearest it; a side not
+// sampled keeps its given value.
+TEST_F(SurfaceGeometry, CurveSurfaceStartIsTheCrossedCell) {
+    // The plane is z = 0.5 over [0, 2] x [0, 3]: (0.7, 1.86) is (u, v) = (0.35, 0.62).
+    kx_OBJ a = kxtest::point(model, "CA", 0.7, 1.86, -0.5), b = kxtest::point(model, "CB", 0.7, 1.86, 1.5);
+    kx_OBJ line = kxtest::build(model, "CL", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    double t = -1, uv[2] = {-1, -1};
+    ASSERT_EQ(kx_CurveXSurfStart(line, 1, 16, plane, 1, 10, 10, &t, uv), 1);
+    EXPECT_DOUBLE_EQ(t, 0.5);
+    EXPECT_DOUBLE_EQ(uv[0], 0.3);
+    EXPECT_DOUBLE_EQ(uv[1], 0.6);
+    t = 0.9;
+    ASSERT_EQ(kx_CurveXSurfStart(line, 0, 16, plane, 1, 10, 10, &t, uv), 1);
+    EXPECT_EQ(t, 0.9);
+    EXPECT_DOUBLE_EQ(uv[0], 0.3);
+    EXPECT_DOUBLE_EQ(uv[1], 0.6);
+    // On the octant, cells at the pole have a collapsed edge; a line down
+    // the axis still starts in a cell that touches the pole.
+    kx_OBJ down = kxtest::build(
+        model, "CD", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "D0", 0, 0, 3), kxtest::point(model, "D1", 0, 0, 1)}, {8, 1});
+    t = -1;
+    ASSERT_EQ(kx_CurveXSurfStart(down, 1, 16, sphere, 1, 10, 10, &t, uv), 1);
+    EXPECT_DOUBLE_EQ(t, 0.5);
+    EXPECT_DOUBLE_EQ(uv[1], 0.9);
+}
+
 TEST_F(SurfaceGeometry, UnitNormalRules) {
     const double uv[2] = {1.0, 0.5}, ru[3] = {1, 0, 0}, rv0[3] = {0, 0, 0}, twist[3] = {0, 1, 0};
     double n[3];
