@@ -149,3 +149,80 @@ TEST(TriMeshQueries, LinksLinesAndLocationsOutOfRange) {
     EXPECT_NEAR(h0[2], 0, 1e-12);
     kx_FreeSDAofTMLocn(&hits);
 }
+
+// The small facet queries on the flat grid: nodes as locations, neighbours
+// and shared nodes, locations on sides, oriented normals, line hits of a
+// facet's plane, and a location displaced across facets.
+TEST(TriMeshQueries, FacetNeighboursSidesNormalsAndHits) {
+    TestMesh t(flatGrid());
+    ASSERT_EQ(t.fill(), 0);
+    const TriMeshData *m = &t.m;
+
+    TMLocn l{};
+    double p[3] = {9, 9, 9};
+    EXPECT_EQ(kx_TriMeshDataNodeToLocn(m, 0, &l, p), 0);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(kx_TriMeshDataNodeToLocn(m, m->nnodes + 1, &l, p), 0);
+    ASSERT_EQ(kx_TriMeshDataNodeToLocn(m, 5, &l, p), 1); // the middle node (1, 1)
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[1], 1);
+    double q[3];
+    ASSERT_EQ(kx_TriMeshDataPoint(m, &l, q), 1);
+    EXPECT_EQ(q[0], 1);
+    EXPECT_EQ(q[1], 1);
+
+    // Facets 1 (1,2,5) and 2 (1,5,4) share the diagonal 1-5; facets 1 and
+    // 8 (5,9,8) share only node 5; facets 1 and 3 (2,3,6) only node 2.
+    EXPECT_EQ(kx_IsNeighborTriangle(m, 1, 2), 1);
+    EXPECT_EQ(kx_IsNeighborTriangle(m, 1, 8), 0);
+    int corners[2] = {-1, -1};
+    EXPECT_EQ(kx_DoTrianglesShareNode(m, 1, 8, corners), 5);
+    EXPECT_EQ(t.tri(1, corners[0]), 5);
+    EXPECT_EQ(t.tri(8, corners[1]), 5);
+    EXPECT_EQ(kx_DoTrianglesShareNode(m, 1, 3, nullptr), 2);
+
+    int side = -1;
+    double frac = -1;
+    TMLocn onSide{1, {0.25, 0.75, 0.0}};
+    ASSERT_EQ(kx_IsTMLocnOnTriSide(m, &onSide, &side, &frac), 1);
+    EXPECT_EQ(side, 2);
+    EXPECT_EQ(frac, 0.75);
+    TMLocn inside{1, {0.2, 0.3, 0.5}};
+    EXPECT_EQ(kx_IsTMLocnOnTriSide(m, &inside, &side, &frac), 0);
+
+    double n[3];
+    ASSERT_EQ(kx_TMOrientedFacetNormal(m, 1, 0, n), 0);
+    EXPECT_EQ(n[2], 1);
+    ASSERT_EQ(kx_TMOrientedFacetNormal(m, 1, 1, n), 0);
+    EXPECT_EQ(n[2], -1);
+
+    // A vertical line through (1.5, 0.25) meets the plane of facet 1 outside
+    // the facet; a horizontal line is parallel; collinear corners make no
+    // plane.
+    const double down[6] = {1.5, 0.25, 2, 0, 0, -1};
+    const double f1[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    double tt = 0, w[3], x[3];
+    ASSERT_EQ(kx_LineXTriangle(down, f1, &tt, w, x), 1);
+    EXPECT_NEAR(x[0], 1.5, 1e-15);
+    EXPECT_NEAR(x[2], 0, 1e-15);
+    EXPECT_NEAR(w[0] + w[1] + w[2], 1, 1e-15);
+    EXPECT_LT(std::min({w[0], w[1], w[2]}), 0);
+    const double level[6] = {0, 0, 1, 1, 0, 0};
+    EXPECT_EQ(kx_LineXTriangle(level, f1, &tt, w, x), 0);
+    const double flat[9] = {0, 0, 0, 1, 1, 0, 2, 2, 0};
+    EXPECT_EQ(kx_LineXTriangle(down, flat, &tt, w, x), 0);
+
+    // Displaced from the middle of facet 1 by (0.9, 0.6, 0.5): back on the
+    // mesh in another facet, the height dropped.
+    TMLocn moved{1, {1.0 / 3, 1.0 / 3, 1.0 / 3}};
+    double from[3];
+    kx_TriMeshDataPoint(m, &moved, from);
+    const double d[3] = {0.9, 0.6, 0.5};
+    ASSERT_EQ(kx_DisplaceTMLocn(m, &moved, d), 1);
+    double to[3];
+    ASSERT_EQ(kx_TriMeshDataPoint(m, &moved, to), 1);
+    EXPECT_NEAR(to[0], from[0] + 0.9, 1e-12);
+    EXPECT_NEAR(to[1], from[1] + 0.6, 1e-12);
+    EXPECT_NEAR(to[2], 0, 1e-12);
+    EXPECT_NE(moved.facet, 1);
+}
