@@ -226,3 +226,53 @@ TEST(TriMeshQueries, FacetNeighboursSidesNormalsAndHits) {
     EXPECT_NEAR(to[2], 0, 1e-12);
     EXPECT_NE(moved.facet, 1);
 }
+
+// Node neighbours, break lines and boundary loop ends on the flat grid
+// with a break line across its middle row and a break point at a corner;
+// then a grid with a hole has two loops.
+TEST(TriMeshQueries, NeighbourNodesBreakLinesAndLoopEnds) {
+    MeshLists l = flatGrid();
+    l.breaks = {{4, 5, 6}, {9}};
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    SDAI nb{0, nullptr};
+    EXPECT_EQ(kx_TriMeshDataNhbrNodes(&t.m, 5, &nb), 6);
+    EXPECT_EQ(kx_TriMeshDataNhbrNodes(&t.m, 1, &nb), 3); // 2, 5, 4
+    kx_RedimSDAI(&nb, 0);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 5, 4), 1);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 5, 6), 1);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 4, 6), 0); // not consecutive
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 5, 8), 0);
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 4), 1); // boundary, first of a line
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 6), 0); // last of the line
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 9), 1); // a break point on the boundary
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 5), 0);
+    SDAI ends{0, nullptr};
+    ASSERT_EQ(kx_TriMeshBoundaryLoopEnds(&t.m.boundary, &ends), 1);
+    ASSERT_EQ(ends.count, 2);
+    EXPECT_EQ(ends.data[0], 1);
+    EXPECT_EQ(ends.data[1], 8);
+
+    // A 3 x 3 grid without its middle square: an outer loop of 12 nodes
+    // and a hole of 4.
+    MeshLists h = kxtest::flatGrid(3, 3, 3.0, 3.0);
+    std::vector<std::array<int, 3>> kept;
+    for (const auto &f : h.facets) {
+        double cx = 0, cy = 0;
+        for (int k = 0; k < 3; ++k) {
+            cx += h.nodes[size_t(f[k] - 1)][0] / 3;
+            cy += h.nodes[size_t(f[k] - 1)][1] / 3;
+        }
+        if (!(cx > 1 && cx < 2 && cy > 1 && cy < 2)) kept.push_back(f);
+    }
+    h.facets = kept;
+    TestMesh holed(h);
+    ASSERT_EQ(holed.fill(), 0);
+    ASSERT_EQ(kx_TriMeshBoundaryLoopEnds(&holed.m.boundary, &ends), 2);
+    ASSERT_EQ(ends.count, 4);
+    const int first = ends.data[1] - ends.data[0] + 1, second = ends.data[3] - ends.data[2] + 1;
+    EXPECT_EQ(std::min(first, second), 4);
+    EXPECT_EQ(std::max(first, second), 12);
+    EXPECT_EQ(ends.data[3], holed.m.nbdry);
+    kx_RedimSDAI(&ends, 0);
+}
