@@ -296,4 +296,26 @@ TEST_F(LoftTest, ArcLoftDegenerateConstructions) {
     dtest::expectNear(g.at(0, 0), {0.5, 0.5, 0}, 1e-12);
 }
 
+// A master that falls into error puts the loft in error; mended, the loft
+// follows it back.
+TEST_F(LoftTest, LoftFollowsItsMasterIntoErrorAndBack) {
+    kx_OBJ mid = pt(1, 1, 0);
+    kx_OBJ bent = build(model, "Bent", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), mid, pt(2, 0, 0)}, {8, 1, 1});
+    kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, line({0, 0, 1}, {2, 0, 1}), bent});
+    ASSERT_EQ(dtest::tableError(s), 0);
+    // The middle point beyond the end: the arc of kind 1 is out of sequence.
+    kx_SetObjectReal(mid, 0, 3.0);
+    kx_SetObjectReal(mid, 1, 0.0);
+    kx_InvalidateObjectAndDependencies(mid);
+    EXPECT_EQ(dtest::tableError(bent), 111);
+    EXPECT_EQ(dtest::tableError(s), KX_ERR_SUPPORT_IN_ERROR);
+    kx_SetObjectReal(mid, 0, 1.0);
+    kx_SetObjectReal(mid, 1, -1.0);
+    kx_InvalidateObjectAndDependencies(mid);
+    ASSERT_EQ(dtest::tableError(s), 0);
+    const Grid g = sdtest::dispatched(s, {0.5}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {1, -1, 0}, 1e-9);
+}
+
 } // namespace
