@@ -276,3 +276,48 @@ TEST(TriMeshQueries, NeighbourNodesBreakLinesAndLoopEnds) {
     EXPECT_EQ(ends.data[3], holed.m.nbdry);
     kx_RedimSDAI(&ends, 0);
 }
+
+// The flat boundary shape of a disc: refused for a closed mesh and for a
+// lifted one; on the flat grid one piece from the smallest-numbered
+// boundary node round to it again, split at a boundary break point.
+TEST(TriMeshQueries, FlatBoundaryShapes) {
+    SDAP pieces{0, nullptr};
+    auto freePieces = [&] { kx_Free2DShape(&pieces); };
+    TestMesh box(boxMesh(1, 2, 3, 2));
+    ASSERT_EQ(box.fill(), 0);
+    EXPECT_EQ(kx_ExtractTriMeshBoundaryShape(&box.m, &pieces), 1);
+    MeshLists lifted = flatGrid();
+    for (auto &n : lifted.nodes)
+        n[2] = 1;
+    TestMesh up(lifted);
+    ASSERT_EQ(up.fill(), 0);
+    EXPECT_EQ(kx_ExtractTriMeshBoundaryShape(&up.m, &pieces), 2);
+
+    TestMesh flat(flatGrid());
+    ASSERT_EQ(flat.fill(), 0);
+    ASSERT_EQ(kx_ExtractTriMeshBoundaryShape(&flat.m, &pieces), 0);
+    ASSERT_EQ(pieces.count, 1);
+    const s_Array *a = static_cast<const s_Array *>(pieces.data[0]);
+    const int last = a->upper[0];
+    EXPECT_EQ(last, 8); // eight boundary nodes and the first again
+    EXPECT_EQ(kx::A2(a, 0, 0), 0);
+    EXPECT_EQ(kx::A2(a, 0, 1), 0);
+    EXPECT_EQ(kx::A2(a, last, 0), 0);
+    EXPECT_EQ(kx::A2(a, last, 1), 0);
+    freePieces();
+
+    MeshLists broken = flatGrid();
+    broken.breaks = {{3}};
+    TestMesh split(broken);
+    ASSERT_EQ(split.fill(), 0);
+    ASSERT_EQ(kx_ExtractTriMeshBoundaryShape(&split.m, &pieces), 0);
+    ASSERT_EQ(pieces.count, 2);
+    const s_Array *p0 = static_cast<const s_Array *>(pieces.data[0]);
+    const s_Array *p1 = static_cast<const s_Array *>(pieces.data[1]);
+    EXPECT_EQ(p0->upper[0] + p1->upper[0], 8);
+    // The split lies at node 3, the corner (2, 0).
+    EXPECT_EQ(kx::A2(p0, p0->upper[0], 0), 2);
+    EXPECT_EQ(kx::A2(p0, p0->upper[0], 1), 0);
+    EXPECT_EQ(kx::A2(p1, 0, 0), 2);
+    freePieces();
+}
