@@ -220,6 +220,25 @@ TEST(MeshGeodesics, ShootingWalksStraightAcrossFacets) {
     EXPECT_EQ(kx_AreTMLocnsSame(&t.m, &cross[0], &cross[1]), 1);
 }
 
+// Two facets whose union is not convex (their shared side ends in a
+// reflex corner): the straight line between points near the far corners
+// leaves the pair through another side.
+TEST(MeshGeodesics, StraightLineLeavingANonConvexPair) {
+    MeshLists l;
+    l.nodes = {{0, 0, 0}, {1, 1.9, 0}, {0, 1.5, 0}, {-1, 1.9, 0}};
+    l.facets = {{1, 2, 3}, {1, 3, 4}};
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    TMLocn a{1, {0.05, 0.9, 0.05}}, b{2, {0.05, 0.05, 0.9}};
+    double d = -1;
+    TMLocn cross[2];
+    EXPECT_EQ(kx_TriMeshGeodesicClose(&t.m, &a, &b, &d, cross), 2);
+    // Points low in both facets see each other across the shared side.
+    TMLocn c{1, {0.8, 0.1, 0.1}}, e{2, {0.8, 0.1, 0.1}};
+    EXPECT_EQ(kx_TriMeshGeodesicClose(&t.m, &c, &e, &d, cross), 0);
+    EXPECT_NEAR(d, dist(pointOf(&t.m, c), pointOf(&t.m, e)), 1e-12);
+}
+
 TEST(MeshGeodesics, OlderSnappingFormsReachBothEnds) {
     TestMesh t(kxtest::flatGrid(6, 6, 3.0, 3.0));
     ASSERT_EQ(t.fill(), 0);
