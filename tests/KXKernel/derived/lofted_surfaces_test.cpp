@@ -318,4 +318,30 @@ TEST_F(LoftTest, LoftFollowsItsMasterIntoErrorAndBack) {
     dtest::expectNear(g.at(0, 0), {1, -1, 0}, 1e-9);
 }
 
+// A master picked from an object list, with the reversal switch on: it is
+// oriented as the curve it picks, and the loft follows the pick when the
+// index changes.
+TEST_F(LoftTest, MasterChosenFromAList) {
+    kx_SetMCReversal(1);
+    kx_OBJ low = line({0, 1, 0}, {1, 1, 0}), high = line({0, 3, 0}, {1, 3, 0});
+    kx_OBJ list = build(model, "OL", "ObjectList", {low, high}, {}, {2});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 2.0});
+    ASSERT_NE(pick, nullptr);
+    kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 0}), pick});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    Grid g = sdtest::dispatched(s, {0.5}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 3, 0}, 1e-9);
+    kx_SetObjectReal(pick, 0, 1.0);
+    kx_InvalidateObjectAndDependencies(pick);
+    ASSERT_EQ(dtest::tableError(s), 0);
+    g = sdtest::dispatched(s, {0.5}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 1, 0}, 1e-9);
+    // An index past the list's end puts the loft in error.
+    kx_SetObjectReal(pick, 0, 3.0);
+    kx_InvalidateObjectAndDependencies(pick);
+    EXPECT_NE(dtest::tableError(s), 0);
+}
+
 } // namespace
