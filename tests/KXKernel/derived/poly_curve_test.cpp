@@ -86,6 +86,21 @@ TEST_F(PolyCurveTest, ZeroLengthComponentTakesNoRange) {
     dtest::expectNear(dtest::evalWith(kx_EvalPolyCurve, pc, {0.625}, 0).p[0], {10, 15, 0}, 1e-9);
 }
 
+// A component picked from an object list joins as the curve it picks,
+// reversed like it when drawn head to head.
+TEST_F(PolyCurveTest, ComponentPickedFromAList) {
+    kx_OBJ a = line({0, 0, 0}, {2, 0, 0}), b = line({2, 3, 0}, {2, 0, 0});
+    kx_OBJ list = build(model, "OL", "ObjectList", {b}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    kx_OBJ pc = poly({a, 0.4, pick, 0.9}, 2);
+    ASSERT_EQ(dtest::tableError(pc), 0) << kx_GetObjectError(pc);
+    const dtest::Rows r = dtest::evalWith(kx_EvalPolyCurve, pc, {0.2, 0.7, 1.0}, 0);
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.p[0], {1, 0, 0}, 1e-12);
+    dtest::expectNear(r.p[1], {2, 1.5, 0}, 1e-12);
+    dtest::expectNear(r.p[2], {2, 3, 0}, 1e-12);
+}
+
 TEST_F(PolyCurveTest, Errors) {
     kx_OBJ a = line({0, 0, 0}, {2, 0, 0}), b = line({2, 0, 0}, {2, 3, 0}), far = line({5, 5, 0}, {6, 6, 0}),
            c = line({2, 3, 0}, {0, 3, 0});
