@@ -344,4 +344,26 @@ TEST_F(LoftTest, MasterChosenFromAList) {
     EXPECT_NE(dtest::tableError(s), 0);
 }
 
+// Orientation across a master of zero length (a bow that starts at a
+// point): the point keeps flag 0, the first real master is the reference
+// and a later one drawn the other way is flipped.
+TEST_F(LoftTest, OrientationSkipsAMasterOfZeroLength) {
+    kx_SetMCReversal(1);
+    kx_OBJ tip = line({0.5, 0, 0}, {0.5, 0, 0});
+    kx_OBJ mid = line({1, 1, 0}, {0, 1, 0}), far = line({0, 2, 0}, {1, 2, 0});
+    kx_OBJ s = loft("BLoftSurf", {tip, mid, far}, 1);
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    const SDAI *flags = kx_GetSurfMCReversals(s);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(flags->count, 3);
+    EXPECT_EQ(flags->data[0], 0);
+    EXPECT_EQ(flags->data[1], 0);
+    EXPECT_EQ(flags->data[2], 1);
+    // At u = 0 the far master is read from its end: (1, 2, 0).
+    const Grid g = gridWith(kx_EvalLoftSurf, s, {0}, {0, 1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 0, 0}, 1e-12);
+    dtest::expectNear(g.at(0, 1), {1, 2, 0}, 1e-12);
+}
+
 } // namespace
