@@ -245,8 +245,11 @@ struct Trace {
 // A curve and its starting parameter from a bead or curve support: 0 or
 // the support error.
 int supportCurve(kx_OBJ o, kx_OBJ sup, kx_OBJ *curve, double *t) {
-    if (sup && sup != kx_DEFAULTOBJECT && kx_GetObjectClass(sup) == KX_CLASS_CURVE) {
-        *curve = sup;
+    // A pick from an object list stands for the curve or bead it picks.
+    kx_OBJ item = sup;
+    if (sup && kx_ResolveLSObject(&item, 0) != 0) return supportFailure(o, sup);
+    if (item && item != kx_DEFAULTOBJECT && kx_GetObjectClass(item) == KX_CLASS_CURVE) {
+        *curve = item;
         *t = 0.5;
         return 0;
     }
@@ -520,7 +523,8 @@ double kx_DevSurfResidual(const s_Array *list1, const s_Array *table1, const s_A
 namespace {
 
 // The public curve tables as the working pair; false when one is missing.
-bool pairOf(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2, Pair *c) {
+bool pairOf(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2,
+            Pair *c) {
     if (!list1 || !table1 || !list2 || !table2 || list1->nDim != 1 || list2->nDim != 1) return false;
     kx::CopyReals(c->list[0].get(), list1);
     kx::CopyReals(c->table[0].get(), table1);
@@ -531,8 +535,9 @@ bool pairOf(const s_Array *list1, const s_Array *table1, const s_Array *list2, c
 
 } // namespace
 
-void kx_DevSurfEvalPair(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2,
-                        double t1, double t2, int derivs, double p1[3], double d1[3], double p2[3], double d2[3]) {
+void kx_DevSurfEvalPair(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                        const s_Array *table2, double t1, double t2, int derivs, double p1[3], double d1[3],
+                        double p2[3], double d2[3]) {
     double e1[3], e2[3];
     kx_HermiteTablePoint(list1, table1, 0, t1, p1, derivs && d1 ? d1 : e1, nullptr);
     kx_HermiteTablePoint(list2, table2, 0, t2, p2, derivs && d2 ? d2 : e2, nullptr);
@@ -545,9 +550,9 @@ void kx_DevSurfStartRuling(const s_Array *list1, const s_Array *table1, const s_
     startRuling(c, t1, t2);
 }
 
-void kx_DevSurfNextRuling(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2,
-                          int n, int bisections, double t1p, double t2p, double e, int index, double *t1,
-                          double *t2) {
+void kx_DevSurfNextRuling(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                          const s_Array *table2, int n, int bisections, double t1p, double t2p, double e,
+                          int index, double *t1, double *t2) {
     (void)n;
     (void)index;
     Pair c;
@@ -561,7 +566,8 @@ void kx_DevSurfStoreRuling(FILE *trace, int i, double t1, double t2, const s_Arr
     if (t2s && t2s->nDim == 1 && i >= t2s->lower[0] && i <= t2s->upper[0]) kx::A1(t2s, i) = t2;
     if (trace) std::fprintf(trace, "%3d %8.5f %8.5f\n", i, t1, t2);
     if (v && out && p1 && p2 && out->nDim == 3 && i >= out->lower[0] && i <= out->upper[0] &&
-        out->lower[1] <= v->lower[0] && out->upper[1] >= v->upper[0] && out->lower[2] <= 1 && out->upper[2] >= 3)
+        out->lower[1] <= v->lower[0] && out->upper[1] >= v->upper[0] && out->lower[2] <= 1 &&
+        out->upper[2] >= 3)
         storeRow(v, p1, p2, out, i);
 }
 

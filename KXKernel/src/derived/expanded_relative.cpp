@@ -43,8 +43,11 @@ int readExpansion(kx_OBJ o, Expansion &e) {
     // Type 0 names no axis: refused rather than read before the first one.
     if (type == 0 || type < -3 || type > 3) return KX_ERR_OUT_OF_RANGE;
     kx_OBJ sup = unrealSup(o, 1);
-    if (sup && kx_GetObjectClass(sup) == KX_CLASS_CURVE) {
-        e.base = sup;
+    // A pick from an object list stands for the curve or bead it picks.
+    kx_OBJ item = sup;
+    if (sup && kx_ResolveLSObject(&item, 0) != 0) return kx_ReportSupportError(o, sup);
+    if (item && kx_GetObjectClass(item) == KX_CLASS_CURVE) {
+        e.base = item;
         e.t0 = 0;
     } else if (!kx_EvalBead(sup, &e.base, &e.t0)) {
         return kx_ReportSupportError(o, sup);
@@ -230,9 +233,11 @@ int kx_ExpdCurvePoints(double tmin, double tmax, const s_Array *arcLength, const
         speed->upper[0] != arcLength->upper[0] || params->nDim != 1 || out->nDim != 3)
         return 0;
     const int n = arcLength->upper[0];
-    const double *A = static_cast<const double *>(arcLength->data), *v = static_cast<const double *>(speed->data);
+    const double *A = static_cast<const double *>(arcLength->data),
+                 *v = static_cast<const double *>(speed->data);
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
-        const double t = kx::A1(params, i), s = interpTable(A, n, tmin, tmax, t), sp = interpTable(v, n, tmin, tmax, t);
+        const double t = kx::A1(params, i), s = interpTable(A, n, tmin, tmax, t),
+                     sp = interpTable(v, n, tmin, tmax, t);
         for (int c = 1; c <= 3; ++c) {
             kx::A3(out, i, 0, c) = origin[c - 1] + s * direction[c - 1];
             if (nd >= 1) kx::A3(out, i, 1, c) = sp * direction[c - 1];
@@ -244,8 +249,9 @@ int kx_ExpdCurvePoints(double tmin, double tmax, const s_Array *arcLength, const
 int kx_BRelCurvePoints(kx_OBJ o, int order, const s_Array *displacements, kx_OBJ base, kx_OBJ graph,
                        const s_Array *params, int nd, s_Array *out, kx_OBJ *failed) {
     if (failed) *failed = nullptr;
-    if (!displacements || displacements->nDim != 2 || displacements->lower[0] != 1 || displacements->upper[0] < 1 ||
-        displacements->lower[1] != 1 || displacements->upper[1] < 3 || !params || !out || !base)
+    if (!displacements || displacements->nDim != 2 || displacements->lower[0] != 1 ||
+        displacements->upper[0] < 1 || displacements->lower[1] != 1 || displacements->upper[1] < 3 ||
+        !params || !out || !base)
         return 0;
     (void)o;
     Relative r;

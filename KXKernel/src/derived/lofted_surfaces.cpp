@@ -73,20 +73,7 @@ int masterFlags(kx_OBJ o, const std::vector<kx_OBJ> &masters, std::vector<int> *
             (*flags)[size_t(i)] = stored->data[i] ? 1 : 0;
         return 0;
     }
-    SDAH list{0, nullptr};
-    for (kx_OBJ m : masters)
-        kx_AppendToSDAH(&list, m);
-    SDAI got{0, nullptr};
-    kx_OBJ failing = nullptr;
-    const int ok = kx_OrientCurveList(&list, 0, &got, &failing);
-    kx_RedimSDAH(&list, 0);
-    if (!ok) {
-        kx_RedimSDAI(&got, 0);
-        return supportFailure(o, failing);
-    }
-    for (int i = 0; i < J && i < got.count; ++i)
-        (*flags)[size_t(i)] = got.data[i] ? 1 : 0;
-    kx_RedimSDAI(&got, 0);
+    if (int rc = orientSupports(o, masters, 0, flags)) return rc;
     if (stored) {
         kx_RedimSDAI(stored, J);
         for (int i = 0; i < J; ++i)

@@ -24,6 +24,7 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/surfaces.h"
 
@@ -196,8 +197,12 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
             if (rc) return rc;
         }
         ch.components.push_back(c);
+        // A pick from an object list is measured as the curve or snake it
+        // picks (evaluation resolves it on its own).
+        kx_OBJ item = c;
+        if (kx_ResolveLSObject(&item, ch.snake ? 'n' : 'c') != 0) return kx_ReportSupportError(o, c);
         double len = 0;
-        if (!componentLength(c, ch.snake, &len)) return kx_ReportSupportError(o, c);
+        if (!componentLength(item, ch.snake, &len)) return kx_ReportSupportError(o, c);
         length[size_t(i - 1)] = std::fabs(len);
         ch.totalLength += std::fabs(len);
     }
@@ -375,7 +380,8 @@ bool evalChainCore(const PolyChain &ch, const s_Array *params, int nd, s_Array *
 // Evaluates the chain: 0, or a support error of the failing component.
 int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Array *out) {
     int fail = 0;
-    return evalChainCore(ch, params, nd, out, &fail) ? 0 : kx_ReportSupportError(o, ch.components[size_t(fail)]);
+    return evalChainCore(ch, params, nd, out, &fail) ? 0
+                                                     : kx_ReportSupportError(o, ch.components[size_t(fail)]);
 }
 
 // The chain's lists from and to the public record.
@@ -460,7 +466,8 @@ int kx_OrientPolyCurveComponents(int snake, const SDAH *components, SDAI *revers
     return 1;
 }
 
-double kx_PolyChainEndGap(const s_Array *ends, int i, int e, double *toStart, double *toEnd, int *reverseNext) {
+double kx_PolyChainEndGap(const s_Array *ends, int i, int e, double *toStart, double *toEnd,
+                          int *reverseNext) {
     const int N = ends && ends->nDim == 3 ? ends->upper[0] : 0;
     if (!(i < N)) {
         kx_Assert("n < nc", __FILE__, __LINE__);

@@ -59,6 +59,8 @@ int setUp(kx_OBJ o, Projection &p) {
     double P0[3];
     if (!kx_CurvePt(p.curve, 0.0, P0)) return kx_ReportSupportError(o, p.curve);
     kx_OBJ h = unrealSup(o, 2);
+    // A pick from an object list stands for the magnet or surface it picks.
+    if (h && kx_ResolveLSObject(&h, 0) != 0) return kx_ReportSupportError(o, unrealSup(o, 2));
     bool fromMagnet = false;
     if (h && kx_GetObjectClass(h) == KX_CLASS_POINT) {
         if (!kx_EvalMagnet(h, &p.host, p.uv0)) return kx_ReportSupportError(o, h);
@@ -417,8 +419,8 @@ void seedFromTable(const s_Array *table, const s_Array *params, s_Array *out) {
 void recordError(kx_OBJ o, int rc, double failT) {
     if (!evaluating(o)) return;
     kx_SetObjectError(o, rc);
-    if (rc != KX_ERR_PROGRAM_MATH && rc != KX_ERR_SUPPORT_IN_ERROR &&
-        rc != KX_ERR_PROJSNAKE2_NOT_SMOOTH && rc != KX_ERR_SUPPORT_EVALUATION) {
+    if (rc != KX_ERR_PROGRAM_MATH && rc != KX_ERR_SUPPORT_IN_ERROR && rc != KX_ERR_PROJSNAKE2_NOT_SMOOTH &&
+        rc != KX_ERR_SUPPORT_EVALUATION) {
         char text[48];
         std::snprintf(text, sizeof text, "%d %8.3f", 1, failT);
         kx_SetObjectErrorDetails(o, text);
@@ -482,8 +484,8 @@ int kx_ProjSnakePoints(kx_OBJ o, kx_OBJ curve, kx_OBJ target, kx_OBJ host, doubl
                        const double *parallelogram, int building, const s_Array *params, int nd, s_Array *out,
                        double *failT) {
     if (!o || !curve || !host || !params || !out || params->nDim != 1 || out->nDim != 3 ||
-        out->lower[0] > params->lower[0] || out->upper[0] < params->upper[0] || out->upper[1] < (nd > 0 ? 1 : 0) ||
-        out->lower[2] > 1 || out->upper[2] < 2)
+        out->lower[0] > params->lower[0] || out->upper[0] < params->upper[0] ||
+        out->upper[1] < (nd > 0 ? 1 : 0) || out->lower[2] > 1 || out->upper[2] < 2)
         return KX_ERR_PROGRAM_MATH;
     Projection p;
     p.curve = curve;

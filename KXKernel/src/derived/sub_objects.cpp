@@ -91,8 +91,7 @@ int subCurveBody(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 // values [1..n][1..1]; 0 or an error.
 int mapControls(kx_OBJ o, bool snake, kx_OBJ *base, int *k, s_Array *ctrl) {
     const int n = kx_NUnrealSupports(o) - 1;
-    if (n < 2)
-        return snake ? KX_ERR_BSUBSNAKE_TOO_FEW_SUPPORTS : KX_ERR_BSUBCURVE_TOO_FEW_BEADS;
+    if (n < 2) return snake ? KX_ERR_BSUBSNAKE_TOO_FEW_SUPPORTS : KX_ERR_BSUBCURVE_TOO_FEW_BEADS;
     *k = orderOf(o, 2);
     if (*k > n) *k = n;
     if (*k < 1) *k = 1;
@@ -198,17 +197,10 @@ int boundaryFlags(kx_OBJ o, const std::vector<kx_OBJ> &snakes, const double ends
             flags[1] = stored->data[1] ? 1 : 0;
             return 0;
         }
-        SDAH list{0, nullptr};
-        for (kx_OBJ s : snakes)
-            kx_AppendToSDAH(&list, s);
-        SDAI got{0, nullptr};
-        kx_OBJ failing = nullptr;
-        const int ok = kx_OrientCurveList(&list, 1, &got, &failing);
-        kx_RedimSDAH(&list, 0);
-        for (int i = 0; ok && i < 2 && i < got.count; ++i)
-            flags[i] = got.data[i] ? 1 : 0;
-        kx_RedimSDAI(&got, 0);
-        if (!ok) return supportFailure(o, failing);
+        std::vector<int> got;
+        if (int rc = orientSupports(o, snakes, 1, &got)) return rc;
+        for (int i = 0; i < 2 && i < int(got.size()); ++i)
+            flags[i] = got[size_t(i)];
     }
     if (stored) {
         kx_RedimSDAI(stored, ns);

@@ -8,6 +8,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 
 namespace kxi::sd {
 
@@ -58,6 +59,36 @@ void detailAt(kx_OBJ o, int tag, double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%d %8.3f", tag, value);
     kx_SetObjectErrorDetails(o, text);
+}
+
+} // namespace kxi::sd
+
+namespace kxi::sd {
+
+int orientSupports(kx_OBJ o, const std::vector<kx_OBJ> &curves, int snakeFlag, std::vector<int> *flags) {
+    flags->assign(curves.size(), 0);
+    SDAH list{0, nullptr};
+    for (kx_OBJ c : curves) {
+        // The orientation measures curves and snakes themselves, not the
+        // list picks that stand for them.
+        kx_OBJ item = c;
+        if (kx_ResolveLSObject(&item, snakeFlag ? 'n' : 'c') != 0) {
+            kx_RedimSDAH(&list, 0);
+            return supportFailure(o, c);
+        }
+        kx_AppendToSDAH(&list, item);
+    }
+    SDAI got{0, nullptr};
+    kx_OBJ failing = nullptr;
+    const int ok = kx_OrientCurveList(&list, snakeFlag, &got, &failing);
+    for (size_t i = 0; ok && i < curves.size() && int(i) < got.count; ++i)
+        (*flags)[i] = got.data[i] ? 1 : 0;
+    // A failure names the support itself, not the item it picked.
+    for (size_t i = 0; !ok && i < curves.size(); ++i)
+        if (list.data[i] == failing) failing = curves[i];
+    kx_RedimSDAH(&list, 0);
+    kx_RedimSDAI(&got, 0);
+    return ok ? 0 : supportFailure(o, failing);
 }
 
 } // namespace kxi::sd

@@ -5,6 +5,8 @@
 #ifndef KXKERNEL_SURFACE_DERIVED_H
 #define KXKERNEL_SURFACE_DERIVED_H
 
+#include <vector>
+
 #include "core/class_records.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
@@ -43,6 +45,12 @@ int relabelList(kx_OBJ o, kx_OBJ relabel, const s_Array *v, s_Array *mapped);
 // Writes the error details "%d %8.3f" with tag and value while o is being
 // evaluated.
 void detailAt(kx_OBJ o, int tag, double value);
+
+// Which way each of the curves (snakes with snakeFlag) runs against the
+// earlier ones, by kx_OrientCurveList, with every pick from an object list
+// taken as the curve it picks: 0 with one flag per curve, or the support
+// error of the curve that could not be resolved or measured.
+int orientSupports(kx_OBJ o, const std::vector<kx_OBJ> &curves, int snakeFlag, std::vector<int> *flags);
 
 } // namespace kxi::sd
 

@@ -330,4 +330,16 @@ TEST_F(Developables, DegeneratePairsStayFinite) {
     }
 }
 
+// A side picked from an object list spans the same strip.
+TEST_F(Developables, SidePickedFromAList) {
+    kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {0, 1, 0}, {1, 1, 0});
+    kx_OBJ list = build(model, "OL", "ObjectList", {l2}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    kx_OBJ s = dev("D", l1, pick, 16);
+    ASSERT_EQ(devtest::tableError(s), 0) << kx_GetObjectError(s);
+    const auto got = devtest::surfaceWith(devtest::dispatchSurface, s, {0.25}, {0.5});
+    ASSERT_FALSE(got.empty());
+    EXPECT_LT(devtest::dist(got[0][0], P3{0.25, 0.5, 0}), 1e-9);
+}
+
 } // namespace

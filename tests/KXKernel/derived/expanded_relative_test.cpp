@@ -61,6 +61,12 @@ TEST_F(ExpandedRelativeTest, ExpandedCurveKeepsArcLengthAndTheBaseBreak) {
     ASSERT_EQ(kx_NumCurveBreaks(e, -1), 1);
     const s_Break *br = kx_GetCurveBreak(e, -1, 1);
     EXPECT_NEAR(br->t, 3.0 / 7, 1e-12);
+    // The base picked from an object list expands the same.
+    kx_OBJ list = build(model, "OL", "ObjectList", {pc}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    kx_OBJ ep = build(model, "EP", "ExpdCurve", {kx_DEFAULTOBJECT, pick, kx_DEFAULTOBJECT, 1.0}, {16, 1, 1});
+    ASSERT_EQ(dtest::tableError(ep), 0) << kx_GetObjectError(ep);
+    dtest::expectNear(dtest::evalWith(kx_EvalExpdCurve, ep, {1.0}, 0).p[0], {7, 0, 0}, 1e-9);
     EXPECT_NEAR(br->left[1], 0, 1e-12);
     EXPECT_NEAR(br->right[1], 0, 1e-12);
     EXPECT_GT(br->left[0], 0);
@@ -102,7 +108,8 @@ TEST_F(ExpandedRelativeTest, RelativeCurveDisplacements) {
 // parameter out along the direction; two displacements without a graph
 // blend linearly along the base line; a base curve that fails is handed back.
 TEST_F(ExpandedRelativeTest, PointFunctionsThroughTheInterface) {
-    kx::ScopedArray A(kx_ARRAY_REAL), v(kx_ARRAY_REAL), t(kx_ARRAY_REAL), out(kx_ARRAY_REAL), D(kx_ARRAY_REAL);
+    kx::ScopedArray A(kx_ARRAY_REAL), v(kx_ARRAY_REAL), t(kx_ARRAY_REAL), out(kx_ARRAY_REAL),
+        D(kx_ARRAY_REAL);
     kx_Redim(&A, 1, 0, 8);
     kx_Redim(&v, 1, 0, 8);
     for (int i = 0; i <= 8; ++i) {
@@ -140,7 +147,8 @@ TEST_F(ExpandedRelativeTest, PointFunctionsThroughTheInterface) {
         EXPECT_NEAR(kx::A3(&out, i, 0, 2), 1 + ts[i], 1e-12);
         EXPECT_NEAR(kx::A3(&out, i, 1, 2), 1.0, 1e-12);
     }
-    EXPECT_EQ(kx_BRelCurvePoints(nullptr, 2, &D, kx_INVALIDOBJECT, kx_DEFAULTOBJECT, &t, 1, &out, &failed), 0);
+    EXPECT_EQ(kx_BRelCurvePoints(nullptr, 2, &D, kx_INVALIDOBJECT, kx_DEFAULTOBJECT, &t, 1, &out, &failed),
+              0);
     EXPECT_EQ(failed, kx_INVALIDOBJECT);
     EXPECT_EQ(kx_BRelCurvePoints(nullptr, 2, nullptr, line, kx_DEFAULTOBJECT, &t, 1, &out, &failed), 0);
 }

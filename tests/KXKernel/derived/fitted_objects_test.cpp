@@ -248,6 +248,7 @@ TEST_F(Fitted, ErrorsOfTheTypes) {
          build(model, "S233", "BFitSurf", {-3.0, trim}, {8, 1, 8, 1, 0, 3, 0, 3, 0}), 233},
         {"too few u points", build(model, "S208", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 2, 3, 0}), 208},
         {"too few v points", build(model, "S209", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 0, 3, 3}), 209},
+        {"a point as the base", bfit(point(model, "PB", 1, 2, 3), 3, 0, -3), 249},
         {"a surface tolerance not met",
          build(model, "S210", "BFitSurf", {-9.0, sph}, {8, 1, 8, 1, 0, 1, 2, 1, 2}), 210},
     };

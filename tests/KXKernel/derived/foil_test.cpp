@@ -100,6 +100,25 @@ TEST_F(FoilTest, FourAndFivePointSectionsAreMirrorImagesWithoutCamber) {
     }
 }
 
+// Degenerate sections: P2 = P4 leaves no thickness, the two sides run
+// back over each other; a section whose points all coincide stays at that
+// point without failing.
+TEST_F(FoilTest, ZeroThicknessAndCoincidentPoints) {
+    kx_OBJ thin = foil("Thin", 3, {{10, 0, 0}, {4, 0.5, 0}, {0, 0, 0}, {4, 0.5, 0}, {10, 0, 0}});
+    const auto ts = dtest::uniform(20);
+    const dtest::Rows r = at(thin, ts);
+    ASSERT_TRUE(r.ok);
+    for (int i = 0; i <= 20; ++i)
+        dtest::expectNear(r.p[size_t(i)], r.p[size_t(20 - i)], 1e-12);
+    // Bent towards M = P2: the camber line lies above the chord.
+    EXPECT_GT(r.p[5].y, 0);
+    kx_OBJ dot = foil("Dot", 1, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+    const dtest::Rows d = at(dot, ts);
+    ASSERT_TRUE(d.ok);
+    for (const V3 &p : d.p)
+        dtest::expectNear(p, {1, 2, 3}, 1e-12);
+}
+
 TEST_F(FoilTest, DerivativesMatchDifferencesOfACamberedSection) {
     kx_OBJ f = foil("F", 1, {{10, 0.2, 0.1}, {3, 2, 0.5}, {0, 0, 0}, {3, -0.5, 0.3}, {10, -0.2, -0.1}});
     const double h = 1e-6;
@@ -138,8 +157,10 @@ TEST_F(FoilTest, FSnakeIsTheFoilSectionInTheMagnetsParameters) {
             pts.emplace_back(point(model, ("FP" + tag + "_" + n).c_str(), p.x, p.y, 0));
             mags.emplace_back(build(model, ("FM" + tag + "_" + n).c_str(), "AbsMagnet", {plane, p.x, p.y}));
         }
-        kx_OBJ curve = build(model, ("FC" + tag).c_str(), "FCurve", pts, {16, 1, c.type}, {int32_t(c.uv.size())});
-        kx_OBJ snake = build(model, ("FS" + tag).c_str(), "FSnake", mags, {16, 1, c.type}, {int32_t(c.uv.size())});
+        kx_OBJ curve =
+            build(model, ("FC" + tag).c_str(), "FCurve", pts, {16, 1, c.type}, {int32_t(c.uv.size())});
+        kx_OBJ snake =
+            build(model, ("FS" + tag).c_str(), "FSnake", mags, {16, 1, c.type}, {int32_t(c.uv.size())});
         ASSERT_NE(snake, nullptr);
         ASSERT_EQ(dtest::tableError(snake), 0);
         ASSERT_EQ(dtest::tableError(curve), 0);
@@ -160,8 +181,10 @@ TEST_F(FoilTest, FSnakeIsTheFoilSectionInTheMagnetsParameters) {
             const int r = int(k);
             EXPECT_NEAR(kx::A3(uv.get(), r, 0, 1), want.p[k].x, 1e-9) << ts[k];
             EXPECT_NEAR(kx::A3(uv.get(), r, 0, 2), want.p[k].y, 1e-9) << ts[k];
-            EXPECT_NEAR(kx::A3(uv.get(), r, 1, 1), want.d1[k].x, 1e-6 * (1 + std::fabs(want.d1[k].x))) << ts[k];
-            EXPECT_NEAR(kx::A3(uv.get(), r, 1, 2), want.d1[k].y, 1e-6 * (1 + std::fabs(want.d1[k].y))) << ts[k];
+            EXPECT_NEAR(kx::A3(uv.get(), r, 1, 1), want.d1[k].x, 1e-6 * (1 + std::fabs(want.d1[k].x)))
+                << ts[k];
+            EXPECT_NEAR(kx::A3(uv.get(), r, 1, 2), want.d1[k].y, 1e-6 * (1 + std::fabs(want.d1[k].y)))
+                << ts[k];
         }
     }
 }
@@ -250,15 +273,13 @@ TEST_F(FoilTest, FileAndCountErrors) {
     std::remove(path.c_str());
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_EQ(kxtest::runInChild([&] {
-                  return dtest::tableError(foil("Fifo", 101, {a, b, c})) ==
-                         KX_ERR_FOIL_FILE_OPEN;
+                  return dtest::tableError(foil("Fifo", 101, {a, b, c})) == KX_ERR_FOIL_FILE_OPEN;
               }),
               "");
     std::remove(path.c_str());
     ASSERT_EQ(symlink("/dev/./zero", path.c_str()), 0);
     EXPECT_EQ(kxtest::runInChild([&] {
-                  return dtest::tableError(foil("Device", 101, {a, b, c})) ==
-                         KX_ERR_FOIL_FILE_OPEN;
+                  return dtest::tableError(foil("Device", 101, {a, b, c})) == KX_ERR_FOIL_FILE_OPEN;
               }),
               "");
     std::remove(path.c_str());

@@ -296,4 +296,74 @@ TEST_F(LoftTest, ArcLoftDegenerateConstructions) {
     dtest::expectNear(g.at(0, 0), {0.5, 0.5, 0}, 1e-12);
 }
 
+// A master that falls into error puts the loft in error; mended, the loft
+// follows it back.
+TEST_F(LoftTest, LoftFollowsItsMasterIntoErrorAndBack) {
+    kx_OBJ mid = pt(1, 1, 0);
+    kx_OBJ bent = build(model, "Bent", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), mid, pt(2, 0, 0)}, {8, 1, 1});
+    kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, line({0, 0, 1}, {2, 0, 1}), bent});
+    ASSERT_EQ(dtest::tableError(s), 0);
+    // The middle point beyond the end: the arc of kind 1 is out of sequence.
+    kx_SetObjectReal(mid, 0, 3.0);
+    kx_SetObjectReal(mid, 1, 0.0);
+    kx_InvalidateObjectAndDependencies(mid);
+    EXPECT_EQ(dtest::tableError(bent), 111);
+    EXPECT_EQ(dtest::tableError(s), KX_ERR_SUPPORT_IN_ERROR);
+    kx_SetObjectReal(mid, 0, 1.0);
+    kx_SetObjectReal(mid, 1, -1.0);
+    kx_InvalidateObjectAndDependencies(mid);
+    ASSERT_EQ(dtest::tableError(s), 0);
+    const Grid g = sdtest::dispatched(s, {0.5}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {1, -1, 0}, 1e-9);
+}
+
+// A master picked from an object list, with the reversal switch on: it is
+// oriented as the curve it picks, and the loft follows the pick when the
+// index changes.
+TEST_F(LoftTest, MasterChosenFromAList) {
+    kx_SetMCReversal(1);
+    kx_OBJ low = line({0, 1, 0}, {1, 1, 0}), high = line({0, 3, 0}, {1, 3, 0});
+    kx_OBJ list = build(model, "OL", "ObjectList", {low, high}, {}, {2});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 2.0});
+    ASSERT_NE(pick, nullptr);
+    kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 0}), pick});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    Grid g = sdtest::dispatched(s, {0.5}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 3, 0}, 1e-9);
+    kx_SetObjectReal(pick, 0, 1.0);
+    kx_InvalidateObjectAndDependencies(pick);
+    ASSERT_EQ(dtest::tableError(s), 0);
+    g = sdtest::dispatched(s, {0.5}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 1, 0}, 1e-9);
+    // An index past the list's end puts the loft in error.
+    kx_SetObjectReal(pick, 0, 3.0);
+    kx_InvalidateObjectAndDependencies(pick);
+    EXPECT_NE(dtest::tableError(s), 0);
+}
+
+// Orientation across a master of zero length (a bow that starts at a
+// point): the point keeps flag 0, the first real master is the reference
+// and a later one drawn the other way is flipped.
+TEST_F(LoftTest, OrientationSkipsAMasterOfZeroLength) {
+    kx_SetMCReversal(1);
+    kx_OBJ tip = line({0.5, 0, 0}, {0.5, 0, 0});
+    kx_OBJ mid = line({1, 1, 0}, {0, 1, 0}), far = line({0, 2, 0}, {1, 2, 0});
+    kx_OBJ s = loft("BLoftSurf", {tip, mid, far}, 1);
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    const SDAI *flags = kx_GetSurfMCReversals(s);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(flags->count, 3);
+    EXPECT_EQ(flags->data[0], 0);
+    EXPECT_EQ(flags->data[1], 0);
+    EXPECT_EQ(flags->data[2], 1);
+    // At u = 0 the far master is read from its end: (1, 2, 0).
+    const Grid g = gridWith(kx_EvalLoftSurf, s, {0}, {0, 1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 0, 0}, 1e-12);
+    dtest::expectNear(g.at(0, 1), {1, 2, 0}, 1e-12);
+}
+
 } // namespace

@@ -86,6 +86,21 @@ TEST_F(PolyCurveTest, ZeroLengthComponentTakesNoRange) {
     dtest::expectNear(dtest::evalWith(kx_EvalPolyCurve, pc, {0.625}, 0).p[0], {10, 15, 0}, 1e-9);
 }
 
+// A component picked from an object list joins as the curve it picks,
+// reversed like it when drawn head to head.
+TEST_F(PolyCurveTest, ComponentPickedFromAList) {
+    kx_OBJ a = line({0, 0, 0}, {2, 0, 0}), b = line({2, 3, 0}, {2, 0, 0});
+    kx_OBJ list = build(model, "OL", "ObjectList", {b}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    kx_OBJ pc = poly({a, 0.4, pick, 0.9}, 2);
+    ASSERT_EQ(dtest::tableError(pc), 0) << kx_GetObjectError(pc);
+    const dtest::Rows r = dtest::evalWith(kx_EvalPolyCurve, pc, {0.2, 0.7, 1.0}, 0);
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.p[0], {1, 0, 0}, 1e-12);
+    dtest::expectNear(r.p[1], {2, 1.5, 0}, 1e-12);
+    dtest::expectNear(r.p[2], {2, 3, 0}, 1e-12);
+}
+
 TEST_F(PolyCurveTest, Errors) {
     kx_OBJ a = line({0, 0, 0}, {2, 0, 0}), b = line({2, 0, 0}, {2, 3, 0}), far = line({5, 5, 0}, {6, 6, 0}),
            c = line({2, 3, 0}, {0, 3, 0});
@@ -108,6 +123,14 @@ TEST_F(PolyCurveTest, Errors) {
         {"end t-value of length units", poly({a, metres, b, 1.0}, 2), KX_ERR_SUPPORT_UNITS_WRONG},
         {"last end t-value unused", poly({a, 0.5, b, 0.2}, 2), 0},
         {"balanced with a gap", poly({a, far}, 2, true), KX_ERR_POLY_COMPONENTS_NOT_JOINED},
+        // A quadratic that leaves the joint with zero speed would take no range.
+        {"balanced against a standing start",
+         poly({a, build(model, "Stand", "BCurve",
+                        {kx_DEFAULTOBJECT, point(model, "S0", 2, 0, 0), point(model, "S1", 2, 0, 0),
+                         point(model, "S2", 2, 3, 0)},
+                        {16, 1, 2}, {3})},
+              2, true),
+         254},
     };
     for (const Case &c : cases)
         EXPECT_EQ(dtest::tableError(c.o), c.error) << c.what;
@@ -115,7 +138,6 @@ TEST_F(PolyCurveTest, Errors) {
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(std::string(details).rfind("7 1 ", 0), 0u) << details;
 }
-
 
 // The chain functions through the C interface: the chain of a PolyCurve
 // built into the public record and evaluated from it, the orientation and
@@ -146,7 +168,8 @@ TEST_F(PolyCurveTest, ChainFunctionsThroughTheInterface) {
     int failing = -1;
     ASSERT_EQ(kx_EvalPolyChain(&ch, &t, 1, &out, &failing), 1);
     EXPECT_EQ(failing, 0);
-    const double want[3][2][3] = {{{5, 0, 0}, {25, 0, 0}}, {{10, 0, 0}, {0, 50, 0}}, {{10, 15, 0}, {0, 50, 0}}};
+    const double want[3][2][3] = {
+        {{5, 0, 0}, {25, 0, 0}}, {{10, 0, 0}, {0, 50, 0}}, {{10, 15, 0}, {0, 50, 0}}};
     for (int i = 0; i <= 2; ++i)
         for (int d = 0; d <= 1; ++d)
             for (int c = 0; c < 3; ++c)
@@ -185,7 +208,8 @@ TEST_F(PolyCurveTest, ChainFunctionsThroughTheInterface) {
     EXPECT_DOUBLE_EQ(toStart, 30);
     EXPECT_DOUBLE_EQ(toEnd, 0.5);
     EXPECT_EQ(revNext, 1);
-    EXPECT_EQ(kx_PolyChainEndGap(&ends, 2, 1, &toStart, &toEnd, &revNext), 0.0); // no component after the last
+    EXPECT_EQ(kx_PolyChainEndGap(&ends, 2, 1, &toStart, &toEnd, &revNext),
+              0.0); // no component after the last
 
     // Failures: a component in error stops the orientation and the chain
     // evaluation with its number; a zero-length live range is result 4.

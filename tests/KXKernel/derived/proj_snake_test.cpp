@@ -319,4 +319,20 @@ TEST_F(ProjSnakeTest, ClosedSourceGivesAClosedSnake) {
     EXPECT_EQ(r.front()[1], r.back()[1]);
 }
 
+// A host picked from an object list: the snake lies on the surface it picks.
+TEST_F(ProjSnakeTest, HostPickedFromAList) {
+    kx_OBJ list = build(model, "OL", "ObjectList", {cyl}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    kx_OBJ s = build(model, "S", "ProjSnake", {kx_DEFAULTOBJECT, line, pick, cyl}, {8, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    kx_OBJ ref = build(model, "Ref", "ProjSnake", {kx_DEFAULTOBJECT, line, cyl, cyl}, {8, 1});
+    ASSERT_EQ(dtest::tableError(ref), 0);
+    const auto a = rows(s), b = rows(ref);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i][0], b[i][0], 1e-12);
+        EXPECT_NEAR(a[i][1], b[i][1], 1e-12);
+    }
+}
+
 } // namespace

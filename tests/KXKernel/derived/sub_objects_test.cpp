@@ -150,6 +150,15 @@ TEST_F(SubObjectTest, TwoSnakesBoundABandOfTheHost) {
     for (size_t i = 0; i < us.size(); ++i)
         for (size_t j = 0; j < vs.size(); ++j)
             dtest::expectNear(g.at(i, j), {2 * us[i], 0.2 + 0.4 * vs[j], 0}, 1e-9);
+    // The second snake picked from an object list is oriented as itself.
+    kx_OBJ list = build(model, "OL", "ObjectList", {lineSnake(host, 1, 0.6, 0, 0.6)}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 1.0});
+    kx_OBJ p = subSurf({lineSnake(host, 0, 0.2, 1, 0.2), pick});
+    const Grid q = gridWith(kx_EvalSubSurf, p, us, vs);
+    ASSERT_TRUE(q.ok) << kx_GetObjectError(p);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j)
+            dtest::expectNear(q.at(i, j), {2 * us[i], 0.2 + 0.4 * vs[j], 0}, 1e-9);
 }
 
 TEST_F(SubObjectTest, FourSnakesReproduceTheirEdges) {

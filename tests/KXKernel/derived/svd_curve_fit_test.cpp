@@ -1,6 +1,7 @@
 // The SVD fit of a curve object's table: a cubic is fitted closely with
 // its ends on the table's ends, reversal flips the points, and a curve
-// without a table or a count the table cannot carry fail without output.
+// without a table or a count the table cannot carry fail without output;
+// the fit operator of one Bezier span, and one with too few rows.
 #include <gtest/gtest.h>
 
 #include "kxkernel/kxkernel.h"
@@ -53,6 +54,40 @@ TEST_F(SVDFit, FailuresLeaveTheOutputsAlone) {
         EXPECT_EQ(rms, 7.0);
         EXPECT_EQ(pts.a.nDim, 0);
     }
+}
+
+// The fit operator of a single Bezier span reproduces a cubic's interior
+// control points from its samples; with fewer sample rows than interior
+// control points its normal equations are singular.
+TEST(FitOperator, BezierSpanAndTooFewRows) {
+    const int k = 4, m = 4, n = 6, e = 1;
+    kx::ScopedArray knots, B, F;
+    kx_Redim(knots.get(), 1, 1, m + k);
+    kx_KNOTS(k, m, knots.get());
+    kx_Redim(B.get(), 2, -e, n + e, 1, m);
+    kx_Redim(F.get(), 2, 1, m - 2, 1 - e, n + e - 1);
+    ASSERT_EQ(kx_BSplineFitMatrix(n, e, m, k, knots.get(), B.get(), F.get()), 0);
+    const double P[4] = {0.0, 2.0, -1.0, 3.0}; // control values of a cubic
+    auto value = [&](int j) {
+        const double t = double(j) / n, s = 1 - t;
+        return s * s * s * P[0] + 3 * s * s * t * P[1] + 3 * s * t * t * P[2] + t * t * t * P[3];
+    };
+    for (int i = 1; i <= m - 2; ++i) {
+        double x = 0;
+        for (int r = 1 - e; r <= n + e - 1; ++r) {
+            const int j = r == 0 ? -1 : r == n ? n + 1 : r;
+            x += kx::A2(F.get(), i, r) *
+                 (value(j) - kx::A2(B.get(), j, 1) * P[0] - kx::A2(B.get(), j, m) * P[3]);
+        }
+        EXPECT_NEAR(x, P[i], 1e-12) << i;
+    }
+    // Two intervals give three rows for six interior control points.
+    const int m2 = 8, n2 = 2;
+    kx_Redim(knots.get(), 1, 1, m2 + k);
+    kx_KNOTS(k, m2, knots.get());
+    kx_Redim(B.get(), 2, -e, n2 + e, 1, m2);
+    kx_Redim(F.get(), 2, 1, m2 - 2, 1 - e, n2 + e - 1);
+    EXPECT_EQ(kx_BSplineFitMatrix(n2, e, m2, k, knots.get(), B.get(), F.get()), 1);
 }
 
 } // namespace

@@ -98,6 +98,41 @@ TEST(MeshShortestPaths, AgreeWithAnIndependentDijkstra) {
     EXPECT_EQ(kx_TriMeshNearestNode(&t.m, p, &dn), 2);
 }
 
+// Locations that sit exactly on nodes are not listed twice; with only an
+// end location the path runs from a node to it; a path from a node to
+// itself is that node alone.
+TEST(MeshShortestPaths, LocationsOnNodesAndOneEndedPaths) {
+    MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    // On corner 0 of facet 1, and inside facet 30.
+    TMLocn a{1, {1, 0, 0}}, b{30, {0.2, 0.3, 0.5}};
+    int count = 0;
+    TMLocn *chain = nullptr;
+    ASSERT_EQ(kx_TMShortestAugPath(&t.m, &a, &b, &count, &chain), 1);
+    ASSERT_GE(count, 2);
+    const auto p0 = pointOf(&t.m, chain[0]), p1 = pointOf(&t.m, chain[1]);
+    EXPECT_GT(dist(p0, p1), 0.5) << "the start's own node is listed again";
+    double total = 0;
+    for (int i = 1; i < count; ++i)
+        total += dist(pointOf(&t.m, chain[i - 1]), pointOf(&t.m, chain[i]));
+    std::free(chain);
+
+    SDAI path{0, nullptr};
+    double len = -1;
+    int nodes[2] = {t.tri(1, 0), 0};
+    const int n = kx_TriMeshShortestPath(&t.m, nodes, nullptr, &b, &path, &len);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(path.data[0], nodes[0]);
+    EXPECT_EQ(path.data[n - 1], t.m.nnodes + 1);
+    EXPECT_NEAR(len, total, 1e-12);
+    nodes[1] = nodes[0];
+    EXPECT_EQ(kx_TriMeshShortestPath(&t.m, nodes, nullptr, nullptr, &path, &len), 1);
+    EXPECT_EQ(path.count, 1);
+    EXPECT_EQ(len, 0);
+    kx_RedimSDAI(&path, 0);
+}
+
 TEST(MeshGeodesics, FlatMeshGivesTheStraightSegment) {
     TestMesh t(kxtest::flatGrid(8, 8, 4.0, 4.0));
     ASSERT_EQ(t.fill(), 0);
@@ -183,6 +218,25 @@ TEST(MeshGeodesics, ShootingWalksStraightAcrossFacets) {
     EXPECT_EQ(kx_TriMeshGeodesicClose(&t.m, &a, &b, &d, cross), 0);
     EXPECT_NEAR(d, dist(pointOf(&t.m, a), pointOf(&t.m, b)), 1e-12);
     EXPECT_EQ(kx_AreTMLocnsSame(&t.m, &cross[0], &cross[1]), 1);
+}
+
+// Two facets whose union is not convex (their shared side ends in a
+// reflex corner): the straight line between points near the far corners
+// leaves the pair through another side.
+TEST(MeshGeodesics, StraightLineLeavingANonConvexPair) {
+    MeshLists l;
+    l.nodes = {{0, 0, 0}, {1, 1.9, 0}, {0, 1.5, 0}, {-1, 1.9, 0}};
+    l.facets = {{1, 2, 3}, {1, 3, 4}};
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    TMLocn a{1, {0.05, 0.9, 0.05}}, b{2, {0.05, 0.05, 0.9}};
+    double d = -1;
+    TMLocn cross[2];
+    EXPECT_EQ(kx_TriMeshGeodesicClose(&t.m, &a, &b, &d, cross), 2);
+    // Points low in both facets see each other across the shared side.
+    TMLocn c{1, {0.8, 0.1, 0.1}}, e{2, {0.8, 0.1, 0.1}};
+    EXPECT_EQ(kx_TriMeshGeodesicClose(&t.m, &c, &e, &d, cross), 0);
+    EXPECT_NEAR(d, dist(pointOf(&t.m, c), pointOf(&t.m, e)), 1e-12);
 }
 
 TEST(MeshGeodesics, OlderSnappingFormsReachBothEnds) {

@@ -149,3 +149,175 @@ TEST(TriMeshQueries, LinksLinesAndLocationsOutOfRange) {
     EXPECT_NEAR(h0[2], 0, 1e-12);
     kx_FreeSDAofTMLocn(&hits);
 }
+
+// The small facet queries on the flat grid: nodes as locations, neighbours
+// and shared nodes, locations on sides, oriented normals, line hits of a
+// facet's plane, and a location displaced across facets.
+TEST(TriMeshQueries, FacetNeighboursSidesNormalsAndHits) {
+    TestMesh t(flatGrid());
+    ASSERT_EQ(t.fill(), 0);
+    const TriMeshData *m = &t.m;
+
+    TMLocn l{};
+    double p[3] = {9, 9, 9};
+    EXPECT_EQ(kx_TriMeshDataNodeToLocn(m, 0, &l, p), 0);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(kx_TriMeshDataNodeToLocn(m, m->nnodes + 1, &l, p), 0);
+    ASSERT_EQ(kx_TriMeshDataNodeToLocn(m, 5, &l, p), 1); // the middle node (1, 1)
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[1], 1);
+    double q[3];
+    ASSERT_EQ(kx_TriMeshDataPoint(m, &l, q), 1);
+    EXPECT_EQ(q[0], 1);
+    EXPECT_EQ(q[1], 1);
+
+    // Facets 1 (1,2,5) and 2 (1,5,4) share the diagonal 1-5; facets 1 and
+    // 8 (5,9,8) share only node 5; facets 1 and 3 (2,3,6) only node 2.
+    EXPECT_EQ(kx_IsNeighborTriangle(m, 1, 2), 1);
+    EXPECT_EQ(kx_IsNeighborTriangle(m, 1, 8), 0);
+    int corners[2] = {-1, -1};
+    EXPECT_EQ(kx_DoTrianglesShareNode(m, 1, 8, corners), 5);
+    EXPECT_EQ(t.tri(1, corners[0]), 5);
+    EXPECT_EQ(t.tri(8, corners[1]), 5);
+    EXPECT_EQ(kx_DoTrianglesShareNode(m, 1, 3, nullptr), 2);
+
+    int side = -1;
+    double frac = -1;
+    TMLocn onSide{1, {0.25, 0.75, 0.0}};
+    ASSERT_EQ(kx_IsTMLocnOnTriSide(m, &onSide, &side, &frac), 1);
+    EXPECT_EQ(side, 2);
+    EXPECT_EQ(frac, 0.75);
+    TMLocn inside{1, {0.2, 0.3, 0.5}};
+    EXPECT_EQ(kx_IsTMLocnOnTriSide(m, &inside, &side, &frac), 0);
+
+    double n[3];
+    ASSERT_EQ(kx_TMOrientedFacetNormal(m, 1, 0, n), 0);
+    EXPECT_EQ(n[2], 1);
+    ASSERT_EQ(kx_TMOrientedFacetNormal(m, 1, 1, n), 0);
+    EXPECT_EQ(n[2], -1);
+
+    // A vertical line through (1.5, 0.25) meets the plane of facet 1 outside
+    // the facet; a horizontal line is parallel; collinear corners make no
+    // plane.
+    const double down[6] = {1.5, 0.25, 2, 0, 0, -1};
+    const double f1[9] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    double tt = 0, w[3], x[3];
+    ASSERT_EQ(kx_LineXTriangle(down, f1, &tt, w, x), 1);
+    EXPECT_NEAR(x[0], 1.5, 1e-15);
+    EXPECT_NEAR(x[2], 0, 1e-15);
+    EXPECT_NEAR(w[0] + w[1] + w[2], 1, 1e-15);
+    EXPECT_LT(std::min({w[0], w[1], w[2]}), 0);
+    const double level[6] = {0, 0, 1, 1, 0, 0};
+    EXPECT_EQ(kx_LineXTriangle(level, f1, &tt, w, x), 0);
+    const double flat[9] = {0, 0, 0, 1, 1, 0, 2, 2, 0};
+    EXPECT_EQ(kx_LineXTriangle(down, flat, &tt, w, x), 0);
+
+    // Displaced from the middle of facet 1 by (0.9, 0.6, 0.5): back on the
+    // mesh in another facet, the height dropped.
+    TMLocn moved{1, {1.0 / 3, 1.0 / 3, 1.0 / 3}};
+    double from[3];
+    kx_TriMeshDataPoint(m, &moved, from);
+    const double d[3] = {0.9, 0.6, 0.5};
+    ASSERT_EQ(kx_DisplaceTMLocn(m, &moved, d), 1);
+    double to[3];
+    ASSERT_EQ(kx_TriMeshDataPoint(m, &moved, to), 1);
+    EXPECT_NEAR(to[0], from[0] + 0.9, 1e-12);
+    EXPECT_NEAR(to[1], from[1] + 0.6, 1e-12);
+    EXPECT_NEAR(to[2], 0, 1e-12);
+    EXPECT_NE(moved.facet, 1);
+}
+
+// Node neighbours, break lines and boundary loop ends on the flat grid
+// with a break line across its middle row and a break point at a corner;
+// then a grid with a hole has two loops.
+TEST(TriMeshQueries, NeighbourNodesBreakLinesAndLoopEnds) {
+    MeshLists l = flatGrid();
+    l.breaks = {{4, 5, 6}, {9}};
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    SDAI nb{0, nullptr};
+    EXPECT_EQ(kx_TriMeshDataNhbrNodes(&t.m, 5, &nb), 6);
+    EXPECT_EQ(kx_TriMeshDataNhbrNodes(&t.m, 1, &nb), 3); // 2, 5, 4
+    kx_RedimSDAI(&nb, 0);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 5, 4), 1);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 5, 6), 1);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 4, 6), 0); // not consecutive
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(&t.m, 5, 8), 0);
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 4), 1); // boundary, first of a line
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 6), 0); // last of the line
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 9), 1); // a break point on the boundary
+    EXPECT_EQ(kx_IsTMNodeABoundaryBreakPoint(&t.m, 5), 0);
+    SDAI ends{0, nullptr};
+    ASSERT_EQ(kx_TriMeshBoundaryLoopEnds(&t.m.boundary, &ends), 1);
+    ASSERT_EQ(ends.count, 2);
+    EXPECT_EQ(ends.data[0], 1);
+    EXPECT_EQ(ends.data[1], 8);
+
+    // A 3 x 3 grid without its middle square: an outer loop of 12 nodes
+    // and a hole of 4.
+    MeshLists h = kxtest::flatGrid(3, 3, 3.0, 3.0);
+    std::vector<std::array<int, 3>> kept;
+    for (const auto &f : h.facets) {
+        double cx = 0, cy = 0;
+        for (int k = 0; k < 3; ++k) {
+            cx += h.nodes[size_t(f[k] - 1)][0] / 3;
+            cy += h.nodes[size_t(f[k] - 1)][1] / 3;
+        }
+        if (!(cx > 1 && cx < 2 && cy > 1 && cy < 2)) kept.push_back(f);
+    }
+    h.facets = kept;
+    TestMesh holed(h);
+    ASSERT_EQ(holed.fill(), 0);
+    ASSERT_EQ(kx_TriMeshBoundaryLoopEnds(&holed.m.boundary, &ends), 2);
+    ASSERT_EQ(ends.count, 4);
+    const int first = ends.data[1] - ends.data[0] + 1, second = ends.data[3] - ends.data[2] + 1;
+    EXPECT_EQ(std::min(first, second), 4);
+    EXPECT_EQ(std::max(first, second), 12);
+    EXPECT_EQ(ends.data[3], holed.m.nbdry);
+    kx_RedimSDAI(&ends, 0);
+}
+
+// The flat boundary shape of a disc: refused for a closed mesh and for a
+// lifted one; on the flat grid one piece from the smallest-numbered
+// boundary node round to it again, split at a boundary break point.
+TEST(TriMeshQueries, FlatBoundaryShapes) {
+    SDAP pieces{0, nullptr};
+    auto freePieces = [&] { kx_Free2DShape(&pieces); };
+    TestMesh box(boxMesh(1, 2, 3, 2));
+    ASSERT_EQ(box.fill(), 0);
+    EXPECT_EQ(kx_ExtractTriMeshBoundaryShape(&box.m, &pieces), 1);
+    MeshLists lifted = flatGrid();
+    for (auto &n : lifted.nodes)
+        n[2] = 1;
+    TestMesh up(lifted);
+    ASSERT_EQ(up.fill(), 0);
+    EXPECT_EQ(kx_ExtractTriMeshBoundaryShape(&up.m, &pieces), 2);
+
+    TestMesh flat(flatGrid());
+    ASSERT_EQ(flat.fill(), 0);
+    ASSERT_EQ(kx_ExtractTriMeshBoundaryShape(&flat.m, &pieces), 0);
+    ASSERT_EQ(pieces.count, 1);
+    const s_Array *a = static_cast<const s_Array *>(pieces.data[0]);
+    const int last = a->upper[0];
+    EXPECT_EQ(last, 8); // eight boundary nodes and the first again
+    EXPECT_EQ(kx::A2(a, 0, 0), 0);
+    EXPECT_EQ(kx::A2(a, 0, 1), 0);
+    EXPECT_EQ(kx::A2(a, last, 0), 0);
+    EXPECT_EQ(kx::A2(a, last, 1), 0);
+    freePieces();
+
+    MeshLists broken = flatGrid();
+    broken.breaks = {{3}};
+    TestMesh split(broken);
+    ASSERT_EQ(split.fill(), 0);
+    ASSERT_EQ(kx_ExtractTriMeshBoundaryShape(&split.m, &pieces), 0);
+    ASSERT_EQ(pieces.count, 2);
+    const s_Array *p0 = static_cast<const s_Array *>(pieces.data[0]);
+    const s_Array *p1 = static_cast<const s_Array *>(pieces.data[1]);
+    EXPECT_EQ(p0->upper[0] + p1->upper[0], 8);
+    // The split lies at node 3, the corner (2, 0).
+    EXPECT_EQ(kx::A2(p0, p0->upper[0], 0), 2);
+    EXPECT_EQ(kx::A2(p0, p0->upper[0], 1), 0);
+    EXPECT_EQ(kx::A2(p1, 0, 0), 2);
+    freePieces();
+}

@@ -59,6 +59,59 @@ TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     EXPECT_NEAR(q[2], 0.0, 1e-12);
 }
 
+// A point projected onto a mesh by every kind of target, from a magnet's
+// start or the mesh's own, and the projections that cannot be made.
+TEST_F(MeshPoints, ProjectedMagnetTargets) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(2, 2, 2.0, 2.0));
+    kx_OBJ other = ltMesh(model, "N", kxtest::flatGrid(1, 1, 2.0, 2.0));
+    kx_OBJ a = kxtest::point(model, "A", 1.3, 0.4, 5.0);
+    kx_OBJ start = build(model, "G", "TMAbsMagnet", {mesh, 0.2, 0.3}, {2});
+    kx_OBJ above = kxtest::point(model, "Up", 1.3, 0.4, 10.0);
+    kx_OBJ overLine = build(
+        model, "OL", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "L0", 0, 0.4, 10), kxtest::point(model, "L1", 1, 0.4, 10)},
+        {8, 1});
+    struct Case {
+        const char *what;
+        kx_OBJ from, target;
+        int error;
+    } cases[] = {
+        {"from a point above", mesh, above, 0},
+        {"from a line above, starting at a magnet", start, overLine, 0},
+        {"closest point on the mesh", mesh, mesh, 0},
+        {"closest point from a magnet's start", start, mesh, 0},
+        {"another mesh as target", mesh, other, 175},
+        {"along a plane that misses the mesh", mesh, kx_GetObjectFromName(model, "*X=0"), 171},
+        {"from the point itself", mesh, a, 171},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ pm = build(model, ("PM" + std::to_string(k++)).c_str(), "TMProjMagnet", {a, c.from, c.target});
+        ASSERT_NE(pm, nullptr);
+        kx_ForceValidTable(pm);
+        EXPECT_EQ(kx_GetObjectError(pm), c.error);
+        if (c.error) continue;
+        const auto q = pos(pm);
+        EXPECT_NEAR(q[0], 1.3, 1e-12);
+        EXPECT_NEAR(q[1], 0.4, 1e-12);
+        EXPECT_NEAR(q[2], 0.0, 1e-12);
+    }
+    // The host replaced by a coarser mesh: a magnet on a facet the new mesh
+    // lacks is in error, not left at its old place.
+    kx_OBJ far = build(model, "Far", "TMAbsMagnet", {mesh, 0.2, 0.3}, {7});
+    ASSERT_EQ(kx_ForceValidTable(far), 1);
+    int canDelete = 0;
+    ASSERT_EQ(kx_ReplaceObject2(mesh, other, &canDelete), 1);
+    EXPECT_EQ(kx_ForceValidTable(far), 0);
+    EXPECT_EQ(kx_GetObjectError(far), 365);
+    ASSERT_EQ(kx_ForceValidTable(start), 1);
+    kx_OBJ host = nullptr;
+    TMLocn l{};
+    ASSERT_EQ(kx_EvalTMMagnet(start, 0, &host, &l), 1);
+    EXPECT_EQ(host, other);
+}
+
 TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
     kx_OBJ mesh = ltMesh(model, "M", l);
@@ -144,6 +197,79 @@ TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
     EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_TMEDGESNAKE_MAGNET_OFF_BOUNDARY);
 }
 
+// Snakes on meshes that cannot be made: supports on two meshes or two
+// snakes, rings out of order, a zero-length projection line, a target mesh
+// that is not the host, edge magnets on two boundary loops, a ring beyond
+// the end of an open snake (its snake could not be evaluated there).
+TEST_F(MeshPoints, MeshSnakeRefusals) {
+    // A 4 x 4 square with the middle square (1..2) x (1..2) cut out.
+    MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
+    std::vector<std::array<int, 3>> kept;
+    for (const auto &f : l.facets) {
+        double cx = 0, cy = 0;
+        for (int k = 0; k < 3; ++k) {
+            cx += l.nodes[size_t(f[k] - 1)][0] / 3;
+            cy += l.nodes[size_t(f[k] - 1)][1] / 3;
+        }
+        if (!(cx > 1 && cx < 2 && cy > 1 && cy < 2)) kept.push_back(f);
+    }
+    l.facets = kept;
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    kx_OBJ other = ltMesh(model, "N", kxtest::flatGrid(2, 2, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
+    ASSERT_EQ(kx_GetTriMeshData(mesh)->nloops, 2);
+    auto at = [&](kx_OBJ host, const std::string &name, double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn loc{};
+        kx_TriMeshClosestPoint(kx_GetTriMeshData(host), p, nullptr, nullptr, &loc, nullptr);
+        return build(model, name.c_str(), "TMAbsMagnet", {host, loc.weights[0], loc.weights[1]}, {loc.facet});
+    };
+    kx_OBJ a = at(mesh, "A", 0.5, 0.5), b = at(mesh, "B", 3.5, 3.5), c = at(other, "C", 3.5, 0.5);
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, a, b}, {10, 1, 1, 0}, {2});
+    kx_OBJ s2 = build(model, "S2", "TMBSnake", {kx_DEFAULTOBJECT, b, a}, {10, 1, 1, 0}, {2});
+    auto ring = [&](kx_OBJ on, double t) {
+        static int k = 0;
+        return build(model, ("R" + std::to_string(k++)).c_str(), "TMAbsRing", {on, t});
+    };
+    kx_OBJ dot = kxtest::point(model, "D", 1, 1, 1);
+    kx_OBJ zeroLine = build(model, "ZL", "Line", {kx_DEFAULTOBJECT, dot, dot}, {8, 1});
+    kx_OBJ src = build(
+        model, "Src", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "S0", 0.5, 0.5, 1), kxtest::point(model, "S1", 3.5, 0.6, 1)},
+        {8, 1});
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int code;
+    } cases[] = {
+        {"magnets on two meshes",
+         build(model, "X1", "TMBSnake", {kx_DEFAULTOBJECT, a, c}, {10, 1, 1, 0}, {2}), 158},
+        {"rings on two snakes",
+         build(model, "X2", "TMBSubSnake", {kx_DEFAULTOBJECT, ring(s, 0.2), ring(s2, 0.5)}, {8, 1, 1, 0},
+               {2}),
+         149},
+        {"rings back and forth",
+         build(model, "X3", "TMBSubSnake", {kx_DEFAULTOBJECT, ring(s, 0.2), ring(s, 0.8), ring(s, 0.5)},
+               {8, 1, 1, 0}, {3}),
+         330},
+        {"projection line of zero length",
+         build(model, "X4", "TMProjSnake", {kx_DEFAULTOBJECT, src, mesh, zeroLine, 0.0}, {8, 1}), 128},
+        {"another mesh as target",
+         build(model, "X5", "TMProjSnake", {kx_DEFAULTOBJECT, src, mesh, other, 0.0}, {8, 1}), 175},
+        {"edge magnets on two loops",
+         build(model, "X6", "TMEdgeSnake", {kx_DEFAULTOBJECT, at(mesh, "E0", 0, 2), at(mesh, "E1", 1, 1.5)},
+               {16, 1, 0}),
+         376},
+        {"ring beyond the end", ring(s, 1.2), 347},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NE(k.o, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(k.o), 0);
+        EXPECT_EQ(kx_GetObjectError(k.o), k.code);
+    }
+}
+
 TEST(MeshContours, SphereLevelsAreNearCircles) {
     const double R = 2.0;
     TestMesh t(kxtest::sphereMesh(R, 40, 48));
@@ -200,6 +326,45 @@ TEST(MeshContours, FlatLevelRunsBoundaryToBoundaryWithLowSideOnTheLeft) {
     EXPECT_LT(first[1], last[1]);
     kx_FreeSDAofSDAofTMLocn(&chains);
     kx_RedimSDAI(&closed, 0);
+}
+
+// Levels that touch nodes: outside the values no chain; at the lowest
+// node's value only facets touching that node reach the level, which makes
+// no segment; through a whole column of nodes the chain still runs from
+// boundary to boundary along that column.
+TEST(MeshContours, LevelsThroughNodes) {
+    TestMesh t(kxtest::flatGrid(4, 4, 1.0, 1.0));
+    ASSERT_EQ(t.fill(), 0);
+    kx::ScopedArray values(kx_ARRAY_REAL);
+    kx_Redim(values.get(), 1, 1, t.m.nnodes);
+    for (int i = 1; i <= t.m.nnodes; ++i)
+        kx::A1(values.get(), i) = t.node(i)[0] + t.node(i)[1];
+    struct Case {
+        double level;
+        int chains;
+    } cases[] = {{-0.1, 0}, {2.1, 0}, {0.0, 0}, {1.0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        SDAofSDAofTMLocn chains{0, nullptr};
+        SDAI closed{0, nullptr};
+        EXPECT_EQ(kx_TriMeshContourAtLevel(&t.m, values.get(), c.level, 1e-9, &chains, &closed), c.chains);
+        for (int k = 0; k < chains.count; ++k) {
+            EXPECT_EQ(closed.data[k], 0);
+            const SDAofTMLocn *chain = chains.data[k];
+            for (int i = 0; i < chain->count; ++i) {
+                double p[3];
+                kx_TriMeshDataPoint(&t.m, chain->data[i], p);
+                EXPECT_NEAR(p[0] + p[1], c.level, 1e-12);
+            }
+            double a[3], b[3];
+            kx_TriMeshDataPoint(&t.m, chain->data[0], a);
+            kx_TriMeshDataPoint(&t.m, chain->data[chain->count - 1], b);
+            // From one corner of the anti-diagonal to the other.
+            EXPECT_NEAR(std::fabs(a[0] - b[0]), 1.0, 1e-12);
+        }
+        kx_FreeSDAofSDAofTMLocn(&chains);
+        kx_RedimSDAI(&closed, 0);
+    }
 }
 
 namespace {

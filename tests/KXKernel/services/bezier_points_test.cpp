@@ -71,4 +71,39 @@ TEST_F(BezierPoints, SurfaceLinesOfTheHermiteTable) {
     kx_Redim(&out, 0);
 }
 
+// The cached points follow the curve when a support moves, and a corner
+// adds its joint with the tangents before and after it.
+TEST_F(BezierPoints, CacheFollowsAMovedSupportAndCornersAddJoints) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 4, 2, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    ASSERT_NE(kx_GetCvSnBezierPoints(line, 0), nullptr);
+    kx_SetObjectReal(b, 1, 6.0);
+    kx_InvalidateObjectAndDependencies(b);
+    const s_Array *z = kx_GetCvSnBezierPoints(line, 0);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(z->upper[0], 12);
+    EXPECT_NEAR(kx::A2(z, 12, 2), 6.0, 1e-12);
+    EXPECT_NEAR(kx::A2(z, 6, 2), 3.0, 1e-12);
+
+    // A polyline with its corner at 0.3 of 4 divisions: joints 0, 0.25,
+    // 0.3, 0.5, 0.75, 1.
+    kx_OBJ c0 = point(model, "C0", 0, 0, 0), c1 = point(model, "C1", 3, 0, 0),
+           c2 = point(model, "C2", 3, 7, 0);
+    kx_OBJ bent = build(model, "PC", "PolyCurve2",
+                        {kx_DEFAULTOBJECT, build(model, "P1", "Line", {kx_DEFAULTOBJECT, c0, c1}, {4, 1}),
+                         build(model, "P2", "Line", {kx_DEFAULTOBJECT, c1, c2}, {4, 1})},
+                        {4, 1}, {2});
+    const s_Array *w = kx_GetCvSnBezierPoints(bent, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->upper[0], 15);
+    const double joints[6] = {0, 0.25, 0.3, 0.5, 0.75, 1};
+    for (int j = 0; j < 6; ++j)
+        EXPECT_NEAR(kx::A2(w, 3 * j, 0), joints[j], 1e-12) << j;
+    // Beside the corner (3, 0): along x before it, along y after it.
+    EXPECT_NEAR(kx::A2(w, 5, 2), 0, 1e-9);
+    EXPECT_LT(kx::A2(w, 5, 1), 3);
+    EXPECT_NEAR(kx::A2(w, 7, 1), 3, 1e-9);
+    EXPECT_GT(kx::A2(w, 7, 2), 0);
+}
+
 } // namespace

@@ -324,6 +324,84 @@ TEST_F(SurfaceGeometry, LinesPierceTheSphere) {
     EXPECT_EQ(kx_LineXSurfNewton(sphere, 0.0, miss.point, miss.dir, 1e-8, uv, off), 2);
 }
 
+// The octant's edge v = 1 collapses to the pole: a line along the axis
+// and a point above the pole both find it, from a start inside or on the
+// collapsed edge itself.
+TEST_F(SurfaceGeometry, PoleIsFoundByLinesAndProjections) {
+    const kx_Line axis = {{0, 0, 0}, {0, 0, 1}};
+    const double above[3] = {0, 0, 5};
+    for (double v0 : {0.7, 1.0}) {
+        SCOPED_TRACE(v0);
+        double uv[2] = {0.3, v0}, hit[3] = {9, 9, 9};
+        ASSERT_EQ(kx_LineXSurfNewton(sphere, 0.0, axis.point, axis.dir, 1e-9, uv, hit), 0);
+        EXPECT_NEAR(hit[0], 0, 1e-9);
+        EXPECT_NEAR(hit[1], 0, 1e-9);
+        EXPECT_NEAR(hit[2], R, 1e-9);
+        double fuv[2] = {0.3, v0}, S[3];
+        ASSERT_EQ(kx_PrjPtOnSf(sphere, above, 1e-9, fuv), 0);
+        ASSERT_EQ(kx_SurfacePt(sphere, fuv, S), 1);
+        EXPECT_NEAR(S[0], 0, 1e-6);
+        EXPECT_NEAR(S[1], 0, 1e-6);
+        EXPECT_NEAR(S[2], R, 1e-9);
+    }
+}
+
+// On the sphere the unit normal is P / R, so its derivatives are the
+// tangents over R (to the accuracy of the normals of the Hermite table,
+// differenced over 1e-6); at the pole, where r_u vanishes, the normal is still the
+// axis, from the pole's edge and its corners.
+TEST_F(SurfaceGeometry, NormalDerivativesAndThePoleNormal) {
+    for (const auto &uv : kUV) {
+        if (uv[0] == 0.0 || uv[0] == 1.0 || uv[1] == 0.0) continue;
+        SCOPED_TRACE(uv[0]);
+        double n[3], nu[3], nv[3], P[3], Su[3], Sv[3];
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(sphere, uv, n, nu, nv), 0);
+        ASSERT_EQ(kx_SurfacePtLevel1(sphere, uv, P, Su, Sv), 1);
+        const double sign = n[0] * P[0] + n[1] * P[1] + n[2] * P[2] >= 0 ? 1 : -1;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(n[c], sign * P[c] / R, 1e-5);
+            EXPECT_NEAR(nu[c], sign * Su[c] / R, 1e-3);
+            EXPECT_NEAR(nv[c], sign * Sv[c] / R, 1e-3);
+        }
+    }
+    for (double u : {0.0, 0.4, 1.0}) {
+        SCOPED_TRACE(u);
+        const double pole[2] = {u, 1.0};
+        double P[3], n[3];
+        ASSERT_EQ(kx_SurfaceNormal(sphere, pole, P, n), 0);
+        EXPECT_NEAR(std::fabs(n[2]), 1, 1e-5);
+        EXPECT_NEAR(P[2], R, 1e-12);
+    }
+}
+
+// The start of a curve-surface intersection is the lower corner of the
+// grid cell the curve crosses, and the curve sample nearest it; a side not
+// sampled keeps its given value.
+TEST_F(SurfaceGeometry, CurveSurfaceStartIsTheCrossedCell) {
+    // The plane is z = 0.5 over [0, 2] x [0, 3]: (0.7, 1.86) is (u, v) = (0.35, 0.62).
+    kx_OBJ a = kxtest::point(model, "CA", 0.7, 1.86, -0.5), b = kxtest::point(model, "CB", 0.7, 1.86, 1.5);
+    kx_OBJ line = kxtest::build(model, "CL", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    double t = -1, uv[2] = {-1, -1};
+    ASSERT_EQ(kx_CurveXSurfStart(line, 1, 16, plane, 1, 10, 10, &t, uv), 1);
+    EXPECT_DOUBLE_EQ(t, 0.5);
+    EXPECT_DOUBLE_EQ(uv[0], 0.3);
+    EXPECT_DOUBLE_EQ(uv[1], 0.6);
+    t = 0.9;
+    ASSERT_EQ(kx_CurveXSurfStart(line, 0, 16, plane, 1, 10, 10, &t, uv), 1);
+    EXPECT_EQ(t, 0.9);
+    EXPECT_DOUBLE_EQ(uv[0], 0.3);
+    EXPECT_DOUBLE_EQ(uv[1], 0.6);
+    // On the octant, cells at the pole have a collapsed edge; a line down
+    // the axis still starts in a cell that touches the pole.
+    kx_OBJ down = kxtest::build(
+        model, "CD", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "D0", 0, 0, 3), kxtest::point(model, "D1", 0, 0, 1)}, {8, 1});
+    t = -1;
+    ASSERT_EQ(kx_CurveXSurfStart(down, 1, 16, sphere, 1, 10, 10, &t, uv), 1);
+    EXPECT_DOUBLE_EQ(t, 0.5);
+    EXPECT_DOUBLE_EQ(uv[1], 0.9);
+}
+
 TEST_F(SurfaceGeometry, UnitNormalRules) {
     const double uv[2] = {1.0, 0.5}, ru[3] = {1, 0, 0}, rv0[3] = {0, 0, 0}, twist[3] = {0, 1, 0};
     double n[3];

@@ -339,6 +339,40 @@ TEST_F(TrimSurfTest, EveryValidationCodeHasItsCase) {
     }
 }
 
+// A gap of exactly the joining tolerance joins; a lone magnet inside the
+// outer loop is a hole of one point, which takes no area; a boundary snake
+// replaced by another changes the region at the next evaluation.
+TEST_F(TrimSurfTest, GapsLoneMagnetsAndReplacedSnakes) {
+    kx_OBJ joined = trim({line(0, 0, 0.9, 0), line(0.9, 0, 0.5, 0.9), line(0.5, 0.9, 0, 1e-4)});
+    EXPECT_TRUE(kx_ForceValidTable(joined))
+        << kx_GetObjectError(joined) << " " << kx_GetObjectErrorDetails(joined);
+
+    kx_OBJ dotted = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), {mag(0.5, 0.5)}));
+    ASSERT_TRUE(kx_ForceValidTable(dotted)) << kx_GetObjectError(dotted);
+    const std::vector<Loop> loops = loopsOf(kx_GetTrimSurfBoundary(dotted));
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[1].size(), 1u);
+    const double near[2] = {0.5, 0.51}, at[2] = {0.5, 0.5};
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(dotted, near, 0, nullptr), 1);
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(dotted, at, 0, nullptr), 3);
+
+    std::vector<Arg> sides = polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}});
+    kx_OBJ ts = trim(sides);
+    ASSERT_TRUE(kx_ForceValidTable(ts));
+    const double p[2] = {0.5, 0.05};
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, p, 0, nullptr), 2);
+    // The bottom side moved down to v = 0.02, drawn the other way.
+    kx_OBJ lower = line(0.9, 0.02, 0.1, 0.02);
+    kx_OBJ left = line(0.1, 0.9, 0.1, 0.02), right = line(0.9, 0.02, 0.9, 0.9);
+    int canDelete = 0;
+    ASSERT_EQ(kx_ReplaceObject2(sides[0].obj, lower, &canDelete), 1);
+    ASSERT_EQ(kx_ReplaceObject2(sides[1].obj, right, &canDelete), 1);
+    ASSERT_EQ(kx_ReplaceObject2(sides[3].obj, left, &canDelete), 1);
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts) << " " << kx_GetObjectErrorDetails(ts);
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, p, 0, nullptr), 1);
+    EXPECT_NEAR(loopArea(loopsOf(kx_GetTrimSurfBoundary(ts))[0]), 0.8 * 0.88, 1e-12);
+}
+
 TEST_F(TrimSurfTest, ModesCountsAndTheUntrimmedEvaluation) {
     const auto square = [&] { return polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}); };
     // Mode 0: evaluates, but no triangulation.
