@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
@@ -82,7 +81,8 @@ QString Local(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); 
 
 // Report path of word 1 (".TXT" by default) beside the model or under the
 // command path; the model's title when word 1 is missing and title is set.
-QString ReportPath(CommandContext &ctx, const std::vector<std::string> &w, const QString &ext, bool titleWhenMissing) {
+QString ReportPath(CommandContext &ctx, const std::vector<std::string> &w, const QString &ext,
+                   bool titleWhenMissing) {
     QString name = Local(WordAt(w, 1));
     if (name.isEmpty()) {
         if (!titleWhenMissing) return {};
@@ -119,10 +119,10 @@ struct Busy {
 };
 
 // The station wireframe of a WireFrame: its own point file when that can
-// serve unchanged, otherwise the WireFrame written as stations into a
-// private folder of this run (gone with the value).
+// serve unchanged, otherwise the WireFrame written as stations to
+// "flotan_wf.3da" in the command folder (the message names it and its
+// station ends). The offsets go to "flotan_wf.OFE" beside it.
 struct StationWireframe {
-    QTemporaryDir dir;
     QString path;
     SDAI ends{0, nullptr};
     StationWireframe() = default;
@@ -131,7 +131,7 @@ struct StationWireframe {
     ~StationWireframe() { kx_RedimSDAI(&ends, 0); }
 
     // 0, or the error that stopped the station file.
-    int Prepare(kx_OBJ wireframe) {
+    int Prepare(CommandContext &ctx, kx_OBJ wireframe) {
         const char *source = kx_GetObjectStr(wireframe, 0);
         if (source && *source && QFileInfo(QString::fromLocal8Bit(source)).isFile() &&
             kx_Qualify3DAforOffsets(source, &ends) == 1) {
@@ -139,19 +139,24 @@ struct StationWireframe {
             return 0;
         }
         kx_RedimSDAI(&ends, 0);
-        if (!dir.isValid()) return KX_ERR_OPEN_FILE;
-        path = dir.filePath(QStringLiteral("flotan_wf.3da"));
+        const QString name = QStringLiteral("flotan_wf.3da");
+        path = ctx.interp->CommandFilePath(name);
         AtomicStream out(path);
         FILE *f = out.open();
         if (!f) return KX_ERR_OPEN_FILE;
         int rc = kx_WFObjectToFlotanWF(wireframe, f, &ends);
         if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
-        return rc;
+        if (rc != 0) return rc;
+        ctx.message = QStringLiteral("File saved: ") + name + QStringLiteral("\n");
+        for (int i = 0; i < ends.count; ++i)
+            ctx.message += QStringLiteral(" %1").arg(ends.data[i]);
+        return 0;
     }
-    // The offsets of the stations beside them; 0 or the converter's code.
-    int WriteOffsets() {
-        if (!dir.isValid()) return 2;
-        const QByteArray p = QFile::encodeName(path), ofe = QFile::encodeName(dir.filePath(QStringLiteral("flotan_wf.OFE")));
+    // The offsets of the stations; 0 or the converter's code.
+    int WriteOffsets(CommandContext &ctx) {
+        const QByteArray p = QFile::encodeName(path),
+                         ofe =
+                             QFile::encodeName(ctx.interp->CommandFilePath(QStringLiteral("flotan_wf.OFE")));
         return kx_FlotanWFtoOFE(p.constData(), &ends, ofe.constData());
     }
 };
@@ -233,9 +238,9 @@ void WFFlotan(CommandContext &ctx) {
     }
     Busy busy(ctx.doc);
     StationWireframe sw;
-    if (const int rc = sw.Prepare(sel[0])) {
+    if (const int rc = sw.Prepare(ctx, sel[0])) {
         AddText(ctx, QStringLiteral("\n error %1").arg(rc));
-    } else if (const int rc2 = sw.WriteOffsets()) {
+    } else if (const int rc2 = sw.WriteOffsets(ctx)) {
         AddText(ctx, QStringLiteral("\n error %1").arg(rc2));
     } else if (!WordAt(w, 1).empty()) {
         WriteHydrostatics(ctx, sw, ReportPath(ctx, w, QStringLiteral(".TXT"), false), in);
@@ -272,7 +277,7 @@ void WFFlotanBalance(CommandContext &ctx) {
 
     Busy busy(ctx.doc);
     StationWireframe sw;
-    if (const int rc = sw.Prepare(sel[0])) {
+    if (const int rc = sw.Prepare(ctx, sel[0])) {
         AddText(ctx, QStringLiteral("\n error %1").arg(rc));
         ctx.interp->ReportMessage(ctx);
         return;
@@ -299,7 +304,8 @@ void WFFlotanBalance(CommandContext &ctx) {
         return;
     }
     double residual[3] = {0, 0, 0};
-    const int rc = kx_FlotanBalance(source, &sw.ends, specificWeight, loads, extra, freeFlags, state, residual);
+    const int rc =
+        kx_FlotanBalance(source, &sw.ends, specificWeight, loads, extra, freeFlags, state, residual);
     std::fclose(source);
     if (rc != 0) {
         AddText(ctx, QStringLiteral("\n error %1").arg(rc));
@@ -351,8 +357,8 @@ void UTPFlotan(CommandContext &ctx) {
     } else if (rc == 0) {
         AddText(ctx, QString::asprintf("\nVolume: %.3f\n", r.slot[KX_HYD_VOLUME]));
         if (r.slot[KX_HYD_VOLUME] != 0)
-            AddText(ctx, QString::asprintf("Centroid: %.3f %.3f %.3f\n", r.slot[KX_HYD_LCB], r.slot[KX_HYD_TCB],
-                                           r.slot[KX_HYD_VCB]));
+            AddText(ctx, QString::asprintf("Centroid: %.3f %.3f %.3f\n", r.slot[KX_HYD_LCB],
+                                           r.slot[KX_HYD_TCB], r.slot[KX_HYD_VCB]));
     } else if (rc == 3) {
         // A short line or a panel naming a node outside its block.
         AddText(ctx, QStringLiteral("\nThe panel file is not valid: %1").arg(path));
@@ -395,7 +401,8 @@ void WeightSchedule(CommandContext &ctx) {
     case 3:
         for (size_t i = 3; i < w.size(); ++i) {
             int layer = -1;
-            if (ReadInt(w, i, layer) && w[i] != "*" && layer >= 0 && layer <= 255) kx_AppendToSDAI(&layers, layer);
+            if (ReadInt(w, i, layer) && w[i] != "*" && layer >= 0 && layer <= 255)
+                kx_AppendToSDAI(&layers, layer);
         }
         mode = 2;
         list = &layers;
@@ -437,7 +444,8 @@ void PrintBevels(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     const std::vector<kx_OBJ> sel = SelectionOf(ctx);
     const int cls = sel.empty() ? -1 : kx_GetObjectClass(sel[0]);
-    if (ctx.selectionAtEntry <= 1 || sel.size() <= 1 || (cls != KX_CLASS_SURFACE && cls != KX_CLASS_TRIMESH)) {
+    if (ctx.selectionAtEntry <= 1 || sel.size() <= 1 ||
+        (cls != KX_CLASS_SURFACE && cls != KX_CLASS_TRIMESH)) {
         ctx.message = QStringLiteral("Need a surface and 1 or\n more XContours selected.");
         ctx.interp->ReportMessage(ctx);
         return;
@@ -459,7 +467,9 @@ void PrintBevels(CommandContext &ctx) {
     {
         Busy busy(ctx.doc);
         const int pages = kx_PrintBevels(sel[0], &contours, ds, f);
-        if (pages > 0 && !out.commit())
+        // Nothing to write still leaves the named file, empty, so that no
+        // earlier report under that name passes for this one.
+        if (!out.commit())
             ctx.message = QStringLiteral("Could not write file %1").arg(path) + Why(out);
         else if (pages > 0)
             ctx.message = QStringLiteral("File saved: %1\n%2 pages").arg(path).arg(pages);
@@ -492,8 +502,8 @@ void ToolsClearance(CommandContext &ctx) {
     kx_OBJ wire = secondIsWire ? sel[1] : sel[0];
     kx_OBJ other = secondIsWire ? sel[0] : sel[1];
     const int cls = kx_GetObjectClass(other);
-    const bool classOk = cls == KX_CLASS_POINT || cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE ||
-                         cls == KX_CLASS_PLANE;
+    const bool classOk =
+        cls == KX_CLASS_POINT || cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_PLANE;
     if (!classOk || kx_GetObjectType(wire) != KX_TYPE_WIREFRAME) {
         ctx.message = QStringLiteral("The selected objects don't\nqualify by class for clearance");
         ctx.interp->ReportMessage(ctx);
@@ -517,14 +527,11 @@ void ToolsClearance(CommandContext &ctx) {
 }
 
 const VerbHandlerRow kRows[] = {
-    {kVerbToolsClearance, ToolsClearance}, {kVerbWFFlotan, WFFlotan},
-    {kVerbPrintBevels, PrintBevels},       {kVerbWeightSchedule, WeightSchedule},
+    {kVerbToolsClearance, ToolsClearance},   {kVerbWFFlotan, WFFlotan},
+    {kVerbPrintBevels, PrintBevels},         {kVerbWeightSchedule, WeightSchedule},
     {kVerbWFFlotanBalance, WFFlotanBalance}, {kVerbUTPFlotan, UTPFlotan},
 };
 
 } // namespace
 
-std::span<const VerbHandlerRow> ReportVerbs()
-{
-    return kRows;
-}
+std::span<const VerbHandlerRow> ReportVerbs() { return kRows; }

@@ -58,7 +58,8 @@ protected:
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("hull.vz2"));
-        EXPECT_TRUE(WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+        EXPECT_TRUE(
+            WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
         doc = app->OpenDocumentFile(path);
         EXPECT_NE(doc, nullptr);
         return frame;
@@ -73,8 +74,7 @@ protected:
         return OpenOffsetsView(frame, doc);
     }
     // Runs a menu command while the next modal dialog is handled by act.
-    template <class Dlg>
-    void RunWithDialog(CMainFrame *frame, int command, std::function<void(Dlg *)> act) {
+    template <class Dlg> void RunWithDialog(CMainFrame *frame, int command, std::function<void(Dlg *)> act) {
         QTimer::singleShot(0, [act] {
             if (auto *dlg = qobject_cast<Dlg *>(QApplication::activeModalWidget())) act(dlg);
         });
@@ -287,7 +287,8 @@ TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {
         EXPECT_EQ(rc == QDialog::Accepted, c.closes) << c.text;
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u) << c.text;
-            EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Bad layer specification, starting with '")))
+            EXPECT_TRUE(
+                messages[0].text.startsWith(QLatin1String("Bad layer specification, starting with '")))
                 << messages[0].text.toStdString();
             if (std::string(c.text) == "abc") {
                 EXPECT_EQ(messages[0].text, QLatin1String(c.message));
@@ -379,8 +380,8 @@ protected:
     }
     // A WireFrame object reading its points from a file, evaluated.
     kx_OBJ WireFrame(const char *name, const QString &file) {
-        const std::string syntax = std::string("WireFrame ") + name + " 9 1 / \"" +
-                                   QFile::encodeName(file).toStdString() + "\" * ;";
+        const std::string syntax =
+            std::string("WireFrame ") + name + " 9 1 / \"" + QFile::encodeName(file).toStdString() + "\" * ;";
         kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), syntax.c_str(), nullptr);
         if (!wf || kx_ForceValidTable(wf) != 1) return nullptr;
         return wf;
@@ -404,7 +405,9 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
         FILE *out = std::tmpfile();
         FILE *scratch = std::tmpfile();
         float total = 0, m[3] = {};
-        EXPECT_EQ(kx_WeightSchedule(doc->Model(), modelPath.constData(), kind, list, out, scratch, 1, &total, m), 0);
+        EXPECT_EQ(
+            kx_WeightSchedule(doc->Model(), modelPath.constData(), kind, list, out, scratch, 1, &total, m),
+            0);
         std::rewind(out);
         std::string s;
         for (int c; (c = std::getc(out)) != EOF;)
@@ -418,7 +421,8 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
         CommandContext ctx = Run(207, QLatin1String(line));
         EXPECT_EQ(ctx.result, 0);
         const QString file = Path(QStringLiteral("all.TXT"));
-        EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("File saved: ") + file)) << ctx.message.Text().toStdString();
+        EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("File saved: ") + file))
+            << ctx.message.Text().toStdString();
         EXPECT_EQ(FileText(file), direct(0, nullptr)) << line;
     }
     // Kind 3 with 2, 300, 5: layers 2 and 5.
@@ -430,7 +434,8 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
     kx_RedimSDAI(&layers, 0);
     // A report that cannot be opened says so.
     ctx = Run(207, QStringLiteral("WeightSchedule no/such/folder/x.txt"));
-    EXPECT_TRUE(ctx.message.Text().contains(QLatin1String("\n\nCould not open file: "))) << ctx.message.Text().toStdString();
+    EXPECT_TRUE(ctx.message.Text().contains(QLatin1String("\n\nCould not open file: ")))
+        << ctx.message.Text().toStdString();
 }
 
 TEST_F(ReportVerbsTest, WrongSelectionsAreRefusedInWords) {
@@ -488,11 +493,12 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
     CommandContext ctx = Run(81, QStringLiteral("WFFlotan barge * 0.5 1.5"));
     const QString report = Path(QStringLiteral("barge.TXT"));
     EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + report);
-    // Nothing else lands in the folder but the command-message file: the
-    // work files are the run's own.
+    // The source serves unchanged: no station file is written, only the
+    // offsets and the report (and the command-message file).
     QStringList after = QDir(Path(QString())).entryList(QDir::Files);
     after.removeAll(QStringLiteral("barge.TXT"));
     after.removeAll(QStringLiteral("%cmdmsg.txt"));
+    EXPECT_TRUE(after.removeAll(QStringLiteral("flotan_wf.OFE")) == 1) << after.join(' ').toStdString();
     EXPECT_EQ(after, before);
 
     SDAI ends{0, nullptr};
@@ -515,6 +521,40 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
     kx_RedimSDAI(&ends, 0);
     EXPECT_NE(direct.find("Volume"), std::string::npos);
     EXPECT_EQ(FileText(report), direct);
+}
+
+// A WireFrame whose own file no longer serves is written as stations to
+// flotan_wf.3da in the command folder, which the message names with its
+// station ends; without a report name the offsets are still written.
+TEST_F(ReportVerbsTest, WFFlotanWritesTheStationsAndOffsetsOfAWireFrame) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    const QString source = Path(QStringLiteral("gone.3da"));
+    kx_OBJ wf = BargeWireFrame(source);
+    ASSERT_NE(wf, nullptr);
+    ASSERT_TRUE(QFile::remove(source));
+    doc->ClearSelection();
+    doc->AppendToSelection(wf);
+
+    CommandContext ctx = Run(81, QStringLiteral("WFFlotan"));
+    const QString stations = Path(QStringLiteral("flotan_wf.3da"));
+    ASSERT_TRUE(QFileInfo(stations).isFile());
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("flotan_wf.OFE"))).size() > 0);
+    SDAI ends{0, nullptr};
+    ASSERT_EQ(kx_Qualify3DAforOffsets(QFile::encodeName(stations).constData(), &ends), 1);
+    QString expected = QStringLiteral("File saved: flotan_wf.3da\n");
+    for (int i = 0; i < ends.count; ++i)
+        expected += QStringLiteral(" %1").arg(ends.data[i]);
+    EXPECT_EQ(ends.count, 3);
+    kx_RedimSDAI(&ends, 0);
+    EXPECT_EQ(ctx.message.Text(), expected);
+
+    // With a report name the report replaces that message.
+    ctx = Run(81, QStringLiteral("WFFlotan gone"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + Path(QStringLiteral("gone.TXT")));
+    EXPECT_NE(FileText(Path(QStringLiteral("gone.TXT"))).find("Volume"), std::string::npos);
 }
 
 // WFFlotanBalance floats the box barge at the weight of the selected point:
@@ -558,7 +598,8 @@ TEST_F(ReportVerbsTest, WFFlotanBalanceFloatsTheBargeAtThePointsWeight) {
     doc->AppendToSelection(wf);
     doc->AppendToSelection(light);
     ctx = Run(208, QStringLiteral("WFFlotanBalance bal"));
-    EXPECT_EQ(ctx.message.Text(), QStringLiteral("WFFlotanBalance bal\nSelected point must have positive weight."));
+    EXPECT_EQ(ctx.message.Text(),
+              QStringLiteral("WFFlotanBalance bal\nSelected point must have positive weight."));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("bal.TXT"))));
 }
 
@@ -615,7 +656,8 @@ TEST_F(ReportVerbsTest, UTPFlotanReportsTheImmersedHalfOfACube) {
     ASSERT_NE(doc, nullptr);
     (void)frame;
     interp.SetCommandPath(Path(QString()));
-    const double n[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
+    const double n[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
+                            {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
     const int tri[12][3] = {{1, 3, 2}, {1, 4, 3}, {5, 6, 7}, {5, 7, 8}, {4, 8, 7}, {4, 7, 3},
                             {1, 5, 8}, {1, 8, 4}, {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}};
     std::string panels = "cube\n8 12 0 0 0\n";
@@ -684,6 +726,17 @@ TEST_F(ReportVerbsTest, BevelsAndClearanceWriteTheirReports) {
     EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("\n%1 pages").arg(pages)));
     EXPECT_EQ(FileText(bev), direct);
     EXPECT_NE(direct.find("Contour name:"), std::string::npos);
+
+    // Nothing to tabulate: an earlier report of that name is left empty.
+    kx_OBJ pt = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint pbev 9 1 / 0 0 0 ;", nullptr);
+    ASSERT_NE(pt, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(hull);
+    doc->AppendToSelection(pt);
+    ctx = Run(120, QStringLiteral("PrintBevels bev 0.5"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("No file saved. (Would be empty.)"));
+    EXPECT_TRUE(QFileInfo(bev).isFile());
+    EXPECT_EQ(FileText(bev), std::string());
 
     const QString wires = Path(QStringLiteral("wires.3da"));
     ASSERT_TRUE(WriteAll(wires, QByteArray(" 0 3 4 0\n 1 0 0 5\n 1 1 2 2\n")));
