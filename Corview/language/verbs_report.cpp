@@ -35,7 +35,8 @@ enum VerbNumber {
 };
 
 // The line's words split as the report verbs read them (double quotes
-// group blanks into a word); word 0 is the verb.
+// group blanks into a word); word 0 is the verb. CheckParameter counts the
+// verb as word 1, so word i is checked as i + 1.
 std::vector<std::string> SplitWords(const CommandContext &ctx) {
     SDAS fields{0, nullptr};
     int count = 0;
@@ -233,7 +234,7 @@ void WFFlotan(CommandContext &ctx) {
     float *fields[5] = {&in.specificWeight, &in.zcg, &in.sink, &in.trim, &in.heel};
     for (int i = 0; i < 5; ++i) {
         double v = *fields[i];
-        if (!ctx.interp->CheckParameter(ReadReal(w, size_t(i + 2), v), i + 2, ctx)) return;
+        if (!ctx.interp->CheckParameter(ReadReal(w, size_t(i + 2), v), i + 3, ctx)) return;
         *fields[i] = float(v);
     }
     Busy busy(ctx.doc);
@@ -267,12 +268,12 @@ void WFFlotanBalance(CommandContext &ctx) {
     const std::vector<std::string> w = SplitWords(ctx);
     double gravity = 1.025, state[3] = {0, 0, 0}, extra[3] = {0, 0, 0};
     int freeBits = 1;
-    bool ok = ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 2, ctx) &&
-              ctx.interp->CheckParameter(ReadInt(w, 3, freeBits), 3, ctx);
+    bool ok = ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 3, ctx) &&
+              ctx.interp->CheckParameter(ReadInt(w, 3, freeBits), 4, ctx);
     for (int i = 0; ok && i < 3; ++i)
-        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(4 + i), state[i]), 4 + i, ctx);
+        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(4 + i), state[i]), 5 + i, ctx);
     for (int i = 0; ok && i < 3; ++i)
-        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(7 + i), extra[i]), 7 + i, ctx);
+        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(7 + i), extra[i]), 8 + i, ctx);
     if (!ok) return;
 
     Busy busy(ctx.doc);
@@ -341,8 +342,8 @@ void UTPFlotan(CommandContext &ctx) {
         return;
     }
     double gravity = 1.025, zcg = 0;
-    if (!ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 2, ctx) ||
-        !ctx.interp->CheckParameter(ReadReal(w, 3, zcg), 3, ctx))
+    if (!ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 3, ctx) ||
+        !ctx.interp->CheckParameter(ReadReal(w, 3, zcg), 4, ctx))
         return;
     Busy busy(ctx.doc);
     const QString path = ReportPath(ctx, w, QStringLiteral(".UTP"), false);
@@ -453,7 +454,7 @@ void PrintBevels(CommandContext &ctx) {
     const std::vector<std::string> w = SplitWords(ctx);
     const QString path = ReportPath(ctx, w, QStringLiteral(".TXT"), true);
     double ds = 1.0;
-    if (!ctx.interp->CheckParameter(ReadReal(w, 2, ds), 2, ctx)) return;
+    if (!ctx.interp->CheckParameter(ReadReal(w, 2, ds), 3, ctx)) return;
     AtomicStream out(path);
     FILE *f = out.open();
     if (!f) {

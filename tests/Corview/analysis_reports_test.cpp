@@ -557,6 +557,48 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheStationsAndOffsetsOfAWireFrame) {
     EXPECT_NE(FileText(Path(QStringLiteral("gone.TXT"))).find("Volume"), std::string::npos);
 }
 
+// A word that does not read is named by its place after the verb: the
+// report name is parameter 1, the first number parameter 2.
+TEST_F(ReportVerbsTest, BadWordsAreNamedByTheirPlace) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    kx_OBJ wf = BargeWireFrame(Path(QStringLiteral("words.3da")));
+    ASSERT_NE(wf, nullptr);
+    kx_OBJ g = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint gw 9 1 W:1000 / 5 0 1 ;", nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint ow 9 1 / 0 0 1 ;", nullptr), nullptr);
+    kx_OBJ fr = kx_CreateObjectFromSyntax(doc->Model(), "RPYFrame frw 1 1 / 0 ow * 0 0 0 ;", nullptr);
+    kx_OBJ hull = kx_GetObjectFromName(doc->Model(), "hull");
+    kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
+    ASSERT_TRUE(g && fr && hull && stations);
+    struct Case {
+        std::vector<kx_OBJ> selection;
+        int verb;
+        const char *line;
+        int parameter;
+    };
+    const Case cases[] = {
+        {{wf}, 81, "WFFlotan w x", 2},
+        {{wf}, 81, "WFFlotan w * 0.5 1 2 h", 6},
+        {{wf, g}, 208, "WFFlotanBalance b x", 2},
+        {{wf, g}, 208, "WFFlotanBalance b 1.025 1.5", 3},
+        {{wf, g}, 208, "WFFlotanBalance b 1.025 1 0 0 0 0 0 z", 9},
+        {{fr}, 209, "~UTPFlotan u x", 2},
+        {{fr}, 209, "~UTPFlotan u 1 x", 3},
+        {{hull, stations}, 120, "PrintBevels p x", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        doc->ClearSelection();
+        for (kx_OBJ o : c.selection)
+            doc->AppendToSelection(o);
+        const CommandContext ctx = Run(c.verb, QString::fromLatin1(c.line));
+        EXPECT_EQ(ctx.message.Text().toStdString(),
+                  "Parameter " + std::to_string(c.parameter) + " is invalid.");
+    }
+}
+
 // WFFlotanBalance floats the box barge at the weight of the selected point:
 // sink only, the draft is W / (specific weight x waterplane); with trim free
 // and the weight over mid length the barge stays level.
