@@ -5,6 +5,7 @@
 // same texts; the station table and results that automation answers are
 // those the report prints; and the hydrostatics engine, reading the same
 // hull from an OFE file, finds the same displacement.
+#include "app/command_files.h"
 #include "app/main_frame.h"
 #include "dialogs/analysis_dlgs.h"
 #include "dialogs/offsets_options_dlg.h"
@@ -597,6 +598,29 @@ TEST_F(ReportVerbsTest, BadWordsAreNamedByTheirPlace) {
         EXPECT_EQ(ctx.message.Text().toStdString(),
                   "Parameter " + std::to_string(c.parameter) + " is invalid.");
     }
+}
+
+// In a command file, a report verb that refuses its selection is a failed
+// line of the run's report, with the verb's own words.
+TEST_F(ReportVerbsTest, RefusedSelectionsAreFailedLinesOfACommandFile) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    const QString file = Path(QStringLiteral("refusals.txt"));
+    ASSERT_TRUE(WriteAll(file, "Select hull stations\nWFFlotanBalance b\nTools.Clearance c\n"
+                               "PrintBevels p\nSelect hull\nUTPFlotan u\n"));
+    RunCommandFile(interp, {QStringLiteral("/m"), file}, Path(QString()));
+    const QString report = QString::fromUtf8(ReadAll(Path(QStringLiteral("%cmd_rpt.txt"))));
+    const char *const refusals[][2] = {{"WFFlotanBalance b", "Requires 1 WireFrame and 1 point selected."},
+                                       {"Tools.Clearance c", "qualify by class for clearance"},
+                                       {"UTPFlotan u", "Requires 1 Frame to be selected."}};
+    for (const auto &r : refusals) {
+        EXPECT_TRUE(report.contains(QString::fromLatin1(r[0]) + QStringLiteral("\n   Failed: "))) << r[0];
+        EXPECT_TRUE(report.contains(QString::fromLatin1(r[1]) + QLatin1Char('\n'))) << r[1];
+    }
+    if (HasFailure()) ADD_FAILURE() << report.toStdString();
+    // PrintBevels with a surface and an X-contours object is no refusal.
+    EXPECT_FALSE(report.contains(QStringLiteral("PrintBevels p\n   Failed"))) << report.toStdString();
 }
 
 // WFFlotanBalance floats the box barge at the weight of the selected point:
