@@ -90,7 +90,7 @@ namespace {
 // the words the verbs use for one ("Could not open file: ...", "Error; no
 // file was saved.", " error 84", "Parameter 2 is invalid.", "Need a surface
 // ...", "Requires 1 Frame to be selected.", "The selected objects don't
-// qualify ...").
+// qualify ...", "Selected point must have positive weight.").
 bool TellsFailure(const QString &text) {
     static const char *const kOpenings[] = {"could not",
                                             "cannot",
@@ -104,7 +104,8 @@ bool TellsFailure(const QString &text) {
                                             "you must",
                                             "need ",
                                             "requires ",
-                                            "the selected objects don't"};
+                                            "the selected objects don't",
+                                            "selected point must"};
     // "Error code = 0" or "error 0" reports success.
     static const QRegularExpression kNoError(QStringLiteral("^error( code)?\\s*=?\\s*0\\b"));
     for (const QString &line : text.split(QLatin1Char('\n'))) {

@@ -606,14 +606,18 @@ TEST_F(ReportVerbsTest, RefusedSelectionsAreFailedLinesOfACommandFile) {
     CMainFrame *frame = OpenHull();
     ASSERT_NE(doc, nullptr);
     (void)frame;
+    ASSERT_NE(BargeWireFrame(Path(QStringLiteral("refusals.3da"))), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint light 9 1 / 5 0 1 ;", nullptr), nullptr);
     const QString file = Path(QStringLiteral("refusals.txt"));
     ASSERT_TRUE(WriteAll(file, "Select hull stations\nWFFlotanBalance b\nTools.Clearance c\n"
-                               "PrintBevels p\nSelect hull\nUTPFlotan u\n"));
+                               "PrintBevels p\nSelect hull\nUTPFlotan u\nSelect wfbarge light\n"
+                               "WFFlotanBalance w\n"));
     RunCommandFile(interp, {QStringLiteral("/m"), file}, Path(QString()));
     const QString report = QString::fromUtf8(ReadAll(Path(QStringLiteral("%cmd_rpt.txt"))));
     const char *const refusals[][2] = {{"WFFlotanBalance b", "Requires 1 WireFrame and 1 point selected."},
                                        {"Tools.Clearance c", "qualify by class for clearance"},
-                                       {"UTPFlotan u", "Requires 1 Frame to be selected."}};
+                                       {"UTPFlotan u", "Requires 1 Frame to be selected."},
+                                       {"WFFlotanBalance w", "Selected point must have positive weight."}};
     for (const auto &r : refusals) {
         EXPECT_TRUE(report.contains(QString::fromLatin1(r[0]) + QStringLiteral("\n   Failed: "))) << r[0];
         EXPECT_TRUE(report.contains(QString::fromLatin1(r[1]) + QLatin1Char('\n'))) << r[1];
