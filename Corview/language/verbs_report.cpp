@@ -131,7 +131,8 @@ struct StationWireframe {
     StationWireframe &operator=(const StationWireframe &) = delete;
     ~StationWireframe() { kx_RedimSDAI(&ends, 0); }
 
-    // 0, or the error that stopped the station file.
+    // 0, or the error that stopped the station file (the message then says
+    // what it was).
     int Prepare(CommandContext &ctx, kx_OBJ wireframe) {
         const char *source = kx_GetObjectStr(wireframe, 0);
         if (source && *source && QFileInfo(QString::fromLocal8Bit(source)).isFile() &&
@@ -144,10 +145,19 @@ struct StationWireframe {
         path = ctx.interp->CommandFilePath(name);
         AtomicStream out(path);
         FILE *f = out.open();
-        if (!f) return KX_ERR_OPEN_FILE;
+        if (!f) {
+            AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(path) + Why(out));
+            return KX_ERR_OPEN_FILE;
+        }
         int rc = kx_WFObjectToFlotanWF(wireframe, f, &ends);
-        if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
-        if (rc != 0) return rc;
+        if (rc == 0 && !out.commit()) {
+            AddText(ctx, QStringLiteral("\nCould not write file: %1").arg(path) + Why(out));
+            return KX_ERR_DISK_WRITE;
+        }
+        if (rc != 0) {
+            AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+            return rc;
+        }
         ctx.message = QStringLiteral("File saved: ") + name + QStringLiteral("\n");
         for (int i = 0; i < ends.count; ++i)
             ctx.message += QStringLiteral(" %1").arg(ends.data[i]);
@@ -239,8 +249,8 @@ void WFFlotan(CommandContext &ctx) {
     }
     Busy busy(ctx.doc);
     StationWireframe sw;
-    if (const int rc = sw.Prepare(ctx, sel[0])) {
-        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+    if (sw.Prepare(ctx, sel[0]) != 0) {
+        // Prepare said what stopped it.
     } else if (const int rc2 = sw.WriteOffsets(ctx)) {
         AddText(ctx, QStringLiteral("\n error %1").arg(rc2));
     } else if (!WordAt(w, 1).empty()) {
@@ -278,8 +288,7 @@ void WFFlotanBalance(CommandContext &ctx) {
 
     Busy busy(ctx.doc);
     StationWireframe sw;
-    if (const int rc = sw.Prepare(ctx, sel[0])) {
-        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+    if (sw.Prepare(ctx, sel[0]) != 0) {
         ctx.interp->ReportMessage(ctx);
         return;
     }

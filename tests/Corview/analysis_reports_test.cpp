@@ -556,6 +556,16 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheStationsAndOffsetsOfAWireFrame) {
     ctx = Run(81, QStringLiteral("WFFlotan gone"));
     EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + Path(QStringLiteral("gone.TXT")));
     EXPECT_NE(FileText(Path(QStringLiteral("gone.TXT"))).find("Volume"), std::string::npos);
+
+    // A command folder that is not there: the message names the file that
+    // could not be made, and nothing is calculated.
+    const QString missing = Path(QStringLiteral("no/such/folder"));
+    interp.SetCommandPath(missing);
+    ctx = Run(81, QStringLiteral("WFFlotan lost"));
+    EXPECT_TRUE(ctx.message.Text().startsWith(QStringLiteral("WFFlotan lost\nCould not open file: ") +
+                                              missing + QStringLiteral("/flotan_wf.3da")))
+        << ctx.message.Text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing + QStringLiteral("/lost.TXT")));
 }
 
 // A word that does not read is named by its place after the verb: the
