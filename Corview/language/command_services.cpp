@@ -89,11 +89,23 @@ namespace {
 // Whether a verb's message tells of a failure: a line of it that begins with
 // the words the verbs use for one ("Could not open file: ...", "Error; no
 // file was saved.", " error 84", "Parameter 2 is invalid.", "Need a surface
-// ...").
+// ...", "Requires 1 Frame to be selected.", "The selected objects don't
+// qualify ...", "Selected point must have positive weight.").
 bool TellsFailure(const QString &text) {
-    static const char *const kOpenings[] = {"could not", "cannot", "can't", "unable to", "error",
-                                            "no file saved", "failed", "parameter ", "must ", "you must",
-                                            "need "};
+    static const char *const kOpenings[] = {"could not",
+                                            "cannot",
+                                            "can't",
+                                            "unable to",
+                                            "error",
+                                            "no file saved",
+                                            "failed",
+                                            "parameter ",
+                                            "must ",
+                                            "you must",
+                                            "need ",
+                                            "requires ",
+                                            "the selected objects don't",
+                                            "selected point must"};
     // "Error code = 0" or "error 0" reports success.
     static const QRegularExpression kNoError(QStringLiteral("^error( code)?\\s*=?\\s*0\\b"));
     for (const QString &line : text.split(QLatin1Char('\n'))) {

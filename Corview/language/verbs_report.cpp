@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
@@ -36,7 +35,8 @@ enum VerbNumber {
 };
 
 // The line's words split as the report verbs read them (double quotes
-// group blanks into a word); word 0 is the verb.
+// group blanks into a word); word 0 is the verb. CheckParameter counts the
+// verb as word 1, so word i is checked as i + 1.
 std::vector<std::string> SplitWords(const CommandContext &ctx) {
     SDAS fields{0, nullptr};
     int count = 0;
@@ -82,7 +82,8 @@ QString Local(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); 
 
 // Report path of word 1 (".TXT" by default) beside the model or under the
 // command path; the model's title when word 1 is missing and title is set.
-QString ReportPath(CommandContext &ctx, const std::vector<std::string> &w, const QString &ext, bool titleWhenMissing) {
+QString ReportPath(CommandContext &ctx, const std::vector<std::string> &w, const QString &ext,
+                   bool titleWhenMissing) {
     QString name = Local(WordAt(w, 1));
     if (name.isEmpty()) {
         if (!titleWhenMissing) return {};
@@ -119,10 +120,10 @@ struct Busy {
 };
 
 // The station wireframe of a WireFrame: its own point file when that can
-// serve unchanged, otherwise the WireFrame written as stations into a
-// private folder of this run (gone with the value).
+// serve unchanged, otherwise the WireFrame written as stations to
+// "flotan_wf.3da" in the command folder (the message names it and its
+// station ends). The offsets go to "flotan_wf.OFE" beside it.
 struct StationWireframe {
-    QTemporaryDir dir;
     QString path;
     SDAI ends{0, nullptr};
     StationWireframe() = default;
@@ -130,8 +131,9 @@ struct StationWireframe {
     StationWireframe &operator=(const StationWireframe &) = delete;
     ~StationWireframe() { kx_RedimSDAI(&ends, 0); }
 
-    // 0, or the error that stopped the station file.
-    int Prepare(kx_OBJ wireframe) {
+    // 0, or the error that stopped the station file (the message then says
+    // what it was).
+    int Prepare(CommandContext &ctx, kx_OBJ wireframe) {
         const char *source = kx_GetObjectStr(wireframe, 0);
         if (source && *source && QFileInfo(QString::fromLocal8Bit(source)).isFile() &&
             kx_Qualify3DAforOffsets(source, &ends) == 1) {
@@ -139,19 +141,33 @@ struct StationWireframe {
             return 0;
         }
         kx_RedimSDAI(&ends, 0);
-        if (!dir.isValid()) return KX_ERR_OPEN_FILE;
-        path = dir.filePath(QStringLiteral("flotan_wf.3da"));
+        const QString name = QStringLiteral("flotan_wf.3da");
+        path = ctx.interp->CommandFilePath(name);
         AtomicStream out(path);
         FILE *f = out.open();
-        if (!f) return KX_ERR_OPEN_FILE;
+        if (!f) {
+            AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(path) + Why(out));
+            return KX_ERR_OPEN_FILE;
+        }
         int rc = kx_WFObjectToFlotanWF(wireframe, f, &ends);
-        if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
-        return rc;
+        if (rc == 0 && !out.commit()) {
+            AddText(ctx, QStringLiteral("\nCould not write file: %1").arg(path) + Why(out));
+            return KX_ERR_DISK_WRITE;
+        }
+        if (rc != 0) {
+            AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+            return rc;
+        }
+        ctx.message = QStringLiteral("File saved: ") + name + QStringLiteral("\n");
+        for (int i = 0; i < ends.count; ++i)
+            ctx.message += QStringLiteral(" %1").arg(ends.data[i]);
+        return 0;
     }
-    // The offsets of the stations beside them; 0 or the converter's code.
-    int WriteOffsets() {
-        if (!dir.isValid()) return 2;
-        const QByteArray p = QFile::encodeName(path), ofe = QFile::encodeName(dir.filePath(QStringLiteral("flotan_wf.OFE")));
+    // The offsets of the stations; 0 or the converter's code.
+    int WriteOffsets(CommandContext &ctx) {
+        const QByteArray p = QFile::encodeName(path),
+                         ofe =
+                             QFile::encodeName(ctx.interp->CommandFilePath(QStringLiteral("flotan_wf.OFE")));
         return kx_FlotanWFtoOFE(p.constData(), &ends, ofe.constData());
     }
 };
@@ -228,14 +244,14 @@ void WFFlotan(CommandContext &ctx) {
     float *fields[5] = {&in.specificWeight, &in.zcg, &in.sink, &in.trim, &in.heel};
     for (int i = 0; i < 5; ++i) {
         double v = *fields[i];
-        if (!ctx.interp->CheckParameter(ReadReal(w, size_t(i + 2), v), i + 2, ctx)) return;
+        if (!ctx.interp->CheckParameter(ReadReal(w, size_t(i + 2), v), i + 3, ctx)) return;
         *fields[i] = float(v);
     }
     Busy busy(ctx.doc);
     StationWireframe sw;
-    if (const int rc = sw.Prepare(sel[0])) {
-        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
-    } else if (const int rc2 = sw.WriteOffsets()) {
+    if (sw.Prepare(ctx, sel[0]) != 0) {
+        // Prepare said what stopped it.
+    } else if (const int rc2 = sw.WriteOffsets(ctx)) {
         AddText(ctx, QStringLiteral("\n error %1").arg(rc2));
     } else if (!WordAt(w, 1).empty()) {
         WriteHydrostatics(ctx, sw, ReportPath(ctx, w, QStringLiteral(".TXT"), false), in);
@@ -262,18 +278,17 @@ void WFFlotanBalance(CommandContext &ctx) {
     const std::vector<std::string> w = SplitWords(ctx);
     double gravity = 1.025, state[3] = {0, 0, 0}, extra[3] = {0, 0, 0};
     int freeBits = 1;
-    bool ok = ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 2, ctx) &&
-              ctx.interp->CheckParameter(ReadInt(w, 3, freeBits), 3, ctx);
+    bool ok = ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 3, ctx) &&
+              ctx.interp->CheckParameter(ReadInt(w, 3, freeBits), 4, ctx);
     for (int i = 0; ok && i < 3; ++i)
-        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(4 + i), state[i]), 4 + i, ctx);
+        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(4 + i), state[i]), 5 + i, ctx);
     for (int i = 0; ok && i < 3; ++i)
-        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(7 + i), extra[i]), 7 + i, ctx);
+        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(7 + i), extra[i]), 8 + i, ctx);
     if (!ok) return;
 
     Busy busy(ctx.doc);
     StationWireframe sw;
-    if (const int rc = sw.Prepare(sel[0])) {
-        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+    if (sw.Prepare(ctx, sel[0]) != 0) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
@@ -299,7 +314,8 @@ void WFFlotanBalance(CommandContext &ctx) {
         return;
     }
     double residual[3] = {0, 0, 0};
-    const int rc = kx_FlotanBalance(source, &sw.ends, specificWeight, loads, extra, freeFlags, state, residual);
+    const int rc =
+        kx_FlotanBalance(source, &sw.ends, specificWeight, loads, extra, freeFlags, state, residual);
     std::fclose(source);
     if (rc != 0) {
         AddText(ctx, QStringLiteral("\n error %1").arg(rc));
@@ -335,8 +351,8 @@ void UTPFlotan(CommandContext &ctx) {
         return;
     }
     double gravity = 1.025, zcg = 0;
-    if (!ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 2, ctx) ||
-        !ctx.interp->CheckParameter(ReadReal(w, 3, zcg), 3, ctx))
+    if (!ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 3, ctx) ||
+        !ctx.interp->CheckParameter(ReadReal(w, 3, zcg), 4, ctx))
         return;
     Busy busy(ctx.doc);
     const QString path = ReportPath(ctx, w, QStringLiteral(".UTP"), false);
@@ -351,8 +367,8 @@ void UTPFlotan(CommandContext &ctx) {
     } else if (rc == 0) {
         AddText(ctx, QString::asprintf("\nVolume: %.3f\n", r.slot[KX_HYD_VOLUME]));
         if (r.slot[KX_HYD_VOLUME] != 0)
-            AddText(ctx, QString::asprintf("Centroid: %.3f %.3f %.3f\n", r.slot[KX_HYD_LCB], r.slot[KX_HYD_TCB],
-                                           r.slot[KX_HYD_VCB]));
+            AddText(ctx, QString::asprintf("Centroid: %.3f %.3f %.3f\n", r.slot[KX_HYD_LCB],
+                                           r.slot[KX_HYD_TCB], r.slot[KX_HYD_VCB]));
     } else if (rc == 3) {
         // A short line or a panel naming a node outside its block.
         AddText(ctx, QStringLiteral("\nThe panel file is not valid: %1").arg(path));
@@ -395,7 +411,8 @@ void WeightSchedule(CommandContext &ctx) {
     case 3:
         for (size_t i = 3; i < w.size(); ++i) {
             int layer = -1;
-            if (ReadInt(w, i, layer) && w[i] != "*" && layer >= 0 && layer <= 255) kx_AppendToSDAI(&layers, layer);
+            if (ReadInt(w, i, layer) && w[i] != "*" && layer >= 0 && layer <= 255)
+                kx_AppendToSDAI(&layers, layer);
         }
         mode = 2;
         list = &layers;
@@ -437,7 +454,8 @@ void PrintBevels(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     const std::vector<kx_OBJ> sel = SelectionOf(ctx);
     const int cls = sel.empty() ? -1 : kx_GetObjectClass(sel[0]);
-    if (ctx.selectionAtEntry <= 1 || sel.size() <= 1 || (cls != KX_CLASS_SURFACE && cls != KX_CLASS_TRIMESH)) {
+    if (ctx.selectionAtEntry <= 1 || sel.size() <= 1 ||
+        (cls != KX_CLASS_SURFACE && cls != KX_CLASS_TRIMESH)) {
         ctx.message = QStringLiteral("Need a surface and 1 or\n more XContours selected.");
         ctx.interp->ReportMessage(ctx);
         return;
@@ -445,7 +463,7 @@ void PrintBevels(CommandContext &ctx) {
     const std::vector<std::string> w = SplitWords(ctx);
     const QString path = ReportPath(ctx, w, QStringLiteral(".TXT"), true);
     double ds = 1.0;
-    if (!ctx.interp->CheckParameter(ReadReal(w, 2, ds), 2, ctx)) return;
+    if (!ctx.interp->CheckParameter(ReadReal(w, 2, ds), 3, ctx)) return;
     AtomicStream out(path);
     FILE *f = out.open();
     if (!f) {
@@ -459,7 +477,9 @@ void PrintBevels(CommandContext &ctx) {
     {
         Busy busy(ctx.doc);
         const int pages = kx_PrintBevels(sel[0], &contours, ds, f);
-        if (pages > 0 && !out.commit())
+        // Nothing to write still leaves the named file, empty, so that no
+        // earlier report under that name passes for this one.
+        if (!out.commit())
             ctx.message = QStringLiteral("Could not write file %1").arg(path) + Why(out);
         else if (pages > 0)
             ctx.message = QStringLiteral("File saved: %1\n%2 pages").arg(path).arg(pages);
@@ -492,8 +512,8 @@ void ToolsClearance(CommandContext &ctx) {
     kx_OBJ wire = secondIsWire ? sel[1] : sel[0];
     kx_OBJ other = secondIsWire ? sel[0] : sel[1];
     const int cls = kx_GetObjectClass(other);
-    const bool classOk = cls == KX_CLASS_POINT || cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE ||
-                         cls == KX_CLASS_PLANE;
+    const bool classOk =
+        cls == KX_CLASS_POINT || cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_PLANE;
     if (!classOk || kx_GetObjectType(wire) != KX_TYPE_WIREFRAME) {
         ctx.message = QStringLiteral("The selected objects don't\nqualify by class for clearance");
         ctx.interp->ReportMessage(ctx);
@@ -517,14 +537,11 @@ void ToolsClearance(CommandContext &ctx) {
 }
 
 const VerbHandlerRow kRows[] = {
-    {kVerbToolsClearance, ToolsClearance}, {kVerbWFFlotan, WFFlotan},
-    {kVerbPrintBevels, PrintBevels},       {kVerbWeightSchedule, WeightSchedule},
+    {kVerbToolsClearance, ToolsClearance},   {kVerbWFFlotan, WFFlotan},
+    {kVerbPrintBevels, PrintBevels},         {kVerbWeightSchedule, WeightSchedule},
     {kVerbWFFlotanBalance, WFFlotanBalance}, {kVerbUTPFlotan, UTPFlotan},
 };
 
 } // namespace
 
-std::span<const VerbHandlerRow> ReportVerbs()
-{
-    return kRows;
-}
+std::span<const VerbHandlerRow> ReportVerbs() { return kRows; }

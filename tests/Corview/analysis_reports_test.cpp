@@ -5,6 +5,7 @@
 // same texts; the station table and results that automation answers are
 // those the report prints; and the hydrostatics engine, reading the same
 // hull from an OFE file, finds the same displacement.
+#include "app/command_files.h"
 #include "app/main_frame.h"
 #include "dialogs/analysis_dlgs.h"
 #include "dialogs/offsets_options_dlg.h"
@@ -58,7 +59,8 @@ protected:
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("hull.vz2"));
-        EXPECT_TRUE(WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+        EXPECT_TRUE(
+            WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
         doc = app->OpenDocumentFile(path);
         EXPECT_NE(doc, nullptr);
         return frame;
@@ -73,8 +75,7 @@ protected:
         return OpenOffsetsView(frame, doc);
     }
     // Runs a menu command while the next modal dialog is handled by act.
-    template <class Dlg>
-    void RunWithDialog(CMainFrame *frame, int command, std::function<void(Dlg *)> act) {
+    template <class Dlg> void RunWithDialog(CMainFrame *frame, int command, std::function<void(Dlg *)> act) {
         QTimer::singleShot(0, [act] {
             if (auto *dlg = qobject_cast<Dlg *>(QApplication::activeModalWidget())) act(dlg);
         });
@@ -287,7 +288,8 @@ TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {
         EXPECT_EQ(rc == QDialog::Accepted, c.closes) << c.text;
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u) << c.text;
-            EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Bad layer specification, starting with '")))
+            EXPECT_TRUE(
+                messages[0].text.startsWith(QLatin1String("Bad layer specification, starting with '")))
                 << messages[0].text.toStdString();
             if (std::string(c.text) == "abc") {
                 EXPECT_EQ(messages[0].text, QLatin1String(c.message));
@@ -379,8 +381,8 @@ protected:
     }
     // A WireFrame object reading its points from a file, evaluated.
     kx_OBJ WireFrame(const char *name, const QString &file) {
-        const std::string syntax = std::string("WireFrame ") + name + " 9 1 / \"" +
-                                   QFile::encodeName(file).toStdString() + "\" * ;";
+        const std::string syntax =
+            std::string("WireFrame ") + name + " 9 1 / \"" + QFile::encodeName(file).toStdString() + "\" * ;";
         kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), syntax.c_str(), nullptr);
         if (!wf || kx_ForceValidTable(wf) != 1) return nullptr;
         return wf;
@@ -404,7 +406,9 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
         FILE *out = std::tmpfile();
         FILE *scratch = std::tmpfile();
         float total = 0, m[3] = {};
-        EXPECT_EQ(kx_WeightSchedule(doc->Model(), modelPath.constData(), kind, list, out, scratch, 1, &total, m), 0);
+        EXPECT_EQ(
+            kx_WeightSchedule(doc->Model(), modelPath.constData(), kind, list, out, scratch, 1, &total, m),
+            0);
         std::rewind(out);
         std::string s;
         for (int c; (c = std::getc(out)) != EOF;)
@@ -418,7 +422,8 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
         CommandContext ctx = Run(207, QLatin1String(line));
         EXPECT_EQ(ctx.result, 0);
         const QString file = Path(QStringLiteral("all.TXT"));
-        EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("File saved: ") + file)) << ctx.message.Text().toStdString();
+        EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("File saved: ") + file))
+            << ctx.message.Text().toStdString();
         EXPECT_EQ(FileText(file), direct(0, nullptr)) << line;
     }
     // Kind 3 with 2, 300, 5: layers 2 and 5.
@@ -430,7 +435,8 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
     kx_RedimSDAI(&layers, 0);
     // A report that cannot be opened says so.
     ctx = Run(207, QStringLiteral("WeightSchedule no/such/folder/x.txt"));
-    EXPECT_TRUE(ctx.message.Text().contains(QLatin1String("\n\nCould not open file: "))) << ctx.message.Text().toStdString();
+    EXPECT_TRUE(ctx.message.Text().contains(QLatin1String("\n\nCould not open file: ")))
+        << ctx.message.Text().toStdString();
 }
 
 TEST_F(ReportVerbsTest, WrongSelectionsAreRefusedInWords) {
@@ -488,11 +494,12 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
     CommandContext ctx = Run(81, QStringLiteral("WFFlotan barge * 0.5 1.5"));
     const QString report = Path(QStringLiteral("barge.TXT"));
     EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + report);
-    // Nothing else lands in the folder but the command-message file: the
-    // work files are the run's own.
+    // The source serves unchanged: no station file is written, only the
+    // offsets and the report (and the command-message file).
     QStringList after = QDir(Path(QString())).entryList(QDir::Files);
     after.removeAll(QStringLiteral("barge.TXT"));
     after.removeAll(QStringLiteral("%cmdmsg.txt"));
+    EXPECT_TRUE(after.removeAll(QStringLiteral("flotan_wf.OFE")) == 1) << after.join(' ').toStdString();
     EXPECT_EQ(after, before);
 
     SDAI ends{0, nullptr};
@@ -515,6 +522,119 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
     kx_RedimSDAI(&ends, 0);
     EXPECT_NE(direct.find("Volume"), std::string::npos);
     EXPECT_EQ(FileText(report), direct);
+}
+
+// A WireFrame whose own file no longer serves is written as stations to
+// flotan_wf.3da in the command folder, which the message names with its
+// station ends; without a report name the offsets are still written.
+TEST_F(ReportVerbsTest, WFFlotanWritesTheStationsAndOffsetsOfAWireFrame) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    const QString source = Path(QStringLiteral("gone.3da"));
+    kx_OBJ wf = BargeWireFrame(source);
+    ASSERT_NE(wf, nullptr);
+    ASSERT_TRUE(QFile::remove(source));
+    doc->ClearSelection();
+    doc->AppendToSelection(wf);
+
+    CommandContext ctx = Run(81, QStringLiteral("WFFlotan"));
+    const QString stations = Path(QStringLiteral("flotan_wf.3da"));
+    ASSERT_TRUE(QFileInfo(stations).isFile());
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("flotan_wf.OFE"))).size() > 0);
+    SDAI ends{0, nullptr};
+    ASSERT_EQ(kx_Qualify3DAforOffsets(QFile::encodeName(stations).constData(), &ends), 1);
+    QString expected = QStringLiteral("File saved: flotan_wf.3da\n");
+    for (int i = 0; i < ends.count; ++i)
+        expected += QStringLiteral(" %1").arg(ends.data[i]);
+    EXPECT_EQ(ends.count, 3);
+    kx_RedimSDAI(&ends, 0);
+    EXPECT_EQ(ctx.message.Text(), expected);
+
+    // With a report name the report replaces that message.
+    ctx = Run(81, QStringLiteral("WFFlotan gone"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + Path(QStringLiteral("gone.TXT")));
+    EXPECT_NE(FileText(Path(QStringLiteral("gone.TXT"))).find("Volume"), std::string::npos);
+
+    // A command folder that is not there: the message names the file that
+    // could not be made, and nothing is calculated.
+    const QString missing = Path(QStringLiteral("no/such/folder"));
+    interp.SetCommandPath(missing);
+    ctx = Run(81, QStringLiteral("WFFlotan lost"));
+    EXPECT_TRUE(ctx.message.Text().startsWith(QStringLiteral("WFFlotan lost\nCould not open file: ") +
+                                              missing + QStringLiteral("/flotan_wf.3da")))
+        << ctx.message.Text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing + QStringLiteral("/lost.TXT")));
+}
+
+// A word that does not read is named by its place after the verb: the
+// report name is parameter 1, the first number parameter 2.
+TEST_F(ReportVerbsTest, BadWordsAreNamedByTheirPlace) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    kx_OBJ wf = BargeWireFrame(Path(QStringLiteral("words.3da")));
+    ASSERT_NE(wf, nullptr);
+    kx_OBJ g = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint gw 9 1 W:1000 / 5 0 1 ;", nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint ow 9 1 / 0 0 1 ;", nullptr), nullptr);
+    kx_OBJ fr = kx_CreateObjectFromSyntax(doc->Model(), "RPYFrame frw 1 1 / 0 ow * 0 0 0 ;", nullptr);
+    kx_OBJ hull = kx_GetObjectFromName(doc->Model(), "hull");
+    kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
+    ASSERT_TRUE(g && fr && hull && stations);
+    struct Case {
+        std::vector<kx_OBJ> selection;
+        int verb;
+        const char *line;
+        int parameter;
+    };
+    const Case cases[] = {
+        {{wf}, 81, "WFFlotan w x", 2},
+        {{wf}, 81, "WFFlotan w * 0.5 1 2 h", 6},
+        {{wf, g}, 208, "WFFlotanBalance b x", 2},
+        {{wf, g}, 208, "WFFlotanBalance b 1.025 1.5", 3},
+        {{wf, g}, 208, "WFFlotanBalance b 1.025 1 0 0 0 0 0 z", 9},
+        {{fr}, 209, "~UTPFlotan u x", 2},
+        {{fr}, 209, "~UTPFlotan u 1 x", 3},
+        {{hull, stations}, 120, "PrintBevels p x", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        doc->ClearSelection();
+        for (kx_OBJ o : c.selection)
+            doc->AppendToSelection(o);
+        const CommandContext ctx = Run(c.verb, QString::fromLatin1(c.line));
+        EXPECT_EQ(ctx.message.Text().toStdString(),
+                  "Parameter " + std::to_string(c.parameter) + " is invalid.");
+    }
+}
+
+// In a command file, a report verb that refuses its selection is a failed
+// line of the run's report, with the verb's own words.
+TEST_F(ReportVerbsTest, RefusedSelectionsAreFailedLinesOfACommandFile) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    ASSERT_NE(BargeWireFrame(Path(QStringLiteral("refusals.3da"))), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint light 9 1 / 5 0 1 ;", nullptr), nullptr);
+    const QString file = Path(QStringLiteral("refusals.txt"));
+    ASSERT_TRUE(WriteAll(file, "Select hull stations\nWFFlotanBalance b\nTools.Clearance c\n"
+                               "PrintBevels p\nSelect hull\nUTPFlotan u\nSelect wfbarge light\n"
+                               "WFFlotanBalance w\n"));
+    RunCommandFile(interp, {QStringLiteral("/m"), file}, Path(QString()));
+    const QString report = QString::fromUtf8(ReadAll(Path(QStringLiteral("%cmd_rpt.txt"))));
+    const char *const refusals[][2] = {{"WFFlotanBalance b", "Requires 1 WireFrame and 1 point selected."},
+                                       {"Tools.Clearance c", "qualify by class for clearance"},
+                                       {"UTPFlotan u", "Requires 1 Frame to be selected."},
+                                       {"WFFlotanBalance w", "Selected point must have positive weight."}};
+    for (const auto &r : refusals) {
+        EXPECT_TRUE(report.contains(QString::fromLatin1(r[0]) + QStringLiteral("\n   Failed: "))) << r[0];
+        EXPECT_TRUE(report.contains(QString::fromLatin1(r[1]) + QLatin1Char('\n'))) << r[1];
+    }
+    if (HasFailure()) ADD_FAILURE() << report.toStdString();
+    // PrintBevels with a surface and an X-contours object is no refusal.
+    EXPECT_FALSE(report.contains(QStringLiteral("PrintBevels p\n   Failed"))) << report.toStdString();
 }
 
 // WFFlotanBalance floats the box barge at the weight of the selected point:
@@ -558,7 +678,8 @@ TEST_F(ReportVerbsTest, WFFlotanBalanceFloatsTheBargeAtThePointsWeight) {
     doc->AppendToSelection(wf);
     doc->AppendToSelection(light);
     ctx = Run(208, QStringLiteral("WFFlotanBalance bal"));
-    EXPECT_EQ(ctx.message.Text(), QStringLiteral("WFFlotanBalance bal\nSelected point must have positive weight."));
+    EXPECT_EQ(ctx.message.Text(),
+              QStringLiteral("WFFlotanBalance bal\nSelected point must have positive weight."));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("bal.TXT"))));
 }
 
@@ -615,7 +736,8 @@ TEST_F(ReportVerbsTest, UTPFlotanReportsTheImmersedHalfOfACube) {
     ASSERT_NE(doc, nullptr);
     (void)frame;
     interp.SetCommandPath(Path(QString()));
-    const double n[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
+    const double n[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
+                            {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
     const int tri[12][3] = {{1, 3, 2}, {1, 4, 3}, {5, 6, 7}, {5, 7, 8}, {4, 8, 7}, {4, 7, 3},
                             {1, 5, 8}, {1, 8, 4}, {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}};
     std::string panels = "cube\n8 12 0 0 0\n";
@@ -684,6 +806,17 @@ TEST_F(ReportVerbsTest, BevelsAndClearanceWriteTheirReports) {
     EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("\n%1 pages").arg(pages)));
     EXPECT_EQ(FileText(bev), direct);
     EXPECT_NE(direct.find("Contour name:"), std::string::npos);
+
+    // Nothing to tabulate: an earlier report of that name is left empty.
+    kx_OBJ pt = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint pbev 9 1 / 0 0 0 ;", nullptr);
+    ASSERT_NE(pt, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(hull);
+    doc->AppendToSelection(pt);
+    ctx = Run(120, QStringLiteral("PrintBevels bev 0.5"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("No file saved. (Would be empty.)"));
+    EXPECT_TRUE(QFileInfo(bev).isFile());
+    EXPECT_EQ(FileText(bev), std::string());
 
     const QString wires = Path(QStringLiteral("wires.3da"));
     ASSERT_TRUE(WriteAll(wires, QByteArray(" 0 3 4 0\n 1 0 0 5\n 1 1 2 2\n")));

@@ -3,15 +3,16 @@
 // pattern, reals read with a check of their unit dimensions, and the
 // subclass of a projection target.
 #include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
+#include "kxkernel/bbox.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/mesh.h"
-#include "kxkernel/naming.h"
-#include "kxkernel/analysis.h"
-#include "kxkernel/bbox.h"
 #include "kxkernel/model.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/solvers.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,7 +30,8 @@ int typedReal(kx_OBJ o, int n, Dim want, double *value) {
     if (rc != 0) return rc;
     if (!literal) {
         s_UnitDimensions d;
-        for (int i = 0; i < 4; ++i) d.power[i] = int8_t(uint8_t((uint32_t(code) >> (8 * i)) & 0xFFu));
+        for (int i = 0; i < 4; ++i)
+            d.power[i] = int8_t(uint8_t((uint32_t(code) >> (8 * i)) & 0xFFu));
         const bool ok = want == Dim::None ? kx_IsDimensionless(d) != 0
                                           : kx_IsLengthPower(d, want == Dim::Length ? 1 : -1) != 0;
         if (!ok) return KX_ERR_SUPPORT_UNITS_WRONG;
@@ -60,7 +62,9 @@ int kx_GetObjectLengthReal(kx_OBJ o, int n, double *value) { return typedReal(o,
 int kx_GetObjectInverseLengthReal(kx_OBJ o, int n, double *value) {
     return typedReal(o, n, Dim::InverseLength, value);
 }
-int kx_GetObjectDimensionlessReal(kx_OBJ o, int n, double *value) { return typedReal(o, n, Dim::None, value); }
+int kx_GetObjectDimensionlessReal(kx_OBJ o, int n, double *value) {
+    return typedReal(o, n, Dim::None, value);
+}
 int kx_GetObjectLengthReals(kx_OBJ o, int n, double *values) { return typedReals(o, n, Dim::Length, values); }
 int kx_GetObjectDimensionlessReals(kx_OBJ o, int n, double *values) {
     return typedReals(o, n, Dim::None, values);
@@ -70,6 +74,11 @@ int kx_RenameObjects(SDAH *list, const char *base, int first, SDAH *clashes) {
     kx_RedimSDAH(clashes, 0);
     if (!base) base = "";
     if (std::strpbrk(base, ".,;:/*?(){}+-^\"")) return 1;
+    // A blank or a control character makes no name either; refusing it here
+    // keeps the objects from being left under their temporary names.
+    for (const char *c = base; *c; ++c)
+        if (std::isspace(static_cast<unsigned char>(*c)) || std::iscntrl(static_cast<unsigned char>(*c)))
+            return 1;
     const int count = list ? list->count : 0;
     if (count == 0) return 0;
     for (int i = 0; i < count; ++i)
@@ -92,8 +101,10 @@ int kx_RenameObjects(SDAH *list, const char *base, int first, SDAH *clashes) {
     }
     char temp[64] = "";
     if (!kx_MakeUniqueNameSet(model, "", 1, count, nullptr, temp)) return 2;
-    for (int k = 0; k < count; ++k) kx_SetObjectName(list->data[k], numbered(temp, k + 1).c_str());
-    for (int k = 0; k < count; ++k) kx_SetObjectName(list->data[k], numbered(chosen, first + k).c_str());
+    for (int k = 0; k < count; ++k)
+        kx_SetObjectName(list->data[k], numbered(temp, k + 1).c_str());
+    for (int k = 0; k < count; ++k)
+        kx_SetObjectName(list->data[k], numbered(chosen, first + k).c_str());
     return 0;
 }
 
@@ -102,12 +113,14 @@ int kx_RemoveDuplicateEntities(SDAH *list) {
     std::vector<kx_OBJ> kept;
     for (int i = 0; i < list->count; ++i) {
         bool seen = false;
-        for (kx_OBJ o : kept) seen = seen || o == list->data[i];
+        for (kx_OBJ o : kept)
+            seen = seen || o == list->data[i];
         if (!seen) kept.push_back(list->data[i]);
     }
     if (int(kept.size()) < list->count) {
         kx_RedimSDAH(list, int(kept.size()));
-        for (size_t i = 0; i < kept.size(); ++i) list->data[i] = kept[i];
+        for (size_t i = 0; i < kept.size(); ++i)
+            list->data[i] = kept[i];
     }
     return list->count;
 }

@@ -46,6 +46,26 @@ TEST_F(ContourQueries, PlanarCutsAndLevelCoordinates) {
     ASSERT_EQ(kx_GetContourXYZ(c, 1, &x), 1);
     EXPECT_NEAR(x, 2, 1e-12);
 
+    // The axis of the cuts: each by its own rule, a tilted plane none.
+    EXPECT_EQ(kx_IsContourXYZ(xc), 1);
+    EXPECT_EQ(kx_IsContourXYZ(zc), 3);
+    EXPECT_EQ(kx_IsContourXYZ(c), 1);
+    kx_OBJ tf = build(model, "TF", "Frame3", {o, point(model, "Z3", 3, 1, 1), point(model, "Y3", 4, 0, 0)});
+    EXPECT_EQ(kx_IsContourXYZ(contours("Contours", {tf}, 0.0, 1.0, s)), 0);
+    // Along a straight curve parallel to z the levels are the heights of
+    // its points; along a bent one there is no axis.
+    kx_OBJ up = build(model, "UP", "Line",
+                      {kx_DEFAULTOBJECT, point(model, "U0", 1, 1, 0), point(model, "U1", 1, 1, 4)}, {4, 1});
+    kx_OBJ cv = contours("CvContours", {up}, 0.0, 0.25, s);
+    EXPECT_EQ(kx_IsContourXYZ(cv), 3);
+    ASSERT_EQ(kx_GetContourXYZ(cv, 3, &x), 3);
+    EXPECT_NEAR(x, 3, 1e-12);
+    kx_OBJ bent = build(model, "BENT", "Arc",
+                        {kx_DEFAULTOBJECT, point(model, "A0", 0, 0, 0), point(model, "A1", 1, 0, 1),
+                         point(model, "A2", 0, 0, 2)},
+                        {8, 1, 1});
+    EXPECT_EQ(kx_IsContourXYZ(contours("CvContours", {bent}, 0.0, 0.25, s)), 0);
+
     // Spheres about a point are no planar cut and have no axis.
     kx_OBJ ball = contours("Contours", {point(model, "C")}, 1.0, 1.0, s);
     EXPECT_EQ(kx_IsContourPlanarCut(ball), 0);

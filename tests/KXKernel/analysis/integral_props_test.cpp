@@ -142,6 +142,31 @@ TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
     auto second = [&](double d) { return d * d / 3 - d * d / (12 * n2); };
     EXPECT_NEAR(sgn * p.v[4], V * (second(b) + second(c)), 1e-9);
     EXPECT_NEAR(sgn * p.v[9], V * a * b / 4, 1e-9);
+    // The orientation flag turns the sign of every moment, not the centroid.
+    int32_t was = 0;
+    kx_GetObjectOrient(s, &was);
+    kx_SetObjectOrient(s, !was);
+    const s_IntegralProps r = props(s);
+    EXPECT_EQ(r.v[0], -p.v[0]);
+    EXPECT_EQ(r.v[4], -p.v[4]);
+    EXPECT_NEAR(r.v[12], c / 2, 1e-12);
+}
+
+// Stations x = 1, 2, 3 across the plane 0 <= y <= 2: three straight runs
+// of length 2, measured by their chords at their midpoints.
+TEST_F(IntegralProps, ContoursByTheirRuns) {
+    kx_SetAllLayers(model, 1);
+    for (const char *s : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 4 0 0 ;", "AbsPoint c 1 1 / 0 2 0 ;",
+                          "AbsPoint d 1 1 / 4 2 0 ;", "BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b c d } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, s, nullptr), nullptr) << s;
+    kx_OBJ st = kx_CreateObjectFromSyntax(model, "XContours st 1 1 / 1 3 0.0 1.0 { pl } ;", nullptr);
+    ASSERT_NE(st, nullptr);
+    const s_IntegralProps p = props(st);
+    EXPECT_NEAR(p.v[0], 6, 1e-12);
+    EXPECT_NEAR(p.v[10], 2, 1e-12);
+    EXPECT_NEAR(p.v[11], 1, 1e-12);
+    EXPECT_NEAR(p.v[12], 0, 1e-12);
+    EXPECT_NEAR(p.v[9], 12, 1e-12); // sum of x y: 2 * (1 + 2 + 3) * 1
 }
 
 TEST(InterpTable, BilinearInsideAndLinearOutside) {

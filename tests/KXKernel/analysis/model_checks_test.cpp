@@ -19,7 +19,7 @@ TEST_F(ModelChecks, PointsAtALocationByPreference) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ s = sb.plane(0, 0, 2, 2, 0);
     kx_OBJ m = build(model, "M", "AbsMagnet", {s, 0.5, 0.5}); // at (1, 1, 0)
-    kx_OBJ p = point(model, "P", 1.25, 0.75, 0.25); // off by the tolerance in each coordinate
+    kx_OBJ p = point(model, "P", 1.25, 0.75, 0.25);           // off by the tolerance in each coordinate
     point(model, "FAR", 1, 1, 0.5);
     const double at[3] = {1, 1, 0};
     SDAH objs{0, nullptr};
@@ -48,8 +48,9 @@ TEST_F(ModelChecks, InterpolationErrorsAgainstTheSagitta) {
     // A half circle of radius 2 in n = 8 tabulated steps: every midpoint of
     // a chord over two half steps lies the sagitta R (1 - cos(pi / 16)) off.
     const double R = 2;
-    kx_OBJ arc = build(model, "A", "Arc", {d, point(model, "p0", R, 0), point(model, "p1", 0, R), point(model, "p2", -R, 0)},
-                       {8, 1, 1});
+    kx_OBJ arc =
+        build(model, "A", "Arc",
+              {d, point(model, "p0", R, 0), point(model, "p1", 0, R), point(model, "p2", -R, 0)}, {8, 1, 1});
     ASSERT_EQ(kx_InterpError(arc, 1, &rms, rec), 1);
     const double sag = R * (1 - std::cos(M_PI / 16));
     EXPECT_NEAR(rec[0], sag, 1e-12);
@@ -61,6 +62,19 @@ TEST_F(ModelChecks, InterpolationErrorsAgainstTheSagitta) {
     ASSERT_EQ(kx_InterpError(arc, 2, &rms, rec), 1);
     EXPECT_LT(rec[0], sag / 50);
     EXPECT_EQ(kx_InterpError(point(model, "q"), 1, &rms, rec), 0);
+
+    // The sheet z = u^2 over the unit square, 8 x 8 steps: every cell
+    // centre's mean of corners lies h^2 above it (h = 1/16), so the largest
+    // error is h^2 at the first centre and rms = h^2 sqrt(22/45).
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sheet =
+        sb.bsurf({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 1}, {0, 1, 0}, {0.5, 1, 0}, {1, 1, 1}}, 3, 2, 1, 8);
+    ASSERT_EQ(kx_InterpError(sheet, 1, &rms, rec), 1);
+    const double h2 = 1.0 / 256;
+    EXPECT_NEAR(rec[0], h2, 1e-14);
+    EXPECT_NEAR(rms, h2 * std::sqrt(22.0 / 45.0), 1e-14);
+    EXPECT_EQ(rec[1], 1.0 / 16);
+    EXPECT_EQ(rec[2], 1.0 / 16);
 }
 
 TEST_F(ModelChecks, ClosureScalingAndRelabels) {

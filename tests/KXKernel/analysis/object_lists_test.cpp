@@ -16,7 +16,8 @@ class ObjectLists : public kxtest::KernelTest {
 protected:
     SDAH list(std::initializer_list<kx_OBJ> objs) {
         SDAH l{0, nullptr};
-        for (kx_OBJ o : objs) kx_AppendToSDAH(&l, o);
+        for (kx_OBJ o : objs)
+            kx_AppendToSDAH(&l, o);
         return l;
     }
     static std::string name(kx_OBJ o) { return kx_GetObjectName(o); }
@@ -36,7 +37,13 @@ TEST_F(ObjectLists, RenamingThroughTemporaryNames) {
     EXPECT_EQ(clashes.data[0], other);
     EXPECT_EQ(name(a), "B1") << "nothing is renamed on a clash";
 
-    for (const char *bad : {"A-B", "x.y", "q\"", "(p)"}) EXPECT_EQ(kx_RenameObjects(&l, bad, 1, &clashes), 1) << bad;
+    // Blanks and control characters break a name as surely as the listed
+    // characters: refused before any object takes a temporary name.
+    for (const char *bad : {"A-B", "x.y", "q\"", "(p)", "x y", "tab\there", "nl\n"}) {
+        EXPECT_EQ(kx_RenameObjects(&l, bad, 1, &clashes), 1) << bad;
+        EXPECT_EQ(name(a), "B1") << bad;
+        EXPECT_EQ(name(c), "B3") << bad;
+    }
     SDAH empty{0, nullptr};
     EXPECT_EQ(kx_RenameObjects(&empty, "a.b", 1, &clashes), 1);
     EXPECT_EQ(kx_RenameObjects(&empty, "ok", 1, &clashes), 0);
@@ -83,16 +90,19 @@ TEST_F(ObjectLists, RealsCheckedForTheirUnits) {
         kx_SetRealUnitDimensions(v, d);
         return v;
     };
-    kx_OBJ len = variable("LEN", 1), area = variable("AREA", 2), inv = variable("INV", -1), pure = variable("N", 0);
+    kx_OBJ len = variable("LEN", 1), area = variable("AREA", 2), inv = variable("INV", -1),
+           pure = variable("N", 0);
     kx_OBJ d = kx_DEFAULTOBJECT;
-    kx_OBJ q = build(model, "Q", "Arc", {d, point(model, "a"), point(model, "b", 1, 1), point(model, "c", 2)}, {8, 2, 1});
+    kx_OBJ q = build(model, "Q", "Arc", {d, point(model, "a"), point(model, "b", 1, 1), point(model, "c", 2)},
+                     {8, 2, 1});
     struct Case {
         kx_OBJ real;
         int length, inverse, none;
     };
     for (const Case &c : {Case{len, 0, 324, 324}, Case{area, 324, 324, 324}, Case{inv, 324, 0, 324},
                           Case{pure, 324, 324, 0}}) {
-        kx_OBJ copy = build(model, kx_MakeTempName(model), "CopyCurve", {d, q, d, d, c.real, 5.0, 5.0}, {8, 2});
+        kx_OBJ copy =
+            build(model, kx_MakeTempName(model), "CopyCurve", {d, q, d, d, c.real, 5.0, 5.0}, {8, 2});
         double v = 0;
         EXPECT_EQ(kx_GetObjectLengthReal(copy, 0, &v), c.length) << kx_GetObjectName(c.real);
         EXPECT_EQ(kx_GetObjectInverseLengthReal(copy, 0, &v), c.inverse) << kx_GetObjectName(c.real);
