@@ -299,11 +299,19 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
                 p.startLines = startLines;
                 p.symmetric = symmetry;
                 kx_UpdateExtents(model);
-                kx_WriteIGES(&p);
+                DocExport::SetLastError(QString());
+                const int written = kx_WriteIGES(&p);
                 // The writer puts the file in place only when every write
                 // succeeded; an object that failed is left out of a written
-                // file.
-                return QFile::exists(target) ? target : QString();
+                // file. A file not written keeps the writer's reason.
+                if (!QFile::exists(target)) {
+                    char why[512] = "";
+                    kx_GetIGESWriteFailure(why, sizeof why);
+                    DocExport::SetLastError(QString::fromLocal8Bit(why));
+                    return QString();
+                }
+                (void)written;
+                return target;
             };
             code = writeAgain(file).isEmpty() ? 2 : 0;
             CIGESExportError warning(parent);

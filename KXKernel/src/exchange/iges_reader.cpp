@@ -1687,7 +1687,11 @@ int Reader::applyGlobalUnits() {
                intptr_t(version));
     }
     if (g_.minResolution < 0) {
-        report(IGESMSG_GLOBAL_ERROR, KX_ERR_IGES_NEGATIVE_RESOLUTION);
+        // The resolution travels as the bits of a double in the fifth word.
+        intptr_t bits = 0;
+        static_assert(sizeof(intptr_t) == sizeof(double), "a double fits a word");
+        std::memcpy(&bits, &g_.minResolution, sizeof bits);
+        report(IGESMSG_GLOBAL_ERROR, KX_ERR_IGES_NEGATIVE_RESOLUTION, 0, 0, 0, bits);
         return KX_ERR_IGES_NEGATIVE_RESOLUTION;
     }
     g_.minResolution *= g_.unitFactor;
