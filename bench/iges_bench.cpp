@@ -466,15 +466,6 @@ void readOcct(benchmark::State &state, const std::string &path) {
 // left out (the work is the count plus the list); ReadIGESDefinition reads a
 // subfigure definition (308) of n points placed once by a 408, whose own
 // objects are removed again at the end of the import (linear clean-up).
-std::string igesLine(const std::string &data, char letter, int seq, size_t width, const std::string &tail) {
-    std::string l = data;
-    l.resize(width, ' ');
-    l += tail;
-    char b[16];
-    std::snprintf(b, sizeof b, "%c%07d", letter, seq);
-    return l + b + "\n";
-}
-
 // A file of entities given as (type, status, Parameter data).
 std::string igesFileOf(const std::vector<std::tuple<int, const char *, std::string>> &ents) {
     std::string D, P;

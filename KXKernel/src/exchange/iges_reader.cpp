@@ -261,6 +261,9 @@ int Reader::entityAt(long pointer, Entity **out) {
 }
 
 int Reader::readLines(const std::string &bytes) {
+    // One entity per four lines of 80 columns, at least 1024: the array is
+    // not moved while the directory is read.
+    ents_.reserve(std::max<size_t>(1024, bytes.size() / 320));
     const char sections[] = "BCSGDPT";
     int current = -1;
     long prevSeq = 0;
