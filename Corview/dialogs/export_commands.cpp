@@ -314,8 +314,12 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
                 return target;
             };
             code = writeAgain(file).isEmpty() ? 2 : 0;
-            CIGESExportError warning(parent);
-            warning.ReportTolerances(objects, tolerance);
+            // The tolerance report belongs to a file that was written; a
+            // refused one is reported with its reason instead.
+            if (code == 0) {
+                CIGESExportError warning(parent);
+                warning.ReportTolerances(objects, tolerance);
+            }
             break;
         }
         }
