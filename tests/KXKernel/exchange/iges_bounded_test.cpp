@@ -365,61 +365,64 @@ TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
 TEST_F(IgesBounded, ModelSpaceBoundaryOnPartTurnsMakesAValidTrimmedSurface) {
     const std::string dep = "00010000";
     for (double lo : {0.5, 0.0})
-    for (double turn : {M_PI / 2, M_PI}) {
-        const double hi = 2 - lo;
-        const std::string end = num(std::cos(turn)) + "," + num(std::sin(turn));
-        const struct {
-            const char *what;
-            std::string params; // "@k": pointer to child k
-            std::vector<IgesEnt> children;
-        } bases[] = {
-            {"120",
-             "120,@0,@1,0.," + num(turn) + ";",
-             {{110, "110,0.,0.,0.,0.,0.,1.;", dep}, {110, "110,1.,0.,0.,1.,0.,2.;", dep}}},
-            {"120 down",
-             "120,@0,@1,0.," + num(turn) + ";",
-             {{110, "110,0.,0.,1.,0.,0.,0.;", dep}, {110, "110,1.,0.,2.,1.,0.,0.;", dep}}},
-            {"118",
-             "118,@0,@1,0,0;",
-             {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep}, {100, "100,2.,0.,0.,1.,0.," + end + ";", dep}}},
-            {"122", "122,@0,1.,0.,2.;", {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep}}},
-        };
-        for (const auto &b : bases) {
-            const std::string what = std::string(b.what) + (turn < 2 ? " quarter" : " half") + " from " + num(lo);
-            std::vector<IgesEnt> ents;
-            ents.push_back({143, ""});
-            std::string params = b.params;
-            for (size_t k = 0; k < b.children.size(); ++k) {
-                const std::string at = "@" + std::to_string(k);
-                params.replace(params.find(at), at.size(), std::to_string(5 + 2 * int(k)));
+        for (double turn : {M_PI / 2, M_PI}) {
+            const double hi = 2 - lo;
+            const std::string end = num(std::cos(turn)) + "," + num(std::sin(turn));
+            const struct {
+                const char *what;
+                std::string params; // "@k": pointer to child k
+                std::vector<IgesEnt> children;
+            } bases[] = {
+                {"120",
+                 "120,@0,@1,0.," + num(turn) + ";",
+                 {{110, "110,0.,0.,0.,0.,0.,1.;", dep}, {110, "110,1.,0.,0.,1.,0.,2.;", dep}}},
+                {"120 down",
+                 "120,@0,@1,0.," + num(turn) + ";",
+                 {{110, "110,0.,0.,1.,0.,0.,0.;", dep}, {110, "110,1.,0.,2.,1.,0.,0.;", dep}}},
+                {"118",
+                 "118,@0,@1,0,0;",
+                 {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep},
+                  {100, "100,2.,0.,0.,1.,0.," + end + ";", dep}}},
+                {"122", "122,@0,1.,0.,2.;", {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep}}},
+            };
+            for (const auto &b : bases) {
+                const std::string what =
+                    std::string(b.what) + (turn < 2 ? " quarter" : " half") + " from " + num(lo);
+                std::vector<IgesEnt> ents;
+                ents.push_back({143, ""});
+                std::string params = b.params;
+                for (size_t k = 0; k < b.children.size(); ++k) {
+                    const std::string at = "@" + std::to_string(k);
+                    params.replace(params.find(at), at.size(), std::to_string(5 + 2 * int(k)));
+                }
+                ents.push_back({std::stoi(b.params.substr(0, 3)), params, dep});
+                ents.insert(ents.end(), b.children.begin(), b.children.end());
+                const int bd = 2 * int(ents.size()) + 1, crv = bd + 2;
+                ents[0].params = "143,0,3,1," + std::to_string(bd) + ";";
+                ents.push_back({141, "141,0,0,3,1," + std::to_string(crv) + ",1,0;", dep});
+                ents.push_back({102,
+                                "102,4," + std::to_string(crv + 2) + "," + std::to_string(crv + 4) + "," +
+                                    std::to_string(crv + 6) + "," + std::to_string(crv + 8) + ";",
+                                dep});
+                // The quarter arc at height 0.5, up, back along the arc at 1.5
+                // (a counter-clockwise arc turned over by a matrix), and down.
+                ents.push_back({100, "100," + num(lo) + ",0.,0.,1.,0.,0.,1.;", dep});
+                ents.push_back({110, "110,0.,1.," + num(lo) + ",0.,1.," + num(hi) + ";", dep});
+                ents.push_back({100, "100," + num(-hi) + ",0.,0.,0.,-1.,1.,0.;", dep, 0, crv + 10});
+                ents.push_back({110, "110,1.,0.," + num(hi) + ",1.,0.," + num(lo) + ";", dep});
+                ents.push_back({124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", dep});
+                kx_DestroyModel(model);
+                model = kx_CreateModel("Vesmar", nullptr);
+                errors.clear();
+                ASSERT_EQ(read(ents), 0) << what;
+                EXPECT_TRUE(errors.empty()) << what << ": error " << (errors.empty() ? 0 : errors[0]);
+                const auto trims = ofType(KX_TYPE_TRIMSURF);
+                ASSERT_EQ(trims.size(), 1u) << what;
+                EXPECT_EQ(kx_GetObjectError(trims[0]), 0) << what;
+                EXPECT_NEAR(kxtest::trimmedArea(trims[0]), M_PI / 2 * (hi - lo), 2e-3 * M_PI / 2 * (hi - lo))
+                    << what;
             }
-            ents.push_back({std::stoi(b.params.substr(0, 3)), params, dep});
-            ents.insert(ents.end(), b.children.begin(), b.children.end());
-            const int bd = 2 * int(ents.size()) + 1, crv = bd + 2;
-            ents[0].params = "143,0,3,1," + std::to_string(bd) + ";";
-            ents.push_back({141, "141,0,0,3,1," + std::to_string(crv) + ",1,0;", dep});
-            ents.push_back({102,
-                            "102,4," + std::to_string(crv + 2) + "," + std::to_string(crv + 4) + "," +
-                                std::to_string(crv + 6) + "," + std::to_string(crv + 8) + ";",
-                            dep});
-            // The quarter arc at height 0.5, up, back along the arc at 1.5
-            // (a counter-clockwise arc turned over by a matrix), and down.
-            ents.push_back({100, "100," + num(lo) + ",0.,0.,1.,0.,0.,1.;", dep});
-            ents.push_back({110, "110,0.,1.," + num(lo) + ",0.,1.," + num(hi) + ";", dep});
-            ents.push_back({100, "100," + num(-hi) + ",0.,0.,0.,-1.,1.,0.;", dep, 0, crv + 10});
-            ents.push_back({110, "110,1.,0.," + num(hi) + ",1.,0.," + num(lo) + ";", dep});
-            ents.push_back({124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", dep});
-            kx_DestroyModel(model);
-            model = kx_CreateModel("Vesmar", nullptr);
-            errors.clear();
-            ASSERT_EQ(read(ents), 0) << what;
-            EXPECT_TRUE(errors.empty()) << what << ": error " << (errors.empty() ? 0 : errors[0]);
-            const auto trims = ofType(KX_TYPE_TRIMSURF);
-            ASSERT_EQ(trims.size(), 1u) << what;
-            EXPECT_EQ(kx_GetObjectError(trims[0]), 0) << what;
-            EXPECT_NEAR(kxtest::trimmedArea(trims[0]), M_PI / 2 * (hi - lo), 2e-3 * M_PI / 2 * (hi - lo)) << what;
         }
-    }
 }
 
 // A trimmed surface that comes out in error (its loop crosses itself) is

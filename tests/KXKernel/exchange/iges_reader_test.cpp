@@ -329,13 +329,14 @@ TEST_F(IgesReader, NegativeResolutionReportCarriesTheValue) {
     std::memset(&opt, 0, sizeof opt);
     double got = 0;
     tagKX_IGES_REPORT r{[](const tagKX_IGES_MESSAGE *m) {
-                            if (m->kind == IGESMSG_GLOBAL_ERROR && m->words[0] == KX_ERR_IGES_NEGATIVE_RESOLUTION)
+                            if (m->kind == IGESMSG_GLOBAL_ERROR &&
+                                m->words[0] == KX_ERR_IGES_NEGATIVE_RESOLUTION)
                                 std::memcpy(m->user, &m->words[4], sizeof(double));
                         },
                         &got};
     opt.report = &r;
-    const std::string path =
-        dir.write("neg.igs", kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,-0.25,10.,,,10,0,;"));
+    const std::string path = dir.write(
+        "neg.igs", kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,-0.25,10.,,,10,0,;"));
     EXPECT_EQ(kx_ReadIges(path.c_str(), model, &opt), KX_ERR_IGES_NEGATIVE_RESOLUTION);
     EXPECT_EQ(got, -0.25);
 }

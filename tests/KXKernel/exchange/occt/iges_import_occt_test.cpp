@@ -379,8 +379,8 @@ TEST_F(IgesImportOcct, BoundedSurfacesOnPartTurnsMatchTheFaces) {
             ents.push_back({100, "100,-1.5,0.,0.,0.,-1.,1.,0.;", dep, 0, crv + 10});
             ents.push_back({110, "110,1.,0.,1.5,1.,0.,0.5;", dep});
             ents.push_back({124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", dep});
-            const std::string path =
-                dir.write("part_turn.igs", kxtest::igesFile(ents, "1H,,1H;" + std::string(11, ',') + "1.,2,2HMM;"));
+            const std::string path = dir.write(
+                "part_turn.igs", kxtest::igesFile(ents, "1H,,1H;" + std::string(11, ',') + "1.,2,2HMM;"));
             const Transferred t = occtTransfer(path);
             ASSERT_EQ(t.faces.size(), 1u) << what;
             GProp_GProps g;
