@@ -10,7 +10,8 @@
 // (130), beside OpenCASCADE's read and transfer of the same files
 // (OcctReadTransferConics, OcctReadTransferOffsets). OpenCASCADE writes the
 // arcs; it writes offset curves as B-splines, so the offset file (each an
-// offset of a circular arc) is written here line by line.
+// offset of a circular arc) is written here line by line. ReadIGESArrayList
+// and ReadIGESDefinition read instances of 10^3, 10^4 and 10^5 points.
 #include <benchmark/benchmark.h>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -29,7 +30,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kxkernel/kxkernel.h"
 
@@ -456,6 +460,81 @@ void readOcct(benchmark::State &state, const std::string &path) {
     }
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
+
+// Instances at 10^3, 10^4 and 10^5: ReadIGESArrayList reads a rectangular
+// array (412) of n points of which every second position is listed to be
+// left out (the work is the count plus the list); ReadIGESDefinition reads a
+// subfigure definition (308) of n points placed once by a 408, whose own
+// objects are removed again at the end of the import (linear clean-up).
+// A file of entities given as (type, status, Parameter data).
+std::string igesFileOf(const std::vector<std::tuple<int, const char *, std::string>> &ents) {
+    std::string D, P;
+    int dseq = 0, pseq = 0;
+    for (const auto &[type, status, params] : ents) {
+        const int de = dseq + 1, pd = pseq + 1;
+        char tail[16];
+        std::snprintf(tail, sizeof tail, " %07d", de);
+        int lines = 0;
+        for (size_t at = 0; at < params.size(); at += 64, ++lines)
+            P += igesLine(params.substr(at, 64), 'P', ++pseq, 64, tail);
+        char l1[80], l2[80];
+        std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", type, pd, 0, 0, 0, 0, 0, 0, status);
+        std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", type, 0, 0, lines, 0, "", "", 0);
+        D += igesLine(l1, 'D', ++dseq, 72, "") + igesLine(l2, 'D', ++dseq, 72, "");
+    }
+    char t[64];
+    std::snprintf(t, sizeof t, "S%07dG%07dD%07dP%07d", 1, 1, dseq, pseq);
+    return igesLine("instances", 'S', 1, 72, "") + igesLine(",,;", 'G', 1, 72, "") + D + P +
+           igesLine(t, 'T', 1, 72, "");
+}
+
+void readInstances(benchmark::State &state, const std::string &text) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kx_iges_inst_" + std::to_string(::getpid()) + ".igs"))
+            .string();
+    {
+        FILE *f = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        if (kx_ReadIges(path.c_str(), m, &opt) != 0) state.SkipWithError("read failed");
+        state.PauseTiming();
+        state.counters["objects"] = kx_NObjects(m);
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void ReadIGESArrayList(benchmark::State &state) {
+    const long n = state.range(0);
+    std::string arr =
+        "412,3,1.,0.,0.,0.," + std::to_string(n) + ",1,1.,1.,0.," + std::to_string(n / 2) + ",1";
+    for (long k = 1; k <= n; k += 2)
+        arr += "," + std::to_string(k);
+    arr += ";";
+    readInstances(state, igesFileOf({{412, "00000000", arr}, {116, "00010000", "116,0.,0.,0.;"}}));
+}
+BENCHMARK(ReadIGESArrayList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void ReadIGESDefinition(benchmark::State &state) {
+    const long n = state.range(0);
+    std::vector<std::tuple<int, const char *, std::string>> ents = {{408, "00000000", "408,3,10.,0.,0.;"}};
+    std::string def = "308,0,3HDEF," + std::to_string(n);
+    for (long k = 0; k < n; ++k)
+        def += "," + std::to_string(5 + 2 * k);
+    ents.push_back({308, "00000200", def + ";"});
+    for (long k = 0; k < n; ++k)
+        ents.push_back({116, "00010200", "116," + std::to_string(k) + ".,0.,0.;"});
+    readInstances(state, igesFileOf(ents));
+}
+BENCHMARK(ReadIGESDefinition)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void ReadIGESConics(benchmark::State &state) { readOurs(state, occtCurvesFixture().conics); }
 BENCHMARK(ReadIGESConics)->Unit(benchmark::kMillisecond);

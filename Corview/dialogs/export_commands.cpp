@@ -299,15 +299,27 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
                 p.startLines = startLines;
                 p.symmetric = symmetry;
                 kx_UpdateExtents(model);
-                kx_WriteIGES(&p);
+                DocExport::SetLastError(QString());
+                const int written = kx_WriteIGES(&p);
                 // The writer puts the file in place only when every write
                 // succeeded; an object that failed is left out of a written
-                // file.
-                return QFile::exists(target) ? target : QString();
+                // file. A file not written keeps the writer's reason.
+                if (!QFile::exists(target)) {
+                    char why[512] = "";
+                    kx_GetIGESWriteFailure(why, sizeof why);
+                    DocExport::SetLastError(QString::fromLocal8Bit(why));
+                    return QString();
+                }
+                (void)written;
+                return target;
             };
             code = writeAgain(file).isEmpty() ? 2 : 0;
-            CIGESExportError warning(parent);
-            warning.ReportTolerances(objects, tolerance);
+            // The tolerance report belongs to a file that was written; a
+            // refused one is reported with its reason instead.
+            if (code == 0) {
+                CIGESExportError warning(parent);
+                warning.ReportTolerances(objects, tolerance);
+            }
             break;
         }
         }

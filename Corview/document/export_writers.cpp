@@ -74,7 +74,14 @@ int ExportPAT(CVzfDoc &doc, const QString &path, int scope, int symmetric, int w
     int n = 0;
     for (kx_OBJ o : ScopeObjects(doc, scope)) {
         if (kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectType(o) == KX_TYPE_TRIMSURF) continue;
-        if (kx_WritePATForObject(doc.Model(), o, symmetric, n + 1, withNormals, file) > 0) ++n;
+        const int lines = kx_WritePATForObject(doc.Model(), o, symmetric, n + 1, withNormals, file);
+        if (lines < 0) {
+            out.cancel();
+            g_lastError = QStringLiteral("%1 has values too large to write as numbers; nothing was written")
+                              .arg(QString::fromLatin1(kx_GetObjectName(o)));
+            return kExportCannotOpen;
+        }
+        if (lines > 0) ++n;
     }
     if (n == 0) {
         // Nothing qualifying: an empty file, as the command never offers it.
@@ -226,8 +233,11 @@ int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int 
     Handles list(surfaces);
     if (const int facets = kx_WriteSTL(&list.sdah, file, rep, textForm, symmetric); facets < 0) {
         // Stopped or failed: the file the user named is left as it was.
-        g_lastError = facets == KX_STL_STOPPED ? QStringLiteral("the export was stopped before it finished")
-                                               : QStringLiteral("the facets could not be written");
+        g_lastError =
+            facets == KX_STL_STOPPED ? QStringLiteral("the export was stopped before it finished")
+            : facets == KX_STL_OUT_OF_RANGE
+                ? QStringLiteral("a coordinate lies beyond the range of STL numbers; nothing was written")
+                : QStringLiteral("the facets could not be written");
         return kExportCannotOpen;
     }
     if (!reportPath.isEmpty() && !Commit(report, reportPath)) return kExportCannotOpen;
@@ -472,6 +482,8 @@ void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileN
         return;
     case 2:
         text = QStringLiteral("Could not open file %1").arg(fileName);
+        // The writer's own reason, when it gave one.
+        if (!g_lastError.isEmpty()) text += QStringLiteral("\n") + g_lastError;
         break;
     case 51:
         text = QStringLiteral("No visible ruled surfaces; not saving file.");

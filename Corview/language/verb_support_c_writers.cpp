@@ -69,9 +69,18 @@ WriteOutcome ExportPatFile(CVzfDoc *doc, const QString &path, int scope, bool sy
         return IsSurface(o) && kx_GetObjectType(o) != KX_TYPE_TRIMSURF;
     });
     int n = 0;
-    for (kx_OBJ s : surfaces)
-        if (kx_WritePATForObject(model, s, symmetric ? 1 : 0, n + 1, withNormals ? 1 : 0, out.Stream()) > 0)
-            ++n;
+    for (kx_OBJ s : surfaces) {
+        const int lines =
+            kx_WritePATForObject(model, s, symmetric ? 1 : 0, n + 1, withNormals ? 1 : 0, out.Stream());
+        if (lines < 0) {
+            // Values no reader would take back: no file at all.
+            r.code = kExportCannotWrite;
+            r.error = QStringLiteral("%1 has values too large to write as numbers; nothing was written")
+                          .arg(QString::fromLatin1(kx_GetObjectName(s)));
+            return r;
+        }
+        if (lines > 0) ++n;
+    }
     if (n == 0) {
         r.code = scope == 0 ? kExportNoVisibleSurfaces : kExportNothingSelected;
         return r;
@@ -262,8 +271,11 @@ WriteOutcome ExportStlFile(CVzfDoc *doc, const QString &path, QByteArray &report
     const int facets = kx_WriteSTL(&list.list, out.Stream(), rep.Stream(), ascii ? 1 : 0, symmetric ? 1 : 0);
     if (facets < 0) {
         r.code = kExportCannotWrite;
-        r.error = facets == KX_STL_STOPPED ? QStringLiteral("the export was stopped before it finished")
-                                           : QStringLiteral("a write failed");
+        r.error =
+            facets == KX_STL_STOPPED ? QStringLiteral("the export was stopped before it finished")
+            : facets == KX_STL_OUT_OF_RANGE
+                ? QStringLiteral("a coordinate lies beyond the range of STL numbers; nothing was written")
+                : QStringLiteral("a write failed");
         return r;
     }
     if (facets == 0) {

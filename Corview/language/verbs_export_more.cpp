@@ -173,8 +173,12 @@ void ExportIGES(CommandContext &ctx)
         const QFileInfo after(path);
         const bool replaced =
             after.exists() && (oldSize < 0 || after.lastModified() != oldTime || after.size() != oldSize);
+        char why[512] = "";
+        kx_GetIGESWriteFailure(why, sizeof why);
         ctx.message = replaced ? QStringLiteral("Error; some objects could not be written.\nFile saved: ") + path
                                : QStringLiteral("Error; no file was saved.");
+        if (why[0])
+            ctx.message += QLatin1Char('\n') + QString::fromLocal8Bit(why);
     }
     Interp(ctx).ReportMessage(ctx);
 }

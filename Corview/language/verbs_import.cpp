@@ -203,16 +203,21 @@ void DXFin(CommandContext &ctx)
     static const int kOptions[10] = {14, 6, 11, 2, 0, 0, 0, 0, 0, 0};
 
     BusyScope busy(ctx.doc->Host());
+    const int before = kx_NObjects(model);
     const int rc = kx_ImportDXF(model, Native(path).c_str(), frame ? frame : kx_DEFAULTOBJECT, entities, layer,
                                 tol, ptType, 1, 1.0, kOptions);
     if (rc == kDxfCannotRead)
         ctx.message = QStringLiteral("Can't open file: ") + path;
     else if (rc == kDxfNotDxf)
         ctx.message.Format("Error %d while attempting to read file:\n %s", rc, path.toUtf8().constData());
-    // Objects read before a failure stay and can be undone.
+    // Objects read before a failure stay and can be undone; a file that
+    // gave nothing (not a DXF file, unreadable) leaves no undo image and no
+    // history line claiming an import.
     kx_UpdateExtents(model);
-    RefreshAndRecord(ctx.doc);
-    ctx.doc->WriteHistory(QStringLiteral("Imported DXF file: ") + path);
+    if (rc == 0 || kx_NObjects(model) != before) {
+        RefreshAndRecord(ctx.doc);
+        ctx.doc->WriteHistory(QStringLiteral("Imported DXF file: ") + path);
+    }
     if (ctx.modelView)
         ctx.modelView->ZoomAllModel();
     busy.restore();

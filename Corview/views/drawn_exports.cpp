@@ -85,11 +85,14 @@ int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
         for (kx_OBJ o : ScopeObjects(doc, 1))
             DrawObjectForExport(o, true, sym);
     }
-    const bool failed = kx_gl_WriteFailed() != 0;
+    const int failed = kx_gl_WriteFailed();
     kx_gl_SetWriteToFile(0);
     kx_gl_SetOutFile(nullptr);
     if (failed) {
-        SetLastError(QStringLiteral("a point line could not be written"));
+        out.cancel();
+        SetLastError(failed == 2 ? QStringLiteral(
+                                       "a point is too large to be written as a number; nothing was written")
+                                 : QStringLiteral("a point line could not be written"));
         return kExportCannotOpen;
     }
     if (std::ftell(file) <= 0) {

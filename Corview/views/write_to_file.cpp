@@ -59,6 +59,12 @@ int kx_gl_WriteVertex(const double *p, int index, int colour) {
     if (!g_writeToFile) return kx_Assert("writetofile", "kx_gl_draw", 90), g_failed = 1, 1;
     if (g_numPlaces[0] == 0) return kx_Assert("numplaces[0]", "kx_gl_draw", 91), g_failed = 1, 1;
     if (!g_outFile) return kx_Assert("outfile", "kx_gl_draw", 92), g_failed = 1, 1;
+    // A coordinate that overflowed would be written as text that reads back
+    // as no number: the export is refused (flag 2).
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+        g_failed = 2;
+        return 1;
+    }
     int c = ((colour % 16) + 16) % 16;
     if (c == 0) c = 16;
     const int pen = index == 0 ? 0 : c;
@@ -71,7 +77,7 @@ int kx_gl_WriteVertex(const double *p, int index, int colour) {
     return 0;
 }
 
-int kx_gl_WriteFailed() { return g_failed || (g_outFile && std::ferror(g_outFile)); }
+int kx_gl_WriteFailed() { return g_failed ? g_failed : (g_outFile && std::ferror(g_outFile)) ? 1 : 0; }
 
 void kx_gl_SetWriteColour(int colour) { g_writeColour = colour; }
 

@@ -27,7 +27,8 @@ const int *kx_gl_GetNumPlaces();
 // stream is set or the write failed (nothing is written then, and the
 // failure flag is set).
 int kx_gl_WriteVertex(const double *point, int index, int colour);
-// 1 when a vertex could not be written since the stream was set.
+// 1 when a vertex could not be written since the stream was set, 2 when a
+// vertex was refused for a coordinate that is not a finite number.
 int kx_gl_WriteFailed();
 // Remembers the colour of the polyline that comes next (the drawing
 // routines call it where they set their colour).

@@ -121,9 +121,10 @@ TEST_F(ExportMoreTest, IgesOfTheVisibleObjectsIsReadByOpenCascade)
     EXPECT_EQ(r.result, 0);
     // The writer converts what it can; an object it cannot convert is said
     // so, and the file is still in place.
-    EXPECT_TRUE(r.message == QStringLiteral("File saved: ") + Path("boat.IGS") ||
-                r.message == QStringLiteral("Error; some objects could not be written.\nFile saved: ") +
-                                 Path("boat.IGS"))
+    EXPECT_TRUE(
+        r.message == QStringLiteral("File saved: ") + Path("boat.IGS") ||
+        r.message.startsWith(QStringLiteral("Error; some objects could not be written.\nFile saved: ") +
+                             Path("boat.IGS") + QStringLiteral("\nsome objects could not be converted: ")))
         << r.message.toStdString();
     const QByteArray text = Read(Path("boat.IGS"));
     EXPECT_TRUE(text.startsWith("IGES 5.2 file written by Vesmar ")) << text.left(80).toStdString();
@@ -131,7 +132,10 @@ TEST_F(ExportMoreTest, IgesOfTheVisibleObjectsIsReadByOpenCascade)
 
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("box.IGS")));
     r = Run(kIGES, "File.Export3D.IGES", QStringLiteral("File.Export3D.IGES box.IGS"));
-    EXPECT_EQ(r.message, QStringLiteral("Error; no file was saved."));
+    // The writer's reason follows.
+    EXPECT_TRUE(
+        r.message.startsWith(QStringLiteral("Error; no file was saved.\nthe file could not be written: ")))
+        << r.message.toStdString();
 #ifdef VERBS_C_HAVE_OCCT
     Select({"transom", "deck"});
     r = Run(kIGES, "File.Export3D.IGES", QStringLiteral("File.Export3D.IGES two"));

@@ -149,6 +149,38 @@ TEST_F(ExportVerbsTest, UnwritableTargetsAreFailuresOfEveryWriter)
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("Could not open file:\n") + Path("x.PAT")));
 }
 
+// A surface near the largest double: each export refuses it in words and
+// writes nothing, or writes a file without a number that reads as none.
+TEST_F(ExportVerbsTest, HugeCoordinatesAreRefusedOrWrittenAsNumbers)
+{
+    for (int k = 0; k < 4; ++k) {
+        char rec[160];
+        std::snprintf(rec, sizeof rec, "AbsPoint hg%d 1 1 / %.17g %.17g 0 ;", k, k % 2 ? 1.7e308 : -1.7e308,
+                      k / 2 ? 1.7e308 : -1.7e308);
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr);
+    }
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "BSurf hgs 1 1 2x1 2x1 0 / 1 1 2 { hg0 hg1 hg2 hg3 } ;", nullptr),
+              nullptr);
+    const struct {
+        int verb;
+        const char *name, *file;
+    } cases[] = {{kPTN, "File.Export3D.PTN", "h.PTN"}, {kSTL, "File.Export3D.STL", "h.STL"},
+                 {k3DA, "File.Export3D.3DA", "h.3DA"}};
+    for (const auto &c : cases) {
+        Select({"hgs"});
+        const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" ") + c.file);
+        if (r.message.contains(QStringLiteral("no file was saved"))) {
+            EXPECT_TRUE(r.message.contains(QStringLiteral("nothing was written"))) << r.message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(Path(c.file))) << c.name;
+            continue;
+        }
+        QFile f(Path(c.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name << ": " << r.message.toStdString();
+        const QByteArray text = f.readAll().toLower();
+        EXPECT_FALSE(text.contains("nan") || text.contains("inf")) << c.name;
+    }
+}
+
 // A solid's grid goes to the GRA file under a heading with the title.
 TEST_F(ExportVerbsTest, GraWritesTheGridOfTheSolids)
 {

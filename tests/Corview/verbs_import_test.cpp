@@ -217,6 +217,20 @@ TEST_F(ImportVerbsTest, DxfComesBackAndIsRecorded)
     ASSERT_TRUE(h.open(QIODevice::ReadOnly));
     EXPECT_TRUE(h.readAll().contains(("Imported DXF file: " + Path("d.DXF")).toUtf8()));
 
+    // A file that is not DXF: its error, and neither an undo image nor a
+    // history line claiming an import.
+    {
+        QFile junk(Path("junk.DXF"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("this is not a drawing\n");
+    }
+    const int undos = Undos();
+    r = Run(kDXFin, "DXFin", QStringLiteral("DXFin junk"));
+    EXPECT_EQ(r.message, QStringLiteral("Error 2 while attempting to read file:\n %1").arg(Path("junk.DXF")));
+    EXPECT_EQ(Undos(), undos);
+    h.seek(0);
+    EXPECT_FALSE(h.readAll().contains(("Imported DXF file: " + Path("junk.DXF")).toUtf8()));
+
     r = Run(kDXFin, "DXFin", QStringLiteral("DXFin nothere"));
     EXPECT_EQ(r.message, QStringLiteral("Can't open file: ") + Path("nothere.DXF"));
     r = Run(kDXFin, "DXFin", QStringLiteral("DXFin"));

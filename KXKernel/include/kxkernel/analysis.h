@@ -248,7 +248,8 @@ KXAPI int kx_IsRelabelMonotone(kx_OBJ relabel, int *monotone, double *failing);
 
 /* (model, surface, symmetry images flag, running index of the surface in
  * the file (1 first), normals flag, open file): appends the surface's point
- * grid; the number of point lines written. */
+ * grid; the number of point lines written, or -1 (nothing written) when a
+ * point or a written normal is not a finite number. */
 KXAPI int kx_WritePATForObject(kx_MODEL model, kx_OBJ surface, int withImages, int index, int withNormals,
                                FILE *file);
 /* (surface, composite surface or triangle mesh, open file): appends its

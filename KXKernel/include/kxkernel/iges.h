@@ -49,6 +49,11 @@ KXAPI int kx_InitIGESOutputParameters(IGESOutputParameters *p);
  * still written). The file is written beside its final name and renamed
  * over it only when every write succeeded. */
 KXAPI int kx_WriteIGES(IGESOutputParameters *p);
+/* Why the last kx_WriteIGES of the calling thread answered 0 (the objects
+ * that could not be converted, a value too large to write, or the system's
+ * reason the file could not be written), cut to fit the buffer; empty after
+ * a success. Returns the full length of the text. */
+KXAPI int kx_GetIGESWriteFailure(char *buffer, size_t size);
 
 /* ---- STEP AP203 writer ---- */
 

@@ -336,8 +336,10 @@ KXAPI int kx_SubdivisionCurveFit(const s_Array *points, int levels, double w, in
  * their normals (also in mirrored images). Returns the number of facets
  * written, -1 when the list or the stream is null or a write fails, or
  * KX_STL_STOPPED when the host's progress record (kx_SetEvaluationProgress)
- * asked to stop; nothing is written to the stream then. */
-enum { KX_STL_STOPPED = -2 };
+ * asked to stop, or KX_STL_OUT_OF_RANGE when a coordinate lies beyond the
+ * single-precision range of STL numbers (or a normal cannot be formed);
+ * nothing is written to the stream then. */
+enum { KX_STL_STOPPED = -2, KX_STL_OUT_OF_RANGE = -3 };
 KXAPI int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmetric);
 /* Writes the facets of a filled mesh (oriented by its orient flags) as
  * binary or ASCII STL to an open stream; degenerate facets (cross product

@@ -74,6 +74,14 @@ int kx_WritePATForObject(kx_MODEL model, kx_OBJ surface, int withImages, int ind
         kx_Assert("pSurfTable", "kxpat", __LINE__);
         return 0;
     }
+    // A value that overflowed (a surface near the largest double) would be
+    // written as text no reader takes: the surface is refused whole.
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i)
+            for (int c = 0; c < 3; ++c)
+                if (!std::isfinite(kx::A3(&points, i, j, c + 1)) ||
+                    (withNormals && !std::isfinite(kx::A3(&normals, i, j, c + 1))))
+                    return -1;
     int axis = 3, copies = 0;
     const std::vector<Image> images = imagesOf(model, withImages != 0, &axis, &copies);
     const int places = kx_GetModelPlaces(model), colour = kx_GetObjectColor(surface) ? kx_GetObjectColor(surface) : 16;

@@ -5,7 +5,8 @@
  * the steps of STL edge pairing, the name lookups of OFE imports, the
  * record letters expanded to find an argument's item, the name sets
  * tried for new objects' names and the placeholder uses kept between
- * records read one at a time.
+ * records read one at a time, and the steps of IGES arrays and of the
+ * clean-up of their definitions.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -16,15 +17,17 @@
 #include "kxkernel/kxbase.h"
 
 enum {
-    KXW_LINE_BYTES_COPIED = 0, /* characters of the current line copied for read reports */
-    KXW_DEPENDENT_ENTRIES = 1, /* dependents-list entries scanned or moved on removals */
-    KXW_INVALIDATE_VISITS = 2, /* objects visited by invalidation walks */
-    KXW_STL_REPAIR_STEPS = 3,  /* tree nodes visited and edges compared by STL edge pairing */
-    KXW_OFE_NAME_LOOKUPS = 4,  /* names looked up while an OFE import names its objects */
-    KXW_PATTERN_LETTERS = 5,   /* record letters expanded to map an argument to its item */
-    KXW_NAME_SET_PROBES = 6,   /* candidate roots tried for a unique set of numbered names */
-    KXW_PLACEHOLDER_USES = 7,  /* uses of placeholders stored, moved or read back between record reads */
-    KXW_NCOUNTS = 8
+    KXW_LINE_BYTES_COPIED = 0,   /* characters of the current line copied for read reports */
+    KXW_DEPENDENT_ENTRIES = 1,   /* dependents-list entries scanned or moved on removals */
+    KXW_INVALIDATE_VISITS = 2,   /* objects visited by invalidation walks */
+    KXW_STL_REPAIR_STEPS = 3,    /* tree nodes visited and edges compared by STL edge pairing */
+    KXW_OFE_NAME_LOOKUPS = 4,    /* names looked up while an OFE import names its objects */
+    KXW_PATTERN_LETTERS = 5,     /* record letters expanded to map an argument to its item */
+    KXW_NAME_SET_PROBES = 6,     /* candidate roots tried for a unique set of numbered names */
+    KXW_PLACEHOLDER_USES = 7,    /* uses of placeholders stored, moved or read back between record reads */
+    KXW_IGES_INSTANCE_STEPS = 8, /* positions and listed positions of IGES array instances, and objects
+                                    looked at by the clean-up of subfigure definitions */
+    KXW_NCOUNTS = 9
 };
 
 KX_BEGIN_DECLS

@@ -8,9 +8,13 @@
 // file gives, and share nothing with the definition's objects. The
 // definitions' own objects are removed at the end of the import unless
 // something depends on them.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <unordered_set>
 #include <vector>
 
+#include "core/work_counts.h"
 #include "exchange/iges_reader.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/error_codes.h"
@@ -82,6 +86,8 @@ bool arrayBase(const Entity &b) {
 // Subfigure Definition (308): its members' objects, in member order.
 int Reader::subfigure(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_SUBFIGURE_308_FORM, e.sequence, e.type);
+    if (e.useFlag() != 2 && instanceDepth_ == 0)
+        report(IGESMSG_ENTITY, KX_ERR_IGES_NOT_FLAGGED_DEFINITION, e.sequence, e.type);
     long n = 0;
     if (!integer(e, 2, &n)) return KX_ERR_IGES_BAD_INTEGER;
     if (n < 0) return KX_ERR_IGES_SUBFIGURE_308_EMPTY;
@@ -164,16 +170,31 @@ int Reader::singularInstance(Entity &e) {
     return instantiate(*def, m.after(translation(x[0] * u, x[1] * u, x[2] * u)).after(scaling(s)), e);
 }
 
-// The positions an array makes (from 1): all of them, all but the listed
-// ones (DO 1), or only the listed ones (DO 0).
+// The positions an array makes (from 1), in rising order: all of them,
+// all but the listed ones (DO 1), or only the listed ones (DO 0). The work
+// is the count plus the list, whatever their sizes.
 static int arrayPositions(const std::vector<long> &listed, long count, long lc, long dout,
                           std::vector<long> &out) {
     out.clear();
-    for (long k = 1; k <= count; ++k) {
-        bool inList = false;
+    if (lc == 0 || dout == 1) {
+        std::vector<char> left(size_t(count) + 1, 0);
+        if (lc != 0)
+            for (long l : listed) {
+                countWork(KXW_IGES_INSTANCE_STEPS, 1);
+                if (l >= 1 && l <= count) left[size_t(l)] = 1;
+            }
+        for (long k = 1; k <= count; ++k) {
+            countWork(KXW_IGES_INSTANCE_STEPS, 1);
+            if (!left[size_t(k)]) out.push_back(k);
+        }
+        return 0;
+    }
+    if (dout == 0) {
+        countWork(KXW_IGES_INSTANCE_STEPS, listed.size());
         for (long l : listed)
-            if (l == k) inList = true;
-        if (lc == 0 || (dout == 1 && !inList) || (dout == 0 && inList)) out.push_back(k);
+            if (l >= 1 && l <= count) out.push_back(l);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
     }
     return 0;
 }
@@ -255,6 +276,109 @@ int Reader::circularArray(Entity &e) {
     return 0;
 }
 
+// The copies an instance makes and the pointer to what it copies; no
+// copies for other entities and for counts its translation refuses.
+void Reader::instanceShape(Entity &e, double *copies, long *base) {
+    *copies = 0;
+    *base = 0;
+    long n = 0, nr = 1, lc = 0, dout = 0;
+    switch (e.type) {
+    case 116:
+        if (integer(e, 3, base) && *base != 0) *copies = 1;
+        return;
+    case 408:
+        if (integer(e, 0, base)) *copies = 1;
+        return;
+    case 412:
+        if (!integer(e, 0, base) || !integer(e, 5, &n) || !integer(e, 6, &nr) || !integer(e, 10, &lc)) return;
+        if (lc && !integer(e, 11, &dout)) return;
+        break;
+    case 414:
+        if (!integer(e, 0, base) || !integer(e, 1, &n) || !integer(e, 8, &lc)) return;
+        if (lc && !integer(e, 9, &dout)) return;
+        nr = 1;
+        break;
+    default:
+        return;
+    }
+    // Counts the translation refuses make nothing.
+    if (n < 1 || nr < 1 || lc < 0 || n > 1000000 || nr > 1000000 || n * nr > 1000000 || lc > n * nr) return;
+    const double all = double(n) * double(nr);
+    *copies = lc == 0 ? all : dout == 1 ? std::max(0.0, all - double(lc)) : dout == 0 ? double(lc) : 0;
+}
+
+// Instances translate what they copy once per copy, nested instances once
+// per copy of their own: the entity translations the file asks for are
+// counted before anything is made, and a file that asks for more than an
+// import makes is refused with a line naming the count.
+int Reader::checkInstanceCost() {
+    constexpr double kMaxCopied = 500000;
+    const size_t n = ents_.size();
+    std::vector<std::vector<int>> children(n);
+    for (size_t i = 0; i < n; ++i)
+        for (int p : ents_[i].parents)
+            if (p >= 0 && size_t(p) < n) children[size_t(p)].push_back(int(i));
+    std::vector<double> copies(n, 0), work(n, -1);
+    std::vector<long> base(n, 0);
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (ents_[i].complete) instanceShape(ents_[i], &copies[i], &base[i]);
+        if (copies[i] > 0) any = true;
+    }
+    if (!any) return 0;
+    // The translations one fresh translation of entity b makes: each entity
+    // it reaches once, and an instance among them its copies times what its
+    // base makes. A cycle counts nothing here (its translation fails).
+    std::vector<int> mark(n, 0);
+    int pass = 0;
+    double visits = 0;
+    std::function<double(size_t)> cost = [&](size_t b) -> double {
+        if (work[b] >= 0) return work[b];
+        work[b] = 0; // in progress
+        ++pass;
+        double total = 0;
+        std::vector<size_t> stack{b};
+        mark[b] = pass;
+        const int own = pass;
+        while (!stack.empty() && total <= kMaxCopied && visits < 5e7) {
+            const size_t x = stack.back();
+            stack.pop_back();
+            visits += 1;
+            total += 1;
+            Entity *t = nullptr;
+            if (copies[x] > 0) {
+                if (entityAt(base[x], &t) == 0 && t != &ents_[x]) {
+                    total += copies[x] * cost(size_t(t - ents_.data()));
+                }
+                continue;
+            }
+            for (int c : children[x])
+                if (mark[size_t(c)] != own) {
+                    mark[size_t(c)] = own;
+                    stack.push_back(size_t(c));
+                }
+        }
+        if (visits >= 5e7) total = kMaxCopied + 1;
+        work[b] = total;
+        return total;
+    };
+    double copied = 0;
+    for (size_t i = 0; i < n && copied <= kMaxCopied; ++i) {
+        Entity *t = nullptr;
+        if (copies[i] > 0 && entityAt(base[i], &t) == 0 && t != &ents_[i])
+            copied += copies[i] * cost(size_t(t - ents_.data()));
+    }
+    if (copied <= kMaxCopied) return 0;
+    char text[200];
+    std::snprintf(
+        text, sizeof text,
+        "Subfigure instances and arrays ask for more than %.0f copied entities; an import makes at most "
+        "%.0f.",
+        std::min(copied, 1e15), kMaxCopied);
+    report(IGESMSG_LINE, KX_ERR_IGES_OUT_OF_MEMORY, 0, reinterpret_cast<intptr_t>(text));
+    return KX_ERR_IGES_OUT_OF_MEMORY;
+}
+
 // A Point with a display symbol: the symbol's definition placed at the point.
 int Reader::pointSymbol(Entity &e, const Matrix &m, long ptr) {
     Entity *def = nullptr;
@@ -281,23 +405,43 @@ void Reader::deleteUnreferenced() {
                     kx_AppendToSDAH(&all, sup.data[i]);
             kx_RedimSDAH(&sup, 0);
         }
-        std::vector<kx_OBJ> left(all.data, all.data + all.count);
+        // Each object once, in the order gathered.
+        std::unordered_set<kx_OBJ> alive;
+        std::vector<kx_OBJ> queue;
+        for (int i = 0; i < all.count; ++i)
+            if (alive.insert(all.data[i]).second) queue.push_back(all.data[i]);
         kx_RedimSDAH(&all, 0);
-        for (bool again = true; again && !left.empty();) {
+        std::reverse(queue.begin(), queue.end());
+        // An object that nothing depends on goes; its supports are looked at
+        // again, since it may have been their last dependent. A full round
+        // after the queue runs dry catches what the supports miss.
+        for (bool again = true; again;) {
             again = false;
-            for (auto it = left.begin(); it != left.end();) {
-                if (*it && kx_NDependents(*it) == 0) {
-                    kx_OBJ gone = *it;
-                    kx_ObjectDestroy(gone);
-                    // The same object may have been gathered twice.
-                    for (kx_OBJ &o : left)
-                        if (o == gone) o = nullptr;
-                    again = true;
+            while (!queue.empty()) {
+                kx_OBJ o = queue.back();
+                queue.pop_back();
+                countWork(KXW_IGES_INSTANCE_STEPS, 1);
+                if (!alive.count(o) || kx_NDependents(o) != 0) continue;
+                std::vector<kx_OBJ> sups;
+                const int ns = kx_NSupports(o);
+                for (int i = 0; i < ns; ++i) {
+                    kx_OBJ s = nullptr;
+                    if (kx_GetObjectSup(o, i, &s) == 0 && s && alive.count(s)) sups.push_back(s);
                 }
-                if (!*it)
-                    it = left.erase(it);
-                else
-                    ++it;
+                alive.erase(o);
+                kx_ObjectDestroy(o);
+                again = true;
+                queue.insert(queue.end(), sups.rbegin(), sups.rend());
+            }
+            if (again) {
+                again = false;
+                for (kx_OBJ o : alive) {
+                    countWork(KXW_IGES_INSTANCE_STEPS, 1);
+                    if (kx_NDependents(o) == 0) {
+                        queue.push_back(o);
+                        again = true;
+                    }
+                }
             }
         }
         e.results.clear();

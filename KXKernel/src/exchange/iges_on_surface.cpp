@@ -26,6 +26,11 @@ namespace {
 std::string nm(kx_OBJ o) { return kx_GetObjectName(o); }
 
 bool isSurfaceType(int t) { return t == 114 || t == 118 || t == 120 || t == 122 || t == 128 || t == 140; }
+// The curve entities a boundary or a curve on a surface may name (a point
+// is not one).
+bool isCurveType(int t) {
+    return t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130;
+}
 
 } // namespace
 
@@ -204,12 +209,9 @@ int Reader::curveOnSurface(Entity &e) {
     if (pref < 0 || pref > 3) return KX_ERR_IGES_CURVE_ON_SURFACE_142_PREFERENCE;
     Entity *s = nullptr, *b = nullptr, *c = nullptr;
     if (entityAt(sptr, &s) || !isSurfaceType(s->type)) return KX_ERR_IGES_CURVE_ON_SURFACE_142_BAD_SURFACE;
-    auto curveType = [](int t) {
-        return t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130;
-    };
-    if (bptr && (entityAt(bptr, &b) || b == &e || !curveType(b->type)))
+    if (bptr && (entityAt(bptr, &b) || b == &e || !isCurveType(b->type)))
         return KX_ERR_IGES_CURVE_ON_SURFACE_142_BAD_PARAMETRIC_CURVE;
-    if (cptr && (entityAt(cptr, &c) || c == &e || !curveType(c->type)))
+    if (cptr && (entityAt(cptr, &c) || c == &e || !isCurveType(c->type)))
         return KX_ERR_IGES_CURVE_ON_SURFACE_142_BAD_MODEL_CURVE;
     kx_OBJ surface = nullptr;
     if (const int r = surfaceObject(*s, &surface)) return r;
@@ -265,7 +267,8 @@ int Reader::boundary(Entity &e) {
             return KX_ERR_IGES_BAD_INTEGER;
         if (k < 0 || size_t(k) > e.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
         Entity *c = nullptr;
-        if (entityAt(cp, &c) || c == &e) return KX_ERR_IGES_BOUNDARY_141_BAD_MODEL_CURVE;
+        if (entityAt(cp, &c) || c == &e || (type == 0 && !isCurveType(c->type)))
+            return KX_ERR_IGES_BOUNDARY_141_BAD_MODEL_CURVE;
         if (sense != 1 && sense != 2)
             report(IGESMSG_ENTITY, KX_ERR_IGES_BOUNDARY_141_SENSE, e.sequence, e.type);
         space.push_back(c);
@@ -273,7 +276,8 @@ int Reader::boundary(Entity &e) {
             long pp = 0;
             Entity *pc = nullptr;
             if (!integer(e, at + 3 + size_t(q), &pp)) return KX_ERR_IGES_BAD_INTEGER;
-            if (entityAt(pp, &pc) || pc == &e) return KX_ERR_IGES_BOUNDARY_141_BAD_PARAMETRIC_CURVE;
+            if (entityAt(pp, &pc) || pc == &e || (type == 1 && !isCurveType(pc->type)))
+                return KX_ERR_IGES_BOUNDARY_141_BAD_PARAMETRIC_CURVE;
             uv.push_back({pc, sense});
         }
         at += size_t(3 + k);

@@ -107,9 +107,11 @@ bool parseReal(const std::string &s, double *out) {
 }
 
 // Splits free-format data into parameters up to the record delimiter.
-// 0, or the code of the first fault.
+// 0, or the code of the first fault. With a line width, the data is lines
+// of that many columns joined (the first beginning `offset` columns into
+// its line), and a number whose delimiter is on a later line is refused.
 int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrings, std::vector<Param> &out,
-               size_t *endAt = nullptr) {
+               size_t *endAt = nullptr, size_t lineWidth = 0, size_t offset = 0) {
     size_t i = 0;
     const size_t n = d.size();
     for (;;) {
@@ -144,6 +146,8 @@ int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrin
             size_t k = i;
             while (k < n && d[k] != pdelim && d[k] != rdelim)
                 ++k;
+            if (lineWidth && k < n && (offset + i) / lineWidth != (offset + k) / lineWidth)
+                return KX_ERR_IGES_NUMBER_SPLIT_ACROSS_LINES;
             p.text = d.substr(i, k - i);
             i = k;
         }
@@ -257,6 +261,9 @@ int Reader::entityAt(long pointer, Entity **out) {
 }
 
 int Reader::readLines(const std::string &bytes) {
+    // One entity per four lines of 80 columns, at least 1024: the array is
+    // not moved while the directory is read.
+    ents_.reserve(std::max<size_t>(1024, bytes.size() / 320));
     const char sections[] = "BCSGDPT";
     int current = -1;
     long prevSeq = 0;
@@ -376,7 +383,9 @@ int Reader::readGlobal(const std::string &text) {
     g_.params.clear();
     if (rest.find_first_not_of(' ') != std::string::npos && rest[rest.find_first_not_of(' ')] == g_.rdelim)
         return 0;
-    const int r = scanParams(rest, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, g_.params);
+    const bool onLine = flags() & IGESF_DELIMITER_ON_LINE;
+    const int r = scanParams(rest, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, g_.params, nullptr,
+                             onLine ? 72 : 0, size_t(used));
     // One sender stops after the 25th parameter (the date of the last change)
     // without closing the record: with all 25 read, the section ends there.
     const bool endsAfter25 =
@@ -417,6 +426,16 @@ int Reader::readDirectoryPair(const std::string &a, const std::string &b, int se
     int *second[4] = {&e.lineWeight, &e.color, &e.paramLineCount, &e.form};
     for (int i = 0; i < 4; ++i)
         if (!field(b, i + 1, second[i])) return KX_ERR_IGES_DIRECTORY_LINE_WEIGHT + i;
+    if (flags() & IGESF_LABELS) {
+        // The label runs from its first non-blank character to column 64.
+        const std::string f = b.substr(56, 8);
+        const size_t at = f.find_first_not_of(' ');
+        if (at != std::string::npos) e.label = f.substr(at);
+        if (flags() & IGESF_CHECK_LABELS)
+            for (char c : e.label)
+                if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+                    return KX_ERR_IGES_DIRECTORY_LABEL;
+    }
     if (!field(b, 8, &e.subscript)) return KX_ERR_IGES_DIRECTORY_SUBSCRIPT;
     ents_.push_back(std::move(e));
     return 0;
@@ -462,6 +481,8 @@ int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
     Entity *t = nullptr;
     if (const int r = entityAt(e.matrix, &t)) return r;
     if (t->type != 124) return KX_ERR_IGES_BAD_POINTER;
+    if (!(t->form == 0 || t->form == 1 || t->form == 10 || t->form == 11 || t->form == 12))
+        return KX_ERR_IGES_MATRIX_124_FORM;
     Matrix own;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
@@ -1318,6 +1339,8 @@ void Reader::applyAttributes(Entity &e) {
             if (v > 0) kx_SetObjectVis(o, -v);
         }
         if (e.color != 0 && opt_) kx_SetObjectColor(o, colorOf(e.color));
+        if (labelDef_ && !e.label.empty()) kx_SetStringAttribute(o, labelDef_, e.label.c_str());
+        if (subscriptDef_) kx_SetIntegerAttribute(o, subscriptDef_, e.subscript);
     }
 }
 
@@ -1497,6 +1520,15 @@ int Reader::translate(Entity &e) {
     } else {
         applyAttributes(e);
         applyName(e);
+        // An object that came out in error stays for the user to mend, and
+        // its error is reported; the
+        // objects of composites, shells, definitions, instances and curves
+        // on surfaces are their parts', reported where they were made.
+        const bool own = e.type != 102 && e.type != 514 && e.type != 308 && e.type != 142 && e.type != 141 &&
+                         e.type != 408 && e.type != 412 && e.type != 414;
+        for (kx_OBJ o : e.results)
+            if (const int err = own ? kx_GetObjectError(o) : 0)
+                report(IGESMSG_ENTITY, err, e.sequence, e.type);
     }
     e.result = r;
     return r;
@@ -1510,10 +1542,123 @@ bool translatable(int type) {
            type == 408 || type == 412 || type == 414;
 }
 
+// The Global parameters' names, from the first delimiter to the 26th
+// parameter, as model attributes take them ("IGES_GLOBAL_" and the name)
+// and the kind of each: 0 integer, 1 string, 2 delimiter, 3 real.
+struct GlobalName {
+    int kind;
+    const char *name;
+};
+const GlobalName kGlobalNames[26] = {
+    {2, "parameterDelimiter"},
+    {2, "recordDelimiter"},
+    {1, "pProdIdSender"},
+    {1, "pFileName"},
+    {1, "pSystemID"},
+    {1, "pPreprocessorVersion"},
+    {0, "nbBitsForInt"},
+    {0, "maxPow10ForSinglePrec"},
+    {0, "nbSigDigitsForSinglePrec"},
+    {0, "maxPow10ForDoublePrec"},
+    {0, "nbSigDigitsForDoublePrec"},
+    {1, "pProdIdReceiver"},
+    {3, "modelSpaceScale"},
+    {0, "unitFlag"},
+    {1, "pUnitName"},
+    {0, "maxNbLineWeightGrads"},
+    {3, "maxLineWeightWidth"},
+    {1, "pIGEScreationDate"},
+    {3, "minResolution"},
+    {3, "maxCoordinateValue"},
+    {1, "pAuthor"},
+    {1, "pOrganization"},
+    {0, "IGESSpecNumber"},
+    {0, "draftingStandard"},
+    {1, "pModelLastModDate"},
+    {1, "p26thField"},
+};
+
+// Model attribute texts are written in double quotes: a quote of a Start
+// line or a Global string is kept as an apostrophe.
+std::string attributeText(std::string t) {
+    std::replace(t.begin(), t.end(), '"', '\'');
+    return t;
+}
+
+// The Start lines and the Global parameters as model attributes, when
+// asked for; a name that is already registered is an error.
+int Reader::keepStartAndGlobal() {
+    if (flags() & IGESF_START_ATTRIBUTES) {
+        for (size_t i = 0; i < start_.size(); ++i) {
+            char n[32];
+            std::snprintf(n, sizeof n, "IGES_START%.2d", int(i));
+            s_AttributeDef *def = nullptr;
+            if (const int r = kx_RegisterAttribute(model_, n, KX_ATTR_STRING, KX_ATTR_SYSTEM, &def)) return r;
+            if (const int r = kx_SetStringAttribute(nullptr, def, attributeText(start_[i]).c_str())) return r;
+        }
+    }
+    if (flags() & IGESF_GLOBAL_ATTRIBUTES) {
+        for (int i = 0; i < 26; ++i) {
+            const GlobalName &gn = kGlobalNames[i];
+            const std::string n = std::string("IGES_GLOBAL_") + gn.name;
+            const int kind = gn.kind == 0 ? KX_ATTR_INTEGER : gn.kind == 3 ? KX_ATTR_DOUBLE : KX_ATTR_STRING;
+            s_AttributeDef *def = nullptr;
+            if (const int r = kx_RegisterAttribute(model_, n.c_str(), kind, KX_ATTR_SYSTEM, &def)) return r;
+            // Parameters from the third on are held from index 0; an empty
+            // one keeps its default.
+            const Param *p = i >= 2 && size_t(i - 2) < g_.params.size() ? &g_.params[size_t(i - 2)] : nullptr;
+            const bool blank = !p || (!p->isString && p->text.find_first_not_of(' ') == std::string::npos);
+            int r = 0;
+            if (gn.kind == 2) {
+                const char t[2] = {i == 0 ? g_.pdelim : g_.rdelim, 0};
+                r = kx_SetStringAttribute(nullptr, def, t);
+            } else if (gn.kind == 1) {
+                if (!blank && p->isString)
+                    r = kx_SetStringAttribute(nullptr, def, attributeText(p->text).c_str());
+            } else if (gn.kind == 0) {
+                long v = 0;
+                if (!blank && !p->isString && parseInt(p->text, &v) && v >= INT32_MIN && v <= INT32_MAX)
+                    r = kx_SetIntegerAttribute(nullptr, def, int32_t(v));
+            } else {
+                double v = i == 18 ? 0.1 : 0;
+                if (!blank && !p->isString && parseReal(p->text, &v))
+                    r = kx_SetDoubleAttribute(nullptr, def, v);
+                else if (i == 18)
+                    r = kx_SetDoubleAttribute(nullptr, def, v);
+            }
+            if (r) return r;
+        }
+    }
+    return 0;
+}
+
+// The object attributes of labels ("L") and subscripts ("S"), when asked
+// for; a model that has them from an earlier import keeps its definitions.
+int Reader::registerLabelAttributes() {
+    auto def = [this](const char *n, int kind, s_AttributeDef **out) {
+        if (kx_FindAttribute(model_, n, out) == 0) {
+            int k = -1;
+            kx_GetAttributeData(*out, nullptr, &k, nullptr);
+            return k == kind ? 0 : int(KX_ERR_ATTR_DUPLICATE);
+        }
+        return kx_RegisterAttribute(model_, n, kind, KX_ATTR_SYSTEM, out);
+    };
+    if (flags() & IGESF_LABELS)
+        if (const int r = def("L", KX_ATTR_STRING, &labelDef_)) return r;
+    if (flags() & IGESF_SUBSCRIPTS)
+        if (const int r = def("S", KX_ATTR_INTEGER, &subscriptDef_)) return r;
+    return 0;
+}
+
 int Reader::process() {
-    if (const int r = applyGlobalUnits()) return r;
+    // What instances would make is counted first: a file that asks for too
+    // much leaves the model as it was.
     scanAllParameters();
     markUsedEntities();
+    if (const int r = checkInstanceCost()) return r;
+    if (const int r = keepStartAndGlobal()) return r;
+    if (const int r = applyGlobalUnits()) return r;
+    if (const int r = registerLabelAttributes()) return r;
     translateAll();
     deleteUnreferenced();
     return 0;
@@ -1545,7 +1690,11 @@ int Reader::applyGlobalUnits() {
                intptr_t(version));
     }
     if (g_.minResolution < 0) {
-        report(IGESMSG_GLOBAL_ERROR, KX_ERR_IGES_NEGATIVE_RESOLUTION);
+        // The resolution travels as the bits of a double in the fifth word.
+        intptr_t bits = 0;
+        static_assert(sizeof(intptr_t) == sizeof(double), "a double fits a word");
+        std::memcpy(&bits, &g_.minResolution, sizeof bits);
+        report(IGESMSG_GLOBAL_ERROR, KX_ERR_IGES_NEGATIVE_RESOLUTION, 0, 0, 0, bits);
         return KX_ERR_IGES_NEGATIVE_RESOLUTION;
     }
     g_.minResolution *= g_.unitFactor;
@@ -1561,7 +1710,8 @@ void Reader::scanAllParameters() {
     for (Entity &e : ents_) {
         if (e.data.empty()) continue;
         std::vector<Param> ps;
-        const int r = scanParams(e.data, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, ps);
+        const int r = scanParams(e.data, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, ps, nullptr,
+                                 (flags() & IGESF_DELIMITER_ON_LINE) ? 64 : 0);
         if (r) {
             report(IGESMSG_ENTITY, r, e.sequence, e.type);
             continue;
@@ -1744,6 +1894,33 @@ bool Reader::wanted(Entity &e, uint32_t mask) {
     return true;
 }
 
+// The entities that serve others through pointers and make no objects:
+// their forms and values are checked once, as the first pass meets them.
+void Reader::checkServingEntity(Entity &e) {
+    switch (e.type) {
+    case 123: {
+        if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_DIRECTION_123_FORM, e.sequence, e.type);
+        double d[3];
+        if (real(e, 0, &d[0]) && real(e, 1, &d[1]) && real(e, 2, &d[2]) && d[0] == 0 && d[1] == 0 &&
+            d[2] == 0)
+            report(IGESMSG_ENTITY, KX_ERR_IGES_DIRECTION_123_NULL, e.sequence, e.type);
+        break;
+    }
+    case 124:
+        if (!(e.form == 0 || e.form == 1 || e.form == 10 || e.form == 11 || e.form == 12))
+            report(IGESMSG_ENTITY, KX_ERR_IGES_MATRIX_124_FORM, e.sequence, e.type);
+        break;
+    case 314:
+        if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_COLOR_314_FORM, e.sequence, e.type);
+        break;
+    case 410:
+        if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_VIEW_410_FORM, e.sequence, e.type);
+        break;
+    default:
+        break;
+    }
+}
+
 // Every wanted entity: first the independent ones, then those that no
 // parent translated.
 void Reader::translateAll() {
@@ -1752,6 +1929,7 @@ void Reader::translateAll() {
     for (size_t i = 0; i < ents_.size() && !stop_; ++i) {
         Entity &e = ents_[i];
         if (!e.complete) continue;
+        checkServingEntity(e);
         ok[i] = wanted(e, mask);
         if (ok[i] && e.subordinate() % 2 == 0) translate(e);
     }

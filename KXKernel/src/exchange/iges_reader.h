@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/attributes.h"
 #include "kxkernel/iges.h"
 #include "kxkernel/object.h"
 
@@ -31,7 +32,8 @@ struct Entity {
         labelDisplay = 0;
     int status = 0, lineWeight = 0, color = 0, paramLineCount = 0, form = 0, subscript = 0;
     int sequence = 0;
-    std::string data; // the entity's Parameter data, columns 1-64 joined
+    std::string label; // columns 57-64 of the second line, read only when asked for
+    std::string data;  // the entity's Parameter data, columns 1-64 joined
     std::vector<Param> params;
     bool complete = false;
     bool translated = false;
@@ -106,6 +108,8 @@ public:
 
 private:
     int readLines(const std::string &bytes);
+    int keepStartAndGlobal();
+    int registerLabelAttributes();
     int readGlobal(const std::string &g);
     int readDirectoryPair(const std::string &l1, const std::string &l2, int sequence);
     int process();
@@ -115,6 +119,7 @@ private:
     void markUsedEntities();
     bool wanted(Entity &e, uint32_t mask);
     void translateAll();
+    void checkServingEntity(Entity &e);
     int translate(Entity &e);
     int translateEntity(Entity &e);
     int entityAt(long pointer, Entity **out);
@@ -184,6 +189,8 @@ private:
     int circularArray(Entity &e);
     int pointSymbol(Entity &e, const Matrix &m, long ptr);
     void deleteUnreferenced();
+    void instanceShape(Entity &e, double *copies, long *base);
+    int checkInstanceCost();
     bool checkOf(Entity &e, uint32_t mask, int depth = 0);
     bool checkRefs(Entity &e, uint32_t mask, int depth);
 
@@ -270,6 +277,8 @@ private:
     int instanceDepth_ = 0;
     size_t instanceWork_ = 0;
     std::vector<signed char> checked_;
+    // The object attributes of entity labels and subscripts, when asked for.
+    s_AttributeDef *labelDef_ = nullptr, *subscriptDef_ = nullptr;
 };
 
 // Turns a piece to run the other way, over the same knot range.

@@ -57,9 +57,19 @@ namespace kxi {
 // "%.20G" of a real, made without the process locale: the shortest text
 // that reads back to the same double, which never has more than 17
 // significant digits.
+// Set when a real that is not a finite number was asked for: the file
+// would not read back, so it is not written.
+thread_local bool g_nonFinite = false;
+// Why the last export of this thread failed; empty after a success.
+thread_local std::string g_failure;
+
 std::string igesReal(double v) {
     char buf[64];
     if (v == 0) return "0.";
+    if (!std::isfinite(v)) {
+        g_nonFinite = true;
+        return "0.";
+    }
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, r.ptr);
     // IGES reals need an "E" exponent and a decimal point to read as reals.
@@ -894,6 +904,7 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
     G.flush();
 
     Writer w;
+    std::vector<std::string> failed;
     w.names = p.nameProperties != 0;
     w.nubs = p.useNUBS != 0;
     w.tolerance = p.tolerance;
@@ -906,7 +917,11 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
                 const double s = kx_GetObjectSize(o);
                 w.tolerance = p.tolerance * (s > 0 ? s : 1.0);
             }
-            if (!writeObject(w, o, im)) result = false;
+            if (!writeObject(w, o, im)) {
+                result = false;
+                const char *n = kx_GetObjectName(o);
+                if (failed.size() < 6) failed.push_back(n ? n : "?");
+            }
         }
         w.written.clear();
         w.boxes.clear();
@@ -917,6 +932,12 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
     Section T{'T', 72, &tail};
     T.line(term);
     text = start + global + w.dir + w.par + tail;
+    if (!failed.empty()) {
+        g_failure = "some objects could not be converted:";
+        for (size_t i = 0; i < failed.size() && i < 5; ++i)
+            g_failure += " " + failed[i];
+        if (failed.size() > 5) g_failure += " ...";
+    }
     return result;
 }
 
@@ -936,14 +957,46 @@ int kx_InitIGESOutputParameters(IGESOutputParameters *p) {
 }
 
 int kx_WriteIGES(IGESOutputParameters *p) {
-    if (!p || !p->fileName || !*p->fileName) return 0;
-    try {
-        std::string text;
-        const bool all = kxi::igesFileText(*p, text);
-        return kxi::igesWriteFileAtomic(p->fileName, text) && all ? 1 : 0;
-    } catch (...) {
+    kxi::g_failure.clear();
+    if (!p || !p->fileName || !*p->fileName) {
+        kxi::g_failure = "no file name was given";
         return 0;
     }
+    try {
+        std::string text;
+        kxi::g_nonFinite = false;
+        const bool all = kxi::igesFileText(*p, text);
+        // A coordinate beyond what a double holds (an overflow of the
+        // model's huge values) would be written as a number no reader
+        // takes back: nothing is written.
+        if (kxi::g_nonFinite) {
+            kxi::g_nonFinite = false;
+            kxi::g_failure =
+                "a coordinate or value is too large to be written as a number; nothing was written";
+            return 0;
+        }
+        errno = 0;
+        if (!kxi::igesWriteFileAtomic(p->fileName, text)) {
+            const int e = errno;
+            kxi::g_failure =
+                std::string("the file could not be written") + (e ? ": " : "") + (e ? std::strerror(e) : "");
+            return 0;
+        }
+        return all ? 1 : 0;
+    } catch (...) {
+        kxi::g_failure = "out of memory";
+        return 0;
+    }
+}
+
+int kx_GetIGESWriteFailure(char *buffer, size_t size) {
+    const std::string &f = kxi::g_failure;
+    if (buffer && size > 0) {
+        const size_t n = std::min(size - 1, f.size());
+        std::memcpy(buffer, f.data(), n);
+        buffer[n] = 0;
+    }
+    return int(f.size());
 }
 
 } // extern "C"

@@ -26,6 +26,10 @@
 #include "mesh/stl_internal.h"
 
 namespace {
+constexpr double kFloatMax = 3.4028234663852886e38;
+}
+
+namespace {
 
 // One symmetry image: mirrors, then a turn by phi about the axis.
 struct Image {
@@ -251,11 +255,33 @@ public:
                std::string *out) const {
         int count = 0;
         auto emit = [&](const double *v0, const double *v1, const double *v2) {
-            const double a[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
-            const double b[3] = {v2[0] - v1[0], v2[1] - v1[1], v2[2] - v1[2]};
+            double a[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+            double b[3] = {v2[0] - v1[0], v2[1] - v1[1], v2[2] - v1[2]};
             double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (!(len > tol) || len == 0) return;
+            double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (!std::isfinite(len)) {
+                // Huge coordinates overflow the plain products: the sides
+                // are halved and scaled to 1 first, which keeps the
+                // direction; the facet's size is then surely above tol.
+                double m = 0;
+                for (int i = 0; i < 3; ++i) {
+                    a[i] = v1[i] * 0.5 - v0[i] * 0.5;
+                    b[i] = v2[i] * 0.5 - v1[i] * 0.5;
+                    m = std::max({m, std::fabs(a[i]), std::fabs(b[i])});
+                }
+                if (!(m > 0) || !std::isfinite(m)) {
+                    outOfRange_ = true;
+                    return;
+                }
+                for (int i = 0; i < 3; ++i)
+                    a[i] /= m, b[i] /= m;
+                n[0] = a[1] * b[2] - a[2] * b[1], n[1] = a[2] * b[0] - a[0] * b[2],
+                n[2] = a[0] * b[1] - a[1] * b[0];
+                len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (!(len > 0)) return;
+            } else if (!(len > tol) || len == 0) {
+                return;
+            }
             for (double &x : n)
                 x /= len;
             for (const Image &im : ims) {
@@ -277,6 +303,13 @@ public:
                     x += 0.0;
                 for (double &x : v)
                     x += 0.0;
+                // STL numbers are single precision: a value beyond that
+                // range reads back as infinity, so the file is refused.
+                for (double x : v)
+                    if (!(std::fabs(x) <= kFloatMax)) outOfRange_ = true;
+                for (double x : nn)
+                    if (!std::isfinite(x)) outOfRange_ = true;
+                if (outOfRange_) return;
                 ascii ? kxmesh::appendAsciiFacet(*out, nn, v) : kxmesh::appendBinaryFacet(*out, nn, v);
             }
         };
@@ -327,6 +360,7 @@ public:
     }
 
     bool reportOk() const { return reportOk_; }
+    bool outOfRange() const { return outOfRange_; }
 
 private:
     void addEntry(kx_OBJ o, int edge, const std::vector<const double *> &pts, const Image &im) {
@@ -349,6 +383,7 @@ private:
 
     FILE *report_;
     bool reportOk_ = true;
+    mutable bool outOfRange_ = false;
     std::vector<EdgeEntry> entries_;
     std::vector<BoundaryPoint> points_;
     std::vector<int> order_;
@@ -397,6 +432,7 @@ int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmet
             const double tol =
                 1e-12 * (kx_GetObjectModel(s.object) ? kx_GetModelSize(kx_GetObjectModel(s.object)) : 0);
             count += w.facets(s, ims, tol, ascii != 0, &body);
+            if (w.outOfRange()) return KX_STL_OUT_OF_RANGE;
             if (meter.add(cells(s) * ims.size())) return KX_STL_STOPPED;
         }
         std::string head;

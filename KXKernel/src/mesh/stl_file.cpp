@@ -150,8 +150,10 @@ double checkFacets(const StlFacets &s, double volumes[3], double *area) {
     return (hi - lo) / std::pow(total, 1.5);
 }
 
+// The header of a binary file: the text without its leading "solid ",
+// which readers take for the first word of an ASCII file.
 std::string binaryHeader() {
-    std::string h = KX_STL_HEADER_TEXT;
+    std::string h = std::string(KX_STL_HEADER_TEXT).substr(6);
     h.resize(kHeaderSize, ' ');
     return h;
 }

@@ -4,6 +4,7 @@
 // wrong, reported and skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -32,6 +33,8 @@ protected:
         opt.report = &rep;
         opt.layers[0] = 254;
         opt.layers[1] = 253;
+        opt.layers[2] = 252;
+        opt.layers[3] = 251;
         const std::string path = dir.write("in.igs", kxtest::igesFile(ents, "1H,,1H;,,,,,,,,,2,2HMM;"));
         return kx_ReadIges(path.c_str(), model, &opt);
     }
@@ -354,6 +357,136 @@ TEST_F(IgesBounded, BoundedSurfaceOnEveryBaseWithEitherBoundaryType) {
     }
 }
 
+// A bounded surface with model-space boundaries (TYPE 0) on a surface of
+// revolution, a ruled surface and a tabulated cylinder that span a quarter
+// or a half turn of the cylinder of radius 1 about z: the strip of the
+// first quarter between heights 0.5 and 1.5 (area pi / 2) is one valid
+// trimmed surface, as on the full turn.
+TEST_F(IgesBounded, ModelSpaceBoundaryOnPartTurnsMakesAValidTrimmedSurface) {
+    const std::string dep = "00010000";
+    for (double lo : {0.5, 0.0})
+        for (double turn : {M_PI / 2, M_PI}) {
+            const double hi = 2 - lo;
+            const std::string end = num(std::cos(turn)) + "," + num(std::sin(turn));
+            const struct {
+                const char *what;
+                std::string params; // "@k": pointer to child k
+                std::vector<IgesEnt> children;
+            } bases[] = {
+                {"120",
+                 "120,@0,@1,0.," + num(turn) + ";",
+                 {{110, "110,0.,0.,0.,0.,0.,1.;", dep}, {110, "110,1.,0.,0.,1.,0.,2.;", dep}}},
+                {"120 down",
+                 "120,@0,@1,0.," + num(turn) + ";",
+                 {{110, "110,0.,0.,1.,0.,0.,0.;", dep}, {110, "110,1.,0.,2.,1.,0.,0.;", dep}}},
+                {"118",
+                 "118,@0,@1,0,0;",
+                 {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep},
+                  {100, "100,2.,0.,0.,1.,0.," + end + ";", dep}}},
+                {"122", "122,@0,1.,0.,2.;", {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep}}},
+            };
+            for (const auto &b : bases) {
+                const std::string what =
+                    std::string(b.what) + (turn < 2 ? " quarter" : " half") + " from " + num(lo);
+                std::vector<IgesEnt> ents;
+                ents.push_back({143, ""});
+                std::string params = b.params;
+                for (size_t k = 0; k < b.children.size(); ++k) {
+                    const std::string at = "@" + std::to_string(k);
+                    params.replace(params.find(at), at.size(), std::to_string(5 + 2 * int(k)));
+                }
+                ents.push_back({std::stoi(b.params.substr(0, 3)), params, dep});
+                ents.insert(ents.end(), b.children.begin(), b.children.end());
+                const int bd = 2 * int(ents.size()) + 1, crv = bd + 2;
+                ents[0].params = "143,0,3,1," + std::to_string(bd) + ";";
+                ents.push_back({141, "141,0,0,3,1," + std::to_string(crv) + ",1,0;", dep});
+                ents.push_back({102,
+                                "102,4," + std::to_string(crv + 2) + "," + std::to_string(crv + 4) + "," +
+                                    std::to_string(crv + 6) + "," + std::to_string(crv + 8) + ";",
+                                dep});
+                // The quarter arc at height 0.5, up, back along the arc at 1.5
+                // (a counter-clockwise arc turned over by a matrix), and down.
+                ents.push_back({100, "100," + num(lo) + ",0.,0.,1.,0.,0.,1.;", dep});
+                ents.push_back({110, "110,0.,1.," + num(lo) + ",0.,1.," + num(hi) + ";", dep});
+                ents.push_back({100, "100," + num(-hi) + ",0.,0.,0.,-1.,1.,0.;", dep, 0, crv + 10});
+                ents.push_back({110, "110,1.,0.," + num(hi) + ",1.,0.," + num(lo) + ";", dep});
+                ents.push_back({124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", dep});
+                kx_DestroyModel(model);
+                model = kx_CreateModel("Vesmar", nullptr);
+                errors.clear();
+                ASSERT_EQ(read(ents), 0) << what;
+                EXPECT_TRUE(errors.empty()) << what << ": error " << (errors.empty() ? 0 : errors[0]);
+                const auto trims = ofType(KX_TYPE_TRIMSURF);
+                ASSERT_EQ(trims.size(), 1u) << what;
+                EXPECT_EQ(kx_GetObjectError(trims[0]), 0) << what;
+                EXPECT_NEAR(kxtest::trimmedArea(trims[0]), M_PI / 2 * (hi - lo), 2e-3 * M_PI / 2 * (hi - lo))
+                    << what;
+            }
+        }
+}
+
+// A trimmed surface that comes out in error (its loop crosses itself) is
+// kept, on its entity's level, and its error is reported.
+TEST_F(IgesBounded, TrimmedSurfaceInErrorIsReported) {
+    const std::vector<IgesEnt> ents = {
+        {143, "143,1,3,1,5;"},
+        {128,
+         "128,1,1,1,1,0,0,1,0,0,0.,0.,4.,4.,0.,0.,2.,2.,1.,1.,1.,1.,0.,0.,0.,4.,0.,0.,0.,2.,0.,4.,2.,0.,"
+         "0.,4.,0.,2.;",
+         "00010000"},
+        {141, "141,1,1,3,1,7,1,1,9;", "00010000"},
+        {110, "110,0.,0.,0.,4.,2.,0.;", "00010000"},
+        {102, "102,4,11,13,15,17;", "00010500"},
+        {110, "110,1.,0.5,0.,3.,1.5,0.;", "00010500"},
+        {110, "110,3.,1.5,0.,3.,0.5,0.;", "00010500"},
+        {110, "110,3.,0.5,0.,1.,1.5,0.;", "00010500"},
+        {110, "110,1.,1.5,0.,1.,0.5,0.;", "00010500"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    const auto trims = ofType(KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    const int err = kx_GetObjectError(trims[0]);
+    ASSERT_NE(err, 0);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), err), errors.end()) << err;
+    EXPECT_EQ(kx_GetObjectLayer(trims[0]), 0);
+}
+
+// A Boundary whose curve is a Point: as its model-space curve (TYPE 0) it
+// is 492, as a parameter-space curve (TYPE 1) 493, and no trimmed surface
+// is made of it.
+TEST_F(IgesBounded, BoundaryNamingAPointIsRefused) {
+    const std::string flat128 =
+        "128,1,1,1,1,0,0,1,0,0,0.,0.,4.,4.,0.,0.,2.,2.,1.,1.,1.,1.,0.,0.,0.,4.,0.,0.,0.,"
+        "2.,0.,4.,2.,0.,0.,4.,0.,2.;";
+    const struct {
+        int type;
+        std::vector<IgesEnt> ents;
+        int code;
+    } cases[] = {
+        {0,
+         {{143, "143,0,3,1,5;"},
+          {128, flat128, "00010000"},
+          {141, "141,0,0,3,1,7,1,0;", "00010000"},
+          {116, "116,1.,1.,0.;", "00010000"}},
+         KX_ERR_IGES_BOUNDARY_141_BAD_MODEL_CURVE},
+        {1,
+         {{143, "143,1,3,1,5;"},
+          {128, flat128, "00010000"},
+          {141, "141,1,1,3,1,7,1,1,9;", "00010000"},
+          {110, "110,0.,0.,0.,4.,2.,0.;", "00010000"},
+          {116, "116,1.,1.,0.;", "00010500"}},
+         KX_ERR_IGES_BOUNDARY_141_BAD_PARAMETRIC_CURVE},
+    };
+    for (const auto &c : cases) {
+        errors.clear();
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(c.ents), 0) << c.type;
+        EXPECT_NE(std::find(errors.begin(), errors.end(), c.code), errors.end()) << "TYPE " << c.type;
+        EXPECT_TRUE(ofType(KX_TYPE_TRIMSURF).empty()) << c.type;
+    }
+}
+
 // B-rep entities whose pointers, counts and indices are wrong: each is
 // reported, nothing crashes, and the import goes on.
 TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
@@ -400,7 +533,9 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
                 << c.loop << " " << c.shell;
             EXPECT_TRUE(ofType(KX_TYPE_BREPSOLID).empty());
         } else {
-            EXPECT_TRUE(errors.empty()) << errors[0];
+            // One triangle encloses nothing: the solid is kept, in error,
+            // and its error is reported.
+            EXPECT_EQ(errors, std::vector<int>{KX_ERR_SURFACES_NOT_A_SOLID});
             ASSERT_EQ(ofType(KX_TYPE_TRIMSURF).size(), 1u);
             double off = 0;
             EXPECT_NEAR(trimArea(ofType(KX_TYPE_TRIMSURF)[0], 0, &off), 6.0, 1e-9);

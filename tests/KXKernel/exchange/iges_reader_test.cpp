@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
@@ -29,6 +30,7 @@ protected:
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
+        opt.flags = flags;
         rep.callback = &Reports::take;
         rep.user = &reports;
         opt.report = &rep;
@@ -42,7 +44,95 @@ protected:
     kxtest::ScratchDir dir;
     Reports reports;
     tagKX_IGES_REPORT rep;
+    uint32_t flags = 0;
 };
+
+// The attribute of a model (null owner) or object as text, "-" without one.
+std::string attr(kx_MODEL m, kx_OBJ owner, const char *name) {
+    s_AttributeDef *d = nullptr;
+    if (kx_FindAttribute(m, name, &d) != 0) return "(none)";
+    if (kx_HasAttrInstance(owner, d) != 0) return "-";
+    char b[256] = "";
+    kx_FormatAttributeValue(owner, d, b, sizeof b);
+    return b;
+}
+
+// The option flags: Start lines and Global parameters kept as model
+// attributes, entity labels and subscripts as object attributes, labels
+// checked, and numbers whose delimiter is on the next line refused.
+TEST_F(IgesReader, OptionFlagsKeepStartGlobalLabelsAndSubscripts) {
+    const std::string global =
+        ",,4HSEND,6Hf.iges,3HCAD,3H1.0,32,38,6,308,15,,1.,2,2HMM,1,0.,13H260101.120000,"
+        "0.001,1000.,1HA,1HO,10,0,13H260101.120000;";
+    std::vector<kxtest::IgesEnt> ents = {{116, "116,1.,2.,3.,0;"}, {116, "116,4.,5.,6.,0;"}};
+    ents[0].label = "PT1";
+    ents[0].subscript = 7;
+    const std::string file = kxtest::igesFile(ents, global);
+
+    // Without flags nothing of the kind is kept.
+    ASSERT_EQ(read(file), 0);
+    EXPECT_EQ(attr(model, nullptr, "IGES_START00"), "(none)");
+    EXPECT_EQ(attr(model, nullptr, "IGES_GLOBAL_pSystemID"), "(none)");
+    EXPECT_EQ(attr(model, nullptr, "L"), "(none)");
+
+    flags = IGESF_START_ATTRIBUTES | IGESF_GLOBAL_ATTRIBUTES | IGESF_LABELS | IGESF_SUBSCRIPTS;
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(read(file, m), 0);
+    EXPECT_EQ(attr(m, nullptr, "IGES_START00"), "\"test" + std::string(68, ' ') + "\"");
+    const std::pair<const char *, const char *> global26[] = {
+        {"IGES_GLOBAL_parameterDelimiter", "\",\""},
+        {"IGES_GLOBAL_recordDelimiter", "\";\""},
+        {"IGES_GLOBAL_pProdIdSender", "\"SEND\""},
+        {"IGES_GLOBAL_pSystemID", "\"CAD\""},
+        {"IGES_GLOBAL_nbBitsForInt", "32"},
+        {"IGES_GLOBAL_pProdIdReceiver", "-"}, // empty: its default
+        {"IGES_GLOBAL_modelSpaceScale", "1"},
+        {"IGES_GLOBAL_unitFlag", "2"},
+        {"IGES_GLOBAL_pUnitName", "\"MM\""},
+        {"IGES_GLOBAL_maxCoordinateValue", "1000"},
+        {"IGES_GLOBAL_IGESSpecNumber", "10"},
+        {"IGES_GLOBAL_pModelLastModDate", "\"260101.120000\""},
+        {"IGES_GLOBAL_p26thField", "-"},
+    };
+    for (const auto &g : global26)
+        EXPECT_EQ(attr(m, nullptr, g.first), g.second) << g.first;
+    s_AttributeDef *res = nullptr;
+    double resolution = 0;
+    ASSERT_EQ(kx_FindAttribute(m, "IGES_GLOBAL_minResolution", &res), 0);
+    EXPECT_EQ(kx_GetDoubleAttribute(nullptr, res, &resolution), 0);
+    EXPECT_EQ(resolution, 0.001);
+    const auto pts = kxtest::objectsOfClass(m, KX_CLASS_POINT);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(attr(m, pts[0], "L"), "\"PT1\"");
+    EXPECT_EQ(attr(m, pts[0], "S"), "7");
+    EXPECT_EQ(attr(m, pts[1], "L"), "-");
+    EXPECT_EQ(attr(m, pts[1], "S"), "0");
+    // The Global names exist now: a second import that would register them
+    // again fails with the registration's error.
+    EXPECT_EQ(read(file, m), KX_ERR_ATTR_DUPLICATE);
+    kx_DestroyModel(m);
+
+    // Checked labels hold letters and digits only.
+    flags = IGESF_LABELS | IGESF_CHECK_LABELS;
+    m = kx_CreateModel("Vesmar", nullptr);
+    EXPECT_EQ(read(file, m), 0);
+    ents[0].label = "P-1";
+    EXPECT_EQ(read(kxtest::igesFile(ents, global), m), KX_ERR_IGES_DIRECTORY_LABEL);
+    kx_DestroyModel(m);
+
+    // A number that runs to column 64 has its delimiter on the next line.
+    const std::string split = "116,1.,2.,3." + std::string(52, '0') + ",0;";
+    ASSERT_EQ(split.find(",0;"), 64u);
+    for (uint32_t f : {0u, uint32_t(IGESF_DELIMITER_ON_LINE)}) {
+        flags = f;
+        reports.items.clear();
+        m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(kxtest::igesFile({{116, split}}, global), m), 0);
+        EXPECT_EQ(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_NUMBER_SPLIT_ACROSS_LINES), f != 0);
+        EXPECT_EQ(kxtest::objectsOfClass(m, KX_CLASS_POINT).size(), f ? 0u : 1u);
+        kx_DestroyModel(m);
+    }
+}
 
 TEST_F(IgesReader, RoundTripOfEveryCurveTypeEvaluatesToTheSamePoints) {
     for (const char *r : kxtest::igesCurveModel())
@@ -137,6 +227,118 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
         EXPECT_EQ(read(c.text, m), c.code) << c.what;
         EXPECT_EQ(kx_GetModelFirstObj(m), nullptr) << c.what;
     }
+}
+
+// Arrays cost their count plus their list of positions, and the clean-up
+// of a subfigure definition its objects: the work grows in proportion.
+TEST_F(IgesReader, ArraysAndDefinitionCleanUpGrowLinearly) {
+    for (int n : {400, 4000}) {
+        // n positions, every second one left out (DO 1).
+        std::string arr =
+            "412,3,1.,0.,0.,0.," + std::to_string(n) + ",1,1.,1.,0.," + std::to_string(n / 2) + ",1";
+        for (int k = 1; k <= n; k += 2)
+            arr += "," + std::to_string(k);
+        arr += ";";
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxw_ResetWorkCounts();
+        ASSERT_EQ(read(kxtest::igesFile({{412, arr}, {116, "116,0.,0.,0.;", "00010000"}}), m), 0);
+        EXPECT_LE(kxw_GetWorkCount(KXW_IGES_INSTANCE_STEPS), uint64_t(2 * n)) << n;
+        const auto pts = kxtest::objectsOfClass(m, KX_CLASS_POINT);
+        ASSERT_EQ(pts.size(), size_t(n / 2)) << n;
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(pts.back(), p));
+        EXPECT_EQ(p[0], n - 1) << "the last copy at position n, x = n - 1";
+        kx_DestroyModel(m);
+
+        // A definition of n points placed once: only the copies stay.
+        std::vector<kxtest::IgesEnt> ents = {{408, "408,3,10.,0.,0.;"}, {308, ""}};
+        std::string def = "308,0,3HDEF," + std::to_string(n);
+        for (int k = 0; k < n; ++k) {
+            def += "," + std::to_string(5 + 2 * k);
+            ents.push_back({116, "116," + std::to_string(k) + ".,0.,0.;", "00010200"});
+        }
+        ents[1] = {308, def + ";", "00000200"};
+        m = kx_CreateModel("Vesmar", nullptr);
+        kxw_ResetWorkCounts();
+        ASSERT_EQ(read(kxtest::igesFile(ents), m), 0);
+        EXPECT_LE(kxw_GetWorkCount(KXW_IGES_INSTANCE_STEPS), uint64_t(4 * n)) << n;
+        EXPECT_EQ(kxtest::objectsOfClass(m, KX_CLASS_POINT).size(), size_t(n)) << n;
+        kx_DestroyModel(m);
+    }
+}
+
+// Instances are counted as the copies they make before anything is made:
+// an array of arrays that asks for 10^8 copies is refused at once, with a
+// line saying why, and leaves the model empty; one of 10^4 is read.
+TEST_F(IgesReader, InstancesAskingForTooManyCopiesAreRefusedBeforeAnythingIsMade) {
+    for (int side : {10, 100}) {
+        const std::string s = std::to_string(side);
+        const std::vector<kxtest::IgesEnt> ents = {
+            {116, "116,0.,0.,0.;", "00010200"},
+            {308, "308,0,2HD1,1,1;", "00000200"},
+            {412, "412,3,1.,0.,0.,0.," + s + "," + s + ",1.,1.,0.,0;", "00010200"},
+            {308, "308,0,2HD2,1,5;", "00000200"},
+            {412, "412,7,1.,0.,0.,0.," + s + "," + s + "," + s + ".," + s + ".,0.,0;"},
+        };
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        if (side == 10) {
+            ASSERT_EQ(read(kxtest::igesFile(ents), m), 0);
+            EXPECT_EQ(kxtest::objectsOfClass(m, KX_CLASS_POINT).size(), 10000u);
+        } else {
+            EXPECT_EQ(read(kxtest::igesFile(ents), m), KX_ERR_IGES_OUT_OF_MEMORY);
+            EXPECT_TRUE(reports.has(IGESMSG_LINE, KX_ERR_IGES_OUT_OF_MEMORY));
+            EXPECT_EQ(kx_NObjects(m), 0);
+        }
+        kx_DestroyModel(m);
+    }
+}
+
+// Entities that serve others through pointers are checked as the first
+// pass meets them: wrong forms are warnings, a null direction is reported,
+// and a matrix of a form no reader knows places nothing.
+TEST_F(IgesReader, ServingEntitiesAreCheckedForFormAndValue) {
+    const struct {
+        kxtest::IgesEnt serving;
+        int code;
+        size_t points; // made by the point that follows (which uses a matrix at 1)
+    } cases[] = {
+        {{123, "123,0.,0.,0.;"}, KX_ERR_IGES_DIRECTION_123_NULL, 1},
+        {{123, "123,0.,0.,1.;", "00000000", 1}, KX_ERR_IGES_DIRECTION_123_FORM, 1},
+        {{314, "314,10.,20.,30.;", "00000000", 1}, KX_ERR_IGES_COLOR_314_FORM, 1},
+        {{410, "410,1,1.,0,0,0,0,0,0;", "00000000", 1}, KX_ERR_IGES_VIEW_410_FORM, 1},
+        {{124, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", "00000000", 2}, KX_ERR_IGES_MATRIX_124_FORM, 0},
+        {{308, "308,0,1HD,0;", "00000000"}, KX_ERR_IGES_NOT_FLAGGED_DEFINITION, 1},
+    };
+    for (const auto &c : cases) {
+        reports.items.clear();
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxtest::IgesEnt pt{116, "116,1.,2.,3.;"};
+        if (c.serving.type == 124) pt.matrix = 1;
+        EXPECT_EQ(read(kxtest::igesFile({c.serving, pt}), m), 0) << c.code;
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.code;
+        EXPECT_EQ(kxtest::objectsOfClass(m, KX_CLASS_POINT).size(), c.points) << c.code;
+        kx_DestroyModel(m);
+    }
+}
+
+// A negative minimum resolution travels with its report, as the bits of a
+// double in the fifth word.
+TEST_F(IgesReader, NegativeResolutionReportCarriesTheValue) {
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    double got = 0;
+    tagKX_IGES_REPORT r{[](const tagKX_IGES_MESSAGE *m) {
+                            if (m->kind == IGESMSG_GLOBAL_ERROR &&
+                                m->words[0] == KX_ERR_IGES_NEGATIVE_RESOLUTION)
+                                std::memcpy(m->user, &m->words[4], sizeof(double));
+                        },
+                        &got};
+    opt.report = &r;
+    const std::string path = dir.write(
+        "neg.igs", kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,-0.25,10.,,,10,0,;"));
+    EXPECT_EQ(kx_ReadIges(path.c_str(), model, &opt), KX_ERR_IGES_NEGATIVE_RESOLUTION);
+    EXPECT_EQ(got, -0.25);
 }
 
 TEST_F(IgesReader, CrLfAndMissingTerminateStillRead) {

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,40 @@ TEST_F(IgesWriter, UnwritableFileFailsAndLeavesNothing) {
     EXPECT_EQ(kxtest::writeIges(model, {"p"}, path), 0);
     struct stat st;
     EXPECT_NE(stat(path.c_str(), &st), 0);
+    // The failure says why.
+    char why[256] = "";
+    EXPECT_GT(kx_GetIGESWriteFailure(why, sizeof why), 0);
+    EXPECT_NE(std::string(why).find("could not be written: No such file or directory"), std::string::npos)
+        << why;
+    EXPECT_EQ(kxtest::writeIges(model, {"p"}, dir.file("out.igs")), 1);
+    EXPECT_EQ(kx_GetIGESWriteFailure(why, sizeof why), 0);
+}
+
+// Coordinates near the largest double: the file is refused with its
+// reason (nothing written), or every number in it reads back as written.
+TEST_F(IgesWriter, HugeCoordinatesAreRefusedOrReadBack) {
+    make("AbsPoint a 1 1 / 1.7e308 -1.7e308 0 ;");
+    make("AbsPoint b 1 1 / -1.7e308 1.7e308 1e308 ;");
+    make("Line ln 1 1 1x1 / * a b ;");
+    const std::string path = dir.file("huge.igs");
+    const int ok = kxtest::writeIges(model, {"a", "b", "ln"}, path);
+    char why[256] = "";
+    kx_GetIGESWriteFailure(why, sizeof why);
+    struct stat st;
+    if (ok == 0) {
+        EXPECT_NE(stat(path.c_str(), &st), 0) << "a refused file is not written";
+        EXPECT_NE(std::string(why).find("too large"), std::string::npos) << why;
+        return;
+    }
+    const std::string all = kxtest::readAll(path);
+    for (const char *bad : {"INF", "NAN", "inf", "nan"})
+        EXPECT_EQ(all.find(bad), std::string::npos) << bad;
+    kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    EXPECT_EQ(kx_ReadIges(path.c_str(), back, &opt), 0);
+    kx_DestroyModel(back);
 }
 
 } // namespace

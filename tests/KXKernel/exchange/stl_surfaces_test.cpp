@@ -129,6 +129,41 @@ TEST_F(StlSurfaces, ClosedBoxOfSixSurfacesBinaryAndAscii) {
     }
 }
 
+// A binary file's header does not begin with "solid ", the first word of
+// an ASCII file; a surface beyond the single-precision range of STL numbers
+// is refused in either form, and nothing reaches the stream.
+TEST_F(StlSurfaces, BinaryHeaderAndHugeCoordinates) {
+    std::vector<kx_OBJ> faces = {surface(kCube[0], 2, 2)};
+    std::string report;
+    const std::string path = dir + "/b.stl";
+    ASSERT_EQ(write(faces, path, 0, 0, &report), 8);
+    std::ifstream in(path, std::ios::binary);
+    std::string head(80, '\0');
+    in.read(&head[0], 80);
+    EXPECT_NE(head.substr(0, 6), "solid ") << head;
+    EXPECT_EQ(head.find("StereoLithographic"), 0u) << head;
+
+    for (double big : {1e39, 1.7e308}) {
+        for (int k = 0; k < 4; ++k) {
+            char r[200];
+            std::snprintf(r, sizeof r, "AbsPoint h%d 1 1 / %.17g %.17g 0 ;", k, k % 2 ? big : -big,
+                          k / 2 ? big : -big);
+            kx_CreateObjectFromSyntax(model, r, nullptr);
+        }
+        kx_OBJ huge =
+            kx_CreateObjectFromSyntax(model, "BSurf huge 1 1 2x1 2x1 0 / 1 1 2 { h0 h1 h2 h3 } ;", nullptr);
+        ASSERT_NE(huge, nullptr);
+        for (int ascii : {0, 1}) {
+            const std::string out = dir + "/h.stl";
+            EXPECT_EQ(write({huge}, out, ascii, 0, &report), KX_STL_OUT_OF_RANGE) << big << " " << ascii;
+            std::ifstream h(out, std::ios::binary | std::ios::ate);
+            EXPECT_EQ(h.tellg(), 0) << "nothing written";
+        }
+        for (const char *n : {"huge", "h0", "h1", "h2", "h3"})
+            kx_ObjectDestroy(kx_GetObjectFromName(model, n));
+    }
+}
+
 // A large export reports its cells to the host's progress record; a stop
 // ends it with its own code before anything reaches the stream.
 TEST_F(StlSurfaces, LargeExportReportsProgressAndStopsWhenAsked) {

@@ -152,7 +152,8 @@ TEST(STLWriter, HeaderIsTheTextPaddedWithBlanksAndAsciiLinesAreFixedForm) {
     writeMesh(t, dir.file("b.stl"), 0, &count);
     const std::string b = slurp(dir.file("b.stl"));
     ASSERT_EQ(b.size(), 84u + 50u);
-    std::string header = "solid StereoLithographic Output File written by KXKernel, Norvane Inc.";
+    // No "solid " in a binary header: readers would take the file for ASCII.
+    std::string header = "StereoLithographic Output File written by KXKernel, Norvane Inc.";
     header.resize(80, ' ');
     EXPECT_EQ(b.substr(0, 80), header);
     writeMesh(t, dir.file("a.stl"), 1, &count);

@@ -322,3 +322,85 @@ TEST_F(IgesImportOcct, TrimmedFacesOnEverySweptBaseHaveTheFacesAreas) {
 }
 
 } // namespace
+
+namespace {
+
+std::string num17(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    std::string s = b;
+    if (s.find_first_of(".e") == std::string::npos) s += ".";
+    return s;
+}
+
+// Bounded surfaces (143) with a model-space boundary on a surface of
+// revolution, a ruled surface and a tabulated cylinder that span a quarter
+// or a half turn of the cylinder of radius 1 about z: the strip of the first
+// quarter between heights 0.5 and 1.5. OpenCASCADE makes one face of each,
+// we one valid trimmed surface of the same area, and no loop is reported
+// crossing itself.
+TEST_F(IgesImportOcct, BoundedSurfacesOnPartTurnsMatchTheFaces) {
+    const std::string dep = "00010000";
+    for (double turn : {M_PI / 2, M_PI}) {
+        const std::string end = num17(std::cos(turn)) + "," + num17(std::sin(turn));
+        const struct {
+            const char *what;
+            std::string params;
+            std::vector<kxtest::IgesEnt> children;
+        } bases[] = {
+            {"120",
+             "120,@0,@1,0.," + num17(turn) + ";",
+             {{110, "110,0.,0.,0.,0.,0.,1.;", dep}, {110, "110,1.,0.,0.,1.,0.,2.;", dep}}},
+            {"118",
+             "118,@0,@1,0,0;",
+             {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep}, {100, "100,2.,0.,0.,1.,0.," + end + ";", dep}}},
+            {"122", "122,@0,1.,0.,2.;", {{100, "100,0.,0.,0.,1.,0.," + end + ";", dep}}},
+        };
+        for (const auto &b : bases) {
+            const std::string what = std::string(b.what) + (turn < 2 ? " quarter" : " half");
+            std::vector<kxtest::IgesEnt> ents;
+            ents.push_back({143, ""});
+            std::string params = b.params;
+            for (size_t k = 0; k < b.children.size(); ++k) {
+                const std::string at = "@" + std::to_string(k);
+                params.replace(params.find(at), at.size(), std::to_string(5 + 2 * int(k)));
+            }
+            ents.push_back({std::stoi(b.params.substr(0, 3)), params, dep});
+            ents.insert(ents.end(), b.children.begin(), b.children.end());
+            const int bd = 2 * int(ents.size()) + 1, crv = bd + 2;
+            ents[0].params = "143,0,3,1," + std::to_string(bd) + ";";
+            ents.push_back({141, "141,0,0,3,1," + std::to_string(crv) + ",1,0;", dep});
+            ents.push_back({102,
+                            "102,4," + std::to_string(crv + 2) + "," + std::to_string(crv + 4) + "," +
+                                std::to_string(crv + 6) + "," + std::to_string(crv + 8) + ";",
+                            dep});
+            ents.push_back({100, "100,0.5,0.,0.,1.,0.,0.,1.;", dep});
+            ents.push_back({110, "110,0.,1.,0.5,0.,1.,1.5;", dep});
+            ents.push_back({100, "100,-1.5,0.,0.,0.,-1.,1.,0.;", dep, 0, crv + 10});
+            ents.push_back({110, "110,1.,0.,1.5,1.,0.,0.5;", dep});
+            ents.push_back({124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", dep});
+            const std::string path = dir.write(
+                "part_turn.igs", kxtest::igesFile(ents, "1H,,1H;" + std::string(11, ',') + "1.,2,2HMM;"));
+            const Transferred t = occtTransfer(path);
+            ASSERT_EQ(t.faces.size(), 1u) << what;
+            GProp_GProps g;
+            BRepGProp::SurfaceProperties(t.faces[0], g);
+            kx_DestroyModel(model);
+            model = kx_CreateModel("Vesmar", nullptr);
+            kx_SetModelUnits(model, 7);
+            reports.items.clear();
+            ASSERT_EQ(read(path), 0) << what;
+            std::vector<kx_OBJ> trims;
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+            ASSERT_EQ(trims.size(), 1u) << what;
+            EXPECT_EQ(kx_GetObjectError(trims[0]), 0) << what;
+            EXPECT_FALSE(reports.has(IGESMSG_ENTITY, KX_ERR_TRIMSURF_LOOP_CROSSES_ITSELF)) << what;
+            // OpenCASCADE's own face of the ruled surface is an approximation.
+            EXPECT_NEAR(g.Mass(), M_PI / 2, 5e-4 * M_PI / 2) << what;
+            EXPECT_NEAR(kxtest::trimmedArea(trims[0]), g.Mass(), 2e-3 * g.Mass()) << what;
+        }
+    }
+}
+
+} // namespace
