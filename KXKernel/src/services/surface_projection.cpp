@@ -209,6 +209,8 @@ int kx_DetectUVCycle(int k, const double (*h)[2], double tol, double uv[2]) {
 }
 
 int kx_DetectStateCycle(int k, const s_Array *H, double tol, double *state) {
+    // The newest state is row lower + k: a count beyond the rows held is no cycle.
+    if (!H || !state || k < 2 || k > H->upper[0] - H->lower[0]) return 0;
     const int lo = H->lower[0], m = H->upper[1];
     const int maxP = k / 2 < 4 ? k / 2 : 4;
     for (int p = 1; p <= maxP; ++p) {

@@ -305,6 +305,10 @@ TEST_F(SurfaceGeometry, StepSignsTablesAndStateCycles) {
     EXPECT_NEAR(state[1], 1.0, 1e-15);
     kx::A2(h.get(), 14, 1) = 1.5;
     EXPECT_EQ(kx_DetectStateCycle(11, h.get(), 1e-9, state), 0);
+    // A step count beyond the rows held reads nothing past them.
+    kx::A2(h.get(), 14, 1) = 1.0;
+    EXPECT_EQ(kx_DetectStateCycle(12, h.get(), 1e-9, state), 0);
+    EXPECT_EQ(kx_DetectStateCycle(1000, h.get(), 1e-9, state), 0);
 }
 
 TEST_F(SurfaceGeometry, LinesPierceTheSphere) {
