@@ -113,6 +113,8 @@ double BoxNumber(const QLineEdit *box);
 // naming what the box holds and the typed text, the box gets the focus
 // with its text selected, and the answer is false.
 bool BoxSingle(QWidget *dialog, QLineEdit *box, const QString &what, float &value);
+// The words that refuse a typed number beyond single precision.
+QString TooLargeText(const QString &what, const QLineEdit *box);
 // A single-precision value as the general number format writes it: at most
 // seven significant digits, exponent form "1E-08" for small and large
 // magnitudes, the given decimal separator.
