@@ -161,6 +161,20 @@ TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
     EXPECT_TRUE(form->BtnStarbd->isChecked() && form->BtnTop->isChecked() && form->BtnBow->isChecked());
 }
 
+// A hull far wider than long: the breadth in slider positions passes the
+// largest position at both ends, and the steps still span the range.
+TEST_F(MainWindowTest, SliderStepsOfAHullFarWiderThanLong) {
+    const QString wide = dir.filePath("wide.ofe");
+    WriteBoxOffsets(wide, 0.01, 10000, 1, 3);
+    Open(wide);
+    EXPECT_EQ(form->SliderScale, 1e6f);
+    QSlider *y = Slider(Input::YCG);
+    EXPECT_EQ(y->minimum(), -2147483647);
+    EXPECT_EQ(y->maximum(), 2147483647);
+    EXPECT_EQ(y->pageStep(), 214748365);
+    EXPECT_EQ(y->tickInterval(), 429496729);
+}
+
 TEST_F(MainWindowTest, TypedSinkShowsTheBoxBargeValues) {
     Open(box);
     form->SSTab1->setCurrentIndex(TabHydrostatics);
