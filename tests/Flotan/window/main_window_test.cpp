@@ -175,6 +175,28 @@ TEST_F(MainWindowTest, SliderStepsOfAHullFarWiderThanLong) {
     EXPECT_EQ(y->tickInterval(), 429496729);
 }
 
+// The mode check boxes have blue captions, greyed like every other control
+// while they cannot be used.
+TEST_F(MainWindowTest, ModeCheckBoxesShowWhenTheyAreDisabled) {
+    auto bluePixels = [](QWidget *w) {
+        const QImage img = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.blue() > 150 && c.red() < 100 && c.green() < 100) ++n;
+            }
+        return n;
+    };
+    for (QCheckBox *c : {form->ChkFixedPosition, form->ChkTrimFree, form->ChkHeelFree}) {
+        ASSERT_FALSE(c->isEnabled()) << c->text().toStdString();
+        EXPECT_EQ(bluePixels(c), 0) << c->text().toStdString();
+    }
+    Open(box);
+    ASSERT_TRUE(form->ChkFixedPosition->isEnabled());
+    EXPECT_GT(bluePixels(form->ChkFixedPosition), 20);
+}
+
 TEST_F(MainWindowTest, TypedSinkShowsTheBoxBargeValues) {
     Open(box);
     form->SSTab1->setCurrentIndex(TabHydrostatics);
