@@ -758,8 +758,11 @@ TEST_F(ReportWindows, SectionAreaCurveWindow) {
             EXPECT_NEAR(p.y(), 6.0 * 2.0, 0.01); // B T
         w.CmdPrintGraph->click();
         const QString t = PdfPages(pdf.LastFile()).join('\f');
+        EXPECT_EQ(w.Graph1->chart()->axes(Qt::Vertical).first()->titleText(), "Section Area (m^2)");
+        EXPECT_EQ(w.Graph1->chart()->axes(Qt::Horizontal).first()->titleText(), "X-Position (m)");
         EXPECT_TRUE(t.contains("Section Area Curve"));
-        EXPECT_TRUE(t.contains("Sink ="));
+        EXPECT_TRUE(t.simplified().contains("Sink = 2.000 m Trim = 0.000 deg. Heel = 0.000 deg."))
+            << t.toStdString();
     });
     Float(2, 1.5f);
     form->MnuCurvesSection->trigger();
