@@ -710,6 +710,25 @@ TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse) {
     EXPECT_EQ(second.MnuRecentFile[4]->text().section('/', -1), "D.ofe");
 }
 
+// A recent file that is gone: the reader's error, the hull and the list as
+// they were.
+TEST_F(MainWindowTest, ARecentFileThatIsGoneIsToldAndKeptInTheList) {
+    const QString gone = dir.filePath("gone.ofe");
+    form->AddRecentFile(gone);
+    Open(box);
+    ASSERT_EQ(form->MnuRecentFile[2]->text(), gone);
+    ModalDriver driver;
+    driver.ThenPress(QMessageBox::Ok);
+    form->MnuRecentFile[2]->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, "Error: No such file or directory");
+    EXPECT_EQ(form->hull.StationCount, 11);
+    EXPECT_EQ(form->IDMsg->text(), "Made by test from model box");
+    EXPECT_EQ(form->MnuRecentFile[1]->text(), box);
+    EXPECT_EQ(form->MnuRecentFile[2]->text(), gone);
+}
+
 // ---- The hull views ------------------------------------------------------------
 
 bool Near(QRgb c, int r, int g, int b) {
