@@ -53,8 +53,11 @@ void MainForm::SetSliderRanges() {
         const int mx = Nearest(-std::floor(double(r.lo)) * S);
         s->setMinimum(mn);
         s->setMaximum(mx);
-        s->setPageStep(Nearest(double(mx - mn) / r.largeDiv));
-        s->setTickInterval(Nearest(double(mx - mn) / 10));
+        // The span in double: a range clamped at both ends is wider than an
+        // int holds.
+        const double span = double(mx) - double(mn);
+        s->setPageStep(Nearest(span / r.largeDiv));
+        s->setTickInterval(Nearest(span / 10));
         s->setSingleStep(Nearest(S / 10.0));
         SetSliderPosition(s, -double(r.value) * S);
     }

@@ -1,5 +1,7 @@
 // The Critical Points dialog: names, positions in the hull's own axes and
 // colours of the six critical points.
+#include <array>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,14 +139,24 @@ void CriticalPointsDialog::Ok() {
             return;
         }
     }
+    // Coordinates beyond single precision are said before anything is
+    // stored, and the dialog stays open.
+    std::array<std::array<float, 3>, 6> pos{};
+    for (int j = 0; j < 6; ++j) {
+        const size_t s = size_t(j);
+        if (TxtName[s]->text().trimmed().isEmpty()) continue;
+        if (!BoxSingle(this, TxtXPos[s], "x of " + TxtName[s]->text().trimmed(), pos[s][0]) ||
+            !BoxSingle(this, TxtYPos[s], "y of " + TxtName[s]->text().trimmed(), pos[s][1]) ||
+            !BoxSingle(this, TxtZPos[s], "z of " + TxtName[s]->text().trimmed(), pos[s][2]))
+            return;
+    }
     Hull &h = form_.hull;
     for (int j = 0; j < 6; ++j) {
         const size_t s = size_t(j);
         if (!TxtName[s]->text().trimmed().isEmpty()) {
             h.CritPtName[s] = TxtName[s]->text().toStdString();
-            h.CritPtPos[j][0] = float(BoxNumber(TxtXPos[s]));
-            h.CritPtPos[j][1] = float(BoxNumber(TxtYPos[s]));
-            h.CritPtPos[j][2] = float(BoxNumber(TxtZPos[s]));
+            for (int a = 0; a < 3; ++a)
+                h.CritPtPos[j][a] = pos[s][size_t(a)];
         } else {
             h.CritPtName[s].clear();
             h.CritPtPos[j][0] = h.CritPtPos[j][1] = h.CritPtPos[j][2] = 0.0f;

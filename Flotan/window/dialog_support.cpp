@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cmath>
 
-#include <platform/message_box.h>
 #include "flotan/number_text.h"
+#include <platform/message_box.h>
 
 namespace flotan {
 
@@ -148,6 +148,24 @@ QString MaskedText(float value, const char *mask) {
 
 double BoxNumber(const QLineEdit *box) {
     return Module1::TextToNumber(Module1::CleanNumberText(box->text().trimmed().toStdString()));
+}
+
+QString TooLargeText(const QString &what, const QLineEdit *box) {
+    return QString("The %1 %2 is larger than Flotan can hold (%3 at most).")
+        .arg(what, box->text().trimmed().left(40),
+             QString::fromStdString(Module1::SettingsNumberText(3.402823e38f)));
+}
+
+bool BoxSingle(QWidget *dialog, QLineEdit *box, const QString &what, float &value) {
+    const float v = float(BoxNumber(box));
+    if (std::isfinite(v)) {
+        value = v;
+        return true;
+    }
+    DialogMessage(dialog, TooLargeText(what, box));
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    return false;
 }
 
 QString GeneralNumber(float value, const std::string &decimalSeparator) {

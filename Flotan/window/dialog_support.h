@@ -109,6 +109,12 @@ void DialogMessage(QWidget *parent, const QString &text, int flags = 0, const QS
 QString MaskedText(float value, const char *mask);
 // A typed number read as the program reads every box; empty reads 0.
 double BoxNumber(const QLineEdit *box);
+// A typed number read into single precision. A number beyond it is said,
+// naming what the box holds and the typed text, the box gets the focus
+// with its text selected, and the answer is false.
+bool BoxSingle(QWidget *dialog, QLineEdit *box, const QString &what, float &value);
+// The words that refuse a typed number beyond single precision.
+QString TooLargeText(const QString &what, const QLineEdit *box);
 // A single-precision value as the general number format writes it: at most
 // seven significant digits, exponent form "1E-08" for small and large
 // magnitudes, the given decimal separator.

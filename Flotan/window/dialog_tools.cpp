@@ -300,10 +300,11 @@ void AddWeightDialog::showEvent(QShowEvent *e) {
 }
 
 void AddWeightDialog::Ok() {
-    float w = float(BoxNumber(TxtWt));
-    float x = float(BoxNumber(TxtXPos));
-    float y = float(BoxNumber(TxtYPos));
-    float z = float(BoxNumber(TxtZPos));
+    // A number beyond single precision is said and the dialog stays open.
+    float w = 0, x = 0, y = 0, z = 0;
+    if (!BoxSingle(this, TxtWt, "weight", w) || !BoxSingle(this, TxtXPos, "x-position", x) ||
+        !BoxSingle(this, TxtYPos, "y-position", y) || !BoxSingle(this, TxtZPos, "z-position", z))
+        return;
     Module1::AddWeight(form_.hull, form_.Host(), w, x, y, z);
     accept();
 }

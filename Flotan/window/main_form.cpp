@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -217,7 +218,12 @@ MainForm::MainForm() : host_(std::make_unique<WindowHost>(*this)) {
     ChkHeelFree = new QCheckBox("Heel Free");
     ChkHeelFree->setObjectName("ChkHeelFree");
     for (QCheckBox *c : {ChkFixedPosition, ChkTrimFree, ChkHeelFree}) {
-        c->setStyleSheet("color: blue");
+        // Blue captions while usable; a disabled box keeps the grey text
+        // that tells the user so.
+        QPalette pal = c->palette();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            pal.setColor(g, QPalette::WindowText, Qt::blue);
+        c->setPalette(pal);
         modes->addWidget(c);
         modes->addSpacing(24);
     }

@@ -81,6 +81,15 @@ double SetupDialog::Value(const QLineEdit *box) const {
     return Module1::TextToNumber(Module1::CleanNumberText(box->text().toStdString()));
 }
 
+bool SetupDialog::RefusedTooLarge(std::initializer_list<std::pair<QLineEdit *, const char *>> boxes) {
+    for (const auto &[box, what] : boxes)
+        if (!std::isfinite(static_cast<float>(Value(box)))) {
+            Refuse(TooLargeText(what, box), box);
+            return true;
+        }
+    return false;
+}
+
 void SetupDialog::Confirm() {
     tag_ = "Ok";
     accept();
@@ -165,6 +174,12 @@ void FormCurvesDlg::FillFromHull() {
 }
 
 void FormCurvesDlg::Ok() {
+    // A number beyond single precision is refused before anything is stored.
+    if (RefusedTooLarge({{TxtTrim, "trim"},
+                         {TxtFirstSink, "first sink"},
+                         {TxtLastSink, "last sink"},
+                         {TxtIncrement, "increment"}}))
+        return;
     // The values stay stored even when refused, and show at the next opening.
     hull_.FirstSink = static_cast<float>(Value(TxtFirstSink));
     hull_.LastSink = static_cast<float>(Value(TxtLastSink));
@@ -229,6 +244,14 @@ void StabCurveDlg::FillFromHull() {
 }
 
 void StabCurveDlg::Ok() {
+    // A number beyond single precision is refused before anything is stored.
+    if (RefusedTooLarge({{TxtXCG, "x-position of the centre of gravity"},
+                         {TxtYCG, "y-position of the centre of gravity"},
+                         {TxtZCG, "z-position of the centre of gravity"},
+                         {TxtFirstHeel, "first heel"},
+                         {TxtLastHeel, "last heel"},
+                         {TxtIncrement, "increment"}}))
+        return;
     hull_.FirstHeel = static_cast<float>(Value(TxtFirstHeel));
     hull_.LastHeel = static_cast<float>(Value(TxtLastHeel));
     hull_.HeelIncrement = static_cast<float>(Value(TxtIncrement));

@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <initializer_list>
+#include <utility>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -48,6 +51,9 @@ protected:
     void Refuse(const QString &text, QLineEdit *box);
     double Value(const QLineEdit *box) const;
     void Confirm();
+    // Refuses the first box whose number is beyond single precision, naming
+    // what it holds; true when one was refused.
+    bool RefusedTooLarge(std::initializer_list<std::pair<QLineEdit *, const char *>> boxes);
     Hull &hull_;
     QString tag_;
 };

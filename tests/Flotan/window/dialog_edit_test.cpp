@@ -95,6 +95,30 @@ TEST_F(CriticalPointsTest, CoordinatesNeedAName) {
     }
 }
 
+TEST_F(CriticalPointsTest, ACoordinateBeyondSinglePrecisionIsRefusedBeforeAnythingIsStored) {
+    const HullState before(form->hull);
+    const auto colors = form->prefs.Colors;
+    const QString huge = "9" + QString(39, '0');
+    CritPts({PickColor(QColor(255, 0, 0))}, [&](CriticalPointsDialog *d) {
+        Type(d->TxtName[0], "Stern deck");
+        Type(d->TxtZPos[0], "4");
+        GiveFocus(d->TxtName[0]);
+        d->CmdChangeColor->click();
+        Type(d->TxtYPos[1], huge);
+        d->CmdOk->click();
+        EXPECT_EQ(Messages(),
+                  std::vector<QString>{"The y of Bow deck " + huge +
+                                       " is larger than Flotan can hold (3.402823E+38 at most)."});
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->focusWidget(), d->TxtYPos[1]);
+        d->CmdCancel->click();
+    });
+    EXPECT_EQ(HullState(form->hull), before);
+    EXPECT_EQ(form->hull.CritPtName[0], "");
+    EXPECT_EQ(form->hull.CritPtPos[1][1], 0.0f);
+    EXPECT_EQ(form->prefs.Colors, colors);
+}
+
 TEST_F(CriticalPointsTest, OkStoresThePointsAndMovesThemWithTheHull) {
     CritPts({}, [](CriticalPointsDialog *d) {
         Type(d->TxtName[0], " Stern deck");

@@ -393,4 +393,34 @@ TEST_F(AddWeightTest, ZeroWeightRefusalAndCancel) {
     EXPECT_EQ(h.CG[0][0], before.cg[0]);
 }
 
+TEST_F(AddWeightTest, ANumberBeyondSinglePrecisionIsRefusedNamingItsBox) {
+    const HullState before(form->hull);
+    const QString huge = "9" + QString(38, '0');
+    struct Case {
+        int box;
+        const char *what;
+    };
+    for (const Case c :
+         {Case{0, "weight"}, Case{1, "x-position"}, Case{2, "y-position"}, Case{3, "z-position"}}) {
+        driver->Then([&](QWidget *w) {
+            auto *d = As<AddWeightDialog>(w, "AddWtDlg");
+            if (!d) return;
+            DialogBox *boxes[4] = {d->TxtWt, d->TxtXPos, d->TxtYPos, d->TxtZPos};
+            for (int i = 0; i < 4; ++i)
+                Type(boxes[i], i == c.box ? "-" + huge : "1000");
+            d->CmdOk->click();
+            EXPECT_TRUE(d->isVisible()) << c.what;
+            EXPECT_EQ(d->focusWidget(), boxes[c.box]) << c.what;
+            d->CmdCancel->click();
+        });
+        form->MnuEditAddWt->trigger();
+        QApplication::processEvents();
+        const auto m = Messages();
+        ASSERT_EQ(m.size(), 1u) << c.what;
+        EXPECT_TRUE(m[0].startsWith(QString("The %1 -%2 is larger than Flotan can hold").arg(c.what, huge)))
+            << m[0].toStdString();
+        EXPECT_EQ(HullState(form->hull), before) << c.what;
+    }
+}
+
 } // namespace

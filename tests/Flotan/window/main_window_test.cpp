@@ -162,6 +162,42 @@ TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
     EXPECT_TRUE(form->BtnStarbd->isChecked() && form->BtnTop->isChecked() && form->BtnBow->isChecked());
 }
 
+// A hull far wider than long: the breadth in slider positions passes the
+// largest position at both ends, and the steps still span the range.
+TEST_F(MainWindowTest, SliderStepsOfAHullFarWiderThanLong) {
+    const QString wide = dir.filePath("wide.ofe");
+    WriteBoxOffsets(wide, 0.01, 10000, 1, 3);
+    Open(wide);
+    EXPECT_EQ(form->SliderScale, 1e6f);
+    QSlider *y = Slider(Input::YCG);
+    EXPECT_EQ(y->minimum(), -2147483647);
+    EXPECT_EQ(y->maximum(), 2147483647);
+    EXPECT_EQ(y->pageStep(), 214748365);
+    EXPECT_EQ(y->tickInterval(), 429496729);
+}
+
+// The mode check boxes have blue captions, greyed like every other control
+// while they cannot be used.
+TEST_F(MainWindowTest, ModeCheckBoxesShowWhenTheyAreDisabled) {
+    auto bluePixels = [](QWidget *w) {
+        const QImage img = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.blue() > 150 && c.red() < 100 && c.green() < 100) ++n;
+            }
+        return n;
+    };
+    for (QCheckBox *c : {form->ChkFixedPosition, form->ChkTrimFree, form->ChkHeelFree}) {
+        ASSERT_FALSE(c->isEnabled()) << c->text().toStdString();
+        EXPECT_EQ(bluePixels(c), 0) << c->text().toStdString();
+    }
+    Open(box);
+    ASSERT_TRUE(form->ChkFixedPosition->isEnabled());
+    EXPECT_GT(bluePixels(form->ChkFixedPosition), 20);
+}
+
 TEST_F(MainWindowTest, TypedSinkShowsTheBoxBargeValues) {
     Open(box);
     form->SSTab1->setCurrentIndex(TabHydrostatics);
@@ -701,6 +737,25 @@ TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse) {
     second.ShowRecentFiles();
     EXPECT_EQ(second.MnuRecentFile[1]->text().section('/', -1), "c.ofe");
     EXPECT_EQ(second.MnuRecentFile[4]->text().section('/', -1), "D.ofe");
+}
+
+// A recent file that is gone: the reader's error, the hull and the list as
+// they were.
+TEST_F(MainWindowTest, ARecentFileThatIsGoneIsToldAndKeptInTheList) {
+    const QString gone = dir.filePath("gone.ofe");
+    form->AddRecentFile(gone);
+    Open(box);
+    ASSERT_EQ(form->MnuRecentFile[2]->text(), gone);
+    ModalDriver driver;
+    driver.ThenPress(QMessageBox::Ok);
+    form->MnuRecentFile[2]->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, "Error: No such file or directory");
+    EXPECT_EQ(form->hull.StationCount, 11);
+    EXPECT_EQ(form->IDMsg->text(), "Made by test from model box");
+    EXPECT_EQ(form->MnuRecentFile[1]->text(), box);
+    EXPECT_EQ(form->MnuRecentFile[2]->text(), gone);
 }
 
 // ---- The hull views ------------------------------------------------------------

@@ -435,6 +435,27 @@ TEST_F(ReportWindows, FormCurvesDialogChecks) {
         // Refused values stay stored.
         EXPECT_FLOAT_EQ(form->hull.SinkIncrement, QString(c.inc).toFloat());
     }
+    // A number beyond single precision is refused, naming it, and nothing is
+    // stored; the trim box takes every key, so an exponent can be typed.
+    const QString huge = "9" + QString(38, '0');
+    const float increment = form->hull.SinkIncrement;
+    for (QLineEdit *box :
+         {static_cast<QLineEdit *>(dlg.TxtTrim), static_cast<QLineEdit *>(dlg.TxtLastSink)}) {
+        ModalDriver messages;
+        dlg.ClearTag();
+        dlg.TxtTrim->setText("0");
+        dlg.TxtFirstSink->setText("0");
+        dlg.TxtLastSink->setText("4");
+        dlg.TxtIncrement->setText("2");
+        box->setText(box == dlg.TxtTrim ? "1E39" : huge);
+        dlg.Ok();
+        EXPECT_EQ(dlg.Tag(), "");
+        ASSERT_EQ(messages.messages.size(), 1u);
+        EXPECT_EQ(messages.messages[0].text,
+                  QString("The %1 %2 is larger than Flotan can hold (3.402823E+38 at most).")
+                      .arg(box == dlg.TxtTrim ? "trim" : "last sink", box->text()));
+        EXPECT_EQ(form->hull.SinkIncrement, increment);
+    }
     // The key filter: letters are dropped, "-" only where allowed.
     dlg.TxtIncrement->clear();
     QTest::keyClicks(dlg.TxtIncrement, "-1a.5");
@@ -459,6 +480,10 @@ TEST_F(ReportWindows, StabilityDialogChecks) {
         {"100", "0", "10", "0", "Increment is too small. Please enter a value greater than 1E-08.",
          "TxtIncrement"},
         {"0", "0", "10", "5", setup_texts::DisplacementNotPositive, "TxtDispl"},
+        {"100", "0", "10", "5",
+         "The z-position of the centre of gravity -900000000000000000000000000000000000000 is "
+         "larger than Flotan can hold (3.402823E+38 at most).",
+         "TxtZCG"},
     };
     StabCurveDlg dlg(form->hull, form->DecimalSeparator);
     dlg.show();
@@ -469,6 +494,8 @@ TEST_F(ReportWindows, StabilityDialogChecks) {
         dlg.TxtFirstHeel->setText(c.first);
         dlg.TxtLastHeel->setText(c.last);
         dlg.TxtIncrement->setText(c.inc);
+        const bool huge = c.message && QString(c.message).contains("z-position");
+        dlg.TxtZCG->setText(huge ? "-9" + QString(38, '0') : "1");
         dlg.Ok();
         EXPECT_EQ(dlg.Tag(), c.message ? "" : "Ok") << c.first << " " << c.last << " " << c.inc;
         if (c.message) {
@@ -731,8 +758,11 @@ TEST_F(ReportWindows, SectionAreaCurveWindow) {
             EXPECT_NEAR(p.y(), 6.0 * 2.0, 0.01); // B T
         w.CmdPrintGraph->click();
         const QString t = PdfPages(pdf.LastFile()).join('\f');
+        EXPECT_EQ(w.Graph1->chart()->axes(Qt::Vertical).first()->titleText(), "Section Area (m^2)");
+        EXPECT_EQ(w.Graph1->chart()->axes(Qt::Horizontal).first()->titleText(), "X-Position (m)");
         EXPECT_TRUE(t.contains("Section Area Curve"));
-        EXPECT_TRUE(t.contains("Sink ="));
+        EXPECT_TRUE(t.simplified().contains("Sink = 2.000 m Trim = 0.000 deg. Heel = 0.000 deg."))
+            << t.toStdString();
     });
     Float(2, 1.5f);
     form->MnuCurvesSection->trigger();
