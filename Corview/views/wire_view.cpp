@@ -831,7 +831,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     case HINT_OBJECT_DESTROYED:
         TellProfileBar(ProfileNews::ObjectDestroyed, object);
         if (m_orientationObject == object) m_orientationObject = kx_DEFAULTOBJECT;
-        if (m_nudgeObject == object) EndDrag(0);
+        if (m_nudgeObject == object) AbandonNudge();
         m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), object),
                               m_highlightList.end());
         m_highlighted.erase(object);
@@ -854,7 +854,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         m_next = nullptr;
         if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
         TellProfileBar(ProfileNews::AboutToReload);
-        if (m_nudgeObject) EndDrag(0);
+        if (m_nudgeObject) AbandonNudge();
         break;
     case HINT_SETTINGS:
         if (const ProgramSettings *s = Settings()) {
@@ -874,7 +874,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         if (old && object) {
             TellProfileBar(ProfileNews::ObjectReplaced, old, object);
             if (m_orientationObject == old) m_orientationObject = object;
-            if (m_nudgeObject == old) EndDrag(0);
+            if (m_nudgeObject == old) AbandonNudge();
             m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), old),
                                   m_highlightList.end());
             m_highlighted.erase(old);
