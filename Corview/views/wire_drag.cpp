@@ -228,6 +228,8 @@ void CWireView::DragRelease() {
     bool keep = true;
     if (!s || s->promptAfterDrag) {
         keep = PromptReals(this, o, title, labels, places);
+        // The object went while the prompt was open: the drag is over.
+        if (m_dragObject != o) return;
         if (!keep) {
             EndDragFeedback();
             RestoreDraggedValues();
@@ -276,6 +278,7 @@ void CWireView::SetDragMove(QPoint cursor) {
     ComputeMatrices();
     const ScreenMatrices m = Matrices();
     for (size_t i = 0; i < m_ssMoved.size(); ++i) {
+        if (!m_ssMoved[i]) continue;
         DragSolution sol;
         const auto &w = m_ssStartWin[i];
         if (SolveDragTarget(m_ssMoved[i], m, w[0] + dx, w[1] - dy, w[2], m_snaps, sol))
@@ -457,6 +460,18 @@ void CWireView::AbandonNudge() {
         doc->SetNudging(false);
     }
     if (ViewHost *host = ViewHost::Current()) host->ClearViewStatusText(this);
+}
+
+void CWireView::AbandonDrag() {
+    if (!m_dragObject) return;
+    m_dragObject = nullptr;
+    m_savedReals.clear();
+    m_savedInts.clear();
+    EndDragFeedback();
+    if (CVzfDoc *doc = GetDocument()) {
+        doc->SetDragging(false);
+        doc->TrapObjectErrors(0);
+    }
 }
 
 void CWireView::keyReleaseEvent(QKeyEvent *e) {

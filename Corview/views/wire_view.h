@@ -184,6 +184,8 @@ public:
     // The nudged object is going (deleted, replaced or the model reloaded):
     // the nudge ends without touching it, asking or recording anything.
     void AbandonNudge();
+    // The same for the object of a mouse drag.
+    void AbandonDrag();
     // One nudge step of the selected object: dx, dy in pixels of window
     // coordinates, or a depth step in model units.
     void OnNudge(int key, bool small);

@@ -560,6 +560,49 @@ TEST_F(PickDragTest, OneNudgeAsksOnceWhateverCtrlDoesInThePrompt) {
     EXPECT_EQ(images(), imagesBefore + 1);
 }
 
+// The nudged object deleted while Ctrl is still down (a command, a
+// script): the nudge ends without asking about an object that is gone and
+// records nothing of it; releasing Ctrl then does nothing.
+TEST_F(PickDragTest, DeletingTheNudgedObjectEndsTheNudgeQuietly) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsPoint free 12 1 / 1 1 1 ;\nEndModel;");
+    CWireView *view = OpenInFrame(
+        QStringLiteral(
+            "[Settings]\nPromptAfterDrag=yes\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n"),
+        QStringLiteral("free.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    doc->ClearSelection();
+    doc->SelectObject(O("free"), 1);
+    int prompts = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *dlg = qobject_cast<CEditRealsDlg *>(QApplication::activeModalWidget())) {
+            ++prompts;
+            dlg->reject();
+        }
+    });
+    answer.start(10);
+    auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(view, &e);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    key(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(view->NudgedObject(), O("free"));
+    const int lines = HistoryLines();
+    frame->RunMenuCommand(32934);
+    ASSERT_EQ(O("free"), nullptr);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_FALSE(doc->Nudging());
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    answer.stop();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(HistoryLines(), lines + 1) << LastHistoryLine().toStdString();
+    EXPECT_FALSE(LastHistoryLine().contains(QLatin1String("was dragged")));
+}
+
 // A modal edit while a nudge runs keeps the nudge and first finishes every
 // picture the program is drawing, the other model's window's too, so the
 // dialog opens over whole pictures.
