@@ -154,6 +154,8 @@ TEST_F(EditStatesTest, UndoAndRedoWaitWhileAnEditWaitsForSupports) {
     Shoot(pick, "pending_pick_window.png");
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Redo")));
+    // Editing the model's text would replace the model just the same.
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Model File")));
     Key(Qt::Key_Z, Qt::ControlModifier);
     Key(Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 1);
@@ -165,6 +167,7 @@ TEST_F(EditStatesTest, UndoAndRedoWaitWhileAnEditWaitsForSupports) {
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), ClickOk);
     ASSERT_EQ(doc->Editor().CountPendingEdits(), 0);
     EXPECT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Model File")));
     Key(Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_GT(kx_GetObjectVis(Obj("k")), 0);
     EXPECT_TRUE(Enabled(QStringLiteral("Edit/Redo")));
