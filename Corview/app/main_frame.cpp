@@ -349,7 +349,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
     case MenuRule::OffsetsView:
         return ActiveOffsetsView() != nullptr;
     case MenuRule::NoStopDialog:
-        return CStopDlg::Current() == nullptr;
+        // A running animation's Stop window counts as the Stop dialog.
+        return CStopDlg::Current() == nullptr && !CAnimation::Instance().Running();
     case MenuRule::Spinning:
     case MenuRule::NotSpinning: {
         CWireView *v = ActiveWireView();

@@ -135,6 +135,14 @@ TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
         for (QAction *m : frame->menuBar()->actions())
             if (m->menu()) emit m->menu()->aboutToShow();
         EXPECT_FALSE(undo->isEnabled());
+        // The command window waits for the Stop window too.
+        QAction *command = nullptr;
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu())
+                for (QAction *a : m->menu()->actions())
+                    if (a->data().toInt() == 33031) command = a;
+        ASSERT_NE(command, nullptr);
+        EXPECT_FALSE(command->isEnabled());
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_STREQ(kx_GetPostLine(doc->Model(), "Animate"), "Animate b1 4.00 b2 0.00 ");
     }
