@@ -169,6 +169,7 @@ void CVzfDoc::ReadUndoImage(int step) {
     const bool currentIsSystem = m_currentObject == nullptr || kx_IsSystemObject(m_currentObject);
     const QString current = currentIsSystem ? QString() : nameOf(m_currentObject);
     const HeldNames held = RememberHeldObjects();
+    SetCurrentSelectionSet(0);
     m_selection.clear();
 
     kx_MODEL old = m_model;
@@ -184,8 +185,10 @@ void CVzfDoc::ReadUndoImage(int step) {
         kx_OBJ o = kx_GetObjectFromName(m_model, n.toLatin1().constData());
         return (o && !kx_HasSyntaxError(o)) ? o : nullptr;
     };
+    // Selected again as a click would select them: the selection filters
+    // of the moment apply.
     for (const QString &n : selected)
-        if (kx_OBJ o = find(n)) m_selection.push_back(o);
+        if (kx_OBJ o = find(n)) SelectObject(o, 0);
     m_lastEdited = find(lastEdited);
     m_lastSelected = find(lastSelected);
     kx_OBJ cur = find(current);

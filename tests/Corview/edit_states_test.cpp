@@ -13,6 +13,7 @@
 #include "document/analysis_reports.h"
 #include "document/object_edit.h"
 #include "document/object_reals.h"
+#include "document/selection_filter.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "support/fixture.h"
@@ -182,9 +183,9 @@ TEST_F(EditStatesTest, UndoAndRedoWaitWhileAnEditWaitsForSupports) {
     EXPECT_LT(kx_GetObjectVis(Obj("k")), 0);
 }
 
-// An undo reloads the model and every handle changes: the temporary
-// objects, the weight-schedule objects and the remembered supports follow
-// their objects by name into the reloaded model.
+// An undo reloads the model and every handle changes: the selection, the
+// temporary objects, the weight-schedule objects and the remembered
+// supports follow their objects by name into the reloaded model.
 TEST_F(EditStatesTest, UndoCarriesTemporaryAndScheduleObjectsOver) {
     Start();
     doc->Selection() = HandleList{Obj("k"), Obj("m")};
@@ -198,8 +199,14 @@ TEST_F(EditStatesTest, UndoCarriesTemporaryAndScheduleObjectsOver) {
 
     doc->Selection() = HandleList{Obj("m")};
     Choose(QStringLiteral("Edit/Hide/Selection Set"));
+    // The selection comes back as clicks would make it: with curves
+    // filtered out, only the point stays selected.
+    doc->Selection() = HandleList{Obj("m"), Obj("a")};
+    doc->OnToggleFilter(FILTER_CURVES);
     Key(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_GT(kx_GetObjectVis(Obj("m")), 0) << "not undone";
+    EXPECT_EQ(doc->Selection(), HandleList{Obj("a")});
+    doc->OnToggleFilter(FILTER_CURVES);
     EXPECT_EQ(AnalysisStateOf(doc).weightObjects, (std::vector<kx_OBJ>{Obj("k"), Obj("m")}));
     ASSERT_EQ(doc->TempObjects().size(), 1u);
     EXPECT_EQ(doc->TempObjects()[0], kx_GetObjectFromName(doc->Model(), temp.constData()));
