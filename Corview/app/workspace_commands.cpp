@@ -134,6 +134,10 @@ bool CMainFrame::CreateBars() {
     // it back where it was left).
     m_createPalette->setOrientation(Qt::Horizontal);
     m_createPalette->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // A floating bar is no main window: the program ends when the frame
+    // closes, whether the bars float or not.
+    m_createPalette->setAttribute(Qt::WA_QuitOnClose, false);
+    m_mainToolBar->setAttribute(Qt::WA_QuitOnClose, false);
     m_createPalette->adjustSize();
     m_createPalette->move(2, 72);
     m_createPalette->setVisible(
