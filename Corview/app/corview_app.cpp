@@ -17,7 +17,9 @@
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "views/animation.h"
 #include "views/buffered_view.h"
+#include "views/model_view.h"
 #include "views/polar_view.h"
 #include <platform/file_dialog.h>
 #include <platform/message_box.h>
@@ -125,6 +127,8 @@ QMdiArea *CWindowDocHost::ChildWindows() {
     CMainFrame *frame = m_app.MainFrame();
     return frame ? frame->MdiArea() : nullptr;
 }
+
+bool CWindowDocHost::StopWindowOpen() { return CAnimation::Instance().Running(); }
 
 void CWindowDocHost::ChildWindowAdded(CVzfDoc *doc) {
     if (CMainFrame *frame = m_app.MainFrame()) {

@@ -53,6 +53,7 @@ public:
     QMdiArea *ChildWindows() override;
     void ChildWindowAdded(CVzfDoc *doc) override;
     void UpdateCommandUI() override;
+    bool StopWindowOpen() override;
 };
 
 // The language's host of this process: the application object of the

@@ -99,8 +99,9 @@ QString AssertionText(const char *file, int line) {
     first = first.left(200);
     return first +
            QStringLiteral(
-               "Vesmar has trapped an internal error. Choose No to terminate the program and lose "
-               "changes. If you choose Yes, the program may be in an unstable state - save\n"
+               "Vesmar has trapped an internal error. Choose No to end the program: each model with "
+               "unsaved changes is first written as an emergency .SAV copy, and you are told where. If you "
+               "choose Yes, the program may be in an unstable state - save\n"
                "your work in a new file and exit as soon as possible. If upon restarting Vesmar there "
                "is unusual program behavior, then switch to any other open applications (press "
                "Alt+Tab),\n"

@@ -6,39 +6,40 @@
 
 #include "app/corview_app.h"
 #include "app/program_help.h"
+#include "app/select_commands.h"
+#include "app/split_frame.h"
+#include "app/toolbars.h"
 #include "commands/command_table.h"
-#include "dialogs/offsets_options_dlg.h"
-#include "document/doc_template.h"
-#include "document/model_settings.h"
-#include "document/open_warnings.h"
-#include "document/vzf_doc.h"
-#include "dialogs/transform_dlg.h"
+#include "dialogs/command_dlgs.h"
 #include "dialogs/create_copies_dlg.h"
-#include "dialogs/transmute_dlg.h"
-#include "dialogs/replace_dlg.h"
 #include "dialogs/fitted_curve_dlgs.h"
-#include "document/fitted_curves.h"
+#include "dialogs/offsets_options_dlg.h"
+#include "dialogs/replace_dlg.h"
+#include "dialogs/slider_panel.h"
+#include "dialogs/transform_dlg.h"
+#include "dialogs/transmute_dlg.h"
 #include "document/create_copies.h"
-#include "document/object_edit.h"
+#include "document/doc_template.h"
+#include "document/fitted_curves.h"
 #include "document/freeze_fit.h"
 #include "document/measure_commands.h"
+#include "document/model_settings.h"
+#include "document/object_edit.h"
+#include "document/open_warnings.h"
 #include "document/replace_support.h"
+#include "document/selection_set.h"
 #include "document/transform_commands.h"
-#include "views/offsets_view.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include "views/animation.h"
 #include "views/curvature_view.h"
-#include "views/render_view.h"
-#include "app/split_frame.h"
-#include "views/surf_legend.h"
-#include "views/wire_view.h"
 #include "views/dependency_view.h"
 #include "views/error_view.h"
+#include "views/offsets_view.h"
+#include "views/render_view.h"
 #include "views/selection_set_view.h"
-#include "dialogs/slider_panel.h"
-#include "views/animation.h"
-#include "dialogs/command_dlgs.h"
-#include "language/command_interpreter.h"
-#include "app/select_commands.h"
-#include "app/toolbars.h"
+#include "views/surf_legend.h"
+#include "views/wire_view.h"
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -51,13 +52,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <algorithm>
 #include <map>
 
 // ---------------------------------------------------------------- child frame
@@ -153,6 +155,21 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // Tools/Surface Curvatures...: one surface, or a surface and an object
     // to measure clearance to.
     m_enablers[32960] = [this] { return CSurfaceCurvature::SelectionServes(ActiveDocument()); };
+    // Edit/Attributes: a current selection set of selectable objects.
+    m_enablers[32774] = [this] {
+        CVzfDoc *doc = ActiveDocument();
+        HandleList *set = doc ? doc->GetCurrentSelectionSet() : nullptr;
+        if (!set || set->empty()) return false;
+        return std::all_of(set->begin(), set->end(), [](kx_OBJ o) { return IsObjectSelectable(o) != 0; });
+    };
+    // Edit/Delete Selection Set: something selected, and no animation
+    // stepping objects of the model.
+    m_enablers[32934] = [this] {
+        CVzfDoc *doc = ActiveDocument();
+        return doc && doc->GetCurrentSelectionSetSize() > 0 && !doc->Host().StopWindowOpen();
+    };
+    // Edit/Last: there is an object edited last.
+    m_enablers[32935] = [this] { return ActiveDocument() && ActiveDocument()->LastEdited() != nullptr; };
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -262,7 +279,13 @@ void CMainFrame::BuildMenus() {
         }
         QAction *action = menu->addAction(QLatin1String(r.label));
         action->setProperty("commandId", r.command);
-        if (*r.accelerator) action->setShortcut(QKeySequence(QLatin1String(r.accelerator)));
+        // "Ctrl+Z;Alt+Backspace": the menu shows the first, every one works.
+        if (*r.accelerator) {
+            QList<QKeySequence> keys;
+            for (const QString &k : QString::fromLatin1(r.accelerator).split(QLatin1Char(';')))
+                keys << QKeySequence(k);
+            action->setShortcuts(keys);
+        }
         if (r.rule == MenuRule::StatusBarCheck || r.rule == MenuRule::AxesCheck ||
             r.rule == MenuRule::GridCheck || r.rule == MenuRule::AccurateCheck)
             action->setCheckable(true);
@@ -326,7 +349,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
     case MenuRule::OffsetsView:
         return ActiveOffsetsView() != nullptr;
     case MenuRule::NoStopDialog:
-        return CStopDlg::Current() == nullptr;
+        // A running animation's Stop window counts as the Stop dialog.
+        return CStopDlg::Current() == nullptr && !CAnimation::Instance().Running();
     case MenuRule::Spinning:
     case MenuRule::NotSpinning: {
         CWireView *v = ActiveWireView();
@@ -602,9 +626,16 @@ void CMainFrame::UpdateCommandChecks() {
 }
 
 bool CMainFrame::eventFilter(QObject *watched, QEvent *e) {
-    if (e->type() == QEvent::ShortcutOverride && !m_closing &&
-        (static_cast<QKeyEvent *>(e)->modifiers() & Qt::ControlModifier))
-        UpdateMenuItems();
+    // Every key that may be a menu accelerator (Ctrl or Alt held, Del, the
+    // function keys) brings the entries' states up to date before it is
+    // matched, so that a key acts on what the model is now.
+    if (e->type() == QEvent::ShortcutOverride && !m_closing) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const int key = k->key();
+        if ((k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || key == Qt::Key_Delete ||
+            (key >= Qt::Key_F1 && key <= Qt::Key_F35))
+            UpdateMenuItems();
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 

@@ -129,6 +129,17 @@ bool CMainFrame::CreateBars() {
     // A row of its own under the main toolbar.
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, m_createPalette);
+    // It floats, laid out across, with its top-left corner at the screen
+    // point (2, 72) until the user docks it (the saved bar state then puts
+    // it back where it was left).
+    m_createPalette->setOrientation(Qt::Horizontal);
+    m_createPalette->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // A floating bar is no main window: the program ends when the frame
+    // closes, whether the bars float or not.
+    m_createPalette->setAttribute(Qt::WA_QuitOnClose, false);
+    m_mainToolBar->setAttribute(Qt::WA_QuitOnClose, false);
+    m_createPalette->adjustSize();
+    m_createPalette->move(2, 72);
     m_createPalette->setVisible(
         profile.getYes(QStringLiteral("Create_Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
 

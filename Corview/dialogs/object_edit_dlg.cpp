@@ -906,7 +906,8 @@ void CGenericEditDlg::AskListReals(const Line &l) {
         labels << QString::number(labels.size() + 1);
     while (labels.size() > count)
         labels.removeLast();
-    CEditRealDlg table(m_object, l.label, ReadRealRows(m_object, l.index, count, 6), labels, this);
+    CEditRealDlg table(m_object, ListRealsCaption(kx_GetObjectType(m_object)),
+                       ReadRealRows(m_object, l.index, count, 6), labels, this);
     RunRealTable(table, l.index, false);
 }
 
@@ -959,7 +960,8 @@ void CGenericEditDlg::AskTemplateField(int row) {
         return;
     case FieldKind::Real: {
         // One real: a number or a real-valued object, in the table of reals.
-        CEditRealDlg one(m_object, l.label, ReadRealRows(m_object, l.index, 1, Decimals(KindLetter(l.code), m_places)),
+        CEditRealDlg one(m_object, QStringLiteral("Edit ") + l.label,
+                         ReadRealRows(m_object, l.index, 1, Decimals(KindLetter(l.code), m_places)),
                          {l.label}, this);
         RunRealTable(one, l.index, false);
         return;

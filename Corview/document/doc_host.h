@@ -90,6 +90,10 @@ public:
     virtual void ChildWindowAdded(CVzfDoc *doc) { (void)doc; }
     // Menus and bars catch up with a change of the frame's state.
     virtual void UpdateCommandUI() {}
+    // True while the Stop window of a running animation is up: its steps
+    // move objects of the model, which must not be reloaded or deleted
+    // under them.
+    virtual bool StopWindowOpen() { return false; }
     // The host of the program's windows (null: none, as in batch runs).
     static DocHost *Program();
     static void SetProgram(DocHost *host);

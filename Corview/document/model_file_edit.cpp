@@ -37,7 +37,7 @@ bool WriteWhole(const QString &path, const QByteArray &data) {
 
 } // namespace
 
-bool CVzfDoc::CanEditModelFile() const { return m_model && !m_callbackChain && !m_dragInProgress; }
+bool CVzfDoc::CanEditModelFile() const { return m_model && !ReloadBlocked() && !m_dragInProgress; }
 
 ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
     // Not while an edit waits for supports or a drag runs: the model would
@@ -84,6 +84,7 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
     bool accepted = false;
     QStringList selected;
     QString lastEdited, lastSelected, current;
+    HeldNames held;
     for (;;) {
         wait.restore();
         if (!prompt(edit)) break;
@@ -122,6 +123,7 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
         lastEdited = nameOf(m_lastEdited);
         lastSelected = nameOf(m_lastSelected);
         current = (m_currentObject && !kx_IsSystemObject(m_currentObject)) ? nameOf(m_currentObject) : QString();
+        held = RememberHeldObjects();
         RefreshAllViews(nullptr, HINT_ABOUT_TO_RELOAD, nullptr);
         m_selection.clear();
         m_lastEdited = m_lastSelected = m_lastPicked = nullptr;
@@ -149,6 +151,7 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
         m_lastEdited = find(lastEdited);
         m_lastSelected = find(lastSelected);
         if (kx_OBJ o = find(current)) m_currentObject = o;
+        FindHeldObjects(held);
         emit modelReplaced();
         SaveUndoImage();
         RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);

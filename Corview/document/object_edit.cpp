@@ -4,6 +4,7 @@
 #include "document/error_texts.h"
 #include "document/field_templates.h"
 #include "document/number_fields.h"
+#include "document/open_warnings.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
@@ -863,6 +864,16 @@ int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level
     if (selected) m_doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
     tx.Commit();
     m_doc.SetLastEdited(object);
+    // A new object the kernel finds suspicious (a gap between components,
+    // degree-1 breaklines) is named at once, while the user still knows
+    // what was just made. Scripts are not stopped by the box.
+    if (creating && g_ui && g_ui->Interactive()) {
+        const QString warning = DescribeOpenWarning(object);
+        if (!warning.isEmpty()) {
+            m_doc.Host().Beep(kAskWarning);
+            m_doc.Host().Ask(QStringLiteral("WARNING\n") + warning, QString(), kAskWarning);
+        }
+    }
     return kEditOk;
 }
 
@@ -922,8 +933,9 @@ int ObjectEditor::EditVariableObject(kx_OBJ variable, bool creating) {
 }
 
 int ObjectEditor::EditAttributes() {
+    // The current set: the supports set while a pick has made it current.
     std::vector<kx_OBJ> objects;
-    for (kx_OBJ o : m_doc.Selection())
+    for (kx_OBJ o : *m_doc.GetCurrentSelectionSet())
         if (o && !kx_HasSyntaxError(o) && std::find(objects.begin(), objects.end(), o) == objects.end())
             objects.push_back(o);
     if (objects.empty()) return 0;
@@ -1011,11 +1023,10 @@ void ObjectEditor::PushRequest(kx_OBJ object, kx_OBJ working, int field, bool cr
         m_pending.push_back(std::move(req));
         const double where[4] = {r.location.kind, r.location.values[0], r.location.values[1], r.location.values[2]};
         r.linked = true;
-        m_doc.PushSupportRequest(
-            [](CVzfDoc *doc, kx_OBJ, int result, kx_OBJ, int, int, HandleList *, const double *) {
-                doc->Editor().OnSupportRequestEnded(result);
-            },
-            r.object, r.working, r.field, r.letter, 0, r.creating ? 1 : 0, &r.supports, where, QString());
+        m_doc.PushSupportRequest([](CVzfDoc *doc, kx_OBJ, int result, kx_OBJ, int, int, HandleList *,
+                                    const double *) { doc->Editor().OnSupportRequestEnded(result); },
+                                 r.object, r.working, r.field, r.letter, 0, r.creating ? 1 : 0, &r.supports,
+                                 where, QStringLiteral("Relabel"));
         return;
     }
     const auto lines = TemplateLines(type);
@@ -1046,7 +1057,8 @@ void ObjectEditor::PushRequest(kx_OBJ object, kx_OBJ working, int field, bool cr
         [](CVzfDoc *doc, kx_OBJ, int result, kx_OBJ, int, int, HandleList *, const double *) {
             doc->Editor().OnSupportRequestEnded(result);
         },
-        r.object, r.working, r.field, r.letter, r.several ? 1 : 0, r.creating ? 1 : 0, &r.supports, where, QString());
+        r.object, r.working, r.field, r.letter, r.several ? 1 : 0, r.creating ? 1 : 0, &r.supports, where,
+        field >= 0 && field < static_cast<int>(lines.size()) ? lines[field].label : QString());
 }
 
 void ObjectEditor::DropLink(PendingEdit &req) {

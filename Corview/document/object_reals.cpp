@@ -84,3 +84,20 @@ QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows
                GetKernelErrorText(e);
     return {};
 }
+
+QString ListRealsCaption(int type) {
+    switch (type) {
+    case KX_TYPE_POLYGRAPH:
+    case KX_TYPE_POLYCURVE:
+    case KX_TYPE_POLYSNAKE:
+    case KX_TYPE_POLYSURF:
+        return QStringLiteral("End Parameter Values");
+    case KX_TYPE_BLENDPOINT:
+    case KX_TYPE_NURBCURVE:
+    case KX_TYPE_NURBSNAKE:
+    case KX_TYPE_NURBSURF:
+        return QStringLiteral("Edit Weights");
+    default:
+        return {};
+    }
+}

@@ -23,3 +23,7 @@ QString CheckRealRow(kx_OBJ object, const QString &text);
 // whole list. Returns the warning the kernel's checks give (the values
 // stay as entered), empty when none.
 QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable);
+// The caption of the table of the reals paired with a list of supports:
+// "End Parameter Values" for the poly types, "Edit Weights" for the
+// weighted ones, empty for the rest.
+QString ListRealsCaption(int type);

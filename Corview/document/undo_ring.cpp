@@ -1,6 +1,7 @@
 // The undo ring of whole-model images: ten slot files beside the model,
 // each with an age (10 the newest) and the current layer when written.
 #include "document/error_texts.h"
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -95,8 +96,18 @@ int CVzfDoc::SaveUndoImage() {
     return m_undoEnabled;
 }
 
+bool CVzfDoc::ReloadBlocked() const {
+    // A pending create or edit holds objects of the model in memory, and a
+    // running animation steps them: neither may see the model reloaded.
+    if (m_callbackChain) return true;
+    if (m_editor && static_cast<const ObjectEditor &>(*m_editor).CountPendingEdits() > 0) return true;
+    return Host().StopWindowOpen();
+}
+
 bool CVzfDoc::CanUndo() const {
-    if (!m_undoEnabled || m_dragInProgress || current_level == -1) return false;
+    // A nudge is a drag made with the keys: it ends when Ctrl is released.
+    if (!m_undoEnabled || m_dragInProgress || m_nudging || current_level == -1 || ReloadBlocked())
+        return false;
     int smallest = 1 << 30;
     bool older = false;
     for (int i = 0; i < kUndoSlots; ++i) {
@@ -108,7 +119,7 @@ bool CVzfDoc::CanUndo() const {
 }
 
 bool CVzfDoc::CanRedo() const {
-    if (!m_undoEnabled || current_level == 10 || current_level == -1) return false;
+    if (!m_undoEnabled || current_level == 10 || current_level == -1 || ReloadBlocked()) return false;
     for (int i = 0; i < kUndoSlots; ++i)
         if (m_undoAge[i] == current_level + 1) return true;
     return false;
@@ -157,6 +168,8 @@ void CVzfDoc::ReadUndoImage(int step) {
     const QString lastSelected = nameOf(m_lastSelected);
     const bool currentIsSystem = m_currentObject == nullptr || kx_IsSystemObject(m_currentObject);
     const QString current = currentIsSystem ? QString() : nameOf(m_currentObject);
+    const HeldNames held = RememberHeldObjects();
+    SetCurrentSelectionSet(0);
     m_selection.clear();
 
     kx_MODEL old = m_model;
@@ -172,12 +185,15 @@ void CVzfDoc::ReadUndoImage(int step) {
         kx_OBJ o = kx_GetObjectFromName(m_model, n.toLatin1().constData());
         return (o && !kx_HasSyntaxError(o)) ? o : nullptr;
     };
+    // Selected again as a click would select them: the selection filters
+    // of the moment apply.
     for (const QString &n : selected)
-        if (kx_OBJ o = find(n)) m_selection.push_back(o);
+        if (kx_OBJ o = find(n)) SelectObject(o, 0);
     m_lastEdited = find(lastEdited);
     m_lastSelected = find(lastSelected);
     kx_OBJ cur = find(current);
     m_currentObject = cur ? cur : kx_DEFAULTOBJECT;
+    FindHeldObjects(held);
 
     m_currentLayer = m_undoLayer[slot];
     kx_SetLayerState(m_model, m_currentLayer, 1);

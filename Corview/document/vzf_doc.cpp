@@ -2,6 +2,8 @@
 // and refresh, object errors, open, save and close. The undo ring and the
 // history log are in their own files.
 #include "document/vzf_doc.h"
+#include "document/analysis_reports.h"
+#include "document/object_edit.h"
 
 #include <kxkernel/hydrostatics.h>
 #include "document/selection_filter.h"
@@ -295,24 +297,55 @@ void CVzfDoc::StartHistory(const QString &name, bool create) {
 }
 
 void CVzfDoc::AddTempObject(kx_OBJ object, const QString &createdFile) {
-    const char *name = object ? kx_GetObjectName(object) : nullptr;
-    m_tempNames << QString::fromLatin1(name ? name : "");
+    m_tempObjects.push_back(object);
     m_tempFiles << createdFile;
 }
 
+CVzfDoc::HeldNames CVzfDoc::RememberHeldObjects() {
+    auto nameOf = [](kx_OBJ o) { return o ? QString::fromLatin1(kx_GetObjectName(o)) : QString(); };
+    HeldNames held;
+    for (kx_OBJ o : m_tempObjects)
+        held.temps << nameOf(o);
+    for (kx_OBJ o : AnalysisStateOf(this).weightObjects)
+        held.weights << nameOf(o);
+    if (m_editor) {
+        held.lastPlane = nameOf(Editor().LastPlaneSupport());
+        held.lastFrame = nameOf(Editor().LastFrameSupport());
+    }
+    return held;
+}
+
+void CVzfDoc::FindHeldObjects(const HeldNames &held) {
+    auto find = [this](const QString &n) -> kx_OBJ {
+        if (n.isEmpty() || !m_model) return nullptr;
+        kx_OBJ o = kx_GetObjectFromName(m_model, n.toLatin1().constData());
+        return (o && !kx_HasSyntaxError(o)) ? o : nullptr;
+    };
+    // A temporary object missing from the new model keeps its place (its
+    // file is still deleted when the model closes) with no handle.
+    for (size_t i = 0; i < m_tempObjects.size(); ++i)
+        m_tempObjects[i] = find(held.temps.value(int(i)));
+    std::vector<kx_OBJ> &weights = AnalysisStateOf(this).weightObjects;
+    weights.clear();
+    for (const QString &n : held.weights)
+        if (kx_OBJ o = find(n)) weights.push_back(o);
+    if (m_editor) {
+        Editor().SetLastPlaneSupport(find(held.lastPlane));
+        Editor().SetLastFrameSupport(find(held.lastFrame));
+    }
+}
+
 void CVzfDoc::DestroyTempObjects() {
-    for (qsizetype i = 0; i < m_tempNames.size(); ++i) {
+    for (qsizetype i = 0; i < qsizetype(m_tempObjects.size()); ++i) {
         // Only a file that the document made itself is deleted: the first
         // string of a WireFrame read from the user's file names that file.
         const QString created = i < m_tempFiles.size() ? m_tempFiles[i] : QString();
         if (!created.isEmpty()) QFile::remove(created);
-        // The object as it is now, if it is still there and nothing rests
-        // on it.
-        const QByteArray name = m_tempNames[i].toLatin1();
-        kx_OBJ o = m_model && !name.isEmpty() ? kx_GetObjectFromName(m_model, name.constData()) : nullptr;
-        if (o && kx_NDependents(o) == 0) kx_ObjectDestroy(o);
+        // A temporary object deleted by other means left a null entry; one
+        // that other objects have come to rest on stays in the model.
+        if (m_tempObjects[i] && kx_NDependents(m_tempObjects[i]) == 0) kx_ObjectDestroy(m_tempObjects[i]);
     }
-    m_tempNames.clear();
+    m_tempObjects.clear();
     m_tempFiles.clear();
 }
 
@@ -327,6 +360,13 @@ void CVzfDoc::DeleteContents() {
     FreeSupportRequests();
     m_selection.clear();
     m_lastEdited = m_lastSelected = nullptr;
+    m_currentObject = kx_DEFAULTOBJECT;
+    if (m_editor) {
+        Editor().SetLastPlaneSupport(nullptr);
+        Editor().SetLastFrameSupport(nullptr);
+    }
+    if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly))
+        analysis->state.weightObjects.clear();
     DeleteUndoFiles();
     if (!m_historyFile.isEmpty())
         WriteHistory(m_modified ? QStringLiteral("File/Close WITHOUT SAVE") : QStringLiteral("File/Close"));
@@ -401,7 +441,15 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     if (m_lastEdited == object) m_lastEdited = nullptr;
     if (m_lastSelected == object) m_lastSelected = nullptr;
     if (m_currentObject == object) m_currentObject = nullptr;
+    // A temporary object keeps its entry, so that the file made for it still
+    // goes when the model closes; only the handle is dropped.
+    std::replace(m_tempObjects.begin(), m_tempObjects.end(), object, kx_OBJ(nullptr));
+    if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly)) {
+        std::vector<kx_OBJ> &w = analysis->state.weightObjects;
+        w.erase(std::remove(w.begin(), w.end(), object), w.end());
+    }
     if (m_editor) m_editor->OnObjectDestroyed(object);
+    emit objectDestroyed(object);
     if (m_model) RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);
 }
 
@@ -410,7 +458,13 @@ void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     if (m_lastEdited == oldObject) m_lastEdited = newObject;
     if (m_lastSelected == oldObject) m_lastSelected = newObject;
     if (m_currentObject == oldObject) m_currentObject = newObject;
+    std::replace(m_tempObjects.begin(), m_tempObjects.end(), oldObject, newObject);
+    if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly)) {
+        std::vector<kx_OBJ> &w = analysis->state.weightObjects;
+        std::replace(w.begin(), w.end(), oldObject, newObject);
+    }
     if (m_editor) m_editor->OnObjectReplaced(oldObject, newObject);
+    emit objectReplaced(oldObject, newObject);
     RefreshViewsForReplacement(oldObject, newObject);
 }
 

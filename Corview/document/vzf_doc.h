@@ -120,6 +120,9 @@ public:
     QString UndoSlotPath(int slot);
     bool CanUndo() const;
     bool CanRedo() const;
+    // True while Undo and Redo must wait: a create or edit is pending or an
+    // animation runs (its Stop window is up).
+    bool ReloadBlocked() const;
     void OnEditUndo();
     void OnEditRedo();
     int UndoAge(int slot) const { return m_undoAge[slot]; }
@@ -148,6 +151,19 @@ public:
     // files the document itself created for them.
     void AddTempObject(kx_OBJ object, const QString &createdFile = {});
     void DestroyTempObjects();
+    // The temporary objects; an entry whose object was deleted is null.
+    const HandleList &TempObjects() const { return m_tempObjects; }
+    // The objects the document and its tools hold besides the selection
+    // (temporary objects, weight-schedule objects, the remembered supports),
+    // by name: a model replaced by a reload finds them again.
+    struct HeldNames {
+        QStringList temps, weights;
+        QString lastPlane, lastFrame;
+    };
+    HeldNames RememberHeldObjects();
+    // In the model now loaded; a name that is missing (or whose object has
+    // a syntax error) leaves a null temporary entry and drops the others.
+    void FindHeldObjects(const HeldNames &names);
 
     int SetCurrentLayer(int layer);
     int CurrentLayer() const { return m_currentLayer; }
@@ -316,6 +332,12 @@ public:
 signals:
     void titleChanged();
     void modelReplaced();
+    // The kernel destroyed or replaced an object of the model (after the
+    // document's own lists let go of it): the tools that hold handles follow.
+    // The arguments are kx_OBJ handles (an opaque type the meta-object
+    // system cannot name).
+    void objectDestroyed(void *object);
+    void objectReplaced(void *oldObject, void *newObject);
     void errorViewWanted();
 
 private:
@@ -357,9 +379,9 @@ private:
     kx_OBJ m_currentObject = nullptr;
     kx_OBJ m_replacedObject = nullptr;
     int m_showErrors = 0;
-    // Temporary objects by name: the user may delete one, or an undo may
-    // reload the model, so a handle kept here could outlive its object.
-    QStringList m_tempNames;
+    // Temporary objects: a deleted one leaves a null entry, a replaced one
+    // its successor, and a reload finds them again by name.
+    HandleList m_tempObjects;
     QStringList m_tempFiles;
     int m_currentLayer = 0;
     QString m_pathName;

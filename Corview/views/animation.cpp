@@ -46,6 +46,33 @@ AnimationState &AnimationOf(CVzfDoc *doc) {
     if (it == States().end()) {
         it = States().emplace(doc, AnimationState{}).first;
         QObject::connect(doc, &QObject::destroyed, [doc] { States().erase(doc); });
+        // The lists follow their objects: a destroyed one leaves them (with
+        // its period and start), a replaced one is followed, and a reloaded
+        // model leaves nothing to hold (Go reads the record again).
+        QObject::connect(doc, &CVzfDoc::objectDestroyed, doc, [doc](void *gone) {
+            const kx_OBJ o = static_cast<kx_OBJ>(gone);
+            AnimationState &st = States()[doc];
+            for (size_t i = st.objects.size(); i-- > 0;)
+                if (st.objects[i] == o) {
+                    st.objects.erase(st.objects.begin() + std::ptrdiff_t(i));
+                    if (i < st.periods.size()) st.periods.erase(st.periods.begin() + std::ptrdiff_t(i));
+                    if (i < st.starts.size()) st.starts.erase(st.starts.begin() + std::ptrdiff_t(i));
+                }
+            st.refresh.erase(std::remove(st.refresh.begin(), st.refresh.end(), o), st.refresh.end());
+        });
+        QObject::connect(doc, &CVzfDoc::objectReplaced, doc, [doc](void *oldObject, void *newObject) {
+            const kx_OBJ was = static_cast<kx_OBJ>(oldObject), now = static_cast<kx_OBJ>(newObject);
+            AnimationState &st = States()[doc];
+            std::replace(st.objects.begin(), st.objects.end(), was, now);
+            std::replace(st.refresh.begin(), st.refresh.end(), was, now);
+        });
+        QObject::connect(doc, &CVzfDoc::modelReplaced, doc, [doc] {
+            AnimationState &st = States()[doc];
+            st.objects.clear();
+            st.refresh.clear();
+            st.periods.clear();
+            st.starts.clear();
+        });
     }
     return it->second;
 }

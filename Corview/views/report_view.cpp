@@ -153,6 +153,8 @@ CFixedEditView *OpenReportView(CVzfDoc *doc, const QString &title, const QString
     child->show();
     area->setActiveSubWindow(child);
     view->OnInitialUpdate();
+    // Every window of the model gets its number, this one too.
+    doc->Host().ChildWindowAdded(doc);
     return view;
 }
 

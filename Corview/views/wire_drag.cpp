@@ -20,6 +20,7 @@
 
 #include <GL/gl.h>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <cmath>
 
 namespace {
@@ -227,6 +228,8 @@ void CWireView::DragRelease() {
     bool keep = true;
     if (!s || s->promptAfterDrag) {
         keep = PromptReals(this, o, title, labels, places);
+        // The object went while the prompt was open: the drag is over.
+        if (m_dragObject != o) return;
         if (!keep) {
             EndDragFeedback();
             RestoreDraggedValues();
@@ -275,6 +278,7 @@ void CWireView::SetDragMove(QPoint cursor) {
     ComputeMatrices();
     const ScreenMatrices m = Matrices();
     for (size_t i = 0; i < m_ssMoved.size(); ++i) {
+        if (!m_ssMoved[i]) continue;
         DragSolution sol;
         const auto &w = m_ssStartWin[i];
         if (SolveDragTarget(m_ssMoved[i], m, w[0] + dx, w[1] - dy, w[2], m_snaps, sol))
@@ -295,7 +299,7 @@ void CWireView::RestoreSnaps() { m_snaps.on = m_savedSnapFlags; }
 
 void CWireView::OnNudge(int key, bool small) {
     CVzfDoc *doc = GetDocument();
-    if (m_dragging || !doc || !doc->Model()) return;
+    if (m_dragging || m_endingNudge || !doc || !doc->Model()) return;
     const bool depth = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
     const HandleList &sel = *doc->GetCurrentSelectionSet();
     kx_OBJ o = sel.size() == 1 ? sel[0] : nullptr;
@@ -399,11 +403,17 @@ void CWireView::NudgeObject(kx_OBJ o, double dx, double dy, double depth) {
 void CWireView::EndDrag(int keep) {
     CVzfDoc *doc = GetDocument();
     kx_OBJ o = m_nudgeObject;
-    if (!o || !doc) return;
+    if (!o || !doc || m_endingNudge) return;
+    // The prompt below runs its own event loop: one nudge ends once.
+    const QScopedValueRollback<bool> ending(m_endingNudge, true);
     const int places = kx_GetModelPlaces(doc->Model());
     const double tol = std::pow(10.0, -(places + 1));
     const ProgramSettings *s = Settings();
-    if (!s || s->promptAfterDrag) keep = PromptReals(this, o, m_dragTitle, m_dragLabels, places) ? 1 : 0;
+    if (!s || s->promptAfterDrag) {
+        keep = PromptReals(this, o, m_dragTitle, m_dragLabels, places) ? 1 : 0;
+        // The object went while the prompt was open: nothing is left to end.
+        if (m_nudgeObject != o) return;
+    }
     const std::vector<double> now = DraggedReals(o, int(m_nudgeStart.size()));
     bool moved = false;
     for (size_t i = 0; i < now.size(); ++i)
@@ -434,6 +444,34 @@ void CWireView::EndDrag(int keep) {
     RestartDrawing();
     if (ViewHost *host = ViewHost::Current()) host->ClearViewStatusText(this);
     doc->ShowPickPrompt(1);
+}
+
+void CWireView::AbandonNudge() {
+    CVzfDoc *doc = GetDocument();
+    if (!m_nudgeObject) return;
+    m_nudgeObject = nullptr;
+    m_nudgeStart.clear();
+    m_nudgeStartInts.clear();
+    m_dragLabels.clear();
+    m_dragTitle.clear();
+    RestoreSnaps();
+    if (doc) {
+        doc->TrapObjectErrors(0);
+        doc->SetNudging(false);
+    }
+    if (ViewHost *host = ViewHost::Current()) host->ClearViewStatusText(this);
+}
+
+void CWireView::AbandonDrag() {
+    if (!m_dragObject) return;
+    m_dragObject = nullptr;
+    m_savedReals.clear();
+    m_savedInts.clear();
+    EndDragFeedback();
+    if (CVzfDoc *doc = GetDocument()) {
+        doc->SetDragging(false);
+        doc->TrapObjectErrors(0);
+    }
 }
 
 void CWireView::keyReleaseEvent(QKeyEvent *e) {

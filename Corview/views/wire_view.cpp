@@ -829,9 +829,18 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         OnSelectionChanged();
         break;
     case HINT_OBJECT_DESTROYED:
+        // A picture under way goes on past the object (the kernel tells of
+        // the destruction while the object is still in the model's list).
+        if (m_next && m_next == object) m_next = kx_GetObjectNextObj(object);
         TellProfileBar(ProfileNews::ObjectDestroyed, object);
         if (m_orientationObject == object) m_orientationObject = kx_DEFAULTOBJECT;
-        if (m_nudgeObject == object) EndDrag(0);
+        if (m_nudgeObject == object) AbandonNudge();
+        if (m_dragObject == object) AbandonDrag();
+        // A moved object of a selection drag keeps its place (its start
+        // point is paired with it) without a handle.
+        std::replace(m_ssMoved.begin(), m_ssMoved.end(), object, kx_OBJ(nullptr));
+        m_ssDependents.erase(std::remove(m_ssDependents.begin(), m_ssDependents.end(), object),
+                             m_ssDependents.end());
         m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), object),
                               m_highlightList.end());
         m_highlighted.erase(object);
@@ -854,7 +863,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         m_next = nullptr;
         if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
         TellProfileBar(ProfileNews::AboutToReload);
-        if (m_nudgeObject) EndDrag(0);
+        if (m_nudgeObject) AbandonNudge();
         break;
     case HINT_SETTINGS:
         if (const ProgramSettings *s = Settings()) {
@@ -874,7 +883,10 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         if (old && object) {
             TellProfileBar(ProfileNews::ObjectReplaced, old, object);
             if (m_orientationObject == old) m_orientationObject = object;
-            if (m_nudgeObject == old) EndDrag(0);
+            if (m_nudgeObject == old) AbandonNudge();
+            if (m_dragObject == old) AbandonDrag();
+            std::replace(m_ssMoved.begin(), m_ssMoved.end(), old, object);
+            std::replace(m_ssDependents.begin(), m_ssDependents.end(), old, object);
             m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), old),
                                   m_highlightList.end());
             m_highlighted.erase(old);

@@ -181,6 +181,11 @@ public:
     int m_ortho = 0;
     // Ends a keyboard nudge, keeping (1) or restoring (0) its result.
     void EndDrag(int keep);
+    // The nudged object is going (deleted, replaced or the model reloaded):
+    // the nudge ends without touching it, asking or recording anything.
+    void AbandonNudge();
+    // The same for the object of a mouse drag.
+    void AbandonDrag();
     // One nudge step of the selected object: dx, dy in pixels of window
     // coordinates, or a depth step in model units.
     void OnNudge(int key, bool small);
@@ -421,6 +426,9 @@ private:
     std::vector<std::array<double, 3>> m_ssStartWin;
     // Keyboard nudge.
     kx_OBJ m_nudgeObject = nullptr;
+    // True while the end of a nudge asks for its values: a second Ctrl
+    // release or a nudge key then does nothing.
+    bool m_endingNudge = false;
     std::vector<double> m_nudgeStart;
     std::array<int, 6> m_savedSnapFlags{};
     std::vector<int> m_nudgeStartInts;

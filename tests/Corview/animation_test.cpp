@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 // Readable QString failures.
@@ -120,7 +122,30 @@ TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
     EXPECT_EQ(offered, QStringList({"b1|", "b2|", "|"}));
     ASSERT_TRUE(CAnimation::Instance().Running());
     EXPECT_STREQ(kx_GetPostLine(doc->Model(), "Animate"), "Animate b1 4.00 b2 0.00 ");
-    EXPECT_TRUE(doc->CanUndo());
+    // The setup is one change, but Undo waits while the Stop window is up:
+    // a reload would pull the beads from under the running steps.
+    EXPECT_FALSE(doc->CanUndo());
+    {
+        QAction *undo = nullptr;
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu())
+                for (QAction *a : m->menu()->actions())
+                    if (a->data().toInt() == 57643) undo = a;
+        ASSERT_NE(undo, nullptr);
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu()) emit m->menu()->aboutToShow();
+        EXPECT_FALSE(undo->isEnabled());
+        // The command window waits for the Stop window too.
+        QAction *command = nullptr;
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu())
+                for (QAction *a : m->menu()->actions())
+                    if (a->data().toInt() == 33031) command = a;
+        ASSERT_NE(command, nullptr);
+        EXPECT_FALSE(command->isEnabled());
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_STREQ(kx_GetPostLine(doc->Model(), "Animate"), "Animate b1 4.00 b2 0.00 ");
+    }
     EXPECT_EQ(app->m_settings.wfRepaint, 0);
     EXPECT_EQ(app->m_settings.renderBltGranularity, 0);
     EXPECT_TRUE(AnimationOf(doc).animating);
@@ -151,6 +176,7 @@ TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
     EXPECT_EQ(app->m_settings.renderBltGranularity, 7);
     EXPECT_FALSE(AnimationOf(doc).animating);
     EXPECT_EQ(doc->CurrentLevel(), levelRunning);
+    EXPECT_TRUE(doc->CanUndo());
     EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
 
     // Go runs the stored record again; Setup while it runs stops it first.

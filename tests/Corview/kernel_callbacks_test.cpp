@@ -61,6 +61,11 @@ TEST_F(KernelCallbacksTest, AssertionTextNamesTheSourceAndLine) {
     EXPECT_TRUE(
         t.startsWith(QLatin1String("File: kxobject Line 42\n\nVesmar has trapped an internal error.")));
     EXPECT_TRUE(t.contains(QLatin1String("save your work, exit, then restart Windows.\n")));
+    // No writes the emergency copies before the program ends: the box says
+    // so rather than telling the user the changes are lost.
+    EXPECT_FALSE(t.contains(QLatin1String("lose")));
+    EXPECT_TRUE(t.contains(QLatin1String("Choose No to end the program: each model with unsaved changes is "
+                                         "first written as an emergency .SAV copy, and you are told where.")));
 }
 
 // Choosing No in the internal-error box ends the program at once, but no

@@ -552,9 +552,14 @@ TEST_F(MainFrameTest, TheHelpPageNamesMenusThatExist) {
         ++paths;
     }
     EXPECT_GT(paths, 10);
-    for (const char *words : {"Create &gt; Contours &gt; XContours", "Select &gt; By Name", "<b>Add Bottom</b>",
-                              "<b>Add Deck</b>", "<b>Gap</b>", "the first click on a point",
-                              "<code>%cmdmsg.txt</code>", "<code>SetPath</code>", "<code>No session bus</code>"})
+    for (const char *words :
+         {"Create &gt; Contours &gt; XContours", "Select &gt; By Name", "<b>Add Bottom</b>",
+          "<b>Add Deck</b>", "<b>Gap</b>", "the first click on a point", "<code>%cmdmsg.txt</code>",
+          "<code>SetPath</code>", "<code>No session bus</code>",
+          // Curvature is a Tools item; the stations reach the hydrostatics
+          // program as an OFE file it opens.
+          "<b>Tools &gt; Surface Curvatures</b>", "<b>File &gt; Save Offsets &gt; OFE</b>",
+          "open the OFE file"})
         EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
 }
 

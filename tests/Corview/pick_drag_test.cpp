@@ -7,6 +7,7 @@
 // and undo ring to one change each.
 #include "app/main_frame.h"
 #include "app/window_contents.h"
+#include "dialogs/edit_reals_dlg.h"
 #include "dialogs/select_object_dlg.h"
 #include "document/model_settings.h"
 #include "document/selection_set.h"
@@ -490,6 +491,116 @@ TEST_F(PickDragTest, CtrlNudgesFormOneChangeAndLockedPointsStay) {
     QTest::mouseMove(view, at + QPoint(20, 20));
     QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 20));
     EXPECT_EQ(Reals(O("s4p2")), locked);
+}
+
+// One nudge ends with one prompt for its values: a Ctrl release that
+// reaches the view while the prompt is open (the user pressed Ctrl inside
+// it) does not end the nudge a second time, so there is one undo image and
+// one history line, and the line names the values.
+TEST_F(PickDragTest, OneNudgeAsksOnceWhateverCtrlDoesInThePrompt) {
+    CWireView *view = Open(QStringLiteral("[Settings]\nPromptAfterDrag=yes\n[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(view, nullptr);
+    Click(view, ClientOf(view, "s4p2"));
+    const int lines = HistoryLines();
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    const int imagesBefore = images();
+    // Each prompt is answered with Return; a second prompt would open
+    // inside the first one's handler, so a second timer looks for it.
+    int prompts = 0;
+    QTimer first, second;
+    auto watch = [&] {
+        auto *dlg = qobject_cast<CEditRealsDlg *>(QApplication::activeModalWidget());
+        if (!dlg || dlg->property("seen").toBool()) return;
+        dlg->setProperty("seen", true);
+        ++prompts;
+        if (prompts == 1) {
+            QTest::keyPress(dlg, Qt::Key_Control, Qt::ControlModifier);
+            QTest::keyRelease(view, Qt::Key_Control, Qt::NoModifier);
+        }
+        QTest::keyClick(dlg, Qt::Key_Return);
+    };
+    for (QTimer *t : {&first, &second}) {
+        QObject::connect(t, &QTimer::timeout, watch);
+        t->start(10);
+    }
+    view->setFocus();
+    // Keys pressed with Ctrl held down (a click of QTest would release Ctrl
+    // after each key); the presses go through the shortcuts as typed keys do.
+    auto release = [&](int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(QEvent::KeyRelease, k, mods);
+        QApplication::sendEvent(view, &e);
+    };
+    QTest::keyPress(view, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(view, Qt::Key_Right, Qt::ControlModifier);
+    release(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(view->NudgedObject(), O("s4p2"));
+    // Z with Ctrl still held is no Undo while the nudge runs: the nudge
+    // goes on, nothing asks.
+    const std::vector<double> nudged = Reals(O("s4p2"));
+    QTest::keyPress(view, Qt::Key_Z, Qt::ControlModifier);
+    release(Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(view->NudgedObject(), O("s4p2"));
+    EXPECT_EQ(Reals(O("s4p2")), nudged);
+    QTest::keyRelease(view, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    first.stop();
+    second.stop();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_TRUE(LastHistoryLine().startsWith(QStringLiteral("AbsPoint s4p2 was dragged to X = ")))
+        << LastHistoryLine().toStdString();
+    EXPECT_EQ(images(), imagesBefore + 1);
+}
+
+// The nudged object deleted while Ctrl is still down (a command, a
+// script): the nudge ends without asking about an object that is gone and
+// records nothing of it; releasing Ctrl then does nothing.
+TEST_F(PickDragTest, DeletingTheNudgedObjectEndsTheNudgeQuietly) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsPoint free 12 1 / 1 1 1 ;\nEndModel;");
+    CWireView *view = OpenInFrame(
+        QStringLiteral(
+            "[Settings]\nPromptAfterDrag=yes\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n"),
+        QStringLiteral("free.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    doc->ClearSelection();
+    doc->SelectObject(O("free"), 1);
+    int prompts = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *dlg = qobject_cast<CEditRealsDlg *>(QApplication::activeModalWidget())) {
+            ++prompts;
+            dlg->reject();
+        }
+    });
+    answer.start(10);
+    auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(view, &e);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    key(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(view->NudgedObject(), O("free"));
+    const int lines = HistoryLines();
+    frame->RunMenuCommand(32934);
+    ASSERT_EQ(O("free"), nullptr);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_FALSE(doc->Nudging());
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    answer.stop();
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(HistoryLines(), lines + 1) << LastHistoryLine().toStdString();
+    EXPECT_FALSE(LastHistoryLine().contains(QLatin1String("was dragged")));
 }
 
 // A modal edit while a nudge runs keeps the nudge and first finishes every

@@ -778,7 +778,8 @@ TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
     EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(PrivateTempFolder()).absoluteFilePath());
     EXPECT_EQ(view->toPlainText(), QStringLiteral("line one\nline two\n"));
     EXPECT_TRUE(view->isReadOnly());
-    EXPECT_EQ(frame->MdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("Check: boat.vz2"));
+    // The model's second window: numbered with the first.
+    EXPECT_EQ(frame->MdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("Check: boat.vz2:2"));
     // The same file again brings the same view.
     EXPECT_EQ(OpenReportView(doc, QStringLiteral("Check"), file), view);
 

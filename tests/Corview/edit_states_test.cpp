@@ -1,0 +1,360 @@
+// What the program holds while objects come and go, met as a user meets it
+// on a real display (run under Xvfb): Undo and Redo wait while an edit waits
+// for its supports, the keys of the Edit menu, a reload that keeps the
+// temporary and weight-schedule objects, deletion that lets go of them,
+// the warning after creating a suspicious object, the support-pick window's
+// label, the enabling of Edit/Last and the numbers of the report windows.
+#include "app/main_frame.h"
+#include "app/toolbars.h"
+#include "commands/command_table.h"
+#include "dialogs/analysis_dlgs.h"
+#include "dialogs/real_table_dlg.h"
+#include "dialogs/select_dlgs.h"
+#include "document/analysis_reports.h"
+#include "document/object_edit.h"
+#include "document/object_reals.h"
+#include "document/selection_filter.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include "support/fixture.h"
+#include "support/menu_driver.h"
+#include "views/wire_view.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+// Points a to f, the smooth curve k through a to d, the line m from e to f,
+// and two polylines p and q with a corner each; the curves carry a unit
+// weight.
+QByteArray TwoCurves() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+           "AbsPoint d 12 1 / 0 4 2 ;\nAbsPoint e 12 1 / 0 5 2 ;\nAbsPoint f 12 1 / -10 8 2 ;\n"
+           "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\nBCurve m 10 1 8x2 / * 1\n    { e f } ;\n"
+           "BCurve p 10 1 8x2 / * 1\n    { a b c } ;\nBCurve q 10 1 8x2 / * 1\n    { d e f } ;\nEndModel;\n";
+}
+
+class EditStatesTest : public CorviewFixture {
+protected:
+    void Start(const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n")) {
+        StartApp(ini);
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+        const QString path = Path(QStringLiteral("curves.vz2"));
+        ASSERT_TRUE(WriteAll(path, TwoCurves()));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        view = frame->ActiveWireView();
+        ASSERT_NE(view, nullptr);
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+    QAction *Item(const QString &path) const { return MenuItem(frame->menuBar(), path); }
+    // The item's state as the user sees it with its menu open.
+    bool Enabled(const QString &path) const {
+        QAction *a = Item(path);
+        EXPECT_NE(a, nullptr) << path.toStdString();
+        return a && a->isEnabled();
+    }
+    // Chooses a menu item; the dialog it opens is handled by inDialog.
+    void Choose(const QString &path, std::function<void(QDialog *)> inDialog = {}) {
+        QAction *a = Item(path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        if (inDialog)
+            QTimer::singleShot(0, [inDialog] {
+                auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dlg, nullptr);
+                inDialog(dlg);
+            });
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    static void ClickOk(QDialog *dlg) {
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+    // Edit/Attributes of k, then Edit Attribute on its control points: the
+    // dialog closes and the edit waits for supports.
+    void WaitForPick() {
+        doc->Selection() = HandleList{Obj("k")};
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Control points")))
+                    list->setCurrentRow(i);
+            QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        });
+    }
+    // Keys typed into the wireframe view, as the user types them.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+        view->setFocus();
+        QTest::keyClick(view, key, mods);
+        QCoreApplication::processEvents();
+    }
+    static void Shoot(QWidget *w, const char *name) {
+        QDir().mkpath(QLatin1String(kShots));
+        w->grab().save(QLatin1String(kShots) + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+    CWireView *view = nullptr;
+};
+
+} // namespace
+
+// Undo and Redo reload the model, which would pull the objects from under
+// an edit that waits for its supports: both are disabled, and their keys do
+// nothing, until the pick ends. Alt+Backspace undoes as Ctrl+Z does.
+TEST_F(EditStatesTest, UndoAndRedoWaitWhileAnEditWaitsForSupports) {
+    Start();
+    // One change to undo: k hidden.
+    doc->Selection() = HandleList{Obj("k")};
+    Choose(QStringLiteral("Edit/Hide/Selection Set"));
+    ASSERT_LT(kx_GetObjectVis(Obj("k")), 0);
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
+
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    CSupPickDlg *pick = frame->findChild<CSupPickDlg *>();
+    ASSERT_NE(pick, nullptr);
+    // The pick window names the field it fills.
+    auto *label = pick->findChild<QLabel *>(QStringLiteral("PickLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisibleTo(pick));
+    EXPECT_EQ(label->text(), QStringLiteral("Control points"));
+    Shoot(frame, "pending_pick.png");
+    Shoot(pick, "pending_pick_window.png");
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Redo")));
+    // Editing the model's text would replace the model just the same.
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Model File")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 1);
+    EXPECT_LT(kx_GetObjectVis(Obj("k")), 0) << "the model was reloaded under the pending edit";
+    // The command language's Edit/Undo waits too.
+    doc->OnEditUndo();
+    EXPECT_LT(kx_GetObjectVis(Obj("k")), 0);
+
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), ClickOk);
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Model File")));
+    Key(Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_GT(kx_GetObjectVis(Obj("k")), 0);
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Redo")));
+    // A pending edit also holds Redo back.
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Redo")));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_GT(kx_GetObjectVis(Obj("k")), 0);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), ClickOk);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_LT(kx_GetObjectVis(Obj("k")), 0);
+}
+
+// An undo reloads the model and every handle changes: the selection, the
+// temporary objects, the weight-schedule objects and the remembered
+// supports follow their objects by name into the reloaded model.
+TEST_F(EditStatesTest, UndoCarriesTemporaryAndScheduleObjectsOver) {
+    Start();
+    doc->Selection() = HandleList{Obj("k"), Obj("m")};
+    SetWeightScheduleObjects(doc);
+    ASSERT_EQ(AnalysisStateOf(doc).weightObjects, (std::vector<kx_OBJ>{Obj("k"), Obj("m")}));
+    doc->Selection() = HandleList{Obj("k")};
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("TempCopy"), true), 0);
+    ASSERT_EQ(doc->TempObjects().size(), 1u);
+    const QByteArray temp = kx_GetObjectName(doc->TempObjects()[0]);
+    doc->Editor().SetLastPlaneSupport(Obj("a"));
+
+    doc->Selection() = HandleList{Obj("m")};
+    Choose(QStringLiteral("Edit/Hide/Selection Set"));
+    // The selection comes back as clicks would make it: with curves
+    // filtered out, only the point stays selected.
+    doc->Selection() = HandleList{Obj("m"), Obj("a")};
+    doc->OnToggleFilter(FILTER_CURVES);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_GT(kx_GetObjectVis(Obj("m")), 0) << "not undone";
+    EXPECT_EQ(doc->Selection(), HandleList{Obj("a")});
+    doc->OnToggleFilter(FILTER_CURVES);
+    EXPECT_EQ(AnalysisStateOf(doc).weightObjects, (std::vector<kx_OBJ>{Obj("k"), Obj("m")}));
+    ASSERT_EQ(doc->TempObjects().size(), 1u);
+    EXPECT_EQ(doc->TempObjects()[0], kx_GetObjectFromName(doc->Model(), temp.constData()));
+    EXPECT_NE(doc->TempObjects()[0], nullptr);
+    EXPECT_EQ(doc->Editor().LastPlaneSupport(), Obj("a"));
+    // The dialog counts the stored objects of this model.
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CWtScheduleDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->m_radio[0]->text();
+        dlg->reject();
+    });
+    frame->RunMenuCommand(32938);
+    EXPECT_EQ(shown, QStringLiteral("Selected objects (2)"));
+}
+
+// Deleting objects lets go of them everywhere the program holds them: the
+// weight schedule no longer counts or passes them, and closing the model
+// does not destroy a temporary object that is already gone.
+TEST_F(EditStatesTest, DeletedObjectsLeaveTheScheduleAndTheTemporaryObjects) {
+    Start(QStringLiteral("[Display]\nWireframeAxes=no\n[Settings]\nConfirmSingleDelete=no\n"
+                         "ConfirmMultipleDelete=no\n"));
+    doc->Selection() = HandleList{Obj("k"), Obj("m")};
+    QString stored;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CWtScheduleDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->m_radio[0]->setChecked(true);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("storeSelection")), Qt::LeftButton);
+        stored = dlg->m_radio[0]->text();
+        ClickOk(dlg);
+    });
+    frame->RunMenuCommand(32938);
+    EXPECT_EQ(stored, QStringLiteral("Selected objects (2)"));
+    ASSERT_EQ(AnalysisStateOf(doc).weightObjects.size(), 2u);
+
+    // A temporary copy of k, then k, m and the copy deleted with the Del key.
+    doc->Selection() = HandleList{Obj("k")};
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("TempCopy"), true), 0);
+    ASSERT_EQ(doc->TempObjects().size(), 1u);
+    kx_OBJ temp = doc->TempObjects()[0];
+    doc->Selection() = HandleList{temp, Obj("k"), Obj("m")};
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(Obj("k"), nullptr);
+    ASSERT_EQ(Obj("m"), nullptr);
+    EXPECT_TRUE(AnalysisStateOf(doc).weightObjects.empty());
+    EXPECT_EQ(doc->TempObjects(), HandleList{nullptr});
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CWtScheduleDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->m_radio[0]->text();
+        dlg->m_radio[0]->setChecked(true);
+        ClickOk(dlg);
+    });
+    frame->RunMenuCommand(32938);
+    EXPECT_EQ(shown, QStringLiteral("Selected objects (0)"));
+    // Closing the model destroys nothing twice.
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("File.Close"), true), 0);
+    EXPECT_TRUE(app->Documents().empty());
+}
+
+// Creating a surface the kernel finds suspicious (a degree-1 breakline
+// from the corners of its polylines) names the trouble at once in a
+// WARNING box; a smooth one says nothing.
+TEST_F(EditStatesTest, CreatingASuspiciousObjectWarnsAtOnce) {
+    Start();
+    doc->Selection() = HandleList{Obj("k"), Obj("m")};
+    messages.clear();
+    Choose(QStringLiteral("Create/Surface/RuledSurf"), ClickOk);
+    kx_OBJ smooth = doc->LastEdited();
+    ASSERT_NE(smooth, nullptr);
+    ASSERT_EQ(kx_GetObjectType(smooth), KX_TYPE_RULEDSURF);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+
+    doc->Selection() = HandleList{Obj("p"), Obj("q")};
+    Choose(QStringLiteral("Create/Surface/RuledSurf"), ClickOk);
+    kx_OBJ made = doc->LastEdited();
+    ASSERT_NE(made, smooth);
+    ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("WARNING\nRuledSurf ") +
+                                            QString::fromLatin1(kx_GetObjectName(made)) +
+                                            QStringLiteral(" has 1 degree-1 u=constant breakline")))
+        << messages[0].text.toStdString();
+}
+
+TEST_F(EditStatesTest, EditLastWaitsForAnEditedObject) {
+    Start(QStringLiteral("[Display]\nWireframeAxes=no\n[Settings]\nConfirmSingleDelete=no\n"));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    doc->Selection() = HandleList{Obj("a")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), ClickOk);
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Last"))) << "OK without a change edits nothing";
+    Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), ClickOk);
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    // Deleting it leaves nothing to edit again.
+    doc->Selection() = HandleList{doc->LastEdited()};
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(doc->LastEdited(), nullptr);
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    // An empty selection has no attributes to edit and nothing to delete.
+    doc->Selection().clear();
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Attributes")));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Delete Selection Set")));
+}
+
+// The table of the reals paired with a list of supports is captioned by
+// what they are.
+TEST(ListRealsCaption, NamesWeightsAndEndParameters) {
+    const struct {
+        int type;
+        const char *caption;
+    } cases[] = {{KX_TYPE_POLYCURVE, "End Parameter Values"},
+                 {KX_TYPE_POLYSURF, "End Parameter Values"},
+                 {KX_TYPE_POLYGRAPH, "End Parameter Values"},
+                 {KX_TYPE_POLYSNAKE, "End Parameter Values"},
+                 {KX_TYPE_NURBCURVE, "Edit Weights"},
+                 {KX_TYPE_NURBSURF, "Edit Weights"},
+                 {KX_TYPE_BLENDPOINT, "Edit Weights"},
+                 {KX_TYPE_NURBSNAKE, "Edit Weights"},
+                 {KX_TYPE_BCURVE, ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ListRealsCaption(c.type).toStdString(), c.caption) << c.type;
+}
+
+// A report window is a window of its model like any other: opening one
+// numbers every window of the model.
+TEST_F(EditStatesTest, ReportWindowsAreNumberedWithTheModelsWindows) {
+    Start();
+    Choose(QStringLiteral("View/History"));
+    QStringList titles;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        titles << w->windowTitle();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Wireframe curves.vz2:1"),
+                                   QStringLiteral("History: curves.vz2:2")}));
+}
+
+// On a first start the Create palette floats, laid out across, at the
+// screen point (2, 72).
+TEST_F(EditStatesTest, CreatePaletteFloatsOnAFirstStart) {
+    Start();
+    CVZFToolBar *palette = frame->CreatePalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isFloating());
+    EXPECT_TRUE(palette->isVisible());
+    EXPECT_EQ(palette->orientation(), Qt::Horizontal);
+    EXPECT_EQ(palette->pos(), QPoint(2, 72));
+    EXPECT_GT(palette->width(), palette->height());
+    Shoot(palette, "create_palette_floating.png");
+}
