@@ -167,6 +167,15 @@ int graphEvaluate(kx_OBJ o) {
     SDAI orders{0, nullptr};
     int ok = ev.graphBreaks(o, &params, &orders) ? 1 : 0;
     kx::ScopedArray p(kx_ARRAY_REAL), t(kx_ARRAY_REAL);
+    if (!ok && o->error == 0) {
+        // The breaks cannot be found where the graph itself fails: its
+        // evaluator names the failure (a PolyGraph's transition values, a
+        // failing component), so the object never fails without a code.
+        kx_Redim(&p, 1, 0, 0);
+        kx::A1(&p, 0) = 0.5;
+        kx_Redim(&t, 2, 0, 0, 0, 0);
+        if (ev.graph(o, &p, 0, &t) || o->error == 0) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
+    }
     for (int b = 0; ok && b < params.count; ++b) {
         const double tb = params.data[b];
         kx_Redim(&p, 1, 0, 2);

@@ -130,6 +130,10 @@ int kx_Sign(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
 
 double kx_Round(double x, int places) {
     const double scale = std::pow(10.0, places);
+    // A unit finer than any double keeps the value; one beyond every double
+    // leaves 0 as the nearest multiple.
+    if (std::isfinite(x) && !std::isfinite(x * scale)) return x;
+    if (std::isfinite(x) && scale == 0.0) return 0.0;
     const double y = std::floor(x * scale + 0.5);
     // Within the 32-bit range the value goes through an int as the kernel
     // always did; beyond it (or for NaN) the rounded double is kept, since

@@ -132,6 +132,11 @@ TEST_F(Graphs, PolyGraphErrors) {
         eval(p, {0.5}, 0, &ok);
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(kx_GetObjectError(p), c.error);
+        // Evaluated as an object, as the model's evaluation meets it: the
+        // same failure, with its code.
+        kx_OBJ q = poly(c.parts);
+        EXPECT_EQ(kx_ForceValidTable(q), 0);
+        EXPECT_EQ(kx_GetObjectError(q), c.error);
     }
     // A failing component is a support error of the PolyGraph.
     kx_OBJ bad = build(model, "BADG", "BGraph", {}, {1}, {0});

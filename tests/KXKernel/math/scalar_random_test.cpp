@@ -63,6 +63,11 @@ TEST(Scalars, RemaindersClampsComparisonsAndRounding) {
     EXPECT_DOUBLE_EQ(kx_Round(123456.789, 3), 123456.789);
     EXPECT_DOUBLE_EQ(kx_Round(5e9, -3), 5e9);
     EXPECT_TRUE(std::isnan(kx_Round(NAN, 2)));
+    // More places than a double holds leave the value; a unit beyond every
+    // double rounds it to 0.
+    EXPECT_EQ(kx_Round(0.1, 400), 0.1);
+    EXPECT_EQ(kx_Round(1e300, 20), 1e300);
+    EXPECT_EQ(kx_Round(-7.25, -400), 0.0);
 }
 
 TEST(Scalars, HyperbolicBitsAndLogs) {
