@@ -1,15 +1,15 @@
 #include "dialogs/export_commands.h"
 
 #include "commands/command_table.h"
-#include "document/doc_host.h"
-#include "document/program_settings.h"
 #include "dialogs/export_options_dlg.h"
 #include "dialogs/import_dxf_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
+#include "document/doc_host.h"
 #include "document/export_stream.h"
-#include "views/drawn_exports.h"
+#include "document/program_settings.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
+#include "views/drawn_exports.h"
 #include "views/feedback_2d.h"
 #include "views/two_dd_view.h"
 #include "views/view_host.h"
@@ -176,7 +176,11 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
             d.m_allTrianglesAllowed = true;
         }
         const int p = kx_GetModelPlaces(model);
-        d.m_tolerance = QString::asprintf("%.*f", 2 * p, kx_GetModelSize(model) * 5e-6);
+        // A model whose extent overflows offers no tolerance of its size:
+        // the field shows 0 so that OK is taken and the writer gives its own
+        // reason for refusing values that large.
+        const double suggested = kx_GetModelSize(model) * 5e-6;
+        d.m_tolerance = QString::asprintf("%.*f", 2 * p, std::isfinite(suggested) ? suggested : 0.0);
         if (d.exec() != QDialog::Accepted) return 53;
         take(d);
         tolerance = d.m_toleranceValue;
@@ -492,9 +496,8 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     } else {
         QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
         const QString drawing = temp.filePath(QStringLiteral("~VZF.2DD"));
-        if (!temp.isValid() ||
-            Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems, commandId != 33069) !=
-                k2DExported) {
+        if (!temp.isValid() || Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems,
+                                         commandId != 33069) != k2DExported) {
             failure =
                 QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
                                "(make sure that there is free space in your TEMP directory).");

@@ -15,6 +15,7 @@ int g_writeToFile = 0;
 FILE *g_outFile = nullptr;
 int g_numPlaces[4] = {0, 0, 0, 0};
 int g_failed = 0;
+constexpr int kPointLineLimit = 127;
 int g_writeColour = 0;
 
 int AxisWidth(double lo, double hi) {
@@ -69,8 +70,24 @@ int kx_gl_WriteVertex(const double *p, int index, int colour) {
     if (c == 0) c = 16;
     const int pen = index == 0 ? 0 : c;
     const int P = g_numPlaces[0];
-    if (std::fprintf(g_outFile, "%2i %*.*f %*.*f %*.*f\n", pen, P + g_numPlaces[1], P, p[0],
-                     P + g_numPlaces[2], P, p[1], P + g_numPlaces[3], P, p[2]) < 0) {
+    char line[1100];
+    int n = std::snprintf(line, sizeof line, "%2i %*.*f %*.*f %*.*f\n", pen, P + g_numPlaces[1], P, p[0],
+                          P + g_numPlaces[2], P, p[1], P + g_numPlaces[3], P, p[2]);
+    // Point readers take the first 127 characters of a line: columns padded
+    // for a model of huge extent give up their padding, and a line that is
+    // still longer (coordinates of hundreds of digits) would read back as
+    // other numbers.
+    if (n - 1 > kPointLineLimit)
+        n = std::snprintf(line, sizeof line, "%2i %.*f %.*f %.*f\n", pen, P, p[0], P, p[1], P, p[2]);
+    if (n < 0) {
+        g_failed = 1;
+        return 1;
+    }
+    if (n - 1 > kPointLineLimit) {
+        g_failed = 2;
+        return 1;
+    }
+    if (std::fputs(line, g_outFile) < 0) {
         g_failed = 1;
         return 1;
     }
@@ -82,4 +99,3 @@ int kx_gl_WriteFailed() { return g_failed ? g_failed : (g_outFile && std::ferror
 void kx_gl_SetWriteColour(int colour) { g_writeColour = colour; }
 
 int kx_gl_GetWriteColour() { return g_writeColour; }
-

@@ -9,15 +9,19 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/kxkernel.h>
 #include <platform/file_dialog.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -92,6 +96,37 @@ TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTole
     EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
     EXPECT_TRUE(
         ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/IGES: " + target).toLocal8Bit()));
+}
+
+// A point near the largest double: the options dialog still takes OK as a
+// user presses it (its tolerance text reads as a number), and the export is
+// refused with the writer's reason, with no save prompt and no file.
+TEST_F(ExportCommandsTest, IgesExportOfAHugePointAcceptsTheDialogAndRefusesWithItsReason) {
+    doc = Open(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint far 1 1 / 1.7e308 1.7e308 0 ;", nullptr), nullptr);
+    platform::SetFileDialogHook([&](const QString &title, const QString &) {
+        prompts << title;
+        return Path(QStringLiteral("far.igs"));
+    });
+    QString tolerance;
+    bool closedByOk = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d) return;
+        if (auto *edit = d->findChild<QLineEdit *>()) tolerance = edit->text();
+        if (auto *box = d->findChild<QDialogButtonBox *>()) box->button(QDialogButtonBox::Ok)->click();
+        closedByOk = d->result() == QDialog::Accepted;
+        if (!closedByOk) d->reject(); // the hang guard: a dialog that would not take OK
+    });
+    EXPECT_EQ(OnFileExport3D(*doc, kExportIGES, nullptr), 2);
+    EXPECT_TRUE(closedByOk) << tolerance.toStdString();
+    bool number = false;
+    EXPECT_TRUE(std::isfinite(tolerance.toDouble(&number)) && number) << tolerance.toStdString();
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("far.igs"))));
+    EXPECT_TRUE(MessageTexts().join('\n').contains(QStringLiteral("too large to be written as a number")))
+        << MessageTexts().join('\n').toStdString();
 }
 
 // The STL report shown after the export begins with what its free edges

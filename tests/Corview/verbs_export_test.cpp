@@ -10,6 +10,8 @@
 
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 #include <QRegularExpression>
@@ -150,35 +152,57 @@ TEST_F(ExportVerbsTest, UnwritableTargetsAreFailuresOfEveryWriter)
 }
 
 // A surface near the largest double: each export refuses it in words and
-// writes nothing, or writes a file without a number that reads as none.
-TEST_F(ExportVerbsTest, HugeCoordinatesAreRefusedOrWrittenAsNumbers)
+// writes nothing (a 3DA line of hundreds of digits would not read back);
+// large coordinates that fit a point line read back as written.
+TEST_F(ExportVerbsTest, HugeCoordinatesAreRefusedInWordsAndLargeOnesReadBack)
 {
-    for (int k = 0; k < 4; ++k) {
-        char rec[160];
-        std::snprintf(rec, sizeof rec, "AbsPoint hg%d 1 1 / %.17g %.17g 0 ;", k, k % 2 ? 1.7e308 : -1.7e308,
-                      k / 2 ? 1.7e308 : -1.7e308);
-        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr);
-    }
-    ASSERT_NE(kx_CreateObjectFromSyntax(model, "BSurf hgs 1 1 2x1 2x1 0 / 1 1 2 { hg0 hg1 hg2 hg3 } ;", nullptr),
-              nullptr);
+    auto surface = [&](const char *name, double v) {
+        std::string points;
+        for (int k = 0; k < 4; ++k) {
+            char rec[200];
+            std::snprintf(rec, sizeof rec, "AbsPoint %s%d 1 1 / %.17g %.17g 0 ;", name, k, k % 2 ? v : -v,
+                          k / 2 ? v : -v);
+            EXPECT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr);
+            points += std::string(" ") + name + std::to_string(k);
+        }
+        const std::string rec = std::string("BSurf ") + name + "s 1 1 2x1 2x1 0 / 1 1 2 {" + points + " } ;";
+        EXPECT_NE(kx_CreateObjectFromSyntax(model, rec.c_str(), nullptr), nullptr);
+    };
+    surface("hg", 1.7e308);
     const struct {
         int verb;
-        const char *name, *file;
-    } cases[] = {{kPTN, "File.Export3D.PTN", "h.PTN"}, {kSTL, "File.Export3D.STL", "h.STL"},
-                 {k3DA, "File.Export3D.3DA", "h.3DA"}};
-    for (const auto &c : cases) {
+        const char *name, *file, *refusal;
+    } refused[] = {{kPTN, "File.Export3D.PTN", "h.PTN", "hgs has values too large to write as numbers"},
+                   {kSTL, "File.Export3D.STL", "h.STL", "a coordinate lies beyond the range of STL numbers"},
+                   {k3DA, "File.Export3D.3DA", "h.3DA", "a point is too large to be written as a number"}};
+    for (const auto &c : refused) {
         Select({"hgs"});
         const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" ") + c.file);
-        if (r.message.contains(QStringLiteral("no file was saved"))) {
-            EXPECT_TRUE(r.message.contains(QStringLiteral("nothing was written"))) << r.message.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(Path(c.file))) << c.name;
-            continue;
-        }
-        QFile f(Path(c.file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name << ": " << r.message.toStdString();
-        const QByteArray text = f.readAll().toLower();
-        EXPECT_FALSE(text.contains("nan") || text.contains("inf")) << c.name;
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error ")) &&
+                    r.message.contains(QStringLiteral("no file was saved.\n%1; nothing was written").arg(c.refusal)))
+            << c.name << ": " << r.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path(c.file))) << c.name;
     }
+
+    surface("lg", 1e25);
+    Select({"lgs"});
+    const VerbRun r = Run(k3DA, "File.Export3D.3DA", QStringLiteral("File.Export3D.3DA l.3DA"));
+    ASSERT_EQ(r.message, Saved(Path("l.3DA")));
+    kx_MODEL back = kx_CreateModel("largeback", nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(kx_Import3DA(back, Path("l.3DA").toLocal8Bit().constData(), nullptr, 0, 0), 0);
+    int points = 0;
+    double largest = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o)) {
+        double p[3] = {0, 0, 0};
+        if (kx_GetObjectClass(o) != KX_CLASS_POINT || !kx_EvalPoint(o, p)) continue;
+        ++points;
+        for (double v : p)
+            largest = std::max(largest, std::fabs(v));
+    }
+    kx_DestroyModel(back);
+    EXPECT_GT(points, 0);
+    EXPECT_NEAR(largest / 1e25, 1.0, 1e-12);
 }
 
 // A solid's grid goes to the GRA file under a heading with the title.

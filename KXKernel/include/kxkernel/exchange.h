@@ -39,7 +39,7 @@ enum {
     KX_STL_EMPTY = 3,          /* an empty ASCII file */
     KX_STL_NO_FACET = 4,
     KX_STL_BAD_FACET = 5,      /* a facet without exactly three vertices */
-    KX_STL_BAD_VERTEX = 6,     /* a vertex without three numbers */
+    KX_STL_BAD_VERTEX = 6,     /* a vertex without three finite numbers */
     KX_STL_READ_FAILED = 7,    /* a read error, or no memory */
     KX_STL_IMPORT_STOPPED = 8  /* the host's progress record asked to stop (nothing is made) */
 };

@@ -97,10 +97,12 @@ public:
     bool next(std::string &w) {
         w.clear();
         int c = getc_unlocked(f_);
-        while (c != EOF && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0))
+        while (c != EOF &&
+               (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0))
             c = getc_unlocked(f_);
         if (c == EOF) return false;
-        while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0)) {
+        while (c != EOF &&
+               !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0)) {
             if (w.size() < 256) w.push_back(char(c));
             c = getc_unlocked(f_);
         }
@@ -180,8 +182,13 @@ int readBinaryStl(FILE *f, uint32_t count, std::vector<double> &soup, kxi::Progr
     for (uint32_t t = 0; t < count; ++t) {
         if (meter.add()) return KX_STL_IMPORT_STOPPED;
         if (std::fread(rec, 1, sizeof rec, f) != sizeof rec) return KX_STL_READ_FAILED;
-        for (int k = 0; k < 9; ++k)
-            soup[size_t(t) * 9 + size_t(k)] = leFloat(rec + 12 + 4 * k);
+        for (int k = 0; k < 9; ++k) {
+            // A NaN or infinite coordinate is no vertex: the mesh would
+            // spoil the model's extent and every view of it.
+            const float v = leFloat(rec + 12 + 4 * k);
+            if (!std::isfinite(v)) return KX_STL_BAD_VERTEX;
+            soup[size_t(t) * 9 + size_t(k)] = v;
+        }
     }
     return 0;
 }
@@ -253,14 +260,18 @@ int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vect
             const int n = kxx::scanReals(line, v, 9);
             const size_t at = group();
             if (n == 9) {
-                if (store) groups[at].soup.insert(groups[at].soup.end(), v, v + 9);
-                else ++counts[at];
+                if (store)
+                    groups[at].soup.insert(groups[at].soup.end(), v, v + 9);
+                else
+                    ++counts[at];
             } else if (n >= 3) {
                 if (!in.next(l2) || !in.next(l3) || kxx::scanReals(l2, v + 3, 3) != 3 ||
                     kxx::scanReals(l3, v + 6, 3) != 3)
                     return KX_RAW_SHORT_TRIANGLE;
-                if (store) groups[at].soup.insert(groups[at].soup.end(), v, v + 9);
-                else ++counts[at];
+                if (store)
+                    groups[at].soup.insert(groups[at].soup.end(), v, v + 9);
+                else
+                    ++counts[at];
             }
             // A line of fewer numbers holds no triangle and is passed over.
         }
@@ -469,8 +480,8 @@ KXAPI int kx_ImportWRL(kx_MODEL model, const char *path, kx_OBJ frame, int numbe
             ++made;
             std::string text = "FramePoint ";
             text += suffix;
-            text += std::to_string(made) + " " + std::to_string(lists[l].colour) + " 1 " + layerTag + " / 0 " +
-                    frameName + " * " + padded(kxx::fixedText(p[0], 1), 7) + " " +
+            text += std::to_string(made) + " " + std::to_string(lists[l].colour) + " 1 " + layerTag +
+                    " / 0 " + frameName + " * " + padded(kxx::fixedText(p[0], 1), 7) + " " +
                     padded(kxx::fixedText(p[1], 1), 7) + " " + padded(kxx::fixedText(p[2], 1), 7) + " ;";
             kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
         }

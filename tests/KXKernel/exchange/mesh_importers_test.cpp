@@ -43,12 +43,15 @@ MeshStats stats(kx_OBJ o) {
     const double *x = static_cast<const double *>(m->xyz.data);
     const int32_t *t = static_cast<const int32_t *>(m->tri.data);
     for (int f = 0; f < m->ntris; ++f) {
-        const double *a = x + (t[3 * f] - 1) * 3, *b = x + (t[3 * f + 1] - 1) * 3, *c = x + (t[3 * f + 2] - 1) * 3;
-        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double *a = x + (t[3 * f] - 1) * 3, *b = x + (t[3 * f + 1] - 1) * 3,
+                     *c = x + (t[3 * f + 2] - 1) * 3;
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                     v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         s.area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         s.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                     a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+                     a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                    6;
     }
     return s;
 }
@@ -80,8 +83,8 @@ protected:
             ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr) << r;
         }
         const std::string n = name;
-        const std::string r = "BSurf " + n + " 1 1 2x1 2x1 0 / 1 1 2 { " + n + "0 " + n + "1 " + n + "2 " + n +
-                              "3 } ;";
+        const std::string r =
+            "BSurf " + n + " 1 1 2x1 2x1 0 / 1 1 2 { " + n + "0 " + n + "1 " + n + "2 " + n + "3 } ;";
         kx_OBJ o = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
         ASSERT_NE(o, nullptr) << r;
         faces.push_back(o);
@@ -226,9 +229,10 @@ std::string binaryStl(const std::vector<std::vector<float>> &tris, uint32_t coun
 }
 
 TEST_F(MeshImport, StlCasesAndRefusals) {
-    const std::string two = "solid two\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
-                            "   vertex 1 1 0\n  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n"
-                            "   vertex 0 0 0\n   vertex 1 1 0\n   vertex 0 1 0\n  endloop\n endfacet\nendsolid";
+    const std::string two =
+        "solid two\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n"
+        "   vertex 1 1 0\n  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n"
+        "   vertex 0 0 0\n   vertex 1 1 0\n   vertex 0 1 0\n  endloop\n endfacet\nendsolid";
     struct Case {
         const char *what;
         std::string bytes;
@@ -236,9 +240,11 @@ TEST_F(MeshImport, StlCasesAndRefusals) {
     } cases[] = {
         {"two facets sharing an edge, no last line end", two, 0, 4},
         {"CR line ends", std::regex_replace(two, std::regex("\n"), "\r"), 0, 4},
-        {"a facet with two vertices last", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 0\n", KX_STL_BAD_FACET, 0},
-        {"a facet with four vertices", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n"
-                                       "facet\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n",
+        {"a facet with two vertices last", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 0\n", KX_STL_BAD_FACET,
+         0},
+        {"a facet with four vertices",
+         "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n"
+         "facet\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n",
          KX_STL_BAD_FACET, 0},
         {"a vertex with two numbers", "solid x\nfacet\nvertex 0 0 0\nvertex 1 0 x\nvertex 0 1 0\n",
          KX_STL_BAD_VERTEX, 0},
@@ -250,7 +256,12 @@ TEST_F(MeshImport, StlCasesAndRefusals) {
          binaryStl({{0, 0, 0, 1.0235f, 0, 0, 0, 1, 0}, {1.0245f, 0, 0, 1, 1, 0, 0, 1, 0}}, 2), 0, 4},
         {"binary", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}}, 2), 0, 4},
         // A count that does not match the size makes the file ASCII: no facet word in it.
-        {"binary with a huge count", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 0xFFFFFFFFu), KX_STL_NO_FACET, 0},
+        {"binary with a huge count", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 0xFFFFFFFFu), KX_STL_NO_FACET,
+         0},
+        {"binary with a vertex that is no number", binaryStl({{0, 0, 0, 1, NAN, 0, 0, 1, 0}}, 1),
+         KX_STL_BAD_VERTEX, 0},
+        {"binary with an infinite vertex", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, -INFINITY}}, 1),
+         KX_STL_BAD_VERTEX, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,8 +374,9 @@ TEST_F(MeshImport, LargeUtpRawAndObjReportProgressAndStopWhenAsked) {
 }
 
 TEST_F(MeshImport, UtpBlocksAndRefusals) {
-    const std::string good = "first\n3 1\n0 0 0\n1 0 0\n0 1 0\n1 2 3\nsecond\n4 2\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
-                             "1 2 3\n1 3 4\nend\n\n";
+    const std::string good =
+        "first\n3 1\n0 0 0\n1 0 0\n0 1 0\n1 2 3\nsecond\n4 2\n0 0 1\n1 0 1\n1 1 1\n0 1 1\n"
+        "1 2 3\n1 3 4\nend\n\n";
     ASSERT_EQ(kx_ImportUTP(model, tmp.write("a.utp", good).c_str(), nullptr, 0, 0), 0);
     auto m = meshes();
     ASSERT_EQ(m.size(), 2u);
@@ -392,14 +404,16 @@ TEST_F(MeshImport, UtpBlocksAndRefusals) {
 
 TEST_F(MeshImport, RawGroups) {
     // No name lines: one mesh from "tm_"; the last line has no line end.
-    ASSERT_EQ(kx_ImportRAW(model, tmp.write("a.raw", "0 0 0 1 0 0 0 1 0\n1 0 0 1 1 0 0 1 0").c_str(), nullptr, 0, 0),
+    ASSERT_EQ(kx_ImportRAW(model, tmp.write("a.raw", "0 0 0 1 0 0 0 1 0\n1 0 0 1 1 0 0 1 0").c_str(), nullptr,
+                           0, 0),
               0);
     ASSERT_EQ(meshes().size(), 1u);
     EXPECT_EQ(std::string(kx_GetObjectName(meshes()[0])).rfind("tm_", 0), 0u);
     EXPECT_EQ(stats(meshes()[0]).tris, 2);
     EXPECT_EQ(stats(meshes()[0]).nodes, 4);
 
-    const std::string two = "\"hull\" part one\n0 0 0\n1 0 0\n0 1 0\nkeel 7\n0 0 1 1 0 1 0 1 1\n1 0 1 1 1 1 0 1 1\n";
+    const std::string two =
+        "\"hull\" part one\n0 0 0\n1 0 0\n0 1 0\nkeel 7\n0 0 1 1 0 1 0 1 1\n1 0 1 1 1 1 0 1 1\n";
     ASSERT_EQ(kx_ImportRAW(model, tmp.write("b.raw", two).c_str(), nullptr, 0, 0), 0);
     auto m = meshes();
     ASSERT_EQ(m.size(), 3u);
@@ -409,10 +423,12 @@ TEST_F(MeshImport, RawGroups) {
     EXPECT_EQ(kx_GetObjectColor(m[2]), 3);
     EXPECT_EQ(stats(m[2]).tris, 2);
     // A name that is no name: its blanks, quotes and signs are dropped.
-    ASSERT_EQ(kx_ImportRAW(model, tmp.write("c.raw", "\"a b;}{\"\n0 0 0 1 0 0 0 1 0\n").c_str(), nullptr, 0, 0), 0);
+    ASSERT_EQ(
+        kx_ImportRAW(model, tmp.write("c.raw", "\"a b;}{\"\n0 0 0 1 0 0 0 1 0\n").c_str(), nullptr, 0, 0), 0);
     EXPECT_EQ(std::string(kx_GetObjectName(meshes().back())).rfind("ab", 0), 0u);
 
-    EXPECT_EQ(kx_ImportRAW(model, tmp.write("d.raw", "0 0 0\n1 0 0\n").c_str(), nullptr, 0, 0), KX_RAW_SHORT_TRIANGLE);
+    EXPECT_EQ(kx_ImportRAW(model, tmp.write("d.raw", "0 0 0\n1 0 0\n").c_str(), nullptr, 0, 0),
+              KX_RAW_SHORT_TRIANGLE);
     EXPECT_EQ(kx_ImportRAW(model, tmp.write("e.raw", "").c_str(), nullptr, 0, 0), KX_RAW_EMPTY);
     EXPECT_EQ(meshes().size(), 4u);
 }
