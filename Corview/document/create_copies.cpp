@@ -52,7 +52,8 @@ CreateCopiesOutcome CreateCopies(CVzfDoc &doc, kx_OBJ pattern, int e, const std:
     const qint64 last64 = qint64(s) + n - 1;
     const bool countable = last64 <= std::numeric_limits<int>::max();
     const int last = countable ? int(last64) : 0;
-    const QString tooLong = QStringLiteral("The proposed names would be\ntoo long (over %1 characters).").arg(16);
+    const QString tooLong =
+        QStringLiteral("The proposed names would be\ntoo long (over %1 characters).").arg(16);
     if (base == "*") {
         if (!countable) {
             out.refusal = tooLong;
@@ -63,7 +64,8 @@ CreateCopiesOutcome CreateCopies(CVzfDoc &doc, kx_OBJ pattern, int e, const std:
         base = name;
     }
     if (kx_ValidForObjectName(base.constData()) != 0) {
-        out.refusal = QStringLiteral("The proposed base name '%1' has\none or more illegal characters.").arg(baseName);
+        out.refusal =
+            QStringLiteral("The proposed base name '%1' has\none or more illegal characters.").arg(baseName);
         return out;
     }
     const int digits = int(QByteArray::number(last < 0 ? 0 : last).size());
@@ -89,22 +91,24 @@ CreateCopiesOutcome CreateCopies(CVzfDoc &doc, kx_OBJ pattern, int e, const std:
         return out;
     }
     SDAH copies{0, nullptr};
-    const int made = kx_CreateCopiesMakeCopies(&candidates, letter, e, base.constData(), s, takeDisplay ? 1 : 0,
-                                               &copies);
+    const int made =
+        kx_CreateCopiesMakeCopies(&candidates, letter, e, base.constData(), s, takeDisplay ? 1 : 0, &copies);
     kx_RedimSDAH(&candidates, 0);
     for (int i = 0; i < copies.count; ++i)
         if (copies.data[i]) out.copies.push_back(copies.data[i]);
     kx_RedimSDAH(&copies, 0);
     if (made >= 1 && !out.copies.empty()) {
         doc.ClearSelection();
-        for (kx_OBJ o : out.copies) doc.AppendToSelection(o);
+        for (kx_OBJ o : out.copies)
+            doc.AppendToSelection(o);
         const int k = int(out.copies.size());
         EditTransaction t(doc, QString::asprintf("Create/Copies created %d object%s.", k, k == 1 ? "" : "s"));
         t.Commit();
     }
     const int k = int(out.copies.size());
     out.report = QString::asprintf("%d object%s created.\n", k, k == 1 ? " was" : "s were");
-    for (int i = 0; i < k && i < 8; ++i) out.report += CVzfDoc::ObjectTypeAndName(out.copies[size_t(i)]) + '\n';
+    for (int i = 0; i < k && i < 8; ++i)
+        out.report += CVzfDoc::ObjectTypeAndName(out.copies[size_t(i)]) + '\n';
     if (k > 8) out.report += QStringLiteral("  -- more --");
     return out;
 }
