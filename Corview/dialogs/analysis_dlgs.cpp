@@ -9,8 +9,8 @@
 #include <platform/message_box.h>
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>

@@ -215,8 +215,8 @@ bool CLayerFiltersDlg::RenameLayer() {
     const int layer = Atoi(m_numberBox->text());
     const QString name = m_nameBox->text().trimmed();
     if (name.size() >= 32) {
-        platform::MessageBox(QStringLiteral("Layer name length exceeds limit (%1).").arg(31), {},
-                             platform::MB_OK, this);
+        platform::MessageBox(QStringLiteral("Layer name length exceeds limit (%1).").arg(31), {}, platform::MB_OK,
+                             this);
         return false;
     }
     if (NameInUse(name, layer)) {
@@ -245,9 +245,9 @@ void CLayerFiltersDlg::accept() {
     SaveChecks();
     if (c < 0 || c > 255) return;
     if (!m_settings.on[std::size_t(c)]) {
-        platform::MessageBox(QStringLiteral("Layer %1 cannot be turned off because it is the current layer.")
-                                 .arg(m_currentEdit->text()),
-                             {}, platform::MB_OK, this);
+        platform::MessageBox(
+            QStringLiteral("Layer %1 cannot be turned off because it is the current layer.").arg(m_currentEdit->text()),
+            {}, platform::MB_OK, this);
         return;
     }
     m_settings.current = c;
@@ -263,12 +263,10 @@ void CLayerFiltersDlg::OnMoveLayer() {
     const int d = dlg.m_destination;
     const int n = m_counts[std::size_t(s)];
     const QString was = n == 1 ? QStringLiteral(" was") : QStringLiteral("s were");
-    platform::MessageBox(
-        QStringLiteral("%1 object%2 moved\n from layer %3 to layer %4").arg(n).arg(was).arg(s).arg(d), {},
-        platform::MB_OK, this);
+    platform::MessageBox(QStringLiteral("%1 object%2 moved\n from layer %3 to layer %4").arg(n).arg(was).arg(s).arg(d),
+                         {}, platform::MB_OK, this);
     m_settings.moves.push_back({s, d, dlg.m_moveName, dlg.m_moveState});
-    m_settings.histories.push_back(
-        QStringLiteral("%1 object%2 moved from layer %3 to layer %4").arg(n).arg(was).arg(s).arg(d));
+    m_settings.histories.push_back(QStringLiteral("%1 object%2 moved from layer %3 to layer %4").arg(n).arg(was).arg(s).arg(d));
     m_counts[std::size_t(d)] += n;
     m_counts[std::size_t(s)] = 0;
     if (dlg.m_moveState) {
@@ -299,11 +297,10 @@ void CLayerFiltersDlg::OnInsertLayer() {
     for (int j = a + 1; j < 256 && f < 0; ++j)
         if (!Populated(j) && m_settings.names[std::size_t(j)].isEmpty()) f = j;
     if (f < 0) {
-        platform::MessageBox(
-            QStringLiteral("Sorry, cannot complete Insert Layer operation because\nthere are no "
-                           "unpopulated layers in layers greater than layer %1.")
-                .arg(a),
-            {}, platform::MB_OK, this);
+        platform::MessageBox(QStringLiteral("Sorry, cannot complete Insert Layer operation because\nthere are no "
+                                            "unpopulated layers in layers greater than layer %1.")
+                                 .arg(a),
+                             {}, platform::MB_OK, this);
         return;
     }
     int current = Atoi(m_currentEdit->text());
@@ -367,8 +364,7 @@ CMoveLayerDlg::CMoveLayerDlg(const std::array<QString, 256> &names, int source, 
     connect(ok, &QPushButton::clicked, this, &CMoveLayerDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_dest, &QLineEdit::textEdited, this, [this] {
-        if (FilterLayerText(m_dest))
-            m_destName->setText(m_names[std::size_t(std::atoi(m_dest->text().toLatin1().constData()))]);
+        if (FilterLayerText(m_dest)) m_destName->setText(m_names[std::size_t(std::atoi(m_dest->text().toLatin1().constData()))]);
         UpdateMoveState();
     });
     connect(m_named, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
@@ -410,16 +406,14 @@ void CMoveLayerDlg::UpdateMoveState() {
 void CMoveLayerDlg::accept() {
     if (m_dest->text().isEmpty()) {
         m_dest->setFocus();
-        platform::MessageBox(QStringLiteral("Please enter the destination layer."), {}, platform::MB_OK,
-                             this);
+        platform::MessageBox(QStringLiteral("Please enter the destination layer."), {}, platform::MB_OK, this);
         return;
     }
     const int d = std::atoi(m_dest->text().toLatin1().constData());
     if (d < 0 || d > 255) {
-        platform::MessageBox(
-            QStringLiteral("Please enter an integer greater than or equal to 0 and less than or "
-                           "equal to 255."),
-            {}, platform::MB_ICONWARNING, this);
+        platform::MessageBox(QStringLiteral("Please enter an integer greater than or equal to 0 and less than or "
+                                            "equal to 255."),
+                             {}, platform::MB_ICONWARNING, this);
         return;
     }
     if (d == m_source) {

@@ -246,8 +246,8 @@ int OffsetsHydrostatics(CVzfDoc *doc, const float values[5], int &stationCount,
     kx_InitializeArray(&perStation, kx_ARRAY_DOUBLE);
     s_HydrostaticsResult r{};
     int points = 0;
-    const int rc = kx_FlotanCalc(kx_GetModelSize(doc->Model()), stations, &ends.list, &in, &stationCount,
-                                 &points, &perStation, &r);
+    const int rc = kx_FlotanCalc(kx_GetModelSize(doc->Model()), stations, &ends.list, &in, &stationCount, &points,
+                                 &perStation, &r);
     std::fclose(stations);
     if (rc == 0) {
         for (int i = 1; i <= stationCount; ++i) {

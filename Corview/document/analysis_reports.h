@@ -64,9 +64,7 @@ struct WeightScheduleScope {
     WeightScheduleScope(const WeightScheduleScope &) = delete;
     WeightScheduleScope &operator=(const WeightScheduleScope &) = delete;
     ~WeightScheduleScope();
-    void *List() {
-        return kind == 1 ? static_cast<void *>(&objects) : kind == 2 ? static_cast<void *>(&layers) : nullptr;
-    }
+    void *List() { return kind == 1 ? static_cast<void *>(&objects) : kind == 2 ? static_cast<void *>(&layers) : nullptr; }
 };
 void GetWeightScheduleScope(CVzfDoc *doc, WeightScheduleScope &scope);
 

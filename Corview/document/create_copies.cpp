@@ -91,24 +91,22 @@ CreateCopiesOutcome CreateCopies(CVzfDoc &doc, kx_OBJ pattern, int e, const std:
         return out;
     }
     SDAH copies{0, nullptr};
-    const int made =
-        kx_CreateCopiesMakeCopies(&candidates, letter, e, base.constData(), s, takeDisplay ? 1 : 0, &copies);
+    const int made = kx_CreateCopiesMakeCopies(&candidates, letter, e, base.constData(), s, takeDisplay ? 1 : 0,
+                                               &copies);
     kx_RedimSDAH(&candidates, 0);
     for (int i = 0; i < copies.count; ++i)
         if (copies.data[i]) out.copies.push_back(copies.data[i]);
     kx_RedimSDAH(&copies, 0);
     if (made >= 1 && !out.copies.empty()) {
         doc.ClearSelection();
-        for (kx_OBJ o : out.copies)
-            doc.AppendToSelection(o);
+        for (kx_OBJ o : out.copies) doc.AppendToSelection(o);
         const int k = int(out.copies.size());
         EditTransaction t(doc, QString::asprintf("Create/Copies created %d object%s.", k, k == 1 ? "" : "s"));
         t.Commit();
     }
     const int k = int(out.copies.size());
     out.report = QString::asprintf("%d object%s created.\n", k, k == 1 ? " was" : "s were");
-    for (int i = 0; i < k && i < 8; ++i)
-        out.report += CVzfDoc::ObjectTypeAndName(out.copies[size_t(i)]) + '\n';
+    for (int i = 0; i < k && i < 8; ++i) out.report += CVzfDoc::ObjectTypeAndName(out.copies[size_t(i)]) + '\n';
     if (k > 8) out.report += QStringLiteral("  -- more --");
     return out;
 }

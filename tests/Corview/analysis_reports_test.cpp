@@ -59,8 +59,7 @@ protected:
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
         const QString path = Path(QStringLiteral("hull.vz2"));
-        EXPECT_TRUE(
-            WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+        EXPECT_TRUE(WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
         doc = app->OpenDocumentFile(path);
         EXPECT_NE(doc, nullptr);
         return frame;
@@ -75,7 +74,8 @@ protected:
         return OpenOffsetsView(frame, doc);
     }
     // Runs a menu command while the next modal dialog is handled by act.
-    template <class Dlg> void RunWithDialog(CMainFrame *frame, int command, std::function<void(Dlg *)> act) {
+    template <class Dlg>
+    void RunWithDialog(CMainFrame *frame, int command, std::function<void(Dlg *)> act) {
         QTimer::singleShot(0, [act] {
             if (auto *dlg = qobject_cast<Dlg *>(QApplication::activeModalWidget())) act(dlg);
         });
@@ -288,8 +288,7 @@ TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {
         EXPECT_EQ(rc == QDialog::Accepted, c.closes) << c.text;
         if (c.message) {
             ASSERT_EQ(messages.size(), 1u) << c.text;
-            EXPECT_TRUE(
-                messages[0].text.startsWith(QLatin1String("Bad layer specification, starting with '")))
+            EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Bad layer specification, starting with '")))
                 << messages[0].text.toStdString();
             if (std::string(c.text) == "abc") {
                 EXPECT_EQ(messages[0].text, QLatin1String(c.message));
@@ -428,8 +427,8 @@ protected:
     }
     // A WireFrame object reading its points from a file, evaluated.
     kx_OBJ WireFrame(const char *name, const QString &file) {
-        const std::string syntax =
-            std::string("WireFrame ") + name + " 9 1 / \"" + QFile::encodeName(file).toStdString() + "\" * ;";
+        const std::string syntax = std::string("WireFrame ") + name + " 9 1 / \"" +
+                                   QFile::encodeName(file).toStdString() + "\" * ;";
         kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), syntax.c_str(), nullptr);
         if (!wf || kx_ForceValidTable(wf) != 1) return nullptr;
         return wf;
@@ -453,9 +452,7 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
         FILE *out = std::tmpfile();
         FILE *scratch = std::tmpfile();
         float total = 0, m[3] = {};
-        EXPECT_EQ(
-            kx_WeightSchedule(doc->Model(), modelPath.constData(), kind, list, out, scratch, 1, &total, m),
-            0);
+        EXPECT_EQ(kx_WeightSchedule(doc->Model(), modelPath.constData(), kind, list, out, scratch, 1, &total, m), 0);
         std::rewind(out);
         std::string s;
         for (int c; (c = std::getc(out)) != EOF;)
@@ -469,8 +466,7 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
         CommandContext ctx = Run(207, QLatin1String(line));
         EXPECT_EQ(ctx.result, 0);
         const QString file = Path(QStringLiteral("all.TXT"));
-        EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("File saved: ") + file))
-            << ctx.message.Text().toStdString();
+        EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("File saved: ") + file)) << ctx.message.Text().toStdString();
         EXPECT_EQ(FileText(file), direct(0, nullptr)) << line;
     }
     // Kind 3 with 2, 300, 5: layers 2 and 5.
@@ -482,8 +478,7 @@ TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
     kx_RedimSDAI(&layers, 0);
     // A report that cannot be opened says so.
     ctx = Run(207, QStringLiteral("WeightSchedule no/such/folder/x.txt"));
-    EXPECT_TRUE(ctx.message.Text().contains(QLatin1String("\n\nCould not open file: ")))
-        << ctx.message.Text().toStdString();
+    EXPECT_TRUE(ctx.message.Text().contains(QLatin1String("\n\nCould not open file: "))) << ctx.message.Text().toStdString();
 }
 
 TEST_F(ReportVerbsTest, WrongSelectionsAreRefusedInWords) {
@@ -611,8 +606,7 @@ TEST_F(ReportVerbsTest, WFFlotanBalanceFloatsTheBargeAtThePointsWeight) {
     doc->AppendToSelection(wf);
     doc->AppendToSelection(light);
     ctx = Run(208, QStringLiteral("WFFlotanBalance bal"));
-    EXPECT_EQ(ctx.message.Text(),
-              QStringLiteral("WFFlotanBalance bal\nSelected point must have positive weight."));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("WFFlotanBalance bal\nSelected point must have positive weight."));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("bal.TXT"))));
 }
 
@@ -623,8 +617,7 @@ TEST_F(ReportVerbsTest, UTPFlotanReportsTheImmersedHalfOfACube) {
     ASSERT_NE(doc, nullptr);
     (void)frame;
     interp.SetCommandPath(Path(QString()));
-    const double n[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
-                            {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
+    const double n[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
     const int tri[12][3] = {{1, 3, 2}, {1, 4, 3}, {5, 6, 7}, {5, 7, 8}, {4, 8, 7}, {4, 7, 3},
                             {1, 5, 8}, {1, 8, 4}, {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}};
     std::string panels = "cube\n8 12 0 0 0\n";

@@ -517,8 +517,8 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     // A one-support request gets the single window; Cancel ends it.
     HandleList one;
     doc->PushSupportRequest(
-        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"),
-        O("k"), 0, 'p', 0, 0, &one, nullptr, QString());
+        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"), O("k"),
+        0, 'p', 0, 0, &one, nullptr, QString());
     auto *single = frame->findChild<CSupSnglDlg *>();
     ASSERT_NE(single, nullptr);
     QTest::mouseClick(single->CancelButton(), Qt::LeftButton);

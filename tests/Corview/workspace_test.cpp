@@ -188,8 +188,7 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
         broken.replace(QLatin1String("EndModel;"), QString());
         dlg->TextBox()->setPlainText(broken);
         // The temporary file is in this run's private folder, named "~VZF...".
-        for (const QFileInfo &f :
-             QDir(PrivateTempFolder()).entryInfoList({QStringLiteral("~VZF*")}, QDir::Files))
+        for (const QFileInfo &f : QDir(PrivateTempFolder()).entryInfoList({QStringLiteral("~VZF*")}, QDir::Files))
             if (f.lastModified().secsTo(QDateTime::currentDateTime()) < 30) temp = f.absoluteFilePath();
         WhenDialog(
             [broken](QDialog *again) {
@@ -298,8 +297,7 @@ TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
             EXPECT_EQ(dlg->Places()->text(), QStringLiteral("4"));
             EXPECT_FALSE(dlg->Copies()->isEnabled());
             Type(dlg->findChild<QLineEdit *>(QLatin1String(c.edit)), QLatin1String(c.value));
-            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
-                              Qt::LeftButton);
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             EXPECT_TRUE(dlg->isVisible());
             dlg->reject();
         });
@@ -319,8 +317,7 @@ TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
         dlg->reject();
     });
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(
-        messages[0].text.startsWith(QLatin1String("WARNING!\n\nYou have specified to use a lesser number")));
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("WARNING!\n\nYou have specified to use a lesser number")));
     EXPECT_EQ(SavedText(doc), before);
 
     // OK applies: symmetry, divisions multiplier, comment.
@@ -361,10 +358,8 @@ TEST_F(WorkspaceTest, ModelSettingsConvertsUnitsOnYes) {
         QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].text.startsWith(
-        QLatin1String("Is this change of Units setting actually a Units Conversion?")));
-    EXPECT_TRUE(messages[1].text.startsWith(
-        QLatin1String("Distance values in model will be multiplied by    3.281\n")))
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Is this change of Units setting actually a Units Conversion?")));
+    EXPECT_TRUE(messages[1].text.startsWith(QLatin1String("Distance values in model will be multiplied by    3.281\n")))
         << messages[1].text.toStdString();
     EXPECT_EQ(kx_GetModelUnits(doc->Model()), 1);
     double p[3] = {0, 0, 0};
@@ -392,14 +387,12 @@ TEST_F(WorkspaceTest, UnitsQuestionsByCodes) {
         int from, to;
         QStringList told; // the questions asked, in order (Yes, then OK)
     } cases[] = {
-        {1,
-         3,
+        {1, 3,
          {QStringLiteral("Is this change of Units setting actually a Units Conversion?\n\n"
                          "If you respond YES, all distances and weights in your model\n"
                          "will be scaled by the appropriate conversion factors.\n\n"
                          "If you respond NO, only the units setting will change.\n"),
-          QStringLiteral(
-              "(Length unit is unchanged.)\nWeight values in model will be multiplied by   0.0005")}},
+          QStringLiteral("(Length unit is unchanged.)\nWeight values in model will be multiplied by   0.0005")}},
         {0, 7, {}},
         {7, 0, {}},
     };
@@ -410,8 +403,7 @@ TEST_F(WorkspaceTest, UnitsQuestionsByCodes) {
         Choose(QStringLiteral("Settings/Model"), [&c](QDialog *d) {
             auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
             QTest::mouseClick(dlg->Units(c.to), Qt::LeftButton);
-            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
-                              Qt::LeftButton);
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         EXPECT_EQ(MessageTexts(), c.told) << c.from << " to " << c.to;
         EXPECT_EQ(kx_GetModelUnits(doc->Model()), c.to);
@@ -436,8 +428,7 @@ TEST_F(WorkspaceTest, OpenWithoutWarningsLeavesNoReport) {
     ASSERT_NE(doc, nullptr);
     EXPECT_FALSE(QFile::exists(report));
     QByteArray text;
-    EXPECT_EQ(WriteOpenWarnings(text, doc->Model(), QStringLiteral("boat.vz2"),
-                                QStringLiteral("13-Dec-2026  09:00:00"), true),
+    EXPECT_EQ(WriteOpenWarnings(text, doc->Model(), QStringLiteral("boat.vz2"), QStringLiteral("13-Dec-2026  09:00:00"), true),
               0);
     EXPECT_EQ(text, QByteArray("13-Dec-2026  09:00:00 Warning conditions opening model file\nboat.vz2\n\n"));
 }
@@ -507,15 +498,13 @@ TEST_F(WorkspaceTest, DivisionDialogsTakeWholeNumbersOfAtLeastOne) {
         WhenDialog([&c](QDialog *d) {
             auto *e = qobject_cast<CDivisionsDlg *>(d);
             Type(e->Edit(2), QLatin1String(c.text));
-            QTest::mouseClick(e->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
-                              Qt::LeftButton);
+            QTest::mouseClick(e->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             if (e->isVisible()) e->reject();
         });
         EXPECT_EQ(dlg.exec() == QDialog::Accepted, c.accepted);
         if (!c.accepted) {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text,
-                      QStringLiteral("Please enter an integer greater than or equal to 1."));
+            EXPECT_EQ(messages[0].text, QStringLiteral("Please enter an integer greater than or equal to 1."));
         } else {
             EXPECT_EQ(dlg.m_texts[2], QString::fromLatin1(c.text).trimmed());
         }
@@ -566,8 +555,7 @@ TEST_F(WorkspaceTest, LayerSettingsRefusalsAndOk) {
         dlg->reject();
     });
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              QStringLiteral("Layer 0 cannot be turned off because it is the current layer."));
+    EXPECT_EQ(messages[0].text, QStringLiteral("Layer 0 cannot be turned off because it is the current layer."));
     EXPECT_EQ(SavedText(doc), before);
 
     // OK: a name differing only in case is taken, states and the current
@@ -714,10 +702,9 @@ TEST_F(WorkspaceTest, MoveLayerGuardsTheCurrentLayersState) {
 // ---------------------------------------------------------------- Errors view
 
 TEST_F(WorkspaceTest, ErrorsViewListsSelectsAndSavesTheObjectsInError) {
-    const QByteArray text =
-        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
-        "RelPoint a 1 1 / b 1 0 0 ;\nRelPoint b 1 1 / a 1 0 0 ;\nAbsPoint c 1 1 / 0 0 0 ;\n"
-        "Frobnicate zz 1 1 / c ;\nEndModel;\n";
+    const QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                            "RelPoint a 1 1 / b 1 0 0 ;\nRelPoint b 1 1 / a 1 0 0 ;\nAbsPoint c 1 1 / 0 0 0 ;\n"
+                            "Frobnicate zz 1 1 / c ;\nEndModel;\n";
     CVzfDoc *doc = OpenModel(text, QStringLiteral("errs.vz2"));
     ASSERT_NE(doc, nullptr);
     // The load reported errors: the Errors view is up with the model.
@@ -771,8 +758,8 @@ TEST_F(WorkspaceTest, ErrorsViewListsSelectsAndSavesTheObjectsInError) {
     EXPECT_EQ(lines[2], QString(72, QLatin1Char('=')));
     EXPECT_EQ(lines[3], QStringLiteral(" Object                    Error   Error details"));
     EXPECT_EQ(lines[4], QString(72, QLatin1Char('-')));
-    EXPECT_TRUE(lines[5].startsWith(
-        QString::asprintf("%-11s %-16s %3d ", "RelPoint", "a", kx_GetErrorNumber(kx_GetObjectError(a)))));
+    EXPECT_TRUE(lines[5].startsWith(QString::asprintf("%-11s %-16s %3d ", "RelPoint", "a",
+                                                      kx_GetErrorNumber(kx_GetObjectError(a)))));
     EXPECT_EQ(lines[8], QString(72, QLatin1Char('-')));
     EXPECT_EQ(lines[9], QStringLiteral("3 errors"));
     EXPECT_EQ(messages.back().text, QStringLiteral("File saved: ") + saved);
@@ -833,8 +820,7 @@ TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
     platform::SetFileDialogHook([copy](const QString &, const QString &) { return copy; });
     Choose(QStringLiteral("File/Save As Text"));
     EXPECT_EQ(ReadAll(copy), QByteArray("line one\nline two\n"));
-    platform::SetFileDialogHook(
-        [this](const QString &, const QString &) { return Path(QStringLiteral("nowhere/x.txt")); });
+    platform::SetFileDialogHook([this](const QString &, const QString &) { return Path(QStringLiteral("nowhere/x.txt")); });
     messages.clear();
     EXPECT_FALSE(view->OnSaveAsText());
     platform::SetFileDialogHook({});
@@ -853,12 +839,11 @@ TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
     // A report with a writer follows the model instead.
     int writes = 0;
     const QString report = Path(QStringLiteral("report.txt"));
-    CFixedEditView *live =
-        OpenReportView(doc, QStringLiteral("Live"), report, [&writes](CVzfDoc *, const QString &f) {
-            QFile out(f);
-            ++writes;
-            return out.open(QIODevice::WriteOnly) && out.write(QByteArray::number(writes)) > 0;
-        });
+    CFixedEditView *live = OpenReportView(doc, QStringLiteral("Live"), report, [&writes](CVzfDoc *, const QString &f) {
+        QFile out(f);
+        ++writes;
+        return out.open(QIODevice::WriteOnly) && out.write(QByteArray::number(writes)) > 0;
+    });
     ASSERT_NE(live, nullptr);
     EXPECT_EQ(live->toPlainText(), QStringLiteral("1"));
     doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
@@ -940,17 +925,13 @@ TEST_F(WorkspaceTest, SelectionSetViewKeepsItsRowsWhileObjectsAreCreated) {
     QStringList sorted = first;
     sorted.sort();
     EXPECT_EQ(first, sorted);
-    view->AvailableList()
-        ->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly)
-        .front()
-        ->setSelected(true);
+    view->AvailableList()->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly).front()->setSelected(true);
     for (const char *syntax : {"AbsPoint aa 12 1 / 2 0 0 ;", "AbsPoint bb 12 1 / 3 0 0 ;"}) {
         ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), syntax, nullptr), nullptr) << syntax;
         doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
         QApplication::processEvents();
     }
-    const QStringList after =
-        first + QStringList{QStringLiteral("AbsPoint aa"), QStringLiteral("AbsPoint bb")};
+    const QStringList after = first + QStringList{QStringLiteral("AbsPoint aa"), QStringLiteral("AbsPoint bb")};
     EXPECT_EQ(rows(), after);
     const auto chosen = view->AvailableList()->selectedItems();
     ASSERT_EQ(chosen.size(), 1);
@@ -992,8 +973,7 @@ TEST_F(WorkspaceTest, ColourPickerChoosesBySwatchAndByCode) {
         WhenDialog([&c](QDialog *d) {
             auto *p = qobject_cast<CColorPickDlg *>(d);
             Type(p->CodeEdit(), QLatin1String(c.code));
-            QTest::mouseClick(p->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
-                              Qt::LeftButton);
+            QTest::mouseClick(p->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             if (p->isVisible()) p->reject();
         });
         EXPECT_EQ(dlg.exec() == QDialog::Accepted, c.accepted) << c.code;
@@ -1076,8 +1056,8 @@ TEST_F(WorkspaceTest, ButtonListsFromTheProfile) {
         platform::Profile profile(QStringLiteral("x"), QStringLiteral("y"), ini);
         messages.clear();
         std::vector<int> list;
-        EXPECT_EQ(ReadButtonList(profile, QStringLiteral("Standard_Toolbar_DefaultButtons"),
-                                 QStringLiteral("1"), QStringLiteral("Toolbar"), list),
+        EXPECT_EQ(ReadButtonList(profile, QStringLiteral("Standard_Toolbar_DefaultButtons"), QStringLiteral("1"),
+                                 QStringLiteral("Toolbar"), list),
                   !c.list.empty())
             << c.entry;
         EXPECT_EQ(list, c.list) << c.entry;
@@ -1102,7 +1082,7 @@ TEST_F(WorkspaceTest, ToolbarsAndPalettesCarryTheirButtons) {
     EXPECT_EQ(main->Layout().front(), 57600);
     ASSERT_NE(main->ActionOf(57601), nullptr);
     EXPECT_EQ(main->ActionOf(57601)->toolTip(), QStringLiteral("File/Open"));
-    EXPECT_TRUE(main->ActionOf(57603)->isEnabled());  // Save with a model
+    EXPECT_TRUE(main->ActionOf(57603)->isEnabled()); // Save with a model
     EXPECT_FALSE(main->ActionOf(57643)->isEnabled()); // nothing to undo yet
     // The projection buttons follow the menu's radio items.
     EXPECT_TRUE(main->ActionOf(32916)->isEnabled());
@@ -1135,8 +1115,7 @@ TEST_F(WorkspaceTest, ToolbarsAndPalettesCarryTheirButtons) {
     // View/Toolbar hides and shows the bar and keeps the choice.
     Choose(QStringLiteral("View/Toolbar"));
     EXPECT_FALSE(main->isVisible());
-    EXPECT_FALSE(
-        app->Profile().getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")));
+    EXPECT_FALSE(app->Profile().getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")));
     Choose(QStringLiteral("View/Toolbar"));
     EXPECT_TRUE(main->isVisible());
 
@@ -1191,10 +1170,9 @@ TEST_F(WorkspaceTest, SelectionSetViewOffersTheSystemObjectsOfAPendingSupport) {
     // with the letter's description, and picking a point fills the supports set.
     static int calls = 0;
     HandleList picked;
-    doc->PushSupportRequest(
-        [](CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) { ++calls; },
-        kx_GetObjectFromName(doc->Model(), "a"), nullptr, 0, 'p', 0, 0, &picked, nullptr,
-        QStringLiteral("point"));
+    doc->PushSupportRequest([](CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) { ++calls; },
+                            kx_GetObjectFromName(doc->Model(), "a"), nullptr, 0, 'p', 0, 0, &picked, nullptr,
+                            QStringLiteral("point"));
     EXPECT_TRUE(doc->SupportsSetIsCurrent());
     bool offered = false;
     for (int i = 0; i < view->AvailableList()->count(); ++i)
