@@ -306,17 +306,28 @@ TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
         EXPECT_EQ(SavedText(doc), before);
     }
 
-    // Lowering the decimal places asks first; No keeps the dialog open.
+    // Lowering the decimal places asks first; No keeps the dialog open, and
+    // with the symmetry rules as they were (a rotation about X leaves only
+    // the X=0 plane to tick), as after a refused value.
     messages.clear();
     answers = {platform::IDNO};
     Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
         auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Rotation(0), Qt::LeftButton);
         Type(dlg->Places(), QStringLiteral("3"));
         QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->Mirror(0)->isEnabled());
+        EXPECT_FALSE(dlg->Mirror(1)->isEnabled());
+        EXPECT_FALSE(dlg->Mirror(2)->isEnabled());
+        Type(dlg->Places(), QStringLiteral("4"));
+        Type(dlg->DivMult(), QStringLiteral("0"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->Mirror(1)->isEnabled());
         dlg->reject();
     });
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("WARNING!\n\nYou have specified to use a lesser number")));
     EXPECT_EQ(SavedText(doc), before);
 
