@@ -749,6 +749,13 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
     EXPECT_FALSE(after(QStringLiteral("File.Export3D.3DA wire")).startsWith(QStringLiteral("   ")))
         << report.toStdString();
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/wire.3DA")).isFile());
+
+    // A colour file that cannot be read fails its line; clearing the
+    // colours does not.
+    EXPECT_EQ(Run(QStringLiteral("RenderColors nosuchcolours")), 0);
+    EXPECT_FALSE(interp.LastOutcome().failure.isEmpty());
+    EXPECT_EQ(Run(QStringLiteral("RenderColors")), 0);
+    EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
 }
 
 // The report of a command file is written without waiting on a FIFO planted
