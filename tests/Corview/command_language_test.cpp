@@ -763,14 +763,15 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
         const char *line, *selection;
         bool fails;
     } queries[] = {
-        {"Host", "", true},       {"Host", "a", false},       {"Guests", "a b", true},
-        {"Guests", "a", false},   {"Relationship", "a", true}, {"Relationship", "a k", false},
+        {"Host", "", true},     {"Host", "a", false},        {"Guests", "a b", true},
+        {"Guests", "a", false}, {"Relationship", "a", true}, {"Relationship", "a k", false},
     };
     for (const auto &q : queries) {
         SCOPED_TRACE(std::string(q.line) + " / " + q.selection);
         EXPECT_EQ(Run(QStringLiteral("Select ") + QLatin1String(q.selection)), 0);
         EXPECT_EQ(Run(QLatin1String(q.line)), 0);
-        EXPECT_EQ(!interp.LastOutcome().failure.isEmpty(), q.fails) << interp.LastOutcome().failure.toStdString();
+        EXPECT_EQ(!interp.LastOutcome().failure.isEmpty(), q.fails)
+            << interp.LastOutcome().failure.toStdString();
     }
 }
 
