@@ -67,7 +67,7 @@ int CWtScheduleDlg::exec() {
         m_radio[i]->setChecked(i == m_objects);
     m_layersEdit->setText(m_layers);
     m_momentsBox->setChecked(m_includeMoments != 0);
-    ShowCount(m_doc ? int(AnalysisStateOf(m_doc).weightObjects.size()) : 0);
+    ShowCount(m_doc ? int(WeightScheduleObjects(m_doc).size()) : 0);
     return QDialog::exec();
 }
 

@@ -416,6 +416,14 @@ void CMoveLayerDlg::accept() {
                              {}, platform::MB_ICONWARNING, this);
         return;
     }
+    if (d == m_source) {
+        // Moving a layer onto itself would move nothing but clear its name
+        // and its mark in the list.
+        m_dest->setFocus();
+        platform::MessageBox(QStringLiteral("The destination layer is the source layer; nothing would move."),
+                             {}, platform::MB_OK, this);
+        return;
+    }
     m_destination = d;
     m_moveName = m_nameBox->isChecked();
     m_moveState = m_stateBox->isChecked() && m_stateBox->isEnabled();

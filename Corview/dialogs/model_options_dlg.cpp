@@ -146,6 +146,17 @@ int CModelOptionsDlg::exec() {
     return QDialog::exec();
 }
 
+// OK enables every symmetry control before it checks the values; a check
+// that keeps the dialog open puts the rules of the ticked boxes back, so
+// that no mirror plane and rotation axis that exclude each other can be
+// ticked together.
+void CModelOptionsDlg::ReapplySymmetryRules() {
+    for (int i = 0; i < 3; ++i)
+        if (m_mirror[i]->isChecked()) OnMirror(i);
+    for (int a = 0; a < 4; ++a)
+        if (m_rotation[a]->isChecked()) OnRotation(a);
+}
+
 void CModelOptionsDlg::OnMirror(int plane) {
     // A mirror plane and a rotation about another axis do not go together.
     for (int a = 0; a < 3; ++a) {
@@ -192,11 +203,15 @@ void CModelOptionsDlg::accept() {
                                "In almost all cases, this will result in a loss of accuracy in all numbers "
                                "contained in the model.\nDo you wish to continue?"),
                 {}, platform::MB_YESNO, this) != platform::IDYES) {
+            ReapplySymmetryRules();
             m_places->setFocus();
             return;
         }
     }
-    if (!m_binders.FromWidgets(this)) return;
+    if (!m_binders.FromWidgets(this)) {
+        ReapplySymmetryRules();
+        return;
+    }
     m_work.mirrorX = m_mirror[0]->isChecked();
     m_work.mirrorY = m_mirror[1]->isChecked();
     m_work.mirrorZ = m_mirror[2]->isChecked();

@@ -29,6 +29,7 @@ public:
     std::function<void()> m_updateExtents;
 
     int exec() override;
+    void ReapplySymmetryRules();
     void OnMirror(int plane); // 0 x, 1 y, 2 z
     void OnRotation(int axis); // 0 x, 1 y, 2 z, 3 none
 

@@ -182,7 +182,7 @@ QString CSelectByLayerDlg::AddLayer(const QString &text, int layer) {
 void CSelectByLayerDlg::OnSelectLayer() {
     int layer = 0;
     const CIntegerRangeCheck check(ctInclusive, 0, ctInclusive, 255);
-    if (!PromptForInteger(layer, &check, "Layer")) return;
+    if (!PromptForLayer(m_doc ? m_doc->Model() : nullptr, layer, &check, "Layer")) return;
     m_layersBox->setText(AddLayer(m_layersBox->text(), layer));
 }
 

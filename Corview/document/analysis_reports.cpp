@@ -41,7 +41,7 @@ void GetWeightScheduleScope(CVzfDoc *doc, WeightScheduleScope &scope) {
     switch (st.weightOptions.scope) {
     case 0:
         scope.kind = 1;
-        for (kx_OBJ o : st.weightObjects)
+        for (kx_OBJ o : WeightScheduleObjects(doc))
             kx_AppendToSDAH(&scope.objects, o);
         break;
     case 1:
@@ -98,7 +98,20 @@ void TellFailure(CVzfDoc *doc, const QString &what) {
 
 } // namespace
 
-void SetWeightScheduleObjects(CVzfDoc *doc) { AnalysisStateOf(doc).weightObjects = SelectedWeightObjects(doc); }
+void SetWeightScheduleObjects(CVzfDoc *doc) {
+    std::vector<QByteArray> &names = AnalysisStateOf(doc).weightObjectNames;
+    names.clear();
+    for (kx_OBJ o : SelectedWeightObjects(doc))
+        names.push_back(QByteArray(kx_GetObjectName(o)));
+}
+
+std::vector<kx_OBJ> WeightScheduleObjects(CVzfDoc *doc) {
+    std::vector<kx_OBJ> out;
+    if (!doc->Model()) return out;
+    for (const QByteArray &name : AnalysisStateOf(doc).weightObjectNames)
+        if (kx_OBJ o = kx_GetObjectFromName(doc->Model(), name.constData())) out.push_back(o);
+    return out;
+}
 
 int CountWeightObjectsInSelection(CVzfDoc *doc) { return int(SelectedWeightObjects(doc).size()); }
 

@@ -25,8 +25,10 @@ struct WeightScheduleOptions {
 
 struct AnalysisState {
     WeightScheduleOptions weightOptions;
-    // The objects "Selected objects" means, in selection order.
-    std::vector<kx_OBJ> weightObjects;
+    // The objects "Selected objects" means, in selection order, by name:
+    // a deleted object drops out, and one brought back by Edit/Undo (a new
+    // handle) is found again.
+    std::vector<QByteArray> weightObjectNames;
     // Total weight, then the total moments about the origin in x, y, z.
     float cg[4] = {0, 0, 0, 0};
     // Not read, specific weight, z c.g., sink, trim, heel; the specific
@@ -69,6 +71,8 @@ void GetWeightScheduleScope(CVzfDoc *doc, WeightScheduleScope &scope);
 // Replaces the stored weight-schedule objects by the selected objects whose
 // types carry a unit weight, in selection order.
 void SetWeightScheduleObjects(CVzfDoc *doc);
+// The stored objects that are in the model now, in their stored order.
+std::vector<kx_OBJ> WeightScheduleObjects(CVzfDoc *doc);
 // How many selected objects carry a unit weight.
 int CountWeightObjectsInSelection(CVzfDoc *doc);
 

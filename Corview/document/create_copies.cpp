@@ -12,6 +12,7 @@
 #include <kxkernel/sda.h>
 
 #include <cstring>
+#include <limits>
 
 bool CanCreateCopies(CVzfDoc &doc) { return doc.GetCurrentSelectionSetSize() > 1; }
 
@@ -47,19 +48,29 @@ CreateCopiesOutcome CreateCopies(CVzfDoc &doc, kx_OBJ pattern, int e, const std:
     kx_MODEL model = doc.Model();
     const int n = int(newSupports.size());
     QByteArray base = baseName.toLatin1();
+    // Numbers past the largest index make names too long to make.
+    const qint64 last64 = qint64(s) + n - 1;
+    const bool countable = last64 <= std::numeric_limits<int>::max();
+    const int last = countable ? int(last64) : 0;
+    const QString tooLong =
+        QStringLiteral("The proposed names would be\ntoo long (over %1 characters).").arg(16);
     if (base == "*") {
+        if (!countable) {
+            out.refusal = tooLong;
+            return out;
+        }
         char name[64] = {0};
-        kx_MakeUniqueNameSet(model, "", s, s + n - 1, nullptr, name);
+        kx_MakeUniqueNameSet(model, "", s, last, nullptr, name);
         base = name;
     }
-    const int last = s + n - 1;
-    const int digits = int(QByteArray::number(last < 0 ? 0 : last).size());
     if (kx_ValidForObjectName(base.constData()) != 0) {
-        out.refusal = QStringLiteral("The proposed base name '%1' has\none or more illegal characters.").arg(baseName);
+        out.refusal =
+            QStringLiteral("The proposed base name '%1' has\none or more illegal characters.").arg(baseName);
         return out;
     }
-    if (base.size() + digits > 16) {
-        out.refusal = QStringLiteral("The proposed names would be\ntoo long (over %1 characters).").arg(16);
+    const int digits = int(QByteArray::number(last < 0 ? 0 : last).size());
+    if (!countable || base.size() + digits > 16) {
+        out.refusal = tooLong;
         return out;
     }
     if (!kx_IsNameSetUnique(model, base.constData(), s, last, nullptr, 2)) {

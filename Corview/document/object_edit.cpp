@@ -684,7 +684,7 @@ kx_OBJ ObjectEditor::BuildObject(int type, QString *reason) {
 
     Draft d;
     LeadingValues(src, d);
-    WalkTemplate(src, RememberedSupports{m_lastPlane, m_lastFrame}, d);
+    WalkTemplate(src, RememberedSupports{LastPlaneSupport(), LastFrameSupport()}, d);
     if (d.badDefault)
         m_doc.Host().Ask(QStringLiteral("Bad default in VZWEDIT.RC2; trapped in CVzfDoc::CreateObject."));
     TypeSpecificValues(src, d);
@@ -1315,8 +1315,8 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
         if (m_open.working == object) m_open.working = nullptr;
     }
     m_orphans.erase(std::remove(m_orphans.begin(), m_orphans.end(), object), m_orphans.end());
-    if (m_lastPlane == object) m_lastPlane = nullptr;
-    if (m_lastFrame == object) m_lastFrame = nullptr;
+    if (Remembered(m_lastPlane) == object) m_lastPlane.clear();
+    if (Remembered(m_lastFrame) == object) m_lastFrame.clear();
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         PendingEdit &r = **it;
         r.supports.erase(std::remove(r.supports.begin(), r.supports.end(), object), r.supports.end());
@@ -1336,8 +1336,8 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
 }
 
 void ObjectEditor::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
-    if (m_lastPlane == oldObject) m_lastPlane = newObject;
-    if (m_lastFrame == oldObject) m_lastFrame = newObject;
+    if (Remembered(m_lastPlane) == oldObject) m_lastPlane = NameOf(newObject);
+    if (Remembered(m_lastFrame) == oldObject) m_lastFrame = NameOf(newObject);
     for (auto &r : m_pending)
         std::replace(r->supports.begin(), r->supports.end(), oldObject, newObject);
 }
@@ -1652,4 +1652,11 @@ void ObjectEditor::DeleteObject(kx_OBJ object) {
     m_doc.WriteHistory(QStringLiteral("deleting %1 %2").arg(TypeName(kx_GetObjectType(object)), NameOf(object)));
     if (m_doc.CurrentObject() == object) m_doc.SetCurrentObject(kx_DEFAULTOBJECT);
     kx_ObjectDestroy(object);
+}
+
+QByteArray ObjectEditor::NameOf(kx_OBJ o) { return o ? QByteArray(kx_GetObjectName(o)) : QByteArray(); }
+
+kx_OBJ ObjectEditor::Remembered(const QByteArray &name) const {
+    if (name.isEmpty() || !m_doc.Model()) return nullptr;
+    return kx_GetObjectFromName(m_doc.Model(), name.constData());
 }

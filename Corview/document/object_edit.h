@@ -176,10 +176,12 @@ public:
     int AskWithList(const QString &caption, const QString &message, const QString &lines, bool disableCancel);
 
     // Remembered supports and the name prefix of new objects.
-    kx_OBJ LastPlaneSupport() const { return m_lastPlane; }
-    kx_OBJ LastFrameSupport() const { return m_lastFrame; }
-    void SetLastPlaneSupport(kx_OBJ o) { m_lastPlane = o; }
-    void SetLastFrameSupport(kx_OBJ o) { m_lastFrame = o; }
+    // They are kept by name, so that a model reloaded by Edit/Undo gives
+    // its own object of that name (or none).
+    kx_OBJ LastPlaneSupport() const { return Remembered(m_lastPlane); }
+    kx_OBJ LastFrameSupport() const { return Remembered(m_lastFrame); }
+    void SetLastPlaneSupport(kx_OBJ o) { m_lastPlane = NameOf(o); }
+    void SetLastFrameSupport(kx_OBJ o) { m_lastFrame = NameOf(o); }
     void SetNamePrefix(const QString &prefix) { m_prefix = prefix; }
 
     // The document's handlers of the kernel's destroyed and replaced events.
@@ -217,8 +219,10 @@ private:
 
     CVzfDoc &m_doc;
     int m_lastCreated = -1;
-    kx_OBJ m_lastPlane = nullptr;
-    kx_OBJ m_lastFrame = nullptr;
+    static QByteArray NameOf(kx_OBJ o);
+    kx_OBJ Remembered(const QByteArray &name) const;
+    QByteArray m_lastPlane;
+    QByteArray m_lastFrame;
     QString m_prefix;
     std::vector<std::unique_ptr<PendingEdit>> m_pending;
     int m_ended = 0; // what the edit resumed by the document's request returned

@@ -2,6 +2,7 @@
 // details, real values, extents and sizes, dependency chains and the
 // report of modelling warnings.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 #include "language/verb_support_c_common.h"
 
@@ -29,6 +30,7 @@ void Host(CommandContext &ctx)
         return;
     if (ctx.selectionAtEntry != 1) {
         Add(ctx, QString::fromLatin1(kNeedOne));
+        ctx.interp->FailLine(QString::fromLatin1(kNeedOne).trimmed());
         return Report(ctx);
     }
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
@@ -63,6 +65,7 @@ void Guests(CommandContext &ctx)
         return;
     if (ctx.selectionAtEntry != 1) {
         Add(ctx, QString::fromLatin1(kNeedOne));
+        ctx.interp->FailLine(QString::fromLatin1(kNeedOne).trimmed());
         return Report(ctx);
     }
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
@@ -233,6 +236,7 @@ void Relationship(CommandContext &ctx)
     const std::vector<kx_OBJ> sel = Selected(ctx, false, true);
     if (ctx.selectionAtEntry != 2 || sel.size() != 2) {
         Add(ctx, QStringLiteral("\nRequires 2 objects selected"));
+        ctx.interp->FailLine(QStringLiteral("Requires 2 objects selected."));
         return Report(ctx);
     }
     Handles chain;

@@ -23,6 +23,7 @@
 #include <kxkernel/sda.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -248,9 +249,16 @@ void RenderColors(CommandContext &ctx) {
         const QString path = ctx.interp->MakeCommandPath(QString(), QString::fromStdString(words[1]),
                                                          QStringLiteral(".TXT"));
         QString error;
-        const int count = ReadRenderColors(ctx.doc, path, &error);
+        const QFileInfo file(path);
+        int count = -1;
+        if (file.isFile() && file.isReadable())
+            count = ReadRenderColors(ctx.doc, path, &error);
+        else
+            error = QStringLiteral("The render colors file %1 cannot be read.").arg(path);
         if (count < 0) {
             ctx.message += QStringLiteral("\n") + error;
+            // The colours stay as they were; a script sees the line fail.
+            ctx.interp->FailLine(error);
         } else {
             ctx.message += QStringLiteral("\n");
             ctx.message += QString::asprintf("Render colors were read for %d surface%s.", count,

@@ -10,6 +10,7 @@
 #include "dialogs/analysis_dlgs.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/analysis_reports.h"
+#include "document/object_edit.h"
 #include "document/offsets.h"
 #include "document/vzf_doc.h"
 #include "language/command_context.h"
@@ -310,7 +311,54 @@ TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {
         dlg.reject();
     });
     dlg.exec();
-    EXPECT_TRUE(AnalysisStateOf(doc).weightObjects.empty());
+    EXPECT_TRUE(WeightScheduleObjects(doc).empty());
+}
+
+// The stored objects of the weight schedule follow the model: a deleted
+// object leaves the list, and Edit/Undo brings it back.
+TEST_F(AnalysisReportsTest, WeightScheduleObjectsFollowDeleteAndUndo) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ point = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint wtpt 1 1 / 1 2 3 ;", nullptr);
+    ASSERT_NE(point, nullptr);
+    doc->SaveUndoImage();
+    const QByteArray name = kx_GetObjectName(point);
+    doc->ClearSelection();
+    doc->AppendToSelection(point);
+    RunWithDialog<CWtScheduleDlg>(frame, 32938, [](CWtScheduleDlg *dlg) {
+        dlg->OnStoreSelectionSet();
+        dlg->m_radio[0]->setChecked(true);
+        dlg->accept();
+    });
+    ASSERT_NE(ActiveText(frame), nullptr);
+    auto shownCount = [&] {
+        CWtScheduleDlg dlg(doc, frame);
+        QString radio;
+        QTimer::singleShot(0, [&] {
+            radio = dlg.m_radio[0]->text();
+            dlg.reject();
+        });
+        dlg.exec();
+        return radio;
+    };
+    EXPECT_EQ(shownCount(), QStringLiteral("Selected objects (1)"));
+
+    doc->ClearSelection();
+    doc->AppendToSelection(point);
+    doc->Editor().OnEditDelete();
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), name.constData()), nullptr);
+    EXPECT_EQ(shownCount(), QStringLiteral("Selected objects (0)"));
+    WeightScheduleScope scope;
+    GetWeightScheduleScope(doc, scope);
+    EXPECT_EQ(scope.objects.count, 0);
+
+    doc->OnEditUndo();
+    kx_OBJ back = kx_GetObjectFromName(doc->Model(), name.constData());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(shownCount(), QStringLiteral("Selected objects (1)"));
+    GetWeightScheduleScope(doc, scope);
+    ASSERT_EQ(scope.objects.count, 1);
+    EXPECT_EQ(scope.objects.data[0], back);
 }
 
 TEST_F(AnalysisReportsTest, HydrostaticInputsRefuseAHeelBeyondAHalfTurn) {

@@ -749,6 +749,30 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
     EXPECT_FALSE(after(QStringLiteral("File.Export3D.3DA wire")).startsWith(QStringLiteral("   ")))
         << report.toStdString();
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/wire.3DA")).isFile());
+
+    // A colour file that cannot be read fails its line; clearing the
+    // colours does not.
+    EXPECT_EQ(Run(QStringLiteral("RenderColors nosuchcolours")), 0);
+    EXPECT_FALSE(interp.LastOutcome().failure.isEmpty());
+    EXPECT_EQ(Run(QStringLiteral("RenderColors")), 0);
+    EXPECT_TRUE(interp.LastOutcome().failure.isEmpty()) << interp.LastOutcome().failure.toStdString();
+
+    // The query verbs that need a selection fail their line without it,
+    // and answer with it.
+    const struct {
+        const char *line, *selection;
+        bool fails;
+    } queries[] = {
+        {"Host", "", true},     {"Host", "a", false},        {"Guests", "a b", true},
+        {"Guests", "a", false}, {"Relationship", "a", true}, {"Relationship", "a k", false},
+    };
+    for (const auto &q : queries) {
+        SCOPED_TRACE(std::string(q.line) + " / " + q.selection);
+        EXPECT_EQ(Run(QStringLiteral("Select ") + QLatin1String(q.selection)), 0);
+        EXPECT_EQ(Run(QLatin1String(q.line)), 0);
+        EXPECT_EQ(!interp.LastOutcome().failure.isEmpty(), q.fails)
+            << interp.LastOutcome().failure.toStdString();
+    }
 }
 
 // The report of a command file is written without waiting on a FIFO planted

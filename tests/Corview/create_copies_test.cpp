@@ -97,6 +97,9 @@ TEST_F(CreateCopiesTest, DefaultsRefusalsAndCancel) {
         } cases[] = {
             {"a.b", "2", 0, QStringLiteral("The proposed base name 'a.b' has\none or more illegal characters.")},
             {"p", "2", 0, QStringLiteral("One or more names in the proposed\nname set are already in use.")},
+            // The last number would pass the largest index the names can
+            // count to.
+            {"ab", "2147483647", 0, QStringLiteral("The proposed names would be\ntoo long (over 16 characters).")},
             {"ABCDEFGHIJ", "10000000", 2, QStringLiteral("The proposed names would be\ntoo long (over 16 characters).")},
         };
         for (const auto &c : cases) {

@@ -1551,6 +1551,28 @@ TEST_F(ObjectDialogsTest, NewObjectsMirrorBecomesTheDefault) {
         << lines.join('|').toStdString();
 }
 
+// Edit/Undo reloads the model: the remembered mirror is then the plane of
+// that name in the reloaded model, never the handle of the one it freed.
+TEST_F(ObjectDialogsTest, RememberedMirrorSurvivesEditUndo) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 1 0 ;\n"
+                             "AbsPoint b 12 1 / 0 2 0 ;\nXPlane pl 1 1 / 3 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("a"), Obj("pl")};
+    Choose(QStringLiteral("Create/Point/3-D Point/MirrPoint"),
+           [](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+    ASSERT_EQ(doc->Editor().LastPlaneSupport(), Obj("pl"));
+    doc->OnEditUndo();
+    ASSERT_NE(Obj("pl"), nullptr);
+    EXPECT_EQ(doc->Editor().LastPlaneSupport(), Obj("pl"));
+    doc->Selection() = HandleList{Obj("b")};
+    QStringList lines;
+    Choose(QStringLiteral("Create/Point/3-D Point/MirrPoint"), [&](QDialog *dlg) {
+        lines = ListLines(dlg);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(lines.contains(QStringLiteral("Mirror = XPlane pl"))) << lines.join('|').toStdString();
+}
+
 // A relative point moved onto another support may keep where it is (Yes)
 // or keep its offsets (No).
 TEST_F(ObjectDialogsTest, NewSupportOfARelativePointKeepsTheLocationOnYes) {

@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/model_params_menu.h"
 #include "app/toolbars.h"
+#include "dialogs/range_prompts.h"
 #include "dialogs/select_dlgs.h"
 #include "dialogs/slider_panel.h"
 #include "document/object_edit.h"
@@ -325,15 +326,18 @@ TEST_F(SelectMenuGuiTest, ByLayerDialogChecksTheListAndSelects) {
             EXPECT_EQ(messages[0].text, b.message) << b.text;
             EXPECT_TRUE(d->isVisible());
         }
-        // Select Layer: a layer typed in the prompt joins the list once.
+        // Select Layer: the layer prompt offers the model's named layers;
+        // a layer typed in it joins the list once.
+        kx_SetLayerName(doc->Model(), 9, "deck");
         d->LayersBox()->setText(QStringLiteral("3-4"));
         for (int round = 0; round < 2; ++round) {
             QTimer::singleShot(0, [] {
-                auto *prompt = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                auto *prompt = qobject_cast<CLayerInputDlg *>(QApplication::activeModalWidget());
                 ASSERT_NE(prompt, nullptr);
-                auto *box = prompt->findChild<QLineEdit *>();
-                box->setText(QStringLiteral("9"));
-                prompt->accept();
+                prompt->NumberEdit()->setText(QStringLiteral("9"));
+                ASSERT_EQ(prompt->NamedLayers()->count(), 1);
+                EXPECT_TRUE(prompt->NamedLayers()->item(0)->text().contains(QStringLiteral("deck")));
+                static_cast<QDialog *>(prompt)->accept();
             });
             QTest::mouseClick(d->SelectLayerButton(), Qt::LeftButton);
         }
@@ -513,8 +517,8 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     // A one-support request gets the single window; Cancel ends it.
     HandleList one;
     doc->PushSupportRequest(
-        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"),
-        O("k"), 0, 'p', 0, 0, &one, nullptr, QString());
+        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"), O("k"),
+        0, 'p', 0, 0, &one, nullptr, QString());
     auto *single = frame->findChild<CSupSnglDlg *>();
     ASSERT_NE(single, nullptr);
     QTest::mouseClick(single->CancelButton(), Qt::LeftButton);
@@ -524,8 +528,8 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     // Esc in the window gives the pick up too.
     result = 0;
     doc->PushSupportRequest(
-        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"), O("k"),
-        0, 'p', 0, 0, &one, nullptr, QString());
+        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"),
+        O("k"), 0, 'p', 0, 0, &one, nullptr, QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     single = frame->findChild<CSupSnglDlg *>();
     ASSERT_NE(single, nullptr);

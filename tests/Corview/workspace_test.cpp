@@ -306,17 +306,28 @@ TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
         EXPECT_EQ(SavedText(doc), before);
     }
 
-    // Lowering the decimal places asks first; No keeps the dialog open.
+    // Lowering the decimal places asks first; No keeps the dialog open, and
+    // with the symmetry rules as they were (a rotation about X leaves only
+    // the X=0 plane to tick), as after a refused value.
     messages.clear();
     answers = {platform::IDNO};
     Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
         auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Rotation(0), Qt::LeftButton);
         Type(dlg->Places(), QStringLiteral("3"));
         QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->Mirror(0)->isEnabled());
+        EXPECT_FALSE(dlg->Mirror(1)->isEnabled());
+        EXPECT_FALSE(dlg->Mirror(2)->isEnabled());
+        Type(dlg->Places(), QStringLiteral("4"));
+        Type(dlg->DivMult(), QStringLiteral("0"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->Mirror(1)->isEnabled());
         dlg->reject();
     });
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("WARNING!\n\nYou have specified to use a lesser number")));
     EXPECT_EQ(SavedText(doc), before);
 
@@ -646,6 +657,39 @@ TEST_F(WorkspaceTest, LayerMovesAndInsertsAreStagedUntilOk) {
     EXPECT_TRUE(HistoryHas(doc, QStringLiteral("1 object was moved from layer 3 to layer 7")));
     EXPECT_TRUE(HistoryHas(doc, QStringLiteral("A layer was inserted at layer 5")));
     EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Settings/Layers")));
+}
+
+// A layer moved onto itself moves nothing: its name, its objects and its
+// mark in the list stay, and no move is reported.
+TEST_F(WorkspaceTest, MoveLayerOntoItselfKeepsTheLayer) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "c"), 3);
+    kx_SetLayerName(doc->Model(), 3, "deck");
+    Choose(QStringLiteral("Settings/Layers"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
+        dlg->SelectLayer(3);
+        WhenDialog(
+            [](QDialog *m) {
+                auto *move = qobject_cast<CMoveLayerDlg *>(m);
+                ASSERT_NE(move, nullptr);
+                QTest::keyClicks(move->DestinationEdit(), QStringLiteral("3"));
+                Click(move, QStringLiteral("OK"));
+                EXPECT_TRUE(move->isVisible());
+                move->reject();
+            },
+            dlg);
+        Click(dlg, QStringLiteral("Move Layer"));
+        EXPECT_EQ(dlg->List()->item(3)->text(), QStringLiteral(" * 3   deck"));
+        Click(d, QStringLiteral("OK"));
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("The destination layer is the source layer; nothing would move."));
+    char name[32] = {0};
+    kx_GetLayerName(doc->Model(), 3, name);
+    EXPECT_STREQ(name, "deck");
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(doc->Model(), "c")), 3);
 }
 
 TEST_F(WorkspaceTest, MoveLayerGuardsTheCurrentLayersState) {
