@@ -306,8 +306,6 @@ CVzfDoc::HeldNames CVzfDoc::RememberHeldObjects() {
     HeldNames held;
     for (kx_OBJ o : m_tempObjects)
         held.temps << nameOf(o);
-    for (kx_OBJ o : AnalysisStateOf(this).weightObjects)
-        held.weights << nameOf(o);
     if (m_editor) {
         held.lastPlane = nameOf(Editor().LastPlaneSupport());
         held.lastFrame = nameOf(Editor().LastFrameSupport());
@@ -325,10 +323,6 @@ void CVzfDoc::FindHeldObjects(const HeldNames &held) {
     // file is still deleted when the model closes) with no handle.
     for (size_t i = 0; i < m_tempObjects.size(); ++i)
         m_tempObjects[i] = find(held.temps.value(int(i)));
-    std::vector<kx_OBJ> &weights = AnalysisStateOf(this).weightObjects;
-    weights.clear();
-    for (const QString &n : held.weights)
-        if (kx_OBJ o = find(n)) weights.push_back(o);
     if (m_editor) {
         Editor().SetLastPlaneSupport(find(held.lastPlane));
         Editor().SetLastFrameSupport(find(held.lastFrame));
@@ -366,7 +360,7 @@ void CVzfDoc::DeleteContents() {
         Editor().SetLastFrameSupport(nullptr);
     }
     if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly))
-        analysis->state.weightObjects.clear();
+        analysis->state.weightObjectNames.clear();
     DeleteUndoFiles();
     if (!m_historyFile.isEmpty())
         WriteHistory(m_modified ? QStringLiteral("File/Close WITHOUT SAVE") : QStringLiteral("File/Close"));
@@ -444,9 +438,12 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     // A temporary object keeps its entry, so that the file made for it still
     // goes when the model closes; only the handle is dropped.
     std::replace(m_tempObjects.begin(), m_tempObjects.end(), object, kx_OBJ(nullptr));
+    // The weight schedule holds its objects by name: a deleted one leaves
+    // it, so that a later object of the same name is not taken for it.
     if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly)) {
-        std::vector<kx_OBJ> &w = analysis->state.weightObjects;
-        w.erase(std::remove(w.begin(), w.end(), object), w.end());
+        std::vector<QByteArray> &w = analysis->state.weightObjectNames;
+        const QByteArray name = kx_GetObjectName(object);
+        w.erase(std::remove(w.begin(), w.end(), name), w.end());
     }
     if (m_editor) m_editor->OnObjectDestroyed(object);
     emit objectDestroyed(object);
@@ -459,10 +456,6 @@ void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     if (m_lastSelected == oldObject) m_lastSelected = newObject;
     if (m_currentObject == oldObject) m_currentObject = newObject;
     std::replace(m_tempObjects.begin(), m_tempObjects.end(), oldObject, newObject);
-    if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly)) {
-        std::vector<kx_OBJ> &w = analysis->state.weightObjects;
-        std::replace(w.begin(), w.end(), oldObject, newObject);
-    }
     if (m_editor) m_editor->OnObjectReplaced(oldObject, newObject);
     emit objectReplaced(oldObject, newObject);
     RefreshViewsForReplacement(oldObject, newObject);

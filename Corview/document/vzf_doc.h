@@ -157,7 +157,7 @@ public:
     // (temporary objects, weight-schedule objects, the remembered supports),
     // by name: a model replaced by a reload finds them again.
     struct HeldNames {
-        QStringList temps, weights;
+        QStringList temps;
         QString lastPlane, lastFrame;
     };
     HeldNames RememberHeldObjects();

@@ -190,7 +190,7 @@ TEST_F(EditStatesTest, UndoCarriesTemporaryAndScheduleObjectsOver) {
     Start();
     doc->Selection() = HandleList{Obj("k"), Obj("m")};
     SetWeightScheduleObjects(doc);
-    ASSERT_EQ(AnalysisStateOf(doc).weightObjects, (std::vector<kx_OBJ>{Obj("k"), Obj("m")}));
+    ASSERT_EQ(WeightScheduleObjects(doc), (std::vector<kx_OBJ>{Obj("k"), Obj("m")}));
     doc->Selection() = HandleList{Obj("k")};
     ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("TempCopy"), true), 0);
     ASSERT_EQ(doc->TempObjects().size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(EditStatesTest, UndoCarriesTemporaryAndScheduleObjectsOver) {
     ASSERT_GT(kx_GetObjectVis(Obj("m")), 0) << "not undone";
     EXPECT_EQ(doc->Selection(), HandleList{Obj("a")});
     doc->OnToggleFilter(FILTER_CURVES);
-    EXPECT_EQ(AnalysisStateOf(doc).weightObjects, (std::vector<kx_OBJ>{Obj("k"), Obj("m")}));
+    EXPECT_EQ(WeightScheduleObjects(doc), (std::vector<kx_OBJ>{Obj("k"), Obj("m")}));
     ASSERT_EQ(doc->TempObjects().size(), 1u);
     EXPECT_EQ(doc->TempObjects()[0], kx_GetObjectFromName(doc->Model(), temp.constData()));
     EXPECT_NE(doc->TempObjects()[0], nullptr);
@@ -242,7 +242,7 @@ TEST_F(EditStatesTest, DeletedObjectsLeaveTheScheduleAndTheTemporaryObjects) {
     });
     frame->RunMenuCommand(32938);
     EXPECT_EQ(stored, QStringLiteral("Selected objects (2)"));
-    ASSERT_EQ(AnalysisStateOf(doc).weightObjects.size(), 2u);
+    ASSERT_EQ(WeightScheduleObjects(doc).size(), 2u);
 
     // A temporary copy of k, then k, m and the copy deleted with the Del key.
     doc->Selection() = HandleList{Obj("k")};
@@ -253,7 +253,7 @@ TEST_F(EditStatesTest, DeletedObjectsLeaveTheScheduleAndTheTemporaryObjects) {
     Key(Qt::Key_Delete);
     ASSERT_EQ(Obj("k"), nullptr);
     ASSERT_EQ(Obj("m"), nullptr);
-    EXPECT_TRUE(AnalysisStateOf(doc).weightObjects.empty());
+    EXPECT_TRUE(AnalysisStateOf(doc).weightObjectNames.empty());
     EXPECT_EQ(doc->TempObjects(), HandleList{nullptr});
 
     QString shown;
