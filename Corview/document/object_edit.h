@@ -187,6 +187,10 @@ public:
     // The document's handlers of the kernel's destroyed and replaced events.
     void OnObjectDestroyed(kx_OBJ object) override;
     void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) override;
+    void OnContentsDeleted() override {
+        m_lastPlane.clear();
+        m_lastFrame.clear();
+    }
 
     // The nickname a working copy carries (the edited object's name).
     static int SetObjectNick(kx_OBJ object, const QString &text);

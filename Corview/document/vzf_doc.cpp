@@ -2,8 +2,6 @@
 // and refresh, object errors, open, save and close. The undo ring and the
 // history log are in their own files.
 #include "document/vzf_doc.h"
-#include "document/analysis_reports.h"
-#include "document/object_edit.h"
 
 #include <kxkernel/hydrostatics.h>
 #include "document/selection_filter.h"
@@ -306,10 +304,6 @@ CVzfDoc::HeldNames CVzfDoc::RememberHeldObjects() {
     HeldNames held;
     for (kx_OBJ o : m_tempObjects)
         held.temps << nameOf(o);
-    if (m_editor) {
-        held.lastPlane = nameOf(Editor().LastPlaneSupport());
-        held.lastFrame = nameOf(Editor().LastFrameSupport());
-    }
     return held;
 }
 
@@ -323,10 +317,6 @@ void CVzfDoc::FindHeldObjects(const HeldNames &held) {
     // file is still deleted when the model closes) with no handle.
     for (size_t i = 0; i < m_tempObjects.size(); ++i)
         m_tempObjects[i] = find(held.temps.value(int(i)));
-    if (m_editor) {
-        Editor().SetLastPlaneSupport(find(held.lastPlane));
-        Editor().SetLastFrameSupport(find(held.lastFrame));
-    }
 }
 
 void CVzfDoc::DestroyTempObjects() {
@@ -355,12 +345,8 @@ void CVzfDoc::DeleteContents() {
     m_selection.clear();
     m_lastEdited = m_lastSelected = nullptr;
     m_currentObject = kx_DEFAULTOBJECT;
-    if (m_editor) {
-        Editor().SetLastPlaneSupport(nullptr);
-        Editor().SetLastFrameSupport(nullptr);
-    }
-    if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly))
-        analysis->state.weightObjectNames.clear();
+    if (m_editor) m_editor->OnContentsDeleted();
+    emit contentsDeleted();
     DeleteUndoFiles();
     if (!m_historyFile.isEmpty())
         WriteHistory(m_modified ? QStringLiteral("File/Close WITHOUT SAVE") : QStringLiteral("File/Close"));
@@ -438,13 +424,6 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     // A temporary object keeps its entry, so that the file made for it still
     // goes when the model closes; only the handle is dropped.
     std::replace(m_tempObjects.begin(), m_tempObjects.end(), object, kx_OBJ(nullptr));
-    // The weight schedule holds its objects by name: a deleted one leaves
-    // it, so that a later object of the same name is not taken for it.
-    if (auto *analysis = findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly)) {
-        std::vector<QByteArray> &w = analysis->state.weightObjectNames;
-        const QByteArray name = kx_GetObjectName(object);
-        w.erase(std::remove(w.begin(), w.end(), name), w.end());
-    }
     if (m_editor) m_editor->OnObjectDestroyed(object);
     emit objectDestroyed(object);
     if (m_model) RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);

@@ -37,6 +37,8 @@ public:
     virtual ~DocObjectWatcher() = default;
     virtual void OnObjectDestroyed(kx_OBJ object) = 0;
     virtual void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) = 0;
+    // The model was closed (not reloaded by an undo).
+    virtual void OnContentsDeleted() {}
 };
 
 // View-update hints sent by the document.
@@ -153,12 +155,11 @@ public:
     void DestroyTempObjects();
     // The temporary objects; an entry whose object was deleted is null.
     const HandleList &TempObjects() const { return m_tempObjects; }
-    // The objects the document and its tools hold besides the selection
-    // (temporary objects, weight-schedule objects, the remembered supports),
-    // by name: a model replaced by a reload finds them again.
+    // The temporary objects by name, so that a model replaced by a reload
+    // finds them again (the weight schedule and the editor's remembered
+    // supports keep names themselves).
     struct HeldNames {
         QStringList temps;
-        QString lastPlane, lastFrame;
     };
     HeldNames RememberHeldObjects();
     // In the model now loaded; a name that is missing (or whose object has
@@ -338,6 +339,9 @@ signals:
     // system cannot name).
     void objectDestroyed(void *object);
     void objectReplaced(void *oldObject, void *newObject);
+    // The model was closed (not reloaded by an undo): tools that hold its
+    // objects by name let go of them.
+    void contentsDeleted();
     void errorViewWanted();
 
 private:

@@ -13,6 +13,7 @@
 #include "core/evaluators.h"
 #include "formula/formula_measures.h"
 #include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
 #include "kxkernel/clearance.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
@@ -325,6 +326,7 @@ void installMeasures() {
     m.integralProps = measureProps;
     m.clearancePointCurve = measureCurve;
     kxi::evalServices().clearancePointSurface = measureSurface;
+    kxi::evalServices().cuttingSurfaceDistance = kx_CuttingSurfaceDistance;
     m.clearancePointTriMesh = measureMesh;
 }
 

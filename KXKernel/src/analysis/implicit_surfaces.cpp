@@ -2,6 +2,7 @@
 // surface, the projection of a point onto a level set and the unit normal.
 #include "kxkernel/access.h"
 #include "kxkernel/analysis.h"
+#include "kxkernel/surfaces.h"
 
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,12 @@ int kx_CuttingSurfaceDistance(kx_OBJ surface, const double p[3], double tol, dou
         const double d = std::fabs(last.normal);
         if (d < 0.5 * size && (0.1 * d < std::fabs(last.tangential) || last.length > 0.01)) return 2;
     }
+    // A foot where the surface has no normal (a side collapsed to a point,
+    // a fold) gives no signed distance to trust.
+    double q[3], nrm[3];
+    const int nc = kx_SurfaceNormal(surface, uv, q, nrm);
+    if (nc == 1) return 1;
+    if (nc != 0) return 2;
     *distance = last.normal;
     if (foot) std::memcpy(foot, uv, 2 * sizeof(double));
     return 0;

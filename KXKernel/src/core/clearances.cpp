@@ -20,4 +20,10 @@ int clearancePointSurface(kx_OBJ point, const double p[3], kx_OBJ surface, doubl
     return measure ? measure(point, p, surface, clearance) : 1;
 }
 
+int cuttingSurfaceDistance(kx_OBJ surface, const double p[3], double tol, double foot[2], double *distance) {
+    *distance = 0.0;
+    const auto measure = evalServices().cuttingSurfaceDistance;
+    return measure ? measure(surface, p, tol, foot, distance) : 1;
+}
+
 } // namespace kxi

@@ -19,6 +19,11 @@ bool clearancePointPlane(const double p[3], kx_OBJ plane, double *distance);
 // failed. Before that family has installed its services the answer is 1.
 int clearancePointSurface(kx_OBJ point, const double p[3], kx_OBJ surface, double *clearance);
 
+// Signed distance of p from a cutting surface (kx_CuttingSurfaceDistance of
+// the analysis family, reached the same way): 0 found, 1 no table or no
+// start, 2 no reliable closest point; 1 before the family is installed.
+int cuttingSurfaceDistance(kx_OBJ surface, const double p[3], double tol, double foot[2], double *distance);
+
 } // namespace kxi
 
 #endif

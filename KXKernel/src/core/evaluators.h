@@ -98,6 +98,10 @@ struct EvalServices {
     // position) from a surface, as kx_ClearancePointSurface answers it; the
     // analysis family fills it (core/clearances.h routes through it).
     int (*clearancePointSurface)(kx_OBJ point, const double *p, kx_OBJ surface, double *clearance) = nullptr;
+    // The signed distance from a cutting surface, as kx_CuttingSurfaceDistance
+    // answers it (the analysis family fills it; core/clearances.h routes).
+    int (*cuttingSurfaceDistance)(kx_OBJ surface, const double *p, double tol, double *foot,
+                                  double *distance) = nullptr;
 };
 
 EvalServices &evalServices();

@@ -4,9 +4,9 @@
 // curves by a damped secant iteration with a restart from the table.
 #include <cmath>
 
+#include "core/clearances.h"
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
-#include "kxkernel/analysis.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
@@ -75,7 +75,7 @@ int kx_EvalImplicitSurface(const ImplicitSurface *s, const double p[3], double *
         // The signed distance to the cutting surface, from the closest
         // point the projection search finds (1: no table or no start, 2: no
         // reliable closest point).
-        return kx_CuttingSurfaceDistance(s->surface, p, 0.0, nullptr, value);
+        return kxi::cuttingSurfaceDistance(s->surface, p, 0.0, nullptr, value);
     default:
         return 0;
     }
