@@ -7,25 +7,17 @@
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 
-#include <kxkernel/object.h>
-
 #include <QFile>
 
-#include <algorithm>
 #include <cstdio>
 
 AnalysisState &AnalysisStateOf(CVzfDoc *doc) {
     auto *holder = doc->findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly);
     if (!holder) {
         holder = new CAnalysisStateHolder(doc);
-        // The weight schedule holds its objects by name: a deleted one
-        // leaves it, so that a later object of the same name is not taken
-        // for it, and a closed model takes them all.
-        QObject::connect(doc, &CVzfDoc::objectDestroyed, holder, [holder](void *object) {
-            std::vector<QByteArray> &w = holder->state.weightObjectNames;
-            const QByteArray name = kx_GetObjectName(static_cast<kx_OBJ>(object));
-            w.erase(std::remove(w.begin(), w.end(), name), w.end());
-        });
+        // The weight schedule holds its objects by name (a deleted one is
+        // not counted, and comes back with an undo of the delete); a closed
+        // model takes them all.
         QObject::connect(doc, &CVzfDoc::contentsDeleted, holder,
                          [holder] { holder->state.weightObjectNames.clear(); });
     }

@@ -253,7 +253,7 @@ TEST_F(EditStatesTest, DeletedObjectsLeaveTheScheduleAndTheTemporaryObjects) {
     Key(Qt::Key_Delete);
     ASSERT_EQ(Obj("k"), nullptr);
     ASSERT_EQ(Obj("m"), nullptr);
-    EXPECT_TRUE(AnalysisStateOf(doc).weightObjectNames.empty());
+    EXPECT_TRUE(WeightScheduleObjects(doc).empty());
     EXPECT_EQ(doc->TempObjects(), HandleList{nullptr});
 
     QString shown;
