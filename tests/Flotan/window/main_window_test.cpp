@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
@@ -427,6 +428,127 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     EXPECT_EQ(lines[0], "Section\tX-Position\tDelta-X\tArea\tY-Center\tZ-Center\tGirth\tWidth");
     EXPECT_EQ(lines[1].split('\t').size(), 8);
     EXPECT_FALSE(lines[11].isEmpty());
+}
+
+// Print follows the tab shown; the Tools entries, enabled as the menu
+// opens, follow the heel in the box shown against the last equilibrium
+// heel and the fixed-position mode.
+TEST_F(MainWindowTest, PrintFollowsTheTabAndToolsTheHeelAndTheMode) {
+    struct Entries {
+        bool zcg, freeboards, drafts;
+        bool operator==(const Entries &) const = default;
+    };
+    auto openTools = [&] {
+        form->MnuTools->popup(form->mapToGlobal(QPoint(40, 40)));
+        QApplication::processEvents();
+        form->MnuTools->hide();
+        return Entries{form->MnuToolsZCGfromRMPD->isEnabled(), form->MnuToolsFreeboards->isEnabled(),
+                       form->MnuToolsDrafts->isEnabled()};
+    };
+    auto print = [&] {
+        const bool menu = form->MnuFilePrint->isEnabled();
+        EXPECT_EQ(form->ToolbarButtons["Print"]->isEnabled(), menu);
+        return menu;
+    };
+    EXPECT_EQ(openTools(), (Entries{false, false, false})); // no hull yet
+    Open(box);
+    EXPECT_FALSE(print());
+    EXPECT_EQ(openTools(), (Entries{true, true, true}));
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    EXPECT_TRUE(print());
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    EXPECT_TRUE(print());
+    EXPECT_EQ(openTools(), (Entries{true, true, true}));
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    EXPECT_FALSE(print());
+
+    // A heel away from the equilibrium heel disables all three, also when
+    // it differs only in the third decimal; back at it they come back.
+    TypeEnter(Box(Input::Heel), "5");
+    EXPECT_EQ(openTools(), (Entries{false, false, false}));
+    TypeEnter(Box(Input::Heel), "0.001");
+    EXPECT_EQ(openTools(), (Entries{false, false, false}));
+    TypeEnter(Box(Input::Heel), "0.0004");
+    EXPECT_EQ(openTools(), (Entries{true, true, true}));
+    // Floating freely: only ZCG from RMPD.
+    form->ChkFixedPosition->click();
+    EXPECT_EQ(openTools(), (Entries{true, false, false}));
+    form->ChkFixedPosition->click();
+    // The Hydrostatics tab reads its own heel box; the section data the heel.
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    TypeEnter(Box2(Input::Heel), "2");
+    EXPECT_EQ(openTools(), (Entries{false, false, false}));
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    EXPECT_EQ(openTools(), (Entries{false, false, false}));
+}
+
+// The kind of a chosen file is read from the last three letters of its
+// name in any case: an offset file whatever the case of "ofe", anything
+// else a settings file. Save Settings leaves the recent files alone.
+TEST_F(MainWindowTest, FileKindFromTheLastThreeLettersAndSaveKeepsTheRecentFiles) {
+    for (const char *name : {"HULL.OFE", "hull.Ofe"}) {
+        const QString copy = dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(box, copy));
+        Open(copy);
+        EXPECT_EQ(form->hull.OffsetFileTitle, name);
+        EXPECT_EQ(form->hull.OffsetFilePath, copy.toStdString());
+        EXPECT_TRUE(form->hull.SettingsFileTitle.empty());
+        EXPECT_EQ(form->DefaultPath, dir.path());
+    }
+    TypeEnter(Box(Input::Sink), "1.25");
+    const QString fls = dir.filePath("hull.fls"), txt = dir.filePath("settings.txt");
+    {
+        ModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->selectedFiles().value(0), fls);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        ASSERT_TRUE(form->SaveSettings());
+    }
+    ASSERT_EQ(form->hull.SettingsFilePath, fls.toStdString());
+    EXPECT_EQ(form->MnuRecentFile[1]->text(), fls);
+    ASSERT_TRUE(QFile::copy(fls, txt));
+    TypeEnter(Box(Input::Sink), "0.5");
+    Open(txt); // read as a settings file
+    EXPECT_FLOAT_EQ(form->hull.Sink, 1.25f);
+    EXPECT_EQ(form->hull.SettingsFileTitle, "settings.txt");
+
+    // Save Settings writes the file in use without a dialog and leaves the
+    // recent files as they are.
+    const QString other = dir.filePath("other.ofe");
+    form->AddRecentFile(other);
+    TypeEnter(Box(Input::Sink), "2.5");
+    ASSERT_TRUE(form->SaveSettings());
+    EXPECT_EQ(form->MnuRecentFile[1]->text(), other);
+    EXPECT_EQ(form->MnuRecentFile[2]->text(), txt); // added by the open
+    TypeEnter(Box(Input::Sink), "0.5");
+    Open(txt);
+    EXPECT_FLOAT_EQ(form->hull.Sink, 2.5f);
+}
+
+// The view buttons before a hull is open change no view side; a button
+// already down changes nothing.
+TEST_F(MainWindowTest, ViewButtonsActOnlyOnAnOpenHull) {
+    form->BtnPort->click();
+    form->BtnBottom->click();
+    form->BtnStern->click();
+    EXPECT_FALSE(form->ViewFromPort || form->ViewFromBottom || form->ViewFromStern);
+    Open(box);
+    form->BtnPort->click();
+    EXPECT_TRUE(form->ViewFromPort);
+    form->BtnPort->click();
+    EXPECT_TRUE(form->BtnPort->isChecked());
+    EXPECT_TRUE(form->ViewFromPort);
+    form->BtnStarbd->click();
+    EXPECT_FALSE(form->ViewFromPort);
+    form->BtnBottom->click();
+    form->BtnStern->click();
+    EXPECT_TRUE(form->ViewFromBottom && form->ViewFromStern);
+    form->BtnTop->click();
+    form->BtnBow->click();
+    EXPECT_FALSE(form->ViewFromBottom || form->ViewFromStern);
 }
 
 TEST_F(MainWindowTest, RefusedSettingsFileLeavesTheHullAsItWas) {
