@@ -977,6 +977,63 @@ TEST_F(HullViewTest, ViewsDrawTheHullTheWaterlineAndTheCentres) {
     EXPECT_TRUE(ColourAround(img, At(0, 5.0, 0, 0), 0, 0, 0));
 }
 
+// What each view button shows, with the bow at either end: the ends and
+// the sides where a naval architect looks for them, read from the screen
+// positions of points of the hull and from the colours of its sides (the
+// half as read is starboard with the bow at the lower x, port otherwise).
+TEST_F(HullViewTest, EachOrientationShowsItsEndsAndSides) {
+    // Narrowing towards the greater x, so that the body view sees the sides.
+    const QString tapered = dir.filePath("tapered.ofe");
+    WriteBoxOffsets(tapered, kL, kB, kD, 11, 0.5);
+    Open(tapered);
+    TypeEnter(Box(Input::Sink), "2");
+    Hull &h = form->hull;
+    for (bool bowAtLowerX : {true, false}) {
+        SCOPED_TRACE(bowAtLowerX ? "bow at lower x" : "bow at higher x");
+        h.BowAtLowerX = bowAtLowerX;
+        form->BtnStarbd->click();
+        form->BtnTop->click();
+        form->BtnBow->click();
+        const double bow = bowAtLowerX ? 0 : kL, stern = kL - bow;
+        const double stbd = bowAtLowerX ? 1 : -1, port = -stbd; // transverse sign of each side
+        QImage img;
+        auto at = [&](int v, double x, double up, double across) {
+            img = Grab(v);
+            return At(v, x, up - h.Sink, across);
+        };
+        // Profile: up is up; from starboard the bow on the right, from port
+        // on the left; the side seen in its colour.
+        EXPECT_LT(at(0, 10, 4, 0).y(), at(0, 10, 0, 0).y());
+        EXPECT_GT(at(0, bow, 2, 0).x(), at(0, stern, 2, 0).x());
+        EXPECT_TRUE(ColourAround(img, at(0, 11, 1, stbd * 2.5), 0, 128, 0, 0));
+        form->BtnPort->click();
+        EXPECT_LT(at(0, bow, 2, 0).x(), at(0, stern, 2, 0).x());
+        EXPECT_TRUE(ColourAround(img, at(0, 11, 1, port * 2.5), 128, 0, 0, 0));
+        // Plan from above: the greater x on the left; starboard at the top
+        // when the bow is on the left, port when it is on the right. From
+        // below the ends stay and the sides change places.
+        const double top = bowAtLowerX ? port : stbd;
+        EXPECT_LT(at(1, kL, kD, 0).x(), at(1, 0, kD, 0).x());
+        EXPECT_LT(at(1, 10, kD, top * 2).y(), at(1, 10, kD, -top * 2).y());
+        form->BtnBottom->click();
+        EXPECT_LT(at(1, kL, 0, 0).x(), at(1, 0, 0, 0).x());
+        EXPECT_GT(at(1, 10, 0, top * 2).y(), at(1, 10, 0, -top * 2).y());
+        // Body from the bow: starboard (green) on the left of the picture,
+        // port (dark red) on the right; from the stern the other way round.
+        QPointF s = at(2, 10, 1, stbd * 2.3), p = at(2, 10, 1, port * 2.3);
+        EXPECT_LT(s.x(), img.width() / 2.0);
+        EXPECT_GT(p.x(), img.width() / 2.0);
+        EXPECT_TRUE(ColourAround(img, s, 0, 128, 0, 0));
+        EXPECT_TRUE(ColourAround(img, p, 128, 0, 0, 0));
+        form->BtnStern->click();
+        s = at(2, 10, 1, stbd * 2.3), p = at(2, 10, 1, port * 2.3);
+        EXPECT_GT(s.x(), img.width() / 2.0);
+        EXPECT_LT(p.x(), img.width() / 2.0);
+        EXPECT_TRUE(ColourAround(img, s, 0, 128, 0, 0));
+        EXPECT_TRUE(ColourAround(img, p, 128, 0, 0, 0));
+    }
+}
+
 TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
