@@ -78,6 +78,36 @@ TEST(StationMesh, EqualStationsSplitEveryQuadAlongTheSameDiagonal) {
     EXPECT_GE(marked, 3);
 }
 
+// Two equal stations of three points whose section bends by a given angle
+// at its middle point: the last triangle of the first quad and the first of
+// the second lie in planes that turn by that angle. Only a turn of more
+// than 45 degrees marks the rung between them, as the second triangle's
+// first edge and the first one's closing diagonal.
+TEST(StationMesh, OnlyAFoldOfMoreThanFortyFiveDegreesIsMarked) {
+    for (double deg : {10.0, 44.0, 45.0, 46.0, 90.0, 135.0}) {
+        SCOPED_TRACE(deg);
+        const double a = deg * M_PI / 180;
+        std::vector<std::pair<float, float>> sec = {
+            {0, 0}, {1, 0}, {float(1 + std::cos(a)), float(std::sin(a))}};
+        Hull h = Stations({{0, sec}, {1.5f, sec}});
+        StationMesh m;
+        BuildStationMesh(h, m);
+        ASSERT_EQ(m.TriangleCount(0), 4);
+        const auto &s = m.Strips[0];
+        EXPECT_TRUE(s[0].DrawFirstEdge);  // the first rung of the strip
+        EXPECT_FALSE(s[1].DrawFirstEdge); // inside a flat quad
+        EXPECT_FALSE(s[0].DrawDiagonal);
+        const bool fold = deg > 45.5;
+        EXPECT_EQ(s[2].DrawFirstEdge, fold);
+        EXPECT_EQ(s[1].DrawDiagonal, fold);
+        EXPECT_FALSE(s[3].DrawFirstEdge);
+        EXPECT_FALSE(s[3].DrawDiagonal);
+        // The rung marked joins point 2 of both stations.
+        EXPECT_EQ(s[2].V[0].Point, 2);
+        EXPECT_EQ(s[2].V[1].Point, 2);
+    }
+}
+
 TEST(StationMesh, StationsOfSinglePointsSpanNothingAndAreNotReadPast) {
     Hull h = Stations({{0, {{0, 0}}}, {1, {{0, 1}}}, {2, {{0, 0}, {1, 0}, {1, 1}}}, {3, {{0, 0}}}});
     StationMesh m;
