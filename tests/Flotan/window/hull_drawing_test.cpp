@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,6 +103,45 @@ TEST_F(HullDrawing, DisplayOnlyStationsDrawsOutlinesWithoutSurfaces) {
     EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, kB / 2), 0, 128, 0, 1));
     EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, -kB / 2), 128, 0, 0, 1));
     EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, kB / 4), 255, 255, 255, 0));
+}
+
+// The shaded drawing puts the station lines in black over the sides; a
+// hull of one station has no strip, so the shaded drawing shows no hull,
+// while the stations-only drawing shows its outline closed across the
+// centre plane from the mirror image of its first point, which lies off it.
+TEST_F(HullDrawing, StationLinesOverTheSidesAndAHullOfOneStation) {
+    const double sink = form->hull.Sink;
+    QImage img = Grab(0);
+    EXPECT_TRUE(ColourAround(img, At(0, 10.0, 1.0 - sink, kB / 2), 0, 0, 0, 1)); // station 6
+    EXPECT_TRUE(ColourAround(img, At(0, 11.0, 1.0 - sink, kB / 2), 0, 128, 0, 0));
+
+    const QString one = dir.filePath("one.ofe");
+    {
+        QFile f(one);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Height and half-breadth in centimetres: from 1 m off the centre
+        // plane on the bottom, up the side, to the deck's centre.
+        f.write("     7 One station\n1 0\n1000.00 4\n0 100\n0 300\n400 300\n400 0\n");
+    }
+    ASSERT_TRUE(form->OpenChosenFile(one));
+    Hull &h = form->hull;
+    h.Sink = 2;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    const double s1 = h.Sink;
+    form->prefs.DisplayStationsOnly = false;
+    img = Grab(2);
+    for (double y : {-2.0, 2.0})
+        EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - s1, y), 255, 255, 255, 0)) << y;
+    form->prefs.DisplayStationsOnly = true;
+    img = Grab(2);
+    // The side as read (starboard, green) and its mirror image (port, red).
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - s1, 3.0), 0, 128, 0, 1));
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - s1, -3.0), 128, 0, 0, 1));
+    // The closing segment along the bottom between the two first points,
+    // in the mirrored half's colour; inside, the background.
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, -s1, 0.6), 128, 0, 0, 1));
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - s1, 0.5), 255, 255, 255, 0));
 }
 
 } // namespace
