@@ -1034,6 +1034,47 @@ TEST_F(HullViewTest, EachOrientationShowsItsEndsAndSides) {
     }
 }
 
+// The markers are drawn in pixels: the same size in a window of another
+// size; the centre of gravity's marker covers that of buoyancy when they
+// fall together; in the stations-only drawing a point on the far side
+// shows between the stations.
+TEST_F(HullViewTest, MarkersKeepTheirPixelSizeAndGravityCoversBuoyancy) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    Hull &h = form->hull;
+    auto pixelsOf = [&](int r, int g, int b) {
+        const QImage img = Grab(0);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += Near(img.pixel(x, y), r, g, b);
+        return n;
+    };
+    const int magenta = pixelsOf(255, 0, 255), yellow = pixelsOf(255, 255, 0);
+    EXPECT_GT(magenta, 10);
+    EXPECT_LT(magenta, 49); // inside the 7 by 7 square, the black outline and cross
+    const QSize before = form->Views[0]->size();
+    form->resize(1400, 1000);
+    QApplication::processEvents();
+    ASSERT_NE(form->Views[0]->size(), before);
+    EXPECT_EQ(pixelsOf(255, 0, 255), magenta);
+    EXPECT_EQ(pixelsOf(255, 255, 0), yellow);
+
+    // Gravity over buoyancy: only the yellow square shows.
+    for (int i = 0; i < 3; ++i)
+        h.CG[i][1] = h.CB[i][1];
+    EXPECT_EQ(pixelsOf(255, 0, 255), 0);
+    EXPECT_EQ(pixelsOf(255, 255, 0), yellow);
+
+    // A critical point on the far side, between two stations.
+    h.CritPtName[0] = "Far";
+    h.CritPtPos[0][0] = 11.0f, h.CritPtPos[0][1] = -3.0f, h.CritPtPos[0][2] = 3.0f;
+    TypeEnter(Box(Input::Sink), "2");
+    EXPECT_EQ(pixelsOf(0, 255, 255), 0);
+    form->prefs.DisplayStationsOnly = true;
+    EXPECT_EQ(pixelsOf(0, 255, 255), 16); // the filled square of 4 pixels a side
+}
+
 TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
