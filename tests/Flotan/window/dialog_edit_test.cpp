@@ -5,9 +5,13 @@
 #include <QColorDialog>
 #include <QFocusEvent>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "dialog_fixture.h"
+#include "flotan/integration.h"
+#include "flotan/number_text.h"
+#include "flotan/position.h"
 
 using namespace flotan;
 using namespace flotan::testing;
@@ -224,6 +228,40 @@ TEST_F(OrientationTest, OkTurnsTheViewsOnlyWhenTheChoiceChanged) {
     EXPECT_TRUE(form->hull.BowAtLowerX);
     EXPECT_TRUE(form->BtnStarbd->isChecked());
     EXPECT_TRUE(form->BtnBow->isChecked());
+}
+
+// A hull narrowing towards its greater x: turning it round moves its
+// forward end, so the centre of buoyancy, measured in per cent of the
+// waterline from its forward end, becomes 100 less what it was, at once on
+// the Hydrostatics tab. Cancel and an unchanged choice recompute nothing.
+TEST_F(OrientationTest, TurningTheHullRoundRecomputesFromTheOtherEnd) {
+    QTemporaryDir dir;
+    const QString tapered = dir.filePath("tapered.ofe");
+    WriteBoxOffsets(tapered, kLength, kBeam, kDepth, 11, 0.5);
+    ASSERT_TRUE(form->OpenChosenFile(tapered));
+    Hull &h = form->hull;
+    h.Sink = 1.5f;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    form->ShowHydrostatics();
+    const float lcb = h.LCB, xcb = h.CB[0][0];
+    // Areas fall linearly from 9 to 4.5 m^2 over the length: the volume is
+    // 135 m^3 and the moment 1200 m^4, less the trapezoid rule's 3 m^4 on
+    // the stations 2 m apart (L h^2 / 12 times the moment's curvature);
+    // the wide end is the bow (the lower x).
+    EXPECT_NEAR(h.Volume, 135, 1e-3);
+    EXPECT_NEAR(xcb, 1197.0 / 135, 1e-4);
+    EXPECT_NEAR(lcb, 100 * 1197.0 / 135 / kLength, 1e-3);
+    const QString shown = form->Result("LblLCB")->text();
+    Orient(true, true); // unchanged: nothing recomputed
+    EXPECT_EQ(form->Result("LblLCB")->text(), shown);
+    Orient(false, false);
+    EXPECT_EQ(form->Result("LblLCB")->text(), shown);
+    Orient(false, true);
+    EXPECT_NEAR(h.LCB, 100 - lcb, 1e-2);
+    EXPECT_FLOAT_EQ(h.CB[0][0], xcb); // the same point of the hull's own axes
+    EXPECT_EQ(form->Result("LblLCB")->text(),
+              QString::fromStdString(Module1::FormatPadded(h.LCB, "#######0.00")) + " %");
 }
 
 TEST_F(DialogTest, EveryDialogHasAFixedBorderAndNoMinimiseOrMaximiseBox) {
