@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -36,6 +37,7 @@
 
 #include <platform/printer.h>
 
+#include "dialog_background_color.h"
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan_test_support.h"
@@ -763,6 +765,42 @@ TEST_F(ReportWindows, SectionAreaCurveWindow) {
         EXPECT_TRUE(t.contains("Section Area Curve"));
         EXPECT_TRUE(t.simplified().contains("Sink = 2.000 m Trim = 0.000 deg. Heel = 0.000 deg."))
             << t.toStdString();
+    });
+    Float(2, 1.5f);
+    form->MnuCurvesSection->trigger();
+}
+
+// The section-area window's "Background Color": the swatch chosen colours
+// the graph at once and is kept; the chooser opens again on it, and Cancel
+// there leaves the graph as it is.
+TEST_F(ReportWindows, SectionAreaBackgroundChosenAndKept) {
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        ASSERT_TRUE(w.CmdBGColor->isEnabled());
+        w.resize(700, 500);
+        auto corner = [&] { return w.Graph1->Picture().pixel(20, 20); }; // inside the chart's frame
+        EXPECT_EQ(corner(), qRgb(255, 255, 255));
+        driver->Then([](QWidget *c) {
+            auto *chooser = dynamic_cast<BackgroundColorDialog *>(c);
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_EQ(chooser->windowTitle(), "Select a background color");
+            chooser->SSRibbon1[15]->click(); // yellow
+            chooser->CmdOk->click();
+        });
+        w.CmdBGColor->click();
+        EXPECT_EQ(w.Graph1->BackgroundIndex(), 14);
+        EXPECT_EQ(form->prefs.SectAreaBGColor, 14);
+        EXPECT_EQ(corner(), qRgb(255, 255, 0));
+        driver->Then([](QWidget *c) {
+            auto *chooser = dynamic_cast<BackgroundColorDialog *>(c);
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_TRUE(chooser->SSRibbon1[15]->isChecked());
+            chooser->SSRibbon1[1]->click(); // blue, then Cancel
+            chooser->CmdCancel->click();
+        });
+        w.CmdBGColor->click();
+        EXPECT_EQ(w.Graph1->BackgroundIndex(), 14);
+        EXPECT_EQ(corner(), qRgb(255, 255, 0));
     });
     Float(2, 1.5f);
     form->MnuCurvesSection->trigger();
