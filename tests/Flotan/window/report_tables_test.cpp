@@ -5,9 +5,11 @@
 
 #include <QPageSize>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -220,6 +222,85 @@ TEST_F(PrintedTables, BonjeanTableOfThirteenStationsHasThreeGroups) {
     // Section area of the box at draft T: 6 T.
     for (const auto &row : r.Rows)
         EXPECT_GE(t.count(Masked(6 * row[FcDraft], "########0.000")), 13);
+}
+
+// Words of the first page of a PDF with their boxes (points), read back
+// with pdftotext -bbox.
+struct PdfWord {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<PdfWord> FirstPageWords(const QString &pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(p.waitForFinished(120000) && p.exitCode() == 0) << "pdftotext -bbox " << pdf.toStdString();
+    std::vector<PdfWord> words;
+    static const QRegularExpression re(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    auto it = re.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+// Portrait and landscape, both tables: the columns W / 8 apart (1350 or
+// 1800 twips, 67.5 or 90 points), the table text at 8 or 10 points, and
+// the identification cut to its orientation's length.
+TEST_F(PrintedTables, OrientationSetsColumnWidthTextSizeAndIdentification) {
+    Hull h = Barge(7);
+    const FormCurvesResult r = FormCurves(h, 1.0f, 3.0f, 1.0f);
+    for (bool landscape : {false, true})
+        for (bool bonjean : {false, true}) {
+            SCOPED_TRACE(std::string(landscape ? "landscape " : "portrait ") +
+                         (bonjean ? "Bonjean" : "form"));
+            PdfPrinting paper(landscape);
+            FormTableReport rep = MakeFormTableReport(bonjean ? r.Bonjean : r.FormTable, bonjean);
+            rep.Id = QString(90, 'I');
+            ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
+            const QStringList pages = PdfPages(paper.LastFile());
+            ASSERT_EQ(pages.size(), 1);
+            const int cut = bonjean ? (landscape ? 64 : 54) : (landscape ? 85 : 72);
+            EXPECT_TRUE(pages[0].contains(QString(cut, 'I')));
+            EXPECT_FALSE(pages[0].contains(QString(cut + 1, 'I')));
+
+            // The numbers of the first data line of the first table: their
+            // centres one column apart, their height that of the font.
+            static const QRegularExpression number("^-?\\d+\\.\\d{3}$");
+            std::map<int, std::vector<PdfWord>> lines; // by top, to the point
+            for (const PdfWord &w : FirstPageWords(paper.LastFile()))
+                if (number.match(w.text).hasMatch()) lines[int(std::lround(w.yMin))].push_back(w);
+            // The first line of eight: waterline, draft and six data
+            // columns (the trim line above holds one number).
+            std::vector<PdfWord> first;
+            for (const auto &[top, words] : lines)
+                if (words.size() == 8) {
+                    first = words;
+                    break;
+                }
+            ASSERT_EQ(first.size(), 8u);
+            std::sort(first.begin(), first.end(), [](auto &a, auto &b) { return a.xMin < b.xMin; });
+            // Each cell's text is centred with its padding blanks, in a
+            // font of one width for every character: the centre of the
+            // whole text from the visible part.
+            std::vector<double> centres;
+            for (int c = 0; c < 8; ++c) {
+                const QString cell = rep.Cell(1, c);
+                ASSERT_EQ(first[size_t(c)].text, cell.trimmed());
+                const qsizetype lead = cell.size() - QString(cell).remove(QRegularExpression("^ +")).size();
+                const PdfWord &w = first[size_t(c)];
+                const double cw = (w.xMax - w.xMin) / double(cell.trimmed().size());
+                centres.push_back(w.xMin - lead * cw + cell.size() * cw / 2);
+            }
+            const double column = (landscape ? 1800 : 1350) / 20.0;
+            for (size_t i = 1; i < centres.size(); ++i)
+                EXPECT_NEAR(centres[i] - centres[i - 1], column, 0.5) << i;
+            const double size = first[0].yMax - first[0].yMin;
+            EXPECT_GT(size, (landscape ? 10 : 8) * 0.9);
+            EXPECT_LT(size, (landscape ? 10 : 8) * 1.3);
+        }
 }
 
 TEST_F(PrintedTables, SectionDataSplitsWithEveryStationOnce) {
