@@ -148,3 +148,29 @@ TEST(HullPosition, ZeroWidthKeelCountsWithItsTopPoint)
     Transform(h, 0.5f, 0, 0);
     EXPECT_FLOAT_EQ(h.WLAftX - h.WLFwdX, 0.0f);
 }
+
+TEST(HullPosition, ExtentsOfATrimmedHeeledBoxFromItsCorners)
+{
+    // A box L x B x D with its keel at z = 0 from x = 0 to L: heeled and
+    // trimmed, its extents are reached at corners. The longitudinal extent
+    // is the station positions turned by the trim alone.
+    const double L = 12, B = 4, D = 3, sink = 0.7;
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(L, B, D)));
+    for (const auto &[trim, heel] : {std::pair{10.0, 30.0}, {-4.0, 15.0}, {6.0, -20.0}}) {
+        SCOPED_TRACE(std::to_string(trim) + " " + std::to_string(heel));
+        Transform(h, float(sink), float(trim), float(heel));
+        const double st = std::sin(trim * M_PI / 180), ct = std::cos(trim * M_PI / 180);
+        const double sh = std::sin(heel * M_PI / 180), ch = std::cos(heel * M_PI / 180);
+        const double ash = std::fabs(sh), xHigh = st > 0 ? L : 0, xLow = L - xHigh;
+        EXPECT_NEAR(h.XMin, 0, 1e-5);
+        EXPECT_NEAR(h.XMax, L * ct, 1e-4);
+        // y' = ch y - sh z over the section: the deck corner on the side
+        // that heels up reaches furthest out.
+        EXPECT_NEAR(h.YMax, ch * B / 2 + (sh < 0 ? ash * D : 0), 1e-4);
+        EXPECT_NEAR(h.YMin, -ch * B / 2 - (sh > 0 ? ash * D : 0), 1e-4);
+        // z' = ct (ch z + sh y) + st x - sink.
+        EXPECT_NEAR(h.ZMax, ct * (ch * D + ash * B / 2) + st * xHigh - sink, 1e-4);
+        EXPECT_NEAR(h.ZMin, -ct * ash * B / 2 + st * xLow - sink, 1e-4);
+    }
+}
