@@ -221,6 +221,26 @@ TEST_F(StartUpTest, MacroStartOpensTheExportedHullAtTheModelsWeight) {
     EXPECT_EQ(form->MnuRecentFile[1]->text(), target);
 }
 
+// A model whose weight schedule was never run gives no weight: the hull
+// opens in fixed position mode at zero sink, the longitudinal centre of
+// gravity over the centre of buoyancy as with the trim given.
+TEST_F(StartUpTest, MacroStartWithoutAWeightOpensInFixedPosition) {
+    StartStandin({"--offsets", EXAMPLE_OFFSETS, "--cgdata", "0,0,0,0", "--units", "2"});
+    ModalDriver driver;
+    driver.Then([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
+    ASSERT_EQ(StartUp({"Macro"}, form), StartResult::Running);
+    EXPECT_TRUE(driver.messages.empty());
+    ASSERT_TRUE(form);
+    const Hull &h = form->hull;
+    EXPECT_TRUE(h.HullOpen);
+    EXPECT_FALSE(h.ModelCGKnown);
+    EXPECT_FALSE(h.SinkFree);
+    EXPECT_TRUE(form->ChkFixedPosition->isChecked());
+    EXPECT_EQ(h.Sink, 0.0f);
+    EXPECT_FLOAT_EQ(h.CG[0][0], h.CB[0][0]);
+    EXPECT_EQ(Calls().last(), "Interactive=true");
+}
+
 TEST_F(StartUpTest, FailedExportIsReportedBeforeEnding) {
     StartStandin({"--export-fails"});
     ModalDriver driver;
