@@ -264,6 +264,30 @@ TEST_F(OrientationTest, TurningTheHullRoundRecomputesFromTheOtherEnd) {
               QString::fromStdString(Module1::FormatPadded(h.LCB, "#######0.00")) + " %");
 }
 
+// Each toolbar button runs its command: the window it opens first, by
+// name; the file commands open the file dialog (no settings file is in use,
+// so Save asks for a name).
+TEST_F(DialogTest, ToolbarButtonsRunTheirCommands) {
+    const std::pair<const char *, const char *> buttons[] = {{"OpenFile", "CommonDialog1"},
+                                                             {"SaveFile", "CommonDialog1"},
+                                                             {"Units", "UnitsDlg"},
+                                                             {"CritPts", "CritPtsDlg"},
+                                                             {"Orientation", "OrientationDlg"},
+                                                             {"FormCurves", "FormCurvesDlg"},
+                                                             {"StabilityCurve", "StabCurveDlg"},
+                                                             {"SectionAreaCurve", "SectAreaCurve"}};
+    for (const auto &[key, window] : buttons) {
+        SCOPED_TRACE(key);
+        QString seen;
+        Run(form->ToolbarButtons.at(key), {[&seen](QWidget *w) {
+                seen = w->objectName();
+                if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+            }});
+        EXPECT_EQ(seen, window);
+    }
+    EXPECT_TRUE(form->hull.SettingsFilePath.empty());
+}
+
 TEST_F(DialogTest, EveryDialogHasAFixedBorderAndNoMinimiseOrMaximiseBox) {
     QDialog *dialogs[] = {&commands->Units(), &commands->CriticalPoints(),   &commands->Orientation(),
                           &commands->About(), &commands->PreferencesForm(),  &commands->AcceptData(),
