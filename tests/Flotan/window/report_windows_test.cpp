@@ -187,6 +187,27 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
         EXPECT_TRUE(text.contains("Curves of Form"));
         EXPECT_TRUE(text.contains("1 unit ="));
         EXPECT_TRUE(text.contains("Box barge"));
+        // The Bonjean table of the 11 stations: two groups of columns, on
+        // one page; each section's area 6 T at every draft.
+        w.CmdPrintBonjeanTable->click();
+        const QStringList bonjean = PdfPages(pdf.LastFile());
+        ASSERT_EQ(bonjean.size(), 1);
+        EXPECT_TRUE(bonjean[0].contains("Bonjean Curves Table"));
+        EXPECT_EQ(bonjean[0].count("ZWL ("), 2);
+        EXPECT_TRUE(bonjean[0].contains("Sta.11"));
+        EXPECT_EQ(bonjean[0].count(QString::number(6 * Cell(w.MSFlexGrid1, 3, 1), 'f', 3)), 11);
+        // A table that cannot be written is told with its command's name.
+        for (auto [button, prefix] : {std::pair{w.CmdPrintFormTable, "CmdPrintFormTable: "},
+                                      std::pair{w.CmdPrintBonjeanTable, "CmdPrintBonjeanTable: "}}) {
+            ModalDriver boxes;
+            pdf.BreakNext();
+            button->click();
+            ASSERT_EQ(boxes.messages.size(), 1u) << prefix;
+            EXPECT_TRUE(boxes.messages[0].text.startsWith(QString("Error: 482,\n") + prefix))
+                << boxes.messages[0].text.toStdString();
+            EXPECT_EQ(boxes.messages[0].icon, int(QMessageBox::Critical));
+            EXPECT_FALSE(QFile::exists(pdf.LastFile()));
+        }
     });
     form->MnuCurvesForm->trigger();
     EXPECT_FLOAT_EQ(h.Sink, sink);
