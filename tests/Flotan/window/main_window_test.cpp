@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSlider>
@@ -526,6 +528,50 @@ TEST_F(MainWindowTest, FileKindFromTheLastThreeLettersAndSaveKeepsTheRecentFiles
     TypeEnter(Box(Input::Sink), "0.5");
     Open(txt);
     EXPECT_FLOAT_EQ(form->hull.Sink, 2.5f);
+}
+
+// The file dialogs start where the files in use are: Open in the folder
+// of the settings file when one is in use, else of the offset file; Save
+// As proposes the settings file in use, in its folder.
+TEST_F(MainWindowTest, FileDialogsStartBesideTheFilesInUse) {
+    auto shownBy = [&](auto command) {
+        QString folder, name;
+        ModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            folder = QFileInfo(dlg->directory().absolutePath()).canonicalFilePath();
+            name = QFileInfo(dlg->selectedFiles().value(0)).fileName();
+            static_cast<QDialog *>(dlg)->reject();
+        });
+        command();
+        return std::pair{folder, name};
+    };
+    const QString here = QFileInfo(dir.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sets"));
+    const QString sets = QFileInfo(dir.filePath("sets")).canonicalFilePath();
+    Open(box);
+    EXPECT_EQ(shownBy([&] { form->FileOpen(); }).first, here);
+    {
+        ModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            // Typed into the dialog's name box, as a user does.
+            dlg->setDirectory(sets);
+            auto *edit = dlg->findChild<QLineEdit *>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            edit->setText("trial.fls");
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        ASSERT_TRUE(form->SaveSettingsAs());
+    }
+    EXPECT_EQ(QString::fromStdString(form->hull.SettingsFileTitle), "trial.fls");
+    EXPECT_EQ(form->DefaultPath, sets);
+    EXPECT_EQ(shownBy([&] { form->FileOpen(); }).first, sets);
+    const auto [folder, name] = shownBy([&] { form->SaveSettingsAs(); });
+    EXPECT_EQ(folder, sets);
+    EXPECT_EQ(name, "trial.fls");
 }
 
 // The view buttons before a hull is open change no view side; a button
