@@ -179,6 +179,62 @@ TEST_F(PrintedTables, FormTableOfTheBoxBargeOnOnePage) {
     EXPECT_GE(t.count("1.000"), 7);
 }
 
+// A Wigley hull, y = B/2 (1 - (2x/L)^2) (1 - ((z - T)/T)^2), read back from
+// its printed form-curves table at drafts d = delta T: displacement
+// gamma (2/3) L B T (delta^2 - delta^3/3), waterplane area (2/3) L B
+// (2 delta - delta^2), and over the waterline length l the block
+// coefficient (2/3) (L / l) (1 - delta/3) / (2 - delta) and the waterplane
+// coefficient (2/3) L / l.
+TEST_F(PrintedTables, WigleyFormTableAgainstItsClosedForms) {
+    const double L = 100, B = 10, T = 6.25, gamma = 1.025;
+    Hull h = LoadHull(WriteOffsetFile(scratch.File("wigley.ofe"), WigleyStations(L, B, T, 81, 52)));
+    h.SpecWt = float(gamma);
+    h.LengthUnit = "m";
+    h.WeightUnit = "MT";
+    const FormCurvesResult r = FormCurves(h, 1.25f, 6.25f, 1.25f);
+    const FormTableReport rep = MakeFormTableReport(r.FormTable, false);
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
+    const QStringList pages = PdfPages(pdf.LastFile());
+    ASSERT_EQ(pages.size(), 1);
+    // The upper table (columns 2 to 7) above the lower one (8 to 13).
+    const qsizetype lower = pages[0].indexOf("GMT (");
+    ASSERT_GT(lower, 0);
+    auto rowsOf = [](const QString &text) {
+        std::map<double, QList<double>> rows; // by draft
+        for (const QString &line : text.split('\n')) {
+            const QStringList cells = line.simplified().split(' ');
+            if (cells.size() != 8) continue;
+            QList<double> v;
+            for (const QString &c : cells) {
+                bool ok = false;
+                v << c.toDouble(&ok);
+                if (!ok) break;
+            }
+            if (v.size() == 8) rows[v[1]] = v;
+        }
+        return rows;
+    };
+    const auto upper = rowsOf(pages[0].left(lower)), coeffs = rowsOf(pages[0].mid(lower));
+    ASSERT_EQ(upper.size(), 5u);
+    ASSERT_EQ(coeffs.size(), 5u);
+    for (const auto &[d, v] : upper) {
+        SCOPED_TRACE(d);
+        const double delta = d / T;
+        const double displ = gamma * 2.0 / 3 * L * B * T * (delta * delta - delta * delta * delta / 3);
+        EXPECT_NEAR(v[2], displ, displ * 1e-3);
+        EXPECT_NEAR(v[3], 0, 1e-3);                                            // XCB amidships
+        EXPECT_NEAR(v[6], 2.0 / 3 * L * B * (2 * delta - delta * delta), 0.5); // waterplane
+        // The end stations have no width: like a keel without thickness
+        // they count with their top point, so the waterline ends where the
+        // keel line from there crosses the waterplane, a fraction 1 - delta
+        // of the station spacing inside them.
+        const double wl = L - 2 * (L / 80) * (1 - delta);
+        const double cb = 2.0 / 3 * (L / wl) * (1 - delta / 3) / (2 - delta);
+        EXPECT_NEAR(coeffs.at(d)[6], cb, 0.002);
+        EXPECT_NEAR(coeffs.at(d)[4], 2.0 / 3 * L / wl, 0.002); // CWP: every waterline a parabola
+    }
+}
+
 TEST_F(PrintedTables, LongFormTableSplitsWithEveryRowOncePerGroup) {
     Hull h = Barge();
     const FormCurvesResult r = FormCurves(h, 0.01f, 3.99f, 0.01f); // 399 waterlines
