@@ -272,8 +272,10 @@ void ComputeHydrostatics(Hull& hull)
     for (int i = 0; i < 3; ++i) hull.CB[i][1] = cb[i];
 
     // With the trim given, or in fixed position mode, the longitudinal
-    // centre of gravity follows the buoyancy: CG'x is put at CB'x.
-    if ((hull.Volume > 0.0f && !hull.SinkFree) || !hull.TrimFree) {
+    // centre of gravity follows the buoyancy: CG'x is put at CB'x. A hull
+    // that displaces nothing has no centre of buoyancy to follow; its
+    // centre of gravity stays where it is.
+    if (((hull.Volume > 0.0f && !hull.SinkFree) || !hull.TrimFree) && std::fabs(I[0]) > 1e-8f) {
         if (std::fabs(ct) > 1e-8f)
             hull.CG[0][0] = (st * sh * hull.CG[1][0] + hull.CB[0][1] + st * ch * hull.CG[2][0]) / ct;
         else

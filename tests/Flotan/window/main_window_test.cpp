@@ -145,10 +145,11 @@ TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
     EXPECT_TRUE(h.HullOpen);
     EXPECT_EQ(h.Sink, 0.0f);
     EXPECT_FALSE(h.SinkFree);
-    // The centre of gravity starts at the middle of the stations; with the
-    // trim given, the integration puts it over the centre of buoyancy,
-    // which at no volume is the origin.
-    EXPECT_FLOAT_EQ(h.CG[0][0], h.CB[0][0]);
+    // The centre of gravity starts at the middle of the stations and stays
+    // there while the hull displaces nothing.
+    EXPECT_EQ(h.Volume, 0.0f);
+    EXPECT_FLOAT_EQ(h.CG[0][0], 10.0f);
+    EXPECT_EQ(Box(Input::XCG)->text().toDouble(), 10.0);
     EXPECT_TRUE(form->ChkFixedPosition->isChecked());
     EXPECT_EQ(form->IDMsg->text(), "Made by test from model box");
     EXPECT_EQ(form->SliderScale, 1000.0f); // 32767 / 20 = 1638: a power of ten below

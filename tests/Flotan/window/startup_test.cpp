@@ -222,8 +222,8 @@ TEST_F(StartUpTest, MacroStartOpensTheExportedHullAtTheModelsWeight) {
 }
 
 // A model whose weight schedule was never run gives no weight: the hull
-// opens in fixed position mode at zero sink, the longitudinal centre of
-// gravity over the centre of buoyancy as with the trim given.
+// opens in fixed position mode at zero sink, its centre of gravity at the
+// middle of the stations.
 TEST_F(StartUpTest, MacroStartWithoutAWeightOpensInFixedPosition) {
     StartStandin({"--offsets", EXAMPLE_OFFSETS, "--cgdata", "0,0,0,0", "--units", "2"});
     ModalDriver driver;
@@ -237,7 +237,7 @@ TEST_F(StartUpTest, MacroStartWithoutAWeightOpensInFixedPosition) {
     EXPECT_FALSE(h.SinkFree);
     EXPECT_TRUE(form->ChkFixedPosition->isChecked());
     EXPECT_EQ(h.Sink, 0.0f);
-    EXPECT_FLOAT_EQ(h.CG[0][0], h.CB[0][0]);
+    EXPECT_NEAR(h.CG[0][0], 10.0, 1e-4);
     EXPECT_EQ(Calls().last(), "Interactive=true");
 }
 
