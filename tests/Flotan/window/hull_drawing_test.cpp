@@ -4,8 +4,11 @@
 // shows.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,7 +90,20 @@ TEST_F(HullDrawing, DisplayOnlyStationsDrawsOutlinesWithoutSurfaces) {
     // starboard colour (green), the outlines leave the background.
     QImage img = Grab(0); // Project uses the matrices of the last paint
     ASSERT_TRUE(ColourAround(img, At(0, 11.0, 1.0 - sink, kB / 2), 0, 128, 0, 0));
-    form->prefs.DisplayStationsOnly = true;
+    // Chosen in the Preferences dialog and confirmed with OK.
+    {
+        ModalDriver driver;
+        driver.Then([](QWidget *w) {
+            auto *check = w->findChild<QCheckBox *>("Chk_DispStaOnly");
+            auto *ok = w->findChild<QPushButton *>("CmdOk");
+            ASSERT_TRUE(check && ok) << w->objectName().toStdString();
+            check->setChecked(true);
+            ok->click();
+        });
+        form->MnuEditPreferences->trigger();
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(form->prefs.DisplayStationsOnly);
     img = Grab(0);
     EXPECT_TRUE(ColourAround(img, At(0, 11.0, 1.0 - sink, kB / 2), 255, 255, 255, 0));
     // A station is a line in a side colour (x = 4, clear of the centre
