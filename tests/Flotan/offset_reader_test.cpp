@@ -166,3 +166,24 @@ TEST(OffsetReader, SpecialFilesRefusedAtOnce)
     EXPECT_EQ(host.messages[0].text, "Error: Is a directory");
     alarm(0);
 }
+
+TEST(OffsetReader, DeckEdgeIsThePointFarthestUpAndOut)
+{
+    // Per station the point whose height plus half-breadth is largest; of
+    // equal sums the first. A flared section, a section whose deck corner
+    // ties with a point of its cambered deck, and a plain box.
+    ScratchDir dir;
+    std::vector<TestStation> st(3);
+    st[0].x = 0;
+    st[0].points = {{0, 0}, {1, 0.5}, {2, 2}, {1.9, 2.3}, {0, 2.4}};
+    st[1].x = 1;
+    st[1].points = {{0, 0}, {1, 0}, {1, 2}, {0.5, 2.5}, {0, 2.5}};
+    st[2].x = 2;
+    st[2].points = {{0, 0}, {3, 0}, {3, 2}, {0, 2}};
+    Hull h = LoadHull(WriteOffsetFile(dir.File("d.ofe"), st));
+    Module1::FindDeckEdgePoints(h);
+    ASSERT_EQ(h.DeckEdgePoint.size(), 4u);
+    EXPECT_EQ(h.DeckEdgePoint[1], 4);
+    EXPECT_EQ(h.DeckEdgePoint[2], 3);
+    EXPECT_EQ(h.DeckEdgePoint[3], 3);
+}
