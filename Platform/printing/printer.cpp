@@ -311,15 +311,26 @@ bool PrintJob::BeginFile() {
     // A print preview draws on its own engine and writes no file.
     if (!printer_.paintEngine() || printer_.paintEngine()->type() != QPaintEngine::Pdf) return true;
     target_ = printer_.outputFileName();
-    const QFileInfo info(target_);
+    // A chosen name that is a symbolic link stands for the file it points
+    // at: that file is replaced and the link stays a link (a bounded number
+    // of hops, as the system itself allows).
+    real_ = target_;
+    for (int hop = 0; hop < 40 && QFileInfo(real_).isSymLink(); ++hop) {
+        const QString next = QFileInfo(real_).symLinkTarget();
+        if (next.isEmpty()) break;
+        real_ = next;
+    }
+    const QFileInfo info(real_);
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +
                         QStringLiteral("-XXXXXX.pdf"));
     temp.setAutoRemove(false);
     if (!temp.open()) {
         const QString reason = temp.errorString();
+        const QString chosen = target_;
         target_.clear();
+        real_.clear();
         Fail(QStringLiteral("The file %1 cannot be written: %2.")
-                 .arg(QDir::toNativeSeparators(info.filePath()), reason));
+                 .arg(QDir::toNativeSeparators(chosen), reason));
         return false;
     }
     temp_ = temp.fileName();
@@ -332,9 +343,11 @@ bool PrintJob::CommitFile() {
     if (temp_.isEmpty()) return true;
     const QString temp = temp_;
     const QString target = target_;
+    const QString real = real_.isEmpty() ? target_ : real_;
     printer_.setOutputFileName(target);
     temp_.clear();
     target_.clear();
+    real_.clear();
     // Written to the disk, not only handed to it: a file system that finds
     // no room only at the flush says so here.
     bool synced = false;
@@ -353,7 +366,7 @@ bool PrintJob::CommitFile() {
     // The report gets the permissions a file written in place would have:
     // those of the file it replaces, else the default ones of new files
     // (the temporary file was made readable by its owner only).
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray targetName = QFile::encodeName(real);
     struct stat old {};
     mode_t mode;
     if (::stat(targetName.constData(), &old) == 0) {
@@ -381,6 +394,7 @@ void PrintJob::DropFile() {
     QFile::remove(temp_);
     temp_.clear();
     target_.clear();
+    real_.clear();
 }
 
 void PrintJob::Fail(const QString &description) {

@@ -706,6 +706,37 @@ TEST_F(ReportWindows, ReportsThatCannotBeWrittenWholeAreToldAndLeaveNoFile) {
     }
 }
 
+// A report saved under a name that is a symbolic link goes into the file the
+// link points at; the link stays a link (a link to a missing file makes it).
+TEST_F(ReportWindows, ReportUnderASymbolicLinkWritesTheFileItPointsAt) {
+    ModalDriver boxes;
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    PdfPrinting paper(false);
+    form->MnuFilePrint->trigger();
+    ASSERT_TRUE(boxes.messages.empty());
+    const QDir folder = QFileInfo(paper.LastFile()).dir();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "link to an old report" : "link to a missing file");
+        const QString real = elsewhere.filePath(exists ? "old.pdf" : "new.pdf");
+        if (exists) {
+            QFile old(real);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("not a report");
+        }
+        // The next file the dialog will name.
+        const QString link = folder.filePath(QString("report%1.pdf").arg(paper.Dialogs() + 1));
+        ASSERT_TRUE(QFile::link(real, link));
+        form->MnuFilePrint->trigger();
+        ASSERT_EQ(paper.LastFile(), link);
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(PdfPages(real).join(QChar(0xc)).contains("Specific Weight"));
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), exists ? 1 : 2);
+    }
+}
+
 // A displacement typed into the Hydrostatics tab that no hull floats at is
 // refused with a message naming it; the barge stays at its draft and the
 // box shows the displacement there again.

@@ -136,6 +136,7 @@ private:
     bool failed_ = false;
     QString error_;
     QString target_; // the PDF file chosen, while a temporary file stands in
+    QString real_;   // the file the chosen name stands for (through symbolic links)
     QString temp_;
 };
 
