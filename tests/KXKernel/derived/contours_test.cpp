@@ -225,12 +225,9 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
         int index;
         int error;
     } cases[] = {
-        {xgap, 1, KX_ERR_CONTOURCURV_CUTS_NOT_JOINED},
-        {zs, 11, KX_ERR_CONTOURCURV_INDEX_RANGE},
-        {zs, -1, KX_ERR_CONTOURCURV_INDEX_RANGE},
-        {zs, 9, KX_ERR_CONTOURCURV_NO_INTERSECTIONS},
-        {zb, 0, KX_ERR_CONTOURCURV_CLOSED_CONTOUR},
-        {failing, 0, KX_ERR_SUPPORT_IN_ERROR},
+        {xgap, 1, KX_ERR_CONTOURCURV_CUTS_NOT_JOINED}, {zs, 11, KX_ERR_CONTOURCURV_INDEX_RANGE},
+        {zs, -1, KX_ERR_CONTOURCURV_INDEX_RANGE},      {zs, 9, KX_ERR_CONTOURCURV_NO_INTERSECTIONS},
+        {zb, 0, KX_ERR_CONTOURCURV_CLOSED_CONTOUR},    {failing, 0, KX_ERR_SUPPORT_IN_ERROR},
     };
     for (const Case &c : cases) {
         kx_OBJ cc = curve(c.contours, c.index);
@@ -494,6 +491,51 @@ TEST(ChainContourLines, GreedyMatchingOrdersAndSignsTheLines) {
     kx_Redim(&ends, 0);
 }
 
+// Two lines closing on each other leave a third unmatched (352); three
+// lines around a triangle have no free end (351); a gap above the
+// tolerance (354) still leaves the order made.
+TEST(ChainContourLines, LoopsStrayLinesAndGaps) {
+    struct Case {
+        const char *what;
+        std::vector<std::vector<double>> ends;
+        int code;
+        std::vector<int> order;
+    } cases[] = {
+        {"a pair closing on itself and a stray line",
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {10, 0, 0}, {11, 0, 0}},
+         KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED,
+         {}},
+        {"a triangle",
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 0}},
+         KX_ERR_CONTOURCURV_CLOSED_CONTOUR,
+         {}},
+        {"a gap of 0.01",
+         {{0, 0, 0}, {1, 0, 0}, {1.01, 0, 0}, {2, 0, 0}},
+         KX_ERR_CONTOURCURV_CUTS_NOT_JOINED,
+         {1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_Array ends;
+        kx_InitializeArray(&ends, 1);
+        kx_Redim(&ends, 2, 0, int(c.ends.size()) - 1, 1, 3);
+        for (size_t i = 0; i < c.ends.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                kx::A2(&ends, int(i), k + 1) = c.ends[i][size_t(k)];
+        SDAI order{0, nullptr};
+        double gap = -1;
+        int row = -1;
+        EXPECT_EQ(kx_ChainContourLines(&ends, 1e-3, &order, &gap, &row), c.code);
+        std::vector<int> got;
+        for (int k = 0; k < kx_GetSizeSDAI(&order); ++k)
+            got.push_back(kx_GetAtSDAI(&order, k));
+        if (!c.order.empty()) EXPECT_EQ(got, c.order);
+        if (c.code == KX_ERR_CONTOURCURV_CUTS_NOT_JOINED) EXPECT_NEAR(gap, 0.01, 1e-12);
+        kx_RedimSDAI(&order, 0);
+        kx_Redim(&ends, 0);
+    }
+}
+
 TEST_F(ContoursTest, ContoursAndCurvesReadBackTheSame) {
     kx_OBJ sphere = sb->sphereOctant(R, 8);
     kx_OBJ z = contours("ZContours", {}, 1, 3, 0.0, 0.5, {sphere});
@@ -647,7 +689,6 @@ TEST_F(ContoursTest, ClippingAPointListFollowsTheLinesInAndOut) {
     EXPECT_EQ(kx_GetContourNode(nullptr, &got), nullptr);
 }
 
-
 // Hermite data of a contour node through the C interface: along a straight
 // line the parameter is the normalised chord length and every tangent
 // becomes the derivative by it (the line's length times the unit tangent);
@@ -657,7 +698,9 @@ TEST(ContourHermite, ParameterAndDerivativesOfALine) {
     struct Case {
         std::vector<double> xs;
         std::vector<double> t, speed;
-    } cases[] = {{{0, 1, 3}, {0, 1.0 / 3, 1}, {3, 3, 3}}, {{2}, {0}, {0}}, {{0, 0.5, 1, 4}, {0, 0.125, 0.25, 1}, {4, 4, 4, 4}}};
+    } cases[] = {{{0, 1, 3}, {0, 1.0 / 3, 1}, {3, 3, 3}},
+                 {{2}, {0}, {0}},
+                 {{0, 0.5, 1, 4}, {0, 0.125, 0.25, 1}, {4, 4, 4, 4}}};
     for (const Case &c : cases) {
         const int n = int(c.xs.size());
         TableChain *head = nullptr;
