@@ -202,6 +202,29 @@ TEST_F(Flattening, ExpandedSurfaces) {
     EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR);
 }
 
+// Type 3 lays the pattern's x along the frame's third axis and its y along
+// the first; a frame moved and turned carries the pattern with it. The fitted
+// form is the surface's exact form.
+TEST_F(Flattening, ExpandedSurfaceInAFrameAndOfType3) {
+    kx_OBJ cyl = sb->cylinderQuarter(1.0, 2.0, 16);
+    kx_OBJ frame = build(model, "FR", "Frame3",
+                         {kxtest::point(model, "F0", 5, 0, 0), kxtest::point(model, "F1", 5, 1, 0),
+                          kxtest::point(model, "F2", 4, 0, 0)});
+    kx_OBJ e1 = expd("E1", cyl, 1), e3 = expd("E3", cyl, 3, frame);
+    const std::vector<double> t = {0, 0.3, 0.5, 1};
+    const auto p1 = devtest::surfaceWith(kx_EvalExpdSurf, e1, t, t);
+    const auto p3 = devtest::surfaceWith(kx_EvalExpdSurf, e3, t, t);
+    ASSERT_FALSE(p1.empty() || p3.empty()) << kx_GetObjectError(e3);
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            EXPECT_LT(devtest::dist(p3[i][j], P3{5, p1[i][j][1], p1[i][j][0]}), 1e-9) << i << " " << j;
+    ASSERT_EQ(kx_ForceValidTable(e3), 1);
+    NURBSurface form;
+    kx_InitializeNURBSurface(&form);
+    EXPECT_EQ(kx_IsSurfNURBExact(e3, -1.0, &form), 1);
+    kx_DeallocateNURBSurface(&form);
+}
+
 // Christoffel symbols of the metric E = G = 1 + u, F = 0 on a 4 x 4 grid:
 // linear, so the differences are exact, and the symbols are G111 = 1/2E,
 // G212 = G221 = 1/2G, G122 = -1/2E, the others 0.
