@@ -64,6 +64,10 @@ TEST_F(DerivedBreaks, TypesGatherTheirBreaklines) {
     kx_OBJ poly = build(model, "PS", "PolySurf", {sb.plane(0, 0, 1, 1, 0), 0.4, sb.plane(1, 0, 1, 1, 0), 1.0},
                         {8, 1, 8, 1, 0}, {2});
     kx_OBJ creased = sb.bsurf({{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {0, 1, 0}, {1, 1, 1}, {2, 1, 1}}, 3, 1, 1, 4);
+    kx_OBJ copy = build(model, "CS", "CopySurf", {creased, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 2.0, 1.0, 0.5},
+                        {8, 1, 8, 1, 0});
+    kx_OBJ axis = line(0, 0, 0, 0, 0, 1);
+    kx_OBJ turned = build(model, "RS", "RotatSurf", {creased, axis, 30.0}, {8, 1, 8, 1, 0});
     struct Case {
         const char *what;
         kx_OBJ surface;
@@ -75,6 +79,8 @@ TEST_F(DerivedBreaks, TypesGatherTheirBreaklines) {
         {"BLoftSurf of order 2 over four masters: i / 3", bloft, {}, {{1.0 / 3, 1}, {2.0 / 3, 1}}},
         {"PolySurf: the joint of its components", poly, {{0.4, 1}}, {}},
         {"linear BSurf: its inner knot", creased, {{0.5, 1}}, {}},
+        {"CopySurf: its source's breaks", copy, {{0.5, 1}}, {}},
+        {"RotatSurf: its base's breaks", turned, {{0.5, 1}}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
