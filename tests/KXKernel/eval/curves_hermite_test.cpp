@@ -271,6 +271,55 @@ TEST_F(SurfaceHermite, SideFlagsChooseTheCellOnEachSideOfABreak) {
     EXPECT_NEAR(p[2], 0.5, 1e-12);
 }
 
+// A grid from the table: points, and with the derivative flag the point,
+// r_u and r_v of every node; a snake's (u, v) and a curve's points from
+// theirs, in the shapes their callers size.
+TEST_F(SurfaceHermite, GridsAndCurvesFromTheirTables) {
+    kxtest::SurfaceBuilder sb(model);
+    // (x, y, z) = (2u, v, u v): r_u = (2, 0, v), r_v = (0, 1, u).
+    kx_OBJ s = sb.bsurf({{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 1}}, 2, 1, 1, 4);
+    Arr U, V, out;
+    fillList(&U, {0.1, 0.6});
+    fillList(&V, {0.3, 0.8, 1.0});
+    kx_Redim(&out, 4, 0, 1, 0, 2, 0, 2, 1, 3);
+    ASSERT_EQ(kx_SurfaceFromHermiteTable(s, &U, &V, 1, &out), 1);
+    const double us[2] = {0.1, 0.6}, vs[3] = {0.3, 0.8, 1.0};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double u = us[i], v = vs[j];
+            const double want[3][3] = {{2 * u, v, u * v}, {2, 0, v}, {0, 1, u}};
+            for (int d = 0; d < 3; ++d)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(kx::A4(&out, i, j, d, c + 1), want[d][c], 1e-9) << i << " " << j << " " << d;
+        }
+    kx_Redim(&out, 3, 0, 1, 0, 2, 1, 3);
+    ASSERT_EQ(kx_SurfaceFromHermiteTable(s, &U, &V, 0, &out), 1);
+    EXPECT_NEAR(kx::A3(&out, 1, 1, 3), 0.6 * 0.8, 1e-9);
+
+    kx_OBJ m0 = kxtest::build(model, "M0", "AbsMagnet", {s, 0.2, 0.1}),
+           m1 = kxtest::build(model, "M1", "AbsMagnet", {s, 0.6, 0.9});
+    kx_OBJ snake = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m0, m1}, {8, 1});
+    Arr T, uv;
+    fillList(&T, {0.0, 0.25, 1.0});
+    kx_Redim(&uv, 3, 0, 2, 0, 1, 1, 2);
+    ASSERT_EQ(kx_CurveFromHermiteTable(snake, &T, 1, &uv), 1);
+    const double ts[3] = {0.0, 0.25, 1.0};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(kx::A3(&uv, k, 0, 1), 0.2 + 0.4 * ts[k], 1e-9);
+        EXPECT_NEAR(kx::A3(&uv, k, 0, 2), 0.1 + 0.8 * ts[k], 1e-9);
+        EXPECT_NEAR(kx::A3(&uv, k, 1, 1), 0.4, 1e-9);
+        EXPECT_NEAR(kx::A3(&uv, k, 1, 2), 0.8, 1e-9);
+    }
+    kx_OBJ line = kxtest::build(
+        model, "L", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "A", 0, 0, 0), kxtest::point(model, "B", 3, 4, 0)}, {8, 1});
+    Arr xyz;
+    kx_Redim(&xyz, 3, 0, 2, 0, 0, 1, 3);
+    ASSERT_EQ(kx_CurveFromHermiteTable(line, &T, 0, &xyz), 1);
+    EXPECT_NEAR(kx::A3(&xyz, 1, 0, 1), 0.75, 1e-12);
+    EXPECT_NEAR(kx::A3(&xyz, 1, 0, 2), 1.0, 1e-12);
+}
+
 // The normals of an exact sphere octant are its points over the radius at
 // every node of its table, the pole included, where the u derivative
 // vanishes and the twist gives the direction.
