@@ -202,6 +202,31 @@ TEST_F(Flattening, ExpandedSurfaces) {
     EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR);
 }
 
+// Edge lengths of a 2 x 1 plane through a pick from an object list: only
+// the edges the mask selects are written; a surface that cannot be made
+// valid has none, and no difficulty either.
+TEST_F(Flattening, EdgeLengthsByMaskThroughAListPick) {
+    kx_OBJ flat = sb->plane(0, 0, 2, 1, 0);
+    kx_OBJ list = build(model, "OL", "ObjectList", {flat}, {}, {1});
+    kx_OBJ pick = build(model, "PK", "LSObject", {list, 1.0});
+    double len[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(kx_SurfaceEdgeLengths(pick, 2 | 4, len), 1);
+    EXPECT_EQ(len[0], -1.0);
+    EXPECT_NEAR(len[1], 1.0, 1e-12); // edge 2, u = 1
+    EXPECT_NEAR(len[2], 2.0, 1e-12); // edge 3, v = 1
+    EXPECT_EQ(len[3], -1.0);
+    kx_OBJ beyond = build(model, "PB", "LSObject", {list, 2.0});
+    EXPECT_EQ(kx_SurfaceEdgeLengths(beyond, 15, len), 0);
+    double d = -1;
+    kx_OBJ twoCorners =
+        build(model, "RE", "RelSurf",
+              {flat, kxtest::point(model, "K1", 0, 0, 1), kxtest::point(model, "K2", 2, 0, 1)},
+              {8, 1, 8, 1, 0}, {2});
+    EXPECT_EQ(kx_ExpansionDifficulty(twoCorners, &d), 0);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(kx_SurfaceEdgeLengths(twoCorners, 15, len), 0);
+}
+
 // Type 3 lays the pattern's x along the frame's third axis and its y along
 // the first; a frame moved and turned carries the pattern with it. The fitted
 // form is the surface's exact form.
