@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kxkernel/kxkernel.h"
+#include "kxkernel/replace.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -54,6 +55,22 @@ TEST_F(EmbeddedSurface, CarriedIntoAnotherBoxIsTheComposition) {
     const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1}, a[3] = {-1, 2, 0.5}, b[3] = {3, 3, 2.5};
     kx_OBJ s = base(), unit = box("U", o, one), target = box("T", a, b);
     kx_OBJ e = embed("E", s, unit, target);
+    const auto ref = kxtest::surfaceGrid(s, grid(), grid());
+    const auto got = kxtest::surfaceGrid(e, grid(), grid());
+    ASSERT_EQ(got.size(), ref.size()) << kx_GetObjectError(e);
+    for (size_t k = 0; k < ref.size(); k += 3)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[k + size_t(c)], a[c] + (b[c] - a[c]) * ref[k + size_t(c)], 1e-12);
+}
+
+// The target replaced by another box: the surface is carried into the new
+// one.
+TEST_F(EmbeddedSurface, FollowsItsReplacedTarget) {
+    const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1}, a[3] = {-1, 2, 0.5}, b[3] = {3, 3, 2.5};
+    kx_OBJ s = base(), unit = box("U", o, one), first = box("T", o, one), second = box("T2", a, b);
+    kx_OBJ e = embed("E", s, unit, first);
+    ASSERT_EQ(kx_ForceValidTable(e), 1) << kx_GetObjectError(e);
+    ASSERT_EQ(kx_ReplaceObject(first, second, 0), 1);
     const auto ref = kxtest::surfaceGrid(s, grid(), grid());
     const auto got = kxtest::surfaceGrid(e, grid(), grid());
     ASSERT_EQ(got.size(), ref.size()) << kx_GetObjectError(e);
