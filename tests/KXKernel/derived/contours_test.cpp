@@ -178,6 +178,36 @@ TEST_F(ContoursTest, ContourCurveOfASphereWaterlineIsOrientedByTheMirror) {
     }
 }
 
+// A stored contour line read back as a Hermite spline: its points on the
+// waterline circle, its parameters the arc-length fractions from 0 to 1,
+// its tangents along the circle; a line that does not exist gives 0.
+TEST_F(ContoursTest, ContourLineAsAHermiteSpline) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ z = contours("ZContours", {}, 2, 2, 0.0, 0.5, {sphere});
+    const double h = 1.0, r = std::sqrt(R * R - h * h);
+    s_Array list, table;
+    kx_InitializeArray(&list, 1);
+    kx_InitializeArray(&table, 1);
+    ASSERT_EQ(kx_TableChainLineToHermite(z, 0, 0, &list, &table), 1);
+    const int c = list.upper[0] + 1;
+    ASSERT_GT(c, 2);
+    EXPECT_EQ(list.lower[0], 0);
+    EXPECT_NEAR(kx::A1(&list, 0), 0.0, 1e-12);
+    EXPECT_NEAR(kx::A1(&list, c - 1), 1.0, 1e-12);
+    for (int i = 0; i < c; ++i) {
+        const double x = kx::A3(&table, i, 0, 1), y = kx::A3(&table, i, 0, 2);
+        EXPECT_NEAR(kx::A3(&table, i, 0, 3), h, 1e-9) << i;
+        EXPECT_NEAR(std::hypot(x, y), r, 1e-5) << i;
+        // The tangent lies across the radius.
+        EXPECT_NEAR(x * kx::A3(&table, i, 1, 1) + y * kx::A3(&table, i, 1, 2), 0, 1e-3 * r) << i;
+        if (i > 0) EXPECT_GT(kx::A1(&list, i), kx::A1(&list, i - 1)) << i;
+    }
+    EXPECT_EQ(kx_TableChainLineToHermite(z, 0, 1, &list, &table), 0);
+    EXPECT_EQ(kx_TableChainLineToHermite(z, 1, 0, &list, &table), 0);
+    kx_Redim(&list, 0);
+    kx_Redim(&table, 0);
+}
+
 TEST_F(ContoursTest, LinesOfThreeSurfacesJoinWithBreaksAtTheirArcLengthFractions) {
     // Lengths 1, 2, 1: joints at 1/4 and 3/4; the middle patch is turned
     // so its line runs backward.
