@@ -44,7 +44,18 @@ bool sample(kx_OBJ o, int snakeFlag, const s_Array *params, std::vector<Pt> &out
     return true;
 }
 
+// A pick from an object list stands for the object it picks; 0 when the
+// pick itself cannot be made.
+kx_OBJ picked(kx_OBJ o) {
+    if (!o || o == kx_INVALIDOBJECT || o == kx_DEFAULTOBJECT) return o;
+    kx_OBJ item = o;
+    if (kx_ResolveLSObject(&item, 0) != 0 || !item) return nullptr;
+    return item;
+}
+
 bool sampleUniform(kx_OBJ o, int snakeFlag, int n, std::vector<Pt> &out) {
+    o = picked(o);
+    if (!o) return false;
     Arr p;
     kx_Redim(&p, 1, 0, n);
     for (int i = 0; i <= n; ++i)
@@ -116,6 +127,7 @@ extern "C" {
 
 int kx_CurvePolylineLength(kx_OBJ o, int snakeFlag, double *length) {
     *length = 0.0;
+    o = picked(o);
     if (!o || o == kx_INVALIDOBJECT) return 0;
     if (isPointLike(o)) return 1;
     if (kx_GetObjectClass(o) != KX_CLASS_CURVE) return 0;

@@ -178,6 +178,36 @@ TEST_F(ContoursTest, ContourCurveOfASphereWaterlineIsOrientedByTheMirror) {
     }
 }
 
+// A stored contour line read back as a Hermite spline: its points on the
+// waterline circle, its parameters the arc-length fractions from 0 to 1,
+// its tangents along the circle; a line that does not exist gives 0.
+TEST_F(ContoursTest, ContourLineAsAHermiteSpline) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ z = contours("ZContours", {}, 2, 2, 0.0, 0.5, {sphere});
+    const double h = 1.0, r = std::sqrt(R * R - h * h);
+    s_Array list, table;
+    kx_InitializeArray(&list, 1);
+    kx_InitializeArray(&table, 1);
+    ASSERT_EQ(kx_TableChainLineToHermite(z, 0, 0, &list, &table), 1);
+    const int c = list.upper[0] + 1;
+    ASSERT_GT(c, 2);
+    EXPECT_EQ(list.lower[0], 0);
+    EXPECT_NEAR(kx::A1(&list, 0), 0.0, 1e-12);
+    EXPECT_NEAR(kx::A1(&list, c - 1), 1.0, 1e-12);
+    for (int i = 0; i < c; ++i) {
+        const double x = kx::A3(&table, i, 0, 1), y = kx::A3(&table, i, 0, 2);
+        EXPECT_NEAR(kx::A3(&table, i, 0, 3), h, 1e-9) << i;
+        EXPECT_NEAR(std::hypot(x, y), r, 1e-5) << i;
+        // The tangent lies across the radius.
+        EXPECT_NEAR(x * kx::A3(&table, i, 1, 1) + y * kx::A3(&table, i, 1, 2), 0, 1e-3 * r) << i;
+        if (i > 0) EXPECT_GT(kx::A1(&list, i), kx::A1(&list, i - 1)) << i;
+    }
+    EXPECT_EQ(kx_TableChainLineToHermite(z, 0, 1, &list, &table), 0);
+    EXPECT_EQ(kx_TableChainLineToHermite(z, 1, 0, &list, &table), 0);
+    kx_Redim(&list, 0);
+    kx_Redim(&table, 0);
+}
+
 TEST_F(ContoursTest, LinesOfThreeSurfacesJoinWithBreaksAtTheirArcLengthFractions) {
     // Lengths 1, 2, 1: joints at 1/4 and 3/4; the middle patch is turned
     // so its line runs backward.
@@ -225,12 +255,9 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
         int index;
         int error;
     } cases[] = {
-        {xgap, 1, KX_ERR_CONTOURCURV_CUTS_NOT_JOINED},
-        {zs, 11, KX_ERR_CONTOURCURV_INDEX_RANGE},
-        {zs, -1, KX_ERR_CONTOURCURV_INDEX_RANGE},
-        {zs, 9, KX_ERR_CONTOURCURV_NO_INTERSECTIONS},
-        {zb, 0, KX_ERR_CONTOURCURV_CLOSED_CONTOUR},
-        {failing, 0, KX_ERR_SUPPORT_IN_ERROR},
+        {xgap, 1, KX_ERR_CONTOURCURV_CUTS_NOT_JOINED}, {zs, 11, KX_ERR_CONTOURCURV_INDEX_RANGE},
+        {zs, -1, KX_ERR_CONTOURCURV_INDEX_RANGE},      {zs, 9, KX_ERR_CONTOURCURV_NO_INTERSECTIONS},
+        {zb, 0, KX_ERR_CONTOURCURV_CLOSED_CONTOUR},    {failing, 0, KX_ERR_SUPPORT_IN_ERROR},
     };
     for (const Case &c : cases) {
         kx_OBJ cc = curve(c.contours, c.index);
@@ -494,6 +521,51 @@ TEST(ChainContourLines, GreedyMatchingOrdersAndSignsTheLines) {
     kx_Redim(&ends, 0);
 }
 
+// Two lines closing on each other leave a third unmatched (352); three
+// lines around a triangle have no free end (351); a gap above the
+// tolerance (354) still leaves the order made.
+TEST(ChainContourLines, LoopsStrayLinesAndGaps) {
+    struct Case {
+        const char *what;
+        std::vector<std::vector<double>> ends;
+        int code;
+        std::vector<int> order;
+    } cases[] = {
+        {"a pair closing on itself and a stray line",
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {10, 0, 0}, {11, 0, 0}},
+         KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED,
+         {}},
+        {"a triangle",
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 0}},
+         KX_ERR_CONTOURCURV_CLOSED_CONTOUR,
+         {}},
+        {"a gap of 0.01",
+         {{0, 0, 0}, {1, 0, 0}, {1.01, 0, 0}, {2, 0, 0}},
+         KX_ERR_CONTOURCURV_CUTS_NOT_JOINED,
+         {1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_Array ends;
+        kx_InitializeArray(&ends, 1);
+        kx_Redim(&ends, 2, 0, int(c.ends.size()) - 1, 1, 3);
+        for (size_t i = 0; i < c.ends.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                kx::A2(&ends, int(i), k + 1) = c.ends[i][size_t(k)];
+        SDAI order{0, nullptr};
+        double gap = -1;
+        int row = -1;
+        EXPECT_EQ(kx_ChainContourLines(&ends, 1e-3, &order, &gap, &row), c.code);
+        std::vector<int> got;
+        for (int k = 0; k < kx_GetSizeSDAI(&order); ++k)
+            got.push_back(kx_GetAtSDAI(&order, k));
+        if (!c.order.empty()) EXPECT_EQ(got, c.order);
+        if (c.code == KX_ERR_CONTOURCURV_CUTS_NOT_JOINED) EXPECT_NEAR(gap, 0.01, 1e-12);
+        kx_RedimSDAI(&order, 0);
+        kx_Redim(&ends, 0);
+    }
+}
+
 TEST_F(ContoursTest, ContoursAndCurvesReadBackTheSame) {
     kx_OBJ sphere = sb->sphereOctant(R, 8);
     kx_OBJ z = contours("ZContours", {}, 1, 3, 0.0, 0.5, {sphere});
@@ -647,7 +719,6 @@ TEST_F(ContoursTest, ClippingAPointListFollowsTheLinesInAndOut) {
     EXPECT_EQ(kx_GetContourNode(nullptr, &got), nullptr);
 }
 
-
 // Hermite data of a contour node through the C interface: along a straight
 // line the parameter is the normalised chord length and every tangent
 // becomes the derivative by it (the line's length times the unit tangent);
@@ -657,7 +728,9 @@ TEST(ContourHermite, ParameterAndDerivativesOfALine) {
     struct Case {
         std::vector<double> xs;
         std::vector<double> t, speed;
-    } cases[] = {{{0, 1, 3}, {0, 1.0 / 3, 1}, {3, 3, 3}}, {{2}, {0}, {0}}, {{0, 0.5, 1, 4}, {0, 0.125, 0.25, 1}, {4, 4, 4, 4}}};
+    } cases[] = {{{0, 1, 3}, {0, 1.0 / 3, 1}, {3, 3, 3}},
+                 {{2}, {0}, {0}},
+                 {{0, 0.5, 1, 4}, {0, 0.125, 0.25, 1}, {4, 4, 4, 4}}};
     for (const Case &c : cases) {
         const int n = int(c.xs.size());
         TableChain *head = nullptr;

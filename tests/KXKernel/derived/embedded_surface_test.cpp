@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kxkernel/kxkernel.h"
+#include "kxkernel/replace.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -62,6 +63,22 @@ TEST_F(EmbeddedSurface, CarriedIntoAnotherBoxIsTheComposition) {
             EXPECT_NEAR(got[k + size_t(c)], a[c] + (b[c] - a[c]) * ref[k + size_t(c)], 1e-12);
 }
 
+// The target replaced by another box: the surface is carried into the new
+// one.
+TEST_F(EmbeddedSurface, FollowsItsReplacedTarget) {
+    const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1}, a[3] = {-1, 2, 0.5}, b[3] = {3, 3, 2.5};
+    kx_OBJ s = base(), unit = box("U", o, one), first = box("T", o, one), second = box("T2", a, b);
+    kx_OBJ e = embed("E", s, unit, first);
+    ASSERT_EQ(kx_ForceValidTable(e), 1) << kx_GetObjectError(e);
+    ASSERT_EQ(kx_ReplaceObject(first, second, 0), 1);
+    const auto ref = kxtest::surfaceGrid(s, grid(), grid());
+    const auto got = kxtest::surfaceGrid(e, grid(), grid());
+    ASSERT_EQ(got.size(), ref.size()) << kx_GetObjectError(e);
+    for (size_t k = 0; k < ref.size(); k += 3)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[k + size_t(c)], a[c] + (b[c] - a[c]) * ref[k + size_t(c)], 1e-12);
+}
+
 TEST_F(EmbeddedSurface, CarriedIntoItsOwnBoxIsTheIdentityThroughRelabels) {
     const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1};
     kx_OBJ ru = build(model, "Ru", "Relabel", {0.0, 0.1, 0.5, 1.0}, {2}, {4});
@@ -101,6 +118,43 @@ TEST_F(EmbeddedSurface, ErrorsOfTheType) {
         EXPECT_EQ(kx_ForceValidTable(c.surface), 0) << c.what;
         EXPECT_EQ(kx_GetObjectError(c.surface), c.code) << c.what;
     }
+}
+
+// A box turned a quarter about z by its frame: a point's parameters in it
+// are its coordinates along the frame's axes, so carried into the unit box
+// the surface turns the other way, (x, y, z) -> (y, -x, z). A base point
+// that the box's relabel never reaches ends the evaluation with 329.
+TEST_F(EmbeddedSurface, TurnedBoxAndARelabelWithoutInverse) {
+    kx_OBJ frame =
+        build(model, "FR", "Frame3",
+              {point(model, "F0", 0, 0, 0), point(model, "F1", 0, 1, 0), point(model, "F2", -1, 0, 0)});
+    kx_OBJ turned = build(model, "Turned", "BlockSolid",
+                          {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, frame,
+                           point(model, "T0", 0, 0, 0), point(model, "T1", -1, 1, 1)},
+                          {4, 1, 4, 1, 4, 1, 0});
+    const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+    kx_OBJ unit = box("U", o, one);
+    kx_OBJ s = sb.bsurf({{-0.1, 0.1, 0.2}, {-0.9, 0.2, 0.5}, {-0.2, 0.8, 0.3}, {-0.7, 0.9, 0.9}}, 2, 1, 1, 4);
+    kx_OBJ e = embed("E", s, turned, unit);
+    const auto ref = kxtest::surfaceGrid(s, grid(), grid());
+    const auto got = kxtest::surfaceGrid(e, grid(), grid());
+    ASSERT_EQ(got.size(), ref.size()) << kx_GetObjectError(e);
+    for (size_t k = 0; k < ref.size(); k += 3) {
+        EXPECT_NEAR(got[k], ref[k + 1], 1e-12);
+        EXPECT_NEAR(got[k + 1], -ref[k], 1e-12);
+        EXPECT_NEAR(got[k + 2], ref[k + 2], 1e-12);
+    }
+    // u = log(1 + w (e^2 - 1)) / 2 takes no value for w below -1 / (e^2 - 1).
+    kx_OBJ rl = build(model, "RL", "ExpRelabel", {2.0}, {1});
+    kx_OBJ stretched = box("S", o, one, rl);
+    kx_OBJ outside =
+        sb.bsurf({{-0.5, 0.1, 0.2}, {0.9, 0.2, 0.5}, {0.2, 0.8, 0.3}, {0.7, 0.9, 0.9}}, 2, 1, 1, 4);
+    kx_OBJ inside =
+        sb.bsurf({{0.1, 0.1, 0.2}, {0.9, 0.2, 0.5}, {0.2, 0.8, 0.3}, {0.7, 0.9, 0.9}}, 2, 1, 1, 4);
+    kx_OBJ bad = embed("E329", outside, stretched, unit), good = embed("Eok", inside, stretched, stretched);
+    EXPECT_EQ(kx_ForceValidTable(bad), 0);
+    EXPECT_EQ(kx_GetObjectError(bad), 329);
+    EXPECT_EQ(kx_ForceValidTable(good), 1) << kx_GetObjectError(good);
 }
 
 } // namespace

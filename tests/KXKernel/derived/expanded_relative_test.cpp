@@ -72,6 +72,54 @@ TEST_F(ExpandedRelativeTest, ExpandedCurveKeepsArcLengthAndTheBaseBreak) {
     EXPECT_GT(br->left[0], 0);
 }
 
+// Parameters beyond 0..1 widen the sampled range, and the arc lengths go on
+// from the start there; a ring starts the expansion at its parameter on its
+// snake, measured in space; a half circle straightens to its length pi.
+TEST_F(ExpandedRelativeTest, ExpandedCurveBeyondItsEndsFromARingAndAlongAnArc) {
+    kx_OBJ L = line("L", {1, 1, 1}, {4, 5, 1});
+    kx_OBJ bead = build(model, "B", "AbsBead", {L, 0.5});
+    kx_OBJ e = build(model, "E", "ExpdCurve", {kx_DEFAULTOBJECT, bead, kx_DEFAULTOBJECT, 1.0}, {8, 1, 1});
+    ASSERT_EQ(dtest::tableError(e), 0);
+    const dtest::Rows wide = dtest::evalWith(kx_EvalExpdCurve, e, {-0.5, 0.25, 1.5}, 1);
+    ASSERT_TRUE(wide.ok);
+    const double want[3] = {-5, -1.25, 5};
+    for (size_t i = 0; i < 3; ++i) {
+        dtest::expectNear(wide.p[i], {want[i], 0, 0}, 1e-12);
+        dtest::expectNear(wide.d1[i], {5, 0, 0}, 1e-12);
+    }
+
+    kx_OBJ plane = build(model, "Pl", "BSurf",
+                         {point(model, "H0", 0, 0, 0), point(model, "H1", 2, 0, 0),
+                          point(model, "H2", 0, 2, 0), point(model, "H3", 2, 2, 0)},
+                         {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ snake = build(model, "S", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "M0", "AbsMagnet", {plane, 0.1, 0.2}),
+                          build(model, "M1", "AbsMagnet", {plane, 0.9, 0.3})},
+                         {8, 1});
+    kx_OBJ ring = build(model, "R", "AbsRing", {snake, 0.25});
+    kx_OBJ er = build(model, "ER", "ExpdCurve", {kx_DEFAULTOBJECT, ring, kx_DEFAULTOBJECT, 1.0}, {8, 1, 2});
+    ASSERT_EQ(dtest::tableError(er), 0) << kx_GetObjectError(er);
+    const double len = 2 * std::hypot(0.8, 0.1);
+    const dtest::Rows onRing = dtest::evalWith(kx_EvalExpdCurve, er, {0.0, 0.25, 1.0}, 0);
+    ASSERT_TRUE(onRing.ok);
+    dtest::expectNear(onRing.p[0], {0, -0.25 * len, 0}, 1e-12);
+    dtest::expectNear(onRing.p[1], {0, 0, 0}, 1e-12);
+    dtest::expectNear(onRing.p[2], {0, 0.75 * len, 0}, 1e-12);
+
+    kx_OBJ arc = build(model, "A", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "A1", 1, 0, 0), point(model, "A2", 0, 1, 0),
+                        point(model, "A3", -1, 0, 0)},
+                       {16, 1, 1});
+    kx_OBJ ea = build(model, "EA", "ExpdCurve", {kx_DEFAULTOBJECT, arc, kx_DEFAULTOBJECT, 1.0}, {16, 1, -1});
+    ASSERT_EQ(dtest::tableError(ea), 0);
+    const dtest::Rows half = dtest::evalWith(kx_EvalExpdCurve, ea, {0.0, 1.0}, 0);
+    ASSERT_TRUE(half.ok);
+    dtest::expectNear(half.p[0], {0, 0, 0}, 1e-12);
+    // The trapezoid sums over 64 samples of the speed: within 1e-4 of pi.
+    EXPECT_NEAR(half.p[1].x, -M_PI, 1e-4);
+    EXPECT_NEAR(half.p[1].y, 0, 1e-12);
+}
+
 TEST_F(ExpandedRelativeTest, RelativeCurveDisplacements) {
     kx_OBJ base = line("L", {0, 0, 0}, {10, 0, 0});
     kx_OBJ on = point(model, "On", 0, 0, 0), up = point(model, "Up", 1, 2, 0),

@@ -202,6 +202,54 @@ TEST_F(Flattening, ExpandedSurfaces) {
     EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR);
 }
 
+// Edge lengths of a 2 x 1 plane through a pick from an object list: only
+// the edges the mask selects are written; a surface that cannot be made
+// valid has none, and no difficulty either.
+TEST_F(Flattening, EdgeLengthsByMaskThroughAListPick) {
+    kx_OBJ flat = sb->plane(0, 0, 2, 1, 0);
+    kx_OBJ list = build(model, "OL", "ObjectList", {flat}, {}, {1});
+    kx_OBJ pick = build(model, "PK", "LSObject", {list, 1.0});
+    double len[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(kx_SurfaceEdgeLengths(pick, 2 | 4, len), 1);
+    EXPECT_EQ(len[0], -1.0);
+    EXPECT_NEAR(len[1], 1.0, 1e-12); // edge 2, u = 1
+    EXPECT_NEAR(len[2], 2.0, 1e-12); // edge 3, v = 1
+    EXPECT_EQ(len[3], -1.0);
+    kx_OBJ beyond = build(model, "PB", "LSObject", {list, 2.0});
+    EXPECT_EQ(kx_SurfaceEdgeLengths(beyond, 15, len), 0);
+    double d = -1;
+    kx_OBJ twoCorners =
+        build(model, "RE", "RelSurf",
+              {flat, kxtest::point(model, "K1", 0, 0, 1), kxtest::point(model, "K2", 2, 0, 1)},
+              {8, 1, 8, 1, 0}, {2});
+    EXPECT_EQ(kx_ExpansionDifficulty(twoCorners, &d), 0);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(kx_SurfaceEdgeLengths(twoCorners, 15, len), 0);
+}
+
+// Type 3 lays the pattern's x along the frame's third axis and its y along
+// the first; a frame moved and turned carries the pattern with it. The fitted
+// form is the surface's exact form.
+TEST_F(Flattening, ExpandedSurfaceInAFrameAndOfType3) {
+    kx_OBJ cyl = sb->cylinderQuarter(1.0, 2.0, 16);
+    kx_OBJ frame = build(model, "FR", "Frame3",
+                         {kxtest::point(model, "F0", 5, 0, 0), kxtest::point(model, "F1", 5, 1, 0),
+                          kxtest::point(model, "F2", 4, 0, 0)});
+    kx_OBJ e1 = expd("E1", cyl, 1), e3 = expd("E3", cyl, 3, frame);
+    const std::vector<double> t = {0, 0.3, 0.5, 1};
+    const auto p1 = devtest::surfaceWith(kx_EvalExpdSurf, e1, t, t);
+    const auto p3 = devtest::surfaceWith(kx_EvalExpdSurf, e3, t, t);
+    ASSERT_FALSE(p1.empty() || p3.empty()) << kx_GetObjectError(e3);
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            EXPECT_LT(devtest::dist(p3[i][j], P3{5, p1[i][j][1], p1[i][j][0]}), 1e-9) << i << " " << j;
+    ASSERT_EQ(kx_ForceValidTable(e3), 1);
+    NURBSurface form;
+    kx_InitializeNURBSurface(&form);
+    EXPECT_EQ(kx_IsSurfNURBExact(e3, -1.0, &form), 1);
+    kx_DeallocateNURBSurface(&form);
+}
+
 // Christoffel symbols of the metric E = G = 1 + u, F = 0 on a 4 x 4 grid:
 // linear, so the differences are exact, and the symbols are G111 = 1/2E,
 // G212 = G221 = 1/2G, G122 = -1/2E, the others 0.

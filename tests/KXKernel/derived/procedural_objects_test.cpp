@@ -222,6 +222,33 @@ TEST_F(Procedural, JournalAndCallbacksComeBackOnEveryPath) {
     EXPECT_EQ(kx_EvalPoint(onArc, p), 1);
 }
 
+// A swept curve that cannot be built at some u fails with 211 and names the
+// sweep (3) and that u; an entry of the driver list that is neither a bead,
+// a ring, a graph nor the default object is refused with 109. The drivers
+// are back where they were.
+TEST_F(Procedural, SweptCurveFailingOnTheWayAndAStrayEntry) {
+    kx_OBJ cross =
+        build(model, "X", "Line",
+              {kx_DEFAULTOBJECT, point(model, "X0", 5, -1, 0), point(model, "X1", 5, 1, 0)}, {8, 1});
+    kx_OBJ xb = bead("XB", cross, 0.4);
+    kx_OBJ arc =
+        build(model, "Arc", "Arc",
+              {kx_DEFAULTOBJECT, point(model, "Q1", 0, 0, 0), xb, point(model, "Q3", 2, 0, 0)}, {8, 1, 1});
+    kx_OBJ sweep = build(model, "CS", "ProcCvSurf", {arc, xb}, {4, 1, 4, 1, 0}, {1});
+    ASSERT_NE(sweep, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(sweep), 0);
+    EXPECT_EQ(kx_GetObjectError(sweep), 211);
+    const char *details = kx_GetObjectErrorDetails(sweep);
+    EXPECT_STREQ(details ? details : "", "3    0.500");
+    EXPECT_DOUBLE_EQ(beadT(xb), 0.4);
+    EXPECT_EQ(kx_ForceValidTable(arc), 1);
+
+    kx_OBJ l = line(), b = bead("B", l, 0.4);
+    kx_OBJ moving = build(model, "P", "RelPoint", {b, 0.0, 0.0, 0.0});
+    kx_OBJ stray = proc("Stray", moving, {b, point(model, "S", 1, 1, 1)});
+    EXPECT_EQ(kx_ForceValidTable(stray), 0);
+    EXPECT_EQ(kx_GetObjectError(stray), 109);
+}
 
 // The driver record and the trace through the C interface: two beads on a
 // line keep their offset, a graph drives the moving point's real 0, the

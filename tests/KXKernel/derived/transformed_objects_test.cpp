@@ -171,6 +171,41 @@ TEST_F(TransformedTest, SurfacesEqualTheMappedBase) {
     }
 }
 
+// A mirror replaced by another follows it: the image is rebuilt in the new
+// target (a plane, then a point), not kept from the old one.
+TEST_F(TransformedTest, ImageFollowsItsReplacedTarget) {
+    kx_OBJ base = curvyBase();
+    kx_OBJ low = build(model, "Z0", "ZPlane", {0.0});
+    kx_OBJ m = image("MirrCurve", base, low);
+    const auto ts = dtest::uniform(6);
+    ASSERT_EQ(dtest::tableError(m), 0);
+    const dtest::Rows b = dtest::curveAt(base, ts, 0);
+    ASSERT_TRUE(b.ok);
+    struct Step {
+        kx_OBJ target;
+        Map map;
+    } steps[] = {
+        {build(model, "Z1", "ZPlane", {1.0}),
+         [](V3 p) {
+             return V3{p.x, p.y, 2 - p.z};
+         }},
+        {pt(1, 1, 1),
+         [](V3 p) {
+             return V3{2 - p.x, 2 - p.y, 2 - p.z};
+         }},
+    };
+    kx_OBJ current = low;
+    for (const Step &st : steps) {
+        ASSERT_EQ(kx_ReplaceObject(current, st.target, 0), 1);
+        current = st.target;
+        ASSERT_EQ(dtest::tableError(m), 0) << kx_GetObjectError(m);
+        const dtest::Rows r = dtest::curveAt(m, ts, 0);
+        ASSERT_TRUE(r.ok);
+        for (size_t i = 0; i < ts.size(); ++i)
+            dtest::expectNear(r.p[i], st.map(b.p[i]), 1e-9);
+    }
+}
+
 TEST_F(TransformedTest, ErrorCodes) {
     kx_OBJ base = curvyBase(), surf = sb->plane(0, 0, 1, 1, 0);
     kx_OBJ zero = line({1, 1, 1}, {1, 1, 1});

@@ -60,6 +60,22 @@ TEST_F(BlendSurfaces, PlainBlendReproducesTheSurfaceOfItsBoundaries) {
     EXPECT_EQ(rev->data[3], 1);
 }
 
+// With master reversal on, a boundary picked from an object list is taken
+// as the curve it picks: the blend is the one of the curves themselves.
+TEST_F(BlendSurfaces, BoundaryPickedFromAListWithReversalOn) {
+    kx_OBJ list = build(model, "OL", "ObjectList", {e2, e3}, {}, {2});
+    kx_OBJ p2 = build(model, "P2", "LSObject", {list, 1.0}), p3 = build(model, "P3", "LSObject", {list, 2.0});
+    const int was = kx_GetMCReversal();
+    kx_SetMCReversal(1);
+    kx_OBJ picked = blendSurf("SP", {e1, p2, p3, e4});
+    const int valid = picked ? kx_ForceValidTable(picked) : 0;
+    kx_SetMCReversal(was);
+    ASSERT_EQ(valid, 1) << (picked ? kx_GetObjectError(picked) : -1);
+    for (int i = 0; i <= 8; i += 2)
+        for (int j = 0; j <= 8; j += 2)
+            kxtest::expectNear(node(picked, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
+}
+
 TEST_F(BlendSurfaces, GraphsKeepTheBoundariesAndTheSumSurface) {
     // The Coons patch reproduces f(u) + g(v) whatever blending functions
     // run from 0 to 1; a skewed graph shows only through its table values.
@@ -130,7 +146,8 @@ TEST_F(BlendSurfaces, BlendSurf2WithoutConditionsIsTheCoonsPatchLiftedByItsBulge
     // At the centre the lift is the bulge along the patch normal there:
     // for the translational surface the normal is (-f', -g', 1) unit, with
     // f' = g' = 0 at the centre.
-    kxtest::expectNear(node(lifted, 4, 4), kxtest::sub3(kxtest::translational(0.5, 0.5), {0, 0, -0.25}), 1e-12);
+    kxtest::expectNear(node(lifted, 4, 4), kxtest::sub3(kxtest::translational(0.5, 0.5), {0, 0, -0.25}),
+                       1e-12);
     for (int k = 0; k <= 8; ++k)
         kxtest::expectNear(node(lifted, k, 0), node(plain, k, 0), 1e-12);
 }
@@ -166,7 +183,8 @@ TEST_F(BlendSurfaces, TangencyMakesTheSurfacePerpendicularToEachEdgePlane) {
                     const double e = (k == 2 || k == 3) ? 1.0 : 0.0;
                     const V3 p = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e)
                                        : kxtest::evalAt(kx_EvalBlendSurf2, s, e, t);
-                    kxtest::expectNear(p, uEdge ? kxtest::translational(t, e) : kxtest::translational(e, t), 1e-12);
+                    kxtest::expectNear(p, uEdge ? kxtest::translational(t, e) : kxtest::translational(e, t),
+                                       1e-12);
                     const double h = 1e-6;
                     const V3 a = uEdge ? kxtest::translational(t + h, e) : kxtest::translational(e, t + h);
                     const V3 b = uEdge ? kxtest::translational(t - h, e) : kxtest::translational(e, t - h);

@@ -8,7 +8,9 @@
 
 #include "kxkernel/curves.h"
 #include "kxkernel/kxkernel.h"
+#include "kxkernel/surfaces.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -193,6 +195,62 @@ TEST_F(CurveOrientation, AnEntryThatCannotBeMeasuredIsNamed) {
     orient({line("Good", a, b), bad}, &failing, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(failing, bad);
+}
+
+TEST_F(CurveOrientation, ListPicksStandForTheCurvesTheyPick) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 3, 4, 0), c = point(model, "C", 0, 1, 0),
+           d = point(model, "D", 3, 5, 0);
+    kx_OBJ ab = line("AB", a, b), dc = line("DC", d, c);
+    kx_OBJ list = build(model, "OL", "ObjectList", {ab, dc}, {}, {2});
+    kx_OBJ first = build(model, "P1", "LSObject", {list, 1.0});
+    kx_OBJ second = build(model, "P2", "LSObject", {list, 2.0});
+    ASSERT_NE(second, nullptr);
+    double len = -1;
+    ASSERT_EQ(kx_CurvePolylineLength(second, 0, &len), 1);
+    EXPECT_NEAR(len, 5.0, 1e-12);
+    EXPECT_EQ(orient({ab, second}), (std::vector<int>{0, 1}));
+    EXPECT_EQ(orient({first, second, line("CD", c, d)}), (std::vector<int>{0, 1, 0}));
+    double same = 0, rev = 0;
+    ASSERT_EQ(kx_ChordAgreement(first, second, 0, 4, &same, &rev), 1);
+    EXPECT_NEAR(rev, 1.0, 1e-12);
+    // A pick past the end of its list cannot be measured and is named.
+    kx_OBJ none = build(model, "P3", "LSObject", {list, 3.0});
+    kx_OBJ failing = nullptr;
+    int rc = -1;
+    orient({ab, none}, &failing, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(failing, none);
+}
+
+TEST_F(CurveOrientation, FilletWithReversalOnTakesSnakesPickedFromAList) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ floor = sb.bsurf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}, 2, 1, 1, 4);
+    kx_OBJ wall = sb.bsurf({{0, 0, 0}, {2, 0, 0}, {0, 0, 2}, {2, 0, 2}}, 2, 1, 1, 4);
+    auto mag = [&](const char *name, kx_OBJ s, double u, double v) {
+        return build(model, name, "AbsMagnet", {s, u, v});
+    };
+    auto snake = [&](const char *name, kx_OBJ p, kx_OBJ q) {
+        return build(model, name, "LineSnake", {kx_DEFAULTOBJECT, p, q}, {8, 1});
+    };
+    kx_OBJ s1 = snake("S1", mag("a1", floor, 0, 0.25), mag("b1", floor, 1, 0.25));
+    kx_OBJ s2 = snake("S2", mag("a2", floor, 0, 0), mag("b2", floor, 1, 0));
+    kx_OBJ s3 = snake("S3", mag("a3", wall, 0, 0), mag("b3", wall, 1, 0));
+    kx_OBJ s4 = snake("S4", mag("a4", wall, 0, 0.25), mag("b4", wall, 1, 0.25));
+    kx_OBJ list = build(model, "SL", "ObjectList", {s1, s2}, {}, {2});
+    kx_OBJ pick1 = build(model, "Pk1", "LSObject", {list, 1.0});
+    kx_OBJ pick2 = build(model, "Pk2", "LSObject", {list, 2.0});
+    kx_SetMCReversal(1);
+    kx_OBJ picked =
+        build(model, "FilP", "Fillet", {kx_DEFAULTOBJECT, pick1, pick2, s3, s4}, {6, 1, 6, 1, 0, 2});
+    kx_OBJ direct = build(model, "FilD", "Fillet", {kx_DEFAULTOBJECT, s1, s2, s3, s4}, {6, 1, 6, 1, 0, 2});
+    const double uv[2] = {0.4, 0.5};
+    double p[3] = {0, 0, 0}, q[3] = {0, 0, 0};
+    const int okP = kx_SurfacePt(picked, uv, p), okD = kx_SurfacePt(direct, uv, q);
+    kx_SetMCReversal(0);
+    ASSERT_NE(okD, 0) << kx_GetObjectError(direct);
+    ASSERT_NE(okP, 0) << kx_GetObjectError(picked);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(p[c], q[c], 1e-12);
 }
 
 } // namespace

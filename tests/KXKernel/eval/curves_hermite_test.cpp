@@ -7,6 +7,8 @@
 
 #include "kxkernel/curves.h"
 #include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -224,6 +226,124 @@ TEST(HermiteArcLength, ReversingTwiceRestoresTheTable) {
             for (int c = 1; c <= 3; ++c)
                 EXPECT_EQ(kx::A3(&t, i, r, c), kx::A3(&t0, i, r, c));
     }
+}
+
+class SurfaceHermite : public kxtest::KernelTest {};
+
+// A crease down u = 0.5 (two flat strips at an angle): the u list holds the
+// break twice; at u = 0.5 both sides give the crease's point and report the
+// break, side 0 with the slope of the strip before it and side 1 with the
+// slope of the strip after it.
+TEST_F(SurfaceHermite, SideFlagsChooseTheCellOnEachSideOfABreak) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ s = sb.bsurf({{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {0, 1, 0}, {1, 1, 1}, {2, 1, 1}}, 3, 1, 1, 4);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const s_Array *U = kx_GetSurfaceUList(s);
+    ASSERT_NE(U, nullptr);
+    int twice = 0;
+    for (int i = U->lower[0]; i <= U->upper[0]; ++i)
+        twice += std::fabs(kx::A1(U, i) - 0.5) < 1e-15;
+    EXPECT_EQ(twice, 2);
+    const double uv[2] = {0.5, 0.3};
+    for (int side : {0, 1}) {
+        SCOPED_TRACE(side);
+        const int sides[2] = {side, 0};
+        double p[3], ru[3], rv[3], ruv[3];
+        int brk[2] = {-1, -1};
+        ASSERT_EQ(kx_SurfaceHermitePoint(s, uv, sides, 1, 1, p, ru, rv, ruv, brk), 1);
+        EXPECT_EQ(brk[0], 1);
+        EXPECT_EQ(brk[1], 0);
+        EXPECT_NEAR(p[0], 1, 1e-9);
+        EXPECT_NEAR(p[1], 0.3, 1e-9);
+        EXPECT_NEAR(p[2], 1, 1e-9);
+        // x = 2u over the surface; z rises by 1 over the first half only.
+        EXPECT_NEAR(ru[0], 2, 1e-9);
+        EXPECT_NEAR(ru[2], side ? 0 : 2, 1e-9);
+        EXPECT_NEAR(rv[1], 1, 1e-9);
+    }
+    // Away from the break the flag is clear and the side does not matter.
+    const double off[2] = {0.25, 0.3};
+    const int one[2] = {1, 1};
+    double p[3];
+    int brk[2] = {-1, -1};
+    ASSERT_EQ(kx_SurfaceHermitePoint(s, off, one, 1, 0, p, nullptr, nullptr, nullptr, brk), 1);
+    EXPECT_EQ(brk[0], 0);
+    EXPECT_NEAR(p[2], 0.5, 1e-12);
+}
+
+// A grid from the table: points, and with the derivative flag the point,
+// r_u and r_v of every node; a snake's (u, v) and a curve's points from
+// theirs, in the shapes their callers size.
+TEST_F(SurfaceHermite, GridsAndCurvesFromTheirTables) {
+    kxtest::SurfaceBuilder sb(model);
+    // (x, y, z) = (2u, v, u v): r_u = (2, 0, v), r_v = (0, 1, u).
+    kx_OBJ s = sb.bsurf({{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 1}}, 2, 1, 1, 4);
+    Arr U, V, out;
+    fillList(&U, {0.1, 0.6});
+    fillList(&V, {0.3, 0.8, 1.0});
+    kx_Redim(&out, 4, 0, 1, 0, 2, 0, 2, 1, 3);
+    ASSERT_EQ(kx_SurfaceFromHermiteTable(s, &U, &V, 1, &out), 1);
+    const double us[2] = {0.1, 0.6}, vs[3] = {0.3, 0.8, 1.0};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double u = us[i], v = vs[j];
+            const double want[3][3] = {{2 * u, v, u * v}, {2, 0, v}, {0, 1, u}};
+            for (int d = 0; d < 3; ++d)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(kx::A4(&out, i, j, d, c + 1), want[d][c], 1e-9) << i << " " << j << " " << d;
+        }
+    kx_Redim(&out, 3, 0, 1, 0, 2, 1, 3);
+    ASSERT_EQ(kx_SurfaceFromHermiteTable(s, &U, &V, 0, &out), 1);
+    EXPECT_NEAR(kx::A3(&out, 1, 1, 3), 0.6 * 0.8, 1e-9);
+
+    kx_OBJ m0 = kxtest::build(model, "M0", "AbsMagnet", {s, 0.2, 0.1}),
+           m1 = kxtest::build(model, "M1", "AbsMagnet", {s, 0.6, 0.9});
+    kx_OBJ snake = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m0, m1}, {8, 1});
+    Arr T, uv;
+    fillList(&T, {0.0, 0.25, 1.0});
+    kx_Redim(&uv, 3, 0, 2, 0, 1, 1, 2);
+    ASSERT_EQ(kx_CurveFromHermiteTable(snake, &T, 1, &uv), 1);
+    const double ts[3] = {0.0, 0.25, 1.0};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(kx::A3(&uv, k, 0, 1), 0.2 + 0.4 * ts[k], 1e-9);
+        EXPECT_NEAR(kx::A3(&uv, k, 0, 2), 0.1 + 0.8 * ts[k], 1e-9);
+        EXPECT_NEAR(kx::A3(&uv, k, 1, 1), 0.4, 1e-9);
+        EXPECT_NEAR(kx::A3(&uv, k, 1, 2), 0.8, 1e-9);
+    }
+    kx_OBJ line = kxtest::build(
+        model, "L", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "A", 0, 0, 0), kxtest::point(model, "B", 3, 4, 0)}, {8, 1});
+    Arr xyz;
+    kx_Redim(&xyz, 3, 0, 2, 0, 0, 1, 3);
+    ASSERT_EQ(kx_CurveFromHermiteTable(line, &T, 0, &xyz), 1);
+    EXPECT_NEAR(kx::A3(&xyz, 1, 0, 1), 0.75, 1e-12);
+    EXPECT_NEAR(kx::A3(&xyz, 1, 0, 2), 1.0, 1e-12);
+}
+
+// The normals of an exact sphere octant are its points over the radius at
+// every node of its table, the pole included, where the u derivative
+// vanishes and the twist gives the direction.
+TEST_F(SurfaceHermite, NormalsOfASphereOctantPointOutwardsAtThePoleToo) {
+    kxtest::SurfaceBuilder sb(model);
+    const double r = 3;
+    kx_OBJ s = sb.sphereOctant(r, 6);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    Arr n;
+    ASSERT_EQ(kx_TabulateHermiteNormals(s, &n), 1);
+    const s_Array *T = kx_GetSurfaceHermiteTable(s);
+    ASSERT_NE(T, nullptr);
+    const int NU = n.a.upper[0], NV = n.a.upper[1];
+    ASSERT_GT(NU, 0);
+    ASSERT_GT(NV, 0);
+    for (int i = 0; i <= NU; ++i)
+        for (int j = 0; j <= NV; ++j)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(kx::A3(&n, i, j, c), kx::A4(T, i, j, 0, c + 1) / r, 1e-9) << i << " " << j;
+    // The same through the surface's orientation flag, reversed.
+    kx_SetObjectOrient(s, 1);
+    ASSERT_EQ(kx_TabulateHermiteNormals(s, &n), 1);
+    EXPECT_NEAR(kx::A3(&n, 0, NV, 2), -1, 1e-9);
+    EXPECT_NEAR(kx::A3(&n, 0, 0, 0), -1, 1e-9);
 }
 
 } // namespace

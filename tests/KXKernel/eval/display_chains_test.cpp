@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "kxkernel/model.h"
 #include "support/kernel_fixture.h"
 #include "support/point_ref.h"
 #include "support/surface_builders.h"
@@ -120,9 +121,9 @@ TEST_F(DisplayChains, CurveHasItsOnRequestLineAndControlPolygon) {
     EXPECT_EQ(kx_GetTableChainNodeLine(bc, 2, 0, &count, &columns), nullptr);
 
     // A type that does not show control points has the line only.
-    kx_OBJ ln = build(model, "ln", "Line", {kx_DEFAULTOBJECT, kxtest::point(model, "a", 0, 0, 0),
-                                            kxtest::point(model, "b", 10, 0, 0)},
-                      {10, 1});
+    kx_OBJ ln = build(
+        model, "ln", "Line",
+        {kx_DEFAULTOBJECT, kxtest::point(model, "a", 0, 0, 0), kxtest::point(model, "b", 10, 0, 0)}, {10, 1});
     ASSERT_EQ(kx_GetTableChainNumNodes(ln), 1);
     EXPECT_NEAR(kx_GetObjectTableChainNode(ln, 0)->points[3 * 4], 5.0, 1e-12);
 }
@@ -217,4 +218,89 @@ TEST_F(DisplayChains, PlaneAndWireFrameBuildersReturnTheObjectsChain) {
     kx_OBJ p = kxtest::point(model, "p", 0, 0, 0);
     EXPECT_EQ(kx_MakePlaneTableChain(p), nullptr);
     EXPECT_EQ(kx_MakePlaneTableChain(nullptr), nullptr);
+}
+
+// A frame's axes are a fifth of the model's size long: x solid, y in two
+// dashes, z in three, along the frame's own directions from its origin.
+TEST_F(DisplayChains, FrameAxesAreDashedByAxis) {
+    kxtest::point(model, "lo", 0, 0, 0);
+    kxtest::point(model, "hi", 10, 10, 10);
+    kx_OBJ f = build(model, "FR", "Frame3",
+                     {kxtest::point(model, "F0", 1, 2, 3), kxtest::point(model, "F1", 2, 3, 3),
+                      kxtest::point(model, "F2", 0, 2, 5)});
+    ASSERT_EQ(kx_ForceValidTable(f), 1) << kx_GetObjectError(f);
+    ASSERT_EQ(kx_GetTableChainNumNodes(f), 1);
+    double O[3], axes[9];
+    ASSERT_EQ(kx_EvalFrame(f, O, axes), 1);
+    const double L = kx_GetModelSize(model) / 5;
+    ASSERT_GT(L, 0);
+    const struct {
+        int axis;
+        double from, to;
+    } want[6] = {{0, 0, 1}, {1, 0, 0.4}, {1, 0.6, 1}, {2, 0, 0.25}, {2, 0.375, 0.625}, {2, 0.75, 1}};
+    for (int k = 0; k < 6; ++k) {
+        int count = 0, columns = 0;
+        const double *p = kx_GetTableChainNodeLine(f, 0, k, &count, &columns);
+        ASSERT_NE(p, nullptr) << k;
+        ASSERT_EQ(count, 2);
+        ASSERT_EQ(columns, 3);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(p[c], O[c] + L * want[k].from * axes[3 * want[k].axis + c], 1e-12) << k;
+            EXPECT_NEAR(p[3 + c], O[c] + L * want[k].to * axes[3 * want[k].axis + c], 1e-12) << k;
+        }
+    }
+    EXPECT_EQ(kx_GetTableChainNodeLine(f, 0, 6, nullptr, nullptr), nullptr);
+}
+
+// A slanted plane is drawn as the rectangle, in the plane, that just holds
+// the projection of the model's box (with its symmetry images) grown by 5 %
+// of its largest side.
+TEST_F(DisplayChains, SlantedPlaneRectangleHoldsTheModelBox) {
+    for (kx_OBJ p : {kxtest::point(model, "lo", 0, 0, 0), kxtest::point(model, "hi", 4, 2, 2)})
+        ASSERT_EQ(kx_ForceValidTable(p), 1);
+    kx_OBJ pl = build(model, "PL", "Plane3",
+                      {kxtest::point(model, "A", 0, 0, 1), kxtest::point(model, "B", 1, 0, 1),
+                       kxtest::point(model, "C", 0, 1, 2)});
+    ASSERT_EQ(kx_ForceValidTable(pl), 1) << kx_GetObjectError(pl);
+    int count = 0, columns = 0;
+    const double *p = kx_GetTableChainNodeLine(pl, 0, 0, &count, &columns);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(count, 5);
+    BBox box;
+    ASSERT_EQ(kx_GetModelBBox(model, 1, &box), 1);
+    double side = 0;
+    for (int c = 0; c < 3; ++c)
+        side = std::max(side, box.max[c] - box.min[c]);
+    // The plane z = y + 1: every corner on it, the outline closed.
+    for (int r = 0; r < 5; ++r)
+        EXPECT_NEAR(p[3 * r + 2], p[3 * r + 1] + 1, 1e-12) << r;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(p[12 + c], p[c], 1e-12);
+    double e[2][3], len[2];
+    for (int k = 0; k < 2; ++k) {
+        const double *q = p + 3 * (k == 0 ? 1 : 3);
+        len[k] = 0;
+        for (int c = 0; c < 3; ++c) {
+            e[k][c] = q[c] - p[c];
+            len[k] += e[k][c] * e[k][c];
+        }
+        len[k] = std::sqrt(len[k]);
+        ASSERT_GT(len[k], 0);
+    }
+    EXPECT_NEAR(e[0][0] * e[1][0] + e[0][1] * e[1][1] + e[0][2] * e[1][2], 0, 1e-9);
+    // The grown box's corners project onto both sides from 0 to their length.
+    for (int k = 0; k < 2; ++k) {
+        double lo = 1e300, hi = -1e300;
+        for (int corner = 0; corner < 8; ++corner) {
+            double s = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double x = (corner >> c & 1) ? box.max[c] + 0.05 * side : box.min[c] - 0.05 * side;
+                s += (x - p[c]) * e[k][c] / len[k];
+            }
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+        }
+        EXPECT_NEAR(lo, 0, 1e-9) << k;
+        EXPECT_NEAR(hi, len[k], 1e-9) << k;
+    }
 }

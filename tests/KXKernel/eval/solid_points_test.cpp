@@ -9,6 +9,7 @@
 #include "kxkernel/points.h"
 #include "support/blend_fixture.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -88,6 +89,33 @@ TEST_F(SolidPoints, WorldPointsMapBackToTheirParameters) {
     EXPECT_EQ(kx_XYZ2UVW(b, far, uvw), 0);
     EXPECT_GT(uvw[0], 1.0);
     EXPECT_LT(uvw[0], 100.0);
+}
+
+// Between a flat floor and a domed roof the map is not linear: the damped
+// Newton search still finds the parameters of points inside.
+TEST_F(SolidPoints, WorldPointsOfACurvedSolidMapBack) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ floor = sb.plane(0, 0, 2, 2, 0);
+    kx_OBJ roof = sb.bsurf({{0, 0, 1},
+                            {1, 0, 1.4},
+                            {2, 0, 1},
+                            {0, 1, 1.5},
+                            {1, 1, 2.5},
+                            {2, 1, 1.3},
+                            {0, 2, 1},
+                            {1, 2, 1.6},
+                            {2, 2, 1.1}},
+                           3, 2, 2, 8);
+    kx_OBJ solid = build(model, "RS", "RuledSolid", {kx_DEFAULTOBJECT, floor, roof}, {8, 1, 8, 1, 8, 1, 0});
+    ASSERT_NE(solid, nullptr);
+    const double cases[][3] = {{0.37, 0.62, 0.45}, {0.9, 0.1, 0.8}, {0.05, 0.95, 0.2}};
+    for (const auto &c : cases) {
+        double P[3], uvw[3] = {-1, -1, -1};
+        ASSERT_EQ(kx_SolidPt(solid, c[0], c[1], c[2], P), 1) << kx_GetObjectError(solid);
+        ASSERT_EQ(kx_XYZ2UVW(solid, P, uvw), 1) << c[0] << " " << c[1] << " " << c[2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(uvw[k], c[k], 1e-5) << k;
+    }
 }
 
 TEST_F(SolidPoints, ASingularJacobianIsAFailureWithAWrittenEstimate) {

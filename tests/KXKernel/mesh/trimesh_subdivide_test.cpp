@@ -182,6 +182,46 @@ TEST_F(MeshObjects2, DegreeRoundsAndOtherNodeForms) {
     EXPECT_EQ(kx_GetObjectError(sw), KX_ERR_TRIMESH_BAD_DATA);
 }
 
+// A copy from one turned, moved frame into another keeps each node's scaled
+// coordinates along the frames' axes, the facets and the break line.
+TEST_F(MeshObjects2, CopyBetweenTurnedFramesKeepsFacetsAndBreaks) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 0, 0), c = point(model, "C", 1, 1, 0),
+           d = point(model, "D", 0, 1, 0.5);
+    kx_OBJ src = build(model, "S", "TriMesh", {a, b, c, d}, {0, 0, 0, 1, 2, 3, 1, 3, 4, 1, 3, 0}, {4, 2, 1});
+    kx_OBJ f1 =
+        build(model, "F1", "Frame3",
+              {point(model, "P0", 1, 2, 3), point(model, "P1", 1, 3, 3), point(model, "P2", 0, 2, 3)});
+    kx_OBJ f2 =
+        build(model, "F2", "Frame3",
+              {point(model, "Q0", -4, 0, 1), point(model, "Q1", -4, 0, 2), point(model, "Q2", -3, 1, 1)});
+    kx_OBJ copy = build(model, "K", "CopyTriMesh", {src, f1, f2, 2.0, 0.5, 3.0}, {0, 0, 0});
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(copy), 1) << kx_GetObjectError(copy);
+    double o1[3], x1[9], o2[3], x2[9];
+    ASSERT_EQ(kx_EvalFrame(f1, o1, x1), 1);
+    ASSERT_EQ(kx_EvalFrame(f2, o2, x2), 1);
+    const TriMeshData *m = kx_GetTriMeshData(copy), *s0 = kx_GetTriMeshData(src);
+    ASSERT_EQ(m->nnodes, 4);
+    ASSERT_EQ(m->ntris, 2);
+    const double scale[3] = {2.0, 0.5, 3.0};
+    for (int i = 1; i <= 4; ++i) {
+        double local[3] = {0, 0, 0}, want[3] = {o2[0], o2[1], o2[2]};
+        for (int k = 0; k < 3; ++k)
+            for (int c2 = 0; c2 < 3; ++c2)
+                local[k] += (kx::A2(&s0->xyz, i, c2) - o1[c2]) * x1[3 * k + c2];
+        for (int k = 0; k < 3; ++k)
+            for (int c2 = 0; c2 < 3; ++c2)
+                want[c2] += scale[k] * local[k] * x2[3 * k + c2];
+        for (int c2 = 0; c2 < 3; ++c2)
+            EXPECT_NEAR(kx::A2(&m->xyz, i, c2), want[c2], 1e-12) << i << " " << c2;
+    }
+    for (int f = 0; f < 3 * 2; ++f)
+        EXPECT_EQ(static_cast<const int32_t *>(m->tri.data)[f],
+                  static_cast<const int32_t *>(s0->tri.data)[f]);
+    ASSERT_EQ(s0->nbreaks, 1);
+    EXPECT_EQ(m->nbreaks, 1);
+}
+
 TEST(MeshAssemblyOrder, BreadthFirstFromAnyFacetWithRelationCodes) {
     TestMesh t(kxtest::flatGrid(2, 1, 2.0, 1.0)); // facets (1,2,5) (1,5,4) (2,3,6) (2,6,5)
     ASSERT_EQ(t.fill(), 0);
