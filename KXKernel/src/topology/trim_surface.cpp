@@ -292,6 +292,9 @@ namespace kxi {
 void installTrimSurfEvaluator() {
     TypeEvaluators &ev = evaluatorsOf(KX_TYPE_TRIMSURF);
     ev.surface = evalTrimSurf;
+    // The host's breaklines are the trimmed surface's own: drawing, normals
+    // and contours treat them as on any other surface.
+    ev.collectBreaks = [](kx_OBJ o) { return kx_CollectSurfBreaks(o, 2); };
     ev.finishSurface = finishTrimSurf;
     ev.releaseSurface = releaseTrimSurf;
     ev.stream = streamTrimSurf;

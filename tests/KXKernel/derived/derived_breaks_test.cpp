@@ -4,6 +4,7 @@
 // base surface kept by its mirror image.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,87 @@ TEST_F(DerivedBreaks, TypesGatherTheirBreaklines) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.surface, nullptr);
         ASSERT_EQ(dtest::tableError(c.surface), 0) << kx_GetObjectError(c.surface);
+        for (int dir : {1, 2}) {
+            const Breaks got = surfBreaks(c.surface, dir), &want = dir == 1 ? c.u : c.v;
+            ASSERT_EQ(got.size(), want.size()) << "direction " << dir;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i].first, want[i].first, 1e-9) << "direction " << dir << " " << i;
+                EXPECT_EQ(got[i].second, want[i].second) << "direction " << dir << " " << i;
+            }
+        }
+    }
+}
+
+// The types that gather from a profile, from rulings, from snakes on other
+// surfaces, or from the surface their supports lie on.
+TEST_F(DerivedBreaks, MoreTypesGatherTheirBreaklines) {
+    kxtest::SurfaceBuilder sb(model);
+    // Order 4 in u with a double knot at 0.5: a curvature break (level 2).
+    kxtest::Net net;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 6; ++i)
+            net.push_back({double(i), double(j), 0.1 * std::sin(i + 2.0 * j)});
+    kx_OBJ wavy =
+        sb.nurbsurf(net, std::vector<double>(net.size(), 1.0), 6, 3, 2, sb.knotList({0, 0.5, 0.5, 1}));
+    ASSERT_EQ(dtest::tableError(wavy), 0) << kx_GetObjectError(wavy);
+    kx_OBJ floor = sb.bsurf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}, 2, 1, 1, 4);
+    kx_OBJ wall = sb.bsurf({{0, 0, 0}, {2, 0, 0}, {0, 0, 2}, {2, 0, 2}}, 2, 1, 1, 4);
+    int n = 0;
+    auto mag = [&](kx_OBJ s, double u, double v) {
+        return build(model, ("M" + std::to_string(n++)).c_str(), "AbsMagnet", {s, u, v});
+    };
+    auto straight = [&](kx_OBJ s, double u0, double v0, double u1, double v1) {
+        return build(model, ("S" + std::to_string(n++)).c_str(), "LineSnake",
+                     {kx_DEFAULTOBJECT, mag(s, u0, v0), mag(s, u1, v1)}, {8, 1});
+    };
+    // A snake over s bent at (um, vm), reached at tj.
+    auto bent = [&](kx_OBJ s, double u0, double v0, double um, double vm, double u1, double v1, double tj) {
+        return build(model, ("P" + std::to_string(n++)).c_str(), "PolySnake",
+                     {kx_DEFAULTOBJECT, straight(s, u0, v0, um, vm), tj, straight(s, um, vm, u1, v1), 1.0},
+                     {16, 1}, {2});
+    };
+    kx_OBJ axis = line(-1, -1, 0, -1, -1, 1);
+    kx_OBJ rev =
+        build(model, "RV", "RevSurf", {kx_DEFAULTOBJECT, corner(0, 0.35), axis, 0.0, 90.0}, {8, 1, 8, 1, 0});
+    // Two corners 0.00005 apart are one break.
+    kx_OBJ ruled = build(model, "RU", "RuledSurf", {kx_DEFAULTOBJECT, corner(0, 0.3), corner(1, 0.30005)},
+                         {8, 1, 8, 1, 0});
+    kx_OBJ fillet =
+        build(model, "FI", "Fillet",
+              {kx_DEFAULTOBJECT, bent(floor, 0, 0.25, 0.5, 0.3, 1, 0.25, 0.4), straight(floor, 0, 0, 1, 0),
+               straight(wall, 0, 0, 1, 0), straight(wall, 0, 0.25, 1, 0.25)},
+              {6, 1, 6, 1, 0, 2});
+    // The apex's corner at 0.6 and the base's at 0.60004 are one break.
+    kx_OBJ blister = build(model, "BX", "Blister",
+                           {kx_DEFAULTOBJECT, straight(floor, 0.1, 0.2, 0.9, 0.2),
+                            straight(floor, 0.1, 0.5, 0.9, 0.5), corner(0.5, 0.6, 1)},
+                           {6, 1, 4, 1, 0, 3});
+    kx_OBJ trim = build(model, "TR", "TrimSurf",
+                        {wavy, straight(wavy, 0.1, 0.1, 0.9, 0.1), straight(wavy, 0.9, 0.1, 0.9, 0.9),
+                         straight(wavy, 0.9, 0.9, 0.1, 0.9), straight(wavy, 0.1, 0.9, 0.1, 0.1)},
+                        {4, 1, 4, 1, 0, 0, 0}, {4});
+    kx_OBJ onWavy = mag(wavy, 0.5, 0.5);
+    kx_OBJ proc =
+        build(model, "PP", "ProcPtSurf", {build(model, "Up", "RelPoint", {onWavy, 0.0, 0.0, 1.0}), onWavy},
+              {4, 1, 4, 1, 0}, {1});
+    struct Case {
+        const char *what;
+        kx_OBJ surface;
+        Breaks u, v;
+    } cases[] = {
+        {"RevSurf: its profile's corner in u", rev, {{0.35, 1}}, {}},
+        {"RuledSurf: corners within 0.0001 merged", ruled, {{0.3, 1}}, {}},
+        {"Fillet: its snakes' corners in u", fillet, {{0.4, 1}}, {}},
+        {"Blister: its apex's corner in u", blister, {{0.6, 1}}, {}},
+        {"TrimSurf: its host's knots", trim, {{0.5, 2}}, {}},
+        {"ProcPtSurf: the host of its magnet", proc, {{0.5, 2}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.surface, nullptr);
+        ASSERT_EQ(dtest::tableError(c.surface), 0)
+            << kx_GetObjectError(c.surface) << " "
+            << (kx_GetObjectErrorDetails(c.surface) ? kx_GetObjectErrorDetails(c.surface) : "");
         for (int dir : {1, 2}) {
             const Breaks got = surfBreaks(c.surface, dir), &want = dir == 1 ? c.u : c.v;
             ASSERT_EQ(got.size(), want.size()) << "direction " << dir;
