@@ -147,6 +147,15 @@ TEST(Hypercube, LongStepsAreShortenedAndTheStencilStaysInside) {
     kx_Redim(&x, 0);
 }
 
+// An objective whose minimum wanders on every iteration (three evaluations
+// each for one variable), never repeating within the tolerance.
+int wandering(s_Array *x, double *v) {
+    const int iteration = calls++ / 3;
+    const double m = 0.5 + 0.05 * std::sin(1.3 * iteration), u = kx::A1(x, 1);
+    *v = (u - m) * (u - m);
+    return 1;
+}
+
 TEST(Hypercube, FailuresAreReported) {
     s_Array x;
     kx_InitializeArray(&x, 1);
@@ -162,6 +171,13 @@ TEST(Hypercube, FailuresAreReported) {
     EXPECT_EQ(kx_HypercubicProgramming(flat, 1e-4, 1e-9, &x, &evals, nullptr), 2);
     EXPECT_EQ(kx::A1(&x, 1), 0.25);
     EXPECT_EQ(kx::A1(&x, 2), 0.75);
+    // No convergence in 30 iterations: 3, the start kept.
+    kx_Redim(&x, 1, 1, 1);
+    kx::A1(&x, 1) = 0.25;
+    calls = 0;
+    EXPECT_EQ(kx_HypercubicProgramming(wandering, 1e-4, 1e-9, &x, &evals, nullptr), 3);
+    EXPECT_EQ(kx::A1(&x, 1), 0.25);
+    EXPECT_EQ(evals, 90);
     kx_Redim(&x, 0);
 }
 
