@@ -257,6 +257,27 @@ TEST_F(Fitted, ErrorsOfTheTypes) {
         EXPECT_EQ(kx_ForceValidTable(c.object), 0) << c.what;
         EXPECT_EQ(kx_GetObjectError(c.object), c.code) << c.what;
     }
+    // The evaluators refuse objects of other types and mark nothing on them.
+    s_Array t, uv, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&uv, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 1, 2);
+    kx::A1(&t, 1) = 0.25;
+    kx::A1(&t, 2) = 0.75;
+    kx_Redim(&uv, 1, 1, 2);
+    kx::A1(&uv, 1) = 0.5;
+    kx::A1(&uv, 2) = 0.5;
+    kx_Redim(&out, 3, 1, 2, 0, 0, 1, 3);
+    kx_OBJ host = nullptr;
+    EXPECT_EQ(kx_EvalBFitCurve(a, &t, 0, &host, &out), 0);
+    EXPECT_EQ(kx_GetObjectError(a), 0);
+    kx_Redim(&out, 3, 1, 2, 1, 2, 1, 3);
+    EXPECT_EQ(kx_EvalBFitSurf(plane, &t, &uv, &out), 0);
+    EXPECT_EQ(kx_GetObjectError(plane), 0);
+    kx_Redim(&t, 0);
+    kx_Redim(&uv, 0);
+    kx_Redim(&out, 0);
 }
 
 } // namespace
