@@ -244,6 +244,31 @@ TEST_F(FoilTest, Naca0012OrdinatesFromAFoilFileBesideTheModel) {
     EXPECT_NEAR(2 * yt(0.3), 0.12, 2e-4);
 }
 
+// A foil-lofted surface takes its sections from the same file: the file's
+// errors are the surface's.
+TEST_F(FoilTest, FoilLoftTakesTheFilesErrors) {
+    modelFolder();
+    kx_OBJ masters[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = "M" + std::to_string(i);
+        const double x = i == 1 ? 0.5 : (i == 0 ? 1.0 : 0.0), y = i == 1 ? 1.0 : 0.0;
+        masters[i] = build(model, n.c_str(), "Line",
+                           {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), x, y, 0),
+                            point(model, (n + "b").c_str(), x, y, 4)},
+                           {8, 1});
+    }
+    int n = 0;
+    auto loft = [&] {
+        return build(model, ("FL" + std::to_string(n++)).c_str(), "FLoftSurf",
+                     {kx_DEFAULTOBJECT, masters[0], masters[1], masters[2]}, {8, 1, 8, 1, 0, 101}, {3});
+    };
+    EXPECT_EQ(dtest::tableError(loft()), KX_ERR_FOIL_FILE_OPEN);
+    writeFoil("title\n3\n");
+    EXPECT_EQ(dtest::tableError(loft()), KX_ERR_FOIL_FILE_FORMAT);
+    writeFoil("title\n3 2\n0 0 0\n0.5 0.1 0\n1 0 0\n");
+    EXPECT_EQ(dtest::tableError(loft()), 0);
+}
+
 TEST_F(FoilTest, FileAndCountErrors) {
     modelFolder();
     const V3 a{1, 0, 0}, b{0.5, 1, 0}, c{0, 0, 0};
