@@ -150,12 +150,16 @@ TEST_F(DerivedBreaks, MoreTypesGatherTheirBreaklines) {
     kx_OBJ proc =
         build(model, "PP", "ProcPtSurf", {build(model, "Up", "RelPoint", {onWavy, 0.0, 0.0, 1.0}), onWavy},
               {4, 1, 4, 1, 0}, {1});
+    // Two bent lines, one above the other: the rulings join equal
+    // parameters, so the corner stays at 0.3.
+    kx_OBJ dev = build(model, "DV", "DevSurf", {corner(0, 0.3), corner(1, 0.3)}, {16, 1, 4, 1, 0});
     struct Case {
         const char *what;
         kx_OBJ surface;
         Breaks u, v;
     } cases[] = {
         {"RevSurf: its profile's corner in u", rev, {{0.35, 1}}, {}},
+        {"DevSurf: its curves' corners through the rulings", dev, {{0.3, 1}}, {}},
         {"RuledSurf: corners within 0.0001 merged", ruled, {{0.3, 1}}, {}},
         {"Fillet: its snakes' corners in u", fillet, {{0.4, 1}}, {}},
         {"Blister: its apex's corner in u", blister, {{0.6, 1}}, {}},
