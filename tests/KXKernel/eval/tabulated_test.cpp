@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
@@ -220,6 +221,18 @@ TEST_F(Tabulated, SurfaceFromTheSelectedPatch) {
     EXPECT_EQ(f.nvu, 4);
     EXPECT_EQ(f.nvv, 3);
     kx_DeallocateNURBSurface(&f);
+    // Every grid line of the bilinear patch is a tangent break: 1/3 and 2/3
+    // in u (three intervals), 1/2 in v (two).
+    for (auto [dir, want] :
+         {std::pair{1, std::vector<double>{1.0 / 3, 2.0 / 3}}, std::pair{2, std::vector<double>{0.5}}}) {
+        ASSERT_EQ(kx_NumSurfBreaks(s, dir, -1), int(want.size())) << "direction " << dir;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const s_BreakLine *b = kx_GetSurfBreak(s, dir, -1, int(i) + 1);
+            ASSERT_NE(b, nullptr);
+            EXPECT_NEAR(b->t, want[i], 1e-12);
+            EXPECT_EQ(b->order, 1);
+        }
+    }
 
     struct Case {
         std::string record;
