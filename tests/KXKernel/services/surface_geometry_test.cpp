@@ -191,6 +191,27 @@ TEST_F(SurfaceGeometry, ProjectionFeetReachTheRoundingFloor) {
 // A surface without an exact form (a surface of revolution, evaluated
 // through its tables): the foot is where P - S is perpendicular to both
 // derivatives the step uses, to rounding.
+// Below the crease of a V the nearest point is the crease itself, where no
+// normal is perpendicular to P - S: the iteration jumps between the two
+// flanks and gives up with 174, (u, v) holding its last iterate.
+TEST_F(SurfaceGeometry, ProjectionBelowACreaseDoesNotConverge) {
+    kx_OBJ vee = sb->bsurf({{-1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {-1, 1, 1}, {0, 1, 0}, {1, 1, 1}}, 3, 1, 1, 8);
+    for (double z : {-0.2, -1.0, -3.0})
+        for (double u0 : {0.1, 0.5, 0.9}) {
+            const double P[3] = {0.0, 0.5, z};
+            double uv[2] = {u0, 0.5};
+            EXPECT_EQ(kx_PrjPtOnSf(vee, P, 1e-9, uv), 174) << z << " " << u0;
+            EXPECT_GT(uv[0], 0.0);
+            EXPECT_LT(uv[0], 1.0);
+            EXPECT_NEAR(uv[1], 0.5, 1e-12);
+        }
+    // Above the crease each flank has its foot.
+    const double P[3] = {0.5, 0.5, 0.5};
+    double uv[2] = {0.9, 0.5};
+    ASSERT_EQ(kx_PrjPtOnSf(vee, P, 1e-12, uv), 0);
+    EXPECT_NEAR(uv[0], 0.75, 1e-9);
+}
+
 TEST_F(SurfaceGeometry, ProjectionWithoutAnExactFormIsPerpendicular) {
     auto pt = [&](double x, double y, double z) {
         return kxtest::point(model, sb->name("Q").c_str(), x, y, z);
