@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstddef>
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -79,10 +81,12 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
     for (int i = 0; i < m_grid->rowCount(); ++i) UpdateValueColumn(i);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     if (m_numbered) {
-        auto *insert = buttons->addButton(QStringLiteral("Insert"), QDialogButtonBox::ActionRole);
-        auto *remove = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::ActionRole);
-        connect(insert, &QPushButton::clicked, this, &CEditRealDlg::InsertRow);
-        connect(remove, &QPushButton::clicked, this, &CEditRealDlg::DeleteRow);
+        m_insert = buttons->addButton(QStringLiteral("Insert"), QDialogButtonBox::ActionRole);
+        m_delete = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::ActionRole);
+        connect(m_insert, &QPushButton::clicked, this, &CEditRealDlg::InsertRow);
+        connect(m_delete, &QPushButton::clicked, this, &CEditRealDlg::DeleteRow);
+        connect(m_grid, &QTableWidget::currentCellChanged, this, &CEditRealDlg::EnableRowButtons);
+        EnableRowButtons();
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -99,22 +103,57 @@ void CEditRealDlg::Renumber() {
 }
 
 void CEditRealDlg::InsertRow() {
-    // A new row before the current one takes its value.
-    const int at = std::max(0, m_grid->currentRow());
-    const QString text = m_grid->rowCount() && m_grid->item(at, 0) ? m_grid->item(at, 0)->text() : QStringLiteral("0");
+    // A new row before the current one, halfway between its neighbours (0
+    // before the first row).
+    const int at = std::clamp(m_grid->currentRow(), 0, m_grid->rowCount());
+    double value = 0.0;
+    if (at > 0 && at < m_grid->rowCount()) {
+        double before = 0.0, after = 0.0;
+        RowValue(at - 1, before);
+        RowValue(at, after);
+        value = (before + after) / 2.0;
+    }
+    CTokenString text;
+    text.Format(m_valueFormat.toLatin1().constData(), value);
+    m_updating = true;
     m_grid->insertRow(at);
-    m_grid->setItem(at, 0, new QTableWidgetItem(text));
+    m_grid->setItem(at, 0, new QTableWidgetItem(text.Text()));
+    m_updating = false;
+    if (!m_powers.empty())
+        m_powers.insert(m_powers.begin() + std::min<std::ptrdiff_t>(at, std::ptrdiff_t(m_powers.size())),
+                        m_powers.front());
     Renumber();
+    UpdateValueColumn(at);
     m_grid->setCurrentCell(at, 0);
+    EnableRowButtons();
 }
 
 void CEditRealDlg::DeleteRow() {
+    // The table never loses its last row.
     const int at = m_grid->currentRow();
-    if (at < 0) return;
+    if (at < 0 || m_grid->rowCount() <= 1) return;
     m_grid->removeRow(at);
+    if (at < int(m_powers.size())) m_powers.erase(m_powers.begin() + at);
     Renumber();
-    if (m_grid->rowCount()) UpdateValueColumn(std::min(at, m_grid->rowCount() - 1));
-    else m_grid->setColumnCount(1);
+    const int next = std::min(at, m_grid->rowCount() - 1);
+    UpdateValueColumn(next);
+    m_grid->setCurrentCell(next, 0);
+    EnableRowButtons();
+}
+
+void CEditRealDlg::EnableRowButtons() {
+    if (m_delete) m_delete->setEnabled(m_grid->rowCount() > 1);
+}
+
+bool CEditRealDlg::RowValue(int row, double &value) const {
+    value = 0.0;
+    const QString text = m_grid->item(row, 0) ? m_grid->item(row, 0)->text().trimmed() : QString();
+    if (ParseStrictReal(text, value)) return true;
+    kx_OBJ named =
+        m_object ? kx_GetObjectFromName(kx_GetObjectModel(m_object), text.toLatin1().constData()) : nullptr;
+    if (named && kx_GetRealValue(named, &value)) return true;
+    value = 0.0;
+    return false;
 }
 
 std::vector<RealRow> CEditRealDlg::Rows() const {

@@ -1,6 +1,8 @@
 // The table of reals: one row per real of an object, each a number or the
 // name of a real-valued object. Labelled rows are fixed; numbered rows may
-// be inserted and deleted. OK checks every row and stays open on a refusal.
+// be inserted (a new row takes the mean of its neighbours) and deleted, but
+// the table keeps at least one row. OK checks every row and stays open on a
+// refusal.
 // A row's editor is a drop-down of the real-valued objects that may serve
 // (units of length to the row's power); while some row names an object a
 // second, read-only column shows every row's current value.
@@ -42,6 +44,9 @@ private:
     void AddValueColumn();
     void SetValueCell(int row);
     QString ValueText(int row) const;
+    // The row's number, or the current value of the object it names.
+    bool RowValue(int row, double &value) const;
+    void EnableRowButtons();
 
     kx_OBJ m_object;
     bool m_numbered;
@@ -49,4 +54,6 @@ private:
     QString m_valueFormat = QStringLiteral("%f");
     bool m_updating = false;
     QTableWidget *m_grid;
+    QPushButton *m_insert = nullptr;
+    QPushButton *m_delete = nullptr;
 };
