@@ -175,6 +175,12 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
 bool CFormulaDlg::eventFilter(QObject *watched, QEvent *event) {
     // Enter in an open list inserts its entry; it does not press OK.
     auto *list = qobject_cast<QListWidget *>(watched);
+    // A list left for another control of the dialog closes; a window of
+    // another program taking the keyboard leaves it open.
+    if (list && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        list->hide();
     if (list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1282,8 +1282,12 @@ void CMultipleEditDlg::Refresh() {
                                          : QStringLiteral("Divisions = %1x%2").arg(m_div[0]).arg(m_div[1]));
         if (m_classMix == KX_CLASS_SURFACE) {
             m_list->addItem(m_divVarious ? QStringLiteral("Divisions = ") + various
-                                         : QStringLiteral("Divisions = %1x%2 %3x%4")
-                                               .arg(m_div[0]).arg(m_div[1]).arg(m_div[2]).arg(m_div[3]));
+                                         : QString::fromLatin1(m_changed[4] ? "Divisions = %1x%2, %3x%4"
+                                                                            : "Divisions = %1x%2 %3x%4")
+                                               .arg(m_div[0])
+                                               .arg(m_div[1])
+                                               .arg(m_div[2])
+                                               .arg(m_div[3]));
             m_list->addItem(m_orientVarious ? QStringLiteral("Orientation = ") + various
                                             : QStringLiteral("Orientation = %1").arg(m_orient));
         }
