@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <platform/message_box.h>
 
@@ -51,7 +53,9 @@ public:
         auto *combo = static_cast<QComboBox *>(editor);
         const QString text = combo->currentText();
         const int at = combo->findText(text);
-        model->setData(index, at >= 0 ? combo->itemData(at).toString() : text);
+        const QString stored = at >= 0 ? combo->itemData(at).toString() : text;
+        model->setData(index, stored);
+        m_dlg->CheckEditedRow(index.row());
     }
 
 private:
@@ -88,6 +92,8 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
         connect(m_grid, &QTableWidget::currentCellChanged, this, &CEditRealDlg::EnableRowButtons);
         EnableRowButtons();
     }
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *all = new QVBoxLayout(this);
@@ -139,6 +145,23 @@ void CEditRealDlg::DeleteRow() {
     UpdateValueColumn(next);
     m_grid->setCurrentCell(next, 0);
     EnableRowButtons();
+}
+
+void CEditRealDlg::CheckEditedRow(int row) {
+    // An edit that ends towards OK (which checks every row) or Cancel
+    // (which checks nothing) is left to them.
+    QWidget *to = QApplication::focusWidget();
+    if (to && (to == m_ok || to == m_cancel)) return;
+    // Checked once the editor has closed: a refusal is told and the same
+    // cell is edited again.
+    QTimer::singleShot(0, this, [this, row] {
+        if (!isVisible() || row >= m_grid->rowCount() || !m_grid->item(row, 0)) return;
+        const QString refusal = CheckRealRow(m_object, m_grid->item(row, 0)->text().trimmed());
+        if (refusal.isEmpty()) return;
+        platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        m_grid->setCurrentCell(row, 0);
+        m_grid->editItem(m_grid->item(row, 0));
+    });
 }
 
 void CEditRealDlg::EnableRowButtons() {

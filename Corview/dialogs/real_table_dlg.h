@@ -1,8 +1,8 @@
 // The table of reals: one row per real of an object, each a number or the
 // name of a real-valued object. Labelled rows are fixed; numbered rows may
 // be inserted (a new row takes the mean of its neighbours) and deleted, but
-// the table keeps at least one row. OK checks every row and stays open on a
-// refusal.
+// the table keeps at least one row. A cell's text is checked when its edit
+// ends (a refusal reopens the cell), and OK checks every row again.
 // A row's editor is a drop-down of the real-valued objects that may serve
 // (units of length to the row's power); while some row names an object a
 // second, read-only column shows every row's current value.
@@ -36,6 +36,9 @@ public:
     std::vector<std::pair<QString, QString>> Candidates(int row) const;
     bool ValueColumnShown() const;
     void UpdateValueColumn(int row);
+    // Checks a row whose editor has just stored its text; a refused text
+    // is told and its cell edited again.
+    void CheckEditedRow(int row);
 
 private:
     void accept() override;
@@ -56,4 +59,6 @@ private:
     QTableWidget *m_grid;
     QPushButton *m_insert = nullptr;
     QPushButton *m_delete = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
 };

@@ -1458,7 +1458,38 @@ TEST_F(ObjectDialogsTest, RealTableInsertsMeansAndKeepsOneRow) {
     dlg.DeleteRow();
     EXPECT_EQ(grid->rowCount(), 1);
     Shoot(&dlg, "real_table_one_row.png");
-    dlg.reject();
+
+    // A text that is no number and names no object is refused as its edit
+    // ends, and the same cell is edited again; an edit left for Cancel is
+    // not checked.
+    const auto editorOf = [grid] {
+        return qobject_cast<QComboBox *>(grid->indexWidget(grid->model()->index(0, 0)));
+    };
+    const auto typeInto = [&](const QString &text) {
+        grid->setCurrentCell(0, 0);
+        grid->editItem(grid->item(0, 0));
+        QComboBox *editor = editorOf();
+        if (!editor) return false;
+        editor->lineEdit()->selectAll();
+        QTest::keyClicks(editor->lineEdit(), text);
+        return true;
+    };
+    messages.clear();
+    ASSERT_TRUE(typeInto(QStringLiteral("1.5.2")));
+    QTest::keyClick(editorOf(), Qt::Key_Return);
+    for (int i = 0; i < 100000 && messages.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral(
+                  "Please enter a number or select a Variable or Formula object from the list.")});
+    EXPECT_NE(editorOf(), nullptr); // the cell is edited again
+    messages.clear();
+    ASSERT_TRUE(typeInto(QStringLiteral("abc")));
+    QTest::mouseClick(Standard(&dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
 
     CEditRealDlg labelled(Obj("kn"), QStringLiteral("Point"), rows,
                           {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
