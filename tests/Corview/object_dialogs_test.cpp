@@ -1181,7 +1181,8 @@ TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesARefer
 // Cancel of a new Variable leaves nothing behind.
 TEST_F(ObjectDialogsTest, VariableDialogLimitsLockErrorAndWhatOkWrites) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 2.5 ;\n"
-                             "Variable w / 3 L ( 1, 40 ) ;\nVariable x / 5 ( 0, 1 ) ;\nEndModel;\n");
+                             "Variable w / 3 L ( 1, 40 ) ;\nVariable x / 5 ( 0, 1 ) ;\nVariable len / 2 L ;\n"
+                             "EndModel;\n");
     ASSERT_NE(doc, nullptr);
     const auto lastHistory = [doc] {
         QFile f(doc->GetHistoryFileName());
@@ -1242,8 +1243,44 @@ TEST_F(ObjectDialogsTest, VariableDialogLimitsLockErrorAndWhatOkWrites) {
         QTest::keyClick(dlg->Value(), Qt::Key_Down);
         arrowed = dlg->Value()->currentText();
     });
-    EXPECT_EQ(offered, QStringList({QStringLiteral("Variable w"), QStringLiteral("Variable x")}));
-    EXPECT_TRUE(arrowed == QStringLiteral("w") || arrowed == QStringLiteral("x")) << arrowed.toStdString();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Variable len"), QStringLiteral("Variable w"),
+                                    QStringLiteral("Variable x")}));
+
+    // What OK refuses of the value and the limits, and a value equal to its
+    // limit taken.
+    struct Entry {
+        const char *value, *low, *high, *refusal;
+    };
+    const Entry entries[] = {
+        {"len", "", "", "The object chosen for the value has different units."},
+        {"2.5", "w", "", "The object chosen for the low limit has different units."},
+        {"2.5", "", "abc",
+         "Please enter a number, select a Variable or Formula object from the list or leave blank to "
+         "indicate no "
+         "limit."},
+        {"2.5", "", "2", "Cannot set value of Variable above its upper limit."},
+        {"3", "", "3", ""},
+    };
+    for (const Entry &e : entries) {
+        messages.clear();
+        bool closed = false;
+        edit("v", [&](CVariableDlg *dlg) {
+            dlg->Value()->setEditText(QLatin1String(e.value));
+            dlg->Low()->setEditText(QLatin1String(e.low));
+            dlg->High()->setEditText(QLatin1String(e.high));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+            closed = !dlg->isVisible();
+        });
+        EXPECT_EQ(MessageTexts().join('|'), QLatin1String(e.refusal))
+            << e.value << " " << e.low << " " << e.high;
+        EXPECT_EQ(closed, !*e.refusal) << e.value;
+    }
+    double three = 0.0;
+    ASSERT_TRUE(kx_GetRealValue(Obj("v"), &three));
+    EXPECT_EQ(three, 3.0);
+    images = UndoImages(doc);
+    lines = HistoryLines(doc);
+    EXPECT_EQ(arrowed, QStringLiteral("len"));
 
     // Typed limits: a name of 16 characters, user data of 40 without a
     // double quote, a layer key that would pass 255 undone. Cancel keeps
