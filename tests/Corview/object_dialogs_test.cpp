@@ -943,7 +943,8 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
     QString initial, afterBad, afterGood;
     bool openAfterBad = false, openAfterGood = false;
     messages.clear();
-    bool listShown = false, listClosed = false;
+    bool listShown = false, listClosed = false, keyedFocus = false;
+    QString keyed;
     edit("f", [&](CFormulaDlg *dlg) {
         initial = dlg->InitialValue()->text();
         // A picker's list closes when the user clicks back into the expression.
@@ -962,6 +963,14 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
         QTest::mouseClick(apply, Qt::LeftButton);
         openAfterGood = dlg->isVisible();
         afterGood = dlg->CurrentValue()->text();
+        // The keypad replaces the selection at the caret.
+        dlg->Expression()->selectAll();
+        QTest::mouseClick(Button(dlg, QStringLiteral("9")), Qt::LeftButton);
+        QTest::mouseClick(Button(dlg, QStringLiteral("^")), Qt::LeftButton);
+        QTest::mouseClick(Button(dlg, QStringLiteral("(")), Qt::LeftButton);
+        keyed = dlg->Expression()->text();
+        keyedFocus = dlg->Expression()->hasFocus();
+        dlg->Expression()->setText(QStringLiteral("r * 4"));
         dlg->findChild<CEditUserData *>()->setText(QStringLiteral("keel rise"));
         Shoot(dlg, "formula_dialog_apply.png");
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
@@ -974,6 +983,15 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
     EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Expression is incomplete.")});
     EXPECT_TRUE(openAfterGood);
     EXPECT_EQ(afterGood, QStringLiteral("10.000000"));
+    EXPECT_EQ(keyed, QStringLiteral("9^("));
+    EXPECT_TRUE(keyedFocus);
+    {
+        QFile history(doc->GetHistoryFileName());
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" Edited Formula f"))) << lines.last().toStdString();
+    }
     double value = 0.0;
     ASSERT_TRUE(kx_GetRealValue(Obj("g"), &value));
     EXPECT_DOUBLE_EQ(value, 11.0); // the dependent follows the rebuilt Formula
