@@ -491,6 +491,40 @@ TEST_F(ObjectDialogsTest, MultipleEditOfLockedObjectsWaitsForTheLockBox) {
         EXPECT_EQ(kx_GetObjectLocked(Obj(n)), 0) << n;
 }
 
+// The name and user data lines of the generic dialog: a blank becomes '_'
+// and a '*' the first number whose name is free; user data with a double
+// quote is refused in words and asked again.
+TEST_F(ObjectDialogsTest, NameStarTakesTheFirstFreeNumberAndUserDataRefusesQuotes) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "AbsPoint k0 12 1 / 5 5 5 ;\nAbsPoint k_1 12 1 / 6 6 6 ;\nEndModel;");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("k")};
+    messages.clear();
+    QStringList lines;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("k *"));
+        EditByLabel(dlg, QStringLiteral("User data"), QStringLiteral("say \"aft\""), {QStringLiteral("aft")});
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < 2; ++i) lines << list->item(i)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(lines, QStringList({QStringLiteral("Name = k_0"), QStringLiteral("User data = aft")}));
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.")});
+    ASSERT_NE(Obj("k_0"), nullptr);
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectRemark(Obj("k_0"))), QStringLiteral("aft"));
+
+    // k_0 is taken now: the next star name skips it and k_1.
+    doc->Selection() = HandleList{Obj("a")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("k_*"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_NE(Obj("k_2"), nullptr);
+    EXPECT_EQ(Obj("a"), nullptr);
+}
+
 // Each field of a curve through its own editor, chosen from the frame's
 // Edit/Attributes: a refused value gives the editor's message and the
 // editor again; OK applies everything with one undo image and one history
