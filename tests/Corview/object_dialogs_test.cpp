@@ -464,6 +464,30 @@ TEST_F(ObjectDialogsTest, MultipleEditShowsAndSetsWhatEachMixShares) {
         for (const auto &[name, v] : c.vis)
             EXPECT_EQ(kx_GetObjectVis(Obj(name)), v) << name;
     }
+    // Surfaces are held to the tabulation limit of a single surface's own
+    // dialog: more is refused in words and the counts stay.
+    boxes.clear();
+    doc->Selection() = HandleList{Obj("s"), Obj("r")};
+    QString shownAfterRefusal;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("101 4 100 4"));
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("1000000 1000000 1000000 1000000"));
+        shownAfterRefusal = dlg->findChild<QListWidget *>()->currentItem()->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QStringList refusals;
+    for (const platform::MessageRecord &m : boxes)
+        refusals << m.text;
+    EXPECT_EQ(refusals,
+              QStringList({QStringLiteral("101 x 4 x 100 x 4 divisions.\nThis is over the limit ( 160000 )."),
+                           QStringLiteral("1000000 x 1000000 x 1000000 x 1000000 divisions.\nThis is over "
+                                          "the limit ( 160000 ).")}));
+    EXPECT_EQ(shownAfterRefusal, QStringLiteral("Divisions = 100x4 100x4"));
+    for (const char *name : {"s", "r"}) {
+        int32_t u = 0;
+        kx_GetObjectInt(Obj(name), 0, &u);
+        EXPECT_EQ(u, 100) << name;
+    }
     platform::SetMessageBoxHook({});
 }
 
