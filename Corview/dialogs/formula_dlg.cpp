@@ -290,7 +290,8 @@ bool CFormulaDlg::Validate() {
     if (message.isEmpty()) message = TryFormula(m_doc.Model(), m_fields.expression, m_fields.units, &value);
     if (!message.isEmpty()) {
         m_hasCurrent = false;
-        m_current->setText(QStringLiteral("ERROR"));
+        // An empty expression has no value to show, not a failed one.
+        m_current->setText(m_fields.expression.isEmpty() ? QString() : QStringLiteral("ERROR"));
         platform::MessageBox(message, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
         m_expression->setFocus();
         return false;

@@ -1002,7 +1002,7 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
     bool openAfterBad = false, openAfterGood = false;
     messages.clear();
     bool listShown = false, listClosed = false, keyedFocus = false;
-    QString keyed;
+    QString keyed, afterEmpty = QStringLiteral("?");
     edit("f", [&](CFormulaDlg *dlg) {
         initial = dlg->InitialValue()->text();
         // A picker's list closes when the user clicks back into the expression.
@@ -1013,6 +1013,9 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
         QTest::mouseClick(dlg->Expression(), Qt::LeftButton);
         listClosed = !dlg->VariablesList()->isVisible();
         QPushButton *apply = Standard(dlg, QDialogButtonBox::Apply);
+        dlg->Expression()->clear();
+        QTest::mouseClick(apply, Qt::LeftButton);
+        afterEmpty = dlg->CurrentValue()->text();
         dlg->Expression()->setText(QStringLiteral("r *"));
         QTest::mouseClick(apply, Qt::LeftButton);
         openAfterBad = dlg->isVisible();
@@ -1038,7 +1041,9 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
     EXPECT_TRUE(listClosed);
     EXPECT_TRUE(openAfterBad);
     EXPECT_EQ(afterBad, QStringLiteral("ERROR"));
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Expression is incomplete.")});
+    EXPECT_EQ(afterEmpty, QString());
+    EXPECT_EQ(MessageTexts(), QStringList({QStringLiteral("Expression must be entered."),
+                                           QStringLiteral("Expression is incomplete.")}));
     EXPECT_TRUE(openAfterGood);
     EXPECT_EQ(afterGood, QStringLiteral("10.000000"));
     EXPECT_EQ(keyed, QStringLiteral("9^("));
