@@ -1009,9 +1009,11 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
         dlg->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
         QTest::mouseClick(Button(dlg, QStringLiteral("Variables  Formulas")), Qt::LeftButton);
-        listShown = dlg->VariablesList()->isVisible();
+        // The list drops over the values, which give way while it shows.
+        listShown = dlg->VariablesList()->isVisible() && !dlg->InitialValue()->isVisible();
+        Shoot(dlg, "formula_dialog_list.png");
         QTest::mouseClick(dlg->Expression(), Qt::LeftButton);
-        listClosed = !dlg->VariablesList()->isVisible();
+        listClosed = !dlg->VariablesList()->isVisible() && dlg->InitialValue()->isVisible();
         QPushButton *apply = Standard(dlg, QDialogButtonBox::Apply);
         dlg->Expression()->clear();
         QTest::mouseClick(apply, Qt::LeftButton);
