@@ -258,6 +258,7 @@ TEST_F(AnimationTest, DuplicatesListedOnceAndEmptyPeriodsAreZero) {
               QStringLiteral("You have selected duplicate beads/rings for animating:\nB1   R2\nThis can "
                              "result in unpredictable animation results.\nContinue?"));
     EXPECT_TRUE(dlg.isVisible());
+    dlg.grab().save(QLatin1String(kShots) + QStringLiteral("/animation_setup.png"));
     const char *kept[] = {"B1", "R2", "B1", "R2", ""};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(dlg.NameEdit(i)->text(), QLatin1String(kept[i])) << i;
