@@ -1393,6 +1393,40 @@ TEST_F(ObjectDialogsTest, VariableDialogLimitsLockErrorAndWhatOkWrites) {
     EXPECT_EQ(typedLayer, QStringLiteral("25"));
     EXPECT_NE(Obj("v"), nullptr);
 
+    // Other...: Cancel keeps the units; OK sets the four powers, and none of
+    // the five common choices stays checked.
+    QString afterCancel = QStringLiteral("?"), afterOk;
+    bool noneAfterCancel = false, noCommonChoice = false;
+    edit("v", [&](CVariableDlg *dlg) {
+        const auto other = [&](std::array<int, 4> powers, bool ok) {
+            QTimer::singleShot(0, [powers, ok] {
+                auto *dims = qobject_cast<CAdvDimsDlg *>(QApplication::activeModalWidget());
+                if (!dims) return;
+                for (int i = 0; i < 4; ++i)
+                    dims->Edit(i)->setValue(powers[size_t(i)]);
+                if (ok)
+                    dims->accept();
+                else
+                    dims->reject();
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Other")), Qt::LeftButton);
+        };
+        other({3, 0, 0, 0}, false);
+        afterCancel = dlg->Units()->text();
+        noneAfterCancel = dlg->Units()->Option(0)->isChecked();
+        other({0, 1, -3, 1}, true);
+        afterOk = dlg->Units()->text();
+        noCommonChoice = true;
+        for (int k = 0; k < 5; ++k)
+            noCommonChoice = noCommonChoice && !dlg->Units()->Option(k)->isChecked();
+    });
+    EXPECT_EQ(afterCancel, QString());
+    EXPECT_TRUE(noneAfterCancel);
+    std::array<int, 4> powers{};
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(afterOk, powers)) << afterOk.toStdString();
+    EXPECT_EQ(powers, (std::array<int, 4>{0, 1, -3, 1})) << afterOk.toStdString();
+    EXPECT_TRUE(noCommonChoice);
+
     // An emptied low limit is the lowest double, a constant.
     edit("w", [&](CVariableDlg *dlg) {
         EXPECT_FALSE(dlg->Low()->currentText().isEmpty());
