@@ -499,18 +499,38 @@ TEST_F(ObjectDialogsTest, MultipleEditOfLockedObjectsWaitsForTheLockBox) {
     ASSERT_NE(doc, nullptr);
     kx_SetObjectLocked(Obj("a"), 1);
     doc->Selection() = HandleList{Obj("a"), Obj("b"), Obj("k")};
-    bool offWhileMixed = false, onWhenUnlocked = false;
+    bool offWhileMixed = false, onWhenUnlocked = false, openedWhileMixed = true, openedWhenUnlocked = false;
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
         auto *locked = dlg->findChild<QCheckBox *>();
         QPushButton *edit = Button(dlg, QStringLiteral("Edit Attribute"));
         offWhileMixed = locked->checkState() == Qt::PartiallyChecked && !edit->isEnabled();
+        // A double click on a line opens its editor only once unlocked.
+        auto *list = dlg->findChild<QListWidget *>();
+        const auto doubleClickOpens = [&] {
+            bool opened = false;
+            QTimer::singleShot(0, [&opened, dlg] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (editor && editor != dlg) {
+                    opened = true;
+                    editor->reject();
+                }
+            });
+            const QRect line = list->visualItemRect(list->item(0));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line.center());
+            QCoreApplication::processEvents();
+            return opened;
+        };
+        openedWhileMixed = doubleClickOpens();
         while (locked->checkState() != Qt::Unchecked)
             QTest::mouseClick(locked, Qt::LeftButton);
         onWhenUnlocked = edit->isEnabled();
+        openedWhenUnlocked = doubleClickOpens();
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     EXPECT_TRUE(offWhileMixed);
+    EXPECT_FALSE(openedWhileMixed);
     EXPECT_TRUE(onWhenUnlocked);
+    EXPECT_TRUE(openedWhenUnlocked);
     for (const char *n : {"a", "b", "k"})
         EXPECT_EQ(kx_GetObjectLocked(Obj(n)), 0) << n;
 }
