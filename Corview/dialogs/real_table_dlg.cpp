@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -33,6 +35,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
         if (index.column() != 0) return nullptr;
         auto *combo = new QComboBox(parent);
+        combo->setProperty("row", index.row());
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setMaxVisibleItems(4);
@@ -56,6 +59,22 @@ public:
         const QString stored = at >= 0 ? combo->itemData(at).toString() : text;
         model->setData(index, stored);
         m_dlg->CheckEditedRow(index.row());
+    }
+    // Up and Down end the edit and edit the row above or below, as in any
+    // table; with the list dropped (or with Alt) they move in the list.
+    bool eventFilter(QObject *object, QEvent *event) override {
+        auto *combo = qobject_cast<QComboBox *>(object);
+        if (combo && event->type() == QEvent::KeyPress && !combo->view()->isVisible()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                key->modifiers() == Qt::NoModifier) {
+                m_dlg->SetNextEditRow(combo->property("row").toInt() + (key->key() == Qt::Key_Down ? 1 : -1));
+                emit commitData(combo);
+                emit closeEditor(combo, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -150,14 +169,22 @@ void CEditRealDlg::DeleteRow() {
 void CEditRealDlg::CheckEditedRow(int row) {
     // An edit that ends towards OK (which checks every row) or Cancel
     // (which checks nothing) is left to them.
+    const int next = m_nextEditRow;
+    m_nextEditRow = -1;
     QWidget *to = QApplication::focusWidget();
     if (to && (to == m_ok || to == m_cancel)) return;
     // Checked once the editor has closed: a refusal is told and the same
-    // cell is edited again.
-    QTimer::singleShot(0, this, [this, row] {
+    // cell is edited again; an accepted text moves on to the row asked for.
+    QTimer::singleShot(0, this, [this, row, next] {
         if (!isVisible() || row >= m_grid->rowCount() || !m_grid->item(row, 0)) return;
         const QString refusal = CheckRealRow(m_object, m_grid->item(row, 0)->text().trimmed());
-        if (refusal.isEmpty()) return;
+        if (refusal.isEmpty()) {
+            if (next >= 0 && next < m_grid->rowCount() && m_grid->item(next, 0)) {
+                m_grid->setCurrentCell(next, 0);
+                m_grid->editItem(m_grid->item(next, 0));
+            }
+            return;
+        }
         platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
         m_grid->setCurrentCell(row, 0);
         m_grid->editItem(m_grid->item(row, 0));

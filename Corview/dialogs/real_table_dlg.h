@@ -39,6 +39,8 @@ public:
     // Checks a row whose editor has just stored its text; a refused text
     // is told and its cell edited again.
     void CheckEditedRow(int row);
+    // The row to edit next once the edit under way has been accepted.
+    void SetNextEditRow(int row) { m_nextEditRow = row; }
 
 private:
     void accept() override;
@@ -61,4 +63,5 @@ private:
     QPushButton *m_delete = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
+    int m_nextEditRow = -1;
 };

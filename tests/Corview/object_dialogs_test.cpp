@@ -1596,8 +1596,9 @@ TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
 // Delete never takes the last row and is off once one row is left; the
 // labelled table has neither button.
 TEST_F(ObjectDialogsTest, RealTableInsertsMeansAndKeepsOneRow) {
-    CVzfDoc *doc =
-        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nKnotList kn / { 1 2 4 } ;\nEndModel;\n");
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 0.5 ;\nKnotList kn / { 1 2 4 } ;\n"
+        "EndModel;\n");
     ASSERT_NE(doc, nullptr);
     const std::vector<RealRow> rows = {
         {QStringLiteral("1"), true}, {QStringLiteral("2"), true}, {QStringLiteral("4"), true}};
@@ -1612,6 +1613,26 @@ TEST_F(ObjectDialogsTest, RealTableInsertsMeansAndKeepsOneRow) {
             out << grid->verticalHeaderItem(i)->text() + QLatin1Char(':') + grid->item(i, 0)->text();
         return out;
     };
+    // Down ends the edit of a row and edits the row below; it does not
+    // pick an object from the row's list.
+    const auto editorAt = [grid](int row) {
+        return qobject_cast<QComboBox *>(grid->indexWidget(grid->model()->index(row, 0)));
+    };
+    grid->setCurrentCell(0, 0);
+    grid->editItem(grid->item(0, 0));
+    ASSERT_NE(editorAt(0), nullptr);
+    ASSERT_GT(editorAt(0)->count(), 0); // the Variable is offered
+    editorAt(0)->lineEdit()->selectAll();
+    QTest::keyClicks(editorAt(0)->lineEdit(), QStringLiteral("1.5"));
+    QTest::keyClick(editorAt(0), Qt::Key_Down);
+    for (int i = 0; i < 100000 && !editorAt(1); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("1.5"));
+    ASSERT_NE(editorAt(1), nullptr);
+    QTest::keyClick(editorAt(1), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    grid->item(0, 0)->setText(QStringLiteral("1"));
+
     QPushButton *insert = Button(&dlg, QStringLiteral("Insert"));
     QPushButton *remove = Button(&dlg, QStringLiteral("Delete"));
     ASSERT_NE(insert, nullptr);
