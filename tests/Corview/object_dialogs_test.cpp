@@ -550,7 +550,8 @@ TEST_F(ObjectDialogsTest, NameStarTakesTheFirstFreeNumberAndUserDataRefusesQuote
         EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("k *"));
         EditByLabel(dlg, QStringLiteral("User data"), QStringLiteral("say \"aft\""), {QStringLiteral("aft")});
         auto *list = dlg->findChild<QListWidget *>();
-        for (int i = 0; i < 2; ++i) lines << list->item(i)->text();
+        for (int i = 0; i < 2; ++i)
+            lines << list->item(i)->text();
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     EXPECT_EQ(lines, QStringList({QStringLiteral("Name = k_0"), QStringLiteral("User data = aft")}));
@@ -1073,7 +1074,8 @@ TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
     {
         QFile history(doc->GetHistoryFileName());
         ASSERT_TRUE(history.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromLatin1(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromLatin1(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" Edited Formula f"))) << lines.last().toStdString();
     }
