@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <platform/message_box.h>
 #include <unordered_set>
 
@@ -73,9 +74,10 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     auto *funcButton = new QPushButton(QStringLiteral("Functions"));
     m_objButton = new QPushButton(QStringLiteral("Objects"));
     m_objButton->setEnabled(false);
-    m_varList = new QListWidget;
-    m_funcList = new QListWidget;
-    m_objList = new QListWidget;
+    // The lists drop under their buttons over the dialog, outside its layout.
+    m_varList = new QListWidget(this);
+    m_funcList = new QListWidget(this);
+    m_objList = new QListWidget(this);
     for (QListWidget *l : {m_varList, m_funcList, m_objList}) {
         l->setSortingEnabled(true);
         l->hide();
@@ -115,10 +117,6 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     pickers->addWidget(varButton);
     pickers->addWidget(funcButton);
     pickers->addWidget(m_objButton);
-    auto *lists = new QHBoxLayout;
-    lists->addWidget(m_varList);
-    lists->addWidget(m_funcList);
-    lists->addWidget(m_objList);
 
     // The keypad: each key puts its character at the caret.
     auto *keypad = new QGridLayout;
@@ -143,12 +141,13 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     auto *values = new QFormLayout;
     values->addRow(QStringLiteral("Initial Value"), m_initial);
     values->addRow(QStringLiteral("Current Value"), m_current);
+    m_valueWidgets = {values->labelForField(m_initial), m_initial, values->labelForField(m_current),
+                      m_current};
 
     auto *exprBox = new QGroupBox(QStringLiteral("Expression"));
     auto *exprLayout = new QVBoxLayout(exprBox);
     exprLayout->addWidget(m_expression);
     exprLayout->addLayout(pickers);
-    exprLayout->addLayout(lists);
     auto *below = new QHBoxLayout;
     below->addLayout(keypad);
     below->addLayout(values, 1);
@@ -175,6 +174,16 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
 bool CFormulaDlg::eventFilter(QObject *watched, QEvent *event) {
     // Enter in an open list inserts its entry; it does not press OK.
     auto *list = qobject_cast<QListWidget *>(watched);
+    // An open list covers the values, which give way to it while it shows.
+    if (list && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        for (QWidget *w : m_valueWidgets)
+            if (w) w->setVisible(event->type() == QEvent::Hide);
+    // A list left for another control of the dialog closes; a window of
+    // another program taking the keyboard leaves it open.
+    if (list && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        list->hide();
     if (list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -188,8 +197,15 @@ bool CFormulaDlg::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CFormulaDlg::ShowList(QListWidget *list, QPushButton *) {
+void CFormulaDlg::ShowList(QListWidget *list, QPushButton *button) {
+    // The first time, the list moves under its button; later it shows where it is.
+    if (!list->property("placed").toBool()) {
+        list->setProperty("placed", true);
+        list->setGeometry(QRect(button->mapTo(this, QPoint(0, button->height() + 1)),
+                                QSize(std::max(button->width(), 200), 140)));
+    }
     for (QListWidget *l : {m_varList, m_funcList, m_objList}) l->setVisible(l == list);
+    list->raise();
     if (list->count()) list->setCurrentRow(0);
     list->setFocus();
 }
@@ -284,7 +300,8 @@ bool CFormulaDlg::Validate() {
     if (message.isEmpty()) message = TryFormula(m_doc.Model(), m_fields.expression, m_fields.units, &value);
     if (!message.isEmpty()) {
         m_hasCurrent = false;
-        m_current->setText(QStringLiteral("ERROR"));
+        // An empty expression has no value to show, not a failed one.
+        m_current->setText(m_fields.expression.isEmpty() ? QString() : QStringLiteral("ERROR"));
         platform::MessageBox(message, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
         m_expression->setFocus();
         return false;

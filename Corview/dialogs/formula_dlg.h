@@ -5,6 +5,8 @@
 // in words and OK keeps the dialog open.
 #pragma once
 
+#include <vector>
+
 #include "document/formula_edit.h"
 
 #include <QDialog>
@@ -68,6 +70,7 @@ private:
     bool m_hasInitial = false, m_hasCurrent = false;
     QCheckBox *m_locked;
     QLabel *m_initial, *m_current;
+    std::vector<QWidget *> m_valueWidgets; // the value captions and texts
     QListWidget *m_varList, *m_funcList, *m_objList;
     QPushButton *m_objButton;
 };

@@ -1282,8 +1282,12 @@ void CMultipleEditDlg::Refresh() {
                                          : QStringLiteral("Divisions = %1x%2").arg(m_div[0]).arg(m_div[1]));
         if (m_classMix == KX_CLASS_SURFACE) {
             m_list->addItem(m_divVarious ? QStringLiteral("Divisions = ") + various
-                                         : QStringLiteral("Divisions = %1x%2 %3x%4")
-                                               .arg(m_div[0]).arg(m_div[1]).arg(m_div[2]).arg(m_div[3]));
+                                         : QString::fromLatin1(m_changed[4] ? "Divisions = %1x%2, %3x%4"
+                                                                            : "Divisions = %1x%2 %3x%4")
+                                               .arg(m_div[0])
+                                               .arg(m_div[1])
+                                               .arg(m_div[2])
+                                               .arg(m_div[3]));
             m_list->addItem(m_orientVarious ? QStringLiteral("Orientation = ") + various
                                             : QStringLiteral("Orientation = %1").arg(m_orient));
         }
@@ -1336,17 +1340,29 @@ QString CMultipleEditDlg::EditLine(int row, const QString &text) {
         const int n = m_classMix == KX_CLASS_SURFACE ? 4 : 2;
         if (parts.size() != n) return QStringLiteral("Please enter %1 integers.").arg(n);
         int d[4] = {0, 0, 0, 0};
-        long long product = 1;
+        double product = 1.0; // four counts of a million overflow any integer
         for (int i = 0; i < n; ++i) {
             const FieldCheck c = ReadInteger(parts[i], 1, 1000000, v);
             if (!c.ok) return c.message;
             d[i] = int(v);
-            product *= v;
+            product *= double(v);
         }
+        // A surface is held to the tabulation a single surface may have in
+        // its own dialog; more would exhaust the memory of every copy.
+        if (n == 4 && product > 160000.0)
+            return QStringLiteral("%1 x %2 x %3 x %4 divisions.\nThis is over the limit ( 160000 ).")
+                .arg(d[0])
+                .arg(d[1])
+                .arg(d[2])
+                .arg(d[3]);
         if (n == 2 && product > 1024)
-            platform::MessageBox(QStringLiteral("%1 x %2 = %3 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
-                                     .arg(d[0]).arg(d[1]).arg(product),
-                                 windowTitle(), platform::MB_OK | platform::MB_ICONQUESTION, this);
+            platform::MessageBox(
+                QStringLiteral(
+                    "%1 x %2 = %3 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
+                    .arg(d[0])
+                    .arg(d[1])
+                    .arg(qint64(product)),
+                windowTitle(), platform::MB_OK | platform::MB_ICONQUESTION, this);
         if (n == 4 && product > 16384)
             platform::MessageBox(QStringLiteral("%1 x %2 x %3 x %4 divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
                                      .arg(d[0]).arg(d[1]).arg(d[2]).arg(d[3]),

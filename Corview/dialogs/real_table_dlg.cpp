@@ -12,11 +12,17 @@
 
 #include <QComboBox>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstddef>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <platform/message_box.h>
 
@@ -29,6 +35,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
         if (index.column() != 0) return nullptr;
         auto *combo = new QComboBox(parent);
+        combo->setProperty("row", index.row());
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setMaxVisibleItems(4);
@@ -49,7 +56,25 @@ public:
         auto *combo = static_cast<QComboBox *>(editor);
         const QString text = combo->currentText();
         const int at = combo->findText(text);
-        model->setData(index, at >= 0 ? combo->itemData(at).toString() : text);
+        const QString stored = at >= 0 ? combo->itemData(at).toString() : text;
+        model->setData(index, stored);
+        m_dlg->CheckEditedRow(index.row());
+    }
+    // Up and Down end the edit and edit the row above or below, as in any
+    // table; with the list dropped (or with Alt) they move in the list.
+    bool eventFilter(QObject *object, QEvent *event) override {
+        auto *combo = qobject_cast<QComboBox *>(object);
+        if (combo && event->type() == QEvent::KeyPress && !combo->view()->isVisible()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                key->modifiers() == Qt::NoModifier) {
+                m_dlg->SetNextEditRow(combo->property("row").toInt() + (key->key() == Qt::Key_Down ? 1 : -1));
+                emit commitData(combo);
+                emit closeEditor(combo, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -79,11 +104,15 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
     for (int i = 0; i < m_grid->rowCount(); ++i) UpdateValueColumn(i);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     if (m_numbered) {
-        auto *insert = buttons->addButton(QStringLiteral("Insert"), QDialogButtonBox::ActionRole);
-        auto *remove = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::ActionRole);
-        connect(insert, &QPushButton::clicked, this, &CEditRealDlg::InsertRow);
-        connect(remove, &QPushButton::clicked, this, &CEditRealDlg::DeleteRow);
+        m_insert = buttons->addButton(QStringLiteral("Insert"), QDialogButtonBox::ActionRole);
+        m_delete = buttons->addButton(QStringLiteral("Delete"), QDialogButtonBox::ActionRole);
+        connect(m_insert, &QPushButton::clicked, this, &CEditRealDlg::InsertRow);
+        connect(m_delete, &QPushButton::clicked, this, &CEditRealDlg::DeleteRow);
+        connect(m_grid, &QTableWidget::currentCellChanged, this, &CEditRealDlg::EnableRowButtons);
+        EnableRowButtons();
     }
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *all = new QVBoxLayout(this);
@@ -99,22 +128,82 @@ void CEditRealDlg::Renumber() {
 }
 
 void CEditRealDlg::InsertRow() {
-    // A new row before the current one takes its value.
-    const int at = std::max(0, m_grid->currentRow());
-    const QString text = m_grid->rowCount() && m_grid->item(at, 0) ? m_grid->item(at, 0)->text() : QStringLiteral("0");
+    // A new row before the current one, halfway between its neighbours (0
+    // before the first row).
+    const int at = std::clamp(m_grid->currentRow(), 0, m_grid->rowCount());
+    double value = 0.0;
+    if (at > 0 && at < m_grid->rowCount()) {
+        double before = 0.0, after = 0.0;
+        RowValue(at - 1, before);
+        RowValue(at, after);
+        value = (before + after) / 2.0;
+    }
+    CTokenString text;
+    text.Format(m_valueFormat.toLatin1().constData(), value);
+    m_updating = true;
     m_grid->insertRow(at);
-    m_grid->setItem(at, 0, new QTableWidgetItem(text));
+    m_grid->setItem(at, 0, new QTableWidgetItem(text.Text()));
+    m_updating = false;
+    if (!m_powers.empty())
+        m_powers.insert(m_powers.begin() + std::min<std::ptrdiff_t>(at, std::ptrdiff_t(m_powers.size())),
+                        m_powers.front());
     Renumber();
+    UpdateValueColumn(at);
     m_grid->setCurrentCell(at, 0);
+    EnableRowButtons();
 }
 
 void CEditRealDlg::DeleteRow() {
+    // The table never loses its last row.
     const int at = m_grid->currentRow();
-    if (at < 0) return;
+    if (at < 0 || m_grid->rowCount() <= 1) return;
     m_grid->removeRow(at);
+    if (at < int(m_powers.size())) m_powers.erase(m_powers.begin() + at);
     Renumber();
-    if (m_grid->rowCount()) UpdateValueColumn(std::min(at, m_grid->rowCount() - 1));
-    else m_grid->setColumnCount(1);
+    const int next = std::min(at, m_grid->rowCount() - 1);
+    UpdateValueColumn(next);
+    m_grid->setCurrentCell(next, 0);
+    EnableRowButtons();
+}
+
+void CEditRealDlg::CheckEditedRow(int row) {
+    // An edit that ends towards OK (which checks every row) or Cancel
+    // (which checks nothing) is left to them.
+    const int next = m_nextEditRow;
+    m_nextEditRow = -1;
+    QWidget *to = QApplication::focusWidget();
+    if (to && (to == m_ok || to == m_cancel)) return;
+    // Checked once the editor has closed: a refusal is told and the same
+    // cell is edited again; an accepted text moves on to the row asked for.
+    QTimer::singleShot(0, this, [this, row, next] {
+        if (!isVisible() || row >= m_grid->rowCount() || !m_grid->item(row, 0)) return;
+        const QString refusal = CheckRealRow(m_object, m_grid->item(row, 0)->text().trimmed());
+        if (refusal.isEmpty()) {
+            if (next >= 0 && next < m_grid->rowCount() && m_grid->item(next, 0)) {
+                m_grid->setCurrentCell(next, 0);
+                m_grid->editItem(m_grid->item(next, 0));
+            }
+            return;
+        }
+        platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        m_grid->setCurrentCell(row, 0);
+        m_grid->editItem(m_grid->item(row, 0));
+    });
+}
+
+void CEditRealDlg::EnableRowButtons() {
+    if (m_delete) m_delete->setEnabled(m_grid->rowCount() > 1);
+}
+
+bool CEditRealDlg::RowValue(int row, double &value) const {
+    value = 0.0;
+    const QString text = m_grid->item(row, 0) ? m_grid->item(row, 0)->text().trimmed() : QString();
+    if (ParseStrictReal(text, value)) return true;
+    kx_OBJ named =
+        m_object ? kx_GetObjectFromName(kx_GetObjectModel(m_object), text.toLatin1().constData()) : nullptr;
+    if (named && kx_GetRealValue(named, &value)) return true;
+    value = 0.0;
+    return false;
 }
 
 std::vector<RealRow> CEditRealDlg::Rows() const {

@@ -1,6 +1,8 @@
 // The table of reals: one row per real of an object, each a number or the
 // name of a real-valued object. Labelled rows are fixed; numbered rows may
-// be inserted and deleted. OK checks every row and stays open on a refusal.
+// be inserted (a new row takes the mean of its neighbours) and deleted, but
+// the table keeps at least one row. A cell's text is checked when its edit
+// ends (a refusal reopens the cell), and OK checks every row again.
 // A row's editor is a drop-down of the real-valued objects that may serve
 // (units of length to the row's power); while some row names an object a
 // second, read-only column shows every row's current value.
@@ -34,6 +36,11 @@ public:
     std::vector<std::pair<QString, QString>> Candidates(int row) const;
     bool ValueColumnShown() const;
     void UpdateValueColumn(int row);
+    // Checks a row whose editor has just stored its text; a refused text
+    // is told and its cell edited again.
+    void CheckEditedRow(int row);
+    // The row to edit next once the edit under way has been accepted.
+    void SetNextEditRow(int row) { m_nextEditRow = row; }
 
 private:
     void accept() override;
@@ -42,6 +49,9 @@ private:
     void AddValueColumn();
     void SetValueCell(int row);
     QString ValueText(int row) const;
+    // The row's number, or the current value of the object it names.
+    bool RowValue(int row, double &value) const;
+    void EnableRowButtons();
 
     kx_OBJ m_object;
     bool m_numbered;
@@ -49,4 +59,9 @@ private:
     QString m_valueFormat = QStringLiteral("%f");
     bool m_updating = false;
     QTableWidget *m_grid;
+    QPushButton *m_insert = nullptr;
+    QPushButton *m_delete = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
+    int m_nextEditRow = -1;
 };

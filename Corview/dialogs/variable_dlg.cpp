@@ -8,6 +8,7 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -100,6 +101,8 @@ QComboBox *CVariableDlg::MakeCombo(const QString &text) {
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     for (int i = 0; i < m_items.size(); ++i) box->addItem(m_items[i], m_names[i]);
+    // The list shows its objects in the order of their lines' text.
+    box->model()->sort(0);
     box->setCurrentIndex(-1);
     box->setEditText(text);
     // A chosen item puts its object's name, not the item text, in the edit.

@@ -111,7 +111,7 @@ QString CheckFormulaTexts(const FormulaFields &f) {
     static const QRegularExpression kRecordMarks(QStringLiteral("[{};\"]"));
     if (f.expression.contains(kRecordMarks))
         return QStringLiteral("The expression may not hold the characters { } ; or \".");
-    if (f.expression.trimmed().isEmpty()) return QStringLiteral("The expression is empty.");
+    if (f.expression.trimmed().isEmpty()) return QStringLiteral("Expression must be entered.");
     if (f.userData.contains(QLatin1Char('"')))
         return QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.");
     if (f.userData.size() > 40) return QStringLiteral("User data is too long (40 character limit).");

@@ -15,6 +15,7 @@
 #include <kxkernel/object.h>
 #include <kxkernel/undo.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -237,4 +238,43 @@ TEST_F(AnimationTest, DialogRefusesBadPeriodAndAsksAboutDuplicates) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.m_periods[0], 2.5);
     EXPECT_EQ(dlg.m_periods[1], 0.0);
+}
+
+// Several duplicated names are told once each, in the order of their first
+// row, three blanks apart; empty names are no duplicates; No keeps every
+// entry; a cleared period is 0 without a word; a name longer than the
+// kernel's name length cannot be typed.
+TEST_F(AnimationTest, DuplicatesListedOnceAndEmptyPeriodsAreZero) {
+    CAnimateDlg dlg;
+    dlg.m_names = {QStringLiteral("B1"), QStringLiteral("R2"), QStringLiteral("B1"), QStringLiteral("R2"),
+                   QString()};
+    dlg.m_periods = {2.0, 3.0, 4.0, 5.0, 0.0};
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
+    answer = platform::IDNO;
+    QTest::mouseClick(dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("You have selected duplicate beads/rings for animating:\nB1   R2\nThis can "
+                             "result in unpredictable animation results.\nContinue?"));
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.grab().save(QLatin1String(kShots) + QStringLiteral("/animation_setup.png"));
+    const char *kept[] = {"B1", "R2", "B1", "R2", ""};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(dlg.NameEdit(i)->text(), QLatin1String(kept[i])) << i;
+
+    // Rows 3 and 4 emptied: two empty names, no question; a cleared
+    // period reads 0.
+    messages.clear();
+    dlg.NameEdit(2)->clear();
+    dlg.NameEdit(3)->clear();
+    dlg.PeriodEdit(1)->clear();
+    QTest::keyClicks(dlg.NameEdit(4), QStringLiteral("abcdefghijklmnopqrstu"));
+    EXPECT_EQ(dlg.NameEdit(4)->text(), QStringLiteral("abcdefghijklmnop"));
+    QTest::mouseClick(dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_periods[1], 0.0);
+    EXPECT_EQ(dlg.m_periods[0], 2.0);
+    EXPECT_EQ(dlg.m_names[4], QStringLiteral("abcdefghijklmnop"));
 }

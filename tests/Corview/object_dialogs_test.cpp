@@ -37,6 +37,8 @@
 
 #include <platform/file_dialog.h>
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -57,6 +59,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <cfloat>
 #include <functional>
 
 namespace {
@@ -346,6 +349,225 @@ TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
     }
     user.stop();
     EXPECT_EQ(defaults, QStringList(2, QStringLiteral("&No")));
+}
+
+// Several objects through Edit/Attributes, one mix of classes at a time:
+// the lines the mix shows (common values or "(various)"), a value set for
+// all of them, the divisions' notice (OK only, the counts kept), and what
+// each object keeps of a visibility its type does not have.
+TEST_F(ObjectDialogsTest, MultipleEditShowsAndSetsWhatEachMixShares) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                  "BCurve k2 10 1 10x2 / * 3\n    { d c b a } ;\n"
+                  "BSurf s 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\n"
+                  "RuledSurf r 1 1 8x2 8x3 1 / * k k2 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    std::vector<platform::MessageRecord> boxes;
+    platform::SetMessageBoxHook([&boxes](const platform::MessageRecord &m) {
+        boxes.push_back(m);
+        return platform::DefaultAnswer(m.flags);
+    });
+    struct Edit {
+        const char *label, *value, *shownAfter;
+    };
+    struct Case {
+        std::vector<const char *> objects;
+        QStringList shown;
+        std::vector<Edit> edits;
+        QStringList notices;
+        std::vector<std::pair<const char *, std::vector<int32_t>>> ints; // object, first integers
+        std::vector<std::pair<const char *, int>> vis;
+    };
+    const QString layer0 = QStringLiteral("Layer = 0 ");
+    const Case cases[] = {
+        // Two curves of different divisions: "(various)", then 8x4 for both.
+        {{"k", "k2"},
+         {QStringLiteral("Weight = 0.0000"), QStringLiteral("Color = 10"), QStringLiteral("Visibility = 1"),
+          QStringLiteral("Divisions = (various)")},
+         {{"Divisions", "8 4", "Divisions = 8x4"}},
+         {},
+         {{"k", {8, 4}}, {"k2", {8, 4}}},
+         {}},
+        // A curve and a surface: layer, weight and colour only.
+        {{"k", "s"}, {QStringLiteral("Weight = 0.0000"), QStringLiteral("(various)")}, {}, {}, {}, {}},
+        // Points: the visibility is only shown or hidden.
+        {{"a", "b"},
+         {QStringLiteral("Weight = 0.0000"), QStringLiteral("Color = 12"), QStringLiteral("Visibility = 1")},
+         {{"Visibility", "-1", "Visibility = -1"}},
+         {},
+         {},
+         {{"a", -1}, {"b", -1}}},
+        // Two kinds of surface: bit 16 stays only where the type has it;
+        // many divisions are told, with OK only, and stored as typed.
+        {{"s", "r"},
+         {QStringLiteral("Weight = 0.0000"), QStringLiteral("Color = 1"), QStringLiteral("Visibility = 1"),
+          QStringLiteral("Divisions = 8x2 8x3"), QStringLiteral("Orientation = (various)")},
+         {{"Visibility", "18", "Visibility = 18"},
+          {"Divisions", "100 4 100 4", "Divisions = 100x4, 100x4"},
+          {"Orientation", "1", "Orientation = 1"}},
+         {QStringLiteral(
+             "100 x 4 x 100 x 4 divisions.\nThat's a LOT of divisions.\nDo you really need so many?")},
+         {{"s", {100, 4, 100, 4, 1}}, {"r", {100, 4, 100, 4, 1}}},
+         {{"s", 18}, {"r", 2}}},
+    };
+    for (const Case &c : cases) {
+        boxes.clear();
+        HandleList selection;
+        for (const char *n : c.objects)
+            selection.push_back(Obj(n));
+        doc->Selection() = selection;
+        QStringList opened, after;
+        QString count;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            ASSERT_NE(qobject_cast<CMultipleEditDlg *>(dlg), nullptr);
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                opened << list->item(i)->text();
+            for (QLabel *l : dlg->findChildren<QLabel *>())
+                if (l->text().contains(QStringLiteral("objects selected"))) count = l->text();
+            for (const Edit &e : c.edits) {
+                EditByLabel(dlg, QLatin1String(e.label), QLatin1String(e.value));
+                after << list->currentItem()->text();
+            }
+            Shoot(dlg, (std::string("multiple_edit_") + c.objects[0] + c.objects[1] + ".png").c_str());
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        const std::string what = std::string(c.objects[0]) + "+" + c.objects[1];
+        EXPECT_EQ(count, QStringLiteral("( 2 objects selected)")) << what;
+        ASSERT_FALSE(opened.isEmpty()) << what;
+        EXPECT_TRUE(opened[0].startsWith(layer0)) << opened[0].toStdString();
+        // The lines after Layer are exactly the expected ones, except the
+        // curve-and-surface case, which lists only its two markers.
+        if (c.shown.contains(QStringLiteral("(various)"))) {
+            EXPECT_EQ(opened.size(), 3) << opened.join('|').toStdString();
+        } else {
+            EXPECT_EQ(opened.mid(1), c.shown) << opened.join('|').toStdString();
+        }
+        QStringList wanted;
+        for (const Edit &e : c.edits)
+            wanted << QLatin1String(e.shownAfter);
+        EXPECT_EQ(after, wanted) << what;
+        QStringList told;
+        for (const platform::MessageRecord &m : boxes) {
+            told << m.text;
+            EXPECT_EQ(m.flags, platform::MB_OK | platform::MB_ICONQUESTION) << what;
+        }
+        EXPECT_EQ(told, c.notices) << what;
+        for (const auto &[name, values] : c.ints)
+            for (size_t i = 0; i < values.size(); ++i) {
+                int32_t v = 0;
+                kx_GetObjectInt(Obj(name), int(i), &v);
+                EXPECT_EQ(v, values[i]) << name << " integer " << i;
+            }
+        for (const auto &[name, v] : c.vis)
+            EXPECT_EQ(kx_GetObjectVis(Obj(name)), v) << name;
+    }
+    // Surfaces are held to the tabulation limit of a single surface's own
+    // dialog: more is refused in words and the counts stay.
+    boxes.clear();
+    doc->Selection() = HandleList{Obj("s"), Obj("r")};
+    QString shownAfterRefusal;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("101 4 100 4"));
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("1000000 1000000 1000000 1000000"));
+        shownAfterRefusal = dlg->findChild<QListWidget *>()->currentItem()->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QStringList refusals;
+    for (const platform::MessageRecord &m : boxes)
+        refusals << m.text;
+    EXPECT_EQ(refusals,
+              QStringList({QStringLiteral("101 x 4 x 100 x 4 divisions.\nThis is over the limit ( 160000 )."),
+                           QStringLiteral("1000000 x 1000000 x 1000000 x 1000000 divisions.\nThis is over "
+                                          "the limit ( 160000 ).")}));
+    EXPECT_EQ(shownAfterRefusal, QStringLiteral("Divisions = 100x4 100x4"));
+    for (const char *name : {"s", "r"}) {
+        int32_t u = 0;
+        kx_GetObjectInt(Obj(name), 0, &u);
+        EXPECT_EQ(u, 100) << name;
+    }
+    platform::SetMessageBoxHook({});
+}
+
+// A selection with a locked object is not edited line by line until the
+// lock box clears it: the button is off, Locked unticked turns it on, and
+// OK then unlocks every object.
+TEST_F(ObjectDialogsTest, MultipleEditOfLockedObjectsWaitsForTheLockBox) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLocked(Obj("a"), 1);
+    doc->Selection() = HandleList{Obj("a"), Obj("b"), Obj("k")};
+    bool offWhileMixed = false, onWhenUnlocked = false, openedWhileMixed = true, openedWhenUnlocked = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *locked = dlg->findChild<QCheckBox *>();
+        QPushButton *edit = Button(dlg, QStringLiteral("Edit Attribute"));
+        offWhileMixed = locked->checkState() == Qt::PartiallyChecked && !edit->isEnabled();
+        // A double click on a line opens its editor only once unlocked.
+        auto *list = dlg->findChild<QListWidget *>();
+        const auto doubleClickOpens = [&] {
+            bool opened = false;
+            QTimer::singleShot(0, [&opened, dlg] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (editor && editor != dlg) {
+                    opened = true;
+                    editor->reject();
+                }
+            });
+            const QRect line = list->visualItemRect(list->item(0));
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line.center());
+            QCoreApplication::processEvents();
+            return opened;
+        };
+        openedWhileMixed = doubleClickOpens();
+        while (locked->checkState() != Qt::Unchecked)
+            QTest::mouseClick(locked, Qt::LeftButton);
+        onWhenUnlocked = edit->isEnabled();
+        openedWhenUnlocked = doubleClickOpens();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(offWhileMixed);
+    EXPECT_FALSE(openedWhileMixed);
+    EXPECT_TRUE(onWhenUnlocked);
+    EXPECT_TRUE(openedWhenUnlocked);
+    for (const char *n : {"a", "b", "k"})
+        EXPECT_EQ(kx_GetObjectLocked(Obj(n)), 0) << n;
+}
+
+// The name and user data lines of the generic dialog: a blank becomes '_'
+// and a '*' the first number whose name is free; user data with a double
+// quote is refused in words and asked again.
+TEST_F(ObjectDialogsTest, NameStarTakesTheFirstFreeNumberAndUserDataRefusesQuotes) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "AbsPoint k0 12 1 / 5 5 5 ;\nAbsPoint k_1 12 1 / 6 6 6 ;\nEndModel;");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("k")};
+    messages.clear();
+    QStringList lines;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("k *"));
+        EditByLabel(dlg, QStringLiteral("User data"), QStringLiteral("say \"aft\""), {QStringLiteral("aft")});
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < 2; ++i)
+            lines << list->item(i)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(lines, QStringList({QStringLiteral("Name = k_0"), QStringLiteral("User data = aft")}));
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.")});
+    ASSERT_NE(Obj("k_0"), nullptr);
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectRemark(Obj("k_0"))), QStringLiteral("aft"));
+
+    // k_0 is taken now: the next star name skips it and k_1.
+    doc->Selection() = HandleList{Obj("a")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("k_*"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_NE(Obj("k_2"), nullptr);
+    EXPECT_EQ(Obj("a"), nullptr);
 }
 
 // Each field of a curve through its own editor, chosen from the frame's
@@ -775,6 +997,135 @@ TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
     EXPECT_NE(f2, f);
 }
 
+// The Formula dialog: Apply checks and shows the value without closing;
+// a dimensionless value keeps 6 decimals whatever the model's places; user
+// data is kept through the rebuilt record and an emptied one leaves none;
+// a locked Formula leaves only Locked, OK and Cancel (Apply off); Cancel of
+// a new Formula leaves nothing behind.
+TEST_F(ObjectDialogsTest, FormulaDialogApplyUserDataLockAndCancel) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable r / 2.5 ;\n"
+                             "Formula f / { r * 2 } ;\nFormula g / { f + 1 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_SetModelPlaces(doc->Model(), 3);
+    const auto edit = [&](const char *name, std::function<void(CFormulaDlg *)> inDialog) {
+        doc->Selection() = HandleList{Obj(name)};
+        bool opened = false;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+            auto *dlg = qobject_cast<CFormulaDlg *>(d);
+            opened = dlg != nullptr;
+            if (!dlg) return d->reject();
+            inDialog(dlg);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        EXPECT_TRUE(opened) << name;
+    };
+    QString initial, afterBad, afterGood;
+    bool openAfterBad = false, openAfterGood = false;
+    messages.clear();
+    bool listShown = false, listClosed = false, keyedFocus = false;
+    QString keyed, afterEmpty = QStringLiteral("?");
+    edit("f", [&](CFormulaDlg *dlg) {
+        initial = dlg->InitialValue()->text();
+        // A picker's list closes when the user clicks back into the expression.
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        QTest::mouseClick(Button(dlg, QStringLiteral("Variables  Formulas")), Qt::LeftButton);
+        // The list drops over the values, which give way while it shows.
+        listShown = dlg->VariablesList()->isVisible() && !dlg->InitialValue()->isVisible();
+        Shoot(dlg, "formula_dialog_list.png");
+        QTest::mouseClick(dlg->Expression(), Qt::LeftButton);
+        listClosed = !dlg->VariablesList()->isVisible() && dlg->InitialValue()->isVisible();
+        QPushButton *apply = Standard(dlg, QDialogButtonBox::Apply);
+        dlg->Expression()->clear();
+        QTest::mouseClick(apply, Qt::LeftButton);
+        afterEmpty = dlg->CurrentValue()->text();
+        dlg->Expression()->setText(QStringLiteral("r *"));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        openAfterBad = dlg->isVisible();
+        afterBad = dlg->CurrentValue()->text();
+        dlg->Expression()->setText(QStringLiteral("r * 4"));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        openAfterGood = dlg->isVisible();
+        afterGood = dlg->CurrentValue()->text();
+        // The keypad replaces the selection at the caret.
+        dlg->Expression()->selectAll();
+        QTest::mouseClick(Button(dlg, QStringLiteral("9")), Qt::LeftButton);
+        QTest::mouseClick(Button(dlg, QStringLiteral("^")), Qt::LeftButton);
+        QTest::mouseClick(Button(dlg, QStringLiteral("(")), Qt::LeftButton);
+        keyed = dlg->Expression()->text();
+        keyedFocus = dlg->Expression()->hasFocus();
+        dlg->Expression()->setText(QStringLiteral("r * 4"));
+        dlg->findChild<CEditUserData *>()->setText(QStringLiteral("keel rise"));
+        Shoot(dlg, "formula_dialog_apply.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(initial, QStringLiteral("5.000000"));
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(listClosed);
+    EXPECT_TRUE(openAfterBad);
+    EXPECT_EQ(afterBad, QStringLiteral("ERROR"));
+    EXPECT_EQ(afterEmpty, QString());
+    EXPECT_EQ(MessageTexts(), QStringList({QStringLiteral("Expression must be entered."),
+                                           QStringLiteral("Expression is incomplete.")}));
+    EXPECT_TRUE(openAfterGood);
+    EXPECT_EQ(afterGood, QStringLiteral("10.000000"));
+    EXPECT_EQ(keyed, QStringLiteral("9^("));
+    EXPECT_TRUE(keyedFocus);
+    {
+        QFile history(doc->GetHistoryFileName());
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromLatin1(history.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" Edited Formula f"))) << lines.last().toStdString();
+    }
+    double value = 0.0;
+    ASSERT_TRUE(kx_GetRealValue(Obj("g"), &value));
+    EXPECT_DOUBLE_EQ(value, 11.0); // the dependent follows the rebuilt Formula
+    const char *remark = kx_GetObjectRemark(Obj("f"));
+    EXPECT_EQ(QString::fromLatin1(remark ? remark : ""), QStringLiteral("keel rise"));
+    edit("f", [&](CFormulaDlg *dlg) {
+        dlg->findChild<CEditUserData *>()->setText(QString());
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    remark = kx_GetObjectRemark(Obj("f"));
+    EXPECT_EQ(QString::fromLatin1(remark ? remark : ""), QString());
+
+    // Locked: every control but Locked, OK and Cancel off.
+    kx_SetObjectLocked(Obj("f"), 1);
+    QStringList on;
+    edit("f", [&](CFormulaDlg *dlg) {
+        for (QWidget *w : dlg->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !w->isEnabledTo(dlg)) continue;
+            if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                                 qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+                continue;
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                on << b->text();
+            else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                     qobject_cast<QAbstractSpinBox *>(w))
+                on << QString::fromLatin1(w->metaObject()->className());
+        }
+        Shoot(dlg, "formula_dialog_locked.png");
+    });
+    on.sort();
+    EXPECT_EQ(on, QStringList({QStringLiteral("Cancel"), QStringLiteral("Locked"), QStringLiteral("OK")}));
+
+    // Cancel of a new Formula: the model is as it was.
+    const QString saved = Path(QStringLiteral("formula_saved.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const QByteArray before = ReadAll(saved);
+    const int images = UndoImages(doc);
+    doc->Selection().clear();
+    Choose(QStringLiteral("Create/Formula"), [&](QDialog *d) {
+        ASSERT_NE(qobject_cast<CFormulaDlg *>(d), nullptr);
+        QTest::mouseClick(Standard(d, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadAll(saved), before);
+    EXPECT_EQ(UndoImages(doc), images);
+}
+
 TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
     CVzfDoc *doc = OpenModel(SmallModelText());
     ASSERT_NE(doc, nullptr);
@@ -927,6 +1278,237 @@ TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesARefer
     EXPECT_DOUBLE_EQ(value, 2.5);
 }
 
+// The Variable dialog as the user meets it on Edit/Attributes and
+// Create/Variable: limits that are not set show empty and an emptied limit
+// stores the extreme double; OK without a change writes nothing, a change
+// of the user data one history line and one undo image; a locked Variable
+// leaves only Locked, OK and Cancel; a Variable in error shows its number;
+// Cancel of a new Variable leaves nothing behind.
+TEST_F(ObjectDialogsTest, VariableDialogLimitsLockErrorAndWhatOkWrites) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v / 2.5 ;\n"
+                             "Variable w / 3 L ( 1, 40 ) ;\nVariable x / 5 ( 0, 1 ) ;\nVariable len / 2 L ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const auto lastHistory = [doc] {
+        QFile f(doc->GetHistoryFileName());
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        const QStringList lines =
+            QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last();
+    };
+    const auto edit = [&](const char *name, std::function<void(CVariableDlg *)> inDialog) {
+        doc->Selection() = HandleList{Obj(name)};
+        bool opened = false;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+            auto *dlg = qobject_cast<CVariableDlg *>(d);
+            opened = dlg != nullptr;
+            if (!dlg) return d->reject();
+            inDialog(dlg);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        EXPECT_TRUE(opened) << name;
+    };
+    int images = UndoImages(doc), lines = HistoryLines(doc);
+
+    // No limits: both shown empty; OK with nothing changed writes nothing.
+    QString low = QStringLiteral("?"), high = QStringLiteral("?");
+    edit("v", [&](CVariableDlg *dlg) {
+        low = dlg->Low()->currentText();
+        high = dlg->High()->currentText();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(low, QString());
+    EXPECT_EQ(high, QString());
+    EXPECT_EQ(UndoImages(doc), images);
+    EXPECT_EQ(HistoryLines(doc), lines);
+
+    // The user data alone: one line naming the value, one undo image.
+    edit("v", [&](CVariableDlg *dlg) {
+        auto *userData = dlg->findChild<CEditUserData *>();
+        ASSERT_NE(userData, nullptr);
+        userData->setText(QStringLiteral("draft"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectRemark(Obj("v"))), QStringLiteral("draft"));
+    EXPECT_EQ(UndoImages(doc), images + 1);
+    EXPECT_EQ(HistoryLines(doc), lines + 1);
+    EXPECT_TRUE(lastHistory().endsWith(QStringLiteral(" Edited Variable v  2.500000")))
+        << lastHistory().toStdString();
+
+    // The arrow key in the value's list puts the object's name alone in the
+    // edit; the list never offers the Variable being edited.
+    QString arrowed;
+    QStringList offered;
+    edit("v", [&](CVariableDlg *dlg) {
+        for (int i = 0; i < dlg->Value()->count(); ++i)
+            offered << dlg->Value()->itemText(i);
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        dlg->Value()->setFocus();
+        QTest::keyClick(dlg->Value(), Qt::Key_Down);
+        arrowed = dlg->Value()->currentText();
+    });
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Variable len"), QStringLiteral("Variable w"),
+                                    QStringLiteral("Variable x")}));
+
+    // What OK refuses of the value and the limits, and a value equal to its
+    // limit taken.
+    struct Entry {
+        const char *value, *low, *high, *refusal;
+    };
+    const Entry entries[] = {
+        {"len", "", "", "The object chosen for the value has different units."},
+        {"2.5", "w", "", "The object chosen for the low limit has different units."},
+        {"2.5", "", "abc",
+         "Please enter a number, select a Variable or Formula object from the list or leave blank to "
+         "indicate no "
+         "limit."},
+        {"2.5", "", "2", "Cannot set value of Variable above its upper limit."},
+        {"3", "", "3", ""},
+    };
+    for (const Entry &e : entries) {
+        messages.clear();
+        bool closed = false;
+        edit("v", [&](CVariableDlg *dlg) {
+            dlg->Value()->setEditText(QLatin1String(e.value));
+            dlg->Low()->setEditText(QLatin1String(e.low));
+            dlg->High()->setEditText(QLatin1String(e.high));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+            closed = !dlg->isVisible();
+        });
+        EXPECT_EQ(MessageTexts().join('|'), QLatin1String(e.refusal))
+            << e.value << " " << e.low << " " << e.high;
+        EXPECT_EQ(closed, !*e.refusal) << e.value;
+    }
+    double three = 0.0;
+    ASSERT_TRUE(kx_GetRealValue(Obj("v"), &three));
+    EXPECT_EQ(three, 3.0);
+    images = UndoImages(doc);
+    lines = HistoryLines(doc);
+    EXPECT_EQ(arrowed, QStringLiteral("len"));
+
+    // Typed limits: a name of 16 characters, user data of 40 without a
+    // double quote, a layer key that would pass 255 undone. Cancel keeps
+    // the Variable as it was.
+    QString typedName, typedData, typedLayer;
+    edit("v", [&](CVariableDlg *dlg) {
+        dlg->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        dlg->Name()->setFocus();
+        dlg->Name()->selectAll();
+        QTest::keyClicks(dlg->Name(), QStringLiteral("abcdefghijklmnopq"));
+        typedName = dlg->Name()->text();
+        auto *userData = dlg->findChild<CEditUserData *>();
+        userData->setFocus();
+        userData->selectAll();
+        QTest::keyClicks(userData, QStringLiteral("a\"b") + QString(45, QLatin1Char('x')));
+        typedData = userData->text();
+        QLineEdit *layer = dlg->Layer()->findChild<QLineEdit *>();
+        layer->setFocus();
+        layer->selectAll();
+        QTest::keyClicks(layer, QStringLiteral("256"));
+        typedLayer = layer->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(typedName, QStringLiteral("abcdefghijklmnop"));
+    EXPECT_EQ(typedData, QStringLiteral("ab") + QString(38, QLatin1Char('x')));
+    EXPECT_EQ(typedLayer, QStringLiteral("25"));
+    EXPECT_NE(Obj("v"), nullptr);
+
+    // Other...: Cancel keeps the units; OK sets the four powers, and none of
+    // the five common choices stays checked.
+    QString afterCancel = QStringLiteral("?"), afterOk;
+    bool noneAfterCancel = false, noCommonChoice = false;
+    edit("v", [&](CVariableDlg *dlg) {
+        const auto other = [&](std::array<int, 4> powers, bool ok) {
+            QTimer::singleShot(0, [powers, ok] {
+                auto *dims = qobject_cast<CAdvDimsDlg *>(QApplication::activeModalWidget());
+                if (!dims) return;
+                for (int i = 0; i < 4; ++i)
+                    dims->Edit(i)->setValue(powers[size_t(i)]);
+                if (ok)
+                    dims->accept();
+                else
+                    dims->reject();
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Other")), Qt::LeftButton);
+        };
+        other({3, 0, 0, 0}, false);
+        afterCancel = dlg->Units()->text();
+        noneAfterCancel = dlg->Units()->Option(0)->isChecked();
+        other({0, 1, -3, 1}, true);
+        afterOk = dlg->Units()->text();
+        noCommonChoice = true;
+        for (int k = 0; k < 5; ++k)
+            noCommonChoice = noCommonChoice && !dlg->Units()->Option(k)->isChecked();
+    });
+    EXPECT_EQ(afterCancel, QString());
+    EXPECT_TRUE(noneAfterCancel);
+    std::array<int, 4> powers{};
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(afterOk, powers)) << afterOk.toStdString();
+    EXPECT_EQ(powers, (std::array<int, 4>{0, 1, -3, 1})) << afterOk.toStdString();
+    EXPECT_TRUE(noCommonChoice);
+
+    // An emptied low limit is the lowest double, a constant.
+    edit("w", [&](CVariableDlg *dlg) {
+        EXPECT_FALSE(dlg->Low()->currentText().isEmpty());
+        dlg->Low()->setEditText(QString());
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    s_RealSupItem item{};
+    ASSERT_EQ(kx_GetObjectRealSupUsingPattern(Obj("w"), 1, &item), 0);
+    EXPECT_EQ(item.kind, KXRS_LITERAL);
+    EXPECT_EQ(item.value.real, -DBL_MAX);
+    EXPECT_EQ(ReadVariableFields(Obj("w")).low, QString());
+
+    // Locked: every field off, Locked, OK and Cancel on.
+    kx_SetObjectLocked(Obj("v"), 1);
+    QStringList on;
+    edit("v", [&](CVariableDlg *dlg) {
+        for (QWidget *w : dlg->findChildren<QWidget *>()) {
+            if (!w->isVisible() || !w->isEnabledTo(dlg)) continue;
+            // The edit inside a combo or a spin box is counted as its box.
+            if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                                 qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+                continue;
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                on << b->text();
+            else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                     qobject_cast<QAbstractSpinBox *>(w))
+                on << QString::fromLatin1(w->metaObject()->className());
+        }
+        Shoot(dlg, "variable_dialog_locked.png");
+    });
+    on.sort();
+    EXPECT_EQ(on, QStringList({QStringLiteral("Cancel"), QStringLiteral("Locked"), QStringLiteral("OK")}));
+
+    // A Variable in error shows its number in red.
+    QString errorText;
+    bool errorShown = false;
+    edit("x", [&](CVariableDlg *dlg) {
+        errorShown = dlg->ErrorText()->isVisible();
+        errorText = dlg->ErrorText()->text();
+        Shoot(dlg, "variable_dialog_error.png");
+    });
+    ASSERT_NE(kx_GetObjectError(Obj("x")), 0);
+    EXPECT_TRUE(errorShown);
+    EXPECT_EQ(errorText, QStringLiteral("Error %1").arg(kx_GetErrorNumber(kx_GetObjectError(Obj("x")))));
+
+    // Cancel of a new Variable: the model is as it was.
+    const QString saved = Path(QStringLiteral("variable_saved.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const QByteArray before = ReadAll(saved);
+    images = UndoImages(doc);
+    doc->Selection().clear();
+    Choose(QStringLiteral("Create/Variable"), [&](QDialog *d) {
+        ASSERT_NE(qobject_cast<CVariableDlg *>(d), nullptr);
+        QTest::mouseClick(Standard(d, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadAll(saved), before);
+    EXPECT_EQ(UndoImages(doc), images);
+}
+
 TEST_F(ObjectDialogsTest, RealGridOffersObjectsOfTheRowsUnitsAndShowsTheirValues) {
     CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 1 2 3 ;\n"
                              "Variable len / 2.5 L ;\nVariable ratio / 0.5 ;\nFormula f / { len * 2 } L ;\n"
@@ -1009,6 +1591,110 @@ TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
     double v = 0.0;
     kx_GetObjectReal(kn, 1, &v);
     EXPECT_DOUBLE_EQ(v, 0.25);
+}
+
+// The numbered table: Insert puts the mean of the neighbours before the
+// focus row (0 before the first row) in the value format and renumbers;
+// Delete never takes the last row and is off once one row is left; the
+// labelled table has neither button.
+TEST_F(ObjectDialogsTest, RealTableInsertsMeansAndKeepsOneRow) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 0.5 ;\nKnotList kn / { 1 2 4 } ;\n"
+        "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<RealRow> rows = {
+        {QStringLiteral("1"), true}, {QStringLiteral("2"), true}, {QStringLiteral("4"), true}};
+    CEditRealDlg dlg(Obj("kn"), QStringLiteral("Knots"), rows);
+    dlg.SetValueFormat(QStringLiteral("%.3f"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
+    QTableWidget *grid = dlg.Grid();
+    const auto texts = [grid] {
+        QStringList out;
+        for (int i = 0; i < grid->rowCount(); ++i)
+            out << grid->verticalHeaderItem(i)->text() + QLatin1Char(':') + grid->item(i, 0)->text();
+        return out;
+    };
+    // Down ends the edit of a row and edits the row below; it does not
+    // pick an object from the row's list.
+    const auto editorAt = [grid](int row) {
+        return qobject_cast<QComboBox *>(grid->indexWidget(grid->model()->index(row, 0)));
+    };
+    grid->setCurrentCell(0, 0);
+    grid->editItem(grid->item(0, 0));
+    ASSERT_NE(editorAt(0), nullptr);
+    ASSERT_GT(editorAt(0)->count(), 0); // the Variable is offered
+    editorAt(0)->lineEdit()->selectAll();
+    QTest::keyClicks(editorAt(0)->lineEdit(), QStringLiteral("1.5"));
+    QTest::keyClick(editorAt(0), Qt::Key_Down);
+    for (int i = 0; i < 100000 && !editorAt(1); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("1.5"));
+    ASSERT_NE(editorAt(1), nullptr);
+    QTest::keyClick(editorAt(1), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    grid->item(0, 0)->setText(QStringLiteral("1"));
+
+    QPushButton *insert = Button(&dlg, QStringLiteral("Insert"));
+    QPushButton *remove = Button(&dlg, QStringLiteral("Delete"));
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(remove, nullptr);
+    grid->setCurrentCell(2, 0);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList({QStringLiteral("1:1"), QStringLiteral("2:2"), QStringLiteral("3:3.000"),
+                                    QStringLiteral("4:4")}));
+    EXPECT_EQ(grid->currentRow(), 2);
+    grid->setCurrentCell(0, 0);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(grid->rowCount(), 5);
+    for (int i = 0; i < 10 && grid->rowCount() > 1; ++i)
+        QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_FALSE(remove->isEnabled());
+    dlg.DeleteRow();
+    EXPECT_EQ(grid->rowCount(), 1);
+    Shoot(&dlg, "real_table_one_row.png");
+
+    // A text that is no number and names no object is refused as its edit
+    // ends, and the same cell is edited again; an edit left for Cancel is
+    // not checked.
+    const auto editorOf = [grid] {
+        return qobject_cast<QComboBox *>(grid->indexWidget(grid->model()->index(0, 0)));
+    };
+    const auto typeInto = [&](const QString &text) {
+        grid->setCurrentCell(0, 0);
+        grid->editItem(grid->item(0, 0));
+        QComboBox *editor = editorOf();
+        if (!editor) return false;
+        editor->lineEdit()->selectAll();
+        QTest::keyClicks(editor->lineEdit(), text);
+        return true;
+    };
+    messages.clear();
+    ASSERT_TRUE(typeInto(QStringLiteral("1.5.2")));
+    QTest::keyClick(editorOf(), Qt::Key_Return);
+    for (int i = 0; i < 100000 && messages.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral(
+                  "Please enter a number or select a Variable or Formula object from the list.")});
+    EXPECT_NE(editorOf(), nullptr); // the cell is edited again
+    messages.clear();
+    ASSERT_TRUE(typeInto(QStringLiteral("abc")));
+    QTest::mouseClick(Standard(&dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
+
+    CEditRealDlg labelled(Obj("kn"), QStringLiteral("Point"), rows,
+                          {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+    labelled.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&labelled, 120000));
+    EXPECT_EQ(Button(&labelled, QStringLiteral("Insert")), nullptr);
+    EXPECT_EQ(Button(&labelled, QStringLiteral("Delete")), nullptr);
+    labelled.reject();
 }
 
 } // namespace
