@@ -102,6 +102,10 @@ struct EvalServices {
     // answers it (the analysis family fills it; core/clearances.h routes).
     int (*cuttingSurfaceDistance)(kx_OBJ surface, const double *p, double tol, double *foot,
                                   double *distance) = nullptr;
+    // A triangle-mesh snake evaluated as a curve (points and derivatives at
+    // a parameter list, rows as kx_Curve writes them); the mesh family fills
+    // it.
+    int (*meshSnakeCurve)(kx_OBJ snake, const s_Array *params, int reversed, int nd, s_Array *out) = nullptr;
 };
 
 EvalServices &evalServices();

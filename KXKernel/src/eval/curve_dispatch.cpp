@@ -19,9 +19,9 @@
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/surfaces.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
 using namespace kxi;
@@ -185,7 +185,10 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
             return 1;
         }
     }
-    if (sub == 'N') return 0; // mesh snakes are served by the mesh evaluators
+    if (sub == 'N') { // mesh snakes: located on their mesh by the mesh family
+        const auto meshSnake = evalServices().meshSnakeCurve;
+        return meshSnake ? meshSnake(o, params, reversed, nd, out) : 0;
+    }
     if (sub == 'n' && !ev) {
         if (nd > 1 || !kx_GetUseEvalTable(kx_GetObjectModel(o), 2) || kx_NeedsAccurateEval(o)) {
             // Tables switched off or accurate evaluation asked for: the

@@ -23,6 +23,7 @@
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
 #include "kxkernel/solvers.h"
 #include "math/small_vectors.h"
 #include "mesh/mesh_evaluators.h"
@@ -810,8 +811,107 @@ KXAPI int kx_SnapTMLocnToBoundary(const TriMeshData *m, int loop, TMLocn *locn) 
     return 0;
 }
 
+namespace {
+
+// Points of a mesh snake at parameters (locations found on the mesh, then
+// their points); 0 when the snake cannot be located there (an open snake
+// outside 0..1).
+bool meshSnakePoints(kx_OBJ o, const std::vector<double> &ts, std::vector<std::array<double, 3>> &pts,
+                     int *periodic) {
+    kx::ScopedArray list(kx_ARRAY_REAL);
+    kx_Redim(list.get(), 1, 0, int(ts.size()) - 1);
+    for (size_t i = 0; i < ts.size(); ++i)
+        kx::A1(list.get(), int(i)) = ts[i];
+    SDAofTMLocn locs{0, nullptr};
+    kx_OBJ host = nullptr;
+    if (!kx_TMSnake(o, list.get(), 0, 0, &host, &locs, periodic)) return false;
+    kx::ScopedArray table(kx_ARRAY_REAL);
+    kx_Redim(table.get(), 3, 0, std::max(locs.count - 1, 0), 0, 0, 1, 3);
+    const bool ok = locs.count == int(ts.size()) && kx_TMLocnsToPoints(o, host, &locs, 0, table.get());
+    kx_FreeSDAofTMLocn(&locs);
+    if (!ok) return false;
+    pts.resize(ts.size());
+    for (size_t i = 0; i < ts.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            pts[i][size_t(c)] = kx::A3(table.get(), int(i), 0, c + 1);
+    return true;
+}
+
+// A mesh snake as a curve: the points at the parameters, first derivatives
+// by central differences along the snake (one-sided at the ends of an open
+// one), higher ones 0. A uniform list with guard rows (-1/m and 1 + 1/m)
+// has its guards extrapolated on an open snake and wrapped on a closed one,
+// as the tables of other curves have them.
+int meshSnakeCurve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    std::vector<double> ts;
+    for (int i = lo; i <= hi; ++i) {
+        const double t = kx::A1(params, i);
+        ts.push_back(reversed ? 1.0 - t : t);
+    }
+    int m = 0;
+    const bool guarded =
+        !reversed && lo == -1 && hi >= 1 && kx_IsParamListUniform(params, 1) == hi - 1 && (m = hi - 1) > 0;
+    std::vector<std::array<double, 3>> pts;
+    int periodic = 0;
+    if (guarded) {
+        std::vector<double> inner(ts.begin() + 1, ts.end() - 1);
+        std::vector<std::array<double, 3>> in;
+        if (!meshSnakePoints(o, inner, in, &periodic) || int(in.size()) != m + 1) return 0;
+        pts.resize(size_t(m) + 3);
+        for (int i = 0; i <= m; ++i)
+            pts[size_t(i) + 1] = in[size_t(i)];
+        for (int c = 0; c < 3; ++c) {
+            pts[0][size_t(c)] =
+                periodic ? in[size_t(m) - 1][size_t(c)] : 2 * in[0][size_t(c)] - in[1][size_t(c)];
+            pts[size_t(m) + 2][size_t(c)] =
+                periodic ? in[1][size_t(c)] : 2 * in[size_t(m)][size_t(c)] - in[size_t(m) - 1][size_t(c)];
+        }
+    } else if (!meshSnakePoints(o, ts, pts, &periodic)) {
+        return 0;
+    }
+    for (int i = lo; i <= hi; ++i)
+        for (int c = 1; c <= 3; ++c) {
+            kx::A3(out, i, 0, c) = pts[size_t(i - lo)][size_t(c - 1)];
+            for (int d = 1; d <= nd; ++d)
+                kx::A3(out, i, d, c) = 0.0;
+        }
+    if (nd < 1) return 1;
+    const double h = 1e-5;
+    std::vector<double> around;
+    std::vector<double> steps;
+    for (const double t : ts) {
+        double a = t - h, b = t + h;
+        if (!periodic) {
+            a = std::clamp(a, 0.0, 1.0);
+            b = std::clamp(b, 0.0, 1.0);
+            if (t < 0 || t > 1) a = b = std::clamp(t, 0.0, 1.0); // extrapolated guards: slope of the end
+            if (a == b) {
+                a = t <= 0.5 ? 0.0 : 1.0 - h;
+                b = a + h;
+            }
+        }
+        around.push_back(a);
+        around.push_back(b);
+        steps.push_back(b - a);
+    }
+    std::vector<std::array<double, 3>> near;
+    if (!meshSnakePoints(o, around, near, &periodic)) return 0;
+    const double sign = reversed ? -1.0 : 1.0;
+    for (int i = lo; i <= hi; ++i) {
+        const size_t k = size_t(i - lo);
+        for (int c = 1; c <= 3; ++c)
+            kx::A3(out, i, 1, c) =
+                sign * (near[2 * k + 1][size_t(c - 1)] - near[2 * k][size_t(c - 1)]) / steps[k];
+    }
+    return 1;
+}
+
+} // namespace
+
 namespace kxmesh {
 void installMeshSnakeEvaluators() {
+    kxi::evalServices().meshSnakeCurve = meshSnakeCurve;
     for (int t : {KX_TYPE_TMBSNAKE, KX_TYPE_TMEDGESNAKE, KX_TYPE_TMINTSNAKE, KX_TYPE_TMBSUBSNAKE,
                   KX_TYPE_TMPROJSNAKE}) {
         kxi::evaluatorsOf(t).chain = evalMeshSnake;

@@ -555,3 +555,63 @@ TEST_F(MeshPoints, CornerCuttingSnakesOpenAndPeriodic) {
     for (int i = 0; i <= n; ++i)
         EXPECT_LE(std::fabs(kx::A3(to, i, 0, 3)), 0.2 + 1e-9);
 }
+
+// A cut of an open mesh snake is looked for on the snake only: a crossing
+// before its start stops the search at t = 0 with result 2, where a line is
+// cut beyond its end.
+TEST_F(MeshPoints, CutsOfAnOpenMeshSnakeStayOnIt) {
+    MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ g2 = build(model, "G2", "TMAbsMagnet", {mesh, 0.5, 0.2}, {70});
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g2}, {10, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const double ends[2] = {0.0, 1.0};
+    double P[6];
+    ASSERT_EQ(kx_EvalCurve(s, ends, 2, 0, 0, P), 1);
+    double d[3], len = 0;
+    for (int c = 0; c < 3; ++c) {
+        d[c] = P[3 + c] - P[c];
+        len += d[c] * d[c];
+    }
+    len = std::sqrt(len);
+    ASSERT_GT(len, 0.1);
+    // As a curve: on the flat grid the snake is the straight path between its
+    // magnets, run at constant speed; reversed it runs back.
+    const double mid[2] = {0.25, 0.5};
+    double D[12], R[6];
+    ASSERT_EQ(kx_EvalCurve(s, mid, 2, 0, 1, D), 1);
+    ASSERT_EQ(kx_EvalCurve(s, mid, 1, 1, 0, R), 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(D[c], P[c] + 0.25 * d[c], 1e-9);
+        EXPECT_NEAR(D[3 + c], d[c], 1e-6);
+        EXPECT_NEAR(R[c], P[c] + 0.75 * d[c], 1e-9);
+    }
+    for (double &c : d)
+        c /= len;
+    auto plane = [&](double along) {
+        return ImplicitSurface{
+            {d[0], d[1], d[2]}, {P[0] + along * d[0], P[1] + along * d[1], P[2] + along * d[2]}, 0, nullptr};
+    };
+    kx_OBJ failed = nullptr;
+    double p[3];
+    // Halfway along the snake: found.
+    const ImplicitSurface half = plane(0.5 * len);
+    double t = 0.3;
+    ASSERT_EQ(kx_CurveXCut(s, &half, 0.0, &t, p, &failed), 0);
+    EXPECT_GT(t, 0.0);
+    EXPECT_LT(t, 1.0);
+    // Before its start: t stops at exactly 0, result 2.
+    const ImplicitSurface before = plane(-0.5 * len);
+    t = 0.3;
+    EXPECT_EQ(kx_CurveXCut(s, &before, 0.0, &t, p, &failed), 2);
+    EXPECT_EQ(t, 0.0);
+    // A line through the same ends is cut beyond its start.
+    kx_OBJ line = build(model, "L", "Line",
+                        {kx_DEFAULTOBJECT, kxtest::point(model, "L0", P[0], P[1], P[2]),
+                         kxtest::point(model, "L1", P[3], P[4], P[5])},
+                        {4, 1});
+    t = 0.3;
+    ASSERT_EQ(kx_CurveXCut(line, &before, 0.0, &t, p, &failed), 0);
+    EXPECT_NEAR(t, -0.5, 1e-9);
+}
