@@ -484,6 +484,10 @@ TEST(SldcrvFiles, UnitsAndRefusals) {
         {"two words", "1 2\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
         {"one number among three words", "1 a b\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
         {"empty", "", "m", KX_SLDCRV_NO_POINTS, 0, {}},
+        // Values a double cannot hold, in the file or after the unit factor.
+        {"a factor past the largest double", "1in 2in 3in\n1e308in 0 0\n", "mm", KX_SLDCRV_SHORT_LINE, 0, {}},
+        {"a value past the largest double", "1 2 3\n4 1e999 6\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
+        {"three values past it", "1 2 3\n1e999 1e999 -1e999\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
