@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/regular_file.h"
+#include "exchange/import_codes.h"
 #include "exchange/text_input.h"
 #include "kxkernel/access.h"
 #include "kxkernel/exchange.h"
@@ -37,6 +39,33 @@ struct File {
 };
 
 int meshColour(int j) { return ((j - 1) % 4) + 2; }
+
+// The meshes one import has made so far: destroyed again when a later one
+// cannot be made, so that a refused import leaves the model as it was.
+class MadeMeshes {
+public:
+    MadeMeshes() = default;
+    MadeMeshes(const MadeMeshes &) = delete;
+    MadeMeshes &operator=(const MadeMeshes &) = delete;
+    ~MadeMeshes() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            kx_ObjectDestroy(*it);
+    }
+    bool add(kx_OBJ o) {
+        if (!o) return false;
+        try {
+            made_.push_back(o);
+        } catch (const std::bad_alloc &) {
+            kx_ObjectDestroy(o);
+            return false;
+        }
+        return true;
+    }
+    void keep() { made_.clear(); }
+
+private:
+    std::vector<kx_OBJ> made_;
+};
 
 // ---- UTP ----
 
@@ -333,10 +362,12 @@ KXAPI int kx_ImportUTP(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
     } catch (const std::bad_alloc &) {
         return KX_UTP_CANNOT_OPEN;
     }
+    MadeMeshes made;
     for (size_t j = 0; j < read.size(); ++j)
-        if (blocks[j].tris > 0)
-            kxx::makeLtTriMesh(model, "tm_", meshColour(int(j) + 1), 1, layer, frame, 0, 0, read[j].nodes,
-                               read[j].tris);
+        if (blocks[j].tris > 0 && !made.add(kxx::makeLtTriMesh(model, "tm_", meshColour(int(j) + 1), 1, layer,
+                                                               frame, 0, 0, read[j].nodes, read[j].tris)))
+            return KX_UTP_NOT_MADE;
+    made.keep();
     return 0;
 }
 
@@ -362,7 +393,7 @@ KXAPI int kx_ImportSTL(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
         kxx::mergeSoup(soup, nodes, tris);
         soup.clear();
         soup.shrink_to_fit();
-        kxx::makeLtTriMesh(model, "tm_", 2, 1, layer, frame, 0, 0, nodes, tris);
+        if (!kxx::makeLtTriMesh(model, "tm_", 2, 1, layer, frame, 0, 0, nodes, tris)) return KX_STL_NOT_MADE;
     } catch (const std::bad_alloc &) {
         return KX_STL_READ_FAILED;
     }
@@ -383,14 +414,18 @@ KXAPI int kx_ImportRAW(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
         in.rewind();
         if (int code = readRaw(in, true, groups, counts, meter)) return code;
         int g = 0;
+        MadeMeshes made;
         for (RawGroup &grp : groups) {
             if (grp.soup.empty()) continue;
             ++g;
             std::vector<double> nodes;
             std::vector<int32_t> tris;
             kxx::mergeSoup(grp.soup, nodes, tris);
-            kxx::makeLtTriMesh(model, grp.base.c_str(), meshColour(g), 1, layer, frame, 0, 0, nodes, tris);
+            if (!made.add(kxx::makeLtTriMesh(model, grp.base.c_str(), meshColour(g), 1, layer, frame, 0, 0,
+                                             nodes, tris)))
+                return KX_RAW_NOT_MADE;
         }
+        made.keep();
     } catch (const std::bad_alloc &) {
         return KX_RAW_CANNOT_OPEN;
     }

@@ -4,6 +4,7 @@
 // the VRML point thinning.
 #include <gtest/gtest.h>
 
+#include "../../../KXKernel/src/exchange/import_codes.h"
 #include "support/progress_stopper.h"
 
 #include <cmath>
@@ -429,6 +430,29 @@ TEST_F(MeshImport, RawGroups) {
 
     EXPECT_EQ(kx_ImportRAW(model, tmp.write("d.raw", "0 0 0\n1 0 0\n").c_str(), nullptr, 0, 0),
               KX_RAW_SHORT_TRIANGLE);
+    // A group whose every name is taken: the import says so and the group
+    // before it is taken back.
+    {
+        const std::string base = "g1bcdefghijkl";
+        char code[16];
+        for (unsigned k = 0; k < 26u + 676u + 17576u; ++k) {
+            kx_NameString(k, code);
+            ASSERT_NE(kxtest::point(model, (base + code).c_str(), 0, 0, 0), nullptr);
+        }
+        const int before = kx_NObjects(model);
+        EXPECT_EQ(kx_ImportRAW(model,
+                               tmp.write("full.raw",
+                                         "free\n0 0 0 1 0 0 0 1 0\n\"1bcdefghijklmn\"\n0 0 0 1 0 0 0 1 0\n")
+                                   .c_str(),
+                               nullptr, 0, 0),
+                  KX_RAW_NOT_MADE);
+        EXPECT_EQ(kx_NObjects(model), before);
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o;) {
+            kx_OBJ next = kx_GetObjectNextObj(o);
+            if (kx_GetObjectType(o) != KX_TYPE_LTTRIMESH) kx_ObjectDestroy(o);
+            o = next;
+        }
+    }
     EXPECT_EQ(kx_ImportRAW(model, tmp.write("e.raw", "").c_str(), nullptr, 0, 0), KX_RAW_EMPTY);
     EXPECT_EQ(meshes().size(), 4u);
 }
