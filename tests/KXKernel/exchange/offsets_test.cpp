@@ -397,6 +397,51 @@ TEST_F(OffsetsTest, ThreeLayoutsOfASmallWireframe) {
     }
 }
 
+// The places of layout 1 are the model's less two (none below 3), and a
+// value of many digits is written whole, never cut off at a line's room.
+TEST_F(OffsetsTest, OfePlacesAndValuesOfManyDigits) {
+    const Sdai ends{3};
+    const char *loop = "  0 1.0 0.0 0.25\n  3 1.0 0.5 1.0\n  3 1.0 0.0 0.25\n";
+    struct Case {
+        int places;
+        const char *lines;
+    } cases[] = {
+        {2, "     100   2\n      25        0\n     100       50\n"},
+        {5, " 100.000   2\n  25.000    0.000\n 100.000   50.000\n"},
+    };
+    for (const Case &c : cases) {
+        FILE *wf = fileWith(loop), *out = std::tmpfile();
+        int stations = 0, maxPoints = 0, lines = 0;
+        ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, nullptr, nullptr, out, c.places, "", 1, &stations,
+                                 &maxPoints, &lines, nullptr, nullptr),
+                  0);
+        const std::string text = readAll(out);
+        EXPECT_NE(text.find(std::string("1 0\n") + c.lines), std::string::npos) << text;
+        std::fclose(wf);
+        std::fclose(out);
+    }
+    // Layout 2 writes model values with the places: 1e250 has 251 digits.
+    FILE *wf = fileWith("  0 1.0 1e250 2.0\n  3 1.0 -1e250 2.0\n"), *out = std::tmpfile();
+    int stations = 0, maxPoints = 0, lines = 0;
+    const Sdai two{2};
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &two.a, nullptr, nullptr, out, 3, "", 2, &stations, &maxPoints,
+                             &lines, nullptr, nullptr),
+              0);
+    const std::string text = readAll(out);
+    const size_t at = text.find("   0 ~~");
+    ASSERT_NE(at, std::string::npos);
+    double z = 0, y = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + 7, "%lf %lf", &z, &y), 2);
+    EXPECT_EQ(z, 2.0);
+    EXPECT_NEAR(y / 1e250, 1.0, 1e-12);
+    const size_t second = text.find("   2 ~~");
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_EQ(std::sscanf(text.c_str() + second + 7, "%lf %lf", &z, &y), 2);
+    EXPECT_NEAR(y / -1e250, 1.0, 1e-12);
+    std::fclose(wf);
+    std::fclose(out);
+}
+
 TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
     // Station 2 is omitted; an empty station (no outline) sits between 3 and 4.
     const Sdai ends{5, 7, 9, 9, 12}, knuckles, omit{2};
