@@ -188,6 +188,28 @@ TEST_F(IgesWriter, CurvesAreRationalBSplines) {
     EXPECT_NE(records[3].find("1.,2.,0.5,1.,"), std::string::npos) << records[3];
 }
 
+// A closed curve's 126 says so (PROP2), a polynomial one too (PROP3); a
+// hidden object's entity is blanked (status 01), a shown one is not.
+TEST_F(IgesWriter, ClosedPolynomialAndHiddenCurves) {
+    make("AbsPoint a 1 1 / 0 0 0 ;");
+    make("AbsPoint b 1 1 / 1 0 0 ;");
+    make("AbsPoint c 1 1 / 1 1 0 ;");
+    make("BCurve loop 3 1 3x1 / * 1 { a b c a } ;");
+    make("BCurve open 3 1 2x1 / * 1 { a b c } ;");
+    kx_OBJ loop = kx_GetObjectFromName(model, "loop");
+    ASSERT_NE(loop, nullptr);
+    kx_SetObjectVis(loop, -1);
+    const auto lines = linesOf(write({"loop", "open"}, 0));
+    const auto P = section(lines, 'P'), D = section(lines, 'D');
+    ASSERT_EQ(D.size(), 4u);
+    EXPECT_EQ(P[0].substr(0, 16), "126,3,1,0,1,1,0,") << P[0];
+    EXPECT_EQ(D[0].substr(64, 8), "01000000");
+    const size_t second = std::stoul(D[2].substr(8, 8)) - 1;
+    ASSERT_LT(second, P.size());
+    EXPECT_EQ(P[second].substr(0, 16), "126,2,1,0,0,1,0,") << P[second];
+    EXPECT_EQ(D[2].substr(64, 8), "00000000");
+}
+
 TEST_F(IgesWriter, MirrorImageNegatesControlPointsOnly) {
     make("AbsPoint a 1 1 / 1 2 3 ;");
     make("AbsPoint b 1 1 / 4 5 6 ;");
