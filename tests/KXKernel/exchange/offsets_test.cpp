@@ -868,3 +868,63 @@ TEST_F(OutlinesTest, MirroredLengthGivesTwinStations) {
 }
 
 } // namespace
+
+#include "../../../KXKernel/src/exchange/offsets_internal.h"
+
+namespace {
+
+// The joining of one station's pieces, driven directly: ends near each
+// other or near the centre plane, an end stopping short of a piece, a
+// point and its mirror image closer than the gap, and a lone point.
+TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
+    using kxi::offsets::Node;
+    using kxi::offsets::Piece;
+    auto has = [](const std::vector<Node> &nodes, const Piece &o, double y, double z, double tol) {
+        int n = 0;
+        for (int i : o)
+            if (std::fabs(nodes[size_t(i)].y - y) <= tol && std::fabs(nodes[size_t(i)].z - z) <= tol) ++n;
+        return n;
+    };
+    const double g = 0.1;
+    {
+        // Ends 0.05 from the centre plane snap onto it; the ends at (1, 1)
+        // and (1.03, 1.04) join: one square of four corners.
+        std::vector<Node> nodes = {{1, 0.05, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1.03, 1.04, 0},
+                                   {1, 0.04, 1, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2}, {3, 4}, {5, 6}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        EXPECT_EQ(has(nodes, pieces[0], 0, 0, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 0, 1, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 1, 0.05), 1);
+    }
+    {
+        // A stub ending 0.05 short of the square's side gains a junction
+        // there (merged into the stub's end, the earlier node) and is
+        // walked out and back.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 2, 0, 0}, {1, 2, 2, 0},
+                                   {1, 0, 2, 0}, {1, 3, 1, 0}, {1, 2.05, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2, 3, 0}, {4, 5}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 3, 1, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 2.05, 1, 0), 2);
+    }
+    {
+        // A point and its mirror image 0.06 apart stay two points.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 0.03, 1, 0}, {1, 0, 2, 0}, {1, -0.03, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2}, {0, 3, 2}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        EXPECT_EQ(has(nodes, pieces[0], 0.03, 1, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], -0.03, 1, 0), 1);
+    }
+    {
+        std::vector<Node> nodes = {{1, 5, 5, 0}};
+        std::vector<Piece> pieces = {{0}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        ASSERT_EQ(pieces[0].size(), 1u);
+        EXPECT_EQ(nodes[size_t(pieces[0][0])].y, 5);
+    }
+}
+
+} // namespace
