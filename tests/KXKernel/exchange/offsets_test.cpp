@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
+#include "../../../KXKernel/src/exchange/offsets_internal.h"
 #include "derived/derived_support.h"
 #include "kxkernel/contours.h"
 #include "kxkernel/offsets.h"
@@ -868,8 +869,6 @@ TEST_F(OutlinesTest, MirroredLengthGivesTwinStations) {
 }
 
 } // namespace
-
-#include "../../../KXKernel/src/exchange/offsets_internal.h"
 
 namespace {
 
