@@ -896,3 +896,39 @@ TEST_F(IgesEntities, StopInEveryPassEndsTheImport) {
 }
 
 } // namespace
+
+namespace {
+
+// A full ellipse (start on the end) is the whole conic; a Line of form 1
+// is read as its segment after the form is reported (479).
+TEST_F(IgesEntities, FullEllipseAndLineOfAnotherForm) {
+    ASSERT_EQ(read({{104, "104,1.,0.,4.,0.,0.,-4.,0.,2.,0.,2.,0.;", "00000000", 1}}), 0);
+    const auto curves = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    double ymin = 1, ymax = -1, xmin = 1;
+    for (int i = 0; i <= 64; ++i) {
+        double p[3];
+        ASSERT_TRUE(kx_CurvePt(curves[0], i / 64.0, p));
+        EXPECT_NEAR(p[0] * p[0] / 4 + p[1] * p[1], 1, 1e-9) << i;
+        ymin = std::min(ymin, p[1]), ymax = std::max(ymax, p[1]), xmin = std::min(xmin, p[0]);
+    }
+    EXPECT_NEAR(ymin, -1, 1e-2);
+    EXPECT_NEAR(ymax, 1, 1e-2);
+    EXPECT_NEAR(xmin, -2, 1e-2);
+
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    reports.items.clear();
+    ASSERT_EQ(read({{110, "110,0.,0.,0.,3.,4.,0.;", "00000000", 1}}), 0);
+    bool reported = false;
+    for (const auto &r : reports.items)
+        reported = reported || (r[0] == IGESMSG_ENTITY && r[1] == KX_ERR_IGES_LINE_110_FORM);
+    EXPECT_TRUE(reported);
+    const auto lines = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+    ASSERT_EQ(lines.size(), 1u);
+    double a[3], b[3];
+    ASSERT_TRUE(kx_CurvePt(lines[0], 0, a) && kx_CurvePt(lines[0], 1, b));
+    EXPECT_NEAR(std::hypot(b[0] - a[0], b[1] - a[1]), 5, 1e-12);
+}
+
+} // namespace
