@@ -931,4 +931,28 @@ TEST_F(IgesEntities, FullEllipseAndLineOfAnotherForm) {
     EXPECT_NEAR(std::hypot(b[0] - a[0], b[1] - a[1]), 5, 1e-12);
 }
 
+// Levels become layers modulo 255 (a negative level layer 0); a name
+// property's blank becomes '_', and the names it gives again are numbered.
+TEST_F(IgesEntities, LevelsAndNamesGivenTwice) {
+    IgesEnt name{406, "406,1,3HA B;", "00010300", 15};
+    IgesEnt a{116, "116,1.,2.,3.,0,0,1,1;"}, b{116, "116,4.,5.,6.,0,0,1,1;"}, c{116, "116,7.,8.,9.,0,0,1,1;"};
+    a.level = 300;
+    b.level = -1;
+    c.level = 7;
+    ASSERT_EQ(read({name, a, b, c}), 0);
+    const struct {
+        const char *name;
+        int layer;
+        P3 at;
+    } want[] = {{"A_B", 45, {1, 2, 3}}, {"A_B1", 0, {4, 5, 6}}, {"A_B2", 7, {7, 8, 9}}};
+    for (const auto &w : want) {
+        kx_OBJ o = kx_GetObjectFromName(model, w.name);
+        ASSERT_NE(o, nullptr) << w.name;
+        EXPECT_EQ(kx_GetObjectLayer(o), w.layer) << w.name;
+        P3 p;
+        ASSERT_TRUE(kx_EvalPoint(o, p.data()));
+        EXPECT_EQ(p, w.at) << w.name;
+    }
+}
+
 } // namespace
