@@ -955,4 +955,28 @@ TEST_F(IgesEntities, LevelsAndNamesGivenTwice) {
     }
 }
 
+// Objects are named by the import's counter in base 36 (the 37th point
+// Pt_10); into a model that already holds Pt_0 the first point is Pt_1.
+TEST_F(IgesEntities, NamesCountInBase36AndSkipTakenNames) {
+    std::vector<IgesEnt> ents;
+    for (int i = 0; i < 37; ++i)
+        ents.push_back({116, "116," + std::to_string(i) + ".,0.,0.,0;"});
+    ASSERT_EQ(read(ents), 0);
+    P3 p;
+    kx_OBJ last = kx_GetObjectFromName(model, "Pt_10");
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(kx_EvalPoint(last, p.data()));
+    EXPECT_EQ(p, (P3{36, 0, 0}));
+    ASSERT_NE(kx_GetObjectFromName(model, "Pt_z"), nullptr);
+
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint Pt_0 1 1 / 9 9 9 ;", nullptr), nullptr);
+    ASSERT_EQ(read({{116, "116,1.,2.,3.,0;"}}), 0);
+    kx_OBJ first = kx_GetObjectFromName(model, "Pt_1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(kx_EvalPoint(first, p.data()));
+    EXPECT_EQ(p, (P3{1, 2, 3}));
+}
+
 } // namespace
