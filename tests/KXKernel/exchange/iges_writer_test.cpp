@@ -122,6 +122,34 @@ TEST_F(IgesWriter, GlobalNamesFileUnitsAndResolution) {
     EXPECT_EQ(g.back() == ';' || g.find(';') != std::string::npos, true);
 }
 
+// The units flag and name of feet and of a model without units; the
+// largest coordinate is the largest magnitude over the model's box.
+TEST_F(IgesWriter, GlobalUnitsAndLargestCoordinate) {
+    make("AbsPoint lo 1 1 / -12.5 0 -1 ;");
+    make("AbsPoint hi 1 1 / 3 4 1 ;");
+    const struct {
+        int units;
+        const char *flagAndName;
+    } cases[] = {{4, ",1.,4,2HFT,1,0.,"}, {0, ",1.,3,,1,0.,"}};
+    for (const auto &c : cases) {
+        kx_SetModelUnits(model, c.units);
+        std::string g;
+        for (const auto &l : section(linesOf(write({"lo", "hi"}, 0)), 'G')) {
+            std::string field = l.substr(0, 72);
+            field.erase(field.find_last_not_of(' ') + 1);
+            g += field;
+        }
+        const size_t at = g.find(c.flagAndName);
+        ASSERT_NE(at, std::string::npos) << g;
+        // The date (13H and 13 characters), the resolution, then the
+        // largest coordinate.
+        const size_t date = at + std::strlen(c.flagAndName);
+        ASSERT_EQ(g.compare(date, 3, "13H"), 0) << g;
+        const size_t res = date + 16 + 1, big = g.find(',', res) + 1;
+        EXPECT_EQ(std::stod(g.substr(big, g.find(',', big) - big)), 12.5) << g;
+    }
+}
+
 TEST_F(IgesWriter, LongHollerithStringsContinueOnTheNextLine) {
     make("AbsPoint p 1 1 / 1 2 3 ;");
     const std::string name(70, 'n');
