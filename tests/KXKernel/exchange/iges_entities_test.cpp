@@ -679,6 +679,17 @@ TEST_F(IgesEntities, InnerBoundaryAloneCutsAHoleInTheWholeBase) {
     EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 64, 1e-9);
 }
 
+// Without an outer boundary and without inner ones the trimmed surface is
+// its base.
+TEST_F(IgesEntities, TrimmedSurfaceWithoutBoundariesIsItsBase) {
+    ASSERT_EQ(read({{128, bilinear(true), "00010000"}, {144, "144,1,0,0,0;"}}), 0);
+    EXPECT_TRUE(ofType(model, KX_TYPE_TRIMSURF).empty());
+    const auto s = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_TRUE(kx_ForceValidTable(s[0]));
+    EXPECT_EQ(kx_GetObjectError(s[0]), 0);
+}
+
 // A loop given out of order (the second piece does not start where the
 // first ends) runs the other way round from its second piece.
 TEST_F(IgesEntities, LoopOutOfOrderIsPutInJoiningOrder) {
