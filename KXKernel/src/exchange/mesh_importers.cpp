@@ -90,7 +90,11 @@ int scanUtp(LineReader &in, std::vector<UtpBlock> &blocks, kxi::ProgressMeter &m
         if (b.nodes < 0 || b.tris < 0) return KX_UTP_BAD_COUNT;
         for (int i = 0; i < b.nodes; ++i) {
             if (meter.add()) return KX_UTP_IMPORT_STOPPED;
-            if (!in.next(line) || splitWords(line).size() < 3) return KX_UTP_SHORT_LINE;
+            if (!in.next(line)) return KX_UTP_SHORT_LINE;
+            const auto v = splitWords(line);
+            if (v.size() < 3) return KX_UTP_SHORT_LINE;
+            for (size_t k = 0; k < 3; ++k)
+                if (kxx::realOverflows(v[k])) return KX_UTP_BAD_NUMBER;
         }
         for (int i = 0; i < b.tris; ++i) {
             if (meter.add()) return KX_UTP_IMPORT_STOPPED;

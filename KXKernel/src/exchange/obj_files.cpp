@@ -95,9 +95,11 @@ KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degre
         while (!code && in.next(line)) {
             if (meter.add()) code = KX_OBJ_IMPORT_STOPPED;
             const char kind = lineKind(line, w);
-            if (kind == 'v')
+            if (kind == 'v') {
                 ++nverts;
-            else if (kind == 'f') {
+                for (size_t k = 1; k <= 3 && k < w.size(); ++k)
+                    if (kxx::realOverflows(w[k])) code = KX_OBJ_BAD_NUMBER;
+            } else if (kind == 'f') {
                 if (w.size() >= 4) ntris += w.size() - 3;
                 for (size_t i = 1; i < w.size(); ++i) {
                     const int idx = kxx::leadingInt(w[i]);

@@ -395,6 +395,7 @@ TEST_F(MeshImport, UtpBlocksAndRefusals) {
         {"a short node line", "t\n3 1\n0 0 0\n1 0\n0 1 0\n1 2 3\n", KX_UTP_SHORT_LINE},
         {"a huge count and a short file", "t\n2000000000 1\n0 0 0\n", KX_UTP_SHORT_LINE},
         {"a negative count", "t\n-3 1\n", KX_UTP_BAD_COUNT},
+        {"a coordinate too large", "t\n3 1\n0 0 0\n1 -1e999 0\n0 1 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
     };
     for (const Case &c : bad) {
         SCOPED_TRACE(c.what);
