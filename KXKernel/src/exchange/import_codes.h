@@ -10,6 +10,7 @@ enum {
     KX_UTP_BAD_NUMBER = 8,
     KX_STL_NOT_MADE = 9,
     KX_RAW_NOT_MADE = 6,
+    KX_RAW_BAD_NUMBER = 7,
     KX_OBJ_NOT_MADE = 6,
     KX_OBJ_BAD_NUMBER = 7,
 };

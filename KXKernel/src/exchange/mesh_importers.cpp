@@ -270,6 +270,13 @@ struct RawGroup {
 // Reads the groups; with store false only checks and counts (into the
 // groups' soup sizes through counts). The lines read are the work counted
 // for the host's progress record.
+// A number on the line too large for a double.
+bool overflowsOnLine(const std::string &line) {
+    for (std::string_view w : splitWords(line))
+        if (kxx::realOverflows(w)) return true;
+    return false;
+}
+
 int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vector<size_t> &counts,
             kxi::ProgressMeter &meter) {
     std::string line, l2, l3;
@@ -289,6 +296,7 @@ int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vect
                 if (!store) counts.push_back(0);
             }
         } else {
+            if (overflowsOnLine(line)) return KX_RAW_BAD_NUMBER;
             double v[9];
             const int n = kxx::scanReals(line, v, 9);
             const size_t at = group();
@@ -298,8 +306,9 @@ int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vect
                 else
                     ++counts[at];
             } else if (n >= 3) {
-                if (!in.next(l2) || !in.next(l3) || kxx::scanReals(l2, v + 3, 3) != 3 ||
-                    kxx::scanReals(l3, v + 6, 3) != 3)
+                if (!in.next(l2) || !in.next(l3)) return KX_RAW_SHORT_TRIANGLE;
+                if (overflowsOnLine(l2) || overflowsOnLine(l3)) return KX_RAW_BAD_NUMBER;
+                if (kxx::scanReals(l2, v + 3, 3) != 3 || kxx::scanReals(l3, v + 6, 3) != 3)
                     return KX_RAW_SHORT_TRIANGLE;
                 if (store)
                     groups[at].soup.insert(groups[at].soup.end(), v, v + 9);

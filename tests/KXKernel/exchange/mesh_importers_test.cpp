@@ -455,6 +455,12 @@ TEST_F(MeshImport, RawGroups) {
         }
     }
     EXPECT_EQ(kx_ImportRAW(model, tmp.write("e.raw", "").c_str(), nullptr, 0, 0), KX_RAW_EMPTY);
+    // Numbers too large for a double, on a line of nine or of three.
+    EXPECT_EQ(kx_ImportRAW(model, tmp.write("f.raw", "1e999 0 0 1 0 0 0 1 0\n0 0 0 1 0 0 0 1 0\n").c_str(),
+                           nullptr, 0, 0),
+              KX_RAW_BAD_NUMBER);
+    EXPECT_EQ(kx_ImportRAW(model, tmp.write("g.raw", "0 0 0\n1 0 0\n0 -1e400 0\n").c_str(), nullptr, 0, 0),
+              KX_RAW_BAD_NUMBER);
     EXPECT_EQ(meshes().size(), 4u);
 }
 
