@@ -2,7 +2,8 @@
 // WriteIGES (the whole export to a file), ReadIGES (reading the file and
 // making the objects in a fresh model), and OcctReadTransfer (OpenCASCADE's
 // IGES reader and its transfer to shapes, on the same file). Compare the
-// times of ReadIGES and OcctReadTransfer. The same three on 2,000 bicubic
+// times of ReadIGES and OcctReadTransfer, and of WriteIGES and OcctWriteIGES
+// (OpenCASCADE writing the shapes it read from the same file). The same three on 2,000 bicubic
 // B-spline patches (the ...Surfaces cases) and on 200 trimmed surfaces (the
 // ...Trimmed cases), and WriteSTEPHull: the STEP
 // export of the surfaces of the example hull. ReadIGESConics and
@@ -23,6 +24,7 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Shape.hxx>
 #include <gp_Ax2.hxx>
 
 #include <cmath>
@@ -131,6 +133,31 @@ void OcctReadTransfer(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(OcctReadTransfer)->Unit(benchmark::kMillisecond);
+
+// OpenCASCADE writing the same curves: the shapes its reader made of our
+// file, written by its IGES writer (the model built and the file written),
+// beside WriteIGES.
+void OcctWriteIGES(benchmark::State &state) {
+    Fixture &f = fixture();
+    IGESControl_Controller::Init();
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    IGESControl_Reader reader;
+    if (reader.ReadFile(f.path.c_str()) != IFSelect_RetDone) {
+        state.SkipWithError("read failed");
+        return;
+    }
+    reader.TransferRoots();
+    const TopoDS_Shape shape = reader.OneShape();
+    const std::string out = f.dir + "/occt_curves.igs";
+    for (auto _ : state) {
+        IGESControl_Writer writer("MM", 0);
+        writer.AddShape(shape);
+        writer.ComputeModel();
+        if (!writer.Write(out.c_str())) state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+BENCHMARK(OcctWriteIGES)->Unit(benchmark::kMillisecond);
 
 // 2,000 bicubic B-spline patches of 4 x 4 control points in a 40 x 50
 // quilt of bumps, written as IGES once.

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/regular_file.h"
+#include "exchange/import_codes.h"
 #include "exchange/text_input.h"
 #include "kxkernel/access.h"
 #include "kxkernel/exchange.h"
@@ -38,6 +40,33 @@ struct File {
 
 int meshColour(int j) { return ((j - 1) % 4) + 2; }
 
+// The meshes one import has made so far: destroyed again when a later one
+// cannot be made, so that a refused import leaves the model as it was.
+class MadeMeshes {
+public:
+    MadeMeshes() = default;
+    MadeMeshes(const MadeMeshes &) = delete;
+    MadeMeshes &operator=(const MadeMeshes &) = delete;
+    ~MadeMeshes() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            kx_ObjectDestroy(*it);
+    }
+    bool add(kx_OBJ o) {
+        if (!o) return false;
+        try {
+            made_.push_back(o);
+        } catch (const std::bad_alloc &) {
+            kx_ObjectDestroy(o);
+            return false;
+        }
+        return true;
+    }
+    void keep() { made_.clear(); }
+
+private:
+    std::vector<kx_OBJ> made_;
+};
+
 // ---- UTP ----
 
 struct UtpBlock {
@@ -61,7 +90,11 @@ int scanUtp(LineReader &in, std::vector<UtpBlock> &blocks, kxi::ProgressMeter &m
         if (b.nodes < 0 || b.tris < 0) return KX_UTP_BAD_COUNT;
         for (int i = 0; i < b.nodes; ++i) {
             if (meter.add()) return KX_UTP_IMPORT_STOPPED;
-            if (!in.next(line) || splitWords(line).size() < 3) return KX_UTP_SHORT_LINE;
+            if (!in.next(line)) return KX_UTP_SHORT_LINE;
+            const auto v = splitWords(line);
+            if (v.size() < 3) return KX_UTP_SHORT_LINE;
+            for (size_t k = 0; k < 3; ++k)
+                if (kxx::realOverflows(v[k])) return KX_UTP_BAD_NUMBER;
         }
         for (int i = 0; i < b.tris; ++i) {
             if (meter.add()) return KX_UTP_IMPORT_STOPPED;
@@ -237,6 +270,13 @@ struct RawGroup {
 // Reads the groups; with store false only checks and counts (into the
 // groups' soup sizes through counts). The lines read are the work counted
 // for the host's progress record.
+// A number on the line too large for a double.
+bool overflowsOnLine(const std::string &line) {
+    for (std::string_view w : splitWords(line))
+        if (kxx::realOverflows(w)) return true;
+    return false;
+}
+
 int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vector<size_t> &counts,
             kxi::ProgressMeter &meter) {
     std::string line, l2, l3;
@@ -256,6 +296,7 @@ int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vect
                 if (!store) counts.push_back(0);
             }
         } else {
+            if (overflowsOnLine(line)) return KX_RAW_BAD_NUMBER;
             double v[9];
             const int n = kxx::scanReals(line, v, 9);
             const size_t at = group();
@@ -265,8 +306,9 @@ int readRaw(LineReader &in, bool store, std::vector<RawGroup> &groups, std::vect
                 else
                     ++counts[at];
             } else if (n >= 3) {
-                if (!in.next(l2) || !in.next(l3) || kxx::scanReals(l2, v + 3, 3) != 3 ||
-                    kxx::scanReals(l3, v + 6, 3) != 3)
+                if (!in.next(l2) || !in.next(l3)) return KX_RAW_SHORT_TRIANGLE;
+                if (overflowsOnLine(l2) || overflowsOnLine(l3)) return KX_RAW_BAD_NUMBER;
+                if (kxx::scanReals(l2, v + 3, 3) != 3 || kxx::scanReals(l3, v + 6, 3) != 3)
                     return KX_RAW_SHORT_TRIANGLE;
                 if (store)
                     groups[at].soup.insert(groups[at].soup.end(), v, v + 9);
@@ -333,10 +375,12 @@ KXAPI int kx_ImportUTP(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
     } catch (const std::bad_alloc &) {
         return KX_UTP_CANNOT_OPEN;
     }
+    MadeMeshes made;
     for (size_t j = 0; j < read.size(); ++j)
-        if (blocks[j].tris > 0)
-            kxx::makeLtTriMesh(model, "tm_", meshColour(int(j) + 1), 1, layer, frame, 0, 0, read[j].nodes,
-                               read[j].tris);
+        if (blocks[j].tris > 0 && !made.add(kxx::makeLtTriMesh(model, "tm_", meshColour(int(j) + 1), 1, layer,
+                                                               frame, 0, 0, read[j].nodes, read[j].tris)))
+            return KX_UTP_NOT_MADE;
+    made.keep();
     return 0;
 }
 
@@ -362,7 +406,7 @@ KXAPI int kx_ImportSTL(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
         kxx::mergeSoup(soup, nodes, tris);
         soup.clear();
         soup.shrink_to_fit();
-        kxx::makeLtTriMesh(model, "tm_", 2, 1, layer, frame, 0, 0, nodes, tris);
+        if (!kxx::makeLtTriMesh(model, "tm_", 2, 1, layer, frame, 0, 0, nodes, tris)) return KX_STL_NOT_MADE;
     } catch (const std::bad_alloc &) {
         return KX_STL_READ_FAILED;
     }
@@ -383,14 +427,18 @@ KXAPI int kx_ImportRAW(kx_MODEL model, const char *path, kx_OBJ frame, int, int 
         in.rewind();
         if (int code = readRaw(in, true, groups, counts, meter)) return code;
         int g = 0;
+        MadeMeshes made;
         for (RawGroup &grp : groups) {
             if (grp.soup.empty()) continue;
             ++g;
             std::vector<double> nodes;
             std::vector<int32_t> tris;
             kxx::mergeSoup(grp.soup, nodes, tris);
-            kxx::makeLtTriMesh(model, grp.base.c_str(), meshColour(g), 1, layer, frame, 0, 0, nodes, tris);
+            if (!made.add(kxx::makeLtTriMesh(model, grp.base.c_str(), meshColour(g), 1, layer, frame, 0, 0,
+                                             nodes, tris)))
+                return KX_RAW_NOT_MADE;
         }
+        made.keep();
     } catch (const std::bad_alloc &) {
         return KX_RAW_CANNOT_OPEN;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "exchange/import_codes.h"
 #include "exchange/text_input.h"
 #include "kxkernel/exchange.h"
 #include "kxkernel/mesh.h"
@@ -94,8 +95,11 @@ KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degre
         while (!code && in.next(line)) {
             if (meter.add()) code = KX_OBJ_IMPORT_STOPPED;
             const char kind = lineKind(line, w);
-            if (kind == 'v') ++nverts;
-            else if (kind == 'f') {
+            if (kind == 'v') {
+                ++nverts;
+                for (size_t k = 1; k <= 3 && k < w.size(); ++k)
+                    if (kxx::realOverflows(w[k])) code = KX_OBJ_BAD_NUMBER;
+            } else if (kind == 'f') {
                 if (w.size() >= 4) ntris += w.size() - 3;
                 for (size_t i = 1; i < w.size(); ++i) {
                     const int idx = kxx::leadingInt(w[i]);
@@ -138,7 +142,8 @@ KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degre
             if (code) {
                 // stopped: nothing is made
             } else if (nodes.size() == size_t(nverts) * 3 && tris.size() == size_t(ntris) * 3) {
-                kxx::makeLtTriMesh(model, "", 3, 1, layer, frame, 0, degree, nodes, tris);
+                if (!kxx::makeLtTriMesh(model, "", 3, 1, layer, frame, 0, degree, nodes, tris))
+                    code = KX_OBJ_NOT_MADE;
             } else {
                 code = KX_OBJ_CANNOT_OPEN; // the file changed between the passes
             }

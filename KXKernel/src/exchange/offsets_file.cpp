@@ -20,11 +20,18 @@
 
 namespace {
 
-// printf into a std::string.
+// printf into a std::string; a value of many digits is written whole.
 template <class... A> void put(std::string &s, const char *fmt, A... a) {
     char buf[256];
     const int n = std::snprintf(buf, sizeof buf, fmt, a...);
-    if (n > 0) s.append(buf, size_t(std::min(n, int(sizeof buf) - 1)));
+    if (n <= 0) return;
+    if (n < int(sizeof buf)) {
+        s.append(buf, size_t(n));
+        return;
+    }
+    std::vector<char> big(size_t(n) + 1);
+    std::snprintf(big.data(), big.size(), fmt, a...);
+    s.append(big.data(), size_t(n));
 }
 
 struct WPoint {

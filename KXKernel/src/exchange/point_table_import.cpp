@@ -33,10 +33,17 @@ struct Kind {
 
 bool kindOf(int kind, Kind *k) {
     switch (kind) {
-    case 0: *k = {KX_TYPE_ABSPOINT, 0, false}; return true;
-    case 1: *k = {KX_TYPE_BCURVE, 1, true}; return true;
-    case 2: *k = {KX_TYPE_CCURVE, 3, false}; return true;
-    default: return false;
+    case 0:
+        *k = {KX_TYPE_ABSPOINT, 0, false};
+        return true;
+    case 1:
+        *k = {KX_TYPE_BCURVE, 1, true};
+        return true;
+    case 2:
+        *k = {KX_TYPE_CCURVE, 3, false};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -64,8 +71,8 @@ void makeObjects(kx_MODEL model, const std::vector<double> &pts, const Kind &kin
     const std::string divisions = kind.bcurve && n > 1 ? std::to_string(n - 1) + "x1" : "8x4";
     SDAS records{0, nullptr};
     char used[32] = "";
-    if (kx_MakeCurveFromPointArray(model, rows.get(), type, n == 1 ? 0 : kind.degree, name, "", "", "", "", 0, 14,
-                                   curveColour, 1, divisions.c_str(), layer, &records, used) == 0)
+    if (kx_MakeCurveFromPointArray(model, rows.get(), type, n == 1 ? 0 : kind.degree, name, "", "", "", "", 0,
+                                   14, curveColour, 1, divisions.c_str(), layer, &records, used) == 0)
         kx_AddObjectsToModel(model, &records, nullptr);
     kx_RedimSDAS(&records, 0);
 }
@@ -102,7 +109,9 @@ private:
 
 bool isLabel(std::string_view w, int *rowAxis, int *colAxis) {
     if (w.size() != 3 || (w[1] != '/' && w[1] != '\\')) return false;
-    auto axis = [](char c) { return c == 'x' || c == 'X' ? 0 : c == 'y' || c == 'Y' ? 1 : c == 'z' || c == 'Z' ? 2 : -1; };
+    auto axis = [](char c) {
+        return c == 'x' || c == 'X' ? 0 : c == 'y' || c == 'Y' ? 1 : c == 'z' || c == 'Z' ? 2 : -1;
+    };
     *rowAxis = axis(w[0]);
     *colAxis = axis(w[2]);
     return *rowAxis >= 0 && *colAxis >= 0 && *rowAxis != *colAxis;
@@ -120,6 +129,14 @@ struct Table {
     std::vector<char> filled;
 };
 
+// A coordinate word of the table; false for a number too large to hold,
+// which would otherwise read as 0.
+bool tableValue(std::string_view w, std::vector<double> &to) {
+    if (kxx::realOverflows(w)) return false;
+    to.push_back(kxx::leadingReal(w));
+    return true;
+}
+
 // Reads the table; 0, or the importer's code.
 int readTable(FILE *f, Table &t) {
     kxx::LineReader in(f, 1024);
@@ -134,13 +151,13 @@ int readTable(FILE *f, Table &t) {
             corner = true;
             width = w.size();
             for (size_t c = 1; c < w.size(); ++c)
-                t.colCoord.push_back(kxx::leadingReal(w[c]));
+                if (!tableValue(w[c], t.colCoord)) return KX_TABLE_BAD_ROW;
             continue;
         }
         if (w.size() != width) return KX_TABLE_BAD_ROW;
-        t.rowCoord.push_back(kxx::leadingReal(w[0]));
+        if (!tableValue(w[0], t.rowCoord)) return KX_TABLE_BAD_ROW;
         for (size_t c = 1; c < w.size(); ++c) {
-            t.cells.push_back(kxx::leadingReal(w[c]));
+            if (!tableValue(w[c], t.cells)) return KX_TABLE_BAD_ROW;
             t.filled.push_back(filledCell(w[c]) ? 1 : 0);
         }
     }

@@ -44,10 +44,15 @@ public:
         for (double x : v)
             real(x);
     }
+    // A value a four-byte MBF real cannot hold (2^127 and above, NaN) would
+    // read back as another number: the section fails instead.
     void real(double x) {
-        const float f = float(x);
+        const float f = std::fabs(x) < 1e38 ? float(x) : 0.0f;
         MBF m;
-        fieeetomsb(&f, &m);
+        if (!(std::fabs(x) < 1e38) || fieeetomsb(&f, &m) != 0) {
+            good_ = false;
+            return;
+        }
         put(m.bytes, 4);
     }
     void head(int kind, const char *name) {
@@ -91,7 +96,8 @@ private:
 };
 
 double dist(const double *a, const double *b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // Fraction of the projection of x on the segment a b (clamped to 0..1), or
@@ -159,11 +165,16 @@ enum GroupKind {
 
 GroupKind contourKind(int type) {
     switch (type) {
-    case KX_TYPE_XCONTOURS: return kGroupXContours;
-    case KX_TYPE_YCONTOURS: return kGroupYContours;
-    case KX_TYPE_ZCONTOURS: return kGroupZContours;
-    case KX_TYPE_CVCONTOURS: return kGroupCvContours;
-    default: return kGroupContours;
+    case KX_TYPE_XCONTOURS:
+        return kGroupXContours;
+    case KX_TYPE_YCONTOURS:
+        return kGroupYContours;
+    case KX_TYPE_ZCONTOURS:
+        return kGroupZContours;
+    case KX_TYPE_CVCONTOURS:
+        return kGroupCvContours;
+    default:
+        return kGroupContours;
     }
 }
 
@@ -186,7 +197,8 @@ void writeSnake(Records &w, kx_OBJ o, kx_OBJ surface, const Rulings &r) {
     w.head(kGroupSnake, kx_GetObjectName(o));
     const int colour = kx_GetObjectColor(o);
     for (int i = 0; i <= n; ++i) {
-        const double x[3] = {kx::A3(xyz.get(), i, 0, 1), kx::A3(xyz.get(), i, 0, 2), kx::A3(xyz.get(), i, 0, 3)};
+        const double x[3] = {kx::A3(xyz.get(), i, 0, 1), kx::A3(xyz.get(), i, 0, 2),
+                             kx::A3(xyz.get(), i, 0, 3)};
         double s, t;
         r.convert(kx::A3(uv.get(), i, 0, 1), kx::A3(uv.get(), i, 0, 2), x, &s, &t);
         w.point(i == 0 ? 0 : colour, s, t, x);
@@ -234,9 +246,11 @@ KXAPI int kx_WriteRULForObject(FILE *out, kx_OBJ surface, int direction) {
         r.smallest = size * 1e-6;
         const int R = r.alongU ? V + 1 : U + 1;
         for (int k = 0; k < R; ++k) {
-            const int i0 = r.alongU ? 0 : k, j0 = r.alongU ? k : 0, i1 = r.alongU ? U : k, j1 = r.alongU ? k : V;
+            const int i0 = r.alongU ? 0 : k, j0 = r.alongU ? k : 0, i1 = r.alongU ? U : k,
+                      j1 = r.alongU ? k : V;
             r.first.push_back({kx::A3(table, i0, j0, 1), kx::A3(table, i0, j0, 2), kx::A3(table, i0, j0, 3)});
-            r.second.push_back({kx::A3(table, i1, j1, 1), kx::A3(table, i1, j1, 2), kx::A3(table, i1, j1, 3)});
+            r.second.push_back(
+                {kx::A3(table, i1, j1, 1), kx::A3(table, i1, j1, 2), kx::A3(table, i1, j1, 3)});
         }
         char title[260] = "";
         kx_GetModelTitle(kx_GetObjectModel(surface), title);
@@ -252,8 +266,8 @@ KXAPI int kx_WriteRULForObject(FILE *out, kx_OBJ surface, int direction) {
         const long countAt = w.tell();
         w.reals({0.0, double(orient)});
         for (int k = 0; k < R; ++k)
-            w.reals({r.first[size_t(k)][0], r.first[size_t(k)][1], r.first[size_t(k)][2], r.second[size_t(k)][0],
-                     r.second[size_t(k)][1], r.second[size_t(k)][2]});
+            w.reals({r.first[size_t(k)][0], r.first[size_t(k)][1], r.first[size_t(k)][2],
+                     r.second[size_t(k)][0], r.second[size_t(k)][1], r.second[size_t(k)][2]});
 
         SDAH deps{0, nullptr};
         kx_GetAllDependents(surface, &deps);

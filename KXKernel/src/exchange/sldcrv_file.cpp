@@ -1,5 +1,6 @@
 // SLDCRV point files: one x, y, z point a line, values that may carry a
 // unit suffix ("0.25in"), read into a kernel array in the caller's unit.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +33,14 @@ bool isNumber(std::string_view w) {
     bool ok = false;
     kxx::leadingReal(w, &ok);
     return ok;
+}
+
+// A word that is a number a double cannot hold, before or after the unit
+// factor: the point it belongs to cannot be read.
+bool unreadable(std::string_view w, double factor) {
+    bool ok = false;
+    const double v = kxx::leadingReal(w, &ok);
+    return ok ? !std::isfinite(v * factor) : kxx::realOverflows(w);
 }
 
 struct Closer {
@@ -73,8 +82,10 @@ KXAPI int kx_ReadSLDCRV(const char *path, s_Array *points, int *count, const cha
         const auto w = kxx::splitWords(line);
         if (w.size() == 1 || w.size() == 2) return KX_SLDCRV_SHORT_LINE;
         int numbers = 0;
-        for (size_t k = 0; k < 3 && k < w.size(); ++k)
+        for (size_t k = 0; k < 3 && k < w.size(); ++k) {
+            if (unreadable(w[k], factor)) return KX_SLDCRV_SHORT_LINE;
             numbers += isNumber(w[k]) ? 1 : 0;
+        }
         if (numbers == 1 || numbers == 2) return KX_SLDCRV_SHORT_LINE;
         lastHadNumber = numbers == 3;
         if (n == INT32_MAX) return KX_SLDCRV_SHORT_LINE;

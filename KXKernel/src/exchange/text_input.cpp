@@ -38,7 +38,9 @@ void LineReader::rewind() {
     lines_ = 0;
 }
 
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> out;
@@ -62,8 +64,10 @@ double leadingReal(std::string_view text, bool *ok, size_t *used) {
     size_t start = i;
     if (i < text.size() && text[i] == '+') {
         // from_chars takes no plus sign; a sign followed by another sign is no number.
-        if (i + 1 < text.size() && text[i + 1] == '-') start = text.size();
-        else start = ++i;
+        if (i + 1 < text.size() && text[i + 1] == '-')
+            start = text.size();
+        else
+            start = ++i;
     }
     double v = 0;
     bool good = false;
@@ -82,6 +86,41 @@ double leadingReal(std::string_view text, bool *ok, size_t *used) {
     return v;
 }
 
+bool realOverflows(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i >= text.size()) return false;
+    double v = 0;
+    const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v, std::chars_format::general);
+    if (r.ec != std::errc::result_out_of_range) return false;
+    // Out of range both ways: the decimal exponent of the first significant
+    // digit tells a value too large from one too small.
+    long long place = 0, exponent = 0;
+    bool seenPoint = false, significant = false;
+    const char *p = text.data() + i;
+    for (; p < r.ptr && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            seenPoint = true;
+        } else if (!significant && *p == '0') {
+            if (seenPoint) --place;
+        } else {
+            significant = true;
+            if (!seenPoint) ++place;
+        }
+    }
+    if (p < r.ptr) {
+        ++p;
+        bool negative = false;
+        if (p < r.ptr && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        for (; p < r.ptr && exponent < 100000; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative) exponent = -exponent;
+    }
+    return significant && place + exponent > 0;
+}
+
 int leadingInt(std::string_view text, bool *ok) {
     size_t i = 0;
     while (i < text.size() && isBlank(text[i]))
@@ -91,7 +130,8 @@ int leadingInt(std::string_view text, bool *ok) {
     bool good = false;
     if (i < text.size()) {
         auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
-        if (r.ec == std::errc()) good = true;
+        if (r.ec == std::errc())
+            good = true;
         else if (r.ec == std::errc::result_out_of_range) {
             good = true;
             v = text[i] == '-' ? LLONG_MIN : LLONG_MAX;
@@ -153,7 +193,8 @@ void PointHash::insert(int id, const double *p) {
 }
 
 kx_OBJ makeLtTriMesh(kx_MODEL model, const char *base, int colour, int visibility, int layer, kx_OBJ frame,
-                     int type, int degree, const std::vector<double> &nodes, const std::vector<int32_t> &tris) {
+                     int type, int degree, const std::vector<double> &nodes,
+                     const std::vector<int32_t> &tris) {
     char name[64] = "";
     if (!kx_MakeUniqueName(model, base ? base : "", name)) return nullptr;
     return makeNamedLtTriMesh(model, name, colour, visibility, layer, frame, type, degree, nodes, tris);

@@ -39,6 +39,9 @@ std::vector<std::string_view> splitWords(std::string_view line);
 // skipped, C locale); ok is false when no number starts there (the value
 // is then 0). A value that overflows is refused the same way.
 double leadingReal(std::string_view text, bool *ok = nullptr, size_t *used = nullptr);
+// True when text starts with a number too large for a double ("1e999"),
+// which leadingReal refuses like a word that is no number.
+bool realOverflows(std::string_view text);
 // The integer at the start of text as atoi reads it, clamped to int.
 int leadingInt(std::string_view text, bool *ok = nullptr);
 // Reals read one after another from the start of text as "%f %f ..." does:
@@ -55,8 +58,7 @@ std::string fixedText(double v, int places);
 // a cell's side. A reach of 0 merges equal points only.
 class PointHash {
 public:
-    explicit PointHash(double reach)
-        : reach_(reach > 0 && reach < 1e300 ? reach : 0), cell_(reach_ * 32) {}
+    explicit PointHash(double reach) : reach_(reach > 0 && reach < 1e300 ? reach : 0), cell_(reach_ * 32) {}
     void insert(int id, const double *p);
     // Calls accept(id) for each candidate and returns the smallest accepted id, or 0.
     template <class F> int find(const double *p, F accept) const {

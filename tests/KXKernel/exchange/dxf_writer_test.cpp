@@ -15,6 +15,7 @@
 
 #include "exchange/dxf_support.h"
 #include "support/kernel_fixture.h"
+#include "support/refnum.h"
 
 namespace {
 
@@ -339,6 +340,36 @@ TEST_F(DxfExport, DrawingToDxfAnd2da) {
             EXPECT_NE(t.find(c.layer), std::string::npos) << c.title;
         }
         EXPECT_EQ(t.substr(t.size() - 19), "  0\nENDSEC\n  0\nEOF\n");
+    }
+    // ezdxf reads a converted drawing: its audit finds nothing, the comment
+    // is the title, and each polyline keeps its points, colour and layer
+    // (from the layer record: the cases above switched the process to
+    // layer records).
+    {
+        ASSERT_TRUE(refnum::havePython("ezdxf")) << "/usr/bin/python3 with ezdxf (python3-ezdxf) is needed";
+        const std::string in = d.write("e.2dd", drawing("Body plan", {{2, 4, 0},
+                                                                      {1, 5, 0},
+                                                                      {'C', 0, 0},
+                                                                      {'c', 1.5f, 0},
+                                                                      {'c', 1.5f, 2.25f},
+                                                                      {'B', -1, -1},
+                                                                      {'b', -2, -1}}));
+        const std::string out = d.file("e.dxf");
+        FILE *fi = std::fopen(in.c_str(), "rb");
+        FILE *fo = std::fopen(out.c_str(), "w");
+        ASSERT_TRUE(fi && fo);
+        ASSERT_EQ(kx_Twodd2dxf(fi, fo, model, 0), 0);
+        const auto got = refnum::run("import ezdxf\n"
+                                     "doc = ezdxf.readfile('" +
+                                     out +
+                                     "')\n"
+                                     "print('AUDIT', len(doc.audit().errors))\n"
+                                     "for e in doc.modelspace():\n"
+                                     "    pts = ' '.join('%g,%g' % (v.x, v.y) for v in e.points())\n"
+                                     "    print(e.dxftype(), e.dxf.layer, e.dxf.color, pts)\n");
+        ASSERT_TRUE(got.has_value()) << "ezdxf could not read " << out;
+        EXPECT_EQ(*got, "AUDIT 0\nPOLYLINE 4 214 0,0 1.5,0 1.5,2.25\nPOLYLINE 4 214 -1,-1 -2,-1\n");
+        EXPECT_EQ(kxtest::readAll(out).rfind("999\nBody plan", 0), 0u);
     }
     // 2DA text of a move to (1.5, -2) with three decimals.
     const std::string in = d.write("m.2dd", drawing("t", {{'A', 1.5f, -2.0f}, {'a', 2, 0}}));

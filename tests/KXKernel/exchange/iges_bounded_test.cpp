@@ -547,3 +547,74 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// The quarter strip of a half or full turn of a surface of revolution,
+// placed off the start of the turn or with its loop turned round: the
+// projected arcs end about 2e-7 in v from the corner the next boundary
+// curve starts at (the projection converges to 1e-6 of the size), the
+// trimmed surface's loop keeps the sliver edge between them and calls
+// itself crossed (236). Kept disabled until the projection's ends or the
+// loop's joining allow for that.
+TEST_F(IgesBounded, DISABLED_ModelSpaceStripOffTheStartOrTurnedRound) {
+    const std::string dep = "00010000";
+    const double q = M_PI / 2, lo = 0.5, hi = 1.5;
+    for (double span : {M_PI / 2, M_PI, 2 * M_PI})
+        for (double a0 : {0.0, M_PI / 4, M_PI / 2})
+            for (int reversed : {0, 1}) {
+                if (a0 + q > span + 1e-9) continue;
+                const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a0 + q),
+                             s1 = std::sin(a0 + q);
+                std::vector<IgesEnt> ents;
+                ents.push_back({143, ""});
+                ents.push_back({120, "120,5,7,0.," + num(span) + ";", dep});
+                ents.push_back({110, "110,0.,0.,0.,0.,0.,1.;", dep});
+                ents.push_back({110, "110,1.,0.,0.,1.,0.,2.;", dep});
+                const int bd = 2 * int(ents.size()) + 1, crv = bd + 2;
+                ents[0].params = "143,0,3,1," + std::to_string(bd) + ";";
+                ents.push_back({141, "141,0,0,3,1," + std::to_string(crv) + ",1,0;", dep});
+                ents.push_back({102,
+                                "102,4," + std::to_string(crv + 2) + "," + std::to_string(crv + 4) + "," +
+                                    std::to_string(crv + 6) + "," + std::to_string(crv + 8) + ";",
+                                dep});
+                auto P = [](double x, double y, double z) { return num(x) + "," + num(y) + "," + num(z); };
+                if (!reversed) {
+                    ents.push_back({100,
+                                    "100," + num(lo) + ",0.,0.," + num(c0) + "," + num(s0) + "," + num(c1) +
+                                        "," + num(s1) + ";",
+                                    dep});
+                    ents.push_back({110, "110," + P(c1, s1, lo) + "," + P(c1, s1, hi) + ";", dep});
+                    ents.push_back({100,
+                                    "100," + num(-hi) + ",0.,0.," + num(c1) + "," + num(-s1) + "," + num(c0) +
+                                        "," + num(-s0) + ";",
+                                    dep, 0, crv + 10});
+                    ents.push_back({110, "110," + P(c0, s0, hi) + "," + P(c0, s0, lo) + ";", dep});
+                } else {
+                    ents.push_back({110, "110," + P(c0, s0, lo) + "," + P(c0, s0, hi) + ";", dep});
+                    ents.push_back({100,
+                                    "100," + num(hi) + ",0.,0.," + num(c0) + "," + num(s0) + "," + num(c1) +
+                                        "," + num(s1) + ";",
+                                    dep});
+                    ents.push_back({110, "110," + P(c1, s1, hi) + "," + P(c1, s1, lo) + ";", dep});
+                    ents.push_back({100,
+                                    "100," + num(-lo) + ",0.,0.," + num(c1) + "," + num(-s1) + "," + num(c0) +
+                                        "," + num(-s0) + ";",
+                                    dep, 0, crv + 10});
+                }
+                ents.push_back({124, "124,1.,0.,0.,0.,0.,-1.,0.,0.,0.,0.,-1.,0.;", dep});
+                kx_DestroyModel(model);
+                model = kx_CreateModel("Vesmar", nullptr);
+                errors.clear();
+                const std::string what =
+                    "span " + num(span) + " a0 " + num(a0) + " rev " + std::to_string(reversed);
+                EXPECT_EQ(read(ents), 0) << what;
+                EXPECT_TRUE(errors.empty()) << what << ": error " << (errors.empty() ? 0 : errors[0]);
+                const auto trims = ofType(KX_TYPE_TRIMSURF);
+                ASSERT_EQ(trims.size(), 1u) << what;
+                EXPECT_EQ(kx_GetObjectError(trims[0]), 0) << what;
+                EXPECT_NEAR(kxtest::trimmedArea(trims[0]), q * (hi - lo), 2e-3 * q) << what;
+            }
+}
+
+} // namespace

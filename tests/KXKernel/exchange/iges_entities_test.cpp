@@ -679,6 +679,17 @@ TEST_F(IgesEntities, InnerBoundaryAloneCutsAHoleInTheWholeBase) {
     EXPECT_NEAR(kxtest::trimmedArea(trims[0]), 64, 1e-9);
 }
 
+// Without an outer boundary and without inner ones the trimmed surface is
+// its base.
+TEST_F(IgesEntities, TrimmedSurfaceWithoutBoundariesIsItsBase) {
+    ASSERT_EQ(read({{128, bilinear(true), "00010000"}, {144, "144,1,0,0,0;"}}), 0);
+    EXPECT_TRUE(ofType(model, KX_TYPE_TRIMSURF).empty());
+    const auto s = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_TRUE(kx_ForceValidTable(s[0]));
+    EXPECT_EQ(kx_GetObjectError(s[0]), 0);
+}
+
 // A loop given out of order (the second piece does not start where the
 // first ends) runs the other way round from its second piece.
 TEST_F(IgesEntities, LoopOutOfOrderIsPutInJoiningOrder) {
@@ -893,6 +904,90 @@ TEST_F(IgesEntities, StopInEveryPassEndsTheImport) {
         EXPECT_EQ(kxtest::objectsOfClass(m, KX_CLASS_POINT).size(), c.points) << c.kind;
         kx_DestroyModel(m);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A full ellipse (start on the end) is the whole conic; a Line of form 1
+// is read as its segment after the form is reported (479).
+TEST_F(IgesEntities, FullEllipseAndLineOfAnotherForm) {
+    ASSERT_EQ(read({{104, "104,1.,0.,4.,0.,0.,-4.,0.,2.,0.,2.,0.;", "00000000", 1}}), 0);
+    const auto curves = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    double ymin = 1, ymax = -1, xmin = 1;
+    for (int i = 0; i <= 64; ++i) {
+        double p[3];
+        ASSERT_TRUE(kx_CurvePt(curves[0], i / 64.0, p));
+        EXPECT_NEAR(p[0] * p[0] / 4 + p[1] * p[1], 1, 1e-9) << i;
+        ymin = std::min(ymin, p[1]), ymax = std::max(ymax, p[1]), xmin = std::min(xmin, p[0]);
+    }
+    EXPECT_NEAR(ymin, -1, 1e-2);
+    EXPECT_NEAR(ymax, 1, 1e-2);
+    EXPECT_NEAR(xmin, -2, 1e-2);
+
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    reports.items.clear();
+    ASSERT_EQ(read({{110, "110,0.,0.,0.,3.,4.,0.;", "00000000", 1}}), 0);
+    bool reported = false;
+    for (const auto &r : reports.items)
+        reported = reported || (r[0] == IGESMSG_ENTITY && r[1] == KX_ERR_IGES_LINE_110_FORM);
+    EXPECT_TRUE(reported);
+    const auto lines = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+    ASSERT_EQ(lines.size(), 1u);
+    double a[3], b[3];
+    ASSERT_TRUE(kx_CurvePt(lines[0], 0, a) && kx_CurvePt(lines[0], 1, b));
+    EXPECT_NEAR(std::hypot(b[0] - a[0], b[1] - a[1]), 5, 1e-12);
+}
+
+// Levels become layers modulo 255 (a negative level layer 0); a name
+// property's blank becomes '_', and the names it gives again are numbered.
+TEST_F(IgesEntities, LevelsAndNamesGivenTwice) {
+    IgesEnt name{406, "406,1,3HA B;", "00010300", 15};
+    IgesEnt a{116, "116,1.,2.,3.,0,0,1,1;"}, b{116, "116,4.,5.,6.,0,0,1,1;"}, c{116, "116,7.,8.,9.,0,0,1,1;"};
+    a.level = 300;
+    b.level = -1;
+    c.level = 7;
+    ASSERT_EQ(read({name, a, b, c}), 0);
+    const struct {
+        const char *name;
+        int layer;
+        P3 at;
+    } want[] = {{"A_B", 45, {1, 2, 3}}, {"A_B1", 0, {4, 5, 6}}, {"A_B2", 7, {7, 8, 9}}};
+    for (const auto &w : want) {
+        kx_OBJ o = kx_GetObjectFromName(model, w.name);
+        ASSERT_NE(o, nullptr) << w.name;
+        EXPECT_EQ(kx_GetObjectLayer(o), w.layer) << w.name;
+        P3 p;
+        ASSERT_TRUE(kx_EvalPoint(o, p.data()));
+        EXPECT_EQ(p, w.at) << w.name;
+    }
+}
+
+// Objects are named by the import's counter in base 36 (the 37th point
+// Pt_10); into a model that already holds Pt_0 the first point is Pt_1.
+TEST_F(IgesEntities, NamesCountInBase36AndSkipTakenNames) {
+    std::vector<IgesEnt> ents;
+    for (int i = 0; i < 37; ++i)
+        ents.push_back({116, "116," + std::to_string(i) + ".,0.,0.,0;"});
+    ASSERT_EQ(read(ents), 0);
+    P3 p;
+    kx_OBJ last = kx_GetObjectFromName(model, "Pt_10");
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(kx_EvalPoint(last, p.data()));
+    EXPECT_EQ(p, (P3{36, 0, 0}));
+    ASSERT_NE(kx_GetObjectFromName(model, "Pt_z"), nullptr);
+
+    kx_DestroyModel(model);
+    model = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint Pt_0 1 1 / 9 9 9 ;", nullptr), nullptr);
+    ASSERT_EQ(read({{116, "116,1.,2.,3.,0;"}}), 0);
+    kx_OBJ first = kx_GetObjectFromName(model, "Pt_1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(kx_EvalPoint(first, p.data()));
+    EXPECT_EQ(p, (P3{1, 2, 3}));
 }
 
 } // namespace

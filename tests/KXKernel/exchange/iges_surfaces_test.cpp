@@ -216,6 +216,26 @@ TEST_F(IgesSurfaces, SurfaceEntitiesOfOtherSystemsBecomeTheirSurfaces) {
     }
 }
 
+// A ruled surface of direction flag 2 is reported (451) and read as flag 1:
+// its second rail reversed, so the rulings join (t, 0, 0) to (t, 1, t).
+TEST_F(IgesSurfaces, RuledSurfaceOfAnUnknownDirectionFlagReversesItsRail) {
+    const std::string sub = "00010000";
+    ASSERT_EQ(read(kxtest::igesFile({{110, "110,0.,0.,0.,1.,0.,0.;", sub},
+                                     {110, "110,1.,1.,1.,0.,1.,0.;", sub},
+                                     {118, "118,1,3,2,0;"}})),
+              0);
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DIRECTION_FLAG));
+    const auto s = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
+    ASSERT_EQ(s.size(), 1u);
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            const double uv[2] = {i / 4.0, j / 4.0};
+            double p[3];
+            ASSERT_TRUE(kx_SurfacePt(s[0], uv, p));
+            EXPECT_NEAR(p[2] - p[0] * p[1], 0, 1e-9) << uv[0] << " " << uv[1];
+        }
+}
+
 TEST_F(IgesSurfaces, UnboundedPlaneIsAPlaneThroughItsPoint) {
     ASSERT_EQ(read(kxtest::igesFile({{108, "108,0.,0.,2.,4.,0,0.,0.,0.,0.;"}})), 0);
     const auto planes = kxtest::objectsOfClass(model, KX_CLASS_PLANE);

@@ -122,6 +122,34 @@ TEST_F(IgesWriter, GlobalNamesFileUnitsAndResolution) {
     EXPECT_EQ(g.back() == ';' || g.find(';') != std::string::npos, true);
 }
 
+// The units flag and name of feet and of a model without units; the
+// largest coordinate is the largest magnitude over the model's box.
+TEST_F(IgesWriter, GlobalUnitsAndLargestCoordinate) {
+    make("AbsPoint lo 1 1 / -12.5 0 -1 ;");
+    make("AbsPoint hi 1 1 / 3 4 1 ;");
+    const struct {
+        int units;
+        const char *flagAndName;
+    } cases[] = {{4, ",1.,4,2HFT,1,0.,"}, {0, ",1.,3,,1,0.,"}};
+    for (const auto &c : cases) {
+        kx_SetModelUnits(model, c.units);
+        std::string g;
+        for (const auto &l : section(linesOf(write({"lo", "hi"}, 0)), 'G')) {
+            std::string field = l.substr(0, 72);
+            field.erase(field.find_last_not_of(' ') + 1);
+            g += field;
+        }
+        const size_t at = g.find(c.flagAndName);
+        ASSERT_NE(at, std::string::npos) << g;
+        // The date (13H and 13 characters), the resolution, then the
+        // largest coordinate.
+        const size_t date = at + std::strlen(c.flagAndName);
+        ASSERT_EQ(g.compare(date, 3, "13H"), 0) << g;
+        const size_t res = date + 16 + 1, big = g.find(',', res) + 1;
+        EXPECT_EQ(std::stod(g.substr(big, g.find(',', big) - big)), 12.5) << g;
+    }
+}
+
 TEST_F(IgesWriter, LongHollerithStringsContinueOnTheNextLine) {
     make("AbsPoint p 1 1 / 1 2 3 ;");
     const std::string name(70, 'n');
@@ -186,6 +214,28 @@ TEST_F(IgesWriter, CurvesAreRationalBSplines) {
     // The NURB curve keeps its weights.
     EXPECT_EQ(records[3].substr(0, 14), "126,3,2,0,0,0,");
     EXPECT_NE(records[3].find("1.,2.,0.5,1.,"), std::string::npos) << records[3];
+}
+
+// A closed curve's 126 says so (PROP2), a polynomial one too (PROP3); a
+// hidden object's entity is blanked (status 01), a shown one is not.
+TEST_F(IgesWriter, ClosedPolynomialAndHiddenCurves) {
+    make("AbsPoint a 1 1 / 0 0 0 ;");
+    make("AbsPoint b 1 1 / 1 0 0 ;");
+    make("AbsPoint c 1 1 / 1 1 0 ;");
+    make("BCurve loop 3 1 3x1 / * 1 { a b c a } ;");
+    make("BCurve open 3 1 2x1 / * 1 { a b c } ;");
+    kx_OBJ loop = kx_GetObjectFromName(model, "loop");
+    ASSERT_NE(loop, nullptr);
+    kx_SetObjectVis(loop, -1);
+    const auto lines = linesOf(write({"loop", "open"}, 0));
+    const auto P = section(lines, 'P'), D = section(lines, 'D');
+    ASSERT_EQ(D.size(), 4u);
+    EXPECT_EQ(P[0].substr(0, 16), "126,3,1,0,1,1,0,") << P[0];
+    EXPECT_EQ(D[0].substr(64, 8), "01000000");
+    const size_t second = std::stoul(D[2].substr(8, 8)) - 1;
+    ASSERT_LT(second, P.size());
+    EXPECT_EQ(P[second].substr(0, 16), "126,2,1,0,0,1,0,") << P[second];
+    EXPECT_EQ(D[2].substr(64, 8), "00000000");
 }
 
 TEST_F(IgesWriter, MirrorImageNegatesControlPointsOnly) {

@@ -4,6 +4,7 @@
 // the VRML point thinning.
 #include <gtest/gtest.h>
 
+#include "../../../KXKernel/src/exchange/import_codes.h"
 #include "support/progress_stopper.h"
 
 #include <cmath>
@@ -394,6 +395,7 @@ TEST_F(MeshImport, UtpBlocksAndRefusals) {
         {"a short node line", "t\n3 1\n0 0 0\n1 0\n0 1 0\n1 2 3\n", KX_UTP_SHORT_LINE},
         {"a huge count and a short file", "t\n2000000000 1\n0 0 0\n", KX_UTP_SHORT_LINE},
         {"a negative count", "t\n-3 1\n", KX_UTP_BAD_COUNT},
+        {"a coordinate too large", "t\n3 1\n0 0 0\n1 -1e999 0\n0 1 0\n1 2 3\n", KX_UTP_BAD_NUMBER},
     };
     for (const Case &c : bad) {
         SCOPED_TRACE(c.what);
@@ -429,7 +431,36 @@ TEST_F(MeshImport, RawGroups) {
 
     EXPECT_EQ(kx_ImportRAW(model, tmp.write("d.raw", "0 0 0\n1 0 0\n").c_str(), nullptr, 0, 0),
               KX_RAW_SHORT_TRIANGLE);
+    // A group whose every name is taken: the import says so and the group
+    // before it is taken back.
+    {
+        const std::string base = "g1bcdefghijkl";
+        char code[16];
+        for (unsigned k = 0; k < 26u + 676u + 17576u; ++k) {
+            kx_NameString(k, code);
+            ASSERT_NE(kxtest::point(model, (base + code).c_str(), 0, 0, 0), nullptr);
+        }
+        const int before = kx_NObjects(model);
+        EXPECT_EQ(kx_ImportRAW(model,
+                               tmp.write("full.raw",
+                                         "free\n0 0 0 1 0 0 0 1 0\n\"1bcdefghijklmn\"\n0 0 0 1 0 0 0 1 0\n")
+                                   .c_str(),
+                               nullptr, 0, 0),
+                  KX_RAW_NOT_MADE);
+        EXPECT_EQ(kx_NObjects(model), before);
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o;) {
+            kx_OBJ next = kx_GetObjectNextObj(o);
+            if (kx_GetObjectType(o) != KX_TYPE_LTTRIMESH) kx_ObjectDestroy(o);
+            o = next;
+        }
+    }
     EXPECT_EQ(kx_ImportRAW(model, tmp.write("e.raw", "").c_str(), nullptr, 0, 0), KX_RAW_EMPTY);
+    // Numbers too large for a double, on a line of nine or of three.
+    EXPECT_EQ(kx_ImportRAW(model, tmp.write("f.raw", "1e999 0 0 1 0 0 0 1 0\n0 0 0 1 0 0 0 1 0\n").c_str(),
+                           nullptr, 0, 0),
+              KX_RAW_BAD_NUMBER);
+    EXPECT_EQ(kx_ImportRAW(model, tmp.write("g.raw", "0 0 0\n1 0 0\n0 -1e400 0\n").c_str(), nullptr, 0, 0),
+              KX_RAW_BAD_NUMBER);
     EXPECT_EQ(meshes().size(), 4u);
 }
 
@@ -484,6 +515,10 @@ TEST(SldcrvFiles, UnitsAndRefusals) {
         {"two words", "1 2\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
         {"one number among three words", "1 a b\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
         {"empty", "", "m", KX_SLDCRV_NO_POINTS, 0, {}},
+        // Values a double cannot hold, in the file or after the unit factor.
+        {"a factor past the largest double", "1in 2in 3in\n1e308in 0 0\n", "mm", KX_SLDCRV_SHORT_LINE, 0, {}},
+        {"a value past the largest double", "1 2 3\n4 1e999 6\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
+        {"three values past it", "1 2 3\n1e999 1e999 -1e999\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

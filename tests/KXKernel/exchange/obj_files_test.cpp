@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/exchange/import_codes.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/temp_folder.h"
@@ -57,8 +58,8 @@ protected:
 };
 
 TEST_F(ObjFiles, SurfaceWrittenReadAndWrittenAgain) {
-    for (const char *r : {"AbsPoint p0 1 1 / 0 0 0 ;", "AbsPoint p1 1 1 / 2 0 0 ;", "AbsPoint p2 1 1 / 0 1 1 ;",
-                          "AbsPoint p3 1 1 / 2 1 0.5 ;"})
+    for (const char *r : {"AbsPoint p0 1 1 / 0 0 0 ;", "AbsPoint p1 1 1 / 2 0 0 ;",
+                          "AbsPoint p2 1 1 / 0 1 1 ;", "AbsPoint p3 1 1 / 2 1 0.5 ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
     kx_OBJ s = kx_CreateObjectFromSyntax(model, "BSurf s 1 1 2x1 3x1 0 / 1 1 2 { p0 p1 p2 p3 } ;", nullptr);
     ASSERT_NE(s, nullptr);
@@ -68,7 +69,9 @@ TEST_F(ObjFiles, SurfaceWrittenReadAndWrittenAgain) {
     ASSERT_EQ(kx_WriteOBJForObject(s, 2, 3, 0, f), 0);
     std::fclose(f);
     const std::string text = slurp(first);
-    EXPECT_EQ(text.rfind("# Alias Wavefront OBJ file written by KXKernel 13-Dec-2026  05:00:00\n#  s\n#\nv ", 0), 0u)
+    EXPECT_EQ(
+        text.rfind("# Alias Wavefront OBJ file written by KXKernel 13-Dec-2026  05:00:00\n#  s\n#\nv ", 0),
+        0u)
         << text;
 
     ASSERT_EQ(kx_ImportOBJ(model, first.c_str(), nullptr, 0, 5), 0);
@@ -104,6 +107,7 @@ TEST_F(ObjFiles, RefusedFilesMakeNothing) {
         {"an index past the vertices", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", KX_OBJ_BAD_INDEX},
         {"a relative index", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n", KX_OBJ_BAD_INDEX},
         {"a word that is no index", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n", KX_OBJ_BAD_INDEX},
+        {"a coordinate too large", "v 0 0 0\nv 1e999 0 0\nv 0 1 0\nf 1 2 3\n", KX_OBJ_BAD_NUMBER},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

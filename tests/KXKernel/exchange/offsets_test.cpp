@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
+#include "../../../KXKernel/src/exchange/offsets_internal.h"
 #include "derived/derived_support.h"
 #include "kxkernel/contours.h"
 #include "kxkernel/offsets.h"
@@ -395,6 +396,51 @@ TEST_F(OffsetsTest, ThreeLayoutsOfASmallWireframe) {
         std::fclose(wf);
         std::fclose(out);
     }
+}
+
+// The places of layout 1 are the model's less two (none below 3), and a
+// value of many digits is written whole, never cut off at a line's room.
+TEST_F(OffsetsTest, OfePlacesAndValuesOfManyDigits) {
+    const Sdai ends{3};
+    const char *loop = "  0 1.0 0.0 0.25\n  3 1.0 0.5 1.0\n  3 1.0 0.0 0.25\n";
+    struct Case {
+        int places;
+        const char *lines;
+    } cases[] = {
+        {2, "     100   2\n      25        0\n     100       50\n"},
+        {5, " 100.000   2\n  25.000    0.000\n 100.000   50.000\n"},
+    };
+    for (const Case &c : cases) {
+        FILE *wf = fileWith(loop), *out = std::tmpfile();
+        int stations = 0, maxPoints = 0, lines = 0;
+        ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, nullptr, nullptr, out, c.places, "", 1, &stations,
+                                 &maxPoints, &lines, nullptr, nullptr),
+                  0);
+        const std::string text = readAll(out);
+        EXPECT_NE(text.find(std::string("1 0\n") + c.lines), std::string::npos) << text;
+        std::fclose(wf);
+        std::fclose(out);
+    }
+    // Layout 2 writes model values with the places: 1e250 has 251 digits.
+    FILE *wf = fileWith("  0 1.0 1e250 2.0\n  3 1.0 -1e250 2.0\n"), *out = std::tmpfile();
+    int stations = 0, maxPoints = 0, lines = 0;
+    const Sdai two{2};
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &two.a, nullptr, nullptr, out, 3, "", 2, &stations, &maxPoints,
+                             &lines, nullptr, nullptr),
+              0);
+    const std::string text = readAll(out);
+    const size_t at = text.find("   0 ~~");
+    ASSERT_NE(at, std::string::npos);
+    double z = 0, y = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + 7, "%lf %lf", &z, &y), 2);
+    EXPECT_EQ(z, 2.0);
+    EXPECT_NEAR(y / 1e250, 1.0, 1e-12);
+    const size_t second = text.find("   2 ~~");
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_EQ(std::sscanf(text.c_str() + second + 7, "%lf %lf", &z, &y), 2);
+    EXPECT_NEAR(y / -1e250, 1.0, 1e-12);
+    std::fclose(wf);
+    std::fclose(out);
 }
 
 TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
@@ -819,6 +865,64 @@ TEST_F(OutlinesTest, MirroredLengthGivesTwinStations) {
         for (const WireLine &l : lines)
             outlines += l.pen == 0;
         EXPECT_EQ(outlines, 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The joining of one station's pieces, driven directly: ends near each
+// other or near the centre plane, an end stopping short of a piece, a
+// point and its mirror image closer than the gap, and a lone point.
+TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
+    using kxi::offsets::Node;
+    using kxi::offsets::Piece;
+    auto has = [](const std::vector<Node> &nodes, const Piece &o, double y, double z, double tol) {
+        int n = 0;
+        for (int i : o)
+            if (std::fabs(nodes[size_t(i)].y - y) <= tol && std::fabs(nodes[size_t(i)].z - z) <= tol) ++n;
+        return n;
+    };
+    const double g = 0.1;
+    {
+        // Ends 0.05 from the centre plane snap onto it; the ends at (1, 1)
+        // and (1.03, 1.04) join: one square of four corners.
+        std::vector<Node> nodes = {{1, 0.05, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 1.03, 1.04, 0},
+                                   {1, 0.04, 1, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2}, {3, 4}, {5, 6}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        EXPECT_EQ(has(nodes, pieces[0], 0, 0, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 0, 1, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 1, 0.05), 1);
+    }
+    {
+        // A stub ending 0.05 short of the square's side gains a junction
+        // there (merged into the stub's end, the earlier node) and is
+        // walked out and back.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 2, 0, 0}, {1, 2, 2, 0},
+                                   {1, 0, 2, 0}, {1, 3, 1, 0}, {1, 2.05, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2, 3, 0}, {4, 5}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 3, 1, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], 2.05, 1, 0), 2);
+    }
+    {
+        // A point and its mirror image 0.06 apart stay two points.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 0.03, 1, 0}, {1, 0, 2, 0}, {1, -0.03, 1, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2}, {0, 3, 2}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        EXPECT_EQ(has(nodes, pieces[0], 0.03, 1, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[0], -0.03, 1, 0), 1);
+    }
+    {
+        std::vector<Node> nodes = {{1, 5, 5, 0}};
+        std::vector<Piece> pieces = {{0}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        ASSERT_EQ(pieces[0].size(), 1u);
+        EXPECT_EQ(nodes[size_t(pieces[0][0])].y, 5);
     }
 }
 

@@ -5,6 +5,7 @@
 // neighbours across every side.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -44,9 +45,9 @@ protected:
         for (int i = 0; i < 6; ++i) {
             const std::string n = "f" + std::to_string(i);
             for (int k = 0; k < 4; ++k) {
-                const std::string r = "AbsPoint " + n + std::to_string(k) + " 1 1 / " + std::to_string(kCube[i][k][0]) +
-                                      " " + std::to_string(kCube[i][k][1]) + " " + std::to_string(kCube[i][k][2]) +
-                                      " ;";
+                const std::string r = "AbsPoint " + n + std::to_string(k) + " 1 1 / " +
+                                      std::to_string(kCube[i][k][0]) + " " + std::to_string(kCube[i][k][1]) +
+                                      " " + std::to_string(kCube[i][k][2]) + " ;";
                 ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr);
             }
             const std::string r =
@@ -74,7 +75,8 @@ protected:
         kx_InitializeArray(&nodes, kx_ARRAY_DOUBLE);
         kx_InitializeArray(&elements, kx_ARRAY_INT);
         Resolved r;
-        EXPECT_EQ(kx_ResolveFiniteElements(&list, symmetry, triangulate, tol, &accepted, &r.parts, &nodes, &elements),
+        EXPECT_EQ(kx_ResolveFiniteElements(&list, symmetry, triangulate, tol, &accepted, &r.parts, &nodes,
+                                           &elements),
                   0);
         EXPECT_EQ(accepted.count, 6);
         r.nodes = nodes.nDim ? kx_UBound(&nodes, 1) : 0;
@@ -143,12 +145,81 @@ TEST_F(PanelWriters, MirrorImagesReverseTheirElements) {
         EXPECT_EQ(im[0], int(2 * i + 2));
         // The image lists the mirrored corners of the cell backwards.
         for (int k = 0; k < 4; ++k) {
-            const auto &a = both.xyz[size_t(id[size_t(1 + k)] - 1)], &b = both.xyz[size_t(im[size_t(4 - k)] - 1)];
+            const auto &a = both.xyz[size_t(id[size_t(1 + k)] - 1)],
+                       &b = both.xyz[size_t(im[size_t(4 - k)] - 1)];
             EXPECT_EQ(a[0], b[0]);
             EXPECT_EQ(a[1], -b[1]);
             EXPECT_EQ(a[2], b[2]);
         }
     }
+}
+
+// A surface whose edge v = 1 is collapsed: triangulated it gives no
+// degenerate triangle, as quadrilaterals it keeps its cell. Mirrored in x
+// and in y, an image keeps the identity's order; mirrored once it turns.
+TEST_F(PanelWriters, CollapsedEdgeAndImagesMirroredTwice) {
+    for (const char *r : {"AbsPoint t0 1 1 / 0 0 0 ;", "AbsPoint t1 1 1 / 1 0 0 ;",
+                          "AbsPoint t2 1 1 / 0 1 0 ;", "AbsPoint t3 1 1 / 0 1 0 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
+    kx_OBJ tri =
+        kx_CreateObjectFromSyntax(model, "BSurf tri 1 1 1x1 1x1 0 / 1 1 2 { t0 t1 t2 t3 } ;", nullptr);
+    ASSERT_NE(tri, nullptr);
+    kx_RedimSDAP(&list, 0);
+    kx_AppendToSDAP(&list, tri);
+    auto run = [&](int symmetry, int triangulate, int *parts, std::vector<std::vector<int>> &els,
+                   std::vector<std::array<double, 3>> &xyz) {
+        SDAP accepted{0, nullptr};
+        s_Array nodes, elements;
+        kx_InitializeArray(&nodes, kx_ARRAY_DOUBLE);
+        kx_InitializeArray(&elements, kx_ARRAY_INT);
+        EXPECT_EQ(
+            kx_ResolveFiniteElements(&list, symmetry, triangulate, 1e-6, &accepted, parts, &nodes, &elements),
+            0);
+        for (int n = 1; nodes.nDim && n <= kx_UBound(&nodes, 1); ++n) {
+            std::array<double, 3> p{};
+            for (int k = 0; k < 3; ++k)
+                kx_GetArray(&nodes, n, k, &p[size_t(k)]);
+            xyz.push_back(p);
+        }
+        for (int e = 1; elements.nDim && e <= kx_UBound(&elements, 1); ++e) {
+            std::vector<int> row(5);
+            for (int k = 0; k < 5; ++k) {
+                int32_t v;
+                kx_GetArray(&elements, e, k, &v);
+                row[size_t(k)] = v;
+            }
+            els.push_back(row);
+        }
+        kx_RedimSDAP(&accepted, 0);
+        kx_Redim(&nodes, 0);
+        kx_Redim(&elements, 0);
+    };
+    int parts = 0;
+    std::vector<std::vector<int>> els;
+    std::vector<std::array<double, 3>> xyz;
+    run(0, 1, &parts, els, xyz);
+    EXPECT_EQ(xyz.size(), 3u);
+    ASSERT_EQ(els.size(), 1u);
+    els.clear(), xyz.clear();
+    run(0, 0, &parts, els, xyz);
+    ASSERT_EQ(els.size(), 1u);
+    EXPECT_NE(els[0][4], 0);
+    EXPECT_EQ(els[0][3], els[0][4]);
+
+    kx_SetModelSymmetry(model, 1, 1, 1, 0, 0, 0);
+    els.clear(), xyz.clear();
+    run(1, 0, &parts, els, xyz);
+    ASSERT_EQ(parts, 4);
+    ASSERT_EQ(els.size(), 4u);
+    // Parts: identity, y mirrored, x mirrored, both.
+    for (int part : {2, 3, 4})
+        for (int k = 0; k < 4; ++k) {
+            const bool turned = part != 4;
+            const auto &a = xyz[size_t(els[0][size_t(1 + k)] - 1)];
+            const auto &b = xyz[size_t(els[size_t(part - 1)][size_t(turned ? 4 - k : 1 + k)] - 1)];
+            EXPECT_EQ(a[0], part >= 3 ? -b[0] : b[0]) << part << " " << k;
+            EXPECT_EQ(a[1], part % 2 == 0 ? -b[1] : b[1]) << part << " " << k;
+        }
 }
 
 TEST_F(PanelWriters, PnlNtlAndPanFiles) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kxkernel/kxkernel.h"
 #include "../../../KXKernel/src/core/work_counts.h"
+#include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/temp_folder.h"
 
@@ -122,12 +122,23 @@ TEST_F(PointTableImport, TableRefusals) {
         {"x/z 1 2\n1 2 3 4\n", 0, KX_TABLE_BAD_ROW},
         {"x/x 1 2\n1 2 3\n", 1, KX_TABLE_NO_CORNER},
         {"x/z 1 2\n1 2 3\n", 7, KX_TABLE_BAD_KIND},
+        // Numbers too large for a double are refused, not read as 0.
+        {"x/z 1 2\n1 1e999 3\n", 1, KX_TABLE_BAD_ROW},
+        {"x/z 1 -1e999\n1 2 3\n", 1, KX_TABLE_BAD_ROW},
+        {"x/z 1 2\n1.5e400 2 3\n", 0, KX_TABLE_BAD_ROW},
     };
     for (const Case &c : cases) {
         const std::string path = tmp.write("bad.txt", c.text);
         EXPECT_EQ(kx_ImportTable(model, path.c_str(), nullptr, c.kind, 0), c.code) << c.text;
         EXPECT_EQ(kx_NObjects(model), 0) << c.text;
     }
+    // One too small to hold is 0, as it is for atof.
+    ASSERT_EQ(kx_ImportTable(model, tmp.write("tiny.txt", "x/y 1\n2 1e-999\n").c_str(), nullptr, 0, 0), 0);
+    const auto pts = ofType(KX_TYPE_ABSPOINT);
+    ASSERT_EQ(pts.size(), 1u);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(pts[0], p));
+    EXPECT_EQ(p[2], 0.0);
     EXPECT_EQ(kx_ImportTable(model, tmp.path("none.txt").c_str(), nullptr, 0, 0), KX_TABLE_CANNOT_OPEN);
     EXPECT_EQ(kx_ImportTable(model, tmp.dir.c_str(), nullptr, 0, 0), KX_TABLE_CANNOT_OPEN);
 }
@@ -141,8 +152,8 @@ TEST_F(PointTableImport, ThreeDANamesCostOneProbeAPolyline) {
     auto polylines = [&](int n, double z) {
         std::string text;
         for (int i = 0; i < n; ++i)
-            text += "0 " + std::to_string(i) + " 0 " + std::to_string(z) + "\n1 " + std::to_string(i) + " 1 " +
-                    std::to_string(z) + "\n";
+            text += "0 " + std::to_string(i) + " 0 " + std::to_string(z) + "\n1 " + std::to_string(i) +
+                    " 1 " + std::to_string(z) + "\n";
         return text;
     };
     kxw_ResetWorkCounts();

@@ -39,10 +39,11 @@ protected:
         kxtest::KernelTest::SetUp();
         kx_SetLayerState(model, 0, 1); // dependents count only on layers that are on
         // A bilinear patch 4 long in x, 2 wide in y, with 4 x 2 table intervals.
-        for (const char *r : {"AbsPoint q0 1 1 / 0 0 0 ;", "AbsPoint q1 1 1 / 4 0 0 ;", "AbsPoint q2 1 1 / 0 2 1 ;",
-                              "AbsPoint q3 1 1 / 4 2 1 ;"})
+        for (const char *r : {"AbsPoint q0 1 1 / 0 0 0 ;", "AbsPoint q1 1 1 / 4 0 0 ;",
+                              "AbsPoint q2 1 1 / 0 2 1 ;", "AbsPoint q3 1 1 / 4 2 1 ;"})
             ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
-        surface = kx_CreateObjectFromSyntax(model, "BSurf S 3 1 4x1 2x1 0 / 1 1 2 { q0 q1 q2 q3 } ;", nullptr);
+        surface =
+            kx_CreateObjectFromSyntax(model, "BSurf S 3 1 4x1 2x1 0 / 1 1 2 { q0 q1 q2 q3 } ;", nullptr);
         ASSERT_NE(surface, nullptr);
         ASSERT_TRUE(kx_ForceValidTable(surface));
     }
@@ -89,7 +90,8 @@ TEST_F(RulWriter, RulingsAlongVAndMagnets) {
         EXPECT_FLOAT_EQ(r[size_t(3 + k)].real(4), 2);
         EXPECT_FLOAT_EQ(r[size_t(3 + k)].real(5), 1);
     }
-    const Record &h1 = r[size_t(3 + R)], &p1 = r[size_t(4 + R)], &h2 = r[size_t(5 + R)], &p2 = r[size_t(6 + R)];
+    const Record &h1 = r[size_t(3 + R)], &p1 = r[size_t(4 + R)], &h2 = r[size_t(5 + R)],
+                 &p2 = r[size_t(6 + R)];
     EXPECT_EQ(h1.real(0), 262);
     EXPECT_EQ(h1.text(8, 16), "onRuling        ");
     EXPECT_EQ(p1.real(0), -5);
@@ -120,8 +122,25 @@ TEST_F(RulWriter, RulingsAlongUAndAppendedSections) {
         }
 }
 
+// A coordinate beyond the largest four-byte MBF real fails the section
+// instead of being written as another number.
+TEST_F(RulWriter, CoordinatesBeyondTheRealsFail) {
+    for (const char *r : {"AbsPoint h0 1 1 / 0 0 0 ;", "AbsPoint h1 1 1 / 4e38 0 0 ;",
+                          "AbsPoint h2 1 1 / 0 2 1 ;", "AbsPoint h3 1 1 / 4e38 2 1 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
+    kx_OBJ huge =
+        kx_CreateObjectFromSyntax(model, "BSurf H 3 1 4x1 2x1 0 / 1 1 2 { h0 h1 h2 h3 } ;", nullptr);
+    ASSERT_NE(huge, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(huge));
+    FILE *f = std::fopen(tmp.path("h.rul").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kx_WriteRULForObject(f, huge, 2), KX_RUL_WRITE_FAILED);
+    std::fclose(f);
+}
+
 TEST_F(RulWriter, InvalidSurfaceWritesNothing) {
-    kx_OBJ bad = kx_CreateObjectFromSyntax(model, "BSurf B 3 1 4x1 2x1 0 / 1 1 2 { q0 q1 q2 missing } ;", nullptr);
+    kx_OBJ bad =
+        kx_CreateObjectFromSyntax(model, "BSurf B 3 1 4x1 2x1 0 / 1 1 2 { q0 q1 q2 missing } ;", nullptr);
     const std::string path = tmp.path("b.rul");
     FILE *f = std::fopen(path.c_str(), "wb");
     if (bad) {

@@ -125,6 +125,53 @@ TEST_F(SmsFiles, CurveLineFlatInItsSecondView) {
     EXPECT_EQ(kx_GetObjectFromName(model, "SHX"), nullptr);
 }
 
+// A frame whose third row is a knuckle is two pieces joined; a tangent
+// row at the start adds its guide point 0.01 along the row's angle; an
+// ESSI arc turning negatively gets its middle point on the quarter between
+// its ends, and the frame F0 holds the points when asked for.
+TEST_F(SmsFiles, KnucklesTangentsAndArcs) {
+    const std::string deck = "UNIT 2\nDATA TEST 1\nFRAM K 2.0 knuckled\nREAD 5\n"
+                             "CORD 1 0 0 T 90\n     2 1 -1 S\n     3 2 -1 K\n     4 3 -2 S\n     5 4 -2 S\n"
+                             "READ 2\nESSI 1 0 0 1 1 1 0 2\n     2 1 1 1 0 0 0 0\nFEND\nENDD\n";
+    ASSERT_EQ(import(deck), 0);
+    for (const char *name : {"Ka", "Kb", "K"}) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_EQ(kx_GetObjectError(o), 0) << name;
+    }
+    EXPECT_EQ(kx_GetObjectType(kx_GetObjectFromName(model, "K")), KX_TYPE_POLYCURVE2);
+    // (a, b) = (z, -y): the guide of row 1 at angle 90 lies 0.01 along b.
+    EXPECT_TRUE(at("K1a", 2, -0.01, 0));
+    double g[3] = {};
+    double t[2] = {0, 1}, p[6];
+    ASSERT_TRUE(kx_EvalCurve(kx_GetObjectFromName(model, "K"), t, 2, 0, 0, p));
+    EXPECT_NEAR(p[2], 0, 1e-9);
+    EXPECT_NEAR(p[5], 4, 1e-9);
+    EXPECT_NEAR(p[4], 2, 1e-9);
+    // The arc about (a, b) = (1, 0) from (0, 0) to (1, 1), turning
+    // negatively, is the quarter through angle 135 degrees.
+    // (written with the records' six decimals)
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(model, "Ke2"), g));
+    EXPECT_NEAR(g[0], 2, 1e-6);
+    EXPECT_NEAR(g[1], -std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(g[2], 1 - std::sqrt(0.5), 1e-6);
+    EXPECT_TRUE(at("Ke5", 2, -1, 2));
+    ASSERT_TRUE(kx_EvalCurve(kx_GetObjectFromName(model, "Ke"), t, 2, 0, 0, p));
+    EXPECT_NEAR(p[5], 2, 1e-9);
+
+    // In the frame F0 (rolled and pitched) the same cards give the same
+    // places in the model.
+    restart(nullptr);
+    ASSERT_EQ(kx_ImportSMS(model, tmp.write("f0.sms", deck).c_str(), 1, 0), 0);
+    ASSERT_NE(kx_GetObjectFromName(model, "F0"), nullptr);
+    EXPECT_EQ(kx_GetObjectType(kx_GetObjectFromName(model, "K2")), KX_TYPE_FRAMEPOINT);
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(model, "K2"), q));
+    EXPECT_NEAR(q[0], 2, 1e-9);
+    EXPECT_NEAR(q[1], 1, 1e-9);
+    EXPECT_NEAR(q[2], 1, 1e-9);
+}
+
 TEST_F(SmsFiles, CardErrors) {
     struct Case {
         const char *deck;
@@ -157,8 +204,9 @@ TEST_F(SmsFiles, CardErrors) {
 }
 
 TEST_F(SmsFiles, WriterUnitsNamesAndFrameRoundTrip) {
-    for (const char *r : {"AbsPoint a 1 1 / 5 0 0 ;", "AbsPoint b 1 1 / 5 1 1 ;", "AbsPoint c 1 1 / 5 1.5 2 ;",
-                          "AbsPoint d 1 1 / 0 0 0 ;", "AbsPoint e 1 1 / 10 1 1 ;", "AbsPoint f 1 1 / 20 3 0 ;"})
+    for (const char *r :
+         {"AbsPoint a 1 1 / 5 0 0 ;", "AbsPoint b 1 1 / 5 1 1 ;", "AbsPoint c 1 1 / 5 1.5 2 ;",
+          "AbsPoint d 1 1 / 0 0 0 ;", "AbsPoint e 1 1 / 10 1 1 ;", "AbsPoint f 1 1 / 20 3 0 ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
     kx_OBJ frame = kx_CreateObjectFromSyntax(model, "CCurve fr 1 1 8x4 / * 3 { a b c } ;", nullptr);
     kx_OBJ keel = kx_CreateObjectFromSyntax(model, "CCurve KEEL01 1 1 8x4 / * 3 { d e f } ;", nullptr);
