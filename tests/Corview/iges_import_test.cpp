@@ -11,6 +11,7 @@
 #include "support/fixture.h"
 
 #include <kxkernel/analysis.h>
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/iges.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <set>
 
 namespace {
 
@@ -278,6 +281,42 @@ TEST_F(IgesImport, RefusalsNameTheErrorNumberUsersSee) {
             EXPECT_TRUE(
                 agrees(QString::fromLatin1(log), QStringLiteral("\n* Error "), QStringLiteral("\n\t")))
                 << log.constData();
+    }
+}
+
+// IGES colour numbers become the program's colours; black takes the
+// foreground: white on the default black background, black on a light
+// one.
+TEST_F(IgesImport, ColourNumbersTakeThePaletteAndTheForeground) {
+    const QByteArray good =
+        PointFile("1H,,1H;,4HSEND,8Hfile.igs,9HYard CAD1,4Hv2.0,32,38,6,308,15,,1.,2,2HMM,1,0.,,"
+                  "1E-6,10.,8HJ. Smith,10HNorth Yard,10,0,;");
+    const QByteArray entry = "     116       0       0       1       0";
+    ASSERT_GE(good.indexOf(entry), 0);
+    struct Case {
+        int igesColour;
+        bool blackBackground;
+        int colour;
+    } cases[] = {{1, true, 15},  {1, false, 0}, {2, true, 12}, {3, true, 2},  {4, true, 9},
+                 {5, false, 14}, {6, true, 13}, {7, true, 11}, {8, false, 15}};
+    for (const Case &c : cases) {
+        QByteArray text = good;
+        text.replace(entry, QByteArray("     116       0") +
+                                QByteArray::number(c.igesColour).rightJustified(8, ' ') + "       1       0");
+        const QString file = Path(QStringLiteral("colour%1.igs").arg(c.igesColour));
+        ASSERT_TRUE(WriteAll(file, text));
+        std::set<kx_OBJ> before;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            before.insert(o);
+        const IgesImportResult r = RunIgesImport(*doc, file, -1, 0, nullptr, c.blackBackground);
+        ASSERT_EQ(r.code, 0) << c.igesColour;
+        int made = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            if (!before.count(o) && kx_GetObjectClass(o) == KX_CLASS_POINT) {
+                ++made;
+                EXPECT_EQ(kx_GetObjectColor(o), c.colour) << c.igesColour << " " << c.blackBackground;
+            }
+        EXPECT_EQ(made, 1) << c.igesColour;
     }
 }
 
