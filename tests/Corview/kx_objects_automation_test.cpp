@@ -556,6 +556,13 @@ TEST_F(ObjectsTest, GeometryRefusals) {
     // Lower bounds -1 and 0 are read as given.
     EXPECT_EQ(ReadArr(Call(st0, "EvalCurve", {Doubles({0.1, 0.2, 0.3}, -1)})).bounds,
               (QVariantList{1, 3, 1, 3}));
+    // A hidden object is never drawn: no box until its table is made.
+    pa::Error e;
+    const pa::Object hidden =
+        objects.ObjectFrom(Call(objects, "Add", {QStringLiteral("AbsPoint hp 9 -1 / 1 2 3 ;")}), e);
+    EXPECT_EQ(Try(hidden, get, "BoundingBox", {}).Number, 12015);
+    Get(hidden, "Table");
+    EXPECT_EQ(ReadArr(Get(hidden, "BoundingBox")).values, (QVariantList{1.0, 2.0, 3.0, 1.0, 2.0, 3.0}));
 }
 
 // Defining data: reads, replaces, refusals in words, no cycle.
