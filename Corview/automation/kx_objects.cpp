@@ -163,6 +163,15 @@ CKXObjectsAuto::CKXObjectsAuto(AutomationHost &host, CModelAuto &model)
       m_model(model) {
     ChainKernelReports();
     Collections().push_back(this);
+    // A model read again (undo, redo, an edited model file) or emptied is
+    // destroyed without reporting its objects one by one, and the next
+    // model may be given the same address: every wrapper goes at once, so
+    // that none is taken for an object of the new model.
+    if (m_model.Open()) {
+        CVzfDoc *doc = m_model.Doc();
+        QObject::connect(doc, &CVzfDoc::modelReplaced, &Host(), [this] { RemoveAll(); });
+        QObject::connect(doc, &CVzfDoc::contentsDeleted, &Host(), [this] { RemoveAll(); });
+    }
 }
 
 CKXObjectsAuto::~CKXObjectsAuto() {

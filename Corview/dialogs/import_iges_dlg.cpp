@@ -353,7 +353,7 @@ void ReportCallback(const tagKX_IGES_MESSAGE *m) {
         const int code = int(m->words[0]);
         const QString text = QStringLiteral("%1\n\nError number %2:\n%3\n\nLine %4:\n \"%5\"")
                                  .arg(rec->fileName)
-                                 .arg(code)
+                                 .arg(kx_GetErrorNumber(code))
                                  .arg(GetKernelErrorText(code))
                                  .arg(qlonglong(m->words[1]))
                                  .arg(Word(m, 2));
@@ -364,7 +364,7 @@ void ReportCallback(const tagKX_IGES_MESSAGE *m) {
     case IGESMSG_ENTITY: {
         const int code = int(m->words[0]);
         rec->write(QStringLiteral("\n* Error %1, entity type %2 at sequence %3P:\n\t%4")
-                       .arg(code, 4)
+                       .arg(kx_GetErrorNumber(code), 4)
                        .arg(qlonglong(m->words[2]), 3)
                        .arg(qlonglong(m->words[1]))
                        .arg(GetKernelErrorText(code)));
@@ -462,8 +462,8 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
     if (result.stopped)
         rec.write(QStringLiteral("\n\n* Translation stopped by the user; nothing was imported."));
     else if (result.code)
-        rec.write(
-            QStringLiteral("\n\n* Translation failed (error %1); nothing was imported.").arg(result.code));
+        rec.write(QStringLiteral("\n\n* Translation failed (error %1); nothing was imported.")
+                      .arg(kx_GetErrorNumber(result.code)));
     rec.write(QStringLiteral("\n\n* Translation ended at %1\n").arg(QLatin1String(stamp)));
     log.close();
 
@@ -525,7 +525,7 @@ void OnFileImportIges(CVzfDoc &doc, QWidget *mainWindow, platform::Profile &prof
         if (!r.fatalShown)
             platform::MessageBox(QStringLiteral("%1\n\nError number %2:\n%3\n\nNothing was imported.")
                                      .arg(path)
-                                     .arg(r.code)
+                                     .arg(kx_GetErrorNumber(r.code))
                                      .arg(GetKernelErrorText(r.code)),
                                  kImportCaption, platform::MB_OK | platform::MB_ICONERROR, mainWindow);
         return;

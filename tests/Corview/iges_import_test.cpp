@@ -5,10 +5,13 @@
 // read is one change with one history line; a failed read changes nothing.
 #include "dialogs/import_iges_dlg.h"
 #include "document/doc_template.h"
+#include "document/error_texts.h"
 #include "document/vzf_doc.h"
 
 #include "support/fixture.h"
 
+#include <kxkernel/analysis.h>
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/iges.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
@@ -18,8 +21,11 @@
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <set>
 
 namespace {
 
@@ -232,6 +238,86 @@ TEST_F(IgesImport, LogNamesTheFilesAuthorOrganizationAndVersion) {
                                                   {11, "Posterior to IGES 5.2"}};
     for (const auto &[flag, name] : names)
         EXPECT_EQ(IgesVersionName(flag), QString::fromLatin1(name)) << flag;
+}
+
+// A reader's refusals name the error by the number users see, with that
+// number's text: the box of a fatal line error and the log line of an
+// entity that could not be made.
+TEST_F(IgesImport, RefusalsNameTheErrorNumberUsersSee) {
+    const QByteArray good =
+        PointFile("1H,,1H;,4HSEND,8Hfile.igs,9HYard CAD1,4Hv2.0,32,38,6,308,15,,1.,2,2HMM,1,0.,,"
+                  "1E-6,10.,8HJ. Smith,10HNorth Yard,10,0,;");
+    // The number after `lead` in text, and the kernel's text of that number.
+    auto agrees = [](const QString &text, const QString &lead, const QString &after) {
+        const int at = text.indexOf(lead);
+        if (at < 0) return false;
+        const QString rest = text.mid(at + lead.size()).trimmed();
+        const int number = rest.section(QRegularExpression(QStringLiteral("[^0-9]")), 0, 0).toInt();
+        return number > 0 && text.contains(after + GetKernelErrorText(kx_GetErrorCodeFromNumber(number)));
+    };
+    struct Case {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        // A point whose parameters end before its z.
+        {"entity.igs", QByteArray(good).replace("116,1.,2.,3.,0;", "116,1.,2.;     ")},
+        // A line longer than the 80 columns of a line.
+        {"line.igs", QByteArray(good).insert(good.indexOf("G0000001"), "?")},
+    };
+    for (const Case &c : cases) {
+        const QString file = Path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(WriteAll(file, c.text));
+        messages.clear();
+        const IgesImportResult r = RunIgesImport(*doc, file, -1, 0, nullptr, true);
+        const QByteArray log = ReadAll(r.logPath);
+        const QString shown = MessageTexts().join(QLatin1Char('\n'));
+        if (shown.contains(QLatin1String("Error number ")))
+            EXPECT_TRUE(agrees(shown, QStringLiteral("Error number "), QStringLiteral(":\n")))
+                << shown.toStdString();
+        if (r.code)
+            EXPECT_TRUE(log.contains(QStringLiteral("(error %1)").arg(kx_GetErrorNumber(r.code)).toLatin1()))
+                << log.constData();
+        if (log.contains("\n* Error "))
+            EXPECT_TRUE(
+                agrees(QString::fromLatin1(log), QStringLiteral("\n* Error "), QStringLiteral("\n\t")))
+                << log.constData();
+    }
+}
+
+// IGES colour numbers become the program's colours; black takes the
+// foreground: white on the default black background, black on a light
+// one.
+TEST_F(IgesImport, ColourNumbersTakeThePaletteAndTheForeground) {
+    const QByteArray good =
+        PointFile("1H,,1H;,4HSEND,8Hfile.igs,9HYard CAD1,4Hv2.0,32,38,6,308,15,,1.,2,2HMM,1,0.,,"
+                  "1E-6,10.,8HJ. Smith,10HNorth Yard,10,0,;");
+    const QByteArray entry = "     116       0       0       1       0";
+    ASSERT_GE(good.indexOf(entry), 0);
+    struct Case {
+        int igesColour;
+        bool blackBackground;
+        int colour;
+    } cases[] = {{1, true, 15},  {1, false, 0}, {2, true, 12}, {3, true, 2},  {4, true, 9},
+                 {5, false, 14}, {6, true, 13}, {7, true, 11}, {8, false, 15}};
+    for (const Case &c : cases) {
+        QByteArray text = good;
+        text.replace(entry, QByteArray("     116       0") +
+                                QByteArray::number(c.igesColour).rightJustified(8, ' ') + "       1       0");
+        const QString file = Path(QStringLiteral("colour%1.igs").arg(c.igesColour));
+        ASSERT_TRUE(WriteAll(file, text));
+        std::set<kx_OBJ> before;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            before.insert(o);
+        const IgesImportResult r = RunIgesImport(*doc, file, -1, 0, nullptr, c.blackBackground);
+        ASSERT_EQ(r.code, 0) << c.igesColour;
+        int made = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            if (!before.count(o) && kx_GetObjectClass(o) == KX_CLASS_POINT) {
+                ++made;
+                EXPECT_EQ(kx_GetObjectColor(o), c.colour) << c.igesColour << " " << c.blackBackground;
+            }
+        EXPECT_EQ(made, 1) << c.igesColour;
+    }
 }
 
 // The bar only ever grows while the file's sections are read and its

@@ -6,6 +6,7 @@
 #include <platform/automation.h>
 
 #include "support/running_program.h"
+#include "support/x_windows.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
@@ -136,6 +137,49 @@ protected:
         return app.ObjectFrom(path, e).Get(QStringLiteral("Name"), e).toString();
     }
     kx_OBJ K(const char *name) { return kx_GetObjectFromName(kernel, name); }
+    // A key pressed with Ctrl held, sent to an X window of the program as
+    // the server sends a user's key (through the X library, by python3).
+    static void PressCtrl(const QString &window, const char *key) {
+        static const char *const kScript = R"(
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+class Key(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int),
+                ("y", ctypes.c_int), ("x_root", ctypes.c_int), ("y_root", ctypes.c_int),
+                ("state", ctypes.c_uint), ("keycode", ctypes.c_uint), ("same_screen", ctypes.c_int)]
+class Event(ctypes.Union):
+    _fields_ = [("key", Key), ("pad", ctypes.c_long * 24)]
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+win = int(sys.argv[1], 16)
+code = x.XKeysymToKeycode(d, x.XStringToKeysym(sys.argv[2].encode()))
+x.XSetInputFocus(d, win, 1, 0)
+for kind, mask in ((2, 1), (3, 2)):
+    e = Event()
+    k = e.key
+    k.type, k.display, k.window, k.root = kind, d, win, x.XDefaultRootWindow(d)
+    k.x = k.y = k.x_root = k.y_root = 1
+    k.state, k.keycode, k.same_screen = 4, code, 1
+    x.XSendEvent(d, win, 1, mask, ctypes.byref(e))
+x.XSync(d, 0)
+)";
+        QProcess p;
+        p.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"), QString::fromLatin1(kScript), window, QString::fromLatin1(key)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
 
     QTemporaryDir dir;
     QString modelFile;
@@ -315,6 +359,46 @@ TEST_F(ObjectsTest, WrapperOfADeletedObjectAnswersAnError) {
     EXPECT_EQ(Try(objects, pa::CallKind::Method, "Remove", {Path(ga)}).Number, 11500);
 }
 
+// Wrappers held by a client while the user undoes changes at the keyboard:
+// the model is read again each time (and may be given the address of a
+// model read before), so every wrapper held answers an error, never as an
+// object of the model now open; the collection lists that model's objects.
+TEST_F(ObjectsTest, WrappersHeldThroughUndoAnswerAnError) {
+    const int count = Get(objects, "Count").toInt();
+    const pa::Object seam = Named("seam");
+    for (const char *record : {"AbsPoint p1 9 1 / 1 2 3 ;", "AbsPoint p2 9 1 / 4 5 6 ;"})
+        Call(objects, "Add", {QString::fromLatin1(record)});
+    const pa::Object p2 = Named("p2");
+    ASSERT_EQ(Get(objects, "Count").toInt(), count + 2);
+    // Ctrl+Z twice on the main window, as the user presses it.
+    QString window;
+    for (const auto &w : TopWindows(program.processId()))
+        if (w.second == QLatin1String("Vesmar")) window = w.first;
+    ASSERT_FALSE(window.isEmpty()) << TopWindowTitles(program.processId()).join(u',').toStdString();
+    for (int i = 0; i < 2; ++i)
+        PressCtrl(window, "z");
+    ASSERT_TRUE(corview_test::WaitUntil(
+        [&] {
+            pa::Error e;
+            return objects.Get(QStringLiteral("Count"), e).toInt() == count;
+        },
+        60000));
+    EXPECT_NE(Try(seam, pa::CallKind::PropertyGet, "Name", {}).Number, 0);
+    EXPECT_NE(Try(seam, pa::CallKind::PropertyPut, "Color", {I2(3)}).Number, 0);
+    EXPECT_NE(Try(p2, pa::CallKind::PropertyGet, "Name", {}).Number, 0);
+    EXPECT_EQ(Try(objects, pa::CallKind::PropertyGet, "KXObject", {QStringLiteral("p1")}).Number, 11500);
+    // The collection is the model's again, in the file's order.
+    const QVariantList all = Call(Obj(objects, "_NewEnum"), "Next", {count + 5}).toList();
+    ASSERT_EQ(all.size(), count);
+    QStringList names, expected;
+    for (const QVariant &p : all.mid(8))
+        names << NameOf(p);
+    for (kx_OBJ o = kx_GetModelFirstObj(kernel); o; o = kx_GetObjectNextObj(o))
+        expected << QString::fromLatin1(kx_GetObjectName(o));
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(Get(Named("seam"), "Color").toInt(), kx_GetObjectColor(K("seam")));
+}
+
 // Geometry against the kernel's own evaluation of the same objects.
 TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
     const pa::Object st0 = Named("st0"), hull = Named("hull"), cl = Named("cl"), ga = Named("ga");
@@ -472,6 +556,13 @@ TEST_F(ObjectsTest, GeometryRefusals) {
     // Lower bounds -1 and 0 are read as given.
     EXPECT_EQ(ReadArr(Call(st0, "EvalCurve", {Doubles({0.1, 0.2, 0.3}, -1)})).bounds,
               (QVariantList{1, 3, 1, 3}));
+    // A hidden object is never drawn: no box until its table is made.
+    pa::Error e;
+    const pa::Object hidden =
+        objects.ObjectFrom(Call(objects, "Add", {QStringLiteral("AbsPoint hp 9 -1 / 1 2 3 ;")}), e);
+    EXPECT_EQ(Try(hidden, get, "BoundingBox", {}).Number, 12015);
+    Get(hidden, "Table");
+    EXPECT_EQ(ReadArr(Get(hidden, "BoundingBox")).values, (QVariantList{1.0, 2.0, 3.0, 1.0, 2.0, 3.0}));
 }
 
 // Defining data: reads, replaces, refusals in words, no cycle.

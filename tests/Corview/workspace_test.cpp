@@ -6,6 +6,7 @@
 // text as it was, byte for byte.
 #include "app/main_frame.h"
 #include "app/toolbars.h"
+#include "commands/command_table.h"
 #include "dialogs/color_pick_dlg.h"
 #include "dialogs/layer_dlg.h"
 #include "dialogs/model_file_dlg.h"
@@ -47,6 +48,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -784,6 +786,45 @@ TEST_F(WorkspaceTest, ErrorsViewListsSelectsAndSavesTheObjectsInError) {
     platform::SetFileDialogHook({});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Couldn't save the error list to the file:")));
+}
+
+// Objects in error deleted while the view lists them: each line goes with
+// its object (no line keeps the handle of a freed object for Select
+// Object), and the view closes once the last one is gone.
+TEST_F(WorkspaceTest, ErrorsViewLetsGoOfDeletedObjects) {
+    const QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint c 1 1 / 0 0 0 ;\n"
+                            "RelPoint p 1 1 / c 1 0 0 ;\nFrobnicate zz 1 1 / c ;\nFrobnicate yy 1 1 / c ;\n"
+                            "EndModel;\n";
+    CVzfDoc *doc = OpenModel(text, QStringLiteral("gone.vz2"));
+    ASSERT_NE(doc, nullptr);
+    QPointer<CErrorView> view = ViewOf<CErrorView>(doc);
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    const auto listed = CollectErrorLines(doc->Model(), false);
+    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_EQ(view->List()->count(), 2);
+    auto remove = [&](kx_OBJ object) {
+        CommandCall call;
+        call.doc = doc;
+        call.words = {QVariant::fromValue<void *>(object)};
+        call.quiet = true;
+        ASSERT_TRUE(CommandTable::Program().Run(QStringLiteral("KXObjects.Remove"), call))
+            << call.errorText.toStdString();
+    };
+    remove(listed[0].object);
+    ASSERT_FALSE(view.isNull());
+    ASSERT_EQ(view->List()->count(), 1);
+    EXPECT_EQ(view->List()->item(0)->text(), listed[1].text);
+    // Select Object on the line left selects its object.
+    view->List()->setCurrentRow(0);
+    QTest::mouseClick(view->SelectButton(), Qt::LeftButton);
+    ASSERT_EQ(doc->Selection().size(), 1u);
+    EXPECT_EQ(doc->Selection()[0], listed[1].object);
+    remove(listed[1].object);
+    // No error left: the view closes.
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull() || !view->isVisible(), 60000);
+    // Nothing else of the model went with them.
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "p"), nullptr);
 }
 
 TEST_F(WorkspaceTest, ErrorDetailsTemplatesInWords) {

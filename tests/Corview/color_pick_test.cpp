@@ -1,0 +1,138 @@
+// The colour picker as a user meets it: a press that leaves its swatch
+// chooses nothing and gives the label back, a double click chooses and
+// closes, a code typed in the box is taken when it lies in 0..255, and the
+// dotted frame follows the chosen swatch. The dialog is grabbed and its
+// pixels read.
+#include "dialogs/color_pick_dlg.h"
+
+#include "support/fixture.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class ColourPicker : public CorviewFixture {
+protected:
+    // Runs the picker on a colour; `user` acts on it once it shows. The
+    // dialog's result.
+    int Run(int colour, const std::function<void(CColorPickDlg &)> &user) {
+        CColorPickDlg dlg;
+        dlg.m_color = colour;
+        QTimer::singleShot(0, [&] {
+            user(dlg);
+            // Whatever the user left open is cancelled.
+            if (dlg.isVisible()) dlg.reject();
+        });
+        const int result = dlg.exec();
+        chosen = dlg.m_color;
+        return result;
+    }
+    static QImage Shot(CColorPickDlg &dlg, const char *name) {
+        const QImage img = dlg.grab().toImage();
+        img.save(QStringLiteral("/tmp/vesmar_shots/%1").arg(QLatin1String(name)));
+        return img;
+    }
+    // Pixels inside swatch i that differ from its colour (its label).
+    static int LabelPixels(const QImage &img, int i) {
+        const QRect r = CColorPickDlg::SwatchRect(i);
+        const QRgb fill = CColorPickDlg::SwatchColor(i).rgb();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += (img.pixel(x, y) & 0xffffff) != (fill & 0xffffff);
+        return n;
+    }
+    // Black pixels on the dotted frame 2 pixels outside swatch i.
+    static int FramePixels(const QImage &img, int i) {
+        const QRect r = CColorPickDlg::SwatchRect(i).adjusted(-2, -2, 2, 2);
+        int n = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += qGray(img.pixel(x, r.top())) < 40;
+        return n;
+    }
+    static QPushButton *Ok(QDialog &dlg) {
+        return dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    }
+    int chosen = -1;
+};
+
+TEST_F(ColourPicker, PressOffTheSwatchChoosesNothingAndRestoresItsLabel) {
+    int merged = -1, restored = -1, framedOld = -1, framedNew = -1;
+    EXPECT_EQ(Run(3,
+                  [&](CColorPickDlg &dlg) {
+                      const QRect five = CColorPickDlg::SwatchRect(5);
+                      framedOld = FramePixels(Shot(dlg, "colour_pick_start.png"), 3);
+                      QTest::mousePress(&dlg, Qt::LeftButton, {}, five.center());
+                      merged = LabelPixels(Shot(dlg, "colour_pick_pressed.png"), 5);
+                      QTest::mouseMove(&dlg, CColorPickDlg::SwatchRect(10).center());
+                      QTest::mouseRelease(&dlg, Qt::LeftButton, {}, CColorPickDlg::SwatchRect(10).center());
+                      const QImage after = Shot(dlg, "colour_pick_released_off.png");
+                      restored = LabelPixels(after, 5);
+                      framedNew = FramePixels(after, 3);
+                      EXPECT_EQ(dlg.CodeEdit()->text(), QStringLiteral("3"));
+                      EXPECT_EQ(dlg.PressedSwatch(), -1);
+                      QTest::mouseClick(Ok(dlg), Qt::LeftButton);
+                  }),
+              QDialog::Accepted);
+    EXPECT_EQ(chosen, 3);
+    EXPECT_EQ(merged, 0); // the label merges with its swatch while pressed
+    EXPECT_GT(restored, 0);
+    EXPECT_GT(framedOld, 0);
+    EXPECT_EQ(framedNew, framedOld);
+}
+
+TEST_F(ColourPicker, ClickMovesTheFrameAndDoubleClickChoosesAndCloses) {
+    int oldFrame = -1, newFrame = -1;
+    EXPECT_EQ(Run(3,
+                  [&](CColorPickDlg &dlg) {
+                      QTest::mouseClick(&dlg, Qt::LeftButton, {}, CColorPickDlg::SwatchRect(12).center());
+                      const QImage img = Shot(dlg, "colour_pick_clicked.png");
+                      oldFrame = FramePixels(img, 3);
+                      newFrame = FramePixels(img, 12);
+                      EXPECT_EQ(dlg.CodeEdit()->text(), QStringLiteral("12"));
+                      // A double click on another swatch: its first click
+                      // makes it current, the second closes with OK.
+                      const QPoint nine = CColorPickDlg::SwatchRect(9).center();
+                      QTest::mouseClick(&dlg, Qt::LeftButton, {}, nine);
+                      QTest::mouseDClick(&dlg, Qt::LeftButton, {}, nine);
+                  }),
+              QDialog::Accepted);
+    EXPECT_EQ(chosen, 9);
+    EXPECT_EQ(oldFrame, 0);
+    EXPECT_GT(newFrame, 0);
+    // A double click off every swatch closes nothing.
+    EXPECT_EQ(Run(4, [](CColorPickDlg &dlg) { QTest::mouseDClick(&dlg, Qt::LeftButton, {}, QPoint(2, 2)); }),
+              QDialog::Rejected);
+}
+
+TEST_F(ColourPicker, TypedCodeIsTakenWithinItsRange) {
+    struct Case {
+        const char *typed;
+        bool taken;
+        int colour;
+    } cases[] = {{"200", true, 200}, {"0", true, 0},   {"255", true, 255},
+                 {"256", false, 7},  {"-1", false, 7}, {"x", false, 7}};
+    for (const Case &c : cases) {
+        messages.clear();
+        const int result = Run(7, [&](CColorPickDlg &dlg) {
+            dlg.CodeEdit()->setText(QString::fromLatin1(c.typed));
+            QTest::mouseClick(Ok(dlg), Qt::LeftButton);
+        });
+        EXPECT_EQ(result == QDialog::Accepted, c.taken) << c.typed;
+        EXPECT_EQ(chosen, c.colour) << c.typed;
+        EXPECT_EQ(MessageTexts(),
+                  c.taken ? QStringList()
+                          : QStringList{QStringLiteral("Please enter an integer between 0 and 255.")})
+            << c.typed;
+    }
+}
+
+} // namespace
