@@ -181,14 +181,16 @@ int fillSegment(kx_OBJ o, kx_OBJ base, kx_OBJ sup, TrimSegment *s) {
 }
 
 // Polygon of a loop's points in order, counter-clockwise. Consecutive
-// duplicates are skipped; the ends of joined segments agree only to
-// rounding, so points closer than 1e-12 count as duplicates (a sliver edge
-// between them would otherwise "cross" its neighbours' neighbours).
+// duplicates are skipped; the ends of joined segments agree only to the
+// tolerance the segments were joined with (a projected curve may run a
+// little past the corner where the next one starts), so points closer than
+// that count as duplicates: a sliver edge between them would otherwise
+// "cross" its neighbours' neighbours.
 void loopPolygon(TrimLoop &l, Polygon *poly) {
     kx_AllocatePolygon(poly);
     std::vector<std::pair<double, double>> pts;
     auto same = [](const std::pair<double, double> &a, double u, double v) {
-        return std::hypot(a.first - u, a.second - v) <= 1e-12;
+        return std::hypot(a.first - u, a.second - v) <= kx_UVDIST_TOL;
     };
     for (const LoopPoint &p : l.points())
         if (pts.empty() || !same(pts.back(), p.u, p.v)) pts.emplace_back(p.u, p.v);

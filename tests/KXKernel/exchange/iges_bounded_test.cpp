@@ -557,7 +557,7 @@ namespace {
 // trimmed surface's loop keeps the sliver edge between them and calls
 // itself crossed (236). Kept disabled until the projection's ends or the
 // loop's joining allow for that.
-TEST_F(IgesBounded, DISABLED_ModelSpaceStripOffTheStartOrTurnedRound) {
+TEST_F(IgesBounded, ModelSpaceStripOffTheStartOrTurnedRound) {
     const std::string dep = "00010000";
     const double q = M_PI / 2, lo = 0.5, hi = 1.5;
     for (double span : {M_PI / 2, M_PI, 2 * M_PI})
