@@ -270,6 +270,22 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_NEAR(a[i], b[i], tol) << lt << " " << i;
     }
+    {
+        // Weights too small for six decimals keep their value: the record
+        // writes them with the digits they need, never as 0.
+        Form g;
+        kx_CopyNURBSurface(&g.s, &f.s);
+        for (int i = 1; i <= nu; ++i)
+            for (int j = 1; j <= nv; ++j)
+                kx::A3(&g.s.ctrlNet, i, j, 0) = 1e-7 * (1 + (i + 2 * j) % 3);
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &g.s, 1, "Tiny");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const std::vector<double> a = objectGrid(s, 20), b = formGrid(g.s, 20);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+        kx_ObjectDestroy(s);
+    }
     // Every name follows the unique-name rule (base and the first free
     // letter suffix): the first call made HullA and its knot lists and
     // points, the second HullB alone.
