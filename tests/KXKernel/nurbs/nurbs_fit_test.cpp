@@ -540,6 +540,20 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), tol, order, count, count, zero, zero, nullptr, &s, &rn, &rt, dev),
               KX_ERR_BFITSURF_TOO_LITTLE_DATA_V);
     EXPECT_EQ(s.nvu, 0);
+    // Take-last: every count of the range is fitted and the last is kept,
+    // though the first already met the tolerance; without it the first
+    // count that meets the tolerance ends the search.
+    const int upTo[2] = {7, 6}, both[2] = {1, 1};
+    kx_InitializeNURBSurface(&s);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, both, zero, nullptr, &s, &rn, &rt, dev), 0);
+    EXPECT_EQ(s.nvu, 7);
+    EXPECT_EQ(s.nvv, 6);
+    kx_DeallocateNURBSurface(&s);
+    kx_InitializeNURBSurface(&s);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, zero, zero, nullptr, &s, &rn, &rt, dev), 0);
+    EXPECT_EQ(s.nvu, 4);
+    EXPECT_EQ(s.nvv, 4);
+    kx_DeallocateNURBSurface(&s);
     // Order search on 3 x 3 samples stops at order 2.
     const int search[2] = {-4, -4}, two[2] = {2, 2}, lim[2] = {3, 3};
     EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), 10.0, search, two, lim, zero, zero, nullptr, &s, &rn, &rt, dev),
