@@ -109,6 +109,45 @@ TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
     EXPECT_GT(h.s.nvu, 0);
 }
 
+// The surface keeps its last fit: a request whose tolerance is at least the
+// cached one and below twice it is answered from the cache without a fit
+// (no fit notes); twice the cached tolerance or more, or less than it, fits
+// again.
+TEST_F(NurbApproxSurfaces, CachedFitAnswersASimilarTolerance) {
+    kx_SetCallback(KXCB_SURFACE_FIT, [](void *arg) {
+        notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind);
+    });
+    // A translation surface of an arc has no exact form to take the cache.
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
+           d = kxtest::point(model, "D", 4, 3, 1);
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
+    kx_OBJ surf = build(model, "TA", "TranSurf", {arc, line}, {8, 1, 8, 1, 0});
+    double dev, dn, dt, big[3];
+    Form first;
+    ASSERT_EQ(kx_MakeSurfNURBApprox(surf, 1, 1e-3, -4, -4, 40, 40, 0, &first.s, &dev, &dn, &dt, big), 0);
+    const double firstDev = dev;
+    struct Case {
+        double tol;
+        bool fits;
+    };
+    for (const Case k : {Case{1e-3, false}, Case{1.9e-3, false}, Case{2e-3, true}, Case{1e-3, true}}) {
+        notes().clear();
+        Form f;
+        dev = -1;
+        ASSERT_EQ(kx_MakeSurfNURBApprox(surf, 1, k.tol, -4, -4, 40, 40, 0, &f.s, &dev, &dn, &dt, big), 0)
+            << k.tol;
+        EXPECT_EQ(notes().empty(), !k.fits) << k.tol;
+        EXPECT_EQ(dev, std::sqrt(dn * dn + dt * dt)) << k.tol;
+        if (!k.fits) {
+            EXPECT_EQ(dev, firstDev);
+            ASSERT_EQ(f.s.nvu, first.s.nvu);
+            ASSERT_EQ(f.s.nvv, first.s.nvv);
+            EXPECT_EQ(kx::A3(&f.s.ctrlNet, 2, 2, 1), kx::A3(&first.s.ctrlNet, 2, 2, 1));
+        }
+    }
+}
+
 TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
     kx_OBJ p = kxtest::point(model, "P", 0, 0, 0);
     Form f;
