@@ -234,4 +234,37 @@ TEST(NurbsKnotRemoval, NearestKnotAndNoInteriorKnots) {
     kx_DeallocateNURBCurve(&c);
 }
 
+// Records whose arrays do not hold their counts (an empty record, a knot
+// vector cut short, a net never sized) have no knot to remove: 0, the
+// record untouched, nothing read beyond the arrays.
+TEST(NurbsKnotRemoval, RecordsWithoutTheirArraysRemoveNothing) {
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    double d = -1;
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 0, 0.5, -1.0, &d), 0);
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 1, 0.5, -1.0, &d), 0);
+    s.uOrder = s.vOrder = 2;
+    s.nvu = 4;
+    s.nvv = 3; // counts without arrays
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 0, 0.5, -1.0, &d), 0);
+    EXPECT_EQ(s.nvu, 4);
+    makeSurface(&s, true);
+    fill1(&s.uKnots, {0, 0, 0, 0, 0.5, 1}); // shorter than order + count
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 0, 0.5, -1.0, &d), 0);
+    EXPECT_EQ(s.nvu, 6);
+    kx_DeallocateNURBSurface(&s);
+
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    c.order = 2;
+    c.nv = 4;
+    EXPECT_EQ(kx_RemoveCurveKnot(&c, 0.5, -1.0, &d, nullptr), 0);
+    nurbs_test::makeCurve(&c, 2, {0, 0, 0.25, 0.75, 1, 1}, {{0}, {0.25}, {0.75}, {1}});
+    c.unif_wts = 0;
+    kx_Redim(&c.weights, 1, 1, 2); // two weights for four points
+    EXPECT_EQ(kx_RemoveCurveKnot(&c, 0.5, -1.0, &d, nullptr), 0);
+    EXPECT_EQ(c.nv, 4);
+    kx_DeallocateNURBCurve(&c);
+}
+
 } // namespace
