@@ -603,6 +603,39 @@ TEST(NurbsFit, SurfaceCountSearchCountsTheExtraSamples) {
     kx_DeallocateNURBSurface(&s);
 }
 
+// A sample that is not a finite number (a failed evaluation upstream)
+// makes no fit: the curve search answers "not enough data", the surface
+// search "too little data", never a fit with a deviation of 0.
+TEST(NurbsFit, SamplesThatAreNotNumbersMakeNoFit) {
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        Arr P;
+        sampleRow(&P, 20, 0, 3, [](double t) { return std::vector<double>{t, std::sin(3 * t), 0.0}; });
+        kx::A2(P.get(), 7, 2) = bad;
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        double rms = -1, dev[2];
+        EXPECT_EQ(kx_SeekNUBCurveFit(P.get(), 0, 1e-3, 4, 4, 15, 0, 0, nullptr, &c, &rms, dev),
+                  KX_ERR_BFITCURVE_TOO_LITTLE_DATA)
+            << bad;
+        EXPECT_EQ(c.nv, 0) << bad;
+        kx_DeallocateNURBCurve(&c);
+
+        Arr G;
+        sampleGrid(&G, 10, 1, cylinder);
+        kx::A3(G.get(), 4, 5, 3) = bad;
+        const int order[2] = {4, 4}, count[2] = {4, 4}, limit[2] = {8, 8}, zero[2] = {0, 0};
+        NURBSurface s;
+        kx_InitializeNURBSurface(&s);
+        double rn = -1, rt = -1, big[3];
+        EXPECT_EQ(
+            kx_SeekNUBSurfFit(G.get(), 1e-3, order, count, limit, zero, zero, nullptr, &s, &rn, &rt, big),
+            KX_ERR_BFITSURF_TOO_LITTLE_DATA_V)
+            << bad;
+        EXPECT_EQ(s.nvu, 0) << bad;
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
 TEST(NurbsFit, KnotFixing) {
     struct Case {
         int k;
