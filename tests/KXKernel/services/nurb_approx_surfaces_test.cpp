@@ -148,6 +148,26 @@ TEST_F(NurbApproxSurfaces, CachedFitAnswersASimilarTolerance) {
     }
 }
 
+// A direction of one division and one subdivision is straight: the fit
+// gives it order 2 and two control points whatever the orders asked for.
+TEST_F(NurbApproxSurfaces, StraightDirectionsAreLines) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
+           d = kxtest::point(model, "D", 4, 3, 1);
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
+    kx_OBJ surf = build(model, "TA", "TranSurf", {arc, line}, {8, 1, 1, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(surf), 1) << kx_GetObjectError(surf);
+    Form f;
+    double dev, dn, dt, big[3];
+    ASSERT_EQ(kx_MakeSurfNURBApprox(surf, 1, 1e-3, -4, -4, 40, 40, 0, &f.s, &dev, &dn, &dt, big), 0);
+    EXPECT_EQ(f.s.vOrder, 2);
+    EXPECT_EQ(f.s.nvv, 2);
+    EXPECT_GT(f.s.uOrder, 2);
+    const std::vector<double> a1 = objectGrid(surf, 16), b1 = formGrid(f.s, 16);
+    for (size_t i = 0; i < a1.size(); ++i)
+        ASSERT_NEAR(a1[i], b1[i], 1e-2) << i;
+}
+
 TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
     kx_OBJ p = kxtest::point(model, "P", 0, 0, 0);
     Form f;
