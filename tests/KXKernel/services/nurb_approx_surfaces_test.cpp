@@ -168,6 +168,40 @@ TEST_F(NurbApproxSurfaces, StraightDirectionsAreLines) {
         ASSERT_NEAR(a1[i], b1[i], 1e-2) << i;
 }
 
+// A MirrSurf is approximated through its base: the base's fit mirrored,
+// with the base's code (246 when it misses the tolerance), and kept in the
+// MirrSurf's cache so that the same request is answered without a fit.
+TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
+    kx_SetCallback(KXCB_SURFACE_FIT, [](void *arg) {
+        notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind);
+    });
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
+           d = kxtest::point(model, "D", 4, 3, 1);
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
+    kx_OBJ base = build(model, "TA", "TranSurf", {arc, line}, {8, 1, 8, 1, 0});
+    kx_OBJ zplane = build(model, "ZP", "ZPlane", {0.5});
+    kx_OBJ mirr = build(model, "MS", "MirrSurf", {base, zplane}, {8, 1, 8, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(mirr), 1) << kx_GetObjectError(mirr);
+    double dev, dn, dt, big[3];
+    Form m, b;
+    ASSERT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &m.s, &dev, &dn, &dt, big), 246);
+    notes().clear();
+    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 246);
+    ASSERT_EQ(m.s.nvu, b.s.nvu);
+    ASSERT_EQ(m.s.nvv, b.s.nvv);
+    for (int i = 1; i <= m.s.nvu; ++i)
+        for (int j = 1; j <= m.s.nvv; ++j) {
+            EXPECT_NEAR(kx::A3(&m.s.ctrlNet, i, j, 1), kx::A3(&b.s.ctrlNet, i, j, 1), 1e-12);
+            EXPECT_NEAR(kx::A3(&m.s.ctrlNet, i, j, 3), 1.0 - kx::A3(&b.s.ctrlNet, i, j, 3), 1e-12);
+        }
+    notes().clear();
+    Form again;
+    EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 0);
+    EXPECT_TRUE(notes().empty());
+    EXPECT_EQ(again.s.nvu, m.s.nvu);
+}
+
 TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
     kx_OBJ p = kxtest::point(model, "P", 0, 0, 0);
     Form f;
