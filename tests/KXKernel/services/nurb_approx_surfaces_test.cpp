@@ -172,9 +172,8 @@ TEST_F(NurbApproxSurfaces, StraightDirectionsAreLines) {
 // with the base's code (246 when it misses the tolerance), and kept in the
 // MirrSurf's cache so that the same request is answered without a fit.
 TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
-    kx_SetCallback(KXCB_SURFACE_FIT, [](void *arg) {
-        notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind);
-    });
+    kx_SetCallback(KXCB_SURFACE_FIT,
+                   [](void *arg) { notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind); });
     kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
            d = kxtest::point(model, "D", 4, 3, 1);
     kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
@@ -375,6 +374,22 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
         const std::vector<double> a = objectGrid(s, 20), b = formGrid(g.s, 20);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+        kx_ObjectDestroy(s);
+    }
+    {
+        // Knots on [2, 5]: the LtNURBSurf record carries them mapped onto
+        // [0, 1], the same shape.
+        Form g;
+        kx_CopyNURBSurface(&g.s, &f.s);
+        for (s_Array *K : {&g.s.uKnots, &g.s.vKnots})
+            for (int i = K->lower[0]; i <= K->upper[0]; ++i)
+                kx::A1(K, i) = 2 + 3 * kx::A1(K, i);
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &g.s, 1, "Shifted");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const std::vector<double> a = objectGrid(s, 20), b = formGrid(f.s, 20);
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_NEAR(a[i], b[i], 1e-6) << i;
         kx_ObjectDestroy(s);
