@@ -545,12 +545,14 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     // count that meets the tolerance ends the search.
     const int upTo[2] = {7, 6}, both[2] = {1, 1};
     kx_InitializeNURBSurface(&s);
-    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, both, zero, nullptr, &s, &rn, &rt, dev), 0);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, both, zero, nullptr, &s, &rn, &rt, dev),
+              0);
     EXPECT_EQ(s.nvu, 7);
     EXPECT_EQ(s.nvv, 6);
     kx_DeallocateNURBSurface(&s);
     kx_InitializeNURBSurface(&s);
-    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, zero, zero, nullptr, &s, &rn, &rt, dev), 0);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, zero, zero, nullptr, &s, &rn, &rt, dev),
+              0);
     EXPECT_EQ(s.nvu, 4);
     EXPECT_EQ(s.nvv, 4);
     kx_DeallocateNURBSurface(&s);

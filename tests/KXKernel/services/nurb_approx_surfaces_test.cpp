@@ -114,9 +114,8 @@ TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
 // (no fit notes); twice the cached tolerance or more, or less than it, fits
 // again.
 TEST_F(NurbApproxSurfaces, CachedFitAnswersASimilarTolerance) {
-    kx_SetCallback(KXCB_SURFACE_FIT, [](void *arg) {
-        notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind);
-    });
+    kx_SetCallback(KXCB_SURFACE_FIT,
+                   [](void *arg) { notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind); });
     // A translation surface of an arc has no exact form to take the cache.
     kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
            d = kxtest::point(model, "D", 4, 3, 1);
