@@ -384,6 +384,9 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
         measure(std::integral_constant<int, 4>(), std::integral_constant<int, 2>());
     else
         measure(std::integral_constant<int, 0>(), std::integral_constant<int, 0>());
+    // A sample that is not a finite number leaves no fit to speak of: the
+    // fit fails rather than report a deviation of 0.
+    if (!std::isfinite(total)) return 0;
     for (int i = 1; i <= m; ++i)
         for (int c = 1; c <= d; ++c)
             kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];

@@ -124,13 +124,17 @@ int splitSurface(NURBSurface *S, int dir, double x, NURBSurface *A, NURBSurface 
     const int m = dir == 0 ? S->nvv : S->nvu;
     const int N = k + n;
     kn = dir == 0 ? &S->uKnots : &S->vKnots;
-    int left = 0, right = 0;
+    int left = 0, right = 0, at = 0;
     for (int i = k + 1; i <= N - k; ++i) {
         const double t = kx::A1(kn, i);
-        if (t < x - 1e-12) ++left;
-        else if (t > x + 1e-12) ++right;
+        left += t < x - 1e-12;
+        right += t > x + 1e-12;
+        at += std::fabs(t - x) <= 1e-12;
     }
     const int nL = left + k, nR = right + k;
+    // A knot of full multiplicity at x already parts the net: the upper
+    // half starts on the row after the lower half's last one.
+    const int gap = std::max(0, at - (k - 1));
     const int lo2 = S->ctrlNet.lower[2], hi2 = S->ctrlNet.upper[2];
 
     auto build = [&](NURBSurface *H, int nh, int first, bool lower) {
@@ -151,8 +155,8 @@ int splitSurface(NURBSurface *S, int dir, double x, NURBSurface *A, NURBSurface 
         }
         for (int i = k + 1; i <= nh; ++i) {
             // Rescale the half's parameter range to [0, 1].
-            kx::A1(hk, i) = lower ? (kx::A1(kn, i) - a) / (x - a)
-                                  : (kx::A1(kn, nL + i - 1) - x) / (b - x);
+            kx::A1(hk, i) =
+                lower ? (kx::A1(kn, i) - a) / (x - a) : (kx::A1(kn, nL + gap + i - 1) - x) / (b - x);
         }
         if (dir == 0) kx_Redim(&H->ctrlNet, 3, 1, nh, 1, m, lo2, hi2);
         else kx_Redim(&H->ctrlNet, 3, 1, m, 1, nh, lo2, hi2);
@@ -162,7 +166,7 @@ int splitSurface(NURBSurface *S, int dir, double x, NURBSurface *A, NURBSurface 
                 for (int c = lo2; c <= hi2; ++c) dst.at(i, line, c) = src.at(first + i - 1, line, c);
     };
     build(A, nL, 1, true);
-    build(B, nR, nL, false);
+    build(B, nR, nL + gap, false);
     return 0;
 }
 

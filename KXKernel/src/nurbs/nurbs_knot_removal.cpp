@@ -62,6 +62,10 @@ int kx_RemoveCurveKnot(NURBCurve *c, double value, double tol, double *distOut, 
     const int k = c->order, nv = c->nv, p = k - 1;
     const int dim = kx_UBound(&c->ctrlPts, 2);
     if (k < 1 || nv <= k) return 0; // no interior knots
+    // A record whose arrays do not hold its counts has nothing to remove.
+    if (c->knots.nDim != 1 || kx_UBound(&c->knots, 1) < k + nv || c->ctrlPts.nDim != 2 ||
+        kx_UBound(&c->ctrlPts, 1) < nv || dim < 1 || (!c->unif_wts && kx_UBound(&c->weights, 1) < nv))
+        return 0;
     // The interior knot nearest to the value; of equal distances the later.
     int r1 = -1; // 1-based
     double best = HUGE_VAL;
@@ -182,12 +186,13 @@ int kx_RemoveSurfKnot(NURBSurface *s, int dir, double value, double /*unused*/, 
     const int lines = dir == 0 ? s->nvv : s->nvu;
     const s_Array *knots = dir == 0 ? &s->uKnots : &s->vKnots;
     s_Array *net = &s->ctrlNet;
+    // A record without a net or knots of that size has no knot to remove.
+    if (lines < 1 || n <= k || net->nDim != 3 || knots->nDim != 1 || kx_UBound(knots, 1) < k + n) return 0;
     const int lo2 = net->lower[2], hi2 = net->upper[2];
     const bool hasW = lo2 <= 0 && hi2 >= 0;
     auto at = [&](int along, int line, int slot) -> double & {
         return dir == 0 ? kx::A3(net, along, line, slot) : kx::A3(net, line, along, slot);
     };
-    if (lines < 1) return 0;
     const int unifKnots = kx_AreKnotsUniform(k, n, 1, 1e-12, knots);
 
     std::vector<NURBCurve> cv(static_cast<size_t>(lines));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using kx::nurbs::BasisRows;
@@ -301,10 +302,13 @@ int kx_SeekNUBCurveFitPieces(kx_CurvePointsFn eval, void *user, const s_Array *t
     for (int i = 1; i <= n; ++i)
         for (int e = 1; e <= dim; ++e)
             kx::A2(&out.ctrlPts, i, e) = cp[size_t(i - 1) * dim + size_t(e - 1)];
-    // Join knots that the tolerance allows to go.
+    // Join knots that the tolerance allows to go. The removal takes a
+    // tolerance of 0 or less as "always": a fit asked for with no tolerance
+    // keeps its joins unless they go without a trace.
+    const double removeTol = std::max(tol, std::numeric_limits<double>::min());
     for (size_t K = 1; K < pieces.size() && ko - 1 >= 2; ++K)
         for (int r = 0; r < ko - 1; ++r)
-            if (!kx_RemoveCurveKnot(&out, pieces[K].t0, tol, nullptr, nullptr)) break;
+            if (!kx_RemoveCurveKnot(&out, pieces[K].t0, removeTol, nullptr, nullptr)) break;
     out.unif_knots = kx_AreKnotsUniform(ko, out.nv, 1, 1e-12, &out.knots);
     kx_CopyNURBCurve(curve, &out);
     curve->order = out.order;

@@ -294,6 +294,12 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
     if (!P || P->nDim != 3) return kErr[1];
     const Grid G(P);
     if (!G.valid() || G.d != 3) return kErr[1];
+    // A sample that is not a finite number cannot be fitted: refused before
+    // any trial, as too little data, rather than fitted with a deviation of 0.
+    for (int i = -G.e; i <= G.nu + G.e; ++i)
+        for (int j = -G.e; j <= G.nv + G.e; ++j)
+            for (int c = 1; c <= 2 * G.d; ++c)
+                if (!std::isfinite(G.v(i, j, c))) return kErr[1];
 
     // Per direction: samples, orders and the knots of a trial.
     struct Best {

@@ -102,6 +102,19 @@ std::string full(double v) {
     return std::string(buf, r.ptr);
 }
 
+// A weight in the record's six decimals when they carry it exactly, else
+// with the digits it needs to read back (six decimals would turn a weight
+// below 5e-7 into 0).
+std::string weightText(double w) {
+    const std::string six = fixed(w, 6);
+    double back = 0.0;
+    std::from_chars(six.data(), six.data() + six.size(), back);
+    if (back == w) return six;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, w);
+    return std::string(buf, r.ptr);
+}
+
 // name, or name followed by the first free number, within 16 characters.
 // The model's unique-name rule: the base followed by the first letter
 // suffix (A, B, ... AA, ...) that names no object; empty when none fits.
@@ -518,7 +531,7 @@ kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const cha
                     t.append(i == 1 && j == 1 ? "    {  " : "       ");
                     for (int c = 1; c <= 3; ++c)
                         t.append(fixed(kx::A3(&s->ctrlNet, i, j, c), places)).append(" ");
-                    t.append(fixed(s->unif_wts ? 1.0 : kx::A3(&s->ctrlNet, i, j, 0), 6));
+                    t.append(weightText(s->unif_wts ? 1.0 : kx::A3(&s->ctrlNet, i, j, 0)));
                     t.append(i == nu && j == nv ? " } ;\n" : " \n");
                 }
             kx_OBJ o = create(t);

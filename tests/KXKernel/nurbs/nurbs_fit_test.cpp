@@ -540,6 +540,22 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), tol, order, count, count, zero, zero, nullptr, &s, &rn, &rt, dev),
               KX_ERR_BFITSURF_TOO_LITTLE_DATA_V);
     EXPECT_EQ(s.nvu, 0);
+    // Take-last: every count of the range is fitted and the last is kept,
+    // though the first already met the tolerance; without it the first
+    // count that meets the tolerance ends the search.
+    const int upTo[2] = {7, 6}, both[2] = {1, 1};
+    kx_InitializeNURBSurface(&s);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, both, zero, nullptr, &s, &rn, &rt, dev),
+              0);
+    EXPECT_EQ(s.nvu, 7);
+    EXPECT_EQ(s.nvv, 6);
+    kx_DeallocateNURBSurface(&s);
+    kx_InitializeNURBSurface(&s);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), 10.0, order, count, upTo, zero, zero, nullptr, &s, &rn, &rt, dev),
+              0);
+    EXPECT_EQ(s.nvu, 4);
+    EXPECT_EQ(s.nvv, 4);
+    kx_DeallocateNURBSurface(&s);
     // Order search on 3 x 3 samples stops at order 2.
     const int search[2] = {-4, -4}, two[2] = {2, 2}, lim[2] = {3, 3};
     EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), 10.0, search, two, lim, zero, zero, nullptr, &s, &rn, &rt, dev),
@@ -587,6 +603,39 @@ TEST(NurbsFit, SurfaceCountSearchCountsTheExtraSamples) {
     kx_SeekNUBSurfFit(G.get(), 1e-12, search, many, many, zero, one, nullptr, &s, &rn, &rt, dev);
     EXPECT_EQ(s.uOrder, 10);
     kx_DeallocateNURBSurface(&s);
+}
+
+// A sample that is not a finite number (a failed evaluation upstream)
+// makes no fit: the curve search answers "not enough data", the surface
+// search "too little data", never a fit with a deviation of 0.
+TEST(NurbsFit, SamplesThatAreNotNumbersMakeNoFit) {
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        Arr P;
+        sampleRow(&P, 20, 0, 3, [](double t) { return std::vector<double>{t, std::sin(3 * t), 0.0}; });
+        kx::A2(P.get(), 7, 2) = bad;
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        double rms = -1, dev[2];
+        EXPECT_EQ(kx_SeekNUBCurveFit(P.get(), 0, 1e-3, 4, 4, 15, 0, 0, nullptr, &c, &rms, dev),
+                  KX_ERR_BFITCURVE_TOO_LITTLE_DATA)
+            << bad;
+        EXPECT_EQ(c.nv, 0) << bad;
+        kx_DeallocateNURBCurve(&c);
+
+        Arr G;
+        sampleGrid(&G, 10, 1, cylinder);
+        kx::A3(G.get(), 4, 5, 3) = bad;
+        const int order[2] = {4, 4}, count[2] = {4, 4}, limit[2] = {8, 8}, zero[2] = {0, 0};
+        NURBSurface s;
+        kx_InitializeNURBSurface(&s);
+        double rn = -1, rt = -1, big[3];
+        EXPECT_EQ(
+            kx_SeekNUBSurfFit(G.get(), 1e-3, order, count, limit, zero, zero, nullptr, &s, &rn, &rt, big),
+            KX_ERR_BFITSURF_TOO_LITTLE_DATA_V)
+            << bad;
+        EXPECT_EQ(s.nvu, 0) << bad;
+        kx_DeallocateNURBSurface(&s);
+    }
 }
 
 TEST(NurbsFit, KnotFixing) {
@@ -688,6 +737,81 @@ TEST(NurbsFit, SvdFitWithTunedParameters) {
     kx_ZeroArray(&Cz);
     EXPECT_EQ(kx_BCurveFitSVD(P.get(), 2, 6, 0, 3, 1e-3, &Cz), -1.0);
     EXPECT_EQ(kx::A2(Cz.get(), 1, 1), 0.0);
+}
+
+// The first fit of the SVD fitter (no search) against the same steps in
+// numpy and scipy: long chords cut in proportion to the mean, chord-length
+// targets reached through the quadratic map of the Greville coefficients by
+// secant steps, and the end-fixed least squares with the small singular
+// values dropped. The points are uneven so that some chords are cut.
+TEST(NurbsFit, SvdFirstFitMatchesNumpyReference) {
+    ASSERT_TRUE(refnum::havePython("numpy scipy")) << "/usr/bin/python3 with numpy and scipy is required";
+    std::vector<double> xyz;
+    for (int i = 0; i <= 11; ++i) {
+        // A helix sampled unevenly, with one chord far longer than the mean.
+        const double a = i < 6 ? 0.15 * i : 0.75 + 1.1 + 0.2 * (i - 6);
+        xyz.insert(xyz.end(), {2 * std::cos(a), 2 * std::sin(a), 0.4 * a + 0.05 * i * i / 10.0});
+    }
+    const int N = int(xyz.size() / 3) - 1;
+    Arr P;
+    kx_Redim(&P, 2, 0, N, 1, 3);
+    for (int i = 0; i <= N; ++i)
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&P, i, c) = xyz[size_t(3 * i + c - 1)];
+    struct Case {
+        int p, n;
+    } cases[] = {{3, 6}, {2, 5}, {3, 9}};
+    for (const Case &cs : cases) {
+        Arr C, Cbig;
+        kx_Redim(&C, 2, 1, cs.n, 1, 3);
+        kx_Redim(&Cbig, 2, 1, cs.n, 1, 3);
+        const double rms = kx_BCurveFitSVD(P.get(), cs.p, cs.n, 0, 0, 0.0, &C);
+        // A tolerance above the first fit's value runs no search either.
+        EXPECT_EQ(kx_BCurveFitSVD(P.get(), cs.p, cs.n, 0, 5, 1e9, &Cbig), rms);
+        const std::string script =
+            "import numpy as np\nfrom scipy.interpolate import BSpline\n"
+            "P=np.array(" +
+            pyList(xyz) + ").reshape(-1,3)\np=" + std::to_string(cs.p) + "\nn=" + std::to_string(cs.n) +
+            "\nN=len(P)-1\nd=np.linalg.norm(np.diff(P,axis=0),axis=1)\nmean=d.sum()/N\nQ=[P[0]]\n"
+            "for i in range(1,N+1):\n"
+            "    c=int(1.3*d[i-1]/mean) if mean>0 else 1\n"
+            "    c=max(c,1)\n"
+            "    for m in range(1,c): Q.append(P[i-1]+m*(P[i]-P[i-1])/c)\n"
+            "    Q.append(P[i])\n"
+            "Q=np.array(Q); M=len(Q)-1\n"
+            "s=np.concatenate([[0.0],np.cumsum(np.linalg.norm(np.diff(Q,axis=0),axis=1))]); s/=s[-1]\n"
+            "def KN(k,n): return np.concatenate([np.zeros(k),np.arange(1,n-k+1)/(n-k+1),np.ones(k)])\n"
+            "q=p-1\ntq=KN(q+1,n)\nx=np.array([tq[i+1:i+q+1].sum()/q for i in range(n)])\n"
+            "S=BSpline(KN(3,n),x,2)\n"
+            "tp,Sp,sl=0.0,0.0,1.0\npar=[0.0]\n"
+            "for j in range(1,M):\n"
+            "    t=tp\n"
+            "    for it in range(5):\n"
+            "        if abs(sl)>1e-12: t=tp+(s[j]-Sp)/sl\n"
+            "        t=min(max(t,0.0),1.0)\n"
+            "        if abs(t-tp)<1e-7: break\n"
+            "        St=float(S(t)); sl=(St-Sp)/(t-tp); tp,Sp=t,St\n"
+            "    par.append(t)\n"
+            "par.append(1.0)\npar=np.array(par)\n"
+            "kn=KN(p+1,n)\nB=np.array([BSpline(kn,np.eye(n)[i],p)(par) for i in range(n)]).T\n"
+            "A=B[1:M,1:n-1]\nR=Q[1:M]-np.outer(B[1:M,0],Q[0])-np.outer(B[1:M,n-1],Q[M])\n"
+            "C=np.linalg.lstsq(A,R,rcond=1e-5)[0]\n"
+            "print(M, np.sqrt(((A@C-R)**2).sum()/(M-1)))\n"
+            "print(' '.join(repr(v) for v in C.ravel()))\n";
+        const std::vector<double> ref = refnum::runNumbers(script);
+        ASSERT_EQ(ref.size(), size_t(2 + 3 * (cs.n - 2))) << "python failed";
+        EXPECT_GT(ref[0], N) << "no chord was cut";
+        EXPECT_NEAR(rms, ref[1], 1e-9) << cs.p << " " << cs.n;
+        for (int c = 1; c <= 3; ++c) {
+            EXPECT_EQ(kx::A2(C.get(), 1, c), kx::A2(P.get(), 0, c));
+            EXPECT_EQ(kx::A2(C.get(), cs.n, c), kx::A2(P.get(), N, c));
+            for (int i = 2; i < cs.n; ++i) {
+                EXPECT_NEAR(kx::A2(C.get(), i, c), ref[size_t(2 + 3 * (i - 2) + c - 1)], 1e-9)
+                    << cs.p << " " << cs.n << " row " << i;
+                EXPECT_EQ(kx::A2(Cbig.get(), i, c), kx::A2(C.get(), i, c));
+            }
+        }
+    }
 }
 
 // Shapes the patchwise fit reaches through its evaluation callback.
@@ -917,6 +1041,37 @@ TEST(NurbsFit, PieceFitKeepsACornerAndDropsASmoothJoin) {
         EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0 - smooth);
         kx_DeallocateNURBCurve(&c);
     }
+}
+
+// A tolerance of 0 asks for the closest fit the counts allow: the join
+// knots go only where their removal changes nothing, so the corner stays.
+TEST(NurbsFit, PieceFitWithZeroToleranceKeepsTheCorner) {
+    Corner C;
+    Arr T;
+    sampleRow(&T, 40, 1, 2, [&](double t) {
+        double p[2];
+        C.point(t, p);
+        return std::vector<double>{p[0], p[1]};
+    });
+    const double bp[1] = {0.5};
+    const int bo[1] = {1};
+    double bv[2];
+    C.point(0.5, bv);
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    double rms, dev[2];
+    EXPECT_EQ(kx_SeekNUBCurveFitPieces(cornerPoints, &C, T.get(), 1, bp, bo, bv, 0.0, 4, 4, 14, 0, 0, nullptr,
+                                       &c, &rms, dev),
+              KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+    int atBreak = 0;
+    for (int i = 1; i <= c.order + c.nv; ++i)
+        atBreak += std::fabs(kx::A1(&c.knots, i) - 0.5) < 1e-12;
+    EXPECT_EQ(atBreak, 3);
+    double p[3];
+    nurbs_test::evalCurve(&c, 0.5, p);
+    EXPECT_NEAR(p[0], 0.0, 1e-9);
+    EXPECT_NEAR(p[1], 1.0, 1e-9);
+    kx_DeallocateNURBCurve(&c);
 }
 
 } // namespace

@@ -108,6 +108,39 @@ TEST(NurbsInsert, SplitHalvesReproduceTheSurface) {
         }
 }
 
+// A knot of full multiplicity already at the split: the upper half starts
+// on the row after the lower half's last one, not on it.
+TEST(NurbsInsert, SplitAtAKnotOfFullMultiplicity) {
+    for (bool rational : {false, true}) {
+        NURBSurface s, A, B;
+        makeSurface(&s, rational, {0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1, 1});
+        // Rows 4 and 5 differ: the two halves meet in no common row.
+        kx_InitializeNURBSurface(&A);
+        kx_InitializeNURBSurface(&B);
+        NURBSurface orig;
+        kx_InitializeNURBSurface(&orig);
+        kx_CopyNURBSurface(&orig, &s);
+        ASSERT_EQ(kx_NURBSurfUSplit(&s, 0.5, &A, &B), 0);
+        ASSERT_EQ(A.nvu, 4);
+        ASSERT_EQ(B.nvu, 4);
+        for (int i = 1; i <= 4; ++i)
+            for (int j = 1; j <= s.nvv; ++j)
+                for (int c = 0; c <= 3; ++c) {
+                    EXPECT_EQ(kx::A3(&A.ctrlNet, i, j, c), kx::A3(&orig.ctrlNet, i, j, c)) << i << " " << j;
+                    EXPECT_EQ(kx::A3(&B.ctrlNet, i, j, c), kx::A3(&orig.ctrlNet, i + 4, j, c))
+                        << i << " " << j;
+                }
+        for (int a = 1; a <= 10; ++a)
+            for (int b = 0; b <= 10; ++b) {
+                const double t = a / 10.0, v = b / 10.0;
+                EXPECT_LT(surfDistance(&B, t, v, &orig, 0.5 + 0.5 * t, v), 1e-12) << rational;
+                EXPECT_LT(surfDistance(&A, 1 - t, v, &orig, 0.5 - 0.5 * t, v), 1e-12) << rational;
+            }
+        for (NURBSurface *x : {&s, &orig, &A, &B})
+            kx_DeallocateNURBSurface(x);
+    }
+}
+
 TEST(NurbsInsert, SplitRefusesAParameterOutsideTheRange) {
     NURBSurface s, A, B;
     makeSurface(&s, false);
@@ -198,6 +231,39 @@ TEST(NurbsKnotRemoval, NearestKnotAndNoInteriorKnots) {
     double p[1];
     nurbs_test::evalCurve(&c, 0.3, p);
     EXPECT_NEAR(p[0], 0.3, 1e-14);
+    kx_DeallocateNURBCurve(&c);
+}
+
+// Records whose arrays do not hold their counts (an empty record, a knot
+// vector cut short, a net never sized) have no knot to remove: 0, the
+// record untouched, nothing read beyond the arrays.
+TEST(NurbsKnotRemoval, RecordsWithoutTheirArraysRemoveNothing) {
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    double d = -1;
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 0, 0.5, -1.0, &d), 0);
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 1, 0.5, -1.0, &d), 0);
+    s.uOrder = s.vOrder = 2;
+    s.nvu = 4;
+    s.nvv = 3; // counts without arrays
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 0, 0.5, -1.0, &d), 0);
+    EXPECT_EQ(s.nvu, 4);
+    makeSurface(&s, true);
+    fill1(&s.uKnots, {0, 0, 0, 0, 0.5, 1}); // shorter than order + count
+    EXPECT_EQ(kx_RemoveSurfKnot(&s, 0, 0.5, -1.0, &d), 0);
+    EXPECT_EQ(s.nvu, 6);
+    kx_DeallocateNURBSurface(&s);
+
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    c.order = 2;
+    c.nv = 4;
+    EXPECT_EQ(kx_RemoveCurveKnot(&c, 0.5, -1.0, &d, nullptr), 0);
+    nurbs_test::makeCurve(&c, 2, {0, 0, 0.25, 0.75, 1, 1}, {{0}, {0.25}, {0.75}, {1}});
+    c.unif_wts = 0;
+    kx_Redim(&c.weights, 1, 1, 2); // two weights for four points
+    EXPECT_EQ(kx_RemoveCurveKnot(&c, 0.5, -1.0, &d, nullptr), 0);
+    EXPECT_EQ(c.nv, 4);
     kx_DeallocateNURBCurve(&c);
 }
 

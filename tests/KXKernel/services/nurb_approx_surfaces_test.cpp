@@ -109,6 +109,97 @@ TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
     EXPECT_GT(h.s.nvu, 0);
 }
 
+// The surface keeps its last fit: a request whose tolerance is at least the
+// cached one and below twice it is answered from the cache without a fit
+// (no fit notes); twice the cached tolerance or more, or less than it, fits
+// again.
+TEST_F(NurbApproxSurfaces, CachedFitAnswersASimilarTolerance) {
+    kx_SetCallback(KXCB_SURFACE_FIT,
+                   [](void *arg) { notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind); });
+    // A translation surface of an arc has no exact form to take the cache.
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
+           d = kxtest::point(model, "D", 4, 3, 1);
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
+    kx_OBJ surf = build(model, "TA", "TranSurf", {arc, line}, {8, 1, 8, 1, 0});
+    double dev, dn, dt, big[3];
+    Form first;
+    ASSERT_EQ(kx_MakeSurfNURBApprox(surf, 1, 1e-3, -4, -4, 40, 40, 0, &first.s, &dev, &dn, &dt, big), 0);
+    const double firstDev = dev;
+    struct Case {
+        double tol;
+        bool fits;
+    };
+    for (const Case k : {Case{1e-3, false}, Case{1.9e-3, false}, Case{2e-3, true}, Case{1e-3, true}}) {
+        notes().clear();
+        Form f;
+        dev = -1;
+        ASSERT_EQ(kx_MakeSurfNURBApprox(surf, 1, k.tol, -4, -4, 40, 40, 0, &f.s, &dev, &dn, &dt, big), 0)
+            << k.tol;
+        EXPECT_EQ(notes().empty(), !k.fits) << k.tol;
+        EXPECT_EQ(dev, std::sqrt(dn * dn + dt * dt)) << k.tol;
+        if (!k.fits) {
+            EXPECT_EQ(dev, firstDev);
+            ASSERT_EQ(f.s.nvu, first.s.nvu);
+            ASSERT_EQ(f.s.nvv, first.s.nvv);
+            EXPECT_EQ(kx::A3(&f.s.ctrlNet, 2, 2, 1), kx::A3(&first.s.ctrlNet, 2, 2, 1));
+        }
+    }
+}
+
+// A direction of one division and one subdivision is straight: the fit
+// gives it order 2 and two control points whatever the orders asked for.
+TEST_F(NurbApproxSurfaces, StraightDirectionsAreLines) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
+           d = kxtest::point(model, "D", 4, 3, 1);
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
+    kx_OBJ surf = build(model, "TA", "TranSurf", {arc, line}, {8, 1, 1, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(surf), 1) << kx_GetObjectError(surf);
+    Form f;
+    double dev, dn, dt, big[3];
+    ASSERT_EQ(kx_MakeSurfNURBApprox(surf, 1, 1e-3, -4, -4, 40, 40, 0, &f.s, &dev, &dn, &dt, big), 0);
+    EXPECT_EQ(f.s.vOrder, 2);
+    EXPECT_EQ(f.s.nvv, 2);
+    EXPECT_GT(f.s.uOrder, 2);
+    const std::vector<double> a1 = objectGrid(surf, 16), b1 = formGrid(f.s, 16);
+    for (size_t i = 0; i < a1.size(); ++i)
+        ASSERT_NEAR(a1[i], b1[i], 1e-2) << i;
+}
+
+// A MirrSurf is approximated through its base: the base's fit mirrored,
+// with the base's code (246 when it misses the tolerance), and kept in the
+// MirrSurf's cache so that the same request is answered without a fit.
+TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
+    kx_SetCallback(KXCB_SURFACE_FIT,
+                   [](void *arg) { notes().push_back(static_cast<const KXSurfaceFitNote *>(arg)->kind); });
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), c = kxtest::point(model, "C", 0, 3, 1),
+           d = kxtest::point(model, "D", 4, 3, 1);
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
+    kx_OBJ base = build(model, "TA", "TranSurf", {arc, line}, {8, 1, 8, 1, 0});
+    kx_OBJ zplane = build(model, "ZP", "ZPlane", {0.5});
+    kx_OBJ mirr = build(model, "MS", "MirrSurf", {base, zplane}, {8, 1, 8, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(mirr), 1) << kx_GetObjectError(mirr);
+    double dev, dn, dt, big[3];
+    Form m, b;
+    ASSERT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &m.s, &dev, &dn, &dt, big), 246);
+    notes().clear();
+    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 246);
+    ASSERT_EQ(m.s.nvu, b.s.nvu);
+    ASSERT_EQ(m.s.nvv, b.s.nvv);
+    for (int i = 1; i <= m.s.nvu; ++i)
+        for (int j = 1; j <= m.s.nvv; ++j) {
+            EXPECT_NEAR(kx::A3(&m.s.ctrlNet, i, j, 1), kx::A3(&b.s.ctrlNet, i, j, 1), 1e-12);
+            EXPECT_NEAR(kx::A3(&m.s.ctrlNet, i, j, 3), 1.0 - kx::A3(&b.s.ctrlNet, i, j, 3), 1e-12);
+        }
+    notes().clear();
+    Form again;
+    EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 0);
+    EXPECT_TRUE(notes().empty());
+    EXPECT_EQ(again.s.nvu, m.s.nvu);
+}
+
 TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
     kx_OBJ p = kxtest::point(model, "P", 0, 0, 0);
     Form f;
@@ -269,6 +360,38 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
         const double tol = lt ? 1e-6 : 1e-12; // LtNURBSurf records carry 8-decimal knots, 6-decimal weights
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_NEAR(a[i], b[i], tol) << lt << " " << i;
+    }
+    {
+        // Weights too small for six decimals keep their value: the record
+        // writes them with the digits they need, never as 0.
+        Form g;
+        kx_CopyNURBSurface(&g.s, &f.s);
+        for (int i = 1; i <= nu; ++i)
+            for (int j = 1; j <= nv; ++j)
+                kx::A3(&g.s.ctrlNet, i, j, 0) = 1e-7 * (1 + (i + 2 * j) % 3);
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &g.s, 1, "Tiny");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const std::vector<double> a = objectGrid(s, 20), b = formGrid(g.s, 20);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+        kx_ObjectDestroy(s);
+    }
+    {
+        // Knots on [2, 5]: the LtNURBSurf record carries them mapped onto
+        // [0, 1], the same shape.
+        Form g;
+        kx_CopyNURBSurface(&g.s, &f.s);
+        for (s_Array *K : {&g.s.uKnots, &g.s.vKnots})
+            for (int i = K->lower[0]; i <= K->upper[0]; ++i)
+                kx::A1(K, i) = 2 + 3 * kx::A1(K, i);
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &g.s, 1, "Shifted");
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const std::vector<double> a = objectGrid(s, 20), b = formGrid(f.s, 20);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+        kx_ObjectDestroy(s);
     }
     // Every name follows the unique-name rule (base and the first free
     // letter suffix): the first call made HullA and its knot lists and

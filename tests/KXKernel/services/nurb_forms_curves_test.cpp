@@ -160,6 +160,24 @@ TEST_F(NurbFormsCurves, EveryCurveTypeIsExactOrSaysSo) {
         ASSERT_EQ(kx_IsCurveNURBExact(c.o, -1.0, &f.c), c.exact) << c.what;
         if (c.exact) expectCurveMatches(c.o, f.c, c.what);
     }
+    // A RelCurve on a point: the point raised to a degenerate segment, then
+    // moved by the displacements of its two ends: the segment from R to T.
+    kx_OBJ onPoint = build(model, "RP", "RelCurve", {kx_DEFAULTOBJECT, p, r, t, kx_DEFAULTOBJECT}, {6, 2});
+    ASSERT_NE(onPoint, nullptr);
+    Form rp;
+    ASSERT_EQ(kx_IsCurveNURBExact(onPoint, -1.0, &rp.c), 1);
+    ASSERT_EQ(rp.c.order, 2);
+    ASSERT_EQ(rp.c.nv, 2);
+    const std::vector<double> ends = evalForm(rp.c, {0.0, 0.5, 1.0});
+    const double want[9] = {0, 5, 2, 4, 3, 1.125, 8, 1, 0.25};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(ends[size_t(i)], want[i], 1e-12) << i;
+    // A graph blending the displacements in another way: no exact form.
+    kx_OBJ graph = build(model, "BG", "BGraph", {0.0, 0.3, 1.0}, {2}, {3});
+    kx_OBJ graphed = build(model, "RG", "RelCurve", {kx_DEFAULTOBJECT, bc, r, t, graph}, {6, 2});
+    ASSERT_EQ(kx_ForceValidTable(graphed), 1) << kx_GetObjectError(graphed);
+    Form rg;
+    EXPECT_EQ(kx_IsCurveNURBExact(graphed, -1.0, &rg.c), 0);
     // A point object: a one-point form.
     Form f;
     ASSERT_EQ(kx_IsCurveNURBExact(p, -1.0, &f.c), 1);
