@@ -1087,3 +1087,75 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
 }
 
 } // namespace
+
+namespace {
+
+// The DXF of the selection read back by ezdxf: the cubic k (control points
+// a b c d) as a polyline through its points and, after DXFversion 5 2, as
+// the spline itself in a release 2000 file; the ruled surface's rulings
+// from k to the curve 5 above it. Exports that have nothing to write, or
+// need the offsets view, fail their line in words.
+TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
+    const QString report =
+        RunJob(dir, "File.Open boat.vz2\nDXFout d0\nSelect r k a\nDXFout d1 1 0 1\nDXFversion 5 2\n"
+                    "DXFout d3 1 0 0\nExportSnake2DA sn\nFile.Export3D.OFE of\nSaveOffsets3DA so\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const char *const lines[] = {
+        "DXFout d0\n   Failed: Nothing selected...\n",
+        "ExportSnake2DA sn\n   Failed: Command: ExportSnake2DA sn\n      No snakes were selected.\n",
+        "File.Export3D.OFE of\n   Failed: Command: File.Export3D.OFE of\n      Offsets view must be open.\n",
+        "SaveOffsets3DA so\n   Failed: Command: SaveOffsets3DA so\n\n      Offsets view must be open.\n",
+    };
+    for (const char *l : lines)
+        EXPECT_TRUE(body.contains(QLatin1String(l))) << l << "\n" << body.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("d0.DXF"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("of.OFE"))));
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import ezdxf")}) != 0)
+        GTEST_SKIP() << "ezdxf is not installed";
+    static const char kCheck[] = R"PY(import sys, ezdxf
+a, b, c, d = (0, 0, 0), (10, 0, 0), (10, 4, 0), (0, 4, 2)
+def bez(t):
+    w = ((1 - t) ** 3, 3 * (1 - t) ** 2 * t, 3 * (1 - t) * t * t, t ** 3)
+    return [sum(wi * p[k] for wi, p in zip(w, (a, b, c, d))) for k in range(3)]
+def close(p, q):
+    return all(abs(x - y) < 1e-6 for x, y in zip(p, q))
+wires, splines = sys.argv[1], sys.argv[2]
+doc = ezdxf.readfile(wires)
+assert doc.dxfversion == "AC1009", doc.dxfversion
+assert not doc.audit().errors
+lines = doc.modelspace().query("POLYLINE")
+curve = [l for l in lines if len(l) > 2]
+assert len(curve) == 1, len(curve)
+v = [tuple(x.dxf.location) for x in curve[0].vertices]
+n = len(v) - 1
+assert all(close(p, bez(i / n)) for i, p in enumerate(v)), v
+# The rulings of the surface: from the curve k to the curve m, 5 higher.
+for l in lines:
+    if len(l) == 2:
+        p, q = [tuple(x.dxf.location) for x in l.vertices]
+        assert close((p[0], p[1], p[2] + 5), q), (p, q)
+pts = [tuple(e.dxf.location) for e in doc.modelspace().query("POINT")]
+assert pts == [(0.0, 0.0, 0.0)], pts
+doc = ezdxf.readfile(splines)
+assert doc.dxfversion == "AC1015", doc.dxfversion
+assert not doc.audit().errors
+s = doc.modelspace().query("SPLINE")
+assert len(s) == 1 and s[0].dxf.degree == 3
+assert [tuple(p) for p in s[0].control_points] == [a, b, c, d], list(s[0].control_points)
+assert list(s[0].knots) == [0, 0, 0, 0, 1, 1, 1, 1], list(s[0].knots)
+)PY";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QString::fromLatin1(kCheck), dir.filePath(QStringLiteral("d1.DXF")),
+                 dir.filePath(QStringLiteral("d3.DXF"))});
+    ASSERT_TRUE(check.waitForFinished(120000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
+}
+
+} // namespace
