@@ -918,6 +918,7 @@ TEST(CommandFileProgram, ExportsAndImportsSayWhatWentWrongInTheReport) {
     ASSERT_TRUE(dir.isValid());
     WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
     WriteBytes(dir.filePath(QStringLiteral("empty.STL")), "solid x\nendsolid x\n");
+    WriteBytes(dir.filePath(QStringLiteral("pts.3DA")), "0 1 2 3\n1 4 5 6\n");
     // The second line is 128 characters long: cut at 127 it would read as
     // a point at z = 5 in place of z = 50.
     WriteBytes(dir.filePath(QStringLiteral("long.3DA")),
@@ -925,6 +926,8 @@ TEST(CommandFileProgram, ExportsAndImportsSayWhatWentWrongInTheReport) {
     const QString report = RunJob(
         dir, "File.Open boat.vz2\nFile.Export3D.3DA\nFile.Export3D.STL \"my hull\" 0\nSelect a\n"
              "File.Export3D.UTP up\nSelect\nImportSTL\nDXFin\nImportSTL empty\nImportSMS\nImport3DA long\n"
+             "Create AbsPoint ow 9 1 / 100 0 0 ;\nCreate RPYFrame frw 1 1 / 0 ow * 0 0 90 ;\nSelect frw\n"
+             "Import3DA pts\nSelect a\nImport3DA pts\nSelect\n"
              "Import3DA boat 1 300\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
@@ -959,6 +962,12 @@ TEST(CommandFileProgram, ExportsAndImportsSayWhatWentWrongInTheReport) {
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
     EXPECT_EQ(saved.count("\nBCurve "), 2 + moves) << saved.constData();
     EXPECT_EQ(saved.count(" L:"), 0) << saved.constData();
+    // The points of a file read into the one frame selected (origin
+    // 100 0 0, turned 90 degrees about z), and into the default frame when
+    // the one object selected is a point.
+    EXPECT_TRUE(saved.contains(" / 98.000 1.000 3.000 ;") && saved.contains(" / 95.000 4.000 6.000 ;"))
+        << saved.constData();
+    EXPECT_TRUE(saved.contains(" / 1.000 2.000 3.000 ;") && saved.contains(" / 4.000 5.000 6.000 ;"));
     // Nothing of the refused files came in.
     EXPECT_FALSE(saved.contains("TriMesh")) << saved.constData();
     EXPECT_FALSE(saved.contains("/ 1.000 0.000 5")) << saved.constData();
