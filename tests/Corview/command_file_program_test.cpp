@@ -1110,7 +1110,8 @@ TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines
     WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
     const QString report =
         RunJob(dir, "File.Open boat.vz2\nDXFout d0\nSelect r k a\nDXFout d1 1 0 1\nDXFversion 5 2\n"
-                    "DXFout d3 1 0 0\nExportSnake2DA sn\nFile.Export3D.OFE of\nSaveOffsets3DA so\n");
+                    "DXFout d3 1 0 0\nExportSnake2DA sn\nFile.Export3D.OFE of\nSaveOffsets3DA so\nSelect a\n"
+                    "File.Export3D.PLX pl\nExportSMS\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const char *const lines[] = {
@@ -1118,6 +1119,8 @@ TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines
         "ExportSnake2DA sn\n   Failed: Command: ExportSnake2DA sn\n      No snakes were selected.\n",
         "File.Export3D.OFE of\n   Failed: Command: File.Export3D.OFE of\n      Offsets view must be open.\n",
         "SaveOffsets3DA so\n   Failed: Command: SaveOffsets3DA so\n\n      Offsets view must be open.\n",
+        "File.Export3D.PLX pl\n   Failed: No surface(s) selected.\n",
+        "ExportSMS\n   Failed: Command: ExportSMS\n      Filename is required.\n",
     };
     for (const char *l : lines)
         EXPECT_TRUE(body.contains(QLatin1String(l))) << l << "\n" << body.toStdString();
