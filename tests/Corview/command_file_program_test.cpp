@@ -1108,10 +1108,14 @@ TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
-    const QString report =
-        RunJob(dir, "File.Open boat.vz2\nDXFout d0\nSelect r k a\nDXFout d1 1 0 1\nDXFversion 5 2\n"
-                    "DXFout d3 1 0 0\nExportSnake2DA sn\nFile.Export3D.OFE of\nSaveOffsets3DA so\nSelect a\n"
-                    "File.Export3D.PLX pl\nExportSMS\n");
+    // A mask whose second line is 128 characters long.
+    WriteBytes(dir.filePath(QStringLiteral("longmask.2DA")),
+               "0 0 0\n3 1 " + QByteArray(128 - 5, ' ') + "1\n");
+    const QString report = RunJob(
+        dir, "File.Open boat.vz2\nDXFout d0\nSelect r k a\nDXFout d1 1 0 1\nDXFversion 5 2\n"
+             "DXFout d3 1 0 0\nExportSnake2DA sn\nFile.Export3D.OFE of\nSaveOffsets3DA so\nSelect a\n"
+             "File.Export3D.PLX pl\nExportSMS\nSelect\nFile.Export2D.DXF e1 0\nFile.Export2D.DXF e2 2\n"
+             "2DMask longmask\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const char *const lines[] = {
@@ -1121,11 +1125,14 @@ TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines
         "SaveOffsets3DA so\n   Failed: Command: SaveOffsets3DA so\n\n      Offsets view must be open.\n",
         "File.Export3D.PLX pl\n   Failed: No surface(s) selected.\n",
         "ExportSMS\n   Failed: Command: ExportSMS\n      Filename is required.\n",
+        "File.Export2D.DXF e1 0\nFile.Export2D.DXF e2 2\n   Failed: Parameter 2 is invalid.\n",
+        "2DMask longmask\n   Failed: Error 3 while attempting to read file:\n       longmask.2DA\n",
     };
     for (const char *l : lines)
         EXPECT_TRUE(body.contains(QLatin1String(l))) << l << "\n" << body.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("d0.DXF"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("of.OFE"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("e2.DXF"))));
     if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
                           {QStringLiteral("-c"), QStringLiteral("import ezdxf")}) != 0)
         GTEST_SKIP() << "ezdxf is not installed";
@@ -1160,12 +1167,16 @@ s = doc.modelspace().query("SPLINE")
 assert len(s) == 1 and s[0].dxf.degree == 3
 assert [tuple(p) for p in s[0].control_points] == [a, b, c, d], list(s[0].control_points)
 assert list(s[0].knots) == [0, 0, 0, 0, 1, 1, 1, 1], list(s[0].knots)
+# The drawing of the wireframe view: lines of the picture, nothing amiss.
+doc = ezdxf.readfile(sys.argv[3])
+assert not doc.audit().errors
+assert len(doc.modelspace().query("POLYLINE")) > 0
 )PY";
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral("-c"), QString::fromLatin1(kCheck), dir.filePath(QStringLiteral("d1.DXF")),
-                 dir.filePath(QStringLiteral("d3.DXF"))});
+                 dir.filePath(QStringLiteral("d3.DXF")), dir.filePath(QStringLiteral("e1.DXF"))});
     ASSERT_TRUE(check.waitForFinished(120000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
 }
