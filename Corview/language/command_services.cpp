@@ -125,9 +125,11 @@ bool TellsFailure(const QString &text) {
             QStringLiteral("^(bead|curve) \\d+ evaluation failed"));
         if (kNumberedFailure.match(l).hasMatch()) return true;
         // "A TMMagnet must be selected.", "A filename must be specified.",
-        // "LtTriMesh object is in error."
+        // "LtTriMesh object is in error.", "Trimesh can't be evaluated.",
+        // "The control-point file could not be written."
         static const QRegularExpression kRefusal(
-            QStringLiteral("\\bmust be (selected|specified)\\b| is in error\\b"));
+            QStringLiteral("\\bmust be (selected|specified)\\b| is in error\\b|could not be written|can't be "
+                           "evaluated|parameters are required"));
         if (kRefusal.match(l).hasMatch()) return true;
         // A PLX surface that failed while the others were written.
         if (l.startsWith(QLatin1String("surface ")) && l.contains(QLatin1String(" experienced error ")))

@@ -1018,7 +1018,7 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
         "Select a\nClosestPoint\nSelect k a\nClosestPoint\nSelect k\nGetPointsAt\nCurveDist\nPlanar\n"
         "FundForms\nFormDiff\nSelect\nCFreeze\nPlanar\nSelect a\nNURBS-exact\nNewKnots\nBFreeze C\n"
         "Stretch\nSplit\nRelax\nSelect k\nNURBS-exact\nSelect\nSolve\nCheckTrimesh\nDrape\nTriMeshNormals\n"
-        "PrintTable\nTestBandLU\nConform\nTestFlatten\nSurfDist\nSelect a\nGetPointsAt\n");
+        "PrintTable\nTestBandLU\nConform\nTestFlatten\nSurfDist\nComparePattern\nSelect a\nGetPointsAt\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const char *const lines[] = {
@@ -1072,7 +1072,8 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
         "TestFlatten\n   Failed: TestFlatten needs exactly 1 surface that is not a TrimSurf selected; "
         "nothing was "
         "done.\nSurfDist\n   Failed: SurfDist needs exactly 2 surfaces selected; 0 are selected. Nothing was "
-        "measured.\n",
+        "measured.\nComparePattern\n   Failed: Command: ComparePattern\n      Two ObjectLists must be "
+        "selected",
         // A point alone at its place is listed, and the line succeeds.
         "Select a\nGetPointsAt\nThe unsaved changes to ",
     };
