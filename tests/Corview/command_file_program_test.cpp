@@ -1008,6 +1008,13 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
                         QByteArray::number(loop[i][0]) + ' ' + QByteArray::number(loop[i][1]) + '\n';
     }
     WriteBytes(dir.filePath(QStringLiteral("barge.3da")), stations);
+    // A closed box of panels, 10 x 4 x 3 (outward triangles), for UTPFlotan
+    // with its frame 1.5 up: half of it below the water.
+    QByteArray box = "box\n8 12 0 0 0\n";
+    for (const char *node : {"0 -2 0", "10 -2 0", "10 2 0", "0 2 0", "0 -2 3", "10 -2 3", "10 2 3", "0 2 3"})
+        box += QByteArray(node) + '\n';
+    box += "1 3 2\n1 4 3\n5 6 7\n5 7 8\n4 8 7\n4 7 3\n1 5 8\n1 8 4\n2 3 7\n2 7 6\n1 2 6\n1 6 5\n";
+    WriteBytes(dir.filePath(QStringLiteral("box.UTP")), box);
     const QString report = RunJob(
         dir,
         "File.Open boat.vz2\nCreate WireFrame w 9 1 / \"barge.3da\" * ;\n"
@@ -1018,7 +1025,9 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
         "Select a\nClosestPoint\nSelect k a\nClosestPoint\nSelect k\nGetPointsAt\nCurveDist\nPlanar\n"
         "FundForms\nFormDiff\nSelect\nCFreeze\nPlanar\nSelect a\nNURBS-exact\nNewKnots\nBFreeze C\n"
         "Stretch\nSplit\nRelax\nSelect k\nNURBS-exact\nSelect\nSolve\nCheckTrimesh\nDrape\nTriMeshNormals\n"
-        "PrintTable\nTestBandLU\nConform\nTestFlatten\nSurfDist\nComparePattern\nSelect a\nGetPointsAt\n");
+        "PrintTable\nTestBandLU\nConform\nTestFlatten\nSurfDist\nComparePattern\nSelect a\nGetPointsAt\n"
+        "Create AbsPoint ow 9 1 / 0 0 1.5 ;\nCreate RPYFrame frw 1 1 / 0 ow * 0 0 0 ;\nSelect frw\nSetPath " +
+            QFile::encodeName(dir.path()) + "\nUTPFlotan box\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const char *const lines[] = {
@@ -1075,7 +1084,7 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
         "measured.\nComparePattern\n   Failed: Command: ComparePattern\n      Two ObjectLists must be "
         "selected",
         // A point alone at its place is listed, and the line succeeds.
-        "Select a\nGetPointsAt\nThe unsaved changes to ",
+        "Select a\nGetPointsAt\nCreate AbsPoint ow 9 1 / 0 0 1.5 ;\n",
     };
     for (const char *l : lines)
         EXPECT_TRUE(body.contains(QLatin1String(l))) << l << "\n" << body.toStdString();
@@ -1094,6 +1103,11 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
     EXPECT_TRUE(balanced.contains(QByteArray("Sink            ") +
                                   QByteArray::number(60000.0 / (1025.0 * 40.0), 'f', 3) + " m"))
         << balanced.constData();
+    // The panel body's volume 10 x 4 x 1.5, its centroid 0.75 below the
+    // water, in the message file of the command path.
+    EXPECT_TRUE(ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")))
+                    .endsWith("Command: UTPFlotan box\nVolume: 60.000\nCentroid: 5.000 0.000 -0.750\n"))
+        << ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt"))).constData();
 }
 
 } // namespace
