@@ -1130,7 +1130,8 @@ TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines
         dir, "File.Open boat.vz2\nDXFout d0\nSelect r k a\nDXFout d1 1 0 1\nDXFversion 5 2\n"
              "DXFout d3 1 0 0\nExportSnake2DA sn\nFile.Export3D.OFE of\nSaveOffsets3DA so\nSelect a\n"
              "File.Export3D.PLX pl\nExportSMS\nSelect\nFile.Export2D.DXF e1 0\nFile.Export2D.DXF e2 2\n"
-             "2DMask longmask\n");
+             "2DMask longmask\nCreate AbsMagnet mg 9 1 / r 0.5 0.5 ;\nSelect mg\nFundForms " +
+                 QFile::encodeName(dir.filePath(QStringLiteral("no/such/ff"))) + "\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const char *const lines[] = {
@@ -1145,6 +1146,13 @@ TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines
     };
     for (const char *l : lines)
         EXPECT_TRUE(body.contains(QLatin1String(l))) << l << "\n" << body.toStdString();
+    // The forms are worked out; the file they were to go to cannot be made.
+    const QString forms = dir.filePath(QStringLiteral("no/such/ff"));
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("FundForms %1\n   Failed: Could not write %1.TXT; the forms are in "
+                                     "the message only.\n")
+                          .arg(forms)))
+        << body.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("d0.DXF"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("of.OFE"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("e2.DXF"))));
