@@ -317,7 +317,12 @@ int ExportNEU(CVzfDoc &doc, const QString &path, int scope, int symmetric, int d
         if (std::find(objects.begin(), objects.end(), static_cast<void *>(o)) != objects.end()) continue;
         objects.push_back(o);
     }
-    if (objects.empty()) return kExportNothingForGambit;
+    if (objects.empty()) {
+        g_lastError = dimension == 2 ? QStringLiteral("there are no surfaces to write")
+                                     : QStringLiteral("there are no solids to write");
+        if (scope == 0) g_lastError += QStringLiteral(" among the visible objects");
+        return kExportNothingForGambit;
+    }
     char title[260] = "";
     kx_GetModelTitle(doc.Model(), title);
     ExportStream out;
@@ -331,6 +336,8 @@ int ExportNEU(CVzfDoc &doc, const QString &path, int scope, int symmetric, int d
         g_lastError = QStringLiteral("the mesh could not be written");
         return kExportCannotOpen;
     }
+    if (rc == KX_NEU_SURFACES) g_lastError = QStringLiteral("a volume mesh cannot be made of surfaces");
+    else if (rc == KX_NEU_IN_ERROR) g_lastError = QStringLiteral("an object is in error");
     if (rc != 0) return rc;
     return Commit(out, path) ? kExportOk : kExportCannotOpen;
 }

@@ -73,6 +73,20 @@ constexpr NeededArguments kNeededArguments[] = {
     {88, 1},  // CurrentLayer layer
     {126, 1}, // LoadComponent filename
     {131, 2}, // MoveLayer source dest
+    // The importers and DXFin: filename
+    {51, 1},
+    {52, 1},
+    {136, 1},
+    {158, 1},
+    {170, 1},
+    {171, 1},
+    {176, 1},
+    {181, 1},
+    {182, 1},
+    {183, 1},
+    {186, 1},
+    {189, 1},
+    {212, 1},
 };
 
 int NeededArgumentCount(int verb) {

@@ -90,29 +90,50 @@ namespace {
 // the words the verbs use for one ("Could not open file: ...", "Error; no
 // file was saved.", " error 84", "Parameter 2 is invalid.", "Need a surface
 // ...", "Requires 1 Frame to be selected.", "The selected objects don't
-// qualify ...", "Selected point must have positive weight.").
+// qualify ...", "Selected point must have positive weight.", "No surfaces
+// were selected.", "Filename is required.").
 bool TellsFailure(const QString &text) {
-    static const char *const kOpenings[] = {"could not",
-                                            "cannot",
-                                            "can't",
-                                            "unable to",
-                                            "error",
-                                            "no file saved",
-                                            "failed",
-                                            "parameter ",
-                                            "must ",
-                                            "you must",
-                                            "need ",
-                                            "requires ",
-                                            "the selected objects don't",
-                                            "selected point must"};
+    static const char *const kOpenings[] = {
+        "could not", "cannot", "can't", "couldn't", "unable to", "error", "no file saved", "failed",
+        "parameter ", "must ", "you must", "need ", "requires ", "the selected objects don't",
+        "selected point must", "frame evaluation failed", "filename is required", "no surfaces were selected",
+        "there are no visible surfaces", "the import was stopped", "the clearance listing was stopped",
+        "the panel file is not valid", "nothing selected", "no snakes were selected",
+        "no surface(s) selected", "offsets view must be open",
+        // The modelling tools, freezing and fitting verbs.
+        "selection set doesn't qualify", "relax failed", "base_line is", "a base_line support failed",
+        "curve evaluation failed", "curve/snake evaluation failed", "surface evaluation failed",
+        "solid evaluation failed", "line evaluation failed", "no eligible points", "nothing to split",
+        "bad split value", "the second half could not", "first selected object is not",
+        "first selection must be", "selected curve is in error", "selected entity doesn't qualify",
+        "no movable control points", "source curve failed", "destination curve failed", "zero velocity",
+        "unable to fix", "support failed", "singular equations", "results not monotone",
+        "the selection set must consist", "one or more points can't", "a solid and one or more points",
+        "no free names", "name conflict", "surface is nonuniform", "one or both points failed",
+        "the object selected for", "curve has insufficient", "no object to approximate", "2nd bead must be",
+        "one surface needs", "objectlist must contain", "object failed to evaluate",
+        "selected object is in wrong class"};
     // "Error code = 0" or "error 0" reports success.
     static const QRegularExpression kNoError(QStringLiteral("^error( code)?\\s*=?\\s*0\\b"));
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const QString l = line.trimmed().toLower();
-        if (kNoError.match(l).hasMatch()) continue;
+        // The command line that heads the message says nothing of its outcome.
+        if (kNoError.match(l).hasMatch() || l.startsWith(QLatin1String("command: "))) continue;
         for (const char *w : kOpenings)
             if (l.startsWith(QLatin1String(w))) return true;
+        static const QRegularExpression kNumberedFailure(
+            QStringLiteral("^(bead|curve) \\d+ evaluation failed"));
+        if (kNumberedFailure.match(l).hasMatch()) return true;
+        // "A TMMagnet must be selected.", "A filename must be specified.",
+        // "LtTriMesh object is in error.", "Trimesh can't be evaluated.",
+        // "The control-point file could not be written."
+        static const QRegularExpression kRefusal(
+            QStringLiteral("\\bmust be (selected|specified)\\b| is in error\\b|could not be written|can't be "
+                           "evaluated|parameters are required"));
+        if (kRefusal.match(l).hasMatch()) return true;
+        // A PLX surface that failed while the others were written.
+        if (l.startsWith(QLatin1String("surface ")) && l.contains(QLatin1String(" experienced error ")))
+            return true;
     }
     return false;
 }

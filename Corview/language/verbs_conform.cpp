@@ -53,6 +53,13 @@ using verbsb::Add;
 using verbsb::AddF;
 using verbsb::Report;
 
+// Gives a script's line as failed with why; nothing more is shown.
+void Fail(CommandContext &ctx, const QString &why)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(why);
+}
+
 // A kernel array freed with its holder.
 struct KArray {
     s_Array a;
@@ -455,7 +462,9 @@ void SurfDist(CommandContext &ctx)
     if (!ctx.NeedModel())
         return;
     if (ctx.selectionAtEntry != 2)
-        return;
+        return Fail(ctx, QStringLiteral("SurfDist needs exactly 2 surfaces selected; %1 are selected. Nothing was "
+                                        "measured.")
+                             .arg(ctx.selectionAtEntry));
     CommandInterpreter &interp = verbc::Interp(ctx);
     int sameMesh = 1, nu = 0, nv = 0;
     if (ctx.n > 1) {
@@ -543,7 +552,7 @@ void Conform(CommandContext &ctx)
         return;
     const std::vector<std::string> w = verbc::QuoteWords(ctx.line);
     if (w.size() < 2)
-        return;
+        return Fail(ctx, QStringLiteral("Conform needs the name of its control file; nothing was done."));
     const int kind = w.size() > 2 ? verbc::IntOf(w[2]) : kKindSurfaces;
     const int method = w.size() > 3 ? verbc::IntOf(w[3]) : 2;
     int allowStop = w.size() > 4 ? verbc::IntOf(w[4]) : 1;
@@ -633,11 +642,10 @@ void TestFlatten(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.selectionAtEntry != 1)
-        return;
-    kx_OBJ s = ctx.doc->GetSelectedObject(0);
-    if (kx_GetObjectClass(s) != KX_CLASS_SURFACE || kx_GetObjectType(s) == KX_TYPE_TRIMSURF)
-        return;
+    kx_OBJ s = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
+    if (!s || kx_GetObjectClass(s) != KX_CLASS_SURFACE || kx_GetObjectType(s) == KX_TYPE_TRIMSURF)
+        return Fail(ctx, QStringLiteral("TestFlatten needs exactly 1 surface that is not a TrimSurf selected; "
+                                        "nothing was done."));
     const int nu = ctx.n > 1 ? verbc::IntOf(ctx.Word(1)) : 2;
     const int nv = ctx.n > 2 ? verbc::IntOf(ctx.Word(2)) : 2;
     if (nu < 1 || nv < 1) {

@@ -3,6 +3,7 @@
 // the dependency graph. A line that came from automation runs none of
 // them, and the two that would tie the program up are bounded.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 
 #include <kxkernel/kxkernel.h>
@@ -34,6 +35,24 @@ bool Refused(CommandContext &ctx)
     ctx.message = QStringLiteral("%1 is a developer command; it is not run through automation.").arg(ctx.verbName);
     Report(ctx);
     return true;
+}
+
+// A selection the verb cannot work on: nothing is shown, and a script's
+// report gives the line as failed, saying what the verb needs.
+void FailSelection(CommandContext &ctx, const char *needs)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(QStringLiteral("%1 needs %2 selected; %3 are selected. Nothing was done.")
+                                 .arg(ctx.verbName, QLatin1String(needs))
+                                 .arg(ctx.selectionAtEntry));
+}
+
+// Words the verb cannot do without are missing: as FailSelection.
+void FailArguments(CommandContext &ctx, const char *needs)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(
+            QStringLiteral("%1 needs %2; nothing was done.").arg(ctx.verbName, QLatin1String(needs)));
 }
 
 // Runs a verb that needs a model, unless refused.
@@ -107,7 +126,7 @@ void PrintTable(CommandContext &ctx)
     if (!Start(ctx, true))
         return;
     if (ctx.selectionAtEntry != 1)
-        return;
+        return FailSelection(ctx, "exactly 1 curve or surface");
     QString path = QStringLiteral("%table.txt");
     const std::vector<std::string> w = SecondSplit(ctx);
     if (w.size() >= 2)
@@ -140,11 +159,9 @@ void SuperNormals(CommandContext &ctx)
 {
     if (!Start(ctx, true))
         return;
-    if (ctx.selectionAtEntry != 1)
-        return;
-    kx_OBJ o = ctx.doc->GetSelectedObject(0);
-    if (kx_GetObjectType(o) != KX_TYPE_SUPERBLEND)
-        return;
+    kx_OBJ o = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
+    if (!o || kx_GetObjectType(o) != KX_TYPE_SUPERBLEND)
+        return FailSelection(ctx, "exactly 1 SuperBlend");
     const double size = kx_GetObjectSize(o);
     s_Array P, N, V;
     kx_InitializeArray(&P, 1);
@@ -184,7 +201,7 @@ void TestBandLU(CommandContext &ctx)
     if (!Start(ctx, false))
         return;
     if (ctx.n < 2)
-        return;
+        return FailArguments(ctx, "a file name");
     const QString inPath = NamedFile(ctx, ctx.Word(1), QStringLiteral(".TXT"));
     CFile in(inPath, "r");
     if (!in) {
@@ -270,7 +287,7 @@ void TestInsertAtSDAS(CommandContext &ctx)
     if (!Start(ctx, true))
         return;
     if (ctx.n < 2)
-        return;
+        return FailArguments(ctx, "a file name");
     const std::vector<std::string> w = SecondSplit(ctx);
     const QString path = TestInputPath(ctx, w.size() >= 2 ? w[1] : ctx.Word(1));
     CFile file(path, "rt");
@@ -293,7 +310,7 @@ void TestBSDerivs(CommandContext &ctx)
     if (!Start(ctx, false))
         return;
     if (ctx.n < 4)
-        return;
+        return FailArguments(ctx, "3 numbers (k n j)");
     if (kx_TestBSDerivs("testbs.txt", Int(ctx, 1, 0), Int(ctx, 2, 0), Int(ctx, 3, 0), Real(ctx, 4, 0.0)) != 0) {
         // A table that could not be written is said so; success stays silent.
         ctx.message = QStringLiteral("Could not write file: testbs.txt");
@@ -329,7 +346,7 @@ void TestCollinear(CommandContext &ctx)
     if (!Start(ctx, true))
         return;
     if (ctx.selectionAtEntry != 3)
-        return;
+        return FailSelection(ctx, "exactly 3 points");
     const double tol = Has(ctx, 1) ? Real(ctx, 1, 0.0) : kx_GetModelSize(ctx.model) * kx_TINY;
     double p[3][3];
     bool ok = true;
@@ -442,11 +459,9 @@ void TimeSurfEval(CommandContext &ctx)
 {
     if (!Start(ctx, true))
         return;
-    if (ctx.selectionAtEntry < 1)
-        return;
-    kx_OBJ s = ctx.doc->GetSelectedObject(0);
-    if (kx_GetObjectClass(s) != KX_CLASS_SURFACE)
-        return;
+    kx_OBJ s = ctx.selectionAtEntry >= 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
+    if (!s || kx_GetObjectClass(s) != KX_CLASS_SURFACE)
+        return FailSelection(ctx, "a surface first");
     BusyScope busy(ctx.doc->Host());
     const int count = 201 * 201;
     QElapsedTimer timer;
@@ -591,10 +606,10 @@ void TestSimplex(CommandContext &ctx)
     if (!Start(ctx, false))
         return;
     if (ctx.n < 2)
-        return;
+        return FailArguments(ctx, "a file name");
     const std::vector<std::string> w = SecondSplit(ctx);
     if (w.size() < 2)
-        return;
+        return FailArguments(ctx, "a file name");
     const QString in = NamedFile(ctx, w[1], QString());
     {
         CFile probe(in, "r");

@@ -77,6 +77,21 @@ QString VerbName(const CommandContext &ctx, const char *fallback)
     return ctx.verbName.isEmpty() ? QString::fromLatin1(fallback) : ctx.verbName;
 }
 
+// Gives a script's line as failed with why; nothing is shown for it.
+void Fail(CommandContext &ctx, const QString &why)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(why);
+}
+
+// Reports a message that tells of a failure, and fails the line with it.
+void ReportFailure(CommandContext &ctx, const QString &text)
+{
+    ctx.message = text;
+    Fail(ctx, text);
+    Interp(ctx).ReportMessage(ctx);
+}
+
 // Stops a verb between its steps when the user asked; the model is left as
 // it was before the verb.
 bool StoppedHere(CommandContext &ctx)
@@ -138,22 +153,19 @@ void CurveVerbs(CommandContext &ctx)
         if (type == 0)
             type = 3;
         if (!kx_EvalPoint(first, p0) || !kx_EvalPoint(second, p1)) {
-            ctx.message = QStringLiteral("One or both points failed to evaluate.");
-            Interp(ctx).ReportMessage(ctx);
+            ReportFailure(ctx, QStringLiteral("One or both points failed to evaluate."));
             return;
         }
     } else {
         if (kx_GetTypeClass(kx_GetObjectType(first)) != KX_CLASS_CURVE) {
-            ctx.message = QStringLiteral("The object selected for BCurveFit/n must be a curve or snake.");
-            Interp(ctx).ReportMessage(ctx);
+            ReportFailure(ctx, QStringLiteral("The object selected for BCurveFit/n must be a curve or snake."));
             return;
         }
         nc = std::max(nc, 4);
         int divisions = 0;
         kx_CurvDivn(first, 1, &divisions);
         if (divisions < nc) {
-            ctx.message = QStringLiteral("Curve has insufficient subdivisions.");
-            Interp(ctx).ReportMessage(ctx);
+            ReportFailure(ctx, QStringLiteral("Curve has insufficient subdivisions."));
             return;
         }
         reverse = type;
@@ -213,6 +225,8 @@ void CurveVerbs(CommandContext &ctx)
     busy.restore();
     ctx.message.Format("%s: okay=%d  rms= %8.2e", VerbName(ctx, fallback).toUtf8().constData(), done ? 1 : 0,
                        rms);
+    if (!done)
+        Fail(ctx, ctx.message.Text() + QStringLiteral("\nNo curve could be fitted; nothing was added."));
     Interp(ctx).ReportMessage(ctx);
 }
 
@@ -221,8 +235,10 @@ void WFCurveFit(CommandContext &ctx)
     if (!ctx.NeedModel())
         return;
     if (ctx.doc->GetCurrentSelectionSetSize() != 1 ||
-        kx_GetObjectType(ctx.doc->GetSelectedObject(0)) != KX_TYPE_WIREFRAME)
+        kx_GetObjectType(ctx.doc->GetSelectedObject(0)) != KX_TYPE_WIREFRAME) {
+        Fail(ctx, QStringLiteral("WFCurveFit needs exactly 1 WireFrame selected; nothing was done."));
         return;
+    }
     kx_OBJ wireframe = ctx.doc->GetSelectedObject(0);
     const int nv = ctx.n > 1 ? std::atoi(ctx.Word(1).c_str()) : 6;
     const int type = ctx.n > 2 ? std::atoi(ctx.Word(2).c_str()) : 3;
@@ -238,11 +254,15 @@ void IrrBFit(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.n < 2 || ctx.selectionAtEntry != 1)
+    if (ctx.n < 2) {
+        Fail(ctx, QStringLiteral("IrrBFit needs 1 argument (nv); nothing was done."));
         return;
-    kx_OBJ curve = ctx.doc->GetSelectedObject(0);
-    if (!curve || kx_GetObjectClass(curve) != KX_CLASS_CURVE)
+    }
+    kx_OBJ curve = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
+    if (!curve || kx_GetObjectClass(curve) != KX_CLASS_CURVE) {
+        Fail(ctx, QStringLiteral("IrrBFit needs exactly 1 curve or snake selected; nothing was done."));
         return;
+    }
     kx_MODEL model = ctx.doc->Model();
     const int layer = CurrentLayer(ctx.doc);
     BusyScope busy(ctx.doc->Host());
@@ -262,6 +282,7 @@ void IrrBFit(CommandContext &ctx)
     }
     if (!evaluated) {
         ctx.message = QStringLiteral("Curve evaluation failed.");
+        Fail(ctx, ctx.message.Text());
     } else if (!StoppedHere(ctx)) {
         kx_Redim(&points.a, 2, 0, n, 1, 3);
         for (int i = 0; i <= n; ++i)
@@ -276,6 +297,7 @@ void IrrBFit(CommandContext &ctx)
             // No fit could be made (counts out of range or a singular
             // system): nothing is added.
             ctx.message.Format("%s\nnv=%d: the curve cannot be fitted with these counts.", name.c_str(), nv);
+            Fail(ctx, ctx.message.Text().trimmed());
         } else {
             if (StoppedHere(ctx))
                 return;
@@ -301,13 +323,19 @@ void MakeBSurface(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.n != 7 || ctx.selectionAtEntry != 4)
+    if (ctx.n != 7) {
+        Fail(ctx, QStringLiteral("MakeBSurface needs exactly 6 arguments (root kind utype vtype ncu ncv); %1 "
+                                 "were given. Nothing was done.")
+                      .arg(ctx.n - 1));
         return;
+    }
     kx_OBJ corners[4];
     for (int i = 0; i < 4; ++i) {
-        corners[i] = ctx.doc->GetSelectedObject(i);
-        if (!corners[i] || kx_GetObjectClass(corners[i]) != KX_CLASS_POINT)
+        corners[i] = ctx.selectionAtEntry == 4 ? ctx.doc->GetSelectedObject(i) : nullptr;
+        if (!corners[i] || kx_GetObjectClass(corners[i]) != KX_CLASS_POINT) {
+            Fail(ctx, QStringLiteral("MakeBSurface needs exactly 4 points selected; nothing was done."));
             return;
+        }
     }
     kx_MODEL model = ctx.doc->Model();
     const std::string root = ctx.Word(1) == "*" ? std::string() : ctx.Word(1);
@@ -317,10 +345,12 @@ void MakeBSurface(CommandContext &ctx)
                                     kPointColour, kCurveColour, kSurfaceColour, &records.list);
     if (err == kBSurfaceNameConflict) {
         ctx.message += QStringLiteral("\nName conflict.");
+        Fail(ctx, QStringLiteral("Name conflict: the surface's names are taken; nothing was made."));
         Interp(ctx).ReportMessage(ctx);
         return;
     }
     if (err != 0) {
+        Fail(ctx, QStringLiteral("The surface could not be made (error %1); nothing was made.").arg(err));
         Interp(ctx).ReportMessage(ctx);
         return;
     }
@@ -340,8 +370,10 @@ void NUBCurveFit(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.selectionAtEntry != 1)
+    if (ctx.selectionAtEntry != 1) {
+        Fail(ctx, QStringLiteral("NUBCurveFit needs exactly 1 curve or snake selected; nothing was done."));
         return;
+    }
     kx_OBJ object = ctx.doc->GetSelectedObject(0);
     if (!object || kx_GetObjectClass(object) != KX_CLASS_CURVE) {
         ctx.message = QStringLiteral("Requires curve or snake selected.");
@@ -374,6 +406,8 @@ void NUBCurveFit(CommandContext &ctx)
     const int err =
         kx_SeekNUBCurveFitX(object, asSnake, tol, ko, nvstart, nvlim, forceEnd, 0, nullptr, &form, &rms, extra);
     ctx.message.Format("err = %d  rms = %9.3e", kx_GetErrorNumber(err), rms);
+    if (err != 0)
+        Fail(ctx, ctx.message.Text() + QStringLiteral("\nNo curve was fitted; nothing was added."));
     if (err == 0 && !StopRequested(ctx)) {
         kx_OBJ host = kx_GetObjectSubClass(object) == 'n' ? kx_GetObjectHost(object, 2) : nullptr;
         kx_NURBCurveAddToModel(ctx.doc->Model(), &form, "", host);
@@ -411,6 +445,8 @@ void NUBSurfFit(CommandContext &ctx)
     const int err = kx_SeekNUBSurfFitX(surface, tol, orders, starts, limits, zeros, zeros, assemble, &results, &rows,
                                        &rms, extra);
     ctx.message.Format("err = %d  rms = %9.3e ", kx_GetErrorNumber(err), rms);
+    if (err != 0)
+        Fail(ctx, ctx.message.Text().trimmed() + QStringLiteral("\nNo surface was fitted; nothing was added."));
     const bool add = err == 0 && !StopRequested(ctx);
     for (int i = 0; i < results.count; ++i) {
         auto *s = static_cast<NURBSurface *>(results.data[i]);
@@ -436,8 +472,7 @@ void TestApprox(CommandContext &ctx)
     kx_OBJ object = ctx.doc->GetCurrentSelectionSetSize() > 0 ? ctx.doc->GetSelectedObject(0) : nullptr;
     const int cls = object ? kx_GetObjectClass(object) : -1;
     if (cls != KX_CLASS_CURVE && cls != KX_CLASS_SURFACE) {
-        ctx.message = QStringLiteral("No object to approximate.");
-        Interp(ctx).ReportMessage(ctx);
+        ReportFailure(ctx, QStringLiteral("No object to approximate."));
         return;
     }
     kx_MODEL model = ctx.doc->Model();

@@ -1,6 +1,7 @@
 // Freezing and NURBS knot verbs: plain editable objects from fitted ones,
 // knot repair of NURBS objects, the exact-NURBS test and proposed knots.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 
 #include <kxkernel/kxkernel.h>
@@ -11,13 +12,22 @@ using namespace verbsb;
 
 namespace {
 
+// Gives a script's line as failed with why; nothing more is shown.
+void Fail(CommandContext &ctx, const QString &why)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(why);
+}
+
 // BFreeze (67) and CFreeze (77).
 void Freeze(CommandContext &ctx, bool bfreeze)
 {
     if (!ctx.NeedModel())
         return;
     if (ctx.doc->GetCurrentSelectionSetSize() != 1)
-        return;
+        return Fail(ctx, QStringLiteral("%1 needs exactly 1 object selected; %2 are selected. Nothing was made.")
+                             .arg(ctx.verbName)
+                             .arg(ctx.doc->GetCurrentSelectionSetSize()));
     const std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
     const int second = Int(ctx, 2, bfreeze ? 0 : 10);
     const int layer = Int(ctx, 3, 0);
@@ -65,6 +75,7 @@ void Freeze(CommandContext &ctx, bool bfreeze)
             break;
         }
         Add(ctx, QStringLiteral("\n") + QString::fromLatin1(text));
+        Fail(ctx, *text ? QString::fromLatin1(text) : QStringLiteral("Error %1: nothing was made.").arg(err));
         return Report(ctx);
     }
     kx_OBJ last = o;
@@ -128,14 +139,18 @@ void NurbsExact(CommandContext &ctx)
     if (!ctx.NeedModel())
         return;
     if (ctx.selectionAtEntry != 1)
-        return;
+        return Fail(ctx, QStringLiteral("NURBS-exact needs exactly 1 curve, snake or surface selected; %1 are "
+                                        "selected.")
+                             .arg(ctx.selectionAtEntry));
     double tolmult = 1e-12;
     if (Has(ctx, 1) && ctx.Word(1) != "*")
         tolmult = Real(ctx, 1, tolmult);
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
     const char sub = kx_GetObjectSubClass(o);
-    if ((sub != 'c' && sub != 'n' && sub != 's') || !kx_ForceValidTable(o))
-        return;
+    if (sub != 'c' && sub != 'n' && sub != 's')
+        return Fail(ctx, QStringLiteral("NURBS-exact needs a curve, snake or surface selected."));
+    if (!kx_ForceValidTable(o))
+        return Fail(ctx, QStringLiteral("The selected object cannot be evaluated."));
     const double tol = kx_GetObjectSize(o) * tolmult;
     ctx.message = QString();
     const QByteArray name = TypeNameBytes(o);
@@ -177,22 +192,18 @@ void NewKnots(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.selectionAtEntry != 1)
-        return;
-    kx_OBJ o = ctx.doc->GetSelectedObject(0);
-    if (kx_GetObjectClass(o) != KX_CLASS_CURVE || kx_GetObjectType(o) != KX_TYPE_BFITCURVE)
-        return;
-    if (!kx_ForceValidTable(o))
-        return;
-    NURBSRepCurve *rep = kx_GetCurveNURBSRep(o);
+    kx_OBJ o = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
+    if (!o || kx_GetObjectClass(o) != KX_CLASS_CURVE || kx_GetObjectType(o) != KX_TYPE_BFITCURVE)
+        return Fail(ctx, QStringLiteral("NewKnots needs exactly 1 BFitCurve selected; nothing was done."));
+    NURBSRepCurve *rep = kx_ForceValidTable(o) ? kx_GetCurveNURBSRep(o) : nullptr;
     if (!rep || !rep->valid)
-        return;
+        return Fail(ctx, QStringLiteral("The selected BFitCurve cannot be evaluated."));
     const NURBCurve &c = rep->nurb;
     const int k = c.order;
     const int spans = Int(ctx, 1, c.nv - k + 1);
     const int nData = Int(ctx, 2, 0);
     if (spans < 1 || k < 1)
-        return;
+        return Fail(ctx, QStringLiteral("spans must be 1 or more; nothing was done."));
     s_Array knots;
     kx_InitializeArray(&knots, 1);
     kx_NewKnots(&c, spans, nData, &knots);

@@ -93,21 +93,25 @@ struct ImportRow {
     const char *ext;
     Importer importer;
     int defaultKind;
+    // Whether the importer's 4 says the insert frame failed; for the mesh
+    // readers it is a fault of the file (an STL without a facet, a UTP
+    // triangle naming a missing node, an empty RAW file).
+    bool fourIsFrame;
 };
 
 const ImportRow kImports[] = {
-    {kVerbImportTable, ".TXT", kx_ImportTable, 0},
-    {kVerbImport3DA, ".3DA", kx_Import3DA, 0},
-    {kVerbImportNEU, ".NEU", ImportNeu, 1},
-    {kVerbImportGDF, ".GDF", ImportGdf, 0},
-    {kVerbImportSAT, ".SAT", ImportSat, 0},
-    {kVerbImportPLX, ".PLX", ImportPlx, 0},
-    {kVerbImportUTP, ".UTP", ImportUtp, 0},
-    {kVerbImportSTL, ".STL", ImportStl, 0},
-    {kVerbImportRAW, ".RAW", ImportRaw, 0},
-    {kVerbImportWRL, ".WRL", ImportWrl, 1},
-    {kVerbImportOBJ, ".OBJ", ImportObj, 0},
-    {kVerbImportOFE, ".OFE", ImportOfe, 0},
+    {kVerbImportTable, ".TXT", kx_ImportTable, 0, true},
+    {kVerbImport3DA, ".3DA", kx_Import3DA, 0, true},
+    {kVerbImportNEU, ".NEU", ImportNeu, 1, false},
+    {kVerbImportGDF, ".GDF", ImportGdf, 0, false},
+    {kVerbImportSAT, ".SAT", ImportSat, 0, false},
+    {kVerbImportPLX, ".PLX", ImportPlx, 0, false},
+    {kVerbImportUTP, ".UTP", ImportUtp, 0, false},
+    {kVerbImportSTL, ".STL", ImportStl, 0, false},
+    {kVerbImportRAW, ".RAW", ImportRaw, 0, false},
+    {kVerbImportWRL, ".WRL", ImportWrl, 1, false},
+    {kVerbImportOBJ, ".OBJ", ImportObj, 0, false},
+    {kVerbImportOFE, ".OFE", ImportOfe, 0, false},
 };
 
 // The insert frame: the one selected object when it can serve as a frame,
@@ -176,7 +180,7 @@ void ImportShared(CommandContext &ctx)
     }
     if (rc == kImportCannotOpen)
         ctx.message = QStringLiteral("Can't open file:\n") + path;
-    else if (rc == kImportFrameFailed)
+    else if (rc == kImportFrameFailed && row->fourIsFrame)
         ctx.message = QStringLiteral("Frame evaluation failed\n");
     else if (rc == kImportStopped)
         ctx.message = QStringLiteral("The import was stopped before it finished; nothing was taken from:\n") + path;

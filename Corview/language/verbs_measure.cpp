@@ -6,6 +6,7 @@
 // The kernel measures; these verbs check the selection, pass the words on
 // and put the numbers into the command message.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 
 #include <kxkernel/kxkernel.h>
@@ -26,17 +27,40 @@ std::string NameOf(kx_OBJ o)
     return n ? std::string(n) : std::string();
 }
 
+// Gives a script's line as failed with why; nothing more is shown.
+void Fail(CommandContext &ctx, const QString &why)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(why);
+}
+
+// Reports text as the message and fails the line with it.
+void ReportFailure(CommandContext &ctx, const QString &text)
+{
+    Fail(ctx, text);
+    ReportText(ctx, text);
+}
+
+// The line given as failed for a selection the verb cannot measure.
+void FailSelection(CommandContext &ctx, const char *needs)
+{
+    Fail(ctx, QStringLiteral("%1 needs %2 selected; %3 are selected. Nothing was measured.")
+                  .arg(ctx.verbName, QLatin1String(needs))
+                  .arg(ctx.selectionAtEntry));
+}
+
 // ClosestPoint (65).
 void ClosestPoint(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry <= 1)
+    if (!ctx.NeedModel())
         return;
-    const std::vector<kx_OBJ> list = Selected(ctx, true, true);
+    const std::vector<kx_OBJ> list = ctx.selectionAtEntry > 1 ? Selected(ctx, true, true) : std::vector<kx_OBJ>();
     if (list.empty())
-        return;
+        return FailSelection(ctx, "a point and 1 or more surfaces");
     kx_OBJ p = list.front();
     if (kx_GetObjectClass(p) != KX_CLASS_POINT) {
         Add(ctx, QStringLiteral("\nFirst selection must be a point."));
+        Fail(ctx, QStringLiteral("First selection must be a point."));
         return Report(ctx);
     }
     Handles surfaces(std::vector<kx_OBJ>(list.begin() + 1, list.end()));
@@ -46,19 +70,21 @@ void ClosestPoint(CommandContext &ctx)
     const int err = surfaces.Size() > 0 ? kx_ClosestPoint(&surfaces.a, P, &found, uv, foot, &d) : 1;
     ctx.message.Format("err= %d  surf= %s   u,v= %7.3f, %7.3f\np1: %7.3f %7.3f %7.3f   d= %7.3f", err,
                        NameOf(found).c_str(), uv[0], uv[1], foot[0], foot[1], foot[2], d);
+    if (err != 0)
+        Fail(ctx, ctx.message.Text() + QStringLiteral("\nNo closest point was found."));
     Report(ctx);
 }
 
 // GetPointsAt (86).
 void GetPointsAt(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry != 1)
+    if (!ctx.NeedModel())
         return;
     const double tol = kx_GetModelSize(ctx.model) * 0.000001;
-    kx_OBJ p = ctx.doc->GetSelectedObject(0);
+    kx_OBJ p = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
     double location[3];
     if (!p || kx_GetObjectClass(p) != KX_CLASS_POINT || !kx_EvalPoint(p, location))
-        return;
+        return FailSelection(ctx, "exactly 1 point that evaluates");
     std::string mask = Has(ctx, 1) && ctx.Word(1) != "*" ? ctx.Word(1) : std::string();
     if (mask.size() > 19)
         mask.resize(19);
@@ -91,8 +117,10 @@ void BoxDistance(CommandContext &ctx, kx_OBJ a, kx_OBJ b, const char *successFor
 // ~CurveDist (100).
 void CurveDist(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry != 2)
+    if (!ctx.NeedModel())
         return;
+    if (ctx.selectionAtEntry != 2)
+        return FailSelection(ctx, "exactly 2 curves or surfaces");
     const int sameMesh = Int(ctx, 1, 1), reverse = Int(ctx, 2, 0), subdivs = Int(ctx, 3, 0);
     const int edges[2] = {Int(ctx, 4, 1), Int(ctx, 5, 1)};
     const kx_OBJ objects[2] = {ctx.doc->GetSelectedObject(0), ctx.doc->GetSelectedObject(1)};
@@ -101,6 +129,7 @@ void CurveDist(CommandContext &ctx)
     double rms = 0, largest = 0;
     if (!kx_DistanceBetweenCurves(sameMesh, reverse, subdivs, objects, edges, &rms, &largest)) {
         Add(ctx, QStringLiteral("kx_DistanceBetweenCurves failed\n"));
+        Fail(ctx, QStringLiteral("The distance between the curves could not be measured."));
         return Report(ctx);
     }
     AddF(ctx, "curve distance: %8.3f", rms);
@@ -124,10 +153,10 @@ void LineXCurve(CommandContext &ctx)
         return ReportText(ctx, QStringLiteral("Requires 2 AbsBeads to be selected."));
     kx_OBJ curve = kx_GetObjectHost(beads[0], 1), line = kx_GetObjectHost(beads[1], 1);
     if (!line || kx_GetObjectType(line) != KX_TYPE_LINE)
-        return ReportText(ctx, QStringLiteral("2nd bead must be on a Line."));
+        return ReportFailure(ctx, QStringLiteral("2nd bead must be on a Line."));
     kx_Line ln;
     if (kx_EvalLine(line, ln.point, ln.dir) != 0)
-        return ReportText(ctx, QStringLiteral("Line evaluation failed."));
+        return ReportFailure(ctx, QStringLiteral("Line evaluation failed."));
     double t = 0, onCurve[3], foot[3], dist = 0;
     const int err = curve ? kx_LineXCurve(curve, ln, 1, &t, onCurve, foot, &dist) : 1;
     if (err != 0) {
@@ -180,11 +209,14 @@ void Planar(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.selectionAtEntry != 1)
+    if (ctx.selectionAtEntry != 1) {
+        FailSelection(ctx, "exactly 1 surface");
         return Report(ctx);
+    }
     kx_OBJ s = ctx.doc->GetSelectedObject(0);
     if (!s || kx_GetObjectClass(s) != KX_CLASS_SURFACE) {
         Add(ctx, QStringLiteral("\nOne surface needs to be selected."));
+        Fail(ctx, QStringLiteral("One surface needs to be selected."));
         return Report(ctx);
     }
     const double tol = Real(ctx, 1, kx_GetObjectSize(s) * 0.000001);
@@ -205,12 +237,14 @@ void AddVector(CommandContext &ctx, const char *label, const double v[3])
 // FundForms (139).
 void FundForms(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry != 1)
+    if (!ctx.NeedModel())
         return;
+    if (ctx.selectionAtEntry != 1)
+        return FailSelection(ctx, "exactly 1 magnet or ring");
     kx_OBJ m = ctx.doc->GetSelectedObject(0);
     const char sub = m ? kx_GetObjectSubClass(m) : 0;
     if ((sub != 'm' && sub != 'r') || kx_GetObjectError(m) != 0)
-        return ReportText(ctx, QStringLiteral("FundForms requires selection of a valid magnet or ring."));
+        return ReportFailure(ctx, QStringLiteral("FundForms requires selection of a valid magnet or ring."));
     kx_OBJ surface = nullptr;
     double uv[2] = {0, 0};
     kx_EvalMagnet(m, &surface, uv);
@@ -263,11 +297,13 @@ void FundForms(CommandContext &ctx)
         const std::vector<std::string> w = SecondSplit(ctx);
         if (w.size() >= 2) {
             const QString path = CommandPath(ctx, QString(), w[1], QStringLiteral(".TXT"));
-            // A file that cannot be written is skipped; the message is
+            // A file that cannot be written fails the line; the message is
             // reported in any case.
             CFile file(path, "wt");
-            if (file)
-                std::fputs(ctx.message.Text().toLatin1().constData(), file.Get());
+            const QByteArray text = ctx.message.Text().toLatin1();
+            const bool written = file && std::fputs(text.constData(), file.Get()) >= 0;
+            if (!file.Close() || !written)
+                Fail(ctx, QStringLiteral("Could not write %1; the forms are in the message only.").arg(path));
         }
     }
     Report(ctx);
@@ -276,13 +312,15 @@ void FundForms(CommandContext &ctx)
 // ~SurfacePt (146).
 void SurfacePt(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry != 1)
+    if (!ctx.NeedModel())
         return;
+    if (ctx.selectionAtEntry != 1)
+        return FailSelection(ctx, "exactly 1 magnet or ring");
     kx_OBJ m = ctx.doc->GetSelectedObject(0);
     kx_OBJ surface = nullptr;
     double uv[2] = {0, 0};
     if (!m || !kx_EvalMagnet(m, &surface, uv) || !surface)
-        return ReportText(ctx, QStringLiteral("Surface evaluation failed."));
+        return ReportFailure(ctx, QStringLiteral("Surface evaluation failed."));
     const int level = Int(ctx, 1, 1);
     double X[3] = {0, 0, 0}, Xu[3] = {0, 0, 0}, Xv[3] = {0, 0, 0}, Xuu[3] = {0, 0, 0}, Xuv[3] = {0, 0, 0},
            Xvv[3] = {0, 0, 0};
@@ -308,14 +346,17 @@ void SurfacePt(CommandContext &ctx)
 // FormDiff (117).
 void FormDiff(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry != 1 || ctx.quiet)
+    if (!ctx.NeedModel())
         return;
-    kx_OBJ s = ctx.doc->GetSelectedObject(0);
+    // Its answer is shown only: a quiet run shows and writes nothing.
+    if (ctx.quiet)
+        return Fail(ctx, QStringLiteral("FormDiff shows its answer in a box; a quiet run measures nothing."));
+    kx_OBJ s = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
     if (!s || kx_GetObjectClass(s) != KX_CLASS_SURFACE || kx_GetObjectType(s) == KX_TYPE_TRIMSURF)
-        return;
+        return FailSelection(ctx, "exactly 1 surface that is not a TrimSurf");
     double difficulty = 0;
     if (!kx_ExpansionDifficulty(s, &difficulty))
-        return;
+        return Fail(ctx, QStringLiteral("The forming difficulty of the surface could not be found."));
     ctx.message.Format("%s\nDifficulty %8.3f", TypeNameBytes(s).constData(), difficulty);
     Report(ctx);
 }
@@ -393,6 +434,7 @@ void GTVolumes(CommandContext &ctx)
     }
     if (err != 0) {
         AddF(ctx, "\nError %d", err);
+        Fail(ctx, QStringLiteral("Error %1: the volumes could not be computed.").arg(err));
     } else {
         Add(ctx, QStringLiteral("\n"));
         for (int i = 0; i < 3; ++i) {

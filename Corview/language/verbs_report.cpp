@@ -238,7 +238,12 @@ s_HydrostaticsInput SeaWaterInput(kx_MODEL model) {
 void WFFlotan(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     const std::vector<kx_OBJ> sel = SelectionOf(ctx);
-    if (sel.size() != 1 || kx_GetObjectType(sel[0]) != KX_TYPE_WIREFRAME) return;
+    if (sel.size() != 1 || kx_GetObjectType(sel[0]) != KX_TYPE_WIREFRAME) {
+        // Nothing is shown; a script's report gives the line as failed.
+        ctx.interp->FailLine(
+            QStringLiteral("WFFlotan needs exactly 1 WireFrame selected; nothing was done."));
+        return;
+    }
     const std::vector<std::string> w = SplitWords(ctx);
     s_HydrostaticsInput in = SeaWaterInput(ctx.model);
     float *fields[5] = {&in.specificWeight, &in.zcg, &in.sink, &in.trim, &in.heel};
@@ -341,6 +346,7 @@ void UTPFlotan(CommandContext &ctx) {
     }
     const std::vector<std::string> w = SplitWords(ctx);
     if (WordAt(w, 1).empty()) {
+        ctx.interp->FailLine(QStringLiteral("UTPFlotan needs the name of a panel file; nothing was done."));
         ctx.interp->ReportMessage(ctx);
         return;
     }
@@ -505,6 +511,10 @@ void ToolsClearance(CommandContext &ctx) {
     ctx.doc->SetCurrentSelectionSet(0);
     const std::vector<kx_OBJ> sel = SelectionOf(ctx);
     if (sel.size() != 2) {
+        ctx.interp->FailLine(
+            QStringLiteral("Tools.Clearance needs exactly 2 selected objects, a WireFrame and a "
+                           "point, curve, surface or plane; %1 are selected.")
+                .arg(sel.size()));
         ctx.interp->ReportMessage(ctx);
         return;
     }

@@ -42,6 +42,15 @@ void Commit(CommandContext &ctx) {
 
 kx_OBJ SelectedAt(const CommandContext &ctx, int i) { return ctx.doc->GetSelectedObject(i); }
 
+// A selection the verb cannot work on: nothing is shown, and a script's
+// report gives the line as failed, saying what the verb needs.
+void FailSelection(CommandContext &ctx, const char *needs) {
+    if (ctx.interp)
+        ctx.interp->FailLine(QStringLiteral("%1 needs %2 selected; %3 are selected. Nothing was done.")
+                                 .arg(ctx.verbName, QLatin1String(needs))
+                                 .arg(ctx.selectionAtEntry));
+}
+
 // A kernel array freed with its scope.
 using Array = kx::ScopedArray;
 
@@ -85,7 +94,7 @@ void Relax(CommandContext &ctx) {
 void Stretch(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     const int count = ctx.selectionAtEntry;
-    if (count <= 2) return;
+    if (count <= 2) return FailSelection(ctx, "a Line, a curve and 1 or more points");
     kx_OBJ line = SelectedAt(ctx, 0);
     kx_OBJ curve = SelectedAt(ctx, 1);
     int status = kx_GetObjectType(line) != KX_TYPE_LINE ? 1 : 0;
@@ -185,7 +194,7 @@ void Split(CommandContext &ctx) {
 
 void Smooth(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (ctx.selectionAtEntry < 2) return;
+    if (ctx.selectionAtEntry < 2) return FailSelection(ctx, "a curve and 1 or more of its control points");
     const double ratio = Real(ctx, 1, 1.0);
     kx_OBJ curve = SelectedAt(ctx, 0);
     Handles list(Selected(ctx, true, false));
@@ -214,7 +223,7 @@ void Smooth(CommandContext &ctx) {
 void SimilarLabel(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     const int count = ctx.selectionAtEntry;
-    if (count == 0 || count > 2) return;
+    if (count == 0 || count > 2) return FailSelection(ctx, "a curve (after a source curve or point)");
     const int nv = Int(ctx, 1, 0);
     int order = Has(ctx, 2) ? Int(ctx, 2, 0) + 1 : 4;
     if (order > nv) order = nv;
@@ -224,9 +233,11 @@ void SimilarLabel(CommandContext &ctx) {
     if (count == 2) {
         source = SelectedAt(ctx, 0);
         const int cls = kx_GetObjectClass(source);
-        if (cls != KX_CLASS_POINT && cls != KX_CLASS_CURVE) return;
+        if (cls != KX_CLASS_POINT && cls != KX_CLASS_CURVE)
+            return FailSelection(ctx, "a curve (after a source curve or point)");
     }
-    if (kx_GetObjectClass(dest) != KX_CLASS_CURVE) return;
+    if (kx_GetObjectClass(dest) != KX_CLASS_CURVE)
+        return FailSelection(ctx, "a curve (after a source curve or point)");
     ctx.message = QStringLiteral("SimilarLabel\n");
     double rms = 0.0;
     switch (kx_SimilarLabel(source, dest, 3 * nv, order, nv, prefix.c_str(), &rms)) {
@@ -256,7 +267,7 @@ void SimilarLabel(CommandContext &ctx) {
 
 void FixRelabel(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (ctx.selectionAtEntry != 1) return;
+    if (ctx.selectionAtEntry != 1) return FailSelection(ctx, "exactly 1 Relabel");
     kx_OBJ relabel = SelectedAt(ctx, 0);
     if (kx_GetObjectType(relabel) != KX_TYPE_RELABEL) {
         Add(ctx, QStringLiteral("\nRequires 1 Relabel to be selected."));
@@ -325,7 +336,7 @@ void ArcLengthRelabel(CommandContext &ctx) {
 
 void BalancePolyCurve(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (ctx.selectionAtEntry != 1) return;
+    if (ctx.selectionAtEntry != 1) return FailSelection(ctx, "exactly 1 PolyCurve");
     kx_OBJ poly = SelectedAt(ctx, 0);
     ctx.message = QStringLiteral("BalancePolyCurve\n");
     const int rc = kx_BalancePolyCurve(poly);
@@ -350,7 +361,8 @@ void MCReversal(CommandContext &ctx) { kx_SetMCReversal(EqualNoCase(ctx.Word(1),
 
 void Solve(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (ctx.selectionAtEntry == 0) return;
+    if (ctx.selectionAtEntry == 0)
+        return FailSelection(ctx, "free points and (point, plane or surface) pairs");
     Handles list(Selected(ctx, true, true));
     char explanation[256] = {0};
     const int e = kx_Solve(ctx.model, &list.a, explanation);
@@ -371,7 +383,7 @@ void SetNURBFixup(CommandContext &ctx) {
 
 void TransmuteToFrame(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (ctx.selectionAtEntry == 0) return;
+    if (ctx.selectionAtEntry == 0) return FailSelection(ctx, "points and a frame");
     const int kind = Int(ctx, 1, 0);
     // A third word (the usage's "*") stands the global origin in for the frame.
     const bool withFrame = ctx.n < 3;
@@ -399,7 +411,7 @@ void TransmuteToFrame(CommandContext &ctx) {
 void ProjectToPlane(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     const int count = ctx.selectionAtEntry;
-    if (count < 2) return;
+    if (count < 2) return FailSelection(ctx, "a plane and 1 or more AbsPoints");
     kx_OBJ plane = SelectedAt(ctx, 0);
     int projected = 0;
     double origin[3] = {0.0, 0.0, 0.0}, normal[3] = {0.0, 0.0, 0.0};
@@ -426,7 +438,7 @@ void ProjectToPlane(CommandContext &ctx) {
 
 void SortPoints(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (ctx.selectionAtEntry <= 2) return;
+    if (ctx.selectionAtEntry <= 2) return FailSelection(ctx, "3 or more points");
     const int nDim = Int(ctx, 1, 3) == 2 ? 2 : 3;
     const double factor = Real(ctx, 2, 0.9);
     const std::vector<kx_OBJ> list = Selected(ctx, true, true);

@@ -5,6 +5,7 @@
 // and the rewrite of older model files to the mesh record with its break
 // list.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 
 #include <kxkernel/kxkernel.h>
@@ -39,6 +40,13 @@ bool IsMeshType(kx_OBJ o)
 {
     const int t = o ? kx_GetObjectType(o) : 0;
     return t == KX_TYPE_TRIMESH || t == KX_TYPE_LTTRIMESH;
+}
+
+// Gives a script's line as failed with why; nothing more is shown.
+void Fail(CommandContext &ctx, const QString &why)
+{
+    if (ctx.interp)
+        ctx.interp->FailLine(why);
 }
 
 // ~MakeTriMesh (187).
@@ -222,14 +230,14 @@ void TestNodeParameters(CommandContext &ctx)
 // ~TriMeshNormals (193).
 void TriMeshNormals(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry < 1)
+    if (!ctx.NeedModel())
         return;
-    kx_OBJ mesh = ctx.doc->GetSelectedObject(0);
+    kx_OBJ mesh = ctx.selectionAtEntry >= 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
     if (!mesh || kx_GetObjectClass(mesh) != KX_CLASS_TRIMESH)
-        return;
+        return Fail(ctx, QStringLiteral("TriMeshNormals needs a TriMesh selected first; nothing was done."));
     TriMeshData *m = kx_GetTriMeshData(mesh);
     if (!m)
-        return;
+        return Fail(ctx, QStringLiteral("The selected TriMesh cannot be evaluated."));
     const int kind = Int(ctx, 1, 0);
     const double length = 0.2 * kx_GetObjectSize(mesh);
     Array base, dir;
@@ -243,11 +251,12 @@ void TriMeshNormals(CommandContext &ctx)
         kx_CopyArray(&base.a, &m->xyz);
         kx_TriMeshNodeNormals(mesh, &dir.a);
     } else {
-        return;
+        return Fail(ctx, QStringLiteral("kind must be 0, 1 or 2; nothing was done."));
     }
     char prefix[64] = "";
     if (count < 1 || !kx_MakeUniqueNameSet(ctx.model, "", 1, 3 * count, nullptr, prefix))
-        return;
+        return Fail(ctx, QStringLiteral("The TriMesh has no facets or nodes, or no free names were found; "
+                                        "nothing was made."));
     char text[512];
     for (int i = 1; i <= count; ++i) {
         double A[3] = {0, 0, 0}, N[3] = {0, 0, 0}, B[3];
@@ -355,8 +364,12 @@ void FixTrimeshVZ2(CommandContext &ctx)
 // ~CheckTrimesh (164).
 void CheckTrimesh(CommandContext &ctx)
 {
-    if (!ctx.NeedModel() || ctx.selectionAtEntry != 1)
+    if (!ctx.NeedModel())
         return;
+    if (ctx.selectionAtEntry != 1)
+        return Fail(ctx, QStringLiteral("CheckTrimesh needs exactly 1 TrimSurf or TriMesh selected; %1 are "
+                                        "selected.")
+                             .arg(ctx.selectionAtEntry));
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
     if (o && kx_GetObjectType(o) == KX_TYPE_TRIMSURF) {
         if (!kx_ForceValidTable(o)) {
@@ -439,7 +452,7 @@ void Drape(CommandContext &ctx)
         return;
     const std::vector<std::string> w = SecondSplit(ctx);
     if (w.size() < 2)
-        return;
+        return Fail(ctx, QStringLiteral("Drape needs the name of its control file; nothing was done."));
     int allowStop = 1;
     if (w.size() >= 3) {
         const int v = std::atoi(w[2].c_str());

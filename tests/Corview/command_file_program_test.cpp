@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <unistd.h>
 
@@ -892,6 +893,315 @@ TEST(CommandFileProgram, ACommandFileIsNeverHandedToTheRunningCopy) {
     ASSERT_TRUE(first.waitForFinished(120000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
+}
+
+} // namespace
+
+namespace {
+
+// A model with a surface: two curves and the ruled surface between them.
+QByteArray SurfaceModelText() {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;\n",
+                 "AbsPoint e 12 1 / 0 0 5 ;\nAbsPoint f 12 1 / 10 0 5 ;\nAbsPoint g 12 1 / 10 4 5 ;\n"
+                 "AbsPoint h 12 1 / 0 4 7 ;\nBCurve m 10 1 8x2 / * 3\n    { e f g h } ;\n"
+                 "RuledSurf r 6 1 4x2 4x2 0 / * k m ;\nEndModel;\n");
+    return text;
+}
+
+// The export and import verbs in a script: files written where the words
+// say and read back (admesh for STL, the program's own import for 3DA);
+// every refusal a failed line that names what is wrong, and the run's
+// status 1.
+TEST(CommandFileProgram, ExportsAndImportsSayWhatWentWrongInTheReport) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
+    WriteBytes(dir.filePath(QStringLiteral("empty.STL")), "solid x\nendsolid x\n");
+    WriteBytes(dir.filePath(QStringLiteral("pts.3DA")), "0 1 2 3\n1 4 5 6\n");
+    // The second line is 128 characters long: cut at 127 it would read as
+    // a point at z = 5 in place of z = 50.
+    WriteBytes(dir.filePath(QStringLiteral("long.3DA")),
+               "0 0 0 0\n1 1 0 " + QByteArray(128 - 8, ' ') + "50\n");
+    const QString report = RunJob(
+        dir, "File.Open boat.vz2\nFile.Export3D.3DA\nFile.Export3D.STL \"my hull\" 0\nSelect a\n"
+             "File.Export3D.UTP up\nSelect\nImportSTL\nDXFin\nImportSTL empty\nImportSMS\nImport3DA long\n"
+             "Create AbsPoint ow 9 1 / 100 0 0 ;\nCreate RPYFrame frw 1 1 / 0 ow * 0 0 90 ;\nSelect frw\n"
+             "Import3DA pts\nSelect a\nImport3DA pts\nSelect\n"
+             "Import3DA boat 1 300\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const char *const failed[] = {
+        "File.Export3D.UTP up\n   Failed: No surfaces were selected.\n",
+        "ImportSTL\n   Failed: ImportSTL needs 1 argument; nothing was done.",
+        "DXFin\n   Failed: DXFin needs 1 argument; nothing was done.",
+        // An STL without a facet is a fault of the file, not of a frame.
+        "ImportSTL empty\n   Failed: Error 4 while attempting to read file:\n       empty.STL\n",
+        "ImportSMS\n   Failed: Command: ImportSMS\n      Filename is required.\n",
+        "Import3DA long\n   Failed: Error 3 while attempting to read file:\n       long.3DA\n",
+    };
+    for (const char *f : failed)
+        EXPECT_TRUE(body.contains(QLatin1String(f))) << f << "\n" << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\nImport3DA boat 1 300\nThe unsaved changes to ") +
+                              dir.filePath(QStringLiteral("boat.vz2")) + QStringLiteral(" were written to ") +
+                              dir.filePath(QStringLiteral("boat.SAV")) + QStringLiteral(".\n")))
+        << body.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("up.UTP"))));
+
+    // The 3DA file beside the model, under its title: every line fits the
+    // readers of point files, and each of its polylines came back as one
+    // BCurve on the current layer (300 is no layer).
+    const QByteArray points = ReadFileBytes(dir.filePath(QStringLiteral("boat.3DA")));
+    ASSERT_FALSE(points.isEmpty());
+    int moves = 0;
+    for (const QByteArray &line : points.split('\n')) {
+        EXPECT_LE(line.size(), 127);
+        if (line.trimmed().startsWith("0 ")) ++moves;
+    }
+    EXPECT_GT(moves, 2);
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_EQ(saved.count("\nBCurve "), 2 + moves) << saved.constData();
+    EXPECT_EQ(saved.count(" L:"), 0) << saved.constData();
+    // The points of a file read into the one frame selected (origin
+    // 100 0 0, turned 90 degrees about z), and into the default frame when
+    // the one object selected is a point.
+    EXPECT_TRUE(saved.contains(" / 98.000 1.000 3.000 ;") && saved.contains(" / 95.000 4.000 6.000 ;"))
+        << saved.constData();
+    EXPECT_TRUE(saved.contains(" / 1.000 2.000 3.000 ;") && saved.contains(" / 4.000 5.000 6.000 ;"));
+    // Nothing of the refused files came in.
+    EXPECT_FALSE(saved.contains("TriMesh")) << saved.constData();
+    EXPECT_FALSE(saved.contains("/ 1.000 0.000 5")) << saved.constData();
+
+    // The binary STL, named in quotes with a blank, read by admesh.
+    const QString stl = dir.filePath(QStringLiteral("my hull.STL"));
+    const qint64 size = QFileInfo(stl).size();
+    ASSERT_GT(size, 84);
+    EXPECT_EQ((size - 84) % 50, 0);
+    if (QStandardPaths::findExecutable(QStringLiteral("admesh")).isEmpty())
+        GTEST_SKIP() << "admesh is not installed";
+    QProcess p;
+    p.start(QStringLiteral("admesh"), {stl});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Number of facets\\s*:\\s*(\\d+)"))
+                                          .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1).toLongLong(), (size - 84) / 50);
+}
+
+} // namespace
+
+namespace {
+
+// The report, fitting and measuring verbs in a script: a selection they
+// cannot work on, missing words and fits that cannot be made are failed
+// lines that say why; the reports they write hold the closed-form answers of a box barge
+// (stations x = 0, 5, 10; beam 4, depth 3).
+TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    QByteArray stations;
+    for (int x : {0, 5, 10}) {
+        const int loop[7][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {-2, 3}, {-2, 0}, {0, 0}};
+        for (int i = 0; i < 7; ++i)
+            stations += QByteArray::number(i == 0 ? 0 : 1) + ' ' + QByteArray::number(x) + ' ' +
+                        QByteArray::number(loop[i][0]) + ' ' + QByteArray::number(loop[i][1]) + '\n';
+    }
+    WriteBytes(dir.filePath(QStringLiteral("barge.3da")), stations);
+    // A closed box of panels, 10 x 4 x 3 (outward triangles), for UTPFlotan
+    // with its frame 1.5 up: half of it below the water.
+    QByteArray box = "box\n8 12 0 0 0\n";
+    for (const char *node : {"0 -2 0", "10 -2 0", "10 2 0", "0 2 0", "0 -2 3", "10 -2 3", "10 2 3", "0 2 3"})
+        box += QByteArray(node) + '\n';
+    box += "1 3 2\n1 4 3\n5 6 7\n5 7 8\n4 8 7\n4 7 3\n1 5 8\n1 8 4\n2 3 7\n2 7 6\n1 2 6\n1 6 5\n";
+    WriteBytes(dir.filePath(QStringLiteral("box.UTP")), box);
+    const QString report = RunJob(
+        dir,
+        "File.Open boat.vz2\nCreate WireFrame w 9 1 / \"barge.3da\" * ;\n"
+        "Create AbsPoint gw 9 1 W:60000 / 5 0 2 ;\nSelect a\nWFFlotan r\nTools.Clearance c\n"
+        "WFCurveFit\nIrrBFit\nIrrBFit 5\nMakeBSurface s 0 3 3 4\nMakeBSurface s 0 3 3 4 4\n"
+        "NUBCurveFit\nTestApprox\nSelect k\nBCurveFit 40\nSelect a b\nMakeBCurve 4\n"
+        "Select w\nWFFlotan r * 0 1.5\nUTPFlotan\nSelect w gw\nWFFlotanBalance bal\n"
+        "Select a\nClosestPoint\nSelect k a\nClosestPoint\nSelect k\nGetPointsAt\nCurveDist\nPlanar\n"
+        "FundForms\nFormDiff\nSelect\nCFreeze\nPlanar\nSelect a\nNURBS-exact\nNewKnots\nBFreeze C\n"
+        "Stretch\nSplit\nRelax\nSelect k\nNURBS-exact\nSelect\nSolve\nCheckTrimesh\nDrape\nTriMeshNormals\n"
+        "PrintTable\nTestBandLU\nConform\nTestFlatten\nSurfDist\nComparePattern\nSelect a\nGetPointsAt\n"
+        "Create AbsPoint ow 9 1 / 0 0 1.5 ;\nCreate RPYFrame frw 1 1 / 0 ow * 0 0 0 ;\nSelect frw\nSetPath " +
+            QFile::encodeName(dir.path()) + "\nUTPFlotan box\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const char *const lines[] = {
+        "Select a\nWFFlotan r\n   Failed: WFFlotan needs exactly 1 WireFrame selected; nothing was done.\n",
+        "Tools.Clearance c\n   Failed: Tools.Clearance needs exactly 2 selected objects, a WireFrame and a "
+        "point, curve, surface or plane; 1 are selected.\n",
+        "WFCurveFit\n   Failed: WFCurveFit needs exactly 1 WireFrame selected; nothing was done.\n",
+        "IrrBFit\n   Failed: IrrBFit needs 1 argument (nv); nothing was done.\n",
+        "IrrBFit 5\n   Failed: IrrBFit needs exactly 1 curve or snake selected; nothing was done.\n",
+        "MakeBSurface s 0 3 3 4\n   Failed: MakeBSurface needs exactly 6 arguments (root kind utype vtype "
+        "ncu "
+        "ncv); 5 were given. Nothing was done.\n",
+        "MakeBSurface s 0 3 3 4 4\n   Failed: MakeBSurface needs exactly 4 points selected; nothing was "
+        "done.\n",
+        "NUBCurveFit\n   Failed: Requires curve or snake selected.\n",
+        "TestApprox\n   Failed: No object to approximate.\n",
+        "BCurveFit 40\n   Failed: Curve has insufficient subdivisions.\n",
+        "Select a b\nMakeBCurve 4\nSelect w\nWFFlotan r * 0 1.5\nUTPFlotan\n"
+        "   Failed: Command: UTPFlotan\n      Requires 1 Frame to be selected.\n",
+        "WFFlotanBalance bal\nSelect a\nClosestPoint\n   Failed: ClosestPoint needs a point and 1 or more "
+        "surfaces selected; 1 are selected. Nothing was measured.\n",
+        "Select k a\nClosestPoint\n   Failed: First selection must be a point.\n",
+        "Select k\nGetPointsAt\n   Failed: GetPointsAt needs exactly 1 point that evaluates selected; 1 are "
+        "selected. Nothing was measured.\n",
+        "CurveDist\n   Failed: CurveDist needs exactly 2 curves or surfaces selected; 1 are selected.",
+        "Planar\n   Failed: One surface needs to be selected.\n",
+        "FundForms\n   Failed: FundForms requires selection of a valid magnet or ring.\n",
+        "FormDiff\n   Failed: FormDiff shows its answer in a box; a quiet run measures nothing.\n",
+        "Select\nCFreeze\n   Failed: CFreeze needs exactly 1 object selected; 0 are selected. Nothing was "
+        "made.\n",
+        "Planar\n   Failed: Planar needs exactly 1 surface selected; 0 are selected.",
+        "Select a\nNURBS-exact\n   Failed: NURBS-exact needs a curve, snake or surface selected.\n",
+        "NewKnots\n   Failed: NewKnots needs exactly 1 BFitCurve selected; nothing was done.\n",
+        "BFreeze C\n   Failed: Must have BFit object selected.\n",
+        "Stretch\n   Failed: Stretch needs a Line, a curve and 1 or more points selected; 1 are selected. "
+        "Nothing "
+        "was done.\n",
+        "Split\n   Failed: Nothing to split\n",
+        "Relax\n   Failed: Selection Set doesn't qualify for Relax.\n",
+        "Select k\nNURBS-exact\nSelect\nSolve\n   Failed: Solve needs free points and (point, plane or "
+        "surface) "
+        "pairs selected; 0 are selected. Nothing was done.\n"
+        "CheckTrimesh\n   Failed: CheckTrimesh needs exactly 1 TrimSurf or TriMesh selected; 0 are "
+        "selected.\n"
+        "Drape\n   Failed: Drape needs the name of its control file; nothing was done.\n"
+        "TriMeshNormals\n   Failed: TriMeshNormals needs a TriMesh selected first; nothing was done.\n"
+        "PrintTable\n   Failed: PrintTable needs exactly 1 curve or surface selected; 0 are selected. "
+        "Nothing was "
+        "done.\nTestBandLU\n   Failed: TestBandLU needs a file name; nothing was done.\n"
+        "Conform\n   Failed: Conform needs the name of its control file; nothing was done.\n"
+        "TestFlatten\n   Failed: TestFlatten needs exactly 1 surface that is not a TrimSurf selected; "
+        "nothing was "
+        "done.\nSurfDist\n   Failed: SurfDist needs exactly 2 surfaces selected; 0 are selected. Nothing was "
+        "measured.\nComparePattern\n   Failed: Command: ComparePattern\n      Two ObjectLists must be "
+        "selected",
+        // A point alone at its place is listed, and the line succeeds.
+        "Select a\nGetPointsAt\nCreate AbsPoint ow 9 1 / 0 0 1.5 ;\n",
+    };
+    for (const char *l : lines)
+        EXPECT_TRUE(body.contains(QLatin1String(l))) << l << "\n" << body.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c.TXT"))));
+
+    // The cubic between a (0 0 0) and b (10 0 0): its inner control points
+    // at the Greville abscissae 1/3 and 2/3 of the clamped knots.
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_TRUE(saved.contains(" / 3.333 0.000 0.000 ;") && saved.contains(" / 6.667 0.000 0.000 ;"))
+        << saved.constData();
+    // Sunk 1.5: 10 x 4 x 1.5 of displacement. Balanced with 60000 kg of
+    // sea water (1025 kg a cubic metre): a sink of 60000 / (1025 x 40).
+    const QByteArray hydro = ReadFileBytes(dir.filePath(QStringLiteral("r.TXT")));
+    EXPECT_TRUE(hydro.contains("Volume          60.00 m^3")) << hydro.constData();
+    const QByteArray balanced = ReadFileBytes(dir.filePath(QStringLiteral("bal.TXT")));
+    EXPECT_TRUE(balanced.contains(QByteArray("Sink            ") +
+                                  QByteArray::number(60000.0 / (1025.0 * 40.0), 'f', 3) + " m"))
+        << balanced.constData();
+    // The panel body's volume 10 x 4 x 1.5, its centroid 0.75 below the
+    // water, in the message file of the command path.
+    EXPECT_TRUE(ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")))
+                    .endsWith("Command: UTPFlotan box\nVolume: 60.000\nCentroid: 5.000 0.000 -0.750\n"))
+        << ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt"))).constData();
+}
+
+} // namespace
+
+namespace {
+
+// The DXF of the selection read back by ezdxf: the cubic k (control points
+// a b c d) as a polyline through its points and, after DXFversion 5 2, as
+// the spline itself in a release 2000 file; the ruled surface's rulings
+// from k to the curve 5 above it. Exports that have nothing to write, or
+// need the offsets view, fail their line in words.
+TEST(CommandFileProgram, DxfOfTheSelectionIsReadByEzdxfAndRefusalsAreFailedLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
+    // A mask whose second line is 128 characters long.
+    WriteBytes(dir.filePath(QStringLiteral("longmask.2DA")),
+               "0 0 0\n3 1 " + QByteArray(128 - 5, ' ') + "1\n");
+    const QString report = RunJob(
+        dir, "File.Open boat.vz2\nDXFout d0\nSelect r k a\nDXFout d1 1 0 1\nDXFversion 5 2\n"
+             "DXFout d3 1 0 0\nExportSnake2DA sn\nFile.Export3D.OFE of\nSaveOffsets3DA so\nSelect a\n"
+             "File.Export3D.PLX pl\nExportSMS\nSelect\nFile.Export2D.DXF e1 0\nFile.Export2D.DXF e2 2\n"
+             "2DMask longmask\nCreate AbsMagnet mg 9 1 / r 0.5 0.5 ;\nSelect mg\nFundForms " +
+                 QFile::encodeName(dir.filePath(QStringLiteral("no/such/ff"))) + "\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const char *const lines[] = {
+        "DXFout d0\n   Failed: Nothing selected...\n",
+        "ExportSnake2DA sn\n   Failed: Command: ExportSnake2DA sn\n      No snakes were selected.\n",
+        "File.Export3D.OFE of\n   Failed: Command: File.Export3D.OFE of\n      Offsets view must be open.\n",
+        "SaveOffsets3DA so\n   Failed: Command: SaveOffsets3DA so\n\n      Offsets view must be open.\n",
+        "File.Export3D.PLX pl\n   Failed: No surface(s) selected.\n",
+        "ExportSMS\n   Failed: Command: ExportSMS\n      Filename is required.\n",
+        "File.Export2D.DXF e1 0\nFile.Export2D.DXF e2 2\n   Failed: Parameter 2 is invalid.\n",
+        "2DMask longmask\n   Failed: Error 3 while attempting to read file:\n       longmask.2DA\n",
+    };
+    for (const char *l : lines)
+        EXPECT_TRUE(body.contains(QLatin1String(l))) << l << "\n" << body.toStdString();
+    // The forms are worked out; the file they were to go to cannot be made.
+    const QString forms = dir.filePath(QStringLiteral("no/such/ff"));
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("FundForms %1\n   Failed: Could not write %1.TXT; the forms are in "
+                                     "the message only.\n")
+                          .arg(forms)))
+        << body.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("d0.DXF"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("of.OFE"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("e2.DXF"))));
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import ezdxf")}) != 0)
+        GTEST_SKIP() << "ezdxf is not installed";
+    static const char kCheck[] = R"PY(import sys, ezdxf
+a, b, c, d = (0, 0, 0), (10, 0, 0), (10, 4, 0), (0, 4, 2)
+def bez(t):
+    w = ((1 - t) ** 3, 3 * (1 - t) ** 2 * t, 3 * (1 - t) * t * t, t ** 3)
+    return [sum(wi * p[k] for wi, p in zip(w, (a, b, c, d))) for k in range(3)]
+def close(p, q):
+    return all(abs(x - y) < 1e-6 for x, y in zip(p, q))
+wires, splines = sys.argv[1], sys.argv[2]
+doc = ezdxf.readfile(wires)
+assert doc.dxfversion == "AC1009", doc.dxfversion
+assert not doc.audit().errors
+lines = doc.modelspace().query("POLYLINE")
+curve = [l for l in lines if len(l) > 2]
+assert len(curve) == 1, len(curve)
+v = [tuple(x.dxf.location) for x in curve[0].vertices]
+n = len(v) - 1
+assert all(close(p, bez(i / n)) for i, p in enumerate(v)), v
+# The rulings of the surface: from the curve k to the curve m, 5 higher.
+for l in lines:
+    if len(l) == 2:
+        p, q = [tuple(x.dxf.location) for x in l.vertices]
+        assert close((p[0], p[1], p[2] + 5), q), (p, q)
+pts = [tuple(e.dxf.location) for e in doc.modelspace().query("POINT")]
+assert pts == [(0.0, 0.0, 0.0)], pts
+doc = ezdxf.readfile(splines)
+assert doc.dxfversion == "AC1015", doc.dxfversion
+assert not doc.audit().errors
+s = doc.modelspace().query("SPLINE")
+assert len(s) == 1 and s[0].dxf.degree == 3
+assert [tuple(p) for p in s[0].control_points] == [a, b, c, d], list(s[0].control_points)
+assert list(s[0].knots) == [0, 0, 0, 0, 1, 1, 1, 1], list(s[0].knots)
+# The drawing of the wireframe view: lines of the picture, nothing amiss.
+doc = ezdxf.readfile(sys.argv[3])
+assert not doc.audit().errors
+assert len(doc.modelspace().query("POLYLINE")) > 0
+)PY";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QString::fromLatin1(kCheck), dir.filePath(QStringLiteral("d1.DXF")),
+                 dir.filePath(QStringLiteral("d3.DXF")), dir.filePath(QStringLiteral("e1.DXF"))});
+    ASSERT_TRUE(check.waitForFinished(120000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
 }
 
 } // namespace

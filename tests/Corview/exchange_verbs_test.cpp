@@ -229,10 +229,12 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     // Two dimensions: the surfaces, which the writer cannot mesh.
     Run(QStringLiteral("Select transom"));
     EXPECT_EQ(Run(QStringLiteral("File.Export.NEU s 2")),
-              QStringLiteral("Error %1; no file was saved.").arg(KX_NEU_SURFACES));
+              QStringLiteral("Error %1; no file was saved.\na volume mesh cannot be made of surfaces")
+                  .arg(KX_NEU_SURFACES));
     EXPECT_FALSE(QFileInfo::exists(Out("s.NEU")));
     Run(QStringLiteral("Select keel"));
-    EXPECT_EQ(Run(QStringLiteral("File.Export.NEU k")), QStringLiteral("Error 66; no file was saved."));
+    EXPECT_EQ(Run(QStringLiteral("File.Export.NEU k")),
+              QStringLiteral("Error 66; no file was saved.\nthere are no solids to write"));
 
     // PLX: the selected surfaces; nothing selected says so.
     Run(QStringLiteral("Select transom deck keel"));

@@ -61,7 +61,9 @@ KXAPI int kx_ReadFieldsLine(FILE *file, char *buf, int *count, SDAS *fields);
  * x among the rows of the object's table chain as closed station loops
  * ("%3d %8.3f %8.3f %8.3f" lines, counter-clockwise in (y, z) from the
  * centre plane at the bottom) and the station ends; 0, 192 when the object
- * has no table chain, 84 when the output cannot be written. */
+ * has no table chain, 84 when the output cannot be written, 3 when a
+ * coordinate would make a line longer than 127 characters (that line is
+ * left out). */
 KXAPI int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *stationEnds);
 /* (path, station ends out or null): 1 when the point file can serve as a
  * station wireframe file unchanged (each polyline a closed counter-clockwise

@@ -34,7 +34,8 @@ typedef struct s_3DNodeLink {
  * counting them in *count (set to 0 first). With useOverride every record
  * takes the low byte of overridePen as its code. 0; 1 when the file
  * cannot be opened; 2 when it holds no data; 3 when a line's number of
- * values differs from the first data line's (the records so far stay). */
+ * values differs from the first data line's or a line holds more than 127
+ * characters (the records so far stay). */
 KXAPI int kx_Read3DA(const char *path, int useOverride, int overridePen, const double *origin,
                      const double *axes, s_3DNodeLink **list, int *count);
 

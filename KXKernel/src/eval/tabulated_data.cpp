@@ -26,7 +26,7 @@ using namespace kxi;
 
 namespace {
 
-constexpr size_t kLineLimit = 127; // characters of a line that are read
+constexpr size_t kLineLimit = 127; // characters a line of a point file may hold
 // The largest point file read: a few million points.
 constexpr uint64_t kPointFileMax = uint64_t(128) << 20;
 
@@ -82,9 +82,10 @@ bool append(s_3DNodeLink **list, const s_3DNode &n) {
     return true;
 }
 
-// The lines of a point file, read one at a time: at most kLineLimit
-// characters of each are kept, lines that yield no value are passed over,
-// and at most kPointFileMax bytes are read.
+// The lines of a point file, read one at a time: lines that yield no value
+// are passed over, a line of more than kLineLimit characters ends the
+// reading as a failure (its cut would read as other numbers), and at most
+// kPointFileMax bytes are read.
 class LineSource {
 public:
     explicit LineSource(FILE *f) : f_(f) {}
@@ -111,8 +112,14 @@ public:
                 if (!any || failed_) return false;
             }
             // A carriage return before the line end belongs to the end.
-            if (len > 0 && len == total && text[len - 1] == '\r') --len;
-            if (len > kLineLimit) len = kLineLimit;
+            if (len > 0 && len == total && text[len - 1] == '\r') {
+                --len;
+                --total;
+            }
+            if (total > kLineLimit) {
+                failed_ = true;
+                return false;
+            }
             anyLine_ = true;
             lastBlank_ = skipBlanks(text, text + len) == text + len;
             l = scanLine(text, text + len);
@@ -323,8 +330,8 @@ int kx_Read3DA(const char *path, int useOverride, int overridePen, const double 
         cur = ahead;
     }
     if (count) *count = appended;
-    // A read error, a file that grew past the bound, or no memory for the
-    // records: the records so far stay, as after a bad line.
+    // A read error, a line too long, a file that grew past the bound, or no
+    // memory for the records: the records so far stay, as after a bad line.
     if (full || src.failed()) return 3;
     if (appended == 0 && result == 0) result = (!src.anyLine() || !src.lastBlank()) ? 2 : 0;
     return result;

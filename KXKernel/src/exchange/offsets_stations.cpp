@@ -197,9 +197,17 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
         }
     std::stable_sort(kept.begin(), kept.end(), [](const Section &a, const Section &b) { return a.x < b.x; });
     int lines = 0;
-    bool failed = false;
+    bool failed = false, tooLong = false;
     auto put = [&](int pn, double x, double y, double z) {
-        if (std::fprintf(out, "%3d %8.3f %8.3f %8.3f\n", pn, x, y, z) < 0) failed = true;
+        // A line longer than point-file readers take (127 characters) is
+        // not written: cut, it would read as other numbers.
+        char text[130];
+        const int n = std::snprintf(text, sizeof text, "%3d %8.3f %8.3f %8.3f\n", pn, x, y, z);
+        if (n < 0 || n > 128) {
+            tooLong = true;
+            return;
+        }
+        if (std::fputs(text, out) < 0) failed = true;
         ++lines;
     };
     for (size_t k = 0; k < kept.size(); ++k) {
@@ -221,7 +229,7 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
         if (ends && (k + 1 == kept.size() || !sameX(kept[k + 1].x, x))) kx_AppendToSDAI(ends, lines);
     }
     if (failed || std::fflush(out) != 0) return KX_ERR_DISK_WRITE;
-    return 0;
+    return tooLong ? KX_ERR_OUT_OF_RANGE : 0;
 }
 
 int kx_Qualify3DAforOffsets(const char *path, SDAI *ends) {

@@ -97,6 +97,21 @@ TEST_F(Tabulated, PointFileRecords) {
     r = readAll(write("d.3DA", "0 0 0 0\n1 1 0 0\n1 2 0\n1 3 0 0\n"), &rc);
     EXPECT_EQ(rc, 3);
     EXPECT_EQ(r.size(), 2u);
+    // A line of 127 characters is read whole (a carriage return before its
+    // end not counted); a longer one, data or not, stops the reading as a
+    // bad line: cut, it would read as other numbers.
+    const std::string full = "1 2 0 " + std::string(127 - 8, ' ') + "33";
+    ASSERT_EQ(full.size(), 127u);
+    r = readAll(write("g.3DA", "0 0 0 0\n" + full + "\r\n1 4 0 0\n"), &rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].z, 33.0);
+    for (const std::string &text :
+         {"0 0 0 0\n" + full + "4\n1 4 0 0\n", "0 0 0 0\n# " + std::string(130, '-') + "\n"}) {
+        r = readAll(write("h.3DA", text), &rc);
+        EXPECT_EQ(rc, 3);
+        EXPECT_EQ(r.size(), 1u);
+    }
     // Override pen on every record; a frame maps the points to the world.
     const double origin[3] = {10, 0, 0}, axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     r = readAll(write("e.3DA", "0 1 2 3\n1 1 0 0\n"), &rc, 0x1207, origin, axes);

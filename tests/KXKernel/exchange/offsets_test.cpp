@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -639,6 +640,26 @@ TEST_F(OffsetsTest, StationWireframeDrawsEachSectionWithItsOwnPen) {
     // The hull and the skeg at x = 1 form one station.
     EXPECT_EQ(ends.values().size(), 2u);
     EXPECT_EQ(kx_Qualify3DAforOffsets(out.c_str(), nullptr), 1);
+}
+
+// A coordinate too large for a point-file line of 127 characters: the
+// station file is refused, not written with lines a reader would cut.
+TEST_F(OffsetsTest, StationWireframeRefusesLinesPointReadersWouldCut) {
+    const std::string points = scratchPath("huge.3da");
+    writeText(points, "0 1 0 0\n2 1 1e120 0\n2 1 1e120 1\n");
+    kx_OBJ wf = build(model, "WH", "WireFrame", {kx_DEFAULTOBJECT});
+    ASSERT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
+    kx_InvalidateObjectAndDependencies(wf);
+    ASSERT_EQ(dtest::tableError(wf), 0);
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    Sdai ends;
+    EXPECT_EQ(kx_WFObjectToFlotanWF(wf, f, &ends.a), KX_ERR_OUT_OF_RANGE);
+    std::rewind(f);
+    char line[512];
+    while (std::fgets(line, sizeof line, f))
+        EXPECT_LE(std::strlen(line), 128u) << line;
+    std::fclose(f);
 }
 
 TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
