@@ -290,7 +290,8 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
     view->SetNameTags(0);
     ASSERT_TRUE(WaitDrawn(view));
     const QRect tagPlace(m.x() + 2, m.y() + 4, 8, 10);
-    EXPECT_EQ(CountInk(view->grabFramebuffer(), tagPlace, Palette(10)), CountInk(plain, tagPlace, Palette(10)));
+    EXPECT_EQ(CountInk(view->grabFramebuffer(), tagPlace, Palette(10)),
+              CountInk(plain, tagPlace, Palette(10)));
 }
 
 TEST_F(WirePassesTest, CircleSeenAlongItsAxisHasScreenCurvatureOneOverItsRadius) {
@@ -608,6 +609,71 @@ TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
     ASSERT_EQ(kx_GetObjectReal(Obj("g"), 1, &v), 0);
     EXPECT_NEAR(v, 0.5, 1e-12);
     EXPECT_EQ(bar->m_objects[0], Obj("g"));
+}
+
+// A value edit of the bar that ends otherwise than by releasing Ctrl: by
+// the bar's Close button (the edit is kept as one change), by deleting the
+// graph or by Undo (the edit is dropped). Object errors of the model are
+// reported again afterwards, not swallowed by the edit's trap.
+TEST_F(WirePassesTest, GraphProfileEditEndedByCloseDeletionOrUndoStopsTrappingErrors) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    enum class End { Close, Delete, Undo };
+    for (const End end : {End::Close, End::Delete, End::Undo}) {
+        SCOPED_TRACE(int(end));
+        CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+        ASSERT_NE(view, nullptr);
+        // A first change, so that Undo has a step to take back.
+        {
+            EditTransaction edit(*doc, QStringLiteral("first"), HINT_MODEL_CHANGED);
+            edit.Touch(Obj("a"));
+            edit.Commit();
+        }
+        view->ShowProfile(Obj("g"), nullptr, 2);
+        CCurvProfile *bar = view->Frame()->Bar();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        bar->grab();
+        ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(bar->m_controlPositions[2], bar->m_controlPositions[3]));
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+        QApplication::sendEvent(bar, &up);
+        double v = 0;
+        ASSERT_EQ(kx_GetObjectReal(Obj("g"), 1, &v), 0);
+        ASSERT_NEAR(v, 0.6, 1e-12);
+        const QByteArray historyBefore = ReadAll(Path(QStringLiteral("m.HST")));
+        switch (end) {
+        case End::Close:
+            QTest::mouseClick(bar->CloseButton(), Qt::LeftButton, Qt::ControlModifier);
+            break;
+        case End::Delete:
+            doc->ClearSelection();
+            doc->SelectObject(Obj("g"), 1);
+            frame->RunMenuCommand(32934);
+            ASSERT_EQ(Obj("g"), nullptr);
+            break;
+        case End::Undo:
+            doc->OnEditUndo();
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->m_currentControl, 0);
+        EXPECT_EQ(bar->m_editing, 0);
+        if (end != End::Undo) EXPECT_FALSE(bar->isVisible());
+        // Ctrl released afterwards writes nothing more.
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
+        EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
+                  historyBefore.count("Tools/Graph Profile editing BGraph g") + (end == End::Close ? 1 : 0));
+        // An object error now is reported, not trapped.
+        doc->OnObjectError(Obj("a"));
+        EXPECT_FALSE(doc->ObjectErrorTrapped());
+        messages.clear();
+        app->ExitInstance();
+        app.reset();
+    }
 }
 
 TEST_F(WirePassesTest, SolidLinesByTheirBits) {
