@@ -676,6 +676,56 @@ TEST_F(WirePassesTest, GraphProfileEditEndedByCloseDeletionOrUndoStopsTrappingEr
     }
 }
 
+// Values the bar may not move: the end controls of a Relabel, a Relabel
+// value leaving 0..1, any value of a locked graph. None changes, and an
+// edit that moved nothing leaves no history line.
+TEST_F(WirePassesTest, GraphProfileRefusesEndsOfARelabelAndLockedGraphs) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "Relabel rl / 1 { 0 0.5 1 } ;\nBGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Obj("rl"), nullptr);
+    kx_SetObjectLocked(Obj("g"), 1);
+    struct Case {
+        const char *object;
+        int kind, control;
+        Qt::Key key;
+        int presses;
+        double value; // of the control afterwards
+    } cases[] = {
+        {"rl", 3, 1, Qt::Key_Down, 1, 0.0}, // first control of a relabel
+        {"rl", 3, 3, Qt::Key_Up, 1, 1.0},   // last control
+        {"rl", 3, 2, Qt::Key_Up, 8, 1.0},   // stops before leaving 0..1
+        {"g", 2, 2, Qt::Key_Up, 2, 0.5},    // locked
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + std::to_string(c.control));
+        view->ShowProfile(Obj(c.object), nullptr, c.kind);
+        CCurvProfile *bar = view->Frame()->Bar();
+        QCoreApplication::processEvents();
+        bar->grab();
+        ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+        bar->m_currentControl = 0;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(bar->m_controlPositions[2 * (c.control - 1)],
+                                 bar->m_controlPositions[2 * (c.control - 1) + 1]));
+        ASSERT_EQ(bar->m_currentControl, c.control);
+        const QByteArray historyBefore = ReadAll(Path(QStringLiteral("m.HST")));
+        for (int i = 0; i < c.presses; ++i) {
+            QKeyEvent e(QEvent::KeyPress, c.key, Qt::ControlModifier);
+            QApplication::sendEvent(bar, &e);
+        }
+        double v = -1;
+        ASSERT_EQ(kx_GetObjectReal(Obj(c.object), c.control - 1, &v), 0);
+        EXPECT_NEAR(v, c.value, 1e-9);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
+        EXPECT_EQ(history.count("Graph Profile editing"),
+                  historyBefore.count("Graph Profile editing") + (v != 0.5 && c.control == 2 ? 1 : 0));
+    }
+}
+
 TEST_F(WirePassesTest, SolidLinesByTheirBits) {
     Open("[Display]\nWireframeAxes=no\n", SmallModelText());
     ASSERT_NE(doc, nullptr);
