@@ -429,6 +429,10 @@ bool CWireframeFrame::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CWireframeFrame::ShowProfile(kx_OBJ a, kx_OBJ b, int kind, CWireView *view) {
+    // A value edit under way is one change, closed before the bar shows
+    // another profile.
+    m_bar->EndProfileEdit();
+    m_bar->AbandonEdit();
     m_view = view;
     m_bar->m_view = view;
     m_bar->m_objects[0] = a;

@@ -612,14 +612,15 @@ TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
 }
 
 // A value edit of the bar that ends otherwise than by releasing Ctrl: by
-// the bar's Close button (the edit is kept as one change), by deleting the
+// the bar's Close button or another profile shown in the bar (the edit is
+// kept as one change), by deleting the
 // graph or by Undo (the edit is dropped). Object errors of the model are
 // reported again afterwards, not swallowed by the edit's trap.
-TEST_F(WirePassesTest, GraphProfileEditEndedByCloseDeletionOrUndoStopsTrappingErrors) {
+TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErrors) {
     QByteArray text = SmallModelText();
     text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
-    enum class End { Close, Delete, Undo };
-    for (const End end : {End::Close, End::Delete, End::Undo}) {
+    enum class End { Close, Other, Delete, Undo };
+    for (const End end : {End::Close, End::Other, End::Delete, End::Undo}) {
         SCOPED_TRACE(int(end));
         CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
         ASSERT_NE(view, nullptr);
@@ -647,6 +648,9 @@ TEST_F(WirePassesTest, GraphProfileEditEndedByCloseDeletionOrUndoStopsTrappingEr
         case End::Close:
             QTest::mouseClick(bar->CloseButton(), Qt::LeftButton, Qt::ControlModifier);
             break;
+        case End::Other:
+            view->ShowProfile(Obj("k"), nullptr, 0);
+            break;
         case End::Delete:
             doc->ClearSelection();
             doc->SelectObject(Obj("g"), 1);
@@ -660,13 +664,14 @@ TEST_F(WirePassesTest, GraphProfileEditEndedByCloseDeletionOrUndoStopsTrappingEr
         QCoreApplication::processEvents();
         EXPECT_EQ(bar->m_currentControl, 0);
         EXPECT_EQ(bar->m_editing, 0);
-        if (end != End::Undo) EXPECT_FALSE(bar->isVisible());
+        if (end == End::Close || end == End::Delete) EXPECT_FALSE(bar->isVisible());
         // Ctrl released afterwards writes nothing more.
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
         QApplication::sendEvent(bar, &release);
         const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
         EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
-                  historyBefore.count("Tools/Graph Profile editing BGraph g") + (end == End::Close ? 1 : 0));
+                  historyBefore.count("Tools/Graph Profile editing BGraph g") +
+                      (end == End::Close || end == End::Other ? 1 : 0));
         // An object error now is reported, not trapped.
         doc->OnObjectError(Obj("a"));
         EXPECT_FALSE(doc->ObjectErrorTrapped());
