@@ -731,6 +731,44 @@ TEST_F(WirePassesTest, GraphProfileRefusesEndsOfARelabelAndLockedGraphs) {
     }
 }
 
+// A straight line's curvature is 0 everywhere: the profile lies on the zero
+// line at mid height. The scroll bar magnifies up to 4096 times and back;
+// the magnification stays when the bar shows a graph, whose bar has no
+// scroll bar and no porcupine button.
+TEST_F(WirePassesTest, ProfileBarZeroProfileAndMagnification) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "Line ln 1 1 10x1 / * a c ;\nBGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    view->ShowProfile(Obj("ln"), nullptr, 0);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->ScrollBar()->isVisible());
+    EXPECT_TRUE(bar->PorcButton()->isVisible());
+    const QImage img = bar->grab().toImage();
+    const int X = int(0.98 * bar->width()), y0 = int(bar->height() * 0.5 + 0.5);
+    // The zero line and the profile on it, from just right of the start
+    // circle to the end.
+    EXPECT_EQ(CountColour(img, QRect(kLeftOfBar() + 6, y0, X - kLeftOfBar() - 6, 1), QColor(0, 0, 0)),
+              X - kLeftOfBar() - 6);
+
+    struct Step {
+        int action, zoom;
+    } steps[] = {{QAbstractSlider::SliderToMinimum, 12},    {QAbstractSlider::SliderSingleStepAdd, 11},
+                 {QAbstractSlider::SliderPageStepAdd, 9},   {QAbstractSlider::SliderToMaximum, 0},
+                 {QAbstractSlider::SliderSingleStepSub, 1}, {QAbstractSlider::SliderPageStepSub, 3}};
+    for (const Step &st : steps) {
+        bar->ScrollBar()->triggerAction(QAbstractSlider::SliderAction(st.action));
+        EXPECT_EQ(bar->m_zoom, st.zoom) << st.action;
+    }
+    view->ShowProfile(Obj("g"), nullptr, 2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->ScrollBar()->isVisible());
+    EXPECT_FALSE(bar->PorcButton()->isVisible());
+    EXPECT_EQ(bar->m_zoom, 3);
+}
+
 TEST_F(WirePassesTest, SolidLinesByTheirBits) {
     Open("[Display]\nWireframeAxes=no\n", SmallModelText());
     ASSERT_NE(doc, nullptr);
