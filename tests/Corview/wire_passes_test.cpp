@@ -769,6 +769,36 @@ TEST_F(WirePassesTest, ProfileBarZeroProfileAndMagnification) {
     EXPECT_EQ(bar->m_zoom, 3);
 }
 
+// Undo to a model in which the bar's graph has another name: the bar finds
+// nothing of its name again and closes.
+TEST_F(WirePassesTest, ProfileBarClosesWhenUndoLeavesNoObjectOfItsName) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    {
+        EditTransaction edit(*doc, QStringLiteral("rename"), HINT_MODEL_CHANGED);
+        ASSERT_EQ(kx_SetObjectName(Obj("g"), "g2"), 0);
+        edit.Touch(Obj("g2"));
+        edit.Commit();
+    }
+    view->ShowProfile(Obj("g2"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Obj("g"), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->m_objects[0], nullptr);
+    // Redo brings the name back; the closed bar stays closed.
+    doc->OnEditRedo();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Obj("g2"), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+}
+
 TEST_F(WirePassesTest, SolidLinesByTheirBits) {
     Open("[Display]\nWireframeAxes=no\n", SmallModelText());
     ASSERT_NE(doc, nullptr);
