@@ -5,7 +5,9 @@
 // porcupine, Bezier segments, the Nametags defaults and the refused lens.
 #include "app/main_frame.h"
 #include "dialogs/name_tags_dlg.h"
+#include "dialogs/replace_dlg.h"
 #include "document/edit_transaction.h"
+#include "document/replace_support.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
@@ -797,6 +799,46 @@ TEST_F(WirePassesTest, ProfileBarClosesWhenUndoLeavesNoObjectOfItsName) {
     QCoreApplication::processEvents();
     ASSERT_NE(Obj("g2"), nullptr);
     EXPECT_FALSE(bar->isVisible());
+}
+
+// Edit/Replace of the profiled curve: the bar graphs the curve that took
+// its place; with the old one deleted and its name handed on as well.
+TEST_F(WirePassesTest, ProfileBarFollowsAReplacement) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "Line l1 1 1 10x1 / * a c ;\nLine l2 1 1 10x1 / * b d ;\n"
+                              "AbsBead q 1 1 / l1 0.5 ;\nEndModel;");
+    for (const bool deleteOld : {false, true}) {
+        SCOPED_TRACE(deleteOld);
+        CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+        ASSERT_NE(view, nullptr);
+        view->ShowProfile(Obj("l1"), nullptr, 0);
+        CCurvProfile *bar = view->Frame()->Bar();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        kx_OBJ l2 = Obj("l2");
+        doc->ClearSelection();
+        doc->AppendToSelection(Obj("l1"));
+        doc->AppendToSelection(l2);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<CReplaceDlg *>(QApplication::activeModalWidget())) {
+                asked = true;
+                if (deleteOld) {
+                    d->DeleteOld()->click();
+                    d->TransferName()->setChecked(true);
+                }
+                d->accept();
+            }
+        });
+        frame->RunMenuCommand(kCmdEditReplace);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->m_objects[0], l2);
+        EXPECT_FALSE(bar->grab().isNull());
+        app->ExitInstance();
+        app.reset();
+    }
 }
 
 TEST_F(WirePassesTest, SolidLinesByTheirBits) {
