@@ -841,6 +841,28 @@ TEST_F(WirePassesTest, ProfileBarFollowsAReplacement) {
     }
 }
 
+// A click in the bar takes the Ctrl+arrow keys from the view; the bar's
+// Close button gives them back.
+TEST_F(WirePassesTest, ProfileBarCloseGivesTheKeysBackToTheView) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->ShowProfile(Obj("g"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    bar->grab();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bar->m_controlPositions[2], bar->m_controlPositions[3]));
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+    QTest::mouseClick(bar->CloseButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), view);
+}
+
 TEST_F(WirePassesTest, SolidLinesByTheirBits) {
     Open("[Display]\nWireframeAxes=no\n", SmallModelText());
     ASSERT_NE(doc, nullptr);
