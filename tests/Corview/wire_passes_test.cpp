@@ -699,11 +699,12 @@ TEST_F(WirePassesTest, GraphProfileRefusesEndsOfARelabelAndLockedGraphs) {
         Qt::Key key;
         int presses;
         double value; // of the control afterwards
+        const char *status;
     } cases[] = {
-        {"rl", 3, 1, Qt::Key_Down, 1, 0.0}, // first control of a relabel
-        {"rl", 3, 3, Qt::Key_Up, 1, 1.0},   // last control
-        {"rl", 3, 2, Qt::Key_Up, 8, 1.0},   // stops before leaving 0..1
-        {"g", 2, 2, Qt::Key_Up, 2, 0.5},    // locked
+        {"rl", 3, 1, Qt::Key_Down, 1, 0.0, ""},                          // first control of a relabel
+        {"rl", 3, 3, Qt::Key_Up, 1, 1.0, ""},                            // last control
+        {"rl", 3, 2, Qt::Key_Up, 8, 1.0, "Relabel rl value 2 = 1.0000"}, // stops before leaving 0..1
+        {"g", 2, 2, Qt::Key_Up, 2, 0.5, "BGraph g is locked."},          // locked
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.object) + " " + std::to_string(c.control));
@@ -725,6 +726,7 @@ TEST_F(WirePassesTest, GraphProfileRefusesEndsOfARelabelAndLockedGraphs) {
         double v = -1;
         ASSERT_EQ(kx_GetObjectReal(Obj(c.object), c.control - 1, &v), 0);
         EXPECT_NEAR(v, c.value, 1e-9);
+        if (*c.status) EXPECT_EQ(app->CurrentStatusText(), QLatin1String(c.status));
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
         QApplication::sendEvent(bar, &release);
         const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
