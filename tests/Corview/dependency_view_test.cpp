@@ -286,3 +286,23 @@ TEST_F(DependencyViewTest, FollowsDeletionOfADependentAndItsUndo) {
     QCoreApplication::processEvents();
     QTRY_VERIFY_WITH_TIMEOUT(!guard, 120000);
 }
+
+// A support that is a system object (the plane Y=0) is listed by its own
+// name; double-clicking it beeps and the view stays on its object.
+TEST_F(DependencyViewTest, SystemSupportListedByItsNameAndDoubleClickChangesNothing) {
+    QByteArray text = Workboat();
+    text.replace("EndModel;", "MirrSurf hullM 3 1 10x2 12x2 0 / hull *Y=0 ;\nEndModel;");
+    CVzfDoc *doc = Open(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "hullM"), nullptr);
+    CDependencyView *view = OpenOn(doc, "hullM");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Entries(view->SupportsList()), QStringList({"CLoftSurf hull", "*Y=0"}));
+    DoubleClick(view->SupportsList(), QStringLiteral("*Y=0"));
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("MirrSurf hullM"));
+    // Adding the supports leaves the system plane out.
+    doc->ClearSelection();
+    QTest::mouseClick(view->SupportsButton(), Qt::LeftButton);
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 1);
+    EXPECT_TRUE(doc->IsSelected(kx_GetObjectFromName(doc->Model(), "hull")));
+}
