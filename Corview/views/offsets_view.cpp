@@ -3,6 +3,7 @@
 
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
+#include "views/animation.h"
 #include "views/kx_gl_draw.h"
 #include "views/view_host.h"
 
@@ -165,9 +166,10 @@ bool COffsetsView::Rebuild() {
     if (rc == 0 && !LoadStations()) rc = KX_ERR_OPEN_FILE;
 
     if (rc != 0) {
+        // No box in the middle of a live drag: the view closes quietly.
         if (st.automation)
             st.result = rc;
-        else
+        else if (!doc->Dragging())
             platform::MessageBox(FailureText(rc, st.hydrostaticsDepends, m_fileName));
         m_warning.clear();
         CloseSelf();
@@ -176,7 +178,9 @@ bool COffsetsView::Rebuild() {
     if (st.automation) {
         st.result = 0;
         st.problems = bits;
-    } else if (bits && !Spinning()) {
+    } else if (bits && !Spinning() && !doc->Dragging() && !CAnimation::Instance().Running()) {
+        // A live drag or a running animation rebuilds the stations at every
+        // step: the warning waits for a rebuild outside them.
         m_warning = WarningText(bits, static_cast<int>(st.stationEnds.size()), st.badStations, st.badX);
     }
     st.viewOpen = true;
@@ -245,6 +249,7 @@ void COffsetsView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         Rebuild();
         break;
     case HINT_SETTINGS:
+        if (ViewHost *app = ViewHost::Current()) m_spinPeriod = app->Settings().spinPeriod;
         RebuildPalette();
         break;
     case HINT_ABOUT_TO_RELOAD:

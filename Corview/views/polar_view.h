@@ -50,6 +50,7 @@ public:
         SetSpin(true);
     }
     bool Spinning() const { return m_spinning != 0; }
+    double SpinPeriod() const { return m_spinPeriod; }
     void StepSpin();
     void OnInitialUpdate();
     // Rotates the camera by an eye-space rotation (column-major 4x4) about

@@ -1,7 +1,7 @@
 #include "views/profile_bar.h"
 
-#include "document/program_settings.h"
 #include "document/edit_transaction.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
@@ -354,7 +354,16 @@ void CCurvProfile::EndProfileEdit() {
     }
 }
 
+void CCurvProfile::AbandonEdit() {
+    if (m_editing)
+        if (CVzfDoc *doc = DocOf(this)) doc->TrapObjectErrors(0);
+    m_editing = 0;
+    m_changed = 0;
+    m_currentControl = 0;
+}
+
 void CCurvProfile::SaveProfileObjects() {
+    AbandonEdit();
     for (int i = 0; i < 2; ++i)
         m_names[i] = m_objects[i] ? QByteArray(kx_GetObjectName(m_objects[i])) : QByteArray();
     m_objectsValid = 0;
@@ -420,6 +429,10 @@ bool CWireframeFrame::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CWireframeFrame::ShowProfile(kx_OBJ a, kx_OBJ b, int kind, CWireView *view) {
+    // A value edit under way is one change, closed before the bar shows
+    // another profile.
+    m_bar->EndProfileEdit();
+    m_bar->AbandonEdit();
     m_view = view;
     m_bar->m_view = view;
     m_bar->m_objects[0] = a;
@@ -439,6 +452,9 @@ void CWireframeFrame::ShowProfile(kx_OBJ a, kx_OBJ b, int kind, CWireView *view)
 }
 
 void CWireframeFrame::OnClose() {
+    // A value edit under way is one change, closed with the bar.
+    m_bar->EndProfileEdit();
+    m_bar->AbandonEdit();
     m_bar->hide();
     m_bar->m_objects[0] = m_bar->m_objects[1] = nullptr;
     if (m_view) {
@@ -473,6 +489,7 @@ void CWireframeFrame::ForgetProfileObject(kx_OBJ object, kx_OBJ replacement) {
             gone = gone || !replacement;
         }
     if (gone) {
+        m_bar->AbandonEdit();
         m_bar->m_objects[0] = m_bar->m_objects[1] = nullptr;
         m_bar->hide();
         Layout();

@@ -50,6 +50,9 @@ public:
     void EditProfileValue(int command);
     void ChangeValue(double delta);
     void EndProfileEdit();
+    // Drops a value edit without recording it: its object is gone or the
+    // model is about to be reloaded. Object errors are reported again.
+    void AbandonEdit();
     void SaveProfileObjects();
     void RestoreProfileObjects();
     QSize sizeHint() const override;

@@ -87,7 +87,8 @@ TEST_F(DependencyViewTest, LoftedHullListsStationsAndDependentsAndDoubleClickWal
     EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("CLoftSurf hull"));
     // The default relabel first, by the class its pattern letter asks for.
     EXPECT_EQ(Entries(view->SupportsList()),
-              QStringList({"relabel * (default)", "BCurve st0", "BCurve st1", "BCurve st2", "BCurve st3", "BCurve st4", "BCurve st5"}));
+              QStringList({"relabel * (default)", "BCurve st0", "BCurve st1", "BCurve st2", "BCurve st3",
+                           "BCurve st4", "BCurve st5"}));
     const QStringList deps = Entries(view->DependentsList());
     EXPECT_TRUE(deps.contains(QStringLiteral("MirrSurf hullP")));
     EXPECT_TRUE(deps.contains(QStringLiteral("OffsetSurf shell")));
@@ -123,8 +124,9 @@ TEST_F(DependencyViewTest, DefaultSupportInRepeatedGroupShowsItsClassAndDoubleCl
     QByteArray text = Workboat();
     // A lofted surface with the default object in a place of its repeated
     // group of master curves.
-    text.replace("EndModel;", "CLoftSurf part 3 1 10x2 12x2 0\n    A:KXKListCount(1)\n    A:KXKListSize0(3) / * 3\n"
-                              "    { st0 * st2 } ;\nEndModel;");
+    text.replace("EndModel;",
+                 "CLoftSurf part 3 1 10x2 12x2 0\n    A:KXKListCount(1)\n    A:KXKListSize0(3) / * 3\n"
+                 "    { st0 * st2 } ;\nEndModel;");
     CVzfDoc *doc = Open(text);
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(kx_GetObjectFromName(doc->Model(), "part"), nullptr);
@@ -228,4 +230,79 @@ TEST_F(DependencyViewTest, FollowsAReplacementAsDoesTheOrientationObject) {
         EXPECT_EQ(Entries(view->DependentsList()), QStringList{"AbsBead q"});
         EXPECT_EQ(wire->m_orientationObject, l2) << deleteOld;
     }
+}
+
+// A dependent deleted with the view open (the Del key) leaves the list;
+// Ctrl+Z brings it back, and the view then holds the reloaded model's
+// object: its buttons and double-clicks act on the new model.
+TEST_F(DependencyViewTest, FollowsDeletionOfADependentAndItsUndo) {
+    CVzfDoc *doc = Open(Workboat());
+    ASSERT_NE(doc, nullptr);
+    CDependencyView *view = OpenOn(doc, "hull");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 120000));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(Entries(view->DependentsList()).contains(QStringLiteral("OffsetSurf shell")));
+    const int dependents = view->DependentsList()->count();
+
+    doc->ClearSelection();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "shell"), 1);
+    view->SupportsList()->setFocus();
+    QTest::keyClick(view->SupportsList(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "shell"), nullptr);
+    ASSERT_FALSE(view->Closed());
+    EXPECT_FALSE(Entries(view->DependentsList()).contains(QStringLiteral("OffsetSurf shell")));
+    EXPECT_EQ(view->DependentsList()->count(), dependents - 1);
+
+    QTest::keyClick(view->SupportsList(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "shell"), nullptr);
+    ASSERT_FALSE(view->Closed());
+    EXPECT_FALSE(view->Frozen());
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("CLoftSurf hull"));
+    EXPECT_EQ(view->DependentsList()->count(), dependents);
+    EXPECT_TRUE(Entries(view->DependentsList()).contains(QStringLiteral("OffsetSurf shell")));
+    view->window()->grab().save(Path(QStringLiteral("dependency_after_undo.png")));
+
+    // The buttons select objects of the reloaded model.
+    doc->ClearSelection();
+    QTest::mouseClick(view->ObjectButton(), Qt::LeftButton);
+    EXPECT_TRUE(doc->IsSelected(kx_GetObjectFromName(doc->Model(), "hull")));
+    doc->ClearSelection();
+    QTest::mouseClick(view->DependentsButton(), Qt::LeftButton);
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), dependents);
+    EXPECT_TRUE(doc->IsSelected(kx_GetObjectFromName(doc->Model(), "shell")));
+    DoubleClick(view->DependentsList(), QStringLiteral("OffsetSurf shell"));
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("OffsetSurf shell"));
+    EXPECT_EQ(Entries(view->SupportsList()), QStringList({"CLoftSurf hull"}));
+
+    // The object it walked to, deleted in the reloaded model: the view closes.
+    QPointer<CDependencyView> guard(view);
+    doc->ClearSelection();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "shell"), 1);
+    QTest::keyClick(view->SupportsList(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 120000);
+}
+
+// A support that is a system object (the plane Y=0) is listed by its own
+// name; double-clicking it beeps and the view stays on its object.
+TEST_F(DependencyViewTest, SystemSupportListedByItsNameAndDoubleClickChangesNothing) {
+    QByteArray text = Workboat();
+    text.replace("EndModel;", "MirrSurf hullM 3 1 10x2 12x2 0 / hull *Y=0 ;\nEndModel;");
+    CVzfDoc *doc = Open(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "hullM"), nullptr);
+    CDependencyView *view = OpenOn(doc, "hullM");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Entries(view->SupportsList()), QStringList({"CLoftSurf hull", "*Y=0"}));
+    DoubleClick(view->SupportsList(), QStringLiteral("*Y=0"));
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("MirrSurf hullM"));
+    // Adding the supports leaves the system plane out.
+    doc->ClearSelection();
+    QTest::mouseClick(view->SupportsButton(), Qt::LeftButton);
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 1);
+    EXPECT_TRUE(doc->IsSelected(kx_GetObjectFromName(doc->Model(), "hull")));
 }

@@ -3,8 +3,10 @@
 // self-closing of the view; its warning text; the Offsets Options and
 // ShipLines Parameters dialogs; the offsets files it saves.
 #include "app/main_frame.h"
+#include "dialogs/animation_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
+#include "views/animation.h"
 #include "views/kx_gl_draw.h"
 #include "views/offsets_view.h"
 #include <platform/file_dialog.h>
@@ -288,6 +290,22 @@ TEST_F(OffsetsViewTest, AutomationModeAnswersWithCodesAndNoBoxes) {
     EXPECT_EQ(OpenOffsetsView(frame, doc), nullptr);
     EXPECT_EQ(st.result, 1);
     EXPECT_TRUE(messages.empty());
+    app->ExitInstance();
+    app.reset();
+
+    // The example hull's open stations: the view opens and the problem
+    // bits come back in place of the warning.
+    frame = OpenModel(ExampleHull());
+    OffsetsState &hull = OffsetsStateOf(doc);
+    hull.automation = true;
+    COffsetsView *view = OpenOffsetsView(frame, doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(hull.result, 0);
+    EXPECT_EQ(hull.problems, 16);
+    EXPECT_EQ(view->SuspectPolylineCount(), view->PolylineCount());
+    EXPECT_TRUE(view->PendingWarning().isEmpty());
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST(OffsetsWarning, LinesNumberedInBitOrder) {
@@ -404,7 +422,8 @@ TEST_F(OffsetsViewTest, LimitsWarningCountsTheStationsAndPointsTheFileHolds) {
     EXPECT_GT(rows, 2999);
     EXPECT_EQ(lines[0].split(' ', Qt::SkipEmptyParts).value(0).toInt(), rows + 1);
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral(" %1 total points + stations (limit 2999)\n").arg(rows)))
+    EXPECT_TRUE(
+        messages[0].text.contains(QStringLiteral(" %1 total points + stations (limit 2999)\n").arg(rows)))
         << messages[0].text.toStdString();
 }
 
@@ -543,4 +562,118 @@ TEST_F(OffsetsViewTest, ShipLinesStyleEnablesTheBodyPlanFields) {
     EXPECT_EQ(dlg.m_fields.style, 5);
     EXPECT_EQ(dlg.m_fields.color, 7);
     EXPECT_EQ(dlg.m_fields.colorChoice, 1);
+}
+
+// A live drag or a running animation rebuilds the stations at every step:
+// neither the warning of suspect stations nor the closing message may put a
+// box in their way.
+TEST_F(OffsetsViewTest, LiveDragAndAnimationShowNoBoxes) {
+    QByteArray text = ExampleHull();
+    text.replace("EndModel;", "AbsBead b1 1 1 / dwl 0.5 ;\nEndModel;");
+    CMainFrame *frame = OpenModel(text);
+
+    // Tools/Animation/Setup on the bead in the wireframe view: the Stop
+    // window stays up while the offsets view opens and rebuilds.
+    doc->ClearSelection();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "b1"), 1);
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "b1"), nullptr);
+    const auto saved = CAnimation::Instance().runDialog;
+    CAnimation::Instance().runDialog = [](CAnimateDlg &dlg) {
+        dlg.NameEdit(0)->setText(QStringLiteral("b1"));
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    CAnimation::Instance().runDialog = saved;
+    ASSERT_TRUE(CAnimation::Instance().Running()) << MessageTexts().join("|").toStdString();
+    messages.clear();
+    COffsetsView *view = OpenOffsets(frame);
+    ASSERT_NE(view, nullptr);
+    // The example hull's open stations are all suspect.
+    EXPECT_EQ(view->SuspectPolylineCount(), view->PolylineCount());
+    EXPECT_TRUE(view->PendingWarning().isEmpty());
+    ASSERT_TRUE(view->Rebuild());
+    EXPECT_TRUE(view->PendingWarning().isEmpty());
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join("|").toStdString();
+    CAnimation::Instance().Stop();
+    ASSERT_TRUE(WaitDrawn(view));
+    messages.clear();
+
+    doc->SetDragging(true);
+    ASSERT_TRUE(view->Rebuild());
+    EXPECT_TRUE(view->PendingWarning().isEmpty());
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join("|").toStdString();
+    // The stations hidden in the middle of the drag: the view closes
+    // without a box.
+    QPointer<COffsetsView> guard(view);
+    kx_SetObjectVis(kx_GetObjectFromName(doc->Model(), "stations"), 0);
+    EXPECT_FALSE(view->Rebuild());
+    EXPECT_TRUE(messages.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
+    doc->SetDragging(false);
+}
+
+// The stations deleted with the view open (the Del key): the view closes
+// with its message; Ctrl+Z brings the stations back into the model, not
+// into the closed view. Undo with the view open rebuilds it on the new model.
+TEST_F(OffsetsViewTest, FollowsDeletionAndUndoOfTheStations) {
+    CMainFrame *frame = OpenModel(
+        ExampleHull(), QStringLiteral("[Display]\nWireframeAxes=no\n[Settings]\nConfirmSingleDelete=no\n"));
+    COffsetsView *view = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_deckBox->setChecked(true); });
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const int lines = view->PolylineCount();
+    ASSERT_GT(lines, 0);
+    const QImage before = view->grabFramebuffer();
+
+    // A change and its undo with the view open: the stations come from the
+    // reloaded model.
+    doc->ClearSelection();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "dwl"), 1);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "dwl"), nullptr);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "dwl"), nullptr);
+    ASSERT_FALSE(view->Closed());
+    EXPECT_EQ(view->PolylineCount(), lines);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->grabFramebuffer(), before);
+
+    messages.clear();
+    doc->ClearSelection();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "stations"), 1);
+    QPointer<COffsetsView> guard(view);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "stations"), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("No visible X-contours, transverse CvContours or transverse "
+                                               "Contours.\nClosing Offsets view."));
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
+    QTest::keyClick(frame->MdiArea()->activeSubWindow()->widget(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "stations"), nullptr);
+    EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+// A change of the program's settings reaches the view's spin period.
+TEST_F(OffsetsViewTest, SettingsChangeTakesTheSpinPeriod) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *view = OpenOffsets(frame);
+    ASSERT_NE(view, nullptr);
+    app->ChangeableSettings().spinPeriod = 7.25;
+    doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+    EXPECT_EQ(view->SpinPeriod(), 7.25);
 }

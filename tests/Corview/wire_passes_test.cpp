@@ -5,7 +5,9 @@
 // porcupine, Bezier segments, the Nametags defaults and the refused lens.
 #include "app/main_frame.h"
 #include "dialogs/name_tags_dlg.h"
+#include "dialogs/replace_dlg.h"
 #include "document/edit_transaction.h"
+#include "document/replace_support.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
@@ -290,7 +292,8 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
     view->SetNameTags(0);
     ASSERT_TRUE(WaitDrawn(view));
     const QRect tagPlace(m.x() + 2, m.y() + 4, 8, 10);
-    EXPECT_EQ(CountInk(view->grabFramebuffer(), tagPlace, Palette(10)), CountInk(plain, tagPlace, Palette(10)));
+    EXPECT_EQ(CountInk(view->grabFramebuffer(), tagPlace, Palette(10)),
+              CountInk(plain, tagPlace, Palette(10)));
 }
 
 TEST_F(WirePassesTest, CircleSeenAlongItsAxisHasScreenCurvatureOneOverItsRadius) {
@@ -608,6 +611,258 @@ TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
     ASSERT_EQ(kx_GetObjectReal(Obj("g"), 1, &v), 0);
     EXPECT_NEAR(v, 0.5, 1e-12);
     EXPECT_EQ(bar->m_objects[0], Obj("g"));
+}
+
+// A value edit of the bar that ends otherwise than by releasing Ctrl: by
+// the bar's Close button or another profile shown in the bar (the edit is
+// kept as one change), by deleting the
+// graph or by Undo (the edit is dropped). Object errors of the model are
+// reported again afterwards, not swallowed by the edit's trap.
+TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErrors) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    enum class End { Close, Other, Delete, Undo };
+    for (const End end : {End::Close, End::Other, End::Delete, End::Undo}) {
+        SCOPED_TRACE(int(end));
+        CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+        ASSERT_NE(view, nullptr);
+        // A first change, so that Undo has a step to take back.
+        {
+            EditTransaction edit(*doc, QStringLiteral("first"), HINT_MODEL_CHANGED);
+            edit.Touch(Obj("a"));
+            edit.Commit();
+        }
+        view->ShowProfile(Obj("g"), nullptr, 2);
+        CCurvProfile *bar = view->Frame()->Bar();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        bar->grab();
+        ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(bar->m_controlPositions[2], bar->m_controlPositions[3]));
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+        QApplication::sendEvent(bar, &up);
+        double v = 0;
+        ASSERT_EQ(kx_GetObjectReal(Obj("g"), 1, &v), 0);
+        ASSERT_NEAR(v, 0.6, 1e-12);
+        const QByteArray historyBefore = ReadAll(Path(QStringLiteral("m.HST")));
+        switch (end) {
+        case End::Close:
+            QTest::mouseClick(bar->CloseButton(), Qt::LeftButton, Qt::ControlModifier);
+            break;
+        case End::Other:
+            view->ShowProfile(Obj("k"), nullptr, 0);
+            break;
+        case End::Delete:
+            doc->ClearSelection();
+            doc->SelectObject(Obj("g"), 1);
+            frame->RunMenuCommand(32934);
+            ASSERT_EQ(Obj("g"), nullptr);
+            break;
+        case End::Undo:
+            doc->OnEditUndo();
+            break;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->m_currentControl, 0);
+        EXPECT_EQ(bar->m_editing, 0);
+        if (end == End::Close || end == End::Delete) EXPECT_FALSE(bar->isVisible());
+        // Ctrl released afterwards writes nothing more.
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
+        EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
+                  historyBefore.count("Tools/Graph Profile editing BGraph g") +
+                      (end == End::Close || end == End::Other ? 1 : 0));
+        // An object error now is reported, not trapped.
+        doc->OnObjectError(Obj("a"));
+        EXPECT_FALSE(doc->ObjectErrorTrapped());
+        messages.clear();
+        app->ExitInstance();
+        app.reset();
+    }
+}
+
+// Values the bar may not move: the end controls of a Relabel, a Relabel
+// value leaving 0..1, any value of a locked graph. None changes, and an
+// edit that moved nothing leaves no history line.
+TEST_F(WirePassesTest, GraphProfileRefusesEndsOfARelabelAndLockedGraphs) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "Relabel rl / 1 { 0 0.5 1 } ;\nBGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Obj("rl"), nullptr);
+    kx_SetObjectLocked(Obj("g"), 1);
+    struct Case {
+        const char *object;
+        int kind, control;
+        Qt::Key key;
+        int presses;
+        double value; // of the control afterwards
+        const char *status;
+    } cases[] = {
+        {"rl", 3, 1, Qt::Key_Down, 1, 0.0, ""},                          // first control of a relabel
+        {"rl", 3, 3, Qt::Key_Up, 1, 1.0, ""},                            // last control
+        {"rl", 3, 2, Qt::Key_Up, 8, 1.0, "Relabel rl value 2 = 1.0000"}, // stops before leaving 0..1
+        {"g", 2, 2, Qt::Key_Up, 2, 0.5, "BGraph g is locked."},          // locked
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + std::to_string(c.control));
+        view->ShowProfile(Obj(c.object), nullptr, c.kind);
+        CCurvProfile *bar = view->Frame()->Bar();
+        QCoreApplication::processEvents();
+        bar->grab();
+        ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+        bar->m_currentControl = 0;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(bar->m_controlPositions[2 * (c.control - 1)],
+                                 bar->m_controlPositions[2 * (c.control - 1) + 1]));
+        ASSERT_EQ(bar->m_currentControl, c.control);
+        const QByteArray historyBefore = ReadAll(Path(QStringLiteral("m.HST")));
+        for (int i = 0; i < c.presses; ++i) {
+            QKeyEvent e(QEvent::KeyPress, c.key, Qt::ControlModifier);
+            QApplication::sendEvent(bar, &e);
+        }
+        double v = -1;
+        ASSERT_EQ(kx_GetObjectReal(Obj(c.object), c.control - 1, &v), 0);
+        EXPECT_NEAR(v, c.value, 1e-9);
+        if (*c.status) EXPECT_EQ(app->CurrentStatusText(), QLatin1String(c.status));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
+        EXPECT_EQ(history.count("Graph Profile editing"),
+                  historyBefore.count("Graph Profile editing") + (v != 0.5 && c.control == 2 ? 1 : 0));
+    }
+}
+
+// A straight line's curvature is 0 everywhere: the profile lies on the zero
+// line at mid height. The scroll bar magnifies up to 4096 times and back;
+// the magnification stays when the bar shows a graph, whose bar has no
+// scroll bar and no porcupine button.
+TEST_F(WirePassesTest, ProfileBarZeroProfileAndMagnification) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "Line ln 1 1 10x1 / * a c ;\nBGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    view->ShowProfile(Obj("ln"), nullptr, 0);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->ScrollBar()->isVisible());
+    EXPECT_TRUE(bar->PorcButton()->isVisible());
+    const QImage img = bar->grab().toImage();
+    const int X = int(0.98 * bar->width()), y0 = int(bar->height() * 0.5 + 0.5);
+    // The zero line and the profile on it, from just right of the start
+    // circle to the end.
+    EXPECT_EQ(CountColour(img, QRect(kLeftOfBar() + 6, y0, X - kLeftOfBar() - 6, 1), QColor(0, 0, 0)),
+              X - kLeftOfBar() - 6);
+
+    struct Step {
+        int action, zoom;
+    } steps[] = {{QAbstractSlider::SliderToMinimum, 12},    {QAbstractSlider::SliderSingleStepAdd, 11},
+                 {QAbstractSlider::SliderPageStepAdd, 9},   {QAbstractSlider::SliderToMaximum, 0},
+                 {QAbstractSlider::SliderSingleStepSub, 1}, {QAbstractSlider::SliderPageStepSub, 3}};
+    for (const Step &st : steps) {
+        bar->ScrollBar()->triggerAction(QAbstractSlider::SliderAction(st.action));
+        EXPECT_EQ(bar->m_zoom, st.zoom) << st.action;
+    }
+    view->ShowProfile(Obj("g"), nullptr, 2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->ScrollBar()->isVisible());
+    EXPECT_FALSE(bar->PorcButton()->isVisible());
+    EXPECT_EQ(bar->m_zoom, 3);
+}
+
+// Undo to a model in which the bar's graph has another name: the bar finds
+// nothing of its name again and closes.
+TEST_F(WirePassesTest, ProfileBarClosesWhenUndoLeavesNoObjectOfItsName) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    {
+        EditTransaction edit(*doc, QStringLiteral("rename"), HINT_MODEL_CHANGED);
+        ASSERT_EQ(kx_SetObjectName(Obj("g"), "g2"), 0);
+        edit.Touch(Obj("g2"));
+        edit.Commit();
+    }
+    view->ShowProfile(Obj("g2"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Obj("g"), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->m_objects[0], nullptr);
+    // Redo brings the name back; the closed bar stays closed.
+    doc->OnEditRedo();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Obj("g2"), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+// Edit/Replace of the profiled curve: the bar graphs the curve that took
+// its place; with the old one deleted and its name handed on as well.
+TEST_F(WirePassesTest, ProfileBarFollowsAReplacement) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "Line l1 1 1 10x1 / * a c ;\nLine l2 1 1 10x1 / * b d ;\n"
+                              "AbsBead q 1 1 / l1 0.5 ;\nEndModel;");
+    for (const bool deleteOld : {false, true}) {
+        SCOPED_TRACE(deleteOld);
+        CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+        ASSERT_NE(view, nullptr);
+        view->ShowProfile(Obj("l1"), nullptr, 0);
+        CCurvProfile *bar = view->Frame()->Bar();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        kx_OBJ l2 = Obj("l2");
+        doc->ClearSelection();
+        doc->AppendToSelection(Obj("l1"));
+        doc->AppendToSelection(l2);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<CReplaceDlg *>(QApplication::activeModalWidget())) {
+                asked = true;
+                if (deleteOld) {
+                    d->DeleteOld()->click();
+                    d->TransferName()->setChecked(true);
+                }
+                d->accept();
+            }
+        });
+        frame->RunMenuCommand(kCmdEditReplace);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->m_objects[0], l2);
+        EXPECT_FALSE(bar->grab().isNull());
+        app->ExitInstance();
+        app.reset();
+    }
+}
+
+// A click in the bar takes the Ctrl+arrow keys from the view; the bar's
+// Close button gives them back.
+TEST_F(WirePassesTest, ProfileBarCloseGivesTheKeysBackToTheView) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->ShowProfile(Obj("g"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    bar->grab();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bar->m_controlPositions[2], bar->m_controlPositions[3]));
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+    QTest::mouseClick(bar->CloseButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), view);
 }
 
 TEST_F(WirePassesTest, SolidLinesByTheirBits) {
