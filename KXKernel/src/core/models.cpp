@@ -216,12 +216,14 @@ double kx_GetModelLat(kx_MODEL m) { return m->homeLat; }
 double kx_GetModelLon(kx_MODEL m) { return m->homeLon; }
 
 int kx_SetModelLat(kx_MODEL m, double angle) {
+    if (!std::isfinite(angle)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogModelChange(m, kxi::kUndoHomeLat);
     m->homeLat = angle;
     return 0;
 }
 
 int kx_SetModelLon(kx_MODEL m, double angle) {
+    if (!std::isfinite(angle)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogModelChange(m, kxi::kUndoHomeLon);
     m->homeLon = angle;
     return 0;
@@ -243,6 +245,7 @@ int kx_GetModelHomeView(kx_MODEL m, double *lat, double *lon, int *ortho) {
 }
 
 int kx_SetModelHomeView(kx_MODEL m, double lat, double lon, int ortho) {
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return KX_ERR_BAD_REAL_NUMBER;
     int rc = kx_SetModelLat(m, lat);
     const int r2 = kx_SetModelLon(m, lon);
     if (!rc) rc = r2;
