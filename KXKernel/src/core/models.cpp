@@ -265,6 +265,10 @@ int kx_SetModelSymmetry(kx_MODEL m, int any, int mx, int my, int mz, int axis, i
 
 int kx_SetModelBBox(kx_MODEL m, const BBox *box) {
     if (!box) return 0;
+    // Valid extents are written with the model: they must be numbers.
+    if (box->valid)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(box->min[k]) || !std::isfinite(box->max[k])) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogModelChange(m, kxi::kUndoExtents);
     m->extents = *box;
     return 0;

@@ -309,6 +309,14 @@ TEST_F(Models, NonFiniteValuesAreRefusedBeforeTheyReachTheFile) {
         EXPECT_EQ(kx_SetModelLat(model, v), KX_ERR_BAD_REAL_NUMBER);
         EXPECT_EQ(kx_SetModelLon(model, v), KX_ERR_BAD_REAL_NUMBER);
         EXPECT_EQ(kx_SetModelHomeView(model, v, 0, 1), KX_ERR_BAD_REAL_NUMBER);
+        const BBox box{{0, 0, v}, {1, 1, 1}, 1};
+        EXPECT_EQ(kx_SetModelBBox(model, &box), KX_ERR_BAD_REAL_NUMBER);
+    }
+    BBox extents{};
+    kx_GetModelBBox(model, 0, &extents);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isfinite(extents.min[k]));
+        EXPECT_TRUE(std::isfinite(extents.max[k]));
     }
     EXPECT_EQ(kx_GetObjectUnitWt(c), 2.5);
     double lat = 0, lon = 0;
