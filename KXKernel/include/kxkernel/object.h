@@ -246,7 +246,8 @@ KXAPI int kx_SetObjectColor(kx_OBJ obj, int colour);
 KXAPI int kx_SetObjectVis(kx_OBJ obj, int vis);
 /* (object, layer): 86 when the layer, taken unsigned, is 256 or more; 0 */
 KXAPI int kx_SetObjectLayer(kx_OBJ obj, int layer);
-/* (object, weight (double)): stored only for a type with the weight flag; 0 */
+/* (object, weight (double)): stored only for a type with the weight flag; 0, or 74 (nothing stored) for a
+ * weight that is not finite */
 KXAPI int kx_SetObjectUnitWt(kx_OBJ obj, double weight);
 /* (object, on): sets or clears KXOF_LOCKED; 0 */
 KXAPI int kx_SetObjectLocked(kx_OBJ obj, int on);
