@@ -324,7 +324,8 @@ TEST_F(Models, NonFiniteValuesAreRefusedBeforeTheyReachTheFile) {
     EXPECT_EQ(lat, 30.0);
     EXPECT_EQ(lon, 45.0);
 
-    for (kx_OBJ o : {p, q, c}) kx_SetObjectFormatted(o, 1);
+    for (kx_OBJ o : {p, q, c})
+        kx_SetObjectFormatted(o, 1);
     kx_MODEL back = nullptr;
     kxtest::SaveAndReadBack(model, "finite.vzf", &back);
     ASSERT_NE(back, nullptr);

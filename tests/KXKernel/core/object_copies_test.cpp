@@ -130,7 +130,8 @@ TEST_F(Copies, SnakeCopiesOnACurvedHostGetEnoughDivisions) {
         kx_OBJ m1 = kxtest::build(model, ("m1_" + n).c_str(), "AbsMagnet", {c.host, 0.2, 0.2});
         kx_OBJ m2 = kxtest::build(model, ("m2_" + n).c_str(), "AbsMagnet", {c.host, 0.8, 0.7});
         kx_OBJ m3 = kxtest::build(model, ("m3_" + n).c_str(), "AbsMagnet", {c.host, 0.3, 0.9});
-        kx_OBJ s = kxtest::build(model, ("s" + n).c_str(), "BSnake", {kx_DEFAULTOBJECT, m1, m2}, {2, 1, 1}, {2});
+        kx_OBJ s =
+            kxtest::build(model, ("s" + n).c_str(), "BSnake", {kx_DEFAULTOBJECT, m1, m2}, {2, 1, 1}, {2});
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(kx_ForceValidTable(s), 1);
         SDAH l = list({s, m3});
