@@ -22,8 +22,10 @@ typedef struct s_AttributeDef s_AttributeDef;
 typedef struct s_AttributeValue s_AttributeValue;
 
 /* (model, name, kind, properties, out definition): 600 for a kind outside 0..3, 601 for properties of 8 or
- * more (taken unsigned), 602 when the model already has a definition of that name. Otherwise appends a new
- * definition, stores it in the out-parameter and 2 when out of memory. */
+ * more (taken unsigned), 602 when the model already has a definition of that name, 608 when the definition
+ * is written to the model file (not temporary) and its name could not be read back from it (empty, longer
+ * than 255 characters, or holding a blank, a control character or one of the characters " ( ) . , ; : / * -).
+ * Otherwise appends a new definition, stores it in the out-parameter and 2 when out of memory. */
 KXAPI int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int properties, s_AttributeDef **out);
 /* (definition): deletes the definition's value from every object of its model that holds any attribute
  * value, then from the model, removes the definition from the model's list and frees it. 604 when it is not

@@ -54,9 +54,11 @@ KXAPI int kx_SetModelDivMult(kx_MODEL model, int value);
 KXAPI double kx_GetModelLat(kx_MODEL model);
 /* (model): the angle */
 KXAPI double kx_GetModelLon(kx_MODEL model);
-/* (model, angle): stores the latitude without a range check (the reader checks); 0 */
+/* (model, angle): stores the latitude without a range check (the reader checks); 0, or 74 (nothing stored)
+ * for an angle that is not finite */
 KXAPI int kx_SetModelLat(kx_MODEL model, double angle);
-/* (model, angle): stores the longitude without a range check (the reader checks); 0 */
+/* (model, angle): stores the longitude without a range check (the reader checks); 0, or 74 (nothing
+ * stored) for an angle that is not finite */
 KXAPI int kx_SetModelLon(kx_MODEL model, double angle);
 /* (model): orthographic flag */
 KXAPI int kx_GetModelOrtho(kx_MODEL model);
@@ -64,13 +66,15 @@ KXAPI int kx_GetModelOrtho(kx_MODEL model);
 KXAPI int kx_SetModelOrtho(kx_MODEL model, int flag);
 /* (model, out latitude, out longitude, out flag): fills the three; returns the flag */
 KXAPI int kx_GetModelHomeView(kx_MODEL model, double *lat, double *lon, int *ortho);
-/* (model, latitude, longitude, flag): sets the three in this order; returns the first nonzero result */
+/* (model, latitude, longitude, flag): sets the three in this order; returns the first nonzero result; 74
+ * (nothing set) when an angle is not finite */
 KXAPI int kx_SetModelHomeView(kx_MODEL model, double lat, double lon, int ortho);
 /* (model): pointer to the six-integer symmetry record */
 KXAPI const int32_t *kx_GetModelSymmetry(kx_MODEL model);
 /* (model, six integers): copies them */
 KXAPI int kx_SetModelSymmetry(kx_MODEL model, int any, int mx, int my, int mz, int axis, int copies);
-/* (model, box (six doubles and valid flag)): copies the box into the extents */
+/* (model, box (six doubles and valid flag)): copies the box into the extents; 74 (nothing copied) for a valid
+ * box with a corner that is not finite */
 KXAPI int kx_SetModelBBox(kx_MODEL model, const BBox *box);
 /* (model (, index)): count; the comment, or null outside 0 to count-1 */
 KXAPI int kx_NModelComments(kx_MODEL model);

@@ -122,7 +122,7 @@ KXAPI int kx_PatternArgToItemIndex(kx_OBJ obj, int objectLetters, int n, int *in
  * else the result of kx_SetObjectItem */
 KXAPI int kx_SetObjectRealSupUsingPattern(kx_OBJ obj, int n, const s_RealSupItem *item);
 /* (object, n, value): stores a literal (kind 6) at the n-th value letter with kx_SetObjectItem; 3 when there
- * is no such position */
+ * is no such position; 74 for a value that is not finite (NaN or infinity), nothing changed */
 KXAPI int kx_SetObjectRealConstant(kx_OBJ obj, int n, double value);
 /* (object, n, support): the n-th object letter in pattern order; 3 when there is no such position; 5 when
  * kx_CanServeAs(support, that letter) refuses; else stores the handle with kind 1 through kx_SetObjectItem */
@@ -130,7 +130,8 @@ KXAPI int kx_SetObjectUnreal(kx_OBJ obj, int n, kx_OBJ support);
 /* (object, list index, item): stores the item at the list index, growing the list when the index is past its
  * end (new positions take literal 0.0 or empty supports); a replaced support loses this object as a
  * dependent, a stored support gains it. 0; 3 for a negative index or a null item; 4 when the last list's
- * items have several members; 2 out of memory; or the error of the list-size update */
+ * items have several members; 2 out of memory; 74 for a literal that is not finite, nothing changed; or the
+ * error of the list-size update */
 KXAPI int kx_SetObjectItem(kx_OBJ obj, int index, const s_RealSupItem *item);
 /* (object, n, support): replaces the handle at the n-th object letter. Dependent links are not touched (the
  * caller moves them). 0, or 3 when there is no such position or it lies past the item count */
@@ -151,10 +152,11 @@ KXAPI void kx_RemoveSupport(kx_OBJ obj, kx_OBJ support, int fromEnd);
 /* (object, n, value): When n is below the item count: the items are walked in order counting the real-valued
  * ones (kinds 6 and 3); at the n-th, a literal takes the value (result 0) and a Real-object support gives 3;
  * when the walk ends first, 3. When n is at or past the item count: a literal is appended by the growth rule
- * (result 0, or 4 when the list found has items of more than one member) */
+ * (result 0, or 4 when the list found has items of more than one member); 74 for a value that is not finite,
+ * nothing changed */
 KXAPI int kx_SetObjectReal(kx_OBJ obj, int n, double value);
 /* (object, value): appends a literal by the growth rule; 0, or the rule's error (4 refused, 2 out of
- * memory) */
+ * memory); 74 for a value that is not finite, nothing appended */
 KXAPI int kx_AddReal(kx_OBJ obj, double value);
 /* (object): cuts the list back to the fixed part of the pattern (the variable-length lists of supports and
  * reals become empty, the supports cut off drop this object as a dependent); returns the item count left.
@@ -244,7 +246,8 @@ KXAPI int kx_SetObjectColor(kx_OBJ obj, int colour);
 KXAPI int kx_SetObjectVis(kx_OBJ obj, int vis);
 /* (object, layer): 86 when the layer, taken unsigned, is 256 or more; 0 */
 KXAPI int kx_SetObjectLayer(kx_OBJ obj, int layer);
-/* (object, weight (double)): stored only for a type with the weight flag; 0 */
+/* (object, weight (double)): stored only for a type with the weight flag; 0, or 74 (nothing stored) for a
+ * weight that is not finite */
 KXAPI int kx_SetObjectUnitWt(kx_OBJ obj, double weight);
 /* (object, on): sets or clears KXOF_LOCKED; 0 */
 KXAPI int kx_SetObjectLocked(kx_OBJ obj, int on);

@@ -358,10 +358,24 @@ void freeObjectAttrValues(kx_OBJ o) {
 
 extern "C" {
 
+// Whether an "Attribute:" line can carry the name back to the reader: one
+// word of at most 255 characters, none of them a blank, a control character or
+// one that the model text reads as punctuation.
+static bool nameWritable(const char *name) {
+    const size_t len = std::strlen(name);
+    if (len == 0 || len > 255) return false;
+    for (size_t i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c <= ' ' || c == 0x7f || std::strchr("\"().,;:/*-", c)) return false;
+    }
+    return true;
+}
+
 int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int properties, s_AttributeDef **out) {
     if (kind < 0 || kind > 3) return kErrKind;
     if (static_cast<unsigned>(properties) >= 8u) return kErrProps;
     if (!model || !name) return kErrNoDef;
+    if (!(properties & KX_ATTR_TEMPORARY) && !nameWritable(name)) return KX_ATTR_BADTEXT;
     if (kx_FindAttribute(model, name, nullptr) == 0) return kErrExists;
     const size_t len = std::strlen(name);
     auto *def = static_cast<s_AttributeDef *>(std::malloc(sizeof(s_AttributeDef) + len + 1));
@@ -432,7 +446,8 @@ int kx_SetAttributeProperties(s_AttributeDef *def, int properties) {
     if (static_cast<unsigned>(properties) >= 8u) return kErrProps;
     // A temporary definition may hold texts the model file cannot carry; it
     // cannot become a written one while it does.
-    if ((def->props & KX_ATTR_TEMPORARY) && !(properties & KX_ATTR_TEMPORARY) && anyUnwritableValue(def))
+    if ((def->props & KX_ATTR_TEMPORARY) && !(properties & KX_ATTR_TEMPORARY) &&
+        (anyUnwritableValue(def) || !nameWritable(def->name)))
         return KX_ATTR_BADTEXT;
     def->props = static_cast<uint32_t>(properties);
     return 0;

@@ -216,12 +216,14 @@ double kx_GetModelLat(kx_MODEL m) { return m->homeLat; }
 double kx_GetModelLon(kx_MODEL m) { return m->homeLon; }
 
 int kx_SetModelLat(kx_MODEL m, double angle) {
+    if (!std::isfinite(angle)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogModelChange(m, kxi::kUndoHomeLat);
     m->homeLat = angle;
     return 0;
 }
 
 int kx_SetModelLon(kx_MODEL m, double angle) {
+    if (!std::isfinite(angle)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogModelChange(m, kxi::kUndoHomeLon);
     m->homeLon = angle;
     return 0;
@@ -243,6 +245,7 @@ int kx_GetModelHomeView(kx_MODEL m, double *lat, double *lon, int *ortho) {
 }
 
 int kx_SetModelHomeView(kx_MODEL m, double lat, double lon, int ortho) {
+    if (!std::isfinite(lat) || !std::isfinite(lon)) return KX_ERR_BAD_REAL_NUMBER;
     int rc = kx_SetModelLat(m, lat);
     const int r2 = kx_SetModelLon(m, lon);
     if (!rc) rc = r2;
@@ -262,6 +265,10 @@ int kx_SetModelSymmetry(kx_MODEL m, int any, int mx, int my, int mz, int axis, i
 
 int kx_SetModelBBox(kx_MODEL m, const BBox *box) {
     if (!box) return 0;
+    // Valid extents are written with the model: they must be numbers.
+    if (box->valid)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(box->min[k]) || !std::isfinite(box->max[k])) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogModelChange(m, kxi::kUndoExtents);
     m->extents = *box;
     return 0;

@@ -1,5 +1,6 @@
 // Copies of a template over candidate supports, and copies of a set of
 // objects together with their ancestors.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,12 +9,14 @@
 
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
+#include "kxkernel/array.h"
 #include "kxkernel/copies.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/naming.h"
 #include "kxkernel/object.h"
+#include "kxkernel/predicates.h"
 #include "kxkernel/replace.h"
 
 namespace {
@@ -46,6 +49,50 @@ void moveSupport(kx_OBJ copy, int index, kx_OBJ to) {
     if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, copy);
     kx_SetObjectSup(copy, index, to);
     if (to && !kx_IsSystemObject(to)) kx_AddDependent(to, copy);
+}
+
+// Whether a surface is flat and spanned bilinearly by its four corners
+// within tol, judged on its evaluated point table (margins included).
+bool planeBilinear(kx_OBJ s, double tol) {
+    int nu = 0, nv = 0;
+    const s_Array *T = kx_ForceValidTable(s) ? kx_GetSurfaceTable(s, &nu, &nv) : nullptr;
+    if (!T || nu < 1 || nv < 1) return false;
+    double c00[3], cu[3], cv[3], cuv[3];
+    for (int c = 0; c < 3; ++c) {
+        c00[c] = kx::A3(T, 0, 0, c + 1);
+        cu[c] = kx::A3(T, nu, 0, c + 1);
+        cv[c] = kx::A3(T, 0, nv, c + 1);
+        cuv[c] = kx::A3(T, nu, nv, c + 1);
+    }
+    double centre[3], normal[3], offset = 0.0;
+    if (!kx_Are4PtsPlanar(c00, cu, cv, cuv, centre, normal, &offset) || std::fabs(offset) > tol) return false;
+    for (int i = -1; i <= nu + 1; ++i) {
+        const double a = double(i) / nu;
+        for (int j = -1; j <= nv + 1; ++j) {
+            const double b = double(j) / nv;
+            for (int c = 0; c < 3; ++c) {
+                const double want =
+                    (1 - a) * (1 - b) * c00[c] + a * (1 - b) * cu[c] + (1 - a) * b * cv[c] + a * b * cuv[c];
+                if (std::fabs(kx::A3(T, i, j, c + 1) - want) > tol) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A snake copied onto a curved host needs enough divisions to follow it:
+// at least 8 by 4; the copy is evaluated again when they changed.
+void raiseSnakeDivisions(kx_OBJ copy) {
+    if (kx_GetObjectClass(copy) != KX_CLASS_CURVE || kx_GetObjectSubClass(copy) != 'n') return;
+    kx_OBJ host = kx_GetObjectHost1(copy, 2);
+    if (!host || kx_IsSystemObject(host) || planeBilinear(host, kx_GetObjectSize(host) * 1e-6)) return;
+    int32_t div[2] = {0, 0};
+    if (kx_GetObjectInt(copy, 0, &div[0]) != 0 || kx_GetObjectInt(copy, 1, &div[1]) != 0) return;
+    if (div[0] >= 8 && div[1] >= 4) return;
+    kx_SetObjectInt(copy, 0, std::max(div[0], 8));
+    kx_SetObjectInt(copy, 1, std::max(div[1], 4));
+    kx_InvalidateObject(copy);
+    kx_ForceValidTable(copy);
 }
 
 int divisionPairs(kx_OBJ o) {
@@ -95,6 +142,7 @@ int kx_CreateCopiesMakeCopies(const SDAH *list, char letter, int supportIndex, c
             int n = 0;
             if (kx_GetObjectDivisions(cand, div, &n)) kx_SetObjectDivisions(copy, div, n);
         }
+        raiseSnakeDivisions(copy);
         if (copies) kx_AppendToSDAH(copies, copy);
         ++made;
     }

@@ -2,6 +2,7 @@
 // remark, error state, integers, strings, dependents, divisions, orientation,
 // relabel support and the variable-length lists of its pattern.
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +254,7 @@ int kx_SetObjectLayer(kx_OBJ o, int layer) {
 }
 
 int kx_SetObjectUnitWt(kx_OBJ o, double weight) {
+    if (!std::isfinite(weight)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogObjectChange(o, kxi::kUndoUnitWt);
     if (kx_IsWeightType(o->type)) o->unitWt = weight;
     return 0;

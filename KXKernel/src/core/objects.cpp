@@ -1,6 +1,7 @@
 // Object records: allocation through the class-operations records, the flag
 // word, construction into a model and destruction.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +193,9 @@ kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis
     kx_SetObjectError(o, 0);
 
     if (ok && !model) ok = false;
+    // A literal real that is not finite has no form in model text.
+    for (int i = 0; ok && i < o->sups.reals + o->sups.supports; ++i)
+        if (o->sups.items[i].kind == KXRS_LITERAL && !std::isfinite(o->sups.items[i].value.real)) ok = false;
     if (ok && kx_InsertInHashTable(model->names, o) != 0) ok = false;
     if (!ok) {
         // The list sizes array is the object's own once the record exists.

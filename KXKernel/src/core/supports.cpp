@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,11 @@ int growAppend(kx_OBJ o, const s_RealSupItem &it) {
     }
     return appendItem(&o->sups, it) ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
+
+// A literal real must be a finite number: model text has no form for NaN or
+// infinity (written, they read back as an undefined support name and the
+// model could not be opened again).
+bool badLiteral(const s_RealSupItem &it) { return it.kind == KXRS_LITERAL && !std::isfinite(it.value.real); }
 
 // Position of the n-th SDARS argument of a category, past the end continuing
 // into the last list that holds letters of that category.
@@ -367,6 +373,7 @@ int kx_GetObjectRealOrRealSupport(kx_OBJ o, int n, kx_OBJ *support, double *valu
 
 int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
     if (i < 0 || !item) return KX_ERR_OUT_OF_RANGE;
+    if (badLiteral(*item)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const int c = itemCount(&o->sups);
     s_RealSupItem *items = o->sups.items;
@@ -435,12 +442,14 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
 int kx_SetObjectRealSupUsingPattern(kx_OBJ o, int n, const s_RealSupItem *item) {
     int index = 0;
     if (!item || !mapArgument(o, !(item->kind & 2), n, &index, nullptr)) return KX_ERR_OUT_OF_RANGE;
+    if (badLiteral(*item)) return KX_ERR_BAD_REAL_NUMBER;
     return kx_SetObjectItem(o, index, item);
 }
 
 int kx_SetObjectRealConstant(kx_OBJ o, int n, double value) {
     int index = 0;
     if (!mapArgument(o, false, n, &index, nullptr)) return KX_ERR_OUT_OF_RANGE;
+    if (!std::isfinite(value)) return KX_ERR_BAD_REAL_NUMBER;
     const s_RealSupItem it = literal(value);
     return kx_SetObjectItem(o, index, &it);
 }
@@ -532,6 +541,7 @@ void kx_RemoveSupport(kx_OBJ o, kx_OBJ support, int fromEnd) {
 }
 
 int kx_SetObjectReal(kx_OBJ o, int n, double value) {
+    if (!std::isfinite(value)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int c = itemCount(&o->sups);
     if (n < c) {
@@ -551,6 +561,7 @@ int kx_SetObjectReal(kx_OBJ o, int n, double value) {
 }
 
 int kx_AddReal(kx_OBJ o, double value) {
+    if (!std::isfinite(value)) return KX_ERR_BAD_REAL_NUMBER;
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     return growAppend(o, literal(value));
 }

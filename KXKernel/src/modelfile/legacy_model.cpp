@@ -3,6 +3,7 @@
 // statements and no forward references. Also the first-line check that
 // tells the two generations of model files apart.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,9 +95,11 @@ bool parseFloatPrefix(const std::string &s, float &v) {
     return r.ec == std::errc() && r.ptr != s.data();
 }
 
+// A plain decimal number: "nan" and "inf", which the conversion also takes,
+// are no numbers of this text and could not be written back.
 bool parseDouble(const std::string &s, double &v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
 }
 
 bool parseInt(const std::string &s, int &v) {

@@ -15,6 +15,7 @@
 #include "kxkernel/hashtable.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "support/roundtrip.h"
 
 namespace {
 
@@ -586,6 +587,40 @@ TEST_F(Attributes, ValuesDieWithTheirOwners) {
     EXPECT_EQ(kx_FindAttribute(m, "S", nullptr), 604);
     EXPECT_EQ(kx_GetModelAttrCount(m), 0);
     EXPECT_EQ(kx_GetObjectAttrCount(q), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A definition that is written must be read back under its name: names the
+// model text cannot carry are refused unless the definition is temporary.
+TEST_F(Attributes, NamesTheModelFileCannotCarryAreRefused) {
+    const std::string longest(255, 'x');
+    for (const char *bad : {"", "Bad Name", "a\tb", "a\"b", "a.b", "a-b", "a:b", "a(b", "a)b", "a;b", "a/b",
+                            "a*b", "a,b", "1.5"}) {
+        s_AttributeDef *d = nullptr;
+        EXPECT_EQ(kx_RegisterAttribute(model, bad, KX_ATTR_STRING, 0, &d), KX_ATTR_BADTEXT) << bad;
+        EXPECT_EQ(kx_FindAttribute(model, bad, nullptr), 604) << bad;
+    }
+    const std::string tooLong(256, 'x');
+    EXPECT_EQ(kx_RegisterAttribute(model, tooLong.c_str(), KX_ATTR_STRING, 0, nullptr), KX_ATTR_BADTEXT);
+    // Never written: any name; it stays temporary while its name could not be read back.
+    s_AttributeDef *t = reg("scratch pad", KX_ATTR_STRING, KX_ATTR_TEMPORARY);
+    EXPECT_EQ(kx_SetAttributeProperties(t, KX_ATTR_SYSTEM), KX_ATTR_BADTEXT);
+
+    const std::vector<std::string> good = {"ab", "a_b", "__layer3", "1a", "KXKListSize0", longest};
+    for (const std::string &n : good)
+        ASSERT_EQ(kx_SetStringAttribute(nullptr, reg(n.c_str(), KX_ATTR_STRING), "v"), 0) << n;
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "names.vzf", &back);
+    ASSERT_NE(back, nullptr);
+    for (const std::string &n : good) {
+        s_AttributeDef *d = nullptr;
+        ASSERT_EQ(kx_FindAttribute(back, n.c_str(), &d), 0) << n;
+        EXPECT_STREQ(kx_GetStringAttributePtr(nullptr, d), "v") << n;
+    }
+    kx_DestroyModel(back);
 }
 
 } // namespace

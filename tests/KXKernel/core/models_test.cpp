@@ -2,10 +2,12 @@
 // names, post lines, titles, caches, symmetry and significant figures.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
 
 using kxtest::KernelTest;
 using Models = KernelTest;
@@ -279,6 +281,60 @@ TEST_F(Models, AccurateEvaluationListAndTolerances) {
     EXPECT_EQ(kx_GetObjectTolerance(q), 0.001);
     s_AttributeDef *def = nullptr;
     EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Values that model text cannot carry (NaN, infinity) never reach a model:
+// the object record, its unit weight and the home view refuse them, so a
+// saved model always opens again with what it held.
+TEST_F(Models, NonFiniteValuesAreRefusedBeforeTheyReachTheFile) {
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (double v : bad) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(kxtest::build(model, "n", "AbsPoint", {1.0, v, 3.0}), nullptr);
+        EXPECT_EQ(kx_GetObjectFromName(model, "n"), nullptr);
+    }
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3);
+    kx_OBJ q = kxtest::point(model, "q", 4, 6, 3);
+    kx_OBJ c = kxtest::build(model, "c", "Line", {kx_DEFAULTOBJECT, p, q}, {1, 2});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(kx_SetObjectUnitWt(c, 2.5), 0);
+    ASSERT_EQ(kx_SetModelHomeView(model, 30, 45, 0), 0);
+    for (double v : bad) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(kx_SetObjectUnitWt(c, v), KX_ERR_BAD_REAL_NUMBER);
+        EXPECT_EQ(kx_SetModelLat(model, v), KX_ERR_BAD_REAL_NUMBER);
+        EXPECT_EQ(kx_SetModelLon(model, v), KX_ERR_BAD_REAL_NUMBER);
+        EXPECT_EQ(kx_SetModelHomeView(model, v, 0, 1), KX_ERR_BAD_REAL_NUMBER);
+        const BBox box{{0, 0, v}, {1, 1, 1}, 1};
+        EXPECT_EQ(kx_SetModelBBox(model, &box), KX_ERR_BAD_REAL_NUMBER);
+    }
+    BBox extents{};
+    kx_GetModelBBox(model, 0, &extents);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isfinite(extents.min[k]));
+        EXPECT_TRUE(std::isfinite(extents.max[k]));
+    }
+    EXPECT_EQ(kx_GetObjectUnitWt(c), 2.5);
+    double lat = 0, lon = 0;
+    EXPECT_EQ(kx_GetModelHomeView(model, &lat, &lon, nullptr), 0);
+    EXPECT_EQ(lat, 30.0);
+    EXPECT_EQ(lon, 45.0);
+
+    for (kx_OBJ o : {p, q, c})
+        kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "finite.vzf", &back);
+    ASSERT_NE(back, nullptr);
+    kx_OBJ c2 = kx_GetObjectFromName(back, "c");
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(kx_GetObjectError(c2), 0);
+    EXPECT_EQ(kx_GetObjectUnitWt(c2), 2.5);
+    EXPECT_EQ(kx_GetModelLat(back), 30.0);
+    EXPECT_EQ(kx_GetModelLon(back), 45.0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "kxkernel/copies.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -103,6 +104,52 @@ TEST_F(Copies, ObjectsWithTheirAncestors) {
     kx_RedimSDAH(&objs, 0);
     kx_RedimSDAH(&set, 0);
     kx_RedimSDAH(&copies, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A snake copied over magnets of a curved host gets at least 8 x 4
+// divisions; on a flat host it keeps the template's.
+TEST_F(Copies, SnakeCopiesOnACurvedHostGetEnoughDivisions) {
+    kxtest::SurfaceBuilder sb(model);
+    struct Case {
+        const char *what;
+        kx_OBJ host;
+        int32_t want[2];
+    } cases[] = {
+        {"sphere", sb.sphereOctant(2.0), {8, 4}},
+        {"plane", sb.plane(0, 0, 2, 1, 0.5), {2, 1}},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.host, nullptr);
+        const std::string n = std::to_string(k++);
+        kx_OBJ m1 = kxtest::build(model, ("m1_" + n).c_str(), "AbsMagnet", {c.host, 0.2, 0.2});
+        kx_OBJ m2 = kxtest::build(model, ("m2_" + n).c_str(), "AbsMagnet", {c.host, 0.8, 0.7});
+        kx_OBJ m3 = kxtest::build(model, ("m3_" + n).c_str(), "AbsMagnet", {c.host, 0.3, 0.9});
+        kx_OBJ s =
+            kxtest::build(model, ("s" + n).c_str(), "BSnake", {kx_DEFAULTOBJECT, m1, m2}, {2, 1, 1}, {2});
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(s), 1);
+        SDAH l = list({s, m3});
+        SDAH out{0, nullptr};
+        int made = 0;
+        ASSERT_EQ(kx_CreateCopies(&l, 0, ("c" + n + "_").c_str(), 1, 0, &made, &out), KX_COPIES_DONE);
+        ASSERT_EQ(made, 1);
+        EXPECT_EQ(sup(out.data[0], 1), m3);
+        int32_t div[2] = {0, 0};
+        EXPECT_EQ(kx_GetObjectInt(out.data[0], 0, &div[0]), 0);
+        EXPECT_EQ(kx_GetObjectInt(out.data[0], 1, &div[1]), 0);
+        EXPECT_EQ(div[0], c.want[0]);
+        EXPECT_EQ(div[1], c.want[1]);
+        EXPECT_EQ(kx_ForceValidTable(out.data[0]), 1);
+        kx_RedimSDAH(&out, 0);
+        kx_RedimSDAH(&l, 0);
+    }
+    kxtest::expectLinksConsistent(model);
 }
 
 } // namespace

@@ -253,6 +253,46 @@ TEST_F(ObjectProps, ListItemsSetGetRemove) {
     kx_RedimSDAVLListItemMembers(&out, 0);
 }
 
+// LtNURBSurf "bbbbbTTiFttt(t)(t)(ffft)": an item opened in the empty first
+// list goes in front of the members of the later lists, which keep their
+// values and positions relative to each other.
+TEST_F(ObjectProps, ItemOfAnEmptyListGoesBeforeTheLaterLists) {
+    kx_OBJ s = kxtest::build(model, "s", "LtNURBSurf",
+                             {kx_DEFAULTOBJECT, 1.0, 2.0, 3.0, 11.0, 12.0, 21.0, 22.0, 23.0, 24.0},
+                             {1, 1, 1, 1, 0, 3, 3, 1}, {0, 2, 1});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_VLListSanityCheck(s), 1);
+    VLListItemMember m{};
+    m.kind = 2;
+    m.value.item.kind = KXRS_LITERAL;
+    m.value.item.value.real = 0.5;
+    SDAVLListItemMembers mem{0, nullptr};
+    kx_AppendToSDAVLListItemMembers(&mem, &m);
+    EXPECT_EQ(kx_SetObjectVLListItem(s, 0, 1, &mem), 0);
+    kx_RedimSDAVLListItemMembers(&mem, 0);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(s, 0, &size);
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(kx_VLListSanityCheck(s), 1);
+    const double want[] = {1, 2, 3, 0, 0.5, 11, 12, 21, 22, 23, 24};
+    ASSERT_EQ(kx_NRealSups(s), 12);
+    for (int i = 0; i < 11; ++i) {
+        double x = -1;
+        EXPECT_EQ(kx_GetObjectReal(s, i, &x), 0) << i;
+        EXPECT_EQ(x, want[i]) << i;
+    }
+    // The growth rule finds "(ffft)", whose items have four members.
+    EXPECT_EQ(kx_AddReal(s, 1.0), 4);
+    EXPECT_EQ(kx_NRealSups(s), 12);
+    // Removing the opened items brings the later lists back.
+    EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), 0);
+    EXPECT_EQ(kx_RemoveObjectVLListItem(s, 0, 0), 0);
+    double x = 0;
+    EXPECT_EQ(kx_GetObjectReal(s, 3, &x), 0);
+    EXPECT_EQ(x, 11.0);
+    EXPECT_EQ(kx_VLListSanityCheck(s), 1);
+}
+
 TEST(HashTable, SizesDuplicatesAndBlocks) {
     struct {
         int requested, buckets;

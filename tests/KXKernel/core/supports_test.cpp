@@ -2,8 +2,12 @@
 // growth through variable-length lists, and dependent links.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
 
 using kxtest::KernelTest;
 using Supports = KernelTest;
@@ -73,6 +77,15 @@ TEST_F(Supports, ReadersFollowThePattern) {
     EXPECT_EQ(kx_GetObjectReal(b, 0, &t), 0);
     EXPECT_EQ(t, 0.25);
     EXPECT_EQ(kx_GetObjectReal(b, 1, &t), 3);
+    s_RealSupItem it{};
+    EXPECT_EQ(kx_GetObjectRealSupUsingPattern(b, 0, &it), 0);
+    EXPECT_EQ(it.kind, KXRS_LITERAL);
+    EXPECT_EQ(it.value.real, 0.25);
+    EXPECT_EQ(kx_GetObjectRealSupUsingPattern(b, 1, &it), 3);
+    EXPECT_EQ(it.kind, 0);
+    EXPECT_EQ(kx_GetObjectRealSup(b, 0, &it), 0);
+    EXPECT_EQ(it.value.obj, l);
+    EXPECT_EQ(kx_GetObjectRealSup(b, 2, &it), 3);
     EXPECT_EQ(kx_GetObjectSup(b, 0, &s), 0); // literals are skipped
     EXPECT_EQ(s, l);
     EXPECT_NE(kx_GetObjectSupportItem(b, 0), nullptr);
@@ -213,6 +226,79 @@ TEST_F(Supports, TrimClearAndFloats) {
     EXPECT_EQ(kx_NReals(b2), 0);
     EXPECT_EQ(kx_NSupports(b2), 1);
     EXPECT_EQ(kx_NDependents(c), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A literal real that is not a finite number has no form in model text (it
+// would be written "nan" or "inf" and read back as a support name): every
+// setter refuses it, changes nothing, and the model still saves and opens.
+TEST_F(Supports, NonFiniteLiteralsAreRefusedAndTheModelStillOpens) {
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+    kx_OBJ c = kxtest::build(model, "c", "Line", {kx_DEFAULTOBJECT}, {1, 2});
+    kx_OBJ p = kxtest::point(model, "p", 1.0, 2.0, 3.0);
+    kx_OBJ b = kxtest::build(model, "b", "AbsBead", {c, 0.5});
+    ASSERT_NE(b, nullptr);
+    struct Setter {
+        const char *name;
+        int (*set)(kx_OBJ p, kx_OBJ b, double v);
+    };
+    const Setter setters[] = {
+        {"SetObjectRealConstant",
+         [](kx_OBJ p, kx_OBJ, double v) { return kx_SetObjectRealConstant(p, 1, v); }},
+        {"SetObjectItem past the end",
+         [](kx_OBJ, kx_OBJ b, double v) {
+             s_RealSupItem it{};
+             it.value.real = v;
+             it.kind = KXRS_LITERAL;
+             return kx_SetObjectItem(b, 3, &it);
+         }},
+        {"SetObjectReal", [](kx_OBJ p, kx_OBJ, double v) { return kx_SetObjectReal(p, 2, v); }},
+        {"SetObjectReal appending", [](kx_OBJ p, kx_OBJ, double v) { return kx_SetObjectReal(p, 3, v); }},
+        {"AddReal", [](kx_OBJ p, kx_OBJ, double v) { return kx_AddReal(p, v); }},
+        {"SetObjectRealSupUsingPattern",
+         [](kx_OBJ p, kx_OBJ, double v) {
+             s_RealSupItem it{};
+             it.value.real = v;
+             it.kind = KXRS_LITERAL;
+             return kx_SetObjectRealSupUsingPattern(p, 0, &it);
+         }},
+        {"SetObjectItem",
+         [](kx_OBJ, kx_OBJ b, double v) {
+             s_RealSupItem it{};
+             it.value.real = v;
+             it.kind = KXRS_LITERAL;
+             return kx_SetObjectItem(b, 1, &it);
+         }},
+    };
+    for (const Setter &s : setters)
+        for (double v : bad) {
+            SCOPED_TRACE(std::string(s.name) + " " + std::to_string(v));
+            EXPECT_EQ(s.set(p, b, v), KX_ERR_BAD_REAL_NUMBER);
+        }
+    EXPECT_EQ(kx_NRealSups(p), 3);
+    EXPECT_EQ(kx_NRealSups(b), 2);
+    double x = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(kx_GetObjectReal(p, i, &x), 0);
+        EXPECT_EQ(x, i + 1.0);
+    }
+    EXPECT_EQ(kx_GetObjectReal(b, 0, &x), 0);
+    EXPECT_EQ(x, 0.5);
+
+    for (kx_OBJ o : {c, p, b})
+        kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "finite.vzf", &back);
+    ASSERT_NE(back, nullptr);
+    kx_OBJ p2 = kx_GetObjectFromName(back, "p");
+    ASSERT_NE(p2, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(kx_GetObjectReal(p2, i, &x), 0);
+        EXPECT_EQ(x, i + 1.0);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // their compatibility rules, errors, and the lines after "EndModel".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -175,6 +176,45 @@ TEST_F(LegacyTest, ErrorsKeepTheRecordText) {
     EXPECT_NE(kx_GetObjectFromName(m, "bad.name"), nullptr);
     // Records in error are written back as they were read.
     EXPECT_NE(writeText(m, 0).find("\nLine l 1 1 10 * p1 later ;\n"), std::string::npos);
+}
+
+// Reals are plain decimal numbers: "nan", "inf" and numbers beyond a double
+// are refused as reals, so no object and no extent holds a value that model
+// text cannot carry.
+TEST_F(LegacyTest, RealsThatAreNotFiniteNumbersAreRefused) {
+    int rc = 0;
+    kx_MODEL m = read("Version 0.90\n"
+                      "AbsPoint a 1 1 nan 2 3 ;\n"
+                      "AbsPoint b 1 1 1 inf 3 ;\n"
+                      "AbsPoint c 1 1 1 2 -Infinity ;\n"
+                      "AbsPoint d 1 1 1e999 2 3 ;\n"
+                      "AbsPoint r 1 1 4 5 6 ;\n"
+                      "EndModel;\n",
+                      &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReportLog::codes(), (std::vector<int>{74, 74, 74, 74})) << ReportLog::dump();
+    // The records in error keep their text; no object holds a value that is
+    // not finite.
+    int inError = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectError(o)) {
+            ++inError;
+            EXPECT_EQ(kx_GetObjectError(o), 74);
+            ASSERT_NE(kx_GetObjectRemark(o), nullptr);
+            EXPECT_EQ(std::string(kx_GetObjectRemark(o)).rfind("AbsPoint ", 0), 0u);
+        }
+        for (int i = 0; i < kx_NReals(o); ++i) {
+            double x = 0;
+            kx_GetObjectReal(o, i, &x);
+            EXPECT_TRUE(std::isfinite(x)) << kx_GetObjectName(o) << " " << i;
+        }
+    }
+    EXPECT_EQ(inError, 4);
+    BBox box{};
+    kx_GetModelBBox(m, 0, &box);
+    EXPECT_EQ(box.min[0], 4.0);
+    EXPECT_EQ(box.max[2], 6.0);
 }
 
 TEST_F(LegacyTest, CompatibilityRules) {
