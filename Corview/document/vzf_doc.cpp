@@ -3,8 +3,8 @@
 // history log are in their own files.
 #include "document/vzf_doc.h"
 
-#include <kxkernel/hydrostatics.h>
 #include "document/selection_filter.h"
+#include <kxkernel/hydrostatics.h>
 
 #include "document/atomic_file.h"
 #include "document/doc_list.h"
@@ -51,7 +51,6 @@ QString HeaderRefusal(const QString &path) {
                           "1.00 to 1.99 such as \"Vesmar 1.34\", but it reads \"%1\".")
         .arg(shown);
 }
-
 
 // Text after the last "." (the whole name when there is none).
 QString Extension(const QString &path) {
@@ -497,7 +496,8 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
 
     // Only a regular file is read: a FIFO or a device would block or never end.
     if (!CanReadRegularFile(path)) {
-        Host().Ask(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(), kAskWarning);
+        Host().Ask(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(),
+                   kAskWarning);
         return false;
     }
     DeleteContents();
@@ -592,8 +592,10 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         // starts from the model as it now stands, not from the file.
         const int expanded = ExpandContractedComponents(m_model);
         if (m_undoEnabled) {
-            if (expanded > 0) StartUndoRingFromModel();
-            else StartUndoRingFromFile(path);
+            if (expanded > 0)
+                StartUndoRingFromModel();
+            else
+                StartUndoRingFromFile(path);
         }
         kx_SetLayerState(m_model, 0, 1);
         m_headerErrors.clear();
@@ -720,22 +722,35 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
                                      {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}},
                                      QStringLiteral("vz2")});
         if (newName.isEmpty()) return false;
-        if (m_list) {
-            for (CVzfDoc *other : m_list->Documents()) {
-                if (other == this) continue;
-                const QString otherName = other->m_pathName.isEmpty()
-                                              ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
-                                              : other->m_pathName;
-                if (otherName.compare(newName, Qt::CaseInsensitive) == 0) {
-                    Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
-                               kAskWarning);
-                    return false;
-                }
+    }
+    // A name given by a command is held to the same rule as one chosen in
+    // the prompt: the file, undo images and log of another open model are
+    // never written over.
+    if (m_list) {
+        for (CVzfDoc *other : m_list->Documents()) {
+            if (other == this) continue;
+            const QString otherName = other->m_pathName.isEmpty()
+                                          ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
+                                          : other->m_pathName;
+            if (otherName.compare(newName, Qt::CaseInsensitive) == 0) {
+                Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
+                           kAskWarning);
+                return false;
             }
         }
     }
     BusyScope wait(Host());
+    // A copy leaves the document as it was: its changes are still unsaved
+    // in its own file, so closing it must still ask.
+    const bool wasModified = m_modified;
+    const auto wasCounter = m_changeCounter;
+    const auto wasSaved = m_savedSinceOpen;
     if (!OnSaveDocument(newName)) return false;
+    if (!replace) {
+        m_modified = wasModified;
+        m_changeCounter = wasCounter;
+        m_savedSinceOpen = wasSaved;
+    }
     if (replace && m_undoEnabled && newName != m_pathName) {
         DeleteUndoFiles();
         const QString image = StemOf(newName) + QStringLiteral(".AS0");

@@ -302,6 +302,51 @@ TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
     Close(doc);
 }
 
+// A save never writes over a model another window holds, whether the name
+// came from the prompt or from a command: that model's file, undo images and
+// log stay its own. The refused save keeps its document as it was.
+TEST_F(DocumentTest, SaveUnderTheNameOfAnotherOpenModelIsRefused) {
+    const QString other = Path(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(WriteAll(other, SmallModelText()));
+    CVzfDoc *doc = Open(model);
+    CVzfDoc *held = Open(other);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(held, nullptr);
+    const QByteArray heldImage = ReadAll(Path(QStringLiteral("other.AS0")));
+    MoveA(doc, 4.0);
+    messages.clear();
+    EXPECT_FALSE(doc->DoSave(other, true));
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Vesmar cannot replace a model\nwhile it is open.")});
+    EXPECT_EQ(ReadAll(other), SmallModelText());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("other.AS0"))), heldImage);
+    EXPECT_EQ(doc->GetPathName(), model);
+    EXPECT_TRUE(doc->IsModified());
+    // Its own name is saved as always.
+    EXPECT_TRUE(doc->DoSave(model, true));
+    EXPECT_FALSE(doc->IsModified());
+    Close(held);
+    Close(doc);
+}
+
+// Save Copy As writes the copy and leaves the document as it was: still
+// changed (closing asks again), its own file, name, log and ring untouched.
+TEST_F(DocumentTest, SaveCopyAsKeepsTheDocumentChanged) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 5.0);
+    const QString copy = Path(QStringLiteral("copy.vz2"));
+    ASSERT_TRUE(doc->DoSave(copy, false));
+    EXPECT_TRUE(ReadAll(copy).contains("AbsPoint a 12 1 / 5.000 "));
+    EXPECT_EQ(ReadAll(model), SmallModelText());
+    EXPECT_EQ(doc->GetPathName(), model);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->SavedSinceOpen());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("copy.AS0"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("copy.HST"))));
+    Close(doc);
+}
+
 TEST_F(DocumentTest, ReadErrorsAndHeaderErrorsReachTheDocument) {
     ASSERT_TRUE(WriteAll(model, "Vesmar 1.34 \nUnits: parsecs\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
                                 "Frobnicate x 1 1 / a ;\nEndModel;\n"));
@@ -336,8 +381,7 @@ TEST_F(DocumentTest, ATextFileIsRefusedWithWhatItsFirstLineShouldBe) {
         EXPECT_EQ(Open(path), nullptr) << c.name;
         ASSERT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(MessageTexts()[0].startsWith(QLatin1String("Not a valid model file: "))) << c.name;
-        EXPECT_TRUE(MessageTexts()[0].endsWith(QLatin1String(c.reason)))
-            << MessageTexts()[0].toStdString();
+        EXPECT_TRUE(MessageTexts()[0].endsWith(QLatin1String(c.reason))) << MessageTexts()[0].toStdString();
     }
 }
 
@@ -527,7 +571,8 @@ TEST_F(DocumentTest, TruncatedModelNamesTheErrorAndItsLine) {
         EXPECT_TRUE(text.startsWith(QLatin1String("Failed to load file; error 21: Unexpected end of file.")))
             << text.toStdString();
         // The reader stands on the empty line after the last line end.
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\nLine %1: error 21: Unexpected end of file.").arg(keep + 1)))
+        EXPECT_TRUE(
+            text.endsWith(QStringLiteral("\nLine %1: error 21: Unexpected end of file.").arg(keep + 1)))
             << text.toStdString();
     }
 }
