@@ -497,6 +497,56 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
                                                 "choose to overwrite.")));
 }
 
+// A name without an extension is refused before anything is read or
+// written beside it.
+TEST_F(DocumentTest, ANameWithoutExtensionIsRefused) {
+    const QString bare = Path(QStringLiteral("hull"));
+    ASSERT_TRUE(WriteAll(bare, SmallModelText()));
+    EXPECT_EQ(Open(bare), nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Illegal filename:\n") + bare});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2)
+        << QDir(dir.path()).entryList().join(' ').toStdString();
+}
+
+// A component file opens with its warning; File/Save turns into Save As to
+// a model file of the same name, after a warning that Cancel obeys.
+TEST_F(DocumentTest, AComponentFileIsSavedOnlyAsAModel) {
+    const QString part = Path(QStringLiteral("part.VC2"));
+    ASSERT_TRUE(WriteAll(part, SmallModelText()));
+    CVzfDoc *doc = Open(part);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(
+        messages[0].text.startsWith(QLatin1String("The file you are opening is a Component. File/Save will "
+                                                  "be disabled.")));
+    MoveA(doc, 6.0);
+    QStringList offered;
+    platform::SetFileDialogHook([&](const QString &, const QString &suggested) {
+        offered << suggested;
+        return suggested;
+    });
+    messages.clear();
+    answer = platform::IDCANCEL;
+    EXPECT_FALSE(doc->OnFileSave());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String(
+        "This model was opened from a Component file (.VC2). SaveAs will save it in model file")));
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(ReadAll(part), SmallModelText());
+    EXPECT_TRUE(doc->IsModified());
+
+    answer = platform::IDOK;
+    EXPECT_TRUE(doc->OnFileSave());
+    platform::SetFileDialogHook({});
+    const QString saved = Path(QStringLiteral("part.vz2"));
+    EXPECT_EQ(offered, QStringList{saved});
+    EXPECT_EQ(doc->GetPathName(), saved);
+    EXPECT_TRUE(ReadAll(saved).contains("AbsPoint a 12 1 / 6.000 "));
+    EXPECT_EQ(ReadAll(part), SmallModelText());
+    EXPECT_FALSE(doc->IsModified());
+    Close(doc);
+}
+
 TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.AS3")), "left by a crashed run"));
     answer = platform::IDCANCEL;
