@@ -17,11 +17,14 @@
 #include <kxkernel/points.h>
 #include <kxkernel/surfaces.h>
 
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -79,7 +82,8 @@ std::vector<double> ValuesOf(kx_OBJ o) {
     }
     case KX_CLASS_CURVE: {
         double t[21], out[63];
-        for (int i = 0; i < 21; ++i) t[i] = i / 20.0;
+        for (int i = 0; i < 21; ++i)
+            t[i] = i / 20.0;
         if (kx_EvalCurve(o, t, 21, 0, 0, out)) v.assign(out, out + 63);
         break;
     }
@@ -88,7 +92,8 @@ std::vector<double> ValuesOf(kx_OBJ o) {
         const s_Array *table = kx_GetSurfaceTable(o, &nu, &nv);
         for (int i = 0; table && i <= nu; ++i)
             for (int j = 0; j <= nv; ++j)
-                for (int c = 1; c <= 3; ++c) v.push_back(kx::A3(table, i, j, c));
+                for (int c = 1; c <= 3; ++c)
+                    v.push_back(kx::A3(table, i, j, c));
         break;
     }
     default:
@@ -135,7 +140,8 @@ TEST_F(ComponentIo, HullComponentLoadsToTheSameTables) {
         const auto want = ValuesOf(original), got = ValuesOf(o);
         EXPECT_EQ(kx_GetObjectError(o), 0);
         ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12);
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-12);
         ++compared;
     }
     EXPECT_EQ(compared, 32);
@@ -171,7 +177,8 @@ TEST_F(ComponentIo, QuietLoadResults) {
         {points, QStringLiteral("a+b"), kComponentBadPrefix},
         {points, QStringLiteral("a b"), kComponentBadPrefix},
         {points, QStringLiteral("a\"b"), kComponentBadPrefix},
-        {points, QString(), kComponentNameUsed}, // the small model's "a" ... are not in the way, its points are
+        {points, QString(),
+         kComponentNameUsed}, // the small model's "a" ... are not in the way, its points are
         {dir.filePath(QStringLiteral("missing.VC2")), QString(), kComponentCannotOpen},
         {dir.filePath(QStringLiteral("small.vz2")), QString(), kComponentNoData},
     };
@@ -179,7 +186,8 @@ TEST_F(ComponentIo, QuietLoadResults) {
     ASSERT_NE(target, nullptr);
     const int objects = [&] {
         int n = 0;
-        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o))
+            ++n;
         return n;
     }();
     for (const auto &c : cases) {
@@ -190,7 +198,8 @@ TEST_F(ComponentIo, QuietLoadResults) {
         request.prefix = c.prefix;
         EXPECT_EQ(target->LoadComponent(request), c.result);
         int n = 0;
-        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o))
+            ++n;
         EXPECT_EQ(n, objects);
     }
     EXPECT_FALSE(target->IsModified());
@@ -209,7 +218,54 @@ TEST_F(ComponentIo, SaveRefusesObjectsInError) {
     d->OnComponentSave();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.VC2"))));
     ASSERT_EQ(host.told.size(), 1);
-    EXPECT_EQ(host.told[0], QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
+    EXPECT_EQ(host.told[0],
+              QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
+}
+
+// A component that cannot be written says why: a target that cannot be
+// opened gets the read-only hint, a write that runs out of room (a full
+// disk, here a file size limit) says so; the old file stays whole either way.
+TEST_F(ComponentIo, SaveThatFailsSaysWhyAndKeepsTheOldFile) {
+    CVzfDoc *d = OpenText("pts.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
+                                     "AbsPoint b 1 1 / 0 0 1 ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    Select(d, IsPoint);
+    const QString blocked = dir.filePath(QStringLiteral("blocked.VC2"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    host.told.clear();
+    host.chosen << blocked;
+    d->OnComponentSave();
+    ASSERT_EQ(host.told.size(), 1);
+    EXPECT_EQ(host.told[0],
+              QStringLiteral("File %1\ncould not be opened. Check for the presence\nof a read-only "
+                             "file with this name.")
+                  .arg(blocked));
+
+    const QString full = dir.filePath(QStringLiteral("full.VC2"));
+    {
+        QFile f(full);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old component\n");
+    }
+    host.told.clear();
+    host.chosen << full;
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 40;
+    setrlimit(RLIMIT_FSIZE, &small);
+    d->OnComponentSave();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(host.told.size(), 1);
+    EXPECT_TRUE(host.told[0].startsWith(QStringLiteral("File %1\ncould not be written: ").arg(full)))
+        << host.told[0].toStdString();
+    EXPECT_TRUE(host.told[0].endsWith(QStringLiteral("\nThe component was not saved.")))
+        << host.told[0].toStdString();
+    QFile f(full);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old component\n"));
 }
 
 // With component tracking on, a loaded component stands in the saved file as
