@@ -547,6 +547,18 @@ TEST_F(DocumentTest, AComponentFileIsSavedOnlyAsAModel) {
     Close(doc);
 }
 
+// The report of an earlier open does not outlive a model without warnings:
+// it is removed and nothing is asked.
+TEST_F(DocumentTest, AModelWithoutWarningsRemovesTheOldReport) {
+    const QString report = Path(QStringLiteral("%vzfwarn.txt"));
+    ASSERT_TRUE(WriteAll(report, "an old report\n"));
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(QFile::exists(report));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    Close(doc);
+}
+
 TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.AS3")), "left by a crashed run"));
     answer = platform::IDCANCEL;
