@@ -725,14 +725,16 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
     }
     // A name given by a command is held to the same rule as one chosen in
     // the prompt: the file, undo images and log of another open model are
-    // never written over.
+    // never written over. The undo images and log are named by the path up
+    // to its extension, so a model of the same name with another extension
+    // (a component file) would lose them too.
     if (m_list) {
         for (CVzfDoc *other : m_list->Documents()) {
             if (other == this) continue;
             const QString otherName = other->m_pathName.isEmpty()
                                           ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
                                           : other->m_pathName;
-            if (otherName.compare(newName, Qt::CaseInsensitive) == 0) {
+            if (StemOf(otherName).compare(StemOf(newName), Qt::CaseInsensitive) == 0) {
                 Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
                            kAskWarning);
                 return false;

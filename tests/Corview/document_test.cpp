@@ -303,30 +303,40 @@ TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
 }
 
 // A save never writes over a model another window holds, whether the name
-// came from the prompt or from a command: that model's file, undo images and
-// log stay its own. The refused save keeps its document as it was.
+// came from the prompt or from a command: neither its file nor, for a model
+// of the same name with another extension, the undo images and log that the
+// two would share beside it. The refused save keeps its document as it was.
 TEST_F(DocumentTest, SaveUnderTheNameOfAnotherOpenModelIsRefused) {
-    const QString other = Path(QStringLiteral("other.vz2"));
-    ASSERT_TRUE(WriteAll(other, SmallModelText()));
-    CVzfDoc *doc = Open(model);
-    CVzfDoc *held = Open(other);
-    ASSERT_NE(doc, nullptr);
-    ASSERT_NE(held, nullptr);
-    const QByteArray heldImage = ReadAll(Path(QStringLiteral("other.AS0")));
-    MoveA(doc, 4.0);
-    messages.clear();
-    EXPECT_FALSE(doc->DoSave(other, true));
-    EXPECT_EQ(MessageTexts(),
-              QStringList{QStringLiteral("Vesmar cannot replace a model\nwhile it is open.")});
-    EXPECT_EQ(ReadAll(other), SmallModelText());
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("other.AS0"))), heldImage);
-    EXPECT_EQ(doc->GetPathName(), model);
-    EXPECT_TRUE(doc->IsModified());
-    // Its own name is saved as always.
-    EXPECT_TRUE(doc->DoSave(model, true));
-    EXPECT_FALSE(doc->IsModified());
-    Close(held);
-    Close(doc);
+    for (const char *heldName : {"other.vz2", "other.VC2"}) {
+        SCOPED_TRACE(heldName);
+        const QString other = Path(QLatin1String(heldName)), target = Path(QStringLiteral("other.vz2"));
+        ASSERT_TRUE(WriteAll(other, SmallModelText()));
+        CVzfDoc *doc = Open(model);
+        CVzfDoc *held = Open(other);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(held, nullptr);
+        const QByteArray heldImage = ReadAll(Path(QStringLiteral("other.AS0")));
+        const QByteArray heldLog = ReadAll(Path(QStringLiteral("other.HST")));
+        ASSERT_FALSE(heldImage.isEmpty());
+        ASSERT_FALSE(heldLog.isEmpty());
+        MoveA(doc, 4.0);
+        messages.clear();
+        EXPECT_FALSE(doc->DoSave(target, true));
+        EXPECT_EQ(MessageTexts(),
+                  QStringList{QStringLiteral("Vesmar cannot replace a model\nwhile it is open.")});
+        EXPECT_EQ(ReadAll(other), SmallModelText());
+        EXPECT_EQ(ReadAll(Path(QStringLiteral("other.AS0"))), heldImage);
+        EXPECT_EQ(ReadAll(Path(QStringLiteral("other.HST"))), heldLog);
+        EXPECT_EQ(doc->GetPathName(), model);
+        EXPECT_TRUE(doc->IsModified());
+        // Its own name is saved as always.
+        EXPECT_TRUE(doc->DoSave(model, true));
+        EXPECT_FALSE(doc->IsModified());
+        Close(held);
+        Close(doc);
+        for (const QString &f : QDir(dir.path()).entryList({QStringLiteral("other.*")}, QDir::Files))
+            QFile::remove(Path(f));
+    }
 }
 
 // Save Copy As writes the copy and leaves the document as it was: still
