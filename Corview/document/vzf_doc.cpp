@@ -541,7 +541,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                        name,
                                        {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}},
                                        QStringLiteral("VZ2")});
-                if (chosen.isEmpty()) return false;
+                if (chosen.isEmpty() || RefuseNameOfOpenModel(chosen)) return false;
                 SetPathName(chosen);
                 name = chosen;
             } else {
@@ -684,6 +684,25 @@ bool CVzfDoc::OnFileSave() {
     return DoSave(m_pathName, true);
 }
 
+bool CVzfDoc::RefuseNameOfOpenModel(const QString &name) {
+    if (!m_list) return false;
+    // The undo images and log are named by the path up to its extension, so
+    // a model of the same name with another extension (a component file)
+    // would lose them too.
+    for (CVzfDoc *other : m_list->Documents()) {
+        if (other == this) continue;
+        const QString otherName = other->m_pathName.isEmpty()
+                                      ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
+                                      : other->m_pathName;
+        if (StemOf(otherName).compare(StemOf(name), Qt::CaseInsensitive) == 0) {
+            Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
+                       kAskWarning);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
     QString newName = pathIn;
     if (newName.isEmpty()) {
@@ -724,23 +743,8 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
         if (newName.isEmpty()) return false;
     }
     // A name given by a command is held to the same rule as one chosen in
-    // the prompt: the file, undo images and log of another open model are
-    // never written over. The undo images and log are named by the path up
-    // to its extension, so a model of the same name with another extension
-    // (a component file) would lose them too.
-    if (m_list) {
-        for (CVzfDoc *other : m_list->Documents()) {
-            if (other == this) continue;
-            const QString otherName = other->m_pathName.isEmpty()
-                                          ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
-                                          : other->m_pathName;
-            if (StemOf(otherName).compare(StemOf(newName), Qt::CaseInsensitive) == 0) {
-                Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
-                           kAskWarning);
-                return false;
-            }
-        }
-    }
+    // the prompt.
+    if (RefuseNameOfOpenModel(newName)) return false;
     BusyScope wait(Host());
     // A copy leaves the document as it was: its changes are still unsaved
     // in its own file, so closing it must still ask.

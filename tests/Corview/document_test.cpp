@@ -505,6 +505,23 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
     EXPECT_TRUE(
         messages[0].text.endsWith(QLatin1String(", which already exists.\nPlease select a new filename, or "
                                                 "choose to overwrite.")));
+
+    // A name chosen there that another open model holds is refused: that
+    // model's file, undo images and log stay its own.
+    const QString other = Path(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(WriteAll(other, SmallModelText()));
+    CVzfDoc *held = Open(other);
+    ASSERT_NE(held, nullptr);
+    const QByteArray heldLog = ReadAll(Path(QStringLiteral("other.HST")));
+    messages.clear();
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return other; });
+    EXPECT_EQ(Open(old), nullptr);
+    platform::SetFileDialogHook({});
+    EXPECT_EQ(MessageTexts().last(), QStringLiteral("Vesmar cannot replace a model\nwhile it is open."));
+    EXPECT_EQ(ReadAll(other), SmallModelText());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("other.AS0"))), SmallModelText());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("other.HST"))), heldLog);
+    Close(held);
 }
 
 // A name without an extension is refused before anything is read or
