@@ -97,8 +97,7 @@ void CVzfDoc::OnComponentSave() {
     {
         BusyScope busy(Host());
         GetSelectionArray(selection, 0, 0);
-        for (kx_OBJ o : selection)
-            kx_AppendToSDAH(&objects.a, o);
+        for (kx_OBJ o : selection) kx_AppendToSDAH(&objects.a, o);
         made = kx_MakeComponentFromSS(&objects.a, &supportLines.a, &ancestors.a, &errors.a);
     }
     if (!made) {
@@ -107,16 +106,14 @@ void CVzfDoc::OnComponentSave() {
         const int n = errors.a.count;
         QString text = QString::asprintf("Can't save component;\n %d selected object%s in error:\n", n,
                                          n == 1 ? " is" : "s are");
-        for (int i = 0; i < n && i < 10; ++i)
-            text += QStringLiteral("    ") + ObjectTypeAndName(errors.a.data[i]) + '\n';
+        for (int i = 0; i < n && i < 10; ++i) text += QStringLiteral("    ") + ObjectTypeAndName(errors.a.data[i]) + '\n';
         if (n > 10) text += QString::asprintf("      and %d more...", n - 10);
         Host().Tell(text, kAskWarning);
         return;
     }
     ComponentSaveFields fields;
     fields.objects = objects.a.count;
-    for (int i = 0; i < supportLines.a.count; ++i)
-        fields.supports << TextAt(supportLines.a, i);
+    for (int i = 0; i < supportLines.a.count; ++i) fields.supports << TextAt(supportLines.a, i);
     fields.message = m_componentMessage;
     if (g_ui && !g_ui->SaveDialog(*this, fields)) return;
     m_componentMessage = fields.message;
@@ -132,8 +129,7 @@ void CVzfDoc::OnComponentSave() {
 
     // The component is written in full first, then put in the file's place.
     Sdas comments;
-    for (const QString &line :
-         fields.message.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts))
+    for (const QString &line : fields.message.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts))
         kx_AppendToSDAS(&comments.a, line.toLatin1().constData());
     char *buffer = nullptr;
     size_t size = 0;
@@ -156,11 +152,10 @@ void CVzfDoc::OnComponentSave() {
         out.cancel();
         Host().Beep(kAskWarning);
         if (!opened)
-            Host().Tell(
-                QString::asprintf("File %s\ncould not be opened. Check for the presence\nof a read-only "
-                                  "file with this name.",
-                                  path.toLocal8Bit().constData()),
-                kAskWarning);
+            Host().Tell(QString::asprintf("File %s\ncould not be opened. Check for the presence\nof a read-only file "
+                                          "with this name.",
+                                          path.toLocal8Bit().constData()),
+                        kAskWarning);
         else
             // The file opened but the component did not reach it (a full
             // disk): the read-only hint would send the user the wrong way.
@@ -189,12 +184,11 @@ void CVzfDoc::OnComponentLoad() {
     const int pending = int(Editor().Pending().size());
     if (pending > 0) {
         Host().Beep(kAskWarning);
-        Host().Tell(
-            QString::asprintf("%d create%s/ edit%s pending.\n Please complete or cancel%s\n before loading "
-                              "a component.",
-                              pending, pending > 1 ? "s" : "", pending > 1 ? "s are" : " is",
-                              pending > 1 ? " them" : ""),
-            kAskWarning);
+        Host().Tell(QString::asprintf("%d create%s/ edit%s pending.\n Please complete or cancel%s\n before loading "
+                                      "a component.",
+                                      pending, pending > 1 ? "s" : "", pending > 1 ? "s are" : " is",
+                                      pending > 1 ? " them" : ""),
+                    kAskWarning);
         return;
     }
     FileChoice choice;
@@ -219,8 +213,7 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
     FilePtr file = OpenForRead(request.fileName);
     if (!file) return kComponentCannotOpen;
     QString shown = request.fileName;
-    shown =
-        shown.mid(std::max(shown.lastIndexOf(QLatin1Char('\\')), shown.lastIndexOf(QLatin1Char('/'))) + 1);
+    shown = shown.mid(std::max(shown.lastIndexOf(QLatin1Char('\\')), shown.lastIndexOf(QLatin1Char('/'))) + 1);
 
     Sdai lineCounts, dims;
     Sdas names;
@@ -229,15 +222,14 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
     int longest = 0, count = 0;
     {
         BusyScope busy(Host());
-        count = kx_ParseComponentText(file.get(), &lineCounts.a, &names.a, &letters, &dims.a, version,
-                                      nullptr, &longest);
+        count = kx_ParseComponentText(file.get(), &lineCounts.a, &names.a, &letters, &dims.a, version, nullptr,
+                                      &longest);
     }
     const QByteArray pattern(letters ? letters : "");
     std::free(letters);
     if (count <= 0) {
         Host().Beep(kAskWarning);
-        if (!quiet)
-            Host().Tell(QStringLiteral("This file does not contain\n Vesmar component data."), kAskWarning);
+        if (!quiet) Host().Tell(QStringLiteral("This file does not contain\n Vesmar component data."), kAskWarning);
         return kComponentNoData;
     }
     const double languageVersion = std::atof(version);
@@ -254,13 +246,10 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
     HandleList selection;
     GetSelectionArray(selection, 0, 0);
     Sdah chosen, matched;
-    for (kx_OBJ o : selection)
-        kx_AppendToSDAH(&chosen.a, o);
+    for (kx_OBJ o : selection) kx_AppendToSDAH(&chosen.a, o);
     Sdas supportNames;
-    for (int i = 0; i < supports; ++i)
-        kx_AppendToSDAS(&supportNames.a, names.a.data[i]);
-    const int match =
-        kx_MatchComponentSupports(m_model, pattern.constData(), &supportNames.a, &chosen.a, &matched.a);
+    for (int i = 0; i < supports; ++i) kx_AppendToSDAS(&supportNames.a, names.a.data[i]);
+    const int match = kx_MatchComponentSupports(m_model, pattern.constData(), &supportNames.a, &chosen.a, &matched.a);
     kx_OBJ frame = kx_DEFAULTOBJECT;
     if (int(selection.size()) > supports && kx_CanServeAs(selection[size_t(supports)], 'F', 0))
         frame = selection[size_t(supports)];
@@ -281,8 +270,7 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
         if (!g_ui->SupportsDialog(*this, f)) return kComponentLoaded;
         resolved = f.selected;
         frame = f.frame ? f.frame : kx_DEFAULTOBJECT;
-        for (int i = 0; i < 3; ++i)
-            scales[size_t(i)] = double(f.scales[size_t(i)]);
+        for (int i = 0; i < 3; ++i) scales[size_t(i)] = double(f.scales[size_t(i)]);
     } else if (match != 0) {
         return match;
     }
@@ -297,8 +285,7 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
     }
 
     QStringList objectNames;
-    for (int i = supports; i < names.a.count; ++i)
-        objectNames << TextAt(names.a, i);
+    for (int i = supports; i < names.a.count; ++i) objectNames << TextAt(names.a, i);
     QString prefix;
     if (quiet) {
         prefix = request.prefix;
@@ -308,8 +295,7 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
             if (ch == ' ' || (ch && std::strchr(kPrefixForbidden, ch))) return kComponentBadPrefix;
         }
         for (const QString &n : objectNames)
-            if (!kx_IsNameUnique(m_model, (prefix + n).toLatin1().constData(), nullptr))
-                return kComponentNameUsed;
+            if (!kx_IsNameUnique(m_model, (prefix + n).toLatin1().constData(), nullptr)) return kComponentNameUsed;
     } else if (g_ui) {
         PasteNamesFields f;
         f.model = m_model;
@@ -326,20 +312,17 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
     int result = 0;
     {
         BusyScope busy(Host());
-        result =
-            kx_CreateComponentObjects(m_model, file.get(), request.fileName.toLocal8Bit().constData(), count,
-                                      supports, &names.a, &newNames.a, prefix.toLatin1().constData(), nullptr,
-                                      &lineCounts.a, &created.a, scaleArray, frame, nullptr);
+        result = kx_CreateComponentObjects(m_model, file.get(), request.fileName.toLocal8Bit().constData(), count,
+                                           supports, &names.a, &newNames.a, prefix.toLatin1().constData(), nullptr,
+                                           &lineCounts.a, &created.a, scaleArray, frame, nullptr);
     }
     if (!quiet && result > 0)
-        Host().Tell(
-            QStringLiteral("Error while loading component:\nThe component references undefined objects\n "
-                           "which are not declared as supports."),
-            kAskWarning);
+        Host().Tell(QStringLiteral("Error while loading component:\nThe component references undefined objects\n "
+                                   "which are not declared as supports."),
+                    kAskWarning);
     SetCurrentSelectionSet(0);
     ClearSelection();
-    for (int i = 0; i < created.a.count; ++i)
-        AppendToSelection(created.a.data[i]);
+    for (int i = 0; i < created.a.count; ++i) AppendToSelection(created.a.data[i]);
     EditTransaction t(*this, QString::asprintf(" Component loaded from: %s (%d objects)",
                                                request.fileName.toLocal8Bit().constData(), created.a.count));
     t.Commit();

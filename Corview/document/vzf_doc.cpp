@@ -3,8 +3,8 @@
 // history log are in their own files.
 #include "document/vzf_doc.h"
 
-#include "document/selection_filter.h"
 #include <kxkernel/hydrostatics.h>
+#include "document/selection_filter.h"
 
 #include "document/atomic_file.h"
 #include "document/doc_list.h"
@@ -51,6 +51,7 @@ QString HeaderRefusal(const QString &path) {
                           "1.00 to 1.99 such as \"Vesmar 1.34\", but it reads \"%1\".")
         .arg(shown);
 }
+
 
 // Text after the last "." (the whole name when there is none).
 QString Extension(const QString &path) {
@@ -496,8 +497,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
 
     // Only a regular file is read: a FIFO or a device would block or never end.
     if (!CanReadRegularFile(path)) {
-        Host().Ask(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(),
-                   kAskWarning);
+        Host().Ask(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(), kAskWarning);
         return false;
     }
     DeleteContents();
@@ -592,10 +592,8 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         // starts from the model as it now stands, not from the file.
         const int expanded = ExpandContractedComponents(m_model);
         if (m_undoEnabled) {
-            if (expanded > 0)
-                StartUndoRingFromModel();
-            else
-                StartUndoRingFromFile(path);
+            if (expanded > 0) StartUndoRingFromModel();
+            else StartUndoRingFromFile(path);
         }
         kx_SetLayerState(m_model, 0, 1);
         m_headerErrors.clear();

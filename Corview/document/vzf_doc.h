@@ -229,8 +229,7 @@ public:
     void OnUseGeneralSet();
     void OnUseSupportSet();
     // Objects whose names match a pattern with "?" and "*", in model order.
-    int FindObjectsByWildcard(const QString &pattern, int applyFilters, int enabledLayersOnly,
-                              HandleList &out) const;
+    int FindObjectsByWildcard(const QString &pattern, int applyFilters, int enabledLayersOnly, HandleList &out) const;
     // Select/By Name and Select/By Layer applied with the dialogs' values
     // (option 0 replace, 1 add, 2 remove).
     void ApplySelectByName(const QString &names, int option, bool ignoreFilters, bool ignoreLayers);
@@ -328,15 +327,11 @@ public:
     int FreezeIndexBase() const { return m_freezeChoices[0]; }
     int FreezeUseExisting() const { return m_freezeChoices[1]; }
     int FreezeKind() const { return m_freezeChoices[2]; }
-    void SetFreezeChoices(int base, int useExisting, int kind) {
-        m_freezeChoices = {base, useExisting, kind};
-    }
+    void SetFreezeChoices(int base, int useExisting, int kind) { m_freezeChoices = {base, useExisting, kind}; }
     // The Create/Copies choices: specify names, take display settings.
     bool CopiesSpecifyNames() const { return m_copiesChoices[0] != 0; }
     bool CopiesTakeDisplay() const { return m_copiesChoices[1] != 0; }
-    void SetCopiesChoices(bool specifyNames, bool takeDisplay) {
-        m_copiesChoices = {specifyNames, takeDisplay};
-    }
+    void SetCopiesChoices(bool specifyNames, bool takeDisplay) { m_copiesChoices = {specifyNames, takeDisplay}; }
 
 signals:
     void titleChanged();

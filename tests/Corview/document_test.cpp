@@ -391,7 +391,8 @@ TEST_F(DocumentTest, ATextFileIsRefusedWithWhatItsFirstLineShouldBe) {
         EXPECT_EQ(Open(path), nullptr) << c.name;
         ASSERT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(MessageTexts()[0].startsWith(QLatin1String("Not a valid model file: "))) << c.name;
-        EXPECT_TRUE(MessageTexts()[0].endsWith(QLatin1String(c.reason))) << MessageTexts()[0].toStdString();
+        EXPECT_TRUE(MessageTexts()[0].endsWith(QLatin1String(c.reason)))
+            << MessageTexts()[0].toStdString();
     }
 }
 
@@ -660,8 +661,7 @@ TEST_F(DocumentTest, TruncatedModelNamesTheErrorAndItsLine) {
         EXPECT_TRUE(text.startsWith(QLatin1String("Failed to load file; error 21: Unexpected end of file.")))
             << text.toStdString();
         // The reader stands on the empty line after the last line end.
-        EXPECT_TRUE(
-            text.endsWith(QStringLiteral("\nLine %1: error 21: Unexpected end of file.").arg(keep + 1)))
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nLine %1: error 21: Unexpected end of file.").arg(keep + 1)))
             << text.toStdString();
     }
 }

@@ -19,12 +19,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <map>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -82,8 +82,7 @@ std::vector<double> ValuesOf(kx_OBJ o) {
     }
     case KX_CLASS_CURVE: {
         double t[21], out[63];
-        for (int i = 0; i < 21; ++i)
-            t[i] = i / 20.0;
+        for (int i = 0; i < 21; ++i) t[i] = i / 20.0;
         if (kx_EvalCurve(o, t, 21, 0, 0, out)) v.assign(out, out + 63);
         break;
     }
@@ -92,8 +91,7 @@ std::vector<double> ValuesOf(kx_OBJ o) {
         const s_Array *table = kx_GetSurfaceTable(o, &nu, &nv);
         for (int i = 0; table && i <= nu; ++i)
             for (int j = 0; j <= nv; ++j)
-                for (int c = 1; c <= 3; ++c)
-                    v.push_back(kx::A3(table, i, j, c));
+                for (int c = 1; c <= 3; ++c) v.push_back(kx::A3(table, i, j, c));
         break;
     }
     default:
@@ -140,8 +138,7 @@ TEST_F(ComponentIo, HullComponentLoadsToTheSameTables) {
         const auto want = ValuesOf(original), got = ValuesOf(o);
         EXPECT_EQ(kx_GetObjectError(o), 0);
         ASSERT_EQ(got.size(), want.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_NEAR(got[i], want[i], 1e-12);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12);
         ++compared;
     }
     EXPECT_EQ(compared, 32);
@@ -177,8 +174,7 @@ TEST_F(ComponentIo, QuietLoadResults) {
         {points, QStringLiteral("a+b"), kComponentBadPrefix},
         {points, QStringLiteral("a b"), kComponentBadPrefix},
         {points, QStringLiteral("a\"b"), kComponentBadPrefix},
-        {points, QString(),
-         kComponentNameUsed}, // the small model's "a" ... are not in the way, its points are
+        {points, QString(), kComponentNameUsed}, // the small model's "a" ... are not in the way, its points are
         {dir.filePath(QStringLiteral("missing.VC2")), QString(), kComponentCannotOpen},
         {dir.filePath(QStringLiteral("small.vz2")), QString(), kComponentNoData},
     };
@@ -186,8 +182,7 @@ TEST_F(ComponentIo, QuietLoadResults) {
     ASSERT_NE(target, nullptr);
     const int objects = [&] {
         int n = 0;
-        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o))
-            ++n;
+        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
         return n;
     }();
     for (const auto &c : cases) {
@@ -198,8 +193,7 @@ TEST_F(ComponentIo, QuietLoadResults) {
         request.prefix = c.prefix;
         EXPECT_EQ(target->LoadComponent(request), c.result);
         int n = 0;
-        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o))
-            ++n;
+        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
         EXPECT_EQ(n, objects);
     }
     EXPECT_FALSE(target->IsModified());
@@ -218,8 +212,7 @@ TEST_F(ComponentIo, SaveRefusesObjectsInError) {
     d->OnComponentSave();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.VC2"))));
     ASSERT_EQ(host.told.size(), 1);
-    EXPECT_EQ(host.told[0],
-              QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
+    EXPECT_EQ(host.told[0], QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
 }
 
 // A component that cannot be written says why: a target that cannot be
