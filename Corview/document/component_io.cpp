@@ -145,14 +145,23 @@ void CVzfDoc::OnComponentSave() {
         written = std::fclose(mem) == 0 && written;
     }
     AtomicFile out(path);
-    const bool saved = written && out.open() && out.write(buffer, size) && out.commit();
+    const bool opened = out.open();
+    const bool saved = written && opened && out.write(buffer, size) && out.commit();
     std::free(buffer);
     if (!saved) {
+        out.cancel();
         Host().Beep(kAskWarning);
-        Host().Tell(QString::asprintf("File %s\ncould not be opened. Check for the presence\nof a read-only file "
-                                      "with this name.",
-                                      path.toLocal8Bit().constData()),
-                    kAskWarning);
+        if (!opened)
+            Host().Tell(QString::asprintf("File %s\ncould not be opened. Check for the presence\nof a read-only file "
+                                          "with this name.",
+                                          path.toLocal8Bit().constData()),
+                        kAskWarning);
+        else
+            // The file opened but the component did not reach it (a full
+            // disk): the read-only hint would send the user the wrong way.
+            Host().Tell(QStringLiteral("File %1\ncould not be written: %2\nThe component was not saved.")
+                            .arg(path, written ? out.errorString() : QStringLiteral("out of memory")),
+                        kAskWarning);
         return;
     }
     // Names of the longest length leave no room for a prefix.

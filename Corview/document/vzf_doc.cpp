@@ -541,7 +541,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                        name,
                                        {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}},
                                        QStringLiteral("VZ2")});
-                if (chosen.isEmpty()) return false;
+                if (chosen.isEmpty() || RefuseNameOfOpenModel(chosen)) return false;
                 SetPathName(chosen);
                 name = chosen;
             } else {
@@ -682,6 +682,25 @@ bool CVzfDoc::OnFileSave() {
     return DoSave(m_pathName, true);
 }
 
+bool CVzfDoc::RefuseNameOfOpenModel(const QString &name) {
+    if (!m_list) return false;
+    // The undo images and log are named by the path up to its extension, so
+    // a model of the same name with another extension (a component file)
+    // would lose them too.
+    for (CVzfDoc *other : m_list->Documents()) {
+        if (other == this) continue;
+        const QString otherName = other->m_pathName.isEmpty()
+                                      ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
+                                      : other->m_pathName;
+        if (StemOf(otherName).compare(StemOf(name), Qt::CaseInsensitive) == 0) {
+            Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
+                       kAskWarning);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
     QString newName = pathIn;
     if (newName.isEmpty()) {
@@ -720,22 +739,22 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
                                      {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}},
                                      QStringLiteral("vz2")});
         if (newName.isEmpty()) return false;
-        if (m_list) {
-            for (CVzfDoc *other : m_list->Documents()) {
-                if (other == this) continue;
-                const QString otherName = other->m_pathName.isEmpty()
-                                              ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
-                                              : other->m_pathName;
-                if (otherName.compare(newName, Qt::CaseInsensitive) == 0) {
-                    Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
-                               kAskWarning);
-                    return false;
-                }
-            }
-        }
     }
+    // A name given by a command is held to the same rule as one chosen in
+    // the prompt.
+    if (RefuseNameOfOpenModel(newName)) return false;
     BusyScope wait(Host());
+    // A copy leaves the document as it was: its changes are still unsaved
+    // in its own file, so closing it must still ask.
+    const bool wasModified = m_modified;
+    const auto wasCounter = m_changeCounter;
+    const auto wasSaved = m_savedSinceOpen;
     if (!OnSaveDocument(newName)) return false;
+    if (!replace) {
+        m_modified = wasModified;
+        m_changeCounter = wasCounter;
+        m_savedSinceOpen = wasSaved;
+    }
     if (replace && m_undoEnabled && newName != m_pathName) {
         DeleteUndoFiles();
         const QString image = StemOf(newName) + QStringLiteral(".AS0");

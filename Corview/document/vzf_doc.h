@@ -71,6 +71,9 @@ public:
     bool OnOpenDocument(const QString &path);
     bool OnSaveDocument(const QString &path);
     bool DoSave(const QString &path, bool replace);
+    // Tells the user and returns true when writing a model to this name
+    // would write over another open model's file, undo images or log.
+    bool RefuseNameOfOpenModel(const QString &name);
     void OnCloseDocument();
     void DeleteContents();
     // File/Save: Save As when the model has no name yet.

@@ -302,6 +302,61 @@ TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
     Close(doc);
 }
 
+// A save never writes over a model another window holds, whether the name
+// came from the prompt or from a command: neither its file nor, for a model
+// of the same name with another extension, the undo images and log that the
+// two would share beside it. The refused save keeps its document as it was.
+TEST_F(DocumentTest, SaveUnderTheNameOfAnotherOpenModelIsRefused) {
+    for (const char *heldName : {"other.vz2", "other.VC2"}) {
+        SCOPED_TRACE(heldName);
+        const QString other = Path(QLatin1String(heldName)), target = Path(QStringLiteral("other.vz2"));
+        ASSERT_TRUE(WriteAll(other, SmallModelText()));
+        CVzfDoc *doc = Open(model);
+        CVzfDoc *held = Open(other);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(held, nullptr);
+        const QByteArray heldImage = ReadAll(Path(QStringLiteral("other.AS0")));
+        const QByteArray heldLog = ReadAll(Path(QStringLiteral("other.HST")));
+        ASSERT_FALSE(heldImage.isEmpty());
+        ASSERT_FALSE(heldLog.isEmpty());
+        MoveA(doc, 4.0);
+        messages.clear();
+        EXPECT_FALSE(doc->DoSave(target, true));
+        EXPECT_EQ(MessageTexts(),
+                  QStringList{QStringLiteral("Vesmar cannot replace a model\nwhile it is open.")});
+        EXPECT_EQ(ReadAll(other), SmallModelText());
+        EXPECT_EQ(ReadAll(Path(QStringLiteral("other.AS0"))), heldImage);
+        EXPECT_EQ(ReadAll(Path(QStringLiteral("other.HST"))), heldLog);
+        EXPECT_EQ(doc->GetPathName(), model);
+        EXPECT_TRUE(doc->IsModified());
+        // Its own name is saved as always.
+        EXPECT_TRUE(doc->DoSave(model, true));
+        EXPECT_FALSE(doc->IsModified());
+        Close(held);
+        Close(doc);
+        for (const QString &f : QDir(dir.path()).entryList({QStringLiteral("other.*")}, QDir::Files))
+            QFile::remove(Path(f));
+    }
+}
+
+// Save Copy As writes the copy and leaves the document as it was: still
+// changed (closing asks again), its own file, name, log and ring untouched.
+TEST_F(DocumentTest, SaveCopyAsKeepsTheDocumentChanged) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 5.0);
+    const QString copy = Path(QStringLiteral("copy.vz2"));
+    ASSERT_TRUE(doc->DoSave(copy, false));
+    EXPECT_TRUE(ReadAll(copy).contains("AbsPoint a 12 1 / 5.000 "));
+    EXPECT_EQ(ReadAll(model), SmallModelText());
+    EXPECT_EQ(doc->GetPathName(), model);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->SavedSinceOpen());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("copy.AS0"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("copy.HST"))));
+    Close(doc);
+}
+
 TEST_F(DocumentTest, ReadErrorsAndHeaderErrorsReachTheDocument) {
     ASSERT_TRUE(WriteAll(model, "Vesmar 1.34 \nUnits: parsecs\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
                                 "Frobnicate x 1 1 / a ;\nEndModel;\n"));
@@ -451,6 +506,85 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
     EXPECT_TRUE(
         messages[0].text.endsWith(QLatin1String(", which already exists.\nPlease select a new filename, or "
                                                 "choose to overwrite.")));
+
+    // A name chosen there that another open model holds is refused: that
+    // model's file, undo images and log stay its own.
+    const QString other = Path(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(WriteAll(other, SmallModelText()));
+    CVzfDoc *held = Open(other);
+    ASSERT_NE(held, nullptr);
+    const QByteArray heldLog = ReadAll(Path(QStringLiteral("other.HST")));
+    messages.clear();
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return other; });
+    EXPECT_EQ(Open(old), nullptr);
+    platform::SetFileDialogHook({});
+    EXPECT_EQ(MessageTexts().last(), QStringLiteral("Vesmar cannot replace a model\nwhile it is open."));
+    EXPECT_EQ(ReadAll(other), SmallModelText());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("other.AS0"))), SmallModelText());
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("other.HST"))), heldLog);
+    Close(held);
+}
+
+// A name without an extension is refused before anything is read or
+// written beside it.
+TEST_F(DocumentTest, ANameWithoutExtensionIsRefused) {
+    const QString bare = Path(QStringLiteral("hull"));
+    ASSERT_TRUE(WriteAll(bare, SmallModelText()));
+    EXPECT_EQ(Open(bare), nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Illegal filename:\n") + bare});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2)
+        << QDir(dir.path()).entryList().join(' ').toStdString();
+}
+
+// A component file opens with its warning; File/Save turns into Save As to
+// a model file of the same name, after a warning that Cancel obeys.
+TEST_F(DocumentTest, AComponentFileIsSavedOnlyAsAModel) {
+    const QString part = Path(QStringLiteral("part.VC2"));
+    ASSERT_TRUE(WriteAll(part, SmallModelText()));
+    CVzfDoc *doc = Open(part);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(
+        messages[0].text.startsWith(QLatin1String("The file you are opening is a Component. File/Save will "
+                                                  "be disabled.")));
+    MoveA(doc, 6.0);
+    QStringList offered;
+    platform::SetFileDialogHook([&](const QString &, const QString &suggested) {
+        offered << suggested;
+        return suggested;
+    });
+    messages.clear();
+    answer = platform::IDCANCEL;
+    EXPECT_FALSE(doc->OnFileSave());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String(
+        "This model was opened from a Component file (.VC2). SaveAs will save it in model file")));
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(ReadAll(part), SmallModelText());
+    EXPECT_TRUE(doc->IsModified());
+
+    answer = platform::IDOK;
+    EXPECT_TRUE(doc->OnFileSave());
+    platform::SetFileDialogHook({});
+    const QString saved = Path(QStringLiteral("part.vz2"));
+    EXPECT_EQ(offered, QStringList{saved});
+    EXPECT_EQ(doc->GetPathName(), saved);
+    EXPECT_TRUE(ReadAll(saved).contains("AbsPoint a 12 1 / 6.000 "));
+    EXPECT_EQ(ReadAll(part), SmallModelText());
+    EXPECT_FALSE(doc->IsModified());
+    Close(doc);
+}
+
+// The report of an earlier open does not outlive a model without warnings:
+// it is removed and nothing is asked.
+TEST_F(DocumentTest, AModelWithoutWarningsRemovesTheOldReport) {
+    const QString report = Path(QStringLiteral("%vzfwarn.txt"));
+    ASSERT_TRUE(WriteAll(report, "an old report\n"));
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(QFile::exists(report));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    Close(doc);
 }
 
 TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {

@@ -17,7 +17,10 @@
 #include <kxkernel/points.h>
 #include <kxkernel/surfaces.h>
 
+#include <QDir>
 #include <QFile>
+#include <csignal>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -210,6 +213,52 @@ TEST_F(ComponentIo, SaveRefusesObjectsInError) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.VC2"))));
     ASSERT_EQ(host.told.size(), 1);
     EXPECT_EQ(host.told[0], QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
+}
+
+// A component that cannot be written says why: a target that cannot be
+// opened gets the read-only hint, a write that runs out of room (a full
+// disk, here a file size limit) says so; the old file stays whole either way.
+TEST_F(ComponentIo, SaveThatFailsSaysWhyAndKeepsTheOldFile) {
+    CVzfDoc *d = OpenText("pts.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
+                                     "AbsPoint b 1 1 / 0 0 1 ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    Select(d, IsPoint);
+    const QString blocked = dir.filePath(QStringLiteral("blocked.VC2"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    host.told.clear();
+    host.chosen << blocked;
+    d->OnComponentSave();
+    ASSERT_EQ(host.told.size(), 1);
+    EXPECT_EQ(host.told[0],
+              QStringLiteral("File %1\ncould not be opened. Check for the presence\nof a read-only "
+                             "file with this name.")
+                  .arg(blocked));
+
+    const QString full = dir.filePath(QStringLiteral("full.VC2"));
+    {
+        QFile f(full);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old component\n");
+    }
+    host.told.clear();
+    host.chosen << full;
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 40;
+    setrlimit(RLIMIT_FSIZE, &small);
+    d->OnComponentSave();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(host.told.size(), 1);
+    EXPECT_TRUE(host.told[0].startsWith(QStringLiteral("File %1\ncould not be written: ").arg(full)))
+        << host.told[0].toStdString();
+    EXPECT_TRUE(host.told[0].endsWith(QStringLiteral("\nThe component was not saved.")))
+        << host.told[0].toStdString();
+    QFile f(full);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old component\n"));
 }
 
 // With component tracking on, a loaded component stands in the saved file as
