@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -476,6 +477,84 @@ TEST_F(CommandWindowTest, GraphicsViewsAndSliderVariables) {
         ASSERT_NE(v, nullptr) << c.name;
         EXPECT_EQ(IsRealWithFiniteLimits(v), c.fits) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The macro items after Tools/Macros... (separator included).
+QList<QAction *> MacroItems(QMenuBar *bar) {
+    QList<QAction *> found;
+    for (QAction *m : bar->actions())
+        if (m->menu())
+            for (QAction *a : m->menu()->actions())
+                if (a->property("macroItem").toBool()) found << a;
+    return found;
+}
+
+TEST_F(CommandWindowTest, MacroItemsAskForArgumentsAndFollowTheProfile) {
+    const QString script = ArgumentWriter(dir.path());
+    const QString outFile = dir.filePath(QStringLiteral("args.txt"));
+    // The second macro has no prompt of its own.
+    Open(QStringLiteral("[Macros]\nMacro1:Name=Ask\nMacro1:Command=python3\nMacro1:Arguments=unused\n"
+                        "Macro1:PromptForArgs=YES\nMacro1:ArgsPrompt=Which hull?\nMacro1:OnMenu=Yes\n"
+                        "Macro2:Name=Plain\nMacro2:Command=python3\nMacro2:PromptForArgs=yes\n"
+                        "Macro2:OnMenu=yes\n"));
+    platform::Profile &p = app->Profile();
+    frame->RebuildMacros();
+    QList<QAction *> items = MacroItems(frame->menuBar());
+    ASSERT_EQ(items.size(), 3);
+
+    // The arguments box shows the macro's prompt (or the usual one) and
+    // its text is what the program gets; Cancel starts nothing.
+    struct Case {
+        int item;
+        const char *prompt;
+        bool ok;
+    } cases[] = {{1, "Which hull?", true}, {2, "Enter command line argument(s):", false}};
+    for (const Case &c : cases) {
+        QFile::remove(outFile);
+        const QStringList before = LastMacroStart();
+        QString shownPrompt;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CCmdLineArgsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            for (QLabel *l : dlg->findChildren<QLabel *>())
+                if (!l->text().isEmpty()) shownPrompt = l->text();
+            auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("arguments"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->text().isEmpty());
+            QTest::keyClicks(edit, QStringLiteral("\"%1\" \"%2\" one \"two words\"").arg(script, outFile));
+            QTest::keyClick(edit, c.ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        items[c.item]->trigger();
+        EXPECT_EQ(shownPrompt, QString::fromLatin1(c.prompt));
+        if (!c.ok) {
+            EXPECT_EQ(LastMacroStart(), before);
+            continue;
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(outFile) && t.elapsed() < 120000)
+            QThread::msleep(50);
+        EXPECT_EQ(QString::fromUtf8(ReadAll(outFile)), QStringLiteral("one\ntwo words"));
+    }
+    EXPECT_TRUE(messages.empty());
+
+    // A macro removed while its item is still on the menu runs nothing.
+    ClearMacro(p, 2);
+    ClearMacro(p, 1);
+    const QStringList before = LastMacroStart();
+    items[2]->trigger();
+    EXPECT_EQ(LastMacroStart(), before);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("Cannot run macro: "));
+
+    // With no macros left the separator and the items go.
+    frame->RebuildMacros();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(MacroItems(frame->menuBar()).isEmpty());
 }
 
 } // namespace
