@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cfloat>
 #include <functional>
 
 // Readable QString failures.
@@ -635,6 +636,21 @@ TEST_F(SelectMenuGuiTest, ModelParametersListTheGroupsAndOpenThePanel) {
     ASSERT_EQ(panel->RowCount(), 2);
     EXPECT_EQ(panel->RowAt(0)->Variable(), O("v1"));
     panel->Close();
+    QCoreApplication::processEvents();
+    // A member whose limit becomes unbounded takes its list off the menu
+    // the next time it opens, and a bounded one brings it back.
+    const struct {
+        double low;
+        QStringList shown;
+    } limits[] = {{-DBL_MAX, {"&Selection Set", "grp2"}}, {0, {"&Selection Set", "grp", "grp2"}}};
+    for (const auto &c : limits) {
+        ASSERT_EQ(kx_SetObjectReal(O("v1"), 1, c.low), 0);
+        emit menu->aboutToShow();
+        QStringList now;
+        for (QAction *a : menu->actions())
+            now << a->text();
+        EXPECT_EQ(now, c.shown);
+    }
 }
 
 TEST_F(SelectMenuGuiTest, ParameterGroupItemsStopAt39000) {
