@@ -59,6 +59,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 
@@ -349,6 +350,113 @@ TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
     }
     user.stop();
     EXPECT_EQ(defaults, QStringList(2, QStringLiteral("&No")));
+}
+
+// Surface divisions over the limit under a multiplier: the warning, the
+// divisions dialog again with the old counts, then a count it takes.
+TEST_F(ObjectDialogsTest, SurfaceDivisionsOverTheLimitAreAskedAgainWithTheOldCounts) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBSurf s 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_SetModelDivMult(doc->Model(), 2), 0);
+    QStringList typed{QStringLiteral("101 4 100 4"), QStringLiteral("10 2 10 2")};
+    QStringList shown;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *divisions = qobject_cast<CDivisionsDlg *>(QApplication::activeModalWidget());
+        if (!divisions || typed.isEmpty() || divisions->property("answered").toBool()) return;
+        divisions->setProperty("answered", true);
+        QStringList now;
+        for (int i = 0; i < 4; ++i)
+            now << divisions->Edit(i)->text();
+        shown << now.join(QLatin1Char(' '));
+        const QStringList parts = typed.takeFirst().split(QLatin1Char(' '));
+        for (int i = 0; i < 4; ++i)
+            divisions->Edit(i)->setText(parts[i]);
+        QTest::mouseClick(Standard(divisions, QDialogButtonBox::Ok), Qt::LeftButton);
+        // The same dialog may come back: answer it afresh.
+        divisions->setProperty("answered", false);
+    });
+    user.start();
+    doc->Selection() = HandleList{Obj("s")};
+    QString line;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Divisions = "))) row = i;
+        ASSERT_GE(row, 0);
+        list->setCurrentRow(row);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        line = list->item(row)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    user.stop();
+    // 101 x 8 x 100 x 8 = 646400 points, 118.2 MB.
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(
+                                  "101 x 4 x 2 x 100 x 4 x 2 subdivisions.\n(Divisions Multiplier is set to "
+                                  "2.)\nThis is over the limit ( 160000 ).\n(Tabulation would use about "
+                                  "118.2 MB.)")});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("8 2 8 3"), QStringLiteral("8 2 8 3")}));
+    EXPECT_EQ(line, QStringLiteral("Divisions = 10x2, 10x2"));
+    for (int i = 0; i < 4; ++i) {
+        int32_t v = 0;
+        kx_GetObjectInt(Obj("s"), i, &v);
+        EXPECT_EQ(v, i % 2 ? 2 : 10) << i;
+    }
+}
+
+// The visibility editor of each class offers that class's bits; the
+// hidden-only one changes nothing unless the sign changes.
+TEST_F(ObjectDialogsTest, VisibilityEditorOffersTheBitsOfTheClass) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                  "BSurf s 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        const char *object;
+        std::vector<int> bits; // 0: hidden
+        const char *typed;
+        int stored;
+    } cases[] = {
+        {"k", {0, 1, 2, 4}, "-6", -6},
+        {"s", {0, 1, 2, 8, 16}, "24", 24},
+        {"a", {0}, "-1", -1},
+        {"b", {0}, "1", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.object);
+        std::vector<int> offered;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *vis = qobject_cast<CVisibilityDlg *>(QApplication::activeModalWidget());
+            if (!vis || !offered.empty()) return;
+            for (const CVisibilityDlg::Box &b : vis->Boxes())
+                if (vis->BoxOfBit(b.bit) && vis->BoxOfBit(b.bit)->isVisible()) offered.push_back(b.bit);
+        });
+        look.start();
+        doc->Selection() = HandleList{Obj(c.object)};
+        int level = -1;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            EditByLabel(dlg, QStringLiteral("Visibility"), QLatin1String(c.typed));
+            auto *generic = qobject_cast<CGenericEditDlg *>(dlg);
+            ASSERT_NE(generic, nullptr);
+            level = generic->ChangeLevel();
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        look.stop();
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(offered, c.bits);
+        EXPECT_EQ(kx_GetObjectVis(Obj(c.object)), c.stored);
+        // The point already shown keeps its level: nothing changed.
+        EXPECT_EQ(level, c.stored == 1 ? 0 : 1);
+    }
 }
 
 // Several objects through Edit/Attributes, one mix of classes at a time:
