@@ -1260,6 +1260,49 @@ TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
     EXPECT_TRUE(kx_GetObjectFormatted(line));
 }
 
+// The name of an object that a waiting edit uses as a support is not
+// asked for: the message says why and nothing else comes up.
+TEST_F(ObjectDialogsTest, NameOfASupportOfAWaitingEditIsNotAsked) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("a"), Obj("b")};
+    Choose(QStringLiteral("Create/Curve/Line"),
+           [&](QDialog *dlg) { EditByLabel(dlg, QStringLiteral("Point1"), QString()); });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    ASSERT_TRUE(doc->Editor().IsUsedByPendingEdit(Obj("b")));
+    messages.clear();
+    int prompts = 0;
+    {
+        CGenericEditDlg support(*doc, Obj("b"), true, frame);
+        support.show();
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (auto *prompt = qobject_cast<CStringInputDlg *>(QApplication::activeModalWidget())) {
+                ++prompts;
+                prompt->Edit()->setText(QStringLiteral("b2"));
+                QTest::mouseClick(Standard(prompt, QDialogButtonBox::Cancel), Qt::LeftButton);
+            }
+        });
+        user.start();
+        auto *list = support.findChild<QListWidget *>();
+        list->setCurrentRow(0);
+        ASSERT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Name = ")));
+        QTest::mouseClick(Button(&support, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        user.stop();
+        EXPECT_EQ(support.ChangeLevel(), 0);
+    }
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Can't edit name of support during re-entrant edit.")});
+    EXPECT_NE(Obj("b"), nullptr);
+    // The waiting edit goes on as before.
+    EXPECT_TRUE(doc->Editor().DeliverPick(Obj("c")));
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+           [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton); });
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+}
+
 // Clicks in the wireframe view feed the edit that waits for supports: the
 // status bar prompts for them, Accept puts the clicked points in the curve,
 // Cancel leaves the curve as it was.
