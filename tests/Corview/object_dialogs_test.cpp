@@ -1303,6 +1303,29 @@ TEST_F(ObjectDialogsTest, NameOfASupportOfAWaitingEditIsNotAsked) {
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
 }
 
+// An integer the type refuses and a weight beyond the float range are told
+// and asked again through the prompts, which then take a good value.
+TEST_F(ObjectDialogsTest, RefusedIntegerAndWeightAreAskedAgain) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nTabPoint t 12 1 / \"pts.txt\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("t")};
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Point no.  1 to --"), QStringLiteral("0"), {QStringLiteral("3")});
+        EditByLabel(dlg, QStringLiteral("Weight"), QStringLiteral("1e39"), {QStringLiteral("-3e38")});
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    const QStringList told = MessageTexts();
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("0 is invalid integer value for TabPoint"));
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("Please enter a number"))) << told[1].toStdString();
+    int32_t n = 0;
+    kx_GetObjectInt(Obj("t"), 0, &n);
+    EXPECT_EQ(n, 3);
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj("t")), -3e38);
+}
+
 // Clicks in the wireframe view feed the edit that waits for supports: the
 // status bar prompts for them, Accept puts the clicked points in the curve,
 // Cancel leaves the curve as it was.
