@@ -409,6 +409,78 @@ TEST_F(ObjectDialogsTest, SurfaceDivisionsOverTheLimitAreAskedAgainWithTheOldCou
     }
 }
 
+// Solid divisions: many are asked about (Yes keeps them), too many are
+// told and the dialog comes back with the counts before.
+TEST_F(ObjectDialogsTest, SolidDivisionsAskAboveTheThresholdAndRefuseOverTheLimit) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+        "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\nAbsPoint d 12 1 "
+        "/ 0 4 0 ;\n"
+        "AbsPoint e 12 1 / 0 0 5 ;\nAbsPoint f 12 1 / 10 0 5 ;\nAbsPoint g 12 1 / 10 4 5 ;\nAbsPoint h 12 1 "
+        "/ 0 4 5 ;\n"
+        "BSurf s1 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\nBSurf s2 1 1 8x2 8x3 0 / 1 1 2 { e f h g } ;\n"
+        "RuledSolid rs 3 1 4x1 4x1 2x1 0 / * s1 s2 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(Obj("rs"), nullptr);
+    QStringList typed{QStringLiteral("50 1 50 1 60 1"), QStringLiteral("101 1 100 1 100 1")};
+    QStringList shown;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *divisions = qobject_cast<CDivisionsDlg *>(QApplication::activeModalWidget());
+        if (!divisions || divisions->property("answered").toBool()) return;
+        divisions->setProperty("answered", true);
+        QStringList now;
+        for (int i = 0; i < 6; ++i)
+            now << divisions->Edit(i)->text();
+        shown << now.join(QLatin1Char(' '));
+        if (typed.isEmpty()) {
+            QTest::mouseClick(Standard(divisions, QDialogButtonBox::Cancel), Qt::LeftButton);
+        } else {
+            const QStringList parts = typed.takeFirst().split(QLatin1Char(' '));
+            for (int i = 0; i < 6; ++i)
+                divisions->Edit(i)->setText(parts[i]);
+            QTest::mouseClick(Standard(divisions, QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        divisions->setProperty("answered", false);
+    });
+    user.start();
+    answer = platform::IDYES;
+    messages.clear();
+    doc->Selection() = HandleList{Obj("rs")};
+    QStringList lines;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Divisions = "))) row = i;
+        ASSERT_GE(row, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            list->setCurrentRow(row);
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            lines << list->item(row)->text();
+        }
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    user.stop();
+    // 150000 points (3.4 MB) are asked about; 1010000 (23.1 MB) are too many.
+    EXPECT_EQ(
+        MessageTexts(),
+        (QStringList{QStringLiteral("50 x 1 x 50 x 1 x 60 x 1 subdivisions.\nThat's a LOT of subdivisions.\n"
+                                    "Do you really need so many?\n(Tabulation will use about 3.4 MB.)"),
+                     QStringLiteral("101 x 1 x 100 x 1 x 100 x 1 subdivisions.\nThis is over the limit ( "
+                                    "1000000 ).\n(Tabulation would use about 23.1 MB.)")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("4 1 4 1 2 1"), QStringLiteral("50 1 50 1 60 1"),
+                                  QStringLiteral("50 1 50 1 60 1")}));
+    EXPECT_EQ(lines, QStringList(2, QStringLiteral("Divisions = 50x1, 50x1, 60x1")));
+    const int32_t expected[] = {50, 1, 50, 1, 60, 1};
+    for (int i = 0; i < 6; ++i) {
+        int32_t v = 0;
+        kx_GetObjectInt(Obj("rs"), i, &v);
+        EXPECT_EQ(v, expected[i]) << i;
+    }
+}
+
 // The visibility editor of each class offers that class's bits; the
 // hidden-only one changes nothing unless the sign changes.
 TEST_F(ObjectDialogsTest, VisibilityEditorOffersTheBitsOfTheClass) {
