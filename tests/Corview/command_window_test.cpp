@@ -558,3 +558,66 @@ TEST_F(CommandWindowTest, MacroItemsAskForArgumentsAndFollowTheProfile) {
 }
 
 } // namespace
+
+namespace {
+
+// The flattening program asks first when trimmed surfaces are selected and
+// the divisions multiplier is above 1; No starts nothing.
+TEST_F(CommandWindowTest, FlatteningMacroAsksAboutTrimmedSurfaces) {
+    Open(QStringLiteral("[Macros]\nMacro1:Name=Flatten\nMacro1:Command=/nonexistent/tools/QEVDAR.exe\n"
+                        "Macro1:OnMenu=yes\n"));
+    const QString path = Path(QStringLiteral("trimmed.vz2"));
+    ASSERT_TRUE(WriteAll(path,
+                         "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                         "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                         "AbsPoint d 12 1 / 0 4 0 ;\nBSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\n"
+                         "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.1 ;\n"
+                         "AbsMagnet m3 1 1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 1 / bs 0.1 0.9 ;\n"
+                         "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLineSnake e2 1 1 8x1 / * m2 m3 ;\n"
+                         "LineSnake e3 1 1 8x1 / * m3 m4 ;\nLineSnake e4 1 1 8x1 / * m4 m1 ;\n"
+                         "TrimSurf t1 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\n"
+                         "TrimSurf t2 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\nEndModel;\n"));
+    CVzfDoc *trimmed = app->OpenDocumentFile(path);
+    ASSERT_NE(trimmed, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->ActiveDocument(), trimmed);
+    frame->RebuildMacros();
+    const QList<QAction *> items = MacroItems(frame->menuBar());
+    ASSERT_EQ(items.size(), 2);
+    auto O = [&](const char *n) { return kx_GetObjectFromName(trimmed->Model(), n); };
+    const QString one = QStringLiteral(
+        "There is a Trimmed Surface in the selection set and\nthe model divisions multiplier is greater than "
+        "1.\nFlattening this surface could take a significant amount of time\nand/or yield a large number of "
+        "mesh triangles.\nContinue?");
+    const QString several = QStringLiteral(
+        "There are Trimmed Surfaces in the selection set and\nthe model divisions multiplier is greater than "
+        "1.\nFlattening these surfaces could take a significant amount of time\nand/or yield a large number "
+        "of "
+        "mesh triangles.\nContinue?");
+    const QString cannot = QStringLiteral("Cannot run macro: Flatten");
+    const struct {
+        int multiplier;
+        HandleList selected;
+        int answer;
+        QStringList told;
+    } cases[] = {
+        {2, {O("t1"), O("bs")}, platform::IDNO, {one}},
+        {2, {O("t1"), O("t2")}, platform::IDNO, {several}},
+        {2, {O("t1"), O("t2")}, platform::IDYES, {several, cannot}},
+        {1, {O("t1")}, platform::IDNO, {cannot}},
+        {2, {O("bs")}, platform::IDNO, {cannot}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(kx_SetModelDivMult(trimmed->Model(), c.multiplier), 0);
+        trimmed->Selection() = c.selected;
+        answer = c.answer;
+        messages.clear();
+        items[1]->trigger();
+        QStringList told;
+        for (const auto &m : messages)
+            told << m.text;
+        EXPECT_EQ(told, c.told) << c.multiplier << " " << c.selected.size();
+    }
+}
+
+} // namespace
