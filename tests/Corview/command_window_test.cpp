@@ -477,6 +477,24 @@ TEST_F(CommandWindowTest, GraphicsViewsAndSliderVariables) {
         ASSERT_NE(v, nullptr) << c.name;
         EXPECT_EQ(IsRealWithFiniteLimits(v), c.fits) << c.name;
     }
+
+    // A submenu popped up at the cursor answers the item chosen in it; a
+    // position without a submenu says so and shows nothing.
+    QMenu menu;
+    menu.addAction(QStringLiteral("plain"));
+    QMenu *sub = menu.addMenu(QStringLiteral("sub"));
+    sub->addAction(QStringLiteral("first"));
+    QAction *second = sub->addAction(QStringLiteral("second"));
+    messages.clear();
+    EXPECT_EQ(TrackSubMenuAtCursor(&menu, 0), nullptr);
+    EXPECT_EQ(TrackSubMenuAtCursor(&menu, 5), nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList(2, QStringLiteral("Problem loading a menu or submenu.")));
+    QTimer::singleShot(0, [sub] {
+        QTest::keyClick(sub, Qt::Key_Down);
+        QTest::keyClick(sub, Qt::Key_Down);
+        QTest::keyClick(sub, Qt::Key_Return);
+    });
+    EXPECT_EQ(TrackSubMenuAtCursor(&menu, 1), second);
 }
 
 } // namespace
