@@ -639,3 +639,26 @@ TEST_F(CommandWindowTest, FlatteningMacroAsksAboutTrimmedSurfaces) {
 }
 
 } // namespace
+
+namespace {
+
+// Activating the frame rebuilds the macro items from the profile: at most
+// fifteen, with the ids in order.
+TEST_F(CommandWindowTest, FifteenMacroItemsAtMostAfterTheFrameIsActivated) {
+    Open();
+    platform::Profile &p = app->Profile();
+    for (int n = 1; n <= 17; ++n)
+        WriteMacro(p, n, {QStringLiteral("M%1").arg(n), QStringLiteral("/bin/true"), {}, {}, false, n != 2});
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(frame, &activation);
+    const QList<QAction *> items = MacroItems(frame->menuBar());
+    ASSERT_EQ(items.size(), 16);
+    EXPECT_TRUE(items[0]->isSeparator());
+    for (int k = 1; k <= 15; ++k) {
+        EXPECT_EQ(items[k]->text(), QStringLiteral("M%1").arg(k == 1 ? 1 : k + 1)) << k;
+        EXPECT_EQ(items[k]->property("commandId").toInt(), 33071 + k) << k;
+        EXPECT_TRUE(items[k]->isEnabled()) << k;
+    }
+}
+
+} // namespace
