@@ -46,6 +46,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -857,6 +858,55 @@ TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
     platform::SetFileDialogHook({});
     EXPECT_EQ(titles, QStringList{QStringLiteral("Select a file")});
     EXPECT_EQ(QString::fromLatin1(kx_GetObjectStr(Obj("t"), 0)), QStringLiteral("/data/offsets.3da"));
+}
+
+// The file name of a tabulated point through the open-file dialog itself:
+// its filters, the present file chosen at the start, and a file chosen.
+TEST_F(ObjectDialogsTest, TabulatedPointFileComesFromTheOpenFileDialog) {
+    const QString present = dir.filePath(QStringLiteral("pts.3da"));
+    const QString chosen = dir.filePath(QStringLiteral("hull.pat"));
+    ASSERT_TRUE(WriteAll(present, "0 0 0\n"));
+    ASSERT_TRUE(WriteAll(chosen, "0 0 0\n"));
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nTabPoint t 12 1 / \"" +
+                             present.toLatin1() + "\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    platform::SetFileDialogHook({});
+    QStringList filters;
+    QString suffix, title, startedAt;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files || !filters.isEmpty()) return;
+        filters = files->nameFilters();
+        suffix = files->defaultSuffix();
+        title = files->windowTitle();
+        startedAt = files->selectedFiles().value(0);
+        files->selectFile(chosen);
+        static_cast<QDialog *>(files)->accept();
+    });
+    user.start();
+    doc->Selection() = HandleList{Obj("t")};
+    QString line;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Filename = "))) row = i;
+        ASSERT_GE(row, 0);
+        list->setCurrentRow(row);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        line = list->item(row)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    user.stop();
+    EXPECT_EQ(title, QStringLiteral("Select a file"));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(filters.first(), QStringLiteral("Norvane 3D; Patch (*.3DA *.PAT)"));
+    EXPECT_EQ(suffix, QStringLiteral("3DA"));
+    EXPECT_EQ(startedAt, present);
+    EXPECT_EQ(line, QStringLiteral("Filename = ") + chosen);
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectStr(Obj("t"), 0)), chosen);
 }
 
 TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
