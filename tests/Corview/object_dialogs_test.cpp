@@ -716,6 +716,45 @@ TEST_F(ObjectDialogsTest, MultipleEditOfLockedObjectsWaitsForTheLockBox) {
         EXPECT_EQ(kx_GetObjectLocked(Obj(n)), 0) << n;
 }
 
+// One locked object: a double click on a line edits nothing and Edit
+// Attribute is off until the lock is cleared; then the line's editor opens.
+TEST_F(ObjectDialogsTest, LockedObjectLinesAreNotEditedUntilUnlocked) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLocked(Obj("a"), 1);
+    doc->Selection() = HandleList{Obj("a")};
+    QStringList opened;
+    bool offWhileLocked = false, onWhenUnlocked = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *locked = dlg->findChild<QCheckBox *>();
+        QPushButton *edit = Button(dlg, QStringLiteral("Edit Attribute"));
+        auto *list = dlg->findChild<QListWidget *>();
+        offWhileLocked = locked->isChecked() && !edit->isEnabled();
+        const auto doubleClick = [&] {
+            QTimer::singleShot(0, [&opened, dlg] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (editor && editor != dlg) {
+                    opened << editor->metaObject()->className();
+                    editor->reject();
+                }
+            });
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(0)).center());
+            QCoreApplication::processEvents();
+        };
+        doubleClick();
+        EXPECT_TRUE(opened.isEmpty());
+        QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+        onWhenUnlocked = !locked->isChecked() && edit->isEnabled();
+        doubleClick();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(offWhileLocked);
+    EXPECT_TRUE(onWhenUnlocked);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("CStringInputDlg")});
+    EXPECT_EQ(kx_GetObjectLocked(Obj("a")), 0);
+}
+
 // The name and user data lines of the generic dialog: a blank becomes '_'
 // and a '*' the first number whose name is free; user data with a double
 // quote is refused in words and asked again.
