@@ -29,11 +29,13 @@
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
+#include <kxkernel/mass_properties.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/value_rules.h>
 
 #include <platform/file_dialog.h>
 
@@ -753,6 +755,51 @@ TEST_F(ObjectDialogsTest, LockedObjectLinesAreNotEditedUntilUnlocked) {
     EXPECT_TRUE(onWhenUnlocked);
     EXPECT_EQ(opened, QStringList{QStringLiteral("CStringInputDlg")});
     EXPECT_EQ(kx_GetObjectLocked(Obj("a")), 0);
+}
+
+// The layer line carries the layer's name and the weight line the model's
+// places for the type's kind of unit weight.
+TEST_F(ObjectDialogsTest, LayerAndWeightLinesAfterTheirEdits) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    char name[256] = {};
+    kx_GetLayerName(doc->Model(), 7, name);
+    int places[4] = {};
+    kx_UnitWtDecPlaces(doc->Model(), places);
+    const int kind = kx_GetTypeUnitWtKind(kx_GetObjectType(Obj("k")));
+    ASSERT_GE(kind, 0);
+    ASSERT_LT(kind, 4);
+    doc->Selection() = HandleList{Obj("k")};
+    QStringList lines;
+    int level = -1;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Layer"), QStringLiteral("7"));
+        EditByLabel(dlg, QStringLiteral("Weight"), QStringLiteral("2.123456789"));
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        level = qobject_cast<CGenericEditDlg *>(dlg)->ChangeLevel();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(lines.contains(QStringLiteral("Layer = 7 ") + QString::fromLatin1(name)))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Weight = ") + QString::number(2.123456789, 'f', places[kind])))
+        << lines.join('|').toStdString();
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(kx_GetObjectLayer(Obj("k")), 7);
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj("k")), 2.123456789);
+
+    // The name typed again as it stands is taken without a word and
+    // changes nothing.
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("k"));
+        level = qobject_cast<CGenericEditDlg *>(dlg)->ChangeLevel();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(level, 0);
+    EXPECT_NE(Obj("k"), nullptr);
 }
 
 // The name and user data lines of the generic dialog: a blank becomes '_'
