@@ -2,13 +2,17 @@
 // Command window with its recent commands and error boxes, the view verbs
 // on a real wireframe view, the Stop dialog of long operations, and user
 // macros started from the Tools menu with their arguments as given.
+#include "app/macro_dlg.h"
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menu_utils.h"
 #include "dialogs/command_dlgs.h"
-#include "app/macro_dlg.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "views/curvature_view.h"
+#include "views/offsets_view.h"
+#include "views/render_view.h"
+#include "views/two_dd_view.h"
 #include "views/wire_view.h"
 #include <platform/profile.h>
 
@@ -456,11 +460,29 @@ TEST_F(CommandWindowTest, MacroDialogAddsEditsMovesAndRemoves) {
 
 namespace {
 
+// A view made from the wireframe view is not one of the graphics views.
+class DerivedWireView : public CWireView {
+public:
+    using CWireView::CWireView;
+};
+
 TEST_F(CommandWindowTest, GraphicsViewsAndSliderVariables) {
     Open();
     EXPECT_TRUE(IsGraphicsView(view));
     EXPECT_FALSE(IsGraphicsView(frame));
     EXPECT_FALSE(IsGraphicsView(nullptr));
+    {
+        DerivedWireView derived;
+        EXPECT_FALSE(IsGraphicsView(&derived));
+        CRenderView render;
+        COffsetsView offsets;
+        CSurfaceCurvature curvature;
+        CShipLinesView lines;
+        for (const QWidget *w : std::initializer_list<const QWidget *>{&render, &offsets, &curvature, &lines})
+            EXPECT_TRUE(IsGraphicsView(w)) << w->metaObject()->className();
+        C2DDView plain;
+        EXPECT_FALSE(IsGraphicsView(&plain));
+    }
     // Variables: literal value and limits, finite, low <= high.
     const QString path = Path(QStringLiteral("vars.vz2"));
     ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v1 / 1.5 L ( 0, 10 ) ;\n"
