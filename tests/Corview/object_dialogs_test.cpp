@@ -802,6 +802,42 @@ TEST_F(ObjectDialogsTest, LayerAndWeightLinesAfterTheirEdits) {
     EXPECT_NE(Obj("k"), nullptr);
 }
 
+// Cancel in each field's editor leaves the line and the change level as
+// they were.
+TEST_F(ObjectDialogsTest, CancelInEachFieldEditorChangesNothing) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("k")};
+    QStringList cancelled;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        auto *generic = qobject_cast<CGenericEditDlg *>(dlg);
+        ASSERT_NE(generic, nullptr);
+        for (const char *label :
+             {"Name", "User data", "Layer", "Weight", "Color", "Visibility", "Divisions"}) {
+            int row = -1;
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QLatin1String(label) + QStringLiteral(" ="))) row = i;
+            ASSERT_GE(row, 0) << label;
+            const QString before = list->item(row)->text();
+            list->setCurrentRow(row);
+            QTimer::singleShot(0, [&cancelled, dlg] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!editor || editor == dlg) return;
+                cancelled << editor->metaObject()->className();
+                QTest::mouseClick(editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                                  Qt::LeftButton);
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            EXPECT_EQ(list->item(row)->text(), before) << label;
+            EXPECT_EQ(generic->ChangeLevel(), 0) << label;
+        }
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(cancelled.size(), 7) << cancelled.join('|').toStdString();
+    EXPECT_TRUE(messages.empty());
+}
+
 // The name and user data lines of the generic dialog: a blank becomes '_'
 // and a '*' the first number whose name is free; user data with a double
 // quote is refused in words and asked again.
