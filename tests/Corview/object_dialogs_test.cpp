@@ -838,6 +838,55 @@ TEST_F(ObjectDialogsTest, CancelInEachFieldEditorChangesNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A blend surface's edge flags are chosen with their check boxes.
+TEST_F(ObjectDialogsTest, BlendSurfaceEdgeFlagsThroughTheirBoxes) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint k1 1 1 / 0 0 0 ;\nAbsPoint k2 1 1 / 2 0 0 ;\nAbsPoint k3 1 1 / 2 2 0 ;\nAbsPoint "
+                  "k4 1 1 / 0 2 0 ;\n"
+                  "AbsPoint h1 1 1 / 1 0 0.6 ;\nAbsPoint h2 1 1 / 2 1 -0.4 ;\nAbsPoint h3 1 1 / 1 2 0.3 ;\n"
+                  "AbsPoint h4 1 1 / 0 1 0.5 ;\nBCurve e1 1 1 8x1 / * 2 { k1 h1 k2 } ;\nBCurve e2 1 1 8x1 / "
+                  "* 2 { k3 h2 k2 } ;\n"
+                  "BCurve e3 1 1 8x1 / * 2 { k3 h3 k4 } ;\nBCurve e4 1 1 8x1 / * 2 { k1 h4 k4 } ;\n"
+                  "BlendSurf2 b 1 1 4x1 4x1 0 / 5 0.2 * * { e1 e2 e3 e4 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("b")};
+    QStringList lines;
+    bool firstOn = false, secondOn = true;
+    int level = -1;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == QStringLiteral("Edge tangency = 1, 3")) row = i;
+        ASSERT_GE(row, 0);
+        list->setCurrentRow(row);
+        QTimer::singleShot(0, [&] {
+            auto *edges = qobject_cast<CBlendSurfTypeDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(edges, nullptr);
+            firstOn = edges->EdgeBox(1)->isChecked();
+            secondOn = edges->EdgeBox(2)->isChecked();
+            QCheckBox *box = edges->EdgeBox(2);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QTest::mouseClick(edges->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        level = qobject_cast<CGenericEditDlg *>(dlg)->ChangeLevel();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(firstOn);
+    EXPECT_FALSE(secondOn);
+    int32_t flags = 0;
+    // After the four division counts and the orientation.
+    kx_GetObjectInt(Obj("b"), 5, &flags);
+    EXPECT_EQ(flags, 7);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Edge tangency = 1, 2, 3"))) << lines.join('|').toStdString();
+    EXPECT_EQ(level, 2);
+}
+
 // The name and user data lines of the generic dialog: a blank becomes '_'
 // and a '*' the first number whose name is free; user data with a double
 // quote is refused in words and asked again.
