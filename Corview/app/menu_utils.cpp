@@ -1,5 +1,11 @@
 #include "app/menu_utils.h"
 
+#include "views/curvature_view.h"
+#include "views/offsets_view.h"
+#include "views/render_view.h"
+#include "views/two_dd_view.h"
+#include "views/wire_view.h"
+
 #include <platform/message_box.h>
 
 #include <kxkernel/object.h>
@@ -10,7 +16,7 @@
 #include <QWidget>
 
 #include <cfloat>
-#include <cstring>
+#include <typeinfo>
 
 QAction *TrackSubMenuAtCursor(QMenu *menu, int position) {
     const QList<QAction *> items = menu ? menu->actions() : QList<QAction *>();
@@ -24,13 +30,11 @@ QAction *TrackSubMenuAtCursor(QMenu *menu, int position) {
 
 bool IsGraphicsView(const QWidget *window) {
     if (!window) return false;
-    // The class itself, not one derived from it.
-    static const char *const kViews[] = {"CWireView", "CRenderView", "CShipLinesView", "COffsetsView",
-                                         "CSurfaceCurvature"};
-    const char *name = window->metaObject()->className();
-    for (const char *v : kViews)
-        if (std::strcmp(name, v) == 0) return true;
-    return false;
+    // The class itself, not one derived from it (which may not declare
+    // its own meta-object, so the dynamic type is compared).
+    const std::type_info &type = typeid(*window);
+    return type == typeid(CWireView) || type == typeid(CRenderView) || type == typeid(CShipLinesView) ||
+           type == typeid(COffsetsView) || type == typeid(CSurfaceCurvature);
 }
 
 bool IsRealWithFiniteLimits(kx_OBJ variable) {

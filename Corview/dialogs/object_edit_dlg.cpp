@@ -915,6 +915,12 @@ void CGenericEditDlg::AskOwnField(int row) {
     const char code = m_lines[size_t(row)].code.at(0).toLatin1();
     switch (code) {
     case '0':
+        // A support of an edit waiting for its pick keeps its name: said
+        // before anything is asked.
+        if (m_doc.Editor().IsUsedByPendingEdit(m_object)) {
+            Refused(QStringLiteral("Can't edit name of support during re-entrant edit."));
+            return;
+        }
         AskText(row, 16);
         return;
     case '1':

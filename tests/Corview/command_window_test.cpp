@@ -2,13 +2,17 @@
 // Command window with its recent commands and error boxes, the view verbs
 // on a real wireframe view, the Stop dialog of long operations, and user
 // macros started from the Tools menu with their arguments as given.
+#include "app/macro_dlg.h"
 #include "app/macros.h"
 #include "app/main_frame.h"
 #include "app/menu_utils.h"
 #include "dialogs/command_dlgs.h"
-#include "app/macro_dlg.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "views/curvature_view.h"
+#include "views/offsets_view.h"
+#include "views/render_view.h"
+#include "views/two_dd_view.h"
 #include "views/wire_view.h"
 #include <platform/profile.h>
 
@@ -22,6 +26,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -455,11 +460,29 @@ TEST_F(CommandWindowTest, MacroDialogAddsEditsMovesAndRemoves) {
 
 namespace {
 
+// A view made from the wireframe view is not one of the graphics views.
+class DerivedWireView : public CWireView {
+public:
+    using CWireView::CWireView;
+};
+
 TEST_F(CommandWindowTest, GraphicsViewsAndSliderVariables) {
     Open();
     EXPECT_TRUE(IsGraphicsView(view));
     EXPECT_FALSE(IsGraphicsView(frame));
     EXPECT_FALSE(IsGraphicsView(nullptr));
+    {
+        DerivedWireView derived;
+        EXPECT_FALSE(IsGraphicsView(&derived));
+        CRenderView render;
+        COffsetsView offsets;
+        CSurfaceCurvature curvature;
+        CShipLinesView lines;
+        for (const QWidget *w : std::initializer_list<const QWidget *>{&render, &offsets, &curvature, &lines})
+            EXPECT_TRUE(IsGraphicsView(w)) << w->metaObject()->className();
+        C2DDView plain;
+        EXPECT_FALSE(IsGraphicsView(&plain));
+    }
     // Variables: literal value and limits, finite, low <= high.
     const QString path = Path(QStringLiteral("vars.vz2"));
     ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v1 / 1.5 L ( 0, 10 ) ;\n"
@@ -475,6 +498,188 @@ TEST_F(CommandWindowTest, GraphicsViewsAndSliderVariables) {
         kx_OBJ v = kx_GetObjectFromName(vars->Model(), c.name);
         ASSERT_NE(v, nullptr) << c.name;
         EXPECT_EQ(IsRealWithFiniteLimits(v), c.fits) << c.name;
+    }
+
+    // A submenu popped up at the cursor answers the item chosen in it; a
+    // position without a submenu says so and shows nothing.
+    QMenu menu;
+    menu.addAction(QStringLiteral("plain"));
+    QMenu *sub = menu.addMenu(QStringLiteral("sub"));
+    sub->addAction(QStringLiteral("first"));
+    QAction *second = sub->addAction(QStringLiteral("second"));
+    messages.clear();
+    EXPECT_EQ(TrackSubMenuAtCursor(&menu, 0), nullptr);
+    EXPECT_EQ(TrackSubMenuAtCursor(&menu, 5), nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList(2, QStringLiteral("Problem loading a menu or submenu.")));
+    QTimer::singleShot(0, [sub] {
+        QTest::keyClick(sub, Qt::Key_Down);
+        QTest::keyClick(sub, Qt::Key_Down);
+        QTest::keyClick(sub, Qt::Key_Return);
+    });
+    EXPECT_EQ(TrackSubMenuAtCursor(&menu, 1), second);
+}
+
+} // namespace
+
+namespace {
+
+// The macro items after Tools/Macros... (separator included).
+QList<QAction *> MacroItems(QMenuBar *bar) {
+    QList<QAction *> found;
+    for (QAction *m : bar->actions())
+        if (m->menu())
+            for (QAction *a : m->menu()->actions())
+                if (a->property("macroItem").toBool()) found << a;
+    return found;
+}
+
+TEST_F(CommandWindowTest, MacroItemsAskForArgumentsAndFollowTheProfile) {
+    const QString script = ArgumentWriter(dir.path());
+    const QString outFile = dir.filePath(QStringLiteral("args.txt"));
+    // The second macro has no prompt of its own.
+    Open(QStringLiteral("[Macros]\nMacro1:Name=Ask\nMacro1:Command=python3\nMacro1:Arguments=unused\n"
+                        "Macro1:PromptForArgs=YES\nMacro1:ArgsPrompt=Which hull?\nMacro1:OnMenu=Yes\n"
+                        "Macro2:Name=Plain\nMacro2:Command=python3\nMacro2:PromptForArgs=yes\n"
+                        "Macro2:OnMenu=yes\n"));
+    platform::Profile &p = app->Profile();
+    frame->RebuildMacros();
+    QList<QAction *> items = MacroItems(frame->menuBar());
+    ASSERT_EQ(items.size(), 3);
+
+    // The arguments box shows the macro's prompt (or the usual one) and
+    // its text is what the program gets; Cancel starts nothing.
+    struct Case {
+        int item;
+        const char *prompt;
+        bool ok;
+    } cases[] = {{1, "Which hull?", true}, {2, "Enter command line argument(s):", false}};
+    for (const Case &c : cases) {
+        QFile::remove(outFile);
+        const QStringList before = LastMacroStart();
+        QString shownPrompt;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CCmdLineArgsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            for (QLabel *l : dlg->findChildren<QLabel *>())
+                if (!l->text().isEmpty()) shownPrompt = l->text();
+            auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("arguments"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->text().isEmpty());
+            QTest::keyClicks(edit, QStringLiteral("\"%1\" \"%2\" one \"two words\"").arg(script, outFile));
+            QTest::keyClick(edit, c.ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        items[c.item]->trigger();
+        EXPECT_EQ(shownPrompt, QString::fromLatin1(c.prompt));
+        if (!c.ok) {
+            EXPECT_EQ(LastMacroStart(), before);
+            continue;
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(outFile) && t.elapsed() < 120000)
+            QThread::msleep(50);
+        EXPECT_EQ(QString::fromUtf8(ReadAll(outFile)), QStringLiteral("one\ntwo words"));
+    }
+    EXPECT_TRUE(messages.empty());
+
+    // A macro removed while its item is still on the menu runs nothing.
+    ClearMacro(p, 2);
+    ClearMacro(p, 1);
+    const QStringList before = LastMacroStart();
+    items[2]->trigger();
+    EXPECT_EQ(LastMacroStart(), before);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("Cannot run macro: "));
+
+    // With no macros left the separator and the items go.
+    frame->RebuildMacros();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(MacroItems(frame->menuBar()).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The flattening program asks first when trimmed surfaces are selected and
+// the divisions multiplier is above 1; No starts nothing.
+TEST_F(CommandWindowTest, FlatteningMacroAsksAboutTrimmedSurfaces) {
+    Open(QStringLiteral("[Macros]\nMacro1:Name=Flatten\nMacro1:Command=/nonexistent/tools/QEVDAR.exe\n"
+                        "Macro1:OnMenu=yes\n"));
+    const QString path = Path(QStringLiteral("trimmed.vz2"));
+    ASSERT_TRUE(WriteAll(path,
+                         "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                         "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                         "AbsPoint d 12 1 / 0 4 0 ;\nBSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\n"
+                         "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.1 ;\n"
+                         "AbsMagnet m3 1 1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 1 / bs 0.1 0.9 ;\n"
+                         "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLineSnake e2 1 1 8x1 / * m2 m3 ;\n"
+                         "LineSnake e3 1 1 8x1 / * m3 m4 ;\nLineSnake e4 1 1 8x1 / * m4 m1 ;\n"
+                         "TrimSurf t1 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\n"
+                         "TrimSurf t2 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\nEndModel;\n"));
+    CVzfDoc *trimmed = app->OpenDocumentFile(path);
+    ASSERT_NE(trimmed, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->ActiveDocument(), trimmed);
+    frame->RebuildMacros();
+    const QList<QAction *> items = MacroItems(frame->menuBar());
+    ASSERT_EQ(items.size(), 2);
+    auto O = [&](const char *n) { return kx_GetObjectFromName(trimmed->Model(), n); };
+    const QString one = QStringLiteral(
+        "There is a Trimmed Surface in the selection set and\nthe model divisions multiplier is greater than "
+        "1.\nFlattening this surface could take a significant amount of time\nand/or yield a large number of "
+        "mesh triangles.\nContinue?");
+    const QString several = QStringLiteral(
+        "There are Trimmed Surfaces in the selection set and\nthe model divisions multiplier is greater than "
+        "1.\nFlattening these surfaces could take a significant amount of time\nand/or yield a large number "
+        "of "
+        "mesh triangles.\nContinue?");
+    const QString cannot = QStringLiteral("Cannot run macro: Flatten");
+    const struct {
+        int multiplier;
+        HandleList selected;
+        int answer;
+        QStringList told;
+    } cases[] = {
+        {2, {O("t1"), O("bs")}, platform::IDNO, {one}},
+        {2, {O("t1"), O("t2")}, platform::IDNO, {several}},
+        {2, {O("t1"), O("t2")}, platform::IDYES, {several, cannot}},
+        {1, {O("t1")}, platform::IDNO, {cannot}},
+        {2, {O("bs")}, platform::IDNO, {cannot}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(kx_SetModelDivMult(trimmed->Model(), c.multiplier), 0);
+        trimmed->Selection() = c.selected;
+        answer = c.answer;
+        messages.clear();
+        items[1]->trigger();
+        QStringList told;
+        for (const auto &m : messages)
+            told << m.text;
+        EXPECT_EQ(told, c.told) << c.multiplier << " " << c.selected.size();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Activating the frame rebuilds the macro items from the profile: at most
+// fifteen, with the ids in order.
+TEST_F(CommandWindowTest, FifteenMacroItemsAtMostAfterTheFrameIsActivated) {
+    Open();
+    platform::Profile &p = app->Profile();
+    for (int n = 1; n <= 17; ++n)
+        WriteMacro(p, n, {QStringLiteral("M%1").arg(n), QStringLiteral("/bin/true"), {}, {}, false, n != 2});
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(frame, &activation);
+    const QList<QAction *> items = MacroItems(frame->menuBar());
+    ASSERT_EQ(items.size(), 16);
+    EXPECT_TRUE(items[0]->isSeparator());
+    for (int k = 1; k <= 15; ++k) {
+        EXPECT_EQ(items[k]->text(), QStringLiteral("M%1").arg(k == 1 ? 1 : k + 1)) << k;
+        EXPECT_EQ(items[k]->property("commandId").toInt(), 33071 + k) << k;
+        EXPECT_TRUE(items[k]->isEnabled()) << k;
     }
 }
 

@@ -29,11 +29,13 @@
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/formula.h>
+#include <kxkernel/mass_properties.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/value_rules.h>
 
 #include <platform/file_dialog.h>
 
@@ -46,6 +48,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +62,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cfloat>
 #include <functional>
 
@@ -351,6 +355,185 @@ TEST_F(ObjectDialogsTest, ReturnAnswersNoToManyDivisions) {
     EXPECT_EQ(defaults, QStringList(2, QStringLiteral("&No")));
 }
 
+// Surface divisions over the limit under a multiplier: the warning, the
+// divisions dialog again with the old counts, then a count it takes.
+TEST_F(ObjectDialogsTest, SurfaceDivisionsOverTheLimitAreAskedAgainWithTheOldCounts) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBSurf s 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_SetModelDivMult(doc->Model(), 2), 0);
+    QStringList typed{QStringLiteral("101 4 100 4"), QStringLiteral("10 2 10 2")};
+    QStringList shown;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *divisions = qobject_cast<CDivisionsDlg *>(QApplication::activeModalWidget());
+        if (!divisions || typed.isEmpty() || divisions->property("answered").toBool()) return;
+        divisions->setProperty("answered", true);
+        QStringList now;
+        for (int i = 0; i < 4; ++i)
+            now << divisions->Edit(i)->text();
+        shown << now.join(QLatin1Char(' '));
+        const QStringList parts = typed.takeFirst().split(QLatin1Char(' '));
+        for (int i = 0; i < 4; ++i)
+            divisions->Edit(i)->setText(parts[i]);
+        QTest::mouseClick(Standard(divisions, QDialogButtonBox::Ok), Qt::LeftButton);
+        // The same dialog may come back: answer it afresh.
+        divisions->setProperty("answered", false);
+    });
+    user.start();
+    doc->Selection() = HandleList{Obj("s")};
+    QString line;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Divisions = "))) row = i;
+        ASSERT_GE(row, 0);
+        list->setCurrentRow(row);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        line = list->item(row)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    user.stop();
+    // 101 x 8 x 100 x 8 = 646400 points, 118.2 MB.
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(
+                                  "101 x 4 x 2 x 100 x 4 x 2 subdivisions.\n(Divisions Multiplier is set to "
+                                  "2.)\nThis is over the limit ( 160000 ).\n(Tabulation would use about "
+                                  "118.2 MB.)")});
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("8 2 8 3"), QStringLiteral("8 2 8 3")}));
+    EXPECT_EQ(line, QStringLiteral("Divisions = 10x2, 10x2"));
+    for (int i = 0; i < 4; ++i) {
+        int32_t v = 0;
+        kx_GetObjectInt(Obj("s"), i, &v);
+        EXPECT_EQ(v, i % 2 ? 2 : 10) << i;
+    }
+}
+
+// Solid divisions: many are asked about (Yes keeps them), too many are
+// told and the dialog comes back with the counts before.
+TEST_F(ObjectDialogsTest, SolidDivisionsAskAboveTheThresholdAndRefuseOverTheLimit) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+        "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\nAbsPoint d 12 1 "
+        "/ 0 4 0 ;\n"
+        "AbsPoint e 12 1 / 0 0 5 ;\nAbsPoint f 12 1 / 10 0 5 ;\nAbsPoint g 12 1 / 10 4 5 ;\nAbsPoint h 12 1 "
+        "/ 0 4 5 ;\n"
+        "BSurf s1 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\nBSurf s2 1 1 8x2 8x3 0 / 1 1 2 { e f h g } ;\n"
+        "RuledSolid rs 3 1 4x1 4x1 2x1 0 / * s1 s2 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(Obj("rs"), nullptr);
+    QStringList typed{QStringLiteral("50 1 50 1 60 1"), QStringLiteral("101 1 100 1 100 1")};
+    QStringList shown;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *divisions = qobject_cast<CDivisionsDlg *>(QApplication::activeModalWidget());
+        if (!divisions || divisions->property("answered").toBool()) return;
+        divisions->setProperty("answered", true);
+        QStringList now;
+        for (int i = 0; i < 6; ++i)
+            now << divisions->Edit(i)->text();
+        shown << now.join(QLatin1Char(' '));
+        if (typed.isEmpty()) {
+            QTest::mouseClick(Standard(divisions, QDialogButtonBox::Cancel), Qt::LeftButton);
+        } else {
+            const QStringList parts = typed.takeFirst().split(QLatin1Char(' '));
+            for (int i = 0; i < 6; ++i)
+                divisions->Edit(i)->setText(parts[i]);
+            QTest::mouseClick(Standard(divisions, QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        divisions->setProperty("answered", false);
+    });
+    user.start();
+    answer = platform::IDYES;
+    messages.clear();
+    doc->Selection() = HandleList{Obj("rs")};
+    QStringList lines;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Divisions = "))) row = i;
+        ASSERT_GE(row, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            list->setCurrentRow(row);
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            lines << list->item(row)->text();
+        }
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    user.stop();
+    // 150000 points (3.4 MB) are asked about; 1010000 (23.1 MB) are too many.
+    EXPECT_EQ(
+        MessageTexts(),
+        (QStringList{QStringLiteral("50 x 1 x 50 x 1 x 60 x 1 subdivisions.\nThat's a LOT of subdivisions.\n"
+                                    "Do you really need so many?\n(Tabulation will use about 3.4 MB.)"),
+                     QStringLiteral("101 x 1 x 100 x 1 x 100 x 1 subdivisions.\nThis is over the limit ( "
+                                    "1000000 ).\n(Tabulation would use about 23.1 MB.)")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("4 1 4 1 2 1"), QStringLiteral("50 1 50 1 60 1"),
+                                  QStringLiteral("50 1 50 1 60 1")}));
+    EXPECT_EQ(lines, QStringList(2, QStringLiteral("Divisions = 50x1, 50x1, 60x1")));
+    const int32_t expected[] = {50, 1, 50, 1, 60, 1};
+    for (int i = 0; i < 6; ++i) {
+        int32_t v = 0;
+        kx_GetObjectInt(Obj("rs"), i, &v);
+        EXPECT_EQ(v, expected[i]) << i;
+    }
+}
+
+// The visibility editor of each class offers that class's bits; the
+// hidden-only one changes nothing unless the sign changes.
+TEST_F(ObjectDialogsTest, VisibilityEditorOffersTheBitsOfTheClass) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                  "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                  "BSurf s 1 1 8x2 8x3 0 / 1 1 2 { a b d c } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        const char *object;
+        std::vector<int> bits; // 0: hidden
+        const char *typed;
+        int stored;
+    } cases[] = {
+        {"k", {0, 1, 2, 4}, "-6", -6},
+        {"s", {0, 1, 2, 8, 16}, "24", 24},
+        {"a", {0}, "-1", -1},
+        {"b", {0}, "1", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.object);
+        std::vector<int> offered;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *vis = qobject_cast<CVisibilityDlg *>(QApplication::activeModalWidget());
+            if (!vis || !offered.empty()) return;
+            for (const CVisibilityDlg::Box &b : vis->Boxes())
+                if (vis->BoxOfBit(b.bit) && vis->BoxOfBit(b.bit)->isVisible()) offered.push_back(b.bit);
+        });
+        look.start();
+        doc->Selection() = HandleList{Obj(c.object)};
+        int level = -1;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            EditByLabel(dlg, QStringLiteral("Visibility"), QLatin1String(c.typed));
+            auto *generic = qobject_cast<CGenericEditDlg *>(dlg);
+            ASSERT_NE(generic, nullptr);
+            level = generic->ChangeLevel();
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        look.stop();
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(offered, c.bits);
+        EXPECT_EQ(kx_GetObjectVis(Obj(c.object)), c.stored);
+        // The point already shown keeps its level: nothing changed.
+        EXPECT_EQ(level, c.stored == 1 ? 0 : 1);
+    }
+}
+
 // Several objects through Edit/Attributes, one mix of classes at a time:
 // the lines the mix shows (common values or "(various)"), a value set for
 // all of them, the divisions' notice (OK only, the counts kept), and what
@@ -535,6 +718,175 @@ TEST_F(ObjectDialogsTest, MultipleEditOfLockedObjectsWaitsForTheLockBox) {
         EXPECT_EQ(kx_GetObjectLocked(Obj(n)), 0) << n;
 }
 
+// One locked object: a double click on a line edits nothing and Edit
+// Attribute is off until the lock is cleared; then the line's editor opens.
+TEST_F(ObjectDialogsTest, LockedObjectLinesAreNotEditedUntilUnlocked) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLocked(Obj("a"), 1);
+    doc->Selection() = HandleList{Obj("a")};
+    QStringList opened;
+    bool offWhileLocked = false, onWhenUnlocked = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *locked = dlg->findChild<QCheckBox *>();
+        QPushButton *edit = Button(dlg, QStringLiteral("Edit Attribute"));
+        auto *list = dlg->findChild<QListWidget *>();
+        offWhileLocked = locked->isChecked() && !edit->isEnabled();
+        const auto doubleClick = [&] {
+            QTimer::singleShot(0, [&opened, dlg] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (editor && editor != dlg) {
+                    opened << editor->metaObject()->className();
+                    editor->reject();
+                }
+            });
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(0)).center());
+            QCoreApplication::processEvents();
+        };
+        doubleClick();
+        EXPECT_TRUE(opened.isEmpty());
+        QTest::mouseClick(locked, Qt::LeftButton, {}, QPoint(6, locked->height() / 2));
+        onWhenUnlocked = !locked->isChecked() && edit->isEnabled();
+        doubleClick();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(offWhileLocked);
+    EXPECT_TRUE(onWhenUnlocked);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("CStringInputDlg")});
+    EXPECT_EQ(kx_GetObjectLocked(Obj("a")), 0);
+}
+
+// The layer line carries the layer's name and the weight line the model's
+// places for the type's kind of unit weight.
+TEST_F(ObjectDialogsTest, LayerAndWeightLinesAfterTheirEdits) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    char name[256] = {};
+    kx_GetLayerName(doc->Model(), 7, name);
+    int places[4] = {};
+    kx_UnitWtDecPlaces(doc->Model(), places);
+    const int kind = kx_GetTypeUnitWtKind(kx_GetObjectType(Obj("k")));
+    ASSERT_GE(kind, 0);
+    ASSERT_LT(kind, 4);
+    doc->Selection() = HandleList{Obj("k")};
+    QStringList lines;
+    int level = -1;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Layer"), QStringLiteral("7"));
+        EditByLabel(dlg, QStringLiteral("Weight"), QStringLiteral("2.123456789"));
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        level = qobject_cast<CGenericEditDlg *>(dlg)->ChangeLevel();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(lines.contains(QStringLiteral("Layer = 7 ") + QString::fromLatin1(name)))
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Weight = ") + QString::number(2.123456789, 'f', places[kind])))
+        << lines.join('|').toStdString();
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(kx_GetObjectLayer(Obj("k")), 7);
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj("k")), 2.123456789);
+
+    // The name typed again as it stands is taken without a word and
+    // changes nothing.
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("k"));
+        level = qobject_cast<CGenericEditDlg *>(dlg)->ChangeLevel();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(level, 0);
+    EXPECT_NE(Obj("k"), nullptr);
+}
+
+// Cancel in each field's editor leaves the line and the change level as
+// they were.
+TEST_F(ObjectDialogsTest, CancelInEachFieldEditorChangesNothing) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("k")};
+    QStringList cancelled;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        auto *generic = qobject_cast<CGenericEditDlg *>(dlg);
+        ASSERT_NE(generic, nullptr);
+        for (const char *label :
+             {"Name", "User data", "Layer", "Weight", "Color", "Visibility", "Divisions"}) {
+            int row = -1;
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QLatin1String(label) + QStringLiteral(" ="))) row = i;
+            ASSERT_GE(row, 0) << label;
+            const QString before = list->item(row)->text();
+            list->setCurrentRow(row);
+            QTimer::singleShot(0, [&cancelled, dlg] {
+                auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!editor || editor == dlg) return;
+                cancelled << editor->metaObject()->className();
+                QTest::mouseClick(editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                                  Qt::LeftButton);
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            EXPECT_EQ(list->item(row)->text(), before) << label;
+            EXPECT_EQ(generic->ChangeLevel(), 0) << label;
+        }
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(cancelled.size(), 7) << cancelled.join('|').toStdString();
+    EXPECT_TRUE(messages.empty());
+}
+
+// A blend surface's edge flags are chosen with their check boxes.
+TEST_F(ObjectDialogsTest, BlendSurfaceEdgeFlagsThroughTheirBoxes) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                  "AbsPoint k1 1 1 / 0 0 0 ;\nAbsPoint k2 1 1 / 2 0 0 ;\nAbsPoint k3 1 1 / 2 2 0 ;\nAbsPoint "
+                  "k4 1 1 / 0 2 0 ;\n"
+                  "AbsPoint h1 1 1 / 1 0 0.6 ;\nAbsPoint h2 1 1 / 2 1 -0.4 ;\nAbsPoint h3 1 1 / 1 2 0.3 ;\n"
+                  "AbsPoint h4 1 1 / 0 1 0.5 ;\nBCurve e1 1 1 8x1 / * 2 { k1 h1 k2 } ;\nBCurve e2 1 1 8x1 / "
+                  "* 2 { k3 h2 k2 } ;\n"
+                  "BCurve e3 1 1 8x1 / * 2 { k3 h3 k4 } ;\nBCurve e4 1 1 8x1 / * 2 { k1 h4 k4 } ;\n"
+                  "BlendSurf2 b 1 1 4x1 4x1 0 / 5 0.2 * * { e1 e2 e3 e4 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("b")};
+    QStringList lines;
+    bool firstOn = false, secondOn = true;
+    int level = -1;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == QStringLiteral("Edge tangency = 1, 3")) row = i;
+        ASSERT_GE(row, 0);
+        list->setCurrentRow(row);
+        QTimer::singleShot(0, [&] {
+            auto *edges = qobject_cast<CBlendSurfTypeDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(edges, nullptr);
+            firstOn = edges->EdgeBox(1)->isChecked();
+            secondOn = edges->EdgeBox(2)->isChecked();
+            QCheckBox *box = edges->EdgeBox(2);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QTest::mouseClick(edges->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        level = qobject_cast<CGenericEditDlg *>(dlg)->ChangeLevel();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(firstOn);
+    EXPECT_FALSE(secondOn);
+    int32_t flags = 0;
+    // After the four division counts and the orientation.
+    kx_GetObjectInt(Obj("b"), 5, &flags);
+    EXPECT_EQ(flags, 7);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Edge tangency = 1, 2, 3"))) << lines.join('|').toStdString();
+    EXPECT_EQ(level, 2);
+}
+
 // The name and user data lines of the generic dialog: a blank becomes '_'
 // and a '*' the first number whose name is free; user data with a double
 // quote is refused in words and asked again.
@@ -677,6 +1029,55 @@ TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
     platform::SetFileDialogHook({});
     EXPECT_EQ(titles, QStringList{QStringLiteral("Select a file")});
     EXPECT_EQ(QString::fromLatin1(kx_GetObjectStr(Obj("t"), 0)), QStringLiteral("/data/offsets.3da"));
+}
+
+// The file name of a tabulated point through the open-file dialog itself:
+// its filters, the present file chosen at the start, and a file chosen.
+TEST_F(ObjectDialogsTest, TabulatedPointFileComesFromTheOpenFileDialog) {
+    const QString present = dir.filePath(QStringLiteral("pts.3da"));
+    const QString chosen = dir.filePath(QStringLiteral("hull.pat"));
+    ASSERT_TRUE(WriteAll(present, "0 0 0\n"));
+    ASSERT_TRUE(WriteAll(chosen, "0 0 0\n"));
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nTabPoint t 12 1 / \"" +
+                             present.toLatin1() + "\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    platform::SetFileDialogHook({});
+    QStringList filters;
+    QString suffix, title, startedAt;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files || !filters.isEmpty()) return;
+        filters = files->nameFilters();
+        suffix = files->defaultSuffix();
+        title = files->windowTitle();
+        startedAt = files->selectedFiles().value(0);
+        files->selectFile(chosen);
+        static_cast<QDialog *>(files)->accept();
+    });
+    user.start();
+    doc->Selection() = HandleList{Obj("t")};
+    QString line;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Filename = "))) row = i;
+        ASSERT_GE(row, 0);
+        list->setCurrentRow(row);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        line = list->item(row)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    user.stop();
+    EXPECT_EQ(title, QStringLiteral("Select a file"));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(filters.first(), QStringLiteral("Norvane 3D; Patch (*.3DA *.PAT)"));
+    EXPECT_EQ(suffix, QStringLiteral("3DA"));
+    EXPECT_EQ(startedAt, present);
+    EXPECT_EQ(line, QStringLiteral("Filename = ") + chosen);
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectStr(Obj("t"), 0)), chosen);
 }
 
 TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
@@ -1150,6 +1551,72 @@ TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
     EXPECT_EQ(shown, QStringLiteral("Point1 = AbsPoint c"));
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
     EXPECT_TRUE(kx_GetObjectFormatted(line));
+}
+
+// The name of an object that a waiting edit uses as a support is not
+// asked for: the message says why and nothing else comes up.
+TEST_F(ObjectDialogsTest, NameOfASupportOfAWaitingEditIsNotAsked) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("a"), Obj("b")};
+    Choose(QStringLiteral("Create/Curve/Line"),
+           [&](QDialog *dlg) { EditByLabel(dlg, QStringLiteral("Point1"), QString()); });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    ASSERT_TRUE(doc->Editor().IsUsedByPendingEdit(Obj("b")));
+    messages.clear();
+    int prompts = 0;
+    {
+        CGenericEditDlg support(*doc, Obj("b"), true, frame);
+        support.show();
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (auto *prompt = qobject_cast<CStringInputDlg *>(QApplication::activeModalWidget())) {
+                ++prompts;
+                prompt->Edit()->setText(QStringLiteral("b2"));
+                QTest::mouseClick(Standard(prompt, QDialogButtonBox::Cancel), Qt::LeftButton);
+            }
+        });
+        user.start();
+        auto *list = support.findChild<QListWidget *>();
+        list->setCurrentRow(0);
+        ASSERT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Name = ")));
+        QTest::mouseClick(Button(&support, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        user.stop();
+        EXPECT_EQ(support.ChangeLevel(), 0);
+    }
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Can't edit name of support during re-entrant edit.")});
+    EXPECT_NE(Obj("b"), nullptr);
+    // The waiting edit goes on as before.
+    EXPECT_TRUE(doc->Editor().DeliverPick(Obj("c")));
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"),
+           [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton); });
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+}
+
+// An integer the type refuses and a weight beyond the float range are told
+// and asked again through the prompts, which then take a good value.
+TEST_F(ObjectDialogsTest, RefusedIntegerAndWeightAreAskedAgain) {
+    CVzfDoc *doc =
+        OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nTabPoint t 12 1 / \"pts.txt\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("t")};
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Point no.  1 to --"), QStringLiteral("0"), {QStringLiteral("3")});
+        EditByLabel(dlg, QStringLiteral("Weight"), QStringLiteral("1e39"), {QStringLiteral("-3e38")});
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    const QStringList told = MessageTexts();
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_EQ(told[0], QStringLiteral("0 is invalid integer value for TabPoint"));
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("Please enter a number"))) << told[1].toStdString();
+    int32_t n = 0;
+    kx_GetObjectInt(Obj("t"), 0, &n);
+    EXPECT_EQ(n, 3);
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(Obj("t")), -3e38);
 }
 
 // Clicks in the wireframe view feed the edit that waits for supports: the

@@ -31,11 +31,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cfloat>
 #include <functional>
 
 // Readable QString failures.
@@ -635,6 +638,50 @@ TEST_F(SelectMenuGuiTest, ModelParametersListTheGroupsAndOpenThePanel) {
     ASSERT_EQ(panel->RowCount(), 2);
     EXPECT_EQ(panel->RowAt(0)->Variable(), O("v1"));
     panel->Close();
+    QCoreApplication::processEvents();
+    // A member whose limit becomes unbounded takes its list off the menu
+    // the next time it opens, and a bounded one brings it back.
+    const struct {
+        double low;
+        QStringList shown;
+    } limits[] = {{-DBL_MAX, {"&Selection Set", "grp2"}}, {0, {"&Selection Set", "grp", "grp2"}}};
+    for (const auto &c : limits) {
+        ASSERT_EQ(kx_SetObjectReal(O("v1"), 1, c.low), 0);
+        emit menu->aboutToShow();
+        QStringList now;
+        for (QAction *a : menu->actions())
+            now << a->text();
+        EXPECT_EQ(now, c.shown);
+    }
+}
+
+// The parameter groups shown are those of the document whose view is
+// active.
+TEST_F(SelectMenuGuiTest, ModelParametersFollowTheActiveDocument) {
+    ASSERT_NE(Open(), nullptr);
+    CVzfDoc *first = doc;
+    QMdiSubWindow *firstWindow = frame->MdiArea()->activeSubWindow();
+    ASSERT_NE(firstWindow, nullptr);
+    const QString path = Path(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable w / 1 ( 0, 2 ) ;\n"
+                               "ObjectList only / { w } ;\nEndModel;\n"));
+    CVzfDoc *second = app->OpenDocumentFile(path);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    QMenu *menu = ModelParametersMenu(frame->menuBar());
+    ASSERT_NE(menu, nullptr);
+    const auto shown = [menu] {
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        return texts;
+    };
+    EXPECT_EQ(shown(), (QStringList{"&Selection Set", "only"}));
+    frame->MdiArea()->setActiveSubWindow(firstWindow);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->ActiveDocument(), first);
+    EXPECT_EQ(shown(), (QStringList{"&Selection Set", "grp", "grp2"}));
 }
 
 TEST_F(SelectMenuGuiTest, ParameterGroupItemsStopAt39000) {
