@@ -19,7 +19,8 @@ using DocumentCommands = ModelDocFixture;
 
 int Count(kx_MODEL m) {
     int n = 0;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) ++n;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        ++n;
     return n;
 }
 
@@ -50,8 +51,9 @@ TEST_F(DocumentCommands, AccurateAsksOnlyOnTheWayIn) {
 TEST_F(DocumentCommands, ExtentsReport) {
     doc->UpdateExtents(true);
     ASSERT_EQ(host.told.size(), 1);
-    EXPECT_TRUE(host.told[0].startsWith(QStringLiteral(" Updated extents:\nX     0.000    10.000\nY     0.000     4.000\n"
-                                                       "Z     0.000     2.000\n\nExtreme objects:\nLow X:  ")))
+    EXPECT_TRUE(host.told[0].startsWith(
+        QStringLiteral(" Updated extents:\nX     0.000    10.000\nY     0.000     4.000\n"
+                       "Z     0.000     2.000\n\nExtreme objects:\nLow X:  ")))
         << host.told[0].toStdString();
     // An empty model has none.
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o;) {
@@ -72,9 +74,12 @@ TEST_F(DocumentCommands, TransformWithoutChangeSavesNoUndoImage) {
     const int images = UndoImages(), lines = HistoryLines();
     const double ones[3] = {1, 1, 1};
     EXPECT_EQ(TransformScale(*doc, ones, true), 0);
-    EXPECT_EQ(host.told.last(), QStringLiteral("There was no change in the model\nas a result of this transformation."));
+    EXPECT_EQ(host.told.last(),
+              QStringLiteral("There was no change in the model\nas a result of this transformation."));
     EXPECT_EQ(UndoImages(), images);
-    EXPECT_EQ(HistoryLines(), lines);
+    // The command is still recorded.
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edit/ Scale; Factors:  1.00000  1.00000  1.00000"));
     EXPECT_FALSE(doc->IsModified());
     const double twice[3] = {2, 2, 2};
     EXPECT_EQ(TransformScale(*doc, twice, true), 1);
