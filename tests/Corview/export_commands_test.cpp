@@ -6,6 +6,7 @@
 #include "dialogs/export_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include "language/verb_support_c_common.h"
 
 #include "support/fixture.h"
 
@@ -104,7 +105,8 @@ TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTole
 TEST_F(ExportCommandsTest, IgesExportOfAHugePointAcceptsTheDialogAndRefusesWithItsReason) {
     doc = Open(SmallModelText());
     ASSERT_NE(doc, nullptr);
-    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint far 1 1 / 1.7e308 1.7e308 0 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint far 1 1 / 1.7e308 1.7e308 0 ;", nullptr),
+              nullptr);
     platform::SetFileDialogHook([&](const QString &title, const QString &) {
         prompts << title;
         return Path(QStringLiteral("far.igs"));
@@ -155,7 +157,8 @@ TEST_F(ExportCommandsTest, StlReportSaysInWordsThatTheHullIsOpen) {
     poll.stop();
     EXPECT_TRUE(ReadAll(target).startsWith("solid") || QFile(target).size() > 84);
     const QString report = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("%STL-rpt.txt"))));
-    EXPECT_TRUE(report.startsWith(QStringLiteral("The STL file boat.stl was written"))) << report.left(300).toStdString();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("The STL file boat.stl was written")))
+        << report.left(300).toStdString();
     // The summary agrees with the writer's count.
     EXPECT_EQ(report.contains(QLatin1String(" free vertices")),
               report.contains(QLatin1String("the hull in the file is open")))
@@ -194,6 +197,36 @@ TEST_F(ExportCommandsTest, NbsToleranceBelowZeroKeepsTheDialogOpen) {
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(d.m_toleranceValue, 0.0);
     EXPECT_FALSE(d.m_allTrianglesBox->isEnabled());
+}
+
+// File/Export 3D/DXF writes the release and curve form the document keeps
+// (DXFversion): R12 with polylines in a new document, R2000 with splines
+// once asked for.
+TEST_F(ExportCommandsTest, DxfExportWritesTheDocumentsReleaseAndCurveForm) {
+    doc = Open(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.dxf"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    const struct {
+        int kind, splines;
+        const char *version, *curve;
+    } cases[] = {{0, 0, "AC1009", "POLYLINE"}, {3, 1, "AC1015", "SPLINE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        verbc::DxfOptionsOf(doc).kind = c.kind;
+        verbc::DxfOptionsOf(doc).splines = c.splines;
+        OkNextDialog();
+        ASSERT_EQ(OnFileExport3D(*doc, kExportDXF3D, nullptr), 0);
+        const QStringList lines = QString::fromLatin1(ReadAll(target)).split(QLatin1Char('\n'));
+        QStringList values; // group values, trimmed
+        for (const QString &l : lines)
+            values << l.trimmed();
+        const qsizetype at = values.indexOf(QStringLiteral("$ACADVER"));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(values.value(at + 2), QLatin1String(c.version));
+        EXPECT_TRUE(values.contains(QLatin1String(c.curve)));
+        EXPECT_EQ(values.contains(QStringLiteral("SPLINE")), c.splines == 1);
+    }
 }
 
 TEST_F(ExportCommandsTest, DxfDialogDisablesTheKindsTheModelLacks) {
