@@ -3,15 +3,20 @@
 // nothing, and Create/Last.
 #include "commands/command_table.h"
 #include "document/doc_list.h"
+#include "document/model_settings.h"
 #include "document/object_edit.h"
 #include "document/transform_commands.h"
 
 #include "support/model_fixture.h"
 
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 #include <kxkernel/transforms.h>
+#include <kxkernel/units.h>
 
 namespace {
 
@@ -118,4 +123,67 @@ TEST(DocumentList, ADocumentOutlivingItsListFallsBackToTheDefaults) {
     list.reset();
     EXPECT_EQ(&doc->Env(), &DocEnvironment::Default());
     doc.reset();
+}
+
+// Settings/Model on OK: a unit conversion scales the lengths and the unit
+// weights by the closed-form factors and resets the specific weight; the
+// whole change is one undo step; OK with nothing changed still rewrites the
+// comments, saves an undo image and is recorded; a lone Y=0 mirror marks
+// the model symmetric.
+TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
+    kx_MODEL m = doc->Model();
+    kx_OBJ k = kx_GetObjectFromName(m, "k");
+    kx_SetObjectUnitWt(k, 1.0); // 1 kg per metre
+    ASSERT_EQ(kx_GetObjectUnitWt(k), 1.0);
+    const ModelOptions was = ReadModelOptions(m);
+    ASSERT_EQ(was.units, 2);
+    const int images = UndoImages();
+
+    // Nothing changed: the comments are rewritten (cut at 73 characters),
+    // an undo image is saved and the command recorded.
+    kx_AddModelComment(m, QByteArray(80, 'c').constData());
+    const ModelOptions same = ReadModelOptions(m);
+    const int lines = HistoryLines();
+    view.hints.clear();
+    host.answers.clear();
+    doc->ApplyModelSettings(same, same);
+    EXPECT_TRUE(host.told.isEmpty());
+    ASSERT_EQ(kx_NModelComments(m), 1);
+    EXPECT_EQ(QByteArray(kx_GetModelComment(m, 0)).size(), 73);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Settings/Model"));
+    EXPECT_EQ(UndoImages(), std::min(images + 1, int(CVzfDoc::kUndoSlots)));
+    ASSERT_FALSE(view.hints.empty());
+    EXPECT_EQ(view.hints.back(), int(HINT_MODEL_CHANGED));
+
+    ModelOptions now = ReadModelOptions(m);
+    now.units = 1; // ft-lb
+    host.answers = {kAnswerYes, kAnswerOk};
+    doc->ApplyModelSettings(ReadModelOptions(m), now);
+    double feet = 0, pounds = 0;
+    ASSERT_TRUE(kx_UnitEquivalents(2, &feet, &pounds));
+    EXPECT_EQ(kx_GetModelUnits(m), 1);
+    double p[3] = {0, 0, 0};
+    kx_EvalPoint(kx_GetObjectFromName(m, "b"), p);
+    EXPECT_NEAR(p[0], 10 * feet, 1e-9);
+    EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "k")), pounds / feet, 1e-9);
+    EXPECT_DOUBLE_EQ(doc->SpecificWeight(), kx_SpecificWeight(1, 1.025));
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Settings/Model"));
+
+    // One undo puts back the units and the lengths.
+    doc->OnEditUndo();
+    m = doc->Model();
+    EXPECT_EQ(kx_GetModelUnits(m), 2);
+    kx_EvalPoint(kx_GetObjectFromName(m, "b"), p);
+    EXPECT_NEAR(p[0], 10, 1e-12);
+
+    // Y=0 mirror alone.
+    ModelOptions mirror = same;
+    mirror.mirrorY = 1;
+    doc->ApplyModelSettings(same, mirror);
+    const int32_t *sym = kx_GetModelSymmetry(m);
+    EXPECT_EQ(sym[0], 1);
+    EXPECT_EQ(sym[2], 1);
+    EXPECT_EQ(sym[4], 0);
+    EXPECT_EQ(sym[5], 0);
 }
