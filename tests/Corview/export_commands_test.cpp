@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -129,6 +130,48 @@ TEST_F(ExportCommandsTest, IgesExportOfAHugePointAcceptsTheDialogAndRefusesWithI
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("far.igs"))));
     EXPECT_TRUE(MessageTexts().join('\n').contains(QStringLiteral("too large to be written as a number")))
         << MessageTexts().join('\n').toStdString();
+}
+
+// The STL dialog starts at the file type of Settings/BinarySTL; a change
+// is written back to the profile, and the file is written in that form.
+TEST_F(ExportCommandsTest, StlFileTypeIsKeptInTheProfile) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.stl"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    QTimer poll; // the summary after the save
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            if (d->findChild<QPlainTextEdit *>()) d->accept();
+    });
+    poll.start(20);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary);
+        int startedAt = -1;
+        OkNextDialog([&](QDialog *d) {
+            auto *stl = qobject_cast<CSTLOptionsDlg *>(d);
+            ASSERT_NE(stl, nullptr);
+            startedAt = stl->m_ascii->isChecked() ? 0 : 1;
+            (binary ? stl->m_binary : stl->m_ascii)->click();
+        });
+        EXPECT_EQ(OnFileExport3D(*doc, kExportSTL, nullptr), 0);
+        EXPECT_EQ(startedAt, binary ? 0 : 1);
+        const QByteArray bytes = ReadAll(target);
+        ASSERT_GT(bytes.size(), 84);
+        if (binary) {
+            const quint32 facets = qFromLittleEndian<quint32>(bytes.constData() + 80);
+            EXPECT_EQ(bytes.size(), 84 + 50 * qsizetype(facets));
+        } else {
+            EXPECT_TRUE(bytes.startsWith("solid"));
+        }
+        const QString ini = QString::fromLatin1(ReadAll(dir.filePath(QStringLiteral("vezrawin.ini"))));
+        EXPECT_TRUE(ini.contains(binary ? QStringLiteral("BinarySTL=yes") : QStringLiteral("BinarySTL=no")))
+            << ini.toStdString();
+    }
+    QDir::setCurrent(before);
+    poll.stop();
 }
 
 // The STL report shown after the export begins with what its free edges
