@@ -132,6 +132,40 @@ TEST_F(ExportCommandsTest, IgesExportOfAHugePointAcceptsTheDialogAndRefusesWithI
         << MessageTexts().join('\n').toStdString();
 }
 
+// The save mode: the dialog starts at the model's mode; Accurate asks
+// first, holds for the export and is put back after it unless "Stay in
+// mode after exit" is ticked. With Settings/SaveDialogs off a successful
+// export says nothing.
+TEST_F(ExportCommandsTest, SaveModeIsPutBackUnlessToldToStay) {
+    StartApp(QStringLiteral("[Settings]\nSaveDialogs=no\n"));
+    const QString path = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
+    doc = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.pat"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    ASSERT_EQ(kx_GetUseEvalTable(doc->Model(), 0), 63);
+    answer = platform::IDYES; // to the accurate-evaluation question
+    for (const bool stay : {false, true}) {
+        SCOPED_TRACE(stay);
+        messages.clear();
+        bool fastAtStart = false;
+        OkNextDialog([&](QDialog *d) {
+            auto *o = qobject_cast<CExportOptionsDlg *>(d);
+            ASSERT_NE(o, nullptr);
+            fastAtStart = o->m_fast->isChecked();
+            o->m_accurate->click();
+            if (stay) o->m_stayBox->click();
+        });
+        EXPECT_EQ(OnFileExport3D(*doc, kExportPAT, nullptr), 0);
+        EXPECT_TRUE(fastAtStart);
+        ASSERT_EQ(messages.size(), 1u); // the question only, no "File saved: "
+        EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Accurate evaluation can be a slow process.")));
+        EXPECT_EQ(kx_GetUseEvalTable(doc->Model(), 0), stay ? 1 : 63);
+        EXPECT_TRUE(QFile::exists(target));
+    }
+}
+
 // The STL dialog starts at the file type of Settings/BinarySTL; a change
 // is written back to the profile, and the file is written in that form.
 TEST_F(ExportCommandsTest, StlFileTypeIsKeptInTheProfile) {
