@@ -272,6 +272,16 @@ TEST_F(ExportWritersTest, NbsHeaderAndTheContentCodes) {
     EXPECT_EQ(ExportPAT(*d, Path("ball.pat"), 0, 0, 0), kExportNoVisibleSurfaces);
     EXPECT_EQ(ExportPAT(*d, Path("ball.pat"), 1, 0, 0), kExportNothingSelected);
     EXPECT_FALSE(QFile::exists(Path("ball.pat")));
+
+    // STL of the selection: a hidden surface is written, one on a layer that
+    // is off is not.
+    kx_SetObjectVis(ball, 0);
+    d->AppendToSelection(ball);
+    EXPECT_EQ(ExportSTL(*d, Path("ball.stl"), Path("ball.rpt"), 1, 0, 1), kExportOk);
+    EXPECT_TRUE(ReadBytes(Path("ball.stl")).startsWith("solid"));
+    ASSERT_EQ(kx_SetLayerState(d->Model(), kx_GetObjectLayer(ball), 0), 0);
+    EXPECT_EQ(ExportSTL(*d, Path("off.stl"), Path("off.rpt"), 1, 0, 1), kExportNothingSelected);
+    EXPECT_FALSE(QFile::exists(Path("off.stl")));
 }
 
 bool HavePovray() { return access("/usr/bin/povray", X_OK) == 0; }
