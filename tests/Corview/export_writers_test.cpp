@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -282,6 +283,29 @@ TEST_F(ExportWritersTest, NbsHeaderAndTheContentCodes) {
     ASSERT_EQ(kx_SetLayerState(d->Model(), kx_GetObjectLayer(ball), 0), 0);
     EXPECT_EQ(ExportSTL(*d, Path("off.stl"), Path("off.rpt"), 1, 0, 1), kExportNothingSelected);
     EXPECT_FALSE(QFile::exists(Path("off.stl")));
+}
+
+// A tolerance the approximations cannot meet is reported for each object
+// and the walk goes on: every surface is still written.
+TEST_F(ExportWritersTest, NbsReportsEachMissedToleranceAndWritesOn) {
+    CVzfDoc *d = OpenExample("workboat.vz2");
+    ASSERT_NE(d, nullptr);
+    host.told.clear();
+    ASSERT_EQ(DocExport::ExportNBS(*d, Path("tight.nbs"), 0, 0, 1e-14, 1, 3), DocExport::kExportOk);
+    const QRegularExpression told(
+        QStringLiteral("^Failed to satisfy tolerance on (\\S+ \\S+)\n\nrms\\(\\d+\\.\\d{6}\\) > "
+                       "tolerance\\(0\\.000000\\)$"));
+    QStringList missed;
+    for (const QString &t : host.told) {
+        const auto m = told.match(t);
+        EXPECT_TRUE(m.hasMatch()) << t.toStdString();
+        missed << m.captured(1);
+    }
+    EXPECT_FALSE(missed.isEmpty());
+    // Each surface that missed is still in the file, under its record line.
+    const QByteArray text = ReadBytes(Path("tight.nbs"));
+    for (const QString &who : missed)
+        EXPECT_TRUE(text.contains("\n" + who.toLatin1() + "  ")) << who.toStdString();
 }
 
 bool HavePovray() { return access("/usr/bin/povray", X_OK) == 0; }
