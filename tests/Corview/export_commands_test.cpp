@@ -166,6 +166,29 @@ TEST_F(ExportCommandsTest, SaveModeIsPutBackUnlessToldToStay) {
     }
 }
 
+// An IGES export of a model without units says first that the file will be
+// in millimetres, then asks for its options; Cancel there ends it quietly.
+TEST_F(ExportCommandsTest, IgesOfAModelWithoutUnitsNotesMillimetresFirst) {
+    QByteArray text = SmallModelText();
+    text.replace("Units: m kg\n", "");
+    doc = Open(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_GetModelUnits(doc->Model()), 0);
+    messages.clear();
+    int toldBeforeDialog = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            toldBeforeDialog = int(messages.size());
+            d->reject();
+        }
+    });
+    EXPECT_EQ(OnFileExport3D(*doc, kExportIGES, nullptr), 53);
+    EXPECT_EQ(toldBeforeDialog, 1);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral(
+                  "This model has no units specified,\nthe IGES file will default to millimeters.")});
+}
+
 // The STL dialog starts at the file type of Settings/BinarySTL; a change
 // is written back to the profile, and the file is written in that form.
 TEST_F(ExportCommandsTest, StlFileTypeIsKeptInTheProfile) {
