@@ -189,6 +189,32 @@ TEST_F(ExportCommandsTest, IgesOfAModelWithoutUnitsNotesMillimetresFirst) {
                   "This model has no units specified,\nthe IGES file will default to millimeters.")});
 }
 
+// A copy that fails at the chosen place is a general file error, with no
+// history line; a cancelled save prompt says nothing at all.
+TEST_F(ExportCommandsTest, FailedOrCancelledSaveWritesNoHistory) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QByteArray history = ReadAll(doc->GetHistoryFileName());
+    const struct {
+        QString chosen;
+        int code;
+        QStringList told;
+    } cases[] = {
+        {Path(QStringLiteral("no/such/boat.PAT")),
+         54,
+         {QStringLiteral("General file error; export not successful.")}},
+        {QString(), 53, {}},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        platform::SetFileDialogHook([&](const QString &, const QString &) { return c.chosen; });
+        OkNextDialog();
+        EXPECT_EQ(OnFileExport3D(*doc, kExportPAT, nullptr), c.code);
+        EXPECT_EQ(MessageTexts(), c.told);
+    }
+    EXPECT_EQ(ReadAll(doc->GetHistoryFileName()), history);
+}
+
 // The STL dialog starts at the file type of Settings/BinarySTL; a change
 // is written back to the profile, and the file is written in that form.
 TEST_F(ExportCommandsTest, StlFileTypeIsKeptInTheProfile) {
