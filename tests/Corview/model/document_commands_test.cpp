@@ -1,6 +1,6 @@
 // The document's smaller commands without the window side: Settings/Accurate
 // and its question, the extents and their report, a transform that changes
-// nothing, and Create/Last.
+// nothing, Create/Last, and Settings/Model as applied on OK.
 #include "commands/command_table.h"
 #include "document/doc_list.h"
 #include "document/model_settings.h"
@@ -177,10 +177,21 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     kx_EvalPoint(kx_GetObjectFromName(m, "b"), p);
     EXPECT_NEAR(p[0], 10, 1e-12);
 
-    // Y=0 mirror alone.
+    // Y=0 mirror alone, with a new home view and decimal places.
     ModelOptions mirror = same;
     mirror.mirrorY = 1;
+    mirror.latitude = 30;
+    mirror.longitude = -120;
+    mirror.ortho = 1;
+    mirror.places = 5;
     doc->ApplyModelSettings(same, mirror);
+    double lat = 0, lon = 0;
+    int ortho = 0;
+    kx_GetModelHomeView(m, &lat, &lon, &ortho);
+    EXPECT_EQ(lat, 30);
+    EXPECT_EQ(lon, -120);
+    EXPECT_EQ(ortho, 1);
+    EXPECT_EQ(kx_GetModelPlaces(m), 5);
     const int32_t *sym = kx_GetModelSymmetry(m);
     EXPECT_EQ(sym[0], 1);
     EXPECT_EQ(sym[2], 1);
