@@ -505,6 +505,10 @@ TEST_F(OffsetsViewTest, BadStationsAreLeftOutOnlyOnYes) {
     const QString fresh = Path(QStringLiteral("fresh.OFE"));
     ASSERT_EQ(SaveOffsetsFile(doc, fresh, 0, 1, true, nullptr), 0);
     EXPECT_EQ(ReadAll(fresh), ReadAll(Path(QStringLiteral("yes.OFE"))));
+    // A place that cannot be written is refused with a code, nothing made.
+    const QString nowhere = Path(QStringLiteral("no/such/x.OFE"));
+    EXPECT_NE(SaveOffsetsFile(doc, nowhere, 0, 1, true, nullptr), 0);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
 // ---------------------------------------------------------------- dialogs
