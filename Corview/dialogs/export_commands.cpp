@@ -9,11 +9,14 @@
 #include "document/program_settings.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
+#include "language/verb_support_c_common.h"
 #include "views/drawn_exports.h"
 #include "views/feedback_2d.h"
 #include "views/two_dd_view.h"
 #include "views/view_host.h"
+
 #include "views/wire_view.h"
+#include <platform/profile.h>
 
 #include <kxkernel/evaluation.h>
 #include <kxkernel/iges.h>
@@ -29,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -196,11 +200,20 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     } else if (commandId == kExportSTL) {
         CSTLOptionsDlg d(parent);
         fill(d, IsSymmetric(model));
-        if (g_binarySTL < 0) g_binarySTL = settings && settings->binarySTL ? 1 : 0;
-        d.m_fileType = g_binarySTL;
+        // The file type starts from the program's setting; a change is
+        // kept there and in the profile for the next run.
+        const int current = settings ? (settings->binarySTL ? 1 : 0) : std::max(g_binarySTL, 0);
+        d.m_fileType = current;
         if (d.exec() != QDialog::Accepted) return 53;
         take(d);
         g_binarySTL = d.m_fileType;
+        if (d.m_fileType != current)
+            if (ViewHost *host = ViewHost::Current()) {
+                host->ChangeableSettings().binarySTL = d.m_fileType == 1;
+                host->SettingsProfile().writeYesNo(QStringLiteral("Settings"), QStringLiteral("BinarySTL"),
+                                                   d.m_fileType == 1);
+                host->SettingsProfile().sync();
+            }
         textForm = d.m_fileType == 0;
     } else {
         CExportOptionsDlg d(parent);
@@ -240,8 +253,11 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
                                                      "qualify for DXF export."));
                 return 0;
             }
-            code =
-                DocExport::ExportDXFList(file, objects, kinds, layerMode, surfaceFormat == 1, symmetry, 0, 1);
+            // The release and the spline form the document keeps (set by
+            // DXFversion): R12 with polylines until changed.
+            const verbc::DxfOptions &dxf = verbc::DxfOptionsOf(&doc);
+            code = DocExport::ExportDXFList(file, objects, kinds, layerMode, surfaceFormat == 1, symmetry,
+                                            dxf.kind, dxf.splines ? 0 : 1);
             break;
         }
         case kExportNBS:

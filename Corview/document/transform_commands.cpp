@@ -17,7 +17,8 @@
 
 namespace {
 
-const char *const kNoTransformChange = "There was no change in the model\nas a result of this transformation.";
+const char *const kNoTransformChange =
+    "There was no change in the model\nas a result of this transformation.";
 
 } // namespace
 
@@ -36,7 +37,10 @@ int CVzfDoc::ApplyTransform(int commandId, const s_XForm &xform, bool wholeModel
         }
     }
     if (changed != 1) {
+        // The command is recorded whatever its outcome; nothing changed, so
+        // no undo image is saved.
         Host().Tell(QString::fromLatin1(kNoTransformChange), kAskWarning);
+        WriteHistory(history);
         return 0;
     }
     kx_InvalidateAllObjects(m_model);
@@ -83,9 +87,10 @@ void CVzfDoc::ToggleAccurateEvaluation(bool ask) {
     if (!m_model) return;
     int mode = 63;
     if (kx_GetUseEvalTable(m_model, 0) != 1) {
-        if (ask && Host().Ask(QStringLiteral("Accurate evaluation can be a slow process.\nNo way is provided to "
-                                             "gracefully interrupt.\n Proceed with accurate evaluation?"),
-                              QString(), kAskOkCancel) != kAnswerOk)
+        if (ask &&
+            Host().Ask(QStringLiteral("Accurate evaluation can be a slow process.\nNo way is provided to "
+                                      "gracefully interrupt.\n Proceed with accurate evaluation?"),
+                       QString(), kAskOkCancel) != kAnswerOk)
             return;
         mode = 1;
     }
@@ -100,9 +105,9 @@ bool TransformWholeModel(CVzfDoc &doc, int objectsChoice) {
 int TransformScale(CVzfDoc &doc, const double factors[3], bool wholeModel) {
     s_XForm x;
     kx_ScalingXForm(factors, &x);
-    return doc.ApplyTransform(kCmdTransformScale, x, wholeModel,
-                              QString::asprintf("Edit/ Scale; Factors: %8.5f %8.5f %8.5f", factors[0], factors[1],
-                                                factors[2]));
+    return doc.ApplyTransform(
+        kCmdTransformScale, x, wholeModel,
+        QString::asprintf("Edit/ Scale; Factors: %8.5f %8.5f %8.5f", factors[0], factors[1], factors[2]));
 }
 
 int TransformShift(CVzfDoc &doc, const double offsets[3], bool wholeModel) {
@@ -110,8 +115,8 @@ int TransformShift(CVzfDoc &doc, const double offsets[3], bool wholeModel) {
     kx_TranslationXForm(offsets, &x);
     const int places = doc.Model() ? kx_GetModelPlaces(doc.Model()) : 3;
     return doc.ApplyTransform(kCmdTransformShift, x, wholeModel,
-                              QString::asprintf("Edit/ Shift; Displacements: %8.*f %8.*f %8.*f", places, offsets[0],
-                                                places, offsets[1], places, offsets[2]));
+                              QString::asprintf("Edit/ Shift; Displacements: %8.*f %8.*f %8.*f", places,
+                                                offsets[0], places, offsets[1], places, offsets[2]));
 }
 
 int TransformRotateAxis(CVzfDoc &doc, int axis, double degrees, bool wholeModel) {
@@ -146,14 +151,15 @@ int TransformRotateLine(CVzfDoc &doc, double degrees) {
     }
     if (!ok) {
         doc.Host().Beep(kAskWarning);
-        doc.Host().Tell(QStringLiteral("**Error: Line is in error, or has zero length.\n (No change was made.)"),
-                        kAskWarning);
+        doc.Host().Tell(
+            QStringLiteral("**Error: Line is in error, or has zero length.\n (No change was made.)"),
+            kAskWarning);
         return -1;
     }
     const QString name = QString::fromLatin1(kx_GetObjectName(line));
-    return doc.ApplyTransform(kCmdRotateLine, x, false,
-                              QString::asprintf("Edit/ Rotate/ Line %s  Angle: %8.2f", name.toLatin1().constData(),
-                                                degrees));
+    return doc.ApplyTransform(
+        kCmdRotateLine, x, false,
+        QString::asprintf("Edit/ Rotate/ Line %s  Angle: %8.2f", name.toLatin1().constData(), degrees));
 }
 
 QString RotateAxisText(int axis) { return QString::asprintf("axis:   %c-axis", "XYZ"[axis % 3]); }

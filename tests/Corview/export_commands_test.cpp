@@ -6,6 +6,7 @@
 #include "dialogs/export_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include "language/verb_support_c_common.h"
 
 #include "support/fixture.h"
 
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -104,7 +106,8 @@ TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTole
 TEST_F(ExportCommandsTest, IgesExportOfAHugePointAcceptsTheDialogAndRefusesWithItsReason) {
     doc = Open(SmallModelText());
     ASSERT_NE(doc, nullptr);
-    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint far 1 1 / 1.7e308 1.7e308 0 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint far 1 1 / 1.7e308 1.7e308 0 ;", nullptr),
+              nullptr);
     platform::SetFileDialogHook([&](const QString &title, const QString &) {
         prompts << title;
         return Path(QStringLiteral("far.igs"));
@@ -127,6 +130,131 @@ TEST_F(ExportCommandsTest, IgesExportOfAHugePointAcceptsTheDialogAndRefusesWithI
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("far.igs"))));
     EXPECT_TRUE(MessageTexts().join('\n').contains(QStringLiteral("too large to be written as a number")))
         << MessageTexts().join('\n').toStdString();
+}
+
+// The save mode: the dialog starts at the model's mode; Accurate asks
+// first, holds for the export and is put back after it unless "Stay in
+// mode after exit" is ticked. With Settings/SaveDialogs off a successful
+// export says nothing.
+TEST_F(ExportCommandsTest, SaveModeIsPutBackUnlessToldToStay) {
+    StartApp(QStringLiteral("[Settings]\nSaveDialogs=no\n"));
+    const QString path = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
+    doc = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.pat"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    ASSERT_EQ(kx_GetUseEvalTable(doc->Model(), 0), 63);
+    answer = platform::IDYES; // to the accurate-evaluation question
+    for (const bool stay : {false, true}) {
+        SCOPED_TRACE(stay);
+        messages.clear();
+        bool fastAtStart = false;
+        OkNextDialog([&](QDialog *d) {
+            auto *o = qobject_cast<CExportOptionsDlg *>(d);
+            ASSERT_NE(o, nullptr);
+            fastAtStart = o->m_fast->isChecked();
+            o->m_accurate->click();
+            if (stay) o->m_stayBox->click();
+        });
+        EXPECT_EQ(OnFileExport3D(*doc, kExportPAT, nullptr), 0);
+        EXPECT_TRUE(fastAtStart);
+        ASSERT_EQ(messages.size(), 1u); // the question only, no "File saved: "
+        EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Accurate evaluation can be a slow process.")));
+        EXPECT_EQ(kx_GetUseEvalTable(doc->Model(), 0), stay ? 1 : 63);
+        EXPECT_TRUE(QFile::exists(target));
+    }
+}
+
+// An IGES export of a model without units says first that the file will be
+// in millimetres, then asks for its options; Cancel there ends it quietly.
+TEST_F(ExportCommandsTest, IgesOfAModelWithoutUnitsNotesMillimetresFirst) {
+    QByteArray text = SmallModelText();
+    text.replace("Units: m kg\n", "");
+    doc = Open(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_GetModelUnits(doc->Model()), 0);
+    messages.clear();
+    int toldBeforeDialog = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            toldBeforeDialog = int(messages.size());
+            d->reject();
+        }
+    });
+    EXPECT_EQ(OnFileExport3D(*doc, kExportIGES, nullptr), 53);
+    EXPECT_EQ(toldBeforeDialog, 1);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral(
+                  "This model has no units specified,\nthe IGES file will default to millimeters.")});
+}
+
+// A copy that fails at the chosen place is a general file error, with no
+// history line; a cancelled save prompt says nothing at all.
+TEST_F(ExportCommandsTest, FailedOrCancelledSaveWritesNoHistory) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QByteArray history = ReadAll(doc->GetHistoryFileName());
+    const struct {
+        QString chosen;
+        int code;
+        QStringList told;
+    } cases[] = {
+        {Path(QStringLiteral("no/such/boat.PAT")),
+         54,
+         {QStringLiteral("General file error; export not successful.")}},
+        {QString(), 53, {}},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        platform::SetFileDialogHook([&](const QString &, const QString &) { return c.chosen; });
+        OkNextDialog();
+        EXPECT_EQ(OnFileExport3D(*doc, kExportPAT, nullptr), c.code);
+        EXPECT_EQ(MessageTexts(), c.told);
+    }
+    EXPECT_EQ(ReadAll(doc->GetHistoryFileName()), history);
+}
+
+// The STL dialog starts at the file type of Settings/BinarySTL; a change
+// is written back to the profile, and the file is written in that form.
+TEST_F(ExportCommandsTest, StlFileTypeIsKeptInTheProfile) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.stl"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    QTimer poll; // the summary after the save
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            if (d->findChild<QPlainTextEdit *>()) d->accept();
+    });
+    poll.start(20);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary);
+        int startedAt = -1;
+        OkNextDialog([&](QDialog *d) {
+            auto *stl = qobject_cast<CSTLOptionsDlg *>(d);
+            ASSERT_NE(stl, nullptr);
+            startedAt = stl->m_ascii->isChecked() ? 0 : 1;
+            (binary ? stl->m_binary : stl->m_ascii)->click();
+        });
+        EXPECT_EQ(OnFileExport3D(*doc, kExportSTL, nullptr), 0);
+        EXPECT_EQ(startedAt, binary ? 0 : 1);
+        const QByteArray bytes = ReadAll(target);
+        ASSERT_GT(bytes.size(), 84);
+        if (binary) {
+            const quint32 facets = qFromLittleEndian<quint32>(bytes.constData() + 80);
+            EXPECT_EQ(bytes.size(), 84 + 50 * qsizetype(facets));
+        } else {
+            EXPECT_TRUE(bytes.startsWith("solid"));
+        }
+        const QString ini = QString::fromLatin1(ReadAll(dir.filePath(QStringLiteral("vezrawin.ini"))));
+        EXPECT_TRUE(ini.contains(binary ? QStringLiteral("BinarySTL=yes") : QStringLiteral("BinarySTL=no")))
+            << ini.toStdString();
+    }
+    QDir::setCurrent(before);
+    poll.stop();
 }
 
 // The STL report shown after the export begins with what its free edges
@@ -155,7 +283,8 @@ TEST_F(ExportCommandsTest, StlReportSaysInWordsThatTheHullIsOpen) {
     poll.stop();
     EXPECT_TRUE(ReadAll(target).startsWith("solid") || QFile(target).size() > 84);
     const QString report = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("%STL-rpt.txt"))));
-    EXPECT_TRUE(report.startsWith(QStringLiteral("The STL file boat.stl was written"))) << report.left(300).toStdString();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("The STL file boat.stl was written")))
+        << report.left(300).toStdString();
     // The summary agrees with the writer's count.
     EXPECT_EQ(report.contains(QLatin1String(" free vertices")),
               report.contains(QLatin1String("the hull in the file is open")))
@@ -194,6 +323,36 @@ TEST_F(ExportCommandsTest, NbsToleranceBelowZeroKeepsTheDialogOpen) {
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(d.m_toleranceValue, 0.0);
     EXPECT_FALSE(d.m_allTrianglesBox->isEnabled());
+}
+
+// File/Export 3D/DXF writes the release and curve form the document keeps
+// (DXFversion): R12 with polylines in a new document, R2000 with splines
+// once asked for.
+TEST_F(ExportCommandsTest, DxfExportWritesTheDocumentsReleaseAndCurveForm) {
+    doc = Open(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.dxf"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    const struct {
+        int kind, splines;
+        const char *version, *curve;
+    } cases[] = {{0, 0, "AC1009", "POLYLINE"}, {3, 1, "AC1015", "SPLINE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        verbc::DxfOptionsOf(doc).kind = c.kind;
+        verbc::DxfOptionsOf(doc).splines = c.splines;
+        OkNextDialog();
+        ASSERT_EQ(OnFileExport3D(*doc, kExportDXF3D, nullptr), 0);
+        const QStringList lines = QString::fromLatin1(ReadAll(target)).split(QLatin1Char('\n'));
+        QStringList values; // group values, trimmed
+        for (const QString &l : lines)
+            values << l.trimmed();
+        const qsizetype at = values.indexOf(QStringLiteral("$ACADVER"));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(values.value(at + 2), QLatin1String(c.version));
+        EXPECT_TRUE(values.contains(QLatin1String(c.curve)));
+        EXPECT_EQ(values.contains(QStringLiteral("SPLINE")), c.splines == 1);
+    }
 }
 
 TEST_F(ExportCommandsTest, DxfDialogDisablesTheKindsTheModelLacks) {

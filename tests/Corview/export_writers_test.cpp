@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -216,6 +217,95 @@ TEST_F(ExportWritersTest, PanelWritersAndTheGridOfSolids) {
     EXPECT_EQ(DocExport::ExportRUL(*d, Path("boat.rul"), 1, 0), DocExport::kExportNothingSelected);
     EXPECT_FALSE(QFile::exists(Path("boat.gra")));
     EXPECT_FALSE(QFile::exists(Path("boat.rul")));
+}
+
+// The NBS header of the unit sphere: its resolution and extents at the
+// model's three places, its first comment; then the content codes of the
+// writers for each scope and kind.
+TEST_F(ExportWritersTest, NbsHeaderAndTheContentCodes) {
+    CVzfDoc *d = Open(kSphere);
+    ASSERT_NE(d, nullptr);
+    kx_AddModelComment(d->Model(), "unit sphere");
+    ASSERT_EQ(DocExport::ExportNBS(*d, Path("ball.nbs"), 0, 0, 0.001, 0, 3), DocExport::kExportOk);
+    const QList<QByteArray> lines = ReadBytes(Path("ball.nbs")).split('\n');
+    ASSERT_GT(lines.size(), 6);
+    EXPECT_EQ(lines[0].size(), 13); // yymmdd.HHMMSS
+    EXPECT_EQ(lines[2], QByteArray("unit sphere"));
+    EXPECT_EQ(lines[3], QByteArray("Resolution     0.001"));
+    EXPECT_EQ(lines[4], QByteArray("Extents    -1.000   -1.000   -1.000     1.000    1.000    1.000"));
+    EXPECT_EQ(lines[5], QByteArray());
+
+    using namespace DocExport;
+    kx_OBJ ball = kx_GetObjectFromName(d->Model(), "ball"), half = kx_GetObjectFromName(d->Model(), "half");
+    kx_OBJ n = kx_GetObjectFromName(d->Model(), "n");
+    const struct {
+        std::vector<kx_OBJ> selection; // empty: the whole model, scope 0
+        bool hidden;                   // every object hidden
+        int kind, code;
+    } cases[] = {
+        {{}, false, 1, kExportOk},
+        {{}, true, 1, kExportNoVisibleSurfaces},
+        {{}, true, 2, kExportNoVisibleCurvesOrSurfaces},
+        {{}, true, 3, kExportNothingVisible},
+        {{half}, false, 1, kExportNothingSelected},
+        {{half}, false, 2, kExportOk},
+        {{n}, false, 2, kExportNoSelectedCurvesOrSurfaces},
+        {{n}, false, 3, kExportNothingSelectedToExport},
+        {{ball}, true, 1, kExportOk}, // the selection is taken whatever its visibility
+    };
+    for (const auto &c : cases) {
+        for (kx_OBJ o = kx_GetModelFirstObj(d->Model()); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) > 0) kx_SetObjectVis(o, c.hidden ? 0 : 1);
+        d->ClearSelection();
+        for (kx_OBJ o : c.selection)
+            d->AppendToSelection(o);
+        const int scope = c.selection.empty() ? 0 : 1;
+        EXPECT_EQ(CheckExportContent(*d, scope, c.kind), c.code) << scope << " " << c.hidden << " " << c.kind;
+    }
+    d->ClearSelection();
+    // An empty selection, and a Gambit dimension other than 2 or 3.
+    EXPECT_EQ(CheckExportContent(*d, 1, 1), kExportNothingSelected);
+    EXPECT_EQ(CheckExportContent(*d, 1, 2), kExportNoSelectedCurvesOrSurfaces);
+    EXPECT_EQ(CheckExportContent(*d, 1, 3), kExportNothingSelectedToExport);
+    double tolerance = 0.001;
+    EXPECT_EQ(ExportNEU(*d, Path("ball.neu"), 0, 0, 4, &tolerance), kExportBadGambitDimension);
+    EXPECT_FALSE(QFile::exists(Path("ball.neu")));
+    EXPECT_EQ(ExportPAT(*d, Path("ball.pat"), 0, 0, 0), kExportNoVisibleSurfaces);
+    EXPECT_EQ(ExportPAT(*d, Path("ball.pat"), 1, 0, 0), kExportNothingSelected);
+    EXPECT_FALSE(QFile::exists(Path("ball.pat")));
+
+    // STL of the selection: a hidden surface is written, one on a layer that
+    // is off is not.
+    kx_SetObjectVis(ball, 0);
+    d->AppendToSelection(ball);
+    EXPECT_EQ(ExportSTL(*d, Path("ball.stl"), Path("ball.rpt"), 1, 0, 1), kExportOk);
+    EXPECT_TRUE(ReadBytes(Path("ball.stl")).startsWith("solid"));
+    ASSERT_EQ(kx_SetLayerState(d->Model(), kx_GetObjectLayer(ball), 0), 0);
+    EXPECT_EQ(ExportSTL(*d, Path("off.stl"), Path("off.rpt"), 1, 0, 1), kExportNothingSelected);
+    EXPECT_FALSE(QFile::exists(Path("off.stl")));
+}
+
+// A tolerance the approximations cannot meet is reported for each object
+// and the walk goes on: every surface is still written.
+TEST_F(ExportWritersTest, NbsReportsEachMissedToleranceAndWritesOn) {
+    CVzfDoc *d = OpenExample("workboat.vz2");
+    ASSERT_NE(d, nullptr);
+    host.told.clear();
+    ASSERT_EQ(DocExport::ExportNBS(*d, Path("tight.nbs"), 0, 0, 1e-14, 1, 3), DocExport::kExportOk);
+    const QRegularExpression told(
+        QStringLiteral("^Failed to satisfy tolerance on (\\S+ \\S+)\n\nrms\\(\\d+\\.\\d{6}\\) > "
+                       "tolerance\\(0\\.000000\\)$"));
+    QStringList missed;
+    for (const QString &t : host.told) {
+        const auto m = told.match(t);
+        EXPECT_TRUE(m.hasMatch()) << t.toStdString();
+        missed << m.captured(1);
+    }
+    EXPECT_FALSE(missed.isEmpty());
+    // Each surface that missed is still in the file, under its record line.
+    const QByteArray text = ReadBytes(Path("tight.nbs"));
+    for (const QString &who : missed)
+        EXPECT_TRUE(text.contains("\n" + who.toLatin1() + "  ")) << who.toStdString();
 }
 
 bool HavePovray() { return access("/usr/bin/povray", X_OK) == 0; }

@@ -493,6 +493,42 @@ TEST_F(OffsetsViewTest, ExportOfAModelWithoutContoursWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(out));
 }
 
+// Yes to the bad-stations question leaves those stations out of the file,
+// No writes every station; the route that computes afresh leaves out the
+// same ones when asked.
+TEST_F(OffsetsViewTest, BadStationsAreLeftOutOnlyOnYes) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *view =
+        OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_gapEdit->setText(QStringLiteral("0.0")); });
+    ASSERT_NE(view, nullptr);
+    OffsetsStateOf(doc).gap = 0;
+    ASSERT_TRUE(view->Rebuild());
+    const int bad = int(view->BadStations().size());
+    ASSERT_GT(bad, 0);
+    auto stationsIn = [](const QString &file) {
+        const QList<QByteArray> lines = ReadAll(file).split('\n');
+        return lines.size() > 1 ? lines[1].simplified().split(' ').value(0).toInt() : -1;
+    };
+    QString saved;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return saved; });
+    for (const int reply : {int(platform::IDYES), int(platform::IDNO)}) {
+        saved = Path(reply == platform::IDYES ? QStringLiteral("yes.OFE") : QStringLiteral("no.OFE"));
+        answer = reply; // every box; only the question reads it
+        OnFileSaveOffsets(view, 1);
+    }
+    platform::SetFileDialogHook({});
+    const int all = stationsIn(Path(QStringLiteral("no.OFE")));
+    EXPECT_GE(all, bad);
+    EXPECT_EQ(stationsIn(Path(QStringLiteral("yes.OFE"))), all - bad);
+    const QString fresh = Path(QStringLiteral("fresh.OFE"));
+    ASSERT_EQ(SaveOffsetsFile(doc, fresh, 0, 1, true, nullptr), 0);
+    EXPECT_EQ(ReadAll(fresh), ReadAll(Path(QStringLiteral("yes.OFE"))));
+    // A place that cannot be written is refused with a code, nothing made.
+    const QString nowhere = Path(QStringLiteral("no/such/x.OFE"));
+    EXPECT_NE(SaveOffsetsFile(doc, nowhere, 0, 1, true, nullptr), 0);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
 // ---------------------------------------------------------------- dialogs
 
 TEST_F(OffsetsViewTest, OffsetsOptionsRefuseANegativeOrNonNumericGap) {

@@ -7,14 +7,15 @@
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
 #include "document/doc_template.h"
-#include "views/ship_lines.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/ship_lines.h"
 #include "views/two_dd_view.h"
 
 #include "support/fixture.h"
 
+#include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
@@ -231,6 +232,55 @@ TEST_F(ShipLinesTest, SecondPreparationStartsFromTheLastParameters) {
     const QString before = ShipLinesDrawingPath(*doc);
     EXPECT_FALSE(MakeShipLines(*doc, [](ShipLinesParams &) { return false; }));
     EXPECT_EQ(ShipLinesDrawingPath(*doc), before);
+}
+
+// The parameters are the program's: a model's first preparation starts
+// from the defaults (body plan division at the middle of its x extent), a
+// later one from the last parameters used on any model; a model opened
+// again starts afresh from its post line.
+TEST_F(ShipLinesTest, FirstPreparationOfEachOpeningStartsFromTheDefaults) {
+    CVzfDoc *a = OpenHull("ShipLines 0 6 4.0 1.0 { waterlines }\n");
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(MakeShipLines(*a, [](ShipLinesParams &p) {
+        p.xbody = 7.5;
+        p.bfac = 2.0;
+        p.style = 3;
+        return true;
+    }));
+    const QString other = Path(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(WriteAll(other, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *b = app->ModelTemplate()->OpenDocumentFile(other);
+    ASSERT_NE(b, nullptr);
+    docs.push_back(b);
+    kx_UpdateExtents(b->Model());
+    BBox box{};
+    ASSERT_TRUE(kx_GetModelBBox(b->Model(), 0, &box));
+    ShipLinesParams seen;
+    auto look = [&seen](ShipLinesParams &p) {
+        seen = p;
+        return true;
+    };
+    ASSERT_TRUE(MakeShipLines(*b, look));
+    EXPECT_DOUBLE_EQ(seen.xbody, (box.min[0] + box.max[0]) / 2);
+    EXPECT_DOUBLE_EQ(seen.bfac, 1.0);
+    EXPECT_EQ(seen.style, 1);
+    EXPECT_EQ(seen.colour, 7);
+    EXPECT_FALSE(seen.monochrome);
+    // The first model again: the parameters last used, on the other model.
+    ASSERT_TRUE(MakeShipLines(*a, look));
+    EXPECT_DOUBLE_EQ(seen.xbody, (box.min[0] + box.max[0]) / 2);
+    EXPECT_EQ(seen.style, 1);
+    // Closed and opened again: its post line once more.
+    const QString path = a->GetPathName();
+    a->OnCloseDocument();
+    delete a;
+    docs.erase(docs.begin());
+    CVzfDoc *again = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(again, nullptr);
+    docs.push_back(again);
+    ASSERT_TRUE(MakeShipLines(*again, look));
+    EXPECT_EQ(seen.style, 6);
+    EXPECT_DOUBLE_EQ(seen.xbody, 4.0);
 }
 
 TEST_F(ShipLinesTest, ModelWithoutContoursSaysTheDrawingIsEmpty) {

@@ -2,7 +2,7 @@
 // defaults, a value that is no number is refused with its message, OK
 // applies the transform to the whole model or to the selection and writes
 // the history line, Cancel leaves the model's saved text byte for byte as it
-// was, and a transform that changes nothing says so and writes no line.
+// was, and a transform that changes nothing says so and is still recorded.
 #include "commands/command_table.h"
 #include "dialogs/transform_dlg.h"
 #include "document/doc_template.h"
@@ -46,14 +46,15 @@ protected:
         ASSERT_TRUE(WriteAll(path, ModelText()));
         doc = app->ModelTemplate()->OpenDocumentFile(path);
         ASSERT_NE(doc, nullptr);
-        BindTransformCommands(CommandTable::Program(), [this] { return doc; }, nullptr);
+        BindTransformCommands(
+            CommandTable::Program(), [this] { return doc; }, nullptr);
         // The zero-length line is reported as the model opens.
         messages.clear();
     }
     void TearDown() override {
-        for (const char *name : {"Edit/Transform/Scale", "Edit/Transform/Shift", "Edit/Transform/Rotate/X Axis",
-                                 "Edit/Transform/Rotate/Y Axis", "Edit/Transform/Rotate/Z Axis",
-                                 "Edit/Transform/Rotate/Line"})
+        for (const char *name :
+             {"Edit/Transform/Scale", "Edit/Transform/Shift", "Edit/Transform/Rotate/X Axis",
+              "Edit/Transform/Rotate/Y Axis", "Edit/Transform/Rotate/Z Axis", "Edit/Transform/Rotate/Line"})
             CommandTable::Program().Bind(QLatin1String(name), {});
         if (doc) {
             doc->OnCloseDocument();
@@ -94,7 +95,8 @@ protected:
     }
     void Select(std::initializer_list<const char *> names) {
         doc->ClearSelection();
-        for (const char *n : names) doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
+        for (const char *n : names)
+            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
     }
     std::array<double, 3> At(const char *name) {
         std::array<double, 3> p{};
@@ -135,7 +137,8 @@ TEST_F(TransformDialogs, DefaultsAndCancel) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
         Run<CXformDlgBase>(c.command, [&](CXformDlgBase &d) {
-            for (int i = 0; i < c.texts.size(); ++i) EXPECT_EQ(d.Edit(i)->text(), c.texts[i]);
+            for (int i = 0; i < c.texts.size(); ++i)
+                EXPECT_EQ(d.Edit(i)->text(), c.texts[i]);
             EXPECT_TRUE(d.EntireModel()->isChecked());
             if (c.command != kCmdTransformShift) {
                 EXPECT_FALSE(d.SelectionOnly()->isEnabled());
@@ -202,15 +205,17 @@ TEST_F(TransformDialogs, OkApplies) {
     EXPECT_NEAR(c[1], 20, 1e-12);
     EXPECT_EQ(History().filter(QStringLiteral("Edit/")),
               (QStringList{"Edit/ Scale; Factors:  2.00000  0.50000  1.00000",
-                           "Edit/ Shift; Displacements:    1.500    0.000   -1.000", "Edit/ Rotate/ Z; Angle:    90.00"}));
+                           "Edit/ Shift; Displacements:    1.500    0.000   -1.000",
+                           "Edit/ Rotate/ Z; Angle:    90.00"}));
     EXPECT_TRUE(messages.empty());
     // One undo step a transform.
     doc->OnEditUndo();
     EXPECT_EQ(At("b"), (std::array<double, 3>{21.5, 0, -1}));
 }
 
-// A transform that changes nothing says so and registers nothing.
-TEST_F(TransformDialogs, NoChangeIsToldAndNotRecorded) {
+// A transform that changes nothing says so, leaves the model and its undo
+// list alone, and is still recorded in the history.
+TEST_F(TransformDialogs, NoChangeIsToldAndStillRecorded) {
     const QByteArray before = SavedText();
     Run<CXformScaleDlg>(kCmdTransformScale, [](CXformScaleDlg &d) { d.accept(); });
     Run<CRotnAngleDlg>(kCmdRotateY, [](CRotnAngleDlg &d) {
@@ -218,7 +223,9 @@ TEST_F(TransformDialogs, NoChangeIsToldAndNotRecorded) {
         d.accept();
     });
     EXPECT_EQ(Texts(), (QStringList{kNoChange, kNoChange}));
-    EXPECT_TRUE(History().filter(QStringLiteral("Edit/")).isEmpty());
+    EXPECT_EQ(History().filter(QStringLiteral("Edit/")),
+              (QStringList{"Edit/ Scale; Factors:  1.00000  1.00000  1.00000",
+                           "Edit/ Rotate/ Y; Angle:   360.00"}));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(SavedText(), before);
 }
@@ -251,7 +258,8 @@ TEST_F(TransformDialogs, RotateAboutALine) {
         Type(d, {"45"});
         d.accept();
     });
-    EXPECT_EQ(Texts(), QStringList{QStringLiteral("**Error: Line is in error, or has zero length.\n (No change was made.)")});
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral(
+                           "**Error: Line is in error, or has zero length.\n (No change was made.)")});
     EXPECT_EQ(History().filter(QStringLiteral("Edit/")).size(), 1);
     EXPECT_EQ(SavedText(), before);
 }

@@ -1,17 +1,22 @@
 // The document's smaller commands without the window side: Settings/Accurate
 // and its question, the extents and their report, a transform that changes
-// nothing, and Create/Last.
+// nothing, Create/Last, and Settings/Model as applied on OK.
 #include "commands/command_table.h"
 #include "document/doc_list.h"
+#include "document/model_settings.h"
 #include "document/object_edit.h"
 #include "document/transform_commands.h"
 
 #include "support/model_fixture.h"
 
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 #include <kxkernel/transforms.h>
+#include <kxkernel/units.h>
 
 namespace {
 
@@ -19,7 +24,8 @@ using DocumentCommands = ModelDocFixture;
 
 int Count(kx_MODEL m) {
     int n = 0;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) ++n;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        ++n;
     return n;
 }
 
@@ -50,8 +56,9 @@ TEST_F(DocumentCommands, AccurateAsksOnlyOnTheWayIn) {
 TEST_F(DocumentCommands, ExtentsReport) {
     doc->UpdateExtents(true);
     ASSERT_EQ(host.told.size(), 1);
-    EXPECT_TRUE(host.told[0].startsWith(QStringLiteral(" Updated extents:\nX     0.000    10.000\nY     0.000     4.000\n"
-                                                       "Z     0.000     2.000\n\nExtreme objects:\nLow X:  ")))
+    EXPECT_TRUE(host.told[0].startsWith(
+        QStringLiteral(" Updated extents:\nX     0.000    10.000\nY     0.000     4.000\n"
+                       "Z     0.000     2.000\n\nExtreme objects:\nLow X:  ")))
         << host.told[0].toStdString();
     // An empty model has none.
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o;) {
@@ -72,9 +79,12 @@ TEST_F(DocumentCommands, TransformWithoutChangeSavesNoUndoImage) {
     const int images = UndoImages(), lines = HistoryLines();
     const double ones[3] = {1, 1, 1};
     EXPECT_EQ(TransformScale(*doc, ones, true), 0);
-    EXPECT_EQ(host.told.last(), QStringLiteral("There was no change in the model\nas a result of this transformation."));
+    EXPECT_EQ(host.told.last(),
+              QStringLiteral("There was no change in the model\nas a result of this transformation."));
     EXPECT_EQ(UndoImages(), images);
-    EXPECT_EQ(HistoryLines(), lines);
+    // The command is still recorded.
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edit/ Scale; Factors:  1.00000  1.00000  1.00000"));
     EXPECT_FALSE(doc->IsModified());
     const double twice[3] = {2, 2, 2};
     EXPECT_EQ(TransformScale(*doc, twice, true), 1);
@@ -113,4 +123,78 @@ TEST(DocumentList, ADocumentOutlivingItsListFallsBackToTheDefaults) {
     list.reset();
     EXPECT_EQ(&doc->Env(), &DocEnvironment::Default());
     doc.reset();
+}
+
+// Settings/Model on OK: a unit conversion scales the lengths and the unit
+// weights by the closed-form factors and resets the specific weight; the
+// whole change is one undo step; OK with nothing changed still rewrites the
+// comments, saves an undo image and is recorded; a lone Y=0 mirror marks
+// the model symmetric.
+TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
+    kx_MODEL m = doc->Model();
+    kx_OBJ k = kx_GetObjectFromName(m, "k");
+    kx_SetObjectUnitWt(k, 1.0); // 1 kg per metre
+    ASSERT_EQ(kx_GetObjectUnitWt(k), 1.0);
+    const ModelOptions was = ReadModelOptions(m);
+    ASSERT_EQ(was.units, 2);
+    const int images = UndoImages();
+
+    // Nothing changed: the comments are rewritten (cut at 73 characters),
+    // an undo image is saved and the command recorded.
+    kx_AddModelComment(m, QByteArray(80, 'c').constData());
+    const ModelOptions same = ReadModelOptions(m);
+    const int lines = HistoryLines();
+    view.hints.clear();
+    host.answers.clear();
+    doc->ApplyModelSettings(same, same);
+    EXPECT_TRUE(host.told.isEmpty());
+    ASSERT_EQ(kx_NModelComments(m), 1);
+    EXPECT_EQ(QByteArray(kx_GetModelComment(m, 0)).size(), 73);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Settings/Model"));
+    EXPECT_EQ(UndoImages(), std::min(images + 1, int(CVzfDoc::kUndoSlots)));
+    ASSERT_FALSE(view.hints.empty());
+    EXPECT_EQ(view.hints.back(), int(HINT_MODEL_CHANGED));
+
+    ModelOptions now = ReadModelOptions(m);
+    now.units = 1; // ft-lb
+    host.answers = {kAnswerYes, kAnswerOk};
+    doc->ApplyModelSettings(ReadModelOptions(m), now);
+    double feet = 0, pounds = 0;
+    ASSERT_TRUE(kx_UnitEquivalents(2, &feet, &pounds));
+    EXPECT_EQ(kx_GetModelUnits(m), 1);
+    double p[3] = {0, 0, 0};
+    kx_EvalPoint(kx_GetObjectFromName(m, "b"), p);
+    EXPECT_NEAR(p[0], 10 * feet, 1e-9);
+    EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "k")), pounds / feet, 1e-9);
+    EXPECT_DOUBLE_EQ(doc->SpecificWeight(), kx_SpecificWeight(1, 1.025));
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Settings/Model"));
+
+    // One undo puts back the units and the lengths.
+    doc->OnEditUndo();
+    m = doc->Model();
+    EXPECT_EQ(kx_GetModelUnits(m), 2);
+    kx_EvalPoint(kx_GetObjectFromName(m, "b"), p);
+    EXPECT_NEAR(p[0], 10, 1e-12);
+
+    // Y=0 mirror alone, with a new home view and decimal places.
+    ModelOptions mirror = same;
+    mirror.mirrorY = 1;
+    mirror.latitude = 30;
+    mirror.longitude = -120;
+    mirror.ortho = 1;
+    mirror.places = 5;
+    doc->ApplyModelSettings(same, mirror);
+    double lat = 0, lon = 0;
+    int ortho = 0;
+    kx_GetModelHomeView(m, &lat, &lon, &ortho);
+    EXPECT_EQ(lat, 30);
+    EXPECT_EQ(lon, -120);
+    EXPECT_EQ(ortho, 1);
+    EXPECT_EQ(kx_GetModelPlaces(m), 5);
+    const int32_t *sym = kx_GetModelSymmetry(m);
+    EXPECT_EQ(sym[0], 1);
+    EXPECT_EQ(sym[2], 1);
+    EXPECT_EQ(sym[4], 0);
+    EXPECT_EQ(sym[5], 0);
 }
