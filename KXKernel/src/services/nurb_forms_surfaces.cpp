@@ -56,7 +56,10 @@ bool sizeNet(NURBSurface *s, int ku, int nu, int kv, int nv) {
 // P(i) + Q(j) - Q(1), weights w1(i) w2(j).
 int tranSurf(kx_OBJ o, double tol, NURBSurface *s) {
     kx_OBJ c1 = support(o, 0), c2 = support(o, 1);
-    if (!c1 || !c2 || !relabelIsIdentity(c1) || !relabelIsIdentity(c2)) return 0;
+    if (!realObject(c1) || !realObject(c2) || kx_ResolveLSObject(&c1, 'c') != 0 ||
+        kx_ResolveLSObject(&c2, 'c') != 0)
+        return 0;
+    if (!relabelIsIdentity(c1) || !relabelIsIdentity(c2)) return 0;
     Curve a, b;
     if (!kx_IsCurveNURBExact(c1, tol, &a.c) || !kx_IsCurveNURBExact(c2, tol, &b.c)) return 0;
     if (a.c.order == 1) kx_RaiseToOrder2(&a.c);
@@ -162,8 +165,9 @@ int stackedCurves(kx_OBJ o, double tol, NURBSurface *s) {
     if (n < 1) return 0;
     std::vector<kx_OBJ> curves;
     for (int i = 1; i <= n; ++i) {
+        // A master picked from an object list stands for the curve it picks.
         kx_OBJ c = support(o, i);
-        if (!realObject(c)) return 0;
+        if (!realObject(c) || kx_ResolveLSObject(&c, 'c') != 0 || !realObject(c)) return 0;
         curves.push_back(c);
     }
     const int kv = ruled ? 2 : std::min(orderOf(o, 5), n);

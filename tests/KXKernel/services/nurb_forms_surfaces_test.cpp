@@ -286,8 +286,10 @@ TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
         double tol;
         int planar, parallelogram;
         double nz; // the normal's z when planar
-    } cases[] = {{"plane", plane, 1e-9, 1, 1, 1.0},      {"reversed plane", flipped, 1e-9, 1, 1, -1.0},
-                 {"negative tol", plane, -1.0, 0, 1, 0}, {"sphere", sphere, 1e-3, 0, 0, 0},
+    } cases[] = {{"plane", plane, 1e-9, 1, 1, 1.0},
+                 {"reversed plane", flipped, 1e-9, 1, 1, -1.0},
+                 {"negative tol", plane, -1.0, 0, 1, 0},
+                 {"sphere", sphere, 1e-3, 0, 0, 0},
                  {"skew quad", kite, 1e-9, 1, 0, 1.0}};
     for (const Case &c : cases) {
         double p[3] = {9, 9, 9}, n[3] = {9, 9, 9}, fr[4][3];
@@ -319,3 +321,49 @@ TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
 }
 
 } // namespace
+
+// A master picked from an object list stands for the curve it picks, with
+// the reversal switch on (the picked curve runs against the other master
+// and is turned) or off, for a ruled surface and a loft.
+TEST_F(NurbFormsSurfaces, MastersPickedFromAListAreTheCurvesTheyPick) {
+    const int was = kx_GetMCReversal();
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
+           c = kxtest::point(model, "C", 3, 1, 1), d = kxtest::point(model, "D", 4, 3, 0),
+           e = kxtest::point(model, "E", 0, 0, 5), f = kxtest::point(model, "F", 4, 0, 5),
+           g = kxtest::point(model, "G", 0, 1, 9), h = kxtest::point(model, "H", 4, 1, 9);
+    kx_OBJ cubic = build(model, "CU", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d}, {8, 1, 3}, {4});
+    kx_OBJ other = build(model, "OT", "Line", {kx_DEFAULTOBJECT, g, h}, {8, 1});
+    kx_OBJ back = build(model, "BK", "Line", {kx_DEFAULTOBJECT, f, e}, {8, 1}); // runs from x = 4 to 0
+    kx_OBJ list = build(model, "OL", "ObjectList", {other, back}, {}, {2});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 2.0});
+    ASSERT_NE(pick, nullptr);
+    kx_OBJ p2 = kxtest::point(model, "MP", 0, 0, 2), q2 = kxtest::point(model, "MQ", 4, 4, 2);
+    kx_OBJ mid = build(model, "MI", "BCurve", {kx_DEFAULTOBJECT, p2, b, c, q2}, {8, 1, 3}, {4});
+    int named = 0;
+    for (const int reversal : {1, 0}) {
+        kx_SetMCReversal(reversal);
+        const std::string n = std::to_string(named++);
+        kx_OBJ ruled =
+            build(model, ("RS" + n).c_str(), "RuledSurf", {kx_DEFAULTOBJECT, cubic, pick}, {8, 1, 8, 1, 0});
+        kx_OBJ loft = build(model, ("BL" + n).c_str(), "BLoftSurf", {kx_DEFAULTOBJECT, cubic, mid, pick},
+                            {8, 1, 8, 1, 0, 2}, {3});
+        for (kx_OBJ s : {ruled, loft}) {
+            ASSERT_NE(s, nullptr);
+            Form before;
+            ASSERT_EQ(kx_IsSurfNURBExact(s, -1.0, &before.s), 1) << reversal;
+            ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+            expectMatches(s, before.s, reversal ? "reversal on" : "reversal off");
+            // The far edge is the picked line, turned only with reversal on.
+            const std::vector<double> grid = formGrid(before.s, 4);
+            const double x0 = grid[size_t(3 * 4)];
+            EXPECT_NEAR(x0, reversal ? 0.0 : 4.0, 1e-12) << reversal;
+        }
+    }
+    // A translation surface along a picked line.
+    kx_OBJ tran = build(model, "TS", "TranSurf", {cubic, pick}, {8, 1, 8, 1, 0});
+    Form t;
+    ASSERT_EQ(kx_IsSurfNURBExact(tran, -1.0, &t.s), 1);
+    ASSERT_EQ(kx_ForceValidTable(tran), 1) << kx_GetObjectError(tran);
+    expectMatches(tran, t.s, "TranSurf");
+    kx_SetMCReversal(was);
+}
