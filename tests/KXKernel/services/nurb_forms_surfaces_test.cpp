@@ -367,3 +367,74 @@ TEST_F(NurbFormsSurfaces, MastersPickedFromAListAreTheCurvesTheyPick) {
     expectMatches(tran, t.s, "TranSurf");
     kx_SetMCReversal(was);
 }
+
+// Lofted rational curves are compatible when their knots agree within 1e-6
+// and their weights are proportional to the reference's; the loft then
+// carries the reference's weights and still reproduces every curve.
+TEST_F(NurbFormsSurfaces, LoftedRationalCurvesMustShareKnotsAndWeightShape) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
+           c = kxtest::point(model, "C", 3, 1, 1), d = kxtest::point(model, "D", 4, 3, 0);
+    kx_OBJ e = kxtest::point(model, "E", 0, 0, 4), f = kxtest::point(model, "F", 1, 3, 4),
+           g = kxtest::point(model, "G", 3, 2, 5), h = kxtest::point(model, "H", 4, 4, 4);
+    kx_OBJ base = build(model, "NB", "NURBCurve",
+                        {kx_DEFAULTOBJECT, sb->knotList({0.0, 0.4, 1.0}), a, 1.0, b, 2.0, c, 0.5, d, 1.0},
+                        {20, 1, 2}, {4});
+    struct Case {
+        const char *what;
+        double knot;
+        double w[4];
+        int exact;
+        double near; // the top edge within this of the curve
+    } cases[] = {
+        {"same knots, weights times 3", 0.4, {3.0, 6.0, 1.5, 3.0}, 1, 1e-12},
+        // Taken on the reference's knots: off by about the knot's move.
+        {"knot moved by 1e-7", 0.4 + 1e-7, {1.0, 2.0, 0.5, 1.0}, 1, 1e-6},
+        {"knot moved by 1e-3", 0.401, {1.0, 2.0, 0.5, 1.0}, 0, 0},
+        {"weights not proportional", 0.4, {1.0, 2.0, 1.0, 1.0}, 0, 0},
+    };
+    int named = 0;
+    for (const Case &cs : cases) {
+        const std::string n = std::to_string(named++);
+        kx_OBJ top = build(model, ("N" + n).c_str(), "NURBCurve",
+                           {kx_DEFAULTOBJECT, sb->knotList({0.0, cs.knot, 1.0}), e, cs.w[0], f, cs.w[1], g,
+                            cs.w[2], h, cs.w[3]},
+                           {20, 1, 2}, {4});
+        kx_OBJ loft = build(model, ("BL" + n).c_str(), "BLoftSurf", {kx_DEFAULTOBJECT, base, top},
+                            {20, 1, 20, 1, 0, 1}, {2});
+        ASSERT_NE(loft, nullptr) << cs.what;
+        Form form;
+        ASSERT_EQ(kx_IsSurfNURBExact(loft, -1.0, &form.s), cs.exact) << cs.what;
+        if (!cs.exact) continue;
+        EXPECT_EQ(form.s.unif_wts, 0) << cs.what;
+        for (int j = 1; j <= 2; ++j)
+            EXPECT_DOUBLE_EQ(kx::A3(&form.s.ctrlNet, 2, j, 0), 2.0) << cs.what;
+        // Its two edges are the curves themselves.
+        const std::vector<double> grid = formGrid(form.s, 4);
+        for (int i = 0; i <= 4; ++i) {
+            const auto p = curveAt(base, i / 4.0), q = curveAt(top, i / 4.0);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(grid[size_t(3 * (5 * i) + k)], p[size_t(k)], 1e-12) << cs.what;
+                EXPECT_NEAR(grid[size_t(3 * (5 * i + 4) + k)], q[size_t(k)], cs.near) << cs.what;
+            }
+        }
+    }
+}
+
+// Exact forms that cannot be built leave the surface's own error alone:
+// a RelSurf of two points, and one whose point cannot be evaluated.
+TEST_F(NurbFormsSurfaces, FailuresAreNotExactAndLeaveTheSurfaceAlone) {
+    kx_OBJ plane = sb->plane(0, 0, 2, 3, 1.0);
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 4), q = kxtest::point(model, "Q", 2, 2, 4);
+    kx_OBJ two = build(model, "R2", "RelSurf", {plane, p, q}, {8, 1, 8, 1, 0}, {2});
+    ASSERT_NE(two, nullptr);
+    Form f;
+    EXPECT_EQ(kx_IsSurfNURBExact(two, -1.0, &f.s), 0);
+    EXPECT_EQ(kx_GetObjectError(two), 0);
+    kx_OBJ list = build(model, "OL", "ObjectList", {p}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 3.0}); // past the list's end
+    kx_OBJ bad = build(model, "RB", "RelSurf", {plane, pick}, {8, 1, 8, 1, 0}, {1});
+    ASSERT_NE(bad, nullptr);
+    const int before = kx_GetObjectError(bad);
+    EXPECT_EQ(kx_IsSurfNURBExact(bad, -1.0, &f.s), 0);
+    EXPECT_EQ(kx_GetObjectError(bad), before);
+}
