@@ -42,7 +42,36 @@ TEST(BBox, EmptyBoxesGrowByPoints) {
     BBox u = box(0, 0, 0, 1, 2, 3);
     kx_GetBBoxCorners(&u, c);
     const double expect[24] = {0, 0, 0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0, 3, 1, 0, 3, 1, 2, 3, 0, 2, 3};
-    for (int i = 0; i < 24; ++i) EXPECT_EQ(c[i], expect[i]) << i;
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(c[i], expect[i]) << i;
+}
+
+// A box whose flag is 0 is empty whatever numbers it still holds; only
+// the point distance reads the numbers alone.
+TEST(BBox, AClearedFlagMakesABoxEmpty) {
+    BBox stale = box(7, 7, 7, 8, 8, 8), a = box(0, 0, 0, 1, 1, 1), out;
+    stale.valid = 0;
+    EXPECT_EQ(kx_GetBBoxSize(&stale), 0.0);
+    ASSERT_EQ(kx_UniteBBoxes(&stale, &a, &out), 1);
+    EXPECT_EQ(out.max[0], 1.0);
+    EXPECT_EQ(kx_IntersectBBoxes(&a, &stale, 10.0, &out), 0);
+    double d = -1;
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&stale, &a, &d), 0);
+    EXPECT_EQ(d, 0.0);
+    const double p[3] = {7.5, 9, 7.5};
+    EXPECT_DOUBLE_EQ(kx_DistancePtToBBox(p, &stale, nullptr), 1.0);
+    const double q[3] = {0, 0, 0};
+    kx_UpdateBBoxFromPoint(&stale, q);
+    EXPECT_EQ(stale.valid, 1);
+    EXPECT_EQ(stale.max[0], 0.0);
+    EXPECT_EQ(kx_GetBBoxSize(&stale), 0.0);
+    BBox2D flat{{5, 5}, {6, 6}, 0};
+    EXPECT_EQ(kx_Get2DBBoxSize(&flat), 0.0);
+    const double r[2] = {-1, -2};
+    kx_Update2DBBoxFromPoint(&flat, r);
+    EXPECT_EQ(flat.valid, 1);
+    EXPECT_EQ(flat.max[0], -1.0);
+    EXPECT_EQ(flat.max[1], -2.0);
 }
 
 TEST(BBox, UnionAndTolerantIntersection) {
@@ -111,7 +140,8 @@ TEST(ArbitraryAxis, DocumentedNormals) {
 TEST(ArbitraryAxis, MatchesEzdxfOcsOverManyNormals) {
     KX_REQUIRE_PYTHON("ezdxf");
     std::vector<std::vector<double>> normals = {{0.01, 0.001, 1}, {1.0 / 64, 0, 1}, {0.0156, 0.0156, -1},
-                                                {-0.3, 0.2, 0.1}, {0, 1, 0}, {0, -1, 0}, {1, 2, 3}};
+                                                {-0.3, 0.2, 0.1}, {0, 1, 0},        {0, -1, 0},
+                                                {1, 2, 3}};
     for (int i = 0; i < 40; ++i) {
         const double t = 0.37 * i, p = 0.11 * i - 2.0;
         normals.push_back({std::cos(t) * std::cos(p), std::sin(t) * std::cos(p), std::sin(p)});
@@ -120,12 +150,14 @@ TEST(ArbitraryAxis, MatchesEzdxfOcsOverManyNormals) {
     // standard gives unit extrusion directions (ezdxf normalises them).
     for (auto &n : normals) {
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (double &c : n) c /= l;
+        for (double &c : n)
+            c /= l;
     }
     normals.push_back({1.0 / 64 - 1e-12, 0, std::sqrt(1 - std::pow(1.0 / 64 - 1e-12, 2))});
     normals.push_back({1.0 / 64 + 1e-12, 0, std::sqrt(1 - std::pow(1.0 / 64 + 1e-12, 2))});
     std::string script = "from ezdxf.math import OCS\n";
-    for (auto &n : normals) script += "o=OCS(tuple(" + refnum::pyList(n) + "))\nprint(*o.ux, *o.uy, *o.uz)\n";
+    for (auto &n : normals)
+        script += "o=OCS(tuple(" + refnum::pyList(n) + "))\nprint(*o.ux, *o.uy, *o.uz)\n";
     auto ref = refnum::runNumbers(script);
     ASSERT_EQ(ref.size(), normals.size() * 9);
     for (size_t i = 0; i < normals.size(); ++i) {
@@ -184,7 +216,8 @@ TEST_F(ModelBoxes, ModelAndListBoxesCountOnlyObjectsWithBoxes) {
         // extreme objects.
         EXPECT_EQ(n, 0);
         EXPECT_EQ(lb.valid, 0);
-        for (kx_OBJ e : ext) EXPECT_EQ(e, nullptr);
+        for (kx_OBJ e : ext)
+            EXPECT_EQ(e, nullptr);
         EXPECT_EQ(kx_CalculateModelBBox(model, 0, &b), 0);
     }
     EXPECT_EQ(kx_BBoxOfObjects(&list, nullptr, nullptr), n);
