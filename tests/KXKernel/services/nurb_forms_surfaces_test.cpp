@@ -438,3 +438,21 @@ TEST_F(NurbFormsSurfaces, FailuresAreNotExactAndLeaveTheSurfaceAlone) {
     EXPECT_EQ(kx_IsSurfNURBExact(bad, -1.0, &f.s), 0);
     EXPECT_EQ(kx_GetObjectError(bad), before);
 }
+
+// A fitted surface's form is the fit its evaluation left in its cache,
+// asked for before or after that evaluation, with the orders its types ask.
+TEST_F(NurbFormsSurfaces, AFittedSurfaceGivesItsFit) {
+    kx_OBJ sph = sb->sphereOctant(2.0, 16);
+    kx_OBJ fit = build(model, "FS", "BFitSurf", {-4.0, sph}, {8, 1, 8, 1, 0, 3, 0, 2, 0});
+    ASSERT_NE(fit, nullptr);
+    Form f;
+    ASSERT_EQ(kx_IsSurfNURBExact(fit, -1.0, &f.s), 1) << kx_GetObjectError(fit);
+    EXPECT_EQ(f.s.uOrder, 4);
+    EXPECT_EQ(f.s.vOrder, 3);
+    EXPECT_EQ(f.s.unif_wts, 1);
+    expectMatches(fit, f.s, "BFitSurf");
+    Form again;
+    ASSERT_EQ(kx_IsSurfNURBExact(fit, 1e-3, &again.s), 1);
+    EXPECT_EQ(again.s.nvu, f.s.nvu);
+    EXPECT_EQ(again.s.nvv, f.s.nvv);
+}
