@@ -340,6 +340,7 @@ TEST_F(NurbFormsSurfaces, MastersPickedFromAListAreTheCurvesTheyPick) {
     kx_OBJ p2 = kxtest::point(model, "MP", 0, 0, 2), q2 = kxtest::point(model, "MQ", 4, 4, 2);
     kx_OBJ mid = build(model, "MI", "BCurve", {kx_DEFAULTOBJECT, p2, b, c, q2}, {8, 1, 3}, {4});
     int named = 0;
+    kx_OBJ firstRuled = nullptr;
     for (const int reversal : {1, 0}) {
         kx_SetMCReversal(reversal);
         const std::string n = std::to_string(named++);
@@ -347,6 +348,7 @@ TEST_F(NurbFormsSurfaces, MastersPickedFromAListAreTheCurvesTheyPick) {
             build(model, ("RS" + n).c_str(), "RuledSurf", {kx_DEFAULTOBJECT, cubic, pick}, {8, 1, 8, 1, 0});
         kx_OBJ loft = build(model, ("BL" + n).c_str(), "BLoftSurf", {kx_DEFAULTOBJECT, cubic, mid, pick},
                             {8, 1, 8, 1, 0, 2}, {3});
+        if (!firstRuled) firstRuled = ruled;
         for (kx_OBJ s : {ruled, loft}) {
             ASSERT_NE(s, nullptr);
             Form before;
@@ -365,6 +367,17 @@ TEST_F(NurbFormsSurfaces, MastersPickedFromAListAreTheCurvesTheyPick) {
     ASSERT_EQ(kx_IsSurfNURBExact(tran, -1.0, &t.s), 1);
     ASSERT_EQ(kx_ForceValidTable(tran), 1) << kx_GetObjectError(tran);
     expectMatches(tran, t.s, "TranSurf");
+    // The pick turned to the other line: the cached form follows it.
+    kx_OBJ ruled = firstRuled;
+    ASSERT_NE(ruled, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(ruled), 1);
+    ASSERT_EQ(kx_SetObjectReal(pick, 0, 1.0), 0);
+    kx_InvalidateObjectAndDependencies(pick);
+    ASSERT_EQ(kx_ForceValidTable(ruled), 1) << kx_GetObjectError(ruled);
+    Form turned;
+    ASSERT_EQ(kx_IsSurfNURBExact(ruled, -1.0, &turned.s), 1);
+    expectMatches(ruled, turned.s, "after the pick changed");
+    EXPECT_NEAR(formGrid(turned.s, 4)[size_t(3 * 4 + 2)], 9.0, 1e-12); // the line at z = 9
     kx_SetMCReversal(was);
 }
 
