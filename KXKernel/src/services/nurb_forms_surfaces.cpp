@@ -250,6 +250,7 @@ int offsetSurf(kx_OBJ o, double tol, NURBSurface *s) {
     const int nr = kx_NReals(o);
     if (nr < 1) return 0;
     kx_OBJ base = support(o, 0);
+    if (!realObject(base) || kx_ResolveLSObject(&base, 0) != 0) return 0;
     if (!kx_IsSurfNURBExact(base, tol, s)) return 0;
     double first = 0;
     for (int k = 0; k < nr; ++k) {

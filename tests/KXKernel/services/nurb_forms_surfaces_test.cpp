@@ -469,3 +469,46 @@ TEST_F(NurbFormsSurfaces, AFittedSurfaceGivesItsFit) {
     EXPECT_EQ(again.s.nvu, f.s.nvu);
     EXPECT_EQ(again.s.nvv, f.s.nvv);
 }
+
+// Surfaces built on a surface picked from an object list have the exact
+// forms of ones built on the picked surface; the pick alone has it too.
+TEST_F(NurbFormsSurfaces, SurfacesOnAPickedSurfaceAreExact) {
+    const kxtest::Net net = {{0, 0, 0},   {1, 0, 0.5}, {2, 0, 0},   {3, 0, 1},   {0, 1, 1}, {1, 1, 2},
+                             {2, 1, 0.5}, {3, 1, 1},   {0, 2, 0.2}, {1, 2, 1.5}, {2, 2, 2}, {3, 2, 0}};
+    kx_OBJ bs = sb->bsurf(net, 4, 3, 2);
+    kx_OBJ flat = sb->plane(0, 0, 2, 3, 1.0);
+    kx_OBJ list = build(model, "OL", "ObjectList", {flat, bs}, {}, {2});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 2.0});
+    kx_OBJ zplane = build(model, "ZP", "ZPlane", {0.5});
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0);
+    ASSERT_TRUE(bs && list && pick && zplane);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+    } cases[] = {
+        {"MirrSurf", build(model, "MS", "MirrSurf", {pick, zplane}, {8, 1, 8, 1, 0})},
+        {"RelSurf", build(model, "RE", "RelSurf", {pick, a}, {8, 1, 8, 1, 0}, {1})},
+        {"OffsetSurf at 0", build(model, "OF", "OffsetSurf", {pick, 0.0}, {8, 1, 8, 1, 0}, {1})},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.o, nullptr) << c.what;
+        ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
+        Form f;
+        ASSERT_EQ(kx_IsSurfNURBExact(c.o, -1.0, &f.s), 1) << c.what;
+        expectMatches(c.o, f.s, c.what);
+    }
+    // A picked plane moved along its normal.
+    kx_OBJ pickFlat = build(model, "PickFlat", "LSObject", {list, 1.0});
+    kx_OBJ moved = build(model, "OM", "OffsetSurf", {pickFlat, 0.5}, {8, 1, 8, 1, 0}, {1});
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(moved), 1) << kx_GetObjectError(moved);
+    Form m;
+    ASSERT_EQ(kx_IsSurfNURBExact(moved, 1e-9, &m.s), 1);
+    expectMatches(moved, m.s, "OffsetSurf of a picked plane");
+    Form direct, picked;
+    ASSERT_EQ(kx_IsSurfNURBExact(bs, -1.0, &direct.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(pick, -1.0, &picked.s), 1);
+    const std::vector<double> dg = formGrid(direct.s, 4), pg = formGrid(picked.s, 4);
+    for (size_t k = 0; k < dg.size(); ++k)
+        EXPECT_EQ(pg[k], dg[k]);
+}
