@@ -342,6 +342,18 @@ TEST_F(NurbFormsCurves, CurvesOnAPickedCurveAreExact) {
         ASSERT_EQ(kx_IsCurveNURBExact(c.o, -1.0, &f.c), 1) << c.what;
         expectCurveMatches(c.o, f.c, c.what);
     }
+    // A picked snake has its snake's form in (u, v).
+    kx_OBJ sn = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    kx_OBJ snakes = build(model, "SL", "ObjectList", {sn}, {}, {1});
+    kx_OBJ snakePick = build(model, "SnakePick", "LSObject", {snakes, 1.0});
+    ASSERT_TRUE(sn && snakePick);
+    Form ownUV, pickUV;
+    ASSERT_EQ(kx_IsSnakeNURBExact(sn, -1.0, &ownUV.c), 1);
+    ASSERT_EQ(kx_IsSnakeNURBExact(snakePick, -1.0, &pickUV.c), 1);
+    ASSERT_EQ(pickUV.c.nv, ownUV.c.nv);
+    for (int i = 1; i <= ownUV.c.nv; ++i)
+        for (int k = 1; k <= 2; ++k)
+            EXPECT_EQ(kx::A2(&pickUV.c.ctrlPts, i, k), kx::A2(&ownUV.c.ctrlPts, i, k));
     Form direct, picked;
     ASSERT_EQ(kx_IsCurveNURBExact(bc, -1.0, &direct.c), 1);
     ASSERT_EQ(kx_IsCurveNURBExact(pick, -1.0, &picked.c), 1);
