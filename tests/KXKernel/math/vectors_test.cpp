@@ -147,6 +147,22 @@ TEST(Matrices, RotationsFollowTheRightHandRule) {
     kx_RotMx2AngleAxis(M, &angle, axis);
     EXPECT_NEAR(angle, kPi, 1e-12);
     EXPECT_NEAR(std::fabs(axis[2]), 1.0, 1e-12);
+    // Turns near and at a half turn about skew axes: the axis is found up
+    // to its sign.
+    struct Turn {
+        double axis[3];
+        double angle;
+    } turns[] = {{{1, 2, 2}, kPi}, {{-3, 0.5, 1}, kPi}, {{1, 2, 2}, 3.0}, {{0.2, -1, 4}, 1e-3}};
+    for (const Turn &t : turns) {
+        kx_RotMx(t.axis, t.angle, M);
+        kx_RotMx2AngleAxis(M, &angle, axis);
+        EXPECT_NEAR(angle, t.angle, 1e-9);
+        const double n = kx_Length3(t.axis);
+        double dot = 0;
+        for (int k = 0; k < 3; ++k)
+            dot += axis[k] * t.axis[k] / n;
+        EXPECT_NEAR(std::fabs(dot), 1.0, 1e-9) << t.angle;
+    }
     kx_IdentityMx(M);
     kx_RotMx2AngleAxis(M, &angle, axis);
     EXPECT_EQ(angle, 0.0);
