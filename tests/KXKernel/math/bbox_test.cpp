@@ -225,3 +225,56 @@ TEST_F(ModelBoxes, ModelAndListBoxesCountOnlyObjectsWithBoxes) {
 }
 
 } // namespace
+
+namespace {
+
+// Planes and frames have no place in the model's box; a curve's box does;
+// the symmetry flag widens the result as the model's symmetry says. Among
+// objects tied on an extreme the first in the list is named.
+TEST_F(ModelBoxes, PlanesAndFramesAreLeftOutAndTiesNameTheFirst) {
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3), q = kxtest::point(model, "q", -1, 5, 0),
+           r = kxtest::point(model, "r", 4, -3, 1);
+    kx_OBJ line = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, r}, {4, 1});
+    kx_OBJ plane = kxtest::build(model, "ZP", "ZPlane", {70.0});
+    kx_OBJ frame =
+        kxtest::build(model, "FR", "Frame3",
+                      {kxtest::point(model, "f0", 50, 50, 50), kxtest::point(model, "f1", 60, 50, 50),
+                       kxtest::point(model, "f2", 50, 60, 50)});
+    // The frame's own points count as points; the frame and the plane
+    // add nothing of their own.
+    ASSERT_TRUE(line && plane && frame);
+    BBox b;
+    ASSERT_EQ(kx_CalculateModelBBox(model, 0, &b), 1);
+    EXPECT_EQ(b.min[0], -1.0);
+    EXPECT_EQ(b.min[1], -3.0);
+    EXPECT_EQ(b.max[1], 60.0);
+    EXPECT_EQ(b.max[2], 50.0); // not the plane at z = 70
+    EXPECT_EQ(b.max[0], 60.0);
+
+    ASSERT_EQ(kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0), 0);
+    BBox plain = b, sym;
+    ASSERT_EQ(kx_ApplySymmetryToBBox(model, &plain), 1);
+    ASSERT_EQ(kx_CalculateModelBBox(model, 1, &sym), 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(sym.min[k], plain.min[k]) << k;
+        EXPECT_EQ(sym.max[k], plain.max[k]) << k;
+    }
+
+    kx_OBJ twin = kxtest::point(model, "twin", -1, 0, 0); // ties q on min x
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : {q, twin, line})
+        kx_AppendToSDAH(&list, o);
+    kx_OBJ ext[6];
+    BBox lb;
+    EXPECT_EQ(kx_BBoxOfObjects(&list, &lb, ext), 3);
+    EXPECT_EQ(ext[0], q);    // min x: q first, twin tied
+    EXPECT_EQ(ext[1], line); // min y -3
+    EXPECT_EQ(ext[2], q);    // min z: q first at 0, twin tied
+    EXPECT_EQ(ext[3], line); // max x 4
+    EXPECT_EQ(ext[4], q);    // max y 5
+    EXPECT_EQ(ext[5], line); // max z 3
+    EXPECT_EQ(lb.max[0], 4.0);
+    kx_RedimSDAH(&list, 0);
+}
+
+} // namespace
