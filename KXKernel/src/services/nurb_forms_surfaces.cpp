@@ -9,6 +9,7 @@
 
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
@@ -247,7 +248,8 @@ int relSurf(kx_OBJ o, double tol, NURBSurface *s) {
 // OffsetSurf: the base form itself at offset 0; moved along the normal when
 // the base is planar within the tolerance; otherwise not exact.
 int offsetSurf(kx_OBJ o, double tol, NURBSurface *s) {
-    const int nr = kx_NReals(o);
+    // The offsets are lengths, numbers or Real objects alike.
+    const int nr = kx_NRealsAndRealSups(o);
     if (nr < 1) return 0;
     kx_OBJ base = support(o, 0);
     if (!realObject(base) || kx_ResolveLSObject(&base, 0) != 0) return 0;
@@ -255,7 +257,7 @@ int offsetSurf(kx_OBJ o, double tol, NURBSurface *s) {
     double first = 0;
     for (int k = 0; k < nr; ++k) {
         double v = 0;
-        if (kx_GetObjectReal(o, k, &v) != 0) return 0;
+        if (kx_GetObjectLengthReal(o, k, &v) != 0) return 0;
         if (k == 0)
             first = v;
         else if (v != first)

@@ -512,3 +512,37 @@ TEST_F(NurbFormsSurfaces, SurfacesOnAPickedSurfaceAreExact) {
     for (size_t k = 0; k < dg.size(); ++k)
         EXPECT_EQ(pg[k], dg[k]);
 }
+
+// Offsets given by length variables count as offsets given by numbers: a
+// plane moved by one is exact, and so is a surface offset by one of 0.
+TEST_F(NurbFormsSurfaces, OffsetsGivenByVariables) {
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ plane = sb->plane(0, 0, 2, 3, 1.0);
+    const kxtest::Net net = {{0, 0, 0}, {1, 0, 0.5}, {2, 0, 0}, {0, 1, 1}, {1, 1, 2}, {2, 1, 0.5}};
+    kx_OBJ curved = sb->bsurf(net, 3, 2, 2);
+    struct Case {
+        const char *what;
+        kx_OBJ base;
+        double d;
+        double tol;
+    } cases[] = {{"plane moved by 0.5", plane, 0.5, 1e-9}, {"curved surface at 0", curved, 0.0, -1.0}};
+    int named = 0;
+    for (const Case &c : cases) {
+        const std::string n = std::to_string(named++);
+        kx_OBJ var = build(model, ("D" + n).c_str(), "Variable", {c.d, -10.0, 10.0});
+        ASSERT_EQ(kx_SetRealUnitDimensions(var, len), 0);
+        kx_OBJ off = build(model, ("OV" + n).c_str(), "OffsetSurf", {c.base, var}, {8, 1, 8, 1, 0}, {1});
+        ASSERT_NE(off, nullptr) << c.what;
+        ASSERT_EQ(kx_ForceValidTable(off), 1) << c.what << " " << kx_GetObjectError(off);
+        Form f;
+        ASSERT_EQ(kx_IsSurfNURBExact(off, c.tol, &f.s), 1) << c.what;
+        expectMatches(off, f.s, c.what);
+    }
+    // A variable that is no length is no offset.
+    kx_OBJ number = build(model, "N", "Variable", {0.5, -10.0, 10.0});
+    kx_OBJ wrong = build(model, "OW", "OffsetSurf", {plane, number}, {8, 1, 8, 1, 0}, {1});
+    ASSERT_NE(wrong, nullptr);
+    Form f;
+    EXPECT_EQ(kx_IsSurfNURBExact(wrong, 1e-9, &f.s), 0);
+}
