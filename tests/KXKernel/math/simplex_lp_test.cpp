@@ -104,6 +104,19 @@ TEST(LinearProgramming, DocumentedSmallCases) {
     EXPECT_EQ(r.lpCase, 1);
 }
 
+// Without constraints a gaining direction runs without limit and a losing
+// one stays at the origin.
+TEST(LinearProgramming, ProgramsWithoutConstraints) {
+    Result up = solve({{1, 0.5}, {}, {}, {}});
+    EXPECT_EQ(up.rc, 0);
+    EXPECT_EQ(up.lpCase, 1);
+    Result down = solve({{-1, -0.5}, {}, {}, {}});
+    EXPECT_EQ(down.rc, 0);
+    EXPECT_EQ(down.lpCase, 0);
+    EXPECT_EQ(down.objective, 0.0);
+    EXPECT_EQ(down.x, (std::vector<double>{0, 0}));
+}
+
 TEST(LinearProgramming, BadInputSetsTheCase) {
     Arr T, nb(kx_ARRAY_INT), b(kx_ARRAY_INT), sol;
     kx_Redim(T.p(), 2, 1, 3, 1, 3);
