@@ -105,6 +105,12 @@ TEST(BBox, Distances) {
     EXPECT_DOUBLE_EQ(d, 2.0);
     EXPECT_EQ(kx_DistanceBetweenBBoxes2(&a, &a, &d), 1);
     EXPECT_EQ(d, 0.0);
+    // Gaps on two axes: the root mean square over the separating axes.
+    BBox diag = box(3, -6, 0.5, 4, -5, 2);
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&a, &diag, &d), 1);
+    EXPECT_DOUBLE_EQ(d, std::sqrt((4.0 + 25.0) / 2.0));
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&diag, &a, &d), 1);
+    EXPECT_DOUBLE_EQ(d, std::sqrt((4.0 + 25.0) / 2.0));
     EXPECT_EQ(kx_DistanceBetweenBBoxes(&a, &b, &d), 1);
     EXPECT_DOUBLE_EQ(d, std::sqrt((9.0 + 9.0) / 6.0));
     EXPECT_EQ(kx_DistanceBetweenBBoxes(&a, &e, &d), 0);
