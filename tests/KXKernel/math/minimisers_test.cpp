@@ -80,6 +80,34 @@ TEST(DirectionSet, ConvergesOnABowlAndCountsEvaluations) {
     EXPECT_GT(g_progressCalls, 0);
 }
 
+// Directions need not be the axes: skew columns reach the same minimum on
+// a bowl whose axes are tilted, and the matrix comes back changed.
+TEST(DirectionSet, StartsFromTheGivenDirections) {
+    Arr x, xi;
+    kxt::fill1(x, {3, 3});
+    kx_Redim(xi.p(), 2, 1, 2, 1, 2);
+    xi(1, 1) = 1;
+    xi(2, 1) = 0.5;
+    xi(1, 2) = -0.25;
+    xi(2, 2) = 1;
+    int evals = 0;
+    double value = -1;
+    g_calls = 0;
+    // (x1 - 1)^2 + (x2 + 2)^2 + (x1 - 1)(x2 + 2): tilted, minimum 0 at (1, -2).
+    auto tilted = [](s_Array *v, double *out) {
+        ++g_calls;
+        const double a = kx::A1(v, 1) - 1, b = kx::A1(v, 2) + 2;
+        *out = a * a + b * b + a * b;
+        return 1;
+    };
+    EXPECT_EQ(kx_DirectionSet(tilted, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0);
+    EXPECT_NEAR(x(1), 1.0, 1e-5);
+    EXPECT_NEAR(x(2), -2.0, 1e-5);
+    EXPECT_NEAR(value, 0.0, 1e-10);
+    EXPECT_EQ(evals, g_calls);
+    EXPECT_FALSE(xi(1, 1) == 1 && xi(2, 1) == 0.5 && xi(1, 2) == -0.25 && xi(2, 2) == 1);
+}
+
 TEST(DirectionSet, ReachesTheRosenbrockMinimum) {
     Arr x, xi;
     kxt::fill1(x, {-1.2, 1.0});
