@@ -294,7 +294,9 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
 }
 
 int kx_IsSurfNURBExact(kx_OBJ o, double tolerance, NURBSurface *form) {
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !form) return 0;
+    // A pick from an object list stands for the surface it picks.
+    if (!o || kx_IsSystemObject(o) || kx_ResolveLSObject(&o, 0) != 0 || !o || kx_IsSystemObject(o)) return 0;
+    if (kx_GetObjectClass(o) != KX_CLASS_SURFACE || !form) return 0;
     if (const NURBSurface *cached = exactSurfaceForm(o)) return kx_CopyNURBSurface(form, cached);
     switch (o->type) {
     case KX_TYPE_BSURF:

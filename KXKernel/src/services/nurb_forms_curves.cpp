@@ -489,7 +489,8 @@ void kx_RaiseToOrder2(NURBCurve *f) {
 }
 
 int kx_IsCurveNURBExact(kx_OBJ o, double tolerance, NURBCurve *form) {
-    if (!realObject(o)) return 0;
+    // A pick from an object list stands for the object it picks.
+    if (!realObject(o) || kx_ResolveLSObject(&o, 0) != 0 || !realObject(o)) return 0;
     try {
         Curve local;
         NURBCurve *f = form ? form : &local.c;
@@ -502,7 +503,7 @@ int kx_IsCurveNURBExact(kx_OBJ o, double tolerance, NURBCurve *form) {
 }
 
 int kx_IsSnakeNURBExact(kx_OBJ o, double tolerance, NURBCurve *form) {
-    if (!realObject(o)) return 0;
+    if (!realObject(o) || kx_ResolveLSObject(&o, 0) != 0 || !realObject(o)) return 0;
     try {
         Curve local;
         NURBCurve *f = form ? form : &local.c;

@@ -9,6 +9,7 @@
 
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
@@ -56,7 +57,10 @@ bool sizeNet(NURBSurface *s, int ku, int nu, int kv, int nv) {
 // P(i) + Q(j) - Q(1), weights w1(i) w2(j).
 int tranSurf(kx_OBJ o, double tol, NURBSurface *s) {
     kx_OBJ c1 = support(o, 0), c2 = support(o, 1);
-    if (!c1 || !c2 || !relabelIsIdentity(c1) || !relabelIsIdentity(c2)) return 0;
+    if (!realObject(c1) || !realObject(c2) || kx_ResolveLSObject(&c1, 'c') != 0 ||
+        kx_ResolveLSObject(&c2, 'c') != 0)
+        return 0;
+    if (!relabelIsIdentity(c1) || !relabelIsIdentity(c2)) return 0;
     Curve a, b;
     if (!kx_IsCurveNURBExact(c1, tol, &a.c) || !kx_IsCurveNURBExact(c2, tol, &b.c)) return 0;
     if (a.c.order == 1) kx_RaiseToOrder2(&a.c);
@@ -162,8 +166,9 @@ int stackedCurves(kx_OBJ o, double tol, NURBSurface *s) {
     if (n < 1) return 0;
     std::vector<kx_OBJ> curves;
     for (int i = 1; i <= n; ++i) {
+        // A master picked from an object list stands for the curve it picks.
         kx_OBJ c = support(o, i);
-        if (!realObject(c)) return 0;
+        if (!realObject(c) || kx_ResolveLSObject(&c, 'c') != 0 || !realObject(c)) return 0;
         curves.push_back(c);
     }
     const int kv = ruled ? 2 : std::min(orderOf(o, 5), n);
@@ -243,14 +248,16 @@ int relSurf(kx_OBJ o, double tol, NURBSurface *s) {
 // OffsetSurf: the base form itself at offset 0; moved along the normal when
 // the base is planar within the tolerance; otherwise not exact.
 int offsetSurf(kx_OBJ o, double tol, NURBSurface *s) {
-    const int nr = kx_NReals(o);
+    // The offsets are lengths, numbers or Real objects alike.
+    const int nr = kx_NRealsAndRealSups(o);
     if (nr < 1) return 0;
     kx_OBJ base = support(o, 0);
+    if (!realObject(base) || kx_ResolveLSObject(&base, 0) != 0) return 0;
     if (!kx_IsSurfNURBExact(base, tol, s)) return 0;
     double first = 0;
     for (int k = 0; k < nr; ++k) {
         double v = 0;
-        if (kx_GetObjectReal(o, k, &v) != 0) return 0;
+        if (kx_GetObjectLengthReal(o, k, &v) != 0) return 0;
         if (k == 0)
             first = v;
         else if (v != first)

@@ -58,6 +58,41 @@ TEST_F(Seeds, SeedsInABoxGiveTheirHostParametersAndPoints) {
     EXPECT_NEAR(uvw[0], 0.75, 1e-15);
 }
 
+// A pick from an object list stands for the seed it picks; a pick of
+// something else, or past the list's end, fails with its own error.
+TEST_F(Seeds, APickedSeedIsTheSeedItPicks) {
+    kx_OBJ solid = box(model);
+    kx_OBJ abs = build(model, "s1", "AbsSeed", {solid, 0.1, 0.2, 0.3}, {0});
+    kx_OBJ rel = build(model, "s2", "RelSeed", {abs, 0.25, 0.5, -0.125}, {0});
+    kx_OBJ pt = point(model, "p", 1, 2, 3);
+    kx_OBJ list = build(model, "OL", "ObjectList", {pt, rel}, {}, {2});
+    ASSERT_TRUE(solid && abs && rel && list);
+    struct Case {
+        const char *name;
+        double index;
+        int ok;
+        int error;
+    } cases[] = {
+        {"onSeed", 2.0, 1, 0},
+        {"onPoint", 1.0, 0, KX_ERR_LIST_SELECTION_WRONG_CLASS},
+        {"pastEnd", 3.0, 0, KX_ERR_LIST_INDEX_PAST_END},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kx_OBJ pick = build(model, c.name, "LSObject", {list, c.index});
+        ASSERT_NE(pick, nullptr);
+        kx_OBJ host = kx_INVALIDOBJECT;
+        double uvw[3] = {-1, -1, -1};
+        ASSERT_EQ(kx_EvalSeed(pick, &host, uvw), c.ok);
+        EXPECT_EQ(kx_GetObjectError(pick), c.error);
+        if (!c.ok) continue;
+        EXPECT_EQ(host, solid);
+        EXPECT_NEAR(uvw[0], 0.35, 1e-15);
+        EXPECT_NEAR(uvw[1], 0.7, 1e-15);
+        EXPECT_NEAR(uvw[2], 0.175, 1e-15);
+    }
+}
+
 TEST_F(Seeds, SeedsFailWithTheirSolidsError) {
     // A ruled solid without its surfaces cannot be evaluated.
     kx_OBJ solid = build(model, "so", "RuledSolid", {}, {1, 1, 1, 1, 1, 1, 0});

@@ -42,7 +42,36 @@ TEST(BBox, EmptyBoxesGrowByPoints) {
     BBox u = box(0, 0, 0, 1, 2, 3);
     kx_GetBBoxCorners(&u, c);
     const double expect[24] = {0, 0, 0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0, 3, 1, 0, 3, 1, 2, 3, 0, 2, 3};
-    for (int i = 0; i < 24; ++i) EXPECT_EQ(c[i], expect[i]) << i;
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(c[i], expect[i]) << i;
+}
+
+// A box whose flag is 0 is empty whatever numbers it still holds; only
+// the point distance reads the numbers alone.
+TEST(BBox, AClearedFlagMakesABoxEmpty) {
+    BBox stale = box(7, 7, 7, 8, 8, 8), a = box(0, 0, 0, 1, 1, 1), out;
+    stale.valid = 0;
+    EXPECT_EQ(kx_GetBBoxSize(&stale), 0.0);
+    ASSERT_EQ(kx_UniteBBoxes(&stale, &a, &out), 1);
+    EXPECT_EQ(out.max[0], 1.0);
+    EXPECT_EQ(kx_IntersectBBoxes(&a, &stale, 10.0, &out), 0);
+    double d = -1;
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&stale, &a, &d), 0);
+    EXPECT_EQ(d, 0.0);
+    const double p[3] = {7.5, 9, 7.5};
+    EXPECT_DOUBLE_EQ(kx_DistancePtToBBox(p, &stale, nullptr), 1.0);
+    const double q[3] = {0, 0, 0};
+    kx_UpdateBBoxFromPoint(&stale, q);
+    EXPECT_EQ(stale.valid, 1);
+    EXPECT_EQ(stale.max[0], 0.0);
+    EXPECT_EQ(kx_GetBBoxSize(&stale), 0.0);
+    BBox2D flat{{5, 5}, {6, 6}, 0};
+    EXPECT_EQ(kx_Get2DBBoxSize(&flat), 0.0);
+    const double r[2] = {-1, -2};
+    kx_Update2DBBoxFromPoint(&flat, r);
+    EXPECT_EQ(flat.valid, 1);
+    EXPECT_EQ(flat.max[0], -1.0);
+    EXPECT_EQ(flat.max[1], -2.0);
 }
 
 TEST(BBox, UnionAndTolerantIntersection) {
@@ -76,6 +105,12 @@ TEST(BBox, Distances) {
     EXPECT_DOUBLE_EQ(d, 2.0);
     EXPECT_EQ(kx_DistanceBetweenBBoxes2(&a, &a, &d), 1);
     EXPECT_EQ(d, 0.0);
+    // Gaps on two axes: the root mean square over the separating axes.
+    BBox diag = box(3, -6, 0.5, 4, -5, 2);
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&a, &diag, &d), 1);
+    EXPECT_DOUBLE_EQ(d, std::sqrt((4.0 + 25.0) / 2.0));
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&diag, &a, &d), 1);
+    EXPECT_DOUBLE_EQ(d, std::sqrt((4.0 + 25.0) / 2.0));
     EXPECT_EQ(kx_DistanceBetweenBBoxes(&a, &b, &d), 1);
     EXPECT_DOUBLE_EQ(d, std::sqrt((9.0 + 9.0) / 6.0));
     EXPECT_EQ(kx_DistanceBetweenBBoxes(&a, &e, &d), 0);
@@ -111,7 +146,8 @@ TEST(ArbitraryAxis, DocumentedNormals) {
 TEST(ArbitraryAxis, MatchesEzdxfOcsOverManyNormals) {
     KX_REQUIRE_PYTHON("ezdxf");
     std::vector<std::vector<double>> normals = {{0.01, 0.001, 1}, {1.0 / 64, 0, 1}, {0.0156, 0.0156, -1},
-                                                {-0.3, 0.2, 0.1}, {0, 1, 0}, {0, -1, 0}, {1, 2, 3}};
+                                                {-0.3, 0.2, 0.1}, {0, 1, 0},        {0, -1, 0},
+                                                {1, 2, 3}};
     for (int i = 0; i < 40; ++i) {
         const double t = 0.37 * i, p = 0.11 * i - 2.0;
         normals.push_back({std::cos(t) * std::cos(p), std::sin(t) * std::cos(p), std::sin(p)});
@@ -120,12 +156,14 @@ TEST(ArbitraryAxis, MatchesEzdxfOcsOverManyNormals) {
     // standard gives unit extrusion directions (ezdxf normalises them).
     for (auto &n : normals) {
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (double &c : n) c /= l;
+        for (double &c : n)
+            c /= l;
     }
     normals.push_back({1.0 / 64 - 1e-12, 0, std::sqrt(1 - std::pow(1.0 / 64 - 1e-12, 2))});
     normals.push_back({1.0 / 64 + 1e-12, 0, std::sqrt(1 - std::pow(1.0 / 64 + 1e-12, 2))});
     std::string script = "from ezdxf.math import OCS\n";
-    for (auto &n : normals) script += "o=OCS(tuple(" + refnum::pyList(n) + "))\nprint(*o.ux, *o.uy, *o.uz)\n";
+    for (auto &n : normals)
+        script += "o=OCS(tuple(" + refnum::pyList(n) + "))\nprint(*o.ux, *o.uy, *o.uz)\n";
     auto ref = refnum::runNumbers(script);
     ASSERT_EQ(ref.size(), normals.size() * 9);
     for (size_t i = 0; i < normals.size(); ++i) {
@@ -184,10 +222,64 @@ TEST_F(ModelBoxes, ModelAndListBoxesCountOnlyObjectsWithBoxes) {
         // extreme objects.
         EXPECT_EQ(n, 0);
         EXPECT_EQ(lb.valid, 0);
-        for (kx_OBJ e : ext) EXPECT_EQ(e, nullptr);
+        for (kx_OBJ e : ext)
+            EXPECT_EQ(e, nullptr);
         EXPECT_EQ(kx_CalculateModelBBox(model, 0, &b), 0);
     }
     EXPECT_EQ(kx_BBoxOfObjects(&list, nullptr, nullptr), n);
+    kx_RedimSDAH(&list, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Planes and frames have no place in the model's box; a curve's box does;
+// the symmetry flag widens the result as the model's symmetry says. Among
+// objects tied on an extreme the first in the list is named.
+TEST_F(ModelBoxes, PlanesAndFramesAreLeftOutAndTiesNameTheFirst) {
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3), q = kxtest::point(model, "q", -1, 5, 0),
+           r = kxtest::point(model, "r", 4, -3, 1);
+    kx_OBJ line = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, r}, {4, 1});
+    kx_OBJ plane = kxtest::build(model, "ZP", "ZPlane", {70.0});
+    kx_OBJ frame =
+        kxtest::build(model, "FR", "Frame3",
+                      {kxtest::point(model, "f0", 50, 50, 50), kxtest::point(model, "f1", 60, 50, 50),
+                       kxtest::point(model, "f2", 50, 60, 50)});
+    // The frame's own points count as points; the frame and the plane
+    // add nothing of their own.
+    ASSERT_TRUE(line && plane && frame);
+    BBox b;
+    ASSERT_EQ(kx_CalculateModelBBox(model, 0, &b), 1);
+    EXPECT_EQ(b.min[0], -1.0);
+    EXPECT_EQ(b.min[1], -3.0);
+    EXPECT_EQ(b.max[1], 60.0);
+    EXPECT_EQ(b.max[2], 50.0); // not the plane at z = 70
+    EXPECT_EQ(b.max[0], 60.0);
+
+    ASSERT_EQ(kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0), 0);
+    BBox plain = b, sym;
+    ASSERT_EQ(kx_ApplySymmetryToBBox(model, &plain), 1);
+    ASSERT_EQ(kx_CalculateModelBBox(model, 1, &sym), 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(sym.min[k], plain.min[k]) << k;
+        EXPECT_EQ(sym.max[k], plain.max[k]) << k;
+    }
+
+    kx_OBJ twin = kxtest::point(model, "twin", -1, 0, 0); // ties q on min x
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : {q, twin, line})
+        kx_AppendToSDAH(&list, o);
+    kx_OBJ ext[6];
+    BBox lb;
+    EXPECT_EQ(kx_BBoxOfObjects(&list, &lb, ext), 3);
+    EXPECT_EQ(ext[0], q);    // min x: q first, twin tied
+    EXPECT_EQ(ext[1], line); // min y -3
+    EXPECT_EQ(ext[2], q);    // min z: q first at 0, twin tied
+    EXPECT_EQ(ext[3], line); // max x 4
+    EXPECT_EQ(ext[4], q);    // max y 5
+    EXPECT_EQ(ext[5], line); // max z 3
+    EXPECT_EQ(lb.max[0], 4.0);
     kx_RedimSDAH(&list, 0);
 }
 

@@ -32,7 +32,8 @@ int fenced(s_Array *x, double *v) {
     ++g_calls;
     if (kx::A1(x, 1) > 3) return 0;
     double s = 0;
-    for (int i = 1; i <= 3; ++i) s += (kx::A1(x, i) - 0.5) * (kx::A1(x, i) - 0.5) * i;
+    for (int i = 1; i <= 3; ++i)
+        s += (kx::A1(x, i) - 0.5) * (kx::A1(x, i) - 0.5) * i;
     *v = s;
     return 1;
 }
@@ -45,7 +46,8 @@ int never(s_Array *, double *) {
 void identity(Arr &m, int n) {
     kx_Redim(m.p(), 2, 1, n, 1, n);
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= n; ++j) m(i, j) = i == j;
+        for (int j = 1; j <= n; ++j)
+            m(i, j) = i == j;
 }
 
 int g_progressCalls = 0;
@@ -78,6 +80,34 @@ TEST(DirectionSet, ConvergesOnABowlAndCountsEvaluations) {
     EXPECT_GT(g_progressCalls, 0);
 }
 
+// Directions need not be the axes: skew columns reach the same minimum on
+// a bowl whose axes are tilted, and the matrix comes back changed.
+TEST(DirectionSet, StartsFromTheGivenDirections) {
+    Arr x, xi;
+    kxt::fill1(x, {3, 3});
+    kx_Redim(xi.p(), 2, 1, 2, 1, 2);
+    xi(1, 1) = 1;
+    xi(2, 1) = 0.5;
+    xi(1, 2) = -0.25;
+    xi(2, 2) = 1;
+    int evals = 0;
+    double value = -1;
+    g_calls = 0;
+    // (x1 - 1)^2 + (x2 + 2)^2 + (x1 - 1)(x2 + 2): tilted, minimum 0 at (1, -2).
+    auto tilted = [](s_Array *v, double *out) {
+        ++g_calls;
+        const double a = kx::A1(v, 1) - 1, b = kx::A1(v, 2) + 2;
+        *out = a * a + b * b + a * b;
+        return 1;
+    };
+    EXPECT_EQ(kx_DirectionSet(tilted, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0);
+    EXPECT_NEAR(x(1), 1.0, 1e-5);
+    EXPECT_NEAR(x(2), -2.0, 1e-5);
+    EXPECT_NEAR(value, 0.0, 1e-10);
+    EXPECT_EQ(evals, g_calls);
+    EXPECT_FALSE(xi(1, 1) == 1 && xi(2, 1) == 0.5 && xi(1, 2) == -0.25 && xi(2, 2) == 1);
+}
+
 TEST(DirectionSet, ReachesTheRosenbrockMinimum) {
     Arr x, xi;
     kxt::fill1(x, {-1.2, 1.0});
@@ -106,7 +136,8 @@ TEST(DirectionSet, FailingRegionsDoNotAbort) {
     kxt::fill1(x, {2.0, 2, -1});
     identity(xi, 3);
     EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0);
-    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(x(i), 0.5, 1e-5);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(x(i), 0.5, 1e-5);
 }
 
 TEST(DirectionSet, CancelRestoresTheSnapshotAfterTheFirstLineSearch) {
@@ -199,7 +230,8 @@ TEST(Simplex, FailureValuesAndCancellation) {
     int evals;
     double value;
     EXPECT_EQ(kx_Simplex(fenced, nullptr, 1e-10, 1e6, x.p(), &evals, &value, nullptr), 0);
-    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(x(i), 0.5, 1e-3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(x(i), 0.5, 1e-3);
 
     kxt::fill1(x, {0, 0});
     s_SolveControl ctl{cancelAlways, 77, &g_progressCalls};
@@ -210,6 +242,34 @@ TEST(Simplex, FailureValuesAndCancellation) {
     double v;
     bowl(x.p(), &v);
     EXPECT_EQ(v, value);
+}
+
+// A progress function that asks to stop on every call that may not cancel:
+// the calls told so are not cancelled, and the simplex runs to the minimum.
+struct Calls {
+    int mayNot = 0, may = 0;
+    bool firstMayNot = false;
+};
+int stopWhereNotAllowed(double, double, void *user, int mayCancel, s_SolveControl *) {
+    auto *c = static_cast<Calls *>(user);
+    if (c->mayNot + c->may == 0) c->firstMayNot = mayCancel == 0;
+    (mayCancel ? c->may : c->mayNot)++;
+    return mayCancel ? 0 : 1;
+}
+
+TEST(Simplex, OnlyCallsThatMayCancelCanStopIt) {
+    Arr x;
+    kxt::fill1(x, {0, 0});
+    int evals = 0;
+    double value = 0;
+    Calls calls;
+    s_SolveControl ctl{stopWhereNotAllowed, 0, &calls};
+    ASSERT_EQ(kx_Simplex(bowl, nullptr, 1e-10, 1e9, x.p(), &evals, &value, &ctl), 0);
+    EXPECT_NEAR(x(1), 1.0, 1e-3);
+    EXPECT_NEAR(x(2), -2.0, 1e-3);
+    EXPECT_TRUE(calls.firstMayNot); // the initial simplex is reported first
+    EXPECT_GT(calls.mayNot, 0);
+    EXPECT_GT(calls.may, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // with known answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -65,7 +66,8 @@ TEST(Polygon, AllocateFinishAndReverse) {
 TEST(Polygon, AreasOfKnownShapes) {
     for (int n : {3, 6, 17}) {
         Pts v;
-        for (int i = 0; i < n; ++i) v.push_back({2 * std::cos(2 * M_PI * i / n) + 5, 2 * std::sin(2 * M_PI * i / n) - 1});
+        for (int i = 0; i < n; ++i)
+            v.push_back({2 * std::cos(2 * M_PI * i / n) + 5, 2 * std::sin(2 * M_PI * i / n) - 1});
         Poly reg(v);
         EXPECT_NEAR(reg.p.area, n / 2.0 * 4 * std::sin(2 * M_PI / n), 1e-12) << n;
     }
@@ -75,9 +77,18 @@ TEST(Polygon, AreasOfKnownShapes) {
 
 TEST(Polygon, ClassifiesPointsOfTheUnitSquare) {
     Poly sq(kSquare);
-    struct Case { double x, y, tol; int code; double dist; } cases[] = {
-        {0.5, 0.5, 1e-6, 1, -0.5}, {2, 0.5, 1e-6, 2, 1.0}, {1, 0.5, 1e-6, 3, 0.0}, {0.2, 0.1, 1e-6, 1, -0.1},
-        {1 + 1e-7, 1 + 1e-7, 1e-6, 3, 0.0}, {-3, -4, 1e-6, 2, 5.0}, {0.5, 1.05, 0.1, 3, 0.0},
+    struct Case {
+        double x, y, tol;
+        int code;
+        double dist;
+    } cases[] = {
+        {0.5, 0.5, 1e-6, 1, -0.5},
+        {2, 0.5, 1e-6, 2, 1.0},
+        {1, 0.5, 1e-6, 3, 0.0},
+        {0.2, 0.1, 1e-6, 1, -0.1},
+        {1 + 1e-7, 1 + 1e-7, 1e-6, 3, 0.0},
+        {-3, -4, 1e-6, 2, 5.0},
+        {0.5, 1.05, 0.1, 3, 0.0},
     };
     for (auto c : cases) {
         const double p[2] = {c.x, c.y};
@@ -106,9 +117,38 @@ TEST(Polygon, ContainmentInAnLShapeMatchesItsDefinition) {
         }
 }
 
+// The signed distance is the distance to the nearest point of the outline
+// (a vertex or the foot on an edge), negative inside, also beside the
+// reflex corner of a concave outline; checked against the distance to
+// every edge segment.
+TEST(Polygon, SignedDistanceIsTheDistanceToTheOutline) {
+    const Pts v = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    Poly ell(v);
+    auto outline = [&](double x, double y) {
+        double best = HUGE_VAL;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const auto a = v[i], b = v[(i + 1) % v.size()];
+            const double ex = b.first - a.first, ey = b.second - a.second;
+            double t = ((x - a.first) * ex + (y - a.second) * ey) / (ex * ex + ey * ey);
+            t = std::min(1.0, std::max(0.0, t));
+            best = std::min(best, std::hypot(x - a.first - t * ex, y - a.second - t * ey));
+        }
+        return best;
+    };
+    for (double x = -0.55; x < 2.6; x += 0.1)
+        for (double y = -0.55; y < 2.6; y += 0.1) {
+            const double p[2] = {x, y};
+            double d = 99;
+            const int code = kx_ClassifyPointWrtPolygon(p, &ell.p, 1e-9, &d);
+            if (code == 3) continue;
+            EXPECT_NEAR(d, (code == 1 ? -1 : 1) * outline(x, y), 1e-12) << x << "," << y;
+        }
+}
+
 TEST(Polygon, EdgeAndPointAgainstEdge) {
     const double a[2] = {0, 0}, b[2] = {1, 0};
-    const double onStart[2] = {1e-7, 1e-7}, mid[2] = {0.5, 1e-7}, beyond[2] = {1.0 + 1e-3, 0}, atEnd[2] = {1, 0};
+    const double onStart[2] = {1e-7, 1e-7}, mid[2] = {0.5, 1e-7}, beyond[2] = {1.0 + 1e-3, 0},
+                 atEnd[2] = {1, 0};
     EXPECT_EQ(kx_ClassifyPointWrtEdge(onStart, a, b, 1e-6), 3);
     EXPECT_EQ(kx_ClassifyPointWrtEdge(mid, a, b, 1e-6), 4);
     EXPECT_EQ(kx_ClassifyPointWrtEdge(beyond, a, b, 1e-6), 0);

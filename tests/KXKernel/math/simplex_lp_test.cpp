@@ -32,22 +32,26 @@ Result solve(const Program &p, FILE *trace = nullptr) {
     Arr T, nonbasic(kx_ARRAY_INT), basic(kx_ARRAY_INT), sol;
     kx_Redim(T.p(), 2, 1, m + 2, 1, n + 1);
     for (int i = 1; i <= m + 2; ++i)
-        for (int k = 1; k <= n + 1; ++k) T(i, k) = 0.0;
-    for (int k = 0; k < n; ++k) T(1, k + 2) = p.c[k];
+        for (int k = 1; k <= n + 1; ++k)
+            T(i, k) = 0.0;
+    for (int k = 0; k < n; ++k)
+        T(1, k + 2) = p.c[k];
     int row = 2;
     for (auto *block : {&p.le, &p.ge, &p.eq})
         for (auto &r : *block) {
             T(row, 1) = r[n];
-            for (int k = 0; k < n; ++k) T(row, k + 2) = -r[k];
+            for (int k = 0; k < n; ++k)
+                T(row, k + 2) = -r[k];
             ++row;
         }
     Result out;
     kx_Redim(nonbasic.p(), 1, 1, n);
     kx_Redim(basic.p(), 1, 1, std::max(m, 1));
-    out.rc = kx_LinProgSimplex(T.p(), m1, m2, m3, &out.lpCase, nonbasic.p(), basic.p(), sol.p(), &out.objective,
-                               trace);
+    out.rc = kx_LinProgSimplex(T.p(), m1, m2, m3, &out.lpCase, nonbasic.p(), basic.p(), sol.p(),
+                               &out.objective, trace);
     if (out.rc == 0 && out.lpCase == 0)
-        for (int k = 1; k <= n; ++k) out.x.push_back(sol(k));
+        for (int k = 1; k <= n; ++k)
+            out.x.push_back(sol(k));
     return out;
 }
 
@@ -59,7 +63,8 @@ std::vector<double> scipyLinprog(const Program &p) {
         std::vector<double> b;
         for (auto &r : rows) {
             a.emplace_back();
-            for (size_t k = 0; k < n; ++k) a.back().push_back(sign * r[k]);
+            for (size_t k = 0; k < n; ++k)
+                a.back().push_back(sign * r[k]);
             b.push_back(sign * r[n]);
         }
         return std::make_pair(a, b);
@@ -70,13 +75,20 @@ std::vector<double> scipyLinprog(const Program &p) {
     bLe.insert(bLe.end(), bGe.begin(), bGe.end());
     auto [aEq, bEq] = coeffs(p.eq, 1.0);
     std::vector<double> negc;
-    for (double v : p.c) negc.push_back(-v);
+    for (double v : p.c)
+        negc.push_back(-v);
     std::string s = "import numpy as np\nfrom scipy.optimize import linprog\n";
     s += "kw={}\n";
-    if (!aLe.empty()) s += "kw['A_ub']=np.array(" + kxt::pyMat(aLe) + ");kw['b_ub']=np.array(" + refnum::pyList(bLe) + ")\n";
-    if (!aEq.empty()) s += "kw['A_eq']=np.array(" + kxt::pyMat(aEq) + ");kw['b_eq']=np.array(" + refnum::pyList(bEq) + ")\n";
-    s += "r=linprog(np.array(" + refnum::pyList(negc) + "),bounds=(0,None),method='highs',**kw)\n"
-         "print(r.status, repr(-r.fun) if r.status==0 else 0, ' '.join(repr(v) for v in (r.x if r.status==0 else [])))\n";
+    if (!aLe.empty())
+        s +=
+            "kw['A_ub']=np.array(" + kxt::pyMat(aLe) + ");kw['b_ub']=np.array(" + refnum::pyList(bLe) + ")\n";
+    if (!aEq.empty())
+        s +=
+            "kw['A_eq']=np.array(" + kxt::pyMat(aEq) + ");kw['b_eq']=np.array(" + refnum::pyList(bEq) + ")\n";
+    s += "r=linprog(np.array(" + refnum::pyList(negc) +
+         "),bounds=(0,None),method='highs',**kw)\n"
+         "print(r.status, repr(-r.fun) if r.status==0 else 0, ' '.join(repr(v) for v in (r.x if r.status==0 "
+         "else [])))\n";
     return refnum::runNumbers(s);
 }
 
@@ -92,11 +104,25 @@ TEST(LinearProgramming, DocumentedSmallCases) {
     EXPECT_EQ(r.lpCase, 1);
 }
 
+// Without constraints a gaining direction runs without limit and a losing
+// one stays at the origin.
+TEST(LinearProgramming, ProgramsWithoutConstraints) {
+    Result up = solve({{1, 0.5}, {}, {}, {}});
+    EXPECT_EQ(up.rc, 0);
+    EXPECT_EQ(up.lpCase, 1);
+    Result down = solve({{-1, -0.5}, {}, {}, {}});
+    EXPECT_EQ(down.rc, 0);
+    EXPECT_EQ(down.lpCase, 0);
+    EXPECT_EQ(down.objective, 0.0);
+    EXPECT_EQ(down.x, (std::vector<double>{0, 0}));
+}
+
 TEST(LinearProgramming, BadInputSetsTheCase) {
     Arr T, nb(kx_ARRAY_INT), b(kx_ARRAY_INT), sol;
     kx_Redim(T.p(), 2, 1, 3, 1, 3);
     for (int i = 1; i <= 3; ++i)
-        for (int k = 1; k <= 3; ++k) T(i, k) = 1.0;
+        for (int k = 1; k <= 3; ++k)
+            T(i, k) = 1.0;
     T(2, 1) = -1.0; // a negative right-hand side
     int lpCase = 0; // a stale "optimum" must not survive
     double obj = 42;
@@ -117,10 +143,14 @@ TEST(LinearProgramming, MatchesScipyOnMixedPrograms) {
         {{1, 1, 3, -0.5}, {{1, 0, 2, 0, 740}, {0, 2, 0, -7, 0}}, {{0, 1, -1, 2, 0.5}}, {{1, 1, 1, 1, 9}}},
         {{3, 2, 4}, {{1, 1, 2, 4}, {2, 0, 3, 5}}, {{2, 1, 3, 7}}, {}},
         {{-1, -2, 1}, {{1, 1, 1, 10}}, {{1, 0, 1, 2}}, {{0, 1, -1, 1}}},
-        {{2, 1}, {{1, -1, 2}}, {{1, 1, 1}}, {}},                  // unbounded
-        {{1, 2}, {{1, 1, 2}}, {{1, 1, 3}}, {}},                   // infeasible
-        {{1, 1}, {}, {}, {{1, 2, 4}, {2, 1, 5}}},                 // equalities only
+        {{2, 1}, {{1, -1, 2}}, {{1, 1, 1}}, {}},  // unbounded
+        {{1, 2}, {{1, 1, 2}}, {{1, 1, 3}}, {}},   // infeasible
+        {{1, 1}, {}, {}, {{1, 2, 4}, {2, 1, 5}}}, // equalities only
         {{5, 4, 3}, {{2, 3, 1, 5}, {4, 1, 2, 11}, {3, 4, 2, 8}}, {}, {}},
+        // Degenerate: the classic program on which a plain ratio test cycles.
+        {{0.75, -20, 0.5, -6}, {{0.25, -8, -1, 9, 0}, {0.5, -12, -0.5, 3, 0}, {0, 0, 1, 0, 1}}, {}, {}},
+        {{1, 0}, {}, {}, {{1, 1, 2}, {2, 2, 4}}},          // a redundant equality
+        {{1, 1}, {{1, 1, 4}}, {{1, -1, 0}}, {{1, -2, 0}}}, // right-hand sides of 0
     };
     for (size_t i = 0; i < std::size(programs); ++i) {
         const Program &p = programs[i];
@@ -143,13 +173,17 @@ TEST(LinearProgramming, MatchesScipyOnMixedPrograms) {
             EXPECT_NEAR(cx, ref[1], 1e-9) << i;
             auto lhs = [&](const std::vector<double> &row) {
                 double s = 0;
-                for (size_t k = 0; k < p.c.size(); ++k) s += row[k] * r.x[k];
+                for (size_t k = 0; k < p.c.size(); ++k)
+                    s += row[k] * r.x[k];
                 return s;
             };
             const size_t nn = p.c.size();
-            for (auto &row : p.le) EXPECT_LE(lhs(row), row[nn] + 1e-9);
-            for (auto &row : p.ge) EXPECT_GE(lhs(row), row[nn] - 1e-9);
-            for (auto &row : p.eq) EXPECT_NEAR(lhs(row), row[nn], 1e-9);
+            for (auto &row : p.le)
+                EXPECT_LE(lhs(row), row[nn] + 1e-9);
+            for (auto &row : p.ge)
+                EXPECT_GE(lhs(row), row[nn] - 1e-9);
+            for (auto &row : p.eq)
+                EXPECT_NEAR(lhs(row), row[nn], 1e-9);
         }
     }
 }
@@ -163,7 +197,8 @@ TEST(LinearProgramming, TraceIsWrittenBeforeEachExchange) {
     std::string text;
     char buf[512];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
     std::fclose(f);
     const std::string first = "\nir = 0\niposv: 3 4 \nizrov: 1 2 \n"
                               " 1   0.0000   1.0000   1.0000 \n"
@@ -174,7 +209,8 @@ TEST(LinearProgramming, TraceIsWrittenBeforeEachExchange) {
     EXPECT_EQ(text.substr(0, first.size()), first);
     // Two exchanges, one block each.
     size_t blocks = 0;
-    for (size_t at = 0; (at = text.find("ir = ", at)) != std::string::npos; ++at) ++blocks;
+    for (size_t at = 0; (at = text.find("ir = ", at)) != std::string::npos; ++at)
+        ++blocks;
     EXPECT_EQ(blocks, 2u);
 }
 

@@ -147,6 +147,22 @@ TEST(Matrices, RotationsFollowTheRightHandRule) {
     kx_RotMx2AngleAxis(M, &angle, axis);
     EXPECT_NEAR(angle, kPi, 1e-12);
     EXPECT_NEAR(std::fabs(axis[2]), 1.0, 1e-12);
+    // Turns near and at a half turn about skew axes: the axis is found up
+    // to its sign.
+    struct Turn {
+        double axis[3];
+        double angle;
+    } turns[] = {{{1, 2, 2}, kPi}, {{-3, 0.5, 1}, kPi}, {{1, 2, 2}, 3.0}, {{0.2, -1, 4}, 1e-3}};
+    for (const Turn &t : turns) {
+        kx_RotMx(t.axis, t.angle, M);
+        kx_RotMx2AngleAxis(M, &angle, axis);
+        EXPECT_NEAR(angle, t.angle, 1e-9);
+        const double n = kx_Length3(t.axis);
+        double dot = 0;
+        for (int k = 0; k < 3; ++k)
+            dot += axis[k] * t.axis[k] / n;
+        EXPECT_NEAR(std::fabs(dot), 1.0, 1e-9) << t.angle;
+    }
     kx_IdentityMx(M);
     kx_RotMx2AngleAxis(M, &angle, axis);
     EXPECT_EQ(angle, 0.0);
@@ -157,7 +173,8 @@ TEST(Matrices, RotationsFollowTheRightHandRule) {
     kx_RotMx(ax, 0.7, R);
     std::copy(R, R + 9, P);
     kx_MultMx(kx_InvRotMx(P), R, P);
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(P[i], i % 4 == 0 ? 1.0 : 0.0, 1e-15);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(P[i], i % 4 == 0 ? 1.0 : 0.0, 1e-15);
 }
 
 TEST(Matrices, ProjectionsAndMirrors) {
@@ -172,7 +189,8 @@ TEST(Matrices, ProjectionsAndMirrors) {
     kx_MultVectByMx(kx_PlMirrMx(d, M), p, v);
     expectVec(v, 1, 2, -3);
     kx_LnProjMx(zero, M);
-    for (double e : M) EXPECT_EQ(e, 0.0);
+    for (double e : M)
+        EXPECT_EQ(e, 0.0);
     kx_MultVectByMx(kx_CrossProdMx(p, M), d, v);
     double c[3];
     kx_CrossProd(3, p, d, c);
@@ -181,17 +199,20 @@ TEST(Matrices, ProjectionsAndMirrors) {
 
 TEST(Matrices, InverseMatchesNumpyForEitherSignOfDeterminant) {
     KX_REQUIRE_PYTHON("numpy");
-    const kxt::Mat cases[] = {{{2, 1, 0}, {0, 3, 1}, {1, 0, 4}},   // det > 0
-                              {{0, 1, 0}, {1, 0, 0}, {0, 0, 2}},   // det < 0
+    const kxt::Mat cases[] = {{{2, 1, 0}, {0, 3, 1}, {1, 0, 4}},    // det > 0
+                              {{0, 1, 0}, {1, 0, 0}, {0, 0, 2}},    // det < 0
                               {{1, 2, 3}, {0, -1, 4}, {5, 6, -2}}}; // det < 0
     for (const auto &m : cases) {
         double M[9], inv[9];
-        for (int i = 0; i < 9; ++i) M[i] = m[i / 3][i % 3];
+        for (int i = 0; i < 9; ++i)
+            M[i] = m[i / 3][i % 3];
         ASSERT_EQ(kx_InvMx3x3(M, inv), 1);
-        auto ref = refnum::runNumbers("import numpy as np\nprint(' '.join(repr(v) for v in np.linalg.inv(np.array(" +
-                                      kxt::pyMat(m) + ")).flatten()))\n");
+        auto ref =
+            refnum::runNumbers("import numpy as np\nprint(' '.join(repr(v) for v in np.linalg.inv(np.array(" +
+                               kxt::pyMat(m) + ")).flatten()))\n");
         ASSERT_EQ(ref.size(), 9u);
-        for (int i = 0; i < 9; ++i) EXPECT_NEAR(inv[i], ref[i], 1e-14);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(inv[i], ref[i], 1e-14);
     }
     const double S[9] = {1, 2, 3, 2, 4, 6, 0, 0, 1};
     double out[9];
@@ -228,7 +249,8 @@ TEST(Frames, ThreePointFramesAndTheirFailures) {
     double F[16];
     ASSERT_EQ(kx_Frame3Pts(o1, px1, pxy1, F), 0);
     expectVec(F + 1, 1, 1, 1);
-    for (int r = 1; r <= 3; ++r) expectVec(F + 4 * r + 1, axes[3 * r - 3], axes[3 * r - 2], axes[3 * r - 1]);
+    for (int r = 1; r <= 3; ++r)
+        expectVec(F + 4 * r + 1, axes[3 * r - 3], axes[3 * r - 2], axes[3 * r - 1]);
 
     // Mapping a point from frame A to frame B with scales.
     double B[16] = {0, 10, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
@@ -264,6 +286,109 @@ TEST(Frames, TransformRecords) {
     out[0] = 42;
     kx_XformPt(&t, p, out);
     EXPECT_EQ(out[0], 42);
+}
+
+} // namespace
+
+namespace {
+
+// The plain copies, scalings and sums, ranged and three-element, with the
+// results allowed to overlap their inputs where the routine says so.
+TEST(Vectors3, ElementwiseRoutinesAndOverlappingResults) {
+    double v[6] = {9, 1, 2, 3, 4, 9};
+    kx_ScaleVector(1, 4, 2.0, v);
+    EXPECT_EQ(v[0], 9.0);
+    EXPECT_EQ(v[5], 9.0);
+    expectVec(v + 1, 2, 4, 6);
+    double w[6] = {7, 7, 7, 7, 7, 7};
+    kx_CopyVector(2, 3, w, v); // destination first
+    EXPECT_EQ(w[1], 7.0);
+    EXPECT_EQ(w[2], 4.0);
+    EXPECT_EQ(w[3], 6.0);
+    EXPECT_EQ(w[4], 7.0);
+    EXPECT_EQ(kx_ZeroVector(1, 4, v), 0);
+    EXPECT_EQ(v[0], 9.0);
+    EXPECT_EQ(v[5], 9.0);
+    expectVec(v + 1, 0, 0, 0);
+    kx_ZeroVector(3, 2, w); // an empty range changes nothing
+    EXPECT_EQ(w[2], 4.0);
+
+    double a[3] = {1, 2, 3}, b[3] = {4, -6, 8}, out[3];
+    EXPECT_EQ(kx_MakeVector3(a, b, out), out);
+    expectVec(out, 3, -8, 5);
+    double two[3] = {0, 0, 42};
+    kx_MakeVector2(a, b, two);
+    EXPECT_EQ(two[0], 3.0);
+    EXPECT_EQ(two[1], -8.0);
+    EXPECT_EQ(two[2], 42.0);                          // only two elements
+    EXPECT_EQ(kx_AddVectors3(2.0, a, -0.5, b, a), a); // into its own input
+    expectVec(a, 0, 7, 2);
+    EXPECT_EQ(kx_ScaleVector3(a, 3.0, a), a);
+    expectVec(a, 0, 21, 6);
+    kx_CopyVector3(out, b);
+    expectVec(out, 4, -6, 8);
+    EXPECT_DOUBLE_EQ(kx_DistPtPt2(a, b), 16.0 + 729.0 + 4.0);
+    EXPECT_DOUBLE_EQ(kx_Distance3(a, b), std::sqrt(749.0));
+    EXPECT_EQ(kx_ZeroVector3(a), 0);
+    expectVec(a, 0, 0, 0);
+
+    // The zero test is on the squared length being exactly 0: a vector
+    // whose square underflows counts as zero and is left zero.
+    struct Case {
+        double v[3];
+        int rc;
+        double len;
+        double unit[3];
+    } cases[] = {
+        {{3, 0, 4}, 0, 5, {0.6, 0, 0.8}},
+        {{0, 0, 0}, 1, 0, {0, 0, 0}},
+        {{1e-200, 0, 0}, 1, 0, {0, 0, 0}},
+        {{0, -1e-150, 0}, 0, 1e-150, {0, -1, 0}},
+    };
+    for (Case c : cases) {
+        double len = -1;
+        EXPECT_EQ(kx_Normalize3(c.v, &len), c.rc) << c.len;
+        EXPECT_DOUBLE_EQ(len, c.len);
+        expectVec(c.v, c.unit[0], c.unit[1], c.unit[2]);
+        EXPECT_EQ(kx_Normalize3(c.v, nullptr), c.rc) << "without a length out";
+    }
+}
+
+TEST(Matrices, BuiltByRowsScalarsAndOuterProducts) {
+    const double r0[3] = {1, 2, 3}, r1[3] = {4, 5, 6}, r2[3] = {7, 8, 10};
+    double M[9], S[9], T[9], C[9];
+    EXPECT_EQ(kx_MatrixByRows(r0, r1, r2, M), M);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(M[k], k < 8 ? double(k + 1) : 10.0);
+    kx_ScalingMx(2.5, S);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(S[3 * i + j], i == j ? 2.5 : 0.0);
+    // numpy.outer([1, 2, 3], [4, 5, 6])
+    kx_TensorProdMx(r0, r1, T);
+    const double outer[9] = {4, 5, 6, 8, 10, 12, 12, 15, 18};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(T[k], outer[k]);
+    kx_AddMx(M, S, C);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(C[k], M[k] + S[k]);
+    // A product into one of its factors: numpy M @ T.
+    kx_MultMx(M, T, M);
+    const double prod[9] = {56, 70, 84, 128, 160, 192, 212, 265, 318};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_DOUBLE_EQ(M[k], prod[k]);
+    double v[3] = {1, -1, 2};
+    kx_MultVectByMx(T, v, v); // into its own input
+    expectVec(v, 11, 22, 33);
+    // p -> centre + M (p - centre); no centre is the origin.
+    double R[9];
+    const double z[3] = {0, 0, 1}, p[3] = {2, 1, 5}, centre[3] = {1, 1, 0};
+    kx_RotMx(z, kPi / 2, R);
+    double q[3];
+    EXPECT_EQ(kx_TransformPt(p, R, centre, q), q);
+    expectVec(q, 1, 2, 5);
+    kx_TransformPt(p, R, nullptr, q);
+    expectVec(q, -1, 2, 5);
 }
 
 } // namespace

@@ -313,3 +313,54 @@ TEST_F(NurbFormsCurves, RaiseToOrder2MakesADegenerateSegment) {
 }
 
 } // namespace
+
+namespace {
+
+// A curve built on a curve picked from an object list has the exact form
+// of one built on the picked curve itself; the pick alone has it too.
+TEST_F(NurbFormsCurves, CurvesOnAPickedCurveAreExact) {
+    kx_OBJ bc = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, p, q, r, s, t}, {6, 2, 3}, {5});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {10, 1});
+    kx_OBJ list = build(model, "OL", "ObjectList", {line, bc}, {}, {2});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 2.0});
+    kx_OBJ xplane = build(model, "XP", "XPlane", {1.5});
+    ASSERT_TRUE(bc && list && pick && xplane);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+    } cases[] = {
+        {"MirrCurve", build(model, "MP", "MirrCurve", {kx_DEFAULTOBJECT, pick, xplane}, {6, 2})},
+        {"CopyCurve", build(model, "CP", "CopyCurve",
+                            {kx_DEFAULTOBJECT, pick, kx_DEFAULTOBJECT, p, 2.0, 1.0, 0.5}, {6, 2})},
+        {"RelCurve",
+         build(model, "RC", "RelCurve", {kx_DEFAULTOBJECT, pick, r, t, kx_DEFAULTOBJECT}, {6, 2})},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.o, nullptr) << c.what;
+        ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
+        Form f;
+        ASSERT_EQ(kx_IsCurveNURBExact(c.o, -1.0, &f.c), 1) << c.what;
+        expectCurveMatches(c.o, f.c, c.what);
+    }
+    // A picked snake has its snake's form in (u, v).
+    kx_OBJ sn = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    kx_OBJ snakes = build(model, "SL", "ObjectList", {sn}, {}, {1});
+    kx_OBJ snakePick = build(model, "SnakePick", "LSObject", {snakes, 1.0});
+    ASSERT_TRUE(sn && snakePick);
+    Form ownUV, pickUV;
+    ASSERT_EQ(kx_IsSnakeNURBExact(sn, -1.0, &ownUV.c), 1);
+    ASSERT_EQ(kx_IsSnakeNURBExact(snakePick, -1.0, &pickUV.c), 1);
+    ASSERT_EQ(pickUV.c.nv, ownUV.c.nv);
+    for (int i = 1; i <= ownUV.c.nv; ++i)
+        for (int k = 1; k <= 2; ++k)
+            EXPECT_EQ(kx::A2(&pickUV.c.ctrlPts, i, k), kx::A2(&ownUV.c.ctrlPts, i, k));
+    Form direct, picked;
+    ASSERT_EQ(kx_IsCurveNURBExact(bc, -1.0, &direct.c), 1);
+    ASSERT_EQ(kx_IsCurveNURBExact(pick, -1.0, &picked.c), 1);
+    ASSERT_EQ(picked.c.nv, direct.c.nv);
+    for (int i = 1; i <= direct.c.nv; ++i)
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_EQ(kx::A2(&picked.c.ctrlPts, i, k), kx::A2(&direct.c.ctrlPts, i, k));
+}
+
+} // namespace

@@ -286,8 +286,10 @@ TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
         double tol;
         int planar, parallelogram;
         double nz; // the normal's z when planar
-    } cases[] = {{"plane", plane, 1e-9, 1, 1, 1.0},      {"reversed plane", flipped, 1e-9, 1, 1, -1.0},
-                 {"negative tol", plane, -1.0, 0, 1, 0}, {"sphere", sphere, 1e-3, 0, 0, 0},
+    } cases[] = {{"plane", plane, 1e-9, 1, 1, 1.0},
+                 {"reversed plane", flipped, 1e-9, 1, 1, -1.0},
+                 {"negative tol", plane, -1.0, 0, 1, 0},
+                 {"sphere", sphere, 1e-3, 0, 0, 0},
                  {"skew quad", kite, 1e-9, 1, 0, 1.0}};
     for (const Case &c : cases) {
         double p[3] = {9, 9, 9}, n[3] = {9, 9, 9}, fr[4][3];
@@ -319,3 +321,228 @@ TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
 }
 
 } // namespace
+
+// A master picked from an object list stands for the curve it picks, with
+// the reversal switch on (the picked curve runs against the other master
+// and is turned) or off, for a ruled surface and a loft.
+TEST_F(NurbFormsSurfaces, MastersPickedFromAListAreTheCurvesTheyPick) {
+    const int was = kx_GetMCReversal();
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
+           c = kxtest::point(model, "C", 3, 1, 1), d = kxtest::point(model, "D", 4, 3, 0),
+           e = kxtest::point(model, "E", 0, 0, 5), f = kxtest::point(model, "F", 4, 0, 5),
+           g = kxtest::point(model, "G", 0, 1, 9), h = kxtest::point(model, "H", 4, 1, 9);
+    kx_OBJ cubic = build(model, "CU", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d}, {8, 1, 3}, {4});
+    kx_OBJ other = build(model, "OT", "Line", {kx_DEFAULTOBJECT, g, h}, {8, 1});
+    kx_OBJ back = build(model, "BK", "Line", {kx_DEFAULTOBJECT, f, e}, {8, 1}); // runs from x = 4 to 0
+    kx_OBJ list = build(model, "OL", "ObjectList", {other, back}, {}, {2});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 2.0});
+    ASSERT_NE(pick, nullptr);
+    kx_OBJ p2 = kxtest::point(model, "MP", 0, 0, 2), q2 = kxtest::point(model, "MQ", 4, 4, 2);
+    kx_OBJ mid = build(model, "MI", "BCurve", {kx_DEFAULTOBJECT, p2, b, c, q2}, {8, 1, 3}, {4});
+    int named = 0;
+    kx_OBJ firstRuled = nullptr;
+    for (const int reversal : {1, 0}) {
+        kx_SetMCReversal(reversal);
+        const std::string n = std::to_string(named++);
+        kx_OBJ ruled =
+            build(model, ("RS" + n).c_str(), "RuledSurf", {kx_DEFAULTOBJECT, cubic, pick}, {8, 1, 8, 1, 0});
+        kx_OBJ loft = build(model, ("BL" + n).c_str(), "BLoftSurf", {kx_DEFAULTOBJECT, cubic, mid, pick},
+                            {8, 1, 8, 1, 0, 2}, {3});
+        if (!firstRuled) firstRuled = ruled;
+        for (kx_OBJ s : {ruled, loft}) {
+            ASSERT_NE(s, nullptr);
+            Form before;
+            ASSERT_EQ(kx_IsSurfNURBExact(s, -1.0, &before.s), 1) << reversal;
+            ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+            expectMatches(s, before.s, reversal ? "reversal on" : "reversal off");
+            // The far edge is the picked line, turned only with reversal on.
+            const std::vector<double> grid = formGrid(before.s, 4);
+            const double x0 = grid[size_t(3 * 4)];
+            EXPECT_NEAR(x0, reversal ? 0.0 : 4.0, 1e-12) << reversal;
+        }
+    }
+    // A translation surface along a picked line.
+    kx_OBJ tran = build(model, "TS", "TranSurf", {cubic, pick}, {8, 1, 8, 1, 0});
+    Form t;
+    ASSERT_EQ(kx_IsSurfNURBExact(tran, -1.0, &t.s), 1);
+    ASSERT_EQ(kx_ForceValidTable(tran), 1) << kx_GetObjectError(tran);
+    expectMatches(tran, t.s, "TranSurf");
+    // The pick turned to the other line: the cached form follows it.
+    kx_OBJ ruled = firstRuled;
+    ASSERT_NE(ruled, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(ruled), 1);
+    ASSERT_EQ(kx_SetObjectReal(pick, 0, 1.0), 0);
+    kx_InvalidateObjectAndDependencies(pick);
+    ASSERT_EQ(kx_ForceValidTable(ruled), 1) << kx_GetObjectError(ruled);
+    Form turned;
+    ASSERT_EQ(kx_IsSurfNURBExact(ruled, -1.0, &turned.s), 1);
+    expectMatches(ruled, turned.s, "after the pick changed");
+    EXPECT_NEAR(formGrid(turned.s, 4)[size_t(3 * 4 + 2)], 9.0, 1e-12); // the line at z = 9
+    kx_SetMCReversal(was);
+}
+
+// Lofted rational curves are compatible when their knots agree within 1e-6
+// and their weights are proportional to the reference's; the loft then
+// carries the reference's weights and still reproduces every curve.
+TEST_F(NurbFormsSurfaces, LoftedRationalCurvesMustShareKnotsAndWeightShape) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
+           c = kxtest::point(model, "C", 3, 1, 1), d = kxtest::point(model, "D", 4, 3, 0);
+    kx_OBJ e = kxtest::point(model, "E", 0, 0, 4), f = kxtest::point(model, "F", 1, 3, 4),
+           g = kxtest::point(model, "G", 3, 2, 5), h = kxtest::point(model, "H", 4, 4, 4);
+    kx_OBJ base = build(model, "NB", "NURBCurve",
+                        {kx_DEFAULTOBJECT, sb->knotList({0.0, 0.4, 1.0}), a, 1.0, b, 2.0, c, 0.5, d, 1.0},
+                        {20, 1, 2}, {4});
+    struct Case {
+        const char *what;
+        double knot;
+        double w[4];
+        int exact;
+        double near; // the top edge within this of the curve
+    } cases[] = {
+        {"same knots, weights times 3", 0.4, {3.0, 6.0, 1.5, 3.0}, 1, 1e-12},
+        // Taken on the reference's knots: off by about the knot's move.
+        {"knot moved by 1e-7", 0.4 + 1e-7, {1.0, 2.0, 0.5, 1.0}, 1, 1e-6},
+        {"knot moved by 1e-3", 0.401, {1.0, 2.0, 0.5, 1.0}, 0, 0},
+        {"weights not proportional", 0.4, {1.0, 2.0, 1.0, 1.0}, 0, 0},
+    };
+    int named = 0;
+    for (const Case &cs : cases) {
+        const std::string n = std::to_string(named++);
+        kx_OBJ top = build(model, ("N" + n).c_str(), "NURBCurve",
+                           {kx_DEFAULTOBJECT, sb->knotList({0.0, cs.knot, 1.0}), e, cs.w[0], f, cs.w[1], g,
+                            cs.w[2], h, cs.w[3]},
+                           {20, 1, 2}, {4});
+        kx_OBJ loft = build(model, ("BL" + n).c_str(), "BLoftSurf", {kx_DEFAULTOBJECT, base, top},
+                            {20, 1, 20, 1, 0, 1}, {2});
+        ASSERT_NE(loft, nullptr) << cs.what;
+        Form form;
+        ASSERT_EQ(kx_IsSurfNURBExact(loft, -1.0, &form.s), cs.exact) << cs.what;
+        if (!cs.exact) continue;
+        EXPECT_EQ(form.s.unif_wts, 0) << cs.what;
+        for (int j = 1; j <= 2; ++j)
+            EXPECT_DOUBLE_EQ(kx::A3(&form.s.ctrlNet, 2, j, 0), 2.0) << cs.what;
+        // Its two edges are the curves themselves.
+        const std::vector<double> grid = formGrid(form.s, 4);
+        for (int i = 0; i <= 4; ++i) {
+            const auto p = curveAt(base, i / 4.0), q = curveAt(top, i / 4.0);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(grid[size_t(3 * (5 * i) + k)], p[size_t(k)], 1e-12) << cs.what;
+                EXPECT_NEAR(grid[size_t(3 * (5 * i + 4) + k)], q[size_t(k)], cs.near) << cs.what;
+            }
+        }
+    }
+}
+
+// Exact forms that cannot be built leave the surface's own error alone:
+// a RelSurf of two points, and one whose point cannot be evaluated.
+TEST_F(NurbFormsSurfaces, FailuresAreNotExactAndLeaveTheSurfaceAlone) {
+    kx_OBJ plane = sb->plane(0, 0, 2, 3, 1.0);
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 4), q = kxtest::point(model, "Q", 2, 2, 4);
+    kx_OBJ two = build(model, "R2", "RelSurf", {plane, p, q}, {8, 1, 8, 1, 0}, {2});
+    ASSERT_NE(two, nullptr);
+    Form f;
+    EXPECT_EQ(kx_IsSurfNURBExact(two, -1.0, &f.s), 0);
+    EXPECT_EQ(kx_GetObjectError(two), 0);
+    kx_OBJ list = build(model, "OL", "ObjectList", {p}, {}, {1});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 3.0}); // past the list's end
+    kx_OBJ bad = build(model, "RB", "RelSurf", {plane, pick}, {8, 1, 8, 1, 0}, {1});
+    ASSERT_NE(bad, nullptr);
+    const int before = kx_GetObjectError(bad);
+    EXPECT_EQ(kx_IsSurfNURBExact(bad, -1.0, &f.s), 0);
+    EXPECT_EQ(kx_GetObjectError(bad), before);
+}
+
+// A fitted surface's form is the fit its evaluation left in its cache,
+// asked for before or after that evaluation, with the orders its types ask.
+TEST_F(NurbFormsSurfaces, AFittedSurfaceGivesItsFit) {
+    kx_OBJ sph = sb->sphereOctant(2.0, 16);
+    kx_OBJ fit = build(model, "FS", "BFitSurf", {-4.0, sph}, {8, 1, 8, 1, 0, 3, 0, 2, 0});
+    ASSERT_NE(fit, nullptr);
+    Form f;
+    ASSERT_EQ(kx_IsSurfNURBExact(fit, -1.0, &f.s), 1) << kx_GetObjectError(fit);
+    EXPECT_EQ(f.s.uOrder, 4);
+    EXPECT_EQ(f.s.vOrder, 3);
+    EXPECT_EQ(f.s.unif_wts, 1);
+    expectMatches(fit, f.s, "BFitSurf");
+    Form again;
+    ASSERT_EQ(kx_IsSurfNURBExact(fit, 1e-3, &again.s), 1);
+    EXPECT_EQ(again.s.nvu, f.s.nvu);
+    EXPECT_EQ(again.s.nvv, f.s.nvv);
+}
+
+// Surfaces built on a surface picked from an object list have the exact
+// forms of ones built on the picked surface; the pick alone has it too.
+TEST_F(NurbFormsSurfaces, SurfacesOnAPickedSurfaceAreExact) {
+    const kxtest::Net net = {{0, 0, 0},   {1, 0, 0.5}, {2, 0, 0},   {3, 0, 1},   {0, 1, 1}, {1, 1, 2},
+                             {2, 1, 0.5}, {3, 1, 1},   {0, 2, 0.2}, {1, 2, 1.5}, {2, 2, 2}, {3, 2, 0}};
+    kx_OBJ bs = sb->bsurf(net, 4, 3, 2);
+    kx_OBJ flat = sb->plane(0, 0, 2, 3, 1.0);
+    kx_OBJ list = build(model, "OL", "ObjectList", {flat, bs}, {}, {2});
+    kx_OBJ pick = build(model, "Pick", "LSObject", {list, 2.0});
+    kx_OBJ zplane = build(model, "ZP", "ZPlane", {0.5});
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0);
+    ASSERT_TRUE(bs && list && pick && zplane);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+    } cases[] = {
+        {"MirrSurf", build(model, "MS", "MirrSurf", {pick, zplane}, {8, 1, 8, 1, 0})},
+        {"RelSurf", build(model, "RE", "RelSurf", {pick, a}, {8, 1, 8, 1, 0}, {1})},
+        {"OffsetSurf at 0", build(model, "OF", "OffsetSurf", {pick, 0.0}, {8, 1, 8, 1, 0}, {1})},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.o, nullptr) << c.what;
+        ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
+        Form f;
+        ASSERT_EQ(kx_IsSurfNURBExact(c.o, -1.0, &f.s), 1) << c.what;
+        expectMatches(c.o, f.s, c.what);
+    }
+    // A picked plane moved along its normal.
+    kx_OBJ pickFlat = build(model, "PickFlat", "LSObject", {list, 1.0});
+    kx_OBJ moved = build(model, "OM", "OffsetSurf", {pickFlat, 0.5}, {8, 1, 8, 1, 0}, {1});
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(moved), 1) << kx_GetObjectError(moved);
+    Form m;
+    ASSERT_EQ(kx_IsSurfNURBExact(moved, 1e-9, &m.s), 1);
+    expectMatches(moved, m.s, "OffsetSurf of a picked plane");
+    Form direct, picked;
+    ASSERT_EQ(kx_IsSurfNURBExact(bs, -1.0, &direct.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(pick, -1.0, &picked.s), 1);
+    const std::vector<double> dg = formGrid(direct.s, 4), pg = formGrid(picked.s, 4);
+    for (size_t k = 0; k < dg.size(); ++k)
+        EXPECT_EQ(pg[k], dg[k]);
+}
+
+// Offsets given by length variables count as offsets given by numbers: a
+// plane moved by one is exact, and so is a surface offset by one of 0.
+TEST_F(NurbFormsSurfaces, OffsetsGivenByVariables) {
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ plane = sb->plane(0, 0, 2, 3, 1.0);
+    const kxtest::Net net = {{0, 0, 0}, {1, 0, 0.5}, {2, 0, 0}, {0, 1, 1}, {1, 1, 2}, {2, 1, 0.5}};
+    kx_OBJ curved = sb->bsurf(net, 3, 2, 2);
+    struct Case {
+        const char *what;
+        kx_OBJ base;
+        double d;
+        double tol;
+    } cases[] = {{"plane moved by 0.5", plane, 0.5, 1e-9}, {"curved surface at 0", curved, 0.0, -1.0}};
+    int named = 0;
+    for (const Case &c : cases) {
+        const std::string n = std::to_string(named++);
+        kx_OBJ var = build(model, ("D" + n).c_str(), "Variable", {c.d, -10.0, 10.0});
+        ASSERT_EQ(kx_SetRealUnitDimensions(var, len), 0);
+        kx_OBJ off = build(model, ("OV" + n).c_str(), "OffsetSurf", {c.base, var}, {8, 1, 8, 1, 0}, {1});
+        ASSERT_NE(off, nullptr) << c.what;
+        ASSERT_EQ(kx_ForceValidTable(off), 1) << c.what << " " << kx_GetObjectError(off);
+        Form f;
+        ASSERT_EQ(kx_IsSurfNURBExact(off, c.tol, &f.s), 1) << c.what;
+        expectMatches(off, f.s, c.what);
+    }
+    // A variable that is no length is no offset.
+    kx_OBJ number = build(model, "N", "Variable", {0.5, -10.0, 10.0});
+    kx_OBJ wrong = build(model, "OW", "OffsetSurf", {plane, number}, {8, 1, 8, 1, 0}, {1});
+    ASSERT_NE(wrong, nullptr);
+    Form f;
+    EXPECT_EQ(kx_IsSurfNURBExact(wrong, 1e-9, &f.s), 0);
+}
