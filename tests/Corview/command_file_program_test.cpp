@@ -1205,3 +1205,93 @@ assert len(doc.modelspace().query("POLYLINE")) > 0
 }
 
 } // namespace
+
+namespace {
+
+// The cubic k (a b c d) and its copy m 5 higher: the ruled surface between
+// them is X(u, v) = k(u) + (0, 0, 5v).
+void Bezier(double t, int order, double out[3]) {
+    const double P[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 2}};
+    const double s = 1 - t;
+    for (int c = 0; c < 3; ++c) {
+        const double d1 = P[1][c] - P[0][c], d2 = P[2][c] - P[1][c], d3 = P[3][c] - P[2][c];
+        out[c] =
+            order == 1 ? 3 * (s * s * d1 + 2 * s * t * d2 + t * t * d3) : 6 * (s * (d2 - d1) + t * (d3 - d2));
+    }
+}
+
+// FundForms in a script: the frame, normal, forms and curvatures of the
+// ruled surface at a magnet against the closed forms, at a grid node and
+// between nodes, in the file the line names.
+TEST(CommandFileProgram, FundamentalFormsOfARuledSurfaceAreItsClosedForms) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
+    RunJob(dir, "File.Open boat.vz2\nSetPath " + QFile::encodeName(dir.path()) +
+                    "\nCreate AbsMagnet m1 9 1 / r 0.5 0.5 ;\nCreate AbsMagnet m2 9 1 / r 0.3 0.25 ;\n"
+                    "Select m1\nFundForms f1\nSelect m2\nFundForms f2\n");
+    EXPECT_EQ(g_lastStatus, 0);
+    for (const auto &[file, u] : {std::pair{"f1.TXT", 0.5}, std::pair{"f2.TXT", 0.3}}) {
+        SCOPED_TRACE(file);
+        const std::string text = ReadFileBytes(dir.filePath(QLatin1String(file))).toStdString();
+        auto three = [&](const char *label) {
+            std::vector<double> v(3, 1e300);
+            const size_t at = text.find(label);
+            if (at != std::string::npos)
+                std::sscanf(text.c_str() + at + std::strlen(label), "%lf %lf %lf", &v[0], &v[1], &v[2]);
+            return v;
+        };
+        double Xu[3], Xuu[3];
+        Bezier(u, 1, Xu);
+        Bezier(u, 2, Xuu);
+        const double Xv[3] = {0, 0, 5};
+        double n[3] = {Xu[1] * Xv[2] - Xu[2] * Xv[1], Xu[2] * Xv[0] - Xu[0] * Xv[2],
+                       Xu[0] * Xv[1] - Xu[1] * Xv[0]};
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double &x : n)
+            x /= len;
+        const double g11 = Xu[0] * Xu[0] + Xu[1] * Xu[1] + Xu[2] * Xu[2], g12 = 5 * Xu[2], g22 = 25;
+        const double b11 = Xuu[0] * n[0] + Xuu[1] * n[1] + Xuu[2] * n[2];
+        const double det = g11 * g22 - g12 * g12, H = 0.5 * b11 * g22 / det;
+        const std::vector<double> xu = three("Xu  = "), xv = three("Xv  = "), xuu = three("Xuu = "),
+                                  xuv = three("Xuv = "), xvv = three("Xvv = "), N = three("N   = ");
+        const double sign = N[0] * n[0] + N[1] * n[1] + N[2] * n[2] < 0 ? -1.0 : 1.0;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(xu[c], Xu[c], 1.5e-3) << text;
+            EXPECT_NEAR(xv[c], Xv[c], 1.5e-3) << text;
+            EXPECT_NEAR(xuu[c], Xuu[c], 1.5e-3) << text;
+            EXPECT_NEAR(xuv[c], 0.0, 1.5e-3) << text;
+            EXPECT_NEAR(xvv[c], 0.0, 1.5e-3) << text;
+            EXPECT_NEAR(N[c], sign * n[c], 1.5e-3) << text;
+        }
+        double G[3] = {}, B[3] = {}, k1 = 0, k2 = 0, rootg = 0, K = 1, h = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("g11 = "), "g11 = %lf  g12 = %lf  g22 = %lf", &G[0],
+                              &G[1], &G[2]),
+                  3)
+            << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("b11 = "), "b11 = %lf  b12 = %lf  b22 = %lf", &B[0],
+                              &B[1], &B[2]),
+                  3);
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("kappa1 = "),
+                              "kappa1 = %lf  theta1 = %*f\nkappa2 = %lf", &k1, &k2),
+                  2);
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("sqrt(g) = "), "sqrt(g) = %lf K = %lf H = %lf", &rootg,
+                              &K, &h),
+                  3);
+        EXPECT_NEAR(G[0], g11, 1.5e-3) << text;
+        EXPECT_NEAR(G[1], g12, 1.5e-3) << text;
+        EXPECT_NEAR(G[2], g22, 1.5e-3) << text;
+        EXPECT_NEAR(B[0], sign * b11, 1.5e-3) << text;
+        EXPECT_NEAR(B[1], 0.0, 1.5e-3) << text;
+        EXPECT_NEAR(B[2], 0.0, 1.5e-3) << text;
+        EXPECT_NEAR(rootg, std::sqrt(det), 1.5e-3) << text;
+        EXPECT_NEAR(K, 0.0, 1e-6) << text;
+        EXPECT_NEAR(h, sign * H, 1.5e-3) << text;
+        // A ruled surface is flat along its rulings: one principal
+        // curvature 0, the other 2H.
+        EXPECT_NEAR(std::fabs(k1) + std::fabs(k2), 2 * std::fabs(H), 1.5e-3) << text;
+        EXPECT_NEAR(std::fabs(k1 * k2), 0.0, 1e-6) << text;
+    }
+}
+
+} // namespace
