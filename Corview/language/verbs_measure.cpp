@@ -216,28 +216,39 @@ void AddVector(CommandContext &ctx, const char *label, const double v[3]) {
 // The surface frame at (u, v) for FundForms: the point and the first
 // derivatives of the surface's first-level evaluation, the second
 // derivatives as differences of those first derivatives a small step
-// apart (one-sided at the edges of the square). The point grid's
-// differences, a grid interval apart, would show Xu and Xv a few per cent
-// off. A surface that does not evaluate there falls back to the grid.
+// apart (central inside the square, three-point one-sided at its edges).
+// The point grid's differences, a grid interval apart, would show Xu and
+// Xv a few per cent off. A surface that does not evaluate there falls back
+// to the grid.
 bool SurfaceFrame(kx_OBJ s, const double uv[2], double X[3], double Xu[3], double Xv[3], double Xuu[3],
                   double Xuv[3], double Xvv[3]) {
     if (!kx_SurfacePtLevel1(s, uv, X, Xu, Xv))
         return kx_SurfacePtLevel2(s, uv, X, Xu, Xv, Xuu, Xuv, Xvv) != 0;
     const double h = 1e-4;
-    double du[2][3], dv[2][3], p[3];
+    double du[2][3], dv[2][3];
     for (int d = 0; d < 2; ++d) {
-        double lo = uv[d] - h, hi = uv[d] + h;
-        if (uv[d] >= 0.0 && lo < 0.0) lo = uv[d];
-        if (uv[d] <= 1.0 && hi > 1.0) hi = uv[d];
-        double a[2] = {uv[0], uv[1]}, b[2] = {uv[0], uv[1]};
-        a[d] = lo;
-        b[d] = hi;
-        double au[3], av[3], bu[3], bv[3];
-        if (hi <= lo || !kx_SurfacePtLevel1(s, a, p, au, av) || !kx_SurfacePtLevel1(s, b, p, bu, bv))
-            return kx_SurfacePtLevel2(s, uv, p, du[0], dv[0], Xuu, Xuv, Xvv) != 0;
-        for (int c = 0; c < 3; ++c) {
-            du[d][c] = (bu[c] - au[c]) / (hi - lo);
-            dv[d][c] = (bv[c] - av[c]) / (hi - lo);
+        // Offsets in steps of h and their weights for the derivative.
+        int steps[3] = {-1, 1, 0};
+        double weights[3] = {-0.5, 0.5, 0.0};
+        if (uv[d] >= 0.0 && uv[d] - h < 0.0) {
+            steps[0] = 0, steps[1] = 1, steps[2] = 2;
+            weights[0] = -1.5, weights[1] = 2.0, weights[2] = -0.5;
+        } else if (uv[d] <= 1.0 && uv[d] + h > 1.0) {
+            steps[0] = 0, steps[1] = -1, steps[2] = -2;
+            weights[0] = 1.5, weights[1] = -2.0, weights[2] = 0.5;
+        }
+        for (int c = 0; c < 3; ++c)
+            du[d][c] = dv[d][c] = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            if (weights[k] == 0.0) continue;
+            double at[2] = {uv[0], uv[1]}, p[3], su[3], sv[3];
+            at[d] += steps[k] * h;
+            if (!kx_SurfacePtLevel1(s, at, p, su, sv))
+                return kx_SurfacePtLevel2(s, uv, p, su, sv, Xuu, Xuv, Xvv) != 0;
+            for (int c = 0; c < 3; ++c) {
+                du[d][c] += weights[k] * su[c] / h;
+                dv[d][c] += weights[k] * sv[c] / h;
+            }
         }
     }
     for (int c = 0; c < 3; ++c) {

@@ -1221,17 +1221,19 @@ void Bezier(double t, int order, double out[3]) {
 }
 
 // FundForms in a script: the frame, normal, forms and curvatures of the
-// ruled surface at a magnet against the closed forms, at a grid node and
-// between nodes, in the file the line names.
+// ruled surface at a magnet against the closed forms, at a grid node,
+// between nodes and at a corner, in the file the line names.
 TEST(CommandFileProgram, FundamentalFormsOfARuledSurfaceAreItsClosedForms) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
     RunJob(dir, "File.Open boat.vz2\nSetPath " + QFile::encodeName(dir.path()) +
                     "\nCreate AbsMagnet m1 9 1 / r 0.5 0.5 ;\nCreate AbsMagnet m2 9 1 / r 0.3 0.25 ;\n"
-                    "Select m1\nFundForms f1\nSelect m2\nFundForms f2\n");
+                    "Create AbsMagnet m3 9 1 / r 1 1 ;\n"
+                    "Select m1\nFundForms f1\nSelect m2\nFundForms f2\nSelect m3\nFundForms f3\n");
     EXPECT_EQ(g_lastStatus, 0);
-    for (const auto &[file, u] : {std::pair{"f1.TXT", 0.5}, std::pair{"f2.TXT", 0.3}}) {
+    for (const auto &[file, u] :
+         {std::pair{"f1.TXT", 0.5}, std::pair{"f2.TXT", 0.3}, std::pair{"f3.TXT", 1.0}}) {
         SCOPED_TRACE(file);
         const std::string text = ReadFileBytes(dir.filePath(QLatin1String(file))).toStdString();
         auto three = [&](const char *label) {
