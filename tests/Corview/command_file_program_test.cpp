@@ -1297,3 +1297,49 @@ TEST(CommandFileProgram, FundamentalFormsOfARuledSurfaceAreItsClosedForms) {
 }
 
 } // namespace
+
+namespace {
+
+// GTVolumes in a script: the box [0,2] x [0,3] x [0,1] cut at y = 0 and
+// left open there; with the model's mirror image in y the three volumes
+// are the whole box's 12, without it the half's 6.
+TEST(CommandFileProgram, GaussVolumesOfAHalfBoxCountItsMirrorImage) {
+    QByteArray body;
+    struct Face {
+        const char *name;
+        double c[4][3]; // (u, v) = (0, 0), (1, 0), (0, 1), (1, 1), normal outward
+    };
+    const Face faces[] = {{"f1", {{0, 0, 1}, {2, 0, 1}, {0, 3, 1}, {2, 3, 1}}},
+                          {"f0", {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}, {2, 3, 0}}},
+                          {"f3", {{0, 3, 0}, {0, 3, 1}, {2, 3, 0}, {2, 3, 1}}},
+                          {"f4", {{0, 0, 0}, {0, 0, 1}, {0, 3, 0}, {0, 3, 1}}},
+                          {"f5", {{2, 0, 0}, {2, 3, 0}, {2, 0, 1}, {2, 3, 1}}}};
+    for (const Face &f : faces) {
+        const QByteArray n(f.name);
+        for (int i = 0; i < 4; ++i)
+            body += "AbsPoint " + n + 'p' + QByteArray::number(i) + " 12 1 / " +
+                    QByteArray::number(f.c[i][0]) + ' ' + QByteArray::number(f.c[i][1]) + ' ' +
+                    QByteArray::number(f.c[i][2]) + " ;\n";
+        body += "Line " + n + "l0 10 1 1x1 / * " + n + "p0 " + n + "p1 ;\nLine " + n + "l1 10 1 1x1 / * " +
+                n + "p2 " + n + "p3 ;\nRuledSurf " + n + " 6 1 1x1 1x1 0 / * " + n + "l0 " + n + "l1 ;\n";
+    }
+    body += "ObjectList half / { f1 f0 f3 f4 f5 } ;\nEndModel;\n";
+    for (const auto &[symmetry, volume] : {std::pair{"", "6.000"}, std::pair{"Symmetry: y\n", "12.000"}}) {
+        SCOPED_TRACE(symmetry);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        WriteBytes(dir.filePath(QStringLiteral("half.vz2")),
+                   QByteArray("Vesmar 1.34 \nUnits: m kg\n") + symmetry + "BeginModel;\n" + body);
+        RunJob(dir,
+               "File.Open half.vz2\nSetPath " + QFile::encodeName(dir.path()) + "\nSelect half\nGTVolumes\n");
+        EXPECT_EQ(g_lastStatus, 0);
+        const QByteArray message = ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+        for (const char *axis : {"X", "Y", "Z"})
+            EXPECT_TRUE(message.contains(QByteArray("Volume") + axis + ": " +
+                                         QByteArray(8 - std::strlen(volume), ' ') + volume + "    "))
+                << axis << "\n"
+                << message.constData();
+    }
+}
+
+} // namespace
