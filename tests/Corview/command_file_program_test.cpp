@@ -1343,3 +1343,28 @@ TEST(CommandFileProgram, GaussVolumesOfAHalfBoxCountItsMirrorImage) {
 }
 
 } // namespace
+
+namespace {
+
+// Solve in a script: a bead on the cubic k (z = 2t^3) freed and paired
+// with the plane of a frame at z = 1.5 comes to rest at t = 0.75^(1/3);
+// a problem without its slaves is a failed line that gives the reason.
+TEST(CommandFileProgram, SolveBringsABeadOntoAPlane) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString report =
+        RunJob(dir, "File.Open boat.vz2\nCreate AbsPoint ow 9 1 / 0 0 1.5 ;\n"
+                    "Create RPYFrame fr 1 1 / 0 ow * 0 0 0 ;\nCreate AbsBead bq 9 1 / k 0.5 ;\n"
+                    "Select bq bq fr\nSolve\nSelect bq k\nSolve\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    EXPECT_TRUE(body.contains(QStringLiteral("Select bq bq fr\nSolve\nSelect bq k\nSolve\n   Failed: ")) &&
+                body.contains(QStringLiteral("Insufficient slave objects.")))
+        << body.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_TRUE(saved.contains("AbsBead bq 9 1 / k " + QByteArray::number(std::cbrt(0.75), 'f', 6) + " ;"))
+        << saved.constData();
+}
+
+} // namespace
