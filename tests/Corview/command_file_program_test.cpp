@@ -1368,3 +1368,43 @@ TEST(CommandFileProgram, SolveBringsABeadOntoAPlane) {
 }
 
 } // namespace
+
+namespace {
+
+// ClosestPoint in a script, from a point 1 off the ruled surface along its
+// normal at (u, v) = (0.3, 0.5), between the nodes of its point grid: the
+// foot is that surface point and the distance 1. SurfDist of the surface
+// with itself sampled finer than its grid is 0.
+TEST(CommandFileProgram, ClosestPointAndSurfaceDistanceFindTheSurfaceBetweenGridNodes) {
+    double X[3], Xu[3];
+    Bezier(0.3, 1, Xu);
+    {
+        const double P[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 2}};
+        const double t = 0.3, s = 0.7, w[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+        for (int c = 0; c < 3; ++c)
+            X[c] = w[0] * P[0][c] + w[1] * P[1][c] + w[2] * P[2][c] + w[3] * P[3][c] + (c == 2 ? 2.5 : 0.0);
+    }
+    // Xv = (0, 0, 5): the normal is (Xu_y, -Xu_x, 0) normalised.
+    const double len = std::hypot(Xu[0], Xu[1]), q[3] = {X[0] + Xu[1] / len, X[1] - Xu[0] / len, X[2]};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
+    const QByteArray start = "File.Open boat.vz2\nSetPath " + QFile::encodeName(dir.path()) + '\n';
+    char point[160];
+    std::snprintf(point, sizeof point, "Create AbsPoint q 9 1 / %.6f %.6f %.6f ;\n", q[0], q[1], q[2]);
+    RunJob(dir, start + point + "Select q r\nClosestPoint\n");
+    QByteArray message = ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "err= 0  surf= r   u,v= %7.3f, %7.3f\np1: %7.3f %7.3f %7.3f   d= %7.3f", 0.3, 0.5, X[0],
+                  X[1], X[2], 1.0);
+    EXPECT_TRUE(message.contains(expected)) << expected << "\n" << message.constData();
+
+    RunJob(dir, start + "Select r r\nSurfDist 0 32 32\n");
+    message = ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+    const int at = message.indexOf("Surface-surface distance: ");
+    ASSERT_GE(at, 0) << message.constData();
+    EXPECT_LT(message.mid(at + 26).split('\n').first().toDouble(), 1e-3) << message.constData();
+}
+
+} // namespace
