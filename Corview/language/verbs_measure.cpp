@@ -21,42 +21,35 @@ using namespace verbsb;
 
 namespace {
 
-std::string NameOf(kx_OBJ o)
-{
+std::string NameOf(kx_OBJ o) {
     const char *n = o ? kx_GetObjectName(o) : nullptr;
     return n ? std::string(n) : std::string();
 }
 
 // Gives a script's line as failed with why; nothing more is shown.
-void Fail(CommandContext &ctx, const QString &why)
-{
-    if (ctx.interp)
-        ctx.interp->FailLine(why);
+void Fail(CommandContext &ctx, const QString &why) {
+    if (ctx.interp) ctx.interp->FailLine(why);
 }
 
 // Reports text as the message and fails the line with it.
-void ReportFailure(CommandContext &ctx, const QString &text)
-{
+void ReportFailure(CommandContext &ctx, const QString &text) {
     Fail(ctx, text);
     ReportText(ctx, text);
 }
 
 // The line given as failed for a selection the verb cannot measure.
-void FailSelection(CommandContext &ctx, const char *needs)
-{
+void FailSelection(CommandContext &ctx, const char *needs) {
     Fail(ctx, QStringLiteral("%1 needs %2 selected; %3 are selected. Nothing was measured.")
                   .arg(ctx.verbName, QLatin1String(needs))
                   .arg(ctx.selectionAtEntry));
 }
 
 // ClosestPoint (65).
-void ClosestPoint(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    const std::vector<kx_OBJ> list = ctx.selectionAtEntry > 1 ? Selected(ctx, true, true) : std::vector<kx_OBJ>();
-    if (list.empty())
-        return FailSelection(ctx, "a point and 1 or more surfaces");
+void ClosestPoint(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<kx_OBJ> list =
+        ctx.selectionAtEntry > 1 ? Selected(ctx, true, true) : std::vector<kx_OBJ>();
+    if (list.empty()) return FailSelection(ctx, "a point and 1 or more surfaces");
     kx_OBJ p = list.front();
     if (kx_GetObjectClass(p) != KX_CLASS_POINT) {
         Add(ctx, QStringLiteral("\nFirst selection must be a point."));
@@ -70,57 +63,51 @@ void ClosestPoint(CommandContext &ctx)
     const int err = surfaces.Size() > 0 ? kx_ClosestPoint(&surfaces.a, P, &found, uv, foot, &d) : 1;
     ctx.message.Format("err= %d  surf= %s   u,v= %7.3f, %7.3f\np1: %7.3f %7.3f %7.3f   d= %7.3f", err,
                        NameOf(found).c_str(), uv[0], uv[1], foot[0], foot[1], foot[2], d);
-    if (err != 0)
-        Fail(ctx, ctx.message.Text() + QStringLiteral("\nNo closest point was found."));
+    if (err != 0) Fail(ctx, ctx.message.Text() + QStringLiteral("\nNo closest point was found."));
     Report(ctx);
 }
 
 // GetPointsAt (86).
-void GetPointsAt(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void GetPointsAt(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     const double tol = kx_GetModelSize(ctx.model) * 0.000001;
     kx_OBJ p = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
     double location[3];
     if (!p || kx_GetObjectClass(p) != KX_CLASS_POINT || !kx_EvalPoint(p, location))
         return FailSelection(ctx, "exactly 1 point that evaluates");
     std::string mask = Has(ctx, 1) && ctx.Word(1) != "*" ? ctx.Word(1) : std::string();
-    if (mask.size() > 19)
-        mask.resize(19);
+    if (mask.size() > 19) mask.resize(19);
     Ints layers;
     const bool withLayers = ctx.n >= 3;
     for (int i = 2; withLayers && i < ctx.n; ++i)
         kx_AppendToSDAI(&layers.a, std::atoi(ctx.Word(i).c_str()));
     Handles found;
     Ints letters;
-    const int n = kx_GetPointsAtLocation(ctx.model, location, withLayers ? &layers.a : nullptr, mask.c_str(), tol,
-                                         nullptr, &found.a, &letters.a);
+    const int n = kx_GetPointsAtLocation(ctx.model, location, withLayers ? &layers.a : nullptr, mask.c_str(),
+                                         tol, nullptr, &found.a, &letters.a);
     ctx.message = QString();
     for (int i = 0; i < n && i < found.Size(); ++i)
-        AddF(ctx, "%c %s\n", static_cast<char>(i < letters.Size() ? letters.At(i) : ' '), NameOf(found.At(i)).c_str());
+        AddF(ctx, "%c %s\n", static_cast<char>(i < letters.Size() ? letters.At(i) : ' '),
+             NameOf(found.At(i)).c_str());
     Report(ctx);
 }
 
 // The bounding-box line that ~CurveDist starts with (successFormat takes
 // the distance).
-void BoxDistance(CommandContext &ctx, kx_OBJ a, kx_OBJ b, const char *successFormat)
-{
+void BoxDistance(CommandContext &ctx, kx_OBJ a, kx_OBJ b, const char *successFormat) {
     BBox boxA, boxB;
     double d = 0;
-    if (kx_GetObjectBBox(a, &boxA) && kx_GetObjectBBox(b, &boxB) && kx_DistanceBetweenBBoxes(&boxA, &boxB, &d))
+    if (kx_GetObjectBBox(a, &boxA) && kx_GetObjectBBox(b, &boxB) &&
+        kx_DistanceBetweenBBoxes(&boxA, &boxB, &d))
         AddF(ctx, successFormat, d);
     else
         ctx.message = QStringLiteral("kx_DistanceBetweenBBoxes failed\n");
 }
 
 // ~CurveDist (100).
-void CurveDist(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry != 2)
-        return FailSelection(ctx, "exactly 2 curves or surfaces");
+void CurveDist(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry != 2) return FailSelection(ctx, "exactly 2 curves or surfaces");
     const int sameMesh = Int(ctx, 1, 1), reverse = Int(ctx, 2, 0), subdivs = Int(ctx, 3, 0);
     const int edges[2] = {Int(ctx, 4, 1), Int(ctx, 5, 1)};
     const kx_OBJ objects[2] = {ctx.doc->GetSelectedObject(0), ctx.doc->GetSelectedObject(1)};
@@ -133,16 +120,13 @@ void CurveDist(CommandContext &ctx)
         return Report(ctx);
     }
     AddF(ctx, "curve distance: %8.3f", rms);
-    if (rms > 0)
-        AddF(ctx, "\nlog distance = %6.2f", std::log10(rms));
+    if (rms > 0) AddF(ctx, "\nlog distance = %6.2f", std::log10(rms));
     Report(ctx);
 }
 
 // ~LineXCurve (128).
-void LineXCurve(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void LineXCurve(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     kx_OBJ beads[2] = {nullptr, nullptr};
     if (ctx.selectionAtEntry == 2) {
         beads[0] = ctx.doc->GetSelectedObject(0);
@@ -165,8 +149,7 @@ void LineXCurve(CommandContext &ctx)
     }
     kx_OBJ end = nullptr;
     double Q[3] = {0, 0, 0};
-    if (kx_GetObjectUnrealSup(line, 2, &end) == 0 && end)
-        kx_EvalPoint(end, Q);
+    if (kx_GetObjectUnrealSup(line, 2, &end) == 0 && end) kx_EvalPoint(end, Q);
     const double len = kx_Distance3(ln.point, Q);
     const double s = len > 0 ? kx_Distance3(ln.point, foot) / len : 0.0;
     kx_SetObjectRealConstant(beads[0], 0, t);
@@ -180,16 +163,15 @@ void LineXCurve(CommandContext &ctx)
 }
 
 // ~CurveOverlap (219).
-void CurveOverlap(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void CurveOverlap(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     kx_OBJ c[2] = {nullptr, nullptr};
     if (ctx.selectionAtEntry == 2) {
         c[0] = ctx.doc->GetSelectedObject(0);
         c[1] = ctx.doc->GetSelectedObject(1);
     }
-    if (!c[0] || !c[1] || kx_GetObjectClass(c[0]) != KX_CLASS_CURVE || kx_GetObjectClass(c[1]) != KX_CLASS_CURVE)
+    if (!c[0] || !c[1] || kx_GetObjectClass(c[0]) != KX_CLASS_CURVE ||
+        kx_GetObjectClass(c[1]) != KX_CLASS_CURVE)
         return ReportText(ctx, QStringLiteral("Requires 2 curves selected."));
     const int nt = ctx.n >= 2 ? std::atoi(ctx.Word(1).c_str()) : 16;
     const double tol = ctx.n >= 3 ? std::atof(ctx.Word(2).c_str()) : 0.001;
@@ -205,10 +187,8 @@ void CurveOverlap(CommandContext &ctx)
 }
 
 // Planar (202).
-void Planar(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void Planar(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     if (ctx.selectionAtEntry != 1) {
         FailSelection(ctx, "exactly 1 surface");
         return Report(ctx);
@@ -224,23 +204,65 @@ void Planar(CommandContext &ctx)
     const int planar = kx_IsSurfPlanar(s, tol, point, normal);
     AddF(ctx, "\n%s\n", planar ? "YES" : "NO");
     if (planar)
-        AddF(ctx, "pt: %7.3f %7.3f %7.3f\nun: %7.3f %7.3f %7.3f", point[0], point[1], point[2], normal[0], normal[1],
-             normal[2]);
+        AddF(ctx, "pt: %7.3f %7.3f %7.3f\nun: %7.3f %7.3f %7.3f", point[0], point[1], point[2], normal[0],
+             normal[1], normal[2]);
     Report(ctx);
 }
 
-void AddVector(CommandContext &ctx, const char *label, const double v[3])
-{
+void AddVector(CommandContext &ctx, const char *label, const double v[3]) {
     AddF(ctx, "%s = %8.3f %8.3f %8.3f\n", label, v[0], v[1], v[2]);
 }
 
+// The surface frame at (u, v) for FundForms: the point and the first
+// derivatives of the surface's first-level evaluation, the second
+// derivatives as differences of those first derivatives a small step
+// apart (central inside the square, three-point one-sided at its edges).
+// The point grid's differences, a grid interval apart, would show Xu and
+// Xv a few per cent off. A surface that does not evaluate there falls back
+// to the grid.
+bool SurfaceFrame(kx_OBJ s, const double uv[2], double X[3], double Xu[3], double Xv[3], double Xuu[3],
+                  double Xuv[3], double Xvv[3]) {
+    if (!kx_SurfacePtLevel1(s, uv, X, Xu, Xv))
+        return kx_SurfacePtLevel2(s, uv, X, Xu, Xv, Xuu, Xuv, Xvv) != 0;
+    const double h = 1e-4;
+    double du[2][3], dv[2][3];
+    for (int d = 0; d < 2; ++d) {
+        // Offsets in steps of h and their weights for the derivative.
+        int steps[3] = {-1, 1, 0};
+        double weights[3] = {-0.5, 0.5, 0.0};
+        if (uv[d] >= 0.0 && uv[d] - h < 0.0) {
+            steps[0] = 0, steps[1] = 1, steps[2] = 2;
+            weights[0] = -1.5, weights[1] = 2.0, weights[2] = -0.5;
+        } else if (uv[d] <= 1.0 && uv[d] + h > 1.0) {
+            steps[0] = 0, steps[1] = -1, steps[2] = -2;
+            weights[0] = 1.5, weights[1] = -2.0, weights[2] = 0.5;
+        }
+        for (int c = 0; c < 3; ++c)
+            du[d][c] = dv[d][c] = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            if (weights[k] == 0.0) continue;
+            double at[2] = {uv[0], uv[1]}, p[3], su[3], sv[3];
+            at[d] += steps[k] * h;
+            if (!kx_SurfacePtLevel1(s, at, p, su, sv))
+                return kx_SurfacePtLevel2(s, uv, p, su, sv, Xuu, Xuv, Xvv) != 0;
+            for (int c = 0; c < 3; ++c) {
+                du[d][c] += weights[k] * su[c] / h;
+                dv[d][c] += weights[k] * sv[c] / h;
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        Xuu[c] = du[0][c];
+        Xuv[c] = 0.5 * (dv[0][c] + du[1][c]);
+        Xvv[c] = dv[1][c];
+    }
+    return true;
+}
+
 // FundForms (139).
-void FundForms(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry != 1)
-        return FailSelection(ctx, "exactly 1 magnet or ring");
+void FundForms(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry != 1) return FailSelection(ctx, "exactly 1 magnet or ring");
     kx_OBJ m = ctx.doc->GetSelectedObject(0);
     const char sub = m ? kx_GetObjectSubClass(m) : 0;
     if ((sub != 'm' && sub != 'r') || kx_GetObjectError(m) != 0)
@@ -249,17 +271,14 @@ void FundForms(CommandContext &ctx)
     double uv[2] = {0, 0};
     kx_EvalMagnet(m, &surface, uv);
     char fullName[512] = "";
-    if (surface)
-        kx_GetObjectFullName(surface, fullName);
+    if (surface) kx_GetObjectFullName(surface, fullName);
     ctx.message.Format("Fundamental Forms for\n %s", fullName);
     AddF(ctx, " at u = %7.4f, v = %7.4f\n", uv[0], uv[1]);
     int32_t orient = 0;
-    if (surface)
-        kx_GetObjectOrient(surface, &orient);
+    if (surface) kx_GetObjectOrient(surface, &orient);
     double X[3] = {0, 0, 0}, Xu[3] = {0, 0, 0}, Xv[3] = {0, 0, 0}, Xuu[3] = {0, 0, 0}, Xuv[3] = {0, 0, 0},
            Xvv[3] = {0, 0, 0};
-    if (surface)
-        kx_SurfacePtLevel2(surface, uv, X, Xu, Xv, Xuu, Xuv, Xvv);
+    if (surface) SurfaceFrame(surface, uv, X, Xu, Xv, Xuu, Xuv, Xvv);
     kx_EvalPoint(m, X);
     AddVector(ctx, "X  ", X);
     AddVector(ctx, "Xu ", Xu);
@@ -274,8 +293,7 @@ void FundForms(CommandContext &ctx)
     kx_FundamentalForms(Xu, Xv, N, Xuu, Xuv, Xvv, g, b);
     const double det = g[1] * g[3] - g[2] * g[2];
     double K = det == 0.0 ? 0.0 : (b[1] * b[3] - b[2] * b[2]) / det;
-    if (surface && kx_GetObjectType(surface) == KX_TYPE_DEVSURF)
-        K = 0.0;
+    if (surface && kx_GetObjectType(surface) == KX_TYPE_DEVSURF) K = 0.0;
     const double H = det == 0.0 ? 0.0 : 0.5 * (b[3] * g[1] - 2 * b[2] * g[2] + b[1] * g[3]) / det;
     double Nu[3] = {0, 0, 0}, Nv[3] = {0, 0, 0};
     kx_DerivsOfUnitNormal(Xu, Xv, g, b, Nu, Nv);
@@ -310,12 +328,9 @@ void FundForms(CommandContext &ctx)
 }
 
 // ~SurfacePt (146).
-void SurfacePt(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry != 1)
-        return FailSelection(ctx, "exactly 1 magnet or ring");
+void SurfacePt(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry != 1) return FailSelection(ctx, "exactly 1 magnet or ring");
     kx_OBJ m = ctx.doc->GetSelectedObject(0);
     kx_OBJ surface = nullptr;
     double uv[2] = {0, 0};
@@ -344,10 +359,8 @@ void SurfacePt(CommandContext &ctx)
 }
 
 // FormDiff (117).
-void FormDiff(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void FormDiff(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     // Its answer is shown only: a quiet run shows and writes nothing.
     if (ctx.quiet)
         return Fail(ctx, QStringLiteral("FormDiff shows its answer in a box; a quiet run measures nothing."));
@@ -362,10 +375,8 @@ void FormDiff(CommandContext &ctx)
 }
 
 // Jacobian (150).
-void Jacobian(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void Jacobian(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     if (ctx.selectionAtEntry != 1) {
         Add(ctx, QStringLiteral("\nRequires selection of one solid."));
         return Report(ctx);
@@ -387,10 +398,8 @@ void Jacobian(CommandContext &ctx)
 }
 
 // GTVolumes (151).
-void GTVolumes(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void GTVolumes(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     if (ctx.selectionAtEntry != 1) {
         Add(ctx, QStringLiteral("\nRequires selection of \nan ObjectList containing surfaces."));
         return Report(ctx);
@@ -428,8 +437,7 @@ void GTVolumes(CommandContext &ctx)
         percentages = true;
         for (int i = 0; i < 3; ++i) {
             d[i] = (v[i] - mean) * 100 / mean;
-            if (!(d[i] >= -50 && d[i] <= 50))
-                percentages = false;
+            if (!(d[i] >= -50 && d[i] <= 50)) percentages = false;
         }
     }
     if (err != 0) {
@@ -449,13 +457,11 @@ void GTVolumes(CommandContext &ctx)
 }
 
 const VerbHandlerRow kRows[] = {
-    {65, ClosestPoint}, {86, GetPointsAt}, {100, CurveDist}, {117, FormDiff},  {128, LineXCurve}, {139, FundForms},
-    {146, SurfacePt},   {150, Jacobian},   {151, GTVolumes}, {202, Planar},    {219, CurveOverlap},
+    {65, ClosestPoint}, {86, GetPointsAt}, {100, CurveDist},    {117, FormDiff},
+    {128, LineXCurve},  {139, FundForms},  {146, SurfacePt},    {150, Jacobian},
+    {151, GTVolumes},   {202, Planar},     {219, CurveOverlap},
 };
 
 } // namespace
 
-std::span<const VerbHandlerRow> MeasurementVerbs()
-{
-    return kRows;
-}
+std::span<const VerbHandlerRow> MeasurementVerbs() { return kRows; }

@@ -1205,3 +1205,206 @@ assert len(doc.modelspace().query("POLYLINE")) > 0
 }
 
 } // namespace
+
+namespace {
+
+// The cubic k (a b c d) and its copy m 5 higher: the ruled surface between
+// them is X(u, v) = k(u) + (0, 0, 5v).
+void Bezier(double t, int order, double out[3]) {
+    const double P[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 2}};
+    const double s = 1 - t;
+    for (int c = 0; c < 3; ++c) {
+        const double d1 = P[1][c] - P[0][c], d2 = P[2][c] - P[1][c], d3 = P[3][c] - P[2][c];
+        out[c] =
+            order == 1 ? 3 * (s * s * d1 + 2 * s * t * d2 + t * t * d3) : 6 * (s * (d2 - d1) + t * (d3 - d2));
+    }
+}
+
+// FundForms in a script: the frame, normal, forms and curvatures of the
+// ruled surface at a magnet against the closed forms, at a grid node,
+// between nodes and at a corner, in the file the line names.
+TEST(CommandFileProgram, FundamentalFormsOfARuledSurfaceAreItsClosedForms) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
+    RunJob(dir, "File.Open boat.vz2\nSetPath " + QFile::encodeName(dir.path()) +
+                    "\nCreate AbsMagnet m1 9 1 / r 0.5 0.5 ;\nCreate AbsMagnet m2 9 1 / r 0.3 0.25 ;\n"
+                    "Create AbsMagnet m3 9 1 / r 1 1 ;\n"
+                    "Select m1\nFundForms f1\nSelect m2\nFundForms f2\nSelect m3\nFundForms f3\n");
+    EXPECT_EQ(g_lastStatus, 0);
+    for (const auto &[file, u] :
+         {std::pair{"f1.TXT", 0.5}, std::pair{"f2.TXT", 0.3}, std::pair{"f3.TXT", 1.0}}) {
+        SCOPED_TRACE(file);
+        const std::string text = ReadFileBytes(dir.filePath(QLatin1String(file))).toStdString();
+        auto three = [&](const char *label) {
+            std::vector<double> v(3, 1e300);
+            const size_t at = text.find(label);
+            if (at != std::string::npos)
+                std::sscanf(text.c_str() + at + std::strlen(label), "%lf %lf %lf", &v[0], &v[1], &v[2]);
+            return v;
+        };
+        double Xu[3], Xuu[3];
+        Bezier(u, 1, Xu);
+        Bezier(u, 2, Xuu);
+        const double Xv[3] = {0, 0, 5};
+        double n[3] = {Xu[1] * Xv[2] - Xu[2] * Xv[1], Xu[2] * Xv[0] - Xu[0] * Xv[2],
+                       Xu[0] * Xv[1] - Xu[1] * Xv[0]};
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double &x : n)
+            x /= len;
+        const double g11 = Xu[0] * Xu[0] + Xu[1] * Xu[1] + Xu[2] * Xu[2], g12 = 5 * Xu[2], g22 = 25;
+        const double b11 = Xuu[0] * n[0] + Xuu[1] * n[1] + Xuu[2] * n[2];
+        const double det = g11 * g22 - g12 * g12, H = 0.5 * b11 * g22 / det;
+        const std::vector<double> xu = three("Xu  = "), xv = three("Xv  = "), xuu = three("Xuu = "),
+                                  xuv = three("Xuv = "), xvv = three("Xvv = "), N = three("N   = ");
+        const double sign = N[0] * n[0] + N[1] * n[1] + N[2] * n[2] < 0 ? -1.0 : 1.0;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(xu[c], Xu[c], 1.5e-3) << text;
+            EXPECT_NEAR(xv[c], Xv[c], 1.5e-3) << text;
+            EXPECT_NEAR(xuu[c], Xuu[c], 1.5e-3) << text;
+            EXPECT_NEAR(xuv[c], 0.0, 1.5e-3) << text;
+            EXPECT_NEAR(xvv[c], 0.0, 1.5e-3) << text;
+            EXPECT_NEAR(N[c], sign * n[c], 1.5e-3) << text;
+        }
+        double G[3] = {}, B[3] = {}, k1 = 0, k2 = 0, rootg = 0, K = 1, h = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("g11 = "), "g11 = %lf  g12 = %lf  g22 = %lf", &G[0],
+                              &G[1], &G[2]),
+                  3)
+            << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("b11 = "), "b11 = %lf  b12 = %lf  b22 = %lf", &B[0],
+                              &B[1], &B[2]),
+                  3);
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("kappa1 = "),
+                              "kappa1 = %lf  theta1 = %*f\nkappa2 = %lf", &k1, &k2),
+                  2);
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("sqrt(g) = "), "sqrt(g) = %lf K = %lf H = %lf", &rootg,
+                              &K, &h),
+                  3);
+        EXPECT_NEAR(G[0], g11, 1.5e-3) << text;
+        EXPECT_NEAR(G[1], g12, 1.5e-3) << text;
+        EXPECT_NEAR(G[2], g22, 1.5e-3) << text;
+        EXPECT_NEAR(B[0], sign * b11, 1.5e-3) << text;
+        EXPECT_NEAR(B[1], 0.0, 1.5e-3) << text;
+        EXPECT_NEAR(B[2], 0.0, 1.5e-3) << text;
+        EXPECT_NEAR(rootg, std::sqrt(det), 1.5e-3) << text;
+        EXPECT_NEAR(K, 0.0, 1e-6) << text;
+        EXPECT_NEAR(h, sign * H, 1.5e-3) << text;
+        // A ruled surface is flat along its rulings: one principal
+        // curvature 0, the other 2H.
+        EXPECT_NEAR(std::fabs(k1) + std::fabs(k2), 2 * std::fabs(H), 1.5e-3) << text;
+        EXPECT_NEAR(std::fabs(k1 * k2), 0.0, 1e-6) << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// GTVolumes in a script: the box [0,2] x [0,3] x [0,1] cut at y = 0 and
+// left open there; with the model's mirror image in y the three volumes
+// are the whole box's 12, without it the half's 6.
+TEST(CommandFileProgram, GaussVolumesOfAHalfBoxCountItsMirrorImage) {
+    QByteArray body;
+    struct Face {
+        const char *name;
+        double c[4][3]; // (u, v) = (0, 0), (1, 0), (0, 1), (1, 1), normal outward
+    };
+    const Face faces[] = {{"f1", {{0, 0, 1}, {2, 0, 1}, {0, 3, 1}, {2, 3, 1}}},
+                          {"f0", {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}, {2, 3, 0}}},
+                          {"f3", {{0, 3, 0}, {0, 3, 1}, {2, 3, 0}, {2, 3, 1}}},
+                          {"f4", {{0, 0, 0}, {0, 0, 1}, {0, 3, 0}, {0, 3, 1}}},
+                          {"f5", {{2, 0, 0}, {2, 3, 0}, {2, 0, 1}, {2, 3, 1}}}};
+    for (const Face &f : faces) {
+        const QByteArray n(f.name);
+        for (int i = 0; i < 4; ++i)
+            body += "AbsPoint " + n + 'p' + QByteArray::number(i) + " 12 1 / " +
+                    QByteArray::number(f.c[i][0]) + ' ' + QByteArray::number(f.c[i][1]) + ' ' +
+                    QByteArray::number(f.c[i][2]) + " ;\n";
+        body += "Line " + n + "l0 10 1 1x1 / * " + n + "p0 " + n + "p1 ;\nLine " + n + "l1 10 1 1x1 / * " +
+                n + "p2 " + n + "p3 ;\nRuledSurf " + n + " 6 1 1x1 1x1 0 / * " + n + "l0 " + n + "l1 ;\n";
+    }
+    body += "ObjectList half / { f1 f0 f3 f4 f5 } ;\nEndModel;\n";
+    for (const auto &[symmetry, volume] : {std::pair{"", "6.000"}, std::pair{"Symmetry: y\n", "12.000"}}) {
+        SCOPED_TRACE(symmetry);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        WriteBytes(dir.filePath(QStringLiteral("half.vz2")),
+                   QByteArray("Vesmar 1.34 \nUnits: m kg\n") + symmetry + "BeginModel;\n" + body);
+        RunJob(dir,
+               "File.Open half.vz2\nSetPath " + QFile::encodeName(dir.path()) + "\nSelect half\nGTVolumes\n");
+        EXPECT_EQ(g_lastStatus, 0);
+        const QByteArray message = ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+        for (const char *axis : {"X", "Y", "Z"})
+            EXPECT_TRUE(message.contains(QByteArray("Volume") + axis + ": " +
+                                         QByteArray(8 - std::strlen(volume), ' ') + volume + "    "))
+                << axis << "\n"
+                << message.constData();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Solve in a script: a bead on the cubic k (z = 2t^3) freed and paired
+// with the plane of a frame at z = 1.5 comes to rest at t = 0.75^(1/3);
+// a problem without its slaves is a failed line that gives the reason.
+TEST(CommandFileProgram, SolveBringsABeadOntoAPlane) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString report =
+        RunJob(dir, "File.Open boat.vz2\nCreate AbsPoint ow 9 1 / 0 0 1.5 ;\n"
+                    "Create RPYFrame fr 1 1 / 0 ow * 0 0 0 ;\nCreate AbsBead bq 9 1 / k 0.5 ;\n"
+                    "Select bq bq fr\nSolve\nSelect bq k\nSolve\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    EXPECT_TRUE(body.contains(QStringLiteral("Select bq bq fr\nSolve\nSelect bq k\nSolve\n   Failed: ")) &&
+                body.contains(QStringLiteral("Insufficient slave objects.")))
+        << body.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_TRUE(saved.contains("AbsBead bq 9 1 / k " + QByteArray::number(std::cbrt(0.75), 'f', 6) + " ;"))
+        << saved.constData();
+}
+
+} // namespace
+
+namespace {
+
+// ClosestPoint in a script, from a point 1 off the ruled surface along its
+// normal at (u, v) = (0.3, 0.5), between the nodes of its point grid: the
+// foot is that surface point and the distance 1. SurfDist of the surface
+// with itself sampled finer than its grid is 0.
+TEST(CommandFileProgram, ClosestPointAndSurfaceDistanceFindTheSurfaceBetweenGridNodes) {
+    double X[3], Xu[3];
+    Bezier(0.3, 1, Xu);
+    {
+        const double P[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 2}};
+        const double t = 0.3, s = 0.7, w[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+        for (int c = 0; c < 3; ++c)
+            X[c] = w[0] * P[0][c] + w[1] * P[1][c] + w[2] * P[2][c] + w[3] * P[3][c] + (c == 2 ? 2.5 : 0.0);
+    }
+    // Xv = (0, 0, 5): the normal is (Xu_y, -Xu_x, 0) normalised.
+    const double len = std::hypot(Xu[0], Xu[1]), q[3] = {X[0] + Xu[1] / len, X[1] - Xu[0] / len, X[2]};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SurfaceModelText());
+    const QByteArray start = "File.Open boat.vz2\nSetPath " + QFile::encodeName(dir.path()) + '\n';
+    char point[160];
+    std::snprintf(point, sizeof point, "Create AbsPoint q 9 1 / %.6f %.6f %.6f ;\n", q[0], q[1], q[2]);
+    RunJob(dir, start + point + "Select q r\nClosestPoint\n");
+    QByteArray message = ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "err= 0  surf= r   u,v= %7.3f, %7.3f\np1: %7.3f %7.3f %7.3f   d= %7.3f", 0.3, 0.5, X[0],
+                  X[1], X[2], 1.0);
+    EXPECT_TRUE(message.contains(expected)) << expected << "\n" << message.constData();
+
+    RunJob(dir, start + "Select r r\nSurfDist 0 32 32\n");
+    message = ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+    const int at = message.indexOf("Surface-surface distance: ");
+    ASSERT_GE(at, 0) << message.constData();
+    EXPECT_LT(message.mid(at + 26).split('\n').first().toDouble(), 1e-3) << message.constData();
+}
+
+} // namespace

@@ -193,7 +193,7 @@ TEST_F(MeasureVerbs, CurvaturesOfASphereAndACylinderFromTheForms)
         Run(std::string("Select ") + c.magnet);
         const std::string text = Run("FundForms");
         EXPECT_EQ(text.rfind("Fundamental Forms for\n NURBSurf ", 0), 0u) << text;
-        // Second derivatives come from differences of the surface's grid.
+        // Within the differences of the surface's tables.
         EXPECT_NEAR(After(text, " K = "), c.K, 5e-3) << text;
         EXPECT_NEAR(std::fabs(After(text, " H = ")), c.H, 5e-3) << text;
         // The third form c = 2H b - K g of a sphere is g / R^2.

@@ -154,11 +154,28 @@ bool clearancePointCurve(const double *p, kx_OBJ curve, double *clearance, doubl
     return true;
 }
 
+// The surface at w for the closest-point iterations: the point and first
+// derivatives of the surface itself, the second derivatives from its point
+// grid. The grid's own point and tangents lie off the surface between its
+// nodes (by the sag of a grid interval), which would move the foot found
+// there; the second derivatives only steer the steps.
+int surfaceFrameAt(kx_OBJ surface, const double w[2], double X[3], double Su[3], double Sv[3], double Suu[3],
+                   double Suv[3], double Svv[3]) {
+    if (!kx_SurfacePtLevel2(surface, w, X, Su, Sv, Suu, Suv, Svv)) return 0;
+    double x[3], su[3], sv[3];
+    if (kx_SurfacePtLevel1(surface, w, x, su, sv)) {
+        std::memcpy(X, x, sizeof x);
+        std::memcpy(Su, su, sizeof su);
+        std::memcpy(Sv, sv, sizeof sv);
+    }
+    return 1;
+}
+
 // The squared distance from q to the surface at w, on the same evaluation the
 // iterations use; false when the surface cannot be evaluated there.
 bool distanceAt(kx_OBJ surface, const double q[3], const double w[2], double P[3], double *e) {
     double Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
-    if (!kx_SurfacePtLevel2(surface, w, P, Su, Sv, Suu, Suv, Svv)) return false;
+    if (!surfaceFrameAt(surface, w, P, Su, Sv, Suu, Suv, Svv)) return false;
     *e = kxa::dist2(q, P);
     return true;
 }
@@ -178,7 +195,7 @@ bool descend(kx_OBJ surface, const double q[3], double tol, double w[2], double 
     if (!distanceAt(surface, q, w, P, e)) return false;
     for (int it = 0; it < 200; ++it) {
         double X[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
-        if (!kx_SurfacePtLevel2(surface, w, X, Su, Sv, Suu, Suv, Svv)) return false;
+        if (!surfaceFrameAt(surface, w, X, Su, Sv, Suu, Suv, Svv)) return false;
         const double d[3] = {q[0] - X[0], q[1] - X[1], q[2] - X[2]};
         // g is minus half the gradient of the squared distance.
         const double g[2] = {dot3(Su, d), dot3(Sv, d)};
@@ -379,7 +396,7 @@ int kx_ClosestPtOnSurf(kx_OBJ surface, const s_Array *table, const double q[3], 
         const int iterations = phase == 1 ? 5 : 30;
         for (int it = 0; it < iterations; ++it) {
             double X[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
-            if (!kx_SurfacePtLevel2(surface, w, X, Su, Sv, Suu, Suv, Svv)) return 1;
+            if (!surfaceFrameAt(surface, w, X, Su, Sv, Suu, Suv, Svv)) return 1;
             const double d[3] = {q[0] - X[0], q[1] - X[1], q[2] - X[2]};
             double H[4] = {dot3(Su, Su), dot3(Su, Sv), dot3(Su, Sv), dot3(Sv, Sv)};
             if (phase == 1) {

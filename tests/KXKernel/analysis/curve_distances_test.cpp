@@ -106,8 +106,7 @@ TEST_F(CurveDistances, OverlapOfTwoArcsOfOneCircle) {
 
 TEST_F(CurveDistances, ClosestPointsOnASphereACylinderAndAList) {
     kxtest::SurfaceBuilder sb(model);
-    // The foot is found on the interpolation of the surfaces' point grids,
-    // which at 32 divisions stays within 1e-3 of these surfaces.
+    // Surfaces of 32 divisions; the feet are checked to 1e-3.
     kx_OBJ sphere = sb.sphereOctant(2.0, 32), cyl = sb.cylinderQuarter(1.0, 3.0, 32);
     // Off the sphere along a radius: the foot on the radius, at distance 1.
     const double q[3] = {1.5, 2.0, 1.0};
@@ -144,6 +143,13 @@ TEST_F(CurveDistances, ClosestPointsOnASphereACylinderAndAList) {
     EXPECT_EQ(found, sphere);
     EXPECT_NEAR(dist, std::sqrt(1.44 + 1.44 + 4.84) - 2, 1e-3);
     kx_RedimSDAH(&list, 0);
+
+    // On a grid of 4 divisions the interpolation between the nodes lies
+    // far off the sphere; the foot is still the sphere's own point.
+    kx_OBJ coarse = sb.sphereOctant(2.0, 4);
+    ASSERT_EQ(kx_ClosestPtOnSurf(coarse, nullptr, q, 1e-9, uv, foot, &d2), 0);
+    EXPECT_NEAR(std::sqrt(d2), r - 2, 1e-6);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(foot[c], q[c] * 2 / r, 1e-6);
 }
 
 // Points near and far from the exact quarter cylinder of radius 1 about the
@@ -152,10 +158,9 @@ TEST_F(CurveDistances, ClosestPointsOnASphereACylinderAndAList) {
 // plain Gauss-Newton step overshoots many times over, yet the search must
 // still leave the grid node it started from and end at q's height. Along the
 // straight lines of the cylinder the grid interpolation is exact, so the
-// height is checked to 1e-6 of the size; round the quarter the foot is found
-// on the interpolation of 32 divisions, within 1e-3 near the surface, and
-// from far away within half a division of angle (far points see the small
-// bulges of the interpolation between the nodes).
+// height is checked to 1e-6 of the size; round the quarter the foot is
+// checked to 1e-3 near the surface, and from far away to half a division of
+// angle.
 TEST_F(CurveDistances, ClosestPointOnACylinderFromNearAndFar) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ cyl = sb.cylinderQuarter(1.0, 3.0, 32);
