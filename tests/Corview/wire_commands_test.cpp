@@ -454,6 +454,18 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     lines = HistoryLines();
     Choose(33218, [](QDialog *d) { d->reject(); });
     EXPECT_EQ(HistoryLines(), lines);
+    // A destination of no length: the Similar Label message, and nothing
+    // changed or recorded.
+    Select({"k", "z"});
+    messages.clear();
+    Choose(33218, [](QDialog *d) { d->accept(); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0].text,
+        QStringLiteral("Similar Label\nZero velocity on destination curve.\nRelabeling failed; no change."));
+    EXPECT_EQ(HistoryLines(), lines);
+    kx_GetObjectRelabel(O("z"), &rl);
+    EXPECT_EQ(rl, kx_DEFAULTOBJECT);
 }
 
 TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeepsANudge) {
@@ -620,10 +632,14 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
         // Windows: the whole view, quarters, thin bands across the hull,
         // and windows whose ring reaches past the view's edges.
         const double W = view->width(), H = view->height();
-        const std::vector<QRectF> rects = {
-            {4, 4, W - 8, H - 8},          {0, 0, W / 2, H / 2},        {W / 2, H / 2, W / 2, H / 2},
-            {W * 0.3, H * 0.2, W * 0.4, H * 0.6}, {0, H * 0.45, W, 12},  {W * 0.48, 0, 10, H},
-            {W * 0.1, H * 0.6, W * 0.3, H * 0.35}, {W * 0.55, H * 0.05, W * 0.2, H * 0.3}};
+        const std::vector<QRectF> rects = {{4, 4, W - 8, H - 8},
+                                           {0, 0, W / 2, H / 2},
+                                           {W / 2, H / 2, W / 2, H / 2},
+                                           {W * 0.3, H * 0.2, W * 0.4, H * 0.6},
+                                           {0, H * 0.45, W, 12},
+                                           {W * 0.48, 0, 10, H},
+                                           {W * 0.1, H * 0.6, W * 0.3, H * 0.35},
+                                           {W * 0.55, H * 0.05, W * 0.2, H * 0.3}};
         for (const QRectF &r : rects) {
             const QPointF c = r.center();
             HandleList hits[3];
@@ -695,15 +711,15 @@ TEST(ScreenFormsTest, PrimitivesMeetARectangle) {
         double x0, y0, x1, y1;
         bool meets;
     } segments[] = {
-        {-5, 2, 15, 2, true},    // across, both ends outside
-        {2, 1, 3, 2, true},      // wholly inside
-        {-1, -1, -2, 7, false},  // beside, crossing the rectangle's rows
-        {-1, 4, 1, 6, true},     // through the corner's neighbourhood
+        {-5, 2, 15, 2, true},     // across, both ends outside
+        {2, 1, 3, 2, true},       // wholly inside
+        {-1, -1, -2, 7, false},   // beside, crossing the rectangle's rows
+        {-1, 4, 1, 6, true},      // through the corner's neighbourhood
         {-1, 5.5, 1, 7.5, false}, // past the corner
-        {10, 7, 10, 5, true},    // touching the top right corner
-        {11, -1, 11, 9, false},  // vertical, outside
-        {5, 5, 5, 5, true},      // a dot on the border
-        {12, 2, 20, 2, false},   // along a row, beyond
+        {10, 7, 10, 5, true},     // touching the top right corner
+        {11, -1, 11, 9, false},   // vertical, outside
+        {5, 5, 5, 5, true},       // a dot on the border
+        {12, 2, 20, 2, false},    // along a row, beyond
     };
     for (const Segment &s : segments)
         EXPECT_EQ(SegmentMeetsRect(s.x0, s.y0, s.x1, s.y1, r), s.meets)
@@ -725,7 +741,7 @@ TEST(ScreenFormsTest, PrimitivesMeetARectangle) {
     f.AddSegment(-10, 20, 20, -10); // the diagonal x + y = 10 passes (10, 0) and (5, 5)
     f.BeginObject();
     f.AddSegment(-1, 17, 17, -1); // x + y = 16: passes the rectangle by
-    f.BeginObject();                // nothing drawn
+    f.BeginObject();              // nothing drawn
     f.BeginObject();
     f.AddPolygon(around, 4);
     std::vector<int> found;
