@@ -393,6 +393,35 @@ TEST_F(WireCommandsTest, RelaxMovesTheControlPointOntoItsNeighboursCurveAsOneCha
     EXPECT_EQ(back, (std::vector<double>{2, 0.6, 0}));
 }
 
+// An XCurve that names its fixed coordinate offers only that relaxation;
+// one that names none offers all four. Fixing Z on a curve that lies in
+// a plane of constant Z is refused with its reason and changes nothing.
+TEST_F(WireCommandsTest, RelaxOffersAnXCurvesOwnModeAndRefusesAFixedCoordinateInTheCurvesPlane) {
+    QByteArray model = CommandsModel();
+    model.replace("EndModel;", "XCurve x 11 1 8x4 / * 1 0 0 0 0 0 { a b c d e } ;\nEndModel;");
+    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n"),
+                                  QStringLiteral("relax.vz2"), model, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ x = O("x");
+    ASSERT_NE(x, nullptr);
+    for (int k = 0; k <= 3; ++k) {
+        kx_SetObjectInt(x, 2, k);
+        Select({"c", "x"});
+        for (int mode = 0; mode <= 3; ++mode)
+            EXPECT_EQ(Enabled(33131 + mode), k == 0 || mode == k) << "fixed " << k << ", mode " << mode;
+    }
+    Select({"c", "k"});
+    const int lines = HistoryLines();
+    messages.clear();
+    Choose(33134);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Could not relax control point because fixed coordinate is in the "
+                             "same plane as the curve."));
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(At("c"), (std::vector<double>{2, 0.6, 0}));
+}
+
 TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
