@@ -998,3 +998,28 @@ TEST_F(WirePassesTest, TangencyAndClearanceOfASnakeAlongItsSurfaceEdge) {
             EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), c.magnitude, 1e-6) << c.other << c.kind << " " << j;
     }
 }
+
+// Name tags go by visibility alone: an object of visibility 0, which the
+// wireframe does not draw, still gets its tag; only a negative visibility
+// takes the tag away.
+TEST_F(WirePassesTest, NameTagsShowHiddenButNotSuppressedObjects) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    kx_OBJ a = Obj("a");
+    view->SetNameTags(1);
+    struct Case {
+        int vis;
+        bool tagged;
+    } cases[] = {{1, true}, {0, true}, {-1, false}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(kx_SetObjectVis(a, c.vis), 0);
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, a);
+        ASSERT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(a, p));
+        const QPoint at = Projected(view, img, p);
+        EXPECT_EQ(CountInk(img, QRect(at.x() + 1, at.y() + 3, 10, 14), Palette(12)) > 3, c.tagged)
+            << "visibility " << c.vis;
+    }
+}
