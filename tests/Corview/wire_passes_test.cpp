@@ -1023,3 +1023,50 @@ TEST_F(WirePassesTest, NameTagsShowHiddenButNotSuppressedObjects) {
             << "visibility " << c.vis;
     }
 }
+
+// The marks by class, counted as the overlay items they add: a surface
+// gets its start circle, "u" and "v", two arrow heads and the normal arrow
+// (a line and its head); a solid its start circle, "u", "v" and "w" and
+// three arrow heads, and no normal arrow.
+TEST_F(WirePassesTest, OrientationMarksOfASurfaceAndOfASolid) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 %5 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .arg(0.1 * i * j)
+                        .toLatin1();
+    text += "AbsPoint top 12 1 / 6 6 3 ;\n"
+            "BSurf s 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
+    ASSERT_NE(view, nullptr);
+    SDAI ints{0, nullptr};
+    for (int32_t v : {3, 1, 3, 1, 3, 1, 0})
+        kx_AppendToSDAI(&ints, v);
+    SDARS sups{0, 0, 0, nullptr};
+    for (kx_OBJ s :
+         {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("g00"), Obj("top")})
+        kx_AppendSuppToSDARS(&sups, s);
+    SDAS strs{0, nullptr};
+    kx_OBJ box = kx_ObjectConstruct(doc->Model(), "box", kx_GetTypeNo("BlockSolid"), 5, 1, 0, 0.0, nullptr, 0,
+                                    &ints, &sups, &strs, nullptr);
+    ASSERT_NE(box, nullptr);
+    view->RedrawNow();
+    const std::array<int, 3> plain = view->PostDrawCounts();
+    struct Case {
+        const char *name;
+        std::array<int, 3> added; // texts, circles, lines
+    } cases[] = {{"s", {2, 1, 2 * 2 + 1 + 2}}, {"box", {3, 1, 3 * 2}}};
+    for (const Case &c : cases) {
+        doc->ClearSelection();
+        doc->AppendToSelection(Obj(c.name));
+        view->RedrawNow();
+        const std::array<int, 3> now = view->PostDrawCounts();
+        EXPECT_EQ((std::array<int, 3>{now[0] - plain[0], now[1] - plain[1], now[2] - plain[2]}), c.added)
+            << c.name;
+    }
+}
