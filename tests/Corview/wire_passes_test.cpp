@@ -1070,3 +1070,46 @@ TEST_F(WirePassesTest, OrientationMarksOfASurfaceAndOfASolid) {
             << c.name;
     }
 }
+
+// The run rule of curve tags: a curve that leaves the picture and comes
+// back is tagged once on each visible run, at the middle sample of the run.
+TEST_F(WirePassesTest, CurveLeavingThePictureAndComingBackIsTaggedOncePerRun) {
+    CWireView *view =
+        Open("[Display]\nWireframeAxes=no\n",
+             "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+             "AbsPoint u0 12 1 / 0 10 0 ;\nAbsPoint u1 12 1 / 5 -20 0 ;\nAbsPoint u2 12 1 / 10 10 0 ;\n"
+             "BCurve k 10 1 8x4 / * 2 { u0 u1 u2 } ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    kx_OBJ k = Obj("k");
+    view->SetNameTags(2);
+    // Looking down on the curve's two arms only: its dip leaves the picture.
+    Camera &cam = view->Cam();
+    cam.lat = 90;
+    cam.lon = 0;
+    cam.roll = 0;
+    cam.ortho = 1;
+    cam.target[0] = 5;
+    cam.target[1] = 10;
+    cam.target[2] = 0;
+    for (double radius : {6.0, 40.0}) {
+        cam.radius = radius * cam.lens / 12;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        view->ComputeMatrices();
+        // The runs of the 33 samples inside the picture, from the view's own
+        // projection.
+        const QSize size = view->PictureSize();
+        int runs = 0;
+        bool was = false;
+        for (int i = 0; i <= 32; ++i) {
+            double p[3], w[3];
+            ASSERT_TRUE(kx_CurvePt(k, i / 32.0, p));
+            const bool in =
+                view->Project(p, w) && w[0] > 0 && w[0] < size.width() && w[1] > 0 && w[1] < size.height();
+            if (in && !was) ++runs;
+            was = in;
+        }
+        EXPECT_EQ(runs, radius < 10 ? 2 : 1) << radius;
+        EXPECT_EQ(view->TagTexts(), QStringList(runs, QStringLiteral("k"))) << radius;
+    }
+}
