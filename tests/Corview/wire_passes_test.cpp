@@ -1113,3 +1113,34 @@ TEST_F(WirePassesTest, CurveLeavingThePictureAndComingBackIsTaggedOncePerRun) {
         EXPECT_EQ(view->TagTexts(), QStringList(runs, QStringLiteral("k"))) << radius;
     }
 }
+
+// A curve whose start lies behind the eye gets its arrow head but no start
+// circle; seen from farther away it gets both.
+TEST_F(WirePassesTest, CurveStartBehindTheEyeGetsNoCircle) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n",
+                           "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                           "AbsPoint p 12 1 / -5 0 25 ;\nAbsPoint q 12 1 / 5 0 -20 ;\n"
+                           "BCurve L 10 1 8x4 / * 1 { p q } ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.lat = 90;
+    cam.lon = 0;
+    cam.roll = 0;
+    cam.ortho = 0;
+    std::fill(cam.target, cam.target + 3, 0.0);
+    struct Case {
+        double radius;
+        int circles, lines;
+    } cases[] = {{20, 0, 2}, {200, 1, 2}};
+    for (const Case &c : cases) {
+        cam.radius = c.radius;
+        doc->ClearSelection();
+        view->RedrawNow();
+        const std::array<int, 3> plain = view->PostDrawCounts();
+        doc->AppendToSelection(Obj("L"));
+        view->RedrawNow();
+        const std::array<int, 3> now = view->PostDrawCounts();
+        EXPECT_EQ(now[1] - plain[1], c.circles) << c.radius;
+        EXPECT_EQ(now[2] - plain[2], c.lines) << c.radius;
+    }
+}
