@@ -293,6 +293,11 @@ TEST_F(WireCommandsTest, ZoomToSelectionFitsTheBoxOrCentresAPoint) {
     };
     EXPECT_NEAR(extent(lo, hi), 0.47, 0.005);
     EXPECT_LT(extent(box.min, box.max), 0.42);
+    // The zoom remembered the camera it left: F8 goes back to it.
+    QTest::keyClick(view, Qt::Key_F8);
+    EXPECT_DOUBLE_EQ(view->Cam().target[0], 2);
+    EXPECT_DOUBLE_EQ(view->Cam().target[1], 0.6);
+    EXPECT_DOUBLE_EQ(view->Cam().radius, before.radius);
 }
 
 TEST_F(WireCommandsTest, OrientationNameTagsMaskAndAutoOrientation) {
