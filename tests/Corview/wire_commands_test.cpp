@@ -453,6 +453,15 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
                                    out[size_t(3 * i + 1)] - out[size_t(3 * i - 2)]));
     const auto [mn, mx] = std::minmax_element(steps.begin(), steps.end());
     EXPECT_LT(*mx / *mn, 1.15);
+    EXPECT_EQ(doc->LastPicked(), O("u"));
+    // One undo image: Undo gives the curve back without its relabel, Redo
+    // brings the relabel back.
+    doc->OnEditUndo();
+    kx_GetObjectRelabel(O("u"), &rl);
+    EXPECT_EQ(rl, kx_DEFAULTOBJECT);
+    doc->OnEditRedo();
+    kx_GetObjectRelabel(O("u"), &rl);
+    EXPECT_NE(rl, kx_DEFAULTOBJECT);
 
     // A curve of no length: the message, no history line, no relabel.
     Select({"z"});
