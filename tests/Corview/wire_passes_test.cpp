@@ -1144,3 +1144,23 @@ TEST_F(WirePassesTest, CurveStartBehindTheEyeGetsNoCircle) {
         EXPECT_EQ(now[2] - plain[2], c.lines) << c.radius;
     }
 }
+
+// With TransparentNametags off a tag is written on a box of the background
+// colour: the curve that runs under the point's tag is hidden there.
+TEST_F(WirePassesTest, OpaqueNameTagsHideWhatRunsUnderThem) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    view->SetNameTags(1);
+    auto curveUnderTag = [&] {
+        view->RestartDrawing();
+        EXPECT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        double p[3];
+        EXPECT_TRUE(kx_EvalPoint(Obj("d"), p));
+        const QPoint at = Projected(view, img, p);
+        return CountColour(img, QRect(at.x() + 1, at.y() + 1, 6, 11), Palette(10));
+    };
+    EXPECT_GT(curveUnderTag(), 0) << "the curve k leaves d under its tag";
+    app->m_settings.transparentNametags = false;
+    EXPECT_EQ(curveUnderTag(), 0);
+}
