@@ -1164,3 +1164,43 @@ TEST_F(WirePassesTest, OpaqueNameTagsHideWhatRunsUnderThem) {
     app->m_settings.transparentNametags = false;
     EXPECT_EQ(curveUnderTag(), 0);
 }
+
+// A TrimSurf shows its u and v marks only while its base surface is shown;
+// on a hidden base it keeps its normal arrow alone.
+TEST_F(WirePassesTest, TrimSurfOnAHiddenBaseShowsOnlyItsNormalArrow) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+    text += "BSurf bs 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+            "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.1 ;\n"
+            "AbsMagnet m3 1 1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 1 / bs 0.1 0.9 ;\n"
+            "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLineSnake e2 1 1 8x1 / * m2 m3 ;\n"
+            "LineSnake e3 1 1 8x1 / * m3 m4 ;\nLineSnake e4 1 1 8x1 / * m4 m1 ;\n"
+            "TrimSurf t 13 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ t = Obj("t");
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        int baseVis;
+        std::array<int, 3> added; // texts, circles, lines
+    } cases[] = {{3, {2, 1, 2 * 2 + 1 + 2}}, {0, {0, 0, 1 + 2}}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(kx_SetObjectVis(Obj("bs"), c.baseVis), 0);
+        doc->ClearSelection();
+        view->RedrawNow();
+        const std::array<int, 3> plain = view->PostDrawCounts();
+        doc->AppendToSelection(t);
+        view->RedrawNow();
+        const std::array<int, 3> now = view->PostDrawCounts();
+        EXPECT_EQ((std::array<int, 3>{now[0] - plain[0], now[1] - plain[1], now[2] - plain[2]}), c.added)
+            << "base visibility " << c.baseVis;
+    }
+}
