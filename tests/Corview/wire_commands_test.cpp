@@ -516,6 +516,14 @@ TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeep
         Open(QStringLiteral("[Settings]\nPromptAfterDrag=no\nACADSelect=yes\n[Display]\nWireframeAxes=no\n"));
     ASSERT_NE(view, nullptr);
     Select({"a", "k"});
+    // A click on empty space opens a two-click box; Esc closes it and keeps
+    // the selection; Esc once more clears the selection.
+    view->setFocus();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(QWidget::mouseGrabber(), view) << "the box is open";
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(doc->Selection().size(), 2u);
     Choose(33129);
     EXPECT_TRUE(doc->Selection().empty());
     // A nudge through the frame's command, then Force Redraw: the nudge is
