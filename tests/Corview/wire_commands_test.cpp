@@ -7,6 +7,8 @@
 #include "app/toolbars.h"
 #include "dialogs/drag_settings_dlg.h"
 #include "dialogs/sim_label_dlg.h"
+#include "document/edit_transaction.h"
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "views/profile_bar.h"
 #include "views/screen_forms.h"
@@ -346,6 +348,35 @@ TEST_F(WireCommandsTest, OrientationNameTagsMaskAndAutoOrientation) {
         for (int m = 0; m < 3; ++m)
             EXPECT_EQ(Check(33141 + m), m == mode ? 1 : 0) << mode << m;
     }
+}
+
+// The view lets go of its orientation object when the object is deleted,
+// and when an undo loads the model again; the picture is drawn without it.
+TEST_F(WireCommandsTest, OrientationObjectGoesWithItsObject) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Select({"k"});
+    Choose(32961);
+    ASSERT_EQ(view->m_orientationObject, O("k"));
+    {
+        // Deleted as one change, as Edit/Delete does.
+        EditTransaction edit(*doc, QStringLiteral("Deleted CCurve k"));
+        std::vector<kx_OBJ> doomed{O("k")};
+        ASSERT_EQ(doc->Editor().DeleteObjects(doomed), 1);
+        edit.TouchAll();
+        edit.Commit();
+    }
+    EXPECT_FALSE(view->OrientationShown());
+    EXPECT_EQ(Check(32961), 0);
+    view->RedrawNow();
+    doc->OnEditUndo();
+    ASSERT_NE(O("k"), nullptr);
+    EXPECT_FALSE(view->OrientationShown());
+    ASSERT_TRUE(WaitDrawn(view));
+    // Shown again on the curve of the reloaded model.
+    Select({"k"});
+    Choose(32961);
+    EXPECT_EQ(view->m_orientationObject, O("k"));
 }
 
 TEST_F(WireCommandsTest, ProfilesAreOfferedForTheirSelectionsOnly) {
