@@ -1204,3 +1204,31 @@ TEST_F(WirePassesTest, TrimSurfOnAHiddenBaseShowsOnlyItsNormalArrow) {
             << "base visibility " << c.baseVis;
     }
 }
+
+// A solid is tagged under its own bit only, and once.
+TEST_F(WirePassesTest, SolidsAreTaggedUnderTheirOwnBit) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    SDAI ints{0, nullptr};
+    for (int32_t v : {3, 1, 3, 1, 3, 1, 0})
+        kx_AppendToSDAI(&ints, v);
+    SDARS sups{0, 0, 0, nullptr};
+    for (kx_OBJ s :
+         {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("a"), Obj("d")})
+        kx_AppendSuppToSDARS(&sups, s);
+    SDAS strs{0, nullptr};
+    kx_OBJ box = kx_ObjectConstruct(doc->Model(), "box", kx_GetTypeNo("BlockSolid"), 5, 1, 0, 0.0, nullptr, 0,
+                                    &ints, &sups, &strs, nullptr);
+    ASSERT_NE(box, nullptr);
+    kx_SetObjectFormatted(box, 1);
+    struct Case {
+        int bits;
+        int boxTags;
+    } cases[] = {{8, 1}, {0x7f & ~8, 0}};
+    for (const Case &c : cases) {
+        view->SetNameTags(c.bits);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->TagTexts().count(QStringLiteral("box")), c.boxTags) << c.bits;
+        EXPECT_EQ(view->TagTexts().size() > c.boxTags, c.bits != 8) << c.bits;
+    }
+}
