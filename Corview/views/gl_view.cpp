@@ -95,6 +95,13 @@ void CGLView::AddPostLine(int x1, int y1, int x2, int y2, int colourCode, int pe
 
 void CGLView::ClearPostDraws() { m_posts.clear(); }
 
+std::array<int, 3> CGLView::PostDrawCounts() const {
+    std::array<int, 3> n{0, 0, 0};
+    for (const PostDraw &p : m_posts)
+        ++n[p.kind == PostDraw::Text ? 0 : p.kind == PostDraw::Circle ? 1 : 2];
+    return n;
+}
+
 void CGLView::PaintOverlays(QPainter &painter) {
     if (!m_complete) return;
     const qreal dpr = devicePixelRatioF();

@@ -23,6 +23,9 @@ public:
     void AddPostCircle(double x, double y, int radius, int colourCode, int penWidth);
     void AddPostLine(int x1, int y1, int x2, int y2, int colourCode, int penWidth);
     void ClearPostDraws();
+    // How many overlay items wait to be drawn, by kind: texts, circles and
+    // lines.
+    std::array<int, 3> PostDrawCounts() const;
     // The overlay list kept aside and put back (a picture drawn again in
     // part keeps the overlays of the parts that stay).
     void KeepPostDraws() { m_keptPosts = m_posts; }

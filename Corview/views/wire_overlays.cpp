@@ -1,8 +1,8 @@
 // The overlays of the wireframe view's last pass: name tags, the curvature
 // porcupine along the profile object, the 2-D mask and the nudge
 // cross-hair; and the Nametags command.
-#include "document/program_settings.h"
 #include "dialogs/name_tags_dlg.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/curve_samples.h"
 #include "views/profile_bar.h"
@@ -56,6 +56,13 @@ struct Win {
 };
 
 } // namespace
+
+QStringList CKXWireView::TagTexts() const {
+    QStringList texts;
+    for (const NameTag &t : m_tags)
+        texts << t.text;
+    return texts;
+}
 
 void CWireView::DrawNameTags() {
     CVzfDoc *doc = GetDocument();
@@ -300,7 +307,8 @@ void CWireView::OnNametags() {
         host->ChangeableSettings().nameTags = unsigned(bits) & 0x7f;
         platform::Profile &profile = host->SettingsProfile();
         for (int i = 0; i < 7; ++i)
-            profile.writeYesNo(QStringLiteral("NameTags"), QString::fromLatin1(kNameTagKeys[i]), (bits >> i) & 1);
+            profile.writeYesNo(QStringLiteral("NameTags"), QString::fromLatin1(kNameTagKeys[i]),
+                               (bits >> i) & 1);
         profile.sync();
     };
     if (dlg.exec() != QDialog::Accepted) return;

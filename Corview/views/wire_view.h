@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <map>
@@ -108,6 +109,9 @@ public:
     // left, 1 right, 2 below, 3 above, 4 nearer than the near plane, 5
     // beyond the far one. A line whose ends share a side is clipped away.
     int PickOutcode(const double *p) const;
+
+    // The names the last picture tagged, in the order written.
+    QStringList TagTexts() const;
 
 protected:
     // Whether the view keeps drawn forms (the view must then let them go
@@ -443,7 +447,8 @@ private:
 // Binds the wireframe view's commands to the command table, with their
 // enabling rules and check states (0 clear, 1 checked, 2 indeterminate);
 // the commands act on the active wireframe view the frame names.
-void BindWireViewCommands(std::function<CWireView *()> activeView, std::map<int, std::function<bool()>> &enablers,
+void BindWireViewCommands(std::function<CWireView *()> activeView,
+                          std::map<int, std::function<bool()>> &enablers,
                           std::map<int, std::function<int()>> &checks);
 
 // Puts the view's child frame in charge of a profile bar (once; none when

@@ -7,6 +7,8 @@
 #include "app/toolbars.h"
 #include "dialogs/drag_settings_dlg.h"
 #include "dialogs/sim_label_dlg.h"
+#include "document/edit_transaction.h"
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "views/profile_bar.h"
 #include "views/screen_forms.h"
@@ -293,6 +295,11 @@ TEST_F(WireCommandsTest, ZoomToSelectionFitsTheBoxOrCentresAPoint) {
     };
     EXPECT_NEAR(extent(lo, hi), 0.47, 0.005);
     EXPECT_LT(extent(box.min, box.max), 0.42);
+    // The zoom remembered the camera it left: F8 goes back to it.
+    QTest::keyClick(view, Qt::Key_F8);
+    EXPECT_DOUBLE_EQ(view->Cam().target[0], 2);
+    EXPECT_DOUBLE_EQ(view->Cam().target[1], 0.6);
+    EXPECT_DOUBLE_EQ(view->Cam().radius, before.radius);
 }
 
 TEST_F(WireCommandsTest, OrientationNameTagsMaskAndAutoOrientation) {
@@ -341,6 +348,35 @@ TEST_F(WireCommandsTest, OrientationNameTagsMaskAndAutoOrientation) {
         for (int m = 0; m < 3; ++m)
             EXPECT_EQ(Check(33141 + m), m == mode ? 1 : 0) << mode << m;
     }
+}
+
+// The view lets go of its orientation object when the object is deleted,
+// and when an undo loads the model again; the picture is drawn without it.
+TEST_F(WireCommandsTest, OrientationObjectGoesWithItsObject) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Select({"k"});
+    Choose(32961);
+    ASSERT_EQ(view->m_orientationObject, O("k"));
+    {
+        // Deleted as one change, as Edit/Delete does.
+        EditTransaction edit(*doc, QStringLiteral("Deleted CCurve k"));
+        std::vector<kx_OBJ> doomed{O("k")};
+        ASSERT_EQ(doc->Editor().DeleteObjects(doomed), 1);
+        edit.TouchAll();
+        edit.Commit();
+    }
+    EXPECT_FALSE(view->OrientationShown());
+    EXPECT_EQ(Check(32961), 0);
+    view->RedrawNow();
+    doc->OnEditUndo();
+    ASSERT_NE(O("k"), nullptr);
+    EXPECT_FALSE(view->OrientationShown());
+    ASSERT_TRUE(WaitDrawn(view));
+    // Shown again on the curve of the reloaded model.
+    Select({"k"});
+    Choose(32961);
+    EXPECT_EQ(view->m_orientationObject, O("k"));
 }
 
 TEST_F(WireCommandsTest, ProfilesAreOfferedForTheirSelectionsOnly) {
@@ -393,6 +429,35 @@ TEST_F(WireCommandsTest, RelaxMovesTheControlPointOntoItsNeighboursCurveAsOneCha
     EXPECT_EQ(back, (std::vector<double>{2, 0.6, 0}));
 }
 
+// An XCurve that names its fixed coordinate offers only that relaxation;
+// one that names none offers all four. Fixing Z on a curve that lies in
+// a plane of constant Z is refused with its reason and changes nothing.
+TEST_F(WireCommandsTest, RelaxOffersAnXCurvesOwnModeAndRefusesAFixedCoordinateInTheCurvesPlane) {
+    QByteArray model = CommandsModel();
+    model.replace("EndModel;", "XCurve x 11 1 8x4 / * 1 0 0 0 0 0 { a b c d e } ;\nEndModel;");
+    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n"),
+                                  QStringLiteral("relax.vz2"), model, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ x = O("x");
+    ASSERT_NE(x, nullptr);
+    for (int k = 0; k <= 3; ++k) {
+        kx_SetObjectInt(x, 2, k);
+        Select({"c", "x"});
+        for (int mode = 0; mode <= 3; ++mode)
+            EXPECT_EQ(Enabled(33131 + mode), k == 0 || mode == k) << "fixed " << k << ", mode " << mode;
+    }
+    Select({"c", "k"});
+    const int lines = HistoryLines();
+    messages.clear();
+    Choose(33134);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Could not relax control point because fixed coordinate is in the "
+                             "same plane as the curve."));
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(At("c"), (std::vector<double>{2, 0.6, 0}));
+}
+
 TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
@@ -419,6 +484,15 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
                                    out[size_t(3 * i + 1)] - out[size_t(3 * i - 2)]));
     const auto [mn, mx] = std::minmax_element(steps.begin(), steps.end());
     EXPECT_LT(*mx / *mn, 1.15);
+    EXPECT_EQ(doc->LastPicked(), O("u"));
+    // One undo image: Undo gives the curve back without its relabel, Redo
+    // brings the relabel back.
+    doc->OnEditUndo();
+    kx_GetObjectRelabel(O("u"), &rl);
+    EXPECT_EQ(rl, kx_DEFAULTOBJECT);
+    doc->OnEditRedo();
+    kx_GetObjectRelabel(O("u"), &rl);
+    EXPECT_NE(rl, kx_DEFAULTOBJECT);
 
     // A curve of no length: the message, no history line, no relabel.
     Select({"z"});
@@ -454,6 +528,18 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     lines = HistoryLines();
     Choose(33218, [](QDialog *d) { d->reject(); });
     EXPECT_EQ(HistoryLines(), lines);
+    // A destination of no length: the Similar Label message, and nothing
+    // changed or recorded.
+    Select({"k", "z"});
+    messages.clear();
+    Choose(33218, [](QDialog *d) { d->accept(); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0].text,
+        QStringLiteral("Similar Label\nZero velocity on destination curve.\nRelabeling failed; no change."));
+    EXPECT_EQ(HistoryLines(), lines);
+    kx_GetObjectRelabel(O("z"), &rl);
+    EXPECT_EQ(rl, kx_DEFAULTOBJECT);
 }
 
 TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeepsANudge) {
@@ -461,6 +547,14 @@ TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeep
         Open(QStringLiteral("[Settings]\nPromptAfterDrag=no\nACADSelect=yes\n[Display]\nWireframeAxes=no\n"));
     ASSERT_NE(view, nullptr);
     Select({"a", "k"});
+    // A click on empty space opens a two-click box; Esc closes it and keeps
+    // the selection; Esc once more clears the selection.
+    view->setFocus();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(QWidget::mouseGrabber(), view) << "the box is open";
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(doc->Selection().size(), 2u);
     Choose(33129);
     EXPECT_TRUE(doc->Selection().empty());
     // A nudge through the frame's command, then Force Redraw: the nudge is
@@ -620,10 +714,14 @@ TEST_F(WireCommandsTest, PickCullsKeepEveryHit) {
         // Windows: the whole view, quarters, thin bands across the hull,
         // and windows whose ring reaches past the view's edges.
         const double W = view->width(), H = view->height();
-        const std::vector<QRectF> rects = {
-            {4, 4, W - 8, H - 8},          {0, 0, W / 2, H / 2},        {W / 2, H / 2, W / 2, H / 2},
-            {W * 0.3, H * 0.2, W * 0.4, H * 0.6}, {0, H * 0.45, W, 12},  {W * 0.48, 0, 10, H},
-            {W * 0.1, H * 0.6, W * 0.3, H * 0.35}, {W * 0.55, H * 0.05, W * 0.2, H * 0.3}};
+        const std::vector<QRectF> rects = {{4, 4, W - 8, H - 8},
+                                           {0, 0, W / 2, H / 2},
+                                           {W / 2, H / 2, W / 2, H / 2},
+                                           {W * 0.3, H * 0.2, W * 0.4, H * 0.6},
+                                           {0, H * 0.45, W, 12},
+                                           {W * 0.48, 0, 10, H},
+                                           {W * 0.1, H * 0.6, W * 0.3, H * 0.35},
+                                           {W * 0.55, H * 0.05, W * 0.2, H * 0.3}};
         for (const QRectF &r : rects) {
             const QPointF c = r.center();
             HandleList hits[3];
@@ -695,15 +793,15 @@ TEST(ScreenFormsTest, PrimitivesMeetARectangle) {
         double x0, y0, x1, y1;
         bool meets;
     } segments[] = {
-        {-5, 2, 15, 2, true},    // across, both ends outside
-        {2, 1, 3, 2, true},      // wholly inside
-        {-1, -1, -2, 7, false},  // beside, crossing the rectangle's rows
-        {-1, 4, 1, 6, true},     // through the corner's neighbourhood
+        {-5, 2, 15, 2, true},     // across, both ends outside
+        {2, 1, 3, 2, true},       // wholly inside
+        {-1, -1, -2, 7, false},   // beside, crossing the rectangle's rows
+        {-1, 4, 1, 6, true},      // through the corner's neighbourhood
         {-1, 5.5, 1, 7.5, false}, // past the corner
-        {10, 7, 10, 5, true},    // touching the top right corner
-        {11, -1, 11, 9, false},  // vertical, outside
-        {5, 5, 5, 5, true},      // a dot on the border
-        {12, 2, 20, 2, false},   // along a row, beyond
+        {10, 7, 10, 5, true},     // touching the top right corner
+        {11, -1, 11, 9, false},   // vertical, outside
+        {5, 5, 5, 5, true},       // a dot on the border
+        {12, 2, 20, 2, false},    // along a row, beyond
     };
     for (const Segment &s : segments)
         EXPECT_EQ(SegmentMeetsRect(s.x0, s.y0, s.x1, s.y1, r), s.meets)
@@ -725,7 +823,7 @@ TEST(ScreenFormsTest, PrimitivesMeetARectangle) {
     f.AddSegment(-10, 20, 20, -10); // the diagonal x + y = 10 passes (10, 0) and (5, 5)
     f.BeginObject();
     f.AddSegment(-1, 17, 17, -1); // x + y = 16: passes the rectangle by
-    f.BeginObject();                // nothing drawn
+    f.BeginObject();              // nothing drawn
     f.BeginObject();
     f.AddPolygon(around, 4);
     std::vector<int> found;

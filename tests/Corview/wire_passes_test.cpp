@@ -998,3 +998,237 @@ TEST_F(WirePassesTest, TangencyAndClearanceOfASnakeAlongItsSurfaceEdge) {
             EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), c.magnitude, 1e-6) << c.other << c.kind << " " << j;
     }
 }
+
+// Name tags go by visibility alone: an object of visibility 0, which the
+// wireframe does not draw, still gets its tag; only a negative visibility
+// takes the tag away.
+TEST_F(WirePassesTest, NameTagsShowHiddenButNotSuppressedObjects) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    kx_OBJ a = Obj("a");
+    view->SetNameTags(1);
+    struct Case {
+        int vis;
+        bool tagged;
+    } cases[] = {{1, true}, {0, true}, {-1, false}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(kx_SetObjectVis(a, c.vis), 0);
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, a);
+        ASSERT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(a, p));
+        const QPoint at = Projected(view, img, p);
+        EXPECT_EQ(CountInk(img, QRect(at.x() + 1, at.y() + 3, 10, 14), Palette(12)) > 3, c.tagged)
+            << "visibility " << c.vis;
+    }
+}
+
+// The marks by class, counted as the overlay items they add: a surface
+// gets its start circle, "u" and "v", two arrow heads and the normal arrow
+// (a line and its head); a solid its start circle, "u", "v" and "w" and
+// three arrow heads, and no normal arrow.
+TEST_F(WirePassesTest, OrientationMarksOfASurfaceAndOfASolid) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 %5 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .arg(0.1 * i * j)
+                        .toLatin1();
+    text += "AbsPoint top 12 1 / 6 6 3 ;\n"
+            "BSurf s 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
+    ASSERT_NE(view, nullptr);
+    SDAI ints{0, nullptr};
+    for (int32_t v : {3, 1, 3, 1, 3, 1, 0})
+        kx_AppendToSDAI(&ints, v);
+    SDARS sups{0, 0, 0, nullptr};
+    for (kx_OBJ s :
+         {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("g00"), Obj("top")})
+        kx_AppendSuppToSDARS(&sups, s);
+    SDAS strs{0, nullptr};
+    kx_OBJ box = kx_ObjectConstruct(doc->Model(), "box", kx_GetTypeNo("BlockSolid"), 5, 1, 0, 0.0, nullptr, 0,
+                                    &ints, &sups, &strs, nullptr);
+    ASSERT_NE(box, nullptr);
+    view->RedrawNow();
+    const std::array<int, 3> plain = view->PostDrawCounts();
+    struct Case {
+        const char *name;
+        std::array<int, 3> added; // texts, circles, lines
+    } cases[] = {{"s", {2, 1, 2 * 2 + 1 + 2}}, {"box", {3, 1, 3 * 2}}};
+    for (const Case &c : cases) {
+        doc->ClearSelection();
+        doc->AppendToSelection(Obj(c.name));
+        view->RedrawNow();
+        const std::array<int, 3> now = view->PostDrawCounts();
+        EXPECT_EQ((std::array<int, 3>{now[0] - plain[0], now[1] - plain[1], now[2] - plain[2]}), c.added)
+            << c.name;
+    }
+}
+
+// The run rule of curve tags: a curve that leaves the picture and comes
+// back is tagged once on each visible run, at the middle sample of the run.
+TEST_F(WirePassesTest, CurveLeavingThePictureAndComingBackIsTaggedOncePerRun) {
+    CWireView *view =
+        Open("[Display]\nWireframeAxes=no\n",
+             "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+             "AbsPoint u0 12 1 / 0 10 0 ;\nAbsPoint u1 12 1 / 5 -20 0 ;\nAbsPoint u2 12 1 / 10 10 0 ;\n"
+             "BCurve k 10 1 8x4 / * 2 { u0 u1 u2 } ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    kx_OBJ k = Obj("k");
+    view->SetNameTags(2);
+    // Looking down on the curve's two arms only: its dip leaves the picture.
+    Camera &cam = view->Cam();
+    cam.lat = 90;
+    cam.lon = 0;
+    cam.roll = 0;
+    cam.ortho = 1;
+    cam.target[0] = 5;
+    cam.target[1] = 10;
+    cam.target[2] = 0;
+    for (double radius : {6.0, 40.0}) {
+        cam.radius = radius * cam.lens / 12;
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        view->ComputeMatrices();
+        // The runs of the 33 samples inside the picture, from the view's own
+        // projection.
+        const QSize size = view->PictureSize();
+        int runs = 0;
+        bool was = false;
+        for (int i = 0; i <= 32; ++i) {
+            double p[3], w[3];
+            ASSERT_TRUE(kx_CurvePt(k, i / 32.0, p));
+            const bool in =
+                view->Project(p, w) && w[0] > 0 && w[0] < size.width() && w[1] > 0 && w[1] < size.height();
+            if (in && !was) ++runs;
+            was = in;
+        }
+        EXPECT_EQ(runs, radius < 10 ? 2 : 1) << radius;
+        EXPECT_EQ(view->TagTexts(), QStringList(runs, QStringLiteral("k"))) << radius;
+    }
+}
+
+// A curve whose start lies behind the eye gets its arrow head but no start
+// circle; seen from farther away it gets both.
+TEST_F(WirePassesTest, CurveStartBehindTheEyeGetsNoCircle) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n",
+                           "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                           "AbsPoint p 12 1 / -5 0 25 ;\nAbsPoint q 12 1 / 5 0 -20 ;\n"
+                           "BCurve L 10 1 8x4 / * 1 { p q } ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.lat = 90;
+    cam.lon = 0;
+    cam.roll = 0;
+    cam.ortho = 0;
+    std::fill(cam.target, cam.target + 3, 0.0);
+    struct Case {
+        double radius;
+        int circles, lines;
+    } cases[] = {{20, 0, 2}, {200, 1, 2}};
+    for (const Case &c : cases) {
+        cam.radius = c.radius;
+        doc->ClearSelection();
+        view->RedrawNow();
+        const std::array<int, 3> plain = view->PostDrawCounts();
+        doc->AppendToSelection(Obj("L"));
+        view->RedrawNow();
+        const std::array<int, 3> now = view->PostDrawCounts();
+        EXPECT_EQ(now[1] - plain[1], c.circles) << c.radius;
+        EXPECT_EQ(now[2] - plain[2], c.lines) << c.radius;
+    }
+}
+
+// With TransparentNametags off a tag is written on a box of the background
+// colour: the curve that runs under the point's tag is hidden there.
+TEST_F(WirePassesTest, OpaqueNameTagsHideWhatRunsUnderThem) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    view->SetNameTags(1);
+    auto curveUnderTag = [&] {
+        view->RestartDrawing();
+        EXPECT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        double p[3];
+        EXPECT_TRUE(kx_EvalPoint(Obj("d"), p));
+        const QPoint at = Projected(view, img, p);
+        return CountColour(img, QRect(at.x() + 1, at.y() + 1, 6, 11), Palette(10));
+    };
+    EXPECT_GT(curveUnderTag(), 0) << "the curve k leaves d under its tag";
+    app->m_settings.transparentNametags = false;
+    EXPECT_EQ(curveUnderTag(), 0);
+}
+
+// A TrimSurf shows its u and v marks only while its base surface is shown;
+// on a hidden base it keeps its normal arrow alone.
+TEST_F(WirePassesTest, TrimSurfOnAHiddenBaseShowsOnlyItsNormalArrow) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+    text += "BSurf bs 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+            "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.1 ;\n"
+            "AbsMagnet m3 1 1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 1 / bs 0.1 0.9 ;\n"
+            "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLineSnake e2 1 1 8x1 / * m2 m3 ;\n"
+            "LineSnake e3 1 1 8x1 / * m3 m4 ;\nLineSnake e4 1 1 8x1 / * m4 m1 ;\n"
+            "TrimSurf t 13 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ t = Obj("t");
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        int baseVis;
+        std::array<int, 3> added; // texts, circles, lines
+    } cases[] = {{3, {2, 1, 2 * 2 + 1 + 2}}, {0, {0, 0, 1 + 2}}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(kx_SetObjectVis(Obj("bs"), c.baseVis), 0);
+        doc->ClearSelection();
+        view->RedrawNow();
+        const std::array<int, 3> plain = view->PostDrawCounts();
+        doc->AppendToSelection(t);
+        view->RedrawNow();
+        const std::array<int, 3> now = view->PostDrawCounts();
+        EXPECT_EQ((std::array<int, 3>{now[0] - plain[0], now[1] - plain[1], now[2] - plain[2]}), c.added)
+            << "base visibility " << c.baseVis;
+    }
+}
+
+// A solid is tagged under its own bit only, and once.
+TEST_F(WirePassesTest, SolidsAreTaggedUnderTheirOwnBit) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    SDAI ints{0, nullptr};
+    for (int32_t v : {3, 1, 3, 1, 3, 1, 0})
+        kx_AppendToSDAI(&ints, v);
+    SDARS sups{0, 0, 0, nullptr};
+    for (kx_OBJ s :
+         {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("a"), Obj("d")})
+        kx_AppendSuppToSDARS(&sups, s);
+    SDAS strs{0, nullptr};
+    kx_OBJ box = kx_ObjectConstruct(doc->Model(), "box", kx_GetTypeNo("BlockSolid"), 5, 1, 0, 0.0, nullptr, 0,
+                                    &ints, &sups, &strs, nullptr);
+    ASSERT_NE(box, nullptr);
+    kx_SetObjectFormatted(box, 1);
+    struct Case {
+        int bits;
+        int boxTags;
+    } cases[] = {{8, 1}, {0x7f & ~8, 0}};
+    for (const Case &c : cases) {
+        view->SetNameTags(c.bits);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->TagTexts().count(QStringLiteral("box")), c.boxTags) << c.bits;
+        EXPECT_EQ(view->TagTexts().size() > c.boxTags, c.bits != 8) << c.bits;
+    }
+}
