@@ -296,6 +296,94 @@ TEST(RTree, SegmentsCross2D) {
     for (const Case &c : cases) EXPECT_EQ(kx_SegmentsCross2D(c.p1, c.p2, c.q1, c.q2), c.result);
 }
 
+// Many items with one box: every split finds its seeds in the same entry,
+// so the groups fill by the tie rules alone; the tree keeps its minimum fill
+// and depth, reports every item to a query of that box and none to a query
+// beside it, and gives each item up by its pointer.
+TEST(RTree, ManyEqualBoxes) {
+    for (const Box &b : {Box{1, 2, 3, 4, 5, 6}, Box{1, 2, 3, 1, 2, 3}, Box{1, 2, 3, 4, 5, 3}}) {
+        Tree tree;
+        std::vector<int> ids(1000);
+        std::vector<void *> all;
+        for (int &id : ids) {
+            RTreeEntry e = entry(b, &id);
+            ASSERT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+            all.push_back(&id);
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(checkTree(tree.t), 1000);
+        // At least 8 entries a node below the root: 1000 items need at most
+        // 125 leaves, 15 nodes above them, then 1 root.
+        EXPECT_LE(tree.t->root->level, 3);
+        EXPECT_EQ(queryBox(tree.t, b), all);
+        EXPECT_EQ(queryBox(tree.t, {b[3] + 0.5f, 0, 0, b[3] + 1, 10, 10}), std::vector<void *>{});
+        float size[6];
+        ASSERT_EQ(kx_SizeOfRTree(tree.t, size), 1);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(size[i], b[size_t(i)]);
+        std::mt19937 rng(7);
+        std::vector<size_t> order(ids.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::shuffle(order.begin(), order.end(), rng);
+        int left = 1000;
+        for (size_t k : order) {
+            RTreeEntry e = entry(b, &ids[k]);
+            ASSERT_EQ(kx_RemoveFromRTree(tree.t, &e), 1);
+            EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), --left);
+            if (left % 111 == 0) EXPECT_EQ(checkTree(tree.t), left);
+        }
+        EXPECT_EQ(tree.t->root->level, 0);
+    }
+}
+
+// Leaf entries a box query looks at: those of every leaf reached through
+// inner entries whose boxes overlap the query.
+int entriesExamined(const RTreeNode *n, const Box &q) {
+    int seen = 0;
+    for (const RTreeEntry &e : n->entries) {
+        if (!e.item) continue;
+        if (n->level == 0)
+            ++seen;
+        else if (boxesOverlap({e.box[0], e.box[1], e.box[2], e.box[3], e.box[4], e.box[5]}, q))
+            seen += entriesExamined(static_cast<const RTreeNode *>(e.item), q);
+    }
+    return seen;
+}
+
+// Boxes on a grid in shuffled order: a query of one cell looks at a few
+// leaves, and sixty-four times the items cost at most four times the work.
+TEST(RTree, AQueryOfOneCellLooksAtAFewLeaves) {
+    auto work = [](int side) {
+        Tree tree;
+        std::vector<int> ids(size_t(side * side));
+        std::vector<Box> boxes;
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j)
+                boxes.push_back({float(i), float(j), 0, float(i) + 0.8f, float(j) + 0.8f, 1});
+        std::vector<size_t> order(boxes.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        for (size_t k : order) {
+            RTreeEntry e = entry(boxes[k], &ids[k]);
+            EXPECT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+        }
+        int most = 0;
+        for (int c = 0; c < 50; ++c) {
+            const Box &b = boxes[size_t(c * 7919) % boxes.size()];
+            const Box q{b[0] + 0.1f, b[1] + 0.1f, 0.5f, b[0] + 0.2f, b[1] + 0.2f, 0.5f};
+            EXPECT_EQ(queryBox(tree.t, q).size(), 1u);
+            most = std::max(most, entriesExamined(tree.t->root, q));
+        }
+        return most;
+    };
+    // 256 and 16384 items.
+    const int small = work(16), large = work(128);
+    EXPECT_LE(small, 128) << small;
+    EXPECT_LE(large, 4 * small) << small << " " << large;
+}
+
 // Random trees checked against brute force through inserts and removals.
 struct RandomCase {
     unsigned seed;
