@@ -331,6 +331,34 @@ TEST(HashTable, SizesDuplicatesAndBlocks) {
     kx_AccessDone();
 }
 
+// Names are keys as they stand: case counts, and an item is found (and
+// removed) only under the name it was inserted with, so a rename must take
+// it out first.
+TEST(HashTable, KeysAreCaseSensitiveAndTakenAtInsertion) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    kx_OBJ a = kxtest::point(m, "a"), upper = kxtest::point(m, "A");
+    s_HashTable *t = kx_ConstructNameHashTable(10, 1);
+    ASSERT_EQ(kx_InsertInHashTable(t, a), 0);
+    ASSERT_EQ(kx_InsertInHashTable(t, upper), 0);
+    EXPECT_EQ(kx_FindInHashTable(t, "A"), upper);
+    EXPECT_EQ(kx_FindInHashTable(t, "a"), a);
+    ASSERT_EQ(kx_SetObjectName(a, "zz"), 0);
+    EXPECT_EQ(kx_GetObjectFromName(m, "zz"), a); // the model's own index follows the rename
+    EXPECT_EQ(kx_FindInHashTable(t, "a"), nullptr);
+    EXPECT_EQ(kx_RemoveFromHashTable(t, a), 0);
+    EXPECT_EQ(kx_SizeOfHashTable(t), 2);
+    ASSERT_EQ(kx_SetObjectName(a, "a"), 0);
+    EXPECT_EQ(kx_RemoveFromHashTable(t, a), 1);
+    EXPECT_EQ(kx_FindInHashTable(t, "A"), upper);
+    EXPECT_EQ(kx_ForEachInHashTable(
+                  nullptr, [](void *, void *) { return 0; }, nullptr),
+              1);
+    kx_DestroyHashTable(t);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
 TEST(HashTable, ManyNamesInAModel) {
     kx_AccessInit(nullptr);
     kx_MODEL m = kx_CreateModel("App", nullptr);
