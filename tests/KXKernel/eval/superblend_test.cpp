@@ -271,6 +271,42 @@ TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
     kx_Redim(&W, 0);
 }
 
+// The base surface is found with the journal suspended: the call leaves no
+// undo record, and the object keeps its values, also when it cannot be
+// evaluated.
+TEST_F(SuperBlendTest, BaseNormalsLeaveNoUndoRecordAndKeepTheValues) {
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    int id = 0, has = -1;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "b", 1, 0, &id), 1);
+    kx_OBJ good = superBlend("S", {1, 0, 0, 0}, 3, 4, {0.5, -0.25});
+    kx_OBJ bad = superBlend("V4", {0, 0, 0, 0}, 5, 5, {0.1, 0.2, 0.3, 0.4});
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    for (kx_OBJ o : {good, bad}) {
+        s_Array P, N, W;
+        kx_InitializeArray(&P, 1);
+        kx_InitializeArray(&N, 1);
+        kx_InitializeArray(&W, 1);
+        ASSERT_EQ(kx_UndoStartTransaction(model, "t", 1, 0, &id), 1);
+        EXPECT_EQ(kx_SuperBlendBaseNormals(o, &P, &N, &W), 0);
+        kx_UndoGetStatus(model, nullptr, &has);
+        EXPECT_EQ(has, 0) << kx_GetObjectName(o);
+        ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+        const int n = kx_NRealsAndRealSups(o);
+        for (int k = 0; k < n; ++k) {
+            double v = 0;
+            kx_OBJ sup = nullptr;
+            ASSERT_EQ(kx_GetObjectRealOrRealSupport(o, k, &sup, &v), 0);
+            const double goodValues[2] = {0.5, -0.25}, badValues[4] = {0.1, 0.2, 0.3, 0.4};
+            EXPECT_EQ(v, o == good ? goodValues[k] : badValues[k]) << kx_GetObjectName(o) << " " << k;
+        }
+        kx_Redim(&P, 0);
+        kx_Redim(&N, 0);
+        kx_Redim(&W, 0);
+    }
+    EXPECT_EQ(kxtest::failure(bad), 266);
+    kx_UndoEnable(0);
+}
+
 TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
     s_UnitDimensions L2{};
     kx_MakeUnitDimension(KXUD_L, 2, &L2);
