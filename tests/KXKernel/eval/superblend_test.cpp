@@ -324,6 +324,12 @@ TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
     kx_OBJ ob = build(model, "OB", "Line", {kx_DEFAULTOBJECT, o, point(model, "D", 2, 0, 0)}, {4, 1});
     kx_OBJ broken = bezier("Br", {0, 0, 0}, {0.5, 0, 0}, {1, 0, 0});
     kx_SetObjectInt(broken, 0, 0);
+    // A graph whose ordinate is an area.
+    kx_OBJ graph = build(model, "G", "BGraph", {0.0, area, 1.0}, {2}, {3});
+    ASSERT_NE(graph, nullptr);
+    kx_OBJ badGraph = superBlend("BadG", {0, 0, 0, 0}, 3, 3, {0.0});
+    ASSERT_EQ(kx_SetObjectUnreal(badGraph, 0, graph), 0);
+    ASSERT_EQ(kx_ForceValidTable(graph), 0);
     struct Case {
         const char *what;
         kx_OBJ surface;
@@ -336,9 +342,14 @@ TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
          251},
         {"a value of the wrong units", superBlend("U", {0, 0, 0, 0}, 3, 3, {area}), 324},
         {"a curve that fails", superBlend("Bad", {0, 0, 0, 0}, 3, 3, {0.0}, {broken, e2, e3, e4}), 192},
+        {"a graph that fails", badGraph, 192},
     };
     for (const Case &c : cases)
         EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;
+    // A failing support is named in the details, with its own error.
+    ASSERT_NE(kx_GetObjectErrorDetails(badGraph), nullptr);
+    EXPECT_EQ(std::string(kx_GetObjectErrorDetails(badGraph)).rfind("13 BGraph G ", 0), 0u)
+        << kx_GetObjectErrorDetails(badGraph);
 }
 
 TEST_F(SuperBlendTest, TheEvaluatorAssertsOnTheDefaultObjectAndOtherTypes) {
