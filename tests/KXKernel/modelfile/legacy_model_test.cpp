@@ -257,6 +257,7 @@ TEST_F(LegacyTest, RecordErrorCodes) {
         {"ObjectList e p1 ;", 14},
         {"Line e 1 1 10 * p1 l ;", 17},
         // Division counts the current model text refuses on reading.
+        {"BCurve e 1 1 10 * 0 { p1 p2 } ;", 18},
         {"Line e 1 1 0 * p1 p2 ;", 43},
         {"Line e 1 1 -3 * p1 p2 ;", 48},
         {"Line e 1 1 160001 * p1 p2 ;", 54},
@@ -326,6 +327,8 @@ TEST_F(LegacyTest, OlderRecordsOfBlendsRelativeCurvesAndContours) {
                       "Line cd 1 1 4 * c d ;\nLine da 1 1 4 * d a ;\n"
                       "BlendSurf bs 1 1 4 1 4 1 0 { ab bc cd da } ;\n"
                       "RelCurve rc 1 1 10 * ab a b ;\n"
+                      "AbsPoint v 3 77 0 0 0 ;\n"
+                      "BGraph g 2 { 0 0.5 1 } ;\n"
                       "EndModel\n",
                       &rc);
     ASSERT_NE(m, nullptr);
@@ -348,6 +351,13 @@ TEST_F(LegacyTest, OlderRecordsOfBlendsRelativeCurvesAndContours) {
     ASSERT_NE(relc, nullptr);
     EXPECT_EQ(kx_GetObjectError(relc), 0);
     EXPECT_EQ(unreal(relc, 4), kx_DEFAULTOBJECT);
+    // A visibility the type does not allow is read as shown; a graph has
+    // neither colour nor visibility.
+    EXPECT_EQ(kx_GetObjectVis(kx_GetObjectFromName(m, "v")), 1);
+    EXPECT_EQ(kx_GetObjectColor(kx_GetObjectFromName(m, "v")), 3);
+    kx_OBJ g = kx_GetObjectFromName(m, "g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(kx_NRealsAndRealSups(g), 3);
     kx_DestroyModel(m);
 }
 
