@@ -384,6 +384,33 @@ TEST(RTree, AQueryOfOneCellLooksAtAFewLeaves) {
     EXPECT_LE(large, 4 * small) << small << " " << large;
 }
 
+// An item with an undefined box (minimum x above maximum x) can be taken
+// out again like any other, wherever the splits have put it.
+TEST(RTree, ItemsWithUndefinedBoxesCanBeRemoved) {
+    Tree tree;
+    static int items[60], odd[5];
+    for (int i = 0; i < 60; ++i) {
+        RTreeEntry e = entry({float(i), 0, 0, float(i) + 0.5f, 1, 1}, &items[i]);
+        ASSERT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+        if (i % 12 == 5) {
+            RTreeEntry u = entry({float(i), 0, 0, float(i) - 1, 1, 1}, &odd[i / 12]);
+            ASSERT_EQ(kx_InsertInRTree(tree.t, &u), 0);
+        }
+    }
+    ASSERT_GT(tree.t->root->level, 0);
+    EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), 65);
+    for (int k = 0; k < 5; ++k) {
+        const float x = float(k * 12 + 5);
+        RTreeEntry u = entry({x, 0, 0, x - 1, 1, 1}, &odd[k]);
+        EXPECT_EQ(kx_RemoveFromRTree(tree.t, &u), 1) << k;
+        float b[6];
+        EXPECT_EQ(kx_FindBoxInRTree(tree.t, &odd[k], b), 0) << k;
+    }
+    EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), 60);
+    EXPECT_EQ(checkTree(tree.t), 60);
+    EXPECT_EQ(queryBox(tree.t, {-100, -100, -100, 100, 100, 100}).size(), 60u);
+}
+
 // Random trees checked against brute force through inserts and removals.
 struct RandomCase {
     unsigned seed;
