@@ -44,6 +44,19 @@ TEST_F(SuperBlendTest, WithoutDisplacementItIsTheCoonsPatch) {
             kxtest::expectNear(node(s, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
 }
 
+TEST_F(SuperBlendTest, TwoValuesADirectionLeaveNoneToStore) {
+    // With two values in a direction both are border values: nothing is
+    // stored and the surface is the Coons patch, also for degree 1.
+    for (int degree : {1, 3}) {
+        kx_OBJ s = superBlend(("S" + std::to_string(degree)).c_str(), {0, 0, 0, 0}, 2, 5, {}, {}, degree);
+        for (int i = 0; i <= 8; i += 2)
+            for (int j = 0; j <= 8; j += 4)
+                kxtest::expectNear(node(s, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
+    }
+    EXPECT_EQ(kxtest::failure(superBlend("One", {0, 0, 0, 0}, 1, 3, {0.5})), 266);
+    EXPECT_EQ(kxtest::failure(superBlend("Extra", {0, 0, 0, 0}, 2, 3, {0.5})), 266);
+}
+
 TEST_F(SuperBlendTest, OneControlValueLiftsTheCentreByAQuarter) {
     // Orders 3 and three values a side: a quadratic Bezier function whose
     // middle coefficient c gives c/4 at the centre (along the normal, which
