@@ -307,6 +307,16 @@ TEST_F(LegacyTest, RecordErrorCodes) {
     ASSERT_NE(m, nullptr);
     EXPECT_NE(kx_GetObjectFromName(m, "l"), nullptr);
     EXPECT_EQ(kx_GetObjectFromName(m, "after"), nullptr);
+    // So does a record of short lines past 8188 characters up to its ';'.
+    std::string list = "ObjectList big {";
+    for (int k = 0; k < 1000; ++k)
+        list += " p1 p2 l\n";
+    ReportLog::all().clear();
+    m = read(head + list + "} ;\nAbsPoint after 1 1 2 2 2 ;\nEndModel\n", &rc);
+    EXPECT_EQ(rc, 24);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(kx_GetObjectFromName(m, "l"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(m, "after"), nullptr);
 }
 
 kx_OBJ unreal(kx_OBJ o, int n) {
