@@ -1,14 +1,24 @@
 // R-tree: structure after splits and removals, and every query checked
 // against a brute-force scan of the live boxes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kxkernel/rtree.h"
+#include "support/child_process.h"
+
+// The sanitizer pass instruments the kernel, not the test files: whether
+// AddressSanitizer's run time is in the process tells.
+extern "C" void __asan_init() __attribute__((weak));
 
 namespace {
 
@@ -409,6 +419,44 @@ TEST(RTree, ItemsWithUndefinedBoxesCanBeRemoved) {
     EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), 60);
     EXPECT_EQ(checkTree(tree.t), 60);
     EXPECT_EQ(queryBox(tree.t, {-100, -100, -100, 100, 100, 100}).size(), 60u);
+}
+
+// Out of memory in an insertion gives 2 and leaves the tree whole: every
+// item inserted before is still found, and the tree can be destroyed.
+TEST(RTree, InsertionOutOfMemoryLeavesTheTreeWhole) {
+    if (__asan_init != nullptr) GTEST_SKIP() << "an address-space limit cannot hold with AddressSanitizer";
+    const std::string failed = kxtest::runInChild([] {
+        long pages = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(24) << 20);
+        rlimit rl{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0) return false;
+        RTree *t = kx_ConstructRTree();
+        if (!t) return false;
+        int rc = 0;
+        uintptr_t n = 0;
+        while (rc == 0 && n < 50000000) {
+            const float x = float(n % 1000), y = float(n / 1000 % 1000), z = float(n / 1000000);
+            RTreeEntry e = entry({x, y, z, x + 0.5f, y + 0.5f, z + 0.5f}, reinterpret_cast<void *>(n + 1));
+            rc = kx_InsertInRTree(t, &e);
+            if (rc == 0) ++n;
+        }
+        if (rc != 2) return false;
+        if (kx_GetRTreeOccupancy(t) != int(n)) return false;
+        int found = 0;
+        RTreeVisitor count{[](void *u, const RTreeEntry *, void *) { return ++*static_cast<int *>(u), 1; },
+                           &found};
+        const float all[6] = {-1, -1, -1, 2000, 2000, 2000};
+        if (kx_QueryRTree(t, all, &count) != 1 || found != int(n)) return false;
+        float b[6];
+        if (kx_FindBoxInRTree(t, reinterpret_cast<void *>(n), b) != 1) return false;
+        kx_DestroyRTree(t);
+        return true;
+    });
+    EXPECT_EQ(failed, "");
 }
 
 // Random trees checked against brute force through inserts and removals.
