@@ -285,8 +285,11 @@ bool removeRec(RTreeNode *n, const RTreeEntry &e, Orphans &orphans) {
             }
         return false;
     }
+    // No inner box covers an undefined box: such an entry is looked for
+    // everywhere, so that every item inserted can be taken out again.
+    const bool anywhere = undefined(e.box);
     for (RTreeEntry &slot : n->entries) {
-        if (!slot.item || !overlap(slot.box, e.box)) continue;
+        if (!slot.item || (!anywhere && !overlap(slot.box, e.box))) continue;
         RTreeNode *c = child(slot);
         if (!removeRec(c, e, orphans)) continue;
         if (c->count >= kMin) {

@@ -371,6 +371,14 @@ void LegacyReader::readFields(LegacyRecord &r) {
                 fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
                 break;
             }
+            // The counts the current model text can carry back: a saved
+            // model must open again without errors.
+            if (d < 0)
+                fail(KX_ERR_DIVISIONS_OUT_OF_RANGE, int(at), "divisions");
+            else if (d == 0)
+                fail(KX_ERR_ZERO_DIVISIONS, int(at), "divisions");
+            else if (d > 160000)
+                fail(KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT, int(at), "divisions");
             kxr::must(kx_AppendToSDAI(&ints, d));
             kxr::must(kx_AppendToSDAI(&ints, 1));
             ++at;
@@ -383,7 +391,10 @@ void LegacyReader::readFields(LegacyRecord &r) {
                 fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
                 break;
             }
-            if (d == 0) fail(KX_ERR_ZERO_DIVISIONS, int(at), "divisions");
+            if (d < 0)
+                fail(KX_ERR_DIVISIONS_OUT_OF_RANGE, int(at), "divisions");
+            else if (d == 0)
+                fail(KX_ERR_ZERO_DIVISIONS, int(at), "divisions");
             product *= d;
             if (i == 3 && product > 160000.0)
                 fail(KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT, int(at), "divisions");

@@ -1,14 +1,24 @@
 // R-tree: structure after splits and removals, and every query checked
 // against a brute-force scan of the live boxes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kxkernel/rtree.h"
+#include "support/child_process.h"
+
+// The sanitizer pass instruments the kernel, not the test files: whether
+// AddressSanitizer's run time is in the process tells.
+extern "C" void __asan_init() __attribute__((weak));
 
 namespace {
 
@@ -294,6 +304,159 @@ TEST(RTree, SegmentsCross2D) {
         {{0, 0}, {2, 2}, {3, 0}, {5, -2}, 0},       // lines cross outside both
     };
     for (const Case &c : cases) EXPECT_EQ(kx_SegmentsCross2D(c.p1, c.p2, c.q1, c.q2), c.result);
+}
+
+// Many items with one box: every split finds its seeds in the same entry,
+// so the groups fill by the tie rules alone; the tree keeps its minimum fill
+// and depth, reports every item to a query of that box and none to a query
+// beside it, and gives each item up by its pointer.
+TEST(RTree, ManyEqualBoxes) {
+    for (const Box &b : {Box{1, 2, 3, 4, 5, 6}, Box{1, 2, 3, 1, 2, 3}, Box{1, 2, 3, 4, 5, 3}}) {
+        Tree tree;
+        std::vector<int> ids(1000);
+        std::vector<void *> all;
+        for (int &id : ids) {
+            RTreeEntry e = entry(b, &id);
+            ASSERT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+            all.push_back(&id);
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(checkTree(tree.t), 1000);
+        // At least 8 entries a node below the root: 1000 items need at most
+        // 125 leaves, 15 nodes above them, then 1 root.
+        EXPECT_LE(tree.t->root->level, 3);
+        EXPECT_EQ(queryBox(tree.t, b), all);
+        EXPECT_EQ(queryBox(tree.t, {b[3] + 0.5f, 0, 0, b[3] + 1, 10, 10}), std::vector<void *>{});
+        float size[6];
+        ASSERT_EQ(kx_SizeOfRTree(tree.t, size), 1);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(size[i], b[size_t(i)]);
+        std::mt19937 rng(7);
+        std::vector<size_t> order(ids.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::shuffle(order.begin(), order.end(), rng);
+        int left = 1000;
+        for (size_t k : order) {
+            RTreeEntry e = entry(b, &ids[k]);
+            ASSERT_EQ(kx_RemoveFromRTree(tree.t, &e), 1);
+            EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), --left);
+            if (left % 111 == 0) EXPECT_EQ(checkTree(tree.t), left);
+        }
+        EXPECT_EQ(tree.t->root->level, 0);
+    }
+}
+
+// Leaf entries a box query looks at: those of every leaf reached through
+// inner entries whose boxes overlap the query.
+int entriesExamined(const RTreeNode *n, const Box &q) {
+    int seen = 0;
+    for (const RTreeEntry &e : n->entries) {
+        if (!e.item) continue;
+        if (n->level == 0)
+            ++seen;
+        else if (boxesOverlap({e.box[0], e.box[1], e.box[2], e.box[3], e.box[4], e.box[5]}, q))
+            seen += entriesExamined(static_cast<const RTreeNode *>(e.item), q);
+    }
+    return seen;
+}
+
+// Boxes on a grid in shuffled order: a query of one cell looks at a few
+// leaves, and sixty-four times the items cost at most four times the work.
+TEST(RTree, AQueryOfOneCellLooksAtAFewLeaves) {
+    auto work = [](int side) {
+        Tree tree;
+        std::vector<int> ids(size_t(side * side));
+        std::vector<Box> boxes;
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j)
+                boxes.push_back({float(i), float(j), 0, float(i) + 0.8f, float(j) + 0.8f, 1});
+        std::vector<size_t> order(boxes.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
+        for (size_t k : order) {
+            RTreeEntry e = entry(boxes[k], &ids[k]);
+            EXPECT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+        }
+        int most = 0;
+        for (int c = 0; c < 50; ++c) {
+            const Box &b = boxes[size_t(c * 7919) % boxes.size()];
+            const Box q{b[0] + 0.1f, b[1] + 0.1f, 0.5f, b[0] + 0.2f, b[1] + 0.2f, 0.5f};
+            EXPECT_EQ(queryBox(tree.t, q).size(), 1u);
+            most = std::max(most, entriesExamined(tree.t->root, q));
+        }
+        return most;
+    };
+    // 256 and 16384 items.
+    const int small = work(16), large = work(128);
+    EXPECT_LE(small, 128) << small;
+    EXPECT_LE(large, 4 * small) << small << " " << large;
+}
+
+// An item with an undefined box (minimum x above maximum x) can be taken
+// out again like any other, wherever the splits have put it.
+TEST(RTree, ItemsWithUndefinedBoxesCanBeRemoved) {
+    Tree tree;
+    static int items[60], odd[5];
+    for (int i = 0; i < 60; ++i) {
+        RTreeEntry e = entry({float(i), 0, 0, float(i) + 0.5f, 1, 1}, &items[i]);
+        ASSERT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+        if (i % 12 == 5) {
+            RTreeEntry u = entry({float(i), 0, 0, float(i) - 1, 1, 1}, &odd[i / 12]);
+            ASSERT_EQ(kx_InsertInRTree(tree.t, &u), 0);
+        }
+    }
+    ASSERT_GT(tree.t->root->level, 0);
+    EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), 65);
+    for (int k = 0; k < 5; ++k) {
+        const float x = float(k * 12 + 5);
+        RTreeEntry u = entry({x, 0, 0, x - 1, 1, 1}, &odd[k]);
+        EXPECT_EQ(kx_RemoveFromRTree(tree.t, &u), 1) << k;
+        float b[6];
+        EXPECT_EQ(kx_FindBoxInRTree(tree.t, &odd[k], b), 0) << k;
+    }
+    EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), 60);
+    EXPECT_EQ(checkTree(tree.t), 60);
+    EXPECT_EQ(queryBox(tree.t, {-100, -100, -100, 100, 100, 100}).size(), 60u);
+}
+
+// Out of memory in an insertion gives 2 and leaves the tree whole: every
+// item inserted before is still found, and the tree can be destroyed.
+TEST(RTree, InsertionOutOfMemoryLeavesTheTreeWhole) {
+    if (__asan_init != nullptr) GTEST_SKIP() << "an address-space limit cannot hold with AddressSanitizer";
+    const std::string failed = kxtest::runInChild([] {
+        long pages = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(24) << 20);
+        rlimit rl{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0) return false;
+        RTree *t = kx_ConstructRTree();
+        if (!t) return false;
+        int rc = 0;
+        uintptr_t n = 0;
+        while (rc == 0 && n < 50000000) {
+            const float x = float(n % 1000), y = float(n / 1000 % 1000), z = float(n / 1000000);
+            RTreeEntry e = entry({x, y, z, x + 0.5f, y + 0.5f, z + 0.5f}, reinterpret_cast<void *>(n + 1));
+            rc = kx_InsertInRTree(t, &e);
+            if (rc == 0) ++n;
+        }
+        if (rc != 2) return false;
+        if (kx_GetRTreeOccupancy(t) != int(n)) return false;
+        int found = 0;
+        RTreeVisitor count{[](void *u, const RTreeEntry *, void *) { return ++*static_cast<int *>(u), 1; },
+                           &found};
+        const float all[6] = {-1, -1, -1, 2000, 2000, 2000};
+        if (kx_QueryRTree(t, all, &count) != 1 || found != int(n)) return false;
+        float b[6];
+        if (kx_FindBoxInRTree(t, reinterpret_cast<void *>(n), b) != 1) return false;
+        kx_DestroyRTree(t);
+        return true;
+    });
+    EXPECT_EQ(failed, "");
 }
 
 // Random trees checked against brute force through inserts and removals.

@@ -2,6 +2,8 @@
 // objects and the assertion report.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,6 +213,25 @@ TEST_F(AssertionLog, UnwritableLogStillReachesTheHost) {
     kx_SetCallback(KXCB_ASSERTION, [](void *) { ++calls; });
     kx_Assert("FALSE", "kxobject", 7);
     EXPECT_EQ(calls, 1);
+}
+
+// The report is cut to its buffer of 800 characters in the log; the host
+// still gets the whole expression.
+TEST_F(AssertionLog, ALongExpressionIsCutInTheLogOnly) {
+    kx_SetDiagnosticPrint((dir / "diag").c_str(), nullptr);
+    static size_t seenLength;
+    seenLength = 0;
+    kx_SetCallback(KXCB_ASSERTION,
+                   [](void *arg) { seenLength = std::strlen(static_cast<KXAssertNote *>(arg)->expression); });
+    const std::string expression(2000, 'x');
+    kx_Assert(expression.c_str(), "ACCESS", 9);
+    EXPECT_EQ(seenLength, 2000u);
+    std::ifstream in(dir / "diag" / "vzferror.txt");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t first = all.find('x');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(all.size() - first, 799u);
+    EXPECT_EQ(all.find("File:"), std::string::npos);
 }
 
 // A FIFO of the log's name neither holds the report nor is written to; a

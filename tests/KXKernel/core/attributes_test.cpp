@@ -15,6 +15,8 @@
 #include "kxkernel/hashtable.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 #include "support/roundtrip.h"
 
 namespace {
@@ -404,6 +406,35 @@ TEST_F(Attributes, SaveReportsAFailedWrite) {
     EXPECT_EQ(kx_SaveModelAttributes(model, full), 84);
     std::fclose(full);
     EXPECT_EQ(kx_SaveModelAttributes(model, nullptr), 84);
+}
+
+// A block of no bytes changes nothing; null data empties the value, which
+// stays and is written, and read back, as an empty byte form.
+TEST_F(Attributes, EmptyAndUnchangedByteBlocks) {
+    kx_OBJ p = kxtest::point(model, "P1", 1, 2, 3);
+    kx_SetObjectFormatted(p, 1);
+    s_AttributeDef *b = reg("B", KX_ATTR_BYTE);
+    const unsigned char bytes[3] = {0x0A, 0x1F, 0x00};
+    ASSERT_EQ(kx_SetBytesAttribute(p, b, 3, bytes), 0);
+    EXPECT_EQ(kx_SetBytesAttribute(p, b, 0, bytes), 0);
+    EXPECT_EQ(format(p, b), "(0A 1F 00)");
+    EXPECT_EQ(kx_SetBytesAttribute(p, b, 3, nullptr), 0);
+    int32_t size = -1;
+    EXPECT_EQ(kx_GetAttributeSize(p, b, &size), 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(format(p, b), "()");
+    const std::string text = kxtest::writeText(model);
+    EXPECT_NE(text.find("A:B(())"), std::string::npos) << text;
+    kx_MODEL back = kxtest::readText(text);
+    ASSERT_NE(back, nullptr);
+    s_AttributeDef *d = nullptr;
+    ASSERT_EQ(kx_FindAttribute(back, "B", &d), 0);
+    kx_OBJ q = kx_GetObjectFromName(back, "P1");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(kx_GetAttributeSize(q, d, &size), 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_NE(kxtest::writeText(back).find("A:B(())"), std::string::npos);
+    kx_DestroyModel(back);
 }
 
 TEST_F(Attributes, CopyObjectAttributes) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/kernel_fixture.h"
 
@@ -159,6 +160,130 @@ TEST_F(EntityTypes, LetterServiceAndServing) {
     EXPECT_EQ(kx_GetObjectSupportIndex(line, "p"), 2); // after the relabel 'v'
     EXPECT_EQ(kx_GetObjectSupportIndex(line, "v"), 1);
     EXPECT_EQ(kx_GetObjectSupportIndex(line, "s"), 0);
+}
+
+// Every object letter's description, accepted subclasses and strict set;
+// every other character has empty texts.
+TEST_F(EntityTypes, EveryLetterOfTheService) {
+    struct Row {
+        char letter;
+        const char *description, *accepted, *strict;
+    } rows[] = {
+        {'A', "plane/surface", "aFmrs", nullptr},
+        {'B', "bead/ring/graph", "erh", nullptr},
+        {'C', "curve/surface", "cs", nullptr},
+        {'D', "tmMagnet/trimesh", "IG", nullptr},
+        {'E', "bead/curve", "erlcn", nullptr},
+        {'F', "frame", "FpemrSGW", "F"},
+        {'G', "tmMagnet", "GW", nullptr},
+        {'I', "trimesh", "I", nullptr},
+        {'J', "mirror/surface", "permSGWlaFs", "a"},
+        {'L', "compositesurface", "L", nullptr},
+        {'M', "magnet/surface", "mrs", nullptr},
+        {'N', "tmSnake", "NGW", "N"},
+        {'O', "mirror/trimesh", "permSGWlaFI", "a"},
+        {'Q', "object", "qhremGWSpFnNLlacskvwxoIf", nullptr},
+        {'R', "ring/snake", "rn", nullptr},
+        {'S', "seed", "S", nullptr},
+        {'W', "tmRing", "W", nullptr},
+        {'X', "(composite)surface", "Ls", nullptr},
+        {'Z', "curve/TMsnake", "lcnN", nullptr},
+        {'a', "plane", "aF", "a"},
+        {'c', "curve", "lcnpemrSGW", "lcn"},
+        {'e', "bead", "er", nullptr},
+        {'f', "real", "dftK", nullptr},
+        {'h', "graph", "h", nullptr},
+        {'j', "mirror", "pemrSGWlaF", "a"},
+        {'k', "knotlist", "k", nullptr},
+        {'l', "line", "l", nullptr},
+        {'m', "magnet", "mr", nullptr},
+        {'n', "snake", "nmr", "n"},
+        {'o', "solid", "o", nullptr},
+        {'p', "point", "pemrSGW", nullptr},
+        {'q', "list", "q", nullptr},
+        {'r', "ring", "r", nullptr},
+        {'s', "surface", "s", nullptr},
+        {'u', "bead/ring/TMring", "erW", nullptr},
+        {'v', "relabel", "v", nullptr},
+        {'w', "wireframe", "w", nullptr},
+        {'x', "contour", "x", nullptr},
+        {'y', "b-repsolid", "y", nullptr},
+        {'z', "tmRing/tmSnake", "WN", nullptr},
+    };
+    std::string listed;
+    for (const Row &r : rows) {
+        char set[64] = "?", desc[64] = "?";
+        kx_PatternCharService(r.letter, 0, set, desc);
+        EXPECT_STREQ(desc, r.description) << r.letter;
+        EXPECT_STREQ(set, r.accepted) << r.letter;
+        kx_PatternCharService(r.letter, 1, set, nullptr);
+        EXPECT_STREQ(set, r.strict ? r.strict : r.accepted) << r.letter << " strict";
+        // Descriptions name their letters back.
+        if (r.letter != 'f') {
+            EXPECT_EQ(kx_SubClassNameToPatternToken(r.description), r.letter);
+        }
+        listed += r.letter;
+    }
+    for (int c = 1; c < 256; ++c) {
+        if (listed.find(char(c)) != std::string::npos) continue;
+        char set[64] = "?", desc[64] = "?";
+        kx_PatternCharService(char(c), c % 2, set, desc);
+        EXPECT_STREQ(set, "") << c;
+        EXPECT_STREQ(desc, "") << c;
+    }
+    // Each letter of the object string is in the table.
+    for (const char *p = kx_PATTERN_CHARS_OBJECT; *p; ++p)
+        EXPECT_NE(listed.find(*p), std::string::npos) << *p;
+}
+
+// Which letters the system objects and a list selector fill: the invalid
+// object and an LSObject every letter, the others only their own.
+TEST_F(EntityTypes, SystemObjectsAndListSelectorsServe) {
+    kx_OBJ list = kxtest::build(model, "L", "ObjectList", {kxtest::point(model, "p")}, {}, {1});
+    kx_OBJ ls = kxtest::build(model, "S", "LSObject", {list, 0.0});
+    ASSERT_NE(ls, nullptr);
+    const struct {
+        kx_OBJ o;
+        const char *serves;
+    } cases[] = {
+        {kx_INVALIDOBJECT, nullptr},     {ls, nullptr},
+        {kx_DEFAULTOBJECT, "pcjJvkhFB"}, {kx_BEAD0OBJECT, "erW"},
+        {kx_BEAD1OBJECT, "erW"},         {kx_PLANEX0OBJECT, "ajJOA"},
+        {kx_PLANEY0OBJECT, "ajJOA"},     {kx_PLANEZ0OBJECT, "ajJOA"},
+        {kx_UNIFORM_OBJECT, "k"},
+    };
+    for (const auto &c : cases)
+        for (const char *l = kx_PATTERN_CHARS_OBJECT; *l; ++l)
+            for (int strict : {0, 1}) {
+                const bool want = !c.serves || std::strchr(c.serves, *l);
+                EXPECT_EQ(kx_CanServeAs(c.o, *l, strict), want ? 1 : 0)
+                    << kx_GetObjectName(c.o) << " " << *l << " " << strict;
+            }
+}
+
+// Any other object fills a letter when its subclass is in the letter's
+// accepted set, the strict one when asked.
+TEST_F(EntityTypes, ObjectsServeByTheirSubclass) {
+    kx_OBJ p = kxtest::point(model, "p"), q = kxtest::point(model, "q");
+    std::vector<kx_OBJ> objects{
+        p,
+        kxtest::build(model, "b", "AbsBead", {kx_DEFAULTOBJECT, 0.5}),
+        kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, q}, {1, 2}),
+        kxtest::build(model, "v", "Variable", {0.5, 0.0, 1.0}),
+        kxtest::build(model, "x", "XPlane", {1.0}),
+        kxtest::build(model, "k", "KnotList", {0.0, 1.0}, {}, {2}),
+    };
+    for (kx_OBJ o : objects) {
+        ASSERT_NE(o, nullptr);
+        const char sub = kx_GetTypeSubClass(kx_GetObjectType(o));
+        for (const char *l = kx_PATTERN_CHARS_OBJECT; *l; ++l)
+            for (int strict : {0, 1}) {
+                char set[64];
+                kx_PatternCharService(*l, strict, set, nullptr);
+                EXPECT_EQ(kx_CanServeAs(o, *l, strict), std::strchr(set, sub) ? 1 : 0)
+                    << kx_GetObjectName(o) << " " << *l << " " << strict;
+            }
+    }
 }
 
 TEST_F(EntityTypes, TypeListFileHas49RowsOfFourColumns) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "support/kernel_fixture.h"
@@ -260,6 +261,60 @@ TEST_F(Models, CountsAndLastObjectCaches) {
     EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p2);
     EXPECT_EQ(kx_NObjectsOfType(model, abs), 3);
     (void)p4;
+}
+
+// Model setters journal their change only when they make one and have a
+// record for it; a refused value, and the settings kept outside the model
+// file's undoable state, record nothing.
+TEST(ModelsUndo, WhatEachModelSetterRecords) {
+    kx_AccessInit(nullptr);
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    int building = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(m, "b", 1, 0, &building), 1);
+    kx_OBJ p = kxtest::point(m, "p");
+    ASSERT_EQ(kx_UndoEndTransaction(m, building), 1);
+    SDAH acc{0, nullptr};
+    kx_AppendToSDAH(&acc, p);
+    const std::string longName(64, 'a'), longPath(259, 'f');
+    struct Case {
+        const char *what;
+        std::function<int()> set;
+        int result;
+        bool records;
+    } cases[] = {
+        {"application too long", [&] { return kx_SetModelApplication(m, longName.c_str()); }, 44, false},
+        {"units 9", [&] { return kx_SetModelUnits(m, 9); }, 57, false},
+        {"places -1", [&] { return kx_SetModelPlaces(m, -1); }, 62, false},
+        {"multiplier 0", [&] { return kx_SetModelDivMult(m, 0); }, 64, false},
+        {"multiplier 11", [&] { return kx_SetModelDivMult(m, 11); }, 65, false},
+        {"layer 256", [&] { return kx_SetLayerState(m, 256, 1); }, 86, false},
+        {"path too long", [&] { return kx_SetModelFilename(m, longPath.c_str()); }, 87, false},
+        {"tolerance", [&] { return kx_SetModelTolerance(m, 0, 0.01), 0; }, 0, false},
+        {"file name", [&] { return kx_SetModelFilename(m, "/tmp/Boat.vz2"); }, 0, false},
+        {"host reference", [&] { return kx_SetModelUpRef(m, &acc), 0; }, 0, false},
+        {"accurate list", [&] { return kx_SetModelAccObjs(m, &acc), 0; }, 0, false},
+        {"suspend flag", [&] { return kx_SetModelSuspendLastObj(m, 1), 0; }, 0, false},
+        {"units 2", [&] { return kx_SetModelUnits(m, 2); }, 0, true},
+        {"layer 7", [&] { return kx_SetLayerState(m, 7, 1); }, 0, true},
+        {"post line", [&] { return kx_SetPostLine(m, "Animate", "Animate 1"); }, 0, true},
+    };
+    for (const Case &c : cases) {
+        int id = 0, has = -1;
+        ASSERT_EQ(kx_UndoStartTransaction(m, "t", 1, 0, &id), 1) << c.what;
+        EXPECT_EQ(c.set(), c.result) << c.what;
+        kx_UndoGetStatus(m, nullptr, &has);
+        EXPECT_EQ(has, c.records ? 1 : 0) << c.what;
+        ASSERT_EQ(kx_UndoEndTransaction(m, id), 1) << c.what;
+    }
+    EXPECT_EQ(kx_GetModelUnits(m), 2);
+    EXPECT_EQ(kx_GetModelPlaces(m), 3);
+    EXPECT_EQ(kx_GetModelDivMult(m), 1);
+    EXPECT_EQ(kx_GetModelTolerance(m, 0), 0.01);
+    kx_RedimSDAH(&acc, 0);
+    kx_DestroyModel(m);
+    kx_UndoEnable(0);
+    kx_AccessDone();
 }
 
 TEST_F(Models, AccurateEvaluationListAndTolerances) {

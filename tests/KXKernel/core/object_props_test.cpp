@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
@@ -293,6 +295,104 @@ TEST_F(ObjectProps, ItemOfAnEmptyListGoesBeforeTheLaterLists) {
     EXPECT_EQ(kx_VLListSanityCheck(s), 1);
 }
 
+// A setter that refuses records nothing in the undo journal; colour and
+// unit weight record their kind even where the type keeps no such value,
+// and the list-item setters record theirs before they check.
+TEST(ObjectPropsUndo, WhatEachSetterRecords) {
+    kx_AccessInit(nullptr);
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    int building = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(m, "b", 1, 0, &building), 1);
+    ASSERT_EQ(kx_UndoIsTransacting(m), 1);
+    kx_OBJ p = kxtest::point(m, "p"), q = kxtest::point(m, "q");
+    kx_OBJ var = kxtest::build(m, "v", "Variable", {0.5, 0.0, 1.0});
+    kx_OBJ mesh = kxtest::build(m, "M", "TriMesh", {p, q}, {4, 2, 2});
+    ASSERT_EQ(kx_UndoEndTransaction(m, building), 1);
+    ASSERT_NE(var, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    VLListItemMember member{};
+    member.kind = 0;
+    VLListItemMember *members[1] = {&member};
+    SDAVLListItemMembers one{1, members};
+    struct Case {
+        const char *what;
+        std::function<int()> set;
+        int result;
+        bool records;
+    } cases[] = {
+        {"visibility not allowed", [&] { return kx_SetObjectVis(p, 1 << 30); }, 22, false},
+        {"layer -1", [&] { return kx_SetObjectLayer(p, -1); }, 86, false},
+        {"layer 256", [&] { return kx_SetObjectLayer(p, 256); }, 86, false},
+        {"name with a blank", [&] { return kx_SetObjectName(p, "a b"); }, 29, false},
+        {"name taken", [&] { return kx_SetObjectName(p, "q"); }, 10, false},
+        {"formatted", [&] { return kx_SetObjectFormatted(p, 1); }, 0, false},
+        {"error", [&] { return kx_SetObjectError(p, 192), 0; }, 0, false},
+        {"colour of a real", [&] { return kx_SetObjectColor(var, 5); }, 0, true},
+        {"unit weight of a real", [&] { return kx_SetObjectUnitWt(var, 2.0); }, 0, true},
+        {"layer", [&] { return kx_SetObjectLayer(p, 255); }, 0, true},
+        {"item of no list", [&] { return kx_SetObjectVLListItem(mesh, 3, 0, &one); }, 3, true},
+        {"item of the wrong shape", [&] { return kx_SetObjectVLListItem(mesh, 1, 0, &one); }, 4, true},
+        {"removal of no item", [&] { return kx_RemoveObjectVLListItem(mesh, 0, 9); }, 3, true},
+    };
+    for (const Case &c : cases) {
+        int id = 0, has = -1;
+        ASSERT_EQ(kx_UndoStartTransaction(m, "t", 1, 0, &id), 1) << c.what;
+        kx_UndoGetStatus(m, nullptr, &has);
+        ASSERT_EQ(has, 0) << c.what;
+        EXPECT_EQ(c.set(), c.result) << c.what;
+        kx_UndoGetStatus(m, nullptr, &has);
+        EXPECT_EQ(has, c.records ? 1 : 0) << c.what;
+        ASSERT_EQ(kx_UndoEndTransaction(m, id), 1) << c.what;
+    }
+    EXPECT_EQ(kx_GetObjectColor(var), 0);
+    EXPECT_EQ(kx_GetObjectUnitWt(var), 0.0);
+    EXPECT_EQ(kx_GetObjectLayer(p), 255);
+    kx_DestroyModel(m);
+    kx_UndoEnable(0);
+    kx_AccessDone();
+}
+
+// The letters of each list and of the fixed part, and list sizes kept as
+// the model's list-size attributes.
+TEST(ObjectPropsLists, ItemLettersAndStoredSizes) {
+    const int type = kx_GetTypeNo("LtTriMesh");
+    ASSERT_EQ(kx_NVLLists(type), 3);
+    const char *want[] = {"bTbFttt", "fff", "iii", "i"};
+    for (int list = -1; list <= 2; ++list) {
+        char buf[32] = "?";
+        EXPECT_EQ(kx_GetTypeVLListItemStr(type, list, buf), 0);
+        EXPECT_STREQ(buf, want[list + 1]) << list;
+    }
+    char buf[32];
+    EXPECT_EQ(kx_GetTypeVLListItemStr(type, 3, buf), 3);
+    EXPECT_EQ(kx_GetTypeVLListItemStr(type, -2, buf), 3);
+
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    kx_OBJ p = kxtest::point(m, "p");
+    kx_OBJ mesh = kxtest::build(m, "M", "TriMesh", {p}, {1, 0, 0});
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(kx_SetObjectVLListSize(mesh, 3, 1), 3);
+    EXPECT_EQ(kx_SetObjectVLListSize(mesh, -1, 1), 3);
+    ASSERT_EQ(kx_SetObjectVLListSize(mesh, 2, 7), 0);
+    int32_t size = 0;
+    EXPECT_EQ(kx_GetObjectVLListSize(mesh, 2, &size), 0);
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(kx_GetObjectVLListSize(mesh, 3, &size), 3);
+    EXPECT_EQ(kx_GetObjectVLListSize(p, -1, &size), 0);
+    EXPECT_EQ(size, 1);
+    for (auto [name, value] : {std::pair<const char *, int>{"KXKListCount", 3}, {"KXKListSize2", 7}}) {
+        s_AttributeDef *d = nullptr;
+        ASSERT_EQ(kx_FindAttribute(m, name, &d), 0) << name;
+        int32_t v = 0;
+        EXPECT_EQ(kx_GetIntegerAttribute(mesh, d, &v), 0) << name;
+        EXPECT_EQ(v, value) << name;
+    }
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
 TEST(HashTable, SizesDuplicatesAndBlocks) {
     struct {
         int requested, buckets;
@@ -326,6 +426,34 @@ TEST(HashTable, SizesDuplicatesAndBlocks) {
     EXPECT_EQ(kx_SizeOfHashTable(t), 0);
     EXPECT_EQ(kx_InsertInHashTable(t, a), 0); // a fresh block after the last removal
     EXPECT_EQ(kx_FindInHashTable(t, "a"), a);
+    kx_DestroyHashTable(t);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
+// Names are keys as they stand: case counts, and an item is found (and
+// removed) only under the name it was inserted with, so a rename must take
+// it out first.
+TEST(HashTable, KeysAreCaseSensitiveAndTakenAtInsertion) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    kx_OBJ a = kxtest::point(m, "a"), upper = kxtest::point(m, "A");
+    s_HashTable *t = kx_ConstructNameHashTable(10, 1);
+    ASSERT_EQ(kx_InsertInHashTable(t, a), 0);
+    ASSERT_EQ(kx_InsertInHashTable(t, upper), 0);
+    EXPECT_EQ(kx_FindInHashTable(t, "A"), upper);
+    EXPECT_EQ(kx_FindInHashTable(t, "a"), a);
+    ASSERT_EQ(kx_SetObjectName(a, "zz"), 0);
+    EXPECT_EQ(kx_GetObjectFromName(m, "zz"), a); // the model's own index follows the rename
+    EXPECT_EQ(kx_FindInHashTable(t, "a"), nullptr);
+    EXPECT_EQ(kx_RemoveFromHashTable(t, a), 0);
+    EXPECT_EQ(kx_SizeOfHashTable(t), 2);
+    ASSERT_EQ(kx_SetObjectName(a, "a"), 0);
+    EXPECT_EQ(kx_RemoveFromHashTable(t, a), 1);
+    EXPECT_EQ(kx_FindInHashTable(t, "A"), upper);
+    EXPECT_EQ(kx_ForEachInHashTable(
+                  nullptr, [](void *, void *) { return 0; }, nullptr),
+              1);
     kx_DestroyHashTable(t);
     kx_DestroyModel(m);
     kx_AccessDone();

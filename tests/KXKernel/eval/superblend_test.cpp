@@ -4,6 +4,7 @@
 // normals at the Greville points, and its errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ TEST_F(SuperBlendTest, WithoutDisplacementItIsTheCoonsPatch) {
     for (int i = -1; i <= 9; ++i)
         for (int j = -1; j <= 9; ++j)
             kxtest::expectNear(node(s, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
+}
+
+TEST_F(SuperBlendTest, TwoValuesADirectionLeaveNoneToStore) {
+    // With two values in a direction both are border values: nothing is
+    // stored and the surface is the Coons patch, also for degree 1.
+    for (int degree : {1, 3}) {
+        kx_OBJ s = superBlend(("S" + std::to_string(degree)).c_str(), {0, 0, 0, 0}, 2, 5, {}, {}, degree);
+        for (int i = 0; i <= 8; i += 2)
+            for (int j = 0; j <= 8; j += 4)
+                kxtest::expectNear(node(s, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
+    }
+    EXPECT_EQ(kxtest::failure(superBlend("One", {0, 0, 0, 0}, 1, 3, {0.5})), 266);
+    EXPECT_EQ(kxtest::failure(superBlend("Extra", {0, 0, 0, 0}, 2, 3, {0.5})), 266);
 }
 
 TEST_F(SuperBlendTest, OneControlValueLiftsTheCentreByAQuarter) {
@@ -270,6 +284,42 @@ TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
     kx_Redim(&W, 0);
 }
 
+// The base surface is found with the journal suspended: the call leaves no
+// undo record, and the object keeps its values, also when it cannot be
+// evaluated.
+TEST_F(SuperBlendTest, BaseNormalsLeaveNoUndoRecordAndKeepTheValues) {
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    int id = 0, has = -1;
+    ASSERT_EQ(kx_UndoStartTransaction(model, "b", 1, 0, &id), 1);
+    kx_OBJ good = superBlend("S", {1, 0, 0, 0}, 3, 4, {0.5, -0.25});
+    kx_OBJ bad = superBlend("V4", {0, 0, 0, 0}, 5, 5, {0.1, 0.2, 0.3, 0.4});
+    ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+    for (kx_OBJ o : {good, bad}) {
+        s_Array P, N, W;
+        kx_InitializeArray(&P, 1);
+        kx_InitializeArray(&N, 1);
+        kx_InitializeArray(&W, 1);
+        ASSERT_EQ(kx_UndoStartTransaction(model, "t", 1, 0, &id), 1);
+        EXPECT_EQ(kx_SuperBlendBaseNormals(o, &P, &N, &W), 0);
+        kx_UndoGetStatus(model, nullptr, &has);
+        EXPECT_EQ(has, 0) << kx_GetObjectName(o);
+        ASSERT_EQ(kx_UndoEndTransaction(model, id), 1);
+        const int n = kx_NRealsAndRealSups(o);
+        for (int k = 0; k < n; ++k) {
+            double v = 0;
+            kx_OBJ sup = nullptr;
+            ASSERT_EQ(kx_GetObjectRealOrRealSupport(o, k, &sup, &v), 0);
+            const double goodValues[2] = {0.5, -0.25}, badValues[4] = {0.1, 0.2, 0.3, 0.4};
+            EXPECT_EQ(v, o == good ? goodValues[k] : badValues[k]) << kx_GetObjectName(o) << " " << k;
+        }
+        kx_Redim(&P, 0);
+        kx_Redim(&N, 0);
+        kx_Redim(&W, 0);
+    }
+    EXPECT_EQ(kxtest::failure(bad), 266);
+    kx_UndoEnable(0);
+}
+
 TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
     s_UnitDimensions L2{};
     kx_MakeUnitDimension(KXUD_L, 2, &L2);
@@ -287,6 +337,12 @@ TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
     kx_OBJ ob = build(model, "OB", "Line", {kx_DEFAULTOBJECT, o, point(model, "D", 2, 0, 0)}, {4, 1});
     kx_OBJ broken = bezier("Br", {0, 0, 0}, {0.5, 0, 0}, {1, 0, 0});
     kx_SetObjectInt(broken, 0, 0);
+    // A graph whose ordinate is an area.
+    kx_OBJ graph = build(model, "G", "BGraph", {0.0, area, 1.0}, {2}, {3});
+    ASSERT_NE(graph, nullptr);
+    kx_OBJ badGraph = superBlend("BadG", {0, 0, 0, 0}, 3, 3, {0.0});
+    ASSERT_EQ(kx_SetObjectUnreal(badGraph, 0, graph), 0);
+    ASSERT_EQ(kx_ForceValidTable(graph), 0);
     struct Case {
         const char *what;
         kx_OBJ surface;
@@ -299,9 +355,197 @@ TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
          251},
         {"a value of the wrong units", superBlend("U", {0, 0, 0, 0}, 3, 3, {area}), 324},
         {"a curve that fails", superBlend("Bad", {0, 0, 0, 0}, 3, 3, {0.0}, {broken, e2, e3, e4}), 192},
+        {"a graph that fails", badGraph, 192},
     };
     for (const Case &c : cases)
         EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;
+    // A failing support is named in the details, with its own error.
+    ASSERT_NE(kx_GetObjectErrorDetails(badGraph), nullptr);
+    EXPECT_EQ(std::string(kx_GetObjectErrorDetails(badGraph)).rfind("13 BGraph G ", 0), 0u)
+        << kx_GetObjectErrorDetails(badGraph);
+}
+
+TEST_F(SuperBlendTest, TheEvaluatorAssertsOnTheDefaultObjectAndOtherTypes) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    kx_SetCallback(KXCB_ASSERTION,
+                   [](void *arg) { seen.emplace_back(static_cast<KXAssertNote *>(arg)->expression); });
+    const std::vector<double> list{-0.5, 0.0, 0.5, 1.0, 1.5};
+    EXPECT_FALSE(kxtest::evalGrid(kx_EvalSuperBlend, kx_DEFAULTOBJECT, list, list).ok);
+    EXPECT_FALSE(kxtest::evalGrid(kx_EvalSuperBlend, kx_INVALIDOBJECT, list, list).ok);
+    EXPECT_FALSE(kxtest::evalGrid(kx_EvalSuperBlend, e1, list, list).ok);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "o != kx_DEFAULTOBJECT");
+    EXPECT_EQ(seen[1], "SUPERBLEND == kx_GetObjectType(o)");
+    kx_SetCallback(KXCB_ASSERTION, nullptr);
+}
+
+TEST_F(SuperBlendTest, ControlValuesBesideAConditionedSideTakeNoPart) {
+    // Nine values on 5 x 5 (u-major, r and s from 2 to 4). The side terms
+    // do not depend on the values, so the lift of one value alone is its
+    // basis product along the normal when its row takes part, else nothing:
+    // one row beside a side of type 1, two beside a side of type 2.
+    auto lift = [&](const std::string &name, std::vector<int> sides, int one) {
+        std::vector<kxtest::Arg> zero(9, 0.0), hot(9, 0.0);
+        hot[size_t(one)] = 0.5;
+        const V3 a = pointAt(superBlend((name + "h").c_str(), sides, 5, 5, hot), 0.4, 0.45, 0, 0);
+        const V3 b = pointAt(superBlend((name + "z").c_str(), sides, 5, 5, zero), 0.4, 0.45, 0, 0);
+        return kxtest::norm3(kxtest::sub3(a, b));
+    };
+    std::vector<double> free(9);
+    for (int k = 0; k < 9; ++k) {
+        free[size_t(k)] = lift("F" + std::to_string(k), {0, 0, 0, 0}, k);
+        EXPECT_GT(free[size_t(k)], 1e-3) << k;
+    }
+    struct Case {
+        std::vector<int> sides;
+        std::vector<int> rows; // r of the values that take part, 0 for none
+        std::vector<int> cols;
+    } cases[] = {
+        {{1, 0, 0, 0}, {2, 3, 4}, {3, 4}}, {{0, 1, 0, 0}, {2, 3}, {2, 3, 4}}, {{0, 0, 2, 0}, {2, 3, 4}, {2}},
+        {{0, 0, 0, 2}, {4}, {2, 3, 4}},    {{1, 1, 1, 1}, {3}, {3}},          {{2, 2, 2, 2}, {}, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+        for (int r = 2; r <= 4; ++r)
+            for (int s = 2; s <= 4; ++s) {
+                const int k = (r - 2) * 3 + (s - 2);
+                const bool part = std::count(c.rows.begin(), c.rows.end(), r) &&
+                                  std::count(c.cols.begin(), c.cols.end(), s);
+                const std::string name = "C" + std::to_string(n++);
+                EXPECT_NEAR(lift(name, c.sides, k), part ? free[size_t(k)] : 0.0, 1e-12)
+                    << c.sides[0] << c.sides[1] << c.sides[2] << c.sides[3] << " r " << r << " s " << s;
+            }
+}
+
+TEST_F(SuperBlendTest, GraphsShapeTheCoonsPartButNotTheControlValues) {
+    // A skew quadrilateral of lines with the graph g(t) = 0.4 t (1 - t) + t^2
+    // both ways: S = (u, v, b u + a v - a b) with a = g(u), b = g(v); at
+    // the centre a = b = 0.35, g' = 1, Su = (1, 0, 1/2), Sv = (0, 1, 1/2).
+    // The control-value basis runs on the raw parameters: c/4 at the centre.
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 0.2, 1.0}, {2}, {3});
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    const std::vector<kx_OBJ> quad{line("L1", {0, 0, 0}, {1, 0, 0}), line("L2", {1, 0, 0}, {1, 1, 1}),
+                                   line("L3", {1, 1, 1}, {0, 1, 0}), line("L4", {0, 1, 0}, {0, 0, 0})};
+    auto blend = [&](const char *name, double c) {
+        std::vector<kxtest::Arg> args{g, g};
+        for (kx_OBJ q : quad)
+            args.emplace_back(q);
+        args.emplace_back(c);
+        return build(model, name, "SuperBlend", args, {4, 2, 4, 2, 0, 0, 0, 0, 0, 2, 3, 2, 3}, {1});
+    };
+    const double a = 0.35, c = 0.8, len = std::sqrt(1.5);
+    const V3 centre{0.5, 0.5, a * 0.5 + a * 0.5 - a * a};
+    kxtest::expectNear(pointAt(blend("B0", 0.0), 0.5, 0.5, 0, 0), centre, 1e-12);
+    const V3 n{-0.5 / len, -0.5 / len, 1 / len};
+    kxtest::expectNear(pointAt(blend("B1", c), 0.5, 0.5, 0, 0),
+                       {centre[0] + c / 4 * n[0], centre[1] + c / 4 * n[1], centre[2] + c / 4 * n[2]}, 1e-12);
+}
+
+TEST_F(SuperBlendTest, PointDerivativesOfTheCoonsPartAgainstAClosedForm) {
+    // Boundaries cut from S = (u, v, u^2 + v^3 + u v), which linear
+    // blending reproduces: Su = (1, 0, 2u + v), Sv = (0, 1, 3v^2 + u),
+    // Suu = (0, 0, 2), Suv = (0, 0, 1), Svv = (0, 0, 6v).
+    auto S = [](double u, double v) { return V3{u, v, u * u + v * v * v + u * v}; };
+    const int n = 4;
+    kx::ScopedArray gu, gv, c1, c2, c3, c4;
+    kx_Redim(&gu, 2, 0, n, 0, 2);
+    kx_Redim(&gv, 2, 0, n, 0, 2);
+    for (s_Array *c : {&c1.a, &c2.a, &c3.a, &c4.a})
+        kx_Redim(c, 3, 0, n, 0, 2, 1, 3);
+    for (int i = 0; i <= n; ++i) {
+        const double t = double(i) / n;
+        for (s_Array *gr : {&gu.a, &gv.a}) {
+            kx::A2(gr, i, 0) = t;
+            kx::A2(gr, i, 1) = 1;
+            kx::A2(gr, i, 2) = 0;
+        }
+        const V3 p1 = S(t, 0), p3 = S(t, 1), p2 = S(1, t), p4 = S(0, t);
+        const V3 d1{1, 0, 2 * t}, d3{1, 0, 2 * t + 1}, d2{0, 1, 3 * t * t + 1}, d4{0, 1, 3 * t * t};
+        const V3 s1{0, 0, 2}, s3{0, 0, 2}, s2{0, 0, 6 * t}, s4{0, 0, 6 * t};
+        for (int x = 0; x < 3; ++x) {
+            kx::A3(&c1, i, 0, x + 1) = p1[size_t(x)];
+            kx::A3(&c1, i, 1, x + 1) = d1[size_t(x)];
+            kx::A3(&c1, i, 2, x + 1) = s1[size_t(x)];
+            kx::A3(&c3, i, 0, x + 1) = p3[size_t(x)];
+            kx::A3(&c3, i, 1, x + 1) = d3[size_t(x)];
+            kx::A3(&c3, i, 2, x + 1) = s3[size_t(x)];
+            kx::A3(&c2, i, 0, x + 1) = p2[size_t(x)];
+            kx::A3(&c2, i, 1, x + 1) = d2[size_t(x)];
+            kx::A3(&c2, i, 2, x + 1) = s2[size_t(x)];
+            kx::A3(&c4, i, 0, x + 1) = p4[size_t(x)];
+            kx::A3(&c4, i, 1, x + 1) = d4[size_t(x)];
+            kx::A3(&c4, i, 2, x + 1) = s4[size_t(x)];
+        }
+    }
+    double K[4][3];
+    const V3 k[4] = {S(0, 0), S(1, 0), S(1, 1), S(0, 1)};
+    for (int c = 0; c < 4; ++c)
+        for (int x = 0; x < 3; ++x)
+            K[c][x] = k[c][size_t(x)];
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const double u = double(i) / n, v = double(j) / n;
+            double P[3], Su[3], Sv[3], N[3], Suu[3], Suv[3], Svv[3];
+            ASSERT_EQ(kx_SuperBlendPointDerivs(2, i, j, &gu, &gv, K, &c1, &c2, &c3, &c4, P, Su, Sv, N, Suu,
+                                               Suv, Svv),
+                      1);
+            const V3 su{1, 0, 2 * u + v}, sv{0, 1, 3 * v * v + u};
+            V3 nn = kxtest::cross3(su, sv);
+            const double l = kxtest::norm3(nn);
+            const V3 want[7] = {S(u, v),   su,        sv,           {nn[0] / l, nn[1] / l, nn[2] / l},
+                                {0, 0, 2}, {0, 0, 1}, {0, 0, 6 * v}};
+            const double *got[7] = {P, Su, Sv, N, Suu, Suv, Svv};
+            for (int w = 0; w < 7; ++w)
+                kxtest::expectNear({got[w][0], got[w][1], got[w][2]}, want[w], 1e-12,
+                                   ("output " + std::to_string(w)).c_str());
+        }
+}
+
+TEST_F(SuperBlendTest, SideConditionsOnTwistedCurvesAndCollapsedEdges) {
+    kx_OBJ twisted = build(model, "Tw", "BCurve",
+                           {kx_DEFAULTOBJECT, point(model, "t1", 0, 0, 0), point(model, "t2", 0.3, 0.2, 0.1),
+                            point(model, "t3", 0.6, -0.2, 0.3), point(model, "t4", 1, 0, 0)},
+                           {8, 1, 3}, {4});
+    EXPECT_EQ(kxtest::failure(superBlend("Tw2", {2, 0, 0, 0}, 3, 3, {0.0}, {twisted, e2, e3, e4})), 250);
+    // The same curve without a condition is a plain boundary.
+    EXPECT_EQ(kx_ForceValidTable(superBlend("Tw0", {0, 1, 0, 0}, 3, 3, {0.0}, {twisted, e2, e3, e4})), 1);
+    // A collapsed side whose neighbours open a fan: at the point O the
+    // surface leaves along the plane of the two curves' tangents there,
+    // (1, 0, 0.6) and (0, 1, 0), whatever the control values.
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    kx_OBJ o = point(model, "O", 0, 0, 0);
+    const std::vector<kx_OBJ> tri{o, bezier("OA", {0, 0, 0}, {0.5, 0, 0.3}, {1, 0, 0}),
+                                  line("AC", {1, 0, 0}, {0, 1, 0}), line("OC", {0, 0, 0}, {0, 1, 0})};
+    const V3 fan = kxtest::cross3({1, 0, 0.6}, {0, 1, 0});
+    std::vector<kxtest::Arg> values;
+    for (double w : {0.3, -0.2, 0.1, 0.25, 0.4, -0.3, 0.05, 0.15, -0.1})
+        values.emplace_back(w);
+    for (int type : {1, 2}) {
+        kx_OBJ s = superBlend(("Tri" + std::to_string(type)).c_str(), {type, 0, 0, 0}, 5, 5, values, tri);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        for (double u : {0.25, 0.5, 0.75}) {
+            kxtest::expectNear(pointAt(s, u, 0.0, 0, 0), {0, 0, 0}, 1e-12);
+            // One-sided differences: the control-value basis ends at v = 0.
+            const double h = 1e-5;
+            const V3 p1 = pointAt(s, u, 0.0, 0, h), p2 = pointAt(s, u, 0.0, 0, 2 * h);
+            const V3 X{4 * p1[0] - p2[0], 4 * p1[1] - p2[1], 4 * p1[2] - p2[2]};
+            EXPECT_NEAR(kxtest::dot3(X, fan) / (kxtest::norm3(X) * kxtest::norm3(fan)), 0.0, 1e-6)
+                << type << " u " << u;
+        }
+    }
 }
 
 } // namespace

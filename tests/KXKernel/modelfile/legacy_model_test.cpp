@@ -244,6 +244,133 @@ TEST_F(LegacyTest, CompatibilityRules) {
     EXPECT_EQ(kx_NDependents(kx_GetObjectFromName(m, "s3")), 1);
 }
 
+// One bad record each: the code reported, an object kept in error with the
+// record as its remark (and written back as it was), and the read going on.
+TEST_F(LegacyTest, RecordErrorCodes) {
+    const std::string head = "Version 0.90\nAbsPoint p1 1 1 0 0 0 ;\nAbsPoint p2 1 1 1 0 0 ;\n"
+                             "Line l 1 1 10 * p1 p2 ;\n";
+    struct Case {
+        const char *record;
+        int code;
+    } cases[] = {
+        {"ObjectList e { } ;", 13},
+        {"ObjectList e p1 ;", 14},
+        {"Line e 1 1 10 * p1 l ;", 17},
+        // Division counts the current model text refuses on reading.
+        {"BCurve e 1 1 10 * 0 { p1 p2 } ;", 18},
+        {"Line e 1 1 0 * p1 p2 ;", 43},
+        {"Line e 1 1 -3 * p1 p2 ;", 48},
+        {"Line e 1 1 160001 * p1 p2 ;", 54},
+        {"RevSurf e 1 1 4 -1 8 1 0 l l 0 360 ;", 48},
+        {"RevSurf e 1 1 100 100 20 1 0 l l 0 360 ;", 54},
+    };
+    for (const Case &c : cases) {
+        ReportLog::all().clear();
+        int rc = -1;
+        kx_MODEL m = read(head + c.record + "\nAbsPoint after 1 1 2 2 2 ;\nEndModel\n", &rc);
+        ASSERT_NE(m, nullptr) << c.record;
+        EXPECT_EQ(rc, 0) << c.record;
+        EXPECT_EQ(ReportLog::codes(), std::vector<int>{c.code}) << c.record << "\n" << ReportLog::dump();
+        int inError = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectError(o)) {
+                ++inError;
+                EXPECT_EQ(kx_GetObjectError(o), c.code) << c.record;
+                ASSERT_NE(kx_GetObjectRemark(o), nullptr) << c.record;
+                EXPECT_EQ(std::string(kx_GetObjectRemark(o)), c.record);
+            }
+        EXPECT_EQ(inError, 1) << c.record;
+        EXPECT_NE(writeText(m, 0).find(std::string("\n") + c.record + "\n"), std::string::npos) << c.record;
+        EXPECT_NE(kx_GetObjectFromName(m, "after"), nullptr) << c.record;
+        kx_DestroyModel(m);
+    }
+    // The largest counts that are kept save and open again without errors.
+    for (const char *record : {"Line e 1 1 300 * p1 p2 ;", "Line e 1 1 160000 * p1 p2 ;"}) {
+        ReportLog::all().clear();
+        int rc = -1;
+        kx_MODEL m = read(head + record + "\nEndModel\n", &rc);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(ReportLog::all().empty()) << record << "\n" << ReportLog::dump();
+        kx_MODEL back = kxtest::readText(writeText(m, 0), &rc);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(ReportLog::all().empty()) << record << "\n" << ReportLog::dump();
+        EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(back, "e")), 0);
+        kx_DestroyModel(back);
+        kx_DestroyModel(m);
+    }
+    // A line past the limit ends the read with what came before it.
+    ReportLog::all().clear();
+    int rc = -1;
+    kx_MODEL m =
+        read(head + "Rem " + std::string(9000, 'x') + "\nAbsPoint after 1 1 2 2 2 ;\nEndModel\n", &rc);
+    EXPECT_EQ(rc, 24);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(kx_GetObjectFromName(m, "l"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(m, "after"), nullptr);
+    // So does a record of short lines past 8188 characters up to its ';'.
+    std::string list = "ObjectList big {";
+    for (int k = 0; k < 1000; ++k)
+        list += " p1 p2 l\n";
+    ReportLog::all().clear();
+    m = read(head + list + "} ;\nAbsPoint after 1 1 2 2 2 ;\nEndModel\n", &rc);
+    EXPECT_EQ(rc, 24);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(kx_GetObjectFromName(m, "l"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(m, "after"), nullptr);
+}
+
+kx_OBJ unreal(kx_OBJ o, int n) {
+    kx_OBJ s = nullptr;
+    EXPECT_EQ(kx_GetObjectUnrealSup(o, n, &s), 0);
+    return s;
+}
+
+// Blends without their graphs, relative curves that end early and contours
+// with no surface before them.
+TEST_F(LegacyTest, OlderRecordsOfBlendsRelativeCurvesAndContours) {
+    int rc = -1;
+    kx_MODEL m = read("Version 0.90\n"
+                      "XContours xc 1 1 3 0 0.5 1 ;\n"
+                      "AbsPoint a 1 1 0 0 0 ;\nAbsPoint b 1 1 1 0 0 ;\n"
+                      "AbsPoint c 1 1 1 1 0 ;\nAbsPoint d 1 1 0 1 0 ;\n"
+                      "Line ab 1 1 4 * a b ;\nLine bc 1 1 4 * b c ;\n"
+                      "Line cd 1 1 4 * c d ;\nLine da 1 1 4 * d a ;\n"
+                      "BlendSurf bs 1 1 4 1 4 1 0 { ab bc cd da } ;\n"
+                      "RelCurve rc 1 1 10 * ab a b ;\n"
+                      "AbsPoint v 3 77 0 0 0 ;\n"
+                      "BGraph g 2 { 0 0.5 1 } ;\n"
+                      "EndModel\n",
+                      &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    kx_OBJ xc = kx_GetObjectFromName(m, "xc");
+    ASSERT_NE(xc, nullptr);
+    int32_t n = 0;
+    kx_GetObjectVLListSize(xc, 0, &n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(unreal(xc, 0), kx_INVALIDOBJECT);
+    kx_OBJ bs = kx_GetObjectFromName(m, "bs");
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(kx_GetObjectError(bs), 0);
+    EXPECT_EQ(unreal(bs, 0), kx_DEFAULTOBJECT);
+    EXPECT_EQ(unreal(bs, 1), kx_DEFAULTOBJECT);
+    EXPECT_EQ(unreal(bs, 2), kx_GetObjectFromName(m, "ab"));
+    EXPECT_EQ(kx_ForceValidTable(bs), 1) << kx_GetObjectError(bs);
+    kx_OBJ relc = kx_GetObjectFromName(m, "rc");
+    ASSERT_NE(relc, nullptr);
+    EXPECT_EQ(kx_GetObjectError(relc), 0);
+    EXPECT_EQ(unreal(relc, 4), kx_DEFAULTOBJECT);
+    // A visibility the type does not allow is read as shown; a graph has
+    // neither colour nor visibility.
+    EXPECT_EQ(kx_GetObjectVis(kx_GetObjectFromName(m, "v")), 1);
+    EXPECT_EQ(kx_GetObjectColor(kx_GetObjectFromName(m, "v")), 3);
+    kx_OBJ g = kx_GetObjectFromName(m, "g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(kx_NRealsAndRealSups(g), 3);
+    kx_DestroyModel(m);
+}
+
 // The legacy seed models of the fuzz corpus read as the rules say.
 TEST_F(LegacyTest, SeedModels) {
     const std::string seeds = std::string(KX_TEST_DATA_DIR) + "/models/seeds/";
