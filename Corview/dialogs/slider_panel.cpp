@@ -346,8 +346,10 @@ void CParamSlider::Rebind(kx_OBJ variable) {
     double obj[3];
     ReadLimits(obj[0], obj[1], obj[2]);
     bool changed = decimals != m_decimals;
+    // Compared as shown: a value finer than the row's decimals shows
+    // rounded, and that rounding is no change made elsewhere.
     for (int i = 0; i < 3; ++i)
-        if (std::fabs(obj[i] - boxes[i]) > kx_TINY) changed = true;
+        if (std::fabs(Format(obj[i]).toDouble() - Format(boxes[i]).toDouble()) > kx_TINY) changed = true;
     if (changed) {
         m_decimals = decimals;
         setValue(ValueToPosition(obj[0], obj[1], obj[2]));

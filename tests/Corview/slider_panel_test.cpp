@@ -5,6 +5,7 @@
 // panel scrolls through any number of rows.
 #include "app/main_frame.h"
 #include "dialogs/slider_panel.h"
+#include "dialogs/variable_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
 
@@ -17,6 +18,8 @@
 #include <kxkernel/points.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 // Readable QString failures.
@@ -84,6 +88,30 @@ protected:
         box->selectAll();
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
+    }
+    // Edit/Attributes on one Variable: the dialog's three fields take the
+    // texts given (null leaves a field as it is), then OK.
+    void EditVariable(const char *name, const char *value, const char *low, const char *high) {
+        doc->ClearSelection();
+        doc->SelectObject(Obj(name), 1);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CVariableDlg *>(QApplication::activeModalWidget());
+            if (!dlg) {
+                if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+                return;
+            }
+            opened = true;
+            if (value) dlg->Value()->setEditText(QLatin1String(value));
+            if (low) dlg->Low()->setEditText(QLatin1String(low));
+            if (high) dlg->High()->setEditText(QLatin1String(high));
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        frame->RunMenuCommand(32774); // Edit/Attributes
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened) << name;
     }
     double Real(kx_OBJ o, int n) const {
         double v = 0;
@@ -304,4 +332,79 @@ TEST_F(SliderPanelTest, ClosingTheModelClosesItsPanel) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.isNull());
+}
+
+// The Variables are edited in their own dialog while the panel is open:
+// the rows follow the edited objects, move them afterwards, and a Variable
+// that no longer has two limits loses its row.
+TEST_F(SliderPanelTest, VariablesEditedWhileThePanelIsOpenKeepTheirRows) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *beam = panel->RowAt(0);
+
+    EditVariable("beam", "3", nullptr, nullptr);
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    ASSERT_EQ(panel->RowCount(), 2);
+    EXPECT_EQ(beam->Variable(), Obj("beam"));
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("3.000"));
+    EXPECT_EQ(beam->value(), 75);
+    EXPECT_EQ(beam->History(), (std::vector<double>{2.375, 3.0}));
+    // The slider moves the edited object, and the hull follows it.
+    beam->setFocus();
+    QTest::keyClick(beam, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.2);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(Obj("s2p2"), p), 1);
+    EXPECT_NEAR(p[1], 3.2, 1e-9);
+    // Its undo goes back through the dialog's value to the opening one.
+    QTest::mouseClick(beam->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.0);
+    QTest::mouseClick(beam->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+
+    // Without its upper limit the Variable leaves the panel; the other row
+    // stays and still works.
+    EditVariable("ratio", nullptr, nullptr, "");
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    ASSERT_EQ(panel->RowCount(), 1);
+    EXPECT_EQ(panel->RowAt(0), beam);
+    Type(beam->ValueBox(), QStringLiteral("2.5"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.5);
+
+    // Cancel restores the value the panel opened with, on the edited object.
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+}
+
+// Values finer than the row's decimals: the box shows them rounded, and the
+// row does not take its own rounding for a change made elsewhere when the
+// views are told the model changed.
+TEST_F(SliderPanelTest, ValuesFinerThanTheRowsDecimalsMakeNoHistoryOfTheirOwn) {
+    QByteArray text = BoatWithBeam();
+    text.replace("Variable beam / 2.375 L", "Variable beam / 2.3751 L");
+    ASSERT_NE(Open(text), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *beam = panel->RowAt(0);
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("2.375"));
+    // Another row moves: the views are refreshed, the beam row stays.
+    Type(panel->RowAt(1)->ValueBox(), QStringLiteral("0.25"));
+    EXPECT_EQ(beam->History(), (std::vector<double>{2.3751}));
+    EXPECT_FALSE(beam->UndoButton()->isEnabled());
+    // A typed value finer than the decimals is one entry; one undo goes back
+    // to the value as the row shows it.
+    Type(beam->ValueBox(), QStringLiteral("2.43217"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.43217);
+    EXPECT_EQ(beam->History(), (std::vector<double>{2.3751, 2.43217}));
+    QTest::mouseClick(beam->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    EXPECT_FALSE(beam->UndoButton()->isEnabled());
+    EXPECT_TRUE(beam->RedoButton()->isEnabled());
+    // Cancel restores the exact opening value.
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.3751);
 }
