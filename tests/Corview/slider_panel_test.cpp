@@ -408,3 +408,90 @@ TEST_F(SliderPanelTest, ValuesFinerThanTheRowsDecimalsMakeNoHistoryOfTheirOwn) {
     QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.3751);
 }
+
+// A typed box applies when the focus moves on to another control of the
+// panel, not when it goes to Cancel or out of the panel; Escape is Cancel.
+TEST_F(SliderPanelTest, LeavingABoxAppliesItOnlyWithinThePanel) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *ratio = panel->RowAt(1);
+    QLineEdit *box = ratio->ValueBox();
+    auto typeOnly = [&](const char *text) {
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(text));
+    };
+    EXPECT_FALSE(doc->IsModified());
+    // Tab to the next control: applied, the model is changed.
+    typeOnly("0.3");
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.3);
+    EXPECT_TRUE(doc->IsModified());
+    // Out of the panel: nothing applied, no message.
+    typeOnly("0.4");
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.3);
+    // A value past the limit and then Cancel: no message, and Cancel
+    // restores the opening value.
+    typeOnly("12");
+    messages.clear();
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.5);
+
+    // Escape is Cancel.
+    panel = OpenPanel({"ratio"});
+    ASSERT_NE(panel, nullptr);
+    Type(panel->RowAt(0)->ValueBox(), QStringLiteral("0.9"));
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.9);
+    QTest::keyClick(panel->RowAt(0), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.5);
+}
+
+// With "Update all views" cleared the views keep their picture while the
+// slider moves; setting it again redraws them at once, as OK does.
+TEST_F(SliderPanelTest, UpdateAllViewsClearedKeepsTheViewsUntilSetOrOk) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    CParamDlg *panel = OpenPanel({"beam"});
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage opening = view->grabFramebuffer();
+    QTest::mouseClick(panel->UpdateAllBox(), Qt::LeftButton);
+    EXPECT_FALSE(panel->UpdateAllViews());
+    CParamSlider *row = panel->RowAt(0);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_PageUp);
+    QTest::keyClick(row, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    // 2.375 sits at 43 of 0..100; two pages on, 63: 1.5 + 0.63 * 2.
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.76);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->grabFramebuffer(), opening);
+    QTest::mouseClick(panel->UpdateAllBox(), Qt::LeftButton);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage moved = view->grabFramebuffer();
+    EXPECT_NE(moved, opening);
+    // Cleared again, the value moves back; OK redraws.
+    QTest::mouseClick(panel->UpdateAllBox(), Qt::LeftButton);
+    QTest::mouseClick(row->UndoButton(), Qt::LeftButton);
+    QTest::mouseClick(row->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->grabFramebuffer(), moved);
+    QTest::mouseClick(panel->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->grabFramebuffer(), opening);
+}
