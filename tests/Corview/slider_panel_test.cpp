@@ -4,6 +4,7 @@
 // redo; Locked stops the row; Cancel restores, OK writes one undo image; the
 // panel scrolls through any number of rows.
 #include "app/main_frame.h"
+#include "dialogs/model_file_dlg.h"
 #include "dialogs/slider_panel.h"
 #include "dialogs/variable_dlg.h"
 #include "document/vzf_doc.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -494,4 +496,77 @@ TEST_F(SliderPanelTest, UpdateAllViewsClearedKeepsTheViewsUntilSetOrOk) {
     QTest::mouseClick(panel->OkButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_EQ(view->grabFramebuffer(), opening);
+}
+
+// Edit/Model File while the panel is open reads every object anew: the rows
+// find their Variables by name and show what the text says; a Variable the
+// text took the limits from loses its row. Edit/Undo brings back the
+// values and the locked state as the rows show them.
+TEST_F(SliderPanelTest, ModelFileEditAndUndoRebindTheRowsByName) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *beam = panel->RowAt(0);
+    QTest::mouseClick(beam->LockedBox(), Qt::LeftButton);
+    ASSERT_EQ(kx_GetObjectLocked(Obj("beam")), 1);
+    kx_OBJ oldBeam = Obj("beam");
+    doc->SaveUndoImage();
+
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CModelEditDlg *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        QStringList lines = dlg->TextBox()->toPlainText().split(QLatin1Char('\n'));
+        for (QString &line : lines) {
+            if (line.startsWith(QStringLiteral("Variable beam "))) {
+                line.replace(QStringLiteral("2.375"), QStringLiteral("2.6"));
+                edited = true;
+            } else if (line.startsWith(QStringLiteral("Variable ratio "))) {
+                // No limits.
+                line = line.left(line.indexOf(QLatin1Char('('))) + QLatin1Char(';');
+            }
+        }
+        dlg->TextBox()->setPlainText(lines.join(QLatin1Char('\n')));
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    frame->RunMenuCommand(32975); // Edit/Model File
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    EXPECT_FALSE(panel->Suspended());
+    ASSERT_EQ(panel->RowCount(), 1);
+    ASSERT_EQ(panel->RowAt(0), beam);
+    EXPECT_NE(Obj("beam"), oldBeam);
+    EXPECT_EQ(beam->Variable(), Obj("beam"));
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("2.600"));
+    EXPECT_EQ(beam->value(), 55);
+    // The text kept the Variable locked: the row stays stopped.
+    EXPECT_TRUE(beam->LockedBox()->isChecked());
+    EXPECT_FALSE(beam->ValueBox()->isEnabled());
+
+    // Undo back to the image taken before the edit: the value comes back,
+    // the row follows the new object and stays locked.
+    frame->RunMenuCommand(57643); // Edit/Undo
+    QCoreApplication::processEvents();
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    ASSERT_EQ(panel->RowCount(), 1);
+    EXPECT_EQ(beam->Variable(), Obj("beam"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("2.375"));
+    EXPECT_TRUE(beam->LockedBox()->isChecked());
+    // Unlocked, the row moves the object Undo made.
+    QTest::mouseClick(beam->LockedBox(), Qt::LeftButton);
+    EXPECT_EQ(kx_GetObjectLocked(Obj("beam")), 0);
+    Type(beam->ValueBox(), QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.0);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(Obj("s2p2"), p), 1);
+    EXPECT_NEAR(p[1], 3.0, 1e-9);
+    QTest::mouseClick(panel->OkButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
 }
