@@ -116,6 +116,11 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
     g->addWidget(m_upper, 1, 4);
     for (QLineEdit *box : {m_value, m_lower, m_upper})
         box->setMaximumWidth(110);
+    // Tab goes along the row as it is read: the value, its slider, the
+    // limits, then the history buttons and Locked.
+    QWidget *chain[] = {m_value, this, m_lower, m_upper, m_undo, m_redo, m_locked};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     connect(this, &QSlider::sliderMoved, this, [this](int) {
         m_panel->BeginDrag();
@@ -442,10 +447,18 @@ bool CParamDlg::Create() {
         m_updateAll = on;
         if (on && m_doc) m_doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
     });
-    // Three rows show at once; more scroll.
-    const int rowHeight = m_rows.empty() ? 60 : m_rows[0]->Row()->sizeHint().height() + 2;
-    m_scroll->setMinimumHeight(rowHeight * int(std::min<size_t>(3, std::max<size_t>(1, m_rows.size()))) + 4);
+    // Three rows show at once; more scroll. The panel opens as tall as its
+    // first three rows and the lines between them.
+    const int shown = int(std::min<size_t>(3, m_rows.size()));
+    int rowsHeight = 2 * m_scroll->frameWidth();
+    for (int i = 0; i < shown; ++i)
+        rowsHeight += m_rows[size_t(i)]->Row()->sizeHint().height();
+    for (int i = 1; i < shown; ++i)
+        if (QLayoutItem *line = m_rowLayout->itemAt(2 * i - 1)) rowsHeight += line->sizeHint().height();
+    m_scroll->setFixedHeight(std::max(rowsHeight, 40));
     resize(460, sizeHint().height());
+    m_scroll->setMinimumHeight(std::max(rowsHeight, 40));
+    m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     Panels()[m_doc.data()] = this;
     m_doc->AddView(this);
     show();

@@ -570,3 +570,51 @@ TEST_F(SliderPanelTest, ModelFileEditAndUndoRebindTheRowsByName) {
     QCoreApplication::processEvents();
     EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
 }
+
+// The panel as it opens: the focus on the first slider, Tab through a row
+// in its order, a locked Variable's row stopped, three rows shown without a
+// scroll bar and a fourth scrolled to.
+TEST_F(SliderPanelTest, OpeningFocusTabOrderLockedRowsAndScrollBar) {
+    ASSERT_NE(Open(BoatWithBeam(2)), nullptr);
+    kx_SetObjectLocked(Obj("ratio"), 1);
+    CParamDlg *panel = OpenPanel({"beam", "ratio", "v0"});
+    ASSERT_NE(panel, nullptr);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+    CParamSlider *beam = panel->RowAt(0);
+    EXPECT_EQ(QApplication::focusWidget(), beam);
+    // Value box, slider, lower, upper, undo, redo, Locked; the history
+    // buttons are passed while they are disabled, and of a locked row only
+    // Locked takes the focus.
+    beam->ValueBox()->setFocus();
+    std::vector<QWidget *> order;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order, (std::vector<QWidget *>{beam, beam->LowerBox(), beam->UpperBox(), beam->LockedBox(),
+                                             panel->RowAt(1)->LockedBox()}));
+    // The locked Variable's row opens stopped, its box checked.
+    CParamSlider *ratio = panel->RowAt(1);
+    EXPECT_TRUE(ratio->LockedBox()->isChecked());
+    EXPECT_FALSE(ratio->isEnabled());
+    EXPECT_FALSE(ratio->ValueBox()->isEnabled());
+    EXPECT_FALSE(ratio->LowerBox()->isEnabled());
+    // Three rows all show.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->Rows()->verticalScrollBar()->isVisible());
+    QDir().mkpath(QLatin1String(kShots));
+    panel->grab().save(QLatin1String(kShots) + QStringLiteral("/slider_panel_three.png"));
+    panel->Close();
+    QCoreApplication::processEvents();
+
+    panel = OpenPanel({"beam", "ratio", "v0", "v1"});
+    ASSERT_NE(panel, nullptr);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = panel->Rows()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QTest::keyClick(bar, Qt::Key_End);
+    QCoreApplication::processEvents();
+    EXPECT_GT(panel->RowAt(3)->Row()->visibleRegion().boundingRect().height(), 0);
+    panel->grab().save(QLatin1String(kShots) + QStringLiteral("/slider_panel_four.png"));
+}
