@@ -187,6 +187,9 @@ TEST_F(SliderPanelTest, SliderMovesVariableTheHullDependsOnAndViewRedraws) {
     QCoreApplication::processEvents();
     EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
     EXPECT_TRUE(doc->CanUndo());
+    const QList<QByteArray> history = ReadFileBytes(doc->GetHistoryFileName()).trimmed().split('\n');
+    // The last line, after its time of day.
+    EXPECT_TRUE(history.last().trimmed().endsWith(" Edit/Model Parameters")) << history.last().toStdString();
 }
 
 TEST_F(SliderPanelTest, TypedValuesAreCheckedStrictlyAndUndoDropsRedo) {
