@@ -4,7 +4,9 @@
 // redo; Locked stops the row; Cancel restores, OK writes one undo image; the
 // panel scrolls through any number of rows.
 #include "app/main_frame.h"
+#include "commands/command_table.h"
 #include "dialogs/model_file_dlg.h"
+#include "dialogs/model_options_dlg.h"
 #include "dialogs/slider_panel.h"
 #include "dialogs/variable_dlg.h"
 #include "document/vzf_doc.h"
@@ -620,4 +622,32 @@ TEST_F(SliderPanelTest, OpeningFocusTabOrderLockedRowsAndScrollBar) {
     QCoreApplication::processEvents();
     EXPECT_GT(panel->RowAt(3)->Row()->visibleRegion().boundingRect().height(), 0);
     panel->grab().save(QLatin1String(kShots) + QStringLiteral("/slider_panel_four.png"));
+}
+
+// The model's places changed under an open panel: a length row shows its
+// numbers with the new places, a dimensionless one keeps six.
+TEST_F(SliderPanelTest, ModelPlacesChangedWhileOpenReformatTheLengthRows) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        seen = true;
+        dlg->Places()->setText(QStringLiteral("5"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    frame->RunMenuCommand(CommandTable::Program().Find(QStringLiteral("Settings/Model"))->id);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(kx_GetModelPlaces(doc->Model()), 5);
+    ASSERT_EQ(panel->RowCount(), 2);
+    EXPECT_EQ(panel->RowAt(0)->ValueBox()->text(), QStringLiteral("2.37500"));
+    EXPECT_EQ(panel->RowAt(0)->LowerBox()->text(), QStringLiteral("1.50000"));
+    EXPECT_EQ(panel->RowAt(1)->ValueBox()->text(), QStringLiteral("0.500000"));
 }
