@@ -205,8 +205,10 @@ void CParamSlider::PushHistory(double v) {
 void CParamSlider::TrackToValue(bool end) {
     double v0, lo, hi;
     ReadLimits(v0, lo, hi);
-    // The value set is the one shown, rounded to the row's decimals.
-    m_value->setText(Format(PositionToValue(value(), lo, hi)));
+    // The value set is the one shown, rounded to the row's decimals. The
+    // handle's position: during a drag the slider's value follows it only
+    // after the move is announced.
+    m_value->setText(Format(PositionToValue(sliderPosition(), lo, hi)));
     const double v = m_value->text().toDouble();
     kx_SetObjectReal(m_variable, 0, v);
     kx_InvalidateObjectAndDependencies(m_variable);

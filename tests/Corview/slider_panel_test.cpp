@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -650,4 +651,54 @@ TEST_F(SliderPanelTest, ModelPlacesChangedWhileOpenReformatTheLengthRows) {
     EXPECT_EQ(panel->RowAt(0)->ValueBox()->text(), QStringLiteral("2.37500"));
     EXPECT_EQ(panel->RowAt(0)->LowerBox()->text(), QStringLiteral("1.50000"));
     EXPECT_EQ(panel->RowAt(1)->ValueBox()->text(), QStringLiteral("0.500000"));
+}
+
+// The slider dragged with the mouse: every step moves the Variable to the
+// value shown, the release makes one history entry. Equal limits hold the
+// slider at its left end and the value where it is.
+TEST_F(SliderPanelTest, MouseDragMovesTheValueAndEqualLimitsHoldIt) {
+    QByteArray text = BoatWithBeam();
+    text.replace("BeginModel;\n",
+                 "BeginModel;\nVariable span / 5 L ( 0, 10 ) ;\nVariable flat / 2 L ( 2, 2 ) ;\n");
+    ASSERT_NE(Open(text), nullptr);
+    CParamDlg *panel = OpenPanel({"span", "flat"});
+    ASSERT_NE(panel, nullptr);
+    QCoreApplication::processEvents();
+    // The x of the handle's centre at a slider position.
+    auto at = [](CParamSlider *row, int position) {
+        const int handle = row->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, row);
+        return QPoint(
+            QStyle::sliderPositionFromValue(row->minimum(), row->maximum(), position, row->width() - handle) +
+                handle / 2,
+            row->height() / 2);
+    };
+    CParamSlider *span = panel->RowAt(0);
+    ASSERT_EQ(span->value(), 50);
+    QTest::mousePress(span, Qt::LeftButton, {}, at(span, 50));
+    ASSERT_TRUE(span->isSliderDown());
+    for (int p : {55, 60, 70}) {
+        QMouseEvent move(QEvent::MouseMove, at(span, p), span->mapToGlobal(at(span, p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(span, &move);
+        // The value set is the one the box shows.
+        EXPECT_EQ(span->ValueBox()->text().toDouble(), Real(Obj("span"), 0)) << p;
+        EXPECT_NEAR(Real(Obj("span"), 0), span->value() / 10.0, 1e-12) << p;
+    }
+    EXPECT_GT(Real(Obj("span"), 0), 6.0);
+    EXPECT_EQ(span->History().size(), 1u);
+    QTest::mouseRelease(span, Qt::LeftButton, {}, at(span, 70));
+    EXPECT_FALSE(span->isSliderDown());
+    const double dragged = Real(Obj("span"), 0);
+    EXPECT_EQ(span->History(), (std::vector<double>{5.0, dragged}));
+    QTest::mouseClick(span->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("span"), 0), 5.0);
+
+    CParamSlider *flat = panel->RowAt(1);
+    EXPECT_EQ(flat->value(), 0);
+    flat->setFocus();
+    QTest::keyClick(flat, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Real(Obj("flat"), 0), 2.0);
+    EXPECT_EQ(flat->ValueBox()->text(), QStringLiteral("2.000"));
+    EXPECT_EQ(flat->History(), (std::vector<double>{2.0}));
 }
