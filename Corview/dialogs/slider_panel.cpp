@@ -132,9 +132,9 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
         m_panel->EndDrag();
         m_panel->RefreshIfUpdating();
     });
-    // Keyboard and page steps end at once.
-    connect(this, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove || isSliderDown()) return;
+    // Keyboard, page and wheel steps end at once; a drag ends on release.
+    connect(this, &QSlider::actionTriggered, this, [this](int) {
+        if (isSliderDown()) return;
         QMetaObject::invokeMethod(this, [this] {
             TrackToValue(true);
             m_panel->RefreshIfUpdating();

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 // Readable QString failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -654,8 +655,8 @@ TEST_F(SliderPanelTest, ModelPlacesChangedWhileOpenReformatTheLengthRows) {
 }
 
 // The slider dragged with the mouse: every step moves the Variable to the
-// value shown, the release makes one history entry. Equal limits hold the
-// slider at its left end and the value where it is.
+// value shown, the release makes one history entry; the wheel steps it too.
+// Equal limits hold the slider at its left end and the value where it is.
 TEST_F(SliderPanelTest, MouseDragMovesTheValueAndEqualLimitsHoldIt) {
     QByteArray text = BoatWithBeam();
     text.replace("BeginModel;\n",
@@ -692,6 +693,18 @@ TEST_F(SliderPanelTest, MouseDragMovesTheValueAndEqualLimitsHoldIt) {
     EXPECT_EQ(span->History(), (std::vector<double>{5.0, dragged}));
     QTest::mouseClick(span->UndoButton(), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(Real(Obj("span"), 0), 5.0);
+
+    // The wheel steps the slider, and the value with it: one entry a step.
+    span->setFocus();
+    const QPoint centre = at(span, span->value());
+    QWheelEvent wheel(centre, span->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(span, &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_NE(span->value(), 50);
+    EXPECT_NEAR(Real(Obj("span"), 0), span->value() / 10.0, 1e-12);
+    EXPECT_EQ(span->ValueBox()->text().toDouble(), Real(Obj("span"), 0));
+    EXPECT_EQ(span->History().size(), 2u);
 
     CParamSlider *flat = panel->RowAt(1);
     EXPECT_EQ(flat->value(), 0);
