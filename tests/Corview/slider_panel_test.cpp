@@ -715,3 +715,27 @@ TEST_F(SliderPanelTest, MouseDragMovesTheValueAndEqualLimitsHoldIt) {
     EXPECT_EQ(flat->ValueBox()->text(), QStringLiteral("2.000"));
     EXPECT_EQ(flat->History(), (std::vector<double>{2.0}));
 }
+
+// The panel's close box is Cancel; coming back to the panel from the model's
+// window puts the focus back where it was.
+TEST_F(SliderPanelTest, CloseBoxCancelsAndTheFocusComesBack) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+    QLineEdit *upper = panel->RowAt(1)->UpperBox();
+    Type(upper, QStringLiteral("0.8"));
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 2), 0.8);
+    ASSERT_EQ(QApplication::focusWidget(), upper);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+    EXPECT_EQ(QApplication::focusWidget(), upper);
+
+    EXPECT_TRUE(panel->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 2), 1.0);
+}
