@@ -487,12 +487,15 @@ void CParamDlg::RefreshIfUpdating() {
 void CParamDlg::BeginDrag() {
     if (m_dragging || !m_doc) return;
     m_doc->TrapObjectErrors(1);
+    // The model is the user's while a slider is held: outside callers wait.
+    m_doc->SetDragging(true);
     m_dragging = true;
 }
 
 void CParamDlg::EndDrag() {
     if (!m_dragging || !m_doc) return;
     m_doc->TrapObjectErrors(0);
+    m_doc->SetDragging(false);
     m_dragging = false;
 }
 
@@ -573,6 +576,8 @@ void CParamDlg::Close() {
 void CParamDlg::RemoveRow(int i) {
     if (i < 0 || i >= RowCount()) return;
     CParamSlider *row = m_rows[size_t(i)];
+    // A row that goes while its slider is held ends the drag with it.
+    if (row->isSliderDown()) EndDrag();
     m_rows.erase(m_rows.begin() + i);
     m_objects.erase(m_objects.begin() + i);
     m_names.removeAt(i);

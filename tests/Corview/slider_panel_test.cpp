@@ -687,8 +687,11 @@ TEST_F(SliderPanelTest, MouseDragMovesTheValueAndEqualLimitsHoldIt) {
     }
     EXPECT_GT(Real(Obj("span"), 0), 6.0);
     EXPECT_EQ(span->History().size(), 1u);
+    // Held, the model is busy for outside callers.
+    EXPECT_TRUE(doc->Dragging());
     QTest::mouseRelease(span, Qt::LeftButton, {}, at(span, 70));
     EXPECT_FALSE(span->isSliderDown());
+    EXPECT_FALSE(doc->Dragging());
     const double dragged = Real(Obj("span"), 0);
     EXPECT_EQ(span->History(), (std::vector<double>{5.0, dragged}));
     QTest::mouseClick(span->UndoButton(), Qt::LeftButton);
@@ -714,6 +717,21 @@ TEST_F(SliderPanelTest, MouseDragMovesTheValueAndEqualLimitsHoldIt) {
     EXPECT_DOUBLE_EQ(Real(Obj("flat"), 0), 2.0);
     EXPECT_EQ(flat->ValueBox()->text(), QStringLiteral("2.000"));
     EXPECT_EQ(flat->History(), (std::vector<double>{2.0}));
+
+    // The Variable deleted while its slider is held: the drag ends with the
+    // row, and the model is free again.
+    QTest::mousePress(span, Qt::LeftButton, {}, at(span, span->value()));
+    QMouseEvent move(QEvent::MouseMove, at(span, 80), span->mapToGlobal(at(span, 80)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(span, &move);
+    ASSERT_TRUE(doc->Dragging());
+    doc->ClearSelection();
+    doc->SelectObject(Obj("span"), 1);
+    frame->RunMenuCommand(32934); // Edit/Objects/Delete Selection Set
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Obj("span"), nullptr);
+    EXPECT_EQ(panel->RowCount(), 1);
+    EXPECT_FALSE(doc->Dragging());
 }
 
 // The panel's close box is Cancel; coming back to the panel from the model's
