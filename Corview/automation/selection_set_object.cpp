@@ -90,13 +90,13 @@ void CSelectionSetAuto::Append(const QVariant &v) {
             if (!o) RaiseObject(11500);
             add.push_back(o);
         }
-        doc->Selection().insert(doc->Selection().end(), add.begin(), add.end());
+        doc->AddArrayToSelection(add);
     } else if (std::all_of(a.values.begin(), a.values.end(), IsString)) {
         for (const QVariant &e : a.values) {
             kx_OBJ o = kx_GetObjectFromName(doc->Model(), e.toString().toLatin1().constData());
             // The names before an unknown one stay appended.
             if (!o) RaiseObject(12500, e.toString());
-            doc->Selection().push_back(o);
+            doc->AppendToSelection(o);
         }
     } else {
         return;
@@ -107,22 +107,21 @@ void CSelectionSetAuto::Append(const QVariant &v) {
 QVariant CSelectionSetAuto::Call(int number, bool put, const QVariantList &args) {
     CVzfDoc *doc = m_model.Doc();
     CKXObjectsAuto &objects = m_model.Objects();
-    HandleList &selection = doc->Selection();
     switch (number) {
     case SS_SELECTEDOBJECTS: {
         if (put) {
-            selection.clear();
+            doc->ClearSelection();
             Append(args.last());
             doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
             return {};
         }
+        // Objects in error are left out, except those whose only fault is
+        // a name already in use; an object selected twice is listed twice.
+        HandleList selected;
+        doc->GetSelectionArray(selected, 1, 1);
         QVariantList paths;
-        for (kx_OBJ o : selection) {
-            // Objects in error are left out, except those whose only fault
-            // is a name already in use.
-            if (kx_HasSyntaxError(o) && kx_GetObjectError(o) != 10) continue;
+        for (kx_OBJ o : selected)
             paths << objects.PathOf(o);
-        }
         return MakeAutoArray("DISPATCH", {1}, {static_cast<int>(paths.size())}, paths);
     }
     case SS_APPLICATION:
@@ -131,7 +130,7 @@ QVariant CSelectionSetAuto::Call(int number, bool put, const QVariantList &args)
         // True while an edit waits for supports picked in the views.
         return doc->SupportsSetIsCurrent();
     case SS_CLEAR:
-        selection.clear();
+        doc->ClearSelection();
         doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
         return {};
     case SS_APPEND:
@@ -147,8 +146,7 @@ QVariant CSelectionSetAuto::Call(int number, bool put, const QVariantList &args)
             o = kx_GetObjectFromName(doc->Model(), args[0].toString().toLatin1().constData());
             if (!o) RaiseObject(12500, args[0].toString());
         }
-        const auto at = std::find(selection.begin(), selection.end(), o);
-        if (o && at != selection.end()) selection.erase(at);
+        if (o) doc->RemoveFromSelection(o);
         doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
         return {};
     }
@@ -156,6 +154,8 @@ QVariant CSelectionSetAuto::Call(int number, bool put, const QVariantList &args)
     case SS_SELECTSUPPORTS: {
         ArgCount(args, 1);
         const bool all = ToI2(args[0]) != 0;
+        HandleList selection;
+        doc->GetSelectionArray(selection, 0, 1);
         const HandleList add = Relatives(selection, number == SS_SELECTDEPENDENTS, all);
         // The caller asked for the additions: they are made without a box,
         // and the box's text comes back to the caller as the result.
@@ -167,7 +167,7 @@ QVariant CSelectionSetAuto::Call(int number, bool put, const QVariantList &args)
                            .arg(n)
                            .arg(n == 1 ? QString() : QStringLiteral("s"));
         if (!names.isEmpty()) text += QLatin1Char('\n') + names.join(QLatin1Char('\n'));
-        selection.insert(selection.end(), add.begin(), add.end());
+        doc->AddArrayToSelection(add);
         doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
         return text;
     }

@@ -116,6 +116,11 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
     g->addWidget(m_upper, 1, 4);
     for (QLineEdit *box : {m_value, m_lower, m_upper})
         box->setMaximumWidth(110);
+    // Tab goes along the row as it is read: the value, its slider, the
+    // limits, then the history buttons and Locked.
+    QWidget *chain[] = {m_value, this, m_lower, m_upper, m_undo, m_redo, m_locked};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     connect(this, &QSlider::sliderMoved, this, [this](int) {
         m_panel->BeginDrag();
@@ -127,9 +132,9 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
         m_panel->EndDrag();
         m_panel->RefreshIfUpdating();
     });
-    // Keyboard and page steps end at once.
-    connect(this, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove || isSliderDown()) return;
+    // Keyboard, page and wheel steps end at once; a drag ends on release.
+    connect(this, &QSlider::actionTriggered, this, [this](int) {
+        if (isSliderDown()) return;
         QMetaObject::invokeMethod(this, [this] {
             TrackToValue(true);
             m_panel->RefreshIfUpdating();
@@ -200,8 +205,10 @@ void CParamSlider::PushHistory(double v) {
 void CParamSlider::TrackToValue(bool end) {
     double v0, lo, hi;
     ReadLimits(v0, lo, hi);
-    // The value set is the one shown, rounded to the row's decimals.
-    m_value->setText(Format(PositionToValue(value(), lo, hi)));
+    // The value set is the one shown, rounded to the row's decimals. The
+    // handle's position: during a drag the slider's value follows it only
+    // after the move is announced.
+    m_value->setText(Format(PositionToValue(sliderPosition(), lo, hi)));
     const double v = m_value->text().toDouble();
     kx_SetObjectReal(m_variable, 0, v);
     kx_InvalidateObjectAndDependencies(m_variable);
@@ -346,8 +353,10 @@ void CParamSlider::Rebind(kx_OBJ variable) {
     double obj[3];
     ReadLimits(obj[0], obj[1], obj[2]);
     bool changed = decimals != m_decimals;
+    // Compared as shown: a value finer than the row's decimals shows
+    // rounded, and that rounding is no change made elsewhere.
     for (int i = 0; i < 3; ++i)
-        if (std::fabs(obj[i] - boxes[i]) > kx_TINY) changed = true;
+        if (std::fabs(Format(obj[i]).toDouble() - Format(boxes[i]).toDouble()) > kx_TINY) changed = true;
     if (changed) {
         m_decimals = decimals;
         setValue(ValueToPosition(obj[0], obj[1], obj[2]));
@@ -440,10 +449,18 @@ bool CParamDlg::Create() {
         m_updateAll = on;
         if (on && m_doc) m_doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
     });
-    // Three rows show at once; more scroll.
-    const int rowHeight = m_rows.empty() ? 60 : m_rows[0]->Row()->sizeHint().height() + 2;
-    m_scroll->setMinimumHeight(rowHeight * int(std::min<size_t>(3, std::max<size_t>(1, m_rows.size()))) + 4);
+    // Three rows show at once; more scroll. The panel opens as tall as its
+    // first three rows and the lines between them.
+    const int shown = int(std::min<size_t>(3, m_rows.size()));
+    int rowsHeight = 2 * m_scroll->frameWidth();
+    for (int i = 0; i < shown; ++i)
+        rowsHeight += m_rows[size_t(i)]->Row()->sizeHint().height();
+    for (int i = 1; i < shown; ++i)
+        if (QLayoutItem *line = m_rowLayout->itemAt(2 * i - 1)) rowsHeight += line->sizeHint().height();
+    m_scroll->setFixedHeight(std::max(rowsHeight, 40));
     resize(460, sizeHint().height());
+    m_scroll->setMinimumHeight(std::max(rowsHeight, 40));
+    m_scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     Panels()[m_doc.data()] = this;
     m_doc->AddView(this);
     show();
@@ -470,12 +487,15 @@ void CParamDlg::RefreshIfUpdating() {
 void CParamDlg::BeginDrag() {
     if (m_dragging || !m_doc) return;
     m_doc->TrapObjectErrors(1);
+    // The model is the user's while a slider is held: outside callers wait.
+    m_doc->SetDragging(true);
     m_dragging = true;
 }
 
 void CParamDlg::EndDrag() {
     if (!m_dragging || !m_doc) return;
     m_doc->TrapObjectErrors(0);
+    m_doc->SetDragging(false);
     m_dragging = false;
 }
 
@@ -556,6 +576,8 @@ void CParamDlg::Close() {
 void CParamDlg::RemoveRow(int i) {
     if (i < 0 || i >= RowCount()) return;
     CParamSlider *row = m_rows[size_t(i)];
+    // A row that goes while its slider is held ends the drag with it.
+    if (row->isSliderDown()) EndDrag();
     m_rows.erase(m_rows.begin() + i);
     m_objects.erase(m_objects.begin() + i);
     m_names.removeAt(i);

@@ -126,6 +126,23 @@ TEST_F(CommandAutomationTest, AModelWaitingForTheUsersAnswerIsNotClosedUnderIt) 
     EXPECT_EQ(Command(QStringLiteral("SetDivMult 2")).toInt(), 0);
     const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object selection = model.ObjectFrom(model.Get(QStringLiteral("SelectionSet"), e), e);
+    auto names = [](const char *name) {
+        return QVariant(
+            QVariantList{QStringLiteral("BSTR"), QVariantList{1, 1}, QVariantList{QLatin1String(name)}});
+    };
+    selection.Call(QStringLiteral("Append"), {names("a")}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    auto selected = [&] {
+        QStringList names;
+        pa::Error r;
+        const QVariantList a = selection.Get(QStringLiteral("SelectedObjects"), r).toList();
+        for (const QVariant &p : a.value(2).toList())
+            names << app.ObjectFrom(p, r).Get(QStringLiteral("Name"), r).toString();
+        EXPECT_FALSE(r.IsSet()) << r.Text().toStdString();
+        return names;
+    };
+    ASSERT_EQ(selected(), QStringList{QStringLiteral("a")});
     app.Call(QStringLiteral("Quit"), {}, e);
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     // The main window and the box over it.
@@ -142,6 +159,14 @@ TEST_F(CommandAutomationTest, AModelWaitingForTheUsersAnswerIsNotClosedUnderIt) 
         {"Application.Command",
          [&] { app.Call(QStringLiteral("Command"), {QStringLiteral("File.Close")}, e); }},
         {"Application.Quit", [&] { app.Call(QStringLiteral("Quit"), {}, e); }},
+        // The selection is the model's too.
+        {"SelectionSet.Append", [&] { selection.Call(QStringLiteral("Append"), {names("b")}, e); }},
+        {"SelectionSet.Remove", [&] { selection.Call(QStringLiteral("Remove"), {QStringLiteral("a")}, e); }},
+        {"SelectionSet.Clear", [&] { selection.Call(QStringLiteral("Clear"), {}, e); }},
+        {"SelectionSet.SelectedObjects = ...",
+         [&] { selection.Put(QStringLiteral("SelectedObjects"), names("b"), e); }},
+        {"SelectionSet.SelectDependents",
+         [&] { selection.Call(QStringLiteral("SelectDependents"), {QVariant::fromValue<qint16>(1)}, e); }},
     };
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.what);
@@ -155,6 +180,7 @@ TEST_F(CommandAutomationTest, AModelWaitingForTheUsersAnswerIsNotClosedUnderIt) 
     EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 1);
     EXPECT_EQ(model.Get(QStringLiteral("DivMult"), e).toInt(), 2);
     EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("a")});
 
     // The box is answered on SIGTERM; the changes are kept beside the model.
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);

@@ -4,7 +4,11 @@
 // redo; Locked stops the row; Cancel restores, OK writes one undo image; the
 // panel scrolls through any number of rows.
 #include "app/main_frame.h"
+#include "commands/command_table.h"
+#include "dialogs/model_file_dlg.h"
+#include "dialogs/model_options_dlg.h"
 #include "dialogs/slider_panel.h"
+#include "dialogs/variable_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
 
@@ -17,15 +21,21 @@
 #include <kxkernel/points.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 // Readable QString failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -84,6 +94,30 @@ protected:
         box->selectAll();
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
+    }
+    // Edit/Attributes on one Variable: the dialog's three fields take the
+    // texts given (null leaves a field as it is), then OK.
+    void EditVariable(const char *name, const char *value, const char *low, const char *high) {
+        doc->ClearSelection();
+        doc->SelectObject(Obj(name), 1);
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CVariableDlg *>(QApplication::activeModalWidget());
+            if (!dlg) {
+                if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+                return;
+            }
+            opened = true;
+            if (value) dlg->Value()->setEditText(QLatin1String(value));
+            if (low) dlg->Low()->setEditText(QLatin1String(low));
+            if (high) dlg->High()->setEditText(QLatin1String(high));
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        frame->RunMenuCommand(32774); // Edit/Attributes
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(opened) << name;
     }
     double Real(kx_OBJ o, int n) const {
         double v = 0;
@@ -157,6 +191,9 @@ TEST_F(SliderPanelTest, SliderMovesVariableTheHullDependsOnAndViewRedraws) {
     QCoreApplication::processEvents();
     EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
     EXPECT_TRUE(doc->CanUndo());
+    const QList<QByteArray> history = ReadFileBytes(doc->GetHistoryFileName()).trimmed().split('\n');
+    // The last line, after its time of day.
+    EXPECT_TRUE(history.last().trimmed().endsWith(" Edit/Model Parameters")) << history.last().toStdString();
 }
 
 TEST_F(SliderPanelTest, TypedValuesAreCheckedStrictlyAndUndoDropsRedo) {
@@ -304,4 +341,419 @@ TEST_F(SliderPanelTest, ClosingTheModelClosesItsPanel) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.isNull());
+}
+
+// The Variables are edited in their own dialog while the panel is open:
+// the rows follow the edited objects, move them afterwards, and a Variable
+// that no longer has two limits loses its row.
+TEST_F(SliderPanelTest, VariablesEditedWhileThePanelIsOpenKeepTheirRows) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *beam = panel->RowAt(0);
+
+    EditVariable("beam", "3", nullptr, nullptr);
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    ASSERT_EQ(panel->RowCount(), 2);
+    EXPECT_EQ(beam->Variable(), Obj("beam"));
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("3.000"));
+    EXPECT_EQ(beam->value(), 75);
+    EXPECT_EQ(beam->History(), (std::vector<double>{2.375, 3.0}));
+    // The slider moves the edited object, and the hull follows it.
+    beam->setFocus();
+    QTest::keyClick(beam, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.2);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(Obj("s2p2"), p), 1);
+    EXPECT_NEAR(p[1], 3.2, 1e-9);
+    // Its undo goes back through the dialog's value to the opening one.
+    QTest::mouseClick(beam->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.0);
+    QTest::mouseClick(beam->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+
+    // Without its upper limit the Variable leaves the panel; the other row
+    // stays and still works.
+    EditVariable("ratio", nullptr, nullptr, "");
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    ASSERT_EQ(panel->RowCount(), 1);
+    EXPECT_EQ(panel->RowAt(0), beam);
+    Type(beam->ValueBox(), QStringLiteral("2.5"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.5);
+
+    // Cancel restores the value the panel opened with, on the edited object.
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+}
+
+// Values finer than the row's decimals: the box shows them rounded, and the
+// row does not take its own rounding for a change made elsewhere when the
+// views are told the model changed.
+TEST_F(SliderPanelTest, ValuesFinerThanTheRowsDecimalsMakeNoHistoryOfTheirOwn) {
+    QByteArray text = BoatWithBeam();
+    text.replace("Variable beam / 2.375 L", "Variable beam / 2.3751 L");
+    ASSERT_NE(Open(text), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *beam = panel->RowAt(0);
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("2.375"));
+    // Another row moves: the views are refreshed, the beam row stays.
+    Type(panel->RowAt(1)->ValueBox(), QStringLiteral("0.25"));
+    EXPECT_EQ(beam->History(), (std::vector<double>{2.3751}));
+    EXPECT_FALSE(beam->UndoButton()->isEnabled());
+    // A typed value finer than the decimals is one entry; one undo goes back
+    // to the value as the row shows it.
+    Type(beam->ValueBox(), QStringLiteral("2.43217"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.43217);
+    EXPECT_EQ(beam->History(), (std::vector<double>{2.3751, 2.43217}));
+    QTest::mouseClick(beam->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    EXPECT_FALSE(beam->UndoButton()->isEnabled());
+    EXPECT_TRUE(beam->RedoButton()->isEnabled());
+    // Cancel restores the exact opening value.
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.3751);
+}
+
+// A typed box applies when the focus moves on to another control of the
+// panel, not when it goes to Cancel or out of the panel; Escape is Cancel.
+TEST_F(SliderPanelTest, LeavingABoxAppliesItOnlyWithinThePanel) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *ratio = panel->RowAt(1);
+    QLineEdit *box = ratio->ValueBox();
+    auto typeOnly = [&](const char *text) {
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QLatin1String(text));
+    };
+    EXPECT_FALSE(doc->IsModified());
+    // Tab to the next control: applied, the model is changed.
+    typeOnly("0.3");
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.3);
+    EXPECT_TRUE(doc->IsModified());
+    // Out of the panel: nothing applied, no message.
+    typeOnly("0.4");
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.3);
+    // A value past the limit and then Cancel: no message, and Cancel
+    // restores the opening value.
+    typeOnly("12");
+    messages.clear();
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.5);
+
+    // Escape is Cancel.
+    panel = OpenPanel({"ratio"});
+    ASSERT_NE(panel, nullptr);
+    Type(panel->RowAt(0)->ValueBox(), QStringLiteral("0.9"));
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.9);
+    QTest::keyClick(panel->RowAt(0), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.5);
+}
+
+// With "Update all views" cleared the views keep their picture while the
+// slider moves; setting it again redraws them at once, as OK does.
+TEST_F(SliderPanelTest, UpdateAllViewsClearedKeepsTheViewsUntilSetOrOk) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    CParamDlg *panel = OpenPanel({"beam"});
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage opening = view->grabFramebuffer();
+    QTest::mouseClick(panel->UpdateAllBox(), Qt::LeftButton);
+    EXPECT_FALSE(panel->UpdateAllViews());
+    CParamSlider *row = panel->RowAt(0);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_PageUp);
+    QTest::keyClick(row, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    // 2.375 sits at 43 of 0..100; two pages on, 63: 1.5 + 0.63 * 2.
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.76);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->grabFramebuffer(), opening);
+    QTest::mouseClick(panel->UpdateAllBox(), Qt::LeftButton);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage moved = view->grabFramebuffer();
+    EXPECT_NE(moved, opening);
+    // Cleared again, the value moves back; OK redraws.
+    QTest::mouseClick(panel->UpdateAllBox(), Qt::LeftButton);
+    QTest::mouseClick(row->UndoButton(), Qt::LeftButton);
+    QTest::mouseClick(row->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->grabFramebuffer(), moved);
+    QTest::mouseClick(panel->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->grabFramebuffer(), opening);
+}
+
+// Edit/Model File while the panel is open reads every object anew: the rows
+// find their Variables by name and show what the text says; a Variable the
+// text took the limits from loses its row. Edit/Undo brings back the
+// values and the locked state as the rows show them.
+TEST_F(SliderPanelTest, ModelFileEditAndUndoRebindTheRowsByName) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *beam = panel->RowAt(0);
+    QTest::mouseClick(beam->LockedBox(), Qt::LeftButton);
+    ASSERT_EQ(kx_GetObjectLocked(Obj("beam")), 1);
+    kx_OBJ oldBeam = Obj("beam");
+    doc->SaveUndoImage();
+
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CModelEditDlg *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        QStringList lines = dlg->TextBox()->toPlainText().split(QLatin1Char('\n'));
+        for (QString &line : lines) {
+            if (line.startsWith(QStringLiteral("Variable beam "))) {
+                line.replace(QStringLiteral("2.375"), QStringLiteral("2.6"));
+                edited = true;
+            } else if (line.startsWith(QStringLiteral("Variable ratio "))) {
+                // No limits.
+                line = line.left(line.indexOf(QLatin1Char('('))) + QLatin1Char(';');
+            }
+        }
+        dlg->TextBox()->setPlainText(lines.join(QLatin1Char('\n')));
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    frame->RunMenuCommand(32975); // Edit/Model File
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    EXPECT_FALSE(panel->Suspended());
+    ASSERT_EQ(panel->RowCount(), 1);
+    ASSERT_EQ(panel->RowAt(0), beam);
+    EXPECT_NE(Obj("beam"), oldBeam);
+    EXPECT_EQ(beam->Variable(), Obj("beam"));
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("2.600"));
+    EXPECT_EQ(beam->value(), 55);
+    // The text kept the Variable locked: the row stays stopped.
+    EXPECT_TRUE(beam->LockedBox()->isChecked());
+    EXPECT_FALSE(beam->ValueBox()->isEnabled());
+
+    // Undo back to the image taken before the edit: the value comes back,
+    // the row follows the new object and stays locked.
+    frame->RunMenuCommand(57643); // Edit/Undo
+    QCoreApplication::processEvents();
+    ASSERT_EQ(CParamDlg::PanelOf(doc), panel);
+    ASSERT_EQ(panel->RowCount(), 1);
+    EXPECT_EQ(beam->Variable(), Obj("beam"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    EXPECT_EQ(beam->ValueBox()->text(), QStringLiteral("2.375"));
+    EXPECT_TRUE(beam->LockedBox()->isChecked());
+    // Unlocked, the row moves the object Undo made.
+    QTest::mouseClick(beam->LockedBox(), Qt::LeftButton);
+    EXPECT_EQ(kx_GetObjectLocked(Obj("beam")), 0);
+    Type(beam->ValueBox(), QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.0);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(Obj("s2p2"), p), 1);
+    EXPECT_NEAR(p[1], 3.0, 1e-9);
+    QTest::mouseClick(panel->OkButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+}
+
+// The panel as it opens: the focus on the first slider, Tab through a row
+// in its order, a locked Variable's row stopped, three rows shown without a
+// scroll bar and a fourth scrolled to.
+TEST_F(SliderPanelTest, OpeningFocusTabOrderLockedRowsAndScrollBar) {
+    ASSERT_NE(Open(BoatWithBeam(2)), nullptr);
+    kx_SetObjectLocked(Obj("ratio"), 1);
+    CParamDlg *panel = OpenPanel({"beam", "ratio", "v0"});
+    ASSERT_NE(panel, nullptr);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+    CParamSlider *beam = panel->RowAt(0);
+    EXPECT_EQ(QApplication::focusWidget(), beam);
+    // Value box, slider, lower, upper, undo, redo, Locked; the history
+    // buttons are passed while they are disabled, and of a locked row only
+    // Locked takes the focus.
+    beam->ValueBox()->setFocus();
+    std::vector<QWidget *> order;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order, (std::vector<QWidget *>{beam, beam->LowerBox(), beam->UpperBox(), beam->LockedBox(),
+                                             panel->RowAt(1)->LockedBox()}));
+    // The locked Variable's row opens stopped, its box checked.
+    CParamSlider *ratio = panel->RowAt(1);
+    EXPECT_TRUE(ratio->LockedBox()->isChecked());
+    EXPECT_FALSE(ratio->isEnabled());
+    EXPECT_FALSE(ratio->ValueBox()->isEnabled());
+    EXPECT_FALSE(ratio->LowerBox()->isEnabled());
+    // Three rows all show.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->Rows()->verticalScrollBar()->isVisible());
+    QDir().mkpath(QLatin1String(kShots));
+    panel->grab().save(QLatin1String(kShots) + QStringLiteral("/slider_panel_three.png"));
+    panel->Close();
+    QCoreApplication::processEvents();
+
+    panel = OpenPanel({"beam", "ratio", "v0", "v1"});
+    ASSERT_NE(panel, nullptr);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = panel->Rows()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QTest::keyClick(bar, Qt::Key_End);
+    QCoreApplication::processEvents();
+    EXPECT_GT(panel->RowAt(3)->Row()->visibleRegion().boundingRect().height(), 0);
+    panel->grab().save(QLatin1String(kShots) + QStringLiteral("/slider_panel_four.png"));
+}
+
+// The model's places changed under an open panel: a length row shows its
+// numbers with the new places, a dimensionless one keeps six.
+TEST_F(SliderPanelTest, ModelPlacesChangedWhileOpenReformatTheLengthRows) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        seen = true;
+        dlg->Places()->setText(QStringLiteral("5"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    frame->RunMenuCommand(CommandTable::Program().Find(QStringLiteral("Settings/Model"))->id);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(kx_GetModelPlaces(doc->Model()), 5);
+    ASSERT_EQ(panel->RowCount(), 2);
+    EXPECT_EQ(panel->RowAt(0)->ValueBox()->text(), QStringLiteral("2.37500"));
+    EXPECT_EQ(panel->RowAt(0)->LowerBox()->text(), QStringLiteral("1.50000"));
+    EXPECT_EQ(panel->RowAt(1)->ValueBox()->text(), QStringLiteral("0.500000"));
+}
+
+// The slider dragged with the mouse: every step moves the Variable to the
+// value shown, the release makes one history entry; the wheel steps it too.
+// Equal limits hold the slider at its left end and the value where it is.
+TEST_F(SliderPanelTest, MouseDragMovesTheValueAndEqualLimitsHoldIt) {
+    QByteArray text = BoatWithBeam();
+    text.replace("BeginModel;\n",
+                 "BeginModel;\nVariable span / 5 L ( 0, 10 ) ;\nVariable flat / 2 L ( 2, 2 ) ;\n");
+    ASSERT_NE(Open(text), nullptr);
+    CParamDlg *panel = OpenPanel({"span", "flat"});
+    ASSERT_NE(panel, nullptr);
+    QCoreApplication::processEvents();
+    // The x of the handle's centre at a slider position.
+    auto at = [](CParamSlider *row, int position) {
+        const int handle = row->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, row);
+        return QPoint(
+            QStyle::sliderPositionFromValue(row->minimum(), row->maximum(), position, row->width() - handle) +
+                handle / 2,
+            row->height() / 2);
+    };
+    CParamSlider *span = panel->RowAt(0);
+    ASSERT_EQ(span->value(), 50);
+    QTest::mousePress(span, Qt::LeftButton, {}, at(span, 50));
+    ASSERT_TRUE(span->isSliderDown());
+    for (int p : {55, 60, 70}) {
+        QMouseEvent move(QEvent::MouseMove, at(span, p), span->mapToGlobal(at(span, p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(span, &move);
+        // The value set is the one the box shows.
+        EXPECT_EQ(span->ValueBox()->text().toDouble(), Real(Obj("span"), 0)) << p;
+        EXPECT_NEAR(Real(Obj("span"), 0), span->value() / 10.0, 1e-12) << p;
+    }
+    EXPECT_GT(Real(Obj("span"), 0), 6.0);
+    EXPECT_EQ(span->History().size(), 1u);
+    // Held, the model is busy for outside callers.
+    EXPECT_TRUE(doc->Dragging());
+    QTest::mouseRelease(span, Qt::LeftButton, {}, at(span, 70));
+    EXPECT_FALSE(span->isSliderDown());
+    EXPECT_FALSE(doc->Dragging());
+    const double dragged = Real(Obj("span"), 0);
+    EXPECT_EQ(span->History(), (std::vector<double>{5.0, dragged}));
+    QTest::mouseClick(span->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("span"), 0), 5.0);
+
+    // The wheel steps the slider, and the value with it: one entry a step.
+    span->setFocus();
+    const QPoint centre = at(span, span->value());
+    QWheelEvent wheel(centre, span->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(span, &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_NE(span->value(), 50);
+    EXPECT_NEAR(Real(Obj("span"), 0), span->value() / 10.0, 1e-12);
+    EXPECT_EQ(span->ValueBox()->text().toDouble(), Real(Obj("span"), 0));
+    EXPECT_EQ(span->History().size(), 2u);
+
+    CParamSlider *flat = panel->RowAt(1);
+    EXPECT_EQ(flat->value(), 0);
+    flat->setFocus();
+    QTest::keyClick(flat, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Real(Obj("flat"), 0), 2.0);
+    EXPECT_EQ(flat->ValueBox()->text(), QStringLiteral("2.000"));
+    EXPECT_EQ(flat->History(), (std::vector<double>{2.0}));
+
+    // The Variable deleted while its slider is held: the drag ends with the
+    // row, and the model is free again.
+    QTest::mousePress(span, Qt::LeftButton, {}, at(span, span->value()));
+    QMouseEvent move(QEvent::MouseMove, at(span, 80), span->mapToGlobal(at(span, 80)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(span, &move);
+    ASSERT_TRUE(doc->Dragging());
+    doc->ClearSelection();
+    doc->SelectObject(Obj("span"), 1);
+    frame->RunMenuCommand(32934); // Edit/Objects/Delete Selection Set
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Obj("span"), nullptr);
+    EXPECT_EQ(panel->RowCount(), 1);
+    EXPECT_FALSE(doc->Dragging());
+}
+
+// The panel's close box is Cancel; coming back to the panel from the model's
+// window puts the focus back where it was.
+TEST_F(SliderPanelTest, CloseBoxCancelsAndTheFocusComesBack) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+    QLineEdit *upper = panel->RowAt(1)->UpperBox();
+    Type(upper, QStringLiteral("0.8"));
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 2), 0.8);
+    ASSERT_EQ(QApplication::focusWidget(), upper);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+    EXPECT_EQ(QApplication::focusWidget(), upper);
+
+    EXPECT_TRUE(panel->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 2), 1.0);
 }
