@@ -893,6 +893,44 @@ std::vector<Region> regionsOf(const std::vector<WireLine> &lines) {
     return r;
 }
 
+// Only visible X contours on a layer that is on take part, in model order;
+// two contours objects cutting the same hull at x = 5 give two stations
+// there, each of its own outline.
+TEST_F(OutlinesTest, QualifyingContoursAndStationsOfEachObject) {
+    kx_OBJ a = tube(1, 2, 0, 1);
+    kx_OBJ first = build(model, "S1", "XContours", {5.0, 1.0, a}, {0, 0}, {1});
+    kx_OBJ hidden = build(model, "S2", "XContours", {2.0, 1.0, a}, {0, 0}, {1});
+    kx_OBJ off = build(model, "S3", "XContours", {3.0, 1.0, a}, {0, 0}, {1});
+    build(model, "S4", "YContours", {1.5, 1.0, a}, {0, 0}, {1});
+    kx_OBJ second = build(model, "S5", "XContours", {5.0, 1.0, a}, {0, 0}, {1});
+    kx_SetObjectVis(hidden, 0);
+    kx_SetObjectLayer(off, 7);
+    kx_SetLayerState(model, 7, 0);
+    SDAH q{0, nullptr};
+    kx_AppendToSDAH(&q, a);
+    ASSERT_EQ(kx_ContoursQualifyingForOffsets(model, &q), 2);
+    ASSERT_EQ(kx_GetSizeSDAH(&q), 2);
+    EXPECT_EQ(kx_GetAtSDAH(&q, 0), first);
+    EXPECT_EQ(kx_GetAtSDAH(&q, 1), second);
+    kx_RedimSDAH(&q, 0);
+    EXPECT_EQ(kx_ContoursQualifyingForOffsets(model, nullptr), 2);
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    EXPECT_EQ(warnings & 1, 1);
+    ASSERT_EQ(st.size(), 2u);
+    for (const auto &lines : st) {
+        EXPECT_NEAR(lines[0].x, 5, 1e-4);
+        const std::vector<Region> r = regionsOf(lines);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(r[0].area, 1.0, 1e-6);
+    }
+    kx_SetLayerState(model, 7, 1);
+    kx_SetObjectVis(hidden, 1);
+    EXPECT_EQ(kx_ContoursQualifyingForOffsets(model, nullptr), 4);
+}
+
 // A square tube off the centre plane in each of the model's images: the Y
 // and Z mirrors and the rotational copies about X (turned by 2 pi k /
 // (copies + 1), y'' = y cos a + z sin a, z'' = z cos a - y sin a), each
