@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -170,6 +171,76 @@ TEST_F(SmsFiles, KnucklesTangentsAndArcs) {
     EXPECT_NEAR(q[0], 2, 1e-9);
     EXPECT_NEAR(q[1], 1, 1e-9);
     EXPECT_NEAR(q[2], 1, 1e-9);
+}
+
+// The code letters of a frame's rows: tangent rows beside a knuckle or
+// another tangent at an end become F, D or I; knuckles and D or I rows
+// next to them cut the frame into pieces; a piece of one step between
+// (I, K), (I, D), (K, D), (row 1, D) or (I, row n) is straight, and the
+// piece beside it gains a bead 0.01 along it as its guide unless the row
+// they share is a knuckle.
+TEST_F(SmsFiles, CodeLettersCutFramesAndStraightPiecesGuideTheirNeighbours) {
+    const double rows[6][2] = {{0, 0}, {1, -0.5}, {2, -1.5}, {3, -2}, {4, -3}, {5, -3.2}};
+    struct Bead {
+        const char *name;
+        int from, to; // the straight piece's rows, the bead beyond `to`
+    };
+    struct Case {
+        const char *codes;
+        std::vector<std::string> pieces; // empty: one curve K
+        std::vector<Bead> beads;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"SSIKSS", {"Ka", "Kb", "Kc"}, {{"K3a", 4, 3}}, {"K4a", "Kd"}},
+        {"TTSS", {"Ka", "Kb"}, {{"K2a", 1, 2}}, {"K1a", "Kc"}},
+        {"SSTT", {"Ka", "Kb"}, {{"K3a", 4, 3}}, {"K4a", "Kc"}},
+        {"STKSS", {"Ka", "Kb", "Kc"}, {{"K2a", 3, 2}}, {"K3a", "Kd"}},
+        {"SSKTS", {"Ka", "Kb", "Kc"}, {{"K4a", 3, 4}}, {"K3a", "Kd"}},
+        {"SDSS", {"Ka", "Kb"}, {{"K2a", 1, 2}}, {"Kc"}},
+        {"SSDS", {}, {}, {"Ka", "K3a"}},
+        {"SSSIS", {"Ka", "Kb"}, {{"K4a", 5, 4}}, {"Kc"}},
+        {"SKDS", {"Ka", "Kb", "Kc"}, {{"K3a", 2, 3}}, {"K2a", "Kd"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes);
+        restart(nullptr);
+        const int n = int(std::strlen(c.codes));
+        std::string deck = "UNIT 2\nDATA TEST 1\nFRAM K 2.0 coded\nREAD " + std::to_string(n) + "\n";
+        for (int i = 0; i < n; ++i) {
+            char row[80];
+            std::snprintf(row, sizeof row, "%s %d %g %g %c 0\n", i ? "    " : "CORD", i + 1, rows[i][0],
+                          rows[i][1], c.codes[i]);
+            deck += row;
+        }
+        deck += "FEND\nENDD\n";
+        ASSERT_EQ(import(deck), 0);
+        kx_OBJ k = kx_GetObjectFromName(model, "K");
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(kx_GetObjectError(k), 0);
+        EXPECT_EQ(kx_GetObjectType(k), c.pieces.empty() ? KX_TYPE_CCURVE : KX_TYPE_POLYCURVE2);
+        for (const std::string &p : c.pieces) {
+            kx_OBJ o = kx_GetObjectFromName(model, p.c_str());
+            ASSERT_NE(o, nullptr) << p;
+            EXPECT_EQ(kx_GetObjectType(o), KX_TYPE_CCURVE) << p;
+            EXPECT_EQ(kx_GetObjectError(o), 0) << p;
+        }
+        for (const std::string &a : c.absent)
+            EXPECT_EQ(kx_GetObjectFromName(model, a.c_str()), nullptr) << a;
+        for (const Bead &b : c.beads) {
+            kx_OBJ o = kx_GetObjectFromName(model, b.name);
+            ASSERT_NE(o, nullptr) << b.name;
+            EXPECT_EQ(kx_GetObjectType(o), KX_TYPE_ABSBEAD) << b.name;
+            // Rows (a, b) of view 1 are model (x, y, z) = (2, -b, a).
+            const double *p = rows[b.from - 1], *q = rows[b.to - 1];
+            const double da = q[0] - p[0], db = q[1] - p[1], l = std::hypot(da, db);
+            const double a = q[0] + 0.01 * da / l, bb = q[1] + 0.01 * db / l;
+            double g[3];
+            ASSERT_TRUE(kx_EvalPoint(o, g)) << b.name;
+            EXPECT_NEAR(g[0], 2, 1e-6) << b.name;
+            EXPECT_NEAR(g[1], -bb, 1e-6) << b.name;
+            EXPECT_NEAR(g[2], a, 1e-6) << b.name;
+        }
+    }
 }
 
 TEST_F(SmsFiles, CardErrors) {
