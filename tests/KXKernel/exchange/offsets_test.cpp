@@ -1135,6 +1135,18 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
         EXPECT_EQ(has(nodes, pieces[0], 0.03, 1, 0), 1);
         EXPECT_EQ(has(nodes, pieces[0], -0.03, 1, 0), 1);
     }
+    for (const std::vector<Piece> &pieces0 : {std::vector<Piece>{{0, 1, 2}, {2, 3, 0}, {2, 1, 0}},
+                                              std::vector<Piece>{{0, 1, 2}, {0, 1, 2}, {2, 3, 0}}}) {
+        // A piece given again, in reverse or in the same order, goes: the
+        // square is traced once round, without a loop along the doubled
+        // sides.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 0, 1, 0}};
+        std::vector<Piece> pieces = pieces0;
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        for (const auto &c : {std::array<double, 2>{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+            EXPECT_EQ(has(nodes, pieces[0], c[0], c[1], 0), 1);
+    }
     {
         std::vector<Node> nodes = {{1, 5, 5, 0}};
         std::vector<Piece> pieces = {{0}};
