@@ -229,6 +229,80 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
     }
 }
 
+// Directory fields are integers right-justified in their eight columns:
+// written left-justified (trailing blanks) each field ends the import with
+// its own code and nothing is made; the same file right-justified reads.
+TEST_F(IgesReader, LeftJustifiedDirectoryFieldsAreRefused) {
+    const std::string good = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}});
+    const size_t d1 = good.find("D0000001") - 72, d2 = good.find("D0000002") - 72;
+    struct Case {
+        size_t line;
+        int field;
+        int code;
+    } cases[] = {
+        {d1, 0, KX_ERR_IGES_DIRECTORY_TYPE},
+        {d1, 1, KX_ERR_IGES_DIRECTORY_PARAMETER_DATA},
+        {d1, 2, KX_ERR_IGES_DIRECTORY_STRUCTURE},
+        {d1, 3, KX_ERR_IGES_DIRECTORY_LINE_FONT},
+        {d1, 4, KX_ERR_IGES_DIRECTORY_LEVEL},
+        {d1, 5, KX_ERR_IGES_DIRECTORY_VIEW},
+        {d1, 6, KX_ERR_IGES_DIRECTORY_MATRIX},
+        {d1, 7, KX_ERR_IGES_DIRECTORY_LABEL_DISPLAY},
+        {d1, 8, KX_ERR_IGES_DIRECTORY_STATUS},
+        {d2, 0, KX_ERR_IGES_DIRECTORY_SECOND_TYPE},
+        {d2, 1, KX_ERR_IGES_DIRECTORY_LINE_WEIGHT},
+        {d2, 2, KX_ERR_IGES_DIRECTORY_COLOR},
+        {d2, 3, KX_ERR_IGES_DIRECTORY_PARAMETER_LINES},
+        {d2, 4, KX_ERR_IGES_DIRECTORY_FORM},
+        {d2, 8, KX_ERR_IGES_DIRECTORY_SUBSCRIPT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.code));
+        std::string field = good.substr(c.line + size_t(c.field) * 8, 8);
+        // The status field is all digits: give it a blank of its own.
+        if (field.find(' ') == std::string::npos) field = " " + field.substr(0, 7);
+        const size_t first = field.find_first_not_of(' ');
+        std::string left = field.substr(first == std::string::npos ? 7 : first);
+        if (left.empty()) left = "0";
+        left.resize(8, ' ');
+        std::string bad = good, right = good;
+        bad.replace(c.line + size_t(c.field) * 8, 8, left);
+        right.replace(c.line + size_t(c.field) * 8, 8, field);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(bad, m), c.code) << left;
+        EXPECT_EQ(kx_GetModelFirstObj(m), nullptr);
+        kx_DestroyModel(m);
+        m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(right, m), 0) << field;
+        kx_DestroyModel(m);
+    }
+}
+
+// A physically dependent entity (subordinate switch 01) that nothing uses
+// is made in the second pass; one that a composite uses is made once,
+// through the composite; a logically dependent one (02) in the first.
+TEST_F(IgesReader, SubordinateEntitiesAreMadeOnce) {
+    struct Case {
+        const char *what;
+        std::vector<kxtest::IgesEnt> ents;
+        size_t curves;
+    } cases[] = {
+        {"alone", {{110, "110,0.,0.,0.,1.,0.,0.;", "00010000"}}, 1},
+        {"logically", {{110, "110,0.,0.,0.,1.,0.,0.;", "00020000"}}, 1},
+        {"in a composite",
+         {{102, "102,2,3,5;"},
+          {110, "110,0.,0.,0.,1.,0.,0.;", "00010000"},
+          {110, "110,1.,0.,0.,1.,1.,0.;", "00010000"}},
+         2},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(kxtest::igesFile(c.ents), m), 0) << c.what;
+        EXPECT_EQ(curves(m).size(), c.curves) << c.what;
+        kx_DestroyModel(m);
+    }
+}
+
 // Arrays cost their count plus their list of positions, and the clean-up
 // of a subfigure definition its objects: the work grows in proportion.
 TEST_F(IgesReader, ArraysAndDefinitionCleanUpGrowLinearly) {
