@@ -261,6 +261,42 @@ TEST_F(IgesEntities, InstanceLeavesNothingOfItsDefinitionBehind) {
     expectPoints({a, b}, {{10, 0, 5}, {11, 2, 5}}, 1e-12, "the copy's ends");
 }
 
+// A transformation matrix that names another one applies first, the other
+// after it; the translations are in the file's units like every length.
+TEST_F(IgesEntities, MatrixChainsApplyTheNamedMatrixAfterward) {
+    const std::vector<IgesEnt> ents = {
+        // A quarter turn about z, followed by the matrix at 3.
+        {124, "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;", "00000000", 0, 3},
+        // A move by 5 along x.
+        {124, "124,1.,0.,0.,5.,0.,1.,0.,0.,0.,0.,1.,0.;"},
+        {116, "116,1.,0.,0.,0;", "00000000", 0, 1},
+        {110, "110,1.,0.,0.,1.,2.,0.;", "00000000", 0, 1},
+    };
+    struct Case {
+        const char *global;
+        int units;
+        double f;
+    } cases[] = {{kGlobal, 0, 1.0}, {",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,0.001,10.,,,10,0,;", 7, 25.4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.f);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        if (c.units) kx_SetModelUnits(m, c.units);
+        ASSERT_EQ(read(ents, m, nullptr, c.global), 0);
+        // (1, 0, 0) turned to (0, 1, 0), then moved to (5, 1, 0).
+        const auto pts = resultPoints(m);
+        ASSERT_FALSE(pts.empty());
+        expectPoints({pts.front()}, {{5 * c.f, 1 * c.f, 0}}, 1e-9, "the placed point");
+        const auto lines = ofType(m, KX_TYPE_LINE);
+        ASSERT_EQ(lines.size(), 1u);
+        P3 a, b;
+        ASSERT_TRUE(kx_CurvePt(lines[0], 0, a.data()));
+        ASSERT_TRUE(kx_CurvePt(lines[0], 1, b.data()));
+        // Its ends (1, 0, 0) and (1, 2, 0) at (5, 1, 0) and (3, 1, 0).
+        expectPoints({b, a}, {{5 * c.f, 1 * c.f, 0}, {3 * c.f, 1 * c.f, 0}}, 1e-9, "the placed line");
+        kx_DestroyModel(m);
+    }
+}
+
 // A transformation matrix that names itself as the matrix applied after
 // it: its cycle is reported once, on the matrix entity, and every entity
 // that uses it is refused with the same error.
