@@ -300,4 +300,69 @@ TEST_F(PanelWriters, PnlNtlAndPanFiles) {
     std::fclose(f);
 }
 
+// PAN of an open box (the cube without its sixth face), triangulated: each
+// part's kind comes from its object's remark ("neumann" 2, "wake" 4, else
+// 3); every side's neighbour is another panel whose named side has the
+// same two nodes, and the four sides round the opening, and the fourth
+// side of each triangle, have none.
+TEST_F(PanelWriters, PanKindsAndNeighboursAcrossSides) {
+    kx_SetObjectRemark(static_cast<kx_OBJ>(list.data[0]), "neumann");
+    kx_SetObjectRemark(static_cast<kx_OBJ>(list.data[1]), "wake");
+    kx_SetObjectRemark(static_cast<kx_OBJ>(list.data[2]), "neumann wake");
+    SDAP box{0, nullptr};
+    for (int i = 0; i < 5; ++i)
+        kx_AppendToSDAP(&box, list.data[i]);
+    const std::string pan = tmp.path("box.pan");
+    FILE *f = std::fopen(pan.c_str(), "w");
+    ASSERT_EQ(kx_WritePAN(&box, 0, 1, 1e-6, nullptr, f), 10);
+    std::fclose(f);
+    kx_RedimSDAP(&box, 0);
+    const auto q = lines(pan);
+    ASSERT_EQ(q.size(), 1u + 1u + 8u + 1u + 10u);
+    EXPECT_EQ(q[10], "10 panels");
+    struct Panel {
+        int part, kind, nodes[4], nb[4][2];
+    };
+    std::vector<Panel> panels;
+    for (int e = 0; e < 10; ++e) {
+        std::istringstream in(q[size_t(11 + e)]);
+        int num = 0;
+        Panel p{};
+        in >> num >> p.part >> p.kind >> p.nodes[0] >> p.nodes[1] >> p.nodes[2] >> p.nodes[3];
+        for (auto &nb : p.nb)
+            in >> nb[0] >> nb[1];
+        ASSERT_FALSE(in.fail()) << q[size_t(11 + e)];
+        EXPECT_EQ(num, e + 1);
+        panels.push_back(p);
+    }
+    auto side = [&](const Panel &p, int s) {
+        const int a = p.nodes[s - 1], b = p.nodes[s % 3];
+        return std::make_pair(std::min(a, b), std::max(a, b));
+    };
+    int open = 0;
+    for (size_t e = 0; e < panels.size(); ++e) {
+        const Panel &p = panels[e];
+        EXPECT_EQ(p.kind, p.part == 1 ? 2 : p.part == 2 ? 4 : 3) << e + 1;
+        EXPECT_EQ(p.nodes[3], 0);
+        EXPECT_EQ(p.nb[3][0], 0);
+        EXPECT_EQ(p.nb[3][1], 0);
+        for (int s = 1; s <= 3; ++s) {
+            const int o = p.nb[s - 1][0], os = p.nb[s - 1][1];
+            int sharing = 0;
+            for (size_t k = 0; k < panels.size(); ++k)
+                for (int t = 1; t <= 3 && k != e; ++t)
+                    sharing += side(panels[k], t) == side(p, s);
+            if (o == 0) {
+                EXPECT_EQ(os, 0);
+                EXPECT_EQ(sharing, 0) << e + 1 << " side " << s;
+                ++open;
+                continue;
+            }
+            ASSERT_TRUE(o >= 1 && o <= 10 && o != int(e + 1) && os >= 1 && os <= 3) << o << " " << os;
+            EXPECT_EQ(side(panels[size_t(o - 1)], os), side(p, s)) << e + 1 << " side " << s;
+        }
+    }
+    EXPECT_EQ(open, 4);
+}
+
 } // namespace
