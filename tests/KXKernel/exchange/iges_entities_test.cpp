@@ -261,6 +261,59 @@ TEST_F(IgesEntities, InstanceLeavesNothingOfItsDefinitionBehind) {
     expectPoints({a, b}, {{10, 0, 5}, {11, 2, 5}}, 1e-12, "the copy's ends");
 }
 
+// The records of the objects an import makes, as a model file holds
+// them: points on the support layer for the line's ends, the line, and
+// arcs of circular-arc entities by their kind: 1 through a middle point
+// on the arc's side of the chord (beyond the centre for more than half a
+// turn), 6 for a half circle and 3 for a full one, the third point a
+// quarter turn on from the start.
+TEST_F(IgesEntities, RecordsOfPointsLinesAndArcs) {
+    const double h = std::sqrt(0.5);
+    struct Arc {
+        const char *params;
+        int kind;
+        std::vector<P3> points;
+    } arcs[] = {
+        {"100,0.,0.,0.,1.,0.,0.,1.;", 1, {{1, 0, 0}, {h, h, 0}, {0, 1, 0}}},
+        {"100,0.,0.,0.,1.,0.,0.,-1.;", 1, {{1, 0, 0}, {-h, h, 0}, {0, -1, 0}}},
+        {"100,0.,0.,0.,1.,0.,-1.,0.;", 6, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}}},
+        {"100,2.,1.,1.,3.,1.,3.,1.;", 3, {{3, 1, 2}, {1, 1, 2}, {1, 3, 2}}},
+    };
+    for (const Arc &a : arcs) {
+        SCOPED_TRACE(a.params);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(read({{116, "116,1.,2.,3.,0;"}, {110, "110,0.,0.,0.,1.5,2.,0.;"}, {100, a.params}}, m), 0);
+        std::vector<std::string> recs;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
+            ASSERT_EQ(kx_GetObjectSyntax(o, 6, b.data()), 0);
+            recs.push_back(b.data());
+        }
+        ASSERT_EQ(recs.size(), 8u);
+        EXPECT_EQ(recs[0], "AbsPoint Pt_0 1 1 / 1.000 2.000 3.000 ;");
+        EXPECT_EQ(recs[1], "AbsPoint Pt_1 1 1 L:253 / 0.000 0.000 0.000 ;");
+        EXPECT_EQ(recs[2], "AbsPoint Pt_2 1 1 L:253 / 1.500 2.000 0.000 ;");
+        EXPECT_EQ(recs[3], "Line Ln_3 1 1 1x1 / * Pt_1 Pt_2 ;");
+        for (int k = 4; k < 7; ++k)
+            EXPECT_EQ(recs[size_t(k)].rfind("AbsPoint Pt_" + std::to_string(k) + " 1 1 L:253 / ", 0), 0u);
+        // Made with 8x4 divisions, which the chord-height tuning after its
+        // creation raises for the longer arcs.
+        const std::string tail = " / * " + std::to_string(a.kind) + " Pt_4 Pt_5 Pt_6 ;";
+        EXPECT_EQ(recs[7].rfind("Arc Ac_7 1 1 ", 0), 0u) << recs[7];
+        EXPECT_EQ(recs[7].substr(recs[7].size() - std::min(recs[7].size(), tail.size())), tail);
+        std::vector<P3> got;
+        for (const char *n : {"Pt_4", "Pt_5", "Pt_6"}) {
+            P3 p;
+            ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, n), p.data()));
+            got.push_back(p);
+        }
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[i][k], a.points[i][k], 1e-12) << i;
+        kx_DestroyModel(m);
+    }
+}
+
 // A transformation matrix that names another one applies first, the other
 // after it; the translations are in the file's units like every length.
 TEST_F(IgesEntities, MatrixChainsApplyTheNamedMatrixAfterward) {
