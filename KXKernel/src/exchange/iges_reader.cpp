@@ -1675,7 +1675,9 @@ int Reader::applyGlobalUnits() {
         return KX_ERR_IGES_BAD_UNIT_FLAG;
     }
     const double mm = modelUnitInMillimetres(kx_GetModelUnits(model_));
-    g_.unitFactor = mm > 0 ? toMillimetres(uf) / mm : 1.0;
+    // A file without units (0) or in a unit of its own naming (3) gives
+    // its values as they stand, whatever the model's units.
+    g_.unitFactor = mm > 0 && uf != 0 && uf != 3 ? toMillimetres(uf) / mm : 1.0;
     {
         // The summary: file name, sending system, preprocessor version,
         // unit name, author, organization and the IGES version flag

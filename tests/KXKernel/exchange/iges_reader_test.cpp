@@ -196,6 +196,47 @@ TEST_F(IgesReader, FileInInchesReadsIntoMillimetres) {
     EXPECT_DOUBLE_EQ(q[2], 12.7);
 }
 
+// Every file unit into every model length unit: a point at x = 1 of the
+// file lands at the factor between the two; a flag of 0 or 3 leaves the
+// values as they are, and so does a model without units.
+TEST_F(IgesReader, EveryFileUnitIntoEveryModelUnit) {
+    const char *names[12] = {"",    "2HIN", "2HMM",  "4HUSER", "2HFT", "2HMI",
+                             "1HM", "2HKM", "3HMIL", "2HUM",   "2HCM", "3HUIN"};
+    // Millimetres in one file unit.
+    const double mm[12] = {0, 25.4, 1, 0, 304.8, 1609344, 1000, 1e6, 0.0254, 0.001, 10, 0.0000254};
+    // Model units and millimetres in one of them.
+    const struct {
+        int units;
+        double mm;
+    } models[] = {{7, 1},     {8, 10},    {2, 1000},  {5, 1000}, {6, 25.4},
+                  {1, 304.8}, {3, 304.8}, {4, 304.8}, {0, 0}};
+    for (int flag = 0; flag <= 11; ++flag)
+        for (const auto &mu : models) {
+            SCOPED_TRACE(std::to_string(flag) + " into " + std::to_string(mu.units));
+            const std::string g = std::string(",,,,,,32,38,6,308,15,,1.,") + std::to_string(flag) + "," +
+                                  names[flag] + ",1,0.,,1E-9,10.,,,10,0,;";
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            kx_SetModelUnits(m, mu.units);
+            ASSERT_EQ(read(kxtest::igesFile({{116, "116,1.,0.,0.,0;"}}, g), m), 0);
+            kx_OBJ p = kx_GetModelFirstObj(m);
+            ASSERT_NE(p, nullptr);
+            double q[3];
+            ASSERT_TRUE(kx_EvalPoint(p, q));
+            const double want = mm[flag] == 0 || mu.mm == 0 ? 1.0 : mm[flag] / mu.mm;
+            EXPECT_NEAR(q[0], want, want * 1e-12);
+            kx_DestroyModel(m);
+        }
+    // A flag of 0 is refused with a unit name, or when units are required.
+    flags = IGESF_REQUIRE_UNITS;
+    EXPECT_EQ(read(kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,0,,1,0.,,1E-9,10.,,,10,0,;")),
+              KX_ERR_IGES_BAD_UNIT_FLAG);
+    flags = 0;
+    EXPECT_EQ(read(kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,0,2HMM,1,0.,,1E-9,10.,,,10,0,;")),
+              KX_ERR_IGES_BAD_UNIT_FLAG);
+    EXPECT_EQ(read(kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,-1,2HMM,1,0.,,1E-9,10.,,,10,0,;")),
+              KX_ERR_IGES_BAD_UNIT_FLAG);
+}
+
 TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
     const std::string good = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}});
     struct Case {
