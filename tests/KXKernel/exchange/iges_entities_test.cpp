@@ -314,6 +314,37 @@ TEST_F(IgesEntities, RecordsOfPointsLinesAndArcs) {
     }
 }
 
+// The knot list of a rational B-spline: none (the default "*") when only
+// its end knots remain, else the inner knots normalised to 0..1; each
+// control point is written with its weight.
+TEST_F(IgesEntities, KnotListsOnlyForInnerKnots) {
+    ASSERT_EQ(
+        read({{126, "126,2,2,0,0,1,0,0.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"},
+              {126, "126,3,2,0,0,0,0,0.,0.,0.,2.,4.,4.,4.,1.,2.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,3.,1.,0.,0.,"
+                    "4.,0.,0.,1.;"}}),
+        0);
+    auto record = [&](const char *name) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        if (!o) return std::string("(none)");
+        std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
+        kx_GetObjectSyntax(o, 6, b.data());
+        std::string r = b.data();
+        for (char &c : r)
+            if (c == '\n') c = ' ';
+        return r;
+    };
+    const std::string bezier = record("Nc_3");
+    EXPECT_NE(bezier.find("/ * 2 *"), std::string::npos) << bezier;
+    EXPECT_NE(bezier.find("{ Pt_0 1.000000 Pt_1 1.000000 Pt_2 1.000000 } ;"), std::string::npos) << bezier;
+    EXPECT_EQ(ofType(model, KX_TYPE_KNOTLIST).size(), 1u);
+    const std::string knots = record("Kl_8");
+    EXPECT_NE(knots.find("{ 0.00000000 0.50000000 1.00000000 } ;"), std::string::npos) << knots;
+    const std::string inner = record("Nc_9");
+    EXPECT_NE(inner.find("/ * 2 Kl_8"), std::string::npos) << inner;
+    EXPECT_NE(inner.find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"), std::string::npos)
+        << inner;
+}
+
 // A transformation matrix that names another one applies first, the other
 // after it; the translations are in the file's units like every length.
 TEST_F(IgesEntities, MatrixChainsApplyTheNamedMatrixAfterward) {
