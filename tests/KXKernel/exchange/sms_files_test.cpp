@@ -126,6 +126,27 @@ TEST_F(SmsFiles, CurveLineFlatInItsSecondView) {
     EXPECT_EQ(kx_GetObjectFromName(model, "SHX"), nullptr);
 }
 
+// A curve line whose second view does not hold one value in its plane
+// column is built once per view, named with the view's axis letter (1 X,
+// 2 Y, 3 Z) and lying in that view's plane through 0.
+TEST_F(SmsFiles, CurveLineNotFlatIsBuiltInEachView) {
+    const std::string deck = "UNIT 2\nCLNS TEST 1\nCLIN SH sheer 3 1 S S S\n"
+                             "VIEW 3\nREAD 3\nCORD 1 0 5 S\n     2 10 5.5 S\n     3 20 6.5 S\nVEND\n"
+                             "VIEW 1\nREAD 2\nCORD 1 5 -2 S\n     2 6.5 -2.5 S\nVEND\nCEND\nENDC\n";
+    ASSERT_EQ(import(deck), 0);
+    EXPECT_EQ(kx_GetObjectFromName(model, "SH"), nullptr);
+    for (const char *n : {"SHZ", "SHX"}) {
+        kx_OBJ o = kx_GetObjectFromName(model, n);
+        ASSERT_NE(o, nullptr) << n;
+        EXPECT_EQ(kx_GetObjectError(o), 0) << n;
+    }
+    // View 3: (a, b) = (x, z) at y = 0; view 1: (a, b) = (z, -y) at x = 0.
+    EXPECT_TRUE(at("SHZ1", 0, 0, 5));
+    EXPECT_TRUE(at("SHZ3", 20, 0, 6.5));
+    EXPECT_TRUE(at("SHX1", 0, 2, 5));
+    EXPECT_TRUE(at("SHX2", 0, 2.5, 6.5));
+}
+
 // A frame whose third row is a knuckle is two pieces joined; a tangent
 // row at the start adds its guide point 0.01 along the row's angle; an
 // ESSI arc turning negatively gets its middle point on the quarter between
