@@ -295,6 +295,53 @@ TEST_F(SmsFiles, CardErrors) {
     EXPECT_EQ(kx_ImportSMS(model, tmp.path("none.sms").c_str(), 0, 0), 1);
 }
 
+// The writer: a frame that is a circular arc is written as ESSI arc rows
+// whose centre offsets put the centre back where it was, read back onto
+// the same circle; a curve flat in a plane along x is a diagonal, which opens
+// the frames block but writes no card of its own.
+TEST_F(SmsFiles, WriterArcsAndDiagonals) {
+    kx_SetModelUnits(model, 5);
+    const std::vector<std::string> points = {"AbsPoint a 1 1 / 3 2 0 ;", "AbsPoint b 1 1 / 3 0 0 ;",
+                                             "AbsPoint c 1 1 / 3 0 2 ;", "AbsPoint d 1 1 / 0 0 0 ;",
+                                             "AbsPoint e 1 1 / 5 1 1 ;", "AbsPoint f 1 1 / 10 0 0 ;"};
+    for (const std::string &r : points)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr);
+    // The half circle about the x axis from (y, z) = (2, 0) over (0, 2).
+    kx_OBJ arc = kx_CreateObjectFromSyntax(model, "Arc fr 1 1 8x4 / * 6 a b c ;", nullptr);
+    kx_OBJ diag = kx_CreateObjectFromSyntax(model, "CCurve dg 1 1 8x4 / * 3 { d e f } ;", nullptr);
+    ASSERT_TRUE(arc && diag);
+    ASSERT_EQ(kx_GetObjectError(arc), 0);
+    int rc = -1;
+    EXPECT_EQ(written({diag}, &rc), "UNIT 2\nRMKS **********************************\nDATA TEST 7\nENDD\n");
+    EXPECT_EQ(rc, 0);
+    const std::string text = written({arc}, &rc);
+    ASSERT_EQ(rc, 0);
+    // Every row an arc, turning one way.
+    std::istringstream rows(text.substr(text.find("READ ")));
+    std::string line;
+    std::getline(rows, line);
+    int arcs = 0, turn = 0;
+    while (std::getline(rows, line) && line.rfind("FEND", 0) != 0) {
+        const int type = line.back() - '0';
+        EXPECT_TRUE(type == 1 || type == 2) << line;
+        EXPECT_TRUE(turn == 0 || type == turn) << line;
+        turn = type;
+        ++arcs;
+    }
+    EXPECT_GE(arcs, 2);
+    restart(nullptr);
+    ASSERT_EQ(kx_ImportSMS(model, tmp.write("arc.sms", text).c_str(), 0, 0), 0);
+    kx_OBJ back = kx_GetObjectFromName(model, "fre");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(kx_GetObjectError(back), 0);
+    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        double p[3];
+        ASSERT_TRUE(kx_EvalCurve(back, &t, 1, 0, 0, p));
+        EXPECT_NEAR(p[0], 3, 1e-3);
+        EXPECT_NEAR(std::hypot(p[1], p[2]), 2, 2e-3) << t;
+    }
+}
+
 TEST_F(SmsFiles, WriterUnitsNamesAndFrameRoundTrip) {
     for (const char *r :
          {"AbsPoint a 1 1 / 5 0 0 ;", "AbsPoint b 1 1 / 5 1 1 ;", "AbsPoint c 1 1 / 5 1.5 2 ;",
