@@ -169,6 +169,44 @@ TEST_F(IgesEntities, ParametricSplineOfAKnownCubicIsExact) {
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_SPLINE_112_DIMENSION));
 }
 
+// The base curve of an offset curve shows its parent's level, colour and
+// blank status when the parent's hierarchy is global top-down (00) or by
+// property (02), and its own under global defer (01).
+TEST_F(IgesEntities, ParentsPassTheirAttributesByTheirHierarchy) {
+    struct Case {
+        const char *status;
+        int layer, colour;
+        bool hidden;
+    } cases[] = {{"00000000", 7, 12, false},
+                 {"00000002", 7, 12, false},
+                 {"00000001", 3, 1, false},
+                 {"01000000", 7, 12, true},
+                 {"01000001", 3, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        IgesEnt base{110, "110,0.,0.,0.,4.,0.,0.;", "00010000"};
+        base.level = 3;
+        IgesEnt offset{130, "130,1,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", c.status};
+        offset.level = 7;
+        offset.color = 2;
+        ASSERT_EQ(read({base, offset}, m), 0);
+        // The base line (the offset makes a line of its own along the way).
+        std::vector<kx_OBJ> lines;
+        for (kx_OBJ o : ofType(m, KX_TYPE_LINE))
+            if (std::string(kx_GetObjectName(o)).rfind("Ln_", 0) == 0) lines.push_back(o);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(kx_GetObjectLayer(lines[0]), c.layer);
+        EXPECT_EQ(kx_GetObjectColor(lines[0]), c.colour);
+        EXPECT_EQ(kx_GetObjectVis(lines[0]) < 0, c.hidden);
+        const auto oc = ofType(m, KX_TYPE_PROCCURVE);
+        ASSERT_EQ(oc.size(), 1u);
+        EXPECT_EQ(kx_GetObjectLayer(oc[0]), 7);
+        EXPECT_EQ(kx_GetObjectColor(oc[0]), 12);
+        kx_DestroyModel(m);
+    }
+}
+
 // Offsets on the side V x T: inside a counter-clockwise arc about +z, to
 // the left of a line along +x, to its right about -z.
 TEST_F(IgesEntities, OffsetCurvesLieAtTheirDistanceOnTheFilesSide) {
