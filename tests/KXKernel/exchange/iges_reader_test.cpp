@@ -564,6 +564,24 @@ TEST_F(IgesReader, BadEntitiesAreReportedAndSkipped) {
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 3u);
 }
 
+// Pointers that name no entity: a negative one answers 453, one beyond the
+// last entity 430; the entity is reported and the rest of the file reads.
+TEST_F(IgesReader, NegativeAndFarPointersAreReported) {
+    struct Case {
+        const char *params;
+        int code;
+    } cases[] = {{"102,1,-3;", KX_ERR_IGES_NEGATIVE_POINTER}, {"102,1,41;", KX_ERR_IGES_BAD_POINTER}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.params);
+        reports.items.clear();
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(kxtest::igesFile({{102, c.params}, {110, "110,0.,0.,0.,1.,2.,3.;"}}), m), 0);
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code));
+        EXPECT_EQ(curves(m).size(), 1u);
+        kx_DestroyModel(m);
+    }
+}
+
 TEST_F(IgesReader, CompositeMakesOneObjectPerComponent) {
     const std::vector<kxtest::IgesEnt> ents = {
         {110, "110,0.,0.,0.,1.,0.,0.;", "00010000"},
