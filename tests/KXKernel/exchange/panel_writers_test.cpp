@@ -300,6 +300,45 @@ TEST_F(PanelWriters, PnlNtlAndPanFiles) {
     std::fclose(f);
 }
 
+// The cube and its mirror image across y = 0: twelve patches, twelve
+// nodes (the four on the mirror plane shared) and twelve panels, so every
+// number takes two columns; an empty title writes 0 and no title line.
+TEST_F(PanelWriters, PnlFieldsWidenWithTheirCounts) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const std::string pnl = tmp.path("m.pnl");
+    FILE *f = std::fopen(pnl.c_str(), "w");
+    ASSERT_EQ(kx_WritePNL(&list, 1, 0, 1e-6, "", f), 12);
+    std::fclose(f);
+    const auto p = lines(pnl);
+    ASSERT_EQ(p.size(), 3u + 12u + 1u + 12u + 2u + 12u);
+    EXPECT_EQ(p[1], "0");
+    EXPECT_EQ(p[2], "12 patches");
+    EXPECT_EQ(p[3], " 1 BSurf f0 1 0 0 0 0 0 \"\"");
+    EXPECT_EQ(p[4], " 2 BSurf f0 1 0 0 1 0 0 \"\"");
+    EXPECT_EQ(p[14], "12 BSurf f5 1 0 0 1 0 0 \"\"");
+    EXPECT_EQ(p[15], "12 nodes");
+    const int places = kx_GetModelPlaces(model);
+    for (int n = 1; n <= 12; ++n) {
+        const std::string &l = p[size_t(15 + n)];
+        char num[8];
+        std::snprintf(num, sizeof num, "%2d ", n);
+        EXPECT_EQ(l.rfind(num, 0), 0u) << l;
+        EXPECT_EQ(l.size(), 2u + 3u * (1u + size_t(places + 7))) << l;
+    }
+    EXPECT_EQ(p[28], "12 panels");
+    EXPECT_EQ(p[29], "5 indices");
+    for (int e = 1; e <= 12; ++e) {
+        const std::string &l = p[size_t(29 + e)];
+        ASSERT_EQ(l.size(), 17u) << l;
+        std::istringstream in(l);
+        int num = 0, part = 0;
+        in >> num >> part;
+        EXPECT_EQ(num, e);
+        EXPECT_GE(part, 1);
+        EXPECT_LE(part, 12);
+    }
+}
+
 // PAN of an open box (the cube without its sixth face), triangulated: each
 // part's kind comes from its object's remark ("neumann" 2, "wake" 4, else
 // 3); every side's neighbour is another panel whose named side has the
