@@ -1148,6 +1148,27 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
             EXPECT_EQ(has(nodes, pieces[0], c[0], c[1], 0), 1);
     }
     {
+        // A piece crossing the square's bottom and top gains junctions
+        // there (knuckles, made where the segments cross). The trace starts
+        // at its lower end, the nearest below, goes round by the largest
+        // turns with the upper end a spur walked out and back, and ends on
+        // coming back to its start; the stretch inside the square, both of
+        // whose nodes lie on that outline, is traced after it.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 2, 0, 0},  {1, 2, 2, 0},
+                                   {1, 0, 2, 0}, {1, 1, -1, 0}, {1, 1, 3, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2, 3, 0}, {4, 5}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 2);
+        EXPECT_EQ(pieces[0].size(), 10u);
+        EXPECT_EQ(nodes[size_t(pieces[0][0])].z, -1);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 0, 1e-12), 2);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 2, 1e-12), 2);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 3, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[1], 1, 0, 1e-12) + has(nodes, pieces[1], 1, 2, 1e-12), 2);
+        for (int i : pieces[0])
+            if (std::fabs(nodes[size_t(i)].y - 1) < 1e-12 && std::fabs(nodes[size_t(i)].z) < 1e-12)
+                EXPECT_EQ(nodes[size_t(i)].knuckle, 1);
+    }
+    {
         std::vector<Node> nodes = {{1, 5, 5, 0}};
         std::vector<Piece> pieces = {{0}};
         ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
