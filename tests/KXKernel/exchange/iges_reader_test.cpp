@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
@@ -316,6 +317,21 @@ TEST_F(IgesReader, LeftJustifiedDirectoryFieldsAreRefused) {
         m = kx_CreateModel("Vesmar", nullptr);
         EXPECT_EQ(read(right, m), 0) << field;
         kx_DestroyModel(m);
+    }
+    // A field of blanks reads as 0, unless blank fields are refused.
+    for (const auto &[line, field, code] : {std::tuple{d1, 2, KX_ERR_IGES_DIRECTORY_STRUCTURE},
+                                            std::tuple{d2, 1, KX_ERR_IGES_DIRECTORY_LINE_WEIGHT}}) {
+        SCOPED_TRACE(code);
+        std::string blank = good;
+        blank.replace(line + size_t(field) * 8, 8, std::string(8, ' '));
+        for (const uint32_t f : {0u, uint32_t(IGESF_NO_BLANK_FIELDS)}) {
+            flags = f;
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            EXPECT_EQ(read(blank, m), f ? code : 0);
+            EXPECT_EQ(kx_GetModelFirstObj(m) != nullptr, f == 0);
+            kx_DestroyModel(m);
+        }
+        flags = 0;
     }
 }
 
