@@ -339,6 +339,39 @@ TEST_F(PanelWriters, PnlFieldsWidenWithTheirCounts) {
     }
 }
 
+// Quadrilaterals in the Patran file: shape 4 with four nodes, each node
+// a face corner, the same lists as the PNL panels.
+TEST_F(PanelWriters, NtlQuadrilateralsMatchThePnlPanels) {
+    const std::string pnl = tmp.path("q.pnl"), ntl = tmp.path("q.ntl");
+    FILE *f = std::fopen(pnl.c_str(), "w");
+    ASSERT_EQ(kx_WritePNL(&list, 0, 0, 1e-6, nullptr, f), 6);
+    std::fclose(f);
+    f = std::fopen(ntl.c_str(), "w");
+    ASSERT_EQ(kx_WriteNTL(&list, 0, 0, 1e-6, nullptr, f), 6);
+    std::fclose(f);
+    const auto p = lines(pnl), n = lines(ntl);
+    ASSERT_EQ(n.size(), 2u + 2u + 8u * 3u + 6u * 3u + 1u);
+    for (int e = 0; e < 6; ++e) {
+        const size_t at = 4 + 8 * 3 + size_t(e) * 3;
+        std::istringstream head(n[at]), counts(n[at + 1]), nodes(n[at + 2]);
+        int packet = 0, id = 0, shape = 0, count = 0, q[4] = {};
+        head >> packet >> id >> shape;
+        counts >> count;
+        nodes >> q[0] >> q[1] >> q[2] >> q[3];
+        EXPECT_EQ(packet, 2);
+        EXPECT_EQ(id, e + 1);
+        EXPECT_EQ(shape, 4);
+        EXPECT_EQ(count, 4);
+        std::istringstream panel(p[size_t(p.size() - 6 + size_t(e))]);
+        int num = 0, part = 0, r[4] = {};
+        panel >> num >> part >> r[0] >> r[1] >> r[2] >> r[3];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(q[k], r[k]) << e;
+            EXPECT_GE(q[k], 1);
+        }
+    }
+}
+
 // PAN of an open box (the cube without its sixth face), triangulated: each
 // part's kind comes from its object's remark ("neumann" 2, "wake" 4, else
 // 3); every side's neighbour is another panel whose named side has the
