@@ -598,6 +598,29 @@ TEST_F(IgesReader, NegativeAndFarPointersAreReported) {
     }
 }
 
+// Entities without a handler, and properties of any form but 15, are
+// reported as unsupported; their parameter lines, however many, are passed
+// over and the entities after them read.
+TEST_F(IgesReader, UnsupportedEntitiesArePassedOverWholeAndReported) {
+    const std::string many = "1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.,15.,16.,17.,18.,19.,20.,21.,22.";
+    const std::vector<kxtest::IgesEnt> ents = {
+        {406, "406,22," + many + ";", "00000000", 1},
+        {199, "199," + many + "," + many + ";"},
+        {116, "116,7.,8.,9.,0;"},
+    };
+    EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
+    std::vector<intptr_t> unsupported;
+    for (const auto &r : reports.items)
+        if (r[0] == IGESMSG_UNSUPPORTED) unsupported.push_back(r[1]);
+    EXPECT_EQ(unsupported.size(), 2u);
+    const auto pts = kxtest::objectsOfClass(model, KX_CLASS_POINT);
+    ASSERT_EQ(pts.size(), 1u);
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(pts[0], q));
+    EXPECT_EQ(q[0], 7);
+    EXPECT_EQ(q[2], 9);
+}
+
 TEST_F(IgesReader, CompositeMakesOneObjectPerComponent) {
     const std::vector<kxtest::IgesEnt> ents = {
         {110, "110,0.,0.,0.,1.,0.,0.;", "00010000"},
