@@ -290,8 +290,10 @@ int kx_DeallocateWire(Wire *w) {
 
 void kx_DeallocateDrawing(Drawing *d) {
     if (!d) return;
+    // Each wire's values go with its block: a drawing freed whole leaves
+    // nothing behind.
     for (uint32_t i = 0; d->wires && i < d->nWires; ++i)
-        std::free(d->wires[i].block);
+        kx_DeallocateWire(&d->wires[i]);
     std::free(d->wires);
     std::free(d->block);
     std::free(d);

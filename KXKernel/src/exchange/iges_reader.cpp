@@ -1329,16 +1329,42 @@ int Reader::colorOf(int c) {
     return opt_->colorMap[best].color;
 }
 
+// A parent of hierarchy 00 (global top-down) or 02 (by the hierarchy
+// property) passes its line font, level, view, blank status, line weight
+// and colour over its child's; one of 01 (global defer) passes none.
+Reader::Shown Reader::shownAttributes(size_t index) {
+    if (shown_.size() != ents_.size()) {
+        shown_.assign(ents_.size(), Shown{});
+        shownState_.assign(ents_.size(), 0);
+    }
+    const Entity &e = ents_[index];
+    Shown a{e.lineFont, e.level, e.view, e.blank(), e.lineWeight, e.color};
+    if (shownState_[index] == 2) return shown_[index];
+    if (shownState_[index] == 1) return a; // a parent chain that comes back
+    shownState_[index] = 1;
+    for (int p : e.parents) {
+        if (p < 0 || size_t(p) >= ents_.size()) continue;
+        const int hierarchy = ents_[size_t(p)].status % 100;
+        if (hierarchy == 0 || hierarchy == 2) a = shownAttributes(size_t(p));
+    }
+    shownState_[index] = 2;
+    shown_[index] = a;
+    return a;
+}
+
 void Reader::applyAttributes(Entity &e) {
     if (e.type == 514) return; // a shell's objects are its faces', with their own attributes
+    const bool listed = !ents_.empty() && &e >= ents_.data() && &e < ents_.data() + ents_.size();
+    const Shown a = listed ? shownAttributes(size_t(&e - ents_.data()))
+                           : Shown{e.lineFont, e.level, e.view, e.blank(), e.lineWeight, e.color};
     for (kx_OBJ o : e.results) {
-        const int layer = e.level >= 0 ? e.level % 255 : 0;
+        const int layer = a.level >= 0 ? a.level % 255 : 0;
         if (e.type != 102) kx_SetObjectLayer(o, layer);
-        if (e.blank()) {
+        if (a.blank) {
             const int v = kx_GetObjectVis(o);
             if (v > 0) kx_SetObjectVis(o, -v);
         }
-        if (e.color != 0 && opt_) kx_SetObjectColor(o, colorOf(e.color));
+        if (a.color != 0 && opt_) kx_SetObjectColor(o, colorOf(a.color));
         if (labelDef_ && !e.label.empty()) kx_SetStringAttribute(o, labelDef_, e.label.c_str());
         if (subscriptDef_) kx_SetIntegerAttribute(o, subscriptDef_, e.subscript);
     }
@@ -1675,7 +1701,9 @@ int Reader::applyGlobalUnits() {
         return KX_ERR_IGES_BAD_UNIT_FLAG;
     }
     const double mm = modelUnitInMillimetres(kx_GetModelUnits(model_));
-    g_.unitFactor = mm > 0 ? toMillimetres(uf) / mm : 1.0;
+    // A file without units (0) or in a unit of its own naming (3) gives
+    // its values as they stand, whatever the model's units.
+    g_.unitFactor = mm > 0 && uf != 0 && uf != 3 ? toMillimetres(uf) / mm : 1.0;
     {
         // The summary: file name, sending system, preprocessor version,
         // unit name, author, organization and the IGES version flag

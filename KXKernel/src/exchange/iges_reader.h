@@ -134,6 +134,14 @@ private:
     std::string name(const char *prefix);
     int colorOf(int c);
     void applyAttributes(Entity &e);
+    // The directory attributes an entity shows: its own, overridden by those
+    // of each parent whose hierarchy passes them down.
+    struct Shown {
+        int lineFont, level, view, blank, lineWeight, color;
+    };
+    Shown shownAttributes(size_t index);
+    std::vector<Shown> shown_;
+    std::vector<char> shownState_; // 0 not yet, 1 being found, 2 found
     void applyName(Entity &e);
     int point(Entity &e, const Matrix &m);
     int line(Entity &e, const Matrix &m);

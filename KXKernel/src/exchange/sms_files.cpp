@@ -7,7 +7,6 @@
 // number formatted here, never as the file's text.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,17 +22,17 @@
 #include "exchange/text_input.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
-#include "kxkernel/evaluation.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/exchange.h"
+#include "kxkernel/kxbase.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_reader.h"
 #include "kxkernel/object.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/sda.h"
 #include "kxkernel/shaping.h"
 #include "kxkernel/strutil.h"
-#include "kxkernel/kxbase.h"
-#include "kxkernel/sda.h"
 
 namespace {
 
@@ -94,7 +93,8 @@ struct Builder {
 
     // The guide point of a tangent row: at 0.01 along the angle from the row.
     void tangentPoint(const std::string &name, const std::string &base, int v, double angle, double sign) {
-        const double a = sign * 0.01 * std::cos(angle * M_PI / 180), b = sign * 0.01 * std::sin(angle * M_PI / 180);
+        const double a = sign * 0.01 * std::cos(angle * M_PI / 180),
+                     b = sign * 0.01 * std::sin(angle * M_PI / 180);
         // point() turns the card offset into model coordinates for a RelPoint.
         point(name, card(v, a, b, 0), base);
     }
@@ -142,11 +142,12 @@ struct Builder {
         for (size_t k = 0; k < pieces; ++k) {
             const int a = cuts[k], b = cuts[k + 1];
             for (int i = a; i < b; ++i)
-                length[k] += std::hypot(t.r[size_t(i)][1] - t.r[size_t(i - 1)][1], t.r[size_t(i)][2] - t.r[size_t(i - 1)][2]);
+                length[k] += std::hypot(t.r[size_t(i)][1] - t.r[size_t(i - 1)][1],
+                                        t.r[size_t(i)][2] - t.r[size_t(i - 1)][2]);
             if (b != a + 1) continue;
             const int ca = code(a), cb = code(b);
-            straight[k] = (a == 1 && cb == D) || (ca == I && cb == K) || (ca == I && cb == D) || (ca == K && cb == D) ||
-                          (ca == I && b == n);
+            straight[k] = (a == 1 && cb == D) || (ca == I && cb == K) || (ca == I && cb == D) ||
+                          (ca == K && cb == D) || (ca == I && b == n);
         }
         for (size_t k = 0; k < pieces; ++k)
             if (straight[k]) through(c + letter(k), cuts[k], cuts[k + 1], "", "");
@@ -196,7 +197,8 @@ struct Builder {
                 if ((type == 1 && t1 < t0) || (type == 2 && t1 > t0)) mid += M_PI;
                 const std::string m = c + std::to_string(2 * i);
                 point(m, card(v, ca + rad * std::cos(mid), cb + rad * std::sin(mid), p));
-                create("Arc " + seg + " 11 1 8x4 " + layerTag() + "  / * 1 " + start + " " + m + " " + end + " ;");
+                create("Arc " + seg + " 11 1 8x4 " + layerTag() + "  / * 1 " + start + " " + m + " " + end +
+                       " ;");
             } else {
                 create("Line " + seg + " 11 1 1x1 " + layerTag() + "  / * " + start + " " + end + " ;");
             }
@@ -274,7 +276,8 @@ bool Reader::newName(std::string_view w, std::string *name, int *err) {
     *name = std::string(w);
     // The reader adds up to a letter code, "a", a row number and a view
     // letter to a name: the name keeps room for them within 16 characters.
-    if (name->empty() || name->size() > 9 || kx_ValidForObjectName(name->c_str()) != 0 || name->front() == '*') {
+    if (name->empty() || name->size() > 9 || kx_ValidForObjectName(name->c_str()) != 0 ||
+        name->front() == '*') {
         *err = KX_SMS_BAD_NAME;
         return false;
     }
@@ -465,11 +468,13 @@ int Reader::run(FILE *f, uint64_t size, bool useFrame) {
     size_ = size;
     if (kx_GetModelPlaces(b_.model) < 6) kx_SetModelPlaces(b_.model, 6);
     if (useFrame && !kx_GetObjectFromName(b_.model, "F0"))
-        b_.frameF0 = kx_CreateObjectFromSyntax(b_.model, "RPYFrame F0 15 1 / 0 * * 180.0 90.0 0.0 ;", nullptr) != nullptr;
+        b_.frameF0 = kx_CreateObjectFromSyntax(b_.model, "RPYFrame F0 15 1 / 0 * * 180.0 90.0 0.0 ;",
+                                               nullptr) != nullptr;
     kxx::LineReader in(f, 255);
     std::string line, key;
-    static const char *const keys[] = {"RMKS", "CLNS", "ENDC", "DATA", "ENDD", "UNIT", "CLIN", "VIEW", "VEND",
-                                       "READ", "CORD", "ESSI", "CEND", "FRAM", "FEND", "PLNE", "DIAG", "    "};
+    static const char *const keys[] = {"RMKS", "CLNS", "ENDC", "DATA", "ENDD", "UNIT",
+                                       "CLIN", "VIEW", "VEND", "READ", "CORD", "ESSI",
+                                       "CEND", "FRAM", "FEND", "PLNE", "DIAG", "    "};
     while (in.next(line)) {
         line.push_back(' ');
         const size_t bracket = line.find('[');
@@ -562,7 +567,8 @@ std::string segments(const std::vector<kxi::Point2> &pts, double tol) {
         const double th = rows[1][2];
         std::array<double, 3> mid{sa + da / 2, sb + db / 2, th / 2};
         if (th != 0) {
-            const double cot = 1 / std::tan(th / 2), ca = sa + (da - db * cot) / 2, cb = sb + (db + da * cot) / 2;
+            const double cot = 1 / std::tan(th / 2), ca = sa + (da - db * cot) / 2,
+                         cb = sb + (db + da * cot) / 2;
             const double c = std::cos(th / 2), s = std::sin(th / 2);
             mid[0] = ca + (sa - ca) * c - (sb - cb) * s;
             mid[1] = cb + (sa - ca) * s + (sb - cb) * c;
@@ -587,8 +593,8 @@ std::string segments(const std::vector<kxi::Point2> &pts, double tol) {
         }
         char num[16];
         std::snprintf(num, sizeof num, "%3d", int(k));
-        t += std::string(k == 1 ? "ESSI" : "    ") + " " + num + "  " + f83(sa) + " " + f83(sb) + "  " + f83(da) +
-             " " + f83(db) + "  " + f83(ca) + " " + f83(cb) + "  " + std::to_string(type) + "\n";
+        t += std::string(k == 1 ? "ESSI" : "    ") + " " + num + "  " + f83(sa) + " " + f83(sb) + "  " +
+             f83(da) + " " + f83(db) + "  " + f83(ca) + " " + f83(cb) + "  " + std::to_string(type) + "\n";
     }
     return t;
 }
@@ -604,6 +610,7 @@ KXAPI int kx_WriteSMS(FILE *out, kx_MODEL model, const SDAH *objects, double tol
     if (!out) return KX_SMS_WRITE_FAILED;
     try {
         std::vector<kx_OBJ> lines, frames;
+        int diagonals = 0;
         const double modelSize = kx_GetModelSize(model);
         for (int i = 0; objects && i < objects->count; ++i) {
             kx_OBJ o = objects->data[i];
@@ -621,9 +628,14 @@ KXAPI int kx_WriteSMS(FILE *out, kx_MODEL model, const SDAH *objects, double tol
             const double size = modelSize > 0 ? modelSize : kx_GetObjectSize(o);
             const bool planar = kx_IsCurvePlanar(table.get(), size * kx_TINY, point, normal) != 0;
             const double nx = std::fabs(normal[1]), ny = std::fabs(normal[2]), nz = std::fabs(normal[3]);
-            if (planar && ny < tol && nz < tol) frames.push_back(o);
-            else if (!planar || nx >= tol) lines.push_back(o);
-            // A flat curve across x is a diagonal, which gets no record.
+            if (planar && ny < tol && nz < tol)
+                frames.push_back(o);
+            else if (!planar || nx >= tol)
+                lines.push_back(o);
+            // A flat curve in a plane along x is a diagonal: it opens the
+            // frames block but gets no card of its own.
+            else
+                ++diagonals;
         }
         std::string t = "UNIT " + std::to_string(units == 2 || units == 5 ? 2 : 1) + "\n";
         int nextLine = 101, nextFrame = 101;
@@ -655,7 +667,9 @@ KXAPI int kx_WriteSMS(FILE *out, kx_MODEL model, const SDAH *objects, double tol
                     for (const auto &x : p) {
                         // Card coordinates (z, -y, x) seen in view v.
                         const double c1 = x[2], c2 = -x[1], c3 = x[0];
-                        q.push_back(v == 1 ? kxi::Point2{c1, c2} : v == 2 ? kxi::Point2{c2, c3} : kxi::Point2{c3, c1});
+                        q.push_back(v == 1   ? kxi::Point2{c1, c2}
+                                    : v == 2 ? kxi::Point2{c2, c3}
+                                             : kxi::Point2{c3, c1});
                     }
                     t += "VIEW " + std::to_string(v) + "\n" + segments(q, tol) + "VEND\n";
                 }
@@ -663,7 +677,7 @@ KXAPI int kx_WriteSMS(FILE *out, kx_MODEL model, const SDAH *objects, double tol
             }
             t += "ENDC\n";
         }
-        if (!frames.empty()) {
+        if (!frames.empty() || diagonals > 0) {
             t += "RMKS **********************************\nDATA TEST " + std::to_string(test) + "\n";
             for (kx_OBJ o : frames) {
                 std::vector<std::array<double, 3>> p;

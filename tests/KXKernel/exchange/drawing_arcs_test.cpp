@@ -2,6 +2,7 @@
 // conversions of 2-D drawings that fit arcs: polyline-arc text and DXF
 // lines and arcs.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cfloat>
 #include <cmath>
@@ -167,6 +168,43 @@ std::string paText(const kxtest::ScratchDir &d, const std::vector<Record> &recs,
     if (result) *result = r;
     std::fclose(fi);
     return kxtest::readAll(d.file("out.pa"));
+}
+
+// The drawing containers: a wire starts empty with an array of reals; a
+// wire and a whole drawing give back everything they hold, the values of
+// each wire included (measured on blocks too large for the heap, which
+// the allocator maps and unmaps at once).
+TEST(DrawingContainers, WiresAndDrawingsGiveBackWhatTheyHold) {
+    Wire w;
+    std::memset(&w, 0x5a, sizeof w);
+    ASSERT_EQ(kx_InitializeWire(&w), &w.values);
+    EXPECT_EQ(w.a, 0);
+    EXPECT_EQ(w.b, 0);
+    EXPECT_EQ(w.block, nullptr);
+    EXPECT_EQ(w.values.kind, kx_ARRAY_REAL);
+    EXPECT_EQ(w.values.nDim, 0);
+    ASSERT_EQ(kx_Redim(&w.values, 1, 0, 9), 0);
+    w.block = std::malloc(64);
+    EXPECT_EQ(kx_DeallocateWire(&w), 0);
+    EXPECT_EQ(w.values.nDim, 0);
+    EXPECT_EQ(w.block, nullptr);
+
+    const int n = 5 * 1000 * 1000; // 40 MB, above the largest heap block
+    const size_t mapped = mallinfo2().hblkhd;
+    auto *d = static_cast<Drawing *>(std::calloc(1, sizeof(Drawing)));
+    d->nWires = 2;
+    d->wires = static_cast<Wire *>(std::calloc(2, sizeof(Wire)));
+    for (uint32_t i = 0; i < 2; ++i) {
+        kx_InitializeWire(&d->wires[i]);
+        ASSERT_EQ(kx_Redim(&d->wires[i].values, 1, 1, n), 0);
+        d->wires[i].block = std::malloc(16);
+    }
+    d->block = std::malloc(16);
+    ASSERT_GT(mallinfo2().hblkhd, mapped);
+    kx_DeallocateDrawing(d);
+    EXPECT_EQ(mallinfo2().hblkhd, mapped);
+    kx_DeallocateDrawing(nullptr);
+    EXPECT_EQ(kx_Make2DOrthoDrawing(nullptr), 0);
 }
 
 TEST(DrawingArcs, PolylineArcText) {

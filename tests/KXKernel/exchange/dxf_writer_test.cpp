@@ -389,6 +389,48 @@ TEST_F(DxfExport, DrawingToDxfAnd2da) {
     EXPECT_EQ(kxtest::readAll(d.file("c.2da")), " 0  0.000  0.000\n 4  2.000  0.000\n");
 }
 
+// The drawing's title: control bytes and bytes of 128 and above are
+// blanks, and a title with nothing visible gets no comment; a drawing
+// shorter than its title and filler is a header and empty entities; the
+// units flag writes the model's units; a stream that cannot be read
+// answers 1 and leaves the file without its end.
+TEST_F(DxfExport, DrawingTitlesShortDrawingsUnitsAndReadErrors) {
+    kxtest::ScratchDir d;
+    kx_SetModelUnits(model, 2);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int units;
+        int rc;
+        std::string start, end;
+    } cases[] = {
+        {"control title", drawing(std::string("\x01\x02\x1f\x80\xff", 5), {{'A', 0, 0}, {'a', 1, 0}}), 0, 0,
+         "  0\nSECTION\n", "  0\nENDSEC\n  0\nEOF\n"},
+        {"one visible", drawing(std::string("\x01X\x90", 3), {{'A', 0, 0}, {'a', 1, 0}}), 0, 0,
+         "999\n X" + std::string(43, ' ') + "\n", "  0\nENDSEC\n  0\nEOF\n"},
+        {"short", std::string("Plan") + std::string(20, ' '), 1, 0, "999\nPlan",
+         "  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n"},
+        {"unreadable", "", 0, 1, "  0\nSECTION\n", "  2\nENTITIES\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = std::string(c.what) == "unreadable" ? d.file(".") : d.write("t.2dd", c.bytes);
+        const std::string out = d.file("t.dxf");
+        FILE *fi = std::fopen(in.c_str(), "rb");
+        FILE *fo = std::fopen(out.c_str(), "w");
+        ASSERT_TRUE(fi && fo);
+        EXPECT_EQ(kx_Twodd2dxf(fi, fo, model, c.units), c.rc);
+        const std::string t = kxtest::readAll(out);
+        EXPECT_EQ(t.rfind(c.start, 0), 0u) << t.substr(0, 120);
+        ASSERT_GE(t.size(), c.end.size());
+        EXPECT_EQ(t.substr(t.size() - c.end.size()), c.end) << t;
+        const std::string units = c.units ? std::to_string(kx_DXFUnits(model)) : "0";
+        EXPECT_NE(t.find("$INSUNITS\n 70\n" + std::string(6 - units.size(), ' ') + units + "\n"),
+                  std::string::npos)
+            << t.substr(0, 200);
+    }
+}
+
 TEST(DxfWriter, UnitsCodes) {
     kx_AccessInit(nullptr);
     kx_MODEL m = kx_CreateModel("Vesmar", nullptr);

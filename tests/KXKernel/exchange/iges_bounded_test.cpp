@@ -179,6 +179,33 @@ TEST_F(IgesBounded, BoundedSurfaceTrimsItsBaseByParameterCurves) {
     EXPECT_LT(off, 1e-12);
 }
 
+// A boundary whose composite lists its pieces against the loop after the
+// first (the first's end meets neither end of the second) is put in
+// joining order: the same triangle, area 4, with nothing reported.
+TEST_F(IgesBounded, BoundaryPiecesListedAgainstTheLoopAreTurnedRound) {
+    const std::vector<IgesEnt> ents = {
+        {143, "143,1,3,1,5;"},
+        {128,
+         "128,1,1,1,1,1,0,1,0,0,0.,0.,4.,4.,0.,0.,2.,2.,1.,1.,1.,1.,0.,0.,0.,4.,0.,0.,0.,2.,0.,4.,2.,0.,"
+         "0.,4.,0.,2.;",
+         "00010000"},
+        {141, "141,1,1,3,1,7,1,1,9;", "00010000"},
+        {110, "110,0.,0.,0.,4.,2.,0.;", "00010000"},
+        {102, "102,3,11,15,13;", "00010500"},
+        {110, "110,0.,0.,0.,4.,0.,0.;", "00010500"},
+        {110, "110,4.,0.,0.,4.,2.,0.;", "00010500"},
+        {110, "110,4.,2.,0.,0.,0.,0.;", "00010500"},
+    };
+    ASSERT_EQ(read(ents), 0);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    const auto trims = ofType(KX_TYPE_TRIMSURF);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_EQ(kx_GetObjectError(trims[0]), 0);
+    double off = 0;
+    EXPECT_NEAR(trimArea(trims[0], 0, &off), 4.0, 1e-9);
+    EXPECT_LT(off, 1e-12);
+}
+
 // A bounded surface on every base a boundary may bound, with its boundary
 // given in the base's parameters (TYPE 1) and in model space (TYPE 0):
 // the region x 1..3, y 0.5..1.5 of flat bases 4 x 2 (area 2), and a

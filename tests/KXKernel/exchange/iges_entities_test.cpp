@@ -169,6 +169,44 @@ TEST_F(IgesEntities, ParametricSplineOfAKnownCubicIsExact) {
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_SPLINE_112_DIMENSION));
 }
 
+// The base curve of an offset curve shows its parent's level, colour and
+// blank status when the parent's hierarchy is global top-down (00) or by
+// property (02), and its own under global defer (01).
+TEST_F(IgesEntities, ParentsPassTheirAttributesByTheirHierarchy) {
+    struct Case {
+        const char *status;
+        int layer, colour;
+        bool hidden;
+    } cases[] = {{"00000000", 7, 12, false},
+                 {"00000002", 7, 12, false},
+                 {"00000001", 3, 1, false},
+                 {"01000000", 7, 12, true},
+                 {"01000001", 3, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        IgesEnt base{110, "110,0.,0.,0.,4.,0.,0.;", "00010000"};
+        base.level = 3;
+        IgesEnt offset{130, "130,1,1,0,0,0,1.,0.,0.,0.,0.,0.,1.,0.,1.;", c.status};
+        offset.level = 7;
+        offset.color = 2;
+        ASSERT_EQ(read({base, offset}, m), 0);
+        // The base line (the offset makes a line of its own along the way).
+        std::vector<kx_OBJ> lines;
+        for (kx_OBJ o : ofType(m, KX_TYPE_LINE))
+            if (std::string(kx_GetObjectName(o)).rfind("Ln_", 0) == 0) lines.push_back(o);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(kx_GetObjectLayer(lines[0]), c.layer);
+        EXPECT_EQ(kx_GetObjectColor(lines[0]), c.colour);
+        EXPECT_EQ(kx_GetObjectVis(lines[0]) < 0, c.hidden);
+        const auto oc = ofType(m, KX_TYPE_PROCCURVE);
+        ASSERT_EQ(oc.size(), 1u);
+        EXPECT_EQ(kx_GetObjectLayer(oc[0]), 7);
+        EXPECT_EQ(kx_GetObjectColor(oc[0]), 12);
+        kx_DestroyModel(m);
+    }
+}
+
 // Offsets on the side V x T: inside a counter-clockwise arc about +z, to
 // the left of a line along +x, to its right about -z.
 TEST_F(IgesEntities, OffsetCurvesLieAtTheirDistanceOnTheFilesSide) {
@@ -259,6 +297,126 @@ TEST_F(IgesEntities, InstanceLeavesNothingOfItsDefinitionBehind) {
     ASSERT_TRUE(kx_CurvePt(line, 0, a.data()));
     ASSERT_TRUE(kx_CurvePt(line, 1, b.data()));
     expectPoints({a, b}, {{10, 0, 5}, {11, 2, 5}}, 1e-12, "the copy's ends");
+}
+
+// The records of the objects an import makes, as a model file holds
+// them: points on the support layer for the line's ends, the line, and
+// arcs of circular-arc entities by their kind: 1 through a middle point
+// on the arc's side of the chord (beyond the centre for more than half a
+// turn), 6 for a half circle and 3 for a full one, the third point a
+// quarter turn on from the start.
+TEST_F(IgesEntities, RecordsOfPointsLinesAndArcs) {
+    const double h = std::sqrt(0.5);
+    struct Arc {
+        const char *params;
+        int kind;
+        std::vector<P3> points;
+    } arcs[] = {
+        {"100,0.,0.,0.,1.,0.,0.,1.;", 1, {{1, 0, 0}, {h, h, 0}, {0, 1, 0}}},
+        {"100,0.,0.,0.,1.,0.,0.,-1.;", 1, {{1, 0, 0}, {-h, h, 0}, {0, -1, 0}}},
+        {"100,0.,0.,0.,1.,0.,-1.,0.;", 6, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}}},
+        {"100,2.,1.,1.,3.,1.,3.,1.;", 3, {{3, 1, 2}, {1, 1, 2}, {1, 3, 2}}},
+    };
+    for (const Arc &a : arcs) {
+        SCOPED_TRACE(a.params);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(read({{116, "116,1.,2.,3.,0;"}, {110, "110,0.,0.,0.,1.5,2.,0.;"}, {100, a.params}}, m), 0);
+        std::vector<std::string> recs;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
+            ASSERT_EQ(kx_GetObjectSyntax(o, 6, b.data()), 0);
+            recs.push_back(b.data());
+        }
+        ASSERT_EQ(recs.size(), 8u);
+        EXPECT_EQ(recs[0], "AbsPoint Pt_0 1 1 / 1.000 2.000 3.000 ;");
+        EXPECT_EQ(recs[1], "AbsPoint Pt_1 1 1 L:253 / 0.000 0.000 0.000 ;");
+        EXPECT_EQ(recs[2], "AbsPoint Pt_2 1 1 L:253 / 1.500 2.000 0.000 ;");
+        EXPECT_EQ(recs[3], "Line Ln_3 1 1 1x1 / * Pt_1 Pt_2 ;");
+        for (int k = 4; k < 7; ++k)
+            EXPECT_EQ(recs[size_t(k)].rfind("AbsPoint Pt_" + std::to_string(k) + " 1 1 L:253 / ", 0), 0u);
+        // Made with 8x4 divisions, which the chord-height tuning after its
+        // creation raises for the longer arcs.
+        const std::string tail = " / * " + std::to_string(a.kind) + " Pt_4 Pt_5 Pt_6 ;";
+        EXPECT_EQ(recs[7].rfind("Arc Ac_7 1 1 ", 0), 0u) << recs[7];
+        EXPECT_EQ(recs[7].substr(recs[7].size() - std::min(recs[7].size(), tail.size())), tail);
+        std::vector<P3> got;
+        for (const char *n : {"Pt_4", "Pt_5", "Pt_6"}) {
+            P3 p;
+            ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, n), p.data()));
+            got.push_back(p);
+        }
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[i][k], a.points[i][k], 1e-12) << i;
+        kx_DestroyModel(m);
+    }
+}
+
+// The knot list of a rational B-spline: none (the default "*") when only
+// its end knots remain, else the inner knots normalised to 0..1; each
+// control point is written with its weight.
+TEST_F(IgesEntities, KnotListsOnlyForInnerKnots) {
+    ASSERT_EQ(
+        read({{126, "126,2,2,0,0,1,0,0.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"},
+              {126, "126,3,2,0,0,0,0,0.,0.,0.,2.,4.,4.,4.,1.,2.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,3.,1.,0.,0.,"
+                    "4.,0.,0.,1.;"}}),
+        0);
+    auto record = [&](const char *name) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        if (!o) return std::string("(none)");
+        std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
+        kx_GetObjectSyntax(o, 6, b.data());
+        std::string r = b.data();
+        for (char &c : r)
+            if (c == '\n') c = ' ';
+        return r;
+    };
+    const std::string bezier = record("Nc_3");
+    EXPECT_NE(bezier.find("/ * 2 *"), std::string::npos) << bezier;
+    EXPECT_NE(bezier.find("{ Pt_0 1.000000 Pt_1 1.000000 Pt_2 1.000000 } ;"), std::string::npos) << bezier;
+    EXPECT_EQ(ofType(model, KX_TYPE_KNOTLIST).size(), 1u);
+    const std::string knots = record("Kl_8");
+    EXPECT_NE(knots.find("{ 0.00000000 0.50000000 1.00000000 } ;"), std::string::npos) << knots;
+    const std::string inner = record("Nc_9");
+    EXPECT_NE(inner.find("/ * 2 Kl_8"), std::string::npos) << inner;
+    EXPECT_NE(inner.find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"), std::string::npos)
+        << inner;
+}
+
+// A transformation matrix that names another one applies first, the other
+// after it; the translations are in the file's units like every length.
+TEST_F(IgesEntities, MatrixChainsApplyTheNamedMatrixAfterward) {
+    const std::vector<IgesEnt> ents = {
+        // A quarter turn about z, followed by the matrix at 3.
+        {124, "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;", "00000000", 0, 3},
+        // A move by 5 along x.
+        {124, "124,1.,0.,0.,5.,0.,1.,0.,0.,0.,0.,1.,0.;"},
+        {116, "116,1.,0.,0.,0;", "00000000", 0, 1},
+        {110, "110,1.,0.,0.,1.,2.,0.;", "00000000", 0, 1},
+    };
+    struct Case {
+        const char *global;
+        int units;
+        double f;
+    } cases[] = {{kGlobal, 0, 1.0}, {",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,0.001,10.,,,10,0,;", 7, 25.4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.f);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        if (c.units) kx_SetModelUnits(m, c.units);
+        ASSERT_EQ(read(ents, m, nullptr, c.global), 0);
+        // (1, 0, 0) turned to (0, 1, 0), then moved to (5, 1, 0).
+        const auto pts = resultPoints(m);
+        ASSERT_FALSE(pts.empty());
+        expectPoints({pts.front()}, {{5 * c.f, 1 * c.f, 0}}, 1e-9, "the placed point");
+        const auto lines = ofType(m, KX_TYPE_LINE);
+        ASSERT_EQ(lines.size(), 1u);
+        P3 a, b;
+        ASSERT_TRUE(kx_CurvePt(lines[0], 0, a.data()));
+        ASSERT_TRUE(kx_CurvePt(lines[0], 1, b.data()));
+        // Its ends (1, 0, 0) and (1, 2, 0) at (5, 1, 0) and (3, 1, 0).
+        expectPoints({b, a}, {{5 * c.f, 1 * c.f, 0}, {3 * c.f, 1 * c.f, 0}}, 1e-9, "the placed line");
+        kx_DestroyModel(m);
+    }
 }
 
 // A transformation matrix that names itself as the matrix applied after

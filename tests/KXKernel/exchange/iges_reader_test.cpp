@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../../KXKernel/src/core/work_counts.h"
@@ -196,6 +197,47 @@ TEST_F(IgesReader, FileInInchesReadsIntoMillimetres) {
     EXPECT_DOUBLE_EQ(q[2], 12.7);
 }
 
+// Every file unit into every model length unit: a point at x = 1 of the
+// file lands at the factor between the two; a flag of 0 or 3 leaves the
+// values as they are, and so does a model without units.
+TEST_F(IgesReader, EveryFileUnitIntoEveryModelUnit) {
+    const char *names[12] = {"",    "2HIN", "2HMM",  "4HUSER", "2HFT", "2HMI",
+                             "1HM", "2HKM", "3HMIL", "2HUM",   "2HCM", "3HUIN"};
+    // Millimetres in one file unit.
+    const double mm[12] = {0, 25.4, 1, 0, 304.8, 1609344, 1000, 1e6, 0.0254, 0.001, 10, 0.0000254};
+    // Model units and millimetres in one of them.
+    const struct {
+        int units;
+        double mm;
+    } models[] = {{7, 1},     {8, 10},    {2, 1000},  {5, 1000}, {6, 25.4},
+                  {1, 304.8}, {3, 304.8}, {4, 304.8}, {0, 0}};
+    for (int flag = 0; flag <= 11; ++flag)
+        for (const auto &mu : models) {
+            SCOPED_TRACE(std::to_string(flag) + " into " + std::to_string(mu.units));
+            const std::string g = std::string(",,,,,,32,38,6,308,15,,1.,") + std::to_string(flag) + "," +
+                                  names[flag] + ",1,0.,,1E-9,10.,,,10,0,;";
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            kx_SetModelUnits(m, mu.units);
+            ASSERT_EQ(read(kxtest::igesFile({{116, "116,1.,0.,0.,0;"}}, g), m), 0);
+            kx_OBJ p = kx_GetModelFirstObj(m);
+            ASSERT_NE(p, nullptr);
+            double q[3];
+            ASSERT_TRUE(kx_EvalPoint(p, q));
+            const double want = mm[flag] == 0 || mu.mm == 0 ? 1.0 : mm[flag] / mu.mm;
+            EXPECT_NEAR(q[0], want, want * 1e-12);
+            kx_DestroyModel(m);
+        }
+    // A flag of 0 is refused with a unit name, or when units are required.
+    flags = IGESF_REQUIRE_UNITS;
+    EXPECT_EQ(read(kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,0,,1,0.,,1E-9,10.,,,10,0,;")),
+              KX_ERR_IGES_BAD_UNIT_FLAG);
+    flags = 0;
+    EXPECT_EQ(read(kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,0,2HMM,1,0.,,1E-9,10.,,,10,0,;")),
+              KX_ERR_IGES_BAD_UNIT_FLAG);
+    EXPECT_EQ(read(kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,-1,2HMM,1,0.,,1E-9,10.,,,10,0,;")),
+              KX_ERR_IGES_BAD_UNIT_FLAG);
+}
+
 TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
     const std::string good = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}});
     struct Case {
@@ -226,6 +268,95 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
         kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
         EXPECT_EQ(read(c.text, m), c.code) << c.what;
         EXPECT_EQ(kx_GetModelFirstObj(m), nullptr) << c.what;
+    }
+}
+
+// Directory fields are integers right-justified in their eight columns:
+// written left-justified (trailing blanks) each field ends the import with
+// its own code and nothing is made; the same file right-justified reads.
+TEST_F(IgesReader, LeftJustifiedDirectoryFieldsAreRefused) {
+    const std::string good = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}});
+    const size_t d1 = good.find("D0000001") - 72, d2 = good.find("D0000002") - 72;
+    struct Case {
+        size_t line;
+        int field;
+        int code;
+    } cases[] = {
+        {d1, 0, KX_ERR_IGES_DIRECTORY_TYPE},
+        {d1, 1, KX_ERR_IGES_DIRECTORY_PARAMETER_DATA},
+        {d1, 2, KX_ERR_IGES_DIRECTORY_STRUCTURE},
+        {d1, 3, KX_ERR_IGES_DIRECTORY_LINE_FONT},
+        {d1, 4, KX_ERR_IGES_DIRECTORY_LEVEL},
+        {d1, 5, KX_ERR_IGES_DIRECTORY_VIEW},
+        {d1, 6, KX_ERR_IGES_DIRECTORY_MATRIX},
+        {d1, 7, KX_ERR_IGES_DIRECTORY_LABEL_DISPLAY},
+        {d1, 8, KX_ERR_IGES_DIRECTORY_STATUS},
+        {d2, 0, KX_ERR_IGES_DIRECTORY_SECOND_TYPE},
+        {d2, 1, KX_ERR_IGES_DIRECTORY_LINE_WEIGHT},
+        {d2, 2, KX_ERR_IGES_DIRECTORY_COLOR},
+        {d2, 3, KX_ERR_IGES_DIRECTORY_PARAMETER_LINES},
+        {d2, 4, KX_ERR_IGES_DIRECTORY_FORM},
+        {d2, 8, KX_ERR_IGES_DIRECTORY_SUBSCRIPT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.code));
+        std::string field = good.substr(c.line + size_t(c.field) * 8, 8);
+        // The status field is all digits: give it a blank of its own.
+        if (field.find(' ') == std::string::npos) field = " " + field.substr(0, 7);
+        const size_t first = field.find_first_not_of(' ');
+        std::string left = field.substr(first == std::string::npos ? 7 : first);
+        if (left.empty()) left = "0";
+        left.resize(8, ' ');
+        std::string bad = good, right = good;
+        bad.replace(c.line + size_t(c.field) * 8, 8, left);
+        right.replace(c.line + size_t(c.field) * 8, 8, field);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(bad, m), c.code) << left;
+        EXPECT_EQ(kx_GetModelFirstObj(m), nullptr);
+        kx_DestroyModel(m);
+        m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(right, m), 0) << field;
+        kx_DestroyModel(m);
+    }
+    // A field of blanks reads as 0, unless blank fields are refused.
+    for (const auto &[line, field, code] : {std::tuple{d1, 2, KX_ERR_IGES_DIRECTORY_STRUCTURE},
+                                            std::tuple{d2, 1, KX_ERR_IGES_DIRECTORY_LINE_WEIGHT}}) {
+        SCOPED_TRACE(code);
+        std::string blank = good;
+        blank.replace(line + size_t(field) * 8, 8, std::string(8, ' '));
+        for (const uint32_t f : {0u, uint32_t(IGESF_NO_BLANK_FIELDS)}) {
+            flags = f;
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            EXPECT_EQ(read(blank, m), f ? code : 0);
+            EXPECT_EQ(kx_GetModelFirstObj(m) != nullptr, f == 0);
+            kx_DestroyModel(m);
+        }
+        flags = 0;
+    }
+}
+
+// A physically dependent entity (subordinate switch 01) that nothing uses
+// is made in the second pass; one that a composite uses is made once,
+// through the composite; a logically dependent one (02) in the first.
+TEST_F(IgesReader, SubordinateEntitiesAreMadeOnce) {
+    struct Case {
+        const char *what;
+        std::vector<kxtest::IgesEnt> ents;
+        size_t curves;
+    } cases[] = {
+        {"alone", {{110, "110,0.,0.,0.,1.,0.,0.;", "00010000"}}, 1},
+        {"logically", {{110, "110,0.,0.,0.,1.,0.,0.;", "00020000"}}, 1},
+        {"in a composite",
+         {{102, "102,2,3,5;"},
+          {110, "110,0.,0.,0.,1.,0.,0.;", "00010000"},
+          {110, "110,1.,0.,0.,1.,1.,0.;", "00010000"}},
+         2},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(kxtest::igesFile(c.ents), m), 0) << c.what;
+        EXPECT_EQ(curves(m).size(), c.curves) << c.what;
+        kx_DestroyModel(m);
     }
 }
 
@@ -447,6 +578,47 @@ TEST_F(IgesReader, BadEntitiesAreReportedAndSkipped) {
     EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_NURBS_126_NEGATIVE_DEGREE));
     EXPECT_EQ(curves(model).size(), 1u);
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 3u);
+}
+
+// Pointers that name no entity: a negative one answers 453, one beyond the
+// last entity 430; the entity is reported and the rest of the file reads.
+TEST_F(IgesReader, NegativeAndFarPointersAreReported) {
+    struct Case {
+        const char *params;
+        int code;
+    } cases[] = {{"102,1,-3;", KX_ERR_IGES_NEGATIVE_POINTER}, {"102,1,41;", KX_ERR_IGES_BAD_POINTER}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.params);
+        reports.items.clear();
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(kxtest::igesFile({{102, c.params}, {110, "110,0.,0.,0.,1.,2.,3.;"}}), m), 0);
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code));
+        EXPECT_EQ(curves(m).size(), 1u);
+        kx_DestroyModel(m);
+    }
+}
+
+// Entities without a handler, and properties of any form but 15, are
+// reported as unsupported; their parameter lines, however many, are passed
+// over and the entities after them read.
+TEST_F(IgesReader, UnsupportedEntitiesArePassedOverWholeAndReported) {
+    const std::string many = "1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.,15.,16.,17.,18.,19.,20.,21.,22.";
+    const std::vector<kxtest::IgesEnt> ents = {
+        {406, "406,22," + many + ";", "00000000", 1},
+        {199, "199," + many + "," + many + ";"},
+        {116, "116,7.,8.,9.,0;"},
+    };
+    EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
+    std::vector<intptr_t> unsupported;
+    for (const auto &r : reports.items)
+        if (r[0] == IGESMSG_UNSUPPORTED) unsupported.push_back(r[1]);
+    EXPECT_EQ(unsupported.size(), 2u);
+    const auto pts = kxtest::objectsOfClass(model, KX_CLASS_POINT);
+    ASSERT_EQ(pts.size(), 1u);
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(pts[0], q));
+    EXPECT_EQ(q[0], 7);
+    EXPECT_EQ(q[2], 9);
 }
 
 TEST_F(IgesReader, CompositeMakesOneObjectPerComponent) {

@@ -889,6 +889,224 @@ TEST_F(OutlinesTest, MirroredLengthGivesTwinStations) {
     }
 }
 
+// Area and centre of a closed outline in (y, z), by the shoelace sums.
+struct Region {
+    double area, y, z;
+};
+std::vector<Region> regionsOf(const std::vector<WireLine> &lines) {
+    std::vector<Region> r;
+    size_t k = 0;
+    while (k < lines.size()) {
+        size_t e = k + 1;
+        while (e < lines.size() && lines[e].pen != 0)
+            ++e;
+        double a = 0, cy = 0, cz = 0;
+        for (size_t i = k + 1; i < e; ++i) {
+            const WireLine &p = lines[i - 1], &q = lines[i];
+            const double c = p.y * q.z - q.y * p.z;
+            a += c / 2;
+            cy += (p.y + q.y) * c / 6;
+            cz += (p.z + q.z) * c / 6;
+        }
+        r.push_back({a, a != 0 ? cy / a : 0, a != 0 ? cz / a : 0});
+        k = e;
+    }
+    return r;
+}
+
+// Only visible X contours on a layer that is on take part, in model order;
+// two contours objects cutting the same hull at x = 5 give two stations
+// there, each of its own outline.
+TEST_F(OutlinesTest, QualifyingContoursAndStationsOfEachObject) {
+    kx_OBJ a = tube(1, 2, 0, 1);
+    kx_OBJ first = build(model, "S1", "XContours", {5.0, 1.0, a}, {0, 0}, {1});
+    kx_OBJ hidden = build(model, "S2", "XContours", {2.0, 1.0, a}, {0, 0}, {1});
+    kx_OBJ off = build(model, "S3", "XContours", {3.0, 1.0, a}, {0, 0}, {1});
+    build(model, "S4", "YContours", {1.5, 1.0, a}, {0, 0}, {1});
+    kx_OBJ second = build(model, "S5", "XContours", {5.0, 1.0, a}, {0, 0}, {1});
+    kx_SetObjectVis(hidden, 0);
+    kx_SetObjectLayer(off, 7);
+    kx_SetLayerState(model, 7, 0);
+    SDAH q{0, nullptr};
+    kx_AppendToSDAH(&q, a);
+    ASSERT_EQ(kx_ContoursQualifyingForOffsets(model, &q), 2);
+    ASSERT_EQ(kx_GetSizeSDAH(&q), 2);
+    EXPECT_EQ(kx_GetAtSDAH(&q, 0), first);
+    EXPECT_EQ(kx_GetAtSDAH(&q, 1), second);
+    kx_RedimSDAH(&q, 0);
+    EXPECT_EQ(kx_ContoursQualifyingForOffsets(model, nullptr), 2);
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    EXPECT_EQ(warnings & 1, 1);
+    ASSERT_EQ(st.size(), 2u);
+    for (const auto &lines : st) {
+        EXPECT_NEAR(lines[0].x, 5, 1e-4);
+        const std::vector<Region> r = regionsOf(lines);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(r[0].area, 1.0, 1e-6);
+    }
+    kx_SetLayerState(model, 7, 1);
+    kx_SetObjectVis(hidden, 1);
+    EXPECT_EQ(kx_ContoursQualifyingForOffsets(model, nullptr), 4);
+}
+
+// A square tube off the centre plane in each of the model's images: the Y
+// and Z mirrors and the rotational copies about X (turned by 2 pi k /
+// (copies + 1), y'' = y cos a + z sin a, z'' = z cos a - y sin a), each
+// image its own outline of the tube's area.
+TEST_F(OutlinesTest, EveryImageOfTheModelIsItsOwnOutline) {
+    const double pi = 3.14159265358979323846;
+    auto turned = [&](int k, int copies) {
+        const double a = 2 * pi * k / (copies + 1);
+        return std::array<double, 2>{1.5 * std::cos(a) + 1.25 * std::sin(a),
+                                     1.25 * std::cos(a) - 1.5 * std::sin(a)};
+    };
+    struct Case {
+        int my, mz, axis, copies;
+        std::vector<std::array<double, 2>> centres;
+    } cases[] = {
+        {0, 0, 0, 0, {{1.5, 1.25}}},
+        {1, 0, 0, 0, {{1.5, 1.25}, {-1.5, 1.25}}},
+        {0, 1, 0, 0, {{1.5, 1.25}, {1.5, -1.25}}},
+        {1, 1, 0, 0, {{1.5, 1.25}, {1.5, -1.25}, {-1.5, 1.25}, {-1.5, -1.25}}},
+        {0, 0, 1, 3, {{1.5, 1.25}, {1.25, -1.5}, {-1.5, -1.25}, {-1.25, 1.5}}},
+        {0, 0, 1, 2, {turned(0, 2), turned(1, 2), turned(2, 2)}},
+        // Copies about another axis are no images of a station.
+        {0, 0, 2, 3, {{1.5, 1.25}}},
+    };
+    kx_SetModelPlaces(model, 9);
+    kx_OBJ a = tube(1, 2, 0.75, 1.75);
+    build(model, "ST", "XContours", {0.0, 5.0, a}, {0, 1}, {1});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.my) + std::to_string(c.mz) + std::to_string(c.axis) +
+                     std::to_string(c.copies));
+        kx_SetModelSymmetry(model, 1, 0, c.my, c.mz, c.axis, c.copies);
+        std::vector<std::vector<WireLine>> st;
+        Sdai bad;
+        int warnings = 0;
+        ASSERT_EQ(make(0, st, bad, warnings), 0);
+        EXPECT_TRUE(bad.values().empty());
+        ASSERT_EQ(st.size(), 2u);
+        for (const auto &lines : st) {
+            std::vector<Region> r = regionsOf(lines);
+            ASSERT_EQ(r.size(), c.centres.size());
+            for (const auto &centre : c.centres) {
+                int found = 0;
+                for (const Region &g : r)
+                    if (std::fabs(g.y - centre[0]) < 1e-6 && std::fabs(g.z - centre[1]) < 1e-6) {
+                        ++found;
+                        EXPECT_NEAR(g.area, 1.0, 1e-6);
+                    }
+                EXPECT_EQ(found, 1) << centre[0] << " " << centre[1];
+            }
+            for (const WireLine &l : lines)
+                EXPECT_TRUE(l.pen == 0 || l.pen == 3);
+        }
+    }
+}
+
+// Two upright sides at y = +-2 (the Y mirror) close into one rectangle
+// only with both the deck line (their highest points) and the bottom
+// line (their lowest); with one of them the outlines are walked-back
+// spurs without area, listed as bad. With the bottom line alone the trace
+// starts at the starboard chine (nearest below), walks up that side and
+// back, and ends there: the bottom line and the port side follow as
+// outlines of their own.
+TEST_F(OutlinesTest, DeckAndBottomLinesCloseTheSides) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_OBJ side = sb->bsurf({{0, 2, 0}, {10, 2, 0}, {0, 2, 1.5}, {10, 2, 1.5}}, 2, 1, 1);
+    build(model, "ST", "XContours", {0.0, 5.0, side}, {0, 2}, {1});
+    struct Case {
+        int deck, bottom;
+        size_t outlines;
+        double area;
+    } cases[] = {{1, 1, 1, 6.0}, {1, 0, 1, 0.0}, {0, 1, 3, 0.0}, {0, 0, 2, 0.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.deck) + std::to_string(c.bottom));
+        FILE *wf = std::tmpfile();
+        Sdai ends, bad;
+        SDAF badX{0, nullptr};
+        int warnings = 0;
+        ASSERT_EQ(kx_Make3DAofOffsets(model, 0.01, c.deck, c.bottom, wf, &ends.a, &warnings, &bad.a, &badX,
+                                      nullptr),
+                  0);
+        const auto st = stationsOf(wf, ends.values());
+        std::fclose(wf);
+        ASSERT_EQ(st.size(), 3u);
+        for (const auto &lines : st) {
+            const std::vector<Region> r = regionsOf(lines);
+            ASSERT_EQ(r.size(), c.outlines);
+            for (const Region &g : r)
+                EXPECT_NEAR(std::fabs(g.area), c.area, 1e-6);
+            for (size_t k = 1; k < lines.size(); ++k)
+                if (lines[k].pen != 0) EXPECT_EQ(lines[k].pen, c.area > 0 ? 3 : 12);
+        }
+        EXPECT_EQ(bad.values(), c.area > 0 ? std::vector<int>{} : std::vector<int>({1, 2, 3}));
+        EXPECT_EQ((warnings & 16) != 0, c.area == 0);
+        ASSERT_EQ(kx_GetSizeSDAF(&badX), c.area > 0 ? 0 : 3);
+        for (int k = 0; k < kx_GetSizeSDAF(&badX); ++k) {
+            double x = -1;
+            kx_GetAtSDAF(&badX, k, &x);
+            EXPECT_NEAR(x, 5.0 * k, 1e-5);
+        }
+        kx_RedimSDAF(&badX, 0);
+    }
+}
+
+// A section that falls to a valley 0.005 off the centre plane and rises
+// again is cut at the valley: the valley becomes a piece end and snaps
+// onto the centre plane (gap 0.01); left whole, it would keep its y.
+TEST_F(OutlinesTest, SectionsAreCutAtTheirValleys) {
+    kx_SetModelPlaces(model, 4);
+    kx_OBJ s = sb->bsurf(
+        {{0, 1, 1}, {10, 1, 1}, {0, 0.005, 0}, {10, 0.005, 0}, {0, 0.5, 0.3}, {10, 0.5, 0.3}}, 2, 1, 1);
+    build(model, "ST", "XContours", {0.0, 5.0, s}, {1, 1}, {1});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    ASSERT_EQ(st.size(), 1u);
+    int atKeel = 0;
+    for (const WireLine &l : st[0]) {
+        EXPECT_FALSE(std::fabs(l.y - 0.005) < 1e-9) << l.z;
+        if (l.y == 0 && l.z == 0) ++atKeel;
+    }
+    EXPECT_GE(atKeel, 1);
+}
+
+// The knuckle lines of a barge's wireframe: the ends of each section and
+// its chine, where a doubled control point gives the contour coincident
+// points whose directions differ; never a point along a side or the
+// bottom.
+TEST_F(OutlinesTest, KnuckleLinesAreTheSectionEndsAndChines) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_OBJ hull = sb->bsurf(
+        {{0, 0, 0}, {10, 0, 0}, {0, 2, 0}, {10, 2, 0}, {0, 2, 0}, {10, 2, 0}, {0, 2, 1.5}, {10, 2, 1.5}}, 2,
+        1, 1);
+    build(model, "ST", "XContours", {0.0, 1.0, hull}, {0, 10}, {1});
+    FILE *wf = std::tmpfile();
+    Sdai ends, bad, knuckles;
+    SDAF badX{0, nullptr};
+    int warnings = 0;
+    ASSERT_EQ(kx_Make3DAofOffsets(model, 0.01, 1, 0, wf, &ends.a, &warnings, &bad.a, &badX, &knuckles.a), 0);
+    const auto st = stationsOf(wf, ends.values());
+    std::fclose(wf);
+    kx_RedimSDAF(&badX, 0);
+    std::vector<int> expected;
+    int line = 0;
+    for (const auto &lines : st)
+        for (const WireLine &l : lines) {
+            ++line;
+            const bool corner = (std::fabs(l.y) < 1e-9 && std::fabs(l.z) < 1e-9) ||
+                                (std::fabs(std::fabs(l.y) - 2) < 1e-9 &&
+                                 (std::fabs(l.z) < 1e-9 || std::fabs(l.z - 1.5) < 1e-9));
+            if (corner) expected.push_back(line);
+        }
+    EXPECT_EQ(knuckles.values(), expected);
+    EXPECT_GT(line, int(expected.size()));
+}
 } // namespace
 
 namespace {
@@ -937,6 +1155,39 @@ TEST(StationOutlines, PiecesJoinIntoTheirOutlines) {
         EXPECT_EQ(pieces[0].size(), 4u);
         EXPECT_EQ(has(nodes, pieces[0], 0.03, 1, 0), 1);
         EXPECT_EQ(has(nodes, pieces[0], -0.03, 1, 0), 1);
+    }
+    for (const std::vector<Piece> &pieces0 : {std::vector<Piece>{{0, 1, 2}, {2, 3, 0}, {2, 1, 0}},
+                                              std::vector<Piece>{{0, 1, 2}, {0, 1, 2}, {2, 3, 0}}}) {
+        // A piece given again, in reverse or in the same order, goes: the
+        // square is traced once round, without a loop along the doubled
+        // sides.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}, {1, 0, 1, 0}};
+        std::vector<Piece> pieces = pieces0;
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 1);
+        EXPECT_EQ(pieces[0].size(), 4u);
+        for (const auto &c : {std::array<double, 2>{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+            EXPECT_EQ(has(nodes, pieces[0], c[0], c[1], 0), 1);
+    }
+    {
+        // A piece crossing the square's bottom and top gains junctions
+        // there (knuckles, made where the segments cross). The trace starts
+        // at its lower end, the nearest below, goes round by the largest
+        // turns with the upper end a spur walked out and back, and ends on
+        // coming back to its start; the stretch inside the square, both of
+        // whose nodes lie on that outline, is traced after it.
+        std::vector<Node> nodes = {{1, 0, 0, 0}, {1, 2, 0, 0},  {1, 2, 2, 0},
+                                   {1, 0, 2, 0}, {1, 1, -1, 0}, {1, 1, 3, 0}};
+        std::vector<Piece> pieces = {{0, 1, 2, 3, 0}, {4, 5}};
+        ASSERT_EQ(kxi::offsets::traceStationOutlines(g, nodes, pieces), 2);
+        EXPECT_EQ(pieces[0].size(), 10u);
+        EXPECT_EQ(nodes[size_t(pieces[0][0])].z, -1);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 0, 1e-12), 2);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 2, 1e-12), 2);
+        EXPECT_EQ(has(nodes, pieces[0], 1, 3, 0), 1);
+        EXPECT_EQ(has(nodes, pieces[1], 1, 0, 1e-12) + has(nodes, pieces[1], 1, 2, 1e-12), 2);
+        for (int i : pieces[0])
+            if (std::fabs(nodes[size_t(i)].y - 1) < 1e-12 && std::fabs(nodes[size_t(i)].z) < 1e-12)
+                EXPECT_EQ(nodes[size_t(i)].knuckle, 1);
     }
     {
         std::vector<Node> nodes = {{1, 5, 5, 0}};

@@ -300,4 +300,141 @@ TEST_F(PanelWriters, PnlNtlAndPanFiles) {
     std::fclose(f);
 }
 
+// The cube and its mirror image across y = 0: twelve patches, twelve
+// nodes (the four on the mirror plane shared) and twelve panels, so every
+// number takes two columns; an empty title writes 0 and no title line.
+TEST_F(PanelWriters, PnlFieldsWidenWithTheirCounts) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const std::string pnl = tmp.path("m.pnl");
+    FILE *f = std::fopen(pnl.c_str(), "w");
+    ASSERT_EQ(kx_WritePNL(&list, 1, 0, 1e-6, "", f), 12);
+    std::fclose(f);
+    const auto p = lines(pnl);
+    ASSERT_EQ(p.size(), 3u + 12u + 1u + 12u + 2u + 12u);
+    EXPECT_EQ(p[1], "0");
+    EXPECT_EQ(p[2], "12 patches");
+    EXPECT_EQ(p[3], " 1 BSurf f0 1 0 0 0 0 0 \"\"");
+    EXPECT_EQ(p[4], " 2 BSurf f0 1 0 0 1 0 0 \"\"");
+    EXPECT_EQ(p[14], "12 BSurf f5 1 0 0 1 0 0 \"\"");
+    EXPECT_EQ(p[15], "12 nodes");
+    const int places = kx_GetModelPlaces(model);
+    for (int n = 1; n <= 12; ++n) {
+        const std::string &l = p[size_t(15 + n)];
+        char num[8];
+        std::snprintf(num, sizeof num, "%2d ", n);
+        EXPECT_EQ(l.rfind(num, 0), 0u) << l;
+        EXPECT_EQ(l.size(), 2u + 3u * (1u + size_t(places + 7))) << l;
+    }
+    EXPECT_EQ(p[28], "12 panels");
+    EXPECT_EQ(p[29], "5 indices");
+    for (int e = 1; e <= 12; ++e) {
+        const std::string &l = p[size_t(29 + e)];
+        ASSERT_EQ(l.size(), 17u) << l;
+        std::istringstream in(l);
+        int num = 0, part = 0;
+        in >> num >> part;
+        EXPECT_EQ(num, e);
+        EXPECT_GE(part, 1);
+        EXPECT_LE(part, 12);
+    }
+}
+
+// Quadrilaterals in the Patran file: shape 4 with four nodes, each node
+// a face corner, the same lists as the PNL panels.
+TEST_F(PanelWriters, NtlQuadrilateralsMatchThePnlPanels) {
+    const std::string pnl = tmp.path("q.pnl"), ntl = tmp.path("q.ntl");
+    FILE *f = std::fopen(pnl.c_str(), "w");
+    ASSERT_EQ(kx_WritePNL(&list, 0, 0, 1e-6, nullptr, f), 6);
+    std::fclose(f);
+    f = std::fopen(ntl.c_str(), "w");
+    ASSERT_EQ(kx_WriteNTL(&list, 0, 0, 1e-6, nullptr, f), 6);
+    std::fclose(f);
+    const auto p = lines(pnl), n = lines(ntl);
+    ASSERT_EQ(n.size(), 2u + 2u + 8u * 3u + 6u * 3u + 1u);
+    for (int e = 0; e < 6; ++e) {
+        const size_t at = 4 + 8 * 3 + size_t(e) * 3;
+        std::istringstream head(n[at]), counts(n[at + 1]), nodes(n[at + 2]);
+        int packet = 0, id = 0, shape = 0, count = 0, q[4] = {};
+        head >> packet >> id >> shape;
+        counts >> count;
+        nodes >> q[0] >> q[1] >> q[2] >> q[3];
+        EXPECT_EQ(packet, 2);
+        EXPECT_EQ(id, e + 1);
+        EXPECT_EQ(shape, 4);
+        EXPECT_EQ(count, 4);
+        std::istringstream panel(p[size_t(p.size() - 6 + size_t(e))]);
+        int num = 0, part = 0, r[4] = {};
+        panel >> num >> part >> r[0] >> r[1] >> r[2] >> r[3];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(q[k], r[k]) << e;
+            EXPECT_GE(q[k], 1);
+        }
+    }
+}
+
+// PAN of an open box (the cube without its sixth face), triangulated: each
+// part's kind comes from its object's remark ("neumann" 2, "wake" 4, else
+// 3); every side's neighbour is another panel whose named side has the
+// same two nodes, and the four sides round the opening, and the fourth
+// side of each triangle, have none.
+TEST_F(PanelWriters, PanKindsAndNeighboursAcrossSides) {
+    kx_SetObjectRemark(static_cast<kx_OBJ>(list.data[0]), "neumann");
+    kx_SetObjectRemark(static_cast<kx_OBJ>(list.data[1]), "wake");
+    kx_SetObjectRemark(static_cast<kx_OBJ>(list.data[2]), "neumann wake");
+    SDAP box{0, nullptr};
+    for (int i = 0; i < 5; ++i)
+        kx_AppendToSDAP(&box, list.data[i]);
+    const std::string pan = tmp.path("box.pan");
+    FILE *f = std::fopen(pan.c_str(), "w");
+    ASSERT_EQ(kx_WritePAN(&box, 0, 1, 1e-6, nullptr, f), 10);
+    std::fclose(f);
+    kx_RedimSDAP(&box, 0);
+    const auto q = lines(pan);
+    ASSERT_EQ(q.size(), 1u + 1u + 8u + 1u + 10u);
+    EXPECT_EQ(q[10], "10 panels");
+    struct Panel {
+        int part, kind, nodes[4], nb[4][2];
+    };
+    std::vector<Panel> panels;
+    for (int e = 0; e < 10; ++e) {
+        std::istringstream in(q[size_t(11 + e)]);
+        int num = 0;
+        Panel p{};
+        in >> num >> p.part >> p.kind >> p.nodes[0] >> p.nodes[1] >> p.nodes[2] >> p.nodes[3];
+        for (auto &nb : p.nb)
+            in >> nb[0] >> nb[1];
+        ASSERT_FALSE(in.fail()) << q[size_t(11 + e)];
+        EXPECT_EQ(num, e + 1);
+        panels.push_back(p);
+    }
+    auto side = [&](const Panel &p, int s) {
+        const int a = p.nodes[s - 1], b = p.nodes[s % 3];
+        return std::make_pair(std::min(a, b), std::max(a, b));
+    };
+    int open = 0;
+    for (size_t e = 0; e < panels.size(); ++e) {
+        const Panel &p = panels[e];
+        EXPECT_EQ(p.kind, p.part == 1 ? 2 : p.part == 2 ? 4 : 3) << e + 1;
+        EXPECT_EQ(p.nodes[3], 0);
+        EXPECT_EQ(p.nb[3][0], 0);
+        EXPECT_EQ(p.nb[3][1], 0);
+        for (int s = 1; s <= 3; ++s) {
+            const int o = p.nb[s - 1][0], os = p.nb[s - 1][1];
+            int sharing = 0;
+            for (size_t k = 0; k < panels.size(); ++k)
+                for (int t = 1; t <= 3 && k != e; ++t)
+                    sharing += side(panels[k], t) == side(p, s);
+            if (o == 0) {
+                EXPECT_EQ(os, 0);
+                EXPECT_EQ(sharing, 0) << e + 1 << " side " << s;
+                ++open;
+                continue;
+            }
+            ASSERT_TRUE(o >= 1 && o <= 10 && o != int(e + 1) && os >= 1 && os <= 3) << o << " " << os;
+            EXPECT_EQ(side(panels[size_t(o - 1)], os), side(p, s)) << e + 1 << " side " << s;
+        }
+    }
+    EXPECT_EQ(open, 4);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -125,6 +126,27 @@ TEST_F(SmsFiles, CurveLineFlatInItsSecondView) {
     EXPECT_EQ(kx_GetObjectFromName(model, "SHX"), nullptr);
 }
 
+// A curve line whose second view does not hold one value in its plane
+// column is built once per view, named with the view's axis letter (1 X,
+// 2 Y, 3 Z) and lying in that view's plane through 0.
+TEST_F(SmsFiles, CurveLineNotFlatIsBuiltInEachView) {
+    const std::string deck = "UNIT 2\nCLNS TEST 1\nCLIN SH sheer 3 1 S S S\n"
+                             "VIEW 3\nREAD 3\nCORD 1 0 5 S\n     2 10 5.5 S\n     3 20 6.5 S\nVEND\n"
+                             "VIEW 1\nREAD 2\nCORD 1 5 -2 S\n     2 6.5 -2.5 S\nVEND\nCEND\nENDC\n";
+    ASSERT_EQ(import(deck), 0);
+    EXPECT_EQ(kx_GetObjectFromName(model, "SH"), nullptr);
+    for (const char *n : {"SHZ", "SHX"}) {
+        kx_OBJ o = kx_GetObjectFromName(model, n);
+        ASSERT_NE(o, nullptr) << n;
+        EXPECT_EQ(kx_GetObjectError(o), 0) << n;
+    }
+    // View 3: (a, b) = (x, z) at y = 0; view 1: (a, b) = (z, -y) at x = 0.
+    EXPECT_TRUE(at("SHZ1", 0, 0, 5));
+    EXPECT_TRUE(at("SHZ3", 20, 0, 6.5));
+    EXPECT_TRUE(at("SHX1", 0, 2, 5));
+    EXPECT_TRUE(at("SHX2", 0, 2.5, 6.5));
+}
+
 // A frame whose third row is a knuckle is two pieces joined; a tangent
 // row at the start adds its guide point 0.01 along the row's angle; an
 // ESSI arc turning negatively gets its middle point on the quarter between
@@ -172,6 +194,76 @@ TEST_F(SmsFiles, KnucklesTangentsAndArcs) {
     EXPECT_NEAR(q[2], 1, 1e-9);
 }
 
+// The code letters of a frame's rows: tangent rows beside a knuckle or
+// another tangent at an end become F, D or I; knuckles and D or I rows
+// next to them cut the frame into pieces; a piece of one step between
+// (I, K), (I, D), (K, D), (row 1, D) or (I, row n) is straight, and the
+// piece beside it gains a bead 0.01 along it as its guide unless the row
+// they share is a knuckle.
+TEST_F(SmsFiles, CodeLettersCutFramesAndStraightPiecesGuideTheirNeighbours) {
+    const double rows[6][2] = {{0, 0}, {1, -0.5}, {2, -1.5}, {3, -2}, {4, -3}, {5, -3.2}};
+    struct Bead {
+        const char *name;
+        int from, to; // the straight piece's rows, the bead beyond `to`
+    };
+    struct Case {
+        const char *codes;
+        std::vector<std::string> pieces; // empty: one curve K
+        std::vector<Bead> beads;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"SSIKSS", {"Ka", "Kb", "Kc"}, {{"K3a", 4, 3}}, {"K4a", "Kd"}},
+        {"TTSS", {"Ka", "Kb"}, {{"K2a", 1, 2}}, {"K1a", "Kc"}},
+        {"SSTT", {"Ka", "Kb"}, {{"K3a", 4, 3}}, {"K4a", "Kc"}},
+        {"STKSS", {"Ka", "Kb", "Kc"}, {{"K2a", 3, 2}}, {"K3a", "Kd"}},
+        {"SSKTS", {"Ka", "Kb", "Kc"}, {{"K4a", 3, 4}}, {"K3a", "Kd"}},
+        {"SDSS", {"Ka", "Kb"}, {{"K2a", 1, 2}}, {"Kc"}},
+        {"SSDS", {}, {}, {"Ka", "K3a"}},
+        {"SSSIS", {"Ka", "Kb"}, {{"K4a", 5, 4}}, {"Kc"}},
+        {"SKDS", {"Ka", "Kb", "Kc"}, {{"K3a", 2, 3}}, {"K2a", "Kd"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes);
+        restart(nullptr);
+        const int n = int(std::strlen(c.codes));
+        std::string deck = "UNIT 2\nDATA TEST 1\nFRAM K 2.0 coded\nREAD " + std::to_string(n) + "\n";
+        for (int i = 0; i < n; ++i) {
+            char row[80];
+            std::snprintf(row, sizeof row, "%s %d %g %g %c 0\n", i ? "    " : "CORD", i + 1, rows[i][0],
+                          rows[i][1], c.codes[i]);
+            deck += row;
+        }
+        deck += "FEND\nENDD\n";
+        ASSERT_EQ(import(deck), 0);
+        kx_OBJ k = kx_GetObjectFromName(model, "K");
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(kx_GetObjectError(k), 0);
+        EXPECT_EQ(kx_GetObjectType(k), c.pieces.empty() ? KX_TYPE_CCURVE : KX_TYPE_POLYCURVE2);
+        for (const std::string &p : c.pieces) {
+            kx_OBJ o = kx_GetObjectFromName(model, p.c_str());
+            ASSERT_NE(o, nullptr) << p;
+            EXPECT_EQ(kx_GetObjectType(o), KX_TYPE_CCURVE) << p;
+            EXPECT_EQ(kx_GetObjectError(o), 0) << p;
+        }
+        for (const std::string &a : c.absent)
+            EXPECT_EQ(kx_GetObjectFromName(model, a.c_str()), nullptr) << a;
+        for (const Bead &b : c.beads) {
+            kx_OBJ o = kx_GetObjectFromName(model, b.name);
+            ASSERT_NE(o, nullptr) << b.name;
+            EXPECT_EQ(kx_GetObjectType(o), KX_TYPE_ABSBEAD) << b.name;
+            // Rows (a, b) of view 1 are model (x, y, z) = (2, -b, a).
+            const double *p = rows[b.from - 1], *q = rows[b.to - 1];
+            const double da = q[0] - p[0], db = q[1] - p[1], l = std::hypot(da, db);
+            const double a = q[0] + 0.01 * da / l, bb = q[1] + 0.01 * db / l;
+            double g[3];
+            ASSERT_TRUE(kx_EvalPoint(o, g)) << b.name;
+            EXPECT_NEAR(g[0], 2, 1e-6) << b.name;
+            EXPECT_NEAR(g[1], -bb, 1e-6) << b.name;
+            EXPECT_NEAR(g[2], a, 1e-6) << b.name;
+        }
+    }
+}
+
 TEST_F(SmsFiles, CardErrors) {
     struct Case {
         const char *deck;
@@ -201,6 +293,53 @@ TEST_F(SmsFiles, CardErrors) {
         EXPECT_EQ(import(c.deck), c.code) << c.deck;
     }
     EXPECT_EQ(kx_ImportSMS(model, tmp.path("none.sms").c_str(), 0, 0), 1);
+}
+
+// The writer: a frame that is a circular arc is written as ESSI arc rows
+// whose centre offsets put the centre back where it was, read back onto
+// the same circle; a curve flat in a plane along x is a diagonal, which opens
+// the frames block but writes no card of its own.
+TEST_F(SmsFiles, WriterArcsAndDiagonals) {
+    kx_SetModelUnits(model, 5);
+    const std::vector<std::string> points = {"AbsPoint a 1 1 / 3 2 0 ;", "AbsPoint b 1 1 / 3 0 0 ;",
+                                             "AbsPoint c 1 1 / 3 0 2 ;", "AbsPoint d 1 1 / 0 0 0 ;",
+                                             "AbsPoint e 1 1 / 5 1 1 ;", "AbsPoint f 1 1 / 10 0 0 ;"};
+    for (const std::string &r : points)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr);
+    // The half circle about the x axis from (y, z) = (2, 0) over (0, 2).
+    kx_OBJ arc = kx_CreateObjectFromSyntax(model, "Arc fr 1 1 8x4 / * 6 a b c ;", nullptr);
+    kx_OBJ diag = kx_CreateObjectFromSyntax(model, "CCurve dg 1 1 8x4 / * 3 { d e f } ;", nullptr);
+    ASSERT_TRUE(arc && diag);
+    ASSERT_EQ(kx_GetObjectError(arc), 0);
+    int rc = -1;
+    EXPECT_EQ(written({diag}, &rc), "UNIT 2\nRMKS **********************************\nDATA TEST 7\nENDD\n");
+    EXPECT_EQ(rc, 0);
+    const std::string text = written({arc}, &rc);
+    ASSERT_EQ(rc, 0);
+    // Every row an arc, turning one way.
+    std::istringstream rows(text.substr(text.find("READ ")));
+    std::string line;
+    std::getline(rows, line);
+    int arcs = 0, turn = 0;
+    while (std::getline(rows, line) && line.rfind("FEND", 0) != 0) {
+        const int type = line.back() - '0';
+        EXPECT_TRUE(type == 1 || type == 2) << line;
+        EXPECT_TRUE(turn == 0 || type == turn) << line;
+        turn = type;
+        ++arcs;
+    }
+    EXPECT_GE(arcs, 2);
+    restart(nullptr);
+    ASSERT_EQ(kx_ImportSMS(model, tmp.write("arc.sms", text).c_str(), 0, 0), 0);
+    kx_OBJ back = kx_GetObjectFromName(model, "fre");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(kx_GetObjectError(back), 0);
+    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        double p[3];
+        ASSERT_TRUE(kx_EvalCurve(back, &t, 1, 0, 0, p));
+        EXPECT_NEAR(p[0], 3, 1e-3);
+        EXPECT_NEAR(std::hypot(p[1], p[2]), 2, 2e-3) << t;
+    }
 }
 
 TEST_F(SmsFiles, WriterUnitsNamesAndFrameRoundTrip) {
