@@ -254,6 +254,35 @@ TEST_F(FilletSurfaces, RollingBallBetweenPerpendicularPlanesGivesQuarterCircles)
     }
 }
 
+// The ball's radius follows the graph along the spine, and a magnet in a
+// surface's place starts the search from its own (u, v) on that surface.
+TEST_F(FilletSurfaces, RollingBallRadiusFollowsItsGraphAndMagnetsStandForTheirSurfaces) {
+    kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
+    kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
+    kx_OBJ spine = line("Sp", {0, 0, 0}, {0, 2, 0}, 8);
+    int flags = 0;
+    kx_OBJ surf[2] = {wall, floor};
+    const V3 want[2] = {{1, 0, 0}, {0, 0, 1}};
+    for (int k = 0; k < 2; ++k) {
+        const V3 n = kxtest::cross3(kxtest::sub3(node(surf[k], 4, 0), node(surf[k], 0, 0)),
+                                    kxtest::sub3(node(surf[k], 0, 4), node(surf[k], 0, 0)));
+        if (kxtest::dot3(n, want[k]) < 0) flags |= 1 << k;
+    }
+    const double r = 0.4;
+    // g(u) = 0.5 + 0.5 u.
+    kx_OBJ g = build(model, "G", "BGraph", {0.5, 1.0}, {1}, {2});
+    kx_OBJ onWall = build(model, "MW", "AbsMagnet", {wall, 0.9, 0.9});
+    kx_OBJ f = build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, onWall, floor, r, g}, {8, 1, 4, 1, 0, flags});
+    ASSERT_EQ(kx_ForceValidTable(f), 1)
+        << kx_GetObjectError(f) << " " << (kx_GetObjectErrorDetails(f) ? kx_GetObjectErrorDetails(f) : "");
+    for (int i = 0; i <= 8; ++i) {
+        const double u = i / 8.0, y = 2.0 * u, rho = r * (0.5 + 0.5 * u);
+        kxtest::expectNear(node(f, i, 0), {0, y, rho}, 1e-5);
+        kxtest::expectNear(node(f, i, 4), {rho, y, 0}, 1e-5);
+        EXPECT_NEAR(std::hypot(node(f, i, 2)[0] - rho, node(f, i, 2)[2] - rho), rho, 1e-5);
+    }
+}
+
 TEST_F(FilletSurfaces, EveryErrorIsReachedByASmallModel) {
     kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
     kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
