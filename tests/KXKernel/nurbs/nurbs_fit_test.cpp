@@ -502,6 +502,58 @@ TEST(NurbsFit, GridFitOfACylinder) {
         EXPECT_EQ(kx::A3(C2.get(), 2, 1, c), kx::A3(G.get(), 30, 0, c));
 }
 
+// A system the samples cannot decide is refused before any control point is
+// written; the deviation names the first of equal largest deviations; and the
+// density accumulators leave the grid fit as it is.
+TEST(NurbsFit, SingularSystemsTiesAndAccumulators) {
+    // Four control points of order 4 from three samples: singular.
+    Arr P, kn, C;
+    sampleRow(&P, 2, 0, 1, [](double t) { return std::vector<double>{t * t}; });
+    fill1(&kn, {0, 0, 0, 0, 1, 1, 1, 1});
+    kx_Redim(&C, 2, 1, 4, 1, 1);
+    for (int r = 1; r <= 4; ++r)
+        kx::A2(C.get(), r, 1) = 7.0;
+    double rms = -1, dev[2] = {-1, -1};
+    EXPECT_EQ(kx_BCurveFit(P.get(), 4, 4, kn.get(), &C, &rms, dev), 0);
+    EXPECT_EQ(dev[0], 0.0);
+    EXPECT_EQ(dev[1], 0.0);
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(kx::A2(C.get(), r, 1), 7.0);
+    // A chord through samples symmetric about the middle: samples 1 and 3 lie
+    // equally far from it; the first is named.
+    Arr Q, k2, C2;
+    sampleRow(&Q, 4, 0, 1, [](double t) { return std::vector<double>{t == 0.25 || t == 0.75 ? 1.0 : 0.0}; });
+    fill1(&k2, {0, 0, 1, 1});
+    kx_Redim(&C2, 2, 1, 2, 1, 1);
+    ASSERT_EQ(kx_BCurveFit(Q.get(), 2, 2, k2.get(), &C2, &rms, dev), 1);
+    EXPECT_EQ(dev[0], 1.0);
+    EXPECT_EQ(dev[1], 0.25);
+    EXPECT_NEAR(rms, std::sqrt(2.0 / 5.0), 1e-15);
+    // The same grid fit with and without the accumulators.
+    Arr G, uk, vk, A1, A2;
+    sampleGrid(&G, 12, 0, cylinder);
+    kx_Redim(&uk, 1, 1, 8);
+    kx_Redim(&vk, 1, 1, 9);
+    kx_KNOTS(4, 4, &uk);
+    kx_KNOTS(4, 5, &vk);
+    kx_Redim(&A1, 3, 1, 4, 1, 5, 1, 3);
+    kx_Redim(&A2, 3, 1, 4, 1, 5, 1, 3);
+    double rn1, rt1, rn2, rt2, d1[3], d2[3];
+    PPSpline ua, va;
+    kx_InitializePPSpline(&ua);
+    kx_InitializePPSpline(&va);
+    ASSERT_EQ(kx_BSurfFit(G.get(), 4, 4, uk.get(), 5, 4, vk.get(), &A1, &rn1, &rt1, d1, &ua, &va), 0);
+    ASSERT_EQ(kx_BSurfFit(G.get(), 4, 4, uk.get(), 5, 4, vk.get(), &A2, &rn2, &rt2, d2, nullptr, nullptr), 0);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 5; ++j)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(kx::A3(A1.get(), i, j, c), kx::A3(A2.get(), i, j, c));
+    EXPECT_EQ(rn1, rn2);
+    EXPECT_EQ(rt1, rt2);
+    kx_DeallocatePPSpline(&ua);
+    kx_DeallocatePPSpline(&va);
+}
+
 TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     Arr G;
     sampleGrid(&G, 40, 0, sphere);
