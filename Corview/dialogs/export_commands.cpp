@@ -9,7 +9,7 @@
 #include "document/program_settings.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
-#include "language/verb_support_c_common.h"
+#include "document/dxf_options.h"
 #include "views/drawn_exports.h"
 #include "views/feedback_2d.h"
 #include "views/two_dd_view.h"
@@ -255,7 +255,7 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
             }
             // The release and the spline form the document keeps (set by
             // DXFversion): R12 with polylines until changed.
-            const verbc::DxfOptions &dxf = verbc::DxfOptionsOf(&doc);
+            const DxfOptions &dxf = DxfOptionsOf(&doc);
             code = DocExport::ExportDXFList(file, objects, kinds, layerMode, surfaceFormat == 1, symmetry,
                                             dxf.kind, dxf.splines ? 0 : 1);
             break;

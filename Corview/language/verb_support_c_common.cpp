@@ -158,25 +158,6 @@ long long FileSize(const QString &path)
     return info.exists() && info.isFile() ? info.size() : 0;
 }
 
-namespace {
-class DxfOptionsHolder : public QObject {
-public:
-    explicit DxfOptionsHolder(QObject *parent) : QObject(parent)
-    {
-        setObjectName(QStringLiteral("verbc-dxf-options"));
-    }
-    DxfOptions options;
-};
-} // namespace
-
-DxfOptions &DxfOptionsOf(CVzfDoc *doc)
-{
-    for (QObject *child : doc->children())
-        if (auto *holder = dynamic_cast<DxfOptionsHolder *>(child))
-            return holder->options;
-    return (new DxfOptionsHolder(doc))->options;
-}
-
 int CurrentLayer(CVzfDoc *doc)
 {
     return doc->CurrentLayer();

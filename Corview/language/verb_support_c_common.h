@@ -4,6 +4,7 @@
 // kernel's list shape, and the document's DXF options.
 #pragma once
 
+#include "document/dxf_options.h"
 #include "language/command_context.h"
 
 #include <QString>
@@ -91,13 +92,9 @@ private:
 // Size in bytes of a file, 0 when it cannot be opened.
 long long FileSize(const QString &path);
 
-// The DXF options the document keeps for DXFout: the version kind (0 R12,
-// 3 R2000) and the splines switch; both 0 for a new document.
-struct DxfOptions {
-    int kind = 0;
-    int splines = 0;
-};
-DxfOptions &DxfOptionsOf(CVzfDoc *doc);
+// The DXF options the document keeps for DXFout (document/dxf_options.h).
+using ::DxfOptions;
+using ::DxfOptionsOf;
 
 // The current layer of the document.
 int CurrentLayer(CVzfDoc *doc);

@@ -57,10 +57,15 @@ TEST(HullScript, OpensSelectsExportsAndCloses) {
     ASSERT_TRUE(p.waitForStarted(120000));
     ASSERT_TRUE(p.waitForFinished(120000));
 
-    // Every line ran without an error code.
+    // Every line ran without an error code; the offsets export alone is a
+    // failed line (the offsets view, which a command file cannot open, is
+    // not open).
     const QByteArray report = ReadAll(dir.filePath(QStringLiteral("%cmd_rpt.txt")));
-    EXPECT_TRUE(report.contains(script)) << report.constData();
+    for (const QByteArray &line : script.split('\n'))
+        EXPECT_TRUE(report.contains(line)) << line.constData() << "\n" << report.constData();
     EXPECT_FALSE(report.contains("   Error")) << report.constData();
+    EXPECT_EQ(report.count("Failed:"), 1) << report.constData();
+    EXPECT_TRUE(report.contains("Failed: Command: File.Export3D.OFE hull.ofe")) << report.constData();
 
     IGESControl_Reader iges;
     ASSERT_EQ(iges.ReadFile(QFile::encodeName(out + QStringLiteral("/hull.igs")).constData()),

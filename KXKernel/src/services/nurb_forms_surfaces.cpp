@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
-#include "kxkernel/analysis.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
@@ -257,7 +257,7 @@ int offsetSurf(kx_OBJ o, double tol, NURBSurface *s) {
     double first = 0;
     for (int k = 0; k < nr; ++k) {
         double v = 0;
-        if (kx_GetObjectLengthReal(o, k, &v) != 0) return 0;
+        if (kxi::blend::lengthReal(o, k, &v) != 0) return 0;
         if (k == 0)
             first = v;
         else if (v != first)

@@ -28,6 +28,24 @@ Breaks surfBreaks(kx_OBJ s, int dir) {
     return out;
 }
 
+// The surface's tables build without error and its u and v breaks are the
+// wanted (parameter, level) pairs.
+void expectGathered(const char *what, kx_OBJ surface, const Breaks &u, const Breaks &v) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(dtest::tableError(surface), 0)
+        << kx_GetObjectError(surface) << " "
+        << (kx_GetObjectErrorDetails(surface) ? kx_GetObjectErrorDetails(surface) : "");
+    for (int dir : {1, 2}) {
+        const Breaks got = surfBreaks(surface, dir), &want = dir == 1 ? u : v;
+        ASSERT_EQ(got.size(), want.size()) << "direction " << dir;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, want[i].first, 1e-9) << "direction " << dir << " " << i;
+            EXPECT_EQ(got[i].second, want[i].second) << "direction " << dir << " " << i;
+        }
+    }
+}
+
 class DerivedBreaks : public kxtest::KernelTest {
 protected:
     kx_OBJ line(double x0, double y0, double z0, double x1, double y1, double z1) {
@@ -83,19 +101,8 @@ TEST_F(DerivedBreaks, TypesGatherTheirBreaklines) {
         {"CopySurf: its source's breaks", copy, {{0.5, 1}}, {}},
         {"RotatSurf: its base's breaks", turned, {{0.5, 1}}, {}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NE(c.surface, nullptr);
-        ASSERT_EQ(dtest::tableError(c.surface), 0) << kx_GetObjectError(c.surface);
-        for (int dir : {1, 2}) {
-            const Breaks got = surfBreaks(c.surface, dir), &want = dir == 1 ? c.u : c.v;
-            ASSERT_EQ(got.size(), want.size()) << "direction " << dir;
-            for (size_t i = 0; i < got.size(); ++i) {
-                EXPECT_NEAR(got[i].first, want[i].first, 1e-9) << "direction " << dir << " " << i;
-                EXPECT_EQ(got[i].second, want[i].second) << "direction " << dir << " " << i;
-            }
-        }
-    }
+    for (const Case &c : cases)
+        expectGathered(c.what, c.surface, c.u, c.v);
 }
 
 // The types that gather from a profile, from rulings, from snakes on other
@@ -166,21 +173,8 @@ TEST_F(DerivedBreaks, MoreTypesGatherTheirBreaklines) {
         {"TrimSurf: its host's knots", trim, {{0.5, 2}}, {}},
         {"ProcPtSurf: the host of its magnet", proc, {{0.5, 2}}, {}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_NE(c.surface, nullptr);
-        ASSERT_EQ(dtest::tableError(c.surface), 0)
-            << kx_GetObjectError(c.surface) << " "
-            << (kx_GetObjectErrorDetails(c.surface) ? kx_GetObjectErrorDetails(c.surface) : "");
-        for (int dir : {1, 2}) {
-            const Breaks got = surfBreaks(c.surface, dir), &want = dir == 1 ? c.u : c.v;
-            ASSERT_EQ(got.size(), want.size()) << "direction " << dir;
-            for (size_t i = 0; i < got.size(); ++i) {
-                EXPECT_NEAR(got[i].first, want[i].first, 1e-9) << "direction " << dir << " " << i;
-                EXPECT_EQ(got[i].second, want[i].second) << "direction " << dir << " " << i;
-            }
-        }
-    }
+    for (const Case &c : cases)
+        expectGathered(c.what, c.surface, c.u, c.v);
 }
 
 } // namespace

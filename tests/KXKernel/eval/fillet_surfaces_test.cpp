@@ -78,6 +78,20 @@ protected:
         c.s[3] = snake("S4", c.wall, 0, w, 1, w);
         return c;
     }
+    // Side flags of a rolling ball between the wall x = 0 and the floor
+    // z = 0 offset towards +x and +z: a bit for each surface whose normal
+    // points the other way.
+    int insideFlags(kx_OBJ wall, kx_OBJ floor) {
+        int flags = 0;
+        const kx_OBJ surf[2] = {wall, floor};
+        const V3 want[2] = {{1, 0, 0}, {0, 0, 1}};
+        for (int k = 0; k < 2; ++k) {
+            const V3 n = kxtest::cross3(kxtest::sub3(node(surf[k], 4, 0), node(surf[k], 0, 0)),
+                                        kxtest::sub3(node(surf[k], 0, 4), node(surf[k], 0, 0)));
+            if (kxtest::dot3(n, want[k]) < 0) flags |= 1 << k;
+        }
+        return flags;
+    }
     kx_OBJ fillet(const char *name, const Corner &c, int type, kx_OBJ relabel = kx_DEFAULTOBJECT) {
         return build(model, name, "Fillet", {relabel, c.s[0], c.s[1], c.s[2], c.s[3]}, {8, 1, 8, 1, 0, type});
     }
@@ -223,16 +237,7 @@ TEST_F(FilletSurfaces, RollingBallBetweenPerpendicularPlanesGivesQuarterCircles)
     kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
     kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
     kx_OBJ spine = line("Sp", {0, 0, 0}, {0, 2, 0}, 8);
-    // Offsets towards +x from the wall and +z from the floor.
-    int flags = 0;
-    kx_OBJ surf[2] = {wall, floor};
-    const V3 want[2] = {{1, 0, 0}, {0, 0, 1}};
-    for (int k = 0; k < 2; ++k) {
-        const V3 du = kxtest::sub3(node(surf[k], 4, 0), node(surf[k], 0, 0));
-        const V3 dv = kxtest::sub3(node(surf[k], 0, 4), node(surf[k], 0, 0));
-        const V3 n = kxtest::cross3(du, dv);
-        if (kxtest::dot3(n, want[k]) < 0) flags |= 1 << k;
-    }
+    const int flags = insideFlags(wall, floor);
     const double r = 0.4;
     kx_OBJ f = build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, r, kx_DEFAULTOBJECT},
                      {8, 1, 4, 1, 0, flags});
@@ -260,14 +265,7 @@ TEST_F(FilletSurfaces, RollingBallRadiusFollowsItsGraphAndMagnetsStandForTheirSu
     kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
     kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
     kx_OBJ spine = line("Sp", {0, 0, 0}, {0, 2, 0}, 8);
-    int flags = 0;
-    kx_OBJ surf[2] = {wall, floor};
-    const V3 want[2] = {{1, 0, 0}, {0, 0, 1}};
-    for (int k = 0; k < 2; ++k) {
-        const V3 n = kxtest::cross3(kxtest::sub3(node(surf[k], 4, 0), node(surf[k], 0, 0)),
-                                    kxtest::sub3(node(surf[k], 0, 4), node(surf[k], 0, 0)));
-        if (kxtest::dot3(n, want[k]) < 0) flags |= 1 << k;
-    }
+    const int flags = insideFlags(wall, floor);
     const double r = 0.4;
     // g(u) = 0.5 + 0.5 u.
     kx_OBJ g = build(model, "G", "BGraph", {0.5, 1.0}, {1}, {2});
