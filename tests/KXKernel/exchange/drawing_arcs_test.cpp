@@ -19,7 +19,21 @@
 #include "exchange/dxf_support.h"
 #include "support/kernel_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_TEST_MEMORY_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_TEST_MEMORY_CHECKED 1
+#endif
+#endif
+
 namespace {
+
+#ifdef KX_TEST_MEMORY_CHECKED
+constexpr bool kMemoryChecked = true;
+#else
+constexpr bool kMemoryChecked = false;
+#endif
 
 uint32_t bitsOf(float f) {
     uint32_t b;
@@ -200,9 +214,13 @@ TEST(DrawingContainers, WiresAndDrawingsGiveBackWhatTheyHold) {
         d->wires[i].block = std::malloc(16);
     }
     d->block = std::malloc(16);
-    ASSERT_GT(mallinfo2().hblkhd, mapped);
+    // The C library's count of mapped blocks shows the values given back;
+    // under a memory checker, which keeps its own heap, the checker's leak
+    // report shows it instead.
+    const bool counted = mallinfo2().hblkhd > mapped;
+    if (!kMemoryChecked) EXPECT_TRUE(counted);
     kx_DeallocateDrawing(d);
-    EXPECT_EQ(mallinfo2().hblkhd, mapped);
+    if (counted) EXPECT_EQ(mallinfo2().hblkhd, mapped);
     kx_DeallocateDrawing(nullptr);
     EXPECT_EQ(kx_Make2DOrthoDrawing(nullptr), 0);
 }
