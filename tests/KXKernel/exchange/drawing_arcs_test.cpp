@@ -19,21 +19,11 @@
 #include "exchange/dxf_support.h"
 #include "support/kernel_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_TEST_MEMORY_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_TEST_MEMORY_CHECKED 1
-#endif
-#endif
+// The memory checker's run time, when the program is linked with it (the
+// test files themselves are compiled without it).
+extern "C" void __asan_init() __attribute__((weak));
 
 namespace {
-
-#ifdef KX_TEST_MEMORY_CHECKED
-constexpr bool kMemoryChecked = true;
-#else
-constexpr bool kMemoryChecked = false;
-#endif
 
 uint32_t bitsOf(float f) {
     uint32_t b;
@@ -218,7 +208,7 @@ TEST(DrawingContainers, WiresAndDrawingsGiveBackWhatTheyHold) {
     // under a memory checker, which keeps its own heap, the checker's leak
     // report shows it instead.
     const bool counted = mallinfo2().hblkhd > mapped;
-    if (!kMemoryChecked) EXPECT_TRUE(counted);
+    if (!__asan_init) EXPECT_TRUE(counted);
     kx_DeallocateDrawing(d);
     if (counted) EXPECT_EQ(mallinfo2().hblkhd, mapped);
     kx_DeallocateDrawing(nullptr);
