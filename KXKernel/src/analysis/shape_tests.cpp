@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "analysis/analysis_util.h"
+#include "core/plane_bilinear.h"
 
 extern "C" {
 
@@ -98,29 +99,7 @@ int kx_IsGraphLinear(kx_OBJ graph, double tol, double range[2]) {
 }
 
 int kx_IsSurfPlaneBilinear(kx_OBJ s, double tol, double c00[3], double cu[3], double cv[3], double cuv[3]) {
-    int nu = 0, nv = 0;
-    const s_Array *T = kx_GetSurfaceTable(s, &nu, &nv);
-    if (!T || nu < 1 || nv < 1) return 0;
-    for (int c = 0; c < 3; ++c) {
-        c00[c] = kx::A3(T, 0, 0, c + 1);
-        cu[c] = kx::A3(T, nu, 0, c + 1);
-        cv[c] = kx::A3(T, 0, nv, c + 1);
-        cuv[c] = kx::A3(T, nu, nv, c + 1);
-    }
-    double centre[3], normal[3], offset = 0.0;
-    if (!kx_Are4PtsPlanar(c00, cu, cv, cuv, centre, normal, &offset) || std::fabs(offset) > tol) return 0;
-    for (int i = -1; i <= nu + 1; ++i) {
-        const double a = double(i) / nu;
-        for (int j = -1; j <= nv + 1; ++j) {
-            const double b = double(j) / nv;
-            for (int c = 0; c < 3; ++c) {
-                const double want =
-                    (1 - a) * (1 - b) * c00[c] + a * (1 - b) * cu[c] + (1 - a) * b * cv[c] + a * b * cuv[c];
-                if (std::fabs(kx::A3(T, i, j, c + 1) - want) > tol) return 0;
-            }
-        }
-    }
-    return 1;
+    return kxi::surfPlaneBilinear(s, tol, c00, cu, cv, cuv);
 }
 
 } // extern "C"

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/kx_internal.h"
+#include "core/plane_bilinear.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/copies.h"
@@ -54,30 +55,8 @@ void moveSupport(kx_OBJ copy, int index, kx_OBJ to) {
 // Whether a surface is flat and spanned bilinearly by its four corners
 // within tol, judged on its evaluated point table (margins included).
 bool planeBilinear(kx_OBJ s, double tol) {
-    int nu = 0, nv = 0;
-    const s_Array *T = kx_ForceValidTable(s) ? kx_GetSurfaceTable(s, &nu, &nv) : nullptr;
-    if (!T || nu < 1 || nv < 1) return false;
     double c00[3], cu[3], cv[3], cuv[3];
-    for (int c = 0; c < 3; ++c) {
-        c00[c] = kx::A3(T, 0, 0, c + 1);
-        cu[c] = kx::A3(T, nu, 0, c + 1);
-        cv[c] = kx::A3(T, 0, nv, c + 1);
-        cuv[c] = kx::A3(T, nu, nv, c + 1);
-    }
-    double centre[3], normal[3], offset = 0.0;
-    if (!kx_Are4PtsPlanar(c00, cu, cv, cuv, centre, normal, &offset) || std::fabs(offset) > tol) return false;
-    for (int i = -1; i <= nu + 1; ++i) {
-        const double a = double(i) / nu;
-        for (int j = -1; j <= nv + 1; ++j) {
-            const double b = double(j) / nv;
-            for (int c = 0; c < 3; ++c) {
-                const double want =
-                    (1 - a) * (1 - b) * c00[c] + a * (1 - b) * cu[c] + (1 - a) * b * cv[c] + a * b * cuv[c];
-                if (std::fabs(kx::A3(T, i, j, c + 1) - want) > tol) return false;
-            }
-        }
-    }
-    return true;
+    return kx_ForceValidTable(s) && kxi::surfPlaneBilinear(s, tol, c00, cu, cv, cuv);
 }
 
 // A snake copied onto a curved host needs enough divisions to follow it:
@@ -220,3 +199,33 @@ int kx_CopyObjectsAndAncestors(const SDAH *objects, SDAH *set, SDAH *copies) {
 }
 
 } // extern "C"
+
+namespace kxi {
+
+int surfPlaneBilinear(kx_OBJ s, double tol, double c00[3], double cu[3], double cv[3], double cuv[3]) {
+    int nu = 0, nv = 0;
+    const s_Array *T = kx_GetSurfaceTable(s, &nu, &nv);
+    if (!T || nu < 1 || nv < 1) return 0;
+    for (int c = 0; c < 3; ++c) {
+        c00[c] = kx::A3(T, 0, 0, c + 1);
+        cu[c] = kx::A3(T, nu, 0, c + 1);
+        cv[c] = kx::A3(T, 0, nv, c + 1);
+        cuv[c] = kx::A3(T, nu, nv, c + 1);
+    }
+    double centre[3], normal[3], offset = 0.0;
+    if (!kx_Are4PtsPlanar(c00, cu, cv, cuv, centre, normal, &offset) || std::fabs(offset) > tol) return 0;
+    for (int i = -1; i <= nu + 1; ++i) {
+        const double a = double(i) / nu;
+        for (int j = -1; j <= nv + 1; ++j) {
+            const double b = double(j) / nv;
+            for (int c = 0; c < 3; ++c) {
+                const double want =
+                    (1 - a) * (1 - b) * c00[c] + a * (1 - b) * cu[c] + (1 - a) * b * cv[c] + a * b * cuv[c];
+                if (std::fabs(kx::A3(T, i, j, c + 1) - want) > tol) return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+} // namespace kxi
