@@ -329,7 +329,8 @@ int Reader::brepSolid(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_SOLID_186_FORM, e.sequence, e.type);
     long shell = 0, n = 0;
     if (!integer(e, 0, &shell) || !integer(e, 2, &n)) return KX_ERR_IGES_BAD_INTEGER;
-    if (n < 0 || size_t(n) > e.params.size() / 2) return KX_ERR_IGES_UNEXPECTED_END;
+    // The pairs follow the count; the last void's flag may be left off.
+    if (n < 0 || size_t(n) > (e.params.size() - 2) / 2) return KX_ERR_IGES_UNEXPECTED_END;
     std::vector<Entity *> shells;
     for (long i = -1; i < n; ++i) {
         long sp = shell;

@@ -1817,8 +1817,10 @@ void Reader::markUsedEntities() {
             break;
         case 186:
             mark(e, 0);
-            if (!integer(e, 2, &n) || n < 0 || size_t(n) > e.params.size() / 2) break;
-            for (long i = 0; i < n; ++i)
+            if (!integer(e, 2, &n) || n < 0) break;
+            // Every void shell the parameters name, also when the count asks
+            // for more: they belong to the solid, not to the model on their own.
+            for (long i = 0; i < n && size_t(3 + 2 * i) < e.params.size(); ++i)
                 mark(e, size_t(3 + 2 * i));
             break;
         case 143:

@@ -573,6 +573,125 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
     }
 }
 
+// A B-rep solid (186) of a box with box-shaped voids: the outer shell's
+// faces are listed first, then each void shell's, the solid keeps the voids
+// and its volume and centre are the box's less the voids', whichever way
+// the shells' surfaces point and whatever their orientation flags say (the
+// solid orients its shells itself). A void pointer that names no shell, or
+// a count of voids the parameters cannot hold, makes nothing.
+TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
+    const double lo[3] = {0, 0, 0}, hi[3] = {6, 5, 4};
+    const double vlo[2][3] = {{1, 1, 1}, {4, 3, 1.5}}, vhi[2][3] = {{3, 2, 2.5}, {5, 4, 3}};
+    struct Case {
+        const char *what;
+        bool outerOut, voidOut;
+        int voids;
+        const char *params; // S: outer shell, V and W: void shells, F: a face
+        int code;           // 0: the solid is made
+        int form = 0;
+    } cases[] = {
+        {"void surfaces out of the void, flag 0", true, true, 1, "186,S,1,1,V,0;", 0},
+        {"void surfaces into the void, flag 1", true, false, 1, "186,S,1,1,V,1;", 0},
+        {"void flag missing", true, true, 1, "186,S,1,1,V;", 0},
+        {"flags blank and out of range", true, true, 1, "186,S,,1,V,2;", 0},
+        {"outer surfaces inward, flag 0", false, true, 1, "186,S,0,1,V,0;", 0},
+        {"two voids", true, true, 2, "186,S,1,2,V,0,W,0;", 0},
+        {"form 1 is warned", true, true, 1, "186,S,1,1,V,0;", 0, 1},
+        {"void pointer names a face", true, true, 1, "186,S,1,1,F,0;", KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL},
+        {"void pointer null", true, true, 1, "186,S,1,1,0,0;", KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL},
+        {"outer pointer names a face", true, true, 1, "186,F,1,1,V,0;",
+         KX_ERR_IGES_SOLID_186_BAD_OUTER_SHELL},
+        {"two voids counted, one given", true, true, 1, "186,S,1,2,V,0;", KX_ERR_IGES_UNEXPECTED_END},
+        {"negative count", true, true, 1, "186,S,1,-1;", KX_ERR_IGES_UNEXPECTED_END},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only the shells the solid names are in the file: a shell that no
+        // entity names is read on its own.
+        std::vector<IgesEnt> ents{{186, ""}};
+        std::string params = c.params;
+        auto put = [&](char letter, int pointer) {
+            for (size_t at; (at = params.find(letter)) != std::string::npos;)
+                params.replace(at, 1, std::to_string(pointer));
+        };
+        int last = 0;
+        if (params.find('S') != std::string::npos)
+            put('S', last = kxtest::igesBoxShell(ents, lo, hi, c.outerOut));
+        for (int v = 0; v < c.voids; ++v)
+            if (params.find("VW"[v]) != std::string::npos)
+                put("VW"[v], last = kxtest::igesBoxShell(ents, vlo[v], vhi[v], c.voidOut));
+        put('F', last - 2); // the last shell's last face
+        ents[0].params = params;
+        ents[0].form = c.form;
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        errors.clear();
+        ASSERT_EQ(read(ents), 0);
+        const std::vector<kx_OBJ> solids = ofType(KX_TYPE_BREPSOLID);
+        if (c.code) {
+            EXPECT_EQ(errors, std::vector<int>{c.code});
+            EXPECT_TRUE(solids.empty());
+            // Nothing of the shells is left half made.
+            EXPECT_TRUE(ofType(KX_TYPE_TRIMSURF).empty());
+            continue;
+        }
+        EXPECT_EQ(errors, c.form ? std::vector<int>{KX_ERR_IGES_SOLID_186_FORM} : std::vector<int>{});
+        ASSERT_EQ(solids.size(), 1u);
+        kx_OBJ solid = solids[0];
+        EXPECT_EQ(kx_GetObjectError(solid), 0);
+        std::vector<char> text(size_t(kx_GetObjectSyntax(solid, -1, nullptr)) + 1);
+        kx_GetObjectSyntax(solid, -1, text.data());
+        // Named from "Part", with log10 of the file's resolution (0.1 when
+        // the file gives none).
+        EXPECT_EQ(std::string(kx_GetObjectName(solid)).rfind("Part", 0), 0u);
+        EXPECT_NE(std::string(text.data()).find("/ 0 -1\n"), std::string::npos) << text.data();
+        ASSERT_EQ(kx_NUnrealSupports(solid), 6 * (1 + c.voids));
+        EXPECT_EQ(ofType(KX_TYPE_TRIMSURF).size(), size_t(6 * (1 + c.voids)));
+        // Each face lies on a side of its own box, in shell order.
+        for (int i = 0; i < 6 * (1 + c.voids); ++i) {
+            kx_OBJ f = nullptr;
+            ASSERT_EQ(kx_GetObjectUnrealSup(solid, i, &f), 0);
+            ASSERT_EQ(kx_GetObjectType(f), KX_TYPE_TRIMSURF);
+            const double *a = i < 6 ? lo : vlo[i / 6 - 1], *b = i < 6 ? hi : vhi[i / 6 - 1];
+            const int d = i % 6 / 2;
+            const double side = i % 2 ? b[d] : a[d];
+            TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(f);
+            ASSERT_NE(t, nullptr);
+            double worst = 0;
+            for (int k = 0; k + 7 < t->vertices.count; k += 8) {
+                const double *p = t->vertices.data + k + 2;
+                worst = std::max(worst, std::fabs(p[d] - side));
+                for (int e = 0; e < 3; ++e)
+                    worst = std::max({worst, a[e] - p[e], p[e] - b[e]});
+            }
+            EXPECT_LT(worst, 1e-9) << i;
+            EXPECT_NEAR(kxtest::trimmedArea(f),
+                        (b[(d + 1) % 3] - a[(d + 1) % 3]) * (b[(d + 2) % 3] - a[(d + 2) % 3]), 1e-9)
+                << i;
+        }
+        BRepSolid *s = nullptr;
+        ASSERT_EQ(kx_EvalBRepSolid(solid, &s), 1);
+        EXPECT_EQ(s->nVoids, c.voids);
+        // Volume and centre: the box's less the voids'.
+        double vol = 1, mom[3];
+        for (int e = 0; e < 3; ++e)
+            vol *= hi[e] - lo[e];
+        for (int e = 0; e < 3; ++e)
+            mom[e] = vol * (lo[e] + hi[e]) / 2;
+        for (int v = 0; v < c.voids; ++v) {
+            const double w = (vhi[v][0] - vlo[v][0]) * (vhi[v][1] - vlo[v][1]) * (vhi[v][2] - vlo[v][2]);
+            vol -= w;
+            for (int e = 0; e < 3; ++e)
+                mom[e] -= w * (vlo[v][e] + vhi[v][e]) / 2;
+        }
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1);
+        EXPECT_NEAR(props[0], vol, 1e-9 * vol);
+        for (int e = 0; e < 3; ++e)
+            EXPECT_NEAR(props[10 + e], mom[e] / vol, 1e-9);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -372,6 +372,84 @@ inline double trimmedArea(kx_OBJ trim) {
     return area;
 }
 
+// A box from lo to hi as a closed Shell (514) of six Faces (510) on planes
+// (190 through a 116 point with a 123 normal), each bounded by one Loop
+// (508) of four of the twelve lines (110) of one Edge List (504) between
+// the corners of one Vertex List (502). With outward set the planes'
+// normals point out of the box, otherwise into it; each loop runs
+// counterclockwise about its plane's normal and every face agrees with its
+// surface. Appends the entities after those already listed and returns the
+// Shell's pointer.
+inline int igesBoxShell(std::vector<IgesEnt> &ents, const double lo[3], const double hi[3], bool outward) {
+    const std::string dep = "00010000";
+    auto real = [](double v) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.17g", v);
+        std::string s = b;
+        if (s.find_first_of(".e") == std::string::npos) s += ".";
+        return s;
+    };
+    auto add = [&](const IgesEnt &e) {
+        ents.push_back(e);
+        return std::to_string(2 * ents.size() - 1);
+    };
+    // Corner c (0 to 7) has bit d set where its coordinate d is hi[d].
+    auto corner = [&](int c, int d) { return (c >> d & 1) ? hi[d] : lo[d]; };
+    std::string vl = "502,8";
+    for (int c = 0; c < 8; ++c)
+        for (int d = 0; d < 3; ++d)
+            vl += "," + real(corner(c, d));
+    const std::string vertices = add({502, vl + ";", dep, 1});
+    // Edge k (from 1) runs along axis (k - 1) / 4 from the corner without
+    // that bit to the corner with it.
+    std::vector<int> from, to;
+    std::string el = "504,12";
+    for (int d = 0; d < 3; ++d)
+        for (int c = 0; c < 8; ++c) {
+            if (c >> d & 1) continue;
+            const int a = c, b = c | 1 << d;
+            std::string line = "110";
+            for (int q : {a, b})
+                for (int k = 0; k < 3; ++k)
+                    line += "," + real(corner(q, k));
+            const std::string curve = add({110, line + ";", dep});
+            el += "," + curve + "," + vertices + "," + std::to_string(a + 1) + "," + vertices + "," +
+                  std::to_string(b + 1);
+            from.push_back(a);
+            to.push_back(b);
+        }
+    const std::string edges = add({504, el + ";", dep, 1});
+    std::string shell = "514,6";
+    for (int d = 0; d < 3; ++d)
+        for (int side = 0; side < 2; ++side) {
+            // The face's corners counterclockwise about +d, turned round
+            // when its plane's normal points along -d.
+            const int e1 = (d + 1) % 3, e2 = (d + 2) % 3, base = side << d;
+            int cyc[4] = {base, base | 1 << e1, base | 1 << e1 | 1 << e2, base | 1 << e2};
+            const bool plus = (side == 1) == outward;
+            if (!plus) std::swap(cyc[1], cyc[3]);
+            std::string loop = "508,4";
+            for (int i = 0; i < 4; ++i) {
+                const int a = cyc[i], b = cyc[(i + 1) % 4];
+                for (size_t k = 0; k < from.size(); ++k)
+                    if ((from[k] == a && to[k] == b) || (from[k] == b && to[k] == a))
+                        loop += ",0," + edges + "," + std::to_string(k + 1) + "," +
+                                (from[k] == a ? "1" : "0") + ",0";
+            }
+            const std::string lp = add({508, loop + ";", dep, 1});
+            std::string at = "116", normal = "123";
+            for (int k = 0; k < 3; ++k) {
+                at += "," + real(corner(base, k));
+                normal += k == d ? (plus ? ",1." : ",-1.") : ",0.";
+            }
+            const std::string point = add({116, at + ";", dep});
+            const std::string dir = add({123, normal + ";", "00010200"});
+            const std::string plane = add({190, "190," + point + "," + dir + ";", dep});
+            shell += "," + add({510, "510," + plane + ",1,1," + lp + ";", dep, 1}) + ",1";
+        }
+    return std::stoi(add({514, shell + ";", dep, 1}));
+}
+
 } // namespace kxtest
 
 #endif

@@ -23,6 +23,7 @@
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <IGESControl_Controller.hxx>
+#include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -348,6 +349,79 @@ TEST_F(BRepOcct, FacesOnSweptSurfacesImportWithTheirEdgesProjected) {
         BRepGProp::SurfaceProperties(face, g);
         EXPECT_NEAR(props[0], g.Mass(), 1e-6 * g.Mass());
     }
+}
+
+// A box with a box-shaped void, as we write it by hand (an outer shell and
+// a void shell of faces on planes) and as OpenCASCADE writes the box with a
+// smaller box cut out of its inside: OpenCASCADE reads our file as one solid
+// of two shells, and our solid of each file keeps its void and has
+// OpenCASCADE's volume.
+TEST_F(BRepOcct, ABoxWithAVoidImportsWithItsVoid) {
+    const double lo[3] = {0, 0, 0}, hi[3] = {6, 5, 4}, vlo[3] = {1, 1, 1}, vhi[3] = {3, 2, 2.5};
+    const double volume = 6 * 5 * 4 - 2 * 1 * 1.5;
+    std::vector<kxtest::IgesEnt> ents{{186, ""}};
+    const int outer = kxtest::igesBoxShell(ents, lo, hi, true);
+    const int hole = kxtest::igesBoxShell(ents, vlo, vhi, true);
+    ents[0].params = "186," + std::to_string(outer) + ",1,1," + std::to_string(hole) + ",0;";
+    const std::string ours =
+        dir.write("void.igs", kxtest::igesFile(ents, "1H,,1H;" + std::string(11, ',') + "1.,2,2HMM;"));
+    IGESControl_Controller::Init();
+    IGESControl_Reader reader;
+    ASSERT_EQ(reader.ReadFile(ours.c_str()), IFSelect_RetDone);
+    reader.TransferRoots();
+    ASSERT_EQ(reader.NbShapes(), 1);
+    const TopoDS_Shape read = reader.Shape(1);
+    int solids = 0, shells = 0, faces = 0;
+    for (TopExp_Explorer x(read, TopAbs_SOLID); x.More(); x.Next())
+        ++solids;
+    for (TopExp_Explorer x(read, TopAbs_SHELL); x.More(); x.Next())
+        ++shells;
+    for (TopExp_Explorer x(read, TopAbs_FACE); x.More(); x.Next())
+        ++faces;
+    EXPECT_EQ(solids, 1);
+    EXPECT_EQ(shells, 2);
+    EXPECT_EQ(faces, 12);
+    GProp_GProps g;
+    BRepGProp::VolumeProperties(read, g);
+    EXPECT_NEAR(g.Mass(), volume, 1e-9 * volume);
+
+    const TopoDS_Shape cut =
+        BRepAlgoAPI_Cut(
+            BRepPrimAPI_MakeBox(gp_Pnt(lo[0], lo[1], lo[2]), gp_Pnt(hi[0], hi[1], hi[2])).Shape(),
+            BRepPrimAPI_MakeBox(gp_Pnt(vlo[0], vlo[1], vlo[2]), gp_Pnt(vhi[0], vhi[1], vhi[2])).Shape())
+            .Shape();
+    kx_MODEL theirs = import(cut, "cut.igs");
+    // OpenCASCADE writes the void as a shell pointer of the solid.
+    const std::string text = kxtest::readAll(dir.file("cut.igs"));
+    const size_t at = text.find("\n186,");
+    ASSERT_NE(at, std::string::npos);
+    long shell = 0, flag = 0, voids = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + 5, "%ld,%ld,%ld", &shell, &flag, &voids), 3);
+    EXPECT_EQ(voids, 1);
+    for (kx_MODEL m : {theirs, model}) {
+        if (m == model) {
+            tagKX_IGES_IMPORT opt;
+            std::memset(&opt, 0, sizeof opt);
+            opt.typeMask = 0xFFFFFFFFu;
+            opt.layers[1] = 253;
+            ASSERT_EQ(kx_ReadIges(ours.c_str(), model, &opt), 0);
+        }
+        kx_OBJ solid = nullptr;
+        int trims = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
+            trims += kx_GetObjectType(o) == KX_TYPE_TRIMSURF;
+        }
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(trims, 12);
+        BRepSolid *s = nullptr;
+        ASSERT_EQ(kx_EvalBRepSolid(solid, &s), 1) << kx_GetObjectError(solid);
+        EXPECT_EQ(s->nVoids, 1);
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1);
+        EXPECT_NEAR(props[0], g.Mass(), 1e-9 * volume);
+    }
+    kx_DestroyModel(theirs);
 }
 
 } // namespace
