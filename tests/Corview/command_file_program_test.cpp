@@ -1407,4 +1407,43 @@ TEST(CommandFileProgram, ClosestPointAndSurfaceDistanceFindTheSurfaceBetweenGrid
     EXPECT_LT(message.mid(at + 26).split('\n').first().toDouble(), 1e-3) << message.constData();
 }
 
+// Drape in a command file: the mesh falls its 99 steps of 0.01 under
+// g = 9.8, 9.8e-4 * 99 * 100 / 2 = 4.851 below the plate, and the saved
+// model's copy holds it there; files it cannot use fail their lines in words.
+TEST(CommandFileProgram, DrapeLetsTheMeshFallAndTheSavedModelHoldsIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("plate.vz2"));
+    WriteBytes(model, "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+                      "AbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 0 2 0 ;\nAbsPoint d 12 1 / 4 2 0 ;\n"
+                      "BSurf s 1 1 4x1 4x1 0 / 1 1 2 { a b c d } ;\nEndModel;\n");
+    // MakeTriMesh names the first mesh of a model "A".
+    WriteBytes(dir.filePath(QStringLiteral("fall.txt")), "free fall\n\nA 0 0.5\n\ng 9.8\n");
+    WriteBytes(dir.filePath(QStringLiteral("nobody.txt")), "x\n\nNobody 0 1\n");
+    const QString report = RunJob(dir, "File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
+                                       "Drape nobody\nDrape fall\n");
+    EXPECT_EQ(ReportBody(report),
+              QStringLiteral("File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
+                             "   Failed: Can't open file: %1\nDrape nobody\n"
+                             "   Failed: Drape: No such object in model.\nDrape fall\n"
+                             "The unsaved changes to %2 were written to %3.\n")
+                  .arg(dir.filePath(QStringLiteral("nofile.TXT")), model, dir.filePath(QStringLiteral("plate.SAV"))))
+        << report.toStdString();
+    EXPECT_EQ(g_lastStatus, 1);
+    // The mesh's node list in the copy of the changed model: six nodes,
+    // each at its x and y, all at z = -4.851.
+    const QString saved = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("plate.SAV"))));
+    const int at = saved.indexOf(QStringLiteral("LtTriMesh A "));
+    ASSERT_GE(at, 0) << saved.toStdString();
+    const int open = saved.indexOf(QLatin1Char('{'), at), close = saved.indexOf(QLatin1Char('}'), open);
+    const QStringList reals = saved.mid(open + 1, close - open - 1).simplified().split(QLatin1Char(' '));
+    ASSERT_EQ(reals.size(), 18) << saved.toStdString();
+    const double xy[6][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}, {2, 2}, {4, 2}};
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_DOUBLE_EQ(reals[3 * n].toDouble(), xy[n][0]) << n;
+        EXPECT_DOUBLE_EQ(reals[3 * n + 1].toDouble(), xy[n][1]) << n;
+        EXPECT_DOUBLE_EQ(reals[3 * n + 2].toDouble(), -4.851) << n;
+    }
+}
+
 } // namespace
