@@ -92,6 +92,12 @@ void CMDIChildWndT::OnUpdateFrameTitle() {
 }
 
 void CMDIChildWndT::closeEvent(QCloseEvent *e) {
+    // A computation that lets events through (its Stop dialog is up) works
+    // on the model: its windows stay until it ends.
+    if (CommandTable::Program().Busy()) {
+        e->ignore();
+        return;
+    }
     CCorviewApp *app = CCorviewApp::Instance();
     CMainFrame *frame = app ? app->MainFrame() : nullptr;
     // The last view of a document closes the document, after asking to save.
@@ -640,6 +646,10 @@ bool CMainFrame::eventFilter(QObject *watched, QEvent *e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {
+    if (CommandTable::Program().Busy()) {
+        e->ignore();
+        return;
+    }
     // The bar layouts are kept whether or not the close goes on.
     SaveBarLayouts();
     for (CVzfDoc *doc : m_app->Documents()) {

@@ -1,10 +1,17 @@
 #include "language/verb_support_b_common.h"
 
 #include "language/command_interpreter.h"
+#include "language/language_host.h"
+
+#include "commands/command_table.h"
+#include "dialogs/command_dlgs.h"
+#include "document/program_settings.h"
+#include "views/view_host.h"
 
 #include "document/atomic_file.h"
 #include "document/regular_file.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -217,6 +224,91 @@ QString CommandPath(const CommandContext &ctx, const QString &base, const std::s
 QByteArray PathBytes(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// ---- A long kernel run under the Stop dialog ----
+
+namespace {
+
+void UpdateCommandStates() {
+    if (ViewHost *host = ViewHost::Current()) host->UpdateCommandUI();
+}
+
+} // namespace
+
+LongKernelRun::LongKernelRun(CommandContext &ctx, bool allowStop) : m_ctx(ctx) {
+    // The views copy their pictures at every redraw while the run moves
+    // the model.
+    if (LanguageHost *host = LanguageHost::Current()) {
+        ProgramSettings &s = host->Settings();
+        m_savedWFRepaint = s.wfRepaint;
+        m_savedBltGranularity = s.renderBltGranularity;
+        s.wfRepaint = 0;
+        s.renderBltGranularity = 0;
+        m_settingsSaved = true;
+    }
+    m_ctx.doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+    m_dialog = CStopDlg::Current();
+    m_hadDialog = !m_dialog.isNull();
+    if (m_ctx.wireView) {
+        m_ctx.doc->TrapObjectErrors(1);
+        if (!m_dialog && allowStop && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            m_dialog = new CStopDlg(QStringLiteral("Stop"));
+            UpdateCommandStates();
+        }
+        m_ctx.doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+    }
+    CommandTable &commands = CommandTable::Program();
+    m_wasBusy = commands.Busy();
+    commands.SetBusy(true);
+    m_ctx.doc->Host().Busy(true);
+}
+
+LongKernelRun::~LongKernelRun() {
+    KernelDone();
+    Finish();
+    EndStopDialog();
+}
+
+bool LongKernelRun::HasStopDialog() const { return !m_dialog.isNull(); }
+
+bool LongKernelRun::Pump(bool pumpFlag) {
+    if (CommandInterpreter::StopRequested()) m_stopped = true;
+    if (pumpFlag && m_dialog && !m_stopped) {
+        CStopDlg::PumpMessages();
+        // Stop closes the dialog: once it is gone (or no longer the
+        // program's Stop dialog) the run ends at this step.
+        if (!m_dialog || CStopDlg::Current() != m_dialog.data()) m_stopped = true;
+    }
+    return m_stopped;
+}
+
+void LongKernelRun::KernelDone() {
+    if (m_kernelDone) return;
+    m_kernelDone = true;
+    m_ctx.doc->TrapObjectErrors(0);
+}
+
+void LongKernelRun::Finish() {
+    if (m_finished) return;
+    m_finished = true;
+    if (m_settingsSaved)
+        if (LanguageHost *host = LanguageHost::Current()) {
+            ProgramSettings &s = host->Settings();
+            s.wfRepaint = m_savedWFRepaint;
+            s.renderBltGranularity = m_savedBltGranularity;
+        }
+    m_ctx.doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+    CommandTable::Program().SetBusy(m_wasBusy);
+    m_ctx.doc->Host().Busy(false);
+}
+
+void LongKernelRun::EndStopDialog() {
+    if (m_dialog && CStopDlg::Current() == m_dialog.data()) {
+        m_dialog->close();
+        UpdateCommandStates();
+    }
+    m_dialog = nullptr;
 }
 
 } // namespace verbsb

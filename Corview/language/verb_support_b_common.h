@@ -9,6 +9,7 @@
 
 #include <kxkernel/kxkernel.h>
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class AtomicStream;
+class CStopDlg;
 
 namespace verbsb {
 
@@ -124,5 +126,43 @@ QString CommandPath(const CommandContext &ctx, const QString &base, const std::s
 
 // Local 8-bit bytes of a path for C streams and kernel calls.
 QByteArray PathBytes(const QString &path);
+
+// A long kernel run started by a verb (~Drape, ~Conform), from its start to
+// its end. Starting it turns the views' copy intervals (WFRepaint,
+// RenderBltGranularity) to 0, takes the Stop dialog that is up and, with a
+// wireframe view active, traps object errors and puts up a Stop dialog of
+// its own when none is up and stopping is allowed; the wait cursor shows.
+// While it runs no command of the program may start, so that nothing the
+// kernel works on is changed, deleted or closed under it.
+class LongKernelRun {
+public:
+    LongKernelRun(CommandContext &ctx, bool allowStop);
+    ~LongKernelRun();
+    LongKernelRun(const LongKernelRun &) = delete;
+    LongKernelRun &operator=(const LongKernelRun &) = delete;
+
+    // The progress callback's part: with the pump flag set and a Stop dialog
+    // up, lets its events through; true once the user pressed Stop (the
+    // dialog went) or the program was asked to end.
+    bool Pump(bool pumpFlag);
+    // Once the kernel function returned: object errors are no longer
+    // trapped.
+    void KernelDone();
+    // After the verb's commit: the copy intervals back, the views redrawn,
+    // the wait cursor gone.
+    void Finish();
+    // After the message is formed: the Stop dialog of the run (taken or
+    // made) is ended when it is still up.
+    void EndStopDialog();
+    // Whether a Stop dialog belongs to the run.
+    bool HasStopDialog() const;
+
+private:
+    CommandContext &m_ctx;
+    int m_savedWFRepaint = 0, m_savedBltGranularity = 0;
+    bool m_settingsSaved = false, m_finished = false, m_kernelDone = false;
+    bool m_hadDialog = false, m_wasBusy = false, m_stopped = false;
+    QPointer<CStopDlg> m_dialog;
+};
 
 } // namespace verbsb

@@ -6,6 +6,9 @@
 #include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
 
+#include "commands/command_table.h"
+#include "dialogs/command_dlgs.h"
+
 #include <kxkernel/kxkernel.h>
 
 #include <QElapsedTimer>
@@ -563,17 +566,30 @@ void EatMemory(CommandContext &ctx)
 }
 
 // ~InfiniteLoop (71) [seconds]: keeps the program busy for a bounded time
-// (default 1 s, at most 10 s), then answers again.
+// (default 1 s, at most 10 s) under a Stop dialog, then answers again. Stop
+// and a request to end the program end it at once; no command of the
+// program starts under it.
 void InfiniteLoop(CommandContext &ctx)
 {
     if (!Start(ctx, false))
         return;
     const double seconds = std::clamp(Real(ctx, 1, 1.0), 0.0, 10.0);
+    StopButton stop(QStringLiteral("Stop"));
+    CommandTable &commands = CommandTable::Program();
+    const bool wasBusy = commands.Busy();
+    commands.SetBusy(true);
     QElapsedTimer timer;
     timer.start();
-    while (Seconds(timer) < seconds)
+    bool stopped = false;
+    while (Seconds(timer) < seconds) {
+        if (CommandInterpreter::StopRequested() || stop.Stopped()) {
+            stopped = true;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ctx.message.Format("Busy for %.1f sec.", Seconds(timer));
+    }
+    commands.SetBusy(wasBusy);
+    ctx.message.Format(stopped ? "Stopped after %.1f sec." : "Busy for %.1f sec.", Seconds(timer));
     Report(ctx);
 }
 

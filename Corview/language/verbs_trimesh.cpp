@@ -6,6 +6,7 @@
 // list.
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
+#include "language/language_host.h"
 #include "language/verb_support_b_common.h"
 
 #include <kxkernel/kxkernel.h>
@@ -430,19 +431,39 @@ void ReorderTriMesh(CommandContext &ctx)
     Report(ctx);
 }
 
-// Progress of a drape run: the status line, the views redrawn, and the
-// user's stop when stopping is allowed.
+// Progress of a drape run: the status line, the views redrawn at once, and
+// the user's Stop.
 struct DrapeContext {
     CommandContext *ctx;
-    bool allowStop;
+    LongKernelRun *run;
 };
 
-int DrapeProgress(double elapsed, void *data, int)
-{
+int DrapeProgress(double elapsed, void *data, int pump) {
     auto *d = static_cast<DrapeContext *>(data);
     d->ctx->doc->ShowStatusMessage(QString::asprintf("Time: %7.2f sec.", elapsed));
     d->ctx->doc->UpdateViewsAndItems(nullptr, 3, nullptr);
-    return d->allowStop && d->ctx->stopRequested && d->ctx->stopRequested() ? 1 : 0;
+    if (LanguageHost *host = LanguageHost::Current()) host->FinishRedraws();
+    return d->run->Pump(pump != 0) ? 1 : 0;
+}
+
+// The message of a drape run's result code (the kernel's codes).
+QString DrapeOutcome(int rc, const char *timing) {
+    switch (rc) {
+    case 0:
+        return QStringLiteral("Completed.\n") + QString::fromLatin1(timing);
+    case KX_DRAPE_NO_OBJECTS:
+        return QStringLiteral("The drape file names no object.\n");
+    case KX_DRAPE_UNKNOWN_OBJECT:
+        return QStringLiteral("No such object in model.\n");
+    case KX_DRAPE_NOT_LTTRIMESH:
+        return QStringLiteral("Object is in wrong class for draping: an LtTriMesh is needed.\n");
+    case KX_DRAPE_MESH_NOT_EVALUABLE:
+        return QStringLiteral("The mesh cannot be evaluated.\n");
+    case KX_DRAPE_BAD_MASS:
+        return QStringLiteral("The mass per unit area must be positive.\n");
+    default:
+        return QStringLiteral("Error code %1\n").arg(rc) + QString::fromLatin1(timing);
+    }
 }
 
 // ~Drape (188).
@@ -464,25 +485,26 @@ void Drape(CommandContext &ctx)
         ctx.message = QStringLiteral("Can't open file: ") + path;
         return Report(ctx);
     }
-    DrapeContext context{&ctx, allowStop == 1};
-    const kx_DrapeProgress progress{DrapeProgress, &context};
     int steps = 0, rc;
     QElapsedTimer timer;
-    timer.start();
+    LongKernelRun run(ctx, allowStop == 1);
     {
-        BusyScope busy(ctx.doc->Host());
+        DrapeContext context{&ctx, &run};
+        const kx_DrapeProgress progress{DrapeProgress, &context};
+        timer.start();
         rc = kx_DrapeTriMesh(ctx.model, file.Get(), 0.01, &steps, &progress);
     }
+    run.KernelDone();
     if (rc == 0)
         RefreshAndUndo(ctx, 3);
     file.Close();
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    run.Finish();
     char timing[128];
-    std::snprintf(timing, sizeof timing, "%d time steps; elapsed time: %6.3f seconds.", steps,
-                  static_cast<double>(timer.nsecsElapsed()) * 1e-9);
-    if (rc == 0)
-        ctx.message.Format("Completed.\n%s", timing);
-    else
-        ctx.message.Format("Error code %d\n%s", rc, timing);
+    std::snprintf(timing, sizeof timing, "%d time steps; elapsed time: %6.3f seconds.", steps, seconds);
+    ctx.message = DrapeOutcome(rc, timing);
+    run.EndStopDialog();
+    if (rc != 0) Fail(ctx, QStringLiteral("Drape: ") + ctx.message.Text().trimmed());
     Report(ctx);
 }
 

@@ -12,6 +12,10 @@
 #include <QThread>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -1405,6 +1409,129 @@ TEST(CommandFileProgram, ClosestPointAndSurfaceDistanceFindTheSurfaceBetweenGrid
     const int at = message.indexOf("Surface-surface distance: ");
     ASSERT_GE(at, 0) << message.constData();
     EXPECT_LT(message.mid(at + 26).split('\n').first().toDouble(), 1e-3) << message.constData();
+}
+
+// Drape in a command file: the mesh falls its 99 steps of 0.01 under
+// g = 9.8, 9.8e-4 * 99 * 100 / 2 = 4.851 below the plate, and the saved
+// model's copy holds it there; files it cannot use fail their lines in words.
+TEST(CommandFileProgram, DrapeLetsTheMeshFallAndTheSavedModelHoldsIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("plate.vz2"));
+    WriteBytes(model, "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+                      "AbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 0 2 0 ;\nAbsPoint d 12 1 / 4 2 0 ;\n"
+                      "BSurf s 1 1 4x1 4x1 0 / 1 1 2 { a b c d } ;\nEndModel;\n");
+    // MakeTriMesh names the first mesh of a model "A".
+    WriteBytes(dir.filePath(QStringLiteral("fall.txt")), "free fall\n\nA 0 0.5\n\ng 9.8\n");
+    WriteBytes(dir.filePath(QStringLiteral("nobody.txt")), "x\n\nNobody 0 1\n");
+    const QString report = RunJob(dir, "File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
+                                       "Drape nobody\nDrape fall\n");
+    EXPECT_EQ(ReportBody(report),
+              QStringLiteral("File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
+                             "   Failed: Can't open file: %1\nDrape nobody\n"
+                             "   Failed: Drape: No such object in model.\nDrape fall\n"
+                             "The unsaved changes to %2 were written to %3.\n")
+                  .arg(dir.filePath(QStringLiteral("nofile.TXT")), model, dir.filePath(QStringLiteral("plate.SAV"))))
+        << report.toStdString();
+    EXPECT_EQ(g_lastStatus, 1);
+    // The mesh's node list in the copy of the changed model: six nodes,
+    // each at its x and y, all at z = -4.851.
+    const QString saved = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("plate.SAV"))));
+    const int at = saved.indexOf(QStringLiteral("LtTriMesh A "));
+    ASSERT_GE(at, 0) << saved.toStdString();
+    const int open = saved.indexOf(QLatin1Char('{'), at), close = saved.indexOf(QLatin1Char('}'), open);
+    const QStringList reals = saved.mid(open + 1, close - open - 1).simplified().split(QLatin1Char(' '));
+    ASSERT_EQ(reals.size(), 18) << saved.toStdString();
+    const double xy[6][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}, {2, 2}, {4, 2}};
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_DOUBLE_EQ(reals[3 * n].toDouble(), xy[n][0]) << n;
+        EXPECT_DOUBLE_EQ(reals[3 * n + 1].toDouble(), xy[n][1]) << n;
+        EXPECT_DOUBLE_EQ(reals[3 * n + 2].toDouble(), -4.851) << n;
+    }
+}
+
+// PrintBevels in a command file on the plane z = x / 2, 4 wide in y, cut
+// by two X-contours objects whose levels interleave (x = 2, 4 and x = 3):
+// the sections come in ascending x, each named after its own object; each
+// runs from y = 4 to y = 0 at z = x / 2, and the bevel, the angle between
+// the plane's normal (-1, 0, 2) / sqrt 5 and a transverse plane, is
+// asin(1 / sqrt 5) = 26.6 degrees everywhere.
+TEST(CommandFileProgram, PrintBevelsTabulatesAPlaneAtItsClosedForm) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("ramp.vz2")),
+               "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+               "AbsPoint b 12 1 / 10 0 5 ;\nAbsPoint c 12 1 / 0 4 0 ;\nAbsPoint d 12 1 / 10 4 5 ;\n"
+               "BSurf p 1 1 4x1 4x1 0 / 1 1 2 { a c b d } ;\n"
+               "XContours st1 1 1 / 1 2 0 2 { p } ;\nXContours st2 1 1 / 0 0 3 1 { p } ;\nEndModel;\n");
+    const QString report =
+        RunJob(dir, "File.Open ramp.vz2\nSelect p st1 st2\nPrintBevels bev 1\nPrintBevels all 0\n"
+                    "Select p\nPrintBevels none\n");
+    EXPECT_EQ(ReportBody(report),
+              QStringLiteral("File.Open ramp.vz2\nSelect p st1 st2\nPrintBevels bev 1\n"
+                             "PrintBevels all 0\nSelect p\nPrintBevels none\n"
+                             "   Failed: Need a surface and 1 or\n       more XContours selected.\n"))
+        << report.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none.TXT"))));
+
+    struct Row {
+        int i;
+        double y, z, d0, d1, bevel;
+    };
+    // The sections of a report: the contour line and its rows.
+    auto sections = [](const QString &text) {
+        std::vector<std::pair<QString, std::vector<Row>>> out;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("Contour name: "))) {
+                out.push_back({line.trimmed(), {}});
+                continue;
+            }
+            Row r{};
+            if (!out.empty() && line.startsWith(QStringLiteral("           ")) &&
+                std::sscanf(line.toLatin1().constData(), "%d %lf %lf %lf %lf %lf", &r.i, &r.y, &r.z, &r.d0,
+                            &r.d1, &r.bevel) == 6)
+                out.back().second.push_back(r);
+        }
+        return out;
+    };
+    const double bevel = std::asin(1 / std::sqrt(5.0)) * 180 / M_PI;
+    const QString text = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("bev.TXT"))));
+    // The heading names the model's length unit; coordinates have the
+    // model's places less one.
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("         pt.#   Y ( m)   Z ( m)  d0 ( m)  d1 ( m)  Bevel(deg)\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("       Model file: RAMP.VZ2\n")));
+    const auto bev = sections(text);
+    ASSERT_EQ(bev.size(), 3u) << text.toStdString();
+    const char *names[3] = {"Contour name: st1 (#1 of 2)    X =   2.000",
+                            "Contour name: st2 (#1 of 1)    X =   3.000",
+                            "Contour name: st1 (#2 of 2)    X =   4.000"};
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(bev[size_t(s)].first, QLatin1String(names[s]));
+        // ds = 1 over a length of exactly 4: points 0..4 and point 5 again
+        // at the end.
+        const std::vector<Row> &rows = bev[size_t(s)].second;
+        ASSERT_EQ(rows.size(), 6u);
+        for (int i = 0; i < 6; ++i) {
+            const Row &r = rows[size_t(i)];
+            const double d0 = std::min(i, 4);
+            EXPECT_EQ(r.i, i);
+            EXPECT_NEAR(r.y, 4 - d0, 0.006);
+            EXPECT_NEAR(r.z, (2 + s) / 2.0, 0.006);
+            EXPECT_NEAR(r.d0, d0, 0.006);
+            EXPECT_NEAR(r.d1, 4 - d0, 0.006);
+            EXPECT_NEAR(std::abs(r.bevel), bevel, 0.051);
+        }
+    }
+    // With ds 0 every section has 21 points, 0.2 apart.
+    const auto all = sections(QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("all.TXT")))));
+    ASSERT_EQ(all.size(), 3u);
+    for (const auto &sec : all) {
+        ASSERT_EQ(sec.second.size(), 21u) << sec.first.toStdString();
+        EXPECT_NEAR(sec.second[7].d0, 1.4, 0.006);
+    }
 }
 
 } // namespace

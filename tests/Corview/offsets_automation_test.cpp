@@ -25,8 +25,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace pa = platform::automation;
 
@@ -234,6 +236,98 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     EXPECT_EQ(e.Description, QStringLiteral("View not found."));
     model.Call(QStringLiteral("Activate"), {}, e);
     EXPECT_EQ(Get(Obj(views, QStringLiteral("ActiveView")), QStringLiteral("Type")).toInt(), 0);
+}
+
+// The command language's offsets verbs against the offsets view the user
+// opened: the OFE file they write holds the stations the model's own
+// offsets export writes, the 3DA copy of the view's wireframe holds each
+// station as a closed section in x order, and once the view is closed both
+// verbs refuse before any file is touched.
+TEST_F(OffsetsAutomationTest, OffsetsVerbsWriteWhatTheOpenViewHolds) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const pa::Object views = Obj(model, QStringLiteral("Views"));
+    pa::Error e;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    auto command = [&](const QString &line) {
+        pa::Error ce;
+        const int code = app.Call(QStringLiteral("Command"), {line}, ce).toInt();
+        EXPECT_FALSE(ce.IsSet()) << ce.Text().toStdString();
+        QFile f(out + QStringLiteral("/%cmdmsg.txt"));
+        return code == 0 && f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    command(QStringLiteral("SetPath ") + out);
+    // Before the view is open: refused, nothing written.
+    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE early")),
+              QStringLiteral(
+                  "File.Export3D.OFE early\nCommand: File.Export3D.OFE early\nOffsets view must be open."));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/early.OFE")));
+
+    ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e)) << e.Text().toStdString();
+    const QVariantList opened = Open(views, 2, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object offsets = model.ObjectFrom(opened.value(0), e);
+    ASSERT_FALSE(offsets.IsNull());
+
+    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE verb")),
+              QStringLiteral("File.Export3D.OFE verb\nCommand: File.Export3D.OFE verb\nFile saved: ") + out +
+                  QStringLiteral("/verb.OFE"));
+    const QString reference = dir.filePath(QStringLiteral("reference.OFE"));
+    model.Call(QStringLiteral("ExportOffsetFile"), {reference}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const Stations got = ReadStations(out + QStringLiteral("/verb.OFE")), want = ReadStations(reference);
+    ASSERT_TRUE(got.ok);
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(got.hull.StationCount, 21);
+    ASSERT_EQ(got.hull.StationCount, want.hull.StationCount);
+    for (int s = 1; s <= got.hull.StationCount; ++s) {
+        EXPECT_FLOAT_EQ(got.hull.StationX[size_t(s)], want.hull.StationX[size_t(s)]) << s;
+        ASSERT_EQ(got.hull.StationPointCount[size_t(s)], want.hull.StationPointCount[size_t(s)]) << s;
+        for (int k = 1; k <= got.hull.StationPointCount[size_t(s)]; ++k) {
+            EXPECT_FLOAT_EQ(got.hull.Height(s, k), want.hull.Height(s, k)) << s << "," << k;
+            EXPECT_FLOAT_EQ(got.hull.HalfBreadth(s, k), want.hull.HalfBreadth(s, k)) << s << "," << k;
+        }
+    }
+
+    EXPECT_EQ(command(QStringLiteral("SaveOffsets3DA wf")),
+              QStringLiteral("SaveOffsets3DA wf\nCommand: SaveOffsets3DA wf\n\nFile saved: ") + out +
+                  QStringLiteral("/wf.3DA"));
+    // Sections of the 3DA file: a pen-up code 0 starts each; its points lie
+    // at one x, its last point is its first, and the x grow section by
+    // section over the stations of the OFE file.
+    QFile wf(out + QStringLiteral("/wf.3DA"));
+    ASSERT_TRUE(wf.open(QIODevice::ReadOnly));
+    std::vector<std::vector<std::array<double, 3>>> sections;
+    for (const QByteArray &line : wf.readAll().split('\n')) {
+        const QList<QByteArray> w = line.simplified().split(' ');
+        if (w.size() < 4) continue;
+        if (w[0].toInt() == 0 || sections.empty()) sections.emplace_back();
+        sections.back().push_back({w[1].toDouble(), w[2].toDouble(), w[3].toDouble()});
+    }
+    ASSERT_EQ(int(sections.size()), got.hull.StationCount);
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const auto &sec = sections[s];
+        ASSERT_GE(sec.size(), 3u) << s;
+        EXPECT_NEAR(sec.front()[0], got.hull.StationX[s + 1], 1e-3) << s;
+        for (const auto &p : sec)
+            EXPECT_NEAR(p[0], sec.front()[0], 1e-9) << s;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sec.back()[size_t(k)], sec.front()[size_t(k)], 1e-9) << s << " is closed";
+        if (s > 0) EXPECT_GT(sec.front()[0], sections[s - 1].front()[0]) << s;
+    }
+
+    // The view closed: both verbs refuse and write nothing.
+    offsets.Call(QStringLiteral("Close"), {}, e);
+    ASSERT_FALSE(e.IsSet());
+    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 120000));
+    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE late")),
+              QStringLiteral(
+                  "File.Export3D.OFE late\nCommand: File.Export3D.OFE late\nOffsets view must be open."));
+    EXPECT_EQ(
+        command(QStringLiteral("SaveOffsets3DA late")),
+        QStringLiteral("SaveOffsets3DA late\nCommand: SaveOffsets3DA late\n\nOffsets view must be open."));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/late.OFE")));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/late.3DA")));
 }
 
 } // namespace

@@ -158,7 +158,7 @@ TEST_F(TriMeshVerbs, NodeParametersAndTheOlderFileRewritten)
     EXPECT_EQ(Run("Drape nofile"), "Can't open file: " + QDir(out).filePath("nofile.TXT").toStdString());
     ASSERT_TRUE(WriteAll(QDir(out).filePath(QStringLiteral("empty.txt")), "a drape\n\n\n"));
     const std::string refused = Run("Drape empty.txt 0");
-    EXPECT_EQ(refused.rfind("Error code ", 0), 0u) << refused;
+    EXPECT_EQ(refused, "The drape file names no object.\n");
     EXPECT_EQ(Run("FixTrimeshVZ2 missing"),
               "Command: FixTrimeshVZ2 missing\nCan't open file: " + QDir(out).filePath("missing.VZ2").toStdString());
 }

@@ -2,8 +2,11 @@
 // the program's window (an X server): 2DMask draws a 2-D point file over
 // the picture and unloads it, Porcupine sets the quills of the model's wire
 // views, and Spin puts up the Stop dialog that ends the spin.
+#include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
+#include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/kx_gl_draw.h"
@@ -15,7 +18,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -146,6 +152,179 @@ TEST_F(ViewVerbsTest, SpinShowsTheStopDialogThatEndsIt) {
     while (CStopDlg::Current() && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(CStopDlg::Current(), nullptr);
+}
+
+TEST_F(ViewVerbsTest, TheBusyLoopEndsAtItsStop) {
+    CWireView *view = OpenAndDraw(kCorners);
+    ASSERT_NE(view, nullptr);
+    // The user presses Stop at the loop's first look at its events: the
+    // loop ends there, not at its ten seconds.
+    bool busy = false;
+    QTimer::singleShot(0, [&] {
+        busy = CommandTable::Program().Busy();
+        if (CStopDlg *stop = CStopDlg::Current()) QTest::mouseClick(stop->Button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("InfiniteLoop 10"), true), 0);
+    EXPECT_TRUE(Message().startsWith(QStringLiteral("Stopped after "))) << Message().toStdString();
+    EXPECT_TRUE(busy) << "no command starts under the loop";
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    EXPECT_FALSE(CommandTable::Program().Busy());
+}
+
+// A flat plate of four nodes a side, made an LtTriMesh by the verb, and the
+// drape file that lets it fall under g = 9.8 with steps of 0.01: after k
+// steps every node lies 9.8e-4 k (k + 1) / 2 below where it started.
+class DrapeTest : public ViewVerbsTest {
+protected:
+    void SetUp() override {
+        ViewVerbsTest::SetUp();
+        view = OpenAndDraw("Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\n"
+                           "AbsPoint c 12 1 / 0 2 0 ;\nAbsPoint d 12 1 / 4 2 0 ;\n"
+                           "BSurf s 1 1 4x1 4x1 0 / 1 1 2 { a b c d } ;\nEndModel;\n");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("Select s"), true), 0);
+        ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("MakeTriMesh 1 3 3"), true), 0);
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == KX_TYPE_LTTRIMESH) mesh = kx_GetObjectName(o);
+        ASSERT_FALSE(mesh.empty()) << Message().toStdString();
+        ASSERT_TRUE(WriteAll(Path(QStringLiteral("fall.txt")),
+                             QByteArray("free fall\n\n") + mesh.c_str() + " 0 0.5\n\ng 9.8\n"));
+        interp.ExecuteCommand(QStringLiteral("Select"), true);
+        ASSERT_TRUE(WaitDrawn(view));
+    }
+    // The depth of every node below the plate, or NaN when they differ.
+    double Drop() {
+        kx_OBJ o = kx_GetObjectFromName(doc->Model(), mesh.c_str());
+        TriMeshData *m = o && kx_ForceValidTable(o) ? kx_GetTriMeshData(o) : nullptr;
+        if (!m || m->nnodes < 4) return std::nan("");
+        double z0 = 0;
+        kx_GetArray(&m->xyz, 1, 2, &z0);
+        for (int n = 2; n <= m->nnodes; ++n) {
+            double z = 0;
+            kx_GetArray(&m->xyz, n, 2, &z);
+            if (std::abs(z - z0) > 1e-12) return std::nan("");
+        }
+        return -z0;
+    }
+    static double Fallen(int k) { return 0.01 * 0.01 * 9.8 * k * (k + 1) / 2; }
+    // The steps a "Completed." message counts.
+    int Steps() {
+        static const QRegularExpression done(
+            QStringLiteral("^Completed\\.\n([0-9]+) time steps; elapsed time: +[0-9.]+ seconds\\.$"));
+        const QRegularExpressionMatch m = done.match(Message());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // Counts the Stop dialogs shown while it lives.
+    struct StopDialogsShown : QObject {
+        int count = 0;
+        StopDialogsShown() { qApp->installEventFilter(this); }
+        ~StopDialogsShown() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject *o, QEvent *e) override {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("StopDlg")) ++count;
+            return false;
+        }
+    };
+
+    CWireView *view = nullptr;
+    std::string mesh;
+};
+
+TEST_F(DrapeTest, StopInItsDialogEndsTheRunAtTheStepItReached) {
+    // What the run shows and holds while it runs, seen from its first
+    // pumping of events, where the user presses Stop.
+    struct During {
+        bool dialog = false, settingsOff = false, busy = false, trapping = false;
+        QString caption;
+    } during;
+    QTimer::singleShot(0, [&] {
+        CStopDlg *stop = CStopDlg::Current();
+        during.dialog = stop && stop->isVisible();
+        if (stop) during.caption = stop->Button()->text();
+        const ProgramSettings &s = app->Settings();
+        during.settingsOff = s.wfRepaint == 0 && s.renderBltGranularity == 0;
+        during.busy = CommandTable::Program().Busy();
+        if (stop) QTest::mouseClick(stop->Button(), Qt::LeftButton);
+    });
+    const ProgramSettings before = app->Settings();
+    ASSERT_NE(before.wfRepaint, 0);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape fall"), true), 0);
+    EXPECT_TRUE(during.dialog);
+    EXPECT_EQ(during.caption, QStringLiteral("Stop"));
+    EXPECT_TRUE(during.settingsOff) << "the views copy their pictures at every step of the run";
+    EXPECT_TRUE(during.busy) << "no command may start under the run";
+    // Stop was pressed at the first step's progress report: one step.
+    const int steps = Steps();
+    EXPECT_EQ(steps, 1) << Message().toStdString();
+    EXPECT_NEAR(Drop(), Fallen(1), 1e-9);
+    // Everything the run changed is back; its dialog is gone.
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    EXPECT_EQ(app->Settings().wfRepaint, before.wfRepaint);
+    EXPECT_EQ(app->Settings().renderBltGranularity, before.renderBltGranularity);
+    EXPECT_FALSE(CommandTable::Program().Busy());
+    // The drop is one step of Undo.
+    doc->OnEditUndo();
+    EXPECT_NEAR(Drop(), 0.0, 1e-12);
+}
+
+TEST_F(DrapeTest, WithoutStoppingTheRunHasNoDialogAndTakesItsNinetyNineSteps) {
+    StopDialogsShown shown;
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape fall.txt 0"), true), 0);
+    EXPECT_EQ(shown.count, 0);
+    EXPECT_EQ(Steps(), 99) << Message().toStdString();
+    EXPECT_NEAR(Drop(), Fallen(99), 1e-9);
+    // Any other word allows stopping: the dialog is up, and goes at the end.
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape fall 5"), true), 0);
+    EXPECT_EQ(shown.count, 1);
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    EXPECT_NEAR(Drop(), 2 * Fallen(99), 1e-9);
+}
+
+TEST_F(DrapeTest, TheSpinsStopDialogServesTheRunAndEndsWithIt) {
+    ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("Spin 4"), true), 0);
+    CStopDlg *spinStop = CStopDlg::Current();
+    ASSERT_NE(spinStop, nullptr);
+    StopDialogsShown shown;
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape fall 0"), true), 0);
+    EXPECT_EQ(shown.count, 0) << "the dialog that was up served the run";
+    EXPECT_EQ(Steps(), 99) << Message().toStdString();
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    EXPECT_FALSE(view->Spinning());
+}
+
+TEST_F(DrapeTest, TheModelCannotBeClosedUnderTheRun) {
+    // The user closes the model's window while the run lets events through:
+    // the window stays, the run goes on to its end.
+    answer = platform::IDNO;
+    bool closed = true;
+    QTimer::singleShot(0, [&] {
+        if (QMdiSubWindow *child = frame->MdiArea()->currentSubWindow()) closed = child->close();
+    });
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape fall"), true), 0);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(Steps(), 99) << Message().toStdString();
+    EXPECT_EQ(app->Documents().size(), 1u);
+    EXPECT_NEAR(Drop(), Fallen(99), 1e-9);
+}
+
+TEST_F(DrapeTest, FilesTheKernelRefusesSayWhy) {
+    struct Case {
+        const char *file, *text;
+    } cases[] = {
+        {"x\n\n\ng 9.8\n", "The drape file names no object.\n"},
+        {"x\n\nNobody 0 1\n", "No such object in model.\n"},
+        {"x\n\na 0 1\n", "Object is in wrong class for draping: an LtTriMesh is needed.\n"},
+        {"x\n\nMESH 0 -1\n", "The mass per unit area must be positive.\n"},
+    };
+    for (const Case &c : cases) {
+        QByteArray text(c.file);
+        text.replace("MESH", mesh.c_str());
+        ASSERT_TRUE(WriteAll(Path(QStringLiteral("bad.txt")), text));
+        EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape bad"), true), 0);
+        EXPECT_EQ(Message(), QString::fromLatin1(c.text)) << c.file;
+        EXPECT_EQ(CStopDlg::Current(), nullptr);
+        EXPECT_NEAR(Drop(), 0.0, 1e-12);
+    }
 }
 
 } // namespace
