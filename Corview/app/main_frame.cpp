@@ -37,6 +37,7 @@
 #include "views/error_view.h"
 #include "views/offsets_view.h"
 #include "views/render_view.h"
+#include "views/report_view.h"
 #include "views/selection_set_view.h"
 #include "views/surf_legend.h"
 #include "views/wire_view.h"
@@ -330,6 +331,14 @@ void CMainFrame::BuildMenus() {
 }
 
 void CMainFrame::RunMenuCommand(int command) {
+    // A text view takes Select/All (Ctrl+A) before the model does: it offers
+    // no selection of all, and only beeps.
+    constexpr int kCmdSelectAll = 32781;
+    if (command == kCmdSelectAll)
+        if (QMdiSubWindow *w = m_mdi->currentSubWindow(); w && qobject_cast<CFixedEditView *>(w->widget())) {
+            platform::Beep(platform::MB_ICONWARNING);
+            return;
+        }
     CommandCall call;
     call.doc = ActiveDocument();
     CommandTable::Program().Run(command, call);

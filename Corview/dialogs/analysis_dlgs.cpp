@@ -209,7 +209,9 @@ void BindAnalysisCommands(DocHost &host, std::map<int, std::function<bool()>> &e
         if (shown(doc, AnalysisStateOf(doc).massReport, title)) return;
         QString name;
         if (!WriteMassPropertiesReport(doc, name)) return call.Fail(1);
-        OpenReportView(doc, title, name);
+        // The report follows the model while its view is open.
+        if (CFixedEditView *view = OpenReportView(doc, title, name))
+            view->FollowModel(RewriteMassPropertiesReport);
     });
     bind("Tools/Weight Schedule", [&host, shown](CommandCall &call) {
         CVzfDoc *doc = call.doc;
@@ -231,7 +233,8 @@ void BindAnalysisCommands(DocHost &host, std::map<int, std::function<bool()>> &e
             return true;
         });
         if (rc != 0) return call.Fail(rc);
-        OpenReportView(doc, title, name);
+        if (CFixedEditView *view = OpenReportView(doc, title, name))
+            view->FollowModel(RewriteWeightScheduleReport);
     });
     bind("Tools/Hydrostatics", [&host, shown](CommandCall &call) {
         CVzfDoc *doc = call.doc;
@@ -256,7 +259,8 @@ void BindAnalysisCommands(DocHost &host, std::map<int, std::function<bool()>> &e
             return true;
         });
         if (rc != 0) return call.Fail(rc);
-        OpenReportView(doc, title, name);
+        if (CFixedEditView *view = OpenReportView(doc, title, name))
+            view->FollowModel(RewriteHydrostaticsReport);
     });
     enablers[32939] = [&host] {
         CVzfDoc *d = host.ActiveDocument();

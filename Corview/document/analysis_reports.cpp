@@ -122,20 +122,55 @@ std::vector<kx_OBJ> WeightScheduleObjects(CVzfDoc *doc) {
 
 int CountWeightObjectsInSelection(CVzfDoc *doc) { return int(SelectedWeightObjects(doc).size()); }
 
-bool WriteMassPropertiesReport(CVzfDoc *doc, QString &reportName) {
-    const QString name = NewReportFile();
+namespace {
+
+// The mass properties of the model written into the file: true when written.
+bool MassPropertiesInto(CVzfDoc *doc, const QString &name) {
     FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
     FILE *scratch = std::tmpfile();
     bool ok = report && scratch;
     if (ok) {
-        doc->Host().Busy(true);
+        BusyScope busy(doc->Host());
         const QByteArray title = doc->GetTitle().toLocal8Bit();
         ok = kx_TabulateMassProps(doc->Model(), title.constData(), report, scratch, 1) > 0;
-        doc->Host().Busy(false);
     }
     if (scratch) std::fclose(scratch);
     if (report) ok = CloseReport(report) && ok;
-    if (!ok) {
+    return ok;
+}
+
+// The weight schedule of the document's scope written into the file; the
+// totals it finds become the document's centre-of-gravity data. 0 when
+// written, else the kernel's code.
+int WeightScheduleInto(CVzfDoc *doc, const QString &name) {
+    AnalysisState &st = AnalysisStateOf(doc);
+    WeightScheduleScope scope;
+    GetWeightScheduleScope(doc, scope);
+    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    FILE *scratch = std::tmpfile();
+    int rc = report && scratch ? 0 : KX_ERR_DISK_WRITE;
+    float total = 0, moments[3] = {0, 0, 0};
+    if (rc == 0) {
+        BusyScope busy(doc->Host());
+        const QByteArray title = doc->GetTitle().toLocal8Bit();
+        rc = kx_WeightSchedule(doc->Model(), title.constData(), scope.kind, scope.List(), report, scratch,
+                               scope.moments ? 1 : 0, &total, moments);
+    }
+    if (scratch) std::fclose(scratch);
+    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    if (rc == 0) {
+        st.cg[0] = total;
+        for (int i = 0; i < 3; ++i)
+            st.cg[i + 1] = moments[i];
+    }
+    return rc;
+}
+
+} // namespace
+
+bool WriteMassPropertiesReport(CVzfDoc *doc, QString &reportName) {
+    const QString name = NewReportFile();
+    if (!MassPropertiesInto(doc, name)) {
         if (!name.isEmpty()) QFile::remove(name);
         TellFailure(doc, QStringLiteral("Mass Properties"));
         return false;
@@ -145,44 +180,33 @@ bool WriteMassPropertiesReport(CVzfDoc *doc, QString &reportName) {
     return true;
 }
 
+bool RewriteMassPropertiesReport(CVzfDoc *doc, const QString &file) { return MassPropertiesInto(doc, file); }
+
 int WriteWeightScheduleReport(CVzfDoc *doc, QString &reportName, const WeightSchedulePrompt &prompt) {
     AnalysisState &st = AnalysisStateOf(doc);
     WeightScheduleOptions options = st.weightOptions;
     if (!prompt || !prompt(options)) return 1;
     st.weightOptions = options;
-    WeightScheduleScope scope;
-    GetWeightScheduleScope(doc, scope);
-
     const QString name = NewReportFile();
-    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
-    FILE *scratch = std::tmpfile();
-    int rc = report && scratch ? 0 : KX_ERR_DISK_WRITE;
-    float total = 0, moments[3] = {0, 0, 0};
-    if (rc == 0) {
-        doc->Host().Busy(true);
-        const QByteArray title = doc->GetTitle().toLocal8Bit();
-        rc = kx_WeightSchedule(doc->Model(), title.constData(), scope.kind, scope.List(), report, scratch,
-                               scope.moments ? 1 : 0, &total, moments);
-        doc->Host().Busy(false);
-    }
-    if (scratch) std::fclose(scratch);
-    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
-    if (rc != 0) {
+    if (WeightScheduleInto(doc, name) != 0) {
         if (!name.isEmpty()) QFile::remove(name);
         TellFailure(doc, QStringLiteral("Weight Schedule"));
         return 2;
     }
-    st.cg[0] = total;
-    for (int i = 0; i < 3; ++i)
-        st.cg[i + 1] = moments[i];
     st.weightReport = name;
     reportName = name;
     return 0;
 }
 
+bool RewriteWeightScheduleReport(CVzfDoc *doc, const QString &file) {
+    return WeightScheduleInto(doc, file) == 0;
+}
+
 bool HydrostaticsAvailable(CVzfDoc *doc) {
+    // The stations are those of an open offsets view: its station file goes
+    // with it.
     const OffsetsState &off = OffsetsStateOf(doc);
-    return off.chosen && !off.fileName.isEmpty() && !off.stationEnds.empty();
+    return off.chosen && off.viewOpen && !off.fileName.isEmpty() && !off.stationEnds.empty();
 }
 
 namespace {
@@ -203,6 +227,28 @@ FILE *OpenStations(CVzfDoc *doc) { return OpenRegularStream(OffsetsStateOf(doc).
 
 } // namespace
 
+namespace {
+
+// The hydrostatics of the offsets view's stations at the document's inputs
+// written into the file: 0 when written, else the kernel's code.
+int HydrostaticsInto(CVzfDoc *doc, const QString &name) {
+    s_HydrostaticsInput input = HydrostaticsInputOf(doc);
+    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    FILE *stations = OpenStations(doc);
+    int rc = report && stations ? 0 : KX_ERR_OPEN_FILE;
+    if (rc == 0) {
+        StationEnds ends(OffsetsStateOf(doc).stationEnds);
+        BusyScope busy(doc->Host());
+        const QByteArray title = doc->GetTitle().toLocal8Bit();
+        rc = kx_Hydrostatics(title.constData(), report, stations, &ends.list, &input, doc->Model());
+    }
+    if (stations) std::fclose(stations);
+    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    return rc;
+}
+
+} // namespace
+
 int WriteHydrostaticsReport(CVzfDoc *doc, QString &reportName, const HydrostaticsPrompt &prompt) {
     AnalysisState &st = AnalysisStateOf(doc);
     s_HydrostaticsInput input = HydrostaticsInputOf(doc);
@@ -212,27 +258,20 @@ int WriteHydrostaticsReport(CVzfDoc *doc, QString &reportName, const Hydrostatic
     st.hydroInput = input;
 
     const QString name = NewReportFile();
-    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
-    FILE *stations = OpenStations(doc);
-    int rc = report && stations ? 0 : KX_ERR_OPEN_FILE;
-    if (rc == 0) {
-        StationEnds ends(OffsetsStateOf(doc).stationEnds);
-        doc->Host().Busy(true);
-        const QByteArray title = doc->GetTitle().toLocal8Bit();
-        rc = kx_Hydrostatics(title.constData(), report, stations, &ends.list, &input, doc->Model());
-        doc->Host().Busy(false);
-    }
-    if (stations) std::fclose(stations);
-    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
-    if (rc != 0) {
+    if (HydrostaticsInto(doc, name) != 0) {
         if (!name.isEmpty()) QFile::remove(name);
         TellFailure(doc, QStringLiteral("Hydrostatics"));
         return 2;
     }
-    st.hydroReportReady = true;
+    // The offsets view closing now also closes the report.
+    OffsetsStateOf(doc).hydrostaticsDepends = true;
     st.hydroReport = name;
     reportName = name;
     return 0;
+}
+
+bool RewriteHydrostaticsReport(CVzfDoc *doc, const QString &file) {
+    return HydrostaticsAvailable(doc) && HydrostaticsInto(doc, file) == 0;
 }
 
 int OffsetsHydrostatics(CVzfDoc *doc, const float values[5], int &stationCount,

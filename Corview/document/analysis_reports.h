@@ -36,7 +36,6 @@ struct AnalysisState {
     s_HydrostaticsInput hydroInput{};
     bool hydroInputSeeded = false;
     QString massReport, weightReport, hydroReport;
-    bool hydroReportReady = false;
 };
 
 AnalysisState &AnalysisStateOf(CVzfDoc *doc);
@@ -88,8 +87,17 @@ int WriteWeightScheduleReport(CVzfDoc *doc, QString &reportName, const WeightSch
 // 0 written, 1 cancelled, 2 failed (said to the user). Needs the stations
 // of the document's offsets view.
 int WriteHydrostaticsReport(CVzfDoc *doc, QString &reportName, const HydrostaticsPrompt &prompt);
-// True when the offsets view made its stations (Tools/Hydrostatics runs).
+// True while an offsets view is open with its stations (Tools/Hydrostatics
+// runs).
 bool HydrostaticsAvailable(CVzfDoc *doc);
+
+// Each writes its report again into the file of the view that shows it,
+// from the model and the inputs the document keeps, asking and saying
+// nothing: true when written (the hydrostatics only while they are
+// available).
+bool RewriteMassPropertiesReport(CVzfDoc *doc, const QString &file);
+bool RewriteWeightScheduleReport(CVzfDoc *doc, const QString &file);
+bool RewriteHydrostaticsReport(CVzfDoc *doc, const QString &file);
 
 // The station-wireframe hydrostatics of the offsets view's stations with the
 // five values (specific weight, z c.g., sink, trim, heel): 0 with the

@@ -22,6 +22,26 @@ using namespace verbsb;
 
 namespace {
 
+// A refusal: the message is reported, and a script's report gives the line
+// as failed in the same words.
+void Refuse(CommandContext &ctx) {
+    if (ctx.interp) {
+        // The report has the line already: its words are not repeated.
+        QString why = ctx.message.Text();
+        if (why.startsWith(QStringLiteral("Command: "))) why = why.section(QLatin1Char('\n'), 1);
+        ctx.interp->FailLine(why.trimmed());
+    }
+    Report(ctx);
+}
+
+// A request the verb passes over without a message of its own: a script's
+// report still gives the line as failed, in words.
+void FailQuietly(CommandContext &ctx, const QString &why) {
+    if (ctx.interp) ctx.interp->FailLine(why);
+}
+
+QString Shown(const std::string &word);
+
 // SetInteger (13) and SetFloat (14).
 void SetValue(CommandContext &ctx, bool real)
 {
@@ -33,14 +53,23 @@ void SetValue(CommandContext &ctx, bool real)
     if (!o) {
         if (real) {
             ctx.message = QStringLiteral("SetFloat failed; no such object.");
-            Report(ctx);
+            Refuse(ctx);
+        } else {
+            FailQuietly(ctx, QStringLiteral("SetInteger failed; no such object."));
         }
         return;
     }
     const int index = std::atoi(ctx.Word(2).c_str());
     const int count = real ? kx_NRealsAndRealSups(o) : kx_NIntegers(o);
-    if (index < 1 || index > count)
+    if (index < 1 || index > count) {
+        FailQuietly(ctx, QStringLiteral("%1 failed; index %2 is out of range: '%3' has %4 %5.")
+                             .arg(real ? QStringLiteral("SetFloat") : QStringLiteral("SetInteger"))
+                             .arg(index)
+                             .arg(QString::fromLatin1(kx_GetObjectName(o)))
+                             .arg(count)
+                             .arg(real ? QStringLiteral("reals") : QStringLiteral("integers")));
         return;
+    }
     if (!real) {
         kx_SetObjectInt(o, index - 1, std::atoi(ctx.Word(3).c_str()));
     } else {
@@ -51,7 +80,7 @@ void SetValue(CommandContext &ctx, bool real)
             // value an object can hold.
             if (!std::isfinite(v)) {
                 ctx.message = QStringLiteral("SetFloat failed; not a finite number.");
-                Report(ctx);
+                Refuse(ctx);
                 return;
             }
             rc = kx_SetObjectRealConstant(o, index - 1, v);
@@ -61,10 +90,14 @@ void SetValue(CommandContext &ctx, bool real)
             item.value.obj = r;
             item.kind = KXRS_REAL_SUPPORT;
             rc = kx_SetObjectRealSupUsingPattern(o, index - 1, &item);
+        } else {
+            // Nothing is set; the object is still brought up to date below.
+            FailQuietly(ctx, QStringLiteral("SetFloat failed; '%1' is neither a number nor a Real object.")
+                                 .arg(Shown(ctx.Word(3))));
         }
         if (rc != 0) {
             ctx.message = QStringLiteral("SetFloat failed; index out of range.");
-            Report(ctx);
+            Refuse(ctx);
             return;
         }
     }
@@ -251,7 +284,9 @@ void ShowHide(CommandContext &ctx, bool show)
     else if (EqualNoCase(ctx.Word(1), "ALL"))
         id = show ? 33017 : 33022; // Edit/Show|Hide/All
     else
-        return;
+        return FailQuietly(ctx, QStringLiteral("%1 takes ALL or no word: '%2' shows or hides nothing.")
+                                    .arg(show ? QStringLiteral("Show") : QStringLiteral("Hide"))
+                                    .arg(Shown(ctx.Word(1))));
     ctx.doc->Editor().RunShowHide(id);
 }
 
@@ -301,7 +336,7 @@ void Replace(CommandContext &ctx)
     const std::vector<kx_OBJ> sel = Selected(ctx, false, true);
     if (ctx.selectionAtEntry != 2 || sel.size() != 2) {
         ctx.message = QStringLiteral(" 2 selected objects required to:\nReplace old with new");
-        return Report(ctx);
+        return Refuse(ctx);
     }
     kx_OBJ oldObj = sel[0], newObj = sel[1];
     const bool del = Int(ctx, 1, 0) == 1;
@@ -330,7 +365,7 @@ void Replace(CommandContext &ctx)
         ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
         if (del && !canDelete) {
             ctx.message = QStringLiteral("Cannot delete %1,\nit still has dependents.").arg(oldName);
-            Report(ctx);
+            Refuse(ctx);
         }
     }
 }
@@ -367,7 +402,7 @@ void RenameObjects(CommandContext &ctx)
     if (!ctx.NeedModel())
         return;
     if (ctx.selectionAtEntry < 1)
-        return;
+        return FailQuietly(ctx, QStringLiteral("RenameObjects needs selected objects; nothing is selected."));
     const std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
     const int base = Int(ctx, 2, 1);
     int status = 4;
@@ -464,7 +499,7 @@ void LoadComponent(CommandContext &ctx)
     // Undefined objects or cycles leave objects made in error: a change.
     if (code == KX_COMP_UNDEFINED_NAMES || code == KX_COMP_CYCLE)
         RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
-    Report(ctx);
+    Refuse(ctx);
 }
 
 // MoveLayer (131).
@@ -477,11 +512,11 @@ void MoveLayer(CommandContext &ctx)
     const int source = Int(ctx, 1, 0), dest = Int(ctx, 2, 0);
     if (source > 255 || source < 0) {
         ctx.message = QStringLiteral("Source layer out of range.");
-        return Report(ctx);
+        return Refuse(ctx);
     }
     if (dest > 255 || dest < 0) {
         ctx.message = QStringLiteral("Destination layer out of range.");
-        return Report(ctx);
+        return Refuse(ctx);
     }
     int flags[2] = {1, 1};
     for (int k = 0; k < 2; ++k) {
@@ -535,6 +570,7 @@ void CreateCopies(CommandContext &ctx)
         if (rc >= 1 && rc <= 6)
             Add(ctx, QString::fromLatin1(kTexts[rc]));
         Add(ctx, QStringLiteral("\n\nNo objects were created."));
+        return Refuse(ctx);
     }
     Report(ctx);
 }

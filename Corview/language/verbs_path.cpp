@@ -3,15 +3,17 @@
 // the switches of the program, the kernel and the model.
 #include "language/command_context.h"
 
+#include "document/atomic_file.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
-#include "views/drawn_exports.h"
 #include "document/object_edit.h"
+#include "document/program_settings.h"
 #include "document/regular_file.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "language/language_host.h"
-#include "document/program_settings.h"
+#include "views/drawn_exports.h"
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
@@ -232,7 +234,12 @@ void KernelSwitches(CommandContext &ctx) {
         return;
     }
     const int n = std::atoi(ctx.Word(1).c_str());
-    if (n < 0 || n == current) return;
+    if (n < 0) {
+        // Nothing is set; a script's report says why.
+        ctx.interp->FailLine(QStringLiteral("Kernel switches are 0 or more; %1 was not set.").arg(n));
+        return;
+    }
+    if (n == current) return;
     kx_SetKernelSwitches(static_cast<uint32_t>(n));
     if (ctx.doc) {
         kx_InvalidateAllObjects(ctx.model);
@@ -254,7 +261,11 @@ void UseTable(CommandContext &ctx) {
         return;
     }
     const int n = std::atoi(ctx.Word(1).c_str());
-    if (n < 0 || n == current) return;
+    if (n < 0) {
+        ctx.interp->FailLine(QStringLiteral("The UseTable mode is 0 or more; %1 was not set.").arg(n));
+        return;
+    }
+    if (n == current) return;
     kx_SetUseEvalTable(ctx.model, n);
     kx_InvalidateAllObjects(ctx.model);
     RefreshAndUndo(ctx);
@@ -280,25 +291,16 @@ void Copyright(CommandContext &ctx) {
     ctx.interp->ReportMessage(ctx);
 }
 
-// Writes a text file through a temporary file beside it; false when any
-// step fails (the old file, if any, is then left as it was).
+// Writes a text file through a temporary file beside it, which takes the
+// replaced file's permissions (a new one the usual ones under the user's
+// umask); false when any step fails (the old file, if any, is then left as
+// it was).
 bool WriteWhole(const QString &path, const std::function<bool(FILE *)> &write) {
-    const QString dir = QFileInfo(path).absolutePath();
-    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.cmdXXXXXX"));
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    FILE *f = fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        std::remove(tmpl.constData());
-        return false;
-    }
-    bool ok = write(f);
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(tmpl.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) std::remove(tmpl.constData());
-    return ok;
+    AtomicStream out(path);
+    FILE *f = out.open();
+    if (!f) return false;
+    const bool ok = write(f);
+    return out.commit() && ok;
 }
 
 void ListTypes(CommandContext &ctx) {
@@ -336,11 +338,13 @@ void SetPrefix(CommandContext &ctx) {
     for (QChar c : prefix)
         if (kIllegal.contains(c)) {
             ctx.message += QStringLiteral("\nThe prefix supplied has one or more illegal characters.");
+            ctx.interp->FailLine(QStringLiteral("The prefix supplied has one or more illegal characters."));
             ctx.interp->ReportMessage(ctx);
             return;
         }
     if (prefix.size() > 14) {
         ctx.message.Format("Prefix is limited to %d characters.", 14);
+        ctx.interp->FailLine(ctx.message.Text());
         ctx.interp->ReportMessage(ctx);
         return;
     }
@@ -474,7 +478,10 @@ void DiagnosticPrint(CommandContext &ctx) {
 // written into a private temporary file that goes with the object.
 void TempCopy(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
-    if (ctx.selectionAtEntry == 0) return;
+    if (ctx.selectionAtEntry == 0) {
+        ctx.interp->FailLine(QStringLiteral("TempCopy needs selected objects; nothing is selected."));
+        return;
+    }
     HandleList selected;
     ctx.doc->GetSelectionArray(selected, 1, 1);
     bool visible = false;
@@ -482,25 +489,27 @@ void TempCopy(CommandContext &ctx) {
         const int cls = kx_GetObjectClass(o);
         if (cls >= 2 && cls <= 7) visible = true;
     }
-    if (!visible) {
-        ctx.message = QStringLiteral("TempCopy requires one or more visible objects\n(other than points) to be selected");
+    // Each refusal is reported, and a script's report gives the line as
+    // failed in the same words.
+    auto refuse = [&ctx](const QString &why) {
+        ctx.message = why;
+        ctx.interp->FailLine(why);
         ctx.interp->ReportMessage(ctx);
-        return;
-    }
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/VZFXXXXXX.3DA"));
+    };
+    if (!visible)
+        return refuse(QStringLiteral(
+            "TempCopy requires one or more visible objects\n(other than points) to be selected"));
+    // In the program's private temporary folder, as its other scratch files.
+    const QString folder = PrivateTempFolder();
+    if (folder.isEmpty()) return refuse(QStringLiteral("No temporary file could be made for the copy."));
+    QTemporaryFile temp(folder + QStringLiteral("/VZFXXXXXX.3DA"));
     temp.setAutoRemove(false);
-    if (!temp.open()) {
-        ctx.message = QStringLiteral("No temporary file could be made for the copy.");
-        ctx.interp->ReportMessage(ctx);
-        return;
-    }
+    if (!temp.open()) return refuse(QStringLiteral("No temporary file could be made for the copy."));
     const QString file = temp.fileName();
     temp.close();
     if (DocExport::Export3DA(*ctx.doc, file, 1, 0) != DocExport::kExportOk) {
         QFile::remove(file);
-        ctx.message = QStringLiteral("The selection could not be written to ") + file;
-        ctx.interp->ReportMessage(ctx);
-        return;
+        return refuse(QStringLiteral("The selection could not be written to ") + file);
     }
     const int color = ctx.n >= 2 ? std::atoi(ctx.Word(1).c_str()) : 7;
     const int layer =
@@ -517,9 +526,7 @@ void TempCopy(CommandContext &ctx) {
     kx_OBJ wire = kx_CreateObjectFromSyntax(ctx.model, text.constData(), nullptr);
     if (!wire) {
         QFile::remove(file);
-        ctx.message = QStringLiteral("The temporary copy could not be created.");
-        ctx.interp->ReportMessage(ctx);
-        return;
+        return refuse(QStringLiteral("The temporary copy could not be created."));
     }
     ctx.doc->AddTempObject(wire, file);
     RefreshAndUndo(ctx);

@@ -1,7 +1,10 @@
 #include "views/report_view.h"
 
+#include "document/analysis_reports.h"
+#include "document/offsets.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
+#include "views/offsets_view.h"
 #include "views/view_host.h"
 
 #include <platform/message_box.h>
@@ -59,7 +62,11 @@ bool DocumentAlive(CVzfDoc *doc) {
 }
 
 CFixedEditView::~CFixedEditView() {
-    if (DocumentAlive(GetDocument())) GetDocument()->RemoveView(this);
+    if (CVzfDoc *doc = GetDocument(); DocumentAlive(doc)) {
+        // The offsets view no longer has a hydrostatics report to close.
+        if (ShowsHydrostatics(doc)) OffsetsStateOf(doc).hydrostaticsDepends = false;
+        doc->RemoveView(this);
+    }
     if (m_deleteFile) QFile::remove(m_fileName);
 }
 
@@ -89,8 +96,19 @@ void CFixedEditView::MakeStale() {
     if (frame) QTimer::singleShot(0, frame, [frame] { frame->close(); });
 }
 
+bool CFixedEditView::ShowsHydrostatics(CVzfDoc *doc) const {
+    return doc && !m_fileName.isEmpty() && m_fileName == AnalysisStateOf(doc).hydroReport;
+}
+
 void CFixedEditView::OnUpdate(CDocView *, int hint, kx_OBJ) {
     if (m_stale) return;
+    // The hydrostatics report rests on the stations of the offsets view: it
+    // goes when they go, whatever else the update says.
+    if (CVzfDoc *doc = GetDocument();
+        ShowsHydrostatics(doc) && (hint == HINT_OFFSETS_CLOSED || !HydrostaticsAvailable(doc))) {
+        MakeStale();
+        return;
+    }
     if (m_writer) {
         if (!Regenerates(hint)) return;
         if (m_writer(GetDocument(), m_fileName))

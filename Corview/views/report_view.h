@@ -32,6 +32,9 @@ public:
     // be read.
     bool LoadText();
 
+    // From now on the view writes its report anew when the model changes.
+    void FollowModel(ReportWriter writer) { m_writer = std::move(writer); }
+
     const QString &FileName() const { return m_fileName; }
     const QString &Title() const { return m_title; }
     bool Stale() const { return m_stale; }
@@ -41,6 +44,7 @@ protected:
 
 private:
     void MakeStale();
+    bool ShowsHydrostatics(CVzfDoc *doc) const;
     QString m_fileName;
     QString m_title;
     ReportWriter m_writer;

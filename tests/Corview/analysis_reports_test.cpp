@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -264,6 +265,93 @@ TEST_F(AnalysisReportsTest, ToolsMassPropertiesShowsTheKernelsTables) {
             return !QFileInfo::exists(file);
         },
         120000));
+}
+
+// The three computed reports follow the model while their views are open:
+// a change writes each anew, as the kernel writes it for the changed model,
+// and an undo image about to be loaded leaves them; the hydrostatics report
+// goes when the offsets view goes, and Tools/Hydrostatics goes with it.
+TEST_F(AnalysisReportsTest, ComputedReportsFollowTheModelAndHydrostaticsGoWithTheOffsets) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    // Plating of 10 kg a square metre: the schedule weighs the hull.
+    ASSERT_EQ(kx_SetObjectUnitWt(kx_GetObjectFromName(doc->Model(), "hull"), 10.0), 0);
+    ASSERT_NE(OpenOffsets(frame), nullptr);
+    QMdiSubWindow *offsetsFrame = frame->MdiArea()->activeSubWindow();
+    RunWithDialog<CFlotanOptDlg>(frame, 32939, [](CFlotanOptDlg *dlg) {
+        dlg->m_sinkEdit->setText(QStringLiteral("1"));
+        dlg->accept();
+    });
+    QPointer<CFixedEditView> hydro = ActiveText(frame);
+    RunWithDialog<CWtScheduleDlg>(frame, 32938, [](CWtScheduleDlg *dlg) {
+        dlg->m_radio[4]->setChecked(true);
+        dlg->m_momentsBox->setChecked(true);
+        dlg->accept();
+    });
+    QPointer<CFixedEditView> weight = ActiveText(frame);
+    frame->RunMenuCommand(32937);
+    QPointer<CFixedEditView> mass = ActiveText(frame);
+    ASSERT_TRUE(hydro && weight && mass);
+    ASSERT_NE(hydro, weight);
+    ASSERT_NE(weight, mass);
+    EXPECT_TRUE(OffsetsStateOf(doc).hydrostaticsDepends);
+
+    const QString before[3] = {hydro->toPlainText(), weight->toPlainText(), mass->toPlainText()};
+    doc->RefreshAllViews(nullptr, HINT_ABOUT_TO_RELOAD, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hydro && weight && mass);
+    EXPECT_EQ(hydro->toPlainText(), before[0]);
+    EXPECT_EQ(weight->toPlainText(), before[1]);
+    EXPECT_EQ(mass->toPlainText(), before[2]);
+
+    // The bilge widened below the waterline: every report changes.
+    ASSERT_EQ(ProgramInterpreter().ExecuteCommand(QStringLiteral("SetFloat s2p1 2 2.0"), true), 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hydro && weight && mass) << "a computed report closed on a change of the model";
+    EXPECT_FALSE(hydro->Stale() || weight->Stale() || mass->Stale());
+    EXPECT_NE(hydro->toPlainText(), before[0]);
+    EXPECT_NE(weight->toPlainText(), before[1]);
+    EXPECT_NE(mass->toPlainText(), before[2]);
+    EXPECT_EQ(FileText(hydro->FileName()), DirectReport(HydrostaticsInputOf(doc)));
+    EXPECT_EQ(hydro->toPlainText().toStdString(), FileText(hydro->FileName()));
+    const QByteArray title = doc->GetTitle().toLocal8Bit();
+    auto kernelText = [](const std::function<void(FILE *, FILE *)> &write) {
+        FILE *out = std::tmpfile();
+        FILE *scratch = std::tmpfile();
+        write(out, scratch);
+        std::rewind(out);
+        std::string text;
+        for (int c; (c = std::getc(out)) != EOF;)
+            text.push_back(char(c));
+        std::fclose(out);
+        std::fclose(scratch);
+        return text;
+    };
+    float total = 0, m[3] = {};
+    EXPECT_EQ(FileText(weight->FileName()), kernelText([&](FILE *out, FILE *scratch) {
+                  EXPECT_EQ(kx_WeightSchedule(doc->Model(), title.constData(), 0, nullptr, out, scratch, 1,
+                                              &total, m),
+                            0);
+              }));
+    EXPECT_FLOAT_EQ(AnalysisStateOf(doc).cg[0], total);
+    EXPECT_EQ(FileText(mass->FileName()), kernelText([&](FILE *out, FILE *scratch) {
+                  kx_TabulateMassProps(doc->Model(), title.constData(), out, scratch, 1);
+              }));
+
+    // The offsets view closes: the hydrostatics report goes with it, the
+    // other two stay, and Tools/Hydrostatics is no longer offered.
+    const QString hydroFile = hydro->FileName();
+    offsetsFrame->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hydro.isNull(); }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !QFileInfo::exists(hydroFile);
+        },
+        120000));
+    EXPECT_FALSE(OffsetsStateOf(doc).hydrostaticsDepends);
+    EXPECT_FALSE(HydrostaticsAvailable(doc));
+    EXPECT_TRUE(weight && mass);
 }
 
 TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {

@@ -739,6 +739,66 @@ TEST(CommandFileProgram, MissingArgumentsUnknownNamesAndRefusedDeletesAreFailedL
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
 }
 
+// Refusals of the object, layer and settings verbs are failed lines in the
+// verbs' own words (or, where a verb says nothing, in words of the report),
+// and change nothing; the lines that do their work pass.
+TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const QString report = RunJob(
+        dir,
+        "File.Open boat.vz2\nSetInteger zz 1 5\nSetInteger k 99 1\nSetFloat zz 1 4\nSetFloat a 9 4\n"
+        "SetFloat a 1 nan\nSetFloat a 1 k\nSetFloat a 1 0.5\nShow bogus\nSelect k\nReplace\nMoveLayer 3 256\n"
+        "MoveLayer 300 4\nMoveLayer 1 4\nLoadComponent fitting\nCreateCopies 0 9\nSelect\nTempCopy\n"
+        "RenameObjects P\nSelect a\nTempCopy\nSetPrefix hull.\nSetPrefix ABCDEFGHIJKLMNO\nSetPrefix hp\n"
+        "UseTable -2\nKernelSwitches -1\nLayerOff 3, 16-18\nListTypes\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const std::pair<const char *, const char *> cases[] = {
+        {"SetInteger zz 1 5", "SetInteger failed; no such object."},
+        {"SetInteger k 99 1", "SetInteger failed; index 99 is out of range: 'k' has "},
+        {"SetFloat zz 1 4", "SetFloat failed; no such object."},
+        {"SetFloat a 9 4", "SetFloat failed; index 9 is out of range: 'a' has 3 reals."},
+        {"SetFloat a 1 nan", "SetFloat failed; not a finite number."},
+        {"SetFloat a 1 k", "SetFloat failed; 'k' is neither a number nor a Real object."},
+        {"Show bogus", "Show takes ALL or no word: 'bogus' shows or hides nothing."},
+        {"Replace", "2 selected objects required to:\n      Replace old with new"},
+        {"MoveLayer 3 256", "Destination layer out of range."},
+        {"MoveLayer 300 4", "Source layer out of range."},
+        {"LoadComponent fitting", "Can't open file: "},
+        {"CreateCopies 0 9",
+         "Error 1:\n      Fewer than 2 objects were selected.\n\n      No objects were created.\n"},
+        {"TempCopy", "TempCopy needs selected objects; nothing is selected."},
+        {"RenameObjects P", "RenameObjects needs selected objects; nothing is selected."},
+        {"Select a\nTempCopy",
+         "TempCopy requires one or more visible objects\n      (other than points) to be selected"},
+        {"SetPrefix hull.", "The prefix supplied has one or more illegal characters."},
+        {"SetPrefix ABCDEFGHIJKLMNO", "Prefix is limited to 14 characters."},
+        {"UseTable -2", "The UseTable mode is 0 or more; -2 was not set."},
+        {"KernelSwitches -1", "Kernel switches are 0 or more; -1 was not set."},
+    };
+    for (const auto &[line, why] : cases)
+        EXPECT_TRUE(
+            body.contains(QStringLiteral("%1\n   Failed: %2").arg(QLatin1String(line), QLatin1String(why))))
+            << line << "\n"
+            << body.toStdString();
+    // The lines that did their work pass.
+    for (const char *line : {"SetFloat a 1 0.5\nShow bogus", "MoveLayer 1 4\nLoadComponent",
+                             "SetPrefix hp\nUseTable", "LayerOff 3, 16-18\n"})
+        EXPECT_TRUE(body.contains(QLatin1String(line))) << line << "\n" << body.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_TRUE(saved.contains("\nAbsPoint a 12 1 / 0.500 0.000 0.000 ;")) << saved.constData();
+    EXPECT_FALSE(saved.contains("WireFrame")) << saved.constData();
+    // A file the user asked for gets the usual permissions, as any new file
+    // of theirs.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QStringLiteral("%kxtypes.txt"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
 // A temporary copy goes with the run: the copy of the changed model that
 // the end of the run keeps opens without error.
 TEST(CommandFileProgram, ATemporaryCopyIsNotKeptInTheModelsCopy) {

@@ -867,6 +867,16 @@ TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
     EXPECT_EQ(frame->MdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("Check: boat.vz2:2"));
     // The same file again brings the same view.
     EXPECT_EQ(OpenReportView(doc, QStringLiteral("Check"), file), view);
+    // Select/All with the text view in front selects nothing, from the menu
+    // or with Ctrl+A: the view only beeps.
+    doc->ClearSelection();
+    Choose(QStringLiteral("Select/All"));
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 0);
+    doc->ClearSelection();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 0);
 
     // Save As Text: a copy, then a copy that cannot be made says so.
     const QString copy = Path(QStringLiteral("copy.txt"));
