@@ -43,6 +43,7 @@
 #include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -638,6 +639,7 @@ void CCorviewApp::OnProgramSettings() {
     dlg.m_options = OptionsFromSettings(m_settings);
     if (dlg.exec() != QDialog::Accepted) return;
     if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options)) {
+        WriteProfileOrSay();
         SyncDocSettings();
         RefreshAllDocuments(HINT_SETTINGS);
     }
@@ -647,8 +649,17 @@ void CCorviewApp::SetOrientationMarks(int mode) {
     if (mode == m_settings.orientationMarks) return;
     m_settings.orientationMarks = mode;
     m_profile->writeInt(DisplaySection(), QStringLiteral("OrientationMarks"), mode);
-    m_profile->sync();
+    WriteProfileOrSay();
     RefreshAllDocuments(HINT_SETTINGS);
+}
+
+bool CCorviewApp::WriteProfileOrSay() {
+    if (m_profile->sync()) return true;
+    MessageBox(QStringLiteral("The settings could not be written to\n%1\nThe changes hold until Vesmar ends. "
+                              "Make the file and its folder writable to keep them.")
+                   .arg(m_profile->fileName()),
+               QString(), MB_ICONWARNING);
+    return false;
 }
 
 void CCorviewApp::RefreshAllDocuments(int hint) {
@@ -759,7 +770,10 @@ void CCorviewApp::ShowTimedStatusMessage(const QString &text) {
     m_timedText = text;
     m_statusTimer.stop();
     m_statusTimerId = 127;
-    m_statusTimer.start(m_settings.statusMessageTime * 1000);
+    // A time from the profile below 0 ends the message at once, and one too
+    // long for the timer keeps it for the timer's longest interval.
+    const qint64 ms = std::clamp<qint64>(qint64(m_settings.statusMessageTime) * 1000, 0, INT_MAX);
+    m_statusTimer.start(int(ms));
     ShowStatusText();
 }
 

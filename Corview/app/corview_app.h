@@ -132,6 +132,9 @@ public:
     void SetOrientationMarks(int mode) override;
     // Refreshes the views of every open model.
     void RefreshAllDocuments(int hint);
+    // Writes the profile's changes to its file; says so when they cannot be
+    // written (they still hold for this run). False on failure.
+    bool WriteProfileOrSay();
 
     // The views' host.
     const ProgramSettings &Settings() const override { return m_settings; }

@@ -608,6 +608,13 @@ void CVzfDoc::ForgetPickedObject(kx_OBJ object) {
     if (m_lastPicked == object) m_lastPicked = nullptr;
 }
 
+void CVzfDoc::FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject) {
+    // The kernel destroys a replaced object without telling: nothing may
+    // keep its handle.
+    std::replace(m_excludedSupports.begin(), m_excludedSupports.end(), oldObject, newObject);
+    if (m_lastPicked == oldObject) m_lastPicked = newObject;
+}
+
 void CVzfDoc::FreeSupportRequests() {
     while (m_callbackChain) {
         SupportRequest *r = m_callbackChain;

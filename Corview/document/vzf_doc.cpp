@@ -274,6 +274,9 @@ bool CVzfDoc::OnNewDocument() {
         return false;
     }
     kx_SetUseEvalTable(m_model, 63);
+    // Sea water's specific weight in the model's units, for a model made
+    // for automation too.
+    m_specificWeight = kx_SpecificWeight(kx_GetModelUnits(m_model), 1.025);
     if (m_undoEnabled) StartUndoRingFromModel();
     ReadHomeTwist();
     // No file is made for the history of an untitled model: its lines wait
@@ -431,6 +434,7 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
 
 void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     std::replace(m_selection.begin(), m_selection.end(), oldObject, newObject);
+    FollowReplacedPick(oldObject, newObject);
     if (m_lastEdited == oldObject) m_lastEdited = newObject;
     if (m_lastSelected == oldObject) m_lastSelected = newObject;
     if (m_currentObject == oldObject) m_currentObject = newObject;

@@ -401,6 +401,8 @@ private:
     // Takes a destroyed object out of the pending picks and the excluded
     // supports.
     void ForgetPickedObject(kx_OBJ object);
+    // Puts a replacing object in the replaced one's place there.
+    void FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject);
     HandleList *m_currentSet = &m_selection;
     HandleList *m_supportsSet = nullptr;
     uint32_t m_generalFilter = 0;

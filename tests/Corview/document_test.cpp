@@ -3,12 +3,14 @@
 // and the modified mark), the undo ring's ages and levels, and the history
 // log's lines.
 #include "document/doc_template.h"
+#include "document/model_settings.h"
 #include "document/vzf_doc.h"
 #include <platform/file_dialog.h>
 
 #include "support/fixture.h"
 
 #include <kxkernel/evaluation.h>
+#include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/object.h>
@@ -691,4 +693,36 @@ TEST_F(DocumentTest, NewModelWritesNothingUntilSaved) {
     EXPECT_GT(saveAs, note);
     EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
     Close(doc);
+}
+
+// A model made for automation (Models.Add) shows no options dialog and
+// keeps no undo images, but still keeps its history and takes the specific
+// weight of sea water in its units, as a model made from the menu does.
+TEST_F(DocumentTest, ANewModelForAutomationAsksNothingAndKeepsNoUndo) {
+    int asked = 0;
+    SetModelOptionsPrompt([&asked](ModelOptions &) {
+        ++asked;
+        return true;
+    });
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    app->SetAutomationCreation(true);
+    CVzfDoc *made = app->OnFileNew();
+    app->SetAutomationCreation(false);
+    CVzfDoc *menu = app->OnFileNew();
+    SetModelOptionsPrompt({});
+    QDir::setCurrent(before);
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(made->UndoEnabled());
+    EXPECT_EQ(made->CurrentLevel(), -1);
+    EXPECT_TRUE(menu->UndoEnabled());
+    EXPECT_EQ(menu->CurrentLevel(), 10);
+    EXPECT_TRUE(made->HasHistory());
+    for (CVzfDoc *doc : {made, menu})
+        EXPECT_DOUBLE_EQ(doc->SpecificWeight(), kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025));
+    EXPECT_GT(made->SpecificWeight(), 0.0);
+    Close(made);
+    Close(menu);
 }

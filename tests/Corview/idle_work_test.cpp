@@ -84,3 +84,14 @@ TEST_F(IdleWorkTest, StatusTextsTimedAndPersistent) {
     app->ClearStatusText(&owner);
     EXPECT_EQ(app->CurrentStatusText(), IdlePrompt());
 }
+
+// A StatusMessageTime below 0 from the profile ends a timed message at
+// once; the persistent text comes back instead of the message staying for
+// good.
+TEST_F(IdleWorkTest, ANegativeStatusMessageTimeEndsTheMessage) {
+    StartApp("[Settings]\nStatusMessageTime=-5\n");
+    int owner = 0;
+    app->SetStatusText(&owner, QStringLiteral("picking"), false);
+    app->ShowTimedStatusMessage(QStringLiteral("saved"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->CurrentStatusText(), QStringLiteral("picking"), 120000);
+}

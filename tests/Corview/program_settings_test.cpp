@@ -175,3 +175,28 @@ TEST_F(AppSettingsTest, OrientationMarksWrittenOnlyWhenChanged) {
     EXPECT_EQ(app->m_settings.orientationMarks, 0);
     EXPECT_EQ(app->Profile().getInt(QStringLiteral("Display"), QStringLiteral("OrientationMarks"), -1), 0);
 }
+
+// A changed setting that cannot reach the profile file (its folder cannot
+// be made) is told with the file's name and still holds for the run.
+TEST_F(AppSettingsTest, ASettingThatCannotBeWrittenIsTold) {
+    const QString blocker = Path(QStringLiteral("plain-file"));
+    ASSERT_TRUE(WriteAll(blocker, "not a folder"));
+    const QString profile = blocker + QStringLiteral("/Vesmar/vezrawin.ini");
+    app = std::make_unique<CCorviewApp>(profile);
+    app->InitCore();
+    messages.clear();
+    app->SetOrientationMarks(0);
+    EXPECT_EQ(app->m_settings.orientationMarks, 0);
+    ASSERT_EQ(messages.size(), 1u) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(messages[0].text, QStringLiteral("The settings could not be written to\n") + profile +
+                                    QStringLiteral("\nThe changes hold until Vesmar ends. Make the file and "
+                                                   "its folder writable to keep them."));
+    EXPECT_EQ(messages[0].flags & 0xF0, platform::MB_ICONWARNING);
+    // Writable again: nothing is said.
+    app->ExitInstance();
+    app.reset();
+    messages.clear();
+    StartApp();
+    app->SetOrientationMarks(1);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
+}

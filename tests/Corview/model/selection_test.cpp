@@ -225,6 +225,26 @@ TEST_F(SelectionTest, DependentsOfTheEditedObjectAreExcluded) {
     doc->OnCancelSupportsSet();
 }
 
+// The kernel destroys a replaced object without a destroyed event, after
+// telling the document of the replacement: the last picked object and the
+// supports a pending pick may not take follow the replacing object.
+TEST_F(SelectionTest, AReplacedObjectIsFollowedByThePicksThatHeldIt) {
+    doc->SetLastPicked(O("b"));
+    HandleList picked;
+    doc->PushSupportRequest(Callback, O("a"), O("a"), 0, 'p', 1, 0, &picked, nullptr,
+                            QStringLiteral("Point"));
+    ASSERT_TRUE(doc->IsExcludedSupport(O("r")));
+    kx_OBJ b2 = kx_CopyObject(O("b"), "b2");
+    kx_OBJ r2 = kx_CopyObject(O("r"), "r2");
+    ASSERT_NE(b2, nullptr);
+    ASSERT_NE(r2, nullptr);
+    ASSERT_EQ(kx_ReplaceObject(O("b"), b2, KX_REPLACE_SWAP_PLACE), 1);
+    ASSERT_EQ(kx_ReplaceObject(O("r"), r2, KX_REPLACE_SWAP_PLACE), 1);
+    EXPECT_EQ(doc->LastPicked(), b2);
+    EXPECT_TRUE(doc->IsExcludedSupport(r2));
+    doc->OnCancelSupportsSet();
+}
+
 TEST_F(SelectionTest, SelectByNameAndLayer) {
     doc->SetCurrentFilterWord(FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN);
     doc->ApplySelectByName(QStringLiteral("a  zz L*"), 1, false, false);
