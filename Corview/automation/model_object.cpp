@@ -318,15 +318,19 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     case MD_EXPORTPLXFILE: {
         // The selected surfaces of the general set; the file is put in place
         // only when every surface was written (a failure leaves no file).
+        // The set is read where it is: a support pick the user has under way
+        // keeps its supports set current.
         ArgCount(args, 6);
         CVzfDoc *doc = Doc();
         const QString name = args[0].toString();
         const double E = ToR8(args[1]), theta = ToR8(args[2]), thick = ToR8(args[3]);
         const int con = ToI2(args[4]), style = ToI2(args[5]);
-        doc->SetCurrentSelectionSet(0);
         std::vector<kx_OBJ> surfaces;
-        for (kx_OBJ o : DocExport::ScopeObjects(*doc, 1))
+        for (kx_OBJ o : doc->Selection()) {
+            if (!o || kx_IsSystemObject(o)) continue;
+            if (kx_HasSyntaxError(o) && kx_GetObjectError(o) != KX_ERR_NAME_IN_USE) continue;
             if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfaces.push_back(o);
+        }
         if (surfaces.empty()) Raise(11011, QStringLiteral("No surfaces selected."));
         if (DocExport::WritePLXFile(*doc, name, doc->GetTitle(), surfaces, E, theta, thick, con, style, true, {},
                                     nullptr) != 0)
@@ -348,8 +352,9 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
                 Raise(11021, QStringLiteral("No visible surfaces, curves, contours, points, solids and//or "
                                             "wireframes. Cannot export DXF file."));
         } else if (which == 1) {
-            doc->SetCurrentSelectionSet(0);
-            objects = *doc->GetCurrentSelectionSet();
+            // The general set, read without making it current (a support
+            // pick under way keeps its own set).
+            objects = doc->Selection();
             if (objects.empty())
                 Raise(11020, QStringLiteral("No surfaces, curves, contours, points, solids and//or wireframes in "
                                             "the selection set. Cannot export DXF file."));

@@ -2,6 +2,8 @@
 // pressed by the test), the save prompt, the file written where chosen, the
 // history line and the report; nothing to export says so without a prompt;
 // and the option dialogs' own checks.
+#include "app/program_hosts.h"
+#include "automation/auto_objects.h"
 #include "dialogs/export_commands.h"
 #include "dialogs/export_options_dlg.h"
 #include "document/doc_template.h"
@@ -17,6 +19,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -367,6 +370,57 @@ TEST_F(ExportCommandsTest, DxfDialogDisablesTheKindsTheModelLacks) {
     EXPECT_FALSE(d.m_layerButtons[3]->isEnabled());
     EXPECT_TRUE(d.m_curvesBox->isChecked());
     EXPECT_EQ(d.Kinds(), 1 + 2);
+}
+
+// The Model object's exports of the selection read the general set where it
+// is: a support pick the user has under way keeps its supports set current,
+// so the user's next pick still goes to the edit.
+void KeepPicks(CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) {}
+
+TEST_F(ExportCommandsTest, ModelObjectExportsLeaveAPendingSupportPickItsSet) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ shell = kx_GetObjectFromName(doc->Model(), "shell");
+    kx_OBJ st0 = kx_GetObjectFromName(doc->Model(), "st0");
+    ASSERT_TRUE(shell && st0);
+    doc->AppendToSelection(shell);
+    doc->AppendToSelection(st0);
+    HandleList picked;
+    doc->PushSupportRequest(KeepPicks, st0, st0, 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    ASSERT_TRUE(doc->SupportsSetIsCurrent());
+
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelAuto model(host, doc);
+    const QString dxf = Path(QStringLiteral("sel.dxf")), plx = Path(QStringLiteral("sel.plx"));
+    const struct {
+        const char *member;
+        QVariantList args;
+        QString file;
+    } calls[] = {
+        {"export3ddxffile",
+         {dxf, QVariant::fromValue<qint16>(2), false, false, QVariant::fromValue<qint16>(0),
+          QVariant::fromValue<qint16>(1)},
+         dxf},
+        {"exportplxfile",
+         {plx, 2.1e11, 0.0, 0.01, QVariant::fromValue<qint16>(0), QVariant::fromValue<qint16>(0)},
+         plx},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.member);
+        QVariant result;
+        platform::automation::Error e;
+        EXPECT_TRUE(
+            model.Invoke(QLatin1String(c.member), platform::automation::CallKind::Method, c.args, result, e))
+            << e.Text().toStdString();
+        EXPECT_GT(QFileInfo(c.file).size(), 0);
+        EXPECT_TRUE(doc->SupportsSetIsCurrent()) << "the pick lost its supports set";
+    }
+    // What the DXF took is the general set, each object on a layer of its
+    // own name: the curve as well as the surface.
+    const QByteArray text = ReadAll(dxf);
+    EXPECT_TRUE(text.contains("st0") && text.contains("shell")) << text.left(400).constData();
+    doc->OnCancelSupportsSet();
 }
 
 } // namespace
