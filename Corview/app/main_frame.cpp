@@ -72,9 +72,7 @@ QWidget *ActiveViewWidget(const CMainFrame *frame) {
         const auto list = frame->MdiArea()->subWindowList();
         if (list.size() == 1) w = list.first();
     }
-    if (!w) return nullptr;
-    if (auto *split = qobject_cast<CSplitFrame *>(w)) return split->View();
-    return w->widget();
+    return FrameView(w);
 }
 
 } // namespace

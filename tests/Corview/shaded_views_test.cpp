@@ -13,6 +13,7 @@
 #include "document/render_colors.h"
 #include "document/replace_support.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "views/curvature_view.h"
 #include "views/render_view.h"
 #include "views/surf_legend.h"
@@ -804,4 +805,19 @@ TEST_F(ShadedViewsTest, CurvatureViewFollowsAReplacementOfItsSurface) {
             EXPECT_FALSE(c->SetCurvatureKind(5, 0));
         }
     }
+}
+
+TEST_F(ShadedViewsTest, SurfCurvKindReachesTheActiveCurvatureView) {
+    Open(ShapesModel());
+    CSurfaceCurvature *v = Curvature("cyl", 2);
+    ASSERT_NE(v, nullptr);
+    WaitIdle();
+    // The command window's line reaches the view of the active split frame.
+    frame->Interpreter().ExecuteCommand(QStringLiteral("SurfCurvKind 0 90"), true);
+    EXPECT_EQ(v->Kind(), 0);
+    EXPECT_EQ(v->Description(), QStringLiteral("Normal Curvature,    90 deg."));
+    EXPECT_NEAR(std::fabs(v->Value(v->Nu() / 2, v->Nv() / 2)), 1 / kR, 0.02 / kR);
+    // Kind 5 needs a second object: the view keeps its kind.
+    frame->Interpreter().ExecuteCommand(QStringLiteral("SurfCurvKind 5"), true);
+    EXPECT_EQ(v->Kind(), 0);
 }
