@@ -1,6 +1,7 @@
 // The application object: start-up and shut-down, idle work and the redraw
 // queue, status texts, File/New and File/Open.
 #include "app/corview_app.h"
+#include "app/split_frame.h"
 #include "dialogs/component_dlg.h"
 #include "dialogs/freeze_dlg.h"
 #include "document/selection_set.h"
@@ -120,8 +121,7 @@ CWireView *CWindowDocHost::ActiveWireView() {
 
 QWidget *CWindowDocHost::ActiveViewWidget() {
     CMainFrame *frame = m_app.MainFrame();
-    QMdiSubWindow *child = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
-    return child ? child->widget() : nullptr;
+    return FrameView(frame ? frame->MdiArea()->currentSubWindow() : nullptr);
 }
 
 QMdiArea *CWindowDocHost::ChildWindows() {
@@ -838,8 +838,8 @@ CVzfDoc *CProgramLanguageHost::ActiveDocument() {
 
 QWidget *CProgramLanguageHost::ActiveViewWidget() {
     CMainFrame *frame = HostFrame();
-    QMdiSubWindow *w = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
-    return w ? w->widget() : nullptr;
+    // The curvature view of a split frame, not its splitter.
+    return FrameView(frame ? frame->MdiArea()->currentSubWindow() : nullptr);
 }
 
 CVzfDoc *CProgramLanguageHost::OpenDocumentFile(const QString &path) {

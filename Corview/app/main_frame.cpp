@@ -63,6 +63,21 @@
 #include <algorithm>
 #include <map>
 
+namespace {
+
+// The view of the active child frame (the one frame when none is active);
+// the curvature view of a split frame.
+QWidget *ActiveViewWidget(const CMainFrame *frame) {
+    QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
+    if (!w) {
+        const auto list = frame->MdiArea()->subWindowList();
+        if (list.size() == 1) w = list.first();
+    }
+    return FrameView(w);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- child frame
 
 CMDIChildWndT::CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix)
@@ -162,6 +177,12 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // Tools/Surface Curvatures...: one surface, or a surface and an object
     // to measure clearance to.
     m_enablers[32960] = [this] { return CSurfaceCurvature::SelectionServes(ActiveDocument()); };
+    // The commands of the shaded views answer only in their own view.
+    m_enablers[33014] = [this] { return qobject_cast<CRenderView *>(ActiveViewWidget(this)) != nullptr; };
+    for (int id : {33009, 33006})
+        m_enablers[id] = [this] {
+            return qobject_cast<CSurfaceCurvature *>(ActiveViewWidget(this)) != nullptr;
+        };
     // Edit/Attributes: a current selection set of selectable objects.
     m_enablers[32774] = [this] {
         CVzfDoc *doc = ActiveDocument();
@@ -769,13 +790,15 @@ CRenderView *OpenRenderView(CMainFrame *frame, CVzfDoc *doc, bool quiet) {
                     return r;
                 }
     wait.restore();
+    // The camera comes from the wireframe view the command was given in.
+    QPointer<CWireView> cameraSource = frame->ActiveWireView();
     CCorviewApp *app = CCorviewApp::Instance();
     CRenderView *view = CRenderView::Create(doc, quiet, frame, app ? &app->m_settings : nullptr,
                                             app ? &app->Profile() : nullptr);
     if (!view) return nullptr;
     doc->AddView(view);
     ShowViewFrame(frame, doc, new CMDIChildWndT(doc, view, QStringLiteral("Rendering: ")));
-    view->OnInitialUpdate();
+    view->OnInitialUpdate(cameraSource.data());
     frame->UpdateCommandUINow();
     return view;
 }
@@ -797,16 +820,7 @@ CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet
 void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app) {
     (void)app;
     CommandTable &t = CommandTable::Program();
-    auto active = [frame]() -> QWidget * {
-        QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
-        if (!w) {
-            const auto list = frame->MdiArea()->subWindowList();
-            if (list.size() == 1) w = list.first();
-        }
-        if (!w) return nullptr;
-        if (auto *split = qobject_cast<CSplitFrame *>(w)) return split->View();
-        return w->widget();
-    };
+    auto active = [frame]() -> QWidget * { return ActiveViewWidget(frame); };
     t.Bind(QStringLiteral("View/Render"), [frame](CommandCall &call) {
         CVzfDoc *doc = call.doc;
         if (!doc) return call.Fail(kCommandNeedsModel);

@@ -6,6 +6,11 @@
 
 #include <QSplitter>
 
+QWidget *FrameView(QMdiSubWindow *child) {
+    if (auto *split = qobject_cast<CSplitFrame *>(child)) return split->View();
+    return child ? child->widget() : nullptr;
+}
+
 CSplitFrame::CSplitFrame(CVzfDoc *doc, CSurfaceCurvature *view)
     : CMDIChildWndT(doc, new QSplitter(Qt::Horizontal), QString()), m_view(view),
       m_legend(new CSurfLegend), m_splitter(qobject_cast<QSplitter *>(widget())) {

@@ -7,7 +7,13 @@
 
 class CSurfaceCurvature;
 class CSurfLegend;
+class QMdiSubWindow;
 class QSplitter;
+class QWidget;
+
+// The view of a child frame: the curvature view of a split frame, else the
+// frame's widget (null for no frame).
+QWidget *FrameView(QMdiSubWindow *child);
 
 class CSplitFrame : public CMDIChildWndT {
     Q_OBJECT

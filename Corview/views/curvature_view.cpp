@@ -580,6 +580,16 @@ void CSurfaceCurvature::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         RebuildPalette();
         if (const ProgramSettings *s = Settings()) m_spinPeriod = s->spinPeriod;
         return;
+    case HINT_OBJECT_REPLACED:
+        // The new object takes the old one's place (an edit that changes the
+        // surface's definition, Edit/Replace); the old one may go next.
+        if (const kx_OBJ old = doc ? doc->ReplacedObject() : nullptr; old && object) {
+            if (old == m_surface)
+                m_surface = object;
+            else if (old == m_second)
+                m_second = object;
+        }
+        break;
     case HINT_ABOUT_TO_RELOAD:
         // Every handle of the model goes; the names find the objects again.
         m_surface = m_second = nullptr;
@@ -590,7 +600,21 @@ void CSurfaceCurvature::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         break;
     }
     if (!doc || !doc->Model()) return;
-    m_surface = kx_GetObjectFromName(doc->Model(), m_names[0].constData());
+    // The objects held are found again by their names after a reload; one
+    // still in the model (a replacement taken over above) is kept, under
+    // its name of now.
+    auto inModel = [&](kx_OBJ o) {
+        for (kx_OBJ p = o ? kx_GetModelFirstObj(doc->Model()) : nullptr; p; p = kx_GetObjectNextObj(p))
+            if (p == o) return true;
+        return false;
+    };
+    auto follow = [&](kx_OBJ &o, QByteArray &name) {
+        if (inModel(o))
+            name = kx_GetObjectName(o);
+        else
+            o = kx_GetObjectFromName(doc->Model(), name.constData());
+    };
+    follow(m_surface, m_names[0]);
     if (!m_surface || !IsSurface(m_surface)) {
         QueueClose();
         return;
@@ -601,7 +625,7 @@ void CSurfaceCurvature::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         return;
     }
     if (m_objectCount == 2) {
-        m_second = kx_GetObjectFromName(doc->Model(), m_names[1].constData());
+        follow(m_second, m_names[1]);
         if (m_kind == 5 && (!m_second || !kx_QualifiesForClearance(m_second))) {
             QueueClose();
             return;

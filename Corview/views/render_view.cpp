@@ -871,15 +871,16 @@ void CRenderView::SetCameraFrom(CPolarGLView *source) {
     if (c.ortho) ZoomAll();
 }
 
-void CRenderView::OnInitialUpdate() {
+void CRenderView::OnInitialUpdate(CKXWireView *activeView) {
     CPolarGLView::OnInitialUpdate();
     const int32_t *sym = Symmetry();
     m_symmetryImages = sym ? (sym[0] != 0) : 0;
     m_title = QStringLiteral("Render");
     if (const ProgramSettings *s = Settings()) m_blitInterval = m_savedBlitInterval = s->renderBltGranularity;
-    // The camera of the document's wireframe view (the last one counts).
-    CWireView *source = nullptr;
-    if (CVzfDoc *doc = GetDocument())
+    // The camera of the wireframe view the user came from; else of the
+    // document's wireframe views, the last one counting.
+    CPolarGLView *source = activeView && activeView->GetDocument() == GetDocument() ? activeView : nullptr;
+    if (CVzfDoc *doc = GetDocument(); doc && !source)
         for (CDocView *v : doc->Views())
             if (auto *w = dynamic_cast<CWireView *>(v)) source = w;
     if (source) SetCameraFrom(source);

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct s_Array;
+class CKXWireView;
 
 class CRenderView : public CVZGLView {
     Q_OBJECT
@@ -31,7 +32,10 @@ public:
     // composites, triangle meshes).
     static int CountShadedObjects(CVzfDoc *doc);
 
-    void OnInitialUpdate();
+    // The camera comes from the wireframe view that was active when the
+    // view was asked for (when it shows the same document), else from the
+    // document's last wireframe view.
+    void OnInitialUpdate(CKXWireView *activeView = nullptr);
     void OnUpdate(CDocView *sender, int hint, kx_OBJ object) override;
     // View/Set Render Options...: the dialog on this view; a change re-lights
     // and redraws it. The dialog's result (0, 1 or 2).

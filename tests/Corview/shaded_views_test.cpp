@@ -6,16 +6,21 @@
 // sphere brightest where its normal meets the light, symmetry images drawn
 // mirrored.
 #include "app/main_frame.h"
+#include "app/split_frame.h"
 #include "dialogs/render_options_dlg.h"
+#include "dialogs/surf_curv_dlg.h"
 #include "document/object_edit.h"
 #include "document/render_colors.h"
+#include "document/replace_support.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "views/curvature_view.h"
 #include "views/render_view.h"
-#include "app/split_frame.h"
 #include "views/surf_legend.h"
+#include "views/wire_view.h"
 
 #include "support/fixture.h"
+#include "support/menu_driver.h"
 
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -24,12 +29,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <QImage>
-#include <QMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -552,4 +560,264 @@ TEST_F(ShadedViewsTest, CameraDragsRedrawTheShadedAndColouredPictures) {
         const QColor mid = img.pixelColor(img.width() / 2, img.height() / 2), corner = img.pixelColor(2, 2);
         EXPECT_NE(mid, corner);
     }
+}
+
+// ---------------------------------------------------------------- walk probes
+
+namespace {
+
+// A half torus (tube radius 2 about a circle of radius 5 round the z axis,
+// the tube's angle from -30 to 150 degrees, so that its outer side curves
+// like a ball and its inner side like a saddle), a parallelogram ruled
+// between two lines (u along (4, 0, 0), v along (2, 2, 0)) and a point at
+// the centre of the shapes' sphere.
+QByteArray MoreShapes() {
+    QByteArray t = ShapesModel();
+    t.chop(QByteArray("EndModel;\n").size());
+    auto at = [](double deg) {
+        const double a = deg * M_PI / 180;
+        return QByteArray::number(5 + 2 * std::cos(a), 'g', 17) + " 0 " +
+               QByteArray::number(2 * std::sin(a), 'g', 17);
+    };
+    t += "AbsPoint t0 1 -1 / " + at(-30) + " ;\nAbsPoint t1 1 -1 / " + at(60) + " ;\nAbsPoint t2 1 -1 / " +
+         at(150) + " ;\n";
+    t += "Arc tprof 1 -1 8x4 / * 1 t0 t1 t2 ;\n";
+    t += "AbsPoint tz0 1 -1 / 0 0 -1 ;\nAbsPoint tz1 1 -1 / 0 0 1 ;\nLine tax 1 -1 10x1 / * tz0 tz1 ;\n";
+    t += "RevSurf tor 11 1 8x4 16x4 0 / * tprof tax 0 180 ;\n";
+    t += "AbsPoint q0 1 -1 / 0 20 0 ;\nAbsPoint q1 1 -1 / 4 20 0 ;\nAbsPoint q2 1 -1 / 2 22 0 ;\n"
+         "AbsPoint q3 1 -1 / 6 22 0 ;\n";
+    t += "Line l0 1 -1 4x1 / * q0 q1 ;\nLine l1 1 -1 4x1 / * q2 q3 ;\nRuledSurf par 6 1 8x4 8x4 0 / * l0 l1 "
+         ";\n";
+    t += "AbsPoint mid 1 1 / 0 0 0 ;\n";
+    t += "EndModel;\n";
+    return t;
+}
+
+} // namespace
+
+TEST_F(ShadedViewsTest, TorusAndTheOtherKindsMatchTheirClosedForms) {
+    Open(MoreShapes());
+    // On the torus, at tube angle th: K = cos th / (r (R + r cos th)) (a
+    // saddle on the inner side) and |H| = (R + 2 r cos th) / (2 r (R + r cos
+    // th)), R = 5, r = 2.
+    CSurfaceCurvature *v = Curvature("tor", 1);
+    ASSERT_NE(v, nullptr);
+    auto tubeAngle = [&](int i, int j) {
+        double p[3];
+        v->TablePoint(i, j, p);
+        return std::atan2(p[2], std::hypot(p[0], p[1]) - 5);
+    };
+    for (int kind : {1, 2}) {
+        ASSERT_TRUE(v->SetCurvatureKind(kind, 0));
+        double worst = 0;
+        for (int i = 0; i <= v->Nu(); ++i)
+            for (int j = 0; j <= v->Nv(); ++j) {
+                const double c = std::cos(tubeAngle(i, j));
+                const double value = kind == 1 ? v->Value(i, j) : std::fabs(v->Value(i, j));
+                worst = std::max(worst, std::fabs(value - (kind == 1 ? c / (2 * (5 + 2 * c))
+                                                                     : (5 + 4 * c) / (4 * (5 + 2 * c)))));
+            }
+        EXPECT_LT(worst, 2e-3) << "kind " << kind;
+    }
+    EXPECT_LT(v->Minimum(), 0.12);
+    EXPECT_GT(v->Maximum(), 0.32);
+
+    // Velocity: the cylinder's u runs along a line of length 4, its v once
+    // round a circle of radius 2; the parallelogram's parameter lines meet
+    // at 45 degrees; every point of the sphere lies kR from its centre.
+    const struct {
+        const char *surface, *second;
+        int kind;
+        float angle;
+        double value, tolerance;
+        const char *description;
+    } cases[] = {{"cyl", nullptr, 3, 0, 4.0, 1e-6, "Velocity,     0 deg."},
+                 {"cyl", nullptr, 3, 90, 4 * M_PI, 0.01 * 4 * M_PI, "Velocity,    90 deg."},
+                 {"par", nullptr, 4, 0, 45.0, 1e-6, "Mesh angle (degrees)"},
+                 {"sph", "mid", 5, 0, kR, 1e-6, "Clearance"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description);
+        doc->ClearSelection();
+        doc->AppendToSelection(Obj(c.surface));
+        if (c.second) doc->AppendToSelection(Obj(c.second));
+        QString error;
+        CSurfaceCurvature *view = OpenCurvatureView(frame, doc, true, &error);
+        ASSERT_NE(view, nullptr) << error.toStdString();
+        ASSERT_TRUE(view->SetCurvatureKind(c.kind, c.angle));
+        EXPECT_EQ(view->Description(), QLatin1String(c.description));
+        for (int i = 0; i <= view->Nu(); i += 7)
+            for (int j = 0; j <= view->Nv(); j += 7)
+                EXPECT_NEAR(view->Value(i, j), c.value, c.tolerance) << i << " " << j;
+    }
+}
+
+TEST_F(ShadedViewsTest, ShadedViewCommandsAreEnabledOnlyInTheirViews) {
+    Open(ShapesModel());
+    auto enabled = [&](const char *path) {
+        frame->UpdateCommandUINow();
+        QAction *a = MenuItem(frame->menuBar(), QString::fromLatin1(path));
+        EXPECT_NE(a, nullptr) << path;
+        return a && a->isEnabled();
+    };
+    const char *renderOptions = "View/Set Render Options", *change = "Tools/Change Surface Curvatures",
+               *range = "Settings/Color Range";
+    // In the wireframe view none of them does anything.
+    EXPECT_FALSE(enabled(renderOptions));
+    EXPECT_FALSE(enabled(change));
+    EXPECT_FALSE(enabled(range));
+    ASSERT_NE(OpenRenderView(frame, doc, true), nullptr);
+    EXPECT_TRUE(enabled(renderOptions));
+    EXPECT_FALSE(enabled(change));
+    EXPECT_FALSE(enabled(range));
+    CSurfaceCurvature *v = Curvature("sph", 2);
+    ASSERT_NE(v, nullptr);
+    WaitIdle();
+    EXPECT_FALSE(enabled(renderOptions));
+    EXPECT_TRUE(enabled(change));
+    EXPECT_TRUE(enabled(range));
+
+    // Color Range: the computed range beside the edits; a high below the
+    // low is swapped.
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    QStringList labels;
+    QTimer::singleShot(0, [&labels] {
+        auto *dlg = qobject_cast<CSCColorDlg *>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        labels << dlg->m_highLabel->text() << dlg->m_lowLabel->text();
+        const auto edits = dlg->findChildren<QLineEdit *>();
+        if (edits.size() == 2) {
+            edits[0]->setText(QStringLiteral("-2"));
+            edits[1]->setText(QStringLiteral("3"));
+        }
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    MenuItem(frame->menuBar(), QString::fromLatin1(range))->trigger();
+    EXPECT_EQ(labels, QStringList({QString::asprintf("High ( %11.2e )", double(v->Maximum())),
+                                   QString::asprintf("Low  ( %11.2e )", double(v->Minimum()))}));
+    EXPECT_EQ(split->Legend()->m_low, -2);
+    EXPECT_EQ(split->Legend()->m_high, 3);
+    WaitIdle();
+    EXPECT_EQ(split->Legend()->Label(10), QStringLiteral("3.00e+00"));
+    // A click into the legend leaves the keys with the curvature view.
+    QApplication::setActiveWindow(frame);
+    v->setFocus();
+    QTest::mouseClick(split->Legend(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v->hasFocus());
+}
+
+TEST_F(ShadedViewsTest, RenderViewTakesTheCameraOfTheWireframeViewItWasAskedFrom) {
+    Open(ShapesModel());
+    ASSERT_TRUE(frame->CreateModelFrame(doc));
+    WaitIdle();
+    std::vector<CWireView *> wires;
+    for (CDocView *v : doc->Views())
+        if (auto *w = dynamic_cast<CWireView *>(v)) wires.push_back(w);
+    ASSERT_EQ(wires.size(), 2u);
+    // The first window, in orthographic projection, is the active one.
+    wires[0]->Cam().lon = 200;
+    wires[0]->Cam().lat = 20;
+    wires[0]->Cam().ortho = 1;
+    wires[1]->Cam().lon = 77;
+    for (QMdiSubWindow *c : frame->MdiArea()->subWindowList())
+        if (c->widget() == wires[0]) frame->MdiArea()->setActiveSubWindow(c);
+    ASSERT_EQ(frame->ActiveWireView(), wires[0]);
+    CRenderView *r = OpenRenderView(frame, doc, true);
+    ASSERT_NE(r, nullptr);
+    // Longitude folded into -180..180; always perspective.
+    EXPECT_EQ(r->Cam().lon, -160);
+    EXPECT_EQ(r->Cam().lat, 20);
+    EXPECT_EQ(r->Cam().ortho, 0);
+    // The axis keys keep the projection.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double lon, lat;
+    } keys[] = {{Qt::Key_X, Qt::NoModifier, 180, 0}, {Qt::Key_X, Qt::ShiftModifier, 0, 0},
+                {Qt::Key_Y, Qt::NoModifier, 90, 0},  {Qt::Key_Y, Qt::ShiftModifier, -90, 0},
+                {Qt::Key_Z, Qt::NoModifier, 90, 90}, {Qt::Key_Z, Qt::ShiftModifier, 90, -90}};
+    r->Cam().ortho = 1;
+    for (const auto &k : keys) {
+        QTest::keyClick(r, k.key, k.modifiers);
+        EXPECT_EQ(r->Cam().lon, k.lon) << k.key;
+        EXPECT_EQ(r->Cam().lat, k.lat) << k.key;
+        EXPECT_EQ(r->Cam().roll, 0);
+        EXPECT_EQ(r->Cam().ortho, 1);
+    }
+    // Light latitude 90: light 0 straight above, light 1 below.
+    RenderOptions o = r->Options();
+    o.lightLat = 90;
+    r->SetOptions(o);
+    EXPECT_NEAR(r->LightPosition(0)[2], 1, 1e-6);
+    EXPECT_NEAR(r->LightPosition(1)[2], -1, 1e-6);
+    EXPECT_EQ(r->LightPosition(0)[3], 0);
+}
+
+TEST_F(ShadedViewsTest, CurvatureViewFollowsAReplacementOfItsSurface) {
+    QByteArray model = MoreShapes();
+    model.replace("EndModel;", "AbsMagnet mg 9 1 / cyl 0.5 0.5 ;\nAbsPoint mid2 1 1 / 0 0 0.5 ;\nEndModel;");
+    Open(model);
+    CSurfaceCurvature *v = Curvature("cyl", 2);
+    ASSERT_NE(v, nullptr);
+    WaitIdle();
+    QPointer<CSurfaceCurvature> guard(v);
+    // Edit/Replace: the flat annulus takes the cylinder's dependents, the
+    // cylinder goes and its name passes on; the view shows the annulus.
+    kx_OBJ flat = Obj("flat");
+    ASSERT_TRUE(ReplaceSupport(*doc, Obj("cyl"), flat, true, true));
+    WaitIdle();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_FALSE(v->Closing());
+    EXPECT_EQ(v->Surface(), flat);
+    EXPECT_EQ(Obj("cyl"), flat);
+    EXPECT_EQ(v->Value(5, 5), 0.0);
+    // A change of the surface's definition: the view shows the new object.
+    kx_OBJ shown = Obj("cyl");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(shown);
+    ASSERT_NE(copy, nullptr);
+    doc->Editor().ApplyWorkingCopy(shown, copy, kDefinitionChanged);
+    ASSERT_EQ(Obj("cyl"), shown);
+    EXPECT_EQ(v->Surface(), shown);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    WaitIdle();
+    EXPECT_EQ(v->Surface(), shown);
+    EXPECT_FALSE(v->Closing());
+    // The clearance object of a clearance view closes it when deleted; a
+    // second object of a curvature view is only dropped.
+    for (const auto &[kind, point] : {std::pair{5, "mid"}, std::pair{2, "mid2"}}) {
+        SCOPED_TRACE(kind);
+        doc->ClearSelection();
+        doc->AppendToSelection(Obj("sph"));
+        doc->AppendToSelection(Obj(point));
+        QString error;
+        CSurfaceCurvature *c = OpenCurvatureView(frame, doc, true, &error);
+        ASSERT_NE(c, nullptr) << error.toStdString();
+        ASSERT_TRUE(c->SetCurvatureKind(kind, 0));
+        WaitIdle();
+        QPointer<CSurfaceCurvature> g(c);
+        doc->Editor().DeleteObject(Obj(point));
+        WaitIdle();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.isNull() || g->Closing(), kind == 5);
+        if (kind == 2) {
+            EXPECT_FALSE(c->SetCurvatureKind(5, 0));
+        }
+    }
+}
+
+TEST_F(ShadedViewsTest, SurfCurvKindReachesTheActiveCurvatureView) {
+    Open(ShapesModel());
+    CSurfaceCurvature *v = Curvature("cyl", 2);
+    ASSERT_NE(v, nullptr);
+    WaitIdle();
+    // The command window's line reaches the view of the active split frame.
+    frame->Interpreter().ExecuteCommand(QStringLiteral("SurfCurvKind 0 90"), true);
+    EXPECT_EQ(v->Kind(), 0);
+    EXPECT_EQ(v->Description(), QStringLiteral("Normal Curvature,    90 deg."));
+    EXPECT_NEAR(std::fabs(v->Value(v->Nu() / 2, v->Nv() / 2)), 1 / kR, 0.02 / kR);
+    // Kind 5 needs a second object: the view keeps its kind.
+    frame->Interpreter().ExecuteCommand(QStringLiteral("SurfCurvKind 5"), true);
+    EXPECT_EQ(v->Kind(), 0);
 }
