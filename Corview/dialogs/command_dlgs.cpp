@@ -46,6 +46,9 @@ CCommandDlg::CCommandDlg(const QStringList &recent, QWidget *parent) : QDialog(p
 
 int CCommandDlg::exec() {
     m_box->setEditText(m_command);
+    // The offered line is selected, so that typing replaces it and End or
+    // an arrow key keeps it for editing.
+    if (QLineEdit *edit = m_box->lineEdit()) edit->selectAll();
     m_silentBox->setChecked(m_silent != 0);
     return QDialog::exec();
 }

@@ -96,6 +96,27 @@ protected:
     CWireView *view = nullptr;
 };
 
+// The window offers the last line selected: what the user types replaces
+// it instead of running on behind it.
+TEST_F(CommandWindowTest, TypingReplacesTheOfferedLine) {
+    Open();
+    frame->RememberCommand(QStringLiteral("Select a c"));
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    QString offered, typed;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CCommandDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        offered = dlg->CommandBox()->currentText();
+        QTest::keyClicks(dlg->CommandBox()->lineEdit(), QStringLiteral("Select b"));
+        typed = dlg->CommandBox()->currentText();
+        dlg->reject();
+    });
+    item->trigger();
+    EXPECT_EQ(offered, QStringLiteral("Select a c"));
+    EXPECT_EQ(typed, QStringLiteral("Select b"));
+}
+
 TEST_F(CommandWindowTest, CommandWindowRunsLinesReportsErrorsAndRemembersThem) {
     Open();
     QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
