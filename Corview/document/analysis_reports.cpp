@@ -8,6 +8,7 @@
 #include "document/vzf_doc.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -182,7 +183,10 @@ int WriteWeightScheduleReport(CVzfDoc *doc, QString &reportName, const WeightSch
 
 bool HydrostaticsAvailable(CVzfDoc *doc) {
     const OffsetsState &off = OffsetsStateOf(doc);
-    return off.chosen && !off.fileName.isEmpty() && !off.stationEnds.empty();
+    // The station file goes with its offsets view: once the view is closed
+    // there are no offsets to integrate until they are made again.
+    return off.chosen && !off.fileName.isEmpty() && !off.stationEnds.empty() &&
+           QFileInfo(off.fileName).isFile();
 }
 
 namespace {
