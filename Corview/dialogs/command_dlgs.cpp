@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // ---------------------------------------------------------------- Command window
@@ -24,6 +25,9 @@ CCommandDlg::CCommandDlg(const QStringList &recent, QWidget *parent) : QDialog(p
     m_box->setObjectName(QStringLiteral("command"));
     m_box->setEditable(true);
     m_box->setInsertPolicy(QComboBox::NoInsert);
+    // A line runs as typed: no recent command completes it behind the
+    // user's back ("Select a b" must not become "Select a b c").
+    m_box->setCompleter(nullptr);
     m_box->setMinimumWidth(360);
     // The recent commands up to the first empty one; a new installation
     // offers "Help Help".
@@ -46,6 +50,17 @@ CCommandDlg::CCommandDlg(const QStringList &recent, QWidget *parent) : QDialog(p
 
 int CCommandDlg::exec() {
     m_box->setEditText(m_command);
+    // The offered line is selected, so that typing replaces it and End or
+    // an arrow key keeps it for editing.
+    if (QLineEdit *edit = m_box->lineEdit()) {
+        edit->selectAll();
+        // The window system's focus changes while the window comes up can
+        // take the selection away: it is made again once the dialog runs.
+        QTimer::singleShot(0, edit, [edit] {
+            edit->setFocus(Qt::TabFocusReason);
+            edit->selectAll();
+        });
+    }
     m_silentBox->setChecked(m_silent != 0);
     return QDialog::exec();
 }

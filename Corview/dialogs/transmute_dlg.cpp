@@ -5,6 +5,8 @@
 #include "dialogs/edit_reals_dlg.h"
 #include "document/point_commands.h"
 #include "document/vzf_doc.h"
+#include "views/animation.h"
+#include "views/model_view.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/dependency.h>
@@ -164,7 +166,11 @@ void CXmutePtDlg::accept() {
 
 bool MovePointEnabled(CVzfDoc *doc) { return doc && CanMovePoint(*doc); }
 
-bool TransmuteEnabled(CVzfDoc *doc) { return doc && CStopDlg::Current() == nullptr && CanTransmute(*doc); }
+// The Stop dialog of a computation and the Stop window of a running
+// animation both hold Transmute back.
+bool TransmuteEnabled(CVzfDoc *doc) {
+    return doc && CStopDlg::Current() == nullptr && !CAnimation::Instance().Running() && CanTransmute(*doc);
+}
 
 void BindPointCommands(CommandTable &table, std::function<CVzfDoc *()> activeDocument, QWidget *parent) {
     table.Bind(QStringLiteral("Edit/Move Point"), [activeDocument, parent](CommandCall &call) {

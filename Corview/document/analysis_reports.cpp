@@ -8,6 +8,7 @@
 #include "document/vzf_doc.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -204,9 +205,10 @@ bool RewriteWeightScheduleReport(CVzfDoc *doc, const QString &file) {
 
 bool HydrostaticsAvailable(CVzfDoc *doc) {
     // The stations are those of an open offsets view: its station file goes
-    // with it.
+    // with it, and there are no offsets to integrate until they are made again.
     const OffsetsState &off = OffsetsStateOf(doc);
-    return off.chosen && off.viewOpen && !off.fileName.isEmpty() && !off.stationEnds.empty();
+    return off.chosen && off.viewOpen && !off.fileName.isEmpty() && !off.stationEnds.empty() &&
+           QFileInfo(off.fileName).isFile();
 }
 
 namespace {

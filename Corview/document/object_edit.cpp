@@ -165,6 +165,9 @@ struct CreationSource {
     int cls = 0;
     char sub = 0;
     const char *typeName = "";
+    // Working copies of edits waiting for their supports: objects of the
+    // model only while the edit lasts, under temporary names.
+    std::vector<kx_OBJ> workingCopies;
     std::vector<kx_OBJ> cand;
     int n = 0;
     kx_OBJ tmpl = nullptr;
@@ -191,6 +194,16 @@ kx_OBJ TemplateObject(const CreationSource &src) {
     kx_OBJ tmpl = nullptr;
     if (wantClass && src.n > 0 && kx_GetObjectClass(src.cand[0]) == wantClass) tmpl = src.cand[0];
     if (!tmpl) tmpl = kx_GetModelLastObjOfType(src.model, src.type);
+    // The last of the type may be the working copy of a waiting edit: the
+    // new object follows the model's own last object of the type instead.
+    auto isWorkingCopy = [&src](kx_OBJ o) {
+        return std::find(src.workingCopies.begin(), src.workingCopies.end(), o) != src.workingCopies.end();
+    };
+    if (tmpl && isWorkingCopy(tmpl)) {
+        tmpl = nullptr;
+        for (kx_OBJ o = kx_GetModelFirstObj(src.model); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == src.type && !isWorkingCopy(o)) tmpl = o;
+    }
     if (tmpl && kx_HasSyntaxError(tmpl)) tmpl = nullptr;
     return tmpl;
 }
@@ -667,7 +680,12 @@ kx_OBJ ObjectEditor::BuildObject(int type, QString *reason) {
     src.cls = kx_GetTypeClass(type);
     src.sub = kx_GetTypeSubClass(type);
     src.typeName = kx_GetTypeName(type);
-    src.cand = Candidates(m_doc.Selection());
+    for (const auto &r : m_pending)
+        if (r->working && r->working != r->object) src.workingCopies.push_back(r->working);
+    // The current selection set: while a support pick waits, the picks.
+    HandleList selection;
+    m_doc.GetSelectionArray(selection, 1, 1);
+    src.cand = Candidates(selection);
     src.n = static_cast<int>(src.cand.size());
     src.tmpl = TemplateObject(src);
     src.sameSub = src.tmpl && SubClassOf(src.tmpl) == src.sub;

@@ -171,6 +171,34 @@ TEST_F(AnalysisReportsTest, ToolsHydrostaticsShowsTheReportOfTheOffsets) {
     EXPECT_EQ(ActiveText(frame), view);
 }
 
+// The report reads the offsets view's station file, which goes with the
+// view: once the view is closed Tools/Hydrostatics is greyed and asks for
+// nothing, until offsets are made again.
+TEST_F(AnalysisReportsTest, HydrostaticsWaitsForOffsetsAfterTheViewCloses) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    COffsetsView *offsets = OpenOffsets(frame);
+    ASSERT_NE(offsets, nullptr);
+    ASSERT_TRUE(HydrostaticsAvailable(doc));
+    QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->widget(), offsets);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(HydrostaticsAvailable(doc));
+    bool asked = false;
+    messages.clear();
+    RunWithDialog<CFlotanOptDlg>(frame, 32939, [&asked](CFlotanOptDlg *dlg) {
+        asked = true;
+        dlg->reject();
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(OpenOffsets(frame), nullptr);
+    EXPECT_TRUE(HydrostaticsAvailable(doc));
+}
+
 // The hydrostatics engine reads the same hull from the OFE file the model
 // writes and, at the same sink, floats the same volume to its integration
 // tolerance.

@@ -193,6 +193,39 @@ TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
     EXPECT_NEAR(Param("b1"), 0.75, 1e-12);
 }
 
+// Edit/Transmute replaces the selected point with another object: it waits
+// while the animation's Stop window is up, like the other changes of the
+// model's objects.
+TEST_F(AnimationTest, TransmuteWaitsForTheStopWindow) {
+    auto transmute = [&] {
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu()) emit m->menu()->aboutToShow();
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu())
+                for (QAction *a : m->menu()->actions())
+                    if (a->data().toInt() == 33016) return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b1"), 1);
+    ASSERT_NE(transmute(), nullptr);
+    EXPECT_TRUE(transmute()->isEnabled());
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b1"), 1);
+    EXPECT_FALSE(transmute()->isEnabled());
+    frame->RunMenuCommand(33243);
+    ASSERT_FALSE(CAnimation::Instance().Running());
+    EXPECT_TRUE(transmute()->isEnabled());
+}
+
 TEST_F(AnimationTest, ClearingTheSetupEmptiesThePostLine) {
     kx_SetPostLine(doc->Model(), "Animate", "Animate b1 5.00 ");
     int runs = 0;

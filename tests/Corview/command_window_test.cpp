@@ -96,6 +96,32 @@ protected:
     CWireView *view = nullptr;
 };
 
+// The window offers the last line selected: what the user types replaces
+// it instead of running on behind it, and runs as typed.
+TEST_F(CommandWindowTest, TypingReplacesTheOfferedLine) {
+    Open();
+    frame->RememberCommand(QStringLiteral("Select a c"));
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    QString offered, typed, prefix;
+    QTimer::singleShot(50, [&] {
+        auto *dlg = qobject_cast<CCommandDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        offered = dlg->CommandBox()->currentText();
+        QTest::keyClicks(dlg->CommandBox()->lineEdit(), QStringLiteral("Select b"));
+        typed = dlg->CommandBox()->currentText();
+        // A typed beginning of a recent line stays as typed.
+        dlg->CommandBox()->lineEdit()->selectAll();
+        QTest::keyClicks(dlg->CommandBox()->lineEdit(), QStringLiteral("Select a"));
+        prefix = dlg->CommandBox()->currentText();
+        dlg->reject();
+    });
+    item->trigger();
+    EXPECT_EQ(offered, QStringLiteral("Select a c"));
+    EXPECT_EQ(typed, QStringLiteral("Select b"));
+    EXPECT_EQ(prefix, QStringLiteral("Select a"));
+}
+
 TEST_F(CommandWindowTest, CommandWindowRunsLinesReportsErrorsAndRemembersThem) {
     Open();
     QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));

@@ -14,6 +14,7 @@
 #include "support/fixture.h"
 
 #include <kxkernel/error_codes.h>
+#include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/offsets.h>
@@ -244,6 +245,22 @@ TEST_F(OffsetsViewTest, RefusesModelsWithoutTransverseContours) {
         {"stations hidden", [](kx_MODEL m) { kx_SetObjectVis(kx_GetObjectFromName(m, "stations"), 0); },
          QStringLiteral(
              "There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
+        {"stations on a layer that is off",
+         [](kx_MODEL m) {
+             kx_SetObjectLayer(kx_GetObjectFromName(m, "stations"), 7);
+             kx_SetLayerState(m, 7, 0);
+         },
+         QStringLiteral(
+             "There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
+        {"stations beyond the hull",
+         [](kx_MODEL m) {
+             kx_OBJ stations = kx_GetObjectFromName(m, "stations");
+             kx_SetObjectReal(stations, 0, 1000.0);
+             kx_InvalidateObjectAndDependencies(stations);
+         },
+         QStringLiteral(
+             "The X-contours, transverse CvContours\nor tranverse Contours in the model\n do not cut "
+             "any surfaces.")},
     };
     for (const Case &c : cases) {
         messages.clear();

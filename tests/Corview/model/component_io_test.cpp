@@ -3,6 +3,7 @@
 // same tables; the quiet load's result codes; a save refused for objects in
 // error.
 #include "document/component_io.h"
+#include "document/object_edit.h"
 
 #include "support/model_fixture.h"
 
@@ -330,4 +331,77 @@ TEST_F(ComponentIo, TrackedComponentSurvivesSaveAndReopen) {
     others.push_back(again);
     expectWhole(again, "opened again");
     EXPECT_NE(kx_GetObjectFromName(again->Model(), "extra"), nullptr);
+}
+
+// The load from the menu: refused in words while an edit waits for its
+// supports (no file asked for), a file that is no component named as such,
+// and a load that is one step of the undo ring with its history line.
+TEST_F(ComponentIo, MenuLoadRefusalsAndOneUndoStep) {
+    CVzfDoc *boat = OpenWorkBoat();
+    ASSERT_NE(boat, nullptr);
+    Select(boat, IsPoint);
+    const QString points = Save(boat, "points.VC2");
+    CVzfDoc *target = OpenText("target.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
+    ASSERT_NE(target, nullptr);
+
+    // An edit waiting for its supports; cancelled when it resumes.
+    struct PickingUi : ObjectEditUi {
+        SingleEditOutcome EditSingle(CVzfDoc &, kx_OBJ, bool, int, const EditLocation &) override {
+            if (++calls > 1) return {kEditCancel, kNoChange, -1};
+            return {kEditPickSupports, kNoChange, 1};
+        }
+        int calls = 0;
+        int EditMultiple(CVzfDoc &, const std::vector<kx_OBJ> &, std::vector<int> &) override {
+            return kEditOk;
+        }
+    } picking;
+    SetObjectEditUi(&picking);
+    target->Editor().CreateObject(KX_TYPE_LINE);
+    ASSERT_EQ(target->Editor().CountPendingEdits(), 1);
+    host.told.clear();
+    host.chosen = QStringList{points};
+    const int beeps = host.beeps;
+    target->OnComponentLoad();
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(host.told,
+              QStringList{QStringLiteral(
+                  "1 create/ edit is pending.\n Please complete or cancel\n before loading a component.")});
+    EXPECT_EQ(host.chosen, QStringList{points}); // no file was asked for
+    target->Editor().CancelSupports();
+    SetObjectEditUi(nullptr);
+    ASSERT_EQ(target->Editor().CountPendingEdits(), 0);
+
+    // A model file chosen in the menu's prompt holds no component.
+    host.told.clear();
+    host.chosen = QStringList{dir.filePath(QStringLiteral("small.vz2"))};
+    target->OnComponentLoad();
+    EXPECT_EQ(host.told, QStringList{QStringLiteral("This file does not contain\n Vesmar component data.")});
+    // A file that is gone.
+    host.told.clear();
+    const QString gone = dir.filePath(QStringLiteral("gone.VC2"));
+    host.chosen = QStringList{gone};
+    target->OnComponentLoad();
+    EXPECT_EQ(host.told, QStringList{QStringLiteral("Could not open file:\n") + gone});
+    EXPECT_EQ(kx_GetModelFirstObj(target->Model()), nullptr);
+
+    // A load: its objects selected, one undo image and one history line;
+    // Undo takes the whole load back.
+    const QString history = target->GetHistoryFileName();
+    auto historyText = [&] {
+        QFile f(history);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = historyText();
+    host.chosen = QStringList{points};
+    target->OnComponentLoad();
+    EXPECT_EQ(target->GetCurrentSelectionSetSize(), 24);
+    const QByteArray added = historyText().mid(before.size());
+    EXPECT_EQ(added.count('\n'), 1) << added.constData();
+    EXPECT_TRUE(added.trimmed().endsWith(QByteArray(" Component loaded from: ") + QFile::encodeName(points) +
+                                         " (24 objects)"))
+        << added.constData();
+    ASSERT_TRUE(target->CanUndo());
+    target->OnEditUndo();
+    EXPECT_EQ(kx_GetModelFirstObj(target->Model()), nullptr);
+    EXPECT_EQ(target->GetCurrentSelectionSetSize(), 0);
 }

@@ -211,6 +211,211 @@ TEST_F(ObjectEditTest, CreationDefaultsFromTheSelection) {
     kx_ObjectDestroy(line);
 }
 
+// A model with objects of every kind the creation rules look at: a line,
+// a surface with a snake on it, beads, rings and magnets.
+class CreationRulesTest : public ObjectEditTest {
+protected:
+    void SetUp() override {
+        ObjectEditTest::SetUp();
+        for (const char *text :
+             {"Line l0 6 1 10x1 / * a b ;", "Line l1 6 1 10x1 / * d c ;",
+              "RuledSurf rs 2 3 4x2 4x2 0 / * l0 l1 ;", "AbsMagnet m0 12 1 / rs 0.25 0.5 ;",
+              "AbsMagnet m1 12 1 / rs 0.75 0.5 ;", "LineSnake sn 13 3 12x3 / * m0 m1 ;",
+              "AbsRing r0 9 1 / sn 0.4 ;", "AbsBead e0 10 1 / k 0.3 ;"}) {
+            SCOPED_TRACE(text);
+            ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), text, nullptr), nullptr);
+        }
+        kx_SetObjectUnitWt(Obj("sn"), 7.5);
+    }
+    double Real(kx_OBJ o, int i) const {
+        double r = -1.0;
+        kx_GetObjectReal(o, i, &r);
+        return r;
+    }
+    int Int(kx_OBJ o, int i) const {
+        int32_t v = -1;
+        kx_GetObjectInt(o, i, &v);
+        return v;
+    }
+    int ListSize(kx_OBJ o, int list) const {
+        int32_t n = -1;
+        kx_GetObjectVLListSize(o, list, &n);
+        return n;
+    }
+    // The construction of the type from the selection, as the Create
+    // command makes it before its edit opens.
+    kx_OBJ Build(int type, std::initializer_list<const char *> selection) {
+        Select(selection);
+        return doc->Editor().BuildObject(type);
+    }
+};
+
+TEST_F(CreationRulesTest, HostsAndPlacesComeFromTheOneSelectedObject) {
+    // A bead gives its curve and its t; a ring gives its snake and t for a
+    // ring, its surface and (u, v) for a magnet; a point its location.
+    kx_OBJ bead = Build(KX_TYPE_ABSBEAD, {"e0"});
+    ASSERT_NE(bead, nullptr);
+    EXPECT_EQ(Sup(bead, 0), Obj("k"));
+    EXPECT_DOUBLE_EQ(Real(bead, 0), 0.3);
+    kx_OBJ ring = Build(KX_TYPE_ABSRING, {"r0"});
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(Sup(ring, 0), Obj("sn"));
+    EXPECT_DOUBLE_EQ(Real(ring, 0), 0.4);
+    kx_OBJ magnet = Build(KX_TYPE_ABSMAGNET, {"r0"});
+    ASSERT_NE(magnet, nullptr);
+    EXPECT_EQ(Sup(magnet, 0), Obj("rs"));
+    // The ring sits 0.4 of the way from m0 (0.25, 0.5) to m1 (0.75, 0.5).
+    EXPECT_NEAR(Real(magnet, 0), 0.45, 1e-9);
+    EXPECT_NEAR(Real(magnet, 1), 0.5, 1e-9);
+    // Two objects selected: no host rule, the template's t.
+    kx_OBJ two = Build(KX_TYPE_ABSBEAD, {"e0", "r0"});
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(Sup(two, 0), kx_INVALIDOBJECT);
+    EXPECT_DOUBLE_EQ(Real(two, 0), 0.5);
+    for (kx_OBJ o : {bead, ring, magnet, two})
+        kx_ObjectDestroy(o);
+}
+
+TEST_F(CreationRulesTest, CandidatesTakeTheirPlacesInSelectionOrder) {
+    // A relabel selected first is the curve's relabel; the points follow.
+    kx_OBJ relabel = Build(KX_TYPE_RELABEL, {});
+    ASSERT_NE(relabel, nullptr);
+    kx_SetObjectFormatted(relabel, 1);
+    doc->Selection() = HandleList{relabel, Obj("b"), Obj("c"), Obj("d")};
+    kx_OBJ bc = doc->Editor().BuildObject(KX_TYPE_BCURVE);
+    ASSERT_NE(bc, nullptr);
+    EXPECT_EQ(Sup(bc, 0), relabel);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Sup(bc, i + 1), Obj(std::array{"b", "c", "d"}[i]));
+    EXPECT_EQ(ListSize(bc, 0), 3);
+    kx_ObjectDestroy(bc);
+
+    // Three curves for a PolyCurve: end parameters 1/3, 2/3 and 1.
+    kx_OBJ poly = Build(KX_TYPE_POLYCURVE, {"l0", "k", "l1"});
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(ListSize(poly, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Sup(poly, i + 1), Obj(std::array{"l0", "k", "l1"}[i]));
+        EXPECT_DOUBLE_EQ(Real(poly, i), (i + 1) / 3.0);
+    }
+    kx_ObjectDestroy(poly);
+
+    // A surface selected before a curve for a ProjSnake (curve, then
+    // magnet/surface, then mirror/surface): the curve letter refuses the
+    // surface, which stays first in line, so the curve behind it is not
+    // considered for that letter; the surface then fills the second letter
+    // and the curve the third.
+    kx_OBJ proj = Build(KX_TYPE_PROJSNAKE, {"rs", "l0"});
+    ASSERT_NE(proj, nullptr);
+    EXPECT_EQ(Sup(proj, 1), kx_INVALIDOBJECT);
+    EXPECT_EQ(Sup(proj, 2), Obj("rs"));
+    EXPECT_EQ(Sup(proj, 3), Obj("l0"));
+    kx_ObjectDestroy(proj);
+
+    // System objects and objects in error count as not selected: the one
+    // point left places the new point.
+    kx_SetObjectError(Obj("a"), KX_ERR_NAME_IN_USE);
+    ASSERT_TRUE(kx_HasSyntaxError(Obj("a")));
+    doc->Selection() = HandleList{kx_DEFAULTOBJECT, Obj("a"), Obj("c"), kx_INVALIDOBJECT};
+    kx_OBJ p = doc->Editor().BuildObject(KX_TYPE_ABSPOINT);
+    ASSERT_NE(p, nullptr);
+    EXPECT_DOUBLE_EQ(Real(p, 0), 10.0);
+    EXPECT_DOUBLE_EQ(Real(p, 1), 4.0);
+    kx_ObjectDestroy(p);
+    kx_ObjectDestroy(relabel);
+}
+
+TEST_F(CreationRulesTest, AnEditsWorkingCopyIsNoTemplateForANewObject) {
+    // The edit of b waits for a pick: its working copy is the model's last
+    // AbsPoint, under a temporary name. A new AbsPoint is named and made
+    // after the model's own objects, never after the working copy.
+    ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, kNoChange, 0}; });
+    EXPECT_EQ(doc->Editor().EditObject(Obj("b"), false), kEditPickSupports);
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    kx_OBJ working = doc->Editor().Pending().back()->working;
+    ASSERT_NE(working, nullptr);
+    ASSERT_EQ(kx_GetModelLastObjOfType(doc->Model(), KX_TYPE_ABSPOINT), working);
+    kx_SetObjectColor(working, 5);
+    kx_OBJ p = Build(KX_TYPE_ABSPOINT, {});
+    ASSERT_NE(p, nullptr);
+    const QString name = QString::fromLatin1(kx_GetObjectName(p));
+    EXPECT_FALSE(name.startsWith(QString::fromLatin1(kx_GetObjectName(working)).left(1)))
+        << name.toStdString();
+    EXPECT_EQ(kx_GetObjectColor(p), kx_GetObjectColor(Obj("d"))) << name.toStdString();
+    kx_ObjectDestroy(p);
+    doc->Editor().CancelSupports();
+}
+
+TEST_F(CreationRulesTest, DuringAPickTheCandidatesAreThePickedSupports) {
+    // A Line waits for its first point; c is picked. The supports set is
+    // the current selection set, so a new point is made at c, not at the
+    // general set's a.
+    Select({"a"});
+    ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, kNoChange, 0}; });
+    doc->Editor().CreateObject(KX_TYPE_LINE);
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    ASSERT_TRUE(doc->SupportsSetIsCurrent());
+    ASSERT_TRUE(doc->Editor().DeliverPick(Obj("c")));
+    ASSERT_EQ(doc->Selection(), HandleList{Obj("a")});
+    kx_OBJ p = doc->Editor().BuildObject(KX_TYPE_ABSPOINT);
+    ASSERT_NE(p, nullptr);
+    EXPECT_DOUBLE_EQ(Real(p, 0), 10.0);
+    EXPECT_DOUBLE_EQ(Real(p, 1), 4.0);
+    kx_ObjectDestroy(p);
+    doc->Editor().CancelSupports();
+}
+
+TEST_F(CreationRulesTest, ARelativeCurveTakesASnakesLookButNotItsNameOrColour) {
+    kx_OBJ rc = Build(KX_TYPE_RELCURVE, {"sn"});
+    ASSERT_NE(rc, nullptr);
+    EXPECT_EQ(Int(rc, 0), 12);
+    EXPECT_EQ(Int(rc, 1), 3);
+    EXPECT_EQ(kx_GetObjectVis(rc), 3);
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(rc), 7.5);
+    EXPECT_EQ(kx_GetObjectColor(rc), 11);
+    EXPECT_EQ(Sup(rc, 1), Obj("sn"));
+    // Named as a curve of its own ("c..."), not after the snake.
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectName(rc)).left(1), QStringLiteral("c"));
+    kx_ObjectDestroy(rc);
+}
+
+TEST_F(CreationRulesTest, TheModelsOnlyObjectOfAKindFillsAnEmptySelection) {
+    // In this model the point letter finds many point-like objects: an
+    // empty control point. In a model with exactly one, that one.
+    kx_OBJ many = Build(KX_TYPE_BCURVE, {});
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(Sup(many, 1), kx_INVALIDOBJECT);
+    EXPECT_EQ(ListSize(many, 0), 1);
+    kx_ObjectDestroy(many);
+
+    CVzfDoc *other = tmpl.OpenDocumentFile(QString());
+    ASSERT_NE(other, nullptr);
+    kx_OBJ empty = other->Editor().BuildObject(KX_TYPE_BCURVE);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Sup(empty, 1), kx_INVALIDOBJECT);
+    kx_ObjectDestroy(empty);
+    kx_OBJ only = kx_CreateObjectFromSyntax(other->Model(), "AbsPoint only 12 1 / 1 2 3 ;", nullptr);
+    ASSERT_NE(only, nullptr);
+    kx_OBJ one = other->Editor().BuildObject(KX_TYPE_BCURVE);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(Sup(one, 1), only);
+    EXPECT_EQ(ListSize(one, 0), 1);
+    kx_ObjectDestroy(one);
+
+    // A new mesh starts unscaled, as one triangle over three nodes.
+    kx_OBJ mesh = other->Editor().BuildObject(KX_TYPE_LTTRIMESH);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(kx_GetObjectError(mesh), 0);
+    const double nodes[9] = {0, 0, 0, 1, 1, 0, 2, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(Real(mesh, i), 1.0) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_DOUBLE_EQ(Real(mesh, 3 + i), nodes[i]) << i;
+    kx_ObjectDestroy(mesh);
+    other->OnCloseDocument();
+    delete other;
+}
+
 TEST_F(ObjectEditTest, RefusedConstructionAddsNothingAndSaysWhy) {
     doc->Editor().SetNamePrefix(QStringLiteral("AVeryLongPrefixOfNames"));
     const int before = Count();
