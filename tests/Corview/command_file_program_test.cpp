@@ -795,6 +795,42 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+// Selection verbs refused for their selection are failed lines in their
+// own words; what they can do passes.
+TEST(CommandFileProgram, RefusedSelectionVerbsAreFailedLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(
+        dir.filePath(QStringLiteral("boat.vz2")),
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "AbsPoint c 12 1 / 10 4 0 ;\nAbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+        "AbsBead kb 12 1 / k 0.5 ;\nRelPoint kr 12 1 / kb 0 0 1 ;\nEndModel;\n");
+    const QString report =
+        RunJob(dir, "File.Open boat.vz2\nSelect a kr\nSelectIntermedObjs 1 0\nSelect a kr\n"
+                    "SelectIntermedObjs 5\nSelect a\nSelectIntermedObjs 1\nSelect a b\n"
+                    "SelectForComponent\nSelectByBlock\nSelect\nSelectByBlock\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const std::pair<const char *, const char *> cases[] = {
+        {"SelectIntermedObjs 1 0\nSelect a kr\n", ""},
+        {"SelectIntermedObjs 5\n", "Selection set must contain at least 1 support and 1 dependent.\n"},
+        {"SelectIntermedObjs 1\n", "At least one support and one dependent must be selected.\n      and "
+                                   "nsupports must be specified.\n"},
+        {"SelectForComponent\n", "Requires 2 ObjectLists selected\n"},
+        {"SelectForComponent\n   Failed: Requires 2 ObjectLists selected\nSelectByBlock\n",
+         "SelectByBlock takes one BlockSolid selected or nothing selected; 2 objects are selected.\n"},
+        {"Select\nSelectByBlock\n",
+         "Command requires either:\n      (1) one BlockSolid (by itself) in the selection "
+         "set, or\n      (2) nothing selected, and one visible BlockSolid in the model.\n"},
+    };
+    for (const auto &[line, why] : cases) {
+        const QString want =
+            *why ? QStringLiteral("%1   Failed: %2").arg(QLatin1String(line), QLatin1String(why))
+                 : QString::fromLatin1(line);
+        EXPECT_TRUE(body.contains(want)) << line << "\n" << body.toStdString();
+    }
+}
+
 // A temporary copy goes with the run: the copy of the changed model that
 // the end of the run keeps opens without error.
 TEST(CommandFileProgram, ATemporaryCopyIsNotKeptInTheModelsCopy) {
