@@ -795,9 +795,9 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
-// Selection verbs refused for their selection are failed lines in their
-// own words; what they can do passes.
-TEST(CommandFileProgram, RefusedSelectionVerbsAreFailedLines) {
+// Selection and view verbs refused for their selection or their words are
+// failed lines in their own words; what they can do passes.
+TEST(CommandFileProgram, RefusedSelectionAndViewVerbsAreFailedLines) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteBytes(
@@ -808,7 +808,8 @@ TEST(CommandFileProgram, RefusedSelectionVerbsAreFailedLines) {
     const QString report =
         RunJob(dir, "File.Open boat.vz2\nSelect a kr\nSelectIntermedObjs 1 0\nSelect a kr\n"
                     "SelectIntermedObjs 5\nSelect a\nSelectIntermedObjs 1\nSelect a b\n"
-                    "SelectForComponent\nSelectByBlock\nSelect\nSelectByBlock\n");
+                    "SelectForComponent\nSelectByBlock\nSelect\nSelectByBlock\nSpin 0\nSpin 5\nSpin 3\n"
+                    "SetLook 1 2\nZoom\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const std::pair<const char *, const char *> cases[] = {
@@ -822,6 +823,10 @@ TEST(CommandFileProgram, RefusedSelectionVerbsAreFailedLines) {
         {"Select\nSelectByBlock\n",
          "Command requires either:\n      (1) one BlockSolid (by itself) in the selection "
          "set, or\n      (2) nothing selected, and one visible BlockSolid in the model.\n"},
+        {"Spin 0\n", "Spin period must be a non-zero number.\n"},
+        {"Spin 5\nSpin 3\n", "Please stop the current spin before entering another Spin command.\n"},
+        {"SetLook 1 2\n", "SetLook takes three coordinates, or none with one object selected.\n"},
+        {"Zoom\n", "Zoom needs selected objects; nothing is selected.\n"},
     };
     for (const auto &[line, why] : cases) {
         const QString want =
