@@ -742,13 +742,20 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    // A component of one RelPoint on a point "a", as Component Save writes it.
+    WriteBytes(
+        dir.filePath(QStringLiteral("rel.VC2")),
+        "Vesmar 1.34 component made from boat\n//Units: m kg\n//Support point a\nBeginModel;\n//Ancestors\n"
+        "AbsPoint a 12 -1 / 0.000 0.000 0.000 ;\n//Objects\nRelPoint r 12 1 / a 1.000 1.000 1.000 "
+        ";\nEndModel;\n");
     const QString report = RunJob(
         dir,
         "File.Open boat.vz2\nSetInteger zz 1 5\nSetInteger k 99 1\nSetFloat zz 1 4\nSetFloat a 9 4\n"
         "SetFloat a 1 nan\nSetFloat a 1 k\nSetFloat a 1 0.5\nShow bogus\nSelect k\nReplace\nMoveLayer 3 256\n"
         "MoveLayer 300 4\nMoveLayer 1 4\nLoadComponent fitting\nCreateCopies 0 9\nSelect\nTempCopy\n"
         "RenameObjects P\nSelect a\nTempCopy\nSetPrefix hull.\nSetPrefix ABCDEFGHIJKLMNO\nSetPrefix hp\n"
-        "UseTable -2\nKernelSwitches -1\nLayerOff 3, 16-18\nListTypes\n");
+        "UseTable -2\nKernelSwitches -1\nLayerOff 3, 16-18\nListTypes\nSelect\nLoadComponent rel x.y\n"
+        "LoadComponent rel p\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const std::pair<const char *, const char *> cases[] = {
@@ -773,6 +780,8 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
         {"SetPrefix ABCDEFGHIJKLMNO", "Prefix is limited to 14 characters."},
         {"UseTable -2", "The UseTable mode is 0 or more; -2 was not set."},
         {"KernelSwitches -1", "Kernel switches are 0 or more; -1 was not set."},
+        // A prefix that would make names the model file cannot read back.
+        {"LoadComponent rel x.y", "Illegal character(s) in prefix."},
     };
     for (const auto &[line, why] : cases)
         EXPECT_TRUE(
@@ -786,6 +795,8 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
     EXPECT_TRUE(saved.contains("\nAbsPoint a 12 1 / 0.500 0.000 0.000 ;")) << saved.constData();
     EXPECT_FALSE(saved.contains("WireFrame")) << saved.constData();
+    EXPECT_FALSE(saved.contains("x.yr")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nRelPoint pr 12 1 / a 1.000 1.000 1.000 ;")) << saved.constData();
     // A file the user asked for gets the usual permissions, as any new file
     // of theirs.
     const mode_t mask = ::umask(0);
