@@ -806,9 +806,9 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
-// Selection and view verbs refused for their selection or their words are
-// failed lines in their own words; what they can do passes.
-TEST(CommandFileProgram, RefusedSelectionAndViewVerbsAreFailedLines) {
+// Selection, view and query verbs refused for their selection or their
+// words are failed lines in their own words; what they can do passes.
+TEST(CommandFileProgram, RefusedSelectionViewAndQueryVerbsAreFailedLines) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteBytes(
@@ -820,7 +820,8 @@ TEST(CommandFileProgram, RefusedSelectionAndViewVerbsAreFailedLines) {
         RunJob(dir, "File.Open boat.vz2\nSelect a kr\nSelectIntermedObjs 1 0\nSelect a kr\n"
                     "SelectIntermedObjs 5\nSelect a\nSelectIntermedObjs 1\nSelect a b\n"
                     "SelectForComponent\nSelectByBlock\nSelect\nSelectByBlock\nSpin 0\nSpin 5\nSpin 3\n"
-                    "SetLook 1 2\nZoom\n");
+                    "SetLook 1 2\nZoom\nErrorDetails\nGetFloats zz\nGetFloats\nSelect a\nRealValues\n"
+                    "GetFloats\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const std::pair<const char *, const char *> cases[] = {
@@ -838,6 +839,12 @@ TEST(CommandFileProgram, RefusedSelectionAndViewVerbsAreFailedLines) {
         {"Spin 5\nSpin 3\n", "Please stop the current spin before entering another Spin command.\n"},
         {"SetLook 1 2\n", "SetLook takes three coordinates, or none with one object selected.\n"},
         {"Zoom\n", "Zoom needs selected objects; nothing is selected.\n"},
+        {"ErrorDetails\n", "ErrorDetails needs exactly one object selected; 0 are selected.\n"},
+        {"GetFloats zz\n", "No object of this name: 'zz'\n"},
+        {"GetFloats zz\n   Failed: No object of this name: 'zz'\nGetFloats\n",
+         "GetFloats needs an object's name or exactly one object selected.\n"},
+        {"RealValues\n", "No real objects were selected.\n"},
+        {"RealValues\n   Failed: No real objects were selected.\nGetFloats\n", ""},
     };
     for (const auto &[line, why] : cases) {
         const QString want =
