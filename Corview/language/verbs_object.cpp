@@ -1,5 +1,6 @@
 // Object and layer verbs: set values, create, delete, show, hide, replace,
 // sort, rename, load components, switch and move layers, and make copies.
+#include "document/component_io.h"
 #include "document/error_texts.h"
 #include "document/object_edit.h"
 #include "language/command_context.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -473,9 +475,16 @@ void LoadComponent(CommandContext &ctx)
             return;
         }
     }
+    // A prefix must make names the model file can hold: the characters the
+    // Paste Names dialog refuses are refused here too (code 9).
+    const bool legalPrefix = std::none_of(prefix.begin(), prefix.end(), [](char ch) {
+        return ch == ' ' || std::strchr(kPrefixForbidden, ch) != nullptr;
+    });
     Handles chosen(Selected(ctx, false, true));
     kx_OBJ list = nullptr;
-    const int code = kx_LoadComponent(ctx.model, PathBytes(path).constData(), &chosen.a, prefix.c_str(), scales, &list);
+    const int code = !legalPrefix ? int(kComponentBadPrefix)
+                                  : kx_LoadComponent(ctx.model, PathBytes(path).constData(), &chosen.a,
+                                                     prefix.c_str(), scales, &list);
     if (code == KX_COMP_OK) {
         RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
         return;

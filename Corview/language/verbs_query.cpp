@@ -127,8 +127,14 @@ void ErrorDetails(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.selectionAtEntry != 1)
+    if (ctx.selectionAtEntry != 1) {
+        // Nothing happens; a script's report says why.
+        if (ctx.interp)
+            ctx.interp->FailLine(
+                QStringLiteral("ErrorDetails needs exactly one object selected; %1 are selected.")
+                    .arg(ctx.selectionAtEntry));
         return;
+    }
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
     ctx.message = TypeName(o);
     const int code = kx_GetObjectError(o);
@@ -152,8 +158,15 @@ void GetFloats(CommandContext &ctx)
         o = kx_GetObjectFromName(ctx.model, ctx.Word(1).c_str());
     else if (ctx.selectionAtEntry == 1)
         o = ctx.doc->GetSelectedObject(0);
-    if (!o)
+    if (!o) {
+        if (ctx.interp)
+            ctx.interp->FailLine(Has(ctx, 1)
+                                     ? QStringLiteral("No object of this name: '%1'")
+                                           .arg(QString::fromLatin1(ctx.Word(1).substr(0, 60).c_str()))
+                                     : QStringLiteral("GetFloats needs an object's name or exactly one "
+                                                      "object selected."));
         return;
+    }
     ctx.message = TypeName(o) + QLatin1Char('\n');
     const int n = kx_NRealsAndRealSups(o);
     for (int i = 0; i < n; ++i) {
@@ -316,6 +329,10 @@ void RealValues(CommandContext &ctx)
     }
     if (reals.empty()) {
         Add(ctx, QStringLiteral("\nNo real objects were selected."));
+        // A selection without a real one is refused; a model without reals
+        // is an answer.
+        if (ctx.interp && ctx.selectionAtEntry > 0)
+            ctx.interp->FailLine(QStringLiteral("No real objects were selected."));
         return Report(ctx);
     }
     Add(ctx, QStringLiteral("\n"));

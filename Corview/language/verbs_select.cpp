@@ -12,6 +12,14 @@ using namespace verbsb;
 
 namespace {
 
+// A refusal: the text goes into the message, which is reported, and a
+// script's report gives the line as failed in the same words.
+void Refuse(CommandContext &ctx, const QString &text) {
+    Add(ctx, text);
+    if (ctx.interp) ctx.interp->FailLine(text.trimmed());
+    Report(ctx);
+}
+
 bool IsPattern(const std::string &w)
 {
     return w.find_first_of("?*") != std::string::npos;
@@ -79,16 +87,13 @@ void SelectIntermedObjs(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.selectionAtEntry < 2 || ctx.n < 2) {
-        Add(ctx, QStringLiteral("\nAt least one support and one dependent must be selected.\nand nsupports must be "
-                                "specified."));
-        return Report(ctx);
-    }
+    if (ctx.selectionAtEntry < 2 || ctx.n < 2)
+        return Refuse(ctx, QStringLiteral("\nAt least one support and one dependent must be selected.\nand "
+                                          "nsupports must be specified."));
     const int ns = Int(ctx, 1, 0);
-    if (ns < 1 || ns > ctx.selectionAtEntry - 1) {
-        Add(ctx, QStringLiteral("\nSelection set must contain at least 1 support and 1 dependent."));
-        return Report(ctx);
-    }
+    if (ns < 1 || ns > ctx.selectionAtEntry - 1)
+        return Refuse(ctx,
+                      QStringLiteral("\nSelection set must contain at least 1 support and 1 dependent."));
     const int include = Int(ctx, 2, 2);
     const std::vector<kx_OBJ> selected = Selected(ctx, false, true);
     Handles supports, dependents, result;
@@ -116,10 +121,8 @@ void SelectForComponent(CommandContext &ctx)
         return;
     const std::vector<kx_OBJ> sel = Selected(ctx, false, true);
     if (ctx.selectionAtEntry != 2 || sel.size() != 2 || kx_GetObjectType(sel[0]) != KX_TYPE_OBJECTLIST ||
-        kx_GetObjectType(sel[1]) != KX_TYPE_OBJECTLIST) {
-        Add(ctx, QStringLiteral("\nRequires 2 ObjectLists selected"));
-        return Report(ctx);
-    }
+        kx_GetObjectType(sel[1]) != KX_TYPE_OBJECTLIST)
+        return Refuse(ctx, QStringLiteral("\nRequires 2 ObjectLists selected"));
     const QString path = FixedFile(ctx, QStringLiteral("%Select.txt"));
     CFile file(path, "wt");
     Handles supports, products, result, unused;
@@ -135,6 +138,9 @@ void SelectForComponent(CommandContext &ctx)
     } else {
         Add(ctx, QStringLiteral("\nFailure. (The specified products cannot\nbe supported by the specified "
                                 "supports.)\n"));
+        if (ctx.interp)
+            ctx.interp->FailLine(
+                QStringLiteral("The specified products cannot be supported by the specified supports."));
     }
     const int nu = unused.Size();
     AddF(ctx, "There %s %d unused support%s.\n", nu == 1 ? "was" : "were", nu, nu == 1 ? "" : "s");
@@ -171,8 +177,15 @@ void SelectByBlock(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (ctx.selectionAtEntry > 1)
+    if (ctx.selectionAtEntry > 1) {
+        // Nothing happens; a script's report says why.
+        if (ctx.interp)
+            ctx.interp->FailLine(
+                QStringLiteral("SelectByBlock takes one BlockSolid selected or nothing selected; "
+                               "%1 objects are selected.")
+                    .arg(ctx.selectionAtEntry));
         return;
+    }
     kx_OBJ block = nullptr;
     if (ctx.selectionAtEntry == 1) {
         block = ctx.doc->GetSelectedObject(0);
@@ -189,15 +202,14 @@ void SelectByBlock(CommandContext &ctx)
     }
     const int code = Int(ctx, 1, 1);
     if (!block || kx_GetObjectType(block) != KX_TYPE_BLOCKSOLID) {
-        Add(ctx, QStringLiteral("\n Command requires either:\n(1) one BlockSolid (by itself) in the selection set, "
-                                "or\n(2) nothing selected, and one visible BlockSolid in the model."));
-        return Report(ctx);
+        return Refuse(ctx,
+                      QStringLiteral("\n Command requires either:\n(1) one BlockSolid (by itself) in the "
+                                     "selection set, or\n(2) nothing selected, and one visible BlockSolid in "
+                                     "the model."));
     }
     double box[18];
-    if (!kx_GetBlockSolidBlock(block, box)) {
-        Add(ctx, QStringLiteral("\n The BlockSolid is in error."));
-        return Report(ctx);
-    }
+    if (!kx_GetBlockSolidBlock(block, box))
+        return Refuse(ctx, QStringLiteral("\n The BlockSolid is in error."));
     ctx.doc->ClearSelection();
     int count = 0;
     for (kx_OBJ o = kx_GetModelFirstObj(ctx.model); o; o = kx_GetObjectNextObj(o)) {

@@ -66,12 +66,14 @@ void Spin(CommandContext &ctx) {
         period = std::atof(ctx.Word(1).c_str());
         if (period == 0.0) {
             ctx.message = QStringLiteral("Spin period must be a non-zero number.");
+            ctx.interp->FailLine(ctx.message.Text());
             ctx.interp->ReportMessage(ctx);
             cancel = true;
         }
     }
     if (view->Spinning()) {
         ctx.message = QStringLiteral("Please stop the current spin before entering another Spin command.");
+        ctx.interp->FailLine(ctx.message.Text());
         ctx.interp->ReportMessage(ctx);
         return;
     }
@@ -110,8 +112,12 @@ void SetLook(CommandContext &ctx) {
         if (!box.valid) return;
         for (int i = 0; i < 3; ++i)
             look[i] = (box.min[i] + box.max[i]) * 0.5;
-    } else
+    } else {
+        // Nothing changes; a script's report says why.
+        ctx.interp->FailLine(
+            QStringLiteral("SetLook takes three coordinates, or none with one object selected."));
         return;
+    }
     view->RememberCamera(1);
     for (int i = 0; i < 3; ++i)
         view->Cam().target[i] = look[i];
@@ -145,7 +151,10 @@ void ZoomToObjects(CommandContext &ctx, bool visible) {
     if (visible) {
         kx_GetVisibleBBox(ctx.model, &box);
     } else {
-        if (ctx.selectionAtEntry == 0) return;
+        if (ctx.selectionAtEntry == 0) {
+            ctx.interp->FailLine(QStringLiteral("Zoom needs selected objects; nothing is selected."));
+            return;
+        }
         ctx.doc->GetSelectionArray(selected, 0, 1);
         SDAH list{static_cast<int32_t>(selected.size()), selected.data()};
         kx_GetCombinedBBox(&list, &box);

@@ -746,13 +746,20 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    // A component of one RelPoint on a point "a", as Component Save writes it.
+    WriteBytes(
+        dir.filePath(QStringLiteral("rel.VC2")),
+        "Vesmar 1.34 component made from boat\n//Units: m kg\n//Support point a\nBeginModel;\n//Ancestors\n"
+        "AbsPoint a 12 -1 / 0.000 0.000 0.000 ;\n//Objects\nRelPoint r 12 1 / a 1.000 1.000 1.000 "
+        ";\nEndModel;\n");
     const QString report = RunJob(
         dir,
         "File.Open boat.vz2\nSetInteger zz 1 5\nSetInteger k 99 1\nSetFloat zz 1 4\nSetFloat a 9 4\n"
         "SetFloat a 1 nan\nSetFloat a 1 k\nSetFloat a 1 0.5\nShow bogus\nSelect k\nReplace\nMoveLayer 3 256\n"
         "MoveLayer 300 4\nMoveLayer 1 4\nLoadComponent fitting\nCreateCopies 0 9\nSelect\nTempCopy\n"
         "RenameObjects P\nSelect a\nTempCopy\nSetPrefix hull.\nSetPrefix ABCDEFGHIJKLMNO\nSetPrefix hp\n"
-        "UseTable -2\nKernelSwitches -1\nLayerOff 3, 16-18\nListTypes\n");
+        "UseTable -2\nKernelSwitches -1\nLayerOff 3, 16-18\nListTypes\nSelect\nLoadComponent rel x.y\n"
+        "LoadComponent rel p\n");
     EXPECT_EQ(g_lastStatus, 1);
     const QString body = ReportBody(report);
     const std::pair<const char *, const char *> cases[] = {
@@ -777,6 +784,8 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
         {"SetPrefix ABCDEFGHIJKLMNO", "Prefix is limited to 14 characters."},
         {"UseTable -2", "The UseTable mode is 0 or more; -2 was not set."},
         {"KernelSwitches -1", "Kernel switches are 0 or more; -1 was not set."},
+        // A prefix that would make names the model file cannot read back.
+        {"LoadComponent rel x.y", "Illegal character(s) in prefix."},
     };
     for (const auto &[line, why] : cases)
         EXPECT_TRUE(
@@ -790,6 +799,8 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
     EXPECT_TRUE(saved.contains("\nAbsPoint a 12 1 / 0.500 0.000 0.000 ;")) << saved.constData();
     EXPECT_FALSE(saved.contains("WireFrame")) << saved.constData();
+    EXPECT_FALSE(saved.contains("x.yr")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\nRelPoint pr 12 1 / a 1.000 1.000 1.000 ;")) << saved.constData();
     // A file the user asked for gets the usual permissions, as any new file
     // of theirs.
     const mode_t mask = ::umask(0);
@@ -797,6 +808,54 @@ TEST(CommandFileProgram, RefusedObjectLayerAndSettingsVerbsAreFailedLines) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QStringLiteral("%kxtypes.txt"))).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+// Selection, view and query verbs refused for their selection or their
+// words are failed lines in their own words; what they can do passes.
+TEST(CommandFileProgram, RefusedSelectionViewAndQueryVerbsAreFailedLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(
+        dir.filePath(QStringLiteral("boat.vz2")),
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "AbsPoint c 12 1 / 10 4 0 ;\nAbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+        "AbsBead kb 12 1 / k 0.5 ;\nRelPoint kr 12 1 / kb 0 0 1 ;\nEndModel;\n");
+    const QString report =
+        RunJob(dir, "File.Open boat.vz2\nSelect a kr\nSelectIntermedObjs 1 0\nSelect a kr\n"
+                    "SelectIntermedObjs 5\nSelect a\nSelectIntermedObjs 1\nSelect a b\n"
+                    "SelectForComponent\nSelectByBlock\nSelect\nSelectByBlock\nSpin 0\nSpin 5\nSpin 3\n"
+                    "SetLook 1 2\nZoom\nErrorDetails\nGetFloats zz\nGetFloats\nSelect a\nRealValues\n"
+                    "GetFloats\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    const QString body = ReportBody(report);
+    const std::pair<const char *, const char *> cases[] = {
+        {"SelectIntermedObjs 1 0\nSelect a kr\n", ""},
+        {"SelectIntermedObjs 5\n", "Selection set must contain at least 1 support and 1 dependent.\n"},
+        {"SelectIntermedObjs 1\n", "At least one support and one dependent must be selected.\n      and "
+                                   "nsupports must be specified.\n"},
+        {"SelectForComponent\n", "Requires 2 ObjectLists selected\n"},
+        {"SelectForComponent\n   Failed: Requires 2 ObjectLists selected\nSelectByBlock\n",
+         "SelectByBlock takes one BlockSolid selected or nothing selected; 2 objects are selected.\n"},
+        {"Select\nSelectByBlock\n",
+         "Command requires either:\n      (1) one BlockSolid (by itself) in the selection "
+         "set, or\n      (2) nothing selected, and one visible BlockSolid in the model.\n"},
+        {"Spin 0\n", "Spin period must be a non-zero number.\n"},
+        {"Spin 5\nSpin 3\n", "Please stop the current spin before entering another Spin command.\n"},
+        {"SetLook 1 2\n", "SetLook takes three coordinates, or none with one object selected.\n"},
+        {"Zoom\n", "Zoom needs selected objects; nothing is selected.\n"},
+        {"ErrorDetails\n", "ErrorDetails needs exactly one object selected; 0 are selected.\n"},
+        {"GetFloats zz\n", "No object of this name: 'zz'\n"},
+        {"GetFloats zz\n   Failed: No object of this name: 'zz'\nGetFloats\n",
+         "GetFloats needs an object's name or exactly one object selected.\n"},
+        {"RealValues\n", "No real objects were selected.\n"},
+        {"RealValues\n   Failed: No real objects were selected.\nGetFloats\n", ""},
+    };
+    for (const auto &[line, why] : cases) {
+        const QString want =
+            *why ? QStringLiteral("%1   Failed: %2").arg(QLatin1String(line), QLatin1String(why))
+                 : QString::fromLatin1(line);
+        EXPECT_TRUE(body.contains(want)) << line << "\n" << body.toStdString();
+    }
 }
 
 // A temporary copy goes with the run: the copy of the changed model that
