@@ -349,6 +349,37 @@ TEST_F(ExportWritersTest, PovraySceneOfASphereRendersADiscOfItsRadius) {
     EXPECT_NEAR(litColumn / 2.0, want, 1.5);
 }
 
+// The scene's camera stands where the view's camera stands: seen from 10
+// in front of the origin (model y -10), a small ball at model (1, 0, 1) is
+// drawn right of the picture's middle by 0.1 / 0.5 of its width and above
+// it by 0.1 / 0.375 of its height.
+TEST_F(ExportWritersTest, PovrayCameraStandsWhereTheViewsCameraStands) {
+    if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+    CVzfDoc *d = Open("BeginModel;\n"
+                      "AbsPoint n 1 1 / 1 0 1.3 ;\nAbsPoint e 1 1 / 1.3 0 1 ;\nAbsPoint s 1 1 / 1 0 0.7 ;\n"
+                      "Arc half 1 1 16x1 / * 1 n e s ;\nLine ax 1 1 1x1 / * s n ;\n"
+                      "RevSurf ball 7 1 16x1 24x1 1 / * half ax 0 360 ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    const QString scene = Path("camera.pov");
+    const double loc[3] = {0, -10, 0}, at[3] = {0, 0, 0};
+    ASSERT_EQ(DocExport::WritePOVFile(*d, scene, "TESTING", 0, 0, loc, at), DocExport::kExportOk);
+    const QByteArray text = ReadBytes(scene);
+    EXPECT_TRUE(text.contains(" location <    0.000,    0.000,  -10.000>")) << text.left(400).constData();
+    const int W = 200, H = 150;
+    const QImage img = Render(scene, Path("camera.png"), W, H);
+    ASSERT_FALSE(img.isNull());
+    int x0 = W, x1 = -1, y0 = H, y1 = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (qGray(img.pixel(x, y)) > 10) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    ASSERT_GE(x1, 0) << "nothing drawn";
+    EXPECT_NEAR((x0 + x1 + 1) / 2.0, W / 2.0 + 0.1 / 0.5 * W, 1.5);
+    EXPECT_NEAR((y0 + y1 + 1) / 2.0, H / 2.0 - 0.1 / 0.375 * H, 1.5);
+}
+
 TEST_F(ExportWritersTest, PovrayRendersTheWorkboatWithItsSymmetryImages) {
     if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
     CVzfDoc *d = OpenExample("workboat.vz2");
