@@ -7,6 +7,7 @@
 #include "document/export_writers.h"
 #include "document/vzf_doc.h"
 #include "views/drawn_exports.h"
+#include "views/kx_gl_draw.h"
 #include "views/scene_export.h"
 #include "views/write_to_file.h"
 
@@ -431,6 +432,53 @@ TEST_F(ExportWritersTest, VrmlScenesReadInCoinWithOurFaceCounts) {
         EXPECT_EQ(got[1].toInt(), ours) << c.name;
     }
 #endif
+}
+
+// The sixteen colours, as the scene writers put them in their files: the
+// VRML materials of an exported scene by name, and the POV-Ray pigment of
+// a surface of colour 6 (whose green is the table's own); numbers outside
+// 0 to 15 give no colour and leave the outputs as they were.
+TEST_F(ExportWritersTest, SceneColoursAreTheSixteenColourTable) {
+    const struct {
+        const char *name;
+        float r, g, b;
+    } table[16] = {{"Black", 0, 0, 0},
+                   {"Blue", 0, 0, 0.67f},
+                   {"Green", 0, 0.67f, 0},
+                   {"Cyan", 0, 0.67f, 0.67f},
+                   {"Red", 0.67f, 0, 0},
+                   {"Magenta", 0.67f, 0, 0.67f},
+                   {"Brown", 0.67f, 0.33f, 0},
+                   {"White", 0.67f, 0.67f, 0.67f},
+                   {"Gray", 0.33f, 0.33f, 0.33f},
+                   {"Light_Blue", 0.33f, 0.33f, 1},
+                   {"Light_Green", 0, 1, 0},
+                   {"Light_Cyan", 0, 1, 1},
+                   {"Light_Red", 1, 0.33f, 0.33f},
+                   {"Light_Magenta", 1, 0.33f, 1},
+                   {"Light_Yellow", 1, 1, 0},
+                   {"Bright_White", 1, 1, 1}};
+    QByteArray ball = kSphere;
+    ball.replace("RevSurf ball 7 ", "RevSurf ball 6 ");
+    CVzfDoc *d = Open(ball);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(DocExport::ExportVRML(*d, Path("ball.wrl"), 0, 0), DocExport::kExportOk);
+    const QByteArray wrl = ReadBytes(Path("ball.wrl"));
+    for (const auto &c : table) {
+        const QByteArray line = QByteArray("  DEF Mat_") + c.name + " Material { diffuseColor " +
+                                QByteArray::number(c.r, 'f', 6) + " " + QByteArray::number(c.g, 'f', 6) +
+                                " " + QByteArray::number(c.b, 'f', 6) + " }\n";
+        EXPECT_TRUE(wrl.contains(line)) << line.constData();
+    }
+    EXPECT_TRUE(wrl.contains("    USE Mat_Brown\n"));
+    const double loc[3] = {0, -10, 0}, at[3] = {0, 0, 0};
+    ASSERT_EQ(DocExport::WritePOVFile(*d, Path("ball.pov"), "TESTING", 0, 0, loc, at), DocExport::kExportOk);
+    EXPECT_TRUE(ReadBytes(Path("ball.pov")).contains("pigment { color red 0.670 green 0.330 blue 0.000 }"));
+    for (int n : {-1, 16, 255}) {
+        float r = -2, g = -2, b = -2;
+        EXPECT_EQ(kx_gl_PaletteColor(n, &r, &g, &b), 0) << n;
+        EXPECT_EQ(r + g + b, -6.0f) << n;
+    }
 }
 
 TEST_F(ExportWritersTest, VrmlConversionOfAHandWrittenPatFile) {
