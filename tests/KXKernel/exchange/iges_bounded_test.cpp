@@ -589,6 +589,7 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
         const char *params; // S: outer shell, V and W: void shells, F: a face
         int code;           // 0: the solid is made
         int form = 0;
+        bool partsOfForm0 = false; // the 514, 510, 508 and 504 entities of form 0
     } cases[] = {
         {"void surfaces out of the void, flag 0", true, true, 1, "186,S,1,1,V,0;", 0},
         {"void surfaces into the void, flag 1", true, false, 1, "186,S,1,1,V,1;", 0},
@@ -597,6 +598,8 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
         {"outer surfaces inward, flag 0", false, true, 1, "186,S,0,1,V,0;", 0},
         {"two voids", true, true, 2, "186,S,1,2,V,0,W,0;", 0},
         {"form 1 is warned", true, true, 1, "186,S,1,1,V,0;", 0, 1},
+        {"shells, faces, loops and edge lists of form 0 are warned", true, true, 1, "186,S,1,1,V,0;", 0, 0,
+         true},
         {"void pointer names a face", true, true, 1, "186,S,1,1,F,0;", KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL},
         {"void pointer null", true, true, 1, "186,S,1,1,0,0;", KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL},
         {"outer pointer names a face", true, true, 1, "186,F,1,1,V,0;",
@@ -623,6 +626,9 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
         put('F', last - 2); // the last shell's last face
         ents[0].params = params;
         ents[0].form = c.form;
+        if (c.partsOfForm0)
+            for (IgesEnt &e : ents)
+                if (e.type == 514 || e.type == 510 || e.type == 508 || e.type == 504) e.form = 0;
         kx_DestroyModel(model);
         model = kx_CreateModel("Vesmar", nullptr);
         errors.clear();
@@ -635,7 +641,19 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
             EXPECT_TRUE(ofType(KX_TYPE_TRIMSURF).empty());
             continue;
         }
-        EXPECT_EQ(errors, c.form ? std::vector<int>{KX_ERR_IGES_SOLID_186_FORM} : std::vector<int>{});
+        if (c.partsOfForm0) {
+            // Each entity warned once: two shells, twelve faces and loops,
+            // two edge lists.
+            std::sort(errors.begin(), errors.end());
+            std::vector<int> want(2, KX_ERR_IGES_EDGE_LIST_504_FORM);
+            want.insert(want.end(), 12, KX_ERR_IGES_LOOP_508_FORM);
+            want.insert(want.end(), 12, KX_ERR_IGES_FACE_510_FORM);
+            want.insert(want.end(), 2, KX_ERR_IGES_SHELL_514_FORM);
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(errors, want);
+        } else {
+            EXPECT_EQ(errors, c.form ? std::vector<int>{KX_ERR_IGES_SOLID_186_FORM} : std::vector<int>{});
+        }
         ASSERT_EQ(solids.size(), 1u);
         kx_OBJ solid = solids[0];
         EXPECT_EQ(kx_GetObjectError(solid), 0);
