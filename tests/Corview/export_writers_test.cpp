@@ -511,6 +511,17 @@ TEST_F(ExportWritersTest, VrmlConversionOfAHandWrittenPatFile) {
     EXPECT_EQ(WriteVRMLFile(QFile::encodeName(Path("none.pat")).constData(),
                             QFile::encodeName(Path("x.wrl")).constData()),
               kVRMLCannotOpenInput);
+    // A coordinate beyond the scene's single-precision numbers is a point
+    // that cannot be read: no scene with "inf" in it, nothing written.
+    for (const char *big : {"2e39", "-1e300"}) {
+        ASSERT_TRUE(WriteText(Path("big.pat"), QByteArray("0 0 0 0\n16 1 0 0\n16 ") + big +
+                                                   " 0 0\n0 0 1 0\n16 1 1 0\n16 2 1 0\n"));
+        EXPECT_EQ(WriteVRMLFile(QFile::encodeName(Path("big.pat")).constData(),
+                                QFile::encodeName(Path("big.wrl")).constData()),
+                  kVRMLBadPoint)
+            << big;
+        EXPECT_FALSE(QFile::exists(Path("big.wrl"))) << ReadBytes(Path("big.wrl")).constData();
+    }
 }
 
 } // namespace
