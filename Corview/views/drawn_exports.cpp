@@ -121,10 +121,12 @@ void WritePOVScene(CVzfDoc &doc, kx_MODEL model, const QString &title, FILE *fil
     vector(0, 0.375, 0);
     std::fputs("\n direction ", file);
     vector(0, 0, 1);
+    // The camera stands where the view's does: its points, like every
+    // point of the scene, in the order x, z, y (the model's z up).
     std::fputs("\n location ", file);
-    vector(location[0], location[1], location[2]);
+    vector(location[0], location[2], location[1]);
     std::fputs("\n look_at  ", file);
-    vector(target[0], target[1], target[2]);
+    vector(target[0], target[2], target[1]);
     std::fputs("\n}\n", file);
     BBox box{};
     kx_GetModelBBox(model, 1, &box);

@@ -8,6 +8,7 @@ void DrawnForm::Clear() {
     runs.clear();
     endColour = -1;
     m_pending = -1;
+    m_widen = 0;
 }
 
 void DrawnForm::Begin(Kind kind, bool dot) {
@@ -16,6 +17,7 @@ void DrawnForm::Begin(Kind kind, bool dot) {
     r.colour = int16_t(m_pending);
     r.kind = kind;
     r.dot = dot;
+    r.widen = m_widen;
     runs.push_back(r);
 }
 
@@ -80,7 +82,7 @@ void DrawnFormPainter::Add(const DrawnForm &form, bool highlighted, const float 
     if (draw)
         for (const DrawnForm::Run &r : form.runs) {
             const Colour c = r.colour >= 0 ? IndexColour(r.colour) : found;
-            const float s = r.kind == DrawnForm::kPoints ? (r.dot ? 1.0f : size) : width;
+            const float s = r.kind == DrawnForm::kPoints ? (r.dot ? 1.0f : size) : width + r.widen;
             // The colour goes with each vertex: runs of other colours join
             // the batch.
             if (!m_xyz.empty() && (r.kind != m_kind || s != m_batchSize)) Flush();

@@ -19,6 +19,7 @@ struct DrawnForm {
         int16_t colour = -1;           // colour index in force, -1: the colour the object found
         Kind kind = kStrip;
         bool dot = false; // drawn at point size 1 (a curve whose points coincide)
+        uint8_t widen = 0; // added to the line width (a surface's break lines: one unit wider)
     };
     std::vector<float> xyz;
     std::vector<Run> runs;
@@ -43,6 +44,8 @@ struct DrawnForm {
     // Recording (called by the drawing routines while the form is
     // installed with kx_gl_SetRecorder).
     void SetColour(int index) { m_pending = index; }
+    // The line width the runs begun from now on add to the width in force.
+    void SetWiden(int units) { m_widen = uint8_t(units); }
     void Begin(Kind kind, bool dot = false);
     void Vertex(const double *p) {
         xyz.push_back(float(p[0]));
@@ -54,6 +57,7 @@ struct DrawnForm {
 
 private:
     int m_pending = -1;
+    uint8_t m_widen = 0;
 };
 
 // Draws forms one after another as the vertex-by-vertex drawing would, with

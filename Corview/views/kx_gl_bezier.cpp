@@ -301,10 +301,14 @@ void kx_gl_DrawSurfaceBezier(kx_OBJ object, int flags, const int32_t *sym, const
         // Break lines of level up to 1, one unit wider.
         const int breaks = kx_NumSurfBreaks(object, dir == 0 ? 1 : 2, 1);
         if (breaks > 0) {
+            // A recorded form keeps the width with its runs.
+            DrawnForm *form = kx_gl_GetRecorder();
             glLineWidth(width + 1);
+            if (form) form->SetWiden(1);
             for (int i = 1; i <= breaks; ++i)
                 if (const s_BreakLine *b = kx_GetSurfBreak(object, dir == 0 ? 1 : 2, 1, i))
                     DrawHermiteLine(object, dir, b->t, sym, model, proj, viewport);
+            if (form) form->SetWiden(0);
             glLineWidth(width);
         }
     }

@@ -160,10 +160,17 @@ void WriteVRMLFaces(FILE *out, int C, int R) {
     std::fputs("      ]\n    }\n", out);
 }
 
+// The next point of the PAT file; false when it cannot be read or does not
+// fit the scene's single-precision numbers (it would be written "inf").
+static bool ReadPoint(FILE *in, float *x, float *y, float *z) {
+    return std::fscanf(in, "%f %f %f", x, y, z) == 3 && std::isfinite(*x) && std::isfinite(*y) &&
+           std::isfinite(*z);
+}
+
 int WriteVRMLSurface(FILE *in, FILE *out, const char *nodeName) {
     std::fprintf(out, "  DEF %s Separator {\n    Coordinate3 {\n      point [\n", nodeName);
     float x, y, z;
-    if (std::fscanf(in, "%f %f %f", &x, &y, &z) != 3) return kVRMLBadPoint;
+    if (!ReadPoint(in, &x, &y, &z)) return kVRMLBadPoint;
     // The material starts at 0 (Black) so that a node that ends after its
     // first point still names a material of the table.
     int n = 0, C = 0, R = 0, b = 0, m = 0;
@@ -188,7 +195,7 @@ int WriteVRMLSurface(FILE *in, FILE *out, const char *nodeName) {
         }
         m = b;
         b = c;
-        if (std::fscanf(in, "%f %f %f", &x, &y, &z) != 3) return kVRMLBadPoint;
+        if (!ReadPoint(in, &x, &y, &z)) return kVRMLBadPoint;
     }
     std::fprintf(out, "        %f %f %f\n", 0.0, 0.0, 0.0);
     std::fputs("      ]\n    }\n", out);

@@ -53,11 +53,26 @@ QByteArray FlatModel() {
     return t;
 }
 
+// A surface folded along two lines of constant u (degree 1 across them):
+// its two break lines are drawn one unit wider than its other lines.
+QByteArray FoldedModel() {
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n", names;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray n = "p" + QByteArray::number(i) + QByteArray::number(j);
+            t += "AbsPoint " + n + " 1 -1 / " + QByteArray::number(i) + " " + QByteArray::number(j) + " " +
+                 QByteArray::number(i % 2) + " ;\n";
+            names += " " + n;
+        }
+    return t + "BSurf fold 10 3 6x1 6x1 0 / 1 3 4 {" + names + " } ;\nEndModel;\n";
+}
+
 class DrawnFormsTest : public GlFrameFixture {
 protected:
-    CWireView *Open(const char *ini, bool flat) {
-        const QByteArray text =
-            flat ? FlatModel() : ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    CWireView *Open(const char *ini, bool flat, const QByteArray &model = {}) {
+        const QByteArray text = !model.isEmpty() ? model
+                                : flat           ? FlatModel()
+                                       : ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
         CWireView *v = OpenInFrame(QString::fromLatin1(ini), QStringLiteral("model.vz2"), text, {900, 700});
         if (v && flat) {
             v->Cam().lat = 90;
@@ -94,6 +109,7 @@ struct FormsCase {
     const char *ini;
     bool flat;
     const char *selected[6];
+    bool folded = false; // the folded surface in place of the model
 };
 
 const FormsCase kFormsCases[] = {
@@ -114,13 +130,15 @@ const FormsCase kFormsCases[] = {
      true,
      {"dl", "h3", "q2", "va4", "dot"}},
     {"workboat_polylines", "[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=yes\n", false, {"s2p2"}},
+    // Bezier lines of a surface with break lines, which are wider.
+    {"folded", "[Display]\nWireframeAxes=no\n", false, {}, true},
 };
 
 class DrawnFormsCases : public DrawnFormsTest, public ::testing::WithParamInterface<FormsCase> {};
 
 TEST_P(DrawnFormsCases, WholeRedrawFromKeptFormsEqualsVertexByVertexDrawing) {
     const FormsCase &c = GetParam();
-    CWireView *v = Open(c.ini, c.flat);
+    CWireView *v = Open(c.ini, c.flat, c.folded ? FoldedModel() : QByteArray());
     ASSERT_NE(v, nullptr);
     doc->ClearSelection();
     for (const char *n : c.selected)

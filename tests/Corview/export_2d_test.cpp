@@ -294,6 +294,26 @@ TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
     EXPECT_EQ(OnExportPOV(view, nullptr), 0);
     EXPECT_TRUE(ReadAll(target).contains("smooth_triangle"));
     EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/POV " + target).toLocal8Bit()));
+    // A model without a file suggests its title cut to 8 characters and
+    // then at the first blank, #, %, ;, / or \; a cancelled prompt writes
+    // nothing.
+    const QString history = doc->GetHistoryFileName();
+    const QByteArray before = ReadAll(history);
+    doc->SetPathName(QString());
+    for (const auto &[title, want] :
+         {std::pair{"Hull#2 copy", "Hull.POV"}, std::pair{"Longhull99", "Longhull.POV"},
+          std::pair{"ab%c", "ab.POV"}, std::pair{"x;y", "x.POV"}}) {
+        doc->SetTitle(QLatin1String(title));
+        QString suggested;
+        platform::SetFileDialogHook([&](const QString &, const QString &s) {
+            suggested = s;
+            return QString();
+        });
+        ok();
+        EXPECT_EQ(OnExportPOV(view, nullptr), 53) << title;
+        EXPECT_EQ(QFileInfo(suggested).fileName(), QLatin1String(want)) << title;
+    }
+    EXPECT_EQ(ReadAll(history), before);
     platform::SetFileDialogHook({});
 }
 

@@ -7,6 +7,7 @@
 #include "document/export_writers.h"
 #include "document/vzf_doc.h"
 #include "views/drawn_exports.h"
+#include "views/kx_gl_draw.h"
 #include "views/scene_export.h"
 #include "views/write_to_file.h"
 
@@ -349,6 +350,37 @@ TEST_F(ExportWritersTest, PovraySceneOfASphereRendersADiscOfItsRadius) {
     EXPECT_NEAR(litColumn / 2.0, want, 1.5);
 }
 
+// The scene's camera stands where the view's camera stands: seen from 10
+// in front of the origin (model y -10), a small ball at model (1, 0, 1) is
+// drawn right of the picture's middle by 0.1 / 0.5 of its width and above
+// it by 0.1 / 0.375 of its height.
+TEST_F(ExportWritersTest, PovrayCameraStandsWhereTheViewsCameraStands) {
+    if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+    CVzfDoc *d = Open("BeginModel;\n"
+                      "AbsPoint n 1 1 / 1 0 1.3 ;\nAbsPoint e 1 1 / 1.3 0 1 ;\nAbsPoint s 1 1 / 1 0 0.7 ;\n"
+                      "Arc half 1 1 16x1 / * 1 n e s ;\nLine ax 1 1 1x1 / * s n ;\n"
+                      "RevSurf ball 7 1 16x1 24x1 1 / * half ax 0 360 ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    const QString scene = Path("camera.pov");
+    const double loc[3] = {0, -10, 0}, at[3] = {0, 0, 0};
+    ASSERT_EQ(DocExport::WritePOVFile(*d, scene, "TESTING", 0, 0, loc, at), DocExport::kExportOk);
+    const QByteArray text = ReadBytes(scene);
+    EXPECT_TRUE(text.contains(" location <    0.000,    0.000,  -10.000>")) << text.left(400).constData();
+    const int W = 200, H = 150;
+    const QImage img = Render(scene, Path("camera.png"), W, H);
+    ASSERT_FALSE(img.isNull());
+    int x0 = W, x1 = -1, y0 = H, y1 = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (qGray(img.pixel(x, y)) > 10) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    ASSERT_GE(x1, 0) << "nothing drawn";
+    EXPECT_NEAR((x0 + x1 + 1) / 2.0, W / 2.0 + 0.1 / 0.5 * W, 1.5);
+    EXPECT_NEAR((y0 + y1 + 1) / 2.0, H / 2.0 - 0.1 / 0.375 * H, 1.5);
+}
+
 TEST_F(ExportWritersTest, PovrayRendersTheWorkboatWithItsSymmetryImages) {
     if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
     CVzfDoc *d = OpenExample("workboat.vz2");
@@ -402,6 +434,53 @@ TEST_F(ExportWritersTest, VrmlScenesReadInCoinWithOurFaceCounts) {
 #endif
 }
 
+// The sixteen colours, as the scene writers put them in their files: the
+// VRML materials of an exported scene by name, and the POV-Ray pigment of
+// a surface of colour 6 (whose green is the table's own); numbers outside
+// 0 to 15 give no colour and leave the outputs as they were.
+TEST_F(ExportWritersTest, SceneColoursAreTheSixteenColourTable) {
+    const struct {
+        const char *name;
+        float r, g, b;
+    } table[16] = {{"Black", 0, 0, 0},
+                   {"Blue", 0, 0, 0.67f},
+                   {"Green", 0, 0.67f, 0},
+                   {"Cyan", 0, 0.67f, 0.67f},
+                   {"Red", 0.67f, 0, 0},
+                   {"Magenta", 0.67f, 0, 0.67f},
+                   {"Brown", 0.67f, 0.33f, 0},
+                   {"White", 0.67f, 0.67f, 0.67f},
+                   {"Gray", 0.33f, 0.33f, 0.33f},
+                   {"Light_Blue", 0.33f, 0.33f, 1},
+                   {"Light_Green", 0, 1, 0},
+                   {"Light_Cyan", 0, 1, 1},
+                   {"Light_Red", 1, 0.33f, 0.33f},
+                   {"Light_Magenta", 1, 0.33f, 1},
+                   {"Light_Yellow", 1, 1, 0},
+                   {"Bright_White", 1, 1, 1}};
+    QByteArray ball = kSphere;
+    ball.replace("RevSurf ball 7 ", "RevSurf ball 6 ");
+    CVzfDoc *d = Open(ball);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(DocExport::ExportVRML(*d, Path("ball.wrl"), 0, 0), DocExport::kExportOk);
+    const QByteArray wrl = ReadBytes(Path("ball.wrl"));
+    for (const auto &c : table) {
+        const QByteArray line = QByteArray("  DEF Mat_") + c.name + " Material { diffuseColor " +
+                                QByteArray::number(c.r, 'f', 6) + " " + QByteArray::number(c.g, 'f', 6) +
+                                " " + QByteArray::number(c.b, 'f', 6) + " }\n";
+        EXPECT_TRUE(wrl.contains(line)) << line.constData();
+    }
+    EXPECT_TRUE(wrl.contains("    USE Mat_Brown\n"));
+    const double loc[3] = {0, -10, 0}, at[3] = {0, 0, 0};
+    ASSERT_EQ(DocExport::WritePOVFile(*d, Path("ball.pov"), "TESTING", 0, 0, loc, at), DocExport::kExportOk);
+    EXPECT_TRUE(ReadBytes(Path("ball.pov")).contains("pigment { color red 0.670 green 0.330 blue 0.000 }"));
+    for (int n : {-1, 16, 255}) {
+        float r = -2, g = -2, b = -2;
+        EXPECT_EQ(kx_gl_PaletteColor(n, &r, &g, &b), 0) << n;
+        EXPECT_EQ(r + g + b, -6.0f) << n;
+    }
+}
+
 TEST_F(ExportWritersTest, VrmlConversionOfAHandWrittenPatFile) {
     // One surface of 3 rows of 4 points, then a second of 2 rows of 3.
     QByteArray pat;
@@ -432,6 +511,17 @@ TEST_F(ExportWritersTest, VrmlConversionOfAHandWrittenPatFile) {
     EXPECT_EQ(WriteVRMLFile(QFile::encodeName(Path("none.pat")).constData(),
                             QFile::encodeName(Path("x.wrl")).constData()),
               kVRMLCannotOpenInput);
+    // A coordinate beyond the scene's single-precision numbers is a point
+    // that cannot be read: no scene with "inf" in it, nothing written.
+    for (const char *big : {"2e39", "-1e300"}) {
+        ASSERT_TRUE(WriteText(Path("big.pat"), QByteArray("0 0 0 0\n16 1 0 0\n16 ") + big +
+                                                   " 0 0\n0 0 1 0\n16 1 1 0\n16 2 1 0\n"));
+        EXPECT_EQ(WriteVRMLFile(QFile::encodeName(Path("big.pat")).constData(),
+                                QFile::encodeName(Path("big.wrl")).constData()),
+                  kVRMLBadPoint)
+            << big;
+        EXPECT_FALSE(QFile::exists(Path("big.wrl"))) << ReadBytes(Path("big.wrl")).constData();
+    }
 }
 
 } // namespace

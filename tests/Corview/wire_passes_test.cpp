@@ -26,6 +26,7 @@
 #include <kxkernel/sda.h>
 #include <kxkernel/surfaces.h>
 #include <kxkernel/value_rules.h>
+#include <kxkernel/vecmath.h>
 
 #include <GL/gl.h>
 #include <QApplication>
@@ -433,6 +434,72 @@ TEST_F(WirePassesTest, BezierSegmentsTakeStepsByTheirScreenSizeAndSkipTheOffscre
         ASSERT_TRUE(view->Unproject(win, on + 3 * r));
     }
     EXPECT_EQ(kx_gl_DrawBezierSegment(on, mv, pj, vp), 1);
+    view->DoneCurrent();
+}
+
+// Culling by boxes in a perspective picture: a box on the picture is
+// visible, one wholly left of it or wholly behind the eye is not, one
+// around the eye is; a box off the picture whose mirror image is on it is
+// visible with the symmetry images on.
+TEST_F(WirePassesTest, BoxesOffThePictureOrBehindTheEyeAreCulled) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    view->Cam().ortho = 0;
+    ASSERT_TRUE(view->MakeCurrent());
+    view->ComputeMatrices();
+    GLdouble mv[16], pj[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pj);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    // The box of the model points at two window corners.
+    auto windowBox = [&](double x0, double y0, double x1, double y1, double *box) {
+        double a[3], b[3];
+        const double w0[3] = {x0, y0, 0.4}, w1[3] = {x1, y1, 0.6};
+        if (!view->Unproject(w0, a) || !view->Unproject(w1, b)) return false;
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::min(a[k], b[k]);
+            box[3 + k] = std::max(a[k], b[k]);
+        }
+        return true;
+    };
+    double on[6], left[6];
+    ASSERT_TRUE(windowBox(100, 100, 140, 130, on));
+    ASSERT_TRUE(windowBox(-300, 100, -250, 130, left));
+    EXPECT_EQ(kx_gl_IsBoxVisible(on, mv, pj, vp), 1);
+    EXPECT_EQ(kx_gl_IsBoxVisible(left, mv, pj, vp), 0);
+    const Camera &c = view->Cam();
+    double off[3];
+    kx_Polar2Cartesian(c.lat, c.lon, c.radius, off);
+    const double h = 0.05 * c.radius;
+    double behind[6], around[6];
+    for (int k = 0; k < 3; ++k) {
+        const double eye = c.target[k] + off[k], far = c.target[k] + 1.5 * off[k];
+        behind[k] = far - h, behind[3 + k] = far + h;
+        around[k] = eye - h, around[3 + k] = eye + h;
+    }
+    EXPECT_EQ(kx_gl_IsBoxVisible(behind, mv, pj, vp), 0);
+    EXPECT_EQ(kx_gl_IsBoxVisible(around, mv, pj, vp), 1);
+    // Mirror images in y: the first box on the picture whose image is off
+    // it, mirrored, is off the picture itself.
+    const int32_t sym[6] = {1, 0, 1, 0, 0, 0};
+    const int before = kx_gl_GetSymmetry();
+    kx_gl_SetSymmetry(1);
+    bool found = false;
+    for (int x = 40; x < vp[2] && !found; x += 60)
+        for (int y = 40; y < vp[3] && !found; y += 60) {
+            double box[6];
+            ASSERT_TRUE(windowBox(x, y, x + 10, y + 10, box));
+            double image[6] = {box[0], -box[4], box[2], box[3], -box[1], box[5]};
+            if (kx_gl_IsBoxVisible(image, mv, pj, vp)) continue;
+            found = true;
+            EXPECT_EQ(kx_gl_IsSymmetricBoxVisible(image, sym, mv, pj, vp), 1);
+            kx_gl_SetSymmetry(0);
+            EXPECT_EQ(kx_gl_IsSymmetricBoxVisible(image, sym, mv, pj, vp), 0);
+            kx_gl_SetSymmetry(1);
+        }
+    EXPECT_TRUE(found);
+    kx_gl_SetSymmetry(before);
     view->DoneCurrent();
 }
 

@@ -1936,6 +1936,11 @@ void Reader::checkServingEntity(Entity &e) {
             report(IGESMSG_ENTITY, KX_ERR_IGES_DIRECTION_123_NULL, e.sequence, e.type);
         break;
     }
+    case 504:
+        // An edge list is read by every loop that uses one of its edges;
+        // its form is warned of once.
+        if (e.form != 1) report(IGESMSG_ENTITY, KX_ERR_IGES_EDGE_LIST_504_FORM, e.sequence, e.type);
+        break;
     case 124:
         if (!(e.form == 0 || e.form == 1 || e.form == 10 || e.form == 11 || e.form == 12))
             report(IGESMSG_ENTITY, KX_ERR_IGES_MATRIX_124_FORM, e.sequence, e.type);

@@ -520,7 +520,8 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
     // 186 -> 514 -> 510 on a 190 plane (116 point, 123 normal) with one
     // loop of a three-edge triangle; the loop's first tuple is changed per
     // case.
-    auto file = [](const std::string &loop, const std::string &shell) {
+    const std::string edges = "504,3,17,19,1,19,2,21,19,2,19,3,23,19,3,19,1;";
+    auto file = [](const std::string &loop, const std::string &shell, const std::string &edgeList) {
         return std::vector<IgesEnt>{
             {186, "186,3,1,0;"},
             {514, shell, "00010000", 1},
@@ -529,7 +530,7 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
             {116, "116,0.,0.,0.;", "00010000"},
             {123, "123,0.,0.,1.;", "00010200"},
             {508, loop, "00010000", 1},
-            {504, "504,3,17,19,1,19,2,21,19,2,19,3,23,19,3,19,1;", "00010000", 1},
+            {504, edgeList, "00010000", 1},
             {110, "110,0.,0.,0.,4.,0.,0.;", "00010000"},
             {502, "502,3,0.,0.,0.,4.,0.,0.,0.,3.,0.;", "00010000", 1},
             {110, "110,4.,0.,0.,0.,3.,0.;", "00010000"},
@@ -540,6 +541,7 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
     struct Case {
         std::string loop, shell;
         int code; // 0: a solid of one face (an open shell) is made
+        std::string edgeList = "";
     } cases[] = {
         {good, "514,1,5,1;", 0},
         {"508,3,0,15,4,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_EDGE_LIST_504_INDEX},
@@ -549,12 +551,17 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
         {good, "514,1,7,1;", KX_ERR_IGES_SHELL_514_BAD_FACE},
         {good, "514,2,5,1;", KX_ERR_IGES_BAD_INTEGER},
         {good, "514,1,999,1;", KX_ERR_IGES_SHELL_514_BAD_FACE},
+        // A vertex index outside the vertex list (of three), 0 and 4.
+        {good, "514,1,5,1;", KX_ERR_IGES_VERTEX_LIST_502_INDEX,
+         "504,3,17,19,1,19,4,21,19,2,19,3,23,19,3,19,1;"},
+        {good, "514,1,5,1;", KX_ERR_IGES_VERTEX_LIST_502_INDEX,
+         "504,3,17,19,0,19,2,21,19,2,19,3,23,19,3,19,1;"},
     };
     for (const Case &c : cases) {
         kx_DestroyModel(model);
         model = kx_CreateModel("Vesmar", nullptr);
         errors.clear();
-        ASSERT_EQ(read(file(c.loop, c.shell)), 0) << c.loop;
+        ASSERT_EQ(read(file(c.loop, c.shell, c.edgeList.empty() ? edges : c.edgeList)), 0) << c.loop;
         if (c.code) {
             EXPECT_NE(std::find(errors.begin(), errors.end(), c.code), errors.end())
                 << c.loop << " " << c.shell;
@@ -589,6 +596,7 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
         const char *params; // S: outer shell, V and W: void shells, F: a face
         int code;           // 0: the solid is made
         int form = 0;
+        bool partsOfForm0 = false; // the 514, 510, 508 and 504 entities of form 0
     } cases[] = {
         {"void surfaces out of the void, flag 0", true, true, 1, "186,S,1,1,V,0;", 0},
         {"void surfaces into the void, flag 1", true, false, 1, "186,S,1,1,V,1;", 0},
@@ -597,6 +605,8 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
         {"outer surfaces inward, flag 0", false, true, 1, "186,S,0,1,V,0;", 0},
         {"two voids", true, true, 2, "186,S,1,2,V,0,W,0;", 0},
         {"form 1 is warned", true, true, 1, "186,S,1,1,V,0;", 0, 1},
+        {"shells, faces, loops and edge lists of form 0 are warned", true, true, 1, "186,S,1,1,V,0;", 0, 0,
+         true},
         {"void pointer names a face", true, true, 1, "186,S,1,1,F,0;", KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL},
         {"void pointer null", true, true, 1, "186,S,1,1,0,0;", KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL},
         {"outer pointer names a face", true, true, 1, "186,F,1,1,V,0;",
@@ -623,6 +633,9 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
         put('F', last - 2); // the last shell's last face
         ents[0].params = params;
         ents[0].form = c.form;
+        if (c.partsOfForm0)
+            for (IgesEnt &e : ents)
+                if (e.type == 514 || e.type == 510 || e.type == 508 || e.type == 504) e.form = 0;
         kx_DestroyModel(model);
         model = kx_CreateModel("Vesmar", nullptr);
         errors.clear();
@@ -635,7 +648,19 @@ TEST_F(IgesBounded, SolidWithVoidShellsListsTheOuterFacesFirst) {
             EXPECT_TRUE(ofType(KX_TYPE_TRIMSURF).empty());
             continue;
         }
-        EXPECT_EQ(errors, c.form ? std::vector<int>{KX_ERR_IGES_SOLID_186_FORM} : std::vector<int>{});
+        if (c.partsOfForm0) {
+            // Each entity warned once: two shells, twelve faces and loops,
+            // two edge lists.
+            std::sort(errors.begin(), errors.end());
+            std::vector<int> want(2, KX_ERR_IGES_EDGE_LIST_504_FORM);
+            want.insert(want.end(), 12, KX_ERR_IGES_LOOP_508_FORM);
+            want.insert(want.end(), 12, KX_ERR_IGES_FACE_510_FORM);
+            want.insert(want.end(), 2, KX_ERR_IGES_SHELL_514_FORM);
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(errors, want);
+        } else {
+            EXPECT_EQ(errors, c.form ? std::vector<int>{KX_ERR_IGES_SOLID_186_FORM} : std::vector<int>{});
+        }
         ASSERT_EQ(solids.size(), 1u);
         kx_OBJ solid = solids[0];
         EXPECT_EQ(kx_GetObjectError(solid), 0);
