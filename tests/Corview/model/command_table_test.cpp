@@ -285,4 +285,32 @@ TEST_F(CommandRefusals, CurrentLayerSetRefusesALayerThatIsOff) {
     EXPECT_EQ(UndoImages(), images);
 }
 
+// A change the model keeps in a shorter form is logged as the model keeps
+// it: a layer name cut to 31 characters and trimmed, comment lines cut to
+// 73, a divisions multiplier of 0 that leaves the old one.
+TEST_F(CommandRefusals, ChangesAreLoggedAsTheModelKeepsThem) {
+    const CommandTable &t = CommandTable::Program();
+    const QString longName(40, QLatin1Char('n')), longLine(80, QLatin1Char('c'));
+    const struct {
+        const char *name;
+        QVariantList words;
+        QString line;
+    } cases[] = {
+        {"Model.LayerName", {3, longName}, QStringLiteral("Model.LayerName = 3 ") + longName.left(31)},
+        {"Model.LayerName", {4, QStringLiteral("  Deck ")}, QStringLiteral("Model.LayerName = 4 Deck")},
+        {"Model.Comment",
+         {QStringLiteral("a\r\n") + longLine},
+         QStringLiteral("Model.Comment = a ") + longLine.left(73)},
+        {"Model.DivMult", {0}, QStringLiteral("Divs. Multiplier -> 1")},
+    };
+    for (const auto &c : cases) {
+        CommandCall call;
+        call.doc = doc;
+        call.quiet = true;
+        call.words = c.words;
+        ASSERT_TRUE(t.Run(QString::fromLatin1(c.name), call)) << c.name << " " << call.error;
+        EXPECT_TRUE(LastHistoryLine().endsWith(c.line)) << c.name << ": " << LastHistoryLine().toStdString();
+    }
+}
+
 } // namespace
