@@ -208,6 +208,12 @@ void SetLayerName(CommandCall &call) {
     }
     if (call.words[1].metaType().id() != QMetaType::QString) return Refuse(call, 13);
     const QString name = call.Text(1);
+    // The model file keeps a layer name between double quotes on one line.
+    if (name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('\r')) ||
+        name.contains(QLatin1Char('\n')))
+        return call.Fail(11029,
+                         QStringLiteral("A layer name cannot hold a double quote or a line break. Layer "
+                                        "name not changed."));
     EditTransaction change(*call.doc, QString(), HINT_LAYERS);
     change.SetUndoable(call.registerChanges);
     if (!kx_SetLayerName(change.Model(), layer, name.toLocal8Bit().constData())) return Refuse(call, 11019);

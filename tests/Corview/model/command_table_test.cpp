@@ -175,6 +175,8 @@ TEST_F(CommandRefusals, WordsModelHandlerAndQuietCallers) {
         {"Model.CloseX", doc, {}, kCommandNoHandler}, // window side
         {"Model.CurrentLayer", doc, {256}, 11007},
         {"Model.LayerName", doc, {-1}, 11007},
+        {"Model.LayerName", doc, {5, QStringLiteral("a\"b")}, 11029}, // not a duplicate name
+        {"Model.LayerName", doc, {5, QStringLiteral("a\nb")}, 11029},
         {"View/Wireframe", doc, {}, kCommandNoHandler}, // window side, not bound here
         {"File/Save As", doc, {42}, 11000},             // a number is no file name
         {"Model.LayerState", doc, {256, true}, 11007},
