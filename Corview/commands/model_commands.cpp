@@ -254,6 +254,8 @@ void AddComment(CommandCall &call) {
     QStringList pieces = call.Text(0).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     for (QString &piece : pieces)
         piece.truncate(73);
+    // Only line breaks: nothing is added, so nothing is logged.
+    if (pieces.isEmpty()) return;
     // Comments are kept without an undo image and without a redraw; the
     // history line records them.
     EditTransaction change(*call.doc, ChangeLine("Comment", pieces.join(QLatin1Char(' '))), kNoRefresh);

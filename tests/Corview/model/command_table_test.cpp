@@ -313,6 +313,16 @@ TEST_F(CommandRefusals, ChangesAreLoggedAsTheModelKeepsThem) {
         ASSERT_TRUE(t.Run(QString::fromLatin1(c.name), call)) << c.name << " " << call.error;
         EXPECT_TRUE(LastHistoryLine().endsWith(c.line)) << c.name << ": " << LastHistoryLine().toStdString();
     }
+    // A comment of line breaks alone adds nothing and logs nothing.
+    doc->SetModifiedFlag(false);
+    const int lines = HistoryLines();
+    CommandCall call;
+    call.doc = doc;
+    call.quiet = true;
+    call.words = {QStringLiteral("\r\n\n")};
+    ASSERT_TRUE(t.Run(QStringLiteral("Model.Comment"), call));
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 } // namespace
