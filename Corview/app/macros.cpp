@@ -76,8 +76,10 @@ void SwapMacros(platform::Profile &p, int a, int b) {
 QString MacroFileTitle(const QString &command) {
     const int sep = std::max(command.lastIndexOf(QLatin1Char('\\')), command.lastIndexOf(QLatin1Char('/')));
     const QString file = command.mid(sep + 1);
+    // A full stop that begins the file name starts no extension: a name
+    // cut there would be empty, and an empty name ends the list of macros.
     const int dot = file.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? file.left(dot) : file;
+    return dot > 0 ? file.left(dot) : file;
 }
 
 void RebuildMacrosMenu(QMenuBar *bar, const platform::Profile &profile, const std::function<void(int)> &run) {

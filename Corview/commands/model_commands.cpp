@@ -208,10 +208,19 @@ void SetLayerName(CommandCall &call) {
     }
     if (call.words[1].metaType().id() != QMetaType::QString) return Refuse(call, 13);
     const QString name = call.Text(1);
-    EditTransaction change(*call.doc, ChangeLine("LayerName", QStringLiteral("%1 %2").arg(layer).arg(name)),
-                           HINT_LAYERS);
+    // The model file keeps a layer name between double quotes on one line.
+    if (name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('\r')) ||
+        name.contains(QLatin1Char('\n')))
+        return call.Fail(11029,
+                         QStringLiteral("A layer name cannot hold a double quote or a line break. Layer "
+                                        "name not changed."));
+    EditTransaction change(*call.doc, QString(), HINT_LAYERS);
     change.SetUndoable(call.registerChanges);
     if (!kx_SetLayerName(change.Model(), layer, name.toLocal8Bit().constData())) return Refuse(call, 11019);
+    // The history names the layer as the model keeps it (cut and trimmed).
+    char kept[kx_LAYERNAME_SIZE + 1] = {0};
+    kx_GetLayerName(change.Model(), layer, kept);
+    change.SetHistory(ChangeLine("LayerName", QStringLiteral("%1 %2").arg(layer).arg(FromKernel(kept))));
     change.Commit();
 }
 
@@ -241,14 +250,18 @@ void AddComment(CommandCall &call) {
         return;
     }
     if (call.words[0].metaType().id() != QMetaType::QString) return Refuse(call, 13);
-    const QStringList pieces =
-        call.Text(0).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    // Each piece as the model keeps it: its first 73 characters.
+    QStringList pieces = call.Text(0).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    for (QString &piece : pieces)
+        piece.truncate(73);
+    // Only line breaks: nothing is added, so nothing is logged.
+    if (pieces.isEmpty()) return;
     // Comments are kept without an undo image and without a redraw; the
     // history line records them.
     EditTransaction change(*call.doc, ChangeLine("Comment", pieces.join(QLatin1Char(' '))), kNoRefresh);
     change.SetUndoable(false);
     for (const QString &piece : pieces)
-        kx_AddModelComment(change.Model(), piece.left(73).toLocal8Bit().constData());
+        kx_AddModelComment(change.Model(), piece.toLocal8Bit().constData());
     change.Commit();
 }
 

@@ -3,6 +3,7 @@
 #include "document/export_stream.h"
 #include "document/vzf_doc.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/analysis.h>
 #include <kxkernel/dxf.h>
 #include <kxkernel/entity_ids.h>
@@ -60,6 +61,10 @@ std::vector<kx_OBJ> ScopeObjects(CVzfDoc &doc, int scope) {
             if (Visible(o)) out.push_back(o);
     } else if (scope == 1) {
         doc.GetSelectionArray(out, 1, 1);
+        // A system object is no object of the model: the placeholder a
+        // support pick keeps when every candidate was taken away.
+        out.erase(std::remove_if(out.begin(), out.end(), [](kx_OBJ o) { return !o || kx_IsSystemObject(o); }),
+                  out.end());
     }
     return out;
 }

@@ -39,7 +39,7 @@ enum ExportCode {
 
 // The objects of a scope: 0 the visible objects on layers that are on, in
 // model order; 1 the current selection in selection order (objects with
-// syntax errors left out); any other scope nothing.
+// syntax errors and system objects left out); any other scope nothing.
 std::vector<kx_OBJ> ScopeObjects(CVzfDoc &doc, int scope);
 
 int ExportPAT(CVzfDoc &doc, const QString &path, int scope, int symmetric, int withNormals);

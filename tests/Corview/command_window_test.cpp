@@ -468,6 +468,12 @@ TEST_F(CommandWindowTest, MacroDialogAddsEditsMovesAndRemoves) {
     EXPECT_EQ(ReadMacro(app->Profile(), 2, false).name, QStringLiteral("mesh"));
     EXPECT_TRUE(ReadMacro(app->Profile(), 3, false).name.isEmpty());
     EXPECT_EQ(MenuMacroNumber(app->Profile(), 2), 2);
+    // A program whose file name begins with its only full stop keeps that
+    // name whole: an empty name would end the list there.
+    answer(QString(), QStringLiteral("/opt/tools/.hullcheck"), false);
+    dlg.OnAdd();
+    EXPECT_EQ(MacroCount(app->Profile()), 3);
+    EXPECT_EQ(ReadMacro(app->Profile(), 3, false).name, QStringLiteral(".hullcheck"));
 
     // The properties dialog refuses an empty command.
     CMacroDataDlg data(frame);

@@ -7,6 +7,7 @@
 #include "dialogs/export_commands.h"
 #include "dialogs/export_options_dlg.h"
 #include "document/doc_template.h"
+#include "document/export_writers.h"
 #include "document/vzf_doc.h"
 #include "language/verb_support_c_common.h"
 
@@ -420,6 +421,25 @@ TEST_F(ExportCommandsTest, ModelObjectExportsLeaveAPendingSupportPickItsSet) {
     // own name: the curve as well as the surface.
     const QByteArray text = ReadAll(dxf);
     EXPECT_TRUE(text.contains("st0") && text.contains("shell")) << text.left(400).constData();
+    doc->OnCancelSupportsSet();
+}
+
+// A support pick whose candidates were all taken away keeps the invalid
+// object as its placeholder; the exports of the selection leave it out
+// instead of reporting it as an object in error.
+TEST_F(ExportCommandsTest, PlaceholderOfAnEmptiedPickIsNoObjectToExport) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ st0 = kx_GetObjectFromName(doc->Model(), "st0");
+    HandleList picked;
+    doc->PushSupportRequest(KeepPicks, st0, st0, 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    doc->AppendToSelection(kx_INVALIDOBJECT);
+    ASSERT_EQ(doc->GetCurrentSelectionSetSize(), 1);
+    EXPECT_TRUE(DocExport::ScopeObjects(*doc, 1).empty());
+    const QString nbs = Path(QStringLiteral("empty.nbs"));
+    EXPECT_EQ(DocExport::ExportNBS(*doc, nbs, 1, 0, 0.001, 0, 3), DocExport::kExportOk);
+    EXPECT_FALSE(MessageTexts().join(QLatin1Char('|')).contains(QStringLiteral("Unable to export")))
+        << MessageTexts().join(QLatin1Char('|')).toStdString();
     doc->OnCancelSupportsSet();
 }
 

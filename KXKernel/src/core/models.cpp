@@ -463,10 +463,10 @@ int kx_SetLayerName(kx_MODEL m, int layer, const char *text) {
     // A name that could not be written into a model file is refused before
     // anything is registered.
     if (std::strpbrk(value, "\"\r\n")) return 0;
-    if (!exists) {
-        if (kx_GetLayerNumber(m, value) >= 0) return 0;
-        if (kx_RegisterAttribute(m, name, KX_ATTR_STRING, KX_ATTR_SYSTEM, &def) != 0) return 0;
-    }
+    // Another layer's name is refused whether or not this layer has a name.
+    const int holder = kx_GetLayerNumber(m, value);
+    if (holder >= 0 && holder != layer) return 0;
+    if (!exists && kx_RegisterAttribute(m, name, KX_ATTR_STRING, KX_ATTR_SYSTEM, &def) != 0) return 0;
     return kx_SetStringAttribute(nullptr, def, value) == 0 ? 1 : 0;
 }
 

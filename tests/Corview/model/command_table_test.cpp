@@ -175,6 +175,8 @@ TEST_F(CommandRefusals, WordsModelHandlerAndQuietCallers) {
         {"Model.CloseX", doc, {}, kCommandNoHandler}, // window side
         {"Model.CurrentLayer", doc, {256}, 11007},
         {"Model.LayerName", doc, {-1}, 11007},
+        {"Model.LayerName", doc, {5, QStringLiteral("a\"b")}, 11029}, // not a duplicate name
+        {"Model.LayerName", doc, {5, QStringLiteral("a\nb")}, 11029},
         {"View/Wireframe", doc, {}, kCommandNoHandler}, // window side, not bound here
         {"File/Save As", doc, {42}, 11000},             // a number is no file name
         {"Model.LayerState", doc, {256, true}, 11007},
@@ -283,6 +285,44 @@ TEST_F(CommandRefusals, CurrentLayerSetRefusesALayerThatIsOff) {
     EXPECT_EQ(view.hints.back(), HINT_LAYERS);
     EXPECT_EQ(HistoryLines(), lines);
     EXPECT_EQ(UndoImages(), images);
+}
+
+// A change the model keeps in a shorter form is logged as the model keeps
+// it: a layer name cut to 31 characters and trimmed, comment lines cut to
+// 73, a divisions multiplier of 0 that leaves the old one.
+TEST_F(CommandRefusals, ChangesAreLoggedAsTheModelKeepsThem) {
+    const CommandTable &t = CommandTable::Program();
+    const QString longName(40, QLatin1Char('n')), longLine(80, QLatin1Char('c'));
+    const struct {
+        const char *name;
+        QVariantList words;
+        QString line;
+    } cases[] = {
+        {"Model.LayerName", {3, longName}, QStringLiteral("Model.LayerName = 3 ") + longName.left(31)},
+        {"Model.LayerName", {4, QStringLiteral("  Deck ")}, QStringLiteral("Model.LayerName = 4 Deck")},
+        {"Model.Comment",
+         {QStringLiteral("a\r\n") + longLine},
+         QStringLiteral("Model.Comment = a ") + longLine.left(73)},
+        {"Model.DivMult", {0}, QStringLiteral("Divs. Multiplier -> 1")},
+    };
+    for (const auto &c : cases) {
+        CommandCall call;
+        call.doc = doc;
+        call.quiet = true;
+        call.words = c.words;
+        ASSERT_TRUE(t.Run(QString::fromLatin1(c.name), call)) << c.name << " " << call.error;
+        EXPECT_TRUE(LastHistoryLine().endsWith(c.line)) << c.name << ": " << LastHistoryLine().toStdString();
+    }
+    // A comment of line breaks alone adds nothing and logs nothing.
+    doc->SetModifiedFlag(false);
+    const int lines = HistoryLines();
+    CommandCall call;
+    call.doc = doc;
+    call.quiet = true;
+    call.words = {QStringLiteral("\r\n\n")};
+    ASSERT_TRUE(t.Run(QStringLiteral("Model.Comment"), call));
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 } // namespace

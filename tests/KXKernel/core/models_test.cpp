@@ -98,6 +98,14 @@ TEST_F(Models, LayersAndLayerNames) {
     EXPECT_STREQ(buf, "Deck");
     EXPECT_EQ(kx_SetLayerName(model, 4, "Deck"), 0);
     EXPECT_EQ(kx_GetLayerNumber(model, "Deck"), 3);
+    // A layer that has a name cannot be renamed to another layer's name
+    // either; renaming a layer to its own name is no conflict.
+    EXPECT_EQ(kx_SetLayerName(model, 4, "Hold"), 1);
+    EXPECT_EQ(kx_SetLayerName(model, 4, "Deck"), 0);
+    EXPECT_EQ(kx_GetLayerName(model, 4, buf), 1);
+    EXPECT_STREQ(buf, "Hold");
+    EXPECT_EQ(kx_SetLayerName(model, 3, "Deck"), 1);
+    EXPECT_EQ(kx_SetLayerName(model, 4, nullptr), 1);
     EXPECT_EQ(kx_GetLayerNumber(model, "Hull"), -1);
     EXPECT_EQ(kx_GetLayerNumber(model, ""), 0);
     // Names are cut to 31 characters.
