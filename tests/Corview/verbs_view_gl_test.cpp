@@ -171,6 +171,40 @@ TEST_F(ViewVerbsTest, TheBusyLoopEndsAtItsStop) {
     EXPECT_FALSE(CommandTable::Program().Busy());
 }
 
+// Conforming runs under the same Stop dialog: the plane M at z = 0 moved
+// towards the plane T at z = 0.3; Stop at the first progress report halts
+// it, and its window cannot be closed while it runs.
+TEST_F(ViewVerbsTest, ConformStopsAtItsStopAndKeepsItsWindow) {
+    CWireView *view = OpenAndDraw(
+        "Vesmar 1.34 \nUnits: m kg\nPlaces: 4\nBeginModel;\n"
+        "AbsPoint t00 1 1 / 0 0 0.3 ;\nAbsPoint t10 1 1 / 2 0 0.3 ;\nAbsPoint t01 1 1 / 0 1 0.3 ;\n"
+        "AbsPoint t11 1 1 / 2 1 0.3 ;\nBSurf T 1 1 8x1 8x1 0 / 1 1 2 { t00 t10 t01 t11 } ;\n"
+        "AbsPoint m00 1 1 / 0 0 0 ;\nAbsPoint m10 1 1 / 2 0 0 ;\nAbsPoint m01 1 1 / 0 1 0 ;\n"
+        "AbsPoint m11 1 1 / 2 1 0 ;\nBSurf M 1 1 8x1 8x1 0 / 1 1 2 { m00 m10 m01 m11 } ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("pair.txt")),
+                         "plane to plane\n\nm00 3 0.1\nm10 3 0.1\nm01 3 0.1\nm11 3 0.1\n\nM T\n"));
+    answer = platform::IDNO;
+    bool dialog = false, closed = true;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        CStopDlg *stop = CStopDlg::Current();
+        dialog = stop && stop->isVisible();
+        if (stop) caption = stop->Button()->text();
+        if (QMdiSubWindow *child = frame->MdiArea()->currentSubWindow()) closed = child->close();
+        if (stop) QTest::mouseClick(stop->Button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Conform pair 0 2"), true), 0);
+    EXPECT_TRUE(dialog);
+    EXPECT_EQ(caption, QStringLiteral("Stop"));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Message().startsWith(QStringLiteral("Conformance halted by user.\n")))
+        << Message().toStdString();
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    EXPECT_EQ(app->Documents().size(), 1u);
+    EXPECT_FALSE(CommandTable::Program().Busy());
+}
+
 // A flat plate of four nodes a side, made an LtTriMesh by the verb, and the
 // drape file that lets it fall under g = 9.8 with steps of 0.01: after k
 // steps every node lies 9.8e-4 k (k + 1) / 2 below where it started.
