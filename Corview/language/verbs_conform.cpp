@@ -767,10 +767,12 @@ void ComparePatternPieceVerb(CommandContext &ctx)
     kx_OBJ list = ctx.selectionAtEntry == 2 ? ctx.doc->GetSelectedObject(1) : nullptr;
     if (!mesh || !list || kx_GetObjectClass(mesh) != KX_CLASS_TRIMESH || kx_GetObjectType(list) != KX_TYPE_OBJECTLIST) {
         Add(ctx, QStringLiteral("\nOne Trimesh and one ObjectList must be selected (in that order)."));
+        Fail(ctx, QStringLiteral("One Trimesh and one ObjectList must be selected (in that order)."));
         return Report(ctx);
     }
     if (!kx_ForceValidTable(mesh)) {
         Add(ctx, QStringLiteral("\nTrimesh can't be evaluated."));
+        Fail(ctx, QStringLiteral("Trimesh can't be evaluated."));
         return Report(ctx);
     }
     const int align[2] = {ctx.n > 2 ? verbc::IntOf(ctx.Word(2)) : 0, ctx.n > 3 ? verbc::IntOf(ctx.Word(3)) : 0};
@@ -796,12 +798,19 @@ void ComparePatternVerb(CommandContext &ctx)
     if (ctx.selectionAtEntry != 2) {
         Add(ctx, QStringLiteral("\nTwo ObjectLists must be selected -- one of\nTrimesh-class objects, one of "
                                 "ObjectLists (in that order)."));
+        Fail(ctx, QStringLiteral("Two ObjectLists must be selected -- one of Trimesh-class objects, one of "
+                                 "ObjectLists (in that order)."));
         return Report(ctx);
     }
     kx_OBJ pieces = ctx.doc->GetSelectedObject(0), patterns = ctx.doc->GetSelectedObject(1);
     const int M = kx_NSupports(pieces);
     if (ctx.n < 3 * M + 1) {
         Add(ctx, QStringLiteral("3 * M parameters are required,\n where M = size of either ObjectList."));
+        Fail(ctx,
+             QStringLiteral("3 * M parameters are required, where M = size of either ObjectList (%1 here); "
+                            "%2 were given.")
+                 .arg(M)
+                 .arg(ctx.n - 1));
         return Report(ctx);
     }
     std::vector<int> align0, align1;

@@ -1685,4 +1685,100 @@ TEST(CommandFileProgram, TheBusyLoopEndsAtATerminationSignal) {
     EXPECT_TRUE(message.startsWith("InfiniteLoop 10\nStopped after ")) << message.constData();
 }
 
+// The conforming verbs in a command file, against closed forms: a flat
+// 2 x 1 mesh piece against its own rectangle pattern matches exactly
+// (distance, strain and objective 0), the set comparison's control points
+// lie on the pattern's sides, conforming to the patterns moves the pattern
+// corners from x = 1.8 to the piece's width 2, and conforming the plane M
+// to the plane T brings its corners to T's z = 0.3. Selections and words
+// the verbs cannot use fail their lines.
+TEST(CommandFileProgram, ConformingVerbsMeetTheirClosedForms) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray model =
+        "Vesmar 1.34 \nUnits: m kg\nPlaces: 4\nBeginModel;\n"
+        "AbsPoint t00 1 1 / 0 0 0.3 ;\nAbsPoint t10 1 1 / 2 0 0.3 ;\nAbsPoint t01 1 1 / 0 1 0.3 ;\n"
+        "AbsPoint t11 1 1 / 2 1 0.3 ;\nBSurf T 1 1 8x1 8x1 0 / 1 1 2 { t00 t10 t01 t11 } ;\n"
+        "AbsPoint m00 1 1 / 0 0 0 ;\nAbsPoint m10 1 1 / 2 0 0 ;\nAbsPoint m01 1 1 / 0 1 0 ;\n"
+        "AbsPoint m11 1 1 / 2 1 0 ;\nBSurf M 1 1 8x1 8x1 0 / 1 1 2 { m00 m10 m01 m11 } ;\n";
+    // Two rectangle patterns on a frame at the origin, sides of weight 1:
+    // P of 2 x 1 and Q of 1.8 x 1.
+    for (const char *p : {"P", "Q"}) {
+        const QByteArray n(p), w = n == "P" ? "2" : "1.8";
+        model += "AbsPoint " + n + "O 1 1 / 0 0 0 ;\nAbsPoint " + n + "A 1 1 / " + w + " 0 0 ;\nAbsPoint " +
+                 n + "B 1 1 / " + w + " 1 0 ;\nAbsPoint " + n + "C 1 1 / 0 1 0 ;\n";
+        const char *ends[5] = {"O", "A", "B", "C", "O"};
+        QByteArray list = "ObjectList " + n + " / { " + n + "O";
+        for (int k = 0; k < 4; ++k) {
+            model += "Line " + n + "L" + QByteArray::number(k) + " 4 1 8x1 W:1 / * " + n + ends[k] + " " + n +
+                     ends[k + 1] + " ;\n";
+            list += " " + n + "L" + QByteArray::number(k);
+        }
+        model += list + " } ;\n";
+    }
+    model += "EndModel;\n";
+    WriteBytes(dir.filePath(QStringLiteral("pieces.vz2")), model);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    // The control files are looked for at the command path.
+    WriteBytes(out + QStringLiteral("/pair.txt"),
+               "plane to plane\n\nm00 3 0.1\nm10 3 0.1\nm01 3 0.1\nm11 3 0.1\n\nM T\n");
+    WriteBytes(out + QStringLiteral("/fit.txt"),
+               "patterns\n\nQA 1 0.05\nQB 1 0.05\n\nPIECES QS x\n\n0 0 0\n");
+    // MakeTriMesh names the first mesh of a model "A".
+    const QByteArray head = "File.Open pieces.vz2\nSetPath " + QFile::encodeName(out) +
+                            "\nSelect M\nMakeTriMesh 1 4 2\nCreate ObjectList PIECES / { A } ;\n"
+                            "Create ObjectList PS / { P } ;\nCreate ObjectList QS / { Q } ;\n";
+    const QString report = RunJob(
+        dir, head + "Select A\nComparePatternPiece\nSelect PIECES PS\nComparePattern 0 0\n"
+                    "Select A\nComparePattern 0 0 0\nSelect PIECES PS\nComparePattern 0 0 0\n"
+                    "Conform fit 2 2 0\nConform pair 0 2 0\nSelect A P\nComparePatternPiece 0 0 0 100 0.5\n");
+    EXPECT_EQ(
+        ReportBody(report),
+        QString::fromLatin1(head) +
+            QStringLiteral(
+                "Select A\nComparePatternPiece\n"
+                "   Failed: One Trimesh and one ObjectList must be selected (in that order).\n"
+                "Select PIECES PS\nComparePattern 0 0\n"
+                "   Failed: 3 * M parameters are required, where M = size of either ObjectList (1 here); 2 "
+                "were given.\nSelect A\nComparePattern 0 0 0\n"
+                "   Failed: Two ObjectLists must be selected -- one of Trimesh-class objects, one of "
+                "ObjectLists (in that order).\nSelect PIECES PS\nComparePattern 0 0 0\nConform fit 2 2 0\n"
+                "Conform pair 0 2 0\nSelect A P\nComparePatternPiece 0 0 0 100 0.5\n"
+                "The unsaved changes to %1 were written to %2.\n")
+                .arg(dir.filePath(QStringLiteral("pieces.vz2")), dir.filePath(QStringLiteral("pieces.SAV"))))
+        << report.toStdString();
+    EXPECT_EQ(
+        ReadFileBytes(out + QStringLiteral("/%cmdmsg.txt")),
+        "ComparePatternPiece 0 0 0 100 0.5\nCommand: ComparePatternPiece 0 0 0 100 0.5\n objective = 0.000\n"
+        " RMS dist = 0.000  MaxAbsStrain = 0.000\n DMax = 0.0000      RMS strain = 0.000");
+    // The control points of the set comparison: on the sides of the 2 x 1
+    // rectangle, the first of the piece with code 0, the others 3.
+    const QList<QByteArray> cp = ReadFileBytes(out + QStringLiteral("/cp.3da")).trimmed().split('\n');
+    ASSERT_GE(cp.size(), 8);
+    for (int k = 0; k < cp.size(); ++k) {
+        int code = -1;
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(cp[k].constData(), "%d %lf %lf %lf", &code, &x, &y, &z), 4)
+            << cp[k].constData();
+        EXPECT_EQ(code, k == 0 ? 0 : 3) << k;
+        const double side = std::min({std::abs(x), std::abs(x - 2), std::abs(y), std::abs(y - 1)});
+        EXPECT_LT(side, 1e-3) << cp[k].constData();
+        EXPECT_GE(x, -1e-3);
+        EXPECT_LE(x, 2 + 1e-3);
+        EXPECT_NEAR(z, 0, 1e-9);
+    }
+    // The copy of the changed model holds the conformed corners.
+    const QString saved = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("pieces.SAV"))));
+    auto coordinate = [&](const char *point, int k) {
+        const QRegularExpression line(QStringLiteral("\nAbsPoint %1 1 1 / ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ;")
+                                          .arg(QLatin1String(point)));
+        const QRegularExpressionMatch m = line.match(saved);
+        return m.hasMatch() ? m.captured(k + 1).toDouble() : std::nan("");
+    };
+    EXPECT_NEAR(coordinate("QA", 0), 2.0, 5e-3) << saved.toStdString();
+    EXPECT_NEAR(coordinate("QB", 0), 2.0, 5e-3);
+    for (const char *m : {"m00", "m10", "m01", "m11"})
+        EXPECT_NEAR(coordinate(m, 2), 0.3, 2e-3) << m;
+}
+
 } // namespace
