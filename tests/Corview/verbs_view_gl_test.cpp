@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -205,6 +206,29 @@ TEST_F(ViewVerbsTest, ConformStopsAtItsStopAndKeepsItsWindow) {
     EXPECT_FALSE(CommandTable::Program().Busy());
 }
 
+// TestEval run from the Command window (not quietly) says how many
+// evaluations of what it timed; the time is whatever the clock saw.
+TEST_F(ViewVerbsTest, TestEvalNamesWhatItEvaluated) {
+    CWireView *view = OpenAndDraw(kCorners);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char *select, *line, *text;
+    } cases[] = {
+        {"", "TestEval 3", "3 evaluations of entire model took:\n\n\t"},
+        {"a", "TestEval", "1 evaluation of AbsPoint a took:\n\n\t"},
+        {"a b", "TestEval 0", "0 evaluations of 2 objects took:\n\n\t"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        interp.ExecuteCommand(QStringLiteral("Select ") + QLatin1String(c.select), true);
+        messages.clear();
+        EXPECT_EQ(interp.ExecuteCommand(QLatin1String(c.line), false), 0);
+        EXPECT_TRUE(Message().startsWith(QLatin1String(c.text))) << Message().toStdString();
+        ASSERT_EQ(MessageTexts().size(), 1);
+        EXPECT_TRUE(MessageTexts()[0].startsWith(QLatin1String(c.text))) << MessageTexts()[0].toStdString();
+    }
+}
+
 // A flat plate of four nodes a side, made an LtTriMesh by the verb, and the
 // drape file that lets it fall under g = 9.8 with steps of 0.01: after k
 // steps every node lies 9.8e-4 k (k + 1) / 2 below where it started.
@@ -312,6 +336,13 @@ TEST_F(DrapeTest, WithoutStoppingTheRunHasNoDialogAndTakesItsNinetyNineSteps) {
     EXPECT_EQ(shown.count, 1);
     EXPECT_EQ(CStopDlg::Current(), nullptr);
     EXPECT_NEAR(Drop(), 2 * Fallen(99), 1e-9);
+    // The status line counts the drape's own time: 99 steps of 0.01.
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Time:    0.99 sec."));
+    // A quoted name with blanks.
+    ASSERT_TRUE(QFile::copy(Path(QStringLiteral("fall.txt")), Path(QStringLiteral("my fall.txt"))));
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape \"my fall\" 0"), true), 0);
+    EXPECT_EQ(Steps(), 99) << Message().toStdString();
+    EXPECT_NEAR(Drop(), 3 * Fallen(99), 1e-9);
 }
 
 TEST_F(DrapeTest, TheSpinsStopDialogServesTheRunAndEndsWithIt) {
