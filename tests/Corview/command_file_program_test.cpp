@@ -1085,8 +1085,8 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
         "TestFlatten\n   Failed: TestFlatten needs exactly 1 surface that is not a TrimSurf selected; "
         "nothing was "
         "done.\nSurfDist\n   Failed: SurfDist needs exactly 2 surfaces selected; 0 are selected. Nothing was "
-        "measured.\nComparePattern\n   Failed: Command: ComparePattern\n      Two ObjectLists must be "
-        "selected",
+        "measured.\nComparePattern\n   Failed: Two ObjectLists must be selected -- one of Trimesh-class objects, "
+        "one of ObjectLists (in that order).\n",
         // A point alone at its place is listed, and the line succeeds.
         "Select a\nGetPointsAt\nCreate AbsPoint ow 9 1 / 0 0 1.5 ;\n",
     };
