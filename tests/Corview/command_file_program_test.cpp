@@ -1085,7 +1085,8 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
         "TestFlatten\n   Failed: TestFlatten needs exactly 1 surface that is not a TrimSurf selected; "
         "nothing was "
         "done.\nSurfDist\n   Failed: SurfDist needs exactly 2 surfaces selected; 0 are selected. Nothing was "
-        "measured.\nComparePattern\n   Failed: Two ObjectLists must be selected -- one of Trimesh-class objects, "
+        "measured.\nComparePattern\n   Failed: Two ObjectLists must be selected -- one of Trimesh-class "
+        "objects, "
         "one of ObjectLists (in that order).\n",
         // A point alone at its place is listed, and the line succeeds.
         "Select a\nGetPointsAt\nCreate AbsPoint ow 9 1 / 0 0 1.5 ;\n",
@@ -1424,14 +1425,16 @@ TEST(CommandFileProgram, DrapeLetsTheMeshFallAndTheSavedModelHoldsIt) {
     // MakeTriMesh names the first mesh of a model "A".
     WriteBytes(dir.filePath(QStringLiteral("fall.txt")), "free fall\n\nA 0 0.5\n\ng 9.8\n");
     WriteBytes(dir.filePath(QStringLiteral("nobody.txt")), "x\n\nNobody 0 1\n");
-    const QString report = RunJob(dir, "File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
-                                       "Drape nobody\nDrape fall\n");
+    const QString report =
+        RunJob(dir, "File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
+                    "Drape nobody\nDrape fall\n");
     EXPECT_EQ(ReportBody(report),
               QStringLiteral("File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
                              "   Failed: Can't open file: %1\nDrape nobody\n"
                              "   Failed: Drape: No such object in model.\nDrape fall\n"
                              "The unsaved changes to %2 were written to %3.\n")
-                  .arg(dir.filePath(QStringLiteral("nofile.TXT")), model, dir.filePath(QStringLiteral("plate.SAV"))))
+                  .arg(dir.filePath(QStringLiteral("nofile.TXT")), model,
+                       dir.filePath(QStringLiteral("plate.SAV"))))
         << report.toStdString();
     EXPECT_EQ(g_lastStatus, 1);
     // The mesh's node list in the copy of the changed model: six nodes,
