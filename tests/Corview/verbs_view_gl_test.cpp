@@ -292,7 +292,7 @@ TEST_F(DrapeTest, StopInItsDialogEndsTheRunAtTheStepItReached) {
     // What the run shows and holds while it runs, seen from its first
     // pumping of events, where the user presses Stop.
     struct During {
-        bool dialog = false, settingsOff = false, busy = false, trapping = false;
+        bool dialog = false, settingsOff = false, busy = false, undoRefused = false;
         QString caption;
     } during;
     QTimer::singleShot(0, [&] {
@@ -302,6 +302,11 @@ TEST_F(DrapeTest, StopInItsDialogEndsTheRunAtTheStepItReached) {
         const ProgramSettings &s = app->Settings();
         during.settingsOff = s.wfRepaint == 0 && s.renderBltGranularity == 0;
         during.busy = CommandTable::Program().Busy();
+        // Edit/Undo from a menu, a key or an outside program is refused.
+        CommandCall undo;
+        undo.doc = doc;
+        during.undoRefused = !CommandTable::Program().Run(QStringLiteral("Edit/Undo"), undo) &&
+                             undo.errorText.startsWith(QStringLiteral("A computation is under way"));
         if (stop) QTest::mouseClick(stop->Button(), Qt::LeftButton);
     });
     const ProgramSettings before = app->Settings();
@@ -311,6 +316,7 @@ TEST_F(DrapeTest, StopInItsDialogEndsTheRunAtTheStepItReached) {
     EXPECT_EQ(during.caption, QStringLiteral("Stop"));
     EXPECT_TRUE(during.settingsOff) << "the views copy their pictures at every step of the run";
     EXPECT_TRUE(during.busy) << "no command may start under the run";
+    EXPECT_TRUE(during.undoRefused);
     // Stop was pressed at the first step's progress report: one step.
     const int steps = Steps();
     EXPECT_EQ(steps, 1) << Message().toStdString();
