@@ -1719,7 +1719,8 @@ TEST(CommandFileProgram, ConformingVerbsMeetTheirClosedForms) {
         }
         model += list + " } ;\n";
     }
-    model += "EndModel;\n";
+    // A pattern whose first member cannot serve as its frame (code 31).
+    model += "ObjectList NOFRAME / { PL0 PL1 } ;\nEndModel;\n";
     WriteBytes(dir.filePath(QStringLiteral("pieces.vz2")), model);
     const QString out = dir.filePath(QStringLiteral("out"));
     // The control files are looked for at the command path.
@@ -1732,9 +1733,11 @@ TEST(CommandFileProgram, ConformingVerbsMeetTheirClosedForms) {
                             "\nSelect M\nMakeTriMesh 1 4 2\nCreate ObjectList PIECES / { A } ;\n"
                             "Create ObjectList PS / { P } ;\nCreate ObjectList QS / { Q } ;\n";
     const QString report = RunJob(
-        dir, head + "Select A\nComparePatternPiece\nSelect PIECES PS\nComparePattern 0 0\n"
-                    "Select A\nComparePattern 0 0 0\nSelect PIECES PS\nComparePattern 0 0 0\n"
-                    "Conform fit 2 2 0\nConform pair 0 2 0\nSelect A P\nComparePatternPiece 0 0 0 100 0.5\n");
+        dir, head +
+                 "Select A\nComparePatternPiece\nSelect PIECES PS\nComparePattern 0 0\n"
+                 "Select A\nComparePattern 0 0 0\nSelect PIECES PS\nComparePattern 0 0 0\n"
+                 "Select A NOFRAME\nComparePatternPiece\nConform fit 2 2 0\nConform pair 0 2 0\nSelect A P\n"
+                 "ComparePatternPiece 0 0 0 100 0.5\n");
     EXPECT_EQ(
         ReportBody(report),
         QString::fromLatin1(head) +
@@ -1745,7 +1748,9 @@ TEST(CommandFileProgram, ConformingVerbsMeetTheirClosedForms) {
                 "   Failed: 3 * M parameters are required, where M = size of either ObjectList (1 here); 2 "
                 "were given.\nSelect A\nComparePattern 0 0 0\n"
                 "   Failed: Two ObjectLists must be selected -- one of Trimesh-class objects, one of "
-                "ObjectLists (in that order).\nSelect PIECES PS\nComparePattern 0 0 0\nConform fit 2 2 0\n"
+                "ObjectLists (in that order).\nSelect PIECES PS\nComparePattern 0 0 0\nSelect A NOFRAME\n"
+                "ComparePatternPiece\n   Failed: Command: ComparePatternPiece\n      Error = 31\n"
+                "Conform fit 2 2 0\n"
                 "Conform pair 0 2 0\nSelect A P\nComparePatternPiece 0 0 0 100 0.5\n"
                 "The unsaved changes to %1 were written to %2.\n")
                 .arg(dir.filePath(QStringLiteral("pieces.vz2")), dir.filePath(QStringLiteral("pieces.SAV"))))
