@@ -10,6 +10,7 @@
 // model's parameters fitted so that the flattened pieces match.
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
+#include "language/language_host.h"
 #include "language/verb_support_b_common.h"
 #include "language/verb_support_c_common.h"
 
@@ -435,8 +436,7 @@ int ConformToPatterns(kx_MODEL model, FILE *control, PatternResult &out, s_Solve
 // The caller's data of a conforming run's progress callback.
 struct ConformContext {
     CVzfDoc *doc = nullptr;
-    StopButton *stop = nullptr;
-    bool (*stopRequested)() = nullptr;
+    verbsb::LongKernelRun *run = nullptr;
     unsigned char alwaysShow = 1;
 };
 
@@ -448,9 +448,9 @@ int ConformProgress(double a, double b, void *user, int pump, s_SolveControl *re
         std::snprintf(text, sizeof text, "Best objective value so far: %g", a);
         c->doc->ShowStatusMessage(QString::fromLatin1(text));
         c->doc->RefreshAllViews(nullptr, kHintObjectsChanged, nullptr);
+        if (LanguageHost *host = LanguageHost::Current()) host->FinishRedraws();
     }
-    if (pump && c && ((c->stop && c->stop->Stopped()) || (c->stopRequested && c->stopRequested())))
-        record->stop = 1;
+    if (c && c->run && c->run->Pump(pump != 0)) record->stop = 1;
     return record->stop;
 }
 
@@ -569,15 +569,11 @@ void Conform(CommandContext &ctx)
     }
     char name[128];
     std::memset(name, 0, sizeof name);
-    std::unique_ptr<StopButton> stop;
-    if (allowStop)
-        stop = std::make_unique<StopButton>(QStringLiteral("Conform"));
-    ConformContext context{ctx.doc, stop.get(), ctx.stopRequested, 1};
+    verbsb::LongKernelRun run(ctx, allowStop == 1);
+    ConformContext context{ctx.doc, &run, 1};
     s_SolveControl progress{ConformProgress, 0, &context};
-    BusyScope busy(ctx.doc->Host());
     QElapsedTimer clock;
     clock.start();
-    ctx.doc->TrapObjectErrors(1);
     kx_MODEL model = ctx.model;
     int code = 0, evaluations = 0;
     double objective = 0.0;
@@ -605,14 +601,14 @@ void Conform(CommandContext &ctx)
         code = -1; // no conforming of that kind
         break;
     }
-    ctx.doc->TrapObjectErrors(0);
+    run.KernelDone();
     if (code == 0 || code == 2) {
         ctx.doc->RefreshAllViews(nullptr, kHintObjectsChanged, nullptr);
         ctx.doc->SaveUndoImage();
     }
     std::fclose(control);
-    busy.restore();
     const double seconds = clock.elapsed() / 1000.0;
+    run.Finish();
     char summary[256];
     std::snprintf(summary, sizeof summary,
                   "%d evaluations; Objective = %6.2e \nfor kind = %d and conformance method = %d \nEvaluation time: "
@@ -632,7 +628,7 @@ void Conform(CommandContext &ctx)
         if (!patternWrite)
             Add(ctx, QStringLiteral("\nThe control-point file could not be written."));
     }
-    stop.reset();
+    run.EndStopDialog();
     Report(ctx);
 }
 
@@ -771,10 +767,12 @@ void ComparePatternPieceVerb(CommandContext &ctx)
     kx_OBJ list = ctx.selectionAtEntry == 2 ? ctx.doc->GetSelectedObject(1) : nullptr;
     if (!mesh || !list || kx_GetObjectClass(mesh) != KX_CLASS_TRIMESH || kx_GetObjectType(list) != KX_TYPE_OBJECTLIST) {
         Add(ctx, QStringLiteral("\nOne Trimesh and one ObjectList must be selected (in that order)."));
+        Fail(ctx, QStringLiteral("One Trimesh and one ObjectList must be selected (in that order)."));
         return Report(ctx);
     }
     if (!kx_ForceValidTable(mesh)) {
         Add(ctx, QStringLiteral("\nTrimesh can't be evaluated."));
+        Fail(ctx, QStringLiteral("Trimesh can't be evaluated."));
         return Report(ctx);
     }
     const int align[2] = {ctx.n > 2 ? verbc::IntOf(ctx.Word(2)) : 0, ctx.n > 3 ? verbc::IntOf(ctx.Word(3)) : 0};
@@ -800,12 +798,19 @@ void ComparePatternVerb(CommandContext &ctx)
     if (ctx.selectionAtEntry != 2) {
         Add(ctx, QStringLiteral("\nTwo ObjectLists must be selected -- one of\nTrimesh-class objects, one of "
                                 "ObjectLists (in that order)."));
+        Fail(ctx, QStringLiteral("Two ObjectLists must be selected -- one of Trimesh-class objects, one of "
+                                 "ObjectLists (in that order)."));
         return Report(ctx);
     }
     kx_OBJ pieces = ctx.doc->GetSelectedObject(0), patterns = ctx.doc->GetSelectedObject(1);
     const int M = kx_NSupports(pieces);
     if (ctx.n < 3 * M + 1) {
         Add(ctx, QStringLiteral("3 * M parameters are required,\n where M = size of either ObjectList."));
+        Fail(ctx,
+             QStringLiteral("3 * M parameters are required, where M = size of either ObjectList (%1 here); "
+                            "%2 were given.")
+                 .arg(M)
+                 .arg(ctx.n - 1));
         return Report(ctx);
     }
     std::vector<int> align0, align1;

@@ -558,8 +558,12 @@ void EatMemory(CommandContext &ctx)
     if (!block) {
         ctx.message.Format("Could not allocate %d Mb.", mb);
     } else {
+        // Every page is written through a volatile pointer: a block that is
+        // written and never read could otherwise be left out by the compiler
+        // altogether, and nothing would be taken.
+        volatile char *pages = block.get();
         for (size_t i = 0; i < bytes; i += 4096)
-            block[i] = 1;
+            pages[i] = 1;
         ctx.message.Format("%d Mb. allocated and freed.", mb);
     }
     Report(ctx);

@@ -1204,8 +1204,9 @@ TEST(CommandFileProgram, ReportFittingAndMeasuringVerbsFailTheirLinesInWords) {
         "TestFlatten\n   Failed: TestFlatten needs exactly 1 surface that is not a TrimSurf selected; "
         "nothing was "
         "done.\nSurfDist\n   Failed: SurfDist needs exactly 2 surfaces selected; 0 are selected. Nothing was "
-        "measured.\nComparePattern\n   Failed: Command: ComparePattern\n      Two ObjectLists must be "
-        "selected",
+        "measured.\nComparePattern\n   Failed: Two ObjectLists must be selected -- one of Trimesh-class "
+        "objects, "
+        "one of ObjectLists (in that order).\n",
         // A point alone at its place is listed, and the line succeeds.
         "Select a\nGetPointsAt\nCreate AbsPoint ow 9 1 / 0 0 1.5 ;\n",
     };
@@ -1543,14 +1544,16 @@ TEST(CommandFileProgram, DrapeLetsTheMeshFallAndTheSavedModelHoldsIt) {
     // MakeTriMesh names the first mesh of a model "A".
     WriteBytes(dir.filePath(QStringLiteral("fall.txt")), "free fall\n\nA 0 0.5\n\ng 9.8\n");
     WriteBytes(dir.filePath(QStringLiteral("nobody.txt")), "x\n\nNobody 0 1\n");
-    const QString report = RunJob(dir, "File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
-                                       "Drape nobody\nDrape fall\n");
+    const QString report =
+        RunJob(dir, "File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
+                    "Drape nobody\nDrape fall\n");
     EXPECT_EQ(ReportBody(report),
               QStringLiteral("File.Open plate.vz2\nSelect s\nMakeTriMesh 1 2 1\nSelect\nDrape nofile\n"
                              "   Failed: Can't open file: %1\nDrape nobody\n"
                              "   Failed: Drape: No such object in model.\nDrape fall\n"
                              "The unsaved changes to %2 were written to %3.\n")
-                  .arg(dir.filePath(QStringLiteral("nofile.TXT")), model, dir.filePath(QStringLiteral("plate.SAV"))))
+                  .arg(dir.filePath(QStringLiteral("nofile.TXT")), model,
+                       dir.filePath(QStringLiteral("plate.SAV"))))
         << report.toStdString();
     EXPECT_EQ(g_lastStatus, 1);
     // The mesh's node list in the copy of the changed model: six nodes,
@@ -1651,6 +1654,258 @@ TEST(CommandFileProgram, PrintBevelsTabulatesAPlaneAtItsClosedForm) {
         ASSERT_EQ(sec.second.size(), 21u) << sec.first.toStdString();
         EXPECT_NEAR(sec.second[7].d0, 1.4, 0.006);
     }
+}
+
+// The developer verbs that dump and self-test, in a command file, against
+// closed forms: the B-rep of a box's six faces; the base normals of a flat
+// SuperBlend at its 4 x 4 Greville points; a tridiagonal band system
+// solved to (1, 1, 1) and (1, 2, 3); a linear programme with its optimum at
+// (1.6, 1.2), z = 2.8; the hat functions of order 2 and their slopes; and
+// the verbs that report nothing (TestEval when quiet, DynStr,
+// TestBSDerivs) fail no line.
+QByteArray BoxAndBlendModel() {
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n";
+    const char *points[8] = {"p000", "p100", "p010", "p110", "p001", "p101", "p011", "p111"};
+    for (int i = 0; i < 8; ++i)
+        t += QByteArray("AbsPoint ") + points[i] + " 12 1 / " + QByteArray::number(2 * (i & 1)) + " " +
+             QByteArray::number((i >> 1) & 1) + " " + QByteArray::number((i >> 2) & 1) + " ;\n";
+    const char *faces[6] = {"p000 p010 p100 p110", "p001 p101 p011 p111", "p000 p100 p001 p101",
+                            "p010 p011 p110 p111", "p000 p001 p010 p011", "p100 p110 p101 p111"};
+    for (int f = 0; f < 6; ++f)
+        t += "BSurf f" + QByteArray::number(f + 1) + " 1 1 4x1 4x1 0 / 1 1 2 { " + faces[f] + " } ;\n";
+    t += "CompSurf cs 1 1 1 / 0 200 -6 { f1 f2 f3 f4 f5 f6 } ;\n"
+         "Line e1 1 1 8x1 / * p000 p100 ;\nLine e2 1 1 8x1 / * p100 p110 ;\n"
+         "Line e3 1 1 8x1 / * p110 p010 ;\nLine e4 1 1 8x1 / * p010 p000 ;\n"
+         "SuperBlend sb 1 1 4x2 4x2 0 / 0 0 0 0 * * e1 e2 e3 e4 3 4 3 4 { 0 0 0 0 } ;\nEndModel;\n";
+    return t;
+}
+
+TEST(CommandFileProgram, DiagnosticDumpsAndSelfTestsAgreeWithClosedForms) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    WriteBytes(dir.filePath(QStringLiteral("box.vz2")), BoxAndBlendModel());
+    WriteBytes(out + QStringLiteral("/band.TXT"), "3 2\n2 -1 0 1 0\n-1 2 -1 0 0\n0 -1 2 1 4\n");
+    WriteBytes(out + QStringLiteral("/lp.txt"), "two constraints\n\n2 2 2 0 0\n0 1 1\n4 -1 -2\n6 -3 -1\n");
+    const QByteArray lines =
+        "File.Open box.vz2\nSetPath " + QFile::encodeName(out) +
+        "\nSelect cs\nDumpBRep\nSelect sb\nSuperNormals\nSelect\nTestBandLU band\n"
+        "TestSimplex lp.txt\nTestBSDerivs 2 3 1\nTestEval 3\nDynStr\nSelect f1\nTimeSurfEval\n";
+    const QString report = RunJob(dir, lines);
+    EXPECT_EQ(ReportBody(report), QString::fromLatin1(lines)) << report.toStdString();
+    EXPECT_EQ(g_lastStatus, 0);
+
+    // The surface's timing counts its evaluations (the times themselves are
+    // whatever the clock saw).
+    const QString timing = QString::fromLatin1(ReadFileBytes(out + QStringLiteral("/%cmdmsg.txt")));
+    EXPECT_TRUE(timing.startsWith(
+        QStringLiteral("TimeSurfEval\nCommand: TimeSurfEval\nBSurf f1\n40401 single evaluations in ")))
+        << timing.toStdString();
+    EXPECT_TRUE(timing.contains(QStringLiteral("\ntable evaluation in "))) << timing.toStdString();
+
+    // The box's B-rep: six faces, one outer loop of four edges each.
+    const QString brep = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("%BRep.txt"))));
+    EXPECT_TRUE(brep.startsWith(QStringLiteral("BRep of CompSurf cs -- "))) << brep.left(200).toStdString();
+    EXPECT_TRUE(brep.contains(QStringLiteral("\n  Faces 6 ")));
+    for (int f = 1; f <= 6; ++f)
+        EXPECT_TRUE(brep.contains(
+            QRegularExpression(QStringLiteral("\nFace \\d+  index %1  BSurf f%2 ").arg(f - 1).arg(f))))
+            << f;
+    EXPECT_EQ(brep.count(QStringLiteral("  outer  ")), 6);
+
+    // The flat blend: its points at (2 g_i, g_j, 0) for the Greville points
+    // 0, 1/3, 2/3, 1, each normal a unit's length (the blend's size) along
+    // one and the same z direction.
+    const QList<QByteArray> normals = ReadFileBytes(dir.filePath(QStringLiteral("super.3da"))).split('\n');
+    ASSERT_GE(normals.size(), 32);
+    double side = 0;
+    for (int k = 0; k < 16; ++k) {
+        double a[4], b[4];
+        ASSERT_EQ(std::sscanf(normals[2 * k].constData(), "%lf %lf %lf %lf", &a[0], &a[1], &a[2], &a[3]), 4);
+        ASSERT_EQ(std::sscanf(normals[2 * k + 1].constData(), "%lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]),
+                  4);
+        EXPECT_EQ(a[0], 0);
+        EXPECT_EQ(b[0], 7);
+        EXPECT_NEAR(a[1], 2 * (k / 4) / 3.0, 0.0006) << k;
+        EXPECT_NEAR(a[2], (k % 4) / 3.0, 0.0006) << k;
+        EXPECT_EQ(a[3], 0);
+        EXPECT_EQ(b[1], a[1]);
+        EXPECT_EQ(b[2], a[2]);
+        if (k == 0) side = b[3];
+        EXPECT_NEAR(std::abs(b[3]), 1.0, 0.0006);
+        EXPECT_EQ(b[3], side) << k;
+    }
+
+    // The band solver's report lies at the command path.
+    const QString band = QString::fromLatin1(ReadFileBytes(out + QStringLiteral("/%BandLU.txt")));
+    EXPECT_TRUE(band.startsWith(QStringLiteral("n = 3  m = 2\n"))) << band.toStdString();
+    EXPECT_TRUE(band.contains(QStringLiteral("bandwidths  p=1  q=1\n"))) << band.toStdString();
+    EXPECT_TRUE(band.contains(
+        QStringLiteral("LU:\n  2.000 -1.000  0.000\n -1.000  2.000 -1.000\n  0.000 -1.000  2.000\n")))
+        << band.toStdString();
+    EXPECT_TRUE(band.endsWith(QStringLiteral("solution: \n  1.000  1.000\n  1.000  2.000\n  1.000  3.000\n")))
+        << band.toStdString();
+
+    // The simplex trace lies in the current folder, whatever the command path.
+    const QString simplex = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("%simplex.txt"))));
+    EXPECT_TRUE(simplex.contains(QStringLiteral("x: \n 1   1.6000\n 2   1.2000\n"))) << simplex.toStdString();
+    EXPECT_TRUE(simplex.contains(QStringLiteral("zopt =   2.8000\n"))) << simplex.toStdString();
+
+    // Order 2 on the knots 0 0 0.5 1 1: the hat functions, slopes of +-2.
+    const QString bs = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("testbs.txt"))));
+    EXPECT_TRUE(bs.contains(
+        QStringLiteral("t =   0.260\n  1    0.480   -2.000\n  2    0.520    2.000\n  3    0.000    0.000\n")))
+        << bs.toStdString();
+    EXPECT_TRUE(bs.contains(
+        QStringLiteral("t =   0.760\n  1    0.000    0.000\n  2    0.480   -2.000\n  3    0.520    2.000\n")))
+        << bs.toStdString();
+    EXPECT_EQ(bs.count(QStringLiteral("t = ")), 51);
+}
+
+// EatMemory takes the memory it says it took: the run's largest resident
+// set (the only child of this test) holds the 256 Mb.
+TEST(CommandFileProgram, EatMemoryTakesWhatItSays) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = RunJob(dir, "SetPath " + QFile::encodeName(dir.path()) + "\nEatMemory 256\n");
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt"))),
+              "EatMemory 256\n256 Mb. allocated and freed.")
+        << report.toStdString();
+    struct rusage use {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &use), 0);
+    EXPECT_GE(use.ru_maxrss, 256L * 1024) << "kB at most resident";
+}
+
+// InfiniteLoop in a command file ends at a termination signal: the line's
+// message says it was stopped, and no further line runs.
+TEST(CommandFileProgram, TheBusyLoopEndsAtATerminationSignal) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteBytes(dir.filePath(QStringLiteral("job.txt")),
+               "SetPath " + QFile::encodeName(dir.path()) + "\nInfiniteLoop 10\nKernelVersion\n");
+    QProcess p;
+    p.setProcessEnvironment(Environment(dir));
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    ASSERT_TRUE(p.waitForStarted(120000));
+    const QString reportPath = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
+    QElapsedTimer guard;
+    guard.start();
+    while (!ReadFileBytes(reportPath).contains("\nInfiniteLoop 10\n") && guard.elapsed() < 120000 &&
+           p.state() == QProcess::Running)
+        QThread::msleep(20);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(120000)) << "the run did not end";
+    const QString report = QString::fromUtf8(ReadFileBytes(reportPath));
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("InfiniteLoop 10\n   Note: The run was stopped by a termination signal")))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("KernelVersion"))) << report.toStdString();
+    const QByteArray message = ReadFileBytes(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+    EXPECT_TRUE(message.startsWith("InfiniteLoop 10\nStopped after ")) << message.constData();
+}
+
+// The conforming verbs in a command file, against closed forms: a flat
+// 2 x 1 mesh piece against its own rectangle pattern matches exactly
+// (distance, strain and objective 0), the set comparison's control points
+// lie on the pattern's sides, conforming to the patterns moves the pattern
+// corners from x = 1.8 to the piece's width 2, and conforming the plane M
+// to the plane T brings its corners to T's z = 0.3. Selections and words
+// the verbs cannot use fail their lines.
+TEST(CommandFileProgram, ConformingVerbsMeetTheirClosedForms) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray model =
+        "Vesmar 1.34 \nUnits: m kg\nPlaces: 4\nBeginModel;\n"
+        "AbsPoint t00 1 1 / 0 0 0.3 ;\nAbsPoint t10 1 1 / 2 0 0.3 ;\nAbsPoint t01 1 1 / 0 1 0.3 ;\n"
+        "AbsPoint t11 1 1 / 2 1 0.3 ;\nBSurf T 1 1 8x1 8x1 0 / 1 1 2 { t00 t10 t01 t11 } ;\n"
+        "AbsPoint m00 1 1 / 0 0 0 ;\nAbsPoint m10 1 1 / 2 0 0 ;\nAbsPoint m01 1 1 / 0 1 0 ;\n"
+        "AbsPoint m11 1 1 / 2 1 0 ;\nBSurf M 1 1 8x1 8x1 0 / 1 1 2 { m00 m10 m01 m11 } ;\n";
+    // Two rectangle patterns on a frame at the origin, sides of weight 1:
+    // P of 2 x 1 and Q of 1.8 x 1.
+    for (const char *p : {"P", "Q"}) {
+        const QByteArray n(p), w = n == "P" ? "2" : "1.8";
+        model += "AbsPoint " + n + "O 1 1 / 0 0 0 ;\nAbsPoint " + n + "A 1 1 / " + w + " 0 0 ;\nAbsPoint " +
+                 n + "B 1 1 / " + w + " 1 0 ;\nAbsPoint " + n + "C 1 1 / 0 1 0 ;\n";
+        const char *ends[5] = {"O", "A", "B", "C", "O"};
+        QByteArray list = "ObjectList " + n + " / { " + n + "O";
+        for (int k = 0; k < 4; ++k) {
+            model += "Line " + n + "L" + QByteArray::number(k) + " 4 1 8x1 W:1 / * " + n + ends[k] + " " + n +
+                     ends[k + 1] + " ;\n";
+            list += " " + n + "L" + QByteArray::number(k);
+        }
+        model += list + " } ;\n";
+    }
+    // A pattern whose first member cannot serve as its frame (code 31).
+    model += "ObjectList NOFRAME / { PL0 PL1 } ;\nEndModel;\n";
+    WriteBytes(dir.filePath(QStringLiteral("pieces.vz2")), model);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    // The control files are looked for at the command path.
+    WriteBytes(out + QStringLiteral("/pair.txt"),
+               "plane to plane\n\nm00 3 0.1\nm10 3 0.1\nm01 3 0.1\nm11 3 0.1\n\nM T\n");
+    WriteBytes(out + QStringLiteral("/fit.txt"),
+               "patterns\n\nQA 1 0.05\nQB 1 0.05\n\nPIECES QS x\n\n0 0 0\n");
+    // MakeTriMesh names the first mesh of a model "A".
+    const QByteArray head = "File.Open pieces.vz2\nSetPath " + QFile::encodeName(out) +
+                            "\nSelect M\nMakeTriMesh 1 4 2\nCreate ObjectList PIECES / { A } ;\n"
+                            "Create ObjectList PS / { P } ;\nCreate ObjectList QS / { Q } ;\n";
+    const QString report = RunJob(
+        dir, head +
+                 "Select A\nComparePatternPiece\nSelect PIECES PS\nComparePattern 0 0\n"
+                 "Select A\nComparePattern 0 0 0\nSelect PIECES PS\nComparePattern 0 0 0\n"
+                 "Select A NOFRAME\nComparePatternPiece\nConform fit 2 2 0\nConform pair 0 2 0\nSelect A P\n"
+                 "ComparePatternPiece 0 0 0 100 0.5\n");
+    EXPECT_EQ(
+        ReportBody(report),
+        QString::fromLatin1(head) +
+            QStringLiteral(
+                "Select A\nComparePatternPiece\n"
+                "   Failed: One Trimesh and one ObjectList must be selected (in that order).\n"
+                "Select PIECES PS\nComparePattern 0 0\n"
+                "   Failed: 3 * M parameters are required, where M = size of either ObjectList (1 here); 2 "
+                "were given.\nSelect A\nComparePattern 0 0 0\n"
+                "   Failed: Two ObjectLists must be selected -- one of Trimesh-class objects, one of "
+                "ObjectLists (in that order).\nSelect PIECES PS\nComparePattern 0 0 0\nSelect A NOFRAME\n"
+                "ComparePatternPiece\n   Failed: Command: ComparePatternPiece\n      Error = 31\n"
+                "Conform fit 2 2 0\n"
+                "Conform pair 0 2 0\nSelect A P\nComparePatternPiece 0 0 0 100 0.5\n"
+                "The unsaved changes to %1 were written to %2.\n")
+                .arg(dir.filePath(QStringLiteral("pieces.vz2")), dir.filePath(QStringLiteral("pieces.SAV"))))
+        << report.toStdString();
+    EXPECT_EQ(
+        ReadFileBytes(out + QStringLiteral("/%cmdmsg.txt")),
+        "ComparePatternPiece 0 0 0 100 0.5\nCommand: ComparePatternPiece 0 0 0 100 0.5\n objective = 0.000\n"
+        " RMS dist = 0.000  MaxAbsStrain = 0.000\n DMax = 0.0000      RMS strain = 0.000");
+    // The control points of the set comparison: on the sides of the 2 x 1
+    // rectangle, the first of the piece with code 0, the others 3.
+    const QList<QByteArray> cp = ReadFileBytes(out + QStringLiteral("/cp.3da")).trimmed().split('\n');
+    ASSERT_GE(cp.size(), 8);
+    for (int k = 0; k < cp.size(); ++k) {
+        int code = -1;
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(cp[k].constData(), "%d %lf %lf %lf", &code, &x, &y, &z), 4)
+            << cp[k].constData();
+        EXPECT_EQ(code, k == 0 ? 0 : 3) << k;
+        const double side = std::min({std::abs(x), std::abs(x - 2), std::abs(y), std::abs(y - 1)});
+        EXPECT_LT(side, 1e-3) << cp[k].constData();
+        EXPECT_GE(x, -1e-3);
+        EXPECT_LE(x, 2 + 1e-3);
+        EXPECT_NEAR(z, 0, 1e-9);
+    }
+    // The copy of the changed model holds the conformed corners.
+    const QString saved = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("pieces.SAV"))));
+    auto coordinate = [&](const char *point, int k) {
+        const QRegularExpression line(QStringLiteral("\nAbsPoint %1 1 1 / ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ;")
+                                          .arg(QLatin1String(point)));
+        const QRegularExpressionMatch m = line.match(saved);
+        return m.hasMatch() ? m.captured(k + 1).toDouble() : std::nan("");
+    };
+    EXPECT_NEAR(coordinate("QA", 0), 2.0, 5e-3) << saved.toStdString();
+    EXPECT_NEAR(coordinate("QB", 0), 2.0, 5e-3);
+    for (const char *m : {"m00", "m10", "m01", "m11"})
+        EXPECT_NEAR(coordinate(m, 2), 0.3, 2e-3) << m;
 }
 
 } // namespace

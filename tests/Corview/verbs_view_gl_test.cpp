@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -171,6 +172,63 @@ TEST_F(ViewVerbsTest, TheBusyLoopEndsAtItsStop) {
     EXPECT_FALSE(CommandTable::Program().Busy());
 }
 
+// Conforming runs under the same Stop dialog: the plane M at z = 0 moved
+// towards the plane T at z = 0.3; Stop at the first progress report halts
+// it, and its window cannot be closed while it runs.
+TEST_F(ViewVerbsTest, ConformStopsAtItsStopAndKeepsItsWindow) {
+    CWireView *view = OpenAndDraw(
+        "Vesmar 1.34 \nUnits: m kg\nPlaces: 4\nBeginModel;\n"
+        "AbsPoint t00 1 1 / 0 0 0.3 ;\nAbsPoint t10 1 1 / 2 0 0.3 ;\nAbsPoint t01 1 1 / 0 1 0.3 ;\n"
+        "AbsPoint t11 1 1 / 2 1 0.3 ;\nBSurf T 1 1 8x1 8x1 0 / 1 1 2 { t00 t10 t01 t11 } ;\n"
+        "AbsPoint m00 1 1 / 0 0 0 ;\nAbsPoint m10 1 1 / 2 0 0 ;\nAbsPoint m01 1 1 / 0 1 0 ;\n"
+        "AbsPoint m11 1 1 / 2 1 0 ;\nBSurf M 1 1 8x1 8x1 0 / 1 1 2 { m00 m10 m01 m11 } ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("pair.txt")),
+                         "plane to plane\n\nm00 3 0.1\nm10 3 0.1\nm01 3 0.1\nm11 3 0.1\n\nM T\n"));
+    answer = platform::IDNO;
+    bool dialog = false, closed = true;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        CStopDlg *stop = CStopDlg::Current();
+        dialog = stop && stop->isVisible();
+        if (stop) caption = stop->Button()->text();
+        if (QMdiSubWindow *child = frame->MdiArea()->currentSubWindow()) closed = child->close();
+        if (stop) QTest::mouseClick(stop->Button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Conform pair 0 2"), true), 0);
+    EXPECT_TRUE(dialog);
+    EXPECT_EQ(caption, QStringLiteral("Stop"));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Message().startsWith(QStringLiteral("Conformance halted by user.\n")))
+        << Message().toStdString();
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    EXPECT_EQ(app->Documents().size(), 1u);
+    EXPECT_FALSE(CommandTable::Program().Busy());
+}
+
+// TestEval run from the Command window (not quietly) says how many
+// evaluations of what it timed; the time is whatever the clock saw.
+TEST_F(ViewVerbsTest, TestEvalNamesWhatItEvaluated) {
+    CWireView *view = OpenAndDraw(kCorners);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char *select, *line, *text;
+    } cases[] = {
+        {"", "TestEval 3", "3 evaluations of entire model took:\n\n\t"},
+        {"a", "TestEval", "1 evaluation of AbsPoint a took:\n\n\t"},
+        {"a b", "TestEval 0", "0 evaluations of 2 objects took:\n\n\t"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        interp.ExecuteCommand(QStringLiteral("Select ") + QLatin1String(c.select), true);
+        messages.clear();
+        EXPECT_EQ(interp.ExecuteCommand(QLatin1String(c.line), false), 0);
+        EXPECT_TRUE(Message().startsWith(QLatin1String(c.text))) << Message().toStdString();
+        ASSERT_EQ(MessageTexts().size(), 1);
+        EXPECT_TRUE(MessageTexts()[0].startsWith(QLatin1String(c.text))) << MessageTexts()[0].toStdString();
+    }
+}
+
 // A flat plate of four nodes a side, made an LtTriMesh by the verb, and the
 // drape file that lets it fall under g = 9.8 with steps of 0.01: after k
 // steps every node lies 9.8e-4 k (k + 1) / 2 below where it started.
@@ -234,7 +292,7 @@ TEST_F(DrapeTest, StopInItsDialogEndsTheRunAtTheStepItReached) {
     // What the run shows and holds while it runs, seen from its first
     // pumping of events, where the user presses Stop.
     struct During {
-        bool dialog = false, settingsOff = false, busy = false, trapping = false;
+        bool dialog = false, settingsOff = false, busy = false, undoRefused = false;
         QString caption;
     } during;
     QTimer::singleShot(0, [&] {
@@ -244,6 +302,11 @@ TEST_F(DrapeTest, StopInItsDialogEndsTheRunAtTheStepItReached) {
         const ProgramSettings &s = app->Settings();
         during.settingsOff = s.wfRepaint == 0 && s.renderBltGranularity == 0;
         during.busy = CommandTable::Program().Busy();
+        // Edit/Undo from a menu, a key or an outside program is refused.
+        CommandCall undo;
+        undo.doc = doc;
+        during.undoRefused = !CommandTable::Program().Run(QStringLiteral("Edit/Undo"), undo) &&
+                             undo.errorText.startsWith(QStringLiteral("A computation is under way"));
         if (stop) QTest::mouseClick(stop->Button(), Qt::LeftButton);
     });
     const ProgramSettings before = app->Settings();
@@ -253,6 +316,7 @@ TEST_F(DrapeTest, StopInItsDialogEndsTheRunAtTheStepItReached) {
     EXPECT_EQ(during.caption, QStringLiteral("Stop"));
     EXPECT_TRUE(during.settingsOff) << "the views copy their pictures at every step of the run";
     EXPECT_TRUE(during.busy) << "no command may start under the run";
+    EXPECT_TRUE(during.undoRefused);
     // Stop was pressed at the first step's progress report: one step.
     const int steps = Steps();
     EXPECT_EQ(steps, 1) << Message().toStdString();
@@ -278,6 +342,13 @@ TEST_F(DrapeTest, WithoutStoppingTheRunHasNoDialogAndTakesItsNinetyNineSteps) {
     EXPECT_EQ(shown.count, 1);
     EXPECT_EQ(CStopDlg::Current(), nullptr);
     EXPECT_NEAR(Drop(), 2 * Fallen(99), 1e-9);
+    // The status line counts the drape's own time: 99 steps of 0.01.
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Time:    0.99 sec."));
+    // A quoted name with blanks.
+    ASSERT_TRUE(QFile::copy(Path(QStringLiteral("fall.txt")), Path(QStringLiteral("my fall.txt"))));
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Drape \"my fall\" 0"), true), 0);
+    EXPECT_EQ(Steps(), 99) << Message().toStdString();
+    EXPECT_NEAR(Drop(), 3 * Fallen(99), 1e-9);
 }
 
 TEST_F(DrapeTest, TheSpinsStopDialogServesTheRunAndEndsWithIt) {
