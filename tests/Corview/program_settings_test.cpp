@@ -6,7 +6,14 @@
 
 #include "support/fixture.h"
 
+#include "dialogs/system_options_dlg.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -199,4 +206,40 @@ TEST_F(AppSettingsTest, ASettingThatCannotBeWrittenIsTold) {
     StartApp();
     app->SetOrientationMarks(1);
     EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
+}
+
+// Settings/Preferences/Program with OK and nothing changed writes nothing,
+// even for reals with more decimals than the boxes show; a changed box is
+// written; a period the box shows as 0 but that is not 0 is no refusal.
+TEST_F(AppSettingsTest, ProgramOptionsWriteOnlyWhatTheUserChanged) {
+    StartApp("[Settings]\nDegreeIncrement=7.125\n[Display]\nSpinPeriod=0.0004\n");
+    const QString ini = app->Profile().fileName();
+    const QByteArray before = ReadAll(ini);
+    auto runDialog = [&](const std::function<void(CSystemOptionsDlg *)> &change) {
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CSystemOptionsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            change(dlg);
+            dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            if (dlg->isVisible()) dlg->reject();
+        });
+        app->OnProgramSettings();
+    };
+    messages.clear();
+    runDialog([](CSystemOptionsDlg *) {});
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(ReadAll(ini), before);
+    EXPECT_FLOAT_EQ(app->m_settings.degreeIncrement, 7.125f);
+    EXPECT_DOUBLE_EQ(app->m_settings.spinPeriod, 0.0004);
+
+    runDialog([](CSystemOptionsDlg *dlg) {
+        const auto boxes = dlg->findChildren<QDoubleSpinBox *>();
+        ASSERT_FALSE(boxes.isEmpty());
+        boxes[0]->setValue(7.5); // the degree increment
+    });
+    EXPECT_FLOAT_EQ(app->m_settings.degreeIncrement, 7.5f);
+    EXPECT_EQ(app->Profile().getString(QStringLiteral("Settings"), QStringLiteral("DegreeIncrement"), {}),
+              QStringLiteral("7.500000"));
+    EXPECT_EQ(app->Profile().getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}),
+              QStringLiteral("0.0004"));
 }
