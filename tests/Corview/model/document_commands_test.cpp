@@ -198,3 +198,25 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     EXPECT_EQ(sym[4], 0);
     EXPECT_EQ(sym[5], 0);
 }
+
+// An object going into error is logged, brings up the Errors view and
+// beeps; the same event when its error clears is logged and refreshes the
+// views (an open Errors view drops the line) but neither brings up the
+// Errors view nor beeps.
+TEST_F(DocumentCommands, AnErrorThatClearsIsLoggedWithoutViewOrBeep) {
+    int wanted = 0;
+    QObject::connect(doc, &CVzfDoc::errorViewWanted, doc, [&wanted] { ++wanted; });
+    kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+    ASSERT_NE(a, nullptr);
+    view.hints.clear();
+    const int beeps = host.beeps;
+    kx_SetObjectError(a, 466);
+    EXPECT_EQ(wanted, 1);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Error %1 AbsPoint a").arg(kx_GetErrorNumber(466)));
+    kx_ClearObjectError(a);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Error 0 AbsPoint a"));
+    EXPECT_EQ(wanted, 1);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), int(HINT_SHOW_ERROR)), 2);
+}
