@@ -220,3 +220,43 @@ TEST_F(DocumentCommands, AnErrorThatClearsIsLoggedWithoutViewOrBeep) {
     EXPECT_EQ(host.beeps, beeps + 1);
     EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), int(HINT_SHOW_ERROR)), 2);
 }
+
+// The kernel destroying a selected object: by the time the views hear of it
+// (hint 4 with the object) the selection, the last selected and the current
+// object have let go of it; another open model's views hear nothing.
+TEST_F(DocumentCommands, ADestroyedObjectLeavesTheSelectionBeforeTheViewsHear) {
+    struct Watcher : CDocView {
+        CVzfDoc *doc = nullptr;
+        int heard = 0;
+        bool stillHeld = false;
+        void OnUpdate(CDocView *, int hint, kx_OBJ object) override {
+            if (hint != HINT_OBJECT_DESTROYED) return;
+            ++heard;
+            stillHeld =
+                doc->IsSelected(object) || doc->LastSelected() == object || doc->CurrentObject() == object;
+        }
+    } watcher, other;
+    watcher.doc = doc;
+    doc->AddView(&watcher);
+    const QString path2 = dir.filePath(QStringLiteral("second.vz2"));
+    ASSERT_TRUE(QFile::copy(doc->GetPathName(), path2));
+    CVzfDoc *second = tmpl.OpenDocumentFile(path2);
+    ASSERT_NE(second, nullptr);
+    other.doc = second;
+    second->AddView(&other);
+    kx_OBJ b = kx_GetObjectFromName(doc->Model(), "b");
+    ASSERT_NE(b, nullptr);
+    doc->SelectObject(b, 1);
+    doc->SetCurrentObject(b);
+    ASSERT_TRUE(doc->IsSelected(b));
+    kx_ObjectDestroy(kx_GetObjectFromName(doc->Model(), "k"));
+    kx_ObjectDestroy(b);
+    EXPECT_EQ(watcher.heard, 2);
+    EXPECT_FALSE(watcher.stillHeld);
+    EXPECT_EQ(other.heard, 0);
+    EXPECT_TRUE(doc->Selection().empty());
+    second->RemoveView(&other);
+    second->OnCloseDocument();
+    delete second;
+    doc->RemoveView(&watcher);
+}
