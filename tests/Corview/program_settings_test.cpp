@@ -199,6 +199,10 @@ TEST_F(AppSettingsTest, ASettingThatCannotBeWrittenIsTold) {
                                     QStringLiteral("\nThe changes hold until Vesmar ends. Make the file and "
                                                    "its folder writable to keep them."));
     EXPECT_EQ(messages[0].flags & 0xF0, platform::MB_ICONWARNING);
+    // Told once a run.
+    app->SetOrientationMarks(1);
+    EXPECT_EQ(app->m_settings.orientationMarks, 1);
+    EXPECT_EQ(messages.size(), 1u);
     // Writable again: nothing is said.
     app->ExitInstance();
     app.reset();
