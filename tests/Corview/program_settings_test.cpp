@@ -142,6 +142,35 @@ TEST(ProgramSettings, ProfileWritesSectionsAndYesNo) {
     EXPECT_EQ(s.wfRepaint, 12);
 }
 
+// Sections and keys are found whatever their case, as a profile written by
+// hand or by another program spells them; a write replaces such an entry.
+TEST(ProgramSettings, SectionsAndKeysAreMatchedWithoutRegardToCase) {
+    QTemporaryDir dir;
+    const Read r = ReadIni(dir, "[settings]\nhistory=no\nDEGREEINCREMENT=5\n[display]\nshininess=200\n");
+    EXPECT_FALSE(r.s.history);
+    EXPECT_FLOAT_EQ(r.s.degreeIncrement, 5.0f);
+    EXPECT_EQ(r.warnings,
+              QStringList{QStringLiteral(
+                  "Shininess is limited to greater than 0 and less than 128. Using default of 75.")});
+
+    const QString path = dir.filePath(QStringLiteral("w.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[settings]\nhistory=no\n");
+    }
+    {
+        platform::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+        EXPECT_TRUE(p.contains(QStringLiteral("Settings"), QStringLiteral("History")));
+        p.writeYesNo(QStringLiteral("Settings"), QStringLiteral("History"), true);
+        ASSERT_TRUE(p.sync());
+    }
+    platform::Profile again(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    EXPECT_TRUE(again.getYes(QStringLiteral("Settings"), QStringLiteral("History"), QStringLiteral("no")));
+    const QByteArray text = ReadFileBytes(path);
+    EXPECT_EQ(text.count("istory="), 1) << text.toStdString();
+}
+
 TEST(ProgramSettings, RealsAreReadInTheCLocaleWhateverTheProcessLocale) {
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("0.25")), 0.25);
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("1.5e2x")), 150.0);
