@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -655,6 +656,7 @@ void CCorviewApp::SetOrientationMarks(int mode) {
 
 bool CCorviewApp::WriteProfileOrSay() {
     if (m_profile->sync()) return true;
+    if (std::exchange(m_profileFailureTold, true)) return false;
     MessageBox(QStringLiteral("The settings could not be written to\n%1\nThe changes hold until Vesmar ends. "
                               "Make the file and its folder writable to keep them.")
                    .arg(m_profile->fileName()),

@@ -132,8 +132,9 @@ public:
     void SetOrientationMarks(int mode) override;
     // Refreshes the views of every open model.
     void RefreshAllDocuments(int hint);
-    // Writes the profile's changes to its file; says so when they cannot be
-    // written (they still hold for this run). False on failure.
+    // Writes the profile's changes to its file; says so, once a run, when
+    // they cannot be written (they still hold for this run). False on
+    // failure.
     bool WriteProfileOrSay();
 
     // The views' host.
@@ -220,6 +221,8 @@ private:
     // start that could not run.
     int m_exitStatus = 0;
     bool m_kernelStarted = false;
+    // The profile keeps its first write failure for the rest of the run.
+    bool m_profileFailureTold = false;
 
 public:
     // The views' host: child frames of views that open their own, the

@@ -16,6 +16,13 @@ struct CSystemOptionsDlg::Widgets {
     QDoubleSpinBox *degrees, *spin;
     QCheckBox *newAtStartup, *loadMaximized, *ssRedraw, *errors, *latRange, *failFilters, *doneDrawing;
     QCheckBox *symmetry, *axes, *ortho, *transparent, *smooth, *bold, *windowSelect, *clickToClear, *acad;
+    // The reals as the boxes show them at the start: a value with more
+    // decimals than a box shows is kept unless the user changes the box (a
+    // value outside the box's range takes the box's).
+    double shownDegrees = 0, shownSpin = 0;
+    static bool Unchanged(const QDoubleSpinBox *box, double shown, double original) {
+        return box->value() == shown && original >= box->minimum() && original <= box->maximum();
+    }
 };
 
 namespace {
@@ -87,6 +94,8 @@ int CSystemOptionsDlg::exec() {
     m_w->wfRepaint->setValue(o.wfRepaint);
     m_w->renderBlt->setValue(o.renderBltGranularity);
     m_w->spin->setValue(o.spinPeriod);
+    m_w->shownDegrees = m_w->degrees->value();
+    m_w->shownSpin = m_w->spin->value();
     m_w->newAtStartup->setChecked(o.newAtStartup);
     m_w->loadMaximized->setChecked(o.loadMaximized);
     m_w->ssRedraw->setChecked(o.hourglassOnRedrawSS);
@@ -107,7 +116,10 @@ int CSystemOptionsDlg::exec() {
 }
 
 void CSystemOptionsDlg::accept() {
-    if (m_w->spin->value() == 0) {
+    const double period = Widgets::Unchanged(m_w->spin, m_w->shownSpin, m_options.spinPeriod)
+                              ? m_options.spinPeriod
+                              : m_w->spin->value();
+    if (period == 0) {
         platform::MessageBox(QStringLiteral("Spin period must be a non-zero number."));
         return;
     }
@@ -115,10 +127,11 @@ void CSystemOptionsDlg::accept() {
     o.red = m_w->red->value();
     o.green = m_w->green->value();
     o.blue = m_w->blue->value();
-    o.degreeIncrement = static_cast<float>(m_w->degrees->value());
+    if (!Widgets::Unchanged(m_w->degrees, m_w->shownDegrees, o.degreeIncrement))
+        o.degreeIncrement = static_cast<float>(m_w->degrees->value());
     o.wfRepaint = m_w->wfRepaint->value();
     o.renderBltGranularity = m_w->renderBlt->value();
-    o.spinPeriod = m_w->spin->value();
+    o.spinPeriod = period;
     o.newAtStartup = m_w->newAtStartup->isChecked();
     o.loadMaximized = m_w->loadMaximized->isChecked();
     o.hourglassOnRedrawSS = m_w->ssRedraw->isChecked();

@@ -362,16 +362,20 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
         m_errorTrapped = true;
         return;
     }
+    const int code = kx_GetObjectError(object);
     WriteHistory(QStringLiteral("Error %1 %2 %3")
-                     .arg(kx_GetErrorNumber(kx_GetObjectError(object)))
+                     .arg(kx_GetErrorNumber(code))
                      .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))))
                      .arg(QString::fromLatin1(kx_GetObjectName(object))));
-    m_errorDuringLoad = 1;
+    // The kernel also reports an error that clears: the views hear of it
+    // (an open Errors view drops its line), but nothing comes up or beeps.
+    const bool inError = code != 0;
+    if (inError) m_errorDuringLoad = 1;
     if (!m_loading) {
-        emit errorViewWanted();
+        if (inError) emit errorViewWanted();
         RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
     }
-    if (Env().settings.beepOnError) Host().Beep(kAskWarning);
+    if (inError && Env().settings.beepOnError) Host().Beep(kAskWarning);
 }
 
 void CVzfDoc::ShowErrorView() {

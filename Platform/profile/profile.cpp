@@ -7,6 +7,18 @@ namespace platform {
 
 namespace {
 QString Key(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
+
+// The key as the file spells it: sections and keys are matched without
+// regard to case, as in profiles written by hand or by other programs; the
+// exact spelling wins when both are there.
+QString StoredKey(const QSettings &settings, const QString &section, const QString &key) {
+    const QString exact = Key(section, key);
+    if (settings.contains(exact)) return exact;
+    const QStringList all = settings.allKeys();
+    for (const QString &k : all)
+        if (k.compare(exact, Qt::CaseInsensitive) == 0) return k;
+    return exact;
+}
 } // namespace
 
 Profile::Profile(const QString &organisation, const QString &application, const QString &path) {
@@ -24,11 +36,11 @@ Profile::~Profile() {
 QString Profile::fileName() const { return m_settings->fileName(); }
 
 bool Profile::contains(const QString &section, const QString &key) const {
-    return m_settings->contains(Key(section, key));
+    return m_settings->contains(StoredKey(*m_settings, section, key));
 }
 
 QString Profile::getString(const QString &section, const QString &key, const QString &def) const {
-    const QVariant v = m_settings->value(Key(section, key));
+    const QVariant v = m_settings->value(StoredKey(*m_settings, section, key));
     if (!v.isValid()) return def;
     // A value holding a comma comes back as a list; join it again.
     if (v.userType() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
@@ -46,6 +58,9 @@ bool Profile::getYes(const QString &section, const QString &key, const QString &
 }
 
 bool Profile::writeString(const QString &section, const QString &key, const QString &value) {
+    // One entry a key: a spelling of another case gives way to the value.
+    const QString stored = StoredKey(*m_settings, section, key);
+    if (stored != Key(section, key)) m_settings->remove(stored);
     m_settings->setValue(Key(section, key), value);
     return m_settings->status() == QSettings::NoError;
 }

@@ -726,3 +726,17 @@ TEST_F(DocumentTest, ANewModelForAutomationAsksNothingAndKeepsNoUndo) {
     Close(made);
     Close(menu);
 }
+
+// The current layer given to new objects is one of the 256 layers: 255 is
+// taken, 256 and -1 are refused and leave it as it was.
+TEST_F(DocumentTest, TheCurrentLayerIsOneOfTheModelsLayers) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->CurrentLayer(), 0);
+    EXPECT_EQ(doc->SetCurrentLayer(255), 1);
+    for (int refused : {256, -1, 1000}) {
+        EXPECT_EQ(doc->SetCurrentLayer(refused), 0) << refused;
+        EXPECT_EQ(doc->CurrentLayer(), 255) << refused;
+    }
+    Close(doc);
+}

@@ -6,7 +6,14 @@
 
 #include "support/fixture.h"
 
+#include "dialogs/system_options_dlg.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -135,6 +142,35 @@ TEST(ProgramSettings, ProfileWritesSectionsAndYesNo) {
     EXPECT_EQ(s.wfRepaint, 12);
 }
 
+// Sections and keys are found whatever their case, as a profile written by
+// hand or by another program spells them; a write replaces such an entry.
+TEST(ProgramSettings, SectionsAndKeysAreMatchedWithoutRegardToCase) {
+    QTemporaryDir dir;
+    const Read r = ReadIni(dir, "[settings]\nhistory=no\nDEGREEINCREMENT=5\n[display]\nshininess=200\n");
+    EXPECT_FALSE(r.s.history);
+    EXPECT_FLOAT_EQ(r.s.degreeIncrement, 5.0f);
+    EXPECT_EQ(r.warnings,
+              QStringList{QStringLiteral(
+                  "Shininess is limited to greater than 0 and less than 128. Using default of 75.")});
+
+    const QString path = dir.filePath(QStringLiteral("w.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[settings]\nhistory=no\n");
+    }
+    {
+        platform::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+        EXPECT_TRUE(p.contains(QStringLiteral("Settings"), QStringLiteral("History")));
+        p.writeYesNo(QStringLiteral("Settings"), QStringLiteral("History"), true);
+        ASSERT_TRUE(p.sync());
+    }
+    platform::Profile again(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    EXPECT_TRUE(again.getYes(QStringLiteral("Settings"), QStringLiteral("History"), QStringLiteral("no")));
+    const QByteArray text = ReadFileBytes(path);
+    EXPECT_EQ(text.count("istory="), 1) << text.toStdString();
+}
+
 TEST(ProgramSettings, RealsAreReadInTheCLocaleWhateverTheProcessLocale) {
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("0.25")), 0.25);
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("1.5e2x")), 150.0);
@@ -192,6 +228,10 @@ TEST_F(AppSettingsTest, ASettingThatCannotBeWrittenIsTold) {
                                     QStringLiteral("\nThe changes hold until Vesmar ends. Make the file and "
                                                    "its folder writable to keep them."));
     EXPECT_EQ(messages[0].flags & 0xF0, platform::MB_ICONWARNING);
+    // Told once a run.
+    app->SetOrientationMarks(1);
+    EXPECT_EQ(app->m_settings.orientationMarks, 1);
+    EXPECT_EQ(messages.size(), 1u);
     // Writable again: nothing is said.
     app->ExitInstance();
     app.reset();
@@ -199,4 +239,40 @@ TEST_F(AppSettingsTest, ASettingThatCannotBeWrittenIsTold) {
     StartApp();
     app->SetOrientationMarks(1);
     EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
+}
+
+// Settings/Preferences/Program with OK and nothing changed writes nothing,
+// even for reals with more decimals than the boxes show; a changed box is
+// written; a period the box shows as 0 but that is not 0 is no refusal.
+TEST_F(AppSettingsTest, ProgramOptionsWriteOnlyWhatTheUserChanged) {
+    StartApp("[Settings]\nDegreeIncrement=7.125\n[Display]\nSpinPeriod=0.0004\n");
+    const QString ini = app->Profile().fileName();
+    const QByteArray before = ReadAll(ini);
+    auto runDialog = [&](const std::function<void(CSystemOptionsDlg *)> &change) {
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CSystemOptionsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            change(dlg);
+            dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            if (dlg->isVisible()) dlg->reject();
+        });
+        app->OnProgramSettings();
+    };
+    messages.clear();
+    runDialog([](CSystemOptionsDlg *) {});
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(ReadAll(ini), before);
+    EXPECT_FLOAT_EQ(app->m_settings.degreeIncrement, 7.125f);
+    EXPECT_DOUBLE_EQ(app->m_settings.spinPeriod, 0.0004);
+
+    runDialog([](CSystemOptionsDlg *dlg) {
+        const auto boxes = dlg->findChildren<QDoubleSpinBox *>();
+        ASSERT_FALSE(boxes.isEmpty());
+        boxes[0]->setValue(7.5); // the degree increment
+    });
+    EXPECT_FLOAT_EQ(app->m_settings.degreeIncrement, 7.5f);
+    EXPECT_EQ(app->Profile().getString(QStringLiteral("Settings"), QStringLiteral("DegreeIncrement"), {}),
+              QStringLiteral("7.500000"));
+    EXPECT_EQ(app->Profile().getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}),
+              QStringLiteral("0.0004"));
 }

@@ -198,3 +198,65 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     EXPECT_EQ(sym[4], 0);
     EXPECT_EQ(sym[5], 0);
 }
+
+// An object going into error is logged, brings up the Errors view and
+// beeps; the same event when its error clears is logged and refreshes the
+// views (an open Errors view drops the line) but neither brings up the
+// Errors view nor beeps.
+TEST_F(DocumentCommands, AnErrorThatClearsIsLoggedWithoutViewOrBeep) {
+    int wanted = 0;
+    QObject::connect(doc, &CVzfDoc::errorViewWanted, doc, [&wanted] { ++wanted; });
+    kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+    ASSERT_NE(a, nullptr);
+    view.hints.clear();
+    const int beeps = host.beeps;
+    kx_SetObjectError(a, 466);
+    EXPECT_EQ(wanted, 1);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Error %1 AbsPoint a").arg(kx_GetErrorNumber(466)));
+    kx_ClearObjectError(a);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Error 0 AbsPoint a"));
+    EXPECT_EQ(wanted, 1);
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), int(HINT_SHOW_ERROR)), 2);
+}
+
+// The kernel destroying a selected object: by the time the views hear of it
+// (hint 4 with the object) the selection, the last selected and the current
+// object have let go of it; another open model's views hear nothing.
+TEST_F(DocumentCommands, ADestroyedObjectLeavesTheSelectionBeforeTheViewsHear) {
+    struct Watcher : CDocView {
+        CVzfDoc *doc = nullptr;
+        int heard = 0;
+        bool stillHeld = false;
+        void OnUpdate(CDocView *, int hint, kx_OBJ object) override {
+            if (hint != HINT_OBJECT_DESTROYED) return;
+            ++heard;
+            stillHeld =
+                doc->IsSelected(object) || doc->LastSelected() == object || doc->CurrentObject() == object;
+        }
+    } watcher, other;
+    watcher.doc = doc;
+    doc->AddView(&watcher);
+    const QString path2 = dir.filePath(QStringLiteral("second.vz2"));
+    ASSERT_TRUE(QFile::copy(doc->GetPathName(), path2));
+    CVzfDoc *second = tmpl.OpenDocumentFile(path2);
+    ASSERT_NE(second, nullptr);
+    other.doc = second;
+    second->AddView(&other);
+    kx_OBJ b = kx_GetObjectFromName(doc->Model(), "b");
+    ASSERT_NE(b, nullptr);
+    doc->SelectObject(b, 1);
+    doc->SetCurrentObject(b);
+    ASSERT_TRUE(doc->IsSelected(b));
+    kx_ObjectDestroy(kx_GetObjectFromName(doc->Model(), "k"));
+    kx_ObjectDestroy(b);
+    EXPECT_EQ(watcher.heard, 2);
+    EXPECT_FALSE(watcher.stillHeld);
+    EXPECT_EQ(other.heard, 0);
+    EXPECT_TRUE(doc->Selection().empty());
+    second->RemoveView(&other);
+    second->OnCloseDocument();
+    delete second;
+    doc->RemoveView(&watcher);
+}
