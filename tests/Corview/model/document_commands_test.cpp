@@ -2,6 +2,7 @@
 // and its question, the extents and their report, a transform that changes
 // nothing, Create/Last, and Settings/Model as applied on OK.
 #include "commands/command_table.h"
+#include "document/analysis_reports.h"
 #include "document/doc_list.h"
 #include "document/model_settings.h"
 #include "document/object_edit.h"
@@ -197,4 +198,50 @@ TEST_F(DocumentCommands, ModelSettingsConvertUndoAndRecord) {
     EXPECT_EQ(sym[2], 1);
     EXPECT_EQ(sym[4], 0);
     EXPECT_EQ(sym[5], 0);
+}
+
+// The weight schedule's scope as the kernel takes it, for each selector of
+// its dialog: the stored objects, the current layer, the layers that are on
+// and hold objects, a typed list, the whole model.
+TEST_F(DocumentCommands, WeightScheduleScopeOfEachSelector) {
+    // Every object is on layer 0; c goes to layer 3, d to layer 5, which is
+    // turned off.
+    kx_MODEL m = doc->Model();
+    kx_SetObjectLayer(kx_GetObjectFromName(m, "c"), 3);
+    kx_SetObjectLayer(kx_GetObjectFromName(m, "d"), 5);
+    kx_SetLayerState(m, 5, 0);
+    doc->SetCurrentLayer(7);
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(m, "b"));
+    doc->AppendToSelection(kx_GetObjectFromName(m, "a"));
+    SetWeightScheduleObjects(doc);
+    struct Case {
+        int selector;
+        QString layers;
+        int kind;
+        std::vector<int> list;
+    } cases[] = {
+        {0, {}, 1, {}}, {1, {}, 2, {7}}, {2, {}, 2, {0, 3}}, {3, QStringLiteral("1, 4-6"), 2, {1, 4, 5, 6}},
+        {4, {}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selector);
+        AnalysisState &st = AnalysisStateOf(doc);
+        st.weightOptions.scope = c.selector;
+        st.weightOptions.layers = c.layers;
+        st.weightOptions.moments = c.selector == 2;
+        WeightScheduleScope scope;
+        GetWeightScheduleScope(doc, scope);
+        EXPECT_EQ(scope.kind, c.kind);
+        EXPECT_EQ(scope.moments, c.selector == 2);
+        std::vector<int> layers(scope.layers.data, scope.layers.data + scope.layers.count);
+        EXPECT_EQ(layers, c.list);
+        if (c.selector == 0) {
+            ASSERT_EQ(scope.objects.count, 2);
+            EXPECT_EQ(scope.objects.data[0], kx_GetObjectFromName(m, "b"));
+            EXPECT_EQ(scope.objects.data[1], kx_GetObjectFromName(m, "a"));
+        } else {
+            EXPECT_EQ(scope.objects.count, 0);
+        }
+    }
 }
