@@ -403,5 +403,35 @@ TEST_F(ComponentIo, MenuLoadRefusalsAndOneUndoStep) {
     ASSERT_TRUE(target->CanUndo());
     target->OnEditUndo();
     EXPECT_EQ(kx_GetModelFirstObj(target->Model()), nullptr);
+
+    // A component of a later language version is loaded after a warning
+    // from the menu, and without one when quiet.
+    QFile in(points);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    in.close();
+    ASSERT_TRUE(text.startsWith("Vesmar 1.34 "));
+    text.replace(0, 11, "Vesmar 1.40");
+    const QString later = dir.filePath(QStringLiteral("later.VC2"));
+    QFile out(later);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    host.told.clear();
+    host.chosen = QStringList{later};
+    target->OnComponentLoad();
+    EXPECT_EQ(host.told,
+              QStringList{QStringLiteral("WARNING: File language version (1.40) is later\nthan program "
+                                         "language version (1.34).\nIncompatibilities may be present.")});
+    EXPECT_EQ(target->GetCurrentSelectionSetSize(), 24);
+    target->OnEditUndo();
+    host.told.clear();
+    ComponentLoadRequest quiet;
+    quiet.quiet = 1;
+    quiet.fileName = later;
+    EXPECT_EQ(target->LoadComponent(quiet), 0);
+    EXPECT_TRUE(host.told.isEmpty()) << host.told.join(QLatin1Char('|')).toStdString();
+    target->OnEditUndo();
+    EXPECT_EQ(kx_GetModelFirstObj(target->Model()), nullptr);
     EXPECT_EQ(target->GetCurrentSelectionSetSize(), 0);
 }
