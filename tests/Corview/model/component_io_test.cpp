@@ -435,3 +435,36 @@ TEST_F(ComponentIo, MenuLoadRefusalsAndOneUndoStep) {
     EXPECT_EQ(kx_GetModelFirstObj(target->Model()), nullptr);
     EXPECT_EQ(target->GetCurrentSelectionSetSize(), 0);
 }
+
+// A component whose object names one that is neither among its objects nor
+// a declared support: the load says so, and what could be made stays,
+// selected, as one undo step.
+TEST_F(ComponentIo, UndeclaredReferenceIsToldAndTheRestStays) {
+    const QString file = dir.filePath(QStringLiteral("odd.VC2"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vesmar 1.34 component made from model\n//Units: m kg\n//Support point a\nBeginModel;\n"
+                "//Objects\nRelPoint p1 1 1 / a 1 2 3 ;\nRelPoint p2 1 1 / zz 1 0 0 ;\nEndModel;\n");
+    }
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "a"));
+    host.told.clear();
+    host.chosen = QStringList{file};
+    doc->OnComponentLoad();
+    EXPECT_TRUE(host.told.contains(
+        QStringLiteral("Error while loading component:\nThe component references undefined "
+                       "objects\n which are not declared as supports.")))
+        << host.told.join(QLatin1Char('|')).toStdString();
+    kx_OBJ p1 = kx_GetObjectFromName(doc->Model(), "p1");
+    ASSERT_NE(p1, nullptr);
+    double xyz[3];
+    ASSERT_TRUE(kx_EvalPoint(p1, xyz));
+    EXPECT_DOUBLE_EQ(xyz[0], 1.0);
+    EXPECT_DOUBLE_EQ(xyz[2], 3.0);
+    EXPECT_EQ(doc->IsSelected(p1), 1);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "p1"), nullptr);
+}
