@@ -19,6 +19,9 @@
 #include <kxkernel/transforms.h>
 #include <kxkernel/units.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 using DocumentCommands = ModelDocFixture;
@@ -244,4 +247,40 @@ TEST_F(DocumentCommands, WeightScheduleScopeOfEachSelector) {
             EXPECT_EQ(scope.objects.count, 0);
         }
     }
+}
+
+// The weight schedule leaves the centre-of-gravity data: nothing for an
+// empty list, the point weights and their moments about the origin for two
+// weighted points.
+TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
+    kx_MODEL m = doc->Model();
+    AnalysisState &st = AnalysisStateOf(doc);
+    auto run = [&] {
+        QString name;
+        const int rc = WriteWeightScheduleReport(doc, name, [](WeightScheduleOptions &o) {
+            o.scope = 0;
+            o.moments = true;
+            return true;
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(QFileInfo(name).isFile());
+        QFile::remove(name);
+    };
+    doc->ClearSelection();
+    SetWeightScheduleObjects(doc);
+    run();
+    for (float v : st.cg)
+        EXPECT_EQ(v, 0.0f);
+
+    // b (10, 0, 0) weighs 2, d (0, 4, 2) weighs 3.
+    kx_SetObjectUnitWt(kx_GetObjectFromName(m, "b"), 2.0);
+    kx_SetObjectUnitWt(kx_GetObjectFromName(m, "d"), 3.0);
+    doc->AppendToSelection(kx_GetObjectFromName(m, "b"));
+    doc->AppendToSelection(kx_GetObjectFromName(m, "d"));
+    SetWeightScheduleObjects(doc);
+    run();
+    EXPECT_FLOAT_EQ(st.cg[0], 5.0f);
+    EXPECT_FLOAT_EQ(st.cg[1], 20.0f);
+    EXPECT_FLOAT_EQ(st.cg[2], 12.0f);
+    EXPECT_FLOAT_EQ(st.cg[3], 6.0f);
 }
