@@ -16,11 +16,37 @@ AnalysisState &AnalysisStateOf(CVzfDoc *doc) {
     auto *holder = doc->findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly);
     if (!holder) {
         holder = new CAnalysisStateHolder(doc);
-        // The weight schedule holds its objects by name (a deleted one is
-        // not counted, and comes back with an undo of the delete); a closed
-        // model takes them all.
-        QObject::connect(doc, &CVzfDoc::contentsDeleted, holder,
-                         [holder] { holder->state.weightObjectNames.clear(); });
+        // The weight schedule's objects follow the kernel's events: a deleted
+        // one is not counted but keeps its name, so that an undo of the
+        // delete brings it back; the objects of a model that an undo or a
+        // model file edit replaces are found again in the new model by the
+        // names they had; a closed model takes them all.
+        std::vector<AnalysisState::WeightObject> *list = &holder->state.weightObjects;
+        QObject::connect(doc, &CVzfDoc::objectDestroyed, holder, [list](void *gone) {
+            for (AnalysisState::WeightObject &w : *list)
+                if (w.object == gone) {
+                    w.name = QByteArray(kx_GetObjectName(w.object));
+                    w.object = nullptr;
+                }
+        });
+        QObject::connect(doc, &CVzfDoc::objectReplaced, holder, [list](void *oldObject, void *newObject) {
+            for (AnalysisState::WeightObject &w : *list)
+                if (w.object == oldObject) {
+                    w.object = static_cast<kx_OBJ>(newObject);
+                    w.name = QByteArray(kx_GetObjectName(w.object));
+                }
+        });
+        QObject::connect(doc, &CVzfDoc::aboutToReplaceModel, holder, [list] {
+            for (AnalysisState::WeightObject &w : *list)
+                if (w.object) w.name = QByteArray(kx_GetObjectName(w.object));
+        });
+        QObject::connect(doc, &CVzfDoc::modelReplaced, holder, [list, doc] {
+            for (AnalysisState::WeightObject &w : *list) {
+                kx_OBJ o = doc->Model() ? kx_GetObjectFromName(doc->Model(), w.name.constData()) : nullptr;
+                w.object = o && !kx_HasSyntaxError(o) ? o : nullptr;
+            }
+        });
+        QObject::connect(doc, &CVzfDoc::contentsDeleted, holder, [list] { list->clear(); });
     }
     return holder->state;
 }
@@ -107,17 +133,17 @@ void TellFailure(CVzfDoc *doc, const QString &what) {
 } // namespace
 
 void SetWeightScheduleObjects(CVzfDoc *doc) {
-    std::vector<QByteArray> &names = AnalysisStateOf(doc).weightObjectNames;
-    names.clear();
+    std::vector<AnalysisState::WeightObject> &list = AnalysisStateOf(doc).weightObjects;
+    list.clear();
     for (kx_OBJ o : SelectedWeightObjects(doc))
-        names.push_back(QByteArray(kx_GetObjectName(o)));
+        list.push_back({o, QByteArray(kx_GetObjectName(o))});
 }
 
 std::vector<kx_OBJ> WeightScheduleObjects(CVzfDoc *doc) {
     std::vector<kx_OBJ> out;
     if (!doc->Model()) return out;
-    for (const QByteArray &name : AnalysisStateOf(doc).weightObjectNames)
-        if (kx_OBJ o = kx_GetObjectFromName(doc->Model(), name.constData())) out.push_back(o);
+    for (const AnalysisState::WeightObject &w : AnalysisStateOf(doc).weightObjects)
+        if (w.object) out.push_back(w.object);
     return out;
 }
 

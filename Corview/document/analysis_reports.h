@@ -25,10 +25,16 @@ struct WeightScheduleOptions {
 
 struct AnalysisState {
     WeightScheduleOptions weightOptions;
-    // The objects "Selected objects" means, in selection order, by name:
-    // a deleted object drops out, and one brought back by Edit/Undo (a new
-    // handle) is found again.
-    std::vector<QByteArray> weightObjectNames;
+    // The objects "Selected objects" means, in selection order. Each is
+    // followed by its handle while the model lives (a renamed object stays,
+    // a replaced one is followed) and by the name it had when the model was
+    // last reloaded: a deleted object drops out (null handle), and one
+    // brought back by Edit/Undo (a new handle) is found again by its name.
+    struct WeightObject {
+        kx_OBJ object = nullptr;
+        QByteArray name;
+    };
+    std::vector<WeightObject> weightObjects;
     // Total weight, then the total moments about the origin in x, y, z.
     float cg[4] = {0, 0, 0, 0};
     // Not read, specific weight, z c.g., sink, trim, heel; the specific

@@ -303,6 +303,7 @@ void CVzfDoc::AddTempObject(kx_OBJ object, const QString &createdFile) {
 }
 
 CVzfDoc::HeldNames CVzfDoc::RememberHeldObjects() {
+    emit aboutToReplaceModel();
     auto nameOf = [](kx_OBJ o) { return o ? QString::fromLatin1(kx_GetObjectName(o)) : QString(); };
     HeldNames held;
     for (kx_OBJ o : m_tempObjects)

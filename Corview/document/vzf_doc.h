@@ -335,6 +335,10 @@ public:
 
 signals:
     void titleChanged();
+    // An undo or a model file edit is about to replace the model (its
+    // objects are still there): tools that find their objects again by name
+    // take the names now.
+    void aboutToReplaceModel();
     void modelReplaced();
     // The kernel destroyed or replaced an object of the model (after the
     // document's own lists let go of it): the tools that hold handles follow.

@@ -475,6 +475,21 @@ TEST_F(AnalysisReportsTest, WeightScheduleObjectsFollowDeleteAndUndo) {
     GetWeightScheduleScope(doc, scope);
     ASSERT_EQ(scope.objects.count, 1);
     EXPECT_EQ(scope.objects.data[0], back);
+
+    // A renamed object stays in the list (as Edit/Attributes renames: the
+    // same object under a new name), and so through a later undo step.
+    ASSERT_EQ(kx_SetObjectName(back, "renamed"), 0);
+    doc->SaveUndoImage();
+    EXPECT_EQ(shownCount(), QStringLiteral("Selected objects (1)"));
+    kx_OBJ other = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint later 1 1 / 0 0 0 ;", nullptr);
+    ASSERT_NE(other, nullptr);
+    doc->SaveUndoImage();
+    doc->OnEditUndo();
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "later"), nullptr);
+    EXPECT_EQ(shownCount(), QStringLiteral("Selected objects (1)"));
+    GetWeightScheduleScope(doc, scope);
+    ASSERT_EQ(scope.objects.count, 1);
+    EXPECT_EQ(scope.objects.data[0], kx_GetObjectFromName(doc->Model(), "renamed"));
 }
 
 TEST_F(AnalysisReportsTest, HydrostaticInputsRefuseAHeelBeyondAHalfTurn) {

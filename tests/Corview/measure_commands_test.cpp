@@ -8,7 +8,10 @@
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 
+#include <kxkernel/error_codes.h>
+#include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 
 #include <QAction>
@@ -141,6 +144,51 @@ TEST_F(MeasureCommandsTest, ClearanceOfAPointFromASphereAndBetweenPoints) {
     EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")),
               QStringLiteral("Clearance    y - l\n\nDistance %1  t=    0.000")
                   .arg(QString::asprintf("%9.*f", places, 3.0)));
+}
+
+// A fitted curve or surface alone: Clearance shows the residuals of its fit; a fit
+// in another error greys the item and shows nothing.
+TEST_F(MeasureCommandsTest, ClearanceOfAFittedObjectShowsItsResiduals) {
+    kx_OBJ fc = kx_CreateObjectFromSyntax(doc->Model(), "BFitCurve fc 1 1 8x2 / * 3 0 -3. lq ;", nullptr);
+    ASSERT_NE(fc, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(fc));
+    ASSERT_EQ(kx_GetObjectError(fc), 0);
+    Select({"fc"});
+    const QString text = Run(QStringLiteral("Tools/Clearance"));
+    const QRegularExpression shape(QStringLiteral(
+        "^Residuals for BFitCurve fc\ntype= [0-9]+;  [0-9]+ control points\nbase curve: lq\n"
+        "(max dev\. = [0-9.e+-]+ \( t = [ 0-9.-]+\)\n)?rms= ([0-9.e+-]+)   log rms= (n/a|-?[0-9.]+)$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    // A straight line is fitted exactly: the deviation is nothing worth
+    // naming.
+    EXPECT_LT(m.captured(2).toDouble(), 1e-9) << text.toStdString();
+
+    // A fitted surface: its normal and tangential rms and their total.
+    kx_OBJ fs =
+        kx_CreateObjectFromSyntax(doc->Model(), "BFitSurf fs 1 1 8x2 8x2 0 / 3 0 3 0 -3. sph ;", nullptr);
+    ASSERT_NE(fs, nullptr);
+    kx_ForceValidTable(fs);
+    Select({"fs"});
+    const QString surface = Run(QStringLiteral("Tools/Clearance"));
+    const QRegularExpression surfaceShape(QStringLiteral(
+        "^Residuals for BFitSurf fs\n u-type= [0-9]+  v-type= [0-9]+\n[0-9]+ x [0-9]+ control points\n"
+        "base surface: sph\n( maximum normal dev\.= [0-9.e+-]+\n\tat u=[ 0-9.-]+, v=[ 0-9.-]+\n)?"
+        "rmsn= ([0-9.e+-]+)   rmst= ([0-9.e+-]+)\nrms= ([0-9.e+-]+)   log rms= (n/a|-?[0-9.]+)$"));
+    const QRegularExpressionMatch ms = surfaceShape.match(surface);
+    ASSERT_TRUE(ms.hasMatch()) << surface.toStdString();
+    const double n = ms.captured(2).toDouble(), t = ms.captured(3).toDouble();
+    EXPECT_NEAR(ms.captured(4).toDouble(), std::sqrt(n * n + t * t),
+                0.01 * std::sqrt(n * n + t * t) + 1e-300);
+
+    Select({"fc"});
+    kx_SetObjectError(fc, KX_ERR_PROGRAM_MATH);
+    QAction *item = Item(QStringLiteral("Tools/Clearance"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    messages.clear();
+    RunClearance(*doc);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MeasureCommandsTest, ClearanceOfAPointListWritesItsReportInTheCurrentFolder) {

@@ -214,10 +214,25 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
 
 TEST_F(OffsetsViewTest, TwoOffsetsViewsKeepTheirOwnStationFiles) {
     CMainFrame *frame = OpenModel(ExampleHull());
-    COffsetsView *first = OpenOffsets(frame);
-    COffsetsView *second = OpenOffsets(frame);
+    COffsetsView *first = OpenOffsets(frame, [](COffsetsDlg *dlg) {
+        dlg->m_bottomBox->setChecked(true);
+        dlg->m_gapEdit->setText(QStringLiteral("0.5"));
+    });
+    EXPECT_FLOAT_EQ(OffsetsStateOf(doc).gap, 0.5f);
+    // The second preparation starts from the options kept, and offers the
+    // gap of the model's size again.
+    bool bottom = false, deck = true;
+    QString gap;
+    COffsetsView *second = OpenOffsets(frame, [&](COffsetsDlg *dlg) {
+        bottom = dlg->m_bottomBox->isChecked();
+        deck = dlg->m_deckBox->isChecked();
+        gap = dlg->m_gapEdit->text();
+    });
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(bottom);
+    EXPECT_FALSE(deck);
+    EXPECT_EQ(gap, OfferedOffsetsGap(kx_GetModelSize(doc->Model()), kx_GetModelPlaces(doc->Model())));
     EXPECT_NE(first->FileName(), second->FileName());
     // A change of the model rebuilds both, each into its own file.
     doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);

@@ -403,5 +403,68 @@ TEST_F(ComponentIo, MenuLoadRefusalsAndOneUndoStep) {
     ASSERT_TRUE(target->CanUndo());
     target->OnEditUndo();
     EXPECT_EQ(kx_GetModelFirstObj(target->Model()), nullptr);
+
+    // A component of a later language version is loaded after a warning
+    // from the menu, and without one when quiet.
+    QFile in(points);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    in.close();
+    ASSERT_TRUE(text.startsWith("Vesmar 1.34 "));
+    text.replace(0, 11, "Vesmar 1.40");
+    const QString later = dir.filePath(QStringLiteral("later.VC2"));
+    QFile out(later);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    host.told.clear();
+    host.chosen = QStringList{later};
+    target->OnComponentLoad();
+    EXPECT_EQ(host.told,
+              QStringList{QStringLiteral("WARNING: File language version (1.40) is later\nthan program "
+                                         "language version (1.34).\nIncompatibilities may be present.")});
+    EXPECT_EQ(target->GetCurrentSelectionSetSize(), 24);
+    target->OnEditUndo();
+    host.told.clear();
+    ComponentLoadRequest quiet;
+    quiet.quiet = 1;
+    quiet.fileName = later;
+    EXPECT_EQ(target->LoadComponent(quiet), 0);
+    EXPECT_TRUE(host.told.isEmpty()) << host.told.join(QLatin1Char('|')).toStdString();
+    target->OnEditUndo();
+    EXPECT_EQ(kx_GetModelFirstObj(target->Model()), nullptr);
     EXPECT_EQ(target->GetCurrentSelectionSetSize(), 0);
+}
+
+// A component whose object names one that is neither among its objects nor
+// a declared support: the load says so, and what could be made stays,
+// selected, as one undo step.
+TEST_F(ComponentIo, UndeclaredReferenceIsToldAndTheRestStays) {
+    const QString file = dir.filePath(QStringLiteral("odd.VC2"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vesmar 1.34 component made from model\n//Units: m kg\n//Support point a\nBeginModel;\n"
+                "//Objects\nRelPoint p1 1 1 / a 1 2 3 ;\nRelPoint p2 1 1 / zz 1 0 0 ;\nEndModel;\n");
+    }
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "a"));
+    host.told.clear();
+    host.chosen = QStringList{file};
+    doc->OnComponentLoad();
+    EXPECT_TRUE(host.told.contains(
+        QStringLiteral("Error while loading component:\nThe component references undefined "
+                       "objects\n which are not declared as supports.")))
+        << host.told.join(QLatin1Char('|')).toStdString();
+    kx_OBJ p1 = kx_GetObjectFromName(doc->Model(), "p1");
+    ASSERT_NE(p1, nullptr);
+    double xyz[3];
+    ASSERT_TRUE(kx_EvalPoint(p1, xyz));
+    EXPECT_DOUBLE_EQ(xyz[0], 1.0);
+    EXPECT_DOUBLE_EQ(xyz[2], 3.0);
+    EXPECT_EQ(doc->IsSelected(p1), 1);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "p1"), nullptr);
 }

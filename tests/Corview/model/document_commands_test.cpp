@@ -2,6 +2,7 @@
 // and its question, the extents and their report, a transform that changes
 // nothing, Create/Last, and Settings/Model as applied on OK.
 #include "commands/command_table.h"
+#include "document/analysis_reports.h"
 #include "document/doc_list.h"
 #include "document/model_settings.h"
 #include "document/object_edit.h"
@@ -17,6 +18,9 @@
 #include <kxkernel/points.h>
 #include <kxkernel/transforms.h>
 #include <kxkernel/units.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -259,4 +263,84 @@ TEST_F(DocumentCommands, ADestroyedObjectLeavesTheSelectionBeforeTheViewsHear) {
     second->OnCloseDocument();
     delete second;
     doc->RemoveView(&watcher);
+// The weight schedule's scope as the kernel takes it, for each selector of
+// its dialog: the stored objects, the current layer, the layers that are on
+// and hold objects, a typed list, the whole model.
+TEST_F(DocumentCommands, WeightScheduleScopeOfEachSelector) {
+    // Every object is on layer 0; c goes to layer 3, d to layer 5, which is
+    // turned off.
+    kx_MODEL m = doc->Model();
+    kx_SetObjectLayer(kx_GetObjectFromName(m, "c"), 3);
+    kx_SetObjectLayer(kx_GetObjectFromName(m, "d"), 5);
+    kx_SetLayerState(m, 5, 0);
+    doc->SetCurrentLayer(7);
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(m, "b"));
+    doc->AppendToSelection(kx_GetObjectFromName(m, "a"));
+    SetWeightScheduleObjects(doc);
+    struct Case {
+        int selector;
+        QString layers;
+        int kind;
+        std::vector<int> list;
+    } cases[] = {
+        {0, {}, 1, {}}, {1, {}, 2, {7}}, {2, {}, 2, {0, 3}}, {3, QStringLiteral("1, 4-6"), 2, {1, 4, 5, 6}},
+        {4, {}, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selector);
+        AnalysisState &st = AnalysisStateOf(doc);
+        st.weightOptions.scope = c.selector;
+        st.weightOptions.layers = c.layers;
+        st.weightOptions.moments = c.selector == 2;
+        WeightScheduleScope scope;
+        GetWeightScheduleScope(doc, scope);
+        EXPECT_EQ(scope.kind, c.kind);
+        EXPECT_EQ(scope.moments, c.selector == 2);
+        std::vector<int> layers(scope.layers.data, scope.layers.data + scope.layers.count);
+        EXPECT_EQ(layers, c.list);
+        if (c.selector == 0) {
+            ASSERT_EQ(scope.objects.count, 2);
+            EXPECT_EQ(scope.objects.data[0], kx_GetObjectFromName(m, "b"));
+            EXPECT_EQ(scope.objects.data[1], kx_GetObjectFromName(m, "a"));
+        } else {
+            EXPECT_EQ(scope.objects.count, 0);
+        }
+    }
+}
+
+// The weight schedule leaves the centre-of-gravity data: nothing for an
+// empty list, the point weights and their moments about the origin for two
+// weighted points.
+TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
+    kx_MODEL m = doc->Model();
+    AnalysisState &st = AnalysisStateOf(doc);
+    auto run = [&] {
+        QString name;
+        const int rc = WriteWeightScheduleReport(doc, name, [](WeightScheduleOptions &o) {
+            o.scope = 0;
+            o.moments = true;
+            return true;
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(QFileInfo(name).isFile());
+        QFile::remove(name);
+    };
+    doc->ClearSelection();
+    SetWeightScheduleObjects(doc);
+    run();
+    for (float v : st.cg)
+        EXPECT_EQ(v, 0.0f);
+
+    // b (10, 0, 0) weighs 2, d (0, 4, 2) weighs 3.
+    kx_SetObjectUnitWt(kx_GetObjectFromName(m, "b"), 2.0);
+    kx_SetObjectUnitWt(kx_GetObjectFromName(m, "d"), 3.0);
+    doc->AppendToSelection(kx_GetObjectFromName(m, "b"));
+    doc->AppendToSelection(kx_GetObjectFromName(m, "d"));
+    SetWeightScheduleObjects(doc);
+    run();
+    EXPECT_FLOAT_EQ(st.cg[0], 5.0f);
+    EXPECT_FLOAT_EQ(st.cg[1], 20.0f);
+    EXPECT_FLOAT_EQ(st.cg[2], 12.0f);
+    EXPECT_FLOAT_EQ(st.cg[3], 6.0f);
 }

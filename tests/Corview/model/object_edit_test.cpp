@@ -250,6 +250,53 @@ protected:
     }
 };
 
+// Every type of the Create command table, made from an empty selection in
+// an empty model: the kernel takes the arrays the template and the pattern
+// walk give it, and no template default is refused.
+TEST_F(CreationRulesTest, EveryCreateCommandBuildsFromNothing) {
+    CVzfDoc *empty = tmpl.OpenDocumentFile(QString());
+    ASSERT_NE(empty, nullptr);
+    QStringList refused;
+    for (const CreateCommand &c : CreateCommands()) {
+        const char *name = kx_GetTypeName(c.type);
+        ASSERT_NE(name, nullptr) << c.id;
+        host.told.clear();
+        QString reason;
+        kx_OBJ o = empty->Editor().BuildObject(c.type, &reason);
+        EXPECT_FALSE(host.told.join(QString()).contains(QStringLiteral("Bad default"))) << name;
+        if (!o) {
+            refused << QStringLiteral("%1: %2").arg(QLatin1String(name), reason);
+            continue;
+        }
+        EXPECT_EQ(kx_GetObjectType(o), c.type) << name;
+        EXPECT_EQ(empty->Editor().LastCreated(), c.type);
+        kx_ObjectDestroy(o);
+    }
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(kx_GetModelFirstObj(empty->Model()), nullptr);
+    empty->OnCloseDocument();
+    delete empty;
+
+    // The same with every object of a model selected, twice over: each
+    // candidate fills what it fits and the rest is left.
+    HandleList all;
+    for (int pass = 0; pass < 2; ++pass)
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            all.push_back(o);
+    refused.clear();
+    for (const CreateCommand &c : CreateCommands()) {
+        doc->Selection() = all;
+        QString reason;
+        kx_OBJ o = doc->Editor().BuildObject(c.type, &reason);
+        if (!o) {
+            refused << QStringLiteral("%1: %2").arg(QLatin1String(kx_GetTypeName(c.type)), reason);
+            continue;
+        }
+        kx_ObjectDestroy(o);
+    }
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(CreationRulesTest, HostsAndPlacesComeFromTheOneSelectedObject) {
     // A bead gives its curve and its t; a ring gives its snake and t for a
     // ring, its surface and (u, v) for a magnet; a point its location.
