@@ -263,6 +263,8 @@ TEST_F(DocumentCommands, ADestroyedObjectLeavesTheSelectionBeforeTheViewsHear) {
     second->OnCloseDocument();
     delete second;
     doc->RemoveView(&watcher);
+}
+
 // The weight schedule's scope as the kernel takes it, for each selector of
 // its dialog: the stored objects, the current layer, the layers that are on
 // and hold objects, a typed list, the whole model.
@@ -344,3 +346,4 @@ TEST_F(DocumentCommands, WeightScheduleLeavesTheTotalsOfItsObjects) {
     EXPECT_FLOAT_EQ(st.cg[2], 12.0f);
     EXPECT_FLOAT_EQ(st.cg[3], 6.0f);
 }
+
