@@ -25,6 +25,7 @@
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/surfaces.h>
 #include <kxkernel/vecmath.h>
 
 #include <QApplication>
@@ -820,4 +821,62 @@ TEST_F(ShadedViewsTest, SurfCurvKindReachesTheActiveCurvatureView) {
     // Kind 5 needs a second object: the view keeps its kind.
     frame->Interpreter().ExecuteCommand(QStringLiteral("SurfCurvKind 5"), true);
     EXPECT_EQ(v->Kind(), 0);
+}
+
+TEST_F(ShadedViewsTest, TrimSurfMeshShowsItsNormalsWhenTheSettingAsks) {
+    // A trimmed square in the plane z = 0 seen edge on: only its normals
+    // reach above and below the plane.
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 -1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+    text += "BSurf bs 11 -1 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+            "AbsMagnet m1 1 -1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 -1 / bs 0.9 0.1 ;\n"
+            "AbsMagnet m3 1 -1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 -1 / bs 0.1 0.9 ;\n"
+            "LineSnake e1 1 -1 8x1 / * m1 m2 ;\nLineSnake e2 1 -1 8x1 / * m2 m3 ;\n"
+            "LineSnake e3 1 -1 8x1 / * m3 m4 ;\nLineSnake e4 1 -1 8x1 / * m4 m1 ;\n"
+            "TrimSurf t 13 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;\nEndModel;\n";
+    for (bool normals : {false, true}) {
+        SCOPED_TRACE(normals);
+        Open(text, QStringLiteral("[Display]\nWireframeAxes=no\n[Settings]\nDisplayTrimSurfNormals=%1\n")
+                       .arg(normals ? QStringLiteral("yes") : QStringLiteral("no")));
+        CRenderView *view = OpenRenderView(frame, doc, true);
+        ASSERT_NE(view, nullptr);
+        RenderOptions o = view->Options();
+        o.showMesh = true;
+        view->SetOptions(o);
+        Camera &cam = view->Cam();
+        cam.lat = 0;
+        cam.lon = 30;
+        cam.ortho = 1;
+        cam.target[0] = cam.target[1] = 3;
+        cam.target[2] = 0;
+        cam.radius = 12;
+        view->RefreshView();
+        WaitIdle();
+        ASSERT_TRUE(view->IsComplete());
+        const QImage img = view->grabFramebuffer();
+        Keep(img, normals ? "trimsurf_normals" : "trimsurf_no_normals");
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const QColor bg(o.background[0], o.background[1], o.background[2]);
+        // Pixels off the background in the rows at z = 0.3 above and below.
+        int off = 0;
+        for (double z : {0.3, -0.3}) {
+            const double q[3] = {3, 3, z};
+            double w[3];
+            ASSERT_TRUE(view->Project(q, w));
+            const int y = int(img.height() - 1 - w[1] * sx);
+            for (int x = 0; x < img.width(); ++x)
+                off += img.pixelColor(x, y) != bg;
+        }
+        EXPECT_EQ(off > 0, normals) << off;
+        app->ExitInstance();
+        app.reset();
+    }
 }
