@@ -37,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -879,4 +880,71 @@ TEST_F(ShadedViewsTest, TrimSurfMeshShowsItsNormalsWhenTheSettingAsks) {
         app->ExitInstance();
         app.reset();
     }
+}
+
+TEST_F(ShadedViewsTest, KindDialogOpensWithTheViewsKindAndChecksTheAngle) {
+    Open(ShapesModel());
+    doc->ClearSelection();
+    doc->AppendToSelection(Obj("cyl"));
+    // Tools/Surface Curvatures...: the dialog opens at Normal, 0 degrees,
+    // the angle enabled; Cancel makes no view.
+    struct Seen {
+        int checked = -1;
+        bool angleEnabled = false;
+        QString angle;
+    } seen;
+    auto answer = [&seen](std::function<void(CSurfCurvDlg *)> act) {
+        QTimer::singleShot(0, [&seen, act] {
+            auto *dlg = qobject_cast<CSurfCurvDlg *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            for (int i = 0; i < 3; ++i)
+                if (dlg->m_buttons[i]->isChecked()) seen.checked = i;
+            seen.angleEnabled = dlg->m_angleEdit->isEnabled();
+            seen.angle = dlg->m_angleEdit->text();
+            act(dlg);
+        });
+    };
+    answer([](CSurfCurvDlg *dlg) { dlg->reject(); });
+    MenuItem(frame->menuBar(), QStringLiteral("Tools/Surface Curvatures"))->trigger();
+    EXPECT_EQ(seen.checked, 0);
+    EXPECT_TRUE(seen.angleEnabled);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    // Mean: the angle is disabled at once.
+    answer([](CSurfCurvDlg *dlg) {
+        dlg->m_buttons[2]->click();
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    MenuItem(frame->menuBar(), QStringLiteral("Tools/Surface Curvatures"))->trigger();
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    CSurfaceCurvature *v = split->View();
+    EXPECT_EQ(v->Kind(), 2);
+    WaitIdle();
+    split->Legend()->m_low = -7;
+    // Tools/Change Surface Curvatures...: opens at Mean with the angle
+    // disabled; Normal enables it; 91 degrees is refused and the dialog
+    // stays; 45 is taken and the legend takes the computed range again.
+    bool refused = false;
+    answer([&refused](CSurfCurvDlg *dlg) {
+        dlg->m_buttons[0]->click();
+        dlg->m_angleEdit->setText(QStringLiteral("91"));
+        QMetaObject::invokeMethod(dlg, "accept");
+        refused = dlg->isVisible();
+        dlg->m_angleEdit->setText(QStringLiteral("45"));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    MenuItem(frame->menuBar(), QStringLiteral("Tools/Change Surface Curvatures"))->trigger();
+    EXPECT_EQ(seen.checked, 2);
+    EXPECT_FALSE(seen.angleEnabled);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(v->Kind(), 0);
+    EXPECT_TRUE(split->windowTitle().startsWith(QLatin1String("Normal Curvature,    45 deg.:  ")))
+        << split->windowTitle().toStdString();
+    EXPECT_EQ(split->Legend()->m_low, v->Minimum());
+    EXPECT_EQ(split->Legend()->m_high, v->Maximum());
+    // 45 degrees in the parameter square: along (4, 4 pi) on the cylinder
+    // (|Xu| = 4 along the rulings, |Xv| = 4 pi round), so by Euler the
+    // curvature is (1/R) pi^2 / (1 + pi^2).
+    EXPECT_NEAR(std::fabs(v->Value(v->Nu() / 2, v->Nv() / 2)), M_PI * M_PI / (1 + M_PI * M_PI) / kR,
+                0.01 / kR);
 }
