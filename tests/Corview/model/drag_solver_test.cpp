@@ -353,3 +353,70 @@ TEST(DragStatus, LineByLocationSize) {
 }
 
 } // namespace
+
+TEST_F(DragSolverTest, EdgesOfTheHostsAndTheFixedCoordinates) {
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    for (const char *rec :
+         {"BCurve sk 1 1 2x1 / * 3 { a b c d } ;", "AbsBead sb 1 1 / sk 0.1 ;", "AbsPoint e 1 1 / 8 0 1 ;",
+          "Line ln 1 1 8x1 / * a e ;", "AbsBead lb 1 1 / ln 0.5 ;", "ArcLenBead ab 1 1 / ln 2 ;",
+          "FramePoint fp7 1 1 / 7 * * 1 2 0.75 ;", "FramePoint fp5 1 1 / 5 * * 1 2 0.75 ;"}) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, rec, nullptr);
+        ASSERT_NE(o, nullptr) << rec;
+        kx_SetObjectFormatted(o, 1);
+    }
+    double start[3], target[3], q[3];
+    DragSolution s;
+    // A curve of two table intervals is sampled at sixteen: the bead lands
+    // where the cursor is.
+    ASSERT_TRUE(Win(Obj("sb"), start));
+    ASSERT_TRUE(kx_CurvePt(Obj("sk"), 0.37, q));
+    ASSERT_TRUE(cam.Project(q, target));
+    ASSERT_EQ(SolveDragTarget(Obj("sb"), cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], 0.37, 1e-3);
+    // A bead on a uniform straight line follows the cursor past the line's
+    // ends; on another curve it stays within -1 .. 2.
+    for (double t : {-0.3, 1.4}) {
+        const double p[3] = {8 * t, 0, t};
+        ASSERT_TRUE(cam.Project(p, target));
+        ASSERT_EQ(SolveDragTarget(Obj("lb"), cam, target[0], target[1], target[2], none, s), 1);
+        EXPECT_NEAR(s.reals[0], t, 1e-6);
+    }
+    ASSERT_TRUE(Win(Obj("bd"), start));
+    for (double far : {3000.0, -3000.0}) {
+        ASSERT_EQ(SolveDragTarget(Obj("bd"), cam, start[0] + far, start[1] + 0.3 * far, start[2], none, s),
+                  1);
+        EXPECT_GE(s.reals[0], -1);
+        EXPECT_LE(s.reals[0], 2);
+    }
+    // An arc-length bead's real is the length along its line from the base.
+    const double p6[3] = {6, 0, 0.75};
+    ASSERT_TRUE(Win(Obj("ab"), start));
+    ASSERT_TRUE(cam.Project(p6, target));
+    ASSERT_EQ(SolveDragTarget(Obj("ab"), cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], 6 * std::sqrt(1 + 1.0 / 64), 1e-3);
+    // Every coordinate fixed: nothing to drag. Type 5 (x and z fixed) moves
+    // along the frame's y axis only.
+    ASSERT_TRUE(Win(Obj("fp7"), start));
+    EXPECT_EQ(SolveDragTarget(Obj("fp7"), cam, start[0] + 20, start[1] + 20, start[2], none, s), 0);
+    const double q5[3] = {1, 3.5, 0.75};
+    ASSERT_TRUE(Win(Obj("fp5"), start));
+    ASSERT_TRUE(cam.Project(q5, target));
+    ASSERT_EQ(SolveDragTarget(Obj("fp5"), cam, target[0] + 15, target[1] - 10, start[2], none, s), 1);
+    EXPECT_EQ(s.reals[0], 1);
+    EXPECT_EQ(s.reals[2], 0.75);
+    EXPECT_GT(s.reals[1], 2.5);
+    // A mesh magnet dragged off the mesh stays in its triangle, moved onto
+    // the edge across from its smallest barycentric coordinate: (0.3, 0.3,
+    // 0.4) becomes (0, 0.45, 0.55).
+    kx_OBJ g = Obj("G");
+    int32_t triangle = 0;
+    kx_GetObjectInt(g, 0, &triangle);
+    ASSERT_TRUE(Win(g, start));
+    const double off[3] = {-3, -3, 0.5};
+    ASSERT_TRUE(cam.Project(off, target));
+    ASSERT_EQ(SolveDragTarget(g, cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_EQ(s.ints[0], triangle);
+    EXPECT_NEAR(s.reals[0], 0, 1e-12);
+    EXPECT_NEAR(s.reals[1], 0.45, 1e-12);
+}
