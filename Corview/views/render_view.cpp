@@ -482,7 +482,7 @@ bool CRenderView::HostShown(kx_OBJ s) const {
     }
 }
 
-void CRenderView::DrawTrimMesh(kx_OBJ s, int c, double lift, const double *d) {
+void CRenderView::DrawTrimMesh(kx_OBJ s, int c, double lift, const double *d, bool normals) {
     const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(s);
     if (!t) return;
     float rgb[3];
@@ -490,6 +490,7 @@ void CRenderView::DrawTrimMesh(kx_OBJ s, int c, double lift, const double *d) {
     Unlit(rgb, [&] {
         glLineWidth(1);
         const int nv = t->vertices.count / 8;
+        const double length = 0.1 * kx_GetObjectSize(s);
         for (const Xf &x : Transforms(Symmetry(), m_symmetryImages)) {
             for (int k = 0; k + 2 < t->triangles.count; k += 3) {
                 glBegin(GL_LINE_LOOP);
@@ -497,6 +498,25 @@ void CRenderView::DrawTrimMesh(kx_OBJ s, int c, double lift, const double *d) {
                     const int v = t->triangles.data[k + m] - 1;
                     if (v < 0 || v >= nv) continue;
                     Vertex(x, t->vertices.data + 8 * v + 2, d, lift);
+                }
+                glEnd();
+            }
+            // The vertex normals, a tenth of the surface's size long.
+            if (normals) {
+                glBegin(GL_LINES);
+                for (int v = 0; v < nv; ++v) {
+                    const double *p = t->vertices.data + 8 * v + 2, *n = p + 3;
+                    double q[3], tn[3];
+                    // The image of the normal (not turned round as the
+                    // lighting's is).
+                    x.point(p, q);
+                    x.point(n, tn);
+                    for (int k = 0; k < 3; ++k)
+                        q[k] += lift * d[k];
+                    glVertex3dv(q);
+                    for (int k = 0; k < 3; ++k)
+                        q[k] += length * tn[k];
+                    glVertex3dv(q);
                 }
                 glEnd();
             }
@@ -524,7 +544,10 @@ int CRenderView::ShadeSurface(kx_OBJ s, int c, const double *d, bool mesh, int v
     if (trim) {
         const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(s);
         if (!t) return 0;
-        if (mesh) DrawTrimMesh(s, c, h + 1, d);
+        if (mesh) {
+            const ProgramSettings *settings = Settings();
+            DrawTrimMesh(s, c, h + 1, d, settings && settings->displayTrimSurfNormals);
+        }
         const int nverts = t->vertices.count / 8;
         for (const Xf &x : images) {
             glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
@@ -616,7 +639,8 @@ int CRenderView::ShadeSurface(kx_OBJ s, int c, const double *d, bool mesh, int v
 int CRenderView::ShadeSurfaceTable(kx_OBJ s, int c, const double *d, bool mesh, const s_Array *colours) {
     int32_t orient = 0;
     kx_GetObjectOrient(s, &orient);
-    if (kx_GetObjectType(s) == KX_TYPE_TRIMSURF && mesh) DrawTrimMesh(s, c, 1, d);
+    // The triangles' normals always show with the false colours.
+    if (kx_GetObjectType(s) == KX_TYPE_TRIMSURF && mesh) DrawTrimMesh(s, c, 1, d, true);
     KArray points, normals;
     int nu = 0, nv = 0;
     if (!kx_TabulateNormals(s, orient, &nu, &nv, &points.a, &normals.a)) return 0;

@@ -86,7 +86,9 @@ private:
     int ShadeContours(kx_OBJ s, int c, const double *d);
     int ShadeCurveTable(kx_OBJ s, int c, const double *d);
     int ShadeCurveBezier(kx_OBJ s, int c, const double *d);
-    void DrawTrimMesh(kx_OBJ s, int c, double lift, const double *d);
+    // The triangles of a TrimSurf lifted by lift × d, with the vertex
+    // normals when asked.
+    void DrawTrimMesh(kx_OBJ s, int c, double lift, const double *d, bool normals);
     bool HostShown(kx_OBJ s) const;
     const int32_t *Symmetry() const;
     bool UseRenderColours() const;

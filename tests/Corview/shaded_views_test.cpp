@@ -25,6 +25,7 @@
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/surfaces.h>
 #include <kxkernel/vecmath.h>
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -820,4 +822,129 @@ TEST_F(ShadedViewsTest, SurfCurvKindReachesTheActiveCurvatureView) {
     // Kind 5 needs a second object: the view keeps its kind.
     frame->Interpreter().ExecuteCommand(QStringLiteral("SurfCurvKind 5"), true);
     EXPECT_EQ(v->Kind(), 0);
+}
+
+TEST_F(ShadedViewsTest, TrimSurfMeshShowsItsNormalsWhenTheSettingAsks) {
+    // A trimmed square in the plane z = 0 seen edge on: only its normals
+    // reach above and below the plane.
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 -1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+    text += "BSurf bs 11 -1 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+            "AbsMagnet m1 1 -1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 -1 / bs 0.9 0.1 ;\n"
+            "AbsMagnet m3 1 -1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 -1 / bs 0.1 0.9 ;\n"
+            "LineSnake e1 1 -1 8x1 / * m1 m2 ;\nLineSnake e2 1 -1 8x1 / * m2 m3 ;\n"
+            "LineSnake e3 1 -1 8x1 / * m3 m4 ;\nLineSnake e4 1 -1 8x1 / * m4 m1 ;\n"
+            "TrimSurf t 13 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;\nEndModel;\n";
+    for (bool normals : {false, true}) {
+        SCOPED_TRACE(normals);
+        Open(text, QStringLiteral("[Display]\nWireframeAxes=no\n[Settings]\nDisplayTrimSurfNormals=%1\n")
+                       .arg(normals ? QStringLiteral("yes") : QStringLiteral("no")));
+        CRenderView *view = OpenRenderView(frame, doc, true);
+        ASSERT_NE(view, nullptr);
+        RenderOptions o = view->Options();
+        o.showMesh = true;
+        view->SetOptions(o);
+        Camera &cam = view->Cam();
+        cam.lat = 0;
+        cam.lon = 30;
+        cam.ortho = 1;
+        cam.target[0] = cam.target[1] = 3;
+        cam.target[2] = 0;
+        cam.radius = 12;
+        view->RefreshView();
+        WaitIdle();
+        ASSERT_TRUE(view->IsComplete());
+        const QImage img = view->grabFramebuffer();
+        Keep(img, normals ? "trimsurf_normals" : "trimsurf_no_normals");
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const QColor bg(o.background[0], o.background[1], o.background[2]);
+        // Pixels off the background in the rows at z = 0.3 above and below.
+        int off = 0;
+        for (double z : {0.3, -0.3}) {
+            const double q[3] = {3, 3, z};
+            double w[3];
+            ASSERT_TRUE(view->Project(q, w));
+            const int y = int(img.height() - 1 - w[1] * sx);
+            for (int x = 0; x < img.width(); ++x)
+                off += img.pixelColor(x, y) != bg;
+        }
+        EXPECT_EQ(off > 0, normals) << off;
+        app->ExitInstance();
+        app.reset();
+    }
+}
+
+TEST_F(ShadedViewsTest, KindDialogOpensWithTheViewsKindAndChecksTheAngle) {
+    Open(ShapesModel());
+    doc->ClearSelection();
+    doc->AppendToSelection(Obj("cyl"));
+    // Tools/Surface Curvatures...: the dialog opens at Normal, 0 degrees,
+    // the angle enabled; Cancel makes no view.
+    struct Seen {
+        int checked = -1;
+        bool angleEnabled = false;
+        QString angle;
+    } seen;
+    auto answer = [&seen](std::function<void(CSurfCurvDlg *)> act) {
+        QTimer::singleShot(0, [&seen, act] {
+            auto *dlg = qobject_cast<CSurfCurvDlg *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            for (int i = 0; i < 3; ++i)
+                if (dlg->m_buttons[i]->isChecked()) seen.checked = i;
+            seen.angleEnabled = dlg->m_angleEdit->isEnabled();
+            seen.angle = dlg->m_angleEdit->text();
+            act(dlg);
+        });
+    };
+    answer([](CSurfCurvDlg *dlg) { dlg->reject(); });
+    MenuItem(frame->menuBar(), QStringLiteral("Tools/Surface Curvatures"))->trigger();
+    EXPECT_EQ(seen.checked, 0);
+    EXPECT_TRUE(seen.angleEnabled);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    // Mean: the angle is disabled at once.
+    answer([](CSurfCurvDlg *dlg) {
+        dlg->m_buttons[2]->click();
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    MenuItem(frame->menuBar(), QStringLiteral("Tools/Surface Curvatures"))->trigger();
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    CSurfaceCurvature *v = split->View();
+    EXPECT_EQ(v->Kind(), 2);
+    WaitIdle();
+    split->Legend()->m_low = -7;
+    // Tools/Change Surface Curvatures...: opens at Mean with the angle
+    // disabled; Normal enables it; 91 degrees is refused and the dialog
+    // stays; 45 is taken and the legend takes the computed range again.
+    bool refused = false;
+    answer([&refused](CSurfCurvDlg *dlg) {
+        dlg->m_buttons[0]->click();
+        dlg->m_angleEdit->setText(QStringLiteral("91"));
+        QMetaObject::invokeMethod(dlg, "accept");
+        refused = dlg->isVisible();
+        dlg->m_angleEdit->setText(QStringLiteral("45"));
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    MenuItem(frame->menuBar(), QStringLiteral("Tools/Change Surface Curvatures"))->trigger();
+    EXPECT_EQ(seen.checked, 2);
+    EXPECT_FALSE(seen.angleEnabled);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(v->Kind(), 0);
+    EXPECT_TRUE(split->windowTitle().startsWith(QLatin1String("Normal Curvature,    45 deg.:  ")))
+        << split->windowTitle().toStdString();
+    EXPECT_EQ(split->Legend()->m_low, v->Minimum());
+    EXPECT_EQ(split->Legend()->m_high, v->Maximum());
+    // 45 degrees in the parameter square: along (4, 4 pi) on the cylinder
+    // (|Xu| = 4 along the rulings, |Xv| = 4 pi round), so by Euler the
+    // curvature is (1/R) pi^2 / (1 + pi^2).
+    EXPECT_NEAR(std::fabs(v->Value(v->Nu() / 2, v->Nv() / 2)), M_PI * M_PI / (1 + M_PI * M_PI) / kR,
+                0.01 / kR);
 }

@@ -1299,3 +1299,41 @@ TEST_F(WirePassesTest, SolidsAreTaggedUnderTheirOwnBit) {
         EXPECT_EQ(view->TagTexts().size() > c.boxTags, c.bits != 8) << c.bits;
     }
 }
+
+TEST_F(WirePassesTest, ProfilesOfALineSeenEndOnAndRangesFromZero) {
+    QByteArray text = kCircleModel;
+    text.replace("EndModel;",
+                 "AbsPoint z0 12 1 / 1 1 -1 ;\nAbsPoint z1 12 1 / 1 1 1 ;\nLine ln 10 1 8x1 / * z0 z1 ;\n"
+                 "EndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    const int n = 40;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    double mn = 0, mx = 0;
+    // A line seen end on stands still on the screen: the curvature's
+    // denominator is held at its floor and every value is 0.
+    kx_OBJ line[2] = {Obj("ln"), nullptr};
+    ASSERT_EQ(view->ComputeProfile(line, 0, n, &table, &mn, &mx, &breaks, &codes), 1);
+    for (int j = 0; j <= n; ++j)
+        EXPECT_EQ(kx::A2(&table, j, 3), 0.0) << j;
+    // Values all positive: the range still starts at 0.
+    kx_OBJ circ[2] = {Obj("circ"), nullptr};
+    ASSERT_EQ(view->ComputeProfile(circ, 1, n, &table, &mn, &mx, &breaks, &codes), 1);
+    EXPECT_EQ(mn, 0);
+    EXPECT_NEAR(mx, 4 * M_PI, 1e-3);
+    // The clearance of the circle to the line through (1, 1) along z: each
+    // point's distance from (1, 1) in the plane, 2 - sqrt(2) at its
+    // nearest.
+    kx_OBJ pair[2] = {Obj("circ"), Obj("ln")};
+    ASSERT_EQ(view->ComputeProfile(pair, 5, n, &table, &mn, &mx, &breaks, &codes), 1);
+    double nearest = 1e300;
+    for (int j = 0; j <= n; ++j) {
+        double p[3];
+        ASSERT_TRUE(kx_CurvePt(Obj("circ"), double(j) / n, p));
+        EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), std::hypot(p[0] - 1, p[1] - 1), 1e-6) << j;
+        nearest = std::min(nearest, std::fabs(kx::A2(&table, j, 3)));
+    }
+    EXPECT_NEAR(nearest, 2 - std::sqrt(2.0), 0.05);
+}

@@ -225,17 +225,28 @@ struct SimplexRun {
     kx::ScopedArray trial;
     std::vector<double> best; // best point ever evaluated (1-based)
     double bestValue;
+    bool haveBest = false; // a point was evaluated
 };
+
+// A point that cannot be evaluated takes the failure value in the simplex,
+// but is never taken for the best point: the failure value may lie below
+// every value the objective gives.
+void noteBest(SimplexRun &S, const std::vector<double> &pt, double v) {
+    if (!S.haveBest || v < S.bestValue) {
+        S.bestValue = v;
+        S.best = pt;
+        S.haveBest = true;
+    }
+}
 
 double simplexEval(SimplexRun &S, const std::vector<double> &pt) {
     for (int j = 1; j <= S.n; ++j) A1(S.trial.get(), j) = pt[size_t(j)];
     double v = S.failValue;
     ++S.count;
-    if (!S.f(S.trial.get(), &v)) v = S.failValue;
-    if (v < S.bestValue) {
-        S.bestValue = v;
-        S.best = pt;
-    }
+    if (!S.f(S.trial.get(), &v))
+        v = S.failValue;
+    else
+        noteBest(S, pt, v);
     return v;
 }
 
@@ -353,10 +364,7 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
         const bool ok = f(S.trial.get(), &v) != 0;
         if (!ok) v = failValue;
         y[size_t(i)] = v;
-        if (v < S.bestValue) {
-            S.bestValue = v;
-            S.best = P[size_t(i)];
-        }
+        if (ok) noteBest(S, P[size_t(i)], v);
         if (ok) {
             if (!anyOk || v < out) {
                 if (control && control->progress) control->progress(out, v, control->user, 0, control);
@@ -452,7 +460,7 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
         kx_RedimSDAI(&idx, 0);
     }
     for (int j = 1; j <= n; ++j) A1(x, j) = S.best[size_t(j)];
-    if (value) *value = S.bestValue;
+    if (value) *value = S.haveBest ? S.bestValue : failValue;
     if (evaluations) *evaluations = int(std::min<long>(S.count, 2147483647L));
     return result;
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -353,3 +354,131 @@ TEST(DragStatus, LineByLocationSize) {
 }
 
 } // namespace
+
+TEST_F(DragSolverTest, EdgesOfTheHostsAndTheFixedCoordinates) {
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    for (const char *rec :
+         {"BCurve sk 1 1 2x1 / * 3 { a b c d } ;", "AbsBead sb 1 1 / sk 0.1 ;", "AbsPoint e 1 1 / 8 0 1 ;",
+          "Line ln 1 1 8x1 / * a e ;", "AbsBead lb 1 1 / ln 0.5 ;", "ArcLenBead ab 1 1 / ln 2 ;",
+          "FramePoint fp7 1 1 / 7 * * 1 2 0.75 ;", "FramePoint fp5 1 1 / 5 * * 1 2 0.75 ;"}) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, rec, nullptr);
+        ASSERT_NE(o, nullptr) << rec;
+        kx_SetObjectFormatted(o, 1);
+    }
+    double start[3], target[3], q[3];
+    DragSolution s;
+    // A curve of two table intervals is sampled at sixteen: the bead lands
+    // where the cursor is.
+    ASSERT_TRUE(Win(Obj("sb"), start));
+    ASSERT_TRUE(kx_CurvePt(Obj("sk"), 0.37, q));
+    ASSERT_TRUE(cam.Project(q, target));
+    ASSERT_EQ(SolveDragTarget(Obj("sb"), cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], 0.37, 1e-3);
+    // A bead on a uniform straight line follows the cursor past the line's
+    // ends; on another curve it stays within -1 .. 2.
+    for (double t : {-0.3, 1.4}) {
+        const double p[3] = {8 * t, 0, t};
+        ASSERT_TRUE(cam.Project(p, target));
+        ASSERT_EQ(SolveDragTarget(Obj("lb"), cam, target[0], target[1], target[2], none, s), 1);
+        EXPECT_NEAR(s.reals[0], t, 1e-6);
+    }
+    ASSERT_TRUE(Win(Obj("bd"), start));
+    for (double far : {3000.0, -3000.0}) {
+        ASSERT_EQ(SolveDragTarget(Obj("bd"), cam, start[0] + far, start[1] + 0.3 * far, start[2], none, s),
+                  1);
+        EXPECT_GE(s.reals[0], -1);
+        EXPECT_LE(s.reals[0], 2);
+    }
+    // An arc-length bead's real is the length along its line from the base.
+    const double p6[3] = {6, 0, 0.75};
+    ASSERT_TRUE(Win(Obj("ab"), start));
+    ASSERT_TRUE(cam.Project(p6, target));
+    ASSERT_EQ(SolveDragTarget(Obj("ab"), cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], 6 * std::sqrt(1 + 1.0 / 64), 1e-3);
+    // Every coordinate fixed: nothing to drag. Type 5 (x and z fixed) moves
+    // along the frame's y axis only.
+    ASSERT_TRUE(Win(Obj("fp7"), start));
+    EXPECT_EQ(SolveDragTarget(Obj("fp7"), cam, start[0] + 20, start[1] + 20, start[2], none, s), 0);
+    const double q5[3] = {1, 3.5, 0.75};
+    ASSERT_TRUE(Win(Obj("fp5"), start));
+    ASSERT_TRUE(cam.Project(q5, target));
+    ASSERT_EQ(SolveDragTarget(Obj("fp5"), cam, target[0] + 15, target[1] - 10, start[2], none, s), 1);
+    EXPECT_EQ(s.reals[0], 1);
+    EXPECT_EQ(s.reals[2], 0.75);
+    EXPECT_GT(s.reals[1], 2.5);
+    // A mesh magnet dragged off the mesh stays in its triangle, moved onto
+    // the edge across from its smallest barycentric coordinate: (0.3, 0.3,
+    // 0.4) becomes (0, 0.45, 0.55).
+    kx_OBJ g = Obj("G");
+    int32_t triangle = 0;
+    kx_GetObjectInt(g, 0, &triangle);
+    ASSERT_TRUE(Win(g, start));
+    const double off[3] = {-3, -3, 0.5};
+    ASSERT_TRUE(cam.Project(off, target));
+    ASSERT_EQ(SolveDragTarget(g, cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_EQ(s.ints[0], triangle);
+    EXPECT_NEAR(s.reals[0], 0, 1e-12);
+    EXPECT_NEAR(s.reals[1], 0.45, 1e-12);
+}
+
+TEST_F(DragSolverTest, OneRealAndAxisTypesTakeTheNearestValue) {
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    for (const char *rec :
+         {"TanPoint tp 1 1 / bd 0.5 ;", "TanMagnet tm 1 1 / rg 0.1 ;",
+          "XYZMagnet xm3 1 1 / 3 pl * * 0.5 0.5 ;", "XYZMagnet xm1 1 1 / 1 pl * * 0.5 0.5 ;"}) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, rec, nullptr);
+        ASSERT_NE(o, nullptr) << rec;
+        kx_SetObjectFormatted(o, 1);
+    }
+    double start[3], target[3];
+    DragSolution s;
+    // A point on the bead's tangent, aimed at 1.5 along it.
+    double b[3], p[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj("bd"), b));
+    ASSERT_TRUE(kx_EvalPoint(Obj("tp"), p));
+    const double len = std::hypot(p[0] - b[0], p[1] - b[1], p[2] - b[2]);
+    const double q[3] = {b[0] + 1.5 * (p[0] - b[0]) / len, b[1] + 1.5 * (p[1] - b[1]) / len,
+                         b[2] + 1.5 * (p[2] - b[2]) / len};
+    ASSERT_TRUE(Win(Obj("tp"), start));
+    ASSERT_TRUE(cam.Project(q, target));
+    ASSERT_EQ(SolveDragTarget(Obj("tp"), cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_EQ(s.reals[0], 1.5);
+    // A tangent magnet aimed off its path stops at the value nearest the
+    // cursor on the screen, however far that is in pixels (more than the
+    // model's size here).
+    kx_OBJ tm = Obj("tm");
+    ASSERT_TRUE(Win(tm, start));
+    target[0] = start[0] + 20;
+    target[1] = start[1] + 5;
+    double bestReal = 0, bestDistance = 1e300;
+    for (double r = 0; r <= 0.5; r += 0.0005) {
+        kx_SetObjectReal(tm, 0, r);
+        double w[3];
+        ASSERT_TRUE(Win(tm, w));
+        const double d = std::hypot(w[0] - target[0], w[1] - target[1]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            bestReal = r;
+        }
+    }
+    kx_SetObjectReal(tm, 0, 0.1);
+    kx_InvalidateObjectAndDependencies(tm);
+    ASSERT_GT(bestDistance, kx_GetModelSize(model));
+    ASSERT_EQ(SolveDragTarget(tm, cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], bestReal, 2e-3);
+    // An XYZ magnet's reals are the coordinates of its point along the
+    // axes its integer chooses: 3 x and y, 1 y and z.
+    const double uv[2] = {0.6, 0.4};
+    double sp[3];
+    ASSERT_TRUE(kx_SurfacePt(Obj("pl"), uv, sp));
+    ASSERT_TRUE(cam.Project(sp, target));
+    for (const auto &[name, a, c] : {std::tuple{"xm3", 0, 1}, std::tuple{"xm1", 1, 2}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Win(Obj(name), start));
+        ASSERT_EQ(SolveDragTarget(Obj(name), cam, target[0], target[1], start[2], none, s), 1);
+        EXPECT_NEAR(s.reals[0], sp[a], 1e-3);
+        EXPECT_NEAR(s.reals[1], sp[c], 1e-3);
+    }
+}

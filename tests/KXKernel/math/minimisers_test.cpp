@@ -38,6 +38,16 @@ int fenced(s_Array *x, double *v) {
     return 1;
 }
 
+// A bowl at 0.3 whose least value is 10, that cannot be evaluated below
+// x1 = -1.
+int raised(s_Array *x, double *v) {
+    ++g_calls;
+    const double t = kx::A1(x, 1);
+    if (t < -1) return 0;
+    *v = 10 + (t - 0.3) * (t - 0.3);
+    return 1;
+}
+
 int never(s_Array *, double *) {
     ++g_calls;
     return 0;
@@ -232,6 +242,18 @@ TEST(Simplex, FailureValuesAndCancellation) {
     EXPECT_EQ(kx_Simplex(fenced, nullptr, 1e-10, 1e6, x.p(), &evals, &value, nullptr), 0);
     for (int i = 1; i <= 3; ++i)
         EXPECT_NEAR(x(i), 0.5, 1e-3);
+
+    // A failure value below every value the objective gives: the best
+    // point is still the best one evaluated, whether or not points were met
+    // that cannot be evaluated.
+    for (double start : {0.1, -0.9}) {
+        kxt::fill1(x, {start});
+        Arr scales;
+        kxt::fill1(scales, {0.1});
+        EXPECT_EQ(kx_Simplex(raised, scales.p(), 1e-12, 1.0, x.p(), &evals, &value, nullptr), 0);
+        EXPECT_NEAR(x(1), 0.3, 1e-4) << start;
+        EXPECT_NEAR(value, 10, 1e-8) << start;
+    }
 
     kxt::fill1(x, {0, 0});
     s_SolveControl ctl{cancelAlways, 77, &g_progressCalls};
