@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -60,6 +61,9 @@ QString Extension(const QString &path) {
 }
 
 // The path up to its last "." (the whole path when it has none).
+// True when the folder of path takes no new file.
+bool ReadOnlyFolder(const QString &path) { return !QFileInfo(QFileInfo(path).absolutePath()).isWritable(); }
+
 QString StemOf(const QString &path) {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? path : path.left(dot);
@@ -625,8 +629,19 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     if (info.exists() && !info.isWritable()) {
         if (Host().Ask(QStringLiteral("This file is read-only.\nMake writable?\n(This will allow you to save "
                                       "changes and keep the same filename)."),
-                       QString(), kAskYesNo) == kAnswerYes)
+                       QString(), kAskYesNo) == kAnswerYes) {
+            // On a read-only disk, or for a file of another owner, the mark
+            // stays: the user is told so instead of meeting it at the save.
             QFile::setPermissions(m_pathName, QFile::permissions(m_pathName) | QFileDevice::WriteOwner);
+            if (!QFileInfo(m_pathName).isWritable())
+                Host().Ask(
+                    QStringLiteral("%1 could not be made writable%2.\n\nTo keep your changes, save the "
+                                   "model under another name or in another folder with File/Save As.")
+                        .arg(m_pathName, ReadOnlyFolder(m_pathName)
+                                             ? QStringLiteral(": its folder is read-only")
+                                             : QString()),
+                    QString(), kAskWarning);
+        }
     }
     ReportOpenWarnings();
     wait.restore();
@@ -646,12 +661,25 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
     DestroyTempObjects();
     // The model goes to a temporary file beside the target, which is flushed
     // to disk and then renamed over it: a failed save leaves the old file.
+    // A file marked read-only is not replaced (the user kept the mark when
+    // the model was opened); nor is one in a folder that takes no file.
     AtomicFile file(path);
-    if (!file.open()) {
-        const bool denied = file.error() == EACCES || file.error() == EPERM || file.error() == EROFS;
+    const QFileInfo target(path);
+    const bool fileProtected = target.exists() && !target.isWritable();
+    if (fileProtected || !file.open()) {
+        const int error = fileProtected ? EACCES : file.error();
+        const bool denied = error == EACCES || error == EPERM || error == EROFS;
+        QString why;
+        if (denied && ReadOnlyFolder(path))
+            why = QStringLiteral("\n\nThe folder %1 is read-only.").arg(target.absolutePath());
+        else if (denied)
+            why = QStringLiteral("\n\nFile is write-protected.");
+        else if (error != 0)
+            why = QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
         wait.restore();
-        Host().Ask(QStringLiteral("Can't open the file for Save:\n%1").arg(path) +
-                   (denied ? QStringLiteral("\n\nFile is write-protected.") : QString()));
+        Host().Ask(QStringLiteral("Can't open the file for Save:\n%1").arg(path) + why +
+                   QStringLiteral("\n\nThe model has not been saved and stays open: save it under another "
+                                  "name or in another folder with File/Save As."));
         return false;
     }
     KXStreamWriter writer{&file, &SaveWrite};

@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <csignal>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -306,6 +309,88 @@ TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
 // came from the prompt or from a command: neither its file nor, for a model
 // of the same name with another extension, the undo images and log that the
 // two would share beside it. The refused save keeps its document as it was.
+// Makes folder read-only for this process: a read-only bind mount in a mount
+// namespace of the test's own when it runs as root (permissions do not stop
+// root), the folder's permissions otherwise. False when neither can be done.
+static bool MakeFolderReadOnly(const QString &folder) {
+    const QByteArray f = QFile::encodeName(folder);
+    if (::geteuid() != 0) return ::chmod(f.constData(), 0555) == 0;
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(f.constData(), f.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, f.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+static void MakeFolderWritable(const QString &folder) {
+    const QByteArray f = QFile::encodeName(folder);
+    if (::geteuid() == 0)
+        ::umount2(f.constData(), MNT_DETACH);
+    else
+        ::chmod(f.constData(), 0755);
+}
+
+// A model in a folder that takes no file opens; Save, Save As into that
+// folder and the save asked for at closing all fail, keep the model open
+// and changed, and say what stopped them and what the user can do.
+TEST_F(DocumentTest, SavesAFolderCannotTakeSayWhyAndKeepTheModel) {
+    const QString folder = Path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString boat = folder + QStringLiteral("/boat.vz2");
+    ASSERT_TRUE(WriteAll(boat, SmallModelText()));
+    if (!MakeFolderReadOnly(folder)) GTEST_SKIP() << "the folder cannot be made read-only here";
+    answer = platform::IDYES;
+    CVzfDoc *doc = Open(boat);
+    const QStringList opened = MessageTexts();
+    ASSERT_NE(doc, nullptr);
+    // On a read-only disk the file cannot be made writable: the Yes is
+    // answered with what happened, not left to the save.
+    const bool asked = opened.contains(QStringLiteral(
+        "This file is read-only.\nMake writable?\n(This will allow you to save changes and keep the same "
+        "filename)."));
+    if (asked)
+        EXPECT_TRUE(
+            opened.contains(QStringLiteral("%1 could not be made writable: its folder is read-only.\n\nTo "
+                                           "keep your changes, save the model under another name or in "
+                                           "another folder with File/Save As.")
+                                .arg(boat)))
+            << opened.join(QLatin1String("\n--\n")).toStdString();
+    MoveA(doc, 5.0);
+    const QString remedy = QStringLiteral(
+        "\n\nThe model has not been saved and stays open: save it under another name or in another folder "
+        "with File/Save As.");
+    const QString why = QStringLiteral("\n\nThe folder %1 is read-only.").arg(folder);
+    const QString other = folder + QStringLiteral("/copy.vz2");
+    struct Case {
+        const char *what;
+        std::function<bool()> save;
+        QString target;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"File/Save", [&] { return doc->OnFileSave(); }, boat, {}},
+        {"File/Save As", [&] { return doc->DoSave(other, true); }, other, {}},
+        {"Yes to the question at closing",
+         [&] { return doc->SaveModified(); },
+         boat,
+         {QStringLiteral("Save changes to boat.vz2?")}},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        EXPECT_FALSE(c.save()) << c.what;
+        const QStringList expected = c.asked + QStringList{QStringLiteral("Can't open the file for Save:\n") +
+                                                           c.target + why + remedy};
+        EXPECT_EQ(MessageTexts().join(QLatin1String("\n--\n")).toStdString(),
+                  expected.join(QLatin1String("\n--\n")).toStdString())
+            << c.what;
+        EXPECT_TRUE(doc->IsModified()) << c.what;
+        EXPECT_EQ(doc->GetPathName(), boat) << c.what;
+        EXPECT_DOUBLE_EQ(AX(doc), 5.0) << c.what;
+    }
+    MakeFolderWritable(folder);
+    EXPECT_EQ(ReadAll(boat), SmallModelText());
+    answer = platform::IDNO;
+    Close(doc);
+}
+
 TEST_F(DocumentTest, SaveUnderTheNameOfAnotherOpenModelIsRefused) {
     for (const char *heldName : {"other.vz2", "other.VC2"}) {
         SCOPED_TRACE(heldName);
