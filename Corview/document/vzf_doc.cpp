@@ -554,9 +554,18 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         }
         kx_SetAllLayers(m_model, 1);
         const QByteArray cname = QFile::encodeName(name);
-        if (kx_SaveModelToFile(cname.constData(), m_model, 1, 0) != 0) {
+        if (const int rc = kx_SaveModelToFile(cname.constData(), m_model, 1, 0); rc != 0) {
+            // The older file is read only by way of the new one: the user
+            // must learn what stopped it and where the model can be opened.
+            const QString why =
+                ReadOnlyFolder(name)
+                    ? QStringLiteral(
+                          "\n\nThe folder %1 is read-only. Copy %2 to a folder you can write to and "
+                          "open it there.")
+                          .arg(QFileInfo(name).absolutePath(), path)
+                    : QStringLiteral("\n\nError %1: %2").arg(rc).arg(GetKernelErrorText(rc));
             Host().Ask(QStringLiteral("Couldn't make .VZ2 file:\n") + name +
-                           QStringLiteral("\nAborting File/Open."),
+                           QStringLiteral("\nAborting File/Open.") + why,
                        QString(), kAskWarning);
             return false;
         }

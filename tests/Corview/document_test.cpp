@@ -391,6 +391,27 @@ TEST_F(DocumentTest, SavesAFolderCannotTakeSayWhyAndKeepTheModel) {
     Close(doc);
 }
 
+// A model of the older format is opened by way of the current-format file
+// written beside it: in a read-only folder the refusal says what to do.
+TEST_F(DocumentTest, AnOlderModelInAReadOnlyFolderSaysWhereItCanBeOpened) {
+    const QString folder = Path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/old.VZF");
+    ASSERT_TRUE(WriteAll(old, "Version 0.90\nAbsPoint a 1 1 0 0 0 ;\nEndModel\n"));
+    if (!MakeFolderReadOnly(folder)) GTEST_SKIP() << "the folder cannot be made read-only here";
+    EXPECT_EQ(Open(old), nullptr);
+    MakeFolderWritable(folder);
+    const QString converted = folder + QStringLiteral("/old.VZ2");
+    EXPECT_EQ(
+        MessageTexts().join(QLatin1String("\n--\n")).toStdString(),
+        QStringLiteral("Filename %1 changed on load to %2.\n--\nCouldn't make .VZ2 file:\n%2\nAborting "
+                       "File/Open.\n\nThe folder %3 is read-only. Copy %1 to a folder you can write to and "
+                       "open it there.")
+            .arg(old, converted, folder)
+            .toStdString());
+    EXPECT_FALSE(QFile::exists(converted));
+}
+
 TEST_F(DocumentTest, SaveUnderTheNameOfAnotherOpenModelIsRefused) {
     for (const char *heldName : {"other.vz2", "other.VC2"}) {
         SCOPED_TRACE(heldName);
