@@ -700,11 +700,12 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
         const QString reason = file.errorString();
         file.cancel();
         wait.restore();
-        Host().Ask(
-            QStringLiteral("Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
-                           "on disk is as it was.")
-                .arg(path, reason),
-            QString(), kAskError);
+        Host().Ask(QStringLiteral(
+                       "Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
+                       "on disk is as it was.\n\nThe model stays open: make room on the disk and save again, "
+                       "or save it in another folder with File/Save As.")
+                       .arg(path, reason),
+                   QString(), kAskError);
         return false;
     }
     m_changeCounter = 0;

@@ -139,6 +139,11 @@ TEST_F(DocumentTest, FailedWriteLeavesTheFileIntactAndTheDocumentModified) {
     EXPECT_EQ(ReadAll(model), SmallModelText());
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages.back().text.startsWith(QLatin1String("Can't write the file for Save:\n") + model));
+    // The message ends with what the user can do.
+    EXPECT_TRUE(messages.back().text.endsWith(QLatin1String(
+        "\n\nThe model stays open: make room on the disk and save again, or save it in another folder with "
+        "File/Save As.")))
+        << messages.back().text.toStdString();
 
     // A target that cannot be opened (a folder of that name).
     messages.clear();
@@ -146,7 +151,12 @@ TEST_F(DocumentTest, FailedWriteLeavesTheFileIntactAndTheDocumentModified) {
     QDir().mkpath(blocked);
     EXPECT_FALSE(doc->OnSaveDocument(blocked));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Can't open the file for Save:\n") + blocked));
+    EXPECT_EQ(
+        messages[0].text.toStdString(),
+        (QLatin1String("Can't open the file for Save:\n") + blocked +
+         QLatin1String("\n\nIs a directory.\n\nThe model has not been saved and stays open: save it under "
+                       "another name or in another folder with File/Save As."))
+            .toStdString());
     EXPECT_TRUE(doc->IsModified());
 
     messages.clear();
