@@ -422,6 +422,32 @@ TEST_F(DocumentTest, AnOlderModelInAReadOnlyFolderSaysWhereItCanBeOpened) {
     EXPECT_FALSE(QFile::exists(converted));
 }
 
+// No to making a read-only model writable keeps the mark, and the save
+// then leaves the file alone instead of putting a new one in its place.
+TEST_F(DocumentTest, ASaveLeavesAFileKeptReadOnlyAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    ASSERT_EQ(::chmod(QFile::encodeName(model).constData(), 0444), 0);
+    answer = platform::IDNO;
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(MessageTexts().contains(QStringLiteral(
+        "This file is read-only.\nMake writable?\n(This will allow you to save changes and keep the same "
+        "filename).")));
+    MoveA(doc, 5.0);
+    messages.clear();
+    EXPECT_FALSE(doc->OnFileSave());
+    EXPECT_EQ(
+        MessageTexts().join(QLatin1String("\n--\n")).toStdString(),
+        (QStringLiteral("Can't open the file for Save:\n") + model +
+         QStringLiteral("\n\nFile is write-protected.\n\nThe model has not been saved and stays open: save "
+                        "it under another name or in another folder with File/Save As."))
+            .toStdString());
+    EXPECT_EQ(ReadAll(model), SmallModelText());
+    EXPECT_EQ(QFileInfo(model).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+    EXPECT_TRUE(doc->IsModified());
+    Close(doc);
+}
+
 TEST_F(DocumentTest, SaveUnderTheNameOfAnotherOpenModelIsRefused) {
     for (const char *heldName : {"other.vz2", "other.VC2"}) {
         SCOPED_TRACE(heldName);
