@@ -78,11 +78,14 @@ bool CDragSettingsDlg::SaveFields() {
         edit->selectAll();
         return false;
     };
+    // Each increment must be a number above 0; so must the nudge step, which
+    // at 0 would move nothing and below it would turn the arrow keys round.
+    const CFloatRangeCheck positive(ctExclusive, 0.0, ctNone, 0.0);
     double nudge = 0;
     if (!ParseStrictReal(m_nudgeEdit->text(), nudge))
         return refuse(m_nudgeEdit, QLatin1String(kNotANumberText));
-    // Each increment must be a number above 0.
-    const CFloatRangeCheck positive(ctExclusive, 0.0, ctNone, 0.0);
+    if (!positive.IsValid(nudge))
+        return refuse(m_nudgeEdit, QStringLiteral("Nudge: ") + positive.GetPrompt().Text());
     std::array<double, 6> inc{};
     for (size_t k = 0; k < 6; ++k) {
         if (!ParseStrictReal(m_edits[k]->text(), inc[k]))

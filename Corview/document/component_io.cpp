@@ -122,7 +122,7 @@ void CVzfDoc::OnComponentSave() {
     choice.save = true;
     choice.title = QStringLiteral("Save Component");
     choice.suggested = MakeModelSiblingPath(QStringLiteral(".VC2"));
-    choice.filters = {{QStringLiteral("Components (*.VC2)"), QStringLiteral("*.VC2")}};
+    choice.filters = {{QStringLiteral("Components"), QStringLiteral("*.VC2")}};
     choice.defaultExt = QStringLiteral("VC2");
     const QString path = Host().ChooseFile(choice);
     if (path.isEmpty()) return;
@@ -194,7 +194,7 @@ void CVzfDoc::OnComponentLoad() {
     FileChoice choice;
     choice.save = false;
     choice.title = QStringLiteral("Load Component");
-    choice.filters = {{QStringLiteral("Components (*.VC2)"), QStringLiteral("*.VC2")}};
+    choice.filters = {{QStringLiteral("Components"), QStringLiteral("*.VC2")}};
     choice.defaultExt = QStringLiteral("VC2");
     const QString path = Host().ChooseFile(choice);
     if (path.isEmpty()) return;

@@ -69,6 +69,37 @@ int CreateFrozen(CVzfDoc &doc, kx_OBJ object, SDAS &records, const QString &root
     return 1;
 }
 
+// What a refusal of the kernel's freeze tool means to the user, and what
+// the user can do about it.
+QString FreezeRefusal(kx_OBJ object, int code) {
+    QString why;
+    switch (code) {
+    case 2:
+        why = QStringLiteral(
+            "the fit cannot be evaluated or has no B-spline form.\nMend the fit's errors, then "
+            "freeze it again.");
+        break;
+    case 3:
+        why =
+            QStringLiteral("the names it would make (the root name and the numbered names after it) are not "
+                           "all free.\nRun Freeze Fit again with another root name.");
+        break;
+    case 4:
+    case 5:
+        why =
+            QStringLiteral("the surface's %1 knots are not uniform, so it cannot be lofted along %2.\nChoose "
+                           "the NURBSurf result, or loft the other way.")
+                .arg(code == 4 ? QStringLiteral("v") : QStringLiteral("u"),
+                     code == 4 ? QStringLiteral("u") : QStringLiteral("v"));
+        break;
+    default:
+        why = QStringLiteral("the freeze tool gave code %1.").arg(code);
+        break;
+    }
+    return QStringLiteral("Freeze Fit of %1 failed: ").arg(CVzfDoc::ObjectTypeAndName(object)) + why +
+           QStringLiteral("\nNothing was changed.");
+}
+
 // The checks of a root name; empty when it is accepted.
 QString RootRefusal(kx_MODEL model, const QString &root, int length, bool unique) {
     if (root.isEmpty()) return {};
@@ -105,11 +136,16 @@ int FreezeCurveOf(CVzfDoc &doc, kx_OBJ o) {
         if (!g_ui) return 0;
     }
     Sdas records;
+    int code = 0;
     {
         BusyScope busy(doc.Host());
-        if (kx_FreezeBFitCurve(o, f.rootName.toLatin1().constData(), f.indexBase, f.useExisting, snake ? 12 : 14,
-                               snake ? 13 : 11, doc.CurrentLayer(), 1e-4 * kx_GetObjectSize(o), &records.a) != 0)
-            return 0;
+        code = kx_FreezeBFitCurve(o, f.rootName.toLatin1().constData(), f.indexBase, f.useExisting,
+                                  snake ? 12 : 14, snake ? 13 : 11, doc.CurrentLayer(),
+                                  1e-4 * kx_GetObjectSize(o), &records.a);
+    }
+    if (code != 0) {
+        doc.Host().Tell(FreezeRefusal(o, code));
+        return 0;
     }
     doc.SetFreezeChoices(f.indexBase, f.useExisting, doc.FreezeKind());
     return CreateFrozen(doc, o, records.a, f.rootName);
@@ -143,11 +179,15 @@ int FreezeSurfaceOf(CVzfDoc &doc, kx_OBJ o) {
         if (!g_ui) return 0;
     }
     Sdas records;
+    int code = 0;
     {
         BusyScope busy(doc.Host());
-        if (kx_FreezeBFitSurf(o, f.result, f.rootName.toLatin1().constData(), f.indexBase, f.useExisting, 14, 11, 2,
-                              doc.CurrentLayer(), 1e-4 * kx_GetObjectSize(o), &records.a) != 0)
-            return 0;
+        code = kx_FreezeBFitSurf(o, f.result, f.rootName.toLatin1().constData(), f.indexBase, f.useExisting,
+                                 14, 11, 2, doc.CurrentLayer(), 1e-4 * kx_GetObjectSize(o), &records.a);
+    }
+    if (code != 0) {
+        doc.Host().Tell(FreezeRefusal(o, code));
+        return 0;
     }
     doc.SetFreezeChoices(f.indexBase, f.useExisting, f.result);
     return CreateFrozen(doc, o, records.a, f.rootName);

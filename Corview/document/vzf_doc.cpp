@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -60,6 +61,9 @@ QString Extension(const QString &path) {
 }
 
 // The path up to its last "." (the whole path when it has none).
+// True when the folder of path takes no new file.
+bool ReadOnlyFolder(const QString &path) { return !QFileInfo(QFileInfo(path).absolutePath()).isWritable(); }
+
 QString StemOf(const QString &path) {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? path : path.left(dot);
@@ -559,9 +563,18 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         }
         kx_SetAllLayers(m_model, 1);
         const QByteArray cname = QFile::encodeName(name);
-        if (kx_SaveModelToFile(cname.constData(), m_model, 1, 0) != 0) {
+        if (const int rc = kx_SaveModelToFile(cname.constData(), m_model, 1, 0); rc != 0) {
+            // The older file is read only by way of the new one: the user
+            // must learn what stopped it and where the model can be opened.
+            const QString why =
+                ReadOnlyFolder(name)
+                    ? QStringLiteral(
+                          "\n\nThe folder %1 is read-only. Copy %2 to a folder you can write to and "
+                          "open it there.")
+                          .arg(QFileInfo(name).absolutePath(), path)
+                    : QStringLiteral("\n\nError %1: %2").arg(rc).arg(GetKernelErrorText(rc));
             Host().Ask(QStringLiteral("Couldn't make .VZ2 file:\n") + name +
-                           QStringLiteral("\nAborting File/Open."),
+                           QStringLiteral("\nAborting File/Open.") + why,
                        QString(), kAskWarning);
             return false;
         }
@@ -634,8 +647,19 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     if (info.exists() && !info.isWritable()) {
         if (Host().Ask(QStringLiteral("This file is read-only.\nMake writable?\n(This will allow you to save "
                                       "changes and keep the same filename)."),
-                       QString(), kAskYesNo) == kAnswerYes)
+                       QString(), kAskYesNo) == kAnswerYes) {
+            // On a read-only disk, or for a file of another owner, the mark
+            // stays: the user is told so instead of meeting it at the save.
             QFile::setPermissions(m_pathName, QFile::permissions(m_pathName) | QFileDevice::WriteOwner);
+            if (!QFileInfo(m_pathName).isWritable())
+                Host().Ask(
+                    QStringLiteral("%1 could not be made writable%2.\n\nTo keep your changes, save the "
+                                   "model under another name or in another folder with File/Save As.")
+                        .arg(m_pathName, ReadOnlyFolder(m_pathName)
+                                             ? QStringLiteral(": its folder is read-only")
+                                             : QString()),
+                    QString(), kAskWarning);
+        }
     }
     ReportOpenWarnings();
     wait.restore();
@@ -655,12 +679,25 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
     DestroyTempObjects();
     // The model goes to a temporary file beside the target, which is flushed
     // to disk and then renamed over it: a failed save leaves the old file.
+    // A file marked read-only is not replaced (the user kept the mark when
+    // the model was opened); nor is one in a folder that takes no file.
     AtomicFile file(path);
-    if (!file.open()) {
-        const bool denied = file.error() == EACCES || file.error() == EPERM || file.error() == EROFS;
+    const QFileInfo target(path);
+    const bool fileProtected = target.exists() && !target.isWritable();
+    if (fileProtected || !file.open()) {
+        const int error = fileProtected ? EACCES : file.error();
+        const bool denied = error == EACCES || error == EPERM || error == EROFS;
+        QString why;
+        if (denied && ReadOnlyFolder(path))
+            why = QStringLiteral("\n\nThe folder %1 is read-only.").arg(target.absolutePath());
+        else if (denied)
+            why = QStringLiteral("\n\nFile is write-protected.");
+        else if (error != 0)
+            why = QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
         wait.restore();
-        Host().Ask(QStringLiteral("Can't open the file for Save:\n%1").arg(path) +
-                   (denied ? QStringLiteral("\n\nFile is write-protected.") : QString()));
+        Host().Ask(QStringLiteral("Can't open the file for Save:\n%1").arg(path) + why +
+                   QStringLiteral("\n\nThe model has not been saved and stays open: save it under another "
+                                  "name or in another folder with File/Save As."));
         return false;
     }
     KXStreamWriter writer{&file, &SaveWrite};
@@ -672,11 +709,12 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
         const QString reason = file.errorString();
         file.cancel();
         wait.restore();
-        Host().Ask(
-            QStringLiteral("Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
-                           "on disk is as it was.")
-                .arg(path, reason),
-            QString(), kAskError);
+        Host().Ask(QStringLiteral(
+                       "Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
+                       "on disk is as it was.\n\nThe model stays open: make room on the disk and save again, "
+                       "or save it in another folder with File/Save As.")
+                       .arg(path, reason),
+                   QString(), kAskError);
         return false;
     }
     m_changeCounter = 0;

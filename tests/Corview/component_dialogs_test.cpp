@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -140,6 +141,26 @@ TEST_F(ComponentDialogs, SaveShowsTheSummaryAndWritesTheMessage) {
     EXPECT_TRUE(text.contains("from a\n"));
     EXPECT_EQ(MessageTexts().last(), QStringLiteral("File saved: ") + file);
     EXPECT_EQ(doc->LastComponentMessage(), QStringLiteral("Three offsets\n\nfrom a"));
+}
+
+// The save and load prompts show the one filter the way the user reads it.
+TEST_F(ComponentDialogs, FilePromptsShowTheComponentsFilter) {
+    platform::SetFileDialogHook({});
+    QStringList shown;
+    const auto read = [&shown](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        shown << d->nameFilters().join(QLatin1String(";;"));
+        d->reject();
+    };
+    SelectRelPoints();
+    answers.push_back([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); });
+    answers.push_back(read);
+    Run(kComponentSave);
+    doc->ClearSelection();
+    answers.push_back(read);
+    Run(kComponentLoad);
+    EXPECT_EQ(shown.join(QLatin1String("\n")).toStdString(), "Components (*.VC2)\nComponents (*.VC2)");
 }
 
 // Supports dialog and names dialog: their checks, then OK creates the

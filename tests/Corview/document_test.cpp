@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <csignal>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +141,11 @@ TEST_F(DocumentTest, FailedWriteLeavesTheFileIntactAndTheDocumentModified) {
     EXPECT_EQ(ReadAll(model), SmallModelText());
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages.back().text.startsWith(QLatin1String("Can't write the file for Save:\n") + model));
+    // The message ends with what the user can do.
+    EXPECT_TRUE(messages.back().text.endsWith(QLatin1String(
+        "\n\nThe model stays open: make room on the disk and save again, or save it in another folder with "
+        "File/Save As.")))
+        << messages.back().text.toStdString();
 
     // A target that cannot be opened (a folder of that name).
     messages.clear();
@@ -145,7 +153,12 @@ TEST_F(DocumentTest, FailedWriteLeavesTheFileIntactAndTheDocumentModified) {
     QDir().mkpath(blocked);
     EXPECT_FALSE(doc->OnSaveDocument(blocked));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Can't open the file for Save:\n") + blocked));
+    EXPECT_EQ(
+        messages[0].text.toStdString(),
+        (QLatin1String("Can't open the file for Save:\n") + blocked +
+         QLatin1String("\n\nIs a directory.\n\nThe model has not been saved and stays open: save it under "
+                       "another name or in another folder with File/Save As."))
+            .toStdString());
     EXPECT_TRUE(doc->IsModified());
 
     messages.clear();
@@ -308,6 +321,135 @@ TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
 // came from the prompt or from a command: neither its file nor, for a model
 // of the same name with another extension, the undo images and log that the
 // two would share beside it. The refused save keeps its document as it was.
+// Makes folder read-only for this process: a read-only bind mount in a mount
+// namespace of the test's own when it runs as root (permissions do not stop
+// root), the folder's permissions otherwise. False when neither can be done.
+static bool MakeFolderReadOnly(const QString &folder) {
+    const QByteArray f = QFile::encodeName(folder);
+    if (::geteuid() != 0) return ::chmod(f.constData(), 0555) == 0;
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(f.constData(), f.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, f.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+static void MakeFolderWritable(const QString &folder) {
+    const QByteArray f = QFile::encodeName(folder);
+    if (::geteuid() == 0)
+        ::umount2(f.constData(), MNT_DETACH);
+    else
+        ::chmod(f.constData(), 0755);
+}
+
+// A model in a folder that takes no file opens; Save, Save As into that
+// folder and the save asked for at closing all fail, keep the model open
+// and changed, and say what stopped them and what the user can do.
+TEST_F(DocumentTest, SavesAFolderCannotTakeSayWhyAndKeepTheModel) {
+    const QString folder = Path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString boat = folder + QStringLiteral("/boat.vz2");
+    ASSERT_TRUE(WriteAll(boat, SmallModelText()));
+    if (!MakeFolderReadOnly(folder)) GTEST_SKIP() << "the folder cannot be made read-only here";
+    answer = platform::IDYES;
+    CVzfDoc *doc = Open(boat);
+    const QStringList opened = MessageTexts();
+    ASSERT_NE(doc, nullptr);
+    // On a read-only disk the file cannot be made writable: the Yes is
+    // answered with what happened, not left to the save.
+    const bool asked = opened.contains(QStringLiteral(
+        "This file is read-only.\nMake writable?\n(This will allow you to save changes and keep the same "
+        "filename)."));
+    if (asked)
+        EXPECT_TRUE(
+            opened.contains(QStringLiteral("%1 could not be made writable: its folder is read-only.\n\nTo "
+                                           "keep your changes, save the model under another name or in "
+                                           "another folder with File/Save As.")
+                                .arg(boat)))
+            << opened.join(QLatin1String("\n--\n")).toStdString();
+    MoveA(doc, 5.0);
+    const QString remedy = QStringLiteral(
+        "\n\nThe model has not been saved and stays open: save it under another name or in another folder "
+        "with File/Save As.");
+    const QString why = QStringLiteral("\n\nThe folder %1 is read-only.").arg(folder);
+    const QString other = folder + QStringLiteral("/copy.vz2");
+    struct Case {
+        const char *what;
+        std::function<bool()> save;
+        QString target;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"File/Save", [&] { return doc->OnFileSave(); }, boat, {}},
+        {"File/Save As", [&] { return doc->DoSave(other, true); }, other, {}},
+        {"Yes to the question at closing",
+         [&] { return doc->SaveModified(); },
+         boat,
+         {QStringLiteral("Save changes to boat.vz2?")}},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        EXPECT_FALSE(c.save()) << c.what;
+        const QStringList expected = c.asked + QStringList{QStringLiteral("Can't open the file for Save:\n") +
+                                                           c.target + why + remedy};
+        EXPECT_EQ(MessageTexts().join(QLatin1String("\n--\n")).toStdString(),
+                  expected.join(QLatin1String("\n--\n")).toStdString())
+            << c.what;
+        EXPECT_TRUE(doc->IsModified()) << c.what;
+        EXPECT_EQ(doc->GetPathName(), boat) << c.what;
+        EXPECT_DOUBLE_EQ(AX(doc), 5.0) << c.what;
+    }
+    MakeFolderWritable(folder);
+    EXPECT_EQ(ReadAll(boat), SmallModelText());
+    answer = platform::IDNO;
+    Close(doc);
+}
+
+// A model of the older format is opened by way of the current-format file
+// written beside it: in a read-only folder the refusal says what to do.
+TEST_F(DocumentTest, AnOlderModelInAReadOnlyFolderSaysWhereItCanBeOpened) {
+    const QString folder = Path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/old.VZF");
+    ASSERT_TRUE(WriteAll(old, "Version 0.90\nAbsPoint a 1 1 0 0 0 ;\nEndModel\n"));
+    if (!MakeFolderReadOnly(folder)) GTEST_SKIP() << "the folder cannot be made read-only here";
+    EXPECT_EQ(Open(old), nullptr);
+    MakeFolderWritable(folder);
+    const QString converted = folder + QStringLiteral("/old.VZ2");
+    EXPECT_EQ(
+        MessageTexts().join(QLatin1String("\n--\n")).toStdString(),
+        QStringLiteral("Filename %1 changed on load to %2.\n--\nCouldn't make .VZ2 file:\n%2\nAborting "
+                       "File/Open.\n\nThe folder %3 is read-only. Copy %1 to a folder you can write to and "
+                       "open it there.")
+            .arg(old, converted, folder)
+            .toStdString());
+    EXPECT_FALSE(QFile::exists(converted));
+}
+
+// No to making a read-only model writable keeps the mark, and the save
+// then leaves the file alone instead of putting a new one in its place.
+TEST_F(DocumentTest, ASaveLeavesAFileKeptReadOnlyAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    ASSERT_EQ(::chmod(QFile::encodeName(model).constData(), 0444), 0);
+    answer = platform::IDNO;
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(MessageTexts().contains(QStringLiteral(
+        "This file is read-only.\nMake writable?\n(This will allow you to save changes and keep the same "
+        "filename).")));
+    MoveA(doc, 5.0);
+    messages.clear();
+    EXPECT_FALSE(doc->OnFileSave());
+    EXPECT_EQ(
+        MessageTexts().join(QLatin1String("\n--\n")).toStdString(),
+        (QStringLiteral("Can't open the file for Save:\n") + model +
+         QStringLiteral("\n\nFile is write-protected.\n\nThe model has not been saved and stays open: save "
+                        "it under another name or in another folder with File/Save As."))
+            .toStdString());
+    EXPECT_EQ(ReadAll(model), SmallModelText());
+    EXPECT_EQ(QFileInfo(model).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
+    EXPECT_TRUE(doc->IsModified());
+    Close(doc);
+}
+
 TEST_F(DocumentTest, SaveUnderTheNameOfAnotherOpenModelIsRefused) {
     for (const char *heldName : {"other.vz2", "other.VC2"}) {
         SCOPED_TRACE(heldName);

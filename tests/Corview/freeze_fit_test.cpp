@@ -14,6 +14,7 @@
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 
 #include <QApplication>
@@ -159,6 +160,40 @@ TEST_F(FreezeFitTest, CancelLeavesTheModel) {
     Answer({"ABCDEFGHIJKLMNOP"});
     answers.push_back([](CFreezeCurveDlg &d) { d.reject(); });
     Run();
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// A refusal of the freeze tool is told with its reason and what to do, and
+// the model is left as it was: here a surface lofted along u needs a curve
+// per v row, named by numbers beyond the u count, and one of them is taken.
+TEST_F(FreezeFitTest, ARefusedFreezeSaysWhyAndChangesNothing) {
+    kx_MODEL model = doc->Model();
+    for (const char *text :
+         {"AbsPoint a 12 1 / 0 0 0 ;", "AbsPoint b 12 1 / 10 0 0 ;", "AbsPoint c 12 1 / 10 4 0 ;",
+          "AbsPoint d 12 1 / 0 4 2 ;", "BSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;",
+          "BFitSurf fs 1 1 8x2 8x2 0 / 3 4 3 6 -3. s ;", "AbsPoint Q5 1 1 / 9 9 9 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, text, nullptr), nullptr) << text;
+    doc->SetModifiedFlag(false);
+    doc->SetFreezeChoices(0, 0, 1);
+    Select("fs");
+    ASSERT_TRUE(CanFreezeFit(*doc));
+    const QByteArray before = SavedText();
+    QTimer surfaceAnswer;
+    QObject::connect(&surfaceAnswer, &QTimer::timeout, [&surfaceAnswer] {
+        if (auto *d = qobject_cast<CFreezeSurfDlg *>(QApplication::activeModalWidget())) {
+            surfaceAnswer.stop();
+            d->RootName()->setText(QStringLiteral("Q"));
+            d->Result(1)->setChecked(true);
+            d->accept();
+        }
+    });
+    surfaceAnswer.start(5);
+    Run();
+    EXPECT_EQ(MessageTexts().join(QLatin1String("\n--\n")).toStdString(),
+              "Freeze Fit of BFitSurf fs failed: the names it would make (the root name and the numbered "
+              "names after "
+              "it) are not all free.\nRun Freeze Fit again with another root name.\nNothing was changed.");
     EXPECT_EQ(SavedText(), before);
     EXPECT_FALSE(doc->IsModified());
 }

@@ -171,6 +171,35 @@ TEST_F(WireCommandsTest, SnapAndOrthoSwitchesShowTheirStateOnMenusAndToolbar) {
     EXPECT_EQ(Check(33044), 0);
 }
 
+// A nudge step of 0 would move nothing and a negative one would turn the
+// arrow keys round: both keep the dialog open with a message naming the box.
+TEST_F(WireCommandsTest, DragSettingsRefusesANudgeStepThatMovesNothingOrBackwards) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const double stepBefore = doc->GetNudgeStep();
+    std::vector<bool> openAfter;
+    QStringList told;
+    Choose(33027, [&](QDialog *d) {
+        auto *dlg = qobject_cast<CDragSettingsDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (const char *typed : {"0", "-1", "-0.1"}) {
+            dlg->NudgeEdit()->setText(QLatin1String(typed));
+            messages.clear();
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            openAfter.push_back(dlg->isVisible());
+            told << MessageTexts().value(0);
+        }
+        dlg->reject();
+    });
+    EXPECT_EQ(openAfter, (std::vector<bool>{true, true, true}));
+    for (const QString &t : told)
+        EXPECT_TRUE(t.startsWith(QLatin1String("Nudge: Please enter a number greater than 0")))
+            << t.toStdString();
+    EXPECT_DOUBLE_EQ(doc->GetNudgeStep(), stepBefore);
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(WireCommandsTest, DragSettingsRefusesBadIncrementsAndKeepsWhatItIsGiven) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
