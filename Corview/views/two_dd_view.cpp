@@ -8,10 +8,10 @@
 #include "views/view_host.h"
 
 #include <platform/file_dialog.h>
+#include <platform/message_box.h>
 
 #include <QFile>
 #include <QImage>
-#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <cctype>
@@ -113,7 +113,7 @@ void C2DDView::paintEvent(QPaintEvent *) {
         m_failureShown = true;
         const QString text = QStringLiteral("Failed to open %1.").arg(GetDrawingFileName());
         QTimer::singleShot(0, this, [this, text] {
-            QMessageBox::critical(this, QString(), text);
+            platform::MessageBox(text, QString(), platform::MB_ICONERROR, this);
             if (QWidget *w = window(); w && w != this) w->close();
         });
     }
@@ -162,11 +162,13 @@ void C2DDView::OnExport2DD() {
         {{QStringLiteral("Norvane 2D"), QStringLiteral("*.2DD")}}, QStringLiteral("2DD"));
     if (target.isEmpty()) return;
     QString message;
+    platform::WaitCursor wait;
     const bool ok = Export2DDTo(target, &message);
+    wait.restore();
     if (!ok)
-        QMessageBox::critical(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_ICONERROR, this);
     else if (SaveDialogsOn())
-        QMessageBox::information(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_OK, this);
 }
 
 void C2DDView::OnExportDXF() {
@@ -175,11 +177,13 @@ void C2DDView::OnExportDXF() {
         {{QStringLiteral("AutoCAD DXF"), QStringLiteral("*.DXF")}}, QStringLiteral("DXF"));
     if (target.isEmpty()) return;
     QString message;
+    platform::WaitCursor wait;
     const bool ok = ExportDXFTo(target, DrawingModel(), &message);
+    wait.restore();
     if (!ok)
-        QMessageBox::critical(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_ICONERROR, this);
     else if (SaveDialogsOn())
-        QMessageBox::information(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_OK, this);
 }
 
 CShipLinesView::CShipLinesView(QWidget *parent) : C2DDView(parent) {}

@@ -15,6 +15,8 @@
 
 #include "support/fixture.h"
 
+#include <platform/file_dialog.h>
+
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -168,6 +170,54 @@ TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
     const QImage shot = frame->grab().toImage();
     if (qEnvironmentVariableIsSet("SHIPLINES_FRAME_SHOT"))
         shot.save(qEnvironmentVariable("SHIPLINES_FRAME_SHOT"));
+}
+
+// File/Export 2D/2DD and DXF with the ShipLines view active export the
+// view's own drawing: a copy of it under the model's name with ".2DD", and
+// its DXF (read back by ezdxf), each said with "File saved: ".
+TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    QStringList suggested;
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &name) {
+        suggested << name;
+        return target;
+    });
+    messages.clear();
+    target = Path(QStringLiteral("lines.2DD"));
+    frame->RunMenuCommand(32972);
+    target = Path(QStringLiteral("lines.DXF"));
+    frame->RunMenuCommand(32973);
+    platform::SetFileDialogHook({});
+    const QString base = Path(QStringLiteral("hull"));
+    EXPECT_EQ(suggested, (QStringList{base + QStringLiteral(".2DD"), base + QStringLiteral(".DXF")}));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("lines.2DD"))), ReadAll(view->GetDrawingFileName()));
+    EXPECT_EQ(MessageTexts(),
+              (QStringList{QStringLiteral("File saved: ") + Path(QStringLiteral("lines.2DD")),
+                           QStringLiteral("File saved: ") + Path(QStringLiteral("lines.DXF"))}));
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c",
+                                  "import sys, ezdxf\n"
+                                  "doc = ezdxf.readfile(sys.argv[1])\n"
+                                  "print(len(doc.audit().errors), len(doc.modelspace().query('POLYLINE')))\n",
+                                  Path(QStringLiteral("lines.DXF"))});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
+    ASSERT_EQ(got.size(), 2) << py.readAllStandardError().constData();
+    EXPECT_EQ(got[0].toInt(), 0);
+    EXPECT_GT(got[1].toInt(), 20);
 }
 
 TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
