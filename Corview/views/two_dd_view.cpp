@@ -44,7 +44,40 @@ bool SaveDialogsOn() {
     return !host || host->Settings().saveDialogs;
 }
 
+int RoundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+
 } // namespace
+
+std::vector<std::array<int, 3>> RealLineSpans(double x0, double y0, double x1, double y1, bool *horizontal) {
+    std::vector<std::array<int, 3>> spans;
+    const double limit = 32767;
+    if (horizontal) *horizontal = true;
+    for (double v : {x0, y0, x1, y1})
+        if (!(v >= -limit && v <= limit)) return spans;
+    const bool across = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+    if (horizontal) *horizontal = across;
+    // a runs along the spans, b across them (rows for a line closer to
+    // horizontal).
+    const double a0 = across ? x0 : y0, a1 = across ? x1 : y1;
+    const double b0 = across ? y0 : x0, b1 = across ? y1 : x1;
+    const int first = RoundHalfUp(b0), last = RoundHalfUp(b1);
+    const int step = last >= first ? 1 : -1;
+    const int along = a1 >= a0 ? 1 : -1;
+    int start = RoundHalfUp(a0);
+    for (int row = first;; row += step) {
+        int end = RoundHalfUp(a1);
+        if (row != last) {
+            // Where the exact line crosses half-way to the next row.
+            const double boundary = row + 0.5 * step;
+            end = RoundHalfUp(a0 + (boundary - b0) * (a1 - a0) / (b1 - b0));
+        }
+        if ((end - start) * along < 0) end = start;
+        spans.push_back({row, start, end});
+        if (row == last) break;
+        start = end + along;
+    }
+    return spans;
+}
 
 C2DDView::C2DDView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
@@ -88,7 +121,19 @@ bool C2DDView::DrawInto(QImage &image) const {
         } else if (std::islower(r.code)) {
             const QPointF next =
                 real ? QPointF(r.x / s, -r.y / s) : QPointF(std::trunc(r.x / s), std::trunc(-r.y / s));
-            if (std::fabs(next.x()) <= 32767 && std::fabs(next.y()) <= 32767) p.drawLine(current, next);
+            if (real) {
+                bool across = true;
+                const QColor colour = p.pen().color();
+                for (const auto &span :
+                     RealLineSpans(current.x(), current.y(), next.x(), next.y(), &across)) {
+                    const int lo = std::min(span[1], span[2]), hi = std::max(span[1], span[2]);
+                    p.fillRect(across ? QRect(lo, span[0], hi - lo + 1, 1)
+                                      : QRect(span[0], lo, 1, hi - lo + 1),
+                               colour);
+                }
+            } else if (std::fabs(next.x()) <= 32767 && std::fabs(next.y()) <= 32767) {
+                p.drawLine(current, next);
+            }
             current = next;
         }
     }

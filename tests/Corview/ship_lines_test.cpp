@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -80,6 +81,8 @@ TEST_F(ShipLinesTest, ExampleHullShowsItsLinesPlanAndExportsTheSameSegments) {
     const QImage shot = view->grab().toImage();
     shot.save(Path(QStringLiteral("shiplines.png")));
     if (qEnvironmentVariableIsSet("SHIPLINES_SHOT")) shot.save(qEnvironmentVariable("SHIPLINES_SHOT"));
+    if (qEnvironmentVariableIsSet("SHIPLINES_2DD"))
+        QFile::copy(drawing, qEnvironmentVariable("SHIPLINES_2DD"));
     // The sheet frame in colour 14 and the lines in the hull's colour 1 on
     // the black background.
     float fr, fg, fb;
@@ -218,6 +221,63 @@ TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
     ASSERT_EQ(got.size(), 2) << py.readAllStandardError().constData();
     EXPECT_EQ(got[0].toInt(), 0);
     EXPECT_GT(got[1].toInt(), 20);
+}
+
+// Real lines: axis-parallel pixel spans, one a row (or a column), each
+// ending where the exact line crosses half-way to the next row; a point
+// for a zero-length segment; nothing beyond 32767.
+TEST(TwoDDRealLines, SpansFollowTheExactLine) {
+    using Spans = std::vector<std::array<int, 3>>; // row or column, from, to
+    struct Case {
+        double x0, y0, x1, y1;
+        bool horizontal;
+        Spans spans;
+    };
+    const Case cases[] = {
+        {0.4, 0, 10.6, 0, true, {{0, 0, 11}}},       {3.2, 4.4, 3.2, 4.4, true, {{4, 3, 3}}},
+        {0, 0, 4, 1, true, {{0, 0, 2}, {1, 3, 4}}},  {4, 1, 0, 0, true, {{1, 4, 2}, {0, 1, 0}}},
+        {0, 0, 1, 4, false, {{0, 0, 2}, {1, 3, 4}}}, {0, 0, 40000, 0, true, {}},
+    };
+    for (const Case &c : cases) {
+        bool horizontal = false;
+        const Spans got = RealLineSpans(c.x0, c.y0, c.x1, c.y1, &horizontal);
+        EXPECT_EQ(got, c.spans) << c.x0 << " " << c.y0 << " " << c.x1 << " " << c.y1;
+        if (!c.spans.empty()) EXPECT_EQ(horizontal, c.horizontal);
+    }
+}
+
+// A drawing painted in real-lines mode: a zero-length draw sets its one
+// pixel, a horizontal line covers its rounded ends, a "2" record changes
+// nothing, the first pen is grey.
+TEST(TwoDDRealLines, PaintedLinesCoverTheirRoundedEnds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dot.2dd"));
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    Write2DDHeader(f, "dot", ' ');
+    // Extents 0..100 in a 102-pixel square: one drawing unit a pixel, the
+    // origin at device (0, 101).
+    kx_Write2DDRecord(f, 'A', 100, 100, nullptr);
+    kx_Write2DDRecord(f, '2', 5, 0, nullptr);
+    kx_Write2DDRecord(f, 'A', 50, 50, nullptr);
+    kx_Write2DDRecord(f, 'a', 50, 50, nullptr);
+    kx_Write2DDRecord(f, 'A', 10.4, 20, nullptr);
+    kx_Write2DDRecord(f, 'a', 20.6, 20, nullptr);
+    kx_Write2DDRecord(f, k2DDEndCode, 0, 0, nullptr);
+    ASSERT_EQ(std::fclose(f), 0);
+    C2DDView view;
+    view.SetDrawingFileName(path);
+    QImage image(102, 102, QImage::Format_RGB32);
+    ASSERT_TRUE(view.DrawInto(image));
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += image.pixelColor(x, y) != QColor(0, 0, 0);
+    EXPECT_EQ(lit, 1 + 12);
+    EXPECT_EQ(image.pixelColor(50, 51), QColor(127, 127, 127));
+    // The horizontal line from 10.4 to 20.6 on row 101 - 20: pixels 10 to 21.
+    for (int x = 10; x <= 21; ++x)
+        EXPECT_EQ(image.pixelColor(x, 81), QColor(127, 127, 127)) << x;
 }
 
 TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
