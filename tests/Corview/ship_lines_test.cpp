@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,6 +210,32 @@ TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
     EXPECT_EQ(MessageTexts(),
               (QStringList{QStringLiteral("File saved: ") + Path(QStringLiteral("lines.2DD")),
                            QStringLiteral("File saved: ") + Path(QStringLiteral("lines.DXF"))}));
+    // Targets that cannot be written: each says so with the error icon.
+    QString message;
+    const QString nowhere = Path(QStringLiteral("missing/lines.2DD"));
+    EXPECT_FALSE(view->Export2DDTo(nowhere, &message));
+    EXPECT_EQ(message,
+              QStringLiteral("Error saving file %1. Please ensure that there is enough free space on the "
+                             "drive and that the file is not open in another application.")
+                  .arg(nowhere));
+    EXPECT_FALSE(view->ExportDXFTo(Path(QStringLiteral("missing/lines.DXF")), doc->Model(), &message));
+    EXPECT_EQ(message, QStringLiteral("Could not open output file for DXF conversion.\nSave cancelled."));
+
+    // The drawing gone from under the view: the next paint says so and the
+    // view's window closes.
+    QPointer<CShipLinesView> watched(view);
+    const QString drawing = view->GetDrawingFileName();
+    ASSERT_TRUE(QFile::remove(drawing));
+    messages.clear();
+    view->update();
+    for (int i = 0; i < 2000 && watched && messages.empty(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Failed to open %1.").arg(drawing)});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].flags & 0xF0, int(platform::MB_ICONERROR));
+    for (int i = 0; i < 2000 && watched && watched->isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(!watched || !watched->isVisible());
     if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
     QProcess py;
     py.start("/usr/bin/python3", {"-c",

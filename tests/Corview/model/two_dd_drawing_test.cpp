@@ -55,6 +55,7 @@ protected:
         std::string title;
         EXPECT_EQ(Read2DD(QFile::encodeName(out).constData(), &title, &records), 0);
         EXPECT_EQ(title, "VEZRAWIN 01-Jan-2026  12:00:00" + std::string(15, ' '));
+        EXPECT_EQ(ReadBytes(out).mid(45, 36), QByteArray(36, ' '));
         return records;
     }
     QTemporaryDir dir;
@@ -219,6 +220,24 @@ TEST_F(TwoDDTest, EveryArrangementFramesItsSheetAndPlacesTheBodyPlan) {
             for (const Record2DD &x : r)
                 if (x.code == 'a') EXPECT_GE(x.x, 0.f) << at;
     }
+}
+
+// With the colour flag every line and the sheet take the given colour;
+// the axes keep colour 7.
+TEST_F(TwoDDTest, ColourFlagGivesEveryLineTheColour) {
+    const QString in = Path("mono.3da"), out = Path("mono.2dd");
+    ASSERT_TRUE(WriteText(in, kBoxLines));
+    FILE *f = std::fopen(QFile::encodeName(out).constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(kx_Make2DDDrawing(QFile::encodeName(in).constData(), 1, 5, 1, 3, 3, f), 0);
+    std::fclose(f);
+    std::vector<Record2DD> r;
+    ASSERT_EQ(Read2DD(QFile::encodeName(out).constData(), nullptr, &r), 0);
+    std::map<int, int> colours;
+    for (const Record2DD &c : r)
+        if (c.code == '1') ++colours[int(c.x)];
+    // The sheet and 3 wires in each of 4 passes in colour 3; 3 axis pairs.
+    EXPECT_EQ(colours, (std::map<int, int>{{3, 1 + 3 * 4}, {7, 3}}));
 }
 
 // A wire across the division station is cut there: the part before it on
