@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
 #include "document/doc_template.h"
+#include "document/object_edit.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
@@ -305,6 +306,51 @@ TEST(TwoDDRealLines, PaintedLinesCoverTheirRoundedEnds) {
     // The horizontal line from 10.4 to 20.6 on row 101 - 20: pixels 10 to 21.
     for (int x = 10; x <= 21; ++x)
         EXPECT_EQ(image.pixelColor(x, 81), QColor(127, 127, 127)) << x;
+}
+
+// The view follows the model through a deletion and its undo: the drawing
+// loses the deleted section's lines and gets them back, and the old files
+// go away.
+TEST_F(ShipLinesTest, DeletedSectionLeavesTheDrawingAndUndoBringsItBack) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
+    ASSERT_NE(view, nullptr);
+    auto draws = [&] {
+        std::vector<Record2DD> r;
+        EXPECT_EQ(Read2DD(QFile::encodeName(view->GetDrawingFileName()).constData(), nullptr, &r), 0);
+        int n = 0;
+        for (const Record2DD &c : r)
+            n += std::islower(c.code) ? 1 : 0;
+        return n;
+    };
+    const int whole = draws();
+    const QString first = view->GetDrawingFileName();
+    kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
+    ASSERT_NE(stations, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(stations);
+    doc->Editor().OnEditDelete();
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "stations"), nullptr)
+        << MessageTexts().join(QLatin1Char('|')).toStdString();
+    QApplication::processEvents();
+    const int without = draws();
+    EXPECT_LT(without, whole);
+    EXPECT_FALSE(QFile::exists(first));
+    doc->OnEditUndo();
+    QApplication::processEvents();
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "stations"), nullptr);
+    EXPECT_EQ(draws(), whole);
+    const QImage shot = view->grab().toImage();
+    if (qEnvironmentVariableIsSet("SHIPLINES_UNDO_SHOT"))
+        shot.save(qEnvironmentVariable("SHIPLINES_UNDO_SHOT"));
 }
 
 TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
