@@ -390,6 +390,13 @@ void BindExport3DCommands(DocHost &host) {
                                                   {"File/Export 2D/DXF (PolyArcs)", 33225}};
     for (const auto &[name, id] : twoD)
         t.Bind(QLatin1String(name), [&host, id = id](CommandCall &call) {
+            // A 2-D drawing view exports its own drawing.
+            QMdiSubWindow *active = host.ChildWindows() ? host.ChildWindows()->currentSubWindow() : nullptr;
+            if (auto *drawing = active ? qobject_cast<C2DDView *>(active->widget()) : nullptr;
+                drawing && (id == 32972 || id == 32973)) {
+                id == 32972 ? drawing->OnExport2DD() : drawing->OnExportDXF();
+                return;
+            }
             if (CWireView *v = host.ActiveWireView())
                 OnExport2D(v, id, host.DialogParent());
             else if (CVzfDoc *d = host.ActiveDocument())

@@ -18,6 +18,7 @@
 #include <kxkernel/model.h>
 #include <kxkernel/naming.h>
 #include <kxkernel/object.h>
+#include <kxkernel/object_naming.h>
 #include <kxkernel/points.h>
 #include <kxkernel/replace.h>
 #include <kxkernel/sda.h>
@@ -208,9 +209,10 @@ kx_OBJ TemplateObject(const CreationSource &src) {
     return tmpl;
 }
 
-// The name of the new object: with a prefix, the prefix and the type's
-// letter and then a free code (a root too long for a name is kept as it is
-// and refused by the caller); else the next free name after the template's.
+// The name of the new object: a free numbered name from the template's name
+// (when it has the type's sub-class) and the document's name prefix, the
+// type's letter standing in for a missing template; empty when none can be
+// made (the caller then refuses the creation).
 QByteArray NewObjectName(const CreationSource &src, const QString &prefixText) {
     char letter = src.sub;
     if (src.type == KX_TYPE_LSOBJECT)
@@ -223,14 +225,11 @@ QByteArray NewObjectName(const CreationSource &src, const QString &prefixText) {
         letter = 'Y';
     else if (src.type == KX_TYPE_ZCONTOURS)
         letter = 'Z';
+    // "S" names points Sp0, Sp1, ...; after hull9 comes hull10.
     char newName[kx_OBJNAME_SIZE + 8] = {0};
     const QByteArray prefix = prefixText.toLatin1();
-    if (!prefix.isEmpty()) {
-        QByteArray wanted = prefix + QByteArray(1, letter);
-        if (kx_MakeUniqueName(src.model, wanted.constData(), newName)) wanted = newName;
-        return wanted;
-    }
-    kx_NewNameBrief(src.model, src.sameSub ? kx_GetObjectName(src.tmpl) : nullptr, letter, newName);
+    kx_MakeNumberedName(src.model, src.sameSub ? kx_GetObjectName(src.tmpl) : nullptr, prefix.constData(),
+                        letter, newName);
     return QByteArray(newName);
 }
 

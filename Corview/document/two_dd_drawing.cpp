@@ -295,11 +295,14 @@ int kx_Make2DDDrawing(const char *path3da, double bfac, double division, int col
 
     const bool showBody = arrangement <= 4, showProfile = arrangement <= 3 || arrangement == 5,
                showPlan = arrangement <= 3 || arrangement == 6;
+    // The axes are written with side sign 1, so that the body plan's base
+    // line from Y = 0 to -YH (arrangement 4) runs from bx to bx + f YH,
+    // under the stations drawn there (x = bx + f Y), inside the sheet.
     auto axes = [&](int view, double ox, double oy, const double(&a)[4][3]) {
         bad |= kx_Write2DDRecord(out, '1', 7, 0, &counter);
         if (contour) bad |= kx_Write2DDRecord(out, '2', 0, 0, &counter);
         for (int i = 0; i < 4; ++i)
-            bad |= kx_Write2DDViewPoint(view, ox, oy, -1, f, i % 2, a[i], out, &counter);
+            bad |= kx_Write2DDViewPoint(view, ox, oy, 1, f, i % 2, a[i], out, &counter);
     };
     if (showBody) {
         const double from = arrangement == 4 ? 0 : YH;

@@ -22,6 +22,7 @@
 #include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
+#include <kxkernel/object_naming.h>
 
 #include <QDir>
 #include <QFile>
@@ -532,9 +533,19 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         m_loading = 1;
         int lines = 0;
         kx_MODEL model = nullptr;
-        const int rc = kx_ReadRep(&model, cpath.constData(), &lines, this);
+        int rc = kx_ReadRep(&model, cpath.constData(), &lines, this);
         m_loading = 0;
         m_model = model;
+        if (rc == KX_ERR_NAME_BAD_CHARACTER && m_model) {
+            // Names the name rule forbids are repaired; the model opens when
+            // every one of them could be.
+            int renamed = 0;
+            if (kx_RenameIllegalObjectNames(m_model, &renamed) == 0) {
+                rc = 0;
+                Host().Ask(QStringLiteral("%1 object names were changed,\n replacing illegal characters.")
+                               .arg(renamed));
+            }
+        }
         if (rc != 0) {
             wait.restore();
             Host().Ask(

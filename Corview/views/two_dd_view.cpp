@@ -8,10 +8,10 @@
 #include "views/view_host.h"
 
 #include <platform/file_dialog.h>
+#include <platform/message_box.h>
 
 #include <QFile>
 #include <QImage>
-#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <cctype>
@@ -44,7 +44,40 @@ bool SaveDialogsOn() {
     return !host || host->Settings().saveDialogs;
 }
 
+int RoundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+
 } // namespace
+
+std::vector<std::array<int, 3>> RealLineSpans(double x0, double y0, double x1, double y1, bool *horizontal) {
+    std::vector<std::array<int, 3>> spans;
+    const double limit = 32767;
+    if (horizontal) *horizontal = true;
+    for (double v : {x0, y0, x1, y1})
+        if (!(v >= -limit && v <= limit)) return spans;
+    const bool across = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+    if (horizontal) *horizontal = across;
+    // a runs along the spans, b across them (rows for a line closer to
+    // horizontal).
+    const double a0 = across ? x0 : y0, a1 = across ? x1 : y1;
+    const double b0 = across ? y0 : x0, b1 = across ? y1 : x1;
+    const int first = RoundHalfUp(b0), last = RoundHalfUp(b1);
+    const int step = last >= first ? 1 : -1;
+    const int along = a1 >= a0 ? 1 : -1;
+    int start = RoundHalfUp(a0);
+    for (int row = first;; row += step) {
+        int end = RoundHalfUp(a1);
+        if (row != last) {
+            // Where the exact line crosses half-way to the next row.
+            const double boundary = row + 0.5 * step;
+            end = RoundHalfUp(a0 + (boundary - b0) * (a1 - a0) / (b1 - b0));
+        }
+        if ((end - start) * along < 0) end = start;
+        spans.push_back({row, start, end});
+        if (row == last) break;
+        start = end + along;
+    }
+    return spans;
+}
 
 C2DDView::C2DDView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
@@ -88,7 +121,19 @@ bool C2DDView::DrawInto(QImage &image) const {
         } else if (std::islower(r.code)) {
             const QPointF next =
                 real ? QPointF(r.x / s, -r.y / s) : QPointF(std::trunc(r.x / s), std::trunc(-r.y / s));
-            if (std::fabs(next.x()) <= 32767 && std::fabs(next.y()) <= 32767) p.drawLine(current, next);
+            if (real) {
+                bool across = true;
+                const QColor colour = p.pen().color();
+                for (const auto &span :
+                     RealLineSpans(current.x(), current.y(), next.x(), next.y(), &across)) {
+                    const int lo = std::min(span[1], span[2]), hi = std::max(span[1], span[2]);
+                    p.fillRect(across ? QRect(lo, span[0], hi - lo + 1, 1)
+                                      : QRect(span[0], lo, 1, hi - lo + 1),
+                               colour);
+                }
+            } else if (std::fabs(next.x()) <= 32767 && std::fabs(next.y()) <= 32767) {
+                p.drawLine(current, next);
+            }
             current = next;
         }
     }
@@ -113,7 +158,7 @@ void C2DDView::paintEvent(QPaintEvent *) {
         m_failureShown = true;
         const QString text = QStringLiteral("Failed to open %1.").arg(GetDrawingFileName());
         QTimer::singleShot(0, this, [this, text] {
-            QMessageBox::critical(this, QString(), text);
+            platform::MessageBox(text, QString(), platform::MB_ICONERROR, this);
             if (QWidget *w = window(); w && w != this) w->close();
         });
     }
@@ -162,11 +207,13 @@ void C2DDView::OnExport2DD() {
         {{QStringLiteral("Norvane 2D"), QStringLiteral("*.2DD")}}, QStringLiteral("2DD"));
     if (target.isEmpty()) return;
     QString message;
+    platform::WaitCursor wait;
     const bool ok = Export2DDTo(target, &message);
+    wait.restore();
     if (!ok)
-        QMessageBox::critical(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_ICONERROR, this);
     else if (SaveDialogsOn())
-        QMessageBox::information(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_OK, this);
 }
 
 void C2DDView::OnExportDXF() {
@@ -175,11 +222,13 @@ void C2DDView::OnExportDXF() {
         {{QStringLiteral("AutoCAD DXF"), QStringLiteral("*.DXF")}}, QStringLiteral("DXF"));
     if (target.isEmpty()) return;
     QString message;
+    platform::WaitCursor wait;
     const bool ok = ExportDXFTo(target, DrawingModel(), &message);
+    wait.restore();
     if (!ok)
-        QMessageBox::critical(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_ICONERROR, this);
     else if (SaveDialogsOn())
-        QMessageBox::information(this, QString(), message);
+        platform::MessageBox(message, QString(), platform::MB_OK, this);
 }
 
 CShipLinesView::CShipLinesView(QWidget *parent) : C2DDView(parent) {}

@@ -9,6 +9,18 @@
 
 #include <QWidget>
 
+#include <array>
+#include <vector>
+
+// The pixels of a real line from (x0, y0) to (x1, y1) in device units, as
+// axis-parallel spans (row or column, first pixel, last pixel) in the
+// line's direction: one span a row when the segment is closer to
+// horizontal (*horizontal set), else one a column; each span ends where the
+// exact line crosses half-way to the next row (column), the next starts one
+// pixel beyond it; a zero-length segment is one pixel; nothing when a
+// coordinate lies outside -32767 to 32767.
+std::vector<std::array<int, 3>> RealLineSpans(double x0, double y0, double x1, double y1, bool *horizontal);
+
 class C2DDView : public QWidget {
     Q_OBJECT
 public:

@@ -669,6 +669,33 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
     Close(held);
 }
 
+// An older file whose object names hold characters the name rule forbids:
+// the names are repaired (the first free replacement character), the count
+// is told, and the model opens with its objects and their references.
+TEST_F(DocumentTest, OlderFormatNamesWithIllegalCharactersAreRepairedOnOpen) {
+    const QString old = Path(QStringLiteral("dots.VZF"));
+    ASSERT_TRUE(WriteAll(old, "Version 0.90\nAbsPoint a_b 1 1 0 0 0 ;\nAbsPoint a.b 1 1 0 1 0 ;\n"
+                              "AbsPoint p-1 1 1 0 2 0 ;\nEndModel\n"));
+    CVzfDoc *doc = Open(old);
+    ASSERT_NE(doc, nullptr) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(MessageTexts().first(),
+              QStringLiteral("2 object names were changed,\n replacing illegal characters."));
+    kx_MODEL m = doc->Model();
+    kx_OBJ ab = kx_GetObjectFromName(m, "a~b"), p1 = kx_GetObjectFromName(m, "p_1");
+    ASSERT_NE(ab, nullptr);
+    ASSERT_NE(p1, nullptr);
+    double xyz[3] = {0, 0, 0};
+    ASSERT_TRUE(kx_EvalPoint(ab, xyz));
+    EXPECT_EQ(xyz[1], 1.0);
+    EXPECT_NE(kx_GetObjectFromName(m, "a_b"), nullptr);
+    // The converted file carries the repaired names.
+    const QByteArray converted = ReadAll(Path(QStringLiteral("dots.VZ2")));
+    EXPECT_TRUE(converted.contains("a~b")) << converted.constData();
+    EXPECT_FALSE(converted.contains("a.b"));
+    Close(doc);
+}
+
 // A name without an extension is refused before anything is read or
 // written beside it.
 TEST_F(DocumentTest, ANameWithoutExtensionIsRefused) {

@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
 #include "document/doc_template.h"
+#include "document/object_edit.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
@@ -15,6 +16,8 @@
 
 #include "support/fixture.h"
 
+#include <platform/file_dialog.h>
+
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -22,7 +25,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -78,6 +83,8 @@ TEST_F(ShipLinesTest, ExampleHullShowsItsLinesPlanAndExportsTheSameSegments) {
     const QImage shot = view->grab().toImage();
     shot.save(Path(QStringLiteral("shiplines.png")));
     if (qEnvironmentVariableIsSet("SHIPLINES_SHOT")) shot.save(qEnvironmentVariable("SHIPLINES_SHOT"));
+    if (qEnvironmentVariableIsSet("SHIPLINES_2DD"))
+        QFile::copy(drawing, qEnvironmentVariable("SHIPLINES_2DD"));
     // The sheet frame in colour 14 and the lines in the hull's colour 1 on
     // the black background.
     float fr, fg, fb;
@@ -168,6 +175,182 @@ TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
     const QImage shot = frame->grab().toImage();
     if (qEnvironmentVariableIsSet("SHIPLINES_FRAME_SHOT"))
         shot.save(qEnvironmentVariable("SHIPLINES_FRAME_SHOT"));
+}
+
+// File/Export 2D/2DD and DXF with the ShipLines view active export the
+// view's own drawing: a copy of it under the model's name with ".2DD", and
+// its DXF (read back by ezdxf), each said with "File saved: ".
+TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
+    ASSERT_NE(view, nullptr);
+    QApplication::processEvents();
+    QStringList suggested;
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &name) {
+        suggested << name;
+        return target;
+    });
+    messages.clear();
+    target = Path(QStringLiteral("lines.2DD"));
+    frame->RunMenuCommand(32972);
+    target = Path(QStringLiteral("lines.DXF"));
+    frame->RunMenuCommand(32973);
+    platform::SetFileDialogHook({});
+    const QString base = Path(QStringLiteral("hull"));
+    EXPECT_EQ(suggested, (QStringList{base + QStringLiteral(".2DD"), base + QStringLiteral(".DXF")}));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("lines.2DD"))), ReadAll(view->GetDrawingFileName()));
+    EXPECT_EQ(MessageTexts(),
+              (QStringList{QStringLiteral("File saved: ") + Path(QStringLiteral("lines.2DD")),
+                           QStringLiteral("File saved: ") + Path(QStringLiteral("lines.DXF"))}));
+    // Targets that cannot be written: each says so with the error icon.
+    QString message;
+    const QString nowhere = Path(QStringLiteral("missing/lines.2DD"));
+    EXPECT_FALSE(view->Export2DDTo(nowhere, &message));
+    EXPECT_EQ(message,
+              QStringLiteral("Error saving file %1. Please ensure that there is enough free space on the "
+                             "drive and that the file is not open in another application.")
+                  .arg(nowhere));
+    EXPECT_FALSE(view->ExportDXFTo(Path(QStringLiteral("missing/lines.DXF")), doc->Model(), &message));
+    EXPECT_EQ(message, QStringLiteral("Could not open output file for DXF conversion.\nSave cancelled."));
+
+    // The drawing gone from under the view: the next paint says so and the
+    // view's window closes.
+    QPointer<CShipLinesView> watched(view);
+    const QString drawing = view->GetDrawingFileName();
+    ASSERT_TRUE(QFile::remove(drawing));
+    messages.clear();
+    view->update();
+    for (int i = 0; i < 2000 && watched && messages.empty(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Failed to open %1.").arg(drawing)});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].flags & 0xF0, int(platform::MB_ICONERROR));
+    for (int i = 0; i < 2000 && watched && watched->isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(!watched || !watched->isVisible());
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c",
+                                  "import sys, ezdxf\n"
+                                  "doc = ezdxf.readfile(sys.argv[1])\n"
+                                  "print(len(doc.audit().errors), len(doc.modelspace().query('POLYLINE')))\n",
+                                  Path(QStringLiteral("lines.DXF"))});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
+    ASSERT_EQ(got.size(), 2) << py.readAllStandardError().constData();
+    EXPECT_EQ(got[0].toInt(), 0);
+    EXPECT_GT(got[1].toInt(), 20);
+}
+
+// Real lines: axis-parallel pixel spans, one a row (or a column), each
+// ending where the exact line crosses half-way to the next row; a point
+// for a zero-length segment; nothing beyond 32767.
+TEST(TwoDDRealLines, SpansFollowTheExactLine) {
+    using Spans = std::vector<std::array<int, 3>>; // row or column, from, to
+    struct Case {
+        double x0, y0, x1, y1;
+        bool horizontal;
+        Spans spans;
+    };
+    const Case cases[] = {
+        {0.4, 0, 10.6, 0, true, {{0, 0, 11}}},       {3.2, 4.4, 3.2, 4.4, true, {{4, 3, 3}}},
+        {0, 0, 4, 1, true, {{0, 0, 2}, {1, 3, 4}}},  {4, 1, 0, 0, true, {{1, 4, 2}, {0, 1, 0}}},
+        {0, 0, 1, 4, false, {{0, 0, 2}, {1, 3, 4}}}, {0, 0, 40000, 0, true, {}},
+    };
+    for (const Case &c : cases) {
+        bool horizontal = false;
+        const Spans got = RealLineSpans(c.x0, c.y0, c.x1, c.y1, &horizontal);
+        EXPECT_EQ(got, c.spans) << c.x0 << " " << c.y0 << " " << c.x1 << " " << c.y1;
+        if (!c.spans.empty()) EXPECT_EQ(horizontal, c.horizontal);
+    }
+}
+
+// A drawing painted in real-lines mode: a zero-length draw sets its one
+// pixel, a horizontal line covers its rounded ends, a "2" record changes
+// nothing, the first pen is grey.
+TEST(TwoDDRealLines, PaintedLinesCoverTheirRoundedEnds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dot.2dd"));
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    Write2DDHeader(f, "dot", ' ');
+    // Extents 0..100 in a 102-pixel square: one drawing unit a pixel, the
+    // origin at device (0, 101).
+    kx_Write2DDRecord(f, 'A', 100, 100, nullptr);
+    kx_Write2DDRecord(f, '2', 5, 0, nullptr);
+    kx_Write2DDRecord(f, 'A', 50, 50, nullptr);
+    kx_Write2DDRecord(f, 'a', 50, 50, nullptr);
+    kx_Write2DDRecord(f, 'A', 10.4, 20, nullptr);
+    kx_Write2DDRecord(f, 'a', 20.6, 20, nullptr);
+    kx_Write2DDRecord(f, k2DDEndCode, 0, 0, nullptr);
+    ASSERT_EQ(std::fclose(f), 0);
+    C2DDView view;
+    view.SetDrawingFileName(path);
+    QImage image(102, 102, QImage::Format_RGB32);
+    ASSERT_TRUE(view.DrawInto(image));
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += image.pixelColor(x, y) != QColor(0, 0, 0);
+    EXPECT_EQ(lit, 1 + 12);
+    EXPECT_EQ(image.pixelColor(50, 51), QColor(127, 127, 127));
+    // The horizontal line from 10.4 to 20.6 on row 101 - 20: pixels 10 to 21.
+    for (int x = 10; x <= 21; ++x)
+        EXPECT_EQ(image.pixelColor(x, 81), QColor(127, 127, 127)) << x;
+}
+
+// The view follows the model through a deletion and its undo: the drawing
+// loses the deleted section's lines and gets them back, and the old files
+// go away.
+TEST_F(ShipLinesTest, DeletedSectionLeavesTheDrawingAndUndoBringsItBack) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
+    ASSERT_NE(view, nullptr);
+    auto draws = [&] {
+        std::vector<Record2DD> r;
+        EXPECT_EQ(Read2DD(QFile::encodeName(view->GetDrawingFileName()).constData(), nullptr, &r), 0);
+        int n = 0;
+        for (const Record2DD &c : r)
+            n += std::islower(c.code) ? 1 : 0;
+        return n;
+    };
+    const int whole = draws();
+    const QString first = view->GetDrawingFileName();
+    kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
+    ASSERT_NE(stations, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(stations);
+    doc->Editor().OnEditDelete();
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "stations"), nullptr)
+        << MessageTexts().join(QLatin1Char('|')).toStdString();
+    QApplication::processEvents();
+    const int without = draws();
+    EXPECT_LT(without, whole);
+    EXPECT_FALSE(QFile::exists(first));
+    doc->OnEditUndo();
+    QApplication::processEvents();
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "stations"), nullptr);
+    EXPECT_EQ(draws(), whole);
+    const QImage shot = view->grab().toImage();
+    if (qEnvironmentVariableIsSet("SHIPLINES_UNDO_SHOT"))
+        shot.save(qEnvironmentVariable("SHIPLINES_UNDO_SHOT"));
 }
 
 TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {

@@ -463,14 +463,42 @@ TEST_F(CreationRulesTest, TheModelsOnlyObjectOfAKindFillsAnEmptySelection) {
     delete other;
 }
 
-TEST_F(ObjectEditTest, RefusedConstructionAddsNothingAndSaysWhy) {
+// New names count up behind the document's name prefix from the name of
+// the last object of the type (when it has the same sub-class): with the
+// prefix "S", a Variable (none before; sub-class letter f) is Sf0; after
+// the point d come Sd0
+// and Sd1; without a prefix, after hull9 comes hull10.
+TEST_F(ObjectEditTest, NewNamesCountUpBehindThePrefixAndFromTheLastObject) {
+    doc->Selection().clear();
+    doc->Editor().SetNamePrefix(QStringLiteral("S"));
+    kx_OBJ var = doc->Editor().CreateObject(KX_TYPE_VARIABLE);
+    ASSERT_NE(var, nullptr);
+    EXPECT_STREQ(kx_GetObjectName(var), "Sf0");
+    const char *want[] = {"Sd0", "Sd1"};
+    kx_OBJ last = nullptr;
+    for (const char *name : want) {
+        doc->Selection().clear();
+        last = doc->Editor().CreateObject(KX_TYPE_ABSPOINT);
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(kx_GetObjectName(last), name);
+    }
+    doc->Editor().SetNamePrefix(QString());
+    ASSERT_EQ(kx_SetObjectName(last, "hull9"), 0);
+    doc->Selection().clear();
+    kx_OBJ next = doc->Editor().CreateObject(KX_TYPE_ABSPOINT);
+    ASSERT_NE(next, nullptr);
+    EXPECT_STREQ(kx_GetObjectName(next), "hull10");
+}
+
+// A prefix too long for any name behind it gives way to the type's letter
+// and a number.
+TEST_F(ObjectEditTest, PrefixTooLongForANameFallsBackToTheLetter) {
     doc->Editor().SetNamePrefix(QStringLiteral("AVeryLongPrefixOfNames"));
     const int before = Count();
-    EXPECT_EQ(doc->Editor().CreateObject(KX_TYPE_ABSPOINT), nullptr);
-    EXPECT_EQ(Count(), before);
-    ASSERT_FALSE(host.told.isEmpty());
-    EXPECT_TRUE(host.told.last().startsWith(QStringLiteral("AbsPoint could not be created:\n")));
-    EXPECT_EQ(ui.calls, 0);
+    kx_OBJ p = doc->Editor().CreateObject(KX_TYPE_ABSPOINT);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(kx_GetObjectName(p), "p0");
+    EXPECT_EQ(Count(), before + 1);
 }
 
 TEST_F(ObjectEditTest, CancelWhileCreatingLeavesTheModelAsItWas) {

@@ -55,6 +55,7 @@ protected:
         std::string title;
         EXPECT_EQ(Read2DD(QFile::encodeName(out).constData(), &title, &records), 0);
         EXPECT_EQ(title, "VEZRAWIN 01-Jan-2026  12:00:00" + std::string(15, ' '));
+        EXPECT_EQ(ReadBytes(out).mid(45, 36), QByteArray(36, ' '));
         return records;
     }
     QTemporaryDir dir;
@@ -165,6 +166,96 @@ TEST_F(TwoDDTest, ThreeViewsOfABoxHullShowItsKnownLines) {
     EXPECT_EQ(r[0].x, 14.0f);
 }
 
+// The sheet frame and the body plan's origin of every arrangement for the
+// box hull (x 0..10, y 0..1, z 0..1: XL -0.5, XH 10.5, YL = ZL = -0.1,
+// YH = ZH = 1.1, W 1.2), from the layout table by hand; the body plan's
+// first axis point is (bx - f x Y0, by) with Y0 = YH, or 0 when it is alone;
+// alone, its base line lies under its stations, inside the sheet.
+TEST_F(TwoDDTest, EveryArrangementFramesItsSheetAndPlacesTheBodyPlan) {
+    struct Case {
+        int arrangement;
+        double bfac, division;
+        double A, B, T, Bt;
+        bool body;
+        double axisX, axisY;
+    };
+    const Case cases[] = {
+        // 2g = 3.6 < 11: the frame follows the profile; bx = -5, by = 1.1 + 0.15.
+        {1, 1.5, 5, -10.5, 0.5, 2.9, -1.3, true, -5 - 1.5 * 1.1, 1.25},
+        // 2g = 12: the frame follows the body plan (-g - m, g - m).
+        {1, 5, 5, -11, 1, 7.1, -1.3, true, -5 - 5 * 1.1, 1.6},
+        // The body plan over the division: bx = -d.
+        {2, 1.5, 5, -10.5, 0.5, 1.1, -1.3, true, -5 - 1.1, 0},
+        {2, 1, 9.5, -10.7, 0.5, 1.1, -1.3, true, -9.5 - 1.1, 0},
+        {3, 1, 5, -10.5, 2.9, 1.1, -1.3, true, 1.7 - 1.1, 0},
+        {4, 1.5, 5, -0.1, 1.1, 1.1, -0.1, true, 0, 0},
+        {5, 1, 5, -10.5, 0.5, 1.1, -0.1, false, 0, 0},
+        {6, 1, 5, -10.5, 0.5, 1.1, -0.1, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const std::vector<Record2DD> r = Drawing(kBoxLines, c.arrangement, c.division, c.bfac);
+        const std::string at =
+            "arrangement " + std::to_string(c.arrangement) + " f " + std::to_string(c.bfac);
+        std::vector<Record2DD> frame;
+        for (const Record2DD &x : r)
+            if (x.code == 'D' || x.code == 'd') frame.push_back(x);
+        ASSERT_EQ(frame.size(), 5u) << at;
+        const float want[5][2] = {{float(c.A), float(c.T)},
+                                  {float(c.B), float(c.T)},
+                                  {float(c.B), float(c.Bt)},
+                                  {float(c.A), float(c.Bt)},
+                                  {float(c.A), float(c.T)}};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NEAR(frame[i].x, want[i][0], 1e-5) << at << " corner " << i;
+            EXPECT_NEAR(frame[i].y, want[i][1], 1e-5) << at << " corner " << i;
+        }
+        const auto first = std::find_if(r.begin(), r.end(), [](const Record2DD &x) { return x.code == 'A'; });
+        ASSERT_EQ(first != r.end(), c.body) << at;
+        if (c.body) {
+            EXPECT_NEAR(first->x, c.axisX, 1e-5) << at;
+            EXPECT_NEAR(first->y, c.axisY, 1e-5) << at;
+        }
+        // With the body plan alone every point lies right of its centreline.
+        if (c.arrangement == 4)
+            for (const Record2DD &x : r)
+                if (x.code == 'a') EXPECT_GE(x.x, 0.f) << at;
+    }
+}
+
+// With the colour flag every line and the sheet take the given colour;
+// the axes keep colour 7.
+TEST_F(TwoDDTest, ColourFlagGivesEveryLineTheColour) {
+    const QString in = Path("mono.3da"), out = Path("mono.2dd");
+    ASSERT_TRUE(WriteText(in, kBoxLines));
+    FILE *f = std::fopen(QFile::encodeName(out).constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(kx_Make2DDDrawing(QFile::encodeName(in).constData(), 1, 5, 1, 3, 3, f), 0);
+    std::fclose(f);
+    std::vector<Record2DD> r;
+    ASSERT_EQ(Read2DD(QFile::encodeName(out).constData(), nullptr, &r), 0);
+    std::map<int, int> colours;
+    for (const Record2DD &c : r)
+        if (c.code == '1') ++colours[int(c.x)];
+    // The sheet and 3 wires in each of 4 passes in colour 3; 3 axis pairs.
+    EXPECT_EQ(colours, (std::map<int, int>{{3, 1 + 3 * 4}, {7, 3}}));
+}
+
+// A wire across the division station is cut there: the part before it on
+// the right half, the part after it on the left, both ending at the
+// station's section; an edge-on wire with no node on a side writes nothing
+// on that side.
+TEST_F(TwoDDTest, BodyPlanCutsWiresAtTheDivision) {
+    const QByteArray lines = kBoxLines + " 0 4 0.2 0.2\n 5 6 0.6 0.8\n 0 1 0.5 0.3\n 4 3 0.7 0.3\n";
+    const std::vector<Record2DD> r = Drawing(lines, 2, 5.0);
+    const auto body = Segments(r, 'A');
+    // bx = -5, by = 0; the crossing at x 5 lies at y 0.4, z 0.5.
+    EXPECT_TRUE(HasSegment(body, -5 + 0.2f, 0.2f, -5 + 0.4f, 0.5f));
+    EXPECT_TRUE(HasSegment(body, -5 - 0.4f, 0.5f, -5 - 0.6f, 0.8f));
+    EXPECT_TRUE(HasSegment(body, -5 + 0.5f, 0.3f, -5 + 0.7f, 0.3f));
+    for (const auto &s : body)
+        if (std::abs(s[1] - 0.3f) < 1e-5 && std::abs(s[3] - 0.3f) < 1e-5) EXPECT_GT(s[0], -5.f);
+}
+
 TEST_F(TwoDDTest, WaterlineDrawingNumbersLevelsFromTheLowest) {
     const QByteArray waterlines = " 0 0 1 2\n 3 10 1 2\n 0 0 1 0.5\n 3 10 1 0.5\n 0 0 0.8 1\n 3 10 0.8 1\n";
     const std::vector<Record2DD> r = Drawing(waterlines, 6, 0);
@@ -186,6 +277,10 @@ TEST_F(TwoDDTest, ArrangementOutsideOneToSixAndMissingFilesWriteNothing) {
     EXPECT_EQ(kx_Make2DDDrawing(in.constData(), 1, 5, 0, 0, 7, f), k2DDBadArrangement);
     EXPECT_EQ(kx_Make2DDDrawing(in.constData(), 1, 5, 0, 0, 0, f), k2DDBadArrangement);
     EXPECT_EQ(kx_Make2DDDrawing(QFile::encodeName(Path("none.3da")).constData(), 1, 5, 0, 0, 1, f), 1);
+    ASSERT_TRUE(WriteText(Path("empty.3da"), ""));
+    EXPECT_EQ(kx_Make2DDDrawing(QFile::encodeName(Path("empty.3da")).constData(), 1, 5, 0, 0, 1, f), 2);
+    ASSERT_TRUE(WriteText(Path("bad.3da"), " 0 1 2 3\n 7 x y z\n"));
+    EXPECT_EQ(kx_Make2DDDrawing(QFile::encodeName(Path("bad.3da")).constData(), 1, 5, 0, 0, 1, f), 3);
     std::fclose(f);
     EXPECT_EQ(ReadBytes(Path("x.2dd")).size(), 0);
 }
