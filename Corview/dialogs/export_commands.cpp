@@ -483,11 +483,12 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     C2DDOptionsDlg d(parent);
     d.m_saveMode = kx_GetUseEvalTable(model, 4) ? 0 : 1;
     d.m_objectsToExport = remembered;
-    d.m_pointSize = 1.0f;
+    d.m_pointSize = ViewExportPointSize(view);
     d.m_toleranceMode = polyArcs;
     d.m_tolerance = kx_GetModelSize(model) * 0.0001;
     if (d.exec() != QDialog::Accepted) return 53;
     remembered = d.m_objectsToExport;
+    SetViewExportPointSize(view, d.m_pointSize);
     const char *ext = commandId == 32972 ? ".2DD" : commandId == 33069 ? ".2DA" : ".DXF";
     const char *filter = commandId == 32972   ? "Norvane 2D"
                          : commandId == 33069 ? "Norvane 2D ASCII"

@@ -5,6 +5,7 @@
 // point with a point size an octagon, and bad words write nothing.
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
+#include "dialogs/export_options_dlg.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "language/command_context.h"
@@ -19,9 +20,12 @@
 #include <kxkernel/object.h>
 
 #include <GL/gl.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -314,6 +318,96 @@ TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
         EXPECT_EQ(QFileInfo(suggested).fileName(), QLatin1String(want)) << title;
     }
     EXPECT_EQ(ReadAll(history), before);
+    platform::SetFileDialogHook({});
+}
+
+// The menu's 2-D exports through their options dialog, answered with real
+// clicks: a perspective view writes window pixels over 64 from the window
+// origin, a black object writes no colour record, a point of point size 0
+// is one move, and the point size chosen is offered again by the view's
+// next export; a DXF whose target cannot be made says so, writes no history
+// line and leaves the evaluation mode as it was, while "Stay in mode after
+// exit" keeps the mode the export switched to.
+TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 0 1 4x1 / * a b ;\nAbsPoint p 0 1 / 3 1 1 ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    view->SetOrtho(0);
+    ASSERT_TRUE(WaitDrawn(view));
+    kx_MODEL model = doc->Model();
+    ASSERT_NE(kx_GetUseEvalTable(model, 4), 0); // fast evaluation
+    answer = platform::IDYES;                   // the accurate-evaluation question
+    struct Choice {
+        const char *mode = nullptr; // "Fast", "Accurate" or none
+        bool stay = false;
+        const char *pointSize = nullptr;
+    };
+    QString shownPointSize;
+    auto answerDialog = [&](Choice c) {
+        QTimer::singleShot(0, [&, c] {
+            auto *d = qobject_cast<C2DDOptionsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            shownPointSize = d->m_pointSizeEdit->text();
+            // Buttons are clicked on their mark, at their left end.
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if ((c.mode && b->text() == QLatin1String(c.mode)) ||
+                    (c.stay && b->text() == QLatin1String("Stay in mode after exit")))
+                    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+            if (c.pointSize) {
+                d->m_pointSizeEdit->selectAll();
+                QTest::keyClicks(d->m_pointSizeEdit, QLatin1String(c.pointSize));
+            }
+            auto *box = d->findChild<QDialogButtonBox *>();
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    };
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+
+    target = Path(QStringLiteral("persp.2dd"));
+    answerDialog({nullptr, false, "0"});
+    ASSERT_EQ(OnExport2D(view, 32972, nullptr), 0);
+    EXPECT_EQ(shownPointSize, QStringLiteral("1"));
+    const std::vector<Record2DD> r = Records(target);
+    std::string codes;
+    for (const Record2DD &c : r)
+        codes += char(c.code);
+    EXPECT_EQ(codes, "2Aa2A");
+    double b[3] = {10, 4, 2}, p[3] = {3, 1, 1}, wb[3], wp[3];
+    ASSERT_TRUE(view->Project(b, wb));
+    ASSERT_TRUE(view->Project(p, wp));
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_NEAR(r[2].x, wb[0] / 64, 1e-3);
+    EXPECT_NEAR(r[2].y, wb[1] / 64, 1e-3);
+    EXPECT_NEAR(r[4].x, wp[0] / 64, 1e-3);
+    EXPECT_NEAR(r[4].y, wp[1] / 64, 1e-3);
+
+    // The view offers the point size it was last given.
+    target = Path(QStringLiteral("again.2dd"));
+    answerDialog({});
+    ASSERT_EQ(OnExport2D(view, 32972, nullptr), 0);
+    EXPECT_EQ(shownPointSize, QStringLiteral("0"));
+
+    // A target that cannot be made: the message, no history line, the mode
+    // as it was although the dialog asked for accurate evaluation.
+    const QByteArray history = ReadAll(doc->GetHistoryFileName());
+    messages.clear();
+    target = Path(QStringLiteral("no such folder/x.dxf"));
+    answerDialog({"Accurate"});
+    EXPECT_EQ(OnExport2D(view, 32973, nullptr), 2);
+    EXPECT_TRUE(MessageTexts().join('|').contains(QStringLiteral("Error opening file ") + target))
+        << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(ReadAll(doc->GetHistoryFileName()), history);
+    EXPECT_NE(kx_GetUseEvalTable(model, 4), 0);
+    EXPECT_FALSE(QFile::exists(target));
+
+    // Accurate with "Stay in mode after exit": the mode stays switched.
+    target = Path(QStringLiteral("stay.2da"));
+    answerDialog({"Accurate", true});
+    EXPECT_EQ(OnExport2D(view, 33069, nullptr), 0);
+    EXPECT_EQ(kx_GetUseEvalTable(model, 4), 0) << MessageTexts().join('|').toStdString();
+    EXPECT_GT(QFile(target).size(), 0);
     platform::SetFileDialogHook({});
 }
 
