@@ -7,6 +7,8 @@
 // or a drag is the one a fresh drawing gives.
 #include "document/edit_transaction.h"
 #include "document/vzf_doc.h"
+#include "views/drawn_forms.h"
+#include "views/kx_gl_draw.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
@@ -14,6 +16,8 @@
 #include <kxkernel/kxkernel.h>
 
 #include <QTest>
+#include <cstdio>
+#include <set>
 
 namespace {
 
@@ -254,3 +258,127 @@ TEST_F(DrawnFormsTest, ChangedObjectsAreDrawnAsAFreshViewDrawsThem) {
 }
 
 } // namespace
+
+namespace {
+
+// A recorded form as text: per run its kind (S strip, P points, D dot),
+// colour index, vertex count and first vertex's x.
+std::string Runs(const DrawnForm &f) {
+    std::string s;
+    for (const DrawnForm::Run &r : f.runs) {
+        if (!s.empty()) s += ' ';
+        s += r.kind == DrawnForm::kStrip ? 'S' : r.dot ? 'D' : 'P';
+        char text[64];
+        std::snprintf(text, sizeof text, "%d:%u@%g", int(r.colour), unsigned(r.count),
+                      double(f.xyz[r.first * 3]));
+        s += text;
+    }
+    return s;
+}
+
+template <class Draw> DrawnForm Record(Draw draw) {
+    DrawnForm f;
+    DrawnForm *before = kx_gl_SetRecorder(&f);
+    draw();
+    kx_gl_SetRecorder(before);
+    return f;
+}
+
+} // namespace
+
+// What the drawing routines emit, recorded: a table node's lines by their
+// codes and the flags (a negative code a group of points, index 16 when
+// erasing, each line from its own first point), every image of a polyline
+// once and the images of points in one group, a B-spline solid's control
+// net once per image in colour 7, an edge snake as its host's edge in the
+// snake's colour, and a curve whose points coincide as a dot.
+TEST_F(DrawnFormsTest, DrawingRoutinesEmitTableLinesNetsEdgesAndDots) {
+    QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    QByteArray net;
+    for (int n = 0; n < 8; ++n) {
+        const QByteArray name = "c" + QByteArray::number(n);
+        model += "AbsPoint " + name + " 1 -1 / " + QByteArray::number(1 + (n & 1)) + " " +
+                 QByteArray::number((n >> 1) & 1) + " " + QByteArray::number((n >> 2) & 1) + " ;\n";
+        net += " " + name;
+    }
+    model += "BSolid box 5 1 2x1 2x1 2x1 0 / * * * 2 2 2 2 2 {" + net + " } ;\n";
+    model += "Line dot 13 1 6x1 / * c0 c0 ;\n";
+    model += "EndModel;\n";
+    CWireView *v = Open("[Display]\nWireframeAxes=no\n", false, model);
+    ASSERT_NE(v, nullptr);
+    static const uint8_t table[18][3] = {};
+    kx_gl_SetColourTable(table, 18);
+
+    // Line 1: three points, code 3 (colour 2); line 2: two points, code -5
+    // (points of colour 4).
+    double points[5][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {5, 5, 0}, {6, 5, 0}};
+    TableChainLine lines[2] = {{1, 3}, {4, -5}};
+    TableChain node{};
+    node.rows = 5;
+    node.columns = 3;
+    node.lines = 2;
+    node.points = &points[0][0];
+    node.line = lines;
+    const int32_t mirrorX[6] = {1, 1, 0, 0, 0, 0};
+    struct Case {
+        int flags, colour, erase, symmetry;
+        const char *runs;
+    } cases[] = {
+        {0, -1, 0, 0, "S2:3@0 P4:2@5"},         {0, -1, 1, 0, "S16:3@0 P16:2@5"},
+        {1, 9, 0, 0, "S9:3@0 S9:2@5"},          // bit 1: every line a polyline in the colour
+        {2, 9, 0, 0, "P9:3@0 P9:2@5"},          // bit 2: every line's points
+        {0, -1, 0, 1, "S2:3@0 S2:3@-0 P4:4@5"}, // a polyline per image, one group of points
+    };
+    for (const Case &c : cases) {
+        kx_gl_SetSymmetry(c.symmetry);
+        EXPECT_EQ(Runs(Record([&] { kx_gl_DrawTable(&node, c.erase, c.flags, mirrorX, c.colour); })), c.runs)
+            << c.flags << " " << c.colour << " " << c.erase;
+    }
+
+    // The control net of 2 x 2 x 2 points: 12 segments, and each of them
+    // once more mirrored across x = 0, none twice.
+    kx_OBJ box = kx_GetObjectFromName(doc->Model(), "box");
+    ASSERT_TRUE(box && kx_ForceValidTable(box));
+    for (int symmetry : {0, 1}) {
+        kx_gl_SetSymmetry(symmetry);
+        const DrawnForm f = Record([&] { kx_gl_DrawSolid(box, 0, 5, 16, mirrorX); });
+        ASSERT_EQ(f.runs.size(), size_t(12 * (1 + symmetry)));
+        std::set<std::vector<float>> segments;
+        for (const DrawnForm::Run &r : f.runs) {
+            EXPECT_EQ(r.colour, 7);
+            EXPECT_EQ(r.count, 2u);
+            std::vector<float> a(f.xyz.begin() + r.first * 3, f.xyz.begin() + (r.first + 2) * 3);
+            segments.insert(a);
+            EXPECT_EQ(a[0] > 0, a[3] > 0); // a segment lies in one image
+        }
+        EXPECT_EQ(segments.size(), f.runs.size());
+        for (const DrawnForm::Run &r : Record([&] { kx_gl_DrawSolid(box, 1, 5, 16, mirrorX); }).runs)
+            EXPECT_EQ(r.colour, 16);
+    }
+    kx_gl_SetSymmetry(0);
+
+    // A line from a point to itself: its strip, then a dot of size 1.
+    const DrawnForm dot =
+        Record([&] { kx_gl_DrawCurve(kx_GetObjectFromName(doc->Model(), "dot"), 0, 1, nullptr); });
+    EXPECT_EQ(Runs(dot), "S13:7@1 D13:1@1");
+}
+
+// An edge snake is drawn as its host surface's edge, the one its second
+// integer names, in the snake's colour.
+TEST_F(DrawnFormsTest, EdgeSnakeIsItsHostsEdge) {
+    CWireView *v = Open("[Display]\nWireframeAxes=no\n", false);
+    ASSERT_NE(v, nullptr);
+    static const uint8_t table[18][3] = {};
+    kx_gl_SetColourTable(table, 18);
+    kx_OBJ sheer = kx_GetObjectFromName(doc->Model(), "sheer"),
+           hull = kx_GetObjectFromName(doc->Model(), "hull");
+    ASSERT_TRUE(sheer && hull);
+    kx_gl_SetSymmetry(0);
+    const DrawnForm snake = Record([&] { kx_gl_DrawCurve(sheer, 0, 1, nullptr); });
+    ASSERT_EQ(snake.runs.size(), 1u);
+    EXPECT_EQ(snake.runs[0].colour, 14);
+    for (int edge = 1; edge <= 4; ++edge) {
+        const DrawnForm e = Record([&] { kx_gl_DrawSurfaceEdge(hull, edge, 0, 14, nullptr); });
+        EXPECT_EQ(e.xyz == snake.xyz, edge == 2) << edge;
+    }
+}
