@@ -341,22 +341,31 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
         const char *mode = nullptr; // "Fast", "Accurate" or none
         bool stay = false;
         const char *pointSize = nullptr;
+        const char *scope = nullptr; // "All Visible Objects" or "Selection Set Only"
+        const char *message = nullptr;
     };
+    QString shownScope;
     QString shownPointSize;
     auto answerDialog = [&](Choice c) {
         QTimer::singleShot(0, [&, c] {
             auto *d = qobject_cast<C2DDOptionsDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             shownPointSize = d->m_pointSizeEdit->text();
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if (b->isChecked() && (b->text().endsWith(QLatin1String("Objects")) ||
+                                       b->text().startsWith(QLatin1String("Selection"))))
+                    shownScope = b->text();
             // Buttons are clicked on their mark, at their left end.
             for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
                 if ((c.mode && b->text() == QLatin1String(c.mode)) ||
-                    (c.stay && b->text() == QLatin1String("Stay in mode after exit")))
+                    (c.stay && b->text() == QLatin1String("Stay in mode after exit")) ||
+                    (c.scope && b->text() == QLatin1String(c.scope)))
                     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
             if (c.pointSize) {
                 d->m_pointSizeEdit->selectAll();
                 QTest::keyClicks(d->m_pointSizeEdit, QLatin1String(c.pointSize));
             }
+            if (c.message) QTest::keyClicks(d->m_messageEdit, QLatin1String(c.message));
             auto *box = d->findChild<QDialogButtonBox *>();
             ASSERT_NE(box, nullptr);
             QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -366,7 +375,7 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
     platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
 
     target = Path(QStringLiteral("persp.2dd"));
-    answerDialog({nullptr, false, "0"});
+    answerDialog({nullptr, false, "0", "All Visible Objects"});
     ASSERT_EQ(OnExport2D(view, 32972, nullptr), 0);
     EXPECT_EQ(shownPointSize, QStringLiteral("1"));
     const std::vector<Record2DD> r = Records(target);
@@ -383,11 +392,28 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
     EXPECT_NEAR(r[4].x, wp[0] / 64, 1e-3);
     EXPECT_NEAR(r[4].y, wp[1] / 64, 1e-3);
 
-    // The view offers the point size it was last given.
+    // The view offers the point size it was last given; the selection
+    // alone, under the identifying message as the drawing's title; the
+    // next export offers the selection again.
+    doc->AppendToSelection(kx_GetObjectFromName(model, "p"));
     target = Path(QStringLiteral("again.2dd"));
-    answerDialog({});
+    answerDialog({nullptr, false, nullptr, "Selection Set Only", "Hull 7 lines"});
     ASSERT_EQ(OnExport2D(view, 32972, nullptr), 0);
     EXPECT_EQ(shownPointSize, QStringLiteral("0"));
+    EXPECT_EQ(shownScope, QStringLiteral("All Visible Objects"));
+    codes.clear();
+    for (const Record2DD &c : Records(target))
+        codes += char(c.code);
+    EXPECT_EQ(codes, "2A");
+    EXPECT_EQ(lastTitle.trimmed(), QStringLiteral("Hull 7 lines"));
+    messages.clear();
+    target = Path(QStringLiteral("no such folder/x.2dd"));
+    answerDialog({});
+    EXPECT_EQ(OnExport2D(view, 32972, nullptr), 2);
+    EXPECT_EQ(shownScope, QStringLiteral("Selection Set Only"));
+    EXPECT_TRUE(
+        MessageTexts().join('|').startsWith(target + QStringLiteral("\nThis file could not be opened.")))
+        << MessageTexts().join('|').toStdString();
 
     // A target that cannot be made: the message, no history line, the mode
     // as it was although the dialog asked for accurate evaluation.
@@ -404,7 +430,7 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
 
     // Accurate with "Stay in mode after exit": the mode stays switched.
     target = Path(QStringLiteral("stay.2da"));
-    answerDialog({"Accurate", true});
+    answerDialog({"Accurate", true, nullptr, "All Visible Objects"});
     EXPECT_EQ(OnExport2D(view, 33069, nullptr), 0);
     EXPECT_EQ(kx_GetUseEvalTable(model, 4), 0) << MessageTexts().join('|').toStdString();
     EXPECT_GT(QFile(target).size(), 0);
