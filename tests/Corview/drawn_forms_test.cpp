@@ -382,3 +382,49 @@ TEST_F(DrawnFormsTest, EdgeSnakeIsItsHostsEdge) {
         EXPECT_EQ(e.xyz == snake.xyz, edge == 2) << edge;
     }
 }
+
+// A composite surface shows each face's u lines, v lines and edges and the
+// curves of its loops in the composite's colour, whatever its own flags ask
+// of the faces; the faces keep their own colours; flags of 0 draw nothing.
+TEST_F(DrawnFormsTest, CompositeDrawsItsFacesInItsOwnColour) {
+    QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            model += "AbsPoint p" + QByteArray::number(i) + QByteArray::number(j) + " 1 -1 / " +
+                     QByteArray::number(i) + " " + QByteArray::number(j) + " 0 ;\n";
+    model += "BSurf s1 3 1 2x1 2x1 0 / 1 1 2 { p00 p10 p01 p11 } ;\n";
+    model += "BSurf s2 9 1 2x1 2x1 0 / 1 1 2 { p10 p20 p11 p21 } ;\nEndModel;\n";
+    CWireView *v = Open("[Display]\nWireframeAxes=no\n", false, model);
+    ASSERT_NE(v, nullptr);
+    kx_OBJ s1 = kx_GetObjectFromName(doc->Model(), "s1"), s2 = kx_GetObjectFromName(doc->Model(), "s2");
+    ASSERT_TRUE(s1 && s2 && kx_ForceValidTable(s1) && kx_ForceValidTable(s2));
+    SDAI ints{0, nullptr};
+    for (int32_t n : {1, 0, 200})
+        kx_AppendToSDAI(&ints, n);
+    SDARS sups{0, 0, 0, nullptr};
+    kx_AppendRealToSDARS(&sups, -6.0);
+    kx_AppendSuppToSDARS(&sups, s1);
+    kx_AppendSuppToSDARS(&sups, s2);
+    SDAS strs{0, nullptr};
+    auto *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+    sizes[0] = 2;
+    kx_OBJ cs = kx_ObjectConstruct(doc->Model(), "cs", kx_GetTypeNo("CompSurf"), 4, 1, 0, 0.0, nullptr, 0,
+                                   &ints, &sups, &strs, sizes);
+    ASSERT_NE(cs, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(cs)) << kx_GetObjectError(cs);
+    static const uint8_t table[18][3] = {};
+    kx_gl_SetColourTable(table, 18);
+    kx_gl_SetSymmetry(0);
+    for (int flags : {1, 4}) {
+        const DrawnForm f = Record([&] { kx_gl_DrawComposite(cs, 0, 4, flags, nullptr); });
+        // Two faces of two u lines and two v lines each, at least.
+        EXPECT_GE(f.runs.size(), 8u) << flags;
+        for (const DrawnForm::Run &r : f.runs)
+            EXPECT_EQ(r.colour, 4) << flags;
+        EXPECT_EQ(kx_GetObjectColor(s1), 3);
+        EXPECT_EQ(kx_GetObjectColor(s2), 9);
+    }
+    for (const DrawnForm::Run &r : Record([&] { kx_gl_DrawComposite(cs, 1, 4, 1, nullptr); }).runs)
+        EXPECT_EQ(r.colour, 16);
+    EXPECT_TRUE(Record([&] { kx_gl_DrawComposite(cs, 0, 4, 0, nullptr); }).runs.empty());
+}
