@@ -16,6 +16,7 @@
 #include <kxkernel/kxkernel.h>
 
 #include <QTest>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -427,4 +428,87 @@ TEST_F(DrawnFormsTest, CompositeDrawsItsFacesInItsOwnColour) {
     for (const DrawnForm::Run &r : Record([&] { kx_gl_DrawComposite(cs, 1, 4, 1, nullptr); }).runs)
         EXPECT_EQ(r.colour, 16);
     EXPECT_TRUE(Record([&] { kx_gl_DrawComposite(cs, 0, 4, 0, nullptr); }).runs.empty());
+}
+
+// A trimmed surface's triangle mesh: each triangle side its own segment per
+// image (no images without a symmetry record), moved by the offset; with
+// normals a segment of a tenth of the object's size along each vertex
+// normal, drawn once; nothing in the write-to-file mode. Through the
+// surface routine: the mesh in colour 7 for bit 16, its chain nodes in the
+// object's colour for bits 1, 2 and 8.
+TEST_F(DrawnFormsTest, TrimmedSurfaceMeshSidesNormalsAndChainNodes) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 %5 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i + 1)
+                        .arg(2 * j)
+                        .arg((i % 2) * 0.5)
+                        .toLatin1();
+    text += "BSurf bs 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+            "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.1 ;\n"
+            "AbsMagnet m3 1 1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 1 / bs 0.1 0.9 ;\n"
+            "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLineSnake e2 1 1 8x1 / * m2 m3 ;\n"
+            "LineSnake e3 1 1 8x1 / * m3 m4 ;\nLineSnake e4 1 1 8x1 / * m4 m1 ;\n"
+            "TrimSurf t 13 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;\nEndModel;\n";
+    CWireView *v = Open("[Display]\nWireframeAxes=no\n", false, text);
+    ASSERT_NE(v, nullptr);
+    kx_OBJ t = kx_GetObjectFromName(doc->Model(), "t");
+    ASSERT_TRUE(t && kx_ForceValidTable(t));
+    const TrimSurfTriangulation *mesh = kx_GetTrimSurfTriangulation(t);
+    ASSERT_NE(mesh, nullptr);
+    const int V = mesh->vertices.count / 8, T = mesh->triangles.count / 3;
+    ASSERT_GT(T, 0);
+    static const uint8_t table[18][3] = {};
+    kx_gl_SetColourTable(table, 18);
+    const int32_t mirrorX[6] = {1, 1, 0, 0, 0, 0};
+    const double offset[3] = {0, 0, 10};
+    kx_gl_SetSymmetry(1);
+    struct Case {
+        int normals;
+        const double *offset;
+        const int32_t *sym;
+        size_t segments;
+    } cases[] = {
+        {0, nullptr, nullptr, size_t(3 * T)},
+        {0, offset, mirrorX, size_t(6 * T)},
+        {1, offset, mirrorX, size_t(6 * T + V)},
+    };
+    for (const Case &c : cases) {
+        const DrawnForm f = Record([&] { kx_gl_DrawTrimSurfMesh(t, c.normals, c.offset, c.sym); });
+        ASSERT_EQ(f.runs.size(), c.segments);
+        const double dz = c.offset ? c.offset[2] : 0;
+        // The first segment: the first triangle's first side, moved.
+        const double *a = mesh->vertices.data + size_t(mesh->triangles.data[0] - 1) * 8 + 2;
+        EXPECT_NEAR(f.xyz[0], a[0], 1e-5);
+        EXPECT_NEAR(f.xyz[2], a[2] + dz, 1e-5);
+        for (const DrawnForm::Run &r : f.runs)
+            EXPECT_EQ(r.count, 2u);
+        if (c.normals) {
+            // The normals come last, once each, a tenth of the size long.
+            const double len = 0.1 * kx_GetObjectSize(t);
+            for (size_t k = f.runs.size() - size_t(V); k < f.runs.size(); ++k) {
+                const float *p = &f.xyz[f.runs[k].first * 3];
+                EXPECT_NEAR(std::hypot(p[3] - p[0], p[4] - p[1], p[5] - p[2]), len, 1e-4 * len);
+            }
+        }
+    }
+    kx_gl_SetWriteToFile(1);
+    EXPECT_TRUE(Record([&] { kx_gl_DrawTrimSurfMesh(t, 1, nullptr, mirrorX); }).runs.empty());
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetSymmetry(0);
+
+    const DrawnForm net = Record([&] { kx_gl_DrawSurface(t, 0, 5, 16, 0, nullptr); });
+    ASSERT_EQ(net.runs.size(), size_t(3 * T));
+    EXPECT_EQ(net.runs[0].colour, 7);
+    EXPECT_EQ(Record([&] { kx_gl_DrawSurface(t, 1, 5, 16, 0, nullptr); }).runs[0].colour, 16);
+    for (int bit : {1, 2, 8}) {
+        const DrawnForm f = Record([&] { kx_gl_DrawSurface(t, 0, 5, bit, 0, nullptr); });
+        EXPECT_FALSE(f.runs.empty()) << bit;
+        for (const DrawnForm::Run &r : f.runs)
+            EXPECT_EQ(r.colour, 13) << bit;
+    }
 }
