@@ -336,6 +336,21 @@ TEST_F(DrawnFormsTest, DrawingRoutinesEmitTableLinesNetsEdgesAndDots) {
             << c.flags << " " << c.colour << " " << c.erase;
     }
 
+    // The images of a point (2, 1, 0) mirrored across y = 0 with three
+    // more copies about z: mirrors first, then the copies at 90, 180 and
+    // 270 degrees, each from the mirrored point, in one group.
+    const int32_t mirrorYTurnZ[6] = {1, 0, 1, 0, 3, 3};
+    kx_gl_SetSymmetry(1);
+    const DrawnForm images =
+        Record([&] { kx_gl_DrawPoint(kx_GetObjectFromName(doc->Model(), "c3"), 0, mirrorYTurnZ); });
+    ASSERT_EQ(images.runs.size(), 1u);
+    const float want[8][2] = {{2, 1}, {1, -2}, {-2, -1}, {-1, 2}, {2, -1}, {-1, -2}, {-2, 1}, {1, 2}};
+    ASSERT_EQ(images.xyz.size(), 24u);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(images.xyz[k * 3], want[k][0], 1e-6) << k;
+        EXPECT_NEAR(images.xyz[k * 3 + 1], want[k][1], 1e-6) << k;
+    }
+
     // The control net of 2 x 2 x 2 points: 12 segments, and each of them
     // once more mirrored across x = 0, none twice.
     kx_OBJ box = kx_GetObjectFromName(doc->Model(), "box");
