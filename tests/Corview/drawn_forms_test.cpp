@@ -10,6 +10,7 @@
 #include "views/drawn_forms.h"
 #include "views/kx_gl_draw.h"
 #include "views/wire_view.h"
+#include "views/write_to_file.h"
 
 #include "support/gl_frame.h"
 
@@ -526,4 +527,55 @@ TEST_F(DrawnFormsTest, TrimmedSurfaceMeshSidesNormalsAndChainNodes) {
         for (const DrawnForm::Run &r : f.runs)
             EXPECT_EQ(r.colour, 13) << bit;
     }
+}
+
+// Objects drawn from their table node: a wireframe's lines in the pens of
+// its point file (bit 1) and their points (bit 2), a frame's six lines in
+// the object's colour, and through the 3DA writer the wireframe's runs come
+// back with their pens.
+TEST_F(DrawnFormsTest, WireframeAndFrameFromTheirTableNodes) {
+    CWireView *v = Open("[Display]\nWireframeAxes=no\n", false, SmallModelText());
+    ASSERT_NE(v, nullptr);
+    const QString points = Path(QStringLiteral("w.3da"));
+    ASSERT_TRUE(WriteAll(points, "0 0 0 0\n3 1 0 0\n3 1 1 0\n0 5 5 5\n5 6 5 5\n"));
+    const QByteArray record = "WireFrame wf 9 1 / \"" + QFile::encodeName(points) + "\" * ;";
+    kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), record.constData(), nullptr);
+    ASSERT_NE(wf, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(wf)) << kx_GetObjectError(wf);
+    kx_OBJ fr = kx_CreateObjectFromSyntax(doc->Model(), "RPYFrame fr 6 1 / 0 a * 0 0 0 ;", nullptr);
+    ASSERT_NE(fr, nullptr);
+    static const uint8_t table[18][3] = {};
+    kx_gl_SetColourTable(table, 18);
+    kx_gl_SetSymmetry(0);
+    EXPECT_EQ(Runs(Record([&] { kx_gl_DrawObjectTable(wf, 0, 1, nullptr, 0); })), "S3:3@0 S5:2@5");
+    EXPECT_EQ(Runs(Record([&] { kx_gl_DrawObjectTable(wf, 0, 2, nullptr, 0); })), "P3:3@0 P5:2@5");
+    EXPECT_EQ(Runs(Record([&] { kx_gl_DrawObjectTable(wf, 1, 1, nullptr, 0); })), "S16:3@0 S16:2@5");
+    // Written in the write-to-file mode by the caller's set-up order, the
+    // wireframe's point file comes back as it was read.
+    const QString copy = Path(QStringLiteral("copy.3da"));
+    FILE *out = std::fopen(QFile::encodeName(copy).constData(), "wt");
+    ASSERT_NE(out, nullptr);
+    kx_gl_SetWriteToFile(1);
+    kx_gl_SetOutFile(out);
+    kx_gl_SetNumPlaces(doc->Model(), 2);
+    kx_gl_DrawObjectTable(wf, 0, 3, nullptr, 0);
+    kx_gl_SetWriteToFile(0);
+    EXPECT_EQ(kx_gl_WriteFailed(), 0);
+    kx_gl_SetOutFile(nullptr);
+    std::fclose(out);
+    QList<QByteArray> pens;
+    for (const QByteArray &line : ReadAll(copy).split('\n'))
+        if (!line.isEmpty()) pens << line.simplified().split(' ').value(0);
+    EXPECT_EQ(pens.join(','), QByteArray("0,3,3,0,5"));
+    const QByteArray again = "WireFrame wf2 9 1 / \"" + QFile::encodeName(copy) + "\" * ;";
+    kx_OBJ wf2 = kx_CreateObjectFromSyntax(doc->Model(), again.constData(), nullptr);
+    ASSERT_TRUE(wf2 && kx_ForceValidTable(wf2));
+    const DrawnForm first = Record([&] { kx_gl_DrawObjectTable(wf, 0, 1, nullptr, 0); });
+    const DrawnForm second = Record([&] { kx_gl_DrawObjectTable(wf2, 0, 1, nullptr, 0); });
+    EXPECT_EQ(Runs(second), Runs(first));
+    EXPECT_EQ(second.xyz, first.xyz);
+    const DrawnForm frame = Record([&] { kx_gl_DrawObjectTable(fr, 0, 1, nullptr, 1); });
+    EXPECT_FALSE(frame.runs.empty());
+    for (const DrawnForm::Run &r : frame.runs)
+        EXPECT_EQ(r.colour, 6);
 }
