@@ -437,6 +437,51 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
     platform::SetFileDialogHook({});
 }
 
+// With the view's symmetry images on, every object's drawing is written
+// once more for its mirror image, mirrored in the drawing.
+TEST_F(Export2DTest, SymmetryImagesOfTheViewAreWrittenMirrored) {
+    CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")));
+    ASSERT_NE(view, nullptr);
+    // Plan view from above, far enough for both halves to show.
+    view->Cam().lat = 90;
+    view->Cam().lon = 0;
+    view->Cam().roll = 0;
+    view->Cam().ortho = 1;
+    view->Cam().target[0] = 10;
+    view->Cam().target[1] = view->Cam().target[2] = 0;
+    view->Cam().radius *= 2;
+    struct Drawn {
+        int moves = 0;
+        double xSum = 0, xMin = 1e9, xMax = -1e9;
+    };
+    auto drawn = [&](int images) {
+        view->m_symmetryImages = images;
+        view->RefreshView();
+        EXPECT_TRUE(WaitDrawn(view));
+        const QString path = Path(QStringLiteral("images%1.2dd").arg(images));
+        EXPECT_TRUE(Run(view, "File.Export2D.2DD " + path, 27).startsWith("File saved:"));
+        Drawn d;
+        for (const Record2DD &c : Records(path))
+            if (c.code == 'A' || c.code == 'a') {
+                d.moves += c.code == 'A';
+                d.xSum += c.x;
+                d.xMin = std::min(d.xMin, double(c.x));
+                d.xMax = std::max(d.xMax, double(c.x));
+            }
+        return d;
+    };
+    const Drawn half = drawn(0), both = drawn(1);
+    EXPECT_EQ(both.moves, 2 * half.moves);
+    // Seen from above, the drawing's x runs across the ship: the half hull
+    // lies on one side of the centreline, and with its image the drawing
+    // spans both sides alike.
+    // (points on the centreline reach over it by their octagons' radius)
+    EXPECT_TRUE(half.xMin > -0.1 || half.xMax < 0.1) << half.xMin << " " << half.xMax;
+    EXPECT_GT(half.xMax - half.xMin, 2);
+    EXPECT_NEAR(both.xMin, -both.xMax, 1e-3);
+    EXPECT_NEAR(both.xSum, 0, 1e-3 * both.moves);
+}
+
 // With another kind of view active the 2-D exports say what they need and
 // ask for no file.
 TEST_F(Export2DTest, WithoutAWireframeViewActiveTheCommandSaysWhatItNeeds) {
