@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <platform/file_dialog.h>
 
@@ -480,6 +481,60 @@ TEST_F(Export2DTest, SymmetryImagesOfTheViewAreWrittenMirrored) {
     EXPECT_GT(half.xMax - half.xMin, 2);
     EXPECT_NEAR(both.xMin, -both.xMax, 1e-3);
     EXPECT_NEAR(both.xSum, 0, 1e-3 * both.moves);
+}
+
+// The axes of the drawing run over the model's symmetry-widened box: from
+// the centre 0.8 times its largest side either way, stretched to reach the
+// origin. Seen from above, x and y keep their lengths.
+TEST_F(Export2DTest, AxesSpanTheSymmetryWidenedBoxAndReachTheOrigin) {
+    struct Case {
+        const char *symmetry;
+        double x, y; // lengths of the x and y axes
+    } cases[] = {
+        {"", 33, 16},               // centre (25, 2, 1), side 10: x 0..33, y -6..10
+        {"Symmetry:  x\n", 96, 96}, // the box -30..30 in x: side 60, centre (0, 2, 1)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symmetry);
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=yes\n"));
+        CMainFrame *frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+        QByteArray text = kHeader + "AbsPoint a 0 -1 / 20 0 0 ;\nAbsPoint b 0 -1 / 30 4 2 ;\n"
+                                    "Line l 4 1 4x1 / * a b ;\nEndModel;\n";
+        text.replace("Places: 3\n", QByteArray("Places: 3\n") + c.symmetry);
+        const QString path = Path(QStringLiteral("axes.vz2"));
+        ASSERT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        ASSERT_NE(view, nullptr);
+        view->m_symmetryImages = 0;
+        view->Cam().lat = 90;
+        view->Cam().lon = 0;
+        view->Cam().roll = 0;
+        view->Cam().ortho = 1;
+        view->Cam().target[0] = view->Cam().target[1] = view->Cam().target[2] = 0;
+        view->Cam().radius = 1000;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        const QString out = Path(QStringLiteral("axes.2dd"));
+        ASSERT_TRUE(Run(view, "File.Export2D.2DD " + out, 27).startsWith("File saved:"));
+        const std::vector<Record2DD> r = Records(out);
+        // The axes come first, up to the next layer record.
+        std::vector<double> lengths;
+        for (size_t i = 1; i < r.size() && r[i].code != '2'; ++i)
+            if (r[i].code == 'a' && r[i - 1].code == 'A')
+                lengths.push_back(std::hypot(r[i].x - r[i - 1].x, r[i].y - r[i - 1].y));
+        ASSERT_EQ(lengths.size(), 2u); // z runs towards the eye
+        std::sort(lengths.begin(), lengths.end());
+        EXPECT_NEAR(lengths[0], std::min(c.x, c.y), 0.05);
+        EXPECT_NEAR(lengths[1], std::max(c.x, c.y), 0.05);
+        app->ExitInstance();
+        app.reset();
+        doc = nullptr;
+    }
 }
 
 // With another kind of view active the 2-D exports say what they need and
