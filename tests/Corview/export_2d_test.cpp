@@ -429,6 +429,15 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
     EXPECT_NE(kx_GetUseEvalTable(model, 4), 0);
     EXPECT_FALSE(QFile::exists(target));
 
+    // Accurate evaluation declined: the export runs in the current mode.
+    answer = platform::IDNO;
+    target = Path(QStringLiteral("declined.2da"));
+    answerDialog({"Accurate", true});
+    EXPECT_EQ(OnExport2D(view, 33069, nullptr), 0);
+    EXPECT_NE(kx_GetUseEvalTable(model, 4), 0);
+    EXPECT_GT(QFile(target).size(), 0);
+    answer = platform::IDYES;
+
     // Accurate with "Stay in mode after exit": the mode stays switched.
     target = Path(QStringLiteral("stay.2da"));
     answerDialog({"Accurate", true, nullptr, "All Visible Objects"});
@@ -535,6 +544,35 @@ TEST_F(Export2DTest, AxesSpanTheSymmetryWidenedBoxAndReachTheOrigin) {
         app.reset();
         doc = nullptr;
     }
+}
+
+// A DXF names the model's units only when the view is orthographic (a
+// perspective drawing is in window pixels over 64); ezdxf reads the header.
+TEST_F(Export2DTest, DxfNamesTheModelUnitsOnlyForAnOrthographicView) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 4x1 / * a b ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    for (const auto &[ortho, units] : {std::pair{1, 6}, std::pair{0, 0}}) {
+        view->SetOrtho(ortho);
+        ASSERT_TRUE(WaitDrawn(view));
+        target = Path(QStringLiteral("units%1.dxf").arg(ortho));
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                QMetaObject::invokeMethod(d, "accept");
+        });
+        ASSERT_EQ(OnExport2D(view, 32973, nullptr), 0);
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      "import sys, ezdxf\n"
+                                      "print(ezdxf.readfile(sys.argv[1]).header.get('$INSUNITS', -1))\n",
+                                      target});
+        ASSERT_TRUE(py.waitForFinished(60000));
+        EXPECT_EQ(QString::fromLatin1(py.readAllStandardOutput()).trimmed(), QString::number(units)) << ortho;
+    }
+    platform::SetFileDialogHook({});
 }
 
 // With another kind of view active the 2-D exports say what they need and
