@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -243,6 +244,22 @@ TEST_F(ExportWritersTest, VertexWriterRefusesABrokenSetupAndNothingVisibleIsEmpt
     EXPECT_EQ(kx_gl_GetNumPlaces()[1], 4);
     EXPECT_EQ(kx_gl_GetNumPlaces()[2], 2);
     EXPECT_EQ(kx_gl_GetNumPlaces()[3], 3);
+    // Without a model the places go to 0 and the widths stay; a vertex is
+    // then refused, with the mode on and a stream set.
+    kx_gl_SetNumPlaces(nullptr, 2);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[0], 0);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[1], 4);
+    const QString refused = Path("refused.3da");
+    FILE *f = std::fopen(QFile::encodeName(refused).constData(), "wt");
+    ASSERT_NE(f, nullptr);
+    kx_gl_SetWriteToFile(1);
+    kx_gl_SetOutFile(f);
+    EXPECT_EQ(kx_gl_WriteVertex(p, 0, 1), 1);
+    EXPECT_EQ(kx_gl_WriteFailed(), 1);
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetOutFile(nullptr);
+    std::fclose(f);
+    EXPECT_EQ(QFileInfo(refused).size(), 0);
     // No snake, surface or listed contours: an empty file and result 2.
     EXPECT_EQ(kx_gl_Write3DAOfVisibleObjects(d->Model(), 0, 0, 1, {},
                                              QFile::encodeName(Path("none.3da")).constData()),
