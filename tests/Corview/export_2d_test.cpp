@@ -575,6 +575,61 @@ TEST_F(Export2DTest, DxfNamesTheModelUnitsOnlyForAnOrthographicView) {
     platform::SetFileDialogHook({});
 }
 
+// The poly-arc DXF's dialog offers a tolerance of the model's size over
+// 10000 in place of the point size, and keeps a scope of its own: the
+// selection chosen there is not the other 2-D exports' choice.
+TEST_F(Export2DTest, PolyArcDialogOffersTheToleranceAndKeepsItsOwnScope) {
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 4x1 / * a b ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "l"));
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    struct Shown {
+        bool pointSize = false, tolerance = false;
+        QString toleranceText, scope;
+    } shown;
+    auto respond = [&](const char *scope) {
+        QTimer::singleShot(0, [&, scope] {
+            auto *d = qobject_cast<C2DDOptionsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            shown.pointSize = d->m_pointSizeEdit->isVisible();
+            shown.tolerance = d->m_toleranceEdit->isVisible();
+            shown.toleranceText = d->m_toleranceEdit->text();
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+                if (b->isChecked() && (b->text().endsWith(QLatin1String("Objects")) ||
+                                       b->text().startsWith(QLatin1String("Selection"))))
+                    shown.scope = b->text();
+                if (scope && b->text() == QLatin1String(scope))
+                    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+            }
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+    };
+    target = Path(QStringLiteral("arcs.dxf"));
+    respond("Selection Set Only");
+    ASSERT_EQ(OnExport2D(view, 33225, nullptr), 0);
+    EXPECT_FALSE(shown.pointSize);
+    EXPECT_TRUE(shown.tolerance);
+    EXPECT_NEAR(shown.toleranceText.toDouble(), kx_GetModelSize(doc->Model()) * 0.0001, 1e-6);
+    // The plain DXF still offers its own choice, not the poly-arc one.
+    target = Path(QStringLiteral("plain.dxf"));
+    respond("All Visible Objects");
+    ASSERT_EQ(OnExport2D(view, 32973, nullptr), 0);
+    EXPECT_TRUE(shown.pointSize);
+    EXPECT_FALSE(shown.tolerance);
+    target = Path(QStringLiteral("arcs2.dxf"));
+    respond(nullptr);
+    ASSERT_EQ(OnExport2D(view, 33225, nullptr), 0);
+    EXPECT_EQ(shown.scope, QStringLiteral("Selection Set Only"));
+    target = Path(QStringLiteral("plain2.dxf"));
+    respond(nullptr);
+    ASSERT_EQ(OnExport2D(view, 32973, nullptr), 0);
+    EXPECT_EQ(shown.scope, QStringLiteral("All Visible Objects"));
+    platform::SetFileDialogHook({});
+}
+
 // With another kind of view active the 2-D exports say what they need and
 // ask for no file.
 TEST_F(Export2DTest, WithoutAWireframeViewActiveTheCommandSaysWhatItNeeds) {
