@@ -83,12 +83,14 @@ public:
         const int current = kx_GetUseEvalTable(m, 4) ? 0 : 1;
         if (chosen < 0 || chosen == current) return;
         m_mask = kx_GetUseEvalTable(m, 0);
-        if (chosen == 1 &&
-            doc.Host().Ask(QStringLiteral("Accurate evaluation can be a slow process.\nNo way is provided to "
-                                          "gracefully interrupt.\n Proceed with accurate evaluation?"),
-                           QString(), kAskYesNo | kAskQuestion) != kAnswerYes)
-            return;
-        Set(chosen == 0 ? 63 : 1);
+        // The document's own switches, accurate evaluation with the
+        // confirmation its menu item asks for.
+        if (chosen == 1) {
+            doc.ToggleAccurateEvaluation(true);
+            if (!doc.AccurateEvaluation()) return;
+        } else {
+            doc.UseTableEvaluation();
+        }
         m_switched = true;
     }
     ~ModeSwitch() {

@@ -337,7 +337,7 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
     ASSERT_TRUE(WaitDrawn(view));
     kx_MODEL model = doc->Model();
     ASSERT_NE(kx_GetUseEvalTable(model, 4), 0); // fast evaluation
-    answer = platform::IDYES;                   // the accurate-evaluation question
+    answer = platform::IDOK;                    // the accurate-evaluation question (OK or Cancel)
     struct Choice {
         const char *mode = nullptr; // "Fast", "Accurate" or none
         bool stay = false;
@@ -430,13 +430,18 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
     EXPECT_FALSE(QFile::exists(target));
 
     // Accurate evaluation declined: the export runs in the current mode.
-    answer = platform::IDNO;
+    // The question is the document's own, with OK and Cancel.
+    answer = platform::IDCANCEL;
+    messages.clear();
     target = Path(QStringLiteral("declined.2da"));
     answerDialog({"Accurate", true});
     EXPECT_EQ(OnExport2D(view, 33069, nullptr), 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Accurate evaluation can be a slow process.")));
+    EXPECT_EQ(messages[0].flags & 0xF, int(platform::MB_OKCANCEL));
     EXPECT_NE(kx_GetUseEvalTable(model, 4), 0);
     EXPECT_GT(QFile(target).size(), 0);
-    answer = platform::IDYES;
+    answer = platform::IDOK;
 
     // Accurate with "Stay in mode after exit": the mode stays switched.
     target = Path(QStringLiteral("stay.2da"));
