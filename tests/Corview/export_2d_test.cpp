@@ -449,6 +449,24 @@ TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
     EXPECT_EQ(OnExport2D(view, 33069, nullptr), 0);
     EXPECT_EQ(kx_GetUseEvalTable(model, 4), 0) << MessageTexts().join('|').toStdString();
     EXPECT_GT(QFile(target).size(), 0);
+
+    // Cancel in the dialog asks for no file; an empty answer to the prompt
+    // writes nothing; neither writes a history line.
+    const QByteArray historyBefore = ReadAll(doc->GetHistoryFileName());
+    int prompts = 0;
+    platform::SetFileDialogHook([&](const QString &, const QString &) {
+        ++prompts;
+        return QString();
+    });
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
+    });
+    EXPECT_EQ(OnExport2D(view, 32973, nullptr), 53);
+    EXPECT_EQ(prompts, 0);
+    answerDialog({});
+    EXPECT_EQ(OnExport2D(view, 32973, nullptr), 53);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(ReadAll(doc->GetHistoryFileName()), historyBefore);
     platform::SetFileDialogHook({});
 }
 
