@@ -198,6 +198,9 @@ void Walk2DDFeedback(const float *values, int count, int layer, Export2DState &s
         }
     }
     w.flush();
+    // A token cut short by the end of the values, or an unknown one, leaves
+    // values unread.
+    if (i != count) Report(s, "j == size");
 }
 
 namespace {

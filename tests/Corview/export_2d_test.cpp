@@ -716,6 +716,33 @@ TEST(Feedback2DWalk, MergesCollinearPointsAndKeepsColours) {
     EXPECT_EQ(r[4].y, 10.0f);
     EXPECT_EQ(r[5].x, 50.0f);
     EXPECT_FALSE(s.failed);
+    EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('|').toStdString();
+
+    // A point in polyline mode is reported and stepped over by its own
+    // length; a line token cut short by the end of the values is reported
+    // as values left unread.
+    std::vector<float> bad = {float(GL_PASS_THROUGH_TOKEN), 1536.0f, float(GL_POINT_TOKEN)};
+    vertex(bad, 1, 1, red[0], red[1], red[2]);
+    bad.push_back(float(GL_LINE_TOKEN));
+    vertex(bad, 0, 0, red[0], red[1], red[2]);
+    vertex(bad, 10, 0, red[0], red[1], red[2]);
+    bad.push_back(float(GL_LINE_TOKEN));
+    vertex(bad, 10, 0, red[0], red[1], red[2]);
+    f = std::fopen(path.constData(), "wb");
+    Export2DState t;
+    t.out = f;
+    t.scale = 1;
+    Write2DDHeader(f, "", 0);
+    Walk2DDFeedback(bad.data(), int(bad.size()), 5, t);
+    std::fclose(f);
+    ASSERT_EQ(t.messages.size(), 2) << t.messages.join('|').toStdString();
+    EXPECT_TRUE(t.messages[0].startsWith(QLatin1String("((current_mode == KX_GL_POINT_CLOUD)")));
+    EXPECT_EQ(t.messages[1], QStringLiteral("j == size"));
+    ASSERT_EQ(Read2DD(path.constData(), nullptr, &r), 0);
+    codes.clear();
+    for (const Record2DD &c : r)
+        codes += char(c.code);
+    EXPECT_EQ(codes, "21Aa");
 }
 
 } // namespace
