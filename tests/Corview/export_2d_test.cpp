@@ -721,6 +721,9 @@ TEST(Feedback2DWalk, MergesCollinearPointsAndKeepsColours) {
     // A point in polyline mode is reported and stepped over by its own
     // length; a line token cut short by the end of the values is reported
     // as values left unread.
+    // (The assertions reach the program's assertion callback when one is
+    // installed: its boxes are answered here.)
+    platform::SetMessageBoxHook([](const platform::MessageRecord &) { return int(platform::IDOK); });
     std::vector<float> bad = {float(GL_PASS_THROUGH_TOKEN), 1536.0f, float(GL_POINT_TOKEN)};
     vertex(bad, 1, 1, red[0], red[1], red[2]);
     bad.push_back(float(GL_LINE_TOKEN));
@@ -734,6 +737,7 @@ TEST(Feedback2DWalk, MergesCollinearPointsAndKeepsColours) {
     t.scale = 1;
     Write2DDHeader(f, "", 0);
     Walk2DDFeedback(bad.data(), int(bad.size()), 5, t);
+    platform::SetMessageBoxHook({});
     std::fclose(f);
     ASSERT_EQ(t.messages.size(), 2) << t.messages.join('|').toStdString();
     EXPECT_TRUE(t.messages[0].startsWith(QLatin1String("((current_mode == KX_GL_POINT_CLOUD)")));
