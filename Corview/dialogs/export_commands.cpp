@@ -83,12 +83,14 @@ public:
         const int current = kx_GetUseEvalTable(m, 4) ? 0 : 1;
         if (chosen < 0 || chosen == current) return;
         m_mask = kx_GetUseEvalTable(m, 0);
-        if (chosen == 1 &&
-            doc.Host().Ask(QStringLiteral("Accurate evaluation can be a slow process.\nNo way is provided to "
-                                          "gracefully interrupt.\n Proceed with accurate evaluation?"),
-                           QString(), kAskYesNo | kAskQuestion) != kAnswerYes)
-            return;
-        Set(chosen == 0 ? 63 : 1);
+        // The document's own switches, accurate evaluation with the
+        // confirmation its menu item asks for.
+        if (chosen == 1) {
+            doc.ToggleAccurateEvaluation(true);
+            if (!doc.AccurateEvaluation()) return;
+        } else {
+            doc.UseTableEvaluation();
+        }
         m_switched = true;
     }
     ~ModeSwitch() {
@@ -490,11 +492,12 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     C2DDOptionsDlg d(parent);
     d.m_saveMode = kx_GetUseEvalTable(model, 4) ? 0 : 1;
     d.m_objectsToExport = remembered;
-    d.m_pointSize = 1.0f;
+    d.m_pointSize = ViewExportPointSize(view);
     d.m_toleranceMode = polyArcs;
     d.m_tolerance = kx_GetModelSize(model) * 0.0001;
     if (d.exec() != QDialog::Accepted) return 53;
     remembered = d.m_objectsToExport;
+    SetViewExportPointSize(view, d.m_pointSize);
     const char *ext = commandId == 32972 ? ".2DD" : commandId == 33069 ? ".2DA" : ".DXF";
     const char *filter = commandId == 32972   ? "Norvane 2D"
                          : commandId == 33069 ? "Norvane 2D ASCII"

@@ -70,10 +70,13 @@ void DrawObjectForExport(kx_OBJ o, bool selectedForm, const int32_t *sym) {
 
 int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
     SetLastError({});
-    kx_gl_SetSymmetry(symmetric);
     ExportStream out;
     FILE *file = out.open();
     if (!file) return kExportCannotOpen;
+    // The switch is process-wide: the views draw with theirs after the
+    // export.
+    const int oldSymmetry = kx_gl_GetSymmetry();
+    kx_gl_SetSymmetry(symmetric);
     kx_gl_SetWriteToFile(1);
     kx_gl_SetOutFile(file);
     kx_gl_SetNumPlaces(doc.Model(), 2);
@@ -88,6 +91,7 @@ int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
     const int failed = kx_gl_WriteFailed();
     kx_gl_SetWriteToFile(0);
     kx_gl_SetOutFile(nullptr);
+    kx_gl_SetSymmetry(oldSymmetry);
     if (failed) {
         out.cancel();
         SetLastError(failed == 2 ? QStringLiteral(

@@ -13,6 +13,7 @@
 #include <kxkernel/shaping.h>
 
 #include <GL/gl.h>
+#include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -197,6 +198,9 @@ void Walk2DDFeedback(const float *values, int count, int layer, Export2DState &s
         }
     }
     w.flush();
+    // A token cut short by the end of the values, or an unknown one, leaves
+    // values unread.
+    if (i != count) Report(s, "j == size");
 }
 
 namespace {
@@ -219,6 +223,19 @@ template <class Draw> bool Feedback(Draw draw, std::vector<float> &buffer, int &
 }
 
 } // namespace
+
+namespace {
+const char *const kPointSizeProperty = "exportPointSize";
+} // namespace
+
+float ViewExportPointSize(const CKXWireView *view) {
+    const QVariant v = view ? view->property(kPointSizeProperty) : QVariant();
+    return v.isValid() ? v.toFloat() : 1.0f;
+}
+
+void SetViewExportPointSize(CKXWireView *view, float size) {
+    if (view) view->setProperty(kPointSizeProperty, size);
+}
 
 void Write2DDObject(CKXWireView *view, kx_OBJ object, Export2DState &s) {
     if (kx_GetObjectType(object) == 0 || kx_GetObjectVis(object) < 0 || !kx_IsOnEnabledLayer(object)) return;

@@ -45,6 +45,11 @@ enum Export2DResult {
 int Export2DD(CKXWireView *view, const QString &path, const QString &title, int scope, float pointSize,
               QStringList *messages = nullptr, bool forExchange = false);
 
+// The point size a view's 2-D exports offer: 1 until an export of the view
+// is given another.
+float ViewExportPointSize(const CKXWireView *view);
+void SetViewExportPointSize(CKXWireView *view, float size);
+
 // Appends one object's records (the view's context current, its matrices
 // loaded).
 void Write2DDObject(CKXWireView *view, kx_OBJ object, Export2DState &state);

@@ -5,6 +5,7 @@
 // point with a point size an octagon, and bad words write nothing.
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
+#include "dialogs/export_options_dlg.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "language/command_context.h"
@@ -19,12 +20,16 @@
 #include <kxkernel/object.h>
 
 #include <GL/gl.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <platform/file_dialog.h>
 
@@ -317,6 +322,337 @@ TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
     platform::SetFileDialogHook({});
 }
 
+// The menu's 2-D exports through their options dialog, answered with real
+// clicks: a perspective view writes window pixels over 64 from the window
+// origin, a black object writes no colour record, a point of point size 0
+// is one move, and the point size chosen is offered again by the view's
+// next export; a DXF whose target cannot be made says so, writes no history
+// line and leaves the evaluation mode as it was, while "Stay in mode after
+// exit" keeps the mode the export switched to.
+TEST_F(Export2DTest, MenuOptionsPerspectiveBlackPointSizeAndEvaluationMode) {
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 0 1 4x1 / * a b ;\nAbsPoint p 0 1 / 3 1 1 ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    view->SetOrtho(0);
+    ASSERT_TRUE(WaitDrawn(view));
+    kx_MODEL model = doc->Model();
+    ASSERT_NE(kx_GetUseEvalTable(model, 4), 0); // fast evaluation
+    answer = platform::IDOK;                    // the accurate-evaluation question (OK or Cancel)
+    struct Choice {
+        const char *mode = nullptr; // "Fast", "Accurate" or none
+        bool stay = false;
+        const char *pointSize = nullptr;
+        const char *scope = nullptr; // "All Visible Objects" or "Selection Set Only"
+        const char *message = nullptr;
+    };
+    QString shownScope;
+    QString shownPointSize;
+    auto answerDialog = [&](Choice c) {
+        QTimer::singleShot(0, [&, c] {
+            auto *d = qobject_cast<C2DDOptionsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            shownPointSize = d->m_pointSizeEdit->text();
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if (b->isChecked() && (b->text().endsWith(QLatin1String("Objects")) ||
+                                       b->text().startsWith(QLatin1String("Selection"))))
+                    shownScope = b->text();
+            // Buttons are clicked on their mark, at their left end.
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if ((c.mode && b->text() == QLatin1String(c.mode)) ||
+                    (c.stay && b->text() == QLatin1String("Stay in mode after exit")) ||
+                    (c.scope && b->text() == QLatin1String(c.scope)))
+                    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+            if (c.pointSize) {
+                d->m_pointSizeEdit->selectAll();
+                QTest::keyClicks(d->m_pointSizeEdit, QLatin1String(c.pointSize));
+            }
+            if (c.message) QTest::keyClicks(d->m_messageEdit, QLatin1String(c.message));
+            auto *box = d->findChild<QDialogButtonBox *>();
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    };
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+
+    target = Path(QStringLiteral("persp.2dd"));
+    answerDialog({nullptr, false, "0", "All Visible Objects"});
+    ASSERT_EQ(OnExport2D(view, 32972, nullptr), 0);
+    EXPECT_EQ(shownPointSize, QStringLiteral("1"));
+    const std::vector<Record2DD> r = Records(target);
+    std::string codes;
+    for (const Record2DD &c : r)
+        codes += char(c.code);
+    EXPECT_EQ(codes, "2Aa2A");
+    double b[3] = {10, 4, 2}, p[3] = {3, 1, 1}, wb[3], wp[3];
+    ASSERT_TRUE(view->Project(b, wb));
+    ASSERT_TRUE(view->Project(p, wp));
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_NEAR(r[2].x, wb[0] / 64, 1e-3);
+    EXPECT_NEAR(r[2].y, wb[1] / 64, 1e-3);
+    EXPECT_NEAR(r[4].x, wp[0] / 64, 1e-3);
+    EXPECT_NEAR(r[4].y, wp[1] / 64, 1e-3);
+
+    // The view offers the point size it was last given; the selection
+    // alone, under the identifying message as the drawing's title; the
+    // next export offers the selection again.
+    doc->AppendToSelection(kx_GetObjectFromName(model, "p"));
+    target = Path(QStringLiteral("again.2dd"));
+    answerDialog({nullptr, false, nullptr, "Selection Set Only", "Hull 7 lines"});
+    ASSERT_EQ(OnExport2D(view, 32972, nullptr), 0);
+    EXPECT_EQ(shownPointSize, QStringLiteral("0"));
+    EXPECT_EQ(shownScope, QStringLiteral("All Visible Objects"));
+    codes.clear();
+    for (const Record2DD &c : Records(target))
+        codes += char(c.code);
+    EXPECT_EQ(codes, "2A");
+    EXPECT_EQ(lastTitle.trimmed(), QStringLiteral("Hull 7 lines"));
+    messages.clear();
+    target = Path(QStringLiteral("no such folder/x.2dd"));
+    answerDialog({});
+    EXPECT_EQ(OnExport2D(view, 32972, nullptr), 2);
+    EXPECT_EQ(shownScope, QStringLiteral("Selection Set Only"));
+    EXPECT_TRUE(
+        MessageTexts().join('|').startsWith(target + QStringLiteral("\nThis file could not be opened.")))
+        << MessageTexts().join('|').toStdString();
+
+    // A target that cannot be made: the message, no history line, the mode
+    // as it was although the dialog asked for accurate evaluation.
+    const QByteArray history = ReadAll(doc->GetHistoryFileName());
+    messages.clear();
+    target = Path(QStringLiteral("no such folder/x.dxf"));
+    answerDialog({"Accurate"});
+    EXPECT_EQ(OnExport2D(view, 32973, nullptr), 2);
+    EXPECT_TRUE(MessageTexts().join('|').contains(QStringLiteral("Error opening file ") + target))
+        << MessageTexts().join('|').toStdString();
+    EXPECT_EQ(ReadAll(doc->GetHistoryFileName()), history);
+    EXPECT_NE(kx_GetUseEvalTable(model, 4), 0);
+    EXPECT_FALSE(QFile::exists(target));
+
+    // Accurate evaluation declined: the export runs in the current mode.
+    // The question is the document's own, with OK and Cancel.
+    answer = platform::IDCANCEL;
+    messages.clear();
+    target = Path(QStringLiteral("declined.2da"));
+    answerDialog({"Accurate", true});
+    EXPECT_EQ(OnExport2D(view, 33069, nullptr), 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Accurate evaluation can be a slow process.")));
+    EXPECT_EQ(messages[0].flags & 0xF, int(platform::MB_OKCANCEL));
+    EXPECT_NE(kx_GetUseEvalTable(model, 4), 0);
+    EXPECT_GT(QFile(target).size(), 0);
+    answer = platform::IDOK;
+
+    // Accurate with "Stay in mode after exit": the mode stays switched.
+    target = Path(QStringLiteral("stay.2da"));
+    answerDialog({"Accurate", true, nullptr, "All Visible Objects"});
+    EXPECT_EQ(OnExport2D(view, 33069, nullptr), 0);
+    EXPECT_EQ(kx_GetUseEvalTable(model, 4), 0) << MessageTexts().join('|').toStdString();
+    EXPECT_GT(QFile(target).size(), 0);
+
+    // Cancel in the dialog asks for no file; an empty answer to the prompt
+    // writes nothing; neither writes a history line.
+    const QByteArray historyBefore = ReadAll(doc->GetHistoryFileName());
+    int prompts = 0;
+    platform::SetFileDialogHook([&](const QString &, const QString &) {
+        ++prompts;
+        return QString();
+    });
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
+    });
+    EXPECT_EQ(OnExport2D(view, 32973, nullptr), 53);
+    EXPECT_EQ(prompts, 0);
+    answerDialog({});
+    EXPECT_EQ(OnExport2D(view, 32973, nullptr), 53);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(ReadAll(doc->GetHistoryFileName()), historyBefore);
+    platform::SetFileDialogHook({});
+}
+
+// With the view's symmetry images on, every object's drawing is written
+// once more for its mirror image, mirrored in the drawing.
+TEST_F(Export2DTest, SymmetryImagesOfTheViewAreWrittenMirrored) {
+    CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")));
+    ASSERT_NE(view, nullptr);
+    // Plan view from above, far enough for both halves to show.
+    view->Cam().lat = 90;
+    view->Cam().lon = 0;
+    view->Cam().roll = 0;
+    view->Cam().ortho = 1;
+    view->Cam().target[0] = 10;
+    view->Cam().target[1] = view->Cam().target[2] = 0;
+    view->Cam().radius *= 2;
+    struct Drawn {
+        int moves = 0;
+        double xSum = 0, xMin = 1e9, xMax = -1e9;
+    };
+    auto drawn = [&](int images) {
+        view->m_symmetryImages = images;
+        view->RefreshView();
+        EXPECT_TRUE(WaitDrawn(view));
+        const QString path = Path(QStringLiteral("images%1.2dd").arg(images));
+        EXPECT_TRUE(Run(view, "File.Export2D.2DD " + path, 27).startsWith("File saved:"));
+        Drawn d;
+        for (const Record2DD &c : Records(path))
+            if (c.code == 'A' || c.code == 'a') {
+                d.moves += c.code == 'A';
+                d.xSum += c.x;
+                d.xMin = std::min(d.xMin, double(c.x));
+                d.xMax = std::max(d.xMax, double(c.x));
+            }
+        return d;
+    };
+    const Drawn half = drawn(0), both = drawn(1);
+    EXPECT_EQ(both.moves, 2 * half.moves);
+    // Seen from above, the drawing's x runs across the ship: the half hull
+    // lies on one side of the centreline, and with its image the drawing
+    // spans both sides alike.
+    // (points on the centreline reach over it by their octagons' radius)
+    EXPECT_TRUE(half.xMin > -0.1 || half.xMax < 0.1) << half.xMin << " " << half.xMax;
+    EXPECT_GT(half.xMax - half.xMin, 2);
+    EXPECT_NEAR(both.xMin, -both.xMax, 1e-3);
+    EXPECT_NEAR(both.xSum, 0, 1e-3 * both.moves);
+}
+
+// The axes of the drawing run over the model's symmetry-widened box: from
+// the centre 0.8 times its largest side either way, stretched to reach the
+// origin. Seen from above, x and y keep their lengths.
+TEST_F(Export2DTest, AxesSpanTheSymmetryWidenedBoxAndReachTheOrigin) {
+    struct Case {
+        const char *symmetry;
+        double x, y; // lengths of the x and y axes
+    } cases[] = {
+        {"", 33, 16},               // centre (25, 2, 1), side 10: x 0..33, y -6..10
+        {"Symmetry:  x\n", 96, 96}, // the box -30..30 in x: side 60, centre (0, 2, 1)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symmetry);
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=yes\n"));
+        CMainFrame *frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+        QByteArray text = kHeader + "AbsPoint a 0 -1 / 20 0 0 ;\nAbsPoint b 0 -1 / 30 4 2 ;\n"
+                                    "Line l 4 1 4x1 / * a b ;\nEndModel;\n";
+        text.replace("Places: 3\n", QByteArray("Places: 3\n") + c.symmetry);
+        const QString path = Path(QStringLiteral("axes.vz2"));
+        ASSERT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        ASSERT_NE(view, nullptr);
+        view->m_symmetryImages = 0;
+        view->Cam().lat = 90;
+        view->Cam().lon = 0;
+        view->Cam().roll = 0;
+        view->Cam().ortho = 1;
+        view->Cam().target[0] = view->Cam().target[1] = view->Cam().target[2] = 0;
+        view->Cam().radius = 1000;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        const QString out = Path(QStringLiteral("axes.2dd"));
+        ASSERT_TRUE(Run(view, "File.Export2D.2DD " + out, 27).startsWith("File saved:"));
+        const std::vector<Record2DD> r = Records(out);
+        // The axes come first, up to the next layer record.
+        std::vector<double> lengths;
+        for (size_t i = 1; i < r.size() && r[i].code != '2'; ++i)
+            if (r[i].code == 'a' && r[i - 1].code == 'A')
+                lengths.push_back(std::hypot(r[i].x - r[i - 1].x, r[i].y - r[i - 1].y));
+        ASSERT_EQ(lengths.size(), 2u); // z runs towards the eye
+        std::sort(lengths.begin(), lengths.end());
+        EXPECT_NEAR(lengths[0], std::min(c.x, c.y), 0.05);
+        EXPECT_NEAR(lengths[1], std::max(c.x, c.y), 0.05);
+        app->ExitInstance();
+        app.reset();
+        doc = nullptr;
+    }
+}
+
+// A DXF names the model's units only when the view is orthographic (a
+// perspective drawing is in window pixels over 64); ezdxf reads the header.
+TEST_F(Export2DTest, DxfNamesTheModelUnitsOnlyForAnOrthographicView) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 4x1 / * a b ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    for (const auto &[ortho, units] : {std::pair{1, 6}, std::pair{0, 0}}) {
+        view->SetOrtho(ortho);
+        ASSERT_TRUE(WaitDrawn(view));
+        target = Path(QStringLiteral("units%1.dxf").arg(ortho));
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                QMetaObject::invokeMethod(d, "accept");
+        });
+        ASSERT_EQ(OnExport2D(view, 32973, nullptr), 0);
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      "import sys, ezdxf\n"
+                                      "print(ezdxf.readfile(sys.argv[1]).header.get('$INSUNITS', -1))\n",
+                                      target});
+        ASSERT_TRUE(py.waitForFinished(60000));
+        EXPECT_EQ(QString::fromLatin1(py.readAllStandardOutput()).trimmed(), QString::number(units)) << ortho;
+    }
+    platform::SetFileDialogHook({});
+}
+
+// The poly-arc DXF's dialog offers a tolerance of the model's size over
+// 10000 in place of the point size, and keeps a scope of its own: the
+// selection chosen there is not the other 2-D exports' choice.
+TEST_F(Export2DTest, PolyArcDialogOffersTheToleranceAndKeepsItsOwnScope) {
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 4x1 / * a b ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "l"));
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    struct Shown {
+        bool pointSize = false, tolerance = false;
+        QString toleranceText, scope;
+    } shown;
+    auto respond = [&](const char *scope) {
+        QTimer::singleShot(0, [&, scope] {
+            auto *d = qobject_cast<C2DDOptionsDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            shown.pointSize = d->m_pointSizeEdit->isVisible();
+            shown.tolerance = d->m_toleranceEdit->isVisible();
+            shown.toleranceText = d->m_toleranceEdit->text();
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>()) {
+                if (b->isChecked() && (b->text().endsWith(QLatin1String("Objects")) ||
+                                       b->text().startsWith(QLatin1String("Selection"))))
+                    shown.scope = b->text();
+                if (scope && b->text() == QLatin1String(scope))
+                    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+            }
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+    };
+    target = Path(QStringLiteral("arcs.dxf"));
+    respond("Selection Set Only");
+    ASSERT_EQ(OnExport2D(view, 33225, nullptr), 0);
+    EXPECT_FALSE(shown.pointSize);
+    EXPECT_TRUE(shown.tolerance);
+    EXPECT_NEAR(shown.toleranceText.toDouble(), kx_GetModelSize(doc->Model()) * 0.0001, 1e-6);
+    // The plain DXF still offers its own choice, not the poly-arc one.
+    target = Path(QStringLiteral("plain.dxf"));
+    respond("All Visible Objects");
+    ASSERT_EQ(OnExport2D(view, 32973, nullptr), 0);
+    EXPECT_TRUE(shown.pointSize);
+    EXPECT_FALSE(shown.tolerance);
+    target = Path(QStringLiteral("arcs2.dxf"));
+    respond(nullptr);
+    ASSERT_EQ(OnExport2D(view, 33225, nullptr), 0);
+    EXPECT_EQ(shown.scope, QStringLiteral("Selection Set Only"));
+    target = Path(QStringLiteral("plain2.dxf"));
+    respond(nullptr);
+    ASSERT_EQ(OnExport2D(view, 32973, nullptr), 0);
+    EXPECT_EQ(shown.scope, QStringLiteral("All Visible Objects"));
+    platform::SetFileDialogHook({});
+}
+
 // With another kind of view active the 2-D exports say what they need and
 // ask for no file.
 TEST_F(Export2DTest, WithoutAWireframeViewActiveTheCommandSaysWhatItNeeds) {
@@ -380,6 +716,37 @@ TEST(Feedback2DWalk, MergesCollinearPointsAndKeepsColours) {
     EXPECT_EQ(r[4].y, 10.0f);
     EXPECT_EQ(r[5].x, 50.0f);
     EXPECT_FALSE(s.failed);
+    EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('|').toStdString();
+
+    // A point in polyline mode is reported and stepped over by its own
+    // length; a line token cut short by the end of the values is reported
+    // as values left unread.
+    // (The assertions reach the program's assertion callback when one is
+    // installed: its boxes are answered here.)
+    platform::SetMessageBoxHook([](const platform::MessageRecord &) { return int(platform::IDOK); });
+    std::vector<float> bad = {float(GL_PASS_THROUGH_TOKEN), 1536.0f, float(GL_POINT_TOKEN)};
+    vertex(bad, 1, 1, red[0], red[1], red[2]);
+    bad.push_back(float(GL_LINE_TOKEN));
+    vertex(bad, 0, 0, red[0], red[1], red[2]);
+    vertex(bad, 10, 0, red[0], red[1], red[2]);
+    bad.push_back(float(GL_LINE_TOKEN));
+    vertex(bad, 10, 0, red[0], red[1], red[2]);
+    f = std::fopen(path.constData(), "wb");
+    Export2DState t;
+    t.out = f;
+    t.scale = 1;
+    Write2DDHeader(f, "", 0);
+    Walk2DDFeedback(bad.data(), int(bad.size()), 5, t);
+    platform::SetMessageBoxHook({});
+    std::fclose(f);
+    ASSERT_EQ(t.messages.size(), 2) << t.messages.join('|').toStdString();
+    EXPECT_TRUE(t.messages[0].startsWith(QLatin1String("((current_mode == KX_GL_POINT_CLOUD)")));
+    EXPECT_EQ(t.messages[1], QStringLiteral("j == size"));
+    ASSERT_EQ(Read2DD(path.constData(), nullptr, &r), 0);
+    codes.clear();
+    for (const Record2DD &c : r)
+        codes += char(c.code);
+    EXPECT_EQ(codes, "21Aa");
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST_F(ExportCommandsTest, SaveModeIsPutBackUnlessToldToStay) {
     const QString target = Path(QStringLiteral("boat.pat"));
     platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
     ASSERT_EQ(kx_GetUseEvalTable(doc->Model(), 0), 63);
-    answer = platform::IDYES; // to the accurate-evaluation question
+    answer = platform::IDOK; // to the accurate-evaluation question
     for (const bool stay : {false, true}) {
         SCOPED_TRACE(stay);
         messages.clear();

@@ -13,12 +13,14 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/surfaces.h>
 #include <kxkernel/tabulated.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,6 +143,93 @@ TEST_F(ExportWritersTest, ThreeDAWritesPensAndWidthsFromTheModel) {
     kx_FreePointNodeList(list);
 }
 
+// The visible sections of a model as a 3DA file, kind by kind, read back by
+// numpy: kinds 1 to 3 write the snakes in their own colour, the surfaces'
+// four edges in the given colour (16 for 0) and the listed contours; kinds
+// 4 to 6 the x, y or z contours, each run in one plane; another kind, or a
+// model without the kind's contours, writes nothing. The writer restores
+// the symmetry switch, as does the document's 3DA export.
+TEST_F(ExportWritersTest, VisibleSectionsByKindReadBackInNumpy) {
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import numpy"}) != 0) GTEST_SKIP() << "no numpy";
+    CVzfDoc *d = OpenExample("contours_hull.vz2");
+    ASSERT_NE(d, nullptr);
+    kx_MODEL model = d->Model();
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "EdgeSnake keel 14 1 10x2 / * 1 hull ;", nullptr), nullptr);
+    kx_OBJ stations = kx_GetObjectFromName(model, "stations");
+    ASSERT_NE(stations, nullptr);
+    // The lines of a contours object's table chain: one run each.
+    auto lines = [&](const char *name) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        EXPECT_TRUE(o && kx_ForceValidTable(o));
+        int n = 0;
+        for (const TableChain *c = o ? kx_GetObjectTableChain(o) : nullptr; c; c = c->next)
+            n += c->lines;
+        return n;
+    };
+    const int stationLines = lines("stations"), waterlineLines = lines("waterlines");
+    // Runs (a pen of 0 starts one) and the pens after the first points;
+    // with an axis, the distinct values of that axis over the runs' first
+    // points and the largest spread of the axis inside a run.
+    auto read = [](const QString &path, int axis) {
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      "import sys, numpy as np\n"
+                                      "a = np.loadtxt(sys.argv[1], ndmin=2)\n"
+                                      "k = 1 + int(sys.argv[2])\n"
+                                      "runs = np.split(a, np.flatnonzero(a[:, 0] == 0)[1:])\n"
+                                      "out = [len(runs)]\n"
+                                      "if k > 0:\n"
+                                      "    out += [len(set(np.round([r[0, k] for r in runs], 6))),\n"
+                                      "            '%.6f' % max(np.ptp(r[:, k]) for r in runs)]\n"
+                                      "out.append(','.join(str(int(p)) for p in "
+                                      "sorted(set(np.concatenate([r[1:, 0] for r in runs])))))\n"
+                                      "print(*out)\n",
+                                      path, QString::number(axis)});
+        EXPECT_TRUE(py.waitForFinished(60000));
+        return QString::fromLatin1(py.readAllStandardOutput()).trimmed() +
+               QString::fromLatin1(py.readAllStandardError()).trimmed();
+    };
+    struct Case {
+        int useGiven, colour, kind;
+        bool listStations;
+        int rc, axis;
+        QString numpy; // runs, [distinct, spread,] pens
+    };
+    const Case cases[] = {
+        {0, 0, 1, false, 0, -1, "5 1,14"},  // the keel (14) and the hull's four edges (1)
+        {1, 0, 2, false, 0, -1, "5 14,16"}, // given colour 0: the edges in 16
+        {1, 3, 3, true, 0, -1, QStringLiteral("%1 1,3,14").arg(5 + stationLines)}, // and the listed stations
+        // x contours: the 21 stations, each run at one x; z contours: the
+        // six waterlines, each run at one z.
+        {0, 0, 4, false, 0, 0, QStringLiteral("%1 21 0.000000 1").arg(stationLines)},
+        {0, 0, 6, false, 0, 2, QStringLiteral("%1 6 0.000000 1").arg(waterlineLines)},
+        {0, 0, 5, false, 2, 0, {}}, // no y contours
+        {0, 0, 7, false, 2, 0, {}}, // no such kind
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " colour " << c.colour);
+        const QString path = Path(QStringLiteral("kind%1.3da").arg(c.kind));
+        std::vector<kx_OBJ> list;
+        if (c.listStations) list.push_back(stations);
+        kx_gl_SetSymmetry(1);
+        EXPECT_EQ(kx_gl_Write3DAOfVisibleObjects(model, c.useGiven, c.colour, c.kind, list,
+                                                 QFile::encodeName(path).constData()),
+                  c.rc);
+        EXPECT_EQ(kx_gl_GetSymmetry(), 1);
+        if (c.rc != 0) continue;
+        EXPECT_EQ(read(path, c.axis).toStdString(), c.numpy.toStdString());
+        // The kernel's own reader takes every line back.
+        s_3DNodeLink *nodes = nullptr;
+        int count = 0;
+        EXPECT_EQ(kx_Read3DA(QFile::encodeName(path).constData(), 0, 0, nullptr, nullptr, &nodes, &count), 0);
+        EXPECT_EQ(count, int(ReadBytes(path).count('\n')));
+        kx_FreePointNodeList(nodes);
+    }
+    kx_gl_SetSymmetry(0);
+    ASSERT_EQ(DocExport::Export3DA(*d, Path("images.3da"), 0, 1), DocExport::kExportOk);
+    EXPECT_EQ(kx_gl_GetSymmetry(), 0);
+}
+
 TEST_F(ExportWritersTest, VertexWriterRefusesABrokenSetupAndNothingVisibleIsEmpty) {
     const double p[3] = {1, 2, 3};
     kx_gl_SetWriteToFile(0);
@@ -155,6 +244,22 @@ TEST_F(ExportWritersTest, VertexWriterRefusesABrokenSetupAndNothingVisibleIsEmpt
     EXPECT_EQ(kx_gl_GetNumPlaces()[1], 4);
     EXPECT_EQ(kx_gl_GetNumPlaces()[2], 2);
     EXPECT_EQ(kx_gl_GetNumPlaces()[3], 3);
+    // Without a model the places go to 0 and the widths stay; a vertex is
+    // then refused, with the mode on and a stream set.
+    kx_gl_SetNumPlaces(nullptr, 2);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[0], 0);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[1], 4);
+    const QString refused = Path("refused.3da");
+    FILE *f = std::fopen(QFile::encodeName(refused).constData(), "wt");
+    ASSERT_NE(f, nullptr);
+    kx_gl_SetWriteToFile(1);
+    kx_gl_SetOutFile(f);
+    EXPECT_EQ(kx_gl_WriteVertex(p, 0, 1), 1);
+    EXPECT_EQ(kx_gl_WriteFailed(), 1);
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetOutFile(nullptr);
+    std::fclose(f);
+    EXPECT_EQ(QFileInfo(refused).size(), 0);
     // No snake, surface or listed contours: an empty file and result 2.
     EXPECT_EQ(kx_gl_Write3DAOfVisibleObjects(d->Model(), 0, 0, 1, {},
                                              QFile::encodeName(Path("none.3da")).constData()),
