@@ -94,6 +94,12 @@ void CKXWireView::ToggleSymmetryImages() {
     RestartDrawing();
 }
 
+bool CKXWireView::SymmetryImagesAllowed() const {
+    CVzfDoc *doc = GetDocument();
+    const int32_t *sym = doc && doc->Model() ? kx_GetModelSymmetry(doc->Model()) : nullptr;
+    return sym && (sym[1] || sym[2] || sym[3] || sym[4]);
+}
+
 void CKXWireView::ToggleGrid() {
     m_gridSwitch = !m_gridSwitch;
     RestartDrawing();
@@ -804,6 +810,17 @@ void CWireView::OnSelectionChanged() {
 }
 
 void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
+    // Errors found while the model was read again (Edit/Model File) bring
+    // the Errors view up with the new model. It is posted: showing it opens
+    // a view of the document, which must not happen while the document is
+    // telling its views.
+    if (CVzfDoc *doc = GetDocument(); doc && doc->ShowErrors())
+        QMetaObject::invokeMethod(
+            doc,
+            [doc] {
+                if (doc->ShowErrors()) doc->ShowErrorView();
+            },
+            Qt::QueuedConnection);
     // The kept picture of a drag lives while the drag does (a drag's own
     // steps do not come here): any later news lets it go.
     if (!m_dragging && !m_ssDrag) EndDragLayers();
@@ -950,7 +967,11 @@ void CWireView::keyPressEvent(QKeyEvent *e) {
         ToggleOrtho();
         return;
     case Qt::Key_F5:
-        ToggleSymmetryImages();
+        // The key is refused as the menu entry is greyed.
+        if (SymmetryImagesAllowed())
+            ToggleSymmetryImages();
+        else
+            WarningBeep();
         return;
     case Qt::Key_G:
         ToggleGrid();

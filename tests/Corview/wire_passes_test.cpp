@@ -7,8 +7,10 @@
 #include "dialogs/name_tags_dlg.h"
 #include "dialogs/replace_dlg.h"
 #include "document/edit_transaction.h"
+#include "document/model_file_edit.h"
 #include "document/replace_support.h"
 #include "document/vzf_doc.h"
+#include "views/error_view.h"
 #include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
 #include "views/wire_view.h"
@@ -1231,4 +1233,94 @@ TEST_F(WirePassesTest, SolidsAreTaggedUnderTheirOwnBit) {
         EXPECT_EQ(view->TagTexts().count(QStringLiteral("box")), c.boxTags) << c.bits;
         EXPECT_EQ(view->TagTexts().size() > c.boxTags, c.bits != 8) << c.bits;
     }
+}
+
+// View/Symmetry Images (menu, toolbar button and F5) is offered only while the
+// model's symmetry asks for a mirror image or a rotation axis; it is checked
+// while the view shows the images, and the images appear and leave with it.
+TEST_F(WirePassesTest, SymmetryImagesCommandFollowsTheModelsSymmetry) {
+    // The main toolbar with the buttons of symmetry images and the grid.
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nWireframeSymmetry=no\n"
+                           "[Standard_Toolbar_DefaultButtons]\nEntries=20,21\n",
+                           SmallModelText());
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    view->Cam().radius = 40; // the whole model and its images in the picture
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    std::vector<QAction *> actions; // the menu entry and the toolbar button
+    for (QAction *a : frame->findChildren<QAction *>())
+        if (a->data().toInt() == 32912) actions.push_back(a);
+    ASSERT_EQ(actions.size(), 2u);
+    frame->UpdateCommandUINow();
+    for (QAction *a : actions)
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // Without symmetry F5 is refused with a beep and changes nothing.
+    const int beeps = view->BeepCount();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+    EXPECT_EQ(view->m_symmetryImages, 0);
+    EXPECT_TRUE(view->IsComplete());
+
+    // Mirrored in y: the point c at (10, 4, 0) gets its image at (10, -4, 0).
+    ASSERT_EQ(kx_SetModelSymmetry(doc->Model(), 1, 0, 1, 0, 0, 0), 0);
+    const double image[3] = {10, -4, 0};
+    auto imageShown = [&] {
+        const QImage img = view->grabFramebuffer();
+        const QPoint at = Projected(view, img, image);
+        return CountColour(img, QRect(at.x() - 2, at.y() - 2, 5, 5), Palette(12)) > 0;
+    };
+    frame->UpdateCommandUINow();
+    for (QAction *a : actions) {
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+    }
+    EXPECT_FALSE(imageShown());
+    actions[0]->trigger();
+    EXPECT_EQ(view->m_symmetryImages, 1);
+    ASSERT_TRUE(WaitDrawn(view));
+    view->grabFramebuffer().save(Path(QStringLiteral("symmetry_images.png")));
+    EXPECT_TRUE(imageShown());
+    frame->UpdateCommandUINow();
+    for (QAction *a : actions)
+        EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    // F5 takes them away again; the button then brings them back.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F5);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->m_symmetryImages, 0);
+    EXPECT_FALSE(imageShown());
+    actions[1]->trigger();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(imageShown());
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+}
+
+// An edit of the model text that leaves objects in error brings the Errors
+// view up with the new model, as opening such a file does; the picture is
+// drawn without the objects in error.
+TEST_F(WirePassesTest, ModelFileEditWithObjectsInErrorShowsTheErrorsView) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    auto errorViews = [&] { return frame->findChildren<CErrorView *>().size(); };
+    ASSERT_EQ(errorViews(), 0);
+    const int drawn = view->DrawnCount();
+    const ModelEditResult r = doc->OnEditModelFile([](ModelTextEdit &e) {
+        // Two points placed relative to each other: both in error.
+        e.text.replace(QStringLiteral("EndModel;"),
+                       QStringLiteral("RelPoint p 1 1 / q 1 0 0 ;\nRelPoint q 1 1 / p 1 0 0 ;\nEndModel;"));
+        return true;
+    });
+    ASSERT_EQ(r, ModelEditResult::Accepted);
+    ASSERT_NE(Obj("p"), nullptr);
+    EXPECT_NE(kx_GetObjectError(Obj("p")), 0);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(errorViews(), 1);
+    EXPECT_FALSE(doc->ShowErrors());
+    EXPECT_EQ(view->DrawnCount(), drawn);
+    // Once shown, a later change does not bring it up again.
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(errorViews(), 1);
 }
