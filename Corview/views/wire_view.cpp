@@ -853,6 +853,9 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         if (m_orientationObject == object) m_orientationObject = kx_DEFAULTOBJECT;
         if (m_nudgeObject == object) AbandonNudge();
         if (m_dragObject == object) AbandonDrag();
+        // The kept picture of a selection drag holds the object: the next
+        // step draws the whole picture.
+        if (m_layers.place.count(object)) EndDragLayers();
         // A moved object of a selection drag keeps its place (its start
         // point is paired with it) without a handle.
         std::replace(m_ssMoved.begin(), m_ssMoved.end(), object, kx_OBJ(nullptr));
@@ -902,6 +905,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
             if (m_orientationObject == old) m_orientationObject = object;
             if (m_nudgeObject == old) AbandonNudge();
             if (m_dragObject == old) AbandonDrag();
+            if (m_layers.place.count(old)) EndDragLayers();
             std::replace(m_ssMoved.begin(), m_ssMoved.end(), old, object);
             std::replace(m_ssDependents.begin(), m_ssDependents.end(), old, object);
             m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), old),

@@ -1324,3 +1324,103 @@ TEST_F(WirePassesTest, ModelFileEditWithObjectsInErrorShowsTheErrorsView) {
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_EQ(errorViews(), 1);
 }
+
+// The settings' news (hint 14): the view takes the new background, its
+// contrast colour and the cursor set at once; with StatusBarNames on each
+// object drawn is named in the status bar.
+TEST_F(WirePassesTest, SettingsNewsRepaintsInTheNewColoursAndNamesWhatIsDrawn) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        float r, g, b;
+        QColor background, contrast;
+        int light;
+    };
+    const Case cases[] = {
+        {0.8f, 0.2f, 0.2f, QColor(204, 51, 51), QColor(0, 255, 255), 0},
+        {0.9f, 0.6f, 0.7f, QColor(229, 153, 178), QColor(0, 0, 0), 1},
+        {0.0f, 0.0f, 0.0f, QColor(0, 0, 0), QColor(255, 255, 255), 0},
+    };
+    for (const Case &c : cases) {
+        app->m_settings.backgroundRed = c.r;
+        app->m_settings.backgroundGreen = c.g;
+        app->m_settings.backgroundBlue = c.b;
+        doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+        ASSERT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        EXPECT_EQ(img.pixelColor(2, 2), c.background) << c.r;
+        EXPECT_EQ(view->IndexColour(16), c.background) << c.r;
+        EXPECT_EQ(view->IndexColour(17), c.contrast) << c.r;
+        EXPECT_EQ(view->m_lightBackground, c.light) << c.r;
+    }
+    // Status bar names: the last object of the model is named last.
+    app->m_settings.statusBarNames = true;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(app->CurrentStatusText(), QStringLiteral("displaying BCurve k"));
+}
+
+// While a selection set is dragged the model stays under the drag: Ctrl+Z
+// waits (as it does for a single object), and the drag ends as one change
+// that Ctrl+Z then takes back.
+TEST_F(WirePassesTest, UndoWaitsWhileASelectionSetIsDragged) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n[Settings]\nSSDrag=yes\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    view->Cam().radius = 40;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    {
+        // A change before, so that there is something to undo.
+        EditTransaction edit(*doc, QStringLiteral("moved d"));
+        ASSERT_EQ(kx_SetObjectReal(Obj("d"), 2, 3.0), 0);
+        edit.Touch(Obj("d"));
+        edit.Commit();
+    }
+    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_TRUE(doc->CanUndo());
+    const kx_OBJ a = Obj("a");
+    doc->AppendToSelection(a);
+    doc->AppendToSelection(Obj("c"));
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, a);
+    double pa[3], w[3];
+    ASSERT_TRUE(kx_EvalPoint(a, pa));
+    ASSERT_TRUE(view->Project(pa, w));
+    const QPoint at = ToImage(view, view->grabFramebuffer(), w[0], w[1]);
+    // Keys reach the menus' accelerators in the active window.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    view->setFocus();
+    auto undoKey = [&] {
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    };
+    auto move = [&](QPoint to) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsSetDragging());
+    move(at + QPoint(30, 0));
+    undoKey();
+    ASSERT_EQ(Obj("a"), a) << "the model was loaded again under the drag";
+    EXPECT_TRUE(view->IsSetDragging());
+    move(at + QPoint(40, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(40, 0));
+    EXPECT_FALSE(view->IsSetDragging());
+    double moved[3];
+    ASSERT_TRUE(kx_EvalPoint(a, moved));
+    EXPECT_GT(std::hypot(moved[0] - pa[0], moved[1] - pa[1]), 1.0);
+    ASSERT_TRUE(WaitDrawn(view));
+    // Now Ctrl+Z takes the drag back, and only the drag.
+    undoKey();
+    ASSERT_TRUE(WaitDrawn(view));
+    double back[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj("a"), back));
+    EXPECT_NEAR(back[0], pa[0], 1e-9);
+    EXPECT_NEAR(back[1], pa[1], 1e-9);
+    double d[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj("d"), d));
+    EXPECT_NEAR(d[2], 3.0, 1e-9);
+}
