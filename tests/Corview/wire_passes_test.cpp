@@ -1424,3 +1424,43 @@ TEST_F(WirePassesTest, UndoWaitsWhileASelectionSetIsDragged) {
     ASSERT_TRUE(kx_EvalPoint(Obj("d"), d));
     EXPECT_NEAR(d[2], 3.0, 1e-9);
 }
+
+// Auto Orientation of a single object: with two objects selected no marks
+// are drawn; selecting one of them alone shows its marks at once, over the
+// picture, without starting a new one.
+TEST_F(WirePassesTest, SingleObjectOrientationMarksFollowTheSelectionAtOnce) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=1\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    kx_OBJ k = Obj("k");
+    double p0[3];
+    ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
+    // The start circle of the curve's marks, radius 6, in its colour (10).
+    auto ring = [&] {
+        const QImage img = view->grabFramebuffer();
+        const QPoint start = Projected(view, img, p0);
+        int n = 0;
+        for (int a = 0; a < 16; ++a) {
+            const double t = a * M_PI / 8;
+            n += CountColour(img,
+                             QRect(start.x() + int(std::lround(6 * std::cos(t))) - 1,
+                                   start.y() + int(std::lround(6 * std::sin(t))) - 1, 3, 3),
+                             Palette(10)) > 0;
+        }
+        return n;
+    };
+    doc->AppendToSelection(k);
+    doc->AppendToSelection(Obj("a"));
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, k);
+    EXPECT_TRUE(view->IsComplete());
+    EXPECT_LE(ring(), 4) << "two selected: no marks";
+    doc->ClearSelection();
+    doc->AppendToSelection(k);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, k);
+    EXPECT_TRUE(view->IsComplete());
+    EXPECT_FALSE(app->IdleActive());
+    EXPECT_GE(ring(), 12) << "one selected: its marks at once";
+    // The same picture drawn from its beginning.
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_GE(ring(), 12);
+}
