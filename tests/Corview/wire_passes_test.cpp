@@ -1464,3 +1464,39 @@ TEST_F(WirePassesTest, SingleObjectOrientationMarksFollowTheSelectionAtOnce) {
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_GE(ring(), 12);
 }
+
+// A 2-D mask wider than high fills the picture's width and stands in the
+// middle of its height; M takes it away and brings it back.
+TEST_F(WirePassesTest, WideMaskFillsTheWidthCentredInTheHeight) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    // A frame 100 wide and 10 high drawn in colour 5.
+    view->m_2DMask.x = {0, 100, 100, 0, 0};
+    view->m_2DMask.y = {0, 0, 10, 10, 0};
+    view->m_2DMask.pen = {0, 5, 5, 5, 5};
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_M);
+    ASSERT_EQ(view->m_maskShown, 1);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    const QSize size = view->PictureSize();
+    const double scale = size.width() / 100.0;
+    const int cy = int(size.height() * 0.5);
+    const int bottom = int(-5 * scale + cy + 0.5), top = int(5 * scale + cy + 0.5);
+    auto inkAtRow = [&](int wy) {
+        const QPoint p = ToImage(view, img, size.width() / 3.0, wy);
+        return CountColour(img, QRect(p.x() - 2, p.y() - 1, 5, 3), Palette(5));
+    };
+    EXPECT_GT(inkAtRow(bottom), 0);
+    EXPECT_GT(inkAtRow(top), 0);
+    EXPECT_EQ(inkAtRow(cy), 0);
+    // The long sides run from one edge of the picture to the other.
+    for (const double wx : {2.0, size.width() - 3.0}) {
+        const QPoint p = ToImage(view, img, wx, bottom);
+        EXPECT_GT(CountColour(img, QRect(p.x(), p.y() - 1, 1, 3), Palette(5)), 0) << wx;
+    }
+    QTest::keyClick(view, Qt::Key_M);
+    EXPECT_EQ(view->m_maskShown, 0);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(CountColour(view->grabFramebuffer(), img.rect(), Palette(5)), 0);
+}
