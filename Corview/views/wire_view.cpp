@@ -128,6 +128,14 @@ void CKXWireView::DrawGridAndAxes() {
 }
 
 void CKXWireView::DrawGrid() {
+    // The frame's grid pane follows: a grid drawn, or one no longer drawn.
+    struct PaneNews {
+        CKXWireView *view;
+        int before;
+        ~PaneNews() {
+            if (view->m_gridDrawn || before) view->AfterRefresh();
+        }
+    } news{this, m_gridDrawn};
     m_gridDrawn = 0;
     if (!m_gridSwitch || !m_cam.ortho || m_cam.roll != 0) return;
     const double phi = m_cam.lat * M_PI / 180, lam = m_cam.lon * M_PI / 180;
@@ -206,7 +214,6 @@ void CKXWireView::DrawGrid() {
             AddPostText(x, y, text, 9);
         }
     }
-    AfterRefresh();
 }
 
 bool CKXWireView::IsHighlighted(kx_OBJ object) const {

@@ -35,6 +35,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -1499,4 +1501,38 @@ TEST_F(WirePassesTest, WideMaskFillsTheWidthCentredInTheHeight) {
     EXPECT_EQ(view->m_maskShown, 0);
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_EQ(CountColour(view->grabFramebuffer(), img.rect(), Palette(5)), 0);
+}
+
+// The grid's pane of the status bar follows the picture: "Grid " with the
+// spacing while a grid is drawn, empty once G takes the grid away or the
+// view turns off its axis.
+TEST_F(WirePassesTest, GridPaneFollowsThePicture) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nWireframeGrid=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    auto pane = [&]() -> QString {
+        for (QLabel *l : frame->statusBar()->findChildren<QLabel *>())
+            if (l->text().startsWith(QLatin1String("Grid "))) return l->text();
+        return QString();
+    };
+    // Along x, orthographic, 7 units high: a spacing of 1.
+    view->CameraCommand(Qt::Key_X, Qt::ShiftModifier);
+    view->Cam().radius = 7.0 * 42.0 / 24.0;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QString());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_G);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QStringLiteral("Grid 1.   "));
+    QTest::keyClick(view, Qt::Key_G);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QString());
+    QTest::keyClick(view, Qt::Key_G);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QStringLiteral("Grid 1.   "));
+    // Perspective has no grid.
+    view->Cam().ortho = 0;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QString());
 }
