@@ -1536,3 +1536,43 @@ TEST_F(WirePassesTest, GridPaneFollowsThePicture) {
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_EQ(pane(), QString());
 }
+
+// Grid labels: with more than ten lines across the picture only the lines
+// at multiples of ten times the spacing carry a label (with ten or fewer,
+// those at multiples of five).
+TEST_F(WirePassesTest, GridLabelsMarkEveryTenthLineWhenThereAreMany) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nWireframeGrid=yes\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        double height; // model units the picture spans upwards
+        double spacing;
+    };
+    for (const Case c : {Case{3.5, 0.1}, Case{7.0, 1.0}}) {
+        view->CameraCommand(Qt::Key_X, Qt::ShiftModifier);
+        view->Cam().radius = c.height * 42.0 / 24.0;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        ASSERT_EQ(view->m_gridDrawn, 1);
+        ASSERT_DOUBLE_EQ(view->m_gridSpacing, c.spacing);
+        // The lines of each direction from the coordinates at the picture's
+        // edges: y across (index 1), z up (index 2).
+        const QSize size = view->PictureSize();
+        const double w00[3] = {0, 0, 0.999}, w10[3] = {double(size.width()), 0, 0.999},
+                     w01[3] = {0, double(size.height()), 0.999};
+        double c00[3], c10[3], c01[3];
+        ASSERT_TRUE(view->Unproject(w00, c00) && view->Unproject(w10, c10) && view->Unproject(w01, c01));
+        int byTens = 0, byFives = 0, most = 0;
+        for (const auto &[a0, a1] : {std::pair{c00[1], c10[1]}, std::pair{c00[2], c01[2]}}) {
+            long i0 = long(a0 / c.spacing), i1 = long(a1 / c.spacing);
+            if (i0 > i1) std::swap(i0, i1);
+            const long lines = i1 - i0 + 1;
+            most = std::max(most, int(lines));
+            for (long i = i0; i <= i1; ++i) {
+                byTens += (lines > 10 ? i % 10 == 0 : i % 5 == 0);
+                byFives += i % 5 == 0;
+            }
+        }
+        EXPECT_EQ(view->PostDrawCounts()[0], byTens) << c.height;
+        if (most > 10) EXPECT_NE(byTens, byFives) << "the case tells the two rules apart";
+    }
+}
