@@ -1576,3 +1576,37 @@ TEST_F(WirePassesTest, GridLabelsMarkEveryTenthLineWhenThereAreMany) {
         if (most > 10) EXPECT_NE(byTens, byFives) << "the case tells the two rules apart";
     }
 }
+
+// The porcupine stands on its profile object only while the object is shown:
+// hidden, or on a layer turned off, the quills go with it and come back with
+// it.
+TEST_F(WirePassesTest, PorcupineGoesWithItsHiddenObject) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", kCircleModel);
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    kx_OBJ circ = Obj("circ");
+    view->ShowProfile(circ, nullptr, 0);
+    ASSERT_NE(view->Frame(), nullptr);
+    QCoreApplication::processEvents();
+    view->Frame()->OnPorcupine();
+    ASSERT_TRUE(WaitDrawn(view));
+    auto quills = [&] { return view->PostDrawCounts()[2]; };
+    ASSERT_GT(quills(), 50);
+    auto change = [&](auto f) {
+        EditTransaction edit(*doc, QString());
+        f();
+        edit.Touch(circ);
+        edit.Commit();
+        ASSERT_TRUE(WaitDrawn(view));
+    };
+    const int vis = kx_GetObjectVis(circ);
+    change([&] { kx_SetObjectVis(circ, -vis); });
+    EXPECT_EQ(quills(), 0) << "hidden";
+    change([&] { kx_SetObjectVis(circ, vis); });
+    EXPECT_GT(quills(), 50);
+    change([&] {
+        kx_SetObjectLayer(circ, 7);
+        kx_SetLayerState(doc->Model(), 7, 0);
+    });
+    EXPECT_EQ(quills(), 0) << "on a layer turned off";
+}
