@@ -439,6 +439,11 @@ void BindWireViewCommands(std::function<CWireView *()> activeView, std::map<int,
         enablers[id] = onView([](CWireView *) { return true; });
 
     // View commands.
+    bind(32912, [](CWireView *v) {
+        if (v->SymmetryImagesAllowed()) v->ToggleSymmetryImages();
+    });
+    enablers[32912] = onView([](CWireView *v) { return v->SymmetryImagesAllowed(); });
+    checks[32912] = check([](const CWireView *v) { return v->m_symmetryImages ? 1 : 0; });
     bind(33128, [](CWireView *v) { v->OnZoomToSelection(); });
     bind(32999, [](CWireView *v) { v->OnForceRedraw(); });
     bind(33129, [](CWireView *v) { v->OnEscape(); });

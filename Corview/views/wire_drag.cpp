@@ -257,6 +257,8 @@ void CWireView::DragRelease() {
 
 void CWireView::BeginSetDrag(const HandleList &moved, const HandleList &dependents, QPoint press) {
     m_ssDrag = 1;
+    // The model stays under the drag: Undo, Edit/Model File and automation wait.
+    if (CVzfDoc *doc = GetDocument()) doc->SetDragging(true);
     m_ssPress = m_ssCursor = press;
     m_ssMoved = moved;
     m_ssDependents = dependents;

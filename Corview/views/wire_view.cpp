@@ -94,6 +94,12 @@ void CKXWireView::ToggleSymmetryImages() {
     RestartDrawing();
 }
 
+bool CKXWireView::SymmetryImagesAllowed() const {
+    CVzfDoc *doc = GetDocument();
+    const int32_t *sym = doc && doc->Model() ? kx_GetModelSymmetry(doc->Model()) : nullptr;
+    return sym && (sym[1] || sym[2] || sym[3] || sym[4]);
+}
+
 void CKXWireView::ToggleGrid() {
     m_gridSwitch = !m_gridSwitch;
     RestartDrawing();
@@ -122,6 +128,14 @@ void CKXWireView::DrawGridAndAxes() {
 }
 
 void CKXWireView::DrawGrid() {
+    // The frame's grid pane follows: a grid drawn, or one no longer drawn.
+    struct PaneNews {
+        CKXWireView *view;
+        int before;
+        ~PaneNews() {
+            if (view->m_gridDrawn || before) view->AfterRefresh();
+        }
+    } news{this, m_gridDrawn};
     m_gridDrawn = 0;
     if (!m_gridSwitch || !m_cam.ortho || m_cam.roll != 0) return;
     const double phi = m_cam.lat * M_PI / 180, lam = m_cam.lon * M_PI / 180;
@@ -200,7 +214,6 @@ void CKXWireView::DrawGrid() {
             AddPostText(x, y, text, 9);
         }
     }
-    AfterRefresh();
 }
 
 bool CKXWireView::IsHighlighted(kx_OBJ object) const {
@@ -804,6 +817,17 @@ void CWireView::OnSelectionChanged() {
 }
 
 void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
+    // Errors found while the model was read again (Edit/Model File) bring
+    // the Errors view up with the new model. It is posted: showing it opens
+    // a view of the document, which must not happen while the document is
+    // telling its views.
+    if (CVzfDoc *doc = GetDocument(); doc && doc->ShowErrors())
+        QMetaObject::invokeMethod(
+            doc,
+            [doc] {
+                if (doc->ShowErrors()) doc->ShowErrorView();
+            },
+            Qt::QueuedConnection);
     // The kept picture of a drag lives while the drag does (a drag's own
     // steps do not come here): any later news lets it go.
     if (!m_dragging && !m_ssDrag) EndDragLayers();
@@ -836,6 +860,9 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         if (m_orientationObject == object) m_orientationObject = kx_DEFAULTOBJECT;
         if (m_nudgeObject == object) AbandonNudge();
         if (m_dragObject == object) AbandonDrag();
+        // The kept picture of a selection drag holds the object: the next
+        // step draws the whole picture.
+        if (m_layers.place.count(object)) EndDragLayers();
         // A moved object of a selection drag keeps its place (its start
         // point is paired with it) without a handle.
         std::replace(m_ssMoved.begin(), m_ssMoved.end(), object, kx_OBJ(nullptr));
@@ -885,6 +912,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
             if (m_orientationObject == old) m_orientationObject = object;
             if (m_nudgeObject == old) AbandonNudge();
             if (m_dragObject == old) AbandonDrag();
+            if (m_layers.place.count(old)) EndDragLayers();
             std::replace(m_ssMoved.begin(), m_ssMoved.end(), old, object);
             std::replace(m_ssDependents.begin(), m_ssDependents.end(), old, object);
             m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), old),
@@ -950,7 +978,11 @@ void CWireView::keyPressEvent(QKeyEvent *e) {
         ToggleOrtho();
         return;
     case Qt::Key_F5:
-        ToggleSymmetryImages();
+        // The key is refused as the menu entry is greyed.
+        if (SymmetryImagesAllowed())
+            ToggleSymmetryImages();
+        else
+            WarningBeep();
         return;
     case Qt::Key_G:
         ToggleGrid();

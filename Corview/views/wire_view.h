@@ -79,6 +79,9 @@ public:
     // for the kept forms (a view that keeps none ignores it).
     void SetKeepDrawnForms(bool on);
     void ToggleSymmetryImages();
+    // View/Symmetry Images is offered while the model's symmetry asks for a
+    // mirror image or a rotation axis.
+    bool SymmetryImagesAllowed() const;
     void ToggleGrid();
     // The grid of orthographic axis views, with its labels.
     void DrawGrid();

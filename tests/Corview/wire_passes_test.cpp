@@ -7,8 +7,10 @@
 #include "dialogs/name_tags_dlg.h"
 #include "dialogs/replace_dlg.h"
 #include "document/edit_transaction.h"
+#include "document/model_file_edit.h"
 #include "document/replace_support.h"
 #include "document/vzf_doc.h"
+#include "views/error_view.h"
 #include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
 #include "views/wire_view.h"
@@ -34,6 +36,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -1336,4 +1340,378 @@ TEST_F(WirePassesTest, ProfilesOfALineSeenEndOnAndRangesFromZero) {
         nearest = std::min(nearest, std::fabs(kx::A2(&table, j, 3)));
     }
     EXPECT_NEAR(nearest, 2 - std::sqrt(2.0), 0.05);
+}
+
+// View/Symmetry Images (menu, toolbar button and F5) is offered only while the
+// model's symmetry asks for a mirror image or a rotation axis; it is checked
+// while the view shows the images, and the images appear and leave with it.
+TEST_F(WirePassesTest, SymmetryImagesCommandFollowsTheModelsSymmetry) {
+    // The main toolbar with the buttons of symmetry images and the grid.
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nWireframeSymmetry=no\n"
+                           "[Standard_Toolbar_DefaultButtons]\nEntries=20,21\n",
+                           SmallModelText());
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    view->Cam().radius = 40; // the whole model and its images in the picture
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    std::vector<QAction *> actions; // the menu entry and the toolbar button
+    for (QAction *a : frame->findChildren<QAction *>())
+        if (a->data().toInt() == 32912) actions.push_back(a);
+    ASSERT_EQ(actions.size(), 2u);
+    frame->UpdateCommandUINow();
+    for (QAction *a : actions)
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    // Without symmetry F5 is refused with a beep and changes nothing.
+    const int beeps = view->BeepCount();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+    EXPECT_EQ(view->m_symmetryImages, 0);
+    EXPECT_TRUE(view->IsComplete());
+
+    // Mirrored in y: the point c at (10, 4, 0) gets its image at (10, -4, 0).
+    ASSERT_EQ(kx_SetModelSymmetry(doc->Model(), 1, 0, 1, 0, 0, 0), 0);
+    const double image[3] = {10, -4, 0};
+    auto imageShown = [&] {
+        const QImage img = view->grabFramebuffer();
+        const QPoint at = Projected(view, img, image);
+        return CountColour(img, QRect(at.x() - 2, at.y() - 2, 5, 5), Palette(12)) > 0;
+    };
+    frame->UpdateCommandUINow();
+    for (QAction *a : actions) {
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+    }
+    EXPECT_FALSE(imageShown());
+    actions[0]->trigger();
+    EXPECT_EQ(view->m_symmetryImages, 1);
+    ASSERT_TRUE(WaitDrawn(view));
+    view->grabFramebuffer().save(Path(QStringLiteral("symmetry_images.png")));
+    EXPECT_TRUE(imageShown());
+    frame->UpdateCommandUINow();
+    for (QAction *a : actions)
+        EXPECT_TRUE(a->isChecked()) << a->text().toStdString();
+    // F5 takes them away again; the button then brings them back.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F5);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->m_symmetryImages, 0);
+    EXPECT_FALSE(imageShown());
+    actions[1]->trigger();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(imageShown());
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+}
+
+// An edit of the model text that leaves objects in error brings the Errors
+// view up with the new model, as opening such a file does; the picture is
+// drawn without the objects in error.
+TEST_F(WirePassesTest, ModelFileEditWithObjectsInErrorShowsTheErrorsView) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    auto errorViews = [&] { return frame->findChildren<CErrorView *>().size(); };
+    ASSERT_EQ(errorViews(), 0);
+    const int drawn = view->DrawnCount();
+    const ModelEditResult r = doc->OnEditModelFile([](ModelTextEdit &e) {
+        // Two points placed relative to each other: both in error.
+        e.text.replace(QStringLiteral("EndModel;"),
+                       QStringLiteral("RelPoint p 1 1 / q 1 0 0 ;\nRelPoint q 1 1 / p 1 0 0 ;\nEndModel;"));
+        return true;
+    });
+    ASSERT_EQ(r, ModelEditResult::Accepted);
+    ASSERT_NE(Obj("p"), nullptr);
+    EXPECT_NE(kx_GetObjectError(Obj("p")), 0);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(errorViews(), 1);
+    EXPECT_FALSE(doc->ShowErrors());
+    EXPECT_EQ(view->DrawnCount(), drawn);
+    // Once shown, a later change does not bring it up again.
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(errorViews(), 1);
+}
+
+// The settings' news (hint 14): the view takes the new background, its
+// contrast colour and the cursor set at once; with StatusBarNames on each
+// object drawn is named in the status bar.
+TEST_F(WirePassesTest, SettingsNewsRepaintsInTheNewColoursAndNamesWhatIsDrawn) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        float r, g, b;
+        QColor background, contrast;
+        int light;
+    };
+    const Case cases[] = {
+        {0.8f, 0.2f, 0.2f, QColor(204, 51, 51), QColor(0, 255, 255), 0},
+        {0.9f, 0.6f, 0.7f, QColor(229, 153, 178), QColor(0, 0, 0), 1},
+        {0.0f, 0.0f, 0.0f, QColor(0, 0, 0), QColor(255, 255, 255), 0},
+    };
+    for (const Case &c : cases) {
+        app->m_settings.backgroundRed = c.r;
+        app->m_settings.backgroundGreen = c.g;
+        app->m_settings.backgroundBlue = c.b;
+        doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+        ASSERT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        EXPECT_EQ(img.pixelColor(2, 2), c.background) << c.r;
+        EXPECT_EQ(view->IndexColour(16), c.background) << c.r;
+        EXPECT_EQ(view->IndexColour(17), c.contrast) << c.r;
+        EXPECT_EQ(view->m_lightBackground, c.light) << c.r;
+    }
+    // Status bar names: the last object of the model is named last.
+    app->m_settings.statusBarNames = true;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(app->CurrentStatusText(), QStringLiteral("displaying BCurve k"));
+}
+
+// While a selection set is dragged the model stays under the drag: Ctrl+Z
+// waits (as it does for a single object), and the drag ends as one change
+// that Ctrl+Z then takes back.
+TEST_F(WirePassesTest, UndoWaitsWhileASelectionSetIsDragged) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n[Settings]\nSSDrag=yes\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    view->Cam().radius = 40;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    {
+        // A change before, so that there is something to undo.
+        EditTransaction edit(*doc, QStringLiteral("moved d"));
+        ASSERT_EQ(kx_SetObjectReal(Obj("d"), 2, 3.0), 0);
+        edit.Touch(Obj("d"));
+        edit.Commit();
+    }
+    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_TRUE(doc->CanUndo());
+    const kx_OBJ a = Obj("a");
+    doc->AppendToSelection(a);
+    doc->AppendToSelection(Obj("c"));
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, a);
+    double pa[3], w[3];
+    ASSERT_TRUE(kx_EvalPoint(a, pa));
+    ASSERT_TRUE(view->Project(pa, w));
+    const QPoint at = ToImage(view, view->grabFramebuffer(), w[0], w[1]);
+    // Keys reach the menus' accelerators in the active window.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    view->setFocus();
+    auto undoKey = [&] {
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    };
+    auto move = [&](QPoint to) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsSetDragging());
+    move(at + QPoint(30, 0));
+    undoKey();
+    ASSERT_EQ(Obj("a"), a) << "the model was loaded again under the drag";
+    EXPECT_TRUE(view->IsSetDragging());
+    move(at + QPoint(40, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(40, 0));
+    EXPECT_FALSE(view->IsSetDragging());
+    double moved[3];
+    ASSERT_TRUE(kx_EvalPoint(a, moved));
+    EXPECT_GT(std::hypot(moved[0] - pa[0], moved[1] - pa[1]), 1.0);
+    ASSERT_TRUE(WaitDrawn(view));
+    // Now Ctrl+Z takes the drag back, and only the drag.
+    undoKey();
+    ASSERT_TRUE(WaitDrawn(view));
+    double back[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj("a"), back));
+    EXPECT_NEAR(back[0], pa[0], 1e-9);
+    EXPECT_NEAR(back[1], pa[1], 1e-9);
+    double d[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj("d"), d));
+    EXPECT_NEAR(d[2], 3.0, 1e-9);
+}
+
+// Auto Orientation of a single object: with two objects selected no marks
+// are drawn; selecting one of them alone shows its marks at once, over the
+// picture, without starting a new one.
+TEST_F(WirePassesTest, SingleObjectOrientationMarksFollowTheSelectionAtOnce) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=1\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    kx_OBJ k = Obj("k");
+    double p0[3];
+    ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
+    // The start circle of the curve's marks, radius 6, in its colour (10).
+    auto ring = [&] {
+        const QImage img = view->grabFramebuffer();
+        const QPoint start = Projected(view, img, p0);
+        int n = 0;
+        for (int a = 0; a < 16; ++a) {
+            const double t = a * M_PI / 8;
+            n += CountColour(img,
+                             QRect(start.x() + int(std::lround(6 * std::cos(t))) - 1,
+                                   start.y() + int(std::lround(6 * std::sin(t))) - 1, 3, 3),
+                             Palette(10)) > 0;
+        }
+        return n;
+    };
+    doc->AppendToSelection(k);
+    doc->AppendToSelection(Obj("a"));
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, k);
+    EXPECT_TRUE(view->IsComplete());
+    EXPECT_LE(ring(), 4) << "two selected: no marks";
+    doc->ClearSelection();
+    doc->AppendToSelection(k);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, k);
+    EXPECT_TRUE(view->IsComplete());
+    EXPECT_FALSE(app->IdleActive());
+    EXPECT_GE(ring(), 12) << "one selected: its marks at once";
+    // The same picture drawn from its beginning.
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_GE(ring(), 12);
+}
+
+// A 2-D mask wider than high fills the picture's width and stands in the
+// middle of its height; M takes it away and brings it back.
+TEST_F(WirePassesTest, WideMaskFillsTheWidthCentredInTheHeight) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    // A frame 100 wide and 10 high drawn in colour 5.
+    view->m_2DMask.x = {0, 100, 100, 0, 0};
+    view->m_2DMask.y = {0, 0, 10, 10, 0};
+    view->m_2DMask.pen = {0, 5, 5, 5, 5};
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_M);
+    ASSERT_EQ(view->m_maskShown, 1);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    const QSize size = view->PictureSize();
+    const double scale = size.width() / 100.0;
+    const int cy = int(size.height() * 0.5);
+    const int bottom = int(-5 * scale + cy + 0.5), top = int(5 * scale + cy + 0.5);
+    auto inkAtRow = [&](int wy) {
+        const QPoint p = ToImage(view, img, size.width() / 3.0, wy);
+        return CountColour(img, QRect(p.x() - 2, p.y() - 1, 5, 3), Palette(5));
+    };
+    EXPECT_GT(inkAtRow(bottom), 0);
+    EXPECT_GT(inkAtRow(top), 0);
+    EXPECT_EQ(inkAtRow(cy), 0);
+    // The long sides run from one edge of the picture to the other.
+    for (const double wx : {2.0, size.width() - 3.0}) {
+        const QPoint p = ToImage(view, img, wx, bottom);
+        EXPECT_GT(CountColour(img, QRect(p.x(), p.y() - 1, 1, 3), Palette(5)), 0) << wx;
+    }
+    QTest::keyClick(view, Qt::Key_M);
+    EXPECT_EQ(view->m_maskShown, 0);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(CountColour(view->grabFramebuffer(), img.rect(), Palette(5)), 0);
+}
+
+// The grid's pane of the status bar follows the picture: "Grid " with the
+// spacing while a grid is drawn, empty once G takes the grid away or the
+// view turns off its axis.
+TEST_F(WirePassesTest, GridPaneFollowsThePicture) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nWireframeGrid=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    auto pane = [&]() -> QString {
+        for (QLabel *l : frame->statusBar()->findChildren<QLabel *>())
+            if (l->text().startsWith(QLatin1String("Grid "))) return l->text();
+        return QString();
+    };
+    // Along x, orthographic, 7 units high: a spacing of 1.
+    view->CameraCommand(Qt::Key_X, Qt::ShiftModifier);
+    view->Cam().radius = 7.0 * 42.0 / 24.0;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QString());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_G);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QStringLiteral("Grid 1.   "));
+    QTest::keyClick(view, Qt::Key_G);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QString());
+    QTest::keyClick(view, Qt::Key_G);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QStringLiteral("Grid 1.   "));
+    // Perspective has no grid.
+    view->Cam().ortho = 0;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(pane(), QString());
+}
+
+// Grid labels: with more than ten lines across the picture only the lines
+// at multiples of ten times the spacing carry a label (with ten or fewer,
+// those at multiples of five).
+TEST_F(WirePassesTest, GridLabelsMarkEveryTenthLineWhenThereAreMany) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nWireframeGrid=yes\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        double height; // model units the picture spans upwards
+        double spacing;
+    };
+    for (const Case c : {Case{3.5, 0.1}, Case{7.0, 1.0}}) {
+        view->CameraCommand(Qt::Key_X, Qt::ShiftModifier);
+        view->Cam().radius = c.height * 42.0 / 24.0;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        ASSERT_EQ(view->m_gridDrawn, 1);
+        ASSERT_DOUBLE_EQ(view->m_gridSpacing, c.spacing);
+        // The lines of each direction from the coordinates at the picture's
+        // edges: y across (index 1), z up (index 2).
+        const QSize size = view->PictureSize();
+        const double w00[3] = {0, 0, 0.999}, w10[3] = {double(size.width()), 0, 0.999},
+                     w01[3] = {0, double(size.height()), 0.999};
+        double c00[3], c10[3], c01[3];
+        ASSERT_TRUE(view->Unproject(w00, c00) && view->Unproject(w10, c10) && view->Unproject(w01, c01));
+        int byTens = 0, byFives = 0, most = 0;
+        for (const auto &[a0, a1] : {std::pair{c00[1], c10[1]}, std::pair{c00[2], c01[2]}}) {
+            long i0 = long(a0 / c.spacing), i1 = long(a1 / c.spacing);
+            if (i0 > i1) std::swap(i0, i1);
+            const long lines = i1 - i0 + 1;
+            most = std::max(most, int(lines));
+            for (long i = i0; i <= i1; ++i) {
+                byTens += (lines > 10 ? i % 10 == 0 : i % 5 == 0);
+                byFives += i % 5 == 0;
+            }
+        }
+        EXPECT_EQ(view->PostDrawCounts()[0], byTens) << c.height;
+        if (most > 10) EXPECT_NE(byTens, byFives) << "the case tells the two rules apart";
+    }
+}
+
+// The porcupine stands on its profile object only while the object is shown:
+// hidden, or on a layer turned off, the quills go with it and come back with
+// it.
+TEST_F(WirePassesTest, PorcupineGoesWithItsHiddenObject) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", kCircleModel);
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    kx_OBJ circ = Obj("circ");
+    view->ShowProfile(circ, nullptr, 0);
+    ASSERT_NE(view->Frame(), nullptr);
+    QCoreApplication::processEvents();
+    view->Frame()->OnPorcupine();
+    ASSERT_TRUE(WaitDrawn(view));
+    auto quills = [&] { return view->PostDrawCounts()[2]; };
+    ASSERT_GT(quills(), 50);
+    auto change = [&](auto f) {
+        EditTransaction edit(*doc, QString());
+        f();
+        edit.Touch(circ);
+        edit.Commit();
+        ASSERT_TRUE(WaitDrawn(view));
+    };
+    const int vis = kx_GetObjectVis(circ);
+    change([&] { kx_SetObjectVis(circ, -vis); });
+    EXPECT_EQ(quills(), 0) << "hidden";
+    change([&] { kx_SetObjectVis(circ, vis); });
+    EXPECT_GT(quills(), 50);
+    change([&] {
+        kx_SetObjectLayer(circ, 7);
+        kx_SetLayerState(doc->Model(), 7, 0);
+    });
+    EXPECT_EQ(quills(), 0) << "on a layer turned off";
 }
