@@ -243,6 +243,14 @@ TEST_F(EditStatesTest, DeletedObjectsLeaveTheScheduleAndTheTemporaryObjects) {
     frame->RunMenuCommand(32938);
     EXPECT_EQ(stored, QStringLiteral("Selected objects (2)"));
     ASSERT_EQ(WeightScheduleObjects(doc).size(), 2u);
+    // The report's view follows the model while it is open; closed, the
+    // command asks for its options again below.
+    QMdiSubWindow *report = frame->MdiArea()->activeSubWindow();
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(report->windowTitle().contains(QStringLiteral("Weight Schedule")))
+        << report->windowTitle().toStdString();
+    report->close();
+    QApplication::processEvents();
 
     // A temporary copy of k, then k, m and the copy deleted with the Del key.
     doc->Selection() = HandleList{Obj("k")};
