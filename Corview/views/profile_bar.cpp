@@ -231,6 +231,7 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
 }
 
 void CCurvProfile::mousePressEvent(QMouseEvent *e) {
+    m_holdsKeys = true;
     if (m_view && m_view->NudgedObject()) m_view->EndDrag(1);
     if (m_kind != 2 && m_kind != 3) return;
     const size_t nc = m_controlPositions.size() / 2;
@@ -452,8 +453,10 @@ void CWireframeFrame::ShowProfile(kx_OBJ a, kx_OBJ b, int kind, CWireView *view)
 }
 
 void CWireframeFrame::OnClose() {
-    // A value edit under way is one change, closed with the bar.
+    // A value edit under way is one change, closed with the bar; the keys
+    // go back to the view.
     m_bar->EndProfileEdit();
+    m_bar->m_holdsKeys = false;
     m_bar->AbandonEdit();
     m_bar->hide();
     m_bar->m_objects[0] = m_bar->m_objects[1] = nullptr;
@@ -499,6 +502,12 @@ void CWireframeFrame::ForgetProfileObject(kx_OBJ object, kx_OBJ replacement) {
 void CWireframeFrame::EditProfileValue(int command) { m_bar->EditProfileValue(command); }
 
 void CWireframeFrame::EndProfileEdit() { m_bar->EndProfileEdit(); }
+
+void CWireframeFrame::TakeKeysBack() {
+    if (!m_bar->m_holdsKeys) return;
+    m_bar->m_holdsKeys = false;
+    m_bar->EndProfileEdit();
+}
 
 void AttachWireframeFrame(CWireView *view) {
     if (view->Frame()) return;

@@ -614,15 +614,16 @@ TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
 }
 
 // A value edit of the bar that ends otherwise than by releasing Ctrl: by
-// the bar's Close button or another profile shown in the bar (the edit is
-// kept as one change), by deleting the
+// the bar's Close button, another profile shown in the bar or a click into
+// the view, which takes the keys back (the edit is kept as one change), by
+// deleting the
 // graph or by Undo (the edit is dropped). Object errors of the model are
 // reported again afterwards, not swallowed by the edit's trap.
 TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErrors) {
     QByteArray text = SmallModelText();
     text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
-    enum class End { Close, Other, Delete, Undo };
-    for (const End end : {End::Close, End::Other, End::Delete, End::Undo}) {
+    enum class End { Close, Other, ClickInView, Delete, Undo };
+    for (const End end : {End::Close, End::Other, End::ClickInView, End::Delete, End::Undo}) {
         SCOPED_TRACE(int(end));
         CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
         ASSERT_NE(view, nullptr);
@@ -653,6 +654,10 @@ TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErro
         case End::Other:
             view->ShowProfile(Obj("k"), nullptr, 0);
             break;
+        case End::ClickInView:
+            // Ctrl still held: its release then reaches the view.
+            QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
+            break;
         case End::Delete:
             doc->ClearSelection();
             doc->SelectObject(Obj("g"), 1);
@@ -673,7 +678,7 @@ TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErro
         const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
         EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
                   historyBefore.count("Tools/Graph Profile editing BGraph g") +
-                      (end == End::Close || end == End::Other ? 1 : 0));
+                      (end == End::Close || end == End::Other || end == End::ClickInView ? 1 : 0));
         // An object error now is reported, not trapped.
         doc->OnObjectError(Obj("a"));
         EXPECT_FALSE(doc->ObjectErrorTrapped());

@@ -213,6 +213,29 @@ TEST_F(WireViewTest, CameraKeysKeepTheirLimitsAndGesturesKeepTheCameraConsistent
     EXPECT_EQ(CVZGLView::RadiusLabel(0.05), QStringLiteral("0.050"));
 }
 
+// View/Previous (F8) goes back to the camera before the last camera
+// command, whatever keys that are no camera commands were pressed since:
+// Ctrl and Shift held for a click, Enter that draws again.
+TEST_F(WireViewTest, PreviousCameraOutlivesKeysThatAreNoCameraCommands) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    const Camera before = view->Cam();
+    QTest::keyClick(view, Qt::Key_Up);
+    ASSERT_TRUE(WaitDrawn(view));
+    const double turned = view->Cam().lat;
+    ASSERT_NE(turned, before.lat);
+    for (Qt::Key k : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Return}) {
+        QTest::keyClick(view, k);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->Cam().lat, turned) << k;
+    }
+    QTest::keyClick(view, Qt::Key_F8);
+    EXPECT_EQ(view->Cam().lat, before.lat);
+    EXPECT_EQ(view->Cam().lon, before.lon);
+    EXPECT_EQ(view->Cam().radius, before.radius);
+}
+
 TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
     CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
     ASSERT_NE(view, nullptr);
