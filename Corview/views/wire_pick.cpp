@@ -6,10 +6,10 @@
 // never pass through 32-bit names); resolution of the hits through the
 // document's filters and the ranks, clicks, window and two-click box
 // selection, and the rubber band drawn over the stored picture.
-#include "document/program_settings.h"
 #include "dialogs/select_object_dlg.h"
 #include "document/object_edit.h"
 #include "document/pick_candidates.h"
+#include "document/program_settings.h"
 #include "document/selection_set.h"
 #include "views/kx_gl_draw.h"
 #include "views/kx_gl_images.h"

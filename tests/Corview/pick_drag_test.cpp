@@ -760,7 +760,6 @@ TEST_F(PickDragTest, SupportPickTakesClickedObjectsInOrder) {
     EXPECT_FALSE(doc->IsSupportPickPending());
 }
 
-
 // A square of points with a line along two sides, a ruled surface between
 // them, a bead, a magnet, a snake with a ring on it, two points on one spot
 // (the second in an object list), a point of its own away from them, and
@@ -1013,12 +1012,14 @@ TEST_F(PickKindsTest, ChoiceListsDeselectionAndDependentsRefused) {
     doc->ClearSelection();
     g_picks.clear();
     HandleList picked;
-    doc->PushSupportRequest(TakePicks, O("a"), O("a"), 0, 'e', 1, 0, &picked, nullptr, QStringLiteral("Beads"));
+    doc->PushSupportRequest(TakePicks, O("a"), O("a"), 0, 'e', 1, 0, &picked, nullptr,
+                            QStringLiteral("Beads"));
     messages.clear();
     Click(view, ClientAt(view, 5, 0));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("AbsBead 'bd' cannot be used as a support\nfor AbsPoint 'a' because "
-                                               "it is a (direct or\nindirect) dependent."));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("AbsBead 'bd' cannot be used as a support\nfor AbsPoint 'a' because "
+                             "it is a (direct or\nindirect) dependent."));
     EXPECT_TRUE(picked.empty());
     EXPECT_FALSE(view->IsWindowSelecting()) << "the message took the release";
     QTest::keyClick(view, Qt::Key_Escape);
