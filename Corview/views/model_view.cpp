@@ -37,7 +37,7 @@ CVZGLView::~CVZGLView() {
     if (CVzfDoc *doc = GetDocument()) doc->RemoveView(this);
 }
 
-bool CVZGLView::ModelBox(double *mn, double *mx) {
+bool CVZGLView::ModelBox(double *mn, double *mx, bool withImages) {
     CVzfDoc *doc = GetDocument();
     if (!doc || !doc->Model()) return false;
     kx_MODEL model = doc->Model();
@@ -56,9 +56,9 @@ bool CVZGLView::ModelBox(double *mn, double *mx) {
         }
         box.valid = 1;
     }
-    if (box.valid)
-        kx_ApplySymmetryToBBox(model, &box);
-    else
+    if (box.valid) {
+        if (withImages) kx_ApplySymmetryToBBox(model, &box);
+    } else
         kx_GetModelBBox(model, 1, &box);
     if (!box.valid) return false;
     for (int k = 0; k < 3; ++k) {
@@ -182,7 +182,8 @@ void CVZGLView::SetOrtho(int on) {
 
 void CVZGLView::ZoomAll() {
     double mn[3], mx[3];
-    if (!ModelBox(mn, mx)) return;
+    // The symmetry images count only where this view shows them.
+    if (!ModelBox(mn, mx, m_symmetryImages != 0)) return;
     ComputeSceneSize();
     const double s = m_sceneSize * 0.125;
     if (mn[0] == mx[0] && mn[1] == mx[1] && mn[2] == mx[2] && s > 0)

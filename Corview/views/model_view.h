@@ -20,7 +20,9 @@ public:
     double ComputeSceneSize();
     // The model's bounding box (evaluating the model as needed); false when
     // it has none.
-    bool ModelBox(double *mn, double *mx);
+    // The box of the visible objects that evaluate, with the model's
+    // symmetry images unless told otherwise.
+    bool ModelBox(double *mn, double *mx, bool withImages = true);
     bool IsShownInView(kx_OBJ object) const;
     void OnUpdate(CDocView *sender, int hint, kx_OBJ object) override;
     void AfterRefresh() override;

@@ -12,6 +12,8 @@
 #include "support/gl_frame.h"
 
 #include <kxkernel/array.h>
+#include <kxkernel/bbox.h>
+#include <kxkernel/clearance.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -234,6 +236,31 @@ TEST_F(WireViewTest, PreviousCameraOutlivesKeysThatAreNoCameraCommands) {
     EXPECT_EQ(view->Cam().lat, before.lat);
     EXPECT_EQ(view->Cam().lon, before.lon);
     EXPECT_EQ(view->Cam().radius, before.radius);
+}
+
+// Zoom All (F9) fits what the view shows: the mirror image about y = 0 of
+// a model drawn on one side counts while the view draws it (F5) and not
+// otherwise.
+TEST_F(WireViewTest, ZoomAllFitsTheSymmetryImagesOnlyWhereShown) {
+    QByteArray text = SmallModelText();
+    text.replace("Units: m kg\n", "Units: m kg\nSymmetry:  y\n");
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\nWireframeSymmetry=yes\n", text);
+    ASSERT_NE(view, nullptr);
+    BBox box{};
+    kx_GetVisibleBBox(doc->Model(), &box);
+    ASSERT_TRUE(box.valid);
+    ASSERT_NEAR(box.min[1], 0, 1e-9);
+    ASSERT_NEAR(box.max[1], 4, 1e-9);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F9);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_NEAR(view->Cam().target[1], 0, 1e-6) << "the mirrored half is in the picture";
+    const double both = view->Cam().radius;
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_F9);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_NEAR(view->Cam().target[1], (box.min[1] + box.max[1]) / 2, 1e-6);
+    EXPECT_LT(view->Cam().radius, both);
 }
 
 TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
