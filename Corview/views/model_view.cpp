@@ -22,6 +22,7 @@
 #include <kxkernel/vecmath.h>
 
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +128,27 @@ void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
     } else {
         ComputeSceneSize();
     }
+}
+
+void CVZGLView::showEvent(QShowEvent *e) {
+    CPolarGLView::showEvent(e);
+    if (m_activationFrame) return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+            m_activationFrame = sub;
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates was, Qt::WindowStates now) {
+                        if ((was ^ now) & Qt::WindowActive) OnActivateView((now & Qt::WindowActive) != 0);
+                    });
+            break;
+        }
+}
+
+void CVZGLView::OnActivateView(bool active) {
+    // Only the activation speaks: the frame that loses the activation would
+    // otherwise clear what the one that gains it has just shown.
+    if (!active) return;
+    if (CVzfDoc *doc = GetDocument()) doc->ShowPickPrompt(1);
 }
 
 void CVZGLView::AfterRefresh() {

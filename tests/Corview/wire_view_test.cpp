@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 namespace {
@@ -261,6 +262,46 @@ TEST_F(WireViewTest, ZoomAllFitsTheSymmetryImagesOnlyWhereShown) {
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_NEAR(view->Cam().target[1], (box.min[1] + box.max[1]) / 2, 1e-6);
     EXPECT_LT(view->Cam().radius, both);
+}
+
+static void NoPicks(CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) {}
+
+// The status bar shows the support-pick prompt of the model whose view is
+// active: another model's view activated clears it, the first one's view
+// brings it back.
+TEST_F(WireViewTest, PickPromptFollowsTheActiveView) {
+    CMainFrame *frame = nullptr;
+    CWireView *first = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("one.vz2"),
+                                   SmallModelText(), {900, 700}, &frame);
+    ASSERT_NE(first, nullptr);
+    CVzfDoc *one = doc;
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("two.vz2")), SmallModelText()));
+    CVzfDoc *two = app->OpenDocumentFile(Path(QStringLiteral("two.vz2")));
+    ASSERT_NE(two, nullptr);
+    CWireView *second = frame->ActiveWireView();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(WaitDrawn(second));
+    QMdiSubWindow *subOne = nullptr, *subTwo = nullptr;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList()) {
+        if (w->isAncestorOf(first)) subOne = w;
+        if (w->isAncestorOf(second)) subTwo = w;
+    }
+    ASSERT_TRUE(subOne && subTwo);
+    frame->MdiArea()->setActiveSubWindow(subOne);
+    QCoreApplication::processEvents();
+    HandleList picked;
+    one->PushSupportRequest(NoPicks, kx_GetObjectFromName(one->Model(), "k"),
+                            kx_GetObjectFromName(one->Model(), "k"), 0, 'p', 1, 0, &picked, nullptr,
+                            QStringLiteral("Points"));
+    const QString prompt = frame->StatusMessage();
+    ASSERT_TRUE(prompt.contains(QStringLiteral("or press Esc to cancel"))) << prompt.toStdString();
+    frame->MdiArea()->setActiveSubWindow(subTwo);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->StatusMessage().isEmpty()) << frame->StatusMessage().toStdString();
+    frame->MdiArea()->setActiveSubWindow(subOne);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->StatusMessage(), prompt);
+    one->OnCancelSupportsSet();
 }
 
 TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
