@@ -122,7 +122,8 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
     const QString kindName = QString::fromLatin1(kinds[std::clamp(m_kind, 0, 5)]);
     if (m_failed) {
         p.setPen(black);
-        p.drawText(left + (right - left) / 3, top + (bottom - top) / 2,
+        // The text's top left corner at the point, as the caption's.
+        p.drawText(left + (right - left) / 3, top + (bottom - top) / 2 + p.fontMetrics().ascent(),
                    QStringLiteral("Object is in error!"));
     } else {
         const double w = std::pow(2.0, m_zoom);
