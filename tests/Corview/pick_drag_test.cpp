@@ -1040,4 +1040,43 @@ TEST_F(PickKindsTest, TooManyObjectsUnderTheCursorAreToldAndNothingIsSelected) {
     EXPECT_TRUE(doc->Selection().empty());
 }
 
+// The names a nudge's history line gives the dragged reals: an axis bead
+// measured from a point away from the frame's origin, in the model's axes,
+// is "dY"; an AbsPoint's reals are "X", "Y" and "Z".
+TEST_F(PickKindsTest, NudgeHistoryNamesTheDraggedRealsByTheirLabels) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                      "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 3 1 ;\nAbsPoint away 12 1 / 5 5 5 ;\n"
+                      "Line ln 10 1 8x1 / * a b ;\nXYZBead xb 9 1 / 2 ln * away 0.5 ;\nEndModel;\n";
+    CWireView *view = OpenKinds(text);
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char *name;
+        const char *start;
+        QStringList labels;
+    } cases[] = {
+        {"xb", "XYZBead xb was dragged to ", {QStringLiteral("dY = ")}},
+        {"away",
+         "AbsPoint away was dragged to ",
+         {QStringLiteral("X = "), QStringLiteral("Y = "), QStringLiteral("Z = ")}},
+    };
+    for (const auto &c : cases) {
+        doc->ClearSelection();
+        doc->SelectObject(O(c.name), 1);
+        doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        const int lines = HistoryLines();
+        frame->RunMenuCommand(33121);
+        frame->RunMenuCommand(33121);
+        ASSERT_EQ(view->NudgedObject(), O(c.name)) << c.name;
+        view->EndDrag(1);
+        ASSERT_EQ(HistoryLines(), lines + 1) << c.name;
+        const QString line = LastHistoryLine();
+        EXPECT_TRUE(line.startsWith(QLatin1String(c.start))) << line.toStdString();
+        int at = int(qstrlen(c.start));
+        for (const QString &l : c.labels) {
+            EXPECT_EQ(line.indexOf(l, at), at) << line.toStdString();
+            at = int(line.indexOf(QLatin1Char(' '), line.indexOf(l, at) + l.size())) + 1;
+        }
+    }
+}
+
 } // namespace
