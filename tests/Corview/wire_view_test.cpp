@@ -21,10 +21,12 @@
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 
+#include <GL/gl.h>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -302,6 +304,34 @@ TEST_F(WireViewTest, PickPromptFollowsTheActiveView) {
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->StatusMessage(), prompt);
     one->OnCancelSupportsSet();
+}
+
+// A picture wider than the renderer can make: the view says so once, in
+// a warning, and its child frame closes.
+TEST_F(WireViewTest, APictureThatCannotBeMadeClosesItsFrame) {
+    CMainFrame *frame = nullptr;
+    CWireView *view = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("one.vz2"),
+                                  SmallModelText(), {900, 700}, &frame);
+    ASSERT_NE(view, nullptr);
+    GLint most = 0;
+    view->makeCurrent();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    view->doneCurrent();
+    ASSERT_GT(most, 0);
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    QPointer<QMdiSubWindow> sub(frame->MdiArea()->subWindowList().first());
+    messages.clear();
+    sub->resize(most + 100, 300);
+    QElapsedTimer t;
+    t.start();
+    while (sub && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(sub.isNull()) << "the frame closes";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("The program has insufficient resources to open the window you "
+                             "requested. Please contact Norvane if this problem persists."));
+    EXPECT_EQ(messages[0].flags & 0xF0, 0x30) << "a warning";
 }
 
 TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
