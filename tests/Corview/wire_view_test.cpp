@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "views/curvature_view.h"
 #include "views/kx_gl_draw.h"
 #include "views/wire_view.h"
 
@@ -307,23 +308,42 @@ TEST_F(WireViewTest, PickPromptFollowsTheActiveView) {
 }
 
 // A picture wider than the renderer can make: the view says so once, in
-// a warning, and its child frame closes.
+// a warning, and its child frame closes; a split frame too.
 TEST_F(WireViewTest, APictureThatCannotBeMadeClosesItsFrame) {
     CMainFrame *frame = nullptr;
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "AbsPoint e 12 1 / 0 9 3 ;\nAbsPoint f 12 1 / 10 9 3 ;\nLine ln 10 1 8x1 / * e "
+                              "f ;\nRuledSurf sf 5 1 4x2 4x2 0 / * k ln ;\nEndModel;");
     CWireView *view = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("one.vz2"),
-                                  SmallModelText(), {900, 700}, &frame);
+                                  text, {900, 700}, &frame);
     ASSERT_NE(view, nullptr);
     GLint most = 0;
     view->makeCurrent();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
     view->doneCurrent();
     ASSERT_GT(most, 0);
+    // The surface curvature view sits in a split frame beside its legend.
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "sf"));
+    QString error;
+    CSurfaceCurvature *curvature = OpenCurvatureView(frame, doc, true, &error);
+    ASSERT_NE(curvature, nullptr) << error.toStdString();
+    QPointer<QMdiSubWindow> split(frame->MdiArea()->activeSubWindow());
+    ASSERT_TRUE(split->isAncestorOf(curvature));
+    messages.clear();
+    split->resize(3 * most, 300);
+    QElapsedTimer t;
+    t.start();
+    while (split && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(split.isNull()) << "the split frame closes";
+    EXPECT_EQ(messages.size(), 1u);
+    // The wire view's own frame (the model's last).
     ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
     QPointer<QMdiSubWindow> sub(frame->MdiArea()->subWindowList().first());
     messages.clear();
     sub->resize(most + 100, 300);
-    QElapsedTimer t;
-    t.start();
+    t.restart();
     while (sub && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(sub.isNull()) << "the frame closes";
