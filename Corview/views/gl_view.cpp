@@ -136,8 +136,12 @@ void CGLView::RecreateDIB() {
                 QStringLiteral("The program has insufficient resources to open the window you "
                                "requested. Please contact Norvane if this problem persists."),
                 QString(), platform::MB_ICONWARNING);
-            if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-                QTimer::singleShot(0, frame, &QWidget::close);
+            // The child frame that holds the view, also through a splitter.
+            for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
+                    QTimer::singleShot(0, frame, &QWidget::close);
+                    break;
+                }
         }
         return;
     }

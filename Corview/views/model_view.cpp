@@ -22,6 +22,7 @@
 #include <kxkernel/vecmath.h>
 
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ CVZGLView::~CVZGLView() {
     if (CVzfDoc *doc = GetDocument()) doc->RemoveView(this);
 }
 
-bool CVZGLView::ModelBox(double *mn, double *mx) {
+bool CVZGLView::ModelBox(double *mn, double *mx, bool withImages) {
     CVzfDoc *doc = GetDocument();
     if (!doc || !doc->Model()) return false;
     kx_MODEL model = doc->Model();
@@ -56,9 +57,9 @@ bool CVZGLView::ModelBox(double *mn, double *mx) {
         }
         box.valid = 1;
     }
-    if (box.valid)
-        kx_ApplySymmetryToBBox(model, &box);
-    else
+    if (box.valid) {
+        if (withImages) kx_ApplySymmetryToBBox(model, &box);
+    } else
         kx_GetModelBBox(model, 1, &box);
     if (!box.valid) return false;
     for (int k = 0; k < 3; ++k) {
@@ -129,6 +130,27 @@ void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
     }
 }
 
+void CVZGLView::showEvent(QShowEvent *e) {
+    CPolarGLView::showEvent(e);
+    if (m_activationFrame) return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+            m_activationFrame = sub;
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates was, Qt::WindowStates now) {
+                        if ((was ^ now) & Qt::WindowActive) OnActivateView((now & Qt::WindowActive) != 0);
+                    });
+            break;
+        }
+}
+
+void CVZGLView::OnActivateView(bool active) {
+    // Only the activation speaks: the frame that loses the activation would
+    // otherwise clear what the one that gains it has just shown.
+    if (!active) return;
+    if (CVzfDoc *doc = GetDocument()) doc->ShowPickPrompt(1);
+}
+
 void CVZGLView::AfterRefresh() {
     if (ViewHost *app = ViewHost::Current()) app->UpdateCommandUI();
 }
@@ -182,7 +204,8 @@ void CVZGLView::SetOrtho(int on) {
 
 void CVZGLView::ZoomAll() {
     double mn[3], mx[3];
-    if (!ModelBox(mn, mx)) return;
+    // The symmetry images count only where this view shows them.
+    if (!ModelBox(mn, mx, m_symmetryImages != 0)) return;
     ComputeSceneSize();
     const double s = m_sceneSize * 0.125;
     if (mn[0] == mx[0] && mn[1] == mx[1] && mn[2] == mx[2] && s > 0)

@@ -6,8 +6,11 @@
 #include "views/polar_view.h"
 #include "views/set_view_fields.h"
 
+#include <QPointer>
 #include <QString>
 #include <vector>
+
+class QMdiSubWindow;
 
 class CVZGLView : public CPolarGLView, public CDocView {
     Q_OBJECT
@@ -20,7 +23,9 @@ public:
     double ComputeSceneSize();
     // The model's bounding box (evaluating the model as needed); false when
     // it has none.
-    bool ModelBox(double *mn, double *mx);
+    // The box of the visible objects that evaluate, with the model's
+    // symmetry images unless told otherwise.
+    bool ModelBox(double *mn, double *mx, bool withImages = true);
     bool IsShownInView(kx_OBJ object) const;
     void OnUpdate(CDocView *sender, int hint, kx_OBJ object) override;
     void AfterRefresh() override;
@@ -67,9 +72,17 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    // The first showing ties the view to its child frame's activation.
+    void showEvent(QShowEvent *e) override;
+    // Activation of the view's frame: the document's support-pick prompt
+    // (or nothing, when it waits for none) becomes the status text.
+    void OnActivateView(bool active);
 
 public:
     int m_axesShown = 0;
     int m_symmetryImages = 0;
     std::vector<int> m_viewLayers;
+
+private:
+    QPointer<QMdiSubWindow> m_activationFrame;
 };

@@ -410,8 +410,33 @@ bool CPolarGLView::TakesLetterKey(int key, Qt::KeyboardModifiers mods) {
     return !letter || !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+namespace {
+// The keys of the camera commands; any other key leaves the camera, and the
+// previous camera that View/Previous returns to, alone.
+bool IsCameraKey(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+    case Qt::Key_Home:
+    case Qt::Key_F8:
+    case Qt::Key_X:
+    case Qt::Key_Y:
+    case Qt::Key_Z:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 bool CPolarGLView::CameraCommand(int key, Qt::KeyboardModifiers mods) {
-    if (!TakesLetterKey(key, mods)) return false;
+    if (!TakesLetterKey(key, mods) || !IsCameraKey(key)) return false;
     const bool shift = mods & Qt::ShiftModifier;
     const bool alt = mods & Qt::AltModifier;
     const double inc = shift ? m_degreeIncrement * 0.1 : m_degreeIncrement;

@@ -122,7 +122,8 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
     const QString kindName = QString::fromLatin1(kinds[std::clamp(m_kind, 0, 5)]);
     if (m_failed) {
         p.setPen(black);
-        p.drawText(left + (right - left) / 3, top + (bottom - top) / 2,
+        // The text's top left corner at the point, as the caption's.
+        p.drawText(left + (right - left) / 3, top + (bottom - top) / 2 + p.fontMetrics().ascent(),
                    QStringLiteral("Object is in error!"));
     } else {
         const double w = std::pow(2.0, m_zoom);
@@ -231,6 +232,7 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
 }
 
 void CCurvProfile::mousePressEvent(QMouseEvent *e) {
+    m_holdsKeys = true;
     if (m_view && m_view->NudgedObject()) m_view->EndDrag(1);
     if (m_kind != 2 && m_kind != 3) return;
     const size_t nc = m_controlPositions.size() / 2;
@@ -452,8 +454,10 @@ void CWireframeFrame::ShowProfile(kx_OBJ a, kx_OBJ b, int kind, CWireView *view)
 }
 
 void CWireframeFrame::OnClose() {
-    // A value edit under way is one change, closed with the bar.
+    // A value edit under way is one change, closed with the bar; the keys
+    // go back to the view.
     m_bar->EndProfileEdit();
+    m_bar->m_holdsKeys = false;
     m_bar->AbandonEdit();
     m_bar->hide();
     m_bar->m_objects[0] = m_bar->m_objects[1] = nullptr;
@@ -499,6 +503,12 @@ void CWireframeFrame::ForgetProfileObject(kx_OBJ object, kx_OBJ replacement) {
 void CWireframeFrame::EditProfileValue(int command) { m_bar->EditProfileValue(command); }
 
 void CWireframeFrame::EndProfileEdit() { m_bar->EndProfileEdit(); }
+
+void CWireframeFrame::TakeKeysBack() {
+    if (!m_bar->m_holdsKeys) return;
+    m_bar->m_holdsKeys = false;
+    m_bar->EndProfileEdit();
+}
 
 void AttachWireframeFrame(CWireView *view) {
     if (view->Frame()) return;

@@ -41,6 +41,9 @@ public:
     int m_zoom = 0;
     int m_recompute = 1;
     int m_height = 100;
+    // A click into the bar takes the nudge keys from the view until the
+    // next click into the view.
+    bool m_holdsKeys = false;
 
     QPushButton *CloseButton() const { return m_close; }
     QPushButton *PorcButton() const { return m_porc; }
@@ -94,6 +97,9 @@ public:
     void ForgetProfileObject(kx_OBJ object, kx_OBJ replacement);
     void EditProfileValue(int command);
     void EndProfileEdit();
+    // A click into the view: when the bar holds the nudge keys, its value
+    // edit ends (kept as one change) and the keys go back to the view.
+    void TakeKeysBack();
     bool BarShown() const;
 
 protected:

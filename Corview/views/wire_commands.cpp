@@ -79,9 +79,11 @@ QString Name(kx_OBJ o) {
 
 } // namespace
 
-void CWireView::WarningBeep() {
+void CWireView::WarningBeep() { ViewBeep(kAskWarning); }
+
+void CWireView::ViewBeep(int kind) {
     ++m_beeps;
-    if (CVzfDoc *doc = GetDocument()) doc->Host().Beep(kAskWarning);
+    if (CVzfDoc *doc = GetDocument()) doc->Host().Beep(kind);
 }
 
 // ---------------------------------------------------------------- snaps

@@ -6,13 +6,14 @@
 // never pass through 32-bit names); resolution of the hits through the
 // document's filters and the ranks, clicks, window and two-click box
 // selection, and the rubber band drawn over the stored picture.
-#include "document/program_settings.h"
 #include "dialogs/select_object_dlg.h"
 #include "document/object_edit.h"
 #include "document/pick_candidates.h"
+#include "document/program_settings.h"
 #include "document/selection_set.h"
 #include "views/kx_gl_draw.h"
 #include "views/kx_gl_images.h"
+#include "views/profile_bar.h"
 #include "views/screen_forms.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
@@ -53,10 +54,6 @@ int ObjectCount(kx_MODEL model) {
     for (kx_OBJ o = model ? kx_GetModelFirstObj(model) : nullptr; o; o = kx_GetObjectNextObj(o))
         ++n;
     return n;
-}
-
-void Beep(CVzfDoc *doc, int kind) {
-    if (doc) doc->Host().Beep(kind);
 }
 } // namespace
 
@@ -540,6 +537,7 @@ kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCoun
     CVzfDoc *doc = GetDocument();
     if (!doc) return nullptr;
     if (hitCount == -1) {
+        m_pickAsked = true;
         doc->Host().Ask(QStringLiteral("Too many objects under the\ncursor to perform selection"), QString(),
                         kAskWarning);
         return nullptr;
@@ -568,7 +566,7 @@ kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCoun
     if (!deselect) RankPickCandidates(kept);
     if (kept.empty()) {
         const ProgramSettings *s = Settings();
-        if (!s || s->beepOnFailFilter) Beep(doc, kAskInformation);
+        if (!s || s->beepOnFailFilter) ViewBeep(kAskInformation);
         return nullptr;
     }
     auto checked = [&](kx_OBJ o) -> kx_OBJ {
@@ -580,6 +578,7 @@ kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCoun
                 return std::make_pair(QString::fromLatin1(t ? t : ""), QString::fromLatin1(n ? n : ""));
             };
             const auto a = tn(o), b = tn(pending);
+            m_pickAsked = true;
             doc->Host().Ask(QStringLiteral("%1 '%2' cannot be used as a support\nfor %3 '%4' because it is a (direct "
                                            "or\nindirect) dependent.")
                                 .arg(a.first, a.second, b.first, b.second));
@@ -596,6 +595,7 @@ kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCoun
     dlg->SetClick(screen.x(), screen.y());
     dlg->m_candidates = kept;
     dlg->m_caption = deselect ? QStringLiteral("Deselect Object") : QStringLiteral("Select Object");
+    m_pickAsked = true;
     const int answer = dlg->exec();
     const QString choice = dlg->m_choice;
     dlg->m_candidates.clear();
@@ -695,8 +695,10 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    // The profile bar gives the nudge keys back, ending its value edit.
+    if (m_frame) m_frame->TakeKeysBack();
     if (m_cameraDrag) {
-        Beep(doc, kAskInformation);
+        ViewBeep(kAskInformation);
         return;
     }
     EndDrag(1);
@@ -757,7 +759,7 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
         if (!anyUndraggable) {
             if (hitSelected && !doc->IsSupportPickPending() && sel.size() == 1) {
                 if (kx_GetObjectLocked(sel[0])) {
-                    Beep(doc, kAskWarning);
+                    WarningBeep();
                 } else {
                     busy.reset();
                     BeginDrag(sel[0], p);
@@ -767,10 +769,11 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
         } else if (sel.size() == 1 && !doc->IsSupportPickPending() &&
                    kx_GetTypeClass(kx_GetObjectType(sel[0])) == KX_CLASS_POINT && hitSelected &&
                    std::find(hits.begin(), hits.end(), sel[0]) != hits.end()) {
-            Beep(doc, kAskWarning);
+            WarningBeep();
         }
     }
     busy.reset();
+    m_pickAsked = false;
     kx_OBJ result = ResolvePick(mapToGlobal(p), hits, hitCount, shift, false);
     doc->SetLastPicked(result);
     if (result) {
@@ -785,15 +788,19 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
         const QString text = PickStatusText(result, deselect, kx_GetModelPlaces(doc->Model()));
         doc->ShowStatusMessage(text);
         if (shift) {
-            if (!doc->RemoveFromSelection(result)) Beep(doc, kAskWarning);
+            if (!doc->RemoveFromSelection(result)) WarningBeep();
         } else {
             doc->SelectObject(result, m_viewLayers.empty() ? 0 : 1);
         }
         doc->RefreshAllViews(nullptr, hint, nullptr);
-    } else if (hitCount == 0) {
+    } else {
         // A click on empty space names the mouse gestures of the camera.
-        if (ViewHost *host = ViewHost::Current()) host->ShowTimedStatusMessage(MouseBindingsText());
-        if (windowSelect && !acad) {
+        if (hitCount == 0)
+            if (ViewHost *host = ViewHost::Current()) host->ShowTimedStatusMessage(MouseBindingsText());
+        // A press that picked nothing (empty space, or only objects the
+        // filters leave out) starts a window; not once a choice or a
+        // message has taken the button's release.
+        if (windowSelect && !acad && !m_pickAsked) {
             m_windowSelecting = 1;
             m_selStart = m_selCorner = p;
             grabMouse();

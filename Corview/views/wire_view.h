@@ -323,7 +323,7 @@ public:
     void OnArcLengthRelabel();
     // A nudge command by its identifier.
     void OnNudgeCommand(int id);
-    // The warning beeps the view gave (tests).
+    // The beeps the view gave, of every kind (tests).
     int BeepCount() const { return m_beeps; }
 
 protected:
@@ -442,6 +442,9 @@ private:
     int m_dragSteps = 0;
     int m_beeps = 0;
     void WarningBeep();
+    void ViewBeep(int kind);
+    // The last pick resolution put up a box or the choice.
+    bool m_pickAsked = false;
     // Relabels the destination like the source (the default object: in
     // proportion to arc length), with the messages under the title.
     void Relabel(kx_OBJ source, kx_OBJ destination, const QString &title);

@@ -565,8 +565,8 @@ TEST_F(MainFrameTest, TheHelpPageNamesMenusThatExist) {
 
 // A model without a "View:" line opens on its home view (along x, as the
 // model's defaults give it) with the whole model in the picture: the camera
-// it opens with is the one F9 gives, and every corner of the model's box
-// lies inside the picture.
+// it opens with is the one F9 gives with the symmetry images shown, and
+// every corner of the model's box lies inside the picture.
 TEST_F(MainFrameTest, AModelWithoutItsViewLineOpensFramed) {
     StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
     frame = app->CreateMainFrame();
@@ -598,7 +598,11 @@ TEST_F(MainFrameTest, AModelWithoutItsViewLineOpensFramed) {
         EXPECT_TRUE(w[0] >= 0 && w[0] <= size.width() && w[1] >= 0 && w[1] <= size.height())
             << c << ": " << w[0] << " " << w[1] << " in " << size.width() << " x " << size.height();
     }
+    // The home camera frames the model with its symmetry images, as F9
+    // does in a view that shows them (F5).
     view->setFocus();
+    ASSERT_EQ(view->m_symmetryImages, 0);
+    QTest::keyClick(view, Qt::Key_F5);
     QTest::keyClick(view, Qt::Key_F9);
     EXPECT_NEAR(view->Cam().radius, opened.radius, 1e-6 * opened.radius);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(view->Cam().target[k], opened.target[k], 1e-6 * opened.radius);

@@ -10,6 +10,7 @@
 #include "dialogs/edit_reals_dlg.h"
 #include "dialogs/select_object_dlg.h"
 #include "document/model_settings.h"
+#include "document/program_settings.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -756,6 +758,325 @@ TEST_F(PickDragTest, SupportPickTakesClickedObjectsInOrder) {
     ASSERT_EQ(g_picks.size(), 2u);
     EXPECT_EQ(g_picks[1].first, 2);
     EXPECT_FALSE(doc->IsSupportPickPending());
+}
+
+// A square of points with a line along two sides, a ruled surface between
+// them, a bead, a magnet, a snake with a ring on it, two points on one spot
+// (the second in an object list), a point of its own away from them, and
+// two far corners that leave room about the rest.
+QByteArray KindsModel() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+           "AbsPoint c 12 1 / 0 10 0 ;\nAbsPoint d 12 1 / 10 10 0 ;\n"
+           "Line ab 10 1 8x1 / * a b ;\nLine cd 10 1 8x1 / * c d ;\n"
+           "RuledSurf sf 5 1 4x2 4x2 0 / * ab cd ;\n"
+           "AbsBead bd 9 1 / ab 0.5 ;\n"
+           "AbsMagnet mg 9 1 / sf 0.25 0.75 ;\n"
+           "AbsMagnet m1 9 1 / sf 0.1 0.5 ;\nAbsMagnet m2 9 1 / sf 0.9 0.5 ;\n"
+           "LineSnake ls 11 1 8x1 / * m1 m2 ;\n"
+           "AbsRing rg 9 1 / ls 0.5 ;\n"
+           "AbsPoint e1 12 1 / 15 5 0 ;\nAbsPoint e2 12 1 / 15 5 0 ;\n"
+           "ObjectList ol / { e2 } ;\n"
+           "AbsPoint f 12 1 / 15 12 0 ;\n"
+           "AbsPoint far1 12 1 / -4 -4 0 ;\nAbsPoint far2 12 1 / 20 16 0 ;\n"
+           "EndModel;\n";
+}
+
+class PickKindsTest : public PickDragTest {
+protected:
+    CWireView *OpenKinds(const QByteArray &text = KindsModel()) {
+        CWireView *view =
+            OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                        QStringLiteral("kinds.vz2"), text, {900, 700}, &frame);
+        if (!view) return nullptr;
+        // From above, the whole model in the view.
+        view->Cam().lon = 0;
+        view->Cam().lat = 90;
+        view->Cam().ortho = 1;
+        view->ZoomAllModel();
+        view->RestartDrawing();
+        EXPECT_TRUE(WaitDrawn(view));
+        return view;
+    }
+    QPoint ClientAt(CWireView *v, double x, double y, double z = 0) {
+        const double p[3] = {x, y, z};
+        return Client(v, p).toPoint();
+    }
+    // Presses at one place and lets go at another, moving in between.
+    void Sweep(CWireView *v, QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(v, Qt::LeftButton, mods, from);
+        QTest::mouseMove(v, (from + to) / 2);
+        QTest::mouseMove(v, to);
+        QTest::mouseRelease(v, Qt::LeftButton, mods, to);
+        QCoreApplication::processEvents();
+    }
+    bool Selected(const char *name) { return doc->IsSelected(O(name)) != 0; }
+};
+
+// The status line names what a click picked, by its kind: a point of any
+// other sort, a bead with its t, a magnet with its u and v, a ring with its
+// t and the u and v it lies at, and any other object by type and name.
+TEST_F(PickKindsTest, StatusLineNamesEachKindOfPickedObject) {
+    CWireView *view = OpenKinds();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char *name;
+        double x, y;
+        Qt::KeyboardModifiers mods;
+        const char *text;
+    } cases[] = {
+        {"d", 10, 10, {}, "Point selected: AbsPoint  'd' at (10.000, 10.000, 0.000)"},
+        {"bd", 5, 0, {}, "Bead selected: AbsBead  'bd' at (5.000, 0.000, 0.000) t(0.500)"},
+        {"mg", 2.5, 7.5, {}, "Magnet selected: AbsMagnet  'mg' at (2.500, 7.500, 0.000) uv(0.250, 0.750)"},
+        {"rg", 5, 5, {}, "Ring selected: AbsRing  'rg' at (5.000, 5.000, 0.000) t(0.500) uv(0.500, 0.500)"},
+        {"cd", 6.3, 10, {}, "Object selected: Line  cd"},
+        {"bd", 5, 0, Qt::ControlModifier, "Bead selected: AbsBead  'bd' at (5.000, 0.000, 0.000) t(0.500)"},
+        {"bd", 5, 0, Qt::ShiftModifier, "Bead deselected: AbsBead  'bd' at (5.000, 0.000, 0.000) t(0.500)"},
+        {"sf", 7.5, 2.2, Qt::ControlModifier, "Object selected: RuledSurf  sf"},
+    };
+    for (const auto &c : cases) {
+        const int beeps = view->BeepCount();
+        // One object wins each of these clicks: no choice opens.
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            if (auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget())) {
+                for (int i = 0; i < dlg->List()->count(); ++i)
+                    offered << dlg->List()->item(i)->text();
+                dlg->reject();
+            }
+        });
+        Click(view, ClientAt(view, c.x, c.y), c.mods);
+        EXPECT_TRUE(offered.isEmpty()) << c.name << ": " << offered.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(frame->StatusMessage().toStdString(), c.text) << c.name;
+        EXPECT_EQ(doc->LastPicked(), O(c.name)) << c.name;
+        EXPECT_EQ(view->BeepCount(), beeps) << c.name;
+    }
+    // Ctrl added the bead to the line, Shift took it off again, Ctrl added
+    // the surface.
+    EXPECT_EQ(doc->Selection(), (HandleList{O("cd"), O("sf")}));
+}
+
+// What the settings of the Settings section make of a press: a click on
+// empty space that clears, every click adding with two-click boxes, a press
+// on a selected object dragging the whole selection, Alt turning the camera.
+TEST_F(PickKindsTest, ClickSettingsDecideWhatAPressDoes) {
+    CWireView *view = OpenKinds();
+    ASSERT_NE(view, nullptr);
+    ProgramSettings &s = app->ChangeableSettings();
+    const QPoint empty = ClientAt(view, 12.5, 8);
+    // Alt-click never selects.
+    Click(view, ClientAt(view, 10, 10), Qt::AltModifier);
+    EXPECT_TRUE(doc->Selection().empty());
+    // Shift-click on an object that is not selected beeps, selects nothing.
+    int beeps = view->BeepCount();
+    Click(view, ClientAt(view, 10, 10), Qt::ShiftModifier);
+    EXPECT_TRUE(doc->Selection().empty());
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+
+    // ClickToClear: empty space clears the selection and also starts a
+    // window (WindowSelect is on); Ctrl on empty space keeps it.
+    s.clickToClear = true;
+    Click(view, ClientAt(view, 10, 10));
+    ASSERT_TRUE(Selected("d"));
+    Click(view, empty, Qt::ControlModifier);
+    EXPECT_TRUE(Selected("d"));
+    QTest::mousePress(view, Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(doc->Selection().empty());
+    EXPECT_TRUE(view->IsWindowSelecting());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, empty);
+    s.clickToClear = false;
+    Click(view, ClientAt(view, 10, 10));
+    Click(view, empty);
+    EXPECT_TRUE(Selected("d")) << "without ClickToClear empty space keeps the selection";
+
+    // ACADSelect: each click adds; a click on empty space opens a box that
+    // the next click closes, adding what lies inside it; Esc clears.
+    s.acadSelect = true;
+    Click(view, ClientAt(view, 0, 10));
+    EXPECT_EQ(doc->Selection(), (HandleList{O("d"), O("c")}));
+    Click(view, ClientAt(view, 16.5, 13.5));
+    EXPECT_EQ(QWidget::mouseGrabber(), view) << "the box is open";
+    EXPECT_EQ(doc->Selection().size(), 2u);
+    QTest::mouseMove(view, ClientAt(view, 14, 11));
+    Click(view, ClientAt(view, 14, 11));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(doc->Selection(), (HandleList{O("d"), O("c"), O("f")}));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(doc->Selection().empty());
+    s.acadSelect = false;
+
+    // SSDrag: a press on one of the selected points drags both by the same
+    // amount; the release makes one undo step of it.
+    s.ssDrag = true;
+    Click(view, ClientAt(view, 10, 10));
+    Click(view, ClientAt(view, 15, 12), Qt::ControlModifier);
+    ASSERT_EQ(doc->Selection(), (HandleList{O("d"), O("f")}));
+    double d0[3], f0[3], d1[3], f1[3];
+    ASSERT_TRUE(kx_EvalPoint(O("d"), d0));
+    ASSERT_TRUE(kx_EvalPoint(O("f"), f0));
+    const QPoint from = ClientAt(view, 10, 10);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, from + QPoint(10, 5));
+    QTest::mouseMove(view, from + QPoint(30, 20));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(30, 20));
+    ASSERT_TRUE(kx_EvalPoint(O("d"), d1));
+    ASSERT_TRUE(kx_EvalPoint(O("f"), f1));
+    EXPECT_GT(std::hypot(d1[0] - d0[0], d1[1] - d0[1]), 0.5) << "the pressed point moved";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(f1[k] - f0[k], d1[k] - d0[k], 1e-9) << "both by one amount, axis " << k;
+    EXPECT_EQ(doc->Selection(), (HandleList{O("d"), O("f")}));
+    s.ssDrag = false;
+    doc->OnEditUndo();
+    ASSERT_TRUE(kx_EvalPoint(O("d"), d1));
+    ASSERT_TRUE(kx_EvalPoint(O("f"), f1));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(d1[k], d0[k]);
+        EXPECT_EQ(f1[k], f0[k]);
+    }
+}
+
+// Windows: drawn to the right they take only what lies wholly inside (and
+// points), drawn to the left everything they touch; Ctrl adds to the
+// selection; a press on an object the filters leave out beeps and still
+// starts a window.
+TEST_F(PickKindsTest, WindowsByDirectionAndFromAFilteredObject) {
+    CWireView *view = OpenKinds();
+    ASSERT_NE(view, nullptr);
+    const uint32_t filters = doc->CurrentFilterWord();
+    doc->SetCurrentFilterWord(filters & ~uint32_t(FILTER_SURFACES));
+    // About the right end of the lower line: b, and a part of ab.
+    const QPoint tl = ClientAt(view, 8, 1.5), br = ClientAt(view, 11, -1.5);
+    Sweep(view, tl, br);
+    EXPECT_EQ(doc->Selection(), HandleList{O("b")});
+    Sweep(view, br, tl);
+    HandleList got = doc->Selection();
+    std::sort(got.begin(), got.end());
+    HandleList want{O("b"), O("ab")};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << "drawn to the left, the line it touches too";
+    // With Ctrl a window adds: the top right corner joins.
+    Sweep(view, ClientAt(view, 9, 11), ClientAt(view, 11, 9), Qt::ControlModifier);
+    EXPECT_EQ(doc->Selection().size(), 3u);
+    EXPECT_TRUE(Selected("d"));
+    // Curves and surfaces filtered out: a press on the upper line beeps,
+    // picks nothing, and the sweep from there is a window (drawn to the
+    // left) that takes the point it touches.
+    doc->ClearSelection();
+    doc->SetCurrentFilterWord(filters & ~uint32_t(FILTER_SURFACES | FILTER_CURVES));
+    const int beeps = view->BeepCount();
+    Sweep(view, ClientAt(view, 1.5, 10), ClientAt(view, -3, 13));
+    EXPECT_EQ(view->BeepCount(), beeps + 1);
+    EXPECT_EQ(doc->Selection(), HandleList{O("c")});
+}
+
+// The choice: the object list holding a hit comes first; Shift opens it as
+// "Deselect Object" over the selected candidates only. A dependent of the
+// object that waits for a support is refused with its message.
+TEST_F(PickKindsTest, ChoiceListsDeselectionAndDependentsRefused) {
+    CWireView *view = OpenKinds();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = ClientAt(view, 15, 5);
+    auto choose = [&](const QString &line, QStringList *lines, QString *title) {
+        QTimer::singleShot(0, [=] {
+            auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            *title = dlg->windowTitle();
+            lines->clear();
+            for (int i = 0; i < dlg->List()->count(); ++i)
+                *lines << dlg->List()->item(i)->text();
+            dlg->List()->setCurrentRow(int(lines->indexOf(line)));
+            dlg->accept();
+        });
+    };
+    QStringList lines;
+    QString title;
+    choose(QStringLiteral("AbsPoint e2"), &lines, &title);
+    Click(view, at);
+    EXPECT_EQ(title, QStringLiteral("Select Object"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("ObjectList ol"), QStringLiteral("AbsPoint e1"),
+                                  QStringLiteral("AbsPoint e2")}));
+    EXPECT_EQ(doc->Selection(), HandleList{O("e2")});
+    // Shift: only the selected candidate is left, so no choice opens.
+    Click(view, at, Qt::ShiftModifier);
+    EXPECT_TRUE(doc->Selection().empty());
+    doc->AppendToSelection(O("e1"));
+    doc->AppendToSelection(O("ol"));
+    choose(QStringLiteral("ObjectList ol"), &lines, &title);
+    Click(view, at, Qt::ShiftModifier);
+    EXPECT_EQ(title, QStringLiteral("Deselect Object"));
+    EXPECT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("AbsPoint e1")));
+    EXPECT_EQ(doc->Selection(), HandleList{O("e1")});
+    // The bead depends on a: while a waits for a bead, the bead is refused.
+    doc->ClearSelection();
+    g_picks.clear();
+    HandleList picked;
+    doc->PushSupportRequest(TakePicks, O("a"), O("a"), 0, 'e', 1, 0, &picked, nullptr,
+                            QStringLiteral("Beads"));
+    messages.clear();
+    Click(view, ClientAt(view, 5, 0));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("AbsBead 'bd' cannot be used as a support\nfor AbsPoint 'a' because "
+                             "it is a (direct or\nindirect) dependent."));
+    EXPECT_TRUE(picked.empty());
+    EXPECT_FALSE(view->IsWindowSelecting()) << "the message took the release";
+    QTest::keyClick(view, Qt::Key_Escape);
+}
+
+// More objects under the cursor than the click's thousand records: the
+// message, and nothing selected.
+TEST_F(PickKindsTest, TooManyObjectsUnderTheCursorAreToldAndNothingIsSelected) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint far 12 1 / 10 10 0 ;\n";
+    for (int i = 0; i < 1001; ++i)
+        text += "AbsPoint q" + QByteArray::number(i) + " 12 1 / 0 0 0 ;\n";
+    CWireView *view = OpenKinds(text + "EndModel;\n");
+    ASSERT_NE(view, nullptr);
+    messages.clear();
+    Click(view, ClientAt(view, 0, 0));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Too many objects under the\ncursor to perform selection"));
+    EXPECT_TRUE(doc->Selection().empty());
+}
+
+// The names a nudge's history line gives the dragged reals: an axis bead
+// measured from a point away from the frame's origin, in the model's axes,
+// is "dY"; an AbsPoint's reals are "X", "Y" and "Z".
+TEST_F(PickKindsTest, NudgeHistoryNamesTheDraggedRealsByTheirLabels) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                      "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 3 1 ;\nAbsPoint away 12 1 / 5 5 5 ;\n"
+                      "Line ln 10 1 8x1 / * a b ;\nXYZBead xb 9 1 / 2 ln * away 0.5 ;\nEndModel;\n";
+    CWireView *view = OpenKinds(text);
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char *name;
+        const char *start;
+        QStringList labels;
+    } cases[] = {
+        {"xb", "XYZBead xb was dragged to ", {QStringLiteral("dY = ")}},
+        {"away",
+         "AbsPoint away was dragged to ",
+         {QStringLiteral("X = "), QStringLiteral("Y = "), QStringLiteral("Z = ")}},
+    };
+    for (const auto &c : cases) {
+        doc->ClearSelection();
+        doc->SelectObject(O(c.name), 1);
+        doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        const int lines = HistoryLines();
+        frame->RunMenuCommand(33121);
+        frame->RunMenuCommand(33121);
+        ASSERT_EQ(view->NudgedObject(), O(c.name)) << c.name;
+        view->EndDrag(1);
+        ASSERT_EQ(HistoryLines(), lines + 1) << c.name;
+        const QString line = LastHistoryLine();
+        EXPECT_TRUE(line.startsWith(QLatin1String(c.start))) << line.toStdString();
+        int at = int(qstrlen(c.start));
+        for (const QString &l : c.labels) {
+            EXPECT_EQ(line.indexOf(l, at), at) << line.toStdString();
+            at = int(line.indexOf(QLatin1Char(' '), line.indexOf(l, at) + l.size())) + 1;
+        }
+    }
 }
 
 } // namespace

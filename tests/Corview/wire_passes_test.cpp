@@ -684,16 +684,90 @@ TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
     EXPECT_EQ(bar->m_objects[0], Obj("g"));
 }
 
+// The bar of a graph as drawn: a CurvatureProfileHeight of 0 gives the
+// bar 100 pixels; the scale bar is a black line at 0.3 of the width, the
+// control polygon light grey between the controls, and the current
+// control gets a red cross of 8-pixel arms. A profile that cannot be
+// sampled says so instead of drawing.
+TEST_F(WirePassesTest, GraphProfileDrawsScaleControlsAndTheCurrentCross) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 2 { 0 1 0 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nCurvatureProfileHeight=0\n", text);
+    ASSERT_NE(view, nullptr);
+    view->ShowProfile(Obj("g"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 100);
+    QImage img = bar->grab().toImage();
+    ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+    const QColor red(255, 0, 0), light(175, 175, 175);
+    auto count = [&](const QImage &im, QRect r, QColor c) {
+        int n = 0;
+        r &= im.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += im.pixelColor(x, y) == c;
+        return n;
+    };
+    const double sc = img.width() / double(bar->width());
+    const int w = bar->width(), h = bar->height();
+    const int xs = int(0.3 * w);
+    EXPECT_GT(
+        count(img, QRect(int((xs - 1) * sc), int(0.3 * h * sc), int(3 * sc), int(0.4 * h * sc)), Qt::black),
+        0)
+        << "the scale bar";
+    const QPoint c1(bar->m_controlPositions[0], bar->m_controlPositions[1]),
+        c2(bar->m_controlPositions[2], bar->m_controlPositions[3]);
+    const QPoint mid = (c1 + c2) / 2;
+    EXPECT_GT(
+        count(img, QRect(int((mid.x() - 2) * sc), int((mid.y() - 2) * sc), int(5 * sc), int(5 * sc)), light),
+        0)
+        << "the control polygon";
+    EXPECT_EQ(count(img, img.rect(), red), 0);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, c2);
+    ASSERT_EQ(bar->m_currentControl, 2);
+    img = bar->grab().toImage();
+    img.save(Path(QStringLiteral("graph_bar.png")));
+    const int arm =
+        count(img, QRect(int((c2.x() - 9) * sc), int((c2.y() - 2) * sc), int(19 * sc), int(5 * sc)), red);
+    EXPECT_GE(arm, int(16 * sc)) << "the cross's arms";
+    EXPECT_EQ(
+        count(img, QRect(int((c2.x() + 12) * sc), int((c2.y() - 12) * sc), int(20 * sc), int(24 * sc)), red),
+        0);
+    // Clearance without a second object cannot be sampled.
+    view->ShowProfile(Obj("k"), nullptr, 5);
+    QCoreApplication::processEvents();
+    img = bar->grab().toImage();
+    EXPECT_EQ(bar->m_failed, 1);
+    // The message's top left corner at a third of the width, half the
+    // height.
+    auto dark = [&](QRect r) {
+        int n = 0;
+        r &= img.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += img.pixelColor(x, y).lightness() < 100;
+        return n;
+    };
+    EXPECT_GT(dark(QRect(int(w / 3 * sc), int(h / 2 * sc), int(120 * sc), int(14 * sc))), 40)
+        << "the message";
+    EXPECT_EQ(dark(QRect(int(w / 3 * sc), int((h / 2 - 12) * sc), int(120 * sc), int(11 * sc))), 0);
+    EXPECT_EQ(count(img, img.rect(), red), 0) << "no graph";
+    img.save(Path(QStringLiteral("error_bar.png")));
+}
+
 // A value edit of the bar that ends otherwise than by releasing Ctrl: by
-// the bar's Close button or another profile shown in the bar (the edit is
-// kept as one change), by deleting the
+// the bar's Close button, another profile shown in the bar or a click into
+// the view, which takes the keys back (the edit is kept as one change), by
+// deleting the
 // graph or by Undo (the edit is dropped). Object errors of the model are
 // reported again afterwards, not swallowed by the edit's trap.
 TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErrors) {
     QByteArray text = SmallModelText();
     text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
-    enum class End { Close, Other, Delete, Undo };
-    for (const End end : {End::Close, End::Other, End::Delete, End::Undo}) {
+    enum class End { Close, Other, ClickInView, Delete, Undo };
+    for (const End end : {End::Close, End::Other, End::ClickInView, End::Delete, End::Undo}) {
         SCOPED_TRACE(int(end));
         CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
         ASSERT_NE(view, nullptr);
@@ -724,6 +798,10 @@ TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErro
         case End::Other:
             view->ShowProfile(Obj("k"), nullptr, 0);
             break;
+        case End::ClickInView:
+            // Ctrl still held: its release then reaches the view.
+            QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
+            break;
         case End::Delete:
             doc->ClearSelection();
             doc->SelectObject(Obj("g"), 1);
@@ -744,7 +822,7 @@ TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErro
         const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
         EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
                   historyBefore.count("Tools/Graph Profile editing BGraph g") +
-                      (end == End::Close || end == End::Other ? 1 : 0));
+                      (end == End::Close || end == End::Other || end == End::ClickInView ? 1 : 0));
         // An object error now is reported, not trapped.
         doc->OnObjectError(Obj("a"));
         EXPECT_FALSE(doc->ObjectErrorTrapped());

@@ -6,12 +6,15 @@
 #include "app/main_frame.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "views/curvature_view.h"
 #include "views/kx_gl_draw.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
 
 #include <kxkernel/array.h>
+#include <kxkernel/bbox.h>
+#include <kxkernel/clearance.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -19,9 +22,12 @@
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 
+#include <GL/gl.h>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -211,6 +217,141 @@ TEST_F(WireViewTest, CameraKeysKeepTheirLimitsAndGesturesKeepTheCameraConsistent
     EXPECT_NEAR(w[1], view->PictureSize().height() / 2.0, 1e-6);
     EXPECT_EQ(CVZGLView::RadiusLabel(12345), QStringLiteral("1.2E4"));
     EXPECT_EQ(CVZGLView::RadiusLabel(0.05), QStringLiteral("0.050"));
+}
+
+// View/Previous (F8) goes back to the camera before the last camera
+// command, whatever keys that are no camera commands were pressed since:
+// Ctrl and Shift held for a click, Enter that draws again.
+TEST_F(WireViewTest, PreviousCameraOutlivesKeysThatAreNoCameraCommands) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    const Camera before = view->Cam();
+    QTest::keyClick(view, Qt::Key_Up);
+    ASSERT_TRUE(WaitDrawn(view));
+    const double turned = view->Cam().lat;
+    ASSERT_NE(turned, before.lat);
+    for (Qt::Key k : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Return}) {
+        QTest::keyClick(view, k);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->Cam().lat, turned) << k;
+    }
+    QTest::keyClick(view, Qt::Key_F8);
+    EXPECT_EQ(view->Cam().lat, before.lat);
+    EXPECT_EQ(view->Cam().lon, before.lon);
+    EXPECT_EQ(view->Cam().radius, before.radius);
+}
+
+// Zoom All (F9) fits what the view shows: the mirror image about y = 0 of
+// a model drawn on one side counts while the view draws it (F5) and not
+// otherwise.
+TEST_F(WireViewTest, ZoomAllFitsTheSymmetryImagesOnlyWhereShown) {
+    QByteArray text = SmallModelText();
+    text.replace("Units: m kg\n", "Units: m kg\nSymmetry:  y\n");
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\nWireframeSymmetry=yes\n", text);
+    ASSERT_NE(view, nullptr);
+    BBox box{};
+    kx_GetVisibleBBox(doc->Model(), &box);
+    ASSERT_TRUE(box.valid);
+    ASSERT_NEAR(box.min[1], 0, 1e-9);
+    ASSERT_NEAR(box.max[1], 4, 1e-9);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F9);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_NEAR(view->Cam().target[1], 0, 1e-6) << "the mirrored half is in the picture";
+    const double both = view->Cam().radius;
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_F9);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_NEAR(view->Cam().target[1], (box.min[1] + box.max[1]) / 2, 1e-6);
+    EXPECT_LT(view->Cam().radius, both);
+}
+
+static void NoPicks(CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) {}
+
+// The status bar shows the support-pick prompt of the model whose view is
+// active: another model's view activated clears it, the first one's view
+// brings it back.
+TEST_F(WireViewTest, PickPromptFollowsTheActiveView) {
+    CMainFrame *frame = nullptr;
+    CWireView *first = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("one.vz2"),
+                                   SmallModelText(), {900, 700}, &frame);
+    ASSERT_NE(first, nullptr);
+    CVzfDoc *one = doc;
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("two.vz2")), SmallModelText()));
+    CVzfDoc *two = app->OpenDocumentFile(Path(QStringLiteral("two.vz2")));
+    ASSERT_NE(two, nullptr);
+    CWireView *second = frame->ActiveWireView();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(WaitDrawn(second));
+    QMdiSubWindow *subOne = nullptr, *subTwo = nullptr;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList()) {
+        if (w->isAncestorOf(first)) subOne = w;
+        if (w->isAncestorOf(second)) subTwo = w;
+    }
+    ASSERT_TRUE(subOne && subTwo);
+    frame->MdiArea()->setActiveSubWindow(subOne);
+    QCoreApplication::processEvents();
+    HandleList picked;
+    one->PushSupportRequest(NoPicks, kx_GetObjectFromName(one->Model(), "k"),
+                            kx_GetObjectFromName(one->Model(), "k"), 0, 'p', 1, 0, &picked, nullptr,
+                            QStringLiteral("Points"));
+    const QString prompt = frame->StatusMessage();
+    ASSERT_TRUE(prompt.contains(QStringLiteral("or press Esc to cancel"))) << prompt.toStdString();
+    frame->MdiArea()->setActiveSubWindow(subTwo);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->StatusMessage().isEmpty()) << frame->StatusMessage().toStdString();
+    frame->MdiArea()->setActiveSubWindow(subOne);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->StatusMessage(), prompt);
+    one->OnCancelSupportsSet();
+}
+
+// A picture wider than the renderer can make: the view says so once, in
+// a warning, and its child frame closes; a split frame too.
+TEST_F(WireViewTest, APictureThatCannotBeMadeClosesItsFrame) {
+    CMainFrame *frame = nullptr;
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "AbsPoint e 12 1 / 0 9 3 ;\nAbsPoint f 12 1 / 10 9 3 ;\nLine ln 10 1 8x1 / * e "
+                              "f ;\nRuledSurf sf 5 1 4x2 4x2 0 / * k ln ;\nEndModel;");
+    CWireView *view = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("one.vz2"),
+                                  text, {900, 700}, &frame);
+    ASSERT_NE(view, nullptr);
+    GLint most = 0;
+    view->makeCurrent();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    view->doneCurrent();
+    ASSERT_GT(most, 0);
+    // The surface curvature view sits in a split frame beside its legend.
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "sf"));
+    QString error;
+    CSurfaceCurvature *curvature = OpenCurvatureView(frame, doc, true, &error);
+    ASSERT_NE(curvature, nullptr) << error.toStdString();
+    QPointer<QMdiSubWindow> split(frame->MdiArea()->activeSubWindow());
+    ASSERT_TRUE(split->isAncestorOf(curvature));
+    messages.clear();
+    split->resize(3 * most, 300);
+    QElapsedTimer t;
+    t.start();
+    while (split && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(split.isNull()) << "the split frame closes";
+    EXPECT_EQ(messages.size(), 1u);
+    // The wire view's own frame (the model's last).
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    QPointer<QMdiSubWindow> sub(frame->MdiArea()->subWindowList().first());
+    messages.clear();
+    sub->resize(most + 100, 300);
+    t.restart();
+    while (sub && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(sub.isNull()) << "the frame closes";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("The program has insufficient resources to open the window you "
+                             "requested. Please contact Norvane if this problem persists."));
+    EXPECT_EQ(messages[0].flags & 0xF0, 0x30) << "a warning";
 }
 
 TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
