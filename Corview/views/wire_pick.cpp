@@ -841,6 +841,7 @@ void CWireView::mouseReleaseEvent(QMouseEvent *e) {
     CVzfDoc *doc = GetDocument();
     if (e->button() == Qt::LeftButton && m_ssDrag) {
         m_ssDrag = 0;
+        if (doc) doc->SetDragging(false);
         // The moved objects are drawn elsewhere now.
         ForgetPickForms();
         releaseMouse();
