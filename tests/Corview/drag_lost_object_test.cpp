@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "dialogs/edit_reals_dlg.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
@@ -93,6 +94,38 @@ TEST_F(DragLostObjectTest, DeletingTheDraggedPointWhileTheButtonIsDownEndsTheDra
     EXPECT_LE(Images(), images + 1);
     EXPECT_EQ(Reals(O("s2p1")), neighbour);
     EXPECT_NE(O("hull"), nullptr);
+    EXPECT_TRUE(WaitDrawn(view));
+}
+
+// The Command window's "Replace 1" while the button is held: the hull moves
+// over to the other point and the dragged one is deleted; the drag ends
+// without a "dragged" line and the hull keeps the values it had.
+TEST_F(DragLostObjectTest, ReplacingTheDraggedPointWhileTheButtonIsDownEndsTheDrag) {
+    CWireView *view = Open("PromptAfterDrag=no\n");
+    ASSERT_NE(view, nullptr);
+    Select(view, "s2p2");
+    const QPoint at = ClientOf(view, "s2p2");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseMove(view, at + QPoint(10, -6));
+    ASSERT_TRUE(view->IsDragging());
+    // Undo does nothing while the point is held.
+    const QString before = History();
+    doc->OnEditUndo();
+    EXPECT_EQ(History(), before);
+    doc->SelectObject(O("free"), 1);
+    frame->Interpreter().ExecuteCommand(QStringLiteral("Replace 1"), true);
+    ASSERT_EQ(O("s2p2"), nullptr);
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_FALSE(doc->Dragging());
+    EXPECT_EQ(view->DraggedObject(), nullptr);
+    QTest::mouseMove(view, at + QPoint(20, -12));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, -12));
+    QCoreApplication::processEvents();
+    const QString added = History().mid(before.size());
+    EXPECT_FALSE(added.contains(QLatin1String("dragged"))) << added.toStdString();
+    EXPECT_EQ(Reals(O("free")), (std::vector<double>{1, 1, 1}));
+    int nu = 0, nv = 0;
+    EXPECT_NE(kx_GetSurfaceTable(O("hull"), &nu, &nv), nullptr);
     EXPECT_TRUE(WaitDrawn(view));
 }
 
