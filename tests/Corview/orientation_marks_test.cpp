@@ -234,3 +234,68 @@ TEST_F(OrientationMarksTest, BoldHighlightWidensTheArrowsOfTheSelection) {
     EXPECT_GT(narrow, 0);
     EXPECT_GT(wide, narrow * 3 / 2) << wide << " against " << narrow;
 }
+
+// A B-rep solid of a cube holding a cubic void: an arrow for each of the
+// twelve faces, the outer shell's and then the void's.
+TEST_F(OrientationMarksTest, BRepSolidShowsTheFacesOfItsShellAndOfItsVoid) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    int faces = 0;
+    auto box = [&](const char *tag, double x, double y, double z, double a) {
+        const double X = x + a, Y = y + a, Z = z + a;
+        const double corners[6][4][3] = {
+            {{x, y, z}, {x, Y, z}, {X, y, z}, {X, Y, z}}, {{x, y, Z}, {X, y, Z}, {x, Y, Z}, {X, Y, Z}},
+            {{x, y, z}, {X, y, z}, {x, y, Z}, {X, y, Z}}, {{x, Y, z}, {x, Y, Z}, {X, Y, z}, {X, Y, Z}},
+            {{x, y, z}, {x, y, Z}, {x, Y, z}, {x, Y, Z}}, {{X, y, z}, {X, Y, z}, {X, y, Z}, {X, Y, Z}}};
+        for (int f = 0; f < 6; ++f) {
+            QByteArray names;
+            for (int k = 0; k < 4; ++k) {
+                const QByteArray n =
+                    QStringLiteral("%1%2%3").arg(QLatin1String(tag)).arg(f).arg(k).toLatin1();
+                text += "AbsPoint " + n +
+                        QStringLiteral(" 12 1 / %1 %2 %3 ;\n")
+                            .arg(corners[f][k][0])
+                            .arg(corners[f][k][1])
+                            .arg(corners[f][k][2])
+                            .toLatin1();
+                names += " " + n;
+            }
+            text += QStringLiteral("BSurf f%1 11 1 4x1 4x1 0 / 1 1 2 {").arg(faces++).toLatin1() + names +
+                    " } ;\n";
+        }
+    };
+    box("o", 0, 0, 0, 4);
+    box("i", 1, 1, 1, 2);
+    text += "EndModel;\n";
+    CWireView *view = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\nOrientationMarks=2\n"),
+                                  QStringLiteral("solid.vz2"), text, {1000, 800}, &frame);
+    ASSERT_NE(view, nullptr);
+    SDAI ints{0, nullptr};
+    for (int32_t v : {1, 0})
+        kx_AppendToSDAI(&ints, v);
+    SDARS sups{0, 0, 0, nullptr};
+    kx_AppendRealToSDARS(&sups, -6.0);
+    for (int f = 0; f < 12; ++f)
+        kx_AppendSuppToSDARS(&sups, Obj(QStringLiteral("f%1").arg(f).toLatin1().constData()));
+    SDAS strs{0, nullptr};
+    auto *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+    sizes[0] = 12;
+    kx_OBJ solid = kx_ObjectConstruct(doc->Model(), "bs", kx_GetTypeNo("BRepSolid"), 14, 1, 0, 0.0, nullptr,
+                                      0, &ints, &sups, &strs, sizes);
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(solid), 1) << kx_GetObjectError(solid);
+    // Seen obliquely, so that no arrow points at the eye (an arrow seen end
+    // on has no head).
+    view->Cam().lat = 30;
+    view->Cam().lon = 40;
+    doc->ClearSelection();
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    view->RedrawNow();
+    const std::array<int, 3> plain = view->PostDrawCounts();
+    Show(view, solid);
+    const std::array<int, 3> now = view->PostDrawCounts();
+    EXPECT_EQ((std::array<int, 3>{now[0] - plain[0], now[1] - plain[1], now[2] - plain[2]}),
+              (std::array<int, 3>{0, 0, 12 * 3}));
+    QDir().mkpath(QLatin1String(kShots));
+    view->grabFramebuffer().save(QLatin1String(kShots) + QStringLiteral("/orientation_brepsolid.png"));
+}
