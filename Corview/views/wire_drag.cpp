@@ -67,15 +67,16 @@ QString DragHistory(kx_OBJ o, const QStringList &labels, int places) {
 }
 
 // The parameter prompt on the dragged reals; false when cancelled. Accepted
-// values are written to the object.
-bool PromptReals(QWidget *parent, kx_OBJ o, const QString &title, const QStringList &labels,
-                 int modelPlaces) {
+// values are written to the object while the view still holds it (held is
+// the view's field, cleared when the object goes under the prompt).
+bool PromptReals(QWidget *parent, kx_OBJ o, const kx_OBJ &held, const QString &title,
+                 const QStringList &labels, int modelPlaces) {
     CEditRealsDlg dlg(parent);
     dlg.m_title = title;
     dlg.m_labels = labels;
     dlg.m_values = DraggedReals(o, DraggedRealsCount(o));
     dlg.m_places = DragShowsSixPlaces(kx_GetObjectType(o)) ? 6 : modelPlaces;
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted || held != o) return false;
     for (size_t i = 0; i < dlg.m_values.size(); ++i)
         kx_SetObjectReal(o, int(i), dlg.m_values[i]);
     return true;
@@ -227,7 +228,7 @@ void CWireView::DragRelease() {
     const QString title = m_dragTitle;
     bool keep = true;
     if (!s || s->promptAfterDrag) {
-        keep = PromptReals(this, o, title, labels, places);
+        keep = PromptReals(this, o, m_dragObject, title, labels, places);
         // The object went while the prompt was open: the drag is over.
         if (m_dragObject != o) return;
         if (!keep) {
@@ -269,6 +270,9 @@ void CWireView::BeginSetDrag(const HandleList &moved, const HandleList &dependen
         if (kx_EvalPoint(moved[i], p)) Project(p, m_ssStartWin[i].data());
     }
     grabMouse();
+    // The moved objects are held until the release: no Undo, model edit or
+    // bus caller may put another model under them meanwhile.
+    if (CVzfDoc *doc = GetDocument()) doc->SetDragging(true);
     BeginDragLayers(moved);
 }
 
@@ -412,7 +416,7 @@ void CWireView::EndDrag(int keep) {
     const double tol = std::pow(10.0, -(places + 1));
     const ProgramSettings *s = Settings();
     if (!s || s->promptAfterDrag) {
-        keep = PromptReals(this, o, m_dragTitle, m_dragLabels, places) ? 1 : 0;
+        keep = PromptReals(this, o, m_nudgeObject, m_dragTitle, m_dragLabels, places) ? 1 : 0;
         // The object went while the prompt was open: nothing is left to end.
         if (m_nudgeObject != o) return;
     }

@@ -5,6 +5,7 @@
 // intervals back.
 #include "app/main_frame.h"
 #include "dialogs/animation_dlg.h"
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "views/animation.h"
 #include "views/wire_view.h"
@@ -13,6 +14,7 @@
 
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/replace.h>
 #include <kxkernel/undo.h>
 
 #include <QDialogButtonBox>
@@ -310,4 +312,55 @@ TEST_F(AnimationTest, DuplicatesListedOnceAndEmptyPeriodsAreZero) {
     EXPECT_EQ(dlg.m_periods[1], 0.0);
     EXPECT_EQ(dlg.m_periods[0], 2.0);
     EXPECT_EQ(dlg.m_names[4], QStringLiteral("abcdefghijklmnop"));
+}
+
+// The running animation holds its beads and their dependents: a bead
+// replaced while it runs (a script, a bus caller) is followed by its
+// replacement, a bead deleted leaves the lists with its period and start,
+// and the steps and Stop go on with what is left.
+TEST_F(AnimationTest, TheRunningListsFollowReplacedAndDeletedBeads) {
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b1"), 1);
+    doc->SelectObject(Obj("b2"), 1);
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.PeriodEdit(1)->setText(QStringLiteral("2"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    AnimationState &st = AnimationOf(doc);
+    kx_OBJ b1 = Obj("b1"), b2 = Obj("b2"), post = Obj("post");
+    ASSERT_EQ(st.objects, (std::vector<kx_OBJ>{b1, b2}));
+    ASSERT_NE(std::find(st.refresh.begin(), st.refresh.end(), post), st.refresh.end());
+
+    // b1 replaced by a copy: the lists hold the copy in its place.
+    kx_OBJ b3 = kx_CopyObject(b1, "b3");
+    ASSERT_NE(b3, nullptr);
+    ASSERT_EQ(kx_ReplaceObject(b1, b3, 0), 1);
+    ASSERT_EQ(Obj("b1"), nullptr);
+    EXPECT_EQ(st.objects, (std::vector<kx_OBJ>{b3, b2}));
+    EXPECT_EQ(std::count(st.refresh.begin(), st.refresh.end(), b1), 0);
+    EXPECT_EQ(std::count(st.refresh.begin(), st.refresh.end(), b3), 1);
+    const double t0 = st.startTime;
+    CAnimation::Instance().Step(t0 + 1.0);
+    EXPECT_NEAR(Param("b3"), 0.0, 1e-9);
+    EXPECT_NEAR(Param("b2"), 0.7, 1e-9);
+
+    // The post line and then b2 deleted: b3 runs on alone.
+    doc->Editor().DeleteObject(post);
+    doc->Editor().DeleteObject(b2);
+    ASSERT_EQ(Obj("b2"), nullptr);
+    EXPECT_EQ(st.objects, (std::vector<kx_OBJ>{b3}));
+    EXPECT_EQ(st.periods, (std::vector<double>{4.0}));
+    EXPECT_EQ(st.starts.size(), 1u);
+    EXPECT_EQ(std::count(st.refresh.begin(), st.refresh.end(), b2), 0);
+    EXPECT_EQ(std::count(st.refresh.begin(), st.refresh.end(), post), 0);
+    CAnimation::Instance().Step(t0 + 2.0);
+    EXPECT_NEAR(Param("b3"), 0.25, 1e-9);
+    CAnimation::Instance().Stop();
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b3"), 0.75, 1e-12);
 }
