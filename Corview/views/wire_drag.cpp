@@ -258,7 +258,8 @@ void CWireView::DragRelease() {
 
 void CWireView::BeginSetDrag(const HandleList &moved, const HandleList &dependents, QPoint press) {
     m_ssDrag = 1;
-    // The model stays under the drag: Undo, Edit/Model File and automation wait.
+    // The moved objects are held until the release: no Undo, model edit or
+    // bus caller may put another model under them meanwhile.
     if (CVzfDoc *doc = GetDocument()) doc->SetDragging(true);
     m_ssPress = m_ssCursor = press;
     m_ssMoved = moved;
@@ -270,9 +271,6 @@ void CWireView::BeginSetDrag(const HandleList &moved, const HandleList &dependen
         if (kx_EvalPoint(moved[i], p)) Project(p, m_ssStartWin[i].data());
     }
     grabMouse();
-    // The moved objects are held until the release: no Undo, model edit or
-    // bus caller may put another model under them meanwhile.
-    if (CVzfDoc *doc = GetDocument()) doc->SetDragging(true);
     BeginDragLayers(moved);
 }
 
