@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -228,6 +229,18 @@ TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     const int before = views.Get(QStringLiteral("Count"), e).toInt();
     int opened = 0;
+    // The types of the model's views, as View.Type tells them.
+    auto types = [&] {
+        std::vector<int> out;
+        pa::Error r;
+        const int n = views.Get(QStringLiteral("Count"), r).toInt();
+        for (int i = 0; i < n; ++i) {
+            const pa::Object view = views.ObjectFrom(views.Get(QStringLiteral("View"), {i}, r), r);
+            out.push_back(view.Get(QStringLiteral("Type"), r).toInt());
+        }
+        EXPECT_FALSE(r.IsSet()) << r.Text().toStdString();
+        return out;
+    };
     for (int type : {5, 7, 9, 10, 11}) {
         SCOPED_TRACE(type);
         e = {};
@@ -236,7 +249,11 @@ TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
         const int now = views.Get(QStringLiteral("Count"), e).toInt();
         EXPECT_GT(now, before + opened);
         opened = now - before;
+        // The view that opened answers with its type.
+        const std::vector<int> t = types();
+        EXPECT_EQ(std::count(t.begin(), t.end(), type), 1);
     }
+    EXPECT_EQ(types(), (std::vector<int>{0, 5, 7, 9, 10, 11}));
     // The hydrostatics report needs its input from the user.
     views.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(8), qint16(0), qint16(0)}, e);
     EXPECT_EQ(e.Number, 10821);
