@@ -60,6 +60,9 @@ public:
     // of views that went answer with an error from then on.
     void Refresh();
     std::vector<CModelViewAuto *> Live();
+    // The model has closed: a suppression of the Errors view it started
+    // ends, since no caller can reach this collection to end it.
+    void EndSuppression();
     bool m_suppress = false;
     int16_t m_offsetsResult = 0;
     int16_t m_offsetsProblems = 0;

@@ -123,6 +123,12 @@ CModelViewsAuto::CModelViewsAuto(AutomationHost &host, CModelAuto &model)
 
 void CModelViewsAuto::CheckAlive() { m_model.Doc(); }
 
+void CModelViewsAuto::EndSuppression() {
+    if (!m_suppress) return;
+    if (m_saved) kx_SetCallback(kObjectErrorSlot, m_savedCallback);
+    m_suppress = false;
+}
+
 void CModelViewsAuto::Refresh() {
     CVzfDoc *doc = m_model.Doc();
     const std::vector<CDocView *> &views = doc->Views();

@@ -545,6 +545,52 @@ TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
               QStringLiteral("workboat.vz2"));
 }
 
+// SuppressErrorView keeps object errors from opening the Errors view and
+// notes that one came; FALSE gives them back. A model closed while its
+// Views collection suppresses them ends the suppression: no client could
+// switch it off any more, and the models opened later would never show
+// their errors.
+TEST_F(AutomationTest, SuppressedErrorViewComesBackWhenTheModelCloses) {
+    const QString arcs = dir.filePath(QStringLiteral("arcs.vz2"));
+    QFile f(arcs);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+            "AbsPoint c 12 1 / 5 5 0 ;\nArc ar 2 1 12x1 / * 1 a b c ;\nEndModel;\n");
+    f.close();
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    pa::Error e;
+    // The arc through a, b and c falls into error once c is moved onto the
+    // line through a and b.
+    auto open = [&](pa::Object &model, pa::Object &views, pa::Object &c) {
+        model = Obj(models, QStringLiteral("OpenX"), {arcs});
+        views = Obj(model, QStringLiteral("Views"));
+        c = Obj(Obj(model, QStringLiteral("KXObjects")), QStringLiteral("KXObject"), {QStringLiteral("c")});
+    };
+    auto moveC = [&](const pa::Object &c, double y) {
+        return c.Put(QStringLiteral("Floats"),
+                     QVariantList{QStringLiteral("R8"), QVariantList{1, 3}, QVariantList{5.0, y, 0.0}}, e);
+    };
+    auto errorsViewOpens = [&](const pa::Object &views) {
+        return WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 2; }, 60000);
+    };
+    pa::Object model, views, c;
+    open(model, views, c);
+    ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
+    ASSERT_TRUE(moveC(c, 0.0)) << e.Text().toStdString();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Get(views, QStringLiteral("ErrorWhileErrorViewSuppressed")).toBool(); }, 60000));
+    EXPECT_EQ(Get(views, QStringLiteral("Count")).toInt(), 1);
+    // Closed while suppressing: the next model's errors reach its Errors view.
+    model.Call(QStringLiteral("CloseX"), {false}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    open(model, views, c);
+    EXPECT_FALSE(Get(views, QStringLiteral("SuppressErrorView")).toBool());
+    ASSERT_TRUE(moveC(c, 0.0)) << e.Text().toStdString();
+    ASSERT_TRUE(errorsViewOpens(views));
+    const pa::Object errors = Obj(views, QStringLiteral("View"), {1});
+    EXPECT_EQ(Get(errors, QStringLiteral("Type")).toInt(), 11);
+}
+
 // Quit closes the program as the user's close does, after answering.
 TEST_F(AutomationTest, QuitEndsTheProgram) {
     EXPECT_TRUE(Get(app, QStringLiteral("Visible")).toBool());
