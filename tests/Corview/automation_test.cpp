@@ -451,6 +451,11 @@ TEST_F(AutomationTest, ModelSettingsChangeAsTheCallerAsks) {
     EXPECT_EQ(e.Number, 13000);
     const QVariant view = views.Get(QStringLiteral("View"), {0}, e);
     EXPECT_TRUE(views.Put(QStringLiteral("ActiveView"), view, e)) << e.Text().toStdString();
+    // A view is found by its window's title, case and all.
+    EXPECT_EQ(Obj(views, QStringLiteral("View"), {QStringLiteral("Wireframe workboat.vz2")}).Path(),
+              view.value<QDBusObjectPath>().path());
+    views.Get(QStringLiteral("View"), {QStringLiteral("wireframe workboat.vz2")}, e);
+    EXPECT_EQ(e.Number, 13000);
 
     // Suppressing the Errors view, then giving it back.
     ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
