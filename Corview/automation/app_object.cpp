@@ -153,8 +153,8 @@ QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) 
         ArgCount(args, 1);
         // Only a string is a command line.
         if (!IsString(args[0])) Raise(kErrTypeMismatch, QStringLiteral("Type mismatch: the command line must be a string."));
-        return static_cast<qint16>(
-            ProgramInterpreter().ExecuteCommand(args[0].toString(), true, CommandSource::Automation));
+        return QVariant::fromValue(static_cast<qint16>(
+            ProgramInterpreter().ExecuteCommand(args[0].toString(), true, CommandSource::Automation)));
     }
     default:
         Raise(pa::kErrNoSuchMember);

@@ -59,6 +59,8 @@ TEST_F(CommandAutomationTest, CommandRunsALineQuietlyAndAnswersItsCode) {
     // The message went to the file, not into a box the caller cannot see.
     EXPECT_TRUE(ReadAll(out + QStringLiteral("/%cmdmsg.txt")).startsWith("KernelVersion\nKernel Version "));
     EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).toInt(), 1);
+    // The code is a 16-bit integer, as the member's table gives it.
+    EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).metaType(), QMetaType::fromType<qint16>());
     // Developer verbs that could harm the session are refused.
     EXPECT_EQ(Command(QStringLiteral("FailAssert")).toInt(), 0);
     EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmdmsg.txt")),
