@@ -485,6 +485,13 @@ TEST_F(AutomationTest, ModelsOpenFindAndEnumerate) {
     EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QStringLiteral("BOAT")}).Path(), opened.Path());
     EXPECT_EQ(Obj(app, QStringLiteral("ActiveModel")).Path(), opened.Path());
     pa::Error e;
+    // A new wireframe window through the views of the model that is not
+    // the active one is a window of that model.
+    const pa::Object firstViews = Obj(first, QStringLiteral("Views"));
+    firstViews.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(0)}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(Get(firstViews, QStringLiteral("Count")).toInt(), 2);
+    EXPECT_EQ(Get(Obj(opened, QStringLiteral("Views")), QStringLiteral("Count")).toInt(), 1);
     // A number names no file: the call answers Nothing without an error
     // and opens nothing.
     const QVariant none = models.Call(QStringLiteral("OpenX"), {12}, e);
