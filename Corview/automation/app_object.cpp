@@ -34,6 +34,7 @@ void SetMainWindowVisible(AutomationHost &host, bool on) {
     } else if (!on && frame->isVisible()) {
         frame->hide();
     }
+    host.NoteHidden(!on);
 }
 
 // ---- Application ---------------------------------------------------------------

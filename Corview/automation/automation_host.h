@@ -170,6 +170,10 @@ public:
     void ReleaseNonInteractive();
     bool NonInteractive() const { return !m_holds.empty(); }
     void SetWindowEnabled(bool on);
+    // Visible: the current caller hid the main window, or it was shown.
+    // A caller that leaves the bus while its hiding stands gives the
+    // window back to the user.
+    void NoteHidden(bool hidden);
 
     // Message boxes shown while a caller drives the program
     // non-interactively: collected here and answered at once.
@@ -210,6 +214,8 @@ private:
     // Callers holding the program non-interactive, and the objects through
     // which they did.
     std::map<QString, std::set<CApplicationAuto *>> m_holds;
+    // The caller that hid the main window (empty when it shows).
+    QString m_hiddenBy;
     // Callers found to run as this user.
     std::set<QString> m_trusted;
 

@@ -656,6 +656,24 @@ TEST_F(AutomationTest, ClientThatDiesGivesInteractiveBack) {
     EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Interactive")).toBool(); }, 120000));
 }
 
+// A client that hides the program and dies without showing it again gives
+// it back to the user: the main window shows again.
+TEST_F(AutomationTest, ClientThatDiesShowsTheProgramAgain) {
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESMAR_TEST_HOLD_NONINTERACTIVE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VESMAR_TEST_HOLDER_HIDES"), QStringLiteral("1"));
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::ForwardedChannels);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=AutomationHolder.HoldsTheProgram")});
+    ASSERT_TRUE(holder.waitForStarted(120000));
+    ASSERT_TRUE(WaitUntil([&] { return !Get(app, QStringLiteral("Visible")).toBool(); }, 120000));
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    holder.waitForFinished(120000);
+    EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Visible")).toBool(); }, 60000));
+}
+
 // A session bus reached over the network would let other machines drive
 // the program: it offers no automation then, and says why.
 TEST(AutomationBus, NotOfferedOnANetworkBus) {
@@ -680,14 +698,17 @@ TEST(AutomationBus, NotOfferedOnANetworkBus) {
     if (!p.waitForFinished(120000)) p.kill();
 }
 
-// The second client of the test above, run as its own process: it puts
-// Interactive to false and waits to be killed.
+// The second client of the tests above, run as its own process: it puts
+// Interactive (or Visible) to false and waits to be killed.
 TEST(AutomationHolder, HoldsTheProgram) {
     if (qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLD_NONINTERACTIVE")) GTEST_SKIP();
     pa::Error e;
     const pa::Object app = pa::AttachRunning(QString::fromLatin1(kProgId), e);
     ASSERT_FALSE(e.IsSet());
-    ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
+    if (qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLDER_HIDES"))
+        ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
+    else
+        ASSERT_TRUE(app.Put(QStringLiteral("Visible"), false, e));
     QThread::sleep(60);
 }
 
