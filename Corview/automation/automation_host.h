@@ -174,6 +174,8 @@ public:
     // A caller that leaves the bus while its hiding stands gives the
     // window back to the user.
     void NoteHidden(bool hidden);
+    // Lets go of what a caller holds once it leaves the bus.
+    void WatchCaller(const QString &name);
 
     // Message boxes shown while a caller drives the program
     // non-interactively: collected here and answered at once.
@@ -193,7 +195,6 @@ private:
     // Makes the running Application object and gives it its path.
     void RegisterRunningApplication();
     void OnCallerGone(const QString &name);
-    void WatchCaller(const QString &name);
     void UpdateMessageHook();
 
     class Router;

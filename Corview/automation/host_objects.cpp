@@ -49,6 +49,9 @@ void AutomationHost::OnCallerGone(const QString &name) {
     // The caller that hid the program has gone without showing it again:
     // the user gets it back rather than a program nobody can see.
     if (!m_hiddenBy.isEmpty() && m_hiddenBy == name) SetMainWindowVisible(*this, true);
+    // So does a suppression of the Errors view it started.
+    for (const auto &model : m_models)
+        model.second->Views().EndSuppressionOf(name);
     const auto hold = m_holds.find(name);
     if (hold != m_holds.end()) {
         // The caller that took the program from the user has gone without

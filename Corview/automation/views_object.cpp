@@ -269,6 +269,8 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
             m_saved = true;
             kx_SetCallback(kObjectErrorSlot, &RecordSuppressedError);
             m_suppress = true;
+            m_suppressedBy = Host().Caller();
+            Host().WatchCaller(m_suppressedBy);
         } else {
             // Without an earlier TRUE nothing was saved: the program's own
             // callback stays in force.

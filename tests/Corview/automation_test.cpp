@@ -674,6 +674,25 @@ TEST_F(AutomationTest, ClientThatDiesShowsTheProgramAgain) {
     EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Visible")).toBool(); }, 60000));
 }
 
+// A client that suppresses the Errors view and dies without giving it back
+// ends its suppression.
+TEST_F(AutomationTest, ClientThatDiesEndsItsSuppressionOfTheErrorsView) {
+    const pa::Object views = Obj(Obj(app, QStringLiteral("ActiveModel")), QStringLiteral("Views"));
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESMAR_TEST_HOLD_NONINTERACTIVE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VESMAR_TEST_HOLDER_SUPPRESSES"), QStringLiteral("1"));
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::ForwardedChannels);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=AutomationHolder.HoldsTheProgram")});
+    ASSERT_TRUE(holder.waitForStarted(120000));
+    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("SuppressErrorView")).toBool(); }, 120000));
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    holder.waitForFinished(120000);
+    EXPECT_TRUE(WaitUntil([&] { return !Get(views, QStringLiteral("SuppressErrorView")).toBool(); }, 60000));
+}
+
 // A session bus reached over the network would let other machines drive
 // the program: it offers no automation then, and says why.
 TEST(AutomationBus, NotOfferedOnANetworkBus) {
@@ -699,16 +718,22 @@ TEST(AutomationBus, NotOfferedOnANetworkBus) {
 }
 
 // The second client of the tests above, run as its own process: it puts
-// Interactive (or Visible) to false and waits to be killed.
+// Interactive or Visible to false, or suppresses the Errors view, and waits
+// to be killed.
 TEST(AutomationHolder, HoldsTheProgram) {
     if (qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLD_NONINTERACTIVE")) GTEST_SKIP();
     pa::Error e;
     const pa::Object app = pa::AttachRunning(QString::fromLatin1(kProgId), e);
     ASSERT_FALSE(e.IsSet());
-    if (qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLDER_HIDES"))
-        ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
-    else
+    if (!qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLDER_HIDES")) {
         ASSERT_TRUE(app.Put(QStringLiteral("Visible"), false, e));
+    } else if (!qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLDER_SUPPRESSES")) {
+        const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+        const pa::Object views = model.ObjectFrom(model.Get(QStringLiteral("Views"), e), e);
+        ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
+    } else {
+        ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
+    }
     QThread::sleep(60);
 }
 
