@@ -6,6 +6,7 @@
 
 #include <platform/automation.h>
 
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -112,6 +113,17 @@ TEST_F(CommandAutomationTest, BCurveFitFitsControlPointsToPoints) {
                                   .toList();
     ASSERT_FALSE(e.IsSet());
     EXPECT_EQ(none.value(2).toDouble(), -1.0);
+    // A point that is no number gives no fit either.
+    QVariantList bad = values;
+    bad[5] = std::nan("");
+    const QVariantList noFit = app.Call(QStringLiteral("BCurveFit"),
+                                        {QVariantList{QStringLiteral("R8"), QVariantList{1, n, 1, 3}, bad},
+                                         qint16(3), qint16(4), false, qint16(1), 0.0, 0.0, 0.0},
+                                        e)
+                                   .toList();
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(noFit.value(2).toDouble(), -1.0);
+    EXPECT_EQ(noFit.value(1).value<QDBusObjectPath>().path(), QStringLiteral("/"));
     // A one-dimensional array is refused.
     app.Call(QStringLiteral("BCurveFit"),
              {QVariantList{QStringLiteral("R8"), QVariantList{1, 3}, QVariantList{1.0, 2.0, 3.0}}, qint16(3),
