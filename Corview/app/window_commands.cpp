@@ -122,8 +122,9 @@ void CMainFrame::BindCommands() {
         CVzfDoc *doc = call.doc;
         switch (type) {
         case 0:
-            // A new wireframe frame of the active model.
-            if (CVzfDoc *active = ActiveDocument()) CreateModelFrame(active);
+            // A new wireframe frame of this model, whichever is active: the
+            // caller asked this model's views.
+            CreateModelFrame(doc);
             return;
         case 2: {
             // Opened for this model without the options dialog; a quiet

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTimer>
+#include <cmath>
 
 namespace corview::automation {
 
@@ -34,6 +35,7 @@ void SetMainWindowVisible(AutomationHost &host, bool on) {
     } else if (!on && frame->isVisible()) {
         frame->hide();
     }
+    host.NoteHidden(!on);
 }
 
 // ---- Application ---------------------------------------------------------------
@@ -77,10 +79,15 @@ QVariant ApplicationBCurveFit(const QVariantList &args) {
     kx::ScopedArray P, C;
     double fit = -1.0;
     if (n >= 1 && kx_Redim(P.get(), 2, 0, n - 1, 1, 3) == 0) {
+        // A point that is no finite number has no fit.
+        bool finite = true;
         for (int i = 1; i <= n; ++i)
-            for (int j = 1; j <= 3; ++j)
-                kx::A2(P.get(), i - 1, j) = ToR8(pts.At(i, j));
-        if (nc >= 1 && kx_Redim(C.get(), 2, 1, nc, 1, 3) == 0)
+            for (int j = 1; j <= 3; ++j) {
+                const double v = ToR8(pts.At(i, j));
+                finite = finite && std::isfinite(v);
+                kx::A2(P.get(), i - 1, j) = v;
+            }
+        if (finite && nc >= 1 && kx_Redim(C.get(), 2, 1, nc, 1, 3) == 0)
             fit = kx_BCurveFitSVD(P.get(), degree, nc, reverse, passes, tol, C.get());
     }
     QVariant control = Nothing();
@@ -153,8 +160,8 @@ QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) 
         ArgCount(args, 1);
         // Only a string is a command line.
         if (!IsString(args[0])) Raise(kErrTypeMismatch, QStringLiteral("Type mismatch: the command line must be a string."));
-        return static_cast<qint16>(
-            ProgramInterpreter().ExecuteCommand(args[0].toString(), true, CommandSource::Automation));
+        return QVariant::fromValue(static_cast<qint16>(
+            ProgramInterpreter().ExecuteCommand(args[0].toString(), true, CommandSource::Automation)));
     }
     default:
         Raise(pa::kErrNoSuchMember);

@@ -60,6 +60,13 @@ public:
     // of views that went answer with an error from then on.
     void Refresh();
     std::vector<CModelViewAuto *> Live();
+    // The model has closed: a suppression of the Errors view it started
+    // ends, since no caller can reach this collection to end it.
+    void EndSuppression();
+    // A caller left the bus: the suppression it started ends.
+    void EndSuppressionOf(const QString &caller) {
+        if (m_suppress && m_suppressedBy == caller) EndSuppression();
+    }
     bool m_suppress = false;
     int16_t m_offsetsResult = 0;
     int16_t m_offsetsProblems = 0;
@@ -76,6 +83,7 @@ private:
     int m_serial = 0;
     bool m_saved = false;
     void (*m_savedCallback)(void *) = nullptr;
+    QString m_suppressedBy;
 };
 
 // View: one view window of a model.

@@ -170,6 +170,12 @@ public:
     void ReleaseNonInteractive();
     bool NonInteractive() const { return !m_holds.empty(); }
     void SetWindowEnabled(bool on);
+    // Visible: the current caller hid the main window, or it was shown.
+    // A caller that leaves the bus while its hiding stands gives the
+    // window back to the user.
+    void NoteHidden(bool hidden);
+    // Lets go of what a caller holds once it leaves the bus.
+    void WatchCaller(const QString &name);
 
     // Message boxes shown while a caller drives the program
     // non-interactively: collected here and answered at once.
@@ -189,7 +195,6 @@ private:
     // Makes the running Application object and gives it its path.
     void RegisterRunningApplication();
     void OnCallerGone(const QString &name);
-    void WatchCaller(const QString &name);
     void UpdateMessageHook();
 
     class Router;
@@ -210,6 +215,8 @@ private:
     // Callers holding the program non-interactive, and the objects through
     // which they did.
     std::map<QString, std::set<CApplicationAuto *>> m_holds;
+    // The caller that hid the main window (empty when it shows).
+    QString m_hiddenBy;
     // Callers found to run as this user.
     std::set<QString> m_trusted;
 

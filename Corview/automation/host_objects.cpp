@@ -34,9 +34,24 @@ CModelAuto &AutomationHost::ModelOf(CVzfDoc *doc) {
 
 QVariant AutomationHost::ModelPath(CVzfDoc *doc) { return ObjectPath(ModelOf(doc).Path()); }
 
+void AutomationHost::NoteHidden(bool hidden) {
+    if (!hidden) {
+        m_hiddenBy.clear();
+        return;
+    }
+    m_hiddenBy = m_caller;
+    WatchCaller(m_caller);
+}
+
 void AutomationHost::OnCallerGone(const QString &name) {
     if (m_watcher) m_watcher->removeWatchedService(name);
     m_trusted.erase(name);
+    // The caller that hid the program has gone without showing it again:
+    // the user gets it back rather than a program nobody can see.
+    if (!m_hiddenBy.isEmpty() && m_hiddenBy == name) SetMainWindowVisible(*this, true);
+    // So does a suppression of the Errors view it started.
+    for (const auto &model : m_models)
+        model.second->Views().EndSuppressionOf(name);
     const auto hold = m_holds.find(name);
     if (hold != m_holds.end()) {
         // The caller that took the program from the user has gone without

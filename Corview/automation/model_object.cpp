@@ -144,7 +144,11 @@ CModelAuto::CModelAuto(AutomationHost &host, CVzfDoc *doc)
                         {"LayerState", kGet | kPut},
                         {"Export3DDXFFile", kMethod},
                         {"Picture", kMethod}}),
-      m_doc(doc), m_views(new CModelViewsAuto(host, *this)) {}
+      m_doc(doc), m_views(new CModelViewsAuto(host, *this)) {
+    // The collection outlives the document (the host keeps its path
+    // answering), so it is told when the document goes.
+    QObject::connect(doc, &QObject::destroyed, &host, [views = m_views] { views->EndSuppression(); });
+}
 
 // The views collection belongs to the host, which keeps its path answering.
 CModelAuto::~CModelAuto() = default;

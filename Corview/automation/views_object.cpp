@@ -6,8 +6,11 @@
 #include "document/doc_view.h"
 #include "document/vzf_doc.h"
 #include "views/curvature_view.h"
+#include "views/error_view.h"
 #include "views/offsets_view.h"
 #include "views/render_view.h"
+#include "views/report_view.h"
+#include "views/selection_set_view.h"
 #include "views/two_dd_view.h"
 #include "views/wire_view.h"
 
@@ -119,6 +122,12 @@ CModelViewsAuto::CModelViewsAuto(AutomationHost &host, CModelAuto &model)
       m_model(model) {}
 
 void CModelViewsAuto::CheckAlive() { m_model.Doc(); }
+
+void CModelViewsAuto::EndSuppression() {
+    if (!m_suppress) return;
+    if (m_saved) kx_SetCallback(kObjectErrorSlot, m_savedCallback);
+    m_suppress = false;
+}
 
 void CModelViewsAuto::Refresh() {
     CVzfDoc *doc = m_model.Doc();
@@ -260,6 +269,8 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
             m_saved = true;
             kx_SetCallback(kObjectErrorSlot, &RecordSuppressedError);
             m_suppress = true;
+            m_suppressedBy = Host().Caller();
+            Host().WatchCaller(m_suppressedBy);
         } else {
             // Without an earlier TRUE nothing was saved: the program's own
             // callback stays in force.
@@ -325,7 +336,20 @@ int CModelViewAuto::Type() const {
     if (qobject_cast<COffsetsView *>(m_widget.data())) return 2;
     if (qobject_cast<CSurfaceCurvature *>(m_widget.data())) return 3;
     if (qobject_cast<CShipLinesView *>(m_widget.data())) return 4;
+    if (qobject_cast<CSelectionSetView *>(m_widget.data())) return 5;
     if (m_widget && m_widget->inherits("CDependencyView")) return 6;
+    // A report view answers by the words of its title, looked for in this
+    // order; a report of another kind is none of the types.
+    if (auto *report = qobject_cast<CFixedEditView *>(m_widget.data())) {
+        static const struct {
+            const char *word;
+            int type;
+        } kReports[] = {{"Mass Properties", 7}, {"Hydrostatics", 8}, {"Weight Schedule", 9}, {"History", 10}};
+        for (const auto &r : kReports)
+            if (report->Title().contains(QLatin1String(r.word))) return r.type;
+        return -1;
+    }
+    if (qobject_cast<CErrorView *>(m_widget.data())) return 11;
     return -1;
 }
 

@@ -451,6 +451,11 @@ TEST_F(AutomationTest, ModelSettingsChangeAsTheCallerAsks) {
     EXPECT_EQ(e.Number, 13000);
     const QVariant view = views.Get(QStringLiteral("View"), {0}, e);
     EXPECT_TRUE(views.Put(QStringLiteral("ActiveView"), view, e)) << e.Text().toStdString();
+    // A view is found by its window's title, case and all.
+    EXPECT_EQ(Obj(views, QStringLiteral("View"), {QStringLiteral("Wireframe workboat.vz2")}).Path(),
+              view.value<QDBusObjectPath>().path());
+    views.Get(QStringLiteral("View"), {QStringLiteral("wireframe workboat.vz2")}, e);
+    EXPECT_EQ(e.Number, 13000);
 
     // Suppressing the Errors view, then giving it back.
     ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
@@ -480,6 +485,13 @@ TEST_F(AutomationTest, ModelsOpenFindAndEnumerate) {
     EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QStringLiteral("BOAT")}).Path(), opened.Path());
     EXPECT_EQ(Obj(app, QStringLiteral("ActiveModel")).Path(), opened.Path());
     pa::Error e;
+    // A new wireframe window through the views of the model that is not
+    // the active one is a window of that model.
+    const pa::Object firstViews = Obj(first, QStringLiteral("Views"));
+    firstViews.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(0)}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(Get(firstViews, QStringLiteral("Count")).toInt(), 2);
+    EXPECT_EQ(Get(Obj(opened, QStringLiteral("Views")), QStringLiteral("Count")).toInt(), 1);
     // A number names no file: the call answers Nothing without an error
     // and opens nothing.
     const QVariant none = models.Call(QStringLiteral("OpenX"), {12}, e);
@@ -545,6 +557,52 @@ TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
               QStringLiteral("workboat.vz2"));
 }
 
+// SuppressErrorView keeps object errors from opening the Errors view and
+// notes that one came; FALSE gives them back. A model closed while its
+// Views collection suppresses them ends the suppression: no client could
+// switch it off any more, and the models opened later would never show
+// their errors.
+TEST_F(AutomationTest, SuppressedErrorViewComesBackWhenTheModelCloses) {
+    const QString arcs = dir.filePath(QStringLiteral("arcs.vz2"));
+    QFile f(arcs);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+            "AbsPoint c 12 1 / 5 5 0 ;\nArc ar 2 1 12x1 / * 1 a b c ;\nEndModel;\n");
+    f.close();
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    pa::Error e;
+    // The arc through a, b and c falls into error once c is moved onto the
+    // line through a and b.
+    auto open = [&](pa::Object &model, pa::Object &views, pa::Object &c) {
+        model = Obj(models, QStringLiteral("OpenX"), {arcs});
+        views = Obj(model, QStringLiteral("Views"));
+        c = Obj(Obj(model, QStringLiteral("KXObjects")), QStringLiteral("KXObject"), {QStringLiteral("c")});
+    };
+    auto moveC = [&](const pa::Object &c, double y) {
+        return c.Put(QStringLiteral("Floats"),
+                     QVariantList{QStringLiteral("R8"), QVariantList{1, 3}, QVariantList{5.0, y, 0.0}}, e);
+    };
+    auto errorsViewOpens = [&](const pa::Object &views) {
+        return WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 2; }, 60000);
+    };
+    pa::Object model, views, c;
+    open(model, views, c);
+    ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
+    ASSERT_TRUE(moveC(c, 0.0)) << e.Text().toStdString();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Get(views, QStringLiteral("ErrorWhileErrorViewSuppressed")).toBool(); }, 60000));
+    EXPECT_EQ(Get(views, QStringLiteral("Count")).toInt(), 1);
+    // Closed while suppressing: the next model's errors reach its Errors view.
+    model.Call(QStringLiteral("CloseX"), {false}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    open(model, views, c);
+    EXPECT_FALSE(Get(views, QStringLiteral("SuppressErrorView")).toBool());
+    ASSERT_TRUE(moveC(c, 0.0)) << e.Text().toStdString();
+    ASSERT_TRUE(errorsViewOpens(views));
+    const pa::Object errors = Obj(views, QStringLiteral("View"), {1});
+    EXPECT_EQ(Get(errors, QStringLiteral("Type")).toInt(), 11);
+}
+
 // Quit closes the program as the user's close does, after answering.
 TEST_F(AutomationTest, QuitEndsTheProgram) {
     EXPECT_TRUE(Get(app, QStringLiteral("Visible")).toBool());
@@ -598,6 +656,43 @@ TEST_F(AutomationTest, ClientThatDiesGivesInteractiveBack) {
     EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Interactive")).toBool(); }, 120000));
 }
 
+// A client that hides the program and dies without showing it again gives
+// it back to the user: the main window shows again.
+TEST_F(AutomationTest, ClientThatDiesShowsTheProgramAgain) {
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESMAR_TEST_HOLD_NONINTERACTIVE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VESMAR_TEST_HOLDER_HIDES"), QStringLiteral("1"));
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::ForwardedChannels);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=AutomationHolder.HoldsTheProgram")});
+    ASSERT_TRUE(holder.waitForStarted(120000));
+    ASSERT_TRUE(WaitUntil([&] { return !Get(app, QStringLiteral("Visible")).toBool(); }, 120000));
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    holder.waitForFinished(120000);
+    EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Visible")).toBool(); }, 60000));
+}
+
+// A client that suppresses the Errors view and dies without giving it back
+// ends its suppression.
+TEST_F(AutomationTest, ClientThatDiesEndsItsSuppressionOfTheErrorsView) {
+    const pa::Object views = Obj(Obj(app, QStringLiteral("ActiveModel")), QStringLiteral("Views"));
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESMAR_TEST_HOLD_NONINTERACTIVE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VESMAR_TEST_HOLDER_SUPPRESSES"), QStringLiteral("1"));
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::ForwardedChannels);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=AutomationHolder.HoldsTheProgram")});
+    ASSERT_TRUE(holder.waitForStarted(120000));
+    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("SuppressErrorView")).toBool(); }, 120000));
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    holder.waitForFinished(120000);
+    EXPECT_TRUE(WaitUntil([&] { return !Get(views, QStringLiteral("SuppressErrorView")).toBool(); }, 60000));
+}
+
 // A session bus reached over the network would let other machines drive
 // the program: it offers no automation then, and says why.
 TEST(AutomationBus, NotOfferedOnANetworkBus) {
@@ -622,14 +717,23 @@ TEST(AutomationBus, NotOfferedOnANetworkBus) {
     if (!p.waitForFinished(120000)) p.kill();
 }
 
-// The second client of the test above, run as its own process: it puts
-// Interactive to false and waits to be killed.
+// The second client of the tests above, run as its own process: it puts
+// Interactive or Visible to false, or suppresses the Errors view, and waits
+// to be killed.
 TEST(AutomationHolder, HoldsTheProgram) {
     if (qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLD_NONINTERACTIVE")) GTEST_SKIP();
     pa::Error e;
     const pa::Object app = pa::AttachRunning(QString::fromLatin1(kProgId), e);
     ASSERT_FALSE(e.IsSet());
-    ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
+    if (!qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLDER_HIDES")) {
+        ASSERT_TRUE(app.Put(QStringLiteral("Visible"), false, e));
+    } else if (!qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLDER_SUPPRESSES")) {
+        const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+        const pa::Object views = model.ObjectFrom(model.Get(QStringLiteral("Views"), e), e);
+        ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
+    } else {
+        ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
+    }
     QThread::sleep(60);
 }
 

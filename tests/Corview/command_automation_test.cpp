@@ -6,11 +6,13 @@
 
 #include <platform/automation.h>
 
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -58,6 +60,8 @@ TEST_F(CommandAutomationTest, CommandRunsALineQuietlyAndAnswersItsCode) {
     // The message went to the file, not into a box the caller cannot see.
     EXPECT_TRUE(ReadAll(out + QStringLiteral("/%cmdmsg.txt")).startsWith("KernelVersion\nKernel Version "));
     EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).toInt(), 1);
+    // The code is a 16-bit integer, as the member's table gives it.
+    EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).metaType(), QMetaType::fromType<qint16>());
     // Developer verbs that could harm the session are refused.
     EXPECT_EQ(Command(QStringLiteral("FailAssert")).toInt(), 0);
     EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmdmsg.txt")),
@@ -109,6 +113,17 @@ TEST_F(CommandAutomationTest, BCurveFitFitsControlPointsToPoints) {
                                   .toList();
     ASSERT_FALSE(e.IsSet());
     EXPECT_EQ(none.value(2).toDouble(), -1.0);
+    // A point that is no number gives no fit either.
+    QVariantList bad = values;
+    bad[5] = std::nan("");
+    const QVariantList noFit = app.Call(QStringLiteral("BCurveFit"),
+                                        {QVariantList{QStringLiteral("R8"), QVariantList{1, n, 1, 3}, bad},
+                                         qint16(3), qint16(4), false, qint16(1), 0.0, 0.0, 0.0},
+                                        e)
+                                   .toList();
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(noFit.value(2).toDouble(), -1.0);
+    EXPECT_EQ(noFit.value(1).value<QDBusObjectPath>().path(), QStringLiteral("/"));
     // A one-dimensional array is refused.
     app.Call(QStringLiteral("BCurveFit"),
              {QVariantList{QStringLiteral("R8"), QVariantList{1, 3}, QVariantList{1.0, 2.0, 3.0}}, qint16(3),
@@ -228,6 +243,18 @@ TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     const int before = views.Get(QStringLiteral("Count"), e).toInt();
     int opened = 0;
+    // The types of the model's views, as View.Type tells them.
+    auto types = [&] {
+        std::vector<int> out;
+        pa::Error r;
+        const int n = views.Get(QStringLiteral("Count"), r).toInt();
+        for (int i = 0; i < n; ++i) {
+            const pa::Object view = views.ObjectFrom(views.Get(QStringLiteral("View"), {i}, r), r);
+            out.push_back(view.Get(QStringLiteral("Type"), r).toInt());
+        }
+        EXPECT_FALSE(r.IsSet()) << r.Text().toStdString();
+        return out;
+    };
     for (int type : {5, 7, 9, 10, 11}) {
         SCOPED_TRACE(type);
         e = {};
@@ -236,7 +263,11 @@ TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
         const int now = views.Get(QStringLiteral("Count"), e).toInt();
         EXPECT_GT(now, before + opened);
         opened = now - before;
+        // The view that opened answers with its type.
+        const std::vector<int> t = types();
+        EXPECT_EQ(std::count(t.begin(), t.end(), type), 1);
     }
+    EXPECT_EQ(types(), (std::vector<int>{0, 5, 7, 9, 10, 11}));
     // The hydrostatics report needs its input from the user.
     views.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(8), qint16(0), qint16(0)}, e);
     EXPECT_EQ(e.Number, 10821);

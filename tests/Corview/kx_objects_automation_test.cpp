@@ -370,6 +370,9 @@ TEST_F(ObjectsTest, WrappersHeldThroughUndoAnswerAnError) {
         Call(objects, "Add", {QString::fromLatin1(record)});
     const pa::Object p2 = Named("p2");
     ASSERT_EQ(Get(objects, "Count").toInt(), count + 2);
+    // The model's views stay through the undo, and so do their objects.
+    const pa::Object views = Obj(model, "Views");
+    const pa::Object view = Obj(views, "View", {0});
     // Ctrl+Z twice on the main window, as the user presses it.
     QString window;
     for (const auto &w : TopWindows(program.processId()))
@@ -387,6 +390,9 @@ TEST_F(ObjectsTest, WrappersHeldThroughUndoAnswerAnError) {
     EXPECT_NE(Try(seam, pa::CallKind::PropertyPut, "Color", {I2(3)}).Number, 0);
     EXPECT_NE(Try(p2, pa::CallKind::PropertyGet, "Name", {}).Number, 0);
     EXPECT_EQ(Try(objects, pa::CallKind::PropertyGet, "KXObject", {QStringLiteral("p1")}).Number, 11500);
+    EXPECT_EQ(Get(views, "Count").toInt(), 1);
+    EXPECT_EQ(Get(view, "Type").toInt(), 0);
+    EXPECT_EQ(Obj(views, "ActiveView").Path(), view.Path());
     // The collection is the model's again, in the file's order.
     const QVariantList all = Call(Obj(objects, "_NewEnum"), "Next", {count + 5}).toList();
     ASSERT_EQ(all.size(), count);
