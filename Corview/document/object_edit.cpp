@@ -1087,9 +1087,14 @@ bool ObjectEditor::DeliverPick(kx_OBJ object) {
 }
 
 void ObjectEditor::ReleaseOrphans() {
-    std::vector<kx_OBJ> orphans;
+    // By name in the document's model of the moment: a model reloaded in
+    // the meantime took its copies with it.
+    std::vector<QByteArray> orphans;
     orphans.swap(m_orphans);
-    for (kx_OBJ o : orphans) kx_ObjectDestroy(o);
+    for (const QByteArray &name : orphans) {
+        kx_OBJ o = Remembered(name);
+        if (o && !kx_GetObjectFormatted(o) && kx_NDependents(o) == 0) kx_ObjectDestroy(o);
+    }
 }
 
 std::unique_ptr<PendingEdit> ObjectEditor::PopRequest() {
@@ -1314,7 +1319,7 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
         if (m_open.object == object) m_open.object = nullptr;
         if (m_open.working == object) m_open.working = nullptr;
     }
-    m_orphans.erase(std::remove(m_orphans.begin(), m_orphans.end(), object), m_orphans.end());
+    m_orphans.erase(std::remove(m_orphans.begin(), m_orphans.end(), NameOf(object)), m_orphans.end());
     if (Remembered(m_lastPlane) == object) m_lastPlane.clear();
     if (Remembered(m_lastFrame) == object) m_lastFrame.clear();
     for (auto it = m_pending.begin(); it != m_pending.end();) {
@@ -1325,8 +1330,13 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
         // going, is destroyed by the caller of the edit's end).
         if (r.object == object || r.working == object) {
             // The handler may not destroy objects itself: the working copy
-            // left behind goes at the end of the next edit step.
-            if (!r.creating && r.working != object) m_orphans.push_back(r.working);
+            // left behind goes once the change that took the object is
+            // over (it would stay drawn and pickable in the model).
+            if (!r.creating && r.working != object) {
+                if (m_orphans.empty())
+                    QMetaObject::invokeMethod(&m_doc, [this] { ReleaseOrphans(); }, Qt::QueuedConnection);
+                m_orphans.push_back(NameOf(r.working));
+            }
             DropLink(r);
             it = m_pending.erase(it);
         } else {

@@ -70,6 +70,10 @@ protected:
         ASSERT_NE(doc, nullptr);
         view = frame->ActiveWireView();
         ASSERT_NE(view, nullptr);
+        Settle();
+    }
+    // Waits for the views to finish drawing.
+    void Settle() {
         QElapsedTimer t;
         t.start();
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
@@ -357,4 +361,48 @@ TEST_F(EditStatesTest, CreatePaletteFloatsOnAFirstStart) {
     EXPECT_EQ(palette->pos(), QPoint(2, 72));
     EXPECT_GT(palette->width(), palette->height());
     Shoot(palette, "create_palette_floating.png");
+}
+
+// An edit that waits for supports holds the edited object, its working copy
+// and the picked supports. Replacing the edited object by another through
+// the Command window, and deleting it with the replacement, ends the edit:
+// the pick window and the prompt go, the working copy leaves the model (it
+// was drawn where the deleted curve had been), and Undo brings the curve
+// back with nothing of the edit left.
+TEST_F(EditStatesTest, ReplacingTheObjectAnEditWaitsOnEndsTheEdit) {
+    Start();
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    const QByteArray working = kx_GetObjectName(doc->Editor().Pending()[0]->working);
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), working.constData()), nullptr);
+    auto *pick = frame->findChild<CSupPickDlg *>();
+    ASSERT_TRUE(pick && pick->isVisible());
+    // Back to the general set (Ctrl+G), then the commands as typed.
+    Key(Qt::Key_G, Qt::ControlModifier);
+    auto &ci = frame->Interpreter();
+    ASSERT_EQ(ci.ExecuteCommand(QStringLiteral("Select k m"), true), 0);
+    ASSERT_EQ(doc->Selection(), (HandleList{Obj("k"), Obj("m")}));
+    ASSERT_EQ(ci.ExecuteCommand(QStringLiteral("Replace 1"), true), 0);
+    ASSERT_EQ(Obj("k"), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    pick = frame->findChild<CSupPickDlg *>();
+    EXPECT_TRUE(!pick || !pick->isVisible());
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), working.constData()), nullptr)
+        << "the working copy of the deleted curve stays in the model";
+    int count = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++count;
+    EXPECT_EQ(count, 9);
+    Settle();
+    Shoot(frame, "replaced_while_pending.png");
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(Obj("k"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), working.constData()), nullptr);
+    // A new edit of the curve waits and ends as any other.
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
 }
