@@ -1334,7 +1334,8 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
             // over (it would stay drawn and pickable in the model).
             if (!r.creating && r.working != object) {
                 if (m_orphans.empty())
-                    QMetaObject::invokeMethod(&m_doc, [this] { ReleaseOrphans(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        &m_doc, [this] { ReleaseOrphans(); }, Qt::QueuedConnection);
                 m_orphans.push_back(NameOf(r.working));
             }
             DropLink(r);

@@ -392,7 +392,8 @@ TEST_F(EditStatesTest, ReplacingTheObjectAnEditWaitsOnEndsTheEdit) {
     EXPECT_EQ(kx_GetObjectFromName(doc->Model(), working.constData()), nullptr)
         << "the working copy of the deleted curve stays in the model";
     int count = 0;
-    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++count;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        ++count;
     EXPECT_EQ(count, 9);
     Settle();
     Shoot(frame, "replaced_while_pending.png");
