@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -406,4 +407,54 @@ TEST_F(EditStatesTest, ReplacingTheObjectAnEditWaitsOnEndsTheEdit) {
     ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+}
+
+// The end parameter values of a PolyCurve through Edit/Attributes and their
+// table: values the kernel refuses are kept as typed and told in the warning
+// of the reals paired with a list ("values", where a list of reals of its
+// own says "value(s)").
+TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("poly.vz2"));
+    ASSERT_TRUE(WriteAll(path,
+                         "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                         "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                         "BCurve l1 10 1 8x2 / * 1 { a b } ;\nBCurve l2 10 1 8x2 / * 1 { b c } ;\n"
+                         "PolyCurve pc 11 1 8x4 / * { l1 .3 l2 1 } ;\n"
+                         "EndModel;\n"));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_GetObjectError(Obj("pc")), 0);
+    doc->Selection() = HandleList{Obj("pc")};
+    messages.clear();
+    QString caption;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("End"))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(table, nullptr);
+            caption = table->windowTitle();
+            ASSERT_EQ(table->Grid()->rowCount(), 2);
+            table->Grid()->item(0, 0)->setText(QStringLiteral("-2"));
+            ClickOk(table);
+        });
+        QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        ClickOk(dlg);
+    });
+    EXPECT_EQ(caption, QStringLiteral("End Parameter Values"));
+    ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral(
+        "WARNING: One or more of the 2 values you have specified\nwill cause geometry error ")))
+        << messages[0].text.toStdString();
+    // The value stays as entered, in the edited curve.
+    kx_OBJ source = nullptr;
+    double w = 0.0;
+    kx_GetObjectRealOrRealSupport(Obj("pc"), kx_NRealsAndRealSups(Obj("pc")) - 2, &source, &w);
+    EXPECT_EQ(w, -2.0);
 }
