@@ -934,10 +934,13 @@ int ObjectEditor::EditVariableObject(kx_OBJ variable, bool creating) {
 
 int ObjectEditor::EditAttributes() {
     // The current set: the supports set while a pick has made it current.
+    // Objects in error are left out, but for a name already in use, which
+    // the edit is there to mend.
+    HandleList set;
+    m_doc.GetSelectionArray(set, 1, 0);
     std::vector<kx_OBJ> objects;
-    for (kx_OBJ o : *m_doc.GetCurrentSelectionSet())
-        if (o && !kx_HasSyntaxError(o) && std::find(objects.begin(), objects.end(), o) == objects.end())
-            objects.push_back(o);
+    for (kx_OBJ o : set)
+        if (o) objects.push_back(o);
     if (objects.empty()) return 0;
     m_doc.UpdateViewsAndItems(nullptr, 17, nullptr);
     const int r = objects.size() == 1 ? EditObject(objects[0], false) : EditMultipleObjects(objects);
