@@ -608,6 +608,13 @@ void CVzfDoc::ForgetPickedObject(kx_OBJ object) {
     if (m_lastPicked == object) m_lastPicked = nullptr;
 }
 
+// An object replaced by its edited copy stays what it was to the pending
+// picks: a dependent of an edited object is still no support for it.
+void CVzfDoc::FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject) {
+    std::replace(m_excludedSupports.begin(), m_excludedSupports.end(), oldObject, newObject);
+    if (m_lastPicked == oldObject) m_lastPicked = newObject;
+}
+
 void CVzfDoc::FreeSupportRequests() {
     while (m_callbackChain) {
         SupportRequest *r = m_callbackChain;

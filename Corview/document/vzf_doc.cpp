@@ -431,6 +431,7 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
 
 void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     std::replace(m_selection.begin(), m_selection.end(), oldObject, newObject);
+    FollowReplacedPick(oldObject, newObject);
     if (m_lastEdited == oldObject) m_lastEdited = newObject;
     if (m_lastSelected == oldObject) m_lastSelected = newObject;
     if (m_currentObject == oldObject) m_currentObject = newObject;

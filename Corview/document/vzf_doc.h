@@ -401,6 +401,7 @@ private:
     // Takes a destroyed object out of the pending picks and the excluded
     // supports.
     void ForgetPickedObject(kx_OBJ object);
+    void FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject);
     HandleList *m_currentSet = &m_selection;
     HandleList *m_supportsSet = nullptr;
     uint32_t m_generalFilter = 0;

@@ -57,7 +57,8 @@ QByteArray TwoCurves() {
 
 class EditStatesTest : public CorviewFixture {
 protected:
-    void Start(const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n")) {
+    void Start(const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n"),
+               const QByteArray &model = TwoCurves()) {
         StartApp(ini);
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
@@ -66,7 +67,7 @@ protected:
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
         const QString path = Path(QStringLiteral("curves.vz2"));
-        ASSERT_TRUE(WriteAll(path, TwoCurves()));
+        ASSERT_TRUE(WriteAll(path, model));
         doc = app->OpenDocumentFile(path);
         ASSERT_NE(doc, nullptr);
         view = frame->ActiveWireView();
@@ -457,4 +458,28 @@ TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
     double w = 0.0;
     kx_GetObjectRealOrRealSupport(Obj("pc"), kx_NRealsAndRealSups(Obj("pc")) - 2, &source, &w);
     EXPECT_EQ(w, -2.0);
+}
+
+// While an edit of k waits for its control points, a bead resting on k may
+// not be picked (k would rest on itself), also after the bead's own edit
+// has put its edited copy in its place.
+TEST_F(EditStatesTest, ADependentStaysExcludedAfterItsEditReplacesIt) {
+    QByteArray text = TwoCurves();
+    text.replace("EndModel;", "AbsBead bd 1 1 / k 0.25 ;\nEndModel;");
+    Start(QStringLiteral("[Display]\nWireframeAxes=no\n"), text);
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    const HandleList before = *doc->GetCurrentSelectionSet();
+    EXPECT_EQ(doc->SelectObject(Obj("bd"), 0), 0);
+    // The bead's edit applied with a new parameter: its copy replaces it.
+    kx_OBJ bead = Obj("bd");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(bead);
+    ASSERT_EQ(kx_SetObjectRealConstant(copy, 0, 0.75), 0);
+    doc->Editor().ApplyWorkingCopy(bead, copy, kDefinitionChanged);
+    ASSERT_EQ(Obj("bd"), bead);
+    EXPECT_TRUE(doc->IsIllegalSupportPick(bead));
+    EXPECT_EQ(doc->SelectObject(bead, 0), 0);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), before);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
 }
