@@ -811,6 +811,9 @@ int ObjectEditor::EditSingleObject(kx_OBJ object, int mode, kx_OBJ working, int 
             if (now.object && creating) kx_ObjectDestroy(now.object);
             return kEditCancel;
         }
+        // Replaced while the dialog was open: the edit goes on with the new.
+        object = now.object;
+        working = now.working;
     } else {
         outcome.result = kEditOk;
     }
@@ -1352,8 +1355,15 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
 void ObjectEditor::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     if (Remembered(m_lastPlane) == oldObject) m_lastPlane = NameOf(newObject);
     if (Remembered(m_lastFrame) == oldObject) m_lastFrame = NameOf(newObject);
-    for (auto &r : m_pending)
+    if (m_open.object == oldObject) m_open.object = newObject;
+    if (m_open.working == oldObject) m_open.working = newObject;
+    for (auto &r : m_pending) {
         std::replace(r->supports.begin(), r->supports.end(), oldObject, newObject);
+        // The object of a waiting edit edited again meanwhile: the waiting
+        // edit goes on with it (its working copy, when OK'd, comes last).
+        if (r->object == oldObject) r->object = newObject;
+        if (r->working == oldObject) r->working = newObject;
+    }
 }
 
 // ------------------------------------------------------------ show, hide

@@ -483,3 +483,39 @@ TEST_F(EditStatesTest, ADependentStaysExcludedAfterItsEditReplacesIt) {
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
 }
+
+// Edit/Attributes of a curve whose first edit waits for its control points
+// replaces the curve by the second edit's copy; the first edit goes on with
+// the curve under its new handle: the pick prompt still names it and
+// Accept Supports Set brings its dialog back on it, whose OK applies the
+// first edit's copy last.
+TEST_F(EditStatesTest, AnEditWaitingOnAnObjectEditedAgainGoesOnWithIt) {
+    Start();
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    // The second edit of k, applied with other divisions.
+    kx_OBJ k = Obj("k");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(k);
+    const int32_t six[2] = {6, 2};
+    kx_SetObjectDivisions(copy, six, 2);
+    doc->Editor().ApplyWorkingCopy(k, copy, kDefinitionChanged);
+    ASSERT_EQ(Obj("k"), k);
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    EXPECT_EQ(doc->Editor().Pending()[0]->object, k);
+    EXPECT_TRUE(doc->PickPrompt().contains(QStringLiteral("'k'"))) << doc->PickPrompt().toStdString();
+    EXPECT_TRUE(doc->IsIllegalSupportPick(k));
+    // The first edit resumes on the curve and its OK puts its copy (eight
+    // divisions) in the curve's place.
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), ClickOk);
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    ASSERT_NE(Obj("k"), nullptr);
+    int32_t div[8];
+    int count = 0;
+    ASSERT_TRUE(kx_GetObjectDivisions(Obj("k"), div, &count));
+    EXPECT_EQ(div[0], 8);
+    EXPECT_EQ(doc->LastEdited(), Obj("k"));
+    int objects = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        ++objects;
+    EXPECT_EQ(objects, 10);
+}
