@@ -25,7 +25,10 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -518,4 +521,42 @@ TEST_F(EditStatesTest, AnEditWaitingOnAnObjectEditedAgainGoesOnWithIt) {
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
         ++objects;
     EXPECT_EQ(objects, 10);
+}
+
+// Select by Name in Remove mode that empties the supports set leaves the
+// placeholder for "no support"; the next pick replaces it, and accepting the
+// placeholder hands it to the edit, which resumes on it.
+TEST_F(EditStatesTest, RemovingEveryPickLeavesThePlaceholder) {
+    Start();
+    WaitForPick();
+    auto byName = [&](const QString &names, int mode) {
+        Choose(QStringLiteral("Select/By Name"), [names, mode](QDialog *dlg) {
+            auto *d = qobject_cast<CSelectByNameDlg *>(dlg);
+            ASSERT_NE(d, nullptr);
+            d->Options()->button(mode)->setChecked(true);
+            d->NamesBox()->setEditText(names);
+            ClickOk(d);
+        });
+    };
+    byName(QStringLiteral("a b c d"), 2);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{kx_INVALIDOBJECT});
+    auto *list = frame->findChild<CSupPickDlg *>()->findChild<QListWidget *>();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("*EMPTY*"));
+    Shoot(frame->findChild<CSupPickDlg *>(), "placeholder_pick.png");
+    // A click's pick takes the placeholder's place in this list request.
+    EXPECT_EQ(doc->SelectObject(Obj("e"), 0), 1);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{Obj("e")});
+    byName(QStringLiteral("e"), 2);
+    ASSERT_EQ(*doc->GetCurrentSelectionSet(), HandleList{kx_INVALIDOBJECT});
+    QStringList lines;
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), [&](QDialog *dlg) {
+        auto *fields = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < fields->count(); ++i)
+            lines << fields->item(i)->text();
+        dlg->reject();
+    });
+    EXPECT_TRUE(lines.contains(QStringLiteral("   *EMPTY*"))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_EQ(kx_NSupports(Obj("k")), 5) << "Cancel kept the curve as it was";
 }
