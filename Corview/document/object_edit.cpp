@@ -840,7 +840,10 @@ int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level
         level = kDefinitionChanged;
         kx_SetObjectFormatted(object, 1);
         verb = QStringLiteral("Creating");
-        if (m_pending.empty()) m_doc.Selection().clear();
+        // The new object is selected into the current set: the general set
+        // starts afresh with it; a pick waiting in the supports set takes
+        // it when it passes that set's filters.
+        if (!m_doc.SupportsSetIsCurrent()) m_doc.GetCurrentSelectionSet()->clear();
     } else if (level > kNoChange) {
         ApplyWorkingCopy(object, working, level);
     }
@@ -854,12 +857,8 @@ int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level
     }
     bool selected = false;
     if (creating) {
-        if (m_pending.empty()) {
-            m_doc.Selection().push_back(object);
-            selected = true;
-        } else {
-            selected = DeliverPick(object);
-        }
+        if (m_doc.IsSupportPickPending()) m_doc.UpdateExcludedSupports();
+        selected = m_doc.SelectObject(object, m_doc.IsSupportPickPending() ? 0 : 1) != 0;
     }
     EditTransaction tx(m_doc, history, creating ? 12 : HINT_MODEL_CHANGED);
     if (level == kPropertiesChanged) kx_InvalidateObject(object);

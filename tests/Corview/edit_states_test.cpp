@@ -560,3 +560,28 @@ TEST_F(EditStatesTest, RemovingEveryPickLeavesThePlaceholder) {
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
     EXPECT_EQ(kx_NSupports(Obj("k")), 5) << "Cancel kept the curve as it was";
 }
+
+// A point created while the edit of k waits for its control points: with
+// the supports set current it joins the picks; with the general set current
+// (Ctrl+G) it starts the general set afresh and the picks stay as they were.
+TEST_F(EditStatesTest, AnObjectCreatedDuringAPickGoesToTheCurrentSet) {
+    Start();
+    WaitForPick();
+    const HandleList field = *doc->GetCurrentSelectionSet();
+    ASSERT_EQ(field.size(), 4u);
+    Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), ClickOk);
+    kx_OBJ first = doc->LastEdited();
+    ASSERT_NE(first, nullptr);
+    HandleList withFirst = field;
+    withFirst.push_back(first);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), withFirst);
+    Key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_FALSE(doc->SupportsSetIsCurrent());
+    doc->Selection() = HandleList{Obj("m")};
+    Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), ClickOk);
+    kx_OBJ second = doc->LastEdited();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(doc->Selection(), HandleList{second});
+    EXPECT_EQ(doc->Editor().Pending()[0]->supports, withFirst);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+}
