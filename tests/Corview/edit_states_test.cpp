@@ -585,3 +585,30 @@ TEST_F(EditStatesTest, AnObjectCreatedDuringAPickGoesToTheCurrentSet) {
     EXPECT_EQ(doc->Editor().Pending()[0]->supports, withFirst);
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
 }
+
+// Reset All Filters (Ctrl+F) during a pick: the supports set's word keeps
+// its legal-supports bit, the general set's loses it; both get every class
+// and both visibility bits back and lose the current-layer bit.
+TEST_F(EditStatesTest, ResetAllFiltersKeepsLegalSupportsOnlyForThePick) {
+    Start();
+    WaitForPick();
+    ASSERT_TRUE(doc->SupportsSetIsCurrent());
+    const uint32_t pickWord = doc->CurrentFilterWord();
+    ASSERT_TRUE(pickWord & FILTER_LEGAL_SUPPORTS);
+    Choose(QStringLiteral("Select/Current Layer Only"));
+    doc->OnToggleFilter(FILTER_POINTS);
+    Choose(QStringLiteral("Select/Hidden"));
+    ASSERT_NE(doc->CurrentFilterWord(), pickWord);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(doc->CurrentFilterWord(), pickWord | FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN);
+    Key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_FALSE(doc->SupportsSetIsCurrent());
+    ASSERT_TRUE(Enabled(QStringLiteral("Select/Legal Supports")));
+    Choose(QStringLiteral("Select/Legal Supports"));
+    Choose(QStringLiteral("Select/Current Layer Only"));
+    ASSERT_TRUE(doc->GeneralFilterWord() & FILTER_LEGAL_SUPPORTS);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(doc->GeneralFilterWord() & (FILTER_LEGAL_SUPPORTS | FILTER_CURRENT_LAYER), 0u);
+    EXPECT_EQ(doc->GeneralFilterWord() & FILTER_ALL_CLASSES, uint32_t(FILTER_ALL_CLASSES));
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+}
