@@ -612,3 +612,17 @@ TEST_F(EditStatesTest, ResetAllFiltersKeepsLegalSupportsOnlyForThePick) {
     EXPECT_EQ(doc->GeneralFilterWord() & FILTER_ALL_CLASSES, uint32_t(FILTER_ALL_CLASSES));
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
 }
+
+// Select/All (Ctrl+A) while k's control points are picked: the picks become
+// every point of the model in model order, the curves left out by the
+// legal-supports filter.
+TEST_F(EditStatesTest, SelectAllDuringAPickTakesTheLegalSupports) {
+    Start();
+    WaitForPick();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(),
+              (HandleList{Obj("a"), Obj("b"), Obj("c"), Obj("d"), Obj("e"), Obj("f")}));
+    auto *list = frame->findChild<CSupPickDlg *>()->findChild<QListWidget *>();
+    EXPECT_EQ(list->count(), 6);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+}
