@@ -414,9 +414,9 @@ TEST_F(EditStatesTest, ReplacingTheObjectAnEditWaitsOnEndsTheEdit) {
 }
 
 // The end parameter values of a PolyCurve through Edit/Attributes and their
-// table: values the kernel refuses are kept as typed and told in the warning
-// of the reals paired with a list ("values", where a list of reals of its
-// own says "value(s)").
+// table, whose last row is fixed: values the kernel refuses are kept as typed
+// and told in the warning of the reals paired with a list ("values", where a
+// list of reals of its own says "value(s)").
 TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
     StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
     frame = app->CreateMainFrame();
@@ -436,6 +436,7 @@ TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
     doc->Selection() = HandleList{Obj("pc")};
     messages.clear();
     QString caption;
+    bool lastEditable = true, firstEditable = false;
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
         auto *list = dlg->findChild<QListWidget *>();
         for (int i = 0; i < list->count(); ++i)
@@ -445,6 +446,9 @@ TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
             ASSERT_NE(table, nullptr);
             caption = table->windowTitle();
             ASSERT_EQ(table->Grid()->rowCount(), 2);
+            // The last value is 1 whatever it holds: shown, not edited.
+            lastEditable = table->Grid()->item(1, 0)->flags() & Qt::ItemIsEditable;
+            firstEditable = table->Grid()->item(0, 0)->flags() & Qt::ItemIsEditable;
             table->Grid()->item(0, 0)->setText(QStringLiteral("-2"));
             ClickOk(table);
         });
@@ -452,6 +456,8 @@ TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
         ClickOk(dlg);
     });
     EXPECT_EQ(caption, QStringLiteral("End Parameter Values"));
+    EXPECT_TRUE(firstEditable);
+    EXPECT_FALSE(lastEditable);
     ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral(
         "WARNING: One or more of the 2 values you have specified\nwill cause geometry error ")))
