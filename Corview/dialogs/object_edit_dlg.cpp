@@ -906,8 +906,13 @@ void CGenericEditDlg::AskListReals(const Line &l) {
         labels << QString::number(labels.size() + 1);
     while (labels.size() > count)
         labels.removeLast();
-    CEditRealDlg table(m_object, ListRealsCaption(kx_GetObjectType(m_object)),
-                       ReadRealRows(m_object, l.index, count, 6), labels, this);
+    const int type = kx_GetObjectType(m_object);
+    CEditRealDlg table(m_object, ListRealsCaption(type), ReadRealRows(m_object, l.index, count, 6), labels,
+                       this);
+    // The last end parameter value of a poly type is 1 whatever it holds.
+    if (type == KX_TYPE_POLYGRAPH || type == KX_TYPE_POLYCURVE || type == KX_TYPE_POLYSNAKE ||
+        type == KX_TYPE_POLYSURF)
+        table.LockRow(count - 1);
     RunRealTable(table, l.index, false);
 }
 

@@ -121,6 +121,10 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
     resize(300, 320);
 }
 
+void CEditRealDlg::LockRow(int row) {
+    if (QTableWidgetItem *item = m_grid->item(row, 0)) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+}
+
 void CEditRealDlg::Renumber() {
     if (!m_numbered) return;
     for (int i = 0; i < m_grid->rowCount(); ++i)

@@ -30,6 +30,9 @@ public:
     void DeleteRow();
     // The power of length of each row's objects (0 for rows not given).
     void SetLengthPowers(std::vector<int> powers) { m_powers = std::move(powers); }
+    // A row whose value is fixed by the type (the last end parameter value
+    // of a poly type, a relabel's 0 and 1 ends): shown, not edited.
+    void LockRow(int row);
     // printf format of one double for the value column.
     void SetValueFormat(const QString &format) { m_valueFormat = format; }
     // The objects offered for a row: "type name" shown, the name carried.

@@ -828,6 +828,9 @@ int ObjectEditor::EditSingleObject(kx_OBJ object, int mode, kx_OBJ working, int 
             if (now.object && creating) kx_ObjectDestroy(now.object);
             return kEditCancel;
         }
+        // Replaced while the dialog was open: the edit goes on with the new.
+        object = now.object;
+        working = now.working;
     } else {
         outcome.result = kEditOk;
     }
@@ -854,7 +857,10 @@ int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level
         level = kDefinitionChanged;
         kx_SetObjectFormatted(object, 1);
         verb = QStringLiteral("Creating");
-        if (m_pending.empty()) m_doc.Selection().clear();
+        // The new object is selected into the current set: the general set
+        // starts afresh with it; a pick waiting in the supports set takes
+        // it when it passes that set's filters.
+        if (!m_doc.SupportsSetIsCurrent()) m_doc.GetCurrentSelectionSet()->clear();
     } else if (level > kNoChange) {
         ApplyWorkingCopy(object, working, level);
     }
@@ -868,12 +874,8 @@ int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level
     }
     bool selected = false;
     if (creating) {
-        if (m_pending.empty()) {
-            m_doc.Selection().push_back(object);
-            selected = true;
-        } else {
-            selected = DeliverPick(object);
-        }
+        if (m_doc.IsSupportPickPending()) m_doc.UpdateExcludedSupports();
+        selected = m_doc.SelectObject(object, m_doc.IsSupportPickPending() ? 0 : 1) != 0;
     }
     EditTransaction tx(m_doc, history, creating ? 12 : HINT_MODEL_CHANGED);
     if (level == kPropertiesChanged) kx_InvalidateObject(object);
@@ -951,10 +953,13 @@ int ObjectEditor::EditVariableObject(kx_OBJ variable, bool creating) {
 
 int ObjectEditor::EditAttributes() {
     // The current set: the supports set while a pick has made it current.
+    // Objects in error are left out, but for a name already in use, which
+    // the edit is there to mend.
+    HandleList set;
+    m_doc.GetSelectionArray(set, 1, 0);
     std::vector<kx_OBJ> objects;
-    for (kx_OBJ o : *m_doc.GetCurrentSelectionSet())
-        if (o && !kx_HasSyntaxError(o) && std::find(objects.begin(), objects.end(), o) == objects.end())
-            objects.push_back(o);
+    for (kx_OBJ o : set)
+        if (o) objects.push_back(o);
     if (objects.empty()) return 0;
     m_doc.UpdateViewsAndItems(nullptr, 17, nullptr);
     const int r = objects.size() == 1 ? EditObject(objects[0], false) : EditMultipleObjects(objects);
@@ -1104,9 +1109,14 @@ bool ObjectEditor::DeliverPick(kx_OBJ object) {
 }
 
 void ObjectEditor::ReleaseOrphans() {
-    std::vector<kx_OBJ> orphans;
+    // By name in the document's model of the moment: a model reloaded in
+    // the meantime took its copies with it.
+    std::vector<QByteArray> orphans;
     orphans.swap(m_orphans);
-    for (kx_OBJ o : orphans) kx_ObjectDestroy(o);
+    for (const QByteArray &name : orphans) {
+        kx_OBJ o = Remembered(name);
+        if (o && !kx_GetObjectFormatted(o) && kx_NDependents(o) == 0) kx_ObjectDestroy(o);
+    }
 }
 
 std::unique_ptr<PendingEdit> ObjectEditor::PopRequest() {
@@ -1331,7 +1341,7 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
         if (m_open.object == object) m_open.object = nullptr;
         if (m_open.working == object) m_open.working = nullptr;
     }
-    m_orphans.erase(std::remove(m_orphans.begin(), m_orphans.end(), object), m_orphans.end());
+    m_orphans.erase(std::remove(m_orphans.begin(), m_orphans.end(), NameOf(object)), m_orphans.end());
     if (Remembered(m_lastPlane) == object) m_lastPlane.clear();
     if (Remembered(m_lastFrame) == object) m_lastFrame.clear();
     for (auto it = m_pending.begin(); it != m_pending.end();) {
@@ -1342,8 +1352,14 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
         // going, is destroyed by the caller of the edit's end).
         if (r.object == object || r.working == object) {
             // The handler may not destroy objects itself: the working copy
-            // left behind goes at the end of the next edit step.
-            if (!r.creating && r.working != object) m_orphans.push_back(r.working);
+            // left behind goes once the change that took the object is
+            // over (it would stay drawn and pickable in the model).
+            if (!r.creating && r.working != object) {
+                if (m_orphans.empty())
+                    QMetaObject::invokeMethod(
+                        &m_doc, [this] { ReleaseOrphans(); }, Qt::QueuedConnection);
+                m_orphans.push_back(NameOf(r.working));
+            }
             DropLink(r);
             it = m_pending.erase(it);
         } else {
@@ -1355,8 +1371,15 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
 void ObjectEditor::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     if (Remembered(m_lastPlane) == oldObject) m_lastPlane = NameOf(newObject);
     if (Remembered(m_lastFrame) == oldObject) m_lastFrame = NameOf(newObject);
-    for (auto &r : m_pending)
+    if (m_open.object == oldObject) m_open.object = newObject;
+    if (m_open.working == oldObject) m_open.working = newObject;
+    for (auto &r : m_pending) {
         std::replace(r->supports.begin(), r->supports.end(), oldObject, newObject);
+        // The object of a waiting edit edited again meanwhile: the waiting
+        // edit goes on with it (its working copy, when OK'd, comes last).
+        if (r->object == oldObject) r->object = newObject;
+        if (r->working == oldObject) r->working = newObject;
+    }
 }
 
 // ------------------------------------------------------------ show, hide

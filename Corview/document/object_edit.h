@@ -219,7 +219,9 @@ private:
         bool gone = false;
     };
     OpenEdit m_open;
-    std::vector<kx_OBJ> m_orphans; // working copies of requests whose object went
+    // Working copies of requests whose object went, by name: they leave the
+    // model as soon as the change that took the object is over.
+    std::vector<QByteArray> m_orphans;
 
     CVzfDoc &m_doc;
     int m_lastCreated = -1;

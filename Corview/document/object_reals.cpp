@@ -78,8 +78,12 @@ QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows
     const int e = kx_QualifyFloats(type, &reals);
     kx_RedimSDAF(&reals, 0);
     if (e)
-        return QStringLiteral("WARNING: One or more of the %1 value(s) you have specified\nwill cause geometry error %2:\n")
+        // The reals paired with a list's supports say "values"; a list of
+        // reals of its own, whose rows the user may add, "value(s)".
+        return QStringLiteral(
+                   "WARNING: One or more of the %1 %2 you have specified\nwill cause geometry error %3:\n")
                    .arg(count)
+                   .arg(variable ? QStringLiteral("value(s)") : QStringLiteral("values"))
                    .arg(kx_GetErrorNumber(e)) +
                GetKernelErrorText(e);
     return {};

@@ -608,9 +608,17 @@ void CVzfDoc::ForgetPickedObject(kx_OBJ object) {
     if (m_lastPicked == object) m_lastPicked = nullptr;
 }
 
+// An object replaced by its edited copy, or by Replace, stays what it was to
+// the pending picks: a dependent of an edited object is still no support for
+// it, and the edit waiting on it goes on with it. The kernel destroys a
+// replaced object without telling, so nothing may keep its handle.
 void CVzfDoc::FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject) {
-    // The kernel destroys a replaced object without telling: nothing may
-    // keep its handle.
+    // An object edited again while its first edit waits is that edit's
+    // object still, under its new handle.
+    for (SupportRequest *r = m_callbackChain; r; r = r->next) {
+        if (r->object == oldObject) r->object = newObject;
+        if (r->working == oldObject) r->working = newObject;
+    }
     std::replace(m_excludedSupports.begin(), m_excludedSupports.end(), oldObject, newObject);
     if (m_lastPicked == oldObject) m_lastPicked = newObject;
 }

@@ -25,7 +25,10 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -56,7 +60,8 @@ QByteArray TwoCurves() {
 
 class EditStatesTest : public CorviewFixture {
 protected:
-    void Start(const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n")) {
+    void Start(const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n"),
+               const QByteArray &model = TwoCurves()) {
         StartApp(ini);
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
@@ -65,11 +70,15 @@ protected:
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
         const QString path = Path(QStringLiteral("curves.vz2"));
-        ASSERT_TRUE(WriteAll(path, TwoCurves()));
+        ASSERT_TRUE(WriteAll(path, model));
         doc = app->OpenDocumentFile(path);
         ASSERT_NE(doc, nullptr);
         view = frame->ActiveWireView();
         ASSERT_NE(view, nullptr);
+        Settle();
+    }
+    // Waits for the views to finish drawing.
+    void Settle() {
         QElapsedTimer t;
         t.start();
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
@@ -365,4 +374,269 @@ TEST_F(EditStatesTest, CreatePaletteFloatsOnAFirstStart) {
     EXPECT_EQ(palette->pos(), QPoint(2, 72));
     EXPECT_GT(palette->width(), palette->height());
     Shoot(palette, "create_palette_floating.png");
+}
+
+// An edit that waits for supports holds the edited object, its working copy
+// and the picked supports. Replacing the edited object by another through
+// the Command window, and deleting it with the replacement, ends the edit:
+// the pick window and the prompt go, the working copy leaves the model (it
+// was drawn where the deleted curve had been), and Undo brings the curve
+// back with nothing of the edit left.
+TEST_F(EditStatesTest, ReplacingTheObjectAnEditWaitsOnEndsTheEdit) {
+    Start();
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    const QByteArray working = kx_GetObjectName(doc->Editor().Pending()[0]->working);
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), working.constData()), nullptr);
+    auto *pick = frame->findChild<CSupPickDlg *>();
+    ASSERT_TRUE(pick && pick->isVisible());
+    // Back to the general set (Ctrl+G), then the commands as typed.
+    Key(Qt::Key_G, Qt::ControlModifier);
+    auto &ci = frame->Interpreter();
+    ASSERT_EQ(ci.ExecuteCommand(QStringLiteral("Select k m"), true), 0);
+    ASSERT_EQ(doc->Selection(), (HandleList{Obj("k"), Obj("m")}));
+    ASSERT_EQ(ci.ExecuteCommand(QStringLiteral("Replace 1"), true), 0);
+    ASSERT_EQ(Obj("k"), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    pick = frame->findChild<CSupPickDlg *>();
+    EXPECT_TRUE(!pick || !pick->isVisible());
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), working.constData()), nullptr)
+        << "the working copy of the deleted curve stays in the model";
+    int count = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        ++count;
+    EXPECT_EQ(count, 9);
+    Settle();
+    Shoot(frame, "replaced_while_pending.png");
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(Obj("k"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), working.constData()), nullptr);
+    // A new edit of the curve waits and ends as any other.
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+}
+
+// The end parameter values of a PolyCurve through Edit/Attributes and their
+// table, whose last row is fixed: values the kernel refuses are kept as typed
+// and told in the warning of the reals paired with a list ("values", where a
+// list of reals of its own says "value(s)").
+TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("poly.vz2"));
+    ASSERT_TRUE(WriteAll(path,
+                         "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                         "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                         "BCurve l1 10 1 8x2 / * 1 { a b } ;\nBCurve l2 10 1 8x2 / * 1 { b c } ;\n"
+                         "PolyCurve pc 11 1 8x4 / * { l1 .3 l2 1 } ;\n"
+                         "EndModel;\n"));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_GetObjectError(Obj("pc")), 0);
+    doc->Selection() = HandleList{Obj("pc")};
+    messages.clear();
+    QString caption;
+    bool lastEditable = true, firstEditable = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("End"))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(table, nullptr);
+            caption = table->windowTitle();
+            ASSERT_EQ(table->Grid()->rowCount(), 2);
+            // The last value is 1 whatever it holds: shown, not edited.
+            lastEditable = table->Grid()->item(1, 0)->flags() & Qt::ItemIsEditable;
+            firstEditable = table->Grid()->item(0, 0)->flags() & Qt::ItemIsEditable;
+            table->Grid()->item(0, 0)->setText(QStringLiteral("-2"));
+            ClickOk(table);
+        });
+        QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        ClickOk(dlg);
+    });
+    EXPECT_EQ(caption, QStringLiteral("End Parameter Values"));
+    EXPECT_TRUE(firstEditable);
+    EXPECT_FALSE(lastEditable);
+    ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral(
+        "WARNING: One or more of the 2 values you have specified\nwill cause geometry error ")))
+        << messages[0].text.toStdString();
+    // The value stays as entered, in the edited curve.
+    kx_OBJ source = nullptr;
+    double w = 0.0;
+    kx_GetObjectRealOrRealSupport(Obj("pc"), kx_NRealsAndRealSups(Obj("pc")) - 2, &source, &w);
+    EXPECT_EQ(w, -2.0);
+}
+
+// While an edit of k waits for its control points, a bead resting on k may
+// not be picked (k would rest on itself), also after the bead's own edit
+// has put its edited copy in its place.
+TEST_F(EditStatesTest, ADependentStaysExcludedAfterItsEditReplacesIt) {
+    QByteArray text = TwoCurves();
+    text.replace("EndModel;", "AbsBead bd 1 1 / k 0.25 ;\nEndModel;");
+    Start(QStringLiteral("[Display]\nWireframeAxes=no\n"), text);
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    const HandleList before = *doc->GetCurrentSelectionSet();
+    EXPECT_EQ(doc->SelectObject(Obj("bd"), 0), 0);
+    // The bead's edit applied with a new parameter: its copy replaces it.
+    kx_OBJ bead = Obj("bd");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(bead);
+    ASSERT_EQ(kx_SetObjectRealConstant(copy, 0, 0.75), 0);
+    doc->Editor().ApplyWorkingCopy(bead, copy, kDefinitionChanged);
+    ASSERT_EQ(Obj("bd"), bead);
+    EXPECT_TRUE(doc->IsIllegalSupportPick(bead));
+    EXPECT_EQ(doc->SelectObject(bead, 0), 0);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), before);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+}
+
+// Edit/Attributes of a curve whose first edit waits for its control points
+// replaces the curve by the second edit's copy; the first edit goes on with
+// the curve under its new handle: the pick prompt still names it and
+// Accept Supports Set brings its dialog back on it, whose OK applies the
+// first edit's copy last.
+TEST_F(EditStatesTest, AnEditWaitingOnAnObjectEditedAgainGoesOnWithIt) {
+    Start();
+    WaitForPick();
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    // The second edit of k, applied with other divisions.
+    kx_OBJ k = Obj("k");
+    kx_OBJ copy = doc->Editor().MakeWorkingCopy(k);
+    const int32_t six[2] = {6, 2};
+    kx_SetObjectDivisions(copy, six, 2);
+    doc->Editor().ApplyWorkingCopy(k, copy, kDefinitionChanged);
+    ASSERT_EQ(Obj("k"), k);
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    EXPECT_EQ(doc->Editor().Pending()[0]->object, k);
+    EXPECT_TRUE(doc->PickPrompt().contains(QStringLiteral("'k'"))) << doc->PickPrompt().toStdString();
+    EXPECT_TRUE(doc->IsIllegalSupportPick(k));
+    // The first edit resumes on the curve and its OK puts its copy (eight
+    // divisions) in the curve's place.
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), ClickOk);
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    ASSERT_NE(Obj("k"), nullptr);
+    int32_t div[8];
+    int count = 0;
+    ASSERT_TRUE(kx_GetObjectDivisions(Obj("k"), div, &count));
+    EXPECT_EQ(div[0], 8);
+    EXPECT_EQ(doc->LastEdited(), Obj("k"));
+    int objects = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        ++objects;
+    EXPECT_EQ(objects, 10);
+}
+
+// Select by Name in Remove mode that empties the supports set leaves the
+// placeholder for "no support"; the next pick replaces it, and accepting the
+// placeholder hands it to the edit, which resumes on it.
+TEST_F(EditStatesTest, RemovingEveryPickLeavesThePlaceholder) {
+    Start();
+    WaitForPick();
+    auto byName = [&](const QString &names, int mode) {
+        Choose(QStringLiteral("Select/By Name"), [names, mode](QDialog *dlg) {
+            auto *d = qobject_cast<CSelectByNameDlg *>(dlg);
+            ASSERT_NE(d, nullptr);
+            d->Options()->button(mode)->setChecked(true);
+            d->NamesBox()->setEditText(names);
+            ClickOk(d);
+        });
+    };
+    byName(QStringLiteral("a b c d"), 2);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{kx_INVALIDOBJECT});
+    auto *list = frame->findChild<CSupPickDlg *>()->findChild<QListWidget *>();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("*EMPTY*"));
+    Shoot(frame->findChild<CSupPickDlg *>(), "placeholder_pick.png");
+    // A click's pick takes the placeholder's place in this list request.
+    EXPECT_EQ(doc->SelectObject(Obj("e"), 0), 1);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{Obj("e")});
+    byName(QStringLiteral("e"), 2);
+    ASSERT_EQ(*doc->GetCurrentSelectionSet(), HandleList{kx_INVALIDOBJECT});
+    QStringList lines;
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), [&](QDialog *dlg) {
+        auto *fields = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < fields->count(); ++i)
+            lines << fields->item(i)->text();
+        dlg->reject();
+    });
+    EXPECT_TRUE(lines.contains(QStringLiteral("   *EMPTY*"))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_EQ(kx_NSupports(Obj("k")), 5) << "Cancel kept the curve as it was";
+}
+
+// A point created while the edit of k waits for its control points: with
+// the supports set current it joins the picks; with the general set current
+// (Ctrl+G) it starts the general set afresh and the picks stay as they were.
+TEST_F(EditStatesTest, AnObjectCreatedDuringAPickGoesToTheCurrentSet) {
+    Start();
+    WaitForPick();
+    const HandleList field = *doc->GetCurrentSelectionSet();
+    ASSERT_EQ(field.size(), 4u);
+    Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), ClickOk);
+    kx_OBJ first = doc->LastEdited();
+    ASSERT_NE(first, nullptr);
+    HandleList withFirst = field;
+    withFirst.push_back(first);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), withFirst);
+    Key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_FALSE(doc->SupportsSetIsCurrent());
+    doc->Selection() = HandleList{Obj("m")};
+    Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), ClickOk);
+    kx_OBJ second = doc->LastEdited();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(doc->Selection(), HandleList{second});
+    EXPECT_EQ(doc->Editor().Pending()[0]->supports, withFirst);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+}
+
+// Reset All Filters (Ctrl+F) during a pick: the supports set's word keeps
+// its legal-supports bit, the general set's loses it; both get every class
+// and both visibility bits back and lose the current-layer bit.
+TEST_F(EditStatesTest, ResetAllFiltersKeepsLegalSupportsOnlyForThePick) {
+    Start();
+    WaitForPick();
+    ASSERT_TRUE(doc->SupportsSetIsCurrent());
+    const uint32_t pickWord = doc->CurrentFilterWord();
+    ASSERT_TRUE(pickWord & FILTER_LEGAL_SUPPORTS);
+    Choose(QStringLiteral("Select/Current Layer Only"));
+    doc->OnToggleFilter(FILTER_POINTS);
+    Choose(QStringLiteral("Select/Hidden"));
+    ASSERT_NE(doc->CurrentFilterWord(), pickWord);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(doc->CurrentFilterWord(), pickWord | FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN);
+    Key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_FALSE(doc->SupportsSetIsCurrent());
+    ASSERT_TRUE(Enabled(QStringLiteral("Select/Legal Supports")));
+    Choose(QStringLiteral("Select/Legal Supports"));
+    Choose(QStringLiteral("Select/Current Layer Only"));
+    ASSERT_TRUE(doc->GeneralFilterWord() & FILTER_LEGAL_SUPPORTS);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(doc->GeneralFilterWord() & (FILTER_LEGAL_SUPPORTS | FILTER_CURRENT_LAYER), 0u);
+    EXPECT_EQ(doc->GeneralFilterWord() & FILTER_ALL_CLASSES, uint32_t(FILTER_ALL_CLASSES));
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+}
+
+// Select/All (Ctrl+A) while k's control points are picked: the picks become
+// every point of the model in model order, the curves left out by the
+// legal-supports filter.
+TEST_F(EditStatesTest, SelectAllDuringAPickTakesTheLegalSupports) {
+    Start();
+    WaitForPick();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(),
+              (HandleList{Obj("a"), Obj("b"), Obj("c"), Obj("d"), Obj("e"), Obj("f")}));
+    auto *list = frame->findChild<CSupPickDlg *>()->findChild<QListWidget *>();
+    EXPECT_EQ(list->count(), 6);
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
 }

@@ -922,6 +922,35 @@ TEST_F(ObjectDialogsTest, NameStarTakesTheFirstFreeNumberAndUserDataRefusesQuote
     EXPECT_EQ(Obj("a"), nullptr);
 }
 
+// A second object of a name already in use comes in under another name with
+// error 10; given a free name through Edit/Attributes it loses the error.
+TEST_F(ObjectDialogsTest, AFreeNameClearsTheNameInUseError) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "AbsPoint a 12 1 / 5 5 5 ;\nEndModel;");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ second = nullptr;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectError(o) == KX_ERR_NAME_IN_USE) second = o;
+    ASSERT_NE(second, nullptr);
+    doc->Selection() = HandleList{second};
+    QAction *attributes = MenuItem(frame->menuBar(), QStringLiteral("Edit/Objects/Attributes"));
+    ASSERT_NE(attributes, nullptr);
+    EXPECT_TRUE(attributes->isEnabled());
+    bool opened = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        opened = true;
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("a2"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(opened) << "the object in error was not edited";
+    kx_OBJ renamed = Obj("a2");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(kx_GetObjectError(renamed), 0);
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectRemark(renamed) ? kx_GetObjectRemark(renamed) : ""), QString());
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "a"), Obj("a"));
+}
+
 // Each field of a curve through its own editor, chosen from the frame's
 // Edit/Attributes: a refused value gives the editor's message and the
 // editor again; OK applies everything with one undo image and one history
