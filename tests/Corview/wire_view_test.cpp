@@ -739,3 +739,42 @@ TEST_F(WireViewTest, DegreeStepFollowsChangedSettings) {
     EXPECT_NEAR(view->Cam().lat, 13.6, 1e-12);
     ASSERT_TRUE(WaitDrawn(view));
 }
+
+// A trimmed surface whose visibility asks for its mesh shows the mesh's
+// triangle edges in colour 7 inside the trimmed region; without that
+// flag none are drawn.
+TEST_F(WireViewTest, TrimmedSurfaceMeshIsDrawnWhenItsVisibilityAsks) {
+    QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            model += QStringLiteral("AbsPoint g%1%2 12 -1 / %3 %4 0 ;\n")
+                         .arg(i)
+                         .arg(j)
+                         .arg(2 * i)
+                         .arg(2 * j)
+                         .toLatin1();
+    model += "BSurf bs 11 -1 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+             "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+             "AbsMagnet m1 1 -1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 -1 / bs 0.9 0.1 ;\n"
+             "AbsMagnet m3 1 -1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 -1 / bs 0.1 0.9 ;\n"
+             "LineSnake e1 1 -1 8x1 / * m1 m2 ;\nLineSnake e2 1 -1 8x1 / * m2 m3 ;\n"
+             "LineSnake e3 1 -1 8x1 / * m3 m4 ;\nLineSnake e4 1 -1 8x1 / * m4 m1 ;\n"
+             "TrimSurf t 13 VIS 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;\nEndModel;\n";
+    for (int vis : {3, 19}) {
+        SCOPED_TRACE(vis);
+        QByteArray text = model;
+        text.replace("VIS", QByteArray::number(vis));
+        CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", text);
+        ASSERT_NE(view, nullptr);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Z); // from above
+        ASSERT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        int mesh = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                mesh += img.pixelColor(x, y) == Palette(7);
+        EXPECT_EQ(mesh > 0, vis == 19) << mesh;
+        app->ExitInstance();
+    }
+}
