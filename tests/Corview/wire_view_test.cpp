@@ -599,6 +599,21 @@ TEST_F(WireViewTest, RightDragsTurnTheCameraByTheirArithmetic) {
         EXPECT_NEAR(cam.roll, k.roll, 1e-9) << k.name;
         EXPECT_NEAR(cam.radius, r * k.radiusFactor, 1e-9 * r) << k.name;
     }
+    // Between a third and nine twentieths of the way to the rim the
+    // trackball blends both: here half way, so half the twist and half the
+    // tumble (their order matters only in the square of such small angles).
+    {
+        const int d = int(0.3 * g);
+        const double v = d * 100 / g, fTwist = (v - 15) / 30, fTumble = (45 - v) / 30;
+        Camera &cam = view->Cam();
+        cam.lat = cam.lon = cam.roll = 0;
+        view->RefreshView();
+        RightDrag(view, Qt::AltModifier | Qt::ShiftModifier, {c + QPoint(d, -5), c + QPoint(d, 5)});
+        EXPECT_NEAR(cam.roll, 2 * std::atan(5.0 / d) * 180 / M_PI * fTwist, 1e-3);
+        EXPECT_NEAR(cam.lat, 10 * 180 / g * fTumble, 1e-3);
+        // The longitude moves by about the product of the two (in radians).
+        EXPECT_NEAR(cam.lon, 0, 0.05);
+    }
     // Alt pans: the point looked at moves with the mouse (picture y up).
     const double target[3] = {view->Cam().target[0], view->Cam().target[1], view->Cam().target[2]};
     RightDrag(view, Qt::AltModifier, {c, c + QPoint(40, -20)});
