@@ -793,3 +793,20 @@ TEST_F(WireViewTest, TrimmedSurfaceMeshIsDrawnWhenItsVisibilityAsks) {
         app->ExitInstance();
     }
 }
+
+// A model without objects opens with the camera at radius 10 and a scene
+// 10 long; Zoom All and Home keep it there.
+TEST_F(WireViewTest, EmptyModelHasTheDefaultCamera) {
+    CWireView *view =
+        OpenAndDraw("[Display]\nWireframeAxes=no\n", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Cam().radius, 10);
+    EXPECT_EQ(view->SceneSize(), 10);
+    view->setFocus();
+    for (Qt::Key k : {Qt::Key_F9, Qt::Key_Home}) {
+        QTest::keyClick(view, k);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->Cam().radius, 10) << k;
+        EXPECT_EQ(view->SceneSize(), 10) << k;
+    }
+}
