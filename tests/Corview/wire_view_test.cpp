@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 
@@ -492,3 +493,320 @@ TEST_F(WireViewTest, AnImportedMeshIsDrawnSavedAndDrawnAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// A right-button drag through the given window points with the keys held.
+void RightDrag(QWidget *v, Qt::KeyboardModifiers mods, const std::vector<QPoint> &pts) {
+    QTest::mousePress(v, Qt::RightButton, mods, pts.front());
+    for (size_t i = 1; i < pts.size(); ++i) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(pts[i]), v->mapToGlobal(QPointF(pts[i])), Qt::NoButton,
+                         Qt::RightButton, mods);
+        QCoreApplication::sendEvent(v, &move);
+    }
+    QTest::mouseRelease(v, Qt::RightButton, mods, pts.back());
+}
+
+// An Alt+left-button rectangle from a to b.
+void BoxDrag(QWidget *v, QPoint a, QPoint b) {
+    QTest::mousePress(v, Qt::LeftButton, Qt::AltModifier, a);
+    QMouseEvent move(QEvent::MouseMove, QPointF(b), v->mapToGlobal(QPointF(b)), Qt::NoButton, Qt::LeftButton,
+                     Qt::AltModifier);
+    QCoreApplication::sendEvent(v, &move);
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::AltModifier, b);
+}
+
+} // namespace
+
+// The camera gestures of the right button, from a level camera (latitude
+// 0, no roll) so that the screen's axes are the model's: orbit by half a
+// degree a pixel (over the pole too), zoom by 1.005 a pixel down (a move
+// across zooms nothing and keeps the origin), tumble by 180 degrees per
+// half the window's size, the trackball tumbling through the centre and
+// twisting near the rim, and a pan that the model follows.
+TEST_F(WireViewTest, RightDragsTurnTheCameraByTheirArithmetic) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const int w = view->width(), h = view->height();
+    const QPoint c(w / 2, h / 2);
+    const double s = (w + h + 2) / 2, g = (w + h + 1) / 2;
+    const int rim = int(0.45 * g) + 20;
+    ASSERT_LT(rim, w / 2 - 2);
+    const double twist = 2 * std::atan(5.0 / rim) * 180 / M_PI;
+    struct Case {
+        const char *name;
+        Qt::KeyboardModifiers mods;
+        double lat0;
+        std::vector<QPoint> path;
+        double lat, lon, roll, radiusFactor;
+    } cases[] = {
+        {"orbit", Qt::NoModifier, 0, {c, c + QPoint(40, -20)}, -10, 20, 0, 1},
+        {"orbit with Shift", Qt::ShiftModifier, 0, {c, c + QPoint(-10, 6)}, 3, -5, 0, 1},
+        {"orbit over the pole", Qt::NoModifier, 85, {c, c + QPoint(0, 30)}, 100, 0, 0, 1},
+        {"zoom", Qt::ControlModifier, 0, {c, c + QPoint(0, 30)}, 0, 0, 0, std::pow(1.005, 30)},
+        {"zoom across, then down",
+         Qt::ControlModifier,
+         0,
+         {c, c + QPoint(50, 0), c + QPoint(50, 10)},
+         0,
+         0,
+         0,
+         std::pow(1.005, 10)},
+        {"tumble across",
+         Qt::ControlModifier | Qt::ShiftModifier,
+         0,
+         {c, c + QPoint(30, 0)},
+         0,
+         30 * 180 / s,
+         0,
+         1},
+        {"tumble down",
+         Qt::ControlModifier | Qt::ShiftModifier,
+         0,
+         {c, c + QPoint(0, 30)},
+         30 * 180 / s,
+         0,
+         0,
+         1},
+        {"trackball through the centre",
+         Qt::AltModifier | Qt::ShiftModifier,
+         0,
+         {c - QPoint(15, 0), c + QPoint(15, 0)},
+         0,
+         30 * 180 / g,
+         0,
+         1},
+        {"trackball at the rim",
+         Qt::AltModifier | Qt::ShiftModifier,
+         0,
+         {c + QPoint(rim, -5), c + QPoint(rim, 5)},
+         0,
+         0,
+         twist,
+         1},
+    };
+    for (const Case &k : cases) {
+        Camera &cam = view->Cam();
+        cam.lat = k.lat0;
+        cam.lon = 0;
+        cam.roll = 0;
+        cam.ortho = 0;
+        view->RefreshView();
+        const double r = cam.radius;
+        RightDrag(view, k.mods, k.path);
+        EXPECT_NEAR(cam.lat, k.lat, 1e-9) << k.name;
+        EXPECT_NEAR(cam.lon, k.lon, 1e-9) << k.name;
+        EXPECT_NEAR(cam.roll, k.roll, 1e-9) << k.name;
+        EXPECT_NEAR(cam.radius, r * k.radiusFactor, 1e-9 * r) << k.name;
+    }
+    // Between a third and nine twentieths of the way to the rim the
+    // trackball blends both: here half way, so half the twist and half the
+    // tumble (their order matters only in the square of such small angles).
+    {
+        const int d = int(0.3 * g);
+        const double v = d * 100 / g, fTwist = (v - 15) / 30, fTumble = (45 - v) / 30;
+        Camera &cam = view->Cam();
+        cam.lat = cam.lon = cam.roll = 0;
+        view->RefreshView();
+        RightDrag(view, Qt::AltModifier | Qt::ShiftModifier, {c + QPoint(d, -5), c + QPoint(d, 5)});
+        EXPECT_NEAR(cam.roll, 2 * std::atan(5.0 / d) * 180 / M_PI * fTwist, 1e-3);
+        EXPECT_NEAR(cam.lat, 10 * 180 / g * fTumble, 1e-3);
+        // The longitude moves by about the product of the two (in radians).
+        EXPECT_NEAR(cam.lon, 0, 0.05);
+    }
+    // Alt pans: the point looked at moves with the mouse (picture y up).
+    const double target[3] = {view->Cam().target[0], view->Cam().target[1], view->Cam().target[2]};
+    RightDrag(view, Qt::AltModifier, {c, c + QPoint(40, -20)});
+    view->ComputeMatrices();
+    double win[3];
+    ASSERT_TRUE(view->Project(target, win));
+    EXPECT_NEAR(win[0], view->PictureSize().width() / 2.0 + 40, 1e-6);
+    EXPECT_NEAR(win[1], view->PictureSize().height() / 2.0 + 20, 1e-6);
+    ASSERT_TRUE(WaitDrawn(view));
+}
+
+// Alt+left-drag zooms to a rectangle: its centre comes to the middle of the
+// picture, by a pan when orthographic and by turning about the eye in
+// perspective; the radius shrinks by the rectangle's larger ratio to the
+// window (at least a quarter in perspective); a rectangle of 4 pixels or
+// less only recentres.
+TEST_F(WireViewTest, RectangleZoomCentresAndScales) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const int w = view->width(), h = view->height();
+    const QPoint c(w / 2, h / 2);
+    struct Case {
+        const char *name;
+        int ortho;
+        QPoint a, b;
+        double factor;
+    } cases[] = {
+        {"orthographic", 1, c + QPoint(100, -150), c + QPoint(200, 50), std::max(100.0 / w, 200.0 / h)},
+        {"perspective", 0, c + QPoint(100, -60), c + QPoint(160, -20), 0.25},
+        {"small", 0, c + QPoint(-80, 30), c + QPoint(-76, 50), 1},
+        {"small orthographic", 1, c + QPoint(-80, 30), c + QPoint(-50, 34), 1},
+    };
+    for (const Case &k : cases) {
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Home);
+        Camera &cam = view->Cam();
+        cam.ortho = k.ortho;
+        view->RefreshView();
+        view->ComputeMatrices();
+        const double r = cam.radius;
+        const CVZGLView::SetViewFields eye = view->SetViewFromCamera();
+        // The model point under the rectangle's centre, at the target's depth.
+        double tw[3], p[3];
+        ASSERT_TRUE(view->Project(cam.target, tw));
+        const QPoint m = (k.a + k.b) / 2;
+        const double under[3] = {double(m.x()), double(h - m.y()), tw[2]};
+        ASSERT_TRUE(view->Unproject(under, p));
+        BoxDrag(view, k.a, k.b);
+        view->ComputeMatrices();
+        double win[3];
+        ASSERT_TRUE(view->Project(p, win));
+        EXPECT_NEAR(win[0], w / 2.0, 0.6) << k.name;
+        EXPECT_NEAR(win[1], h / 2.0, 0.6) << k.name;
+        EXPECT_NEAR(cam.radius, r * k.factor, 1e-9 * r) << k.name;
+        if (!k.ortho) {
+            // The camera turned about its eye: the new target lies at the
+            // old radius from the old eye; then only the radius changed.
+            const double d[3] = {cam.target[0] - eye.x, cam.target[1] - eye.y, cam.target[2] - eye.z};
+            EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), r, 1e-4 * r) << k.name;
+        }
+        ASSERT_TRUE(WaitDrawn(view));
+    }
+}
+
+// A view fitted to the model fits it again when its window is resized,
+// until the camera is next changed; the axes (A) are drawn with their
+// three letters and go again with the next A.
+TEST_F(WireViewTest, FittedViewRefitsOnResizeAndAxesToggle) {
+    CMainFrame *frame = nullptr;
+    CWireView *view = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("boat.vz2"),
+                                  SmallModelText(), {900, 700}, &frame);
+    ASSERT_NE(view, nullptr);
+    QMdiSubWindow *sub = frame->MdiArea()->subWindowList().first();
+    BBox box{};
+    kx_GetVisibleBBox(doc->Model(), &box);
+    ASSERT_TRUE(box.valid);
+    // The largest offset of a box corner from the picture's centre, as a
+    // share of the picture's width or height.
+    auto reach = [&] {
+        view->ComputeMatrices();
+        const QSize ps = view->PictureSize();
+        double most = 0;
+        for (int k = 0; k < 8; ++k) {
+            const double p[3] = {(k & 1) ? box.max[0] : box.min[0], (k & 2) ? box.max[1] : box.min[1],
+                                 (k & 4) ? box.max[2] : box.min[2]};
+            double win[3];
+            EXPECT_TRUE(view->Project(p, win));
+            most = std::max({most, std::fabs(win[0] - ps.width() / 2.0) / ps.width(),
+                             std::fabs(win[1] - ps.height() / 2.0) / ps.height()});
+        }
+        return most;
+    };
+    EXPECT_NEAR(reach(), 0.47, 0.002);
+    sub->resize(sub->width() / 2, sub->height());
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_NEAR(reach(), 0.47, 0.002) << "fitted again";
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Left);
+    ASSERT_TRUE(WaitDrawn(view));
+    const double r = view->Cam().radius;
+    sub->resize(sub->width() * 2, sub->height());
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->Cam().radius, r) << "a turned camera keeps its radius";
+
+    QTest::keyClick(view, Qt::Key_Home);
+    ASSERT_TRUE(WaitDrawn(view));
+    const int texts = view->PostDrawCounts()[0];
+    const QImage plain = view->grabFramebuffer();
+    QTest::keyClick(view, Qt::Key_A);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->PostDrawCounts()[0], texts + 3) << "X, Y and Z";
+    const QImage axes = view->grabFramebuffer();
+    // The axes run through the origin: dotted, in colour 17.
+    const double origin[3] = {0, 0, 0};
+    const QPoint o = ToImage(view, axes, origin);
+    EXPECT_TRUE(NearColour(axes, o.x(), o.y(), view->IndexColour(17), 8));
+    EXPECT_NE(axes, plain);
+    QTest::keyClick(view, Qt::Key_A);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->PostDrawCounts()[0], texts);
+    EXPECT_EQ(view->grabFramebuffer(), plain);
+}
+
+// The keyboard's degree step follows the settings when they change (the
+// views hear of it with the settings hint), not before.
+TEST_F(WireViewTest, DegreeStepFollowsChangedSettings) {
+    CWireView *view = OpenAndDraw("[Settings]\nDegreeIncrement=10\n[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    view->Cam().lat = 0;
+    app->ChangeableSettings().degreeIncrement = 4;
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(view->Cam().lat, 10);
+    doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(view->Cam().lat, 14);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_NEAR(view->Cam().lat, 13.6, 1e-12);
+    ASSERT_TRUE(WaitDrawn(view));
+}
+
+// A trimmed surface whose visibility asks for its mesh shows the mesh's
+// triangle edges in colour 7 inside the trimmed region; without that
+// flag none are drawn.
+TEST_F(WireViewTest, TrimmedSurfaceMeshIsDrawnWhenItsVisibilityAsks) {
+    QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            model += QStringLiteral("AbsPoint g%1%2 12 -1 / %3 %4 0 ;\n")
+                         .arg(i)
+                         .arg(j)
+                         .arg(2 * i)
+                         .arg(2 * j)
+                         .toLatin1();
+    model += "BSurf bs 11 -1 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+             "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+             "AbsMagnet m1 1 -1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 -1 / bs 0.9 0.1 ;\n"
+             "AbsMagnet m3 1 -1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 -1 / bs 0.1 0.9 ;\n"
+             "LineSnake e1 1 -1 8x1 / * m1 m2 ;\nLineSnake e2 1 -1 8x1 / * m2 m3 ;\n"
+             "LineSnake e3 1 -1 8x1 / * m3 m4 ;\nLineSnake e4 1 -1 8x1 / * m4 m1 ;\n"
+             "TrimSurf t 13 VIS 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;\nEndModel;\n";
+    for (int vis : {3, 19}) {
+        SCOPED_TRACE(vis);
+        QByteArray text = model;
+        text.replace("VIS", QByteArray::number(vis));
+        CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", text);
+        ASSERT_NE(view, nullptr);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Z); // from above
+        ASSERT_TRUE(WaitDrawn(view));
+        const QImage img = view->grabFramebuffer();
+        int mesh = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                mesh += img.pixelColor(x, y) == Palette(7);
+        EXPECT_EQ(mesh > 0, vis == 19) << mesh;
+        app->ExitInstance();
+    }
+}
+
+// A model without objects opens with the camera at radius 10 and a scene
+// 10 long; Zoom All and Home keep it there.
+TEST_F(WireViewTest, EmptyModelHasTheDefaultCamera) {
+    CWireView *view =
+        OpenAndDraw("[Display]\nWireframeAxes=no\n", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Cam().radius, 10);
+    EXPECT_EQ(view->SceneSize(), 10);
+    view->setFocus();
+    for (Qt::Key k : {Qt::Key_F9, Qt::Key_Home}) {
+        QTest::keyClick(view, k);
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->Cam().radius, 10) << k;
+        EXPECT_EQ(view->SceneSize(), 10) << k;
+    }
+}
