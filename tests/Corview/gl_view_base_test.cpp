@@ -41,6 +41,9 @@ protected:
         // GL window coordinates: y upwards, so y = 10 is near the bottom.
         AddPostLine(0, 10, PictureSize().width() - 1, 10, 17, 3);
         AddPostText(20, PictureSize().height() - 5, QStringLiteral("Mark"), 17);
+        // A hollow circle about the middle in colour 1 of the 16-colour
+        // table (codes other than 16 and 17 wrap to it).
+        AddPostCircle(PictureSize().width() / 2, PictureSize().height() / 2, 20, 33, 3);
     }
     void paintGL() override {
         ++paints;
@@ -84,7 +87,13 @@ TEST_F(GLViewBaseTest, OverlaysGoOverTheFinishedPictureAndLeaveWithTheNextStart)
     EXPECT_TRUE(IsColour(img, 100, h / 2, qRgb(255, 0, 0)));
     EXPECT_TRUE(IsColour(img, 100, h - 1 - 10, qRgb(255, 255, 255)));
     EXPECT_TRUE(IsColour(img, 100, h - 1 - 30, qRgb(255, 0, 0)));
-    EXPECT_EQ(view.PostDrawCounts(), (std::array<int, 3>{1, 0, 1}));
+    // The circle is hollow: its middle keeps the picture.
+    const QColor ring = view.ColourFromCode(1);
+    EXPECT_EQ(view.ColourFromCode(33), ring);
+    EXPECT_NE(ring.rgb() & 0xffffff, 0xff0000u);
+    EXPECT_TRUE(IsColour(img, img.width() / 2 + 20, h / 2, ring.rgb()));
+    EXPECT_TRUE(IsColour(img, img.width() / 2, h / 2, qRgb(255, 0, 0)));
+    EXPECT_EQ(view.PostDrawCounts(), (std::array<int, 3>{1, 1, 1}));
 
     // A new start drops the overlays at its first step, and a picture under
     // way shows none of the last one's.
