@@ -148,3 +148,27 @@ TEST_F(GLViewBaseTest, AWindowOfNoSizeKeepsItsPicture) {
     }
     EXPECT_TRUE(IsColour(view.grabFramebuffer(), 100, 80, qRgb(255, 0, 0)));
 }
+
+TEST_F(GLViewBaseTest, AViewMovedToAnotherWindowDrawsItsPictureAgain) {
+    // The move takes the window's context and the picture in it; the view
+    // makes both anew and draws the picture again without being asked.
+    auto *view = new BandView(3);
+    QWidget first, second;
+    view->setParent(&first);
+    view->resize(200, 160);
+    first.resize(200, 160);
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    WaitIdle();
+    view->setParent(&second);
+    second.resize(200, 160);
+    view->show();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    WaitIdle();
+    EXPECT_TRUE(view->IsComplete());
+    EXPECT_EQ(view->PictureSize(), QSize(200, 160) * view->devicePixelRatioF());
+    const QImage img = view->grabFramebuffer();
+    EXPECT_TRUE(IsColour(img, img.width() / 2, img.height() / 3, qRgb(255, 0, 0)));
+    EXPECT_TRUE(IsColour(img, 100, img.height() - 1 - 10, qRgb(255, 255, 255)));
+}
