@@ -17,6 +17,7 @@ class BandView : public CGLView {
 public:
     explicit BandView(int elements) : m_elements(elements) {}
     int paints = 0;
+    QString longText;
     void Resize(int w, int h) { resizeGL(w, h); }
 
 protected:
@@ -40,7 +41,8 @@ protected:
     void PostScene() override {
         // GL window coordinates: y upwards, so y = 10 is near the bottom.
         AddPostLine(0, 10, PictureSize().width() - 1, 10, 17, 3);
-        AddPostText(20, PictureSize().height() - 5, QStringLiteral("Mark"), 17);
+        AddPostText(20, PictureSize().height() - 5, longText.isEmpty() ? QStringLiteral("Mark") : longText,
+                    17);
         // A hollow circle about the middle in colour 1 of the 16-colour
         // table (codes other than 16 and 17 wrap to it).
         AddPostCircle(PictureSize().width() / 2, PictureSize().height() / 2, 20, 33, 3);
@@ -147,6 +149,22 @@ TEST_F(GLViewBaseTest, AWindowOfNoSizeKeepsItsPicture) {
         EXPECT_EQ(app->RedrawQueueLength(), 0u);
     }
     EXPECT_TRUE(IsColour(view.grabFramebuffer(), 100, 80, qRgb(255, 0, 0)));
+}
+
+TEST_F(GLViewBaseTest, ALongOverlayTextIsWrittenWhole) {
+    BandView view(1);
+    view.longText = QString(120, QLatin1Char('W'));
+    view.resize(900, 160);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    WaitIdle();
+    const QImage img = view.grabFramebuffer();
+    // Text pixels well past the first 400 pixels of the line.
+    int far = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 500; x < img.width(); ++x)
+            if (IsColour(img, x, y, qRgb(255, 255, 255))) ++far;
+    EXPECT_GT(far, 20);
 }
 
 TEST_F(GLViewBaseTest, AViewMovedToAnotherWindowDrawsItsPictureAgain) {
