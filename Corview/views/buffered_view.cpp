@@ -14,6 +14,7 @@
 CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { setMinimumSize(16, 16); }
 
 CDIBBufferedView::~CDIBBufferedView() {
+    QObject::disconnect(m_contextWatch);
     if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
     if (m_picture || m_kept) {
         makeCurrent();
@@ -25,7 +26,25 @@ CDIBBufferedView::~CDIBBufferedView() {
 
 QSize CDIBBufferedView::PictureSize() const { return m_picture ? m_picture->size() : QSize(); }
 
-void CDIBBufferedView::initializeGL() {}
+void CDIBBufferedView::initializeGL() {
+    // The window's context goes when the view moves to another top-level
+    // window, and the picture with it: it is let go with its context and
+    // made anew, and drawn again, in the new one.
+    QObject::disconnect(m_contextWatch);
+    m_contextWatch = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        if (!m_picture && !m_kept) return;
+        makeCurrent();
+        m_kept.reset();
+        m_picture.reset();
+        m_pictureLost = true;
+        doneCurrent();
+    });
+    if (m_pictureLost) {
+        m_pictureLost = false;
+        const qreal dpr = devicePixelRatioF();
+        RecreatePicture(QSize(static_cast<int>(width() * dpr), static_cast<int>(height() * dpr)));
+    }
+}
 
 void CDIBBufferedView::resizeGL(int w, int h) {
     // A minimised window keeps its old picture.

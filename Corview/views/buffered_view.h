@@ -80,4 +80,6 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> m_picture;
     std::unique_ptr<QOpenGLFramebufferObject> m_kept;
     unsigned long m_pictureBinds = 0;
+    QMetaObject::Connection m_contextWatch;
+    bool m_pictureLost = false;
 };

@@ -112,7 +112,9 @@ void CGLView::PaintOverlays(QPainter &painter) {
         switch (p.kind) {
         case PostDraw::Text:
             painter.setPen(c);
-            painter.drawText(QRect(p.x, p.y, 400, 40), Qt::AlignLeft | Qt::AlignTop, p.text);
+            // Written whole from its top-left corner, however long.
+            painter.drawText(QRect(p.x, p.y, 400, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                             p.text);
             break;
         case PostDraw::Circle: {
             const int r = p.size / 1000;
