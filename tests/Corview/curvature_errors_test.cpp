@@ -155,3 +155,23 @@ TEST_F(CurvatureErrorsTest, ClearanceObjectInErrorClosesTheView) {
     EXPECT_TRUE(v.isNull() || v->Closing());
     EXPECT_EQ(CurvatureFrames(), 0);
 }
+
+TEST_F(CurvatureErrorsTest, AloneTheViewStillFindsItsSurfaceInError) {
+    Open(Model(1.0));
+    doc->ClearSelection();
+    doc->AppendToSelection(Obj("sph"));
+    QString error;
+    QPointer<CSurfaceCurvature> v = OpenCurvatureView(frame, doc, true, &error);
+    ASSERT_FALSE(v.isNull()) << error.toStdString();
+    Settle();
+    // Only the curvature view is left: nothing else evaluates the model
+    // before it hears of the change.
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (!qobject_cast<CSplitFrame *>(w)) w->close();
+    Settle();
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    MoveAxisTop(-1.0);
+    EXPECT_EQ(Count(QStringLiteral("Surface is in error!")), 1);
+    Settle();
+    EXPECT_TRUE(v.isNull() || v->Closing());
+}
