@@ -17,14 +17,16 @@
 namespace {
 
 // A flat square 10 x 10 in the plane z = 0 (u along x, v along y), two
-// magnets on it, the straight snake between them and a ring on the snake.
+// magnets on it, the straight snake between them, a ring on the snake at
+// t = 0.4 and one where the snake crosses x = 3.
 const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "AbsPoint a 1 -1 / 0 0 0 ;\nAbsPoint b 1 -1 / 10 0 0 ;\n"
                           "AbsPoint c 1 -1 / 0 10 0 ;\nAbsPoint d 1 -1 / 10 10 0 ;\n"
                           "Line l1 1 -1 8x1 / * a b ;\nLine l2 1 -1 8x1 / * c d ;\n"
                           "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\n"
                           "AbsMagnet m1 1 1 / rs 0.2 0.3 ;\nAbsMagnet m2 1 1 / rs 0.6 0.7 ;\n"
-                          "LineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing g0 1 1 / ls 0.4 ;\nEndModel;\n";
+                          "LineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing g0 1 1 / ls 0.4 ;\n"
+                          "XYZRing xr 1 1 / 1 ls * * 3 ;\nEndModel;\n";
 
 class MagnetDragTest : public GlFrameFixture {
 protected:
@@ -113,4 +115,17 @@ TEST_F(MagnetDragTest, RingSlidesAlongItsSnakeToTheNearestPlace) {
     ASSERT_TRUE(kx_EvalPoint(O("g0"), p));
     EXPECT_NEAR(p[0] - p[1], -1.0, 1e-9) << "on the snake";
     EXPECT_NEAR(p[2], 0.0, 1e-9);
+}
+
+TEST_F(MagnetDragTest, XYZRingTakesTheCoordinateOfItsNewPlace) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const double beside[3] = {5.3, 5.7, 0}; // nearest snake point (5, 6)
+    Drag(view, "xr", ClientAt(view, beside));
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("xr"), p));
+    EXPECT_NEAR(p[0], 5.0, 0.03);
+    EXPECT_NEAR(p[0] - p[1], -1.0, 1e-9) << "on the snake";
+    // The real is the x coordinate of the place the ring went to.
+    EXPECT_NEAR(Real("xr", 0), p[0], 1e-9);
 }
