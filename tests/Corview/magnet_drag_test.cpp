@@ -18,7 +18,8 @@ namespace {
 
 // A flat square 10 x 10 in the plane z = 0 (u along x, v along y), two
 // magnets on it, the straight snake between them, a ring on the snake at
-// t = 0.4 and one where the snake crosses x = 3.
+// t = 0.4, one where the snake crosses x = 3, and a magnet a step along
+// the snake's tangent from the first ring.
 const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "AbsPoint a 1 -1 / 0 0 0 ;\nAbsPoint b 1 -1 / 10 0 0 ;\n"
                           "AbsPoint c 1 -1 / 0 10 0 ;\nAbsPoint d 1 -1 / 10 10 0 ;\n"
@@ -26,7 +27,7 @@ const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\n"
                           "AbsMagnet m1 1 1 / rs 0.2 0.3 ;\nAbsMagnet m2 1 1 / rs 0.6 0.7 ;\n"
                           "LineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing g0 1 1 / ls 0.4 ;\n"
-                          "XYZRing xr 1 1 / 1 ls * * 3 ;\nEndModel;\n";
+                          "XYZRing xr 1 1 / 1 ls * * 3 ;\nTanMagnet tm 1 1 / g0 0.1 ;\nEndModel;\n";
 
 class MagnetDragTest : public GlFrameFixture {
 protected:
@@ -128,4 +129,25 @@ TEST_F(MagnetDragTest, XYZRingTakesTheCoordinateOfItsNewPlace) {
     EXPECT_NEAR(p[0] - p[1], -1.0, 1e-9) << "on the snake";
     // The real is the x coordinate of the place the ring went to.
     EXPECT_NEAR(Real("xr", 0), p[0], 1e-9);
+}
+
+TEST_F(MagnetDragTest, TangentMagnetStaysOnTheTangentWithItsStepSnapped) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    double before[3];
+    ASSERT_TRUE(kx_EvalPoint(O("tm"), before));
+    ASSERT_NEAR(before[0] - before[1], -1.0, 1e-9);
+    const double beside[3] = {4.6, 5.2, 0}; // nearest tangent point (4.4, 5.4)
+    Drag(view, "tm", ClientAt(view, beside));
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("tm"), p));
+    // The one-real search stops once its simplex has shrunk tenfold and
+    // its two ends measure alike, which can leave it a few pixels short of
+    // the cursor (here 0.1 model units is about 6 pixels).
+    EXPECT_NEAR(p[0], 4.4, 0.1);
+    EXPECT_GT(p[0], before[0]) << "moved towards the cursor";
+    EXPECT_NEAR(p[0] - p[1], -1.0, 1e-9) << "on the tangent";
+    // The step is snapped to the U increment (0.001 by default).
+    EXPECT_NE(Real("tm", 0), 0.1);
+    EXPECT_NEAR(Real("tm", 0) * 1000, std::round(Real("tm", 0) * 1000), 1e-6);
 }
