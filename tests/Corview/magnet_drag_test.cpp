@@ -19,7 +19,8 @@ namespace {
 // A flat square 10 x 10 in the plane z = 0 (u along x, v along y), two
 // magnets on it, the straight snake between them, a ring on the snake at
 // t = 0.4, one where the snake crosses x = 3, and a magnet a step along
-// the snake's tangent from the first ring.
+// the snake's tangent from the first ring; the same square once more as
+// a B-spline surface with a magnet in its middle.
 const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "AbsPoint a 1 -1 / 0 0 0 ;\nAbsPoint b 1 -1 / 10 0 0 ;\n"
                           "AbsPoint c 1 -1 / 0 10 0 ;\nAbsPoint d 1 -1 / 10 10 0 ;\n"
@@ -27,7 +28,9 @@ const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\n"
                           "AbsMagnet m1 1 1 / rs 0.2 0.3 ;\nAbsMagnet m2 1 1 / rs 0.6 0.7 ;\n"
                           "LineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing g0 1 1 / ls 0.4 ;\n"
-                          "XYZRing xr 1 1 / 1 ls * * 3 ;\nTanMagnet tm 1 1 / g0 0.1 ;\nEndModel;\n";
+                          "XYZRing xr 1 1 / 1 ls * * 3 ;\nTanMagnet tm 1 1 / g0 0.1 ;\n"
+                          "BSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b c d } ;\nAbsMagnet mb 1 1 / bs 0.5 0.5 ;\n"
+                          "EndModel;\n";
 
 class MagnetDragTest : public GlFrameFixture {
 protected:
@@ -150,4 +153,20 @@ TEST_F(MagnetDragTest, TangentMagnetStaysOnTheTangentWithItsStepSnapped) {
     // The step is snapped to the U increment (0.001 by default).
     EXPECT_NE(Real("tm", 0), 0.1);
     EXPECT_NEAR(Real("tm", 0) * 1000, std::round(Real("tm", 0) * 1000), 1e-6);
+}
+
+// Near the far edges the refining steps look just beyond the surface.
+TEST_F(MagnetDragTest, MagnetReachesTheFarCornerOfItsSurface) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const double corner[3] = {9.98, 9.98, 0};
+    for (const char *name : {"m1", "mb"}) {
+        SCOPED_TRACE(name);
+        Drag(view, name, ClientAt(view, corner));
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(O(name), p));
+        EXPECT_NEAR(p[0], 9.98, 0.05);
+        EXPECT_NEAR(p[1], 9.98, 0.05);
+        doc->OnEditUndo();
+    }
 }
