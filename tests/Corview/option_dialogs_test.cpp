@@ -10,7 +10,9 @@
 #include "support/menu_driver.h"
 
 #include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
 #include <kxkernel/object.h>
+#include <kxkernel/surfaces.h>
 
 #include <platform/file_dialog.h>
 
@@ -149,6 +151,56 @@ TEST_F(OptionDialogsTest, FreezeSurfaceDialog) {
     EXPECT_EQ(title, QStringLiteral("Freeze BFitSurf fs"));
     EXPECT_FALSE(root.isEmpty());
     EXPECT_EQ(kx_NObjects(doc->Model()), before);
+}
+
+// Freeze Fit through the menu with each result kind: OK makes the new
+// surface under the root name (a surface on new points, or a loft over
+// master curves in u or in v), which traces the fitted surface; Undo takes
+// it away again.
+TEST_F(OptionDialogsTest, FreezeSurfaceKindsMakeASurfaceThatTracesTheFit) {
+    const struct {
+        int kind;
+        const char *root, *type;
+        bool swapped; // the loft's u runs along its master curves
+    } cases[] = {{0, "Z0", "BSurf", false}, {1, "Z1", "BLoftSurf", false}, {2, "Z2", "BLoftSurf", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.root);
+        doc->Selection() = HandleList{Obj("fs")};
+        const int before = kx_NObjects(doc->Model());
+        Choose(QStringLiteral("Tools/Special/Freeze Fit"), [&](QDialog *dlg) {
+            auto *freeze = qobject_cast<CFreezeSurfDlg *>(dlg);
+            if (!freeze) return dlg->reject();
+            freeze->Result(c.kind)->setChecked(true);
+            freeze->RootName()->setText(QLatin1String(c.root));
+            Press(dlg, QDialogButtonBox::Ok);
+        });
+        EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join('|').toStdString();
+        kx_OBJ made = Obj(c.root);
+        ASSERT_NE(made, nullptr);
+        EXPECT_GT(kx_NObjects(doc->Model()), before);
+        const QString saved = Path(QStringLiteral("frozen.vz2"));
+        ASSERT_EQ(kx_SaveModelToFile(saved.toLocal8Bit().constData(), doc->Model(), 0, 0), 0);
+        EXPECT_TRUE(ReadAll(saved).contains("\n" + QByteArray(c.type) + " " + c.root + " ")) << c.type;
+        for (double u : {0.0, 0.35, 1.0})
+            for (double v : {0.0, 0.6, 1.0}) {
+                const double uv[2] = {u, v}, vu[2] = {v, u};
+                double a[3], b[3];
+                ASSERT_TRUE(kx_SurfacePt(Obj("fs"), uv, a));
+                ASSERT_TRUE(kx_SurfacePt(made, c.swapped ? vu : uv, b));
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(a[k], b[k], 1e-3)
+                        << "u " << u << " v " << v; // new points keep the model's places
+            }
+        const QString history = QString::fromLatin1(ReadAll(doc->GetHistoryFileName()));
+        EXPECT_TRUE(history.contains(
+            QStringLiteral("Freeze Fit BFitSurf fs, root name '%1'").arg(QLatin1String(c.root))))
+            << history.toStdString();
+        ASSERT_TRUE(doc->CanUndo());
+        doc->OnEditUndo();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Obj(c.root), nullptr);
+        EXPECT_EQ(kx_NObjects(doc->Model()), before);
+    }
 }
 
 // Settings/Preferences/Program opens the program options; a box turned on

@@ -1,0 +1,172 @@
+// Dragging points that live on other objects in the wireframe view, on a
+// real display (Xvfb): a magnet follows the cursor over its surface and a
+// ring slides along its snake to the place nearest the cursor, with their
+// parameters snapped; the magnet's drag is one change that Undo takes back.
+#include "app/main_frame.h"
+#include "document/vzf_doc.h"
+#include "views/wire_view.h"
+
+#include "support/gl_frame.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QFile>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+// A flat square 10 x 10 in the plane z = 0 (u along x, v along y), two
+// magnets on it, the straight snake between them, a ring on the snake at
+// t = 0.4, one where the snake crosses x = 3, and a magnet a step along
+// the snake's tangent from the first ring; the same square once more as
+// a B-spline surface with a magnet in its middle.
+const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                          "AbsPoint a 1 -1 / 0 0 0 ;\nAbsPoint b 1 -1 / 10 0 0 ;\n"
+                          "AbsPoint c 1 -1 / 0 10 0 ;\nAbsPoint d 1 -1 / 10 10 0 ;\n"
+                          "Line l1 1 -1 8x1 / * a b ;\nLine l2 1 -1 8x1 / * c d ;\n"
+                          "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\n"
+                          "AbsMagnet m1 1 1 / rs 0.2 0.3 ;\nAbsMagnet m2 1 1 / rs 0.6 0.7 ;\n"
+                          "LineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing g0 1 1 / ls 0.4 ;\n"
+                          "XYZRing xr 1 1 / 1 ls * * 3 ;\nTanMagnet tm 1 1 / g0 0.1 ;\n"
+                          "BSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b c d } ;\nAbsMagnet mb 1 1 / bs 0.5 0.5 ;\n"
+                          "EndModel;\n";
+
+class MagnetDragTest : public GlFrameFixture {
+protected:
+    // The square seen from above.
+    CWireView *Open() {
+        CWireView *v =
+            OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                        QStringLiteral("magnets.vz2"), kModel, {900, 760}, &frame);
+        if (!v) return nullptr;
+        v->Cam().lon = 0;
+        v->Cam().lat = 90;
+        v->Cam().ortho = 1;
+        v->RestartDrawing();
+        return WaitDrawn(v) ? v : nullptr;
+    }
+    kx_OBJ O(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }
+    QPoint ClientAt(CWireView *v, const double *p) {
+        double w[3];
+        EXPECT_TRUE(v->Project(p, w));
+        const double s = v->devicePixelRatioF();
+        return QPointF(w[0] / s, (v->PictureSize().height() - w[1]) / s).toPoint();
+    }
+    QPoint ClientOf(CWireView *v, const char *name) {
+        double p[3];
+        EXPECT_TRUE(kx_EvalPoint(O(name), p)) << name;
+        return ClientAt(v, p);
+    }
+    double Real(const char *name, int i) {
+        double r = 0;
+        kx_GetObjectReal(O(name), i, &r);
+        return r;
+    }
+    int HistoryLines() const {
+        QFile f(doc->GetHistoryFileName());
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : -1;
+    }
+    void Drag(CWireView *v, const char *name, QPoint to) {
+        const QPoint at = ClientOf(v, name);
+        QTest::mouseClick(v, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(doc->Selection(), HandleList{O(name)});
+        QTest::mousePress(v, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(v->IsDragging());
+        QTest::mouseMove(v, (at * 2 + to) / 3);
+        QTest::mouseMove(v, (at + to * 2) / 3);
+        QTest::mouseMove(v, to);
+        QTest::mouseRelease(v, Qt::LeftButton, {}, to);
+        EXPECT_FALSE(v->IsDragging());
+    }
+    CMainFrame *frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(MagnetDragTest, MagnetFollowsTheCursorOverItsSurface) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const int lines = HistoryLines();
+    const double target[3] = {5.5, 4.5, 0};
+    const QPoint to = ClientAt(view, target);
+    Drag(view, "m1", to);
+    // u runs along x and v along y over the 10 x 10 square.
+    EXPECT_NEAR(Real("m1", 0), 0.55, 0.004);
+    EXPECT_NEAR(Real("m1", 1), 0.45, 0.004);
+    // The reals are snapped to the U and V increments (0.001 by default).
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(Real("m1", i) * 1000, std::round(Real("m1", i) * 1000), 1e-6);
+    const QPoint landed = ClientOf(view, "m1");
+    EXPECT_LE((landed - to).manhattanLength(), 3);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    doc->OnEditUndo();
+    EXPECT_EQ(Real("m1", 0), 0.2);
+    EXPECT_EQ(Real("m1", 1), 0.3);
+}
+
+TEST_F(MagnetDragTest, RingSlidesAlongItsSnakeToTheNearestPlace) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    // The snake runs from (2, 3) to (6, 7); aim beside it, at t = 0.75.
+    double on[3] = {2 + 4 * 0.75, 3 + 4 * 0.75, 0};
+    const double beside[3] = {on[0] + 0.3, on[1] - 0.3, 0};
+    Drag(view, "g0", ClientAt(view, beside));
+    EXPECT_NEAR(Real("g0", 0), 0.75, 0.004);
+    EXPECT_NEAR(Real("g0", 0) * 1000, std::round(Real("g0", 0) * 1000), 1e-6) << "the T increment";
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("g0"), p));
+    EXPECT_NEAR(p[0] - p[1], -1.0, 1e-9) << "on the snake";
+    EXPECT_NEAR(p[2], 0.0, 1e-9);
+}
+
+TEST_F(MagnetDragTest, XYZRingTakesTheCoordinateOfItsNewPlace) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const double beside[3] = {5.3, 5.7, 0}; // nearest snake point (5, 6)
+    Drag(view, "xr", ClientAt(view, beside));
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("xr"), p));
+    EXPECT_NEAR(p[0], 5.0, 0.03);
+    EXPECT_NEAR(p[0] - p[1], -1.0, 1e-9) << "on the snake";
+    // The real is the x coordinate of the place the ring went to.
+    EXPECT_NEAR(Real("xr", 0), p[0], 1e-9);
+}
+
+TEST_F(MagnetDragTest, TangentMagnetStaysOnTheTangentWithItsStepSnapped) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    double before[3];
+    ASSERT_TRUE(kx_EvalPoint(O("tm"), before));
+    ASSERT_NEAR(before[0] - before[1], -1.0, 1e-9);
+    const double beside[3] = {4.6, 5.2, 0}; // nearest tangent point (4.4, 5.4)
+    Drag(view, "tm", ClientAt(view, beside));
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("tm"), p));
+    // The one-real search stops once its simplex has shrunk tenfold and
+    // its two ends measure alike, which can leave it a few pixels short of
+    // the cursor (here 0.1 model units is about 6 pixels).
+    EXPECT_NEAR(p[0], 4.4, 0.1);
+    EXPECT_GT(p[0], before[0]) << "moved towards the cursor";
+    EXPECT_NEAR(p[0] - p[1], -1.0, 1e-9) << "on the tangent";
+    // The step is snapped to the U increment (0.001 by default).
+    EXPECT_NE(Real("tm", 0), 0.1);
+    EXPECT_NEAR(Real("tm", 0) * 1000, std::round(Real("tm", 0) * 1000), 1e-6);
+}
+
+// Near the far edges the refining steps look just beyond the surface.
+TEST_F(MagnetDragTest, MagnetReachesTheFarCornerOfItsSurface) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const double corner[3] = {9.98, 9.98, 0};
+    for (const char *name : {"m1", "mb"}) {
+        SCOPED_TRACE(name);
+        Drag(view, name, ClientAt(view, corner));
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(O(name), p));
+        EXPECT_NEAR(p[0], 9.98, 0.05);
+        EXPECT_NEAR(p[1], 9.98, 0.05);
+        doc->OnEditUndo();
+    }
+}
