@@ -7,9 +7,10 @@
 #include "dialogs/real_table_dlg.h"
 #include "dialogs/type_vis_dlg.h"
 #include "dialogs/variable_dlg.h"
+#include "document/doc_host.h"
 #include "document/field_templates.h"
-#include "document/object_reals.h"
 #include "document/number_fields.h"
+#include "document/object_reals.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
@@ -28,14 +29,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QVBoxLayout>
-#include <platform/message_box.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <platform/message_box.h>
 
 namespace {
 
@@ -875,8 +877,15 @@ void CGenericEditDlg::PickSupports(int row) {
 }
 
 void CGenericEditDlg::RunRealTable(CEditRealDlg &table, int first, bool wholeList) {
+    // Each row names objects of its real's units: the kind byte of the
+    // type's pattern read as a signed power of length.
+    std::vector<int> powers;
+    for (int i = 0; i < table.Grid()->rowCount(); ++i)
+        powers.push_back(int(static_cast<signed char>(RealKindOfPattern(m_object, first + i + 1))));
+    table.SetLengthPowers(std::move(powers));
     if (table.exec() != QDialog::Accepted) return;
     const QString warning = WriteRealRows(m_object, first, table.Rows(), wholeList);
+    if (!warning.isEmpty()) m_doc.Host().Beep(platform::MB_ICONWARNING);
     if (!warning.isEmpty())
         platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
     if (!wholeList) kx_InvalidateObject(m_object);
@@ -888,6 +897,19 @@ void CGenericEditDlg::AskRealList(const Line &l) {
     // A list of reals is edited as a table that becomes the whole list.
     CEditRealDlg table(m_object, l.label,
                        ReadRealRows(m_object, l.index, -1, Decimals(KindLetter(l.code), m_places)), {}, this);
+    // A relabel's ends at 0 and 1 stay where they are.
+    if (kx_GetObjectType(m_object) == KX_TYPE_RELABEL) {
+        const int n = table.Grid()->rowCount();
+        double v = 0.0;
+        kx_OBJ support = nullptr;
+        if (n > 0 && kx_GetObjectRealOrRealSupport(m_object, l.index, &support, &v) == 0 && !support &&
+            v == 0.0)
+            table.LockRow(0);
+        support = nullptr;
+        if (n > 0 && kx_GetObjectRealOrRealSupport(m_object, l.index + n - 1, &support, &v) == 0 &&
+            !support && v == 1.0)
+            table.LockRow(n - 1);
+    }
     RunRealTable(table, l.index, true);
 }
 

@@ -20,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -34,6 +35,11 @@ public:
     explicit RealCellDelegate(CEditRealDlg *dlg) : QStyledItemDelegate(dlg), m_dlg(dlg) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
         if (index.column() != 0) return nullptr;
+        if (!m_dlg->RowOffersObjects(index.row())) {
+            auto *edit = new QLineEdit(parent);
+            edit->setProperty("row", index.row());
+            return edit;
+        }
         auto *combo = new QComboBox(parent);
         combo->setProperty("row", index.row());
         combo->setEditable(true);
@@ -43,8 +49,12 @@ public:
         return combo;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override {
-        auto *combo = static_cast<QComboBox *>(editor);
         const QString text = index.data().toString();
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            edit->setText(text);
+            return;
+        }
+        auto *combo = static_cast<QComboBox *>(editor);
         const int at = combo->findData(text);
         if (at >= 0) combo->setCurrentIndex(at);
         else {
@@ -53,6 +63,11 @@ public:
         }
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            model->setData(index, edit->text());
+            m_dlg->CheckEditedRow(index.row());
+            return;
+        }
         auto *combo = static_cast<QComboBox *>(editor);
         const QString text = combo->currentText();
         const int at = combo->findText(text);
@@ -64,13 +79,15 @@ public:
     // table; with the list dropped (or with Alt) they move in the list.
     bool eventFilter(QObject *object, QEvent *event) override {
         auto *combo = qobject_cast<QComboBox *>(object);
-        if (combo && event->type() == QEvent::KeyPress && !combo->view()->isVisible()) {
+        auto *editor = combo ? static_cast<QWidget *>(combo) : qobject_cast<QLineEdit *>(object);
+        if (editor && event->type() == QEvent::KeyPress && !(combo && combo->view()->isVisible())) {
             auto *key = static_cast<QKeyEvent *>(event);
             if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
                 key->modifiers() == Qt::NoModifier) {
-                m_dlg->SetNextEditRow(combo->property("row").toInt() + (key->key() == Qt::Key_Down ? 1 : -1));
-                emit commitData(combo);
-                emit closeEditor(combo, QAbstractItemDelegate::NoHint);
+                m_dlg->SetNextEditRow(editor->property("row").toInt() +
+                                      (key->key() == Qt::Key_Down ? 1 : -1));
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 return true;
             }
         }
@@ -97,6 +114,7 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
         if (!m_numbered) m_grid->setVerticalHeaderItem(i, new QTableWidgetItem(labels.value(i)));
     }
     Renumber();
+    SetLengthPowers({});
     m_grid->setItemDelegate(new RealCellDelegate(this));
     connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (!m_updating && item->column() == 0) UpdateValueColumn(item->row());
@@ -119,6 +137,18 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
     all->addWidget(m_grid);
     all->addWidget(buttons);
     resize(300, 320);
+}
+
+void CEditRealDlg::SetLengthPowers(std::vector<int> powers) {
+    m_powers = std::move(powers);
+    m_offers.assign(size_t(m_grid->rowCount()), false);
+    for (int i = 0; i < m_grid->rowCount(); ++i)
+        m_offers[size_t(i)] =
+            HasRealOfLengthPower(m_object, i < int(m_powers.size()) ? m_powers[size_t(i)] : 0) != 0;
+}
+
+bool CEditRealDlg::RowOffersObjects(int row) const {
+    return row >= 0 && row < int(m_offers.size()) && m_offers[size_t(row)];
 }
 
 void CEditRealDlg::LockRow(int row) {
@@ -151,6 +181,9 @@ void CEditRealDlg::InsertRow() {
     if (!m_powers.empty())
         m_powers.insert(m_powers.begin() + std::min<std::ptrdiff_t>(at, std::ptrdiff_t(m_powers.size())),
                         m_powers.front());
+    // A new row offers what the first row offers.
+    m_offers.insert(m_offers.begin() + std::min<std::ptrdiff_t>(at, std::ptrdiff_t(m_offers.size())),
+                    !m_offers.empty() && m_offers.front());
     Renumber();
     UpdateValueColumn(at);
     m_grid->setCurrentCell(at, 0);
@@ -163,6 +196,7 @@ void CEditRealDlg::DeleteRow() {
     if (at < 0 || m_grid->rowCount() <= 1) return;
     m_grid->removeRow(at);
     if (at < int(m_powers.size())) m_powers.erase(m_powers.begin() + at);
+    if (at < int(m_offers.size())) m_offers.erase(m_offers.begin() + at);
     Renumber();
     const int next = std::min(at, m_grid->rowCount() - 1);
     UpdateValueColumn(next);

@@ -29,7 +29,10 @@ public:
     void InsertRow();
     void DeleteRow();
     // The power of length of each row's objects (0 for rows not given).
-    void SetLengthPowers(std::vector<int> powers) { m_powers = std::move(powers); }
+    // A row whose power no real-valued object of the model has is a plain
+    // number cell; the others offer the objects in a drop-down.
+    void SetLengthPowers(std::vector<int> powers);
+    bool RowOffersObjects(int row) const;
     // A row whose value is fixed by the type (the last end parameter value
     // of a poly type, a relabel's 0 and 1 ends): shown, not edited.
     void LockRow(int row);
@@ -59,6 +62,7 @@ private:
     kx_OBJ m_object;
     bool m_numbered;
     std::vector<int> m_powers;
+    std::vector<bool> m_offers;
     QString m_valueFormat = QStringLiteral("%f");
     bool m_updating = false;
     QTableWidget *m_grid;

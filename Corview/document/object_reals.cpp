@@ -5,7 +5,9 @@
 
 #include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
+#include <kxkernel/formula.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/sda.h>
@@ -104,4 +106,35 @@ QString ListRealsCaption(int type) {
     default:
         return {};
     }
+}
+
+int RealKindOfPattern(kx_OBJ object, int n) {
+    char pattern[64] = {};
+    if (!object || kx_GetTypePattern(kx_GetObjectType(object), pattern) <= 0) return 0;
+    const auto kind = [](char c) { return c == 'f' ? 1 : c == 'K' ? 255 : 0; };
+    bool inList = false;
+    int count = 0;
+    for (const char *c = pattern; *c; ++c) {
+        if (*c == '(') inList = true;
+        if (*c != 'f' && *c != 'd' && *c != 't' && *c != 'K') continue;
+        if (inList || ++count == n) return kind(*c);
+    }
+    return 0;
+}
+
+int HasRealOfLengthPower(kx_OBJ object, int power) {
+    kx_MODEL model = object ? kx_GetObjectModel(object) : nullptr;
+    if (!model) return 0;
+    SDAH deps{0, nullptr};
+    kx_GetAllDependents(object, &deps);
+    int found = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o && !found; o = kx_GetObjectNextObj(o)) {
+        if (o == object || kx_GetObjectClass(o) != KX_CLASS_REAL || kx_IsInSDAH(&deps, o)) continue;
+        s_UnitDimensions dims{};
+        if (kx_GetRealUnitDimensions(o, &dims) != 0) continue;
+        found =
+            dims.power[KXUD_L] == power && !dims.power[KXUD_M] && !dims.power[KXUD_T] && !dims.power[KXUD_I];
+    }
+    kx_RedimSDAH(&deps, 0);
+    return found;
 }

@@ -27,3 +27,12 @@ QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows
 // "End Parameter Values" for the poly types, "Edit Weights" for the
 // weighted ones, empty for the rest.
 QString ListRealsCaption(int type);
+// The kind byte of the n-th real (counted from 1) of the object's type: 1
+// for a length ('f'), 0 for a plain number ('d', 't'), 255 for a curvature
+// ('K'); a real of the variable list takes the list's first real letter; 0
+// when the type has no such real. As a signed byte it is the power of
+// length a real-valued object naming that real must have.
+int RealKindOfPattern(kx_OBJ object, int n);
+// 1 when the model holds a real-valued object, neither the object nor one
+// of its dependents, whose units are exactly length to the power; else 0.
+int HasRealOfLengthPower(kx_OBJ object, int power);

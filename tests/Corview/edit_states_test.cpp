@@ -443,6 +443,17 @@ TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
     ASSERT_EQ(kx_GetObjectError(Obj("pc")), 0);
     doc->Selection() = HandleList{Obj("pc")};
     messages.clear();
+    // The warning box comes after a warning beep: each beep notes how many
+    // boxes had been shown before it.
+    struct CountingHost : CWindowDocHost {
+        CountingHost(CCorviewApp &a, const std::vector<platform::MessageRecord> &m)
+            : CWindowDocHost(a), shown(m) {}
+        void Beep(int kind) override { beeps.emplace_back(kind, int(shown.size())); }
+        const std::vector<platform::MessageRecord> &shown;
+        std::vector<std::pair<int, int>> beeps;
+    } host(*app, messages);
+    DocHost *const windowHost = doc->Env().host;
+    doc->Env().host = &host;
     QString caption;
     bool lastEditable = true, firstEditable = false;
     Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
@@ -463,6 +474,10 @@ TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
         QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
         ClickOk(dlg);
     });
+    doc->Env().host = windowHost;
+    // (The object's error beeps as well, after the box.)
+    ASSERT_FALSE(host.beeps.empty());
+    EXPECT_EQ(host.beeps.front(), std::make_pair(int(platform::MB_ICONWARNING), 0));
     EXPECT_EQ(caption, QStringLiteral("End Parameter Values"));
     EXPECT_TRUE(firstEditable);
     EXPECT_FALSE(lastEditable);
@@ -475,6 +490,43 @@ TEST_F(EditStatesTest, RefusedEndParameterValuesAreKeptAndTold) {
     double w = 0.0;
     kx_GetObjectRealOrRealSupport(Obj("pc"), kx_NRealsAndRealSups(Obj("pc")) - 2, &source, &w);
     EXPECT_EQ(w, -2.0);
+}
+
+// A relabel's list of values: an end that sits at 0 (first) or 1 (last) is
+// shown and not edited; an end elsewhere may be edited.
+TEST_F(EditStatesTest, RelabelValuesKeepTheirEndsAtZeroAndOne) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("relabel.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                               "Relabel ends / 1 { 0 0.5 1 } ;\nRelabel inner / 1 { 0.25 0.5 0.75 } ;\n"
+                               "EndModel;\n"));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const auto editable = [&](const char *name) {
+        QList<bool> out;
+        doc->Selection() = HandleList{Obj(name)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Values"))) list->setCurrentRow(i);
+            QTimer::singleShot(0, [&] {
+                auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+                ASSERT_NE(table, nullptr);
+                for (int r = 0; r < table->Grid()->rowCount(); ++r)
+                    out << bool(table->Grid()->item(r, 0)->flags() & Qt::ItemIsEditable);
+                table->reject();
+            });
+            QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            dlg->reject();
+        });
+        return out;
+    };
+    EXPECT_EQ(editable("ends"), (QList<bool>{false, true, false}));
+    EXPECT_EQ(editable("inner"), (QList<bool>{true, true, true}));
 }
 
 // While an edit of k waits for its control points, a bead resting on k may

@@ -19,6 +19,7 @@
 #include "dialogs/variable_dlg.h"
 #include "document/error_texts.h"
 #include "document/object_edit.h"
+#include "document/object_reals.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
@@ -2046,6 +2047,63 @@ TEST_F(ObjectDialogsTest, RealGridOffersObjectsOfTheRowsUnitsAndShowsTheirValues
     EXPECT_FALSE(dlg.ValueColumnShown());
     const std::vector<RealRow> back = dlg.Rows();
     EXPECT_EQ(back[1].text, QStringLiteral("2.5"));
+}
+
+// Each real's kind in its type's letters: 1 a length, 0 a plain number,
+// 255 a curvature; a real of the variable list takes the list's letter.
+// The table of a point's location offers only objects of length units and
+// is a plain number cell when the model holds none.
+TEST_F(ObjectDialogsTest, RealRowsOfferObjectsOfTheirOwnUnitsOnly) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 1 2 3 ;\n"
+                             "Variable ratio / 0.5 ;\nKnotList kn / { 0 0.5 1 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const struct {
+        const char *object;
+        int n, kind;
+    } kinds[] = {{"a", 1, 1}, {"a", 3, 1}, {"a", 4, 0}, {"kn", 1, 0}, {"kn", 9, 0}};
+    for (const auto &k : kinds)
+        EXPECT_EQ(RealKindOfPattern(Obj(k.object), k.n), k.kind) << k.object << k.n;
+    EXPECT_EQ(HasRealOfLengthPower(Obj("a"), 0), 1);
+    EXPECT_EQ(HasRealOfLengthPower(Obj("a"), 1), 0);
+    EXPECT_EQ(HasRealOfLengthPower(Obj("ratio"), 0), 0); // not itself
+
+    // The editor a location row opens: a drop-down only with a length object.
+    const auto locationEditor = [&](QStringList &offered) {
+        bool combo = false, plain = false;
+        doc->Selection() = HandleList{Obj("a")};
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Location"))) list->setCurrentRow(i);
+            QTimer::singleShot(0, [&] {
+                auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+                ASSERT_NE(table, nullptr);
+                QTableWidget *grid = table->Grid();
+                grid->setCurrentCell(1, 0);
+                grid->editItem(grid->item(1, 0));
+                QWidget *editor = grid->indexWidget(grid->model()->index(1, 0));
+                combo = qobject_cast<QComboBox *>(editor) != nullptr;
+                plain = qobject_cast<QLineEdit *>(editor) != nullptr;
+                if (auto *c = qobject_cast<QComboBox *>(editor))
+                    for (int i = 0; i < c->count(); ++i)
+                        offered << c->itemText(i);
+                table->reject();
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            dlg->reject();
+        });
+        return std::make_pair(combo, plain);
+    };
+    QStringList offered;
+    EXPECT_EQ(locationEditor(offered), std::make_pair(false, true));
+    EXPECT_TRUE(offered.isEmpty());
+    // The Variable given length units: now offered in a drop-down.
+    s_UnitDimensions length{};
+    length.power[KXUD_L] = 1;
+    ASSERT_EQ(kx_SetRealUnitDimensions(Obj("ratio"), length), 0);
+    EXPECT_EQ(HasRealOfLengthPower(Obj("a"), 1), 1);
+    EXPECT_EQ(locationEditor(offered), std::make_pair(true, false));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Variable ratio")});
 }
 
 TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
