@@ -1408,3 +1408,39 @@ TEST(CommandFileProgram, ClosestPointAndSurfaceDistanceFindTheSurfaceBetweenGrid
 }
 
 } // namespace
+
+namespace {
+
+// BFreeze in a script on fits with a chosen knot vector in one direction:
+// a lofted surface needs uniform knots across its master curves (v, kind 1)
+// and a lofted one of kind 2 uniform knots along them (u); each refusal is
+// a failed line in words and makes nothing, while the fit whose other
+// direction is uniform freezes into its curves and the loft.
+TEST(CommandFileProgram, BFreezeOfAFitWithChosenKnotsSaysWhichDirectionIsNotUniform) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text = SurfaceModelText();
+    text.replace("EndModel;\n", "KnotList kn / { 0 0.2 1 } ;\n"
+                                "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 *UNIFORM 5 3 kn 5 -3. r ;\n"
+                                "NUBFitSurf nu 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 5 -3. r ;\nEndModel;\n");
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), text);
+    const QString report = RunJob(dir, "File.Open boat.vz2\nSelect nv\nBFreeze V 1\nSelect nu\nBFreeze U 2\n"
+                                       "Select nv\nBFreeze W 2\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    EXPECT_TRUE(ReportBody(report).startsWith(QStringLiteral(
+        "File.Open boat.vz2\nSelect nv\nBFreeze V 1\n   Failed: Surface is nonuniform in v direction.\n"
+        "Select nu\nBFreeze U 2\n   Failed: Surface is nonuniform in u direction.\n"
+        "Select nv\nBFreeze W 2\nThe unsaved changes ")))
+        << report.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_FALSE(saved.contains("\nNURBCurve V") || saved.contains("\nAbsPoint V") ||
+                 saved.contains("\nNURBCurve U") || saved.contains("\nAbsPoint U"))
+        << saved.constData();
+    // Five master curves of five control points each along the chosen
+    // knots, and the loft through them.
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(saved.contains("\nNURBCurve W" + QByteArray::number(i) + " ")) << i;
+    EXPECT_TRUE(saved.contains("\nBLoftSurf W ")) << saved.constData();
+}
+
+} // namespace
