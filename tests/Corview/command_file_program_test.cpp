@@ -1909,3 +1909,111 @@ TEST(CommandFileProgram, ConformingVerbsMeetTheirClosedForms) {
 }
 
 } // namespace
+
+namespace {
+
+// BFreeze in a script on fits with a chosen knot vector in one direction:
+// a lofted surface needs uniform knots across its master curves (v, kind 1)
+// and a lofted one of kind 2 uniform knots along them (u); each refusal is
+// a failed line in words and makes nothing, while the fit whose other
+// direction is uniform freezes into its curves and the loft.
+TEST(CommandFileProgram, BFreezeOfAFitWithChosenKnotsSaysWhichDirectionIsNotUniform) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text = SurfaceModelText();
+    text.replace("EndModel;\n", "KnotList kn / { 0 0.2 1 } ;\n"
+                                "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 *UNIFORM 5 3 kn 5 -3. r ;\n"
+                                "NUBFitSurf nu 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 5 -3. r ;\nEndModel;\n");
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), text);
+    const QString report = RunJob(dir, "File.Open boat.vz2\nSelect nv\nBFreeze V 1\nSelect nu\nBFreeze U 2\n"
+                                       "Select nv\nBFreeze W 2\n");
+    EXPECT_EQ(g_lastStatus, 1);
+    EXPECT_TRUE(ReportBody(report).startsWith(QStringLiteral(
+        "File.Open boat.vz2\nSelect nv\nBFreeze V 1\n   Failed: Surface is nonuniform in v direction.\n"
+        "Select nu\nBFreeze U 2\n   Failed: Surface is nonuniform in u direction.\n"
+        "Select nv\nBFreeze W 2\nThe unsaved changes ")))
+        << report.toStdString();
+    const QByteArray saved = ReadFileBytes(dir.filePath(QStringLiteral("boat.SAV")));
+    EXPECT_FALSE(saved.contains("\nNURBCurve V") || saved.contains("\nAbsPoint V") ||
+                 saved.contains("\nNURBCurve U") || saved.contains("\nAbsPoint U"))
+        << saved.constData();
+    // Five master curves of five control points each along the chosen
+    // knots, and the loft through them.
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(saved.contains("\nNURBCurve W" + QByteArray::number(i) + " ")) << i;
+    EXPECT_TRUE(saved.contains("\nBLoftSurf W ")) << saved.constData();
+}
+
+} // namespace
+
+namespace {
+
+// FundForms on a developable surface between the cubic k and its copy 5
+// higher: a general cylinder with vertical rulings, whose frame is that of
+// the cubic swept up, whose normal is level, whose one principal curvature
+// is b11 g22 / det and the other 0, and whose Gaussian curvature is told
+// as 0.
+TEST(CommandFileProgram, FundamentalFormsOfADevelopableCylinderAreItsClosedForms) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text = SurfaceModelText();
+    text.replace("EndModel;\n", "DevSurf ds 6 1 8x2 8x2 0 / k m ;\nEndModel;\n");
+    WriteBytes(dir.filePath(QStringLiteral("boat.vz2")), text);
+    RunJob(dir, "File.Open boat.vz2\nSetPath " + QFile::encodeName(dir.path()) +
+                    "\nCreate AbsMagnet m1 9 1 / ds 0.3 0.25 ;\nCreate AbsMagnet m2 9 1 / ds 0.6 0.5 ;\n"
+                    "Select m1\nFundForms f1\nSelect m2\nFundForms f2\n");
+    EXPECT_EQ(g_lastStatus, 0);
+    for (const auto &[file, u, v] : {std::tuple{"f1.TXT", 0.3, 0.25}, std::tuple{"f2.TXT", 0.6, 0.5}}) {
+        SCOPED_TRACE(file);
+        const std::string text = ReadFileBytes(dir.filePath(QLatin1String(file))).toStdString();
+        auto three = [&](const char *label) {
+            std::vector<double> r(3, 1e300);
+            const size_t at = text.find(label);
+            if (at != std::string::npos)
+                std::sscanf(text.c_str() + at + std::strlen(label), "%lf %lf %lf", &r[0], &r[1], &r[2]);
+            return r;
+        };
+        const double P[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 4, 0}, {0, 4, 2}}, s = 1 - u;
+        const double w[4] = {s * s * s, 3 * u * s * s, 3 * u * u * s, u * u * u};
+        double X[3], Xu[3], Xuu[3];
+        for (int c = 0; c < 3; ++c)
+            X[c] = w[0] * P[0][c] + w[1] * P[1][c] + w[2] * P[2][c] + w[3] * P[3][c];
+        Bezier(u, 1, Xu);
+        Bezier(u, 2, Xuu);
+        X[2] += 5 * v;
+        double n[3] = {5 * Xu[1], -5 * Xu[0], 0};
+        const double len = std::hypot(n[0], n[1]);
+        n[0] /= len;
+        n[1] /= len;
+        const double g11 = Xu[0] * Xu[0] + Xu[1] * Xu[1] + Xu[2] * Xu[2], g12 = 5 * Xu[2], g22 = 25;
+        const double b11 = Xuu[0] * n[0] + Xuu[1] * n[1], det = g11 * g22 - g12 * g12;
+        const std::vector<double> x = three("X   = "), xu = three("Xu  = "), xv = three("Xv  = "),
+                                  xuu = three("Xuu = "), N = three("N   = ");
+        const double sign = N[0] * n[0] + N[1] * n[1] < 0 ? -1.0 : 1.0;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(x[c], X[c], 1.5e-3) << text;
+            EXPECT_NEAR(xu[c], Xu[c], 1.5e-3) << text;
+            EXPECT_NEAR(xv[c], c == 2 ? 5.0 : 0.0, 1.5e-3) << text;
+            // The second derivative within a thousandth of its size.
+            EXPECT_NEAR(xuu[c], Xuu[c], 1e-3 * std::fabs(Xuu[c]) + 1.5e-3) << text;
+            EXPECT_NEAR(N[c], sign * n[c], 1.5e-3) << text;
+        }
+        double k1 = 1, k2 = 1, rootg = 0, K = 1, H = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("kappa1 = "),
+                              "kappa1 = %lf  theta1 = %*f\nkappa2 = %lf", &k1, &k2),
+                  2)
+            << text;
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("sqrt(g) = "), "sqrt(g) = %lf K = %lf H = %lf", &rootg,
+                              &K, &H),
+                  3)
+            << text;
+        const double kappa = sign * b11 * g22 / det;
+        EXPECT_NEAR(std::fabs(k1) < std::fabs(k2) ? k2 : k1, kappa, 1.5e-3 + 1e-3 * std::fabs(kappa)) << text;
+        EXPECT_NEAR(std::fabs(k1) < std::fabs(k2) ? k1 : k2, 0.0, 1.5e-3) << text;
+        EXPECT_NEAR(rootg, std::sqrt(det), 1.5e-3 * std::sqrt(det)) << text;
+        EXPECT_EQ(K, 0.0) << text;
+        EXPECT_NEAR(H, 0.5 * kappa, 1.5e-3) << text;
+    }
+}
+
+} // namespace

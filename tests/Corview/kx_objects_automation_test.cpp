@@ -569,6 +569,14 @@ TEST_F(ObjectsTest, GeometryRefusals) {
     EXPECT_EQ(Try(hidden, get, "BoundingBox", {}).Number, 12015);
     Get(hidden, "Table");
     EXPECT_EQ(ReadArr(Get(hidden, "BoundingBox")).values, (QVariantList{1.0, 2.0, 3.0, 1.0, 2.0, 3.0}));
+    // A plane through a repeated point has no normal: the plane is in
+    // error, told apart from an object that is no plane at all.
+    const pa::Object flat =
+        objects.ObjectFrom(Call(objects, "Add", {QStringLiteral("Plane3 flat 9 1 / s0p0 s0p1 s0p0 ;")}), e);
+    ASSERT_FALSE(flat.IsNull());
+    const pa::Error inError = Try(flat, method, "EvalPlane", {});
+    EXPECT_EQ(inError.Number, 12023);
+    EXPECT_EQ(inError.Description, QStringLiteral("Plane is in error."));
 }
 
 // Defining data: reads, replaces, refusals in words, no cycle.
