@@ -153,6 +153,12 @@ bool CEditRealDlg::RowOffersObjects(int row) const {
 
 void CEditRealDlg::LockRow(int row) {
     if (QTableWidgetItem *item = m_grid->item(row, 0)) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    EnableRowButtons();
+}
+
+bool CEditRealDlg::RowLocked(int row) const {
+    const QTableWidgetItem *item = row >= 0 ? m_grid->item(row, 0) : nullptr;
+    return item && !(item->flags() & Qt::ItemIsEditable);
 }
 
 void CEditRealDlg::Renumber() {
@@ -165,6 +171,8 @@ void CEditRealDlg::InsertRow() {
     // A new row before the current one, halfway between its neighbours (0
     // before the first row).
     const int at = std::clamp(m_grid->currentRow(), 0, m_grid->rowCount());
+    // Nothing goes before a locked first row.
+    if (at == 0 && RowLocked(0)) return;
     double value = 0.0;
     if (at > 0 && at < m_grid->rowCount()) {
         double before = 0.0, after = 0.0;
@@ -192,8 +200,9 @@ void CEditRealDlg::InsertRow() {
 
 void CEditRealDlg::DeleteRow() {
     // The table never loses its last row.
+    // A locked row stays.
     const int at = m_grid->currentRow();
-    if (at < 0 || m_grid->rowCount() <= 1) return;
+    if (at < 0 || m_grid->rowCount() <= 1 || RowLocked(at)) return;
     m_grid->removeRow(at);
     if (at < int(m_powers.size())) m_powers.erase(m_powers.begin() + at);
     if (at < int(m_offers.size())) m_offers.erase(m_offers.begin() + at);
@@ -230,7 +239,9 @@ void CEditRealDlg::CheckEditedRow(int row) {
 }
 
 void CEditRealDlg::EnableRowButtons() {
-    if (m_delete) m_delete->setEnabled(m_grid->rowCount() > 1);
+    const int row = m_grid->currentRow();
+    if (m_delete) m_delete->setEnabled(m_grid->rowCount() > 1 && !RowLocked(row));
+    if (m_insert) m_insert->setEnabled(!(row <= 0 && RowLocked(0)));
 }
 
 bool CEditRealDlg::RowValue(int row, double &value) const {

@@ -58,6 +58,7 @@ private:
     // The row's number, or the current value of the object it names.
     bool RowValue(int row, double &value) const;
     void EnableRowButtons();
+    bool RowLocked(int row) const;
 
     kx_OBJ m_object;
     bool m_numbered;

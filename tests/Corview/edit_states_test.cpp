@@ -518,6 +518,22 @@ TEST_F(EditStatesTest, RelabelValuesKeepTheirEndsAtZeroAndOne) {
                 ASSERT_NE(table, nullptr);
                 for (int r = 0; r < table->Grid()->rowCount(); ++r)
                     out << bool(table->Grid()->item(r, 0)->flags() & Qt::ItemIsEditable);
+                // A locked row cannot be deleted, nor a row put before a
+                // locked first row; the buttons say so on each row.
+                QPushButton *insert = ButtonByText(table, QStringLiteral("Insert"));
+                QPushButton *remove = ButtonByText(table, QStringLiteral("Delete"));
+                ASSERT_NE(insert, nullptr);
+                ASSERT_NE(remove, nullptr);
+                const int rows = table->Grid()->rowCount();
+                for (int r = 0; r < rows; ++r) {
+                    table->Grid()->setCurrentCell(r, 0);
+                    const bool locked = !out[r];
+                    EXPECT_EQ(remove->isEnabled(), !locked) << r;
+                    EXPECT_EQ(insert->isEnabled(), !(r == 0 && locked)) << r;
+                    QTest::mouseClick(remove, Qt::LeftButton);
+                    if (locked) EXPECT_EQ(table->Grid()->rowCount(), rows) << r;
+                    if (table->Grid()->rowCount() != rows) break;
+                }
                 table->reject();
             });
             QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
