@@ -63,21 +63,6 @@
 #include <algorithm>
 #include <map>
 
-namespace {
-
-// The view of the active child frame (the one frame when none is active);
-// the curvature view of a split frame.
-QWidget *ActiveViewWidget(const CMainFrame *frame) {
-    QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
-    if (!w) {
-        const auto list = frame->MdiArea()->subWindowList();
-        if (list.size() == 1) w = list.first();
-    }
-    return FrameView(w);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- child frame
 
 CMDIChildWndT::CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix)
@@ -178,10 +163,10 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // to measure clearance to.
     m_enablers[32960] = [this] { return CSurfaceCurvature::SelectionServes(ActiveDocument()); };
     // The commands of the shaded views answer only in their own view.
-    m_enablers[33014] = [this] { return qobject_cast<CRenderView *>(ActiveViewWidget(this)) != nullptr; };
+    m_enablers[33014] = [this] { return qobject_cast<CRenderView *>(ActiveFrameView(this)) != nullptr; };
     for (int id : {33009, 33006})
         m_enablers[id] = [this] {
-            return qobject_cast<CSurfaceCurvature *>(ActiveViewWidget(this)) != nullptr;
+            return qobject_cast<CSurfaceCurvature *>(ActiveFrameView(this)) != nullptr;
         };
     // Edit/Attributes: a current selection set of selectable objects.
     m_enablers[32774] = [this] {
@@ -820,7 +805,7 @@ CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet
 void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app) {
     (void)app;
     CommandTable &t = CommandTable::Program();
-    auto active = [frame]() -> QWidget * { return ActiveViewWidget(frame); };
+    auto active = [frame]() -> QWidget * { return ActiveFrameView(frame); };
     t.Bind(QStringLiteral("View/Render"), [frame](CommandCall &call) {
         CVzfDoc *doc = call.doc;
         if (!doc) return call.Fail(kCommandNeedsModel);

@@ -4,11 +4,22 @@
 #include "views/curvature_view.h"
 #include "views/surf_legend.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSplitter>
 
 QWidget *FrameView(QMdiSubWindow *child) {
     if (auto *split = qobject_cast<CSplitFrame *>(child)) return split->View();
     return child ? child->widget() : nullptr;
+}
+
+QWidget *ActiveFrameView(const CMainFrame *frame) {
+    QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
+    if (!w) {
+        const auto list = frame->MdiArea()->subWindowList();
+        if (list.size() == 1) w = list.first();
+    }
+    return FrameView(w);
 }
 
 CSplitFrame::CSplitFrame(CVzfDoc *doc, CSurfaceCurvature *view)

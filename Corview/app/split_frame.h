@@ -15,6 +15,10 @@ class QWidget;
 // frame's widget (null for no frame).
 QWidget *FrameView(QMdiSubWindow *child);
 
+// The view of the frame's active child frame (the one child frame when none
+// is active), as FrameView gives it.
+QWidget *ActiveFrameView(const CMainFrame *frame);
+
 class CSplitFrame : public CMDIChildWndT {
     Q_OBJECT
 public:

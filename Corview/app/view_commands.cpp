@@ -17,23 +17,8 @@
 #include <QPointer>
 #include <QPrinter>
 
-namespace {
-
-QWidget *ActiveViewWidget(const CMainFrame *frame) {
-    QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
-    if (!w) {
-        const auto list = frame->MdiArea()->subWindowList();
-        if (list.size() == 1) w = list.first();
-    }
-    if (!w) return nullptr;
-    if (auto *split = qobject_cast<CSplitFrame *>(w)) return split->View();
-    return w->widget();
-}
-
-} // namespace
-
 CVZGLView *ActiveModelView(const CMainFrame *frame) {
-    return qobject_cast<CVZGLView *>(ActiveViewWidget(frame));
+    return qobject_cast<CVZGLView *>(ActiveFrameView(frame));
 }
 
 bool PrintView(CDIBBufferedView *view, QPrinter &printer, QString *error) {
