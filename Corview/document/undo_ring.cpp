@@ -105,31 +105,35 @@ bool CVzfDoc::ReloadBlocked() const {
 }
 
 bool CVzfDoc::CanUndo() const {
-    // A nudge is a drag made with the keys: it ends when Ctrl is released.
-    if (!m_undoEnabled || m_dragInProgress || m_nudging || current_level == -1 || ReloadBlocked())
+    // A nudge is a drag made with the keys, and a value edit of the profile
+    // bar one of its values: both end when Ctrl is released.
+    if (!m_undoEnabled || m_dragInProgress || m_nudging || m_valueEditing || current_level == -1 ||
+        ReloadBlocked())
         return false;
-    int smallest = 1 << 30;
-    bool older = false;
-    for (int i = 0; i < kUndoSlots; ++i) {
-        if (m_undoAge[i] == -1) continue;
-        smallest = std::min(smallest, m_undoAge[i]);
-        if (m_undoAge[i] == current_level - 1) older = true;
-    }
-    return smallest != 10 && current_level != smallest && older;
+    return NeighbourImage(-1) >= 0;
 }
 
 bool CVzfDoc::CanRedo() const {
     if (!m_undoEnabled || current_level == 10 || current_level == -1 || ReloadBlocked()) return false;
-    for (int i = 0; i < kUndoSlots; ++i)
-        if (m_undoAge[i] == current_level + 1) return true;
-    return false;
+    return NeighbourImage(+1) >= 0;
 }
 
-void CVzfDoc::ReadUndoImage(int step) {
+int CVzfDoc::NeighbourImage(int step) const {
+    // The next image older (step -1) or newer (+1) than the model in memory.
+    // The levels run without a gap unless an image could not be written:
+    // its slot was emptied, and the step goes past it to the image beyond.
     int slot = -1;
-    for (int i = 0; i < kUndoSlots; ++i)
-        if (m_undoAge[i] != -1 && m_undoAge[i] == current_level + step) slot = i;
-    if (slot < 0 || !m_model) return;
+    for (int i = 0; i < kUndoSlots; ++i) {
+        const int age = m_undoAge[i];
+        if (age == -1 || (step < 0 ? age >= current_level : age <= current_level)) continue;
+        if (slot < 0 || (step < 0 ? age > m_undoAge[slot] : age < m_undoAge[slot])) slot = i;
+    }
+    return slot;
+}
+
+bool CVzfDoc::ReadUndoImage(int step) {
+    const int slot = NeighbourImage(step);
+    if (slot < 0 || !m_model) return false;
     BusyScope wait(Host());
     const int tableMode = kx_GetUseEvalTable(m_model, 0);
     char fileName[260] = {0};
@@ -154,9 +158,9 @@ void CVzfDoc::ReadUndoImage(int step) {
                            "files, and contact Norvane for assistance.\n")
                 .arg(rc) +
             QStringLiteral("The model in memory was kept as it was.\n"));
-        return;
+        return false;
     }
-    current_level += step;
+    current_level = m_undoAge[slot];
     RefreshAllViews(nullptr, HINT_ABOUT_TO_RELOAD, nullptr);
 
     // Remember by name what must survive the reload.
@@ -201,16 +205,14 @@ void CVzfDoc::ReadUndoImage(int step) {
     RefreshAllViews(nullptr, HINT_RELOADED, nullptr);
     m_changeCounter += step;
     m_modified = m_changeCounter != 0;
+    return true;
 }
 
 void CVzfDoc::OnEditUndo() {
-    if (!CanUndo()) return;
-    ReadUndoImage(-1);
-    WriteHistory(QStringLiteral("Edit/Undo"));
+    // An image that could not be read back changed nothing: no line.
+    if (CanUndo() && ReadUndoImage(-1)) WriteHistory(QStringLiteral("Edit/Undo"));
 }
 
 void CVzfDoc::OnEditRedo() {
-    if (!CanRedo()) return;
-    ReadUndoImage(+1);
-    WriteHistory(QStringLiteral("Edit/Redo"));
+    if (CanRedo() && ReadUndoImage(+1)) WriteHistory(QStringLiteral("Edit/Redo"));
 }

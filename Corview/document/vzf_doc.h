@@ -119,11 +119,14 @@ public:
 
     // Undo ring.
     int SaveUndoImage();
-    void ReadUndoImage(int step);
+    // True when the model was read again from the neighbouring image.
+    bool ReadUndoImage(int step);
     void DeleteUndoFiles();
     bool UndoSlotFileName(QString &out);
     QString UndoSlotPath(int slot);
     bool CanUndo() const;
+    // The slot of the image Undo (step -1) or Redo (+1) reads, -1 when none.
+    int NeighbourImage(int step) const;
     bool CanRedo() const;
     // True while Undo and Redo must wait: a create or edit is pending or an
     // animation runs (its Stop window is up).
@@ -269,6 +272,11 @@ public:
     void SetDragging(bool on) { m_dragInProgress = on ? 1 : 0; }
     bool Nudging() const { return m_nudging; }
     void SetNudging(bool on) { m_nudging = on; }
+    // A value edit of the profile bar under way (from the first Ctrl+arrow
+    // to the release of Ctrl): like a nudge, it holds a change that no undo
+    // image has yet, so Undo waits for its end.
+    bool ValueEditing() const { return m_valueEditing; }
+    void SetValueEditing(bool on) { m_valueEditing = on; }
     void TrapObjectErrors(int on) {
         m_trapErrors = on;
         if (on) m_errorTrapped = false;
@@ -420,6 +428,7 @@ private:
     QString m_layerSelectText;
     bool m_nameIgnoreFilters = false, m_nameIgnoreLayers = false, m_layerIgnoreFilters = false;
     bool m_nudging = false;
+    bool m_valueEditing = false;
     int m_trapErrors = 0;
     bool m_errorTrapped = false;
     QString m_editSearch, m_editReplace;

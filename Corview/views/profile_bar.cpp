@@ -86,7 +86,11 @@ CCurvProfile::CCurvProfile(QWidget *parent) : QWidget(parent) {
     setFixedHeight(m_height);
 }
 
-CCurvProfile::~CCurvProfile() = default;
+CCurvProfile::~CCurvProfile() {
+    // A bar that goes with its window in the middle of a value edit lets
+    // Undo work again.
+    AbandonEdit();
+}
 
 QSize CCurvProfile::sizeHint() const { return QSize(width(), m_height); }
 
@@ -278,6 +282,8 @@ void CCurvProfile::EditProfileValue(int command) {
     CVzfDoc *doc = DocOf(this);
     if (!m_editing && doc) {
         doc->TrapObjectErrors(1);
+        doc->SetValueEditing(true);
+        m_editDoc = doc;
         m_editing = 1;
     }
     const int nc = int(m_controlPositions.size() / 2);
@@ -334,7 +340,9 @@ void CCurvProfile::ChangeValue(double delta) {
 
 void CCurvProfile::EndProfileEdit() {
     CVzfDoc *doc = DocOf(this);
-    if (!m_currentControl || !doc || !m_objects[0]) return;
+    // Ctrl+arrows with no control chosen changed nothing: the edit ends all
+    // the same, and object errors are reported again.
+    if (!m_currentControl || !doc || !m_objects[0]) return AbandonEdit();
     const QString text = QStringLiteral("Tools/Graph Profile editing %1").arg(TypeAndName(m_objects[0]));
     m_currentControl = 0;
     doc->TrapObjectErrors(0);
@@ -345,6 +353,8 @@ void CCurvProfile::EndProfileEdit() {
     // Only a value that moved makes a change (moving between controls
     // alone leaves no undo step).
     const bool edited = m_editing != 0 && m_changed != 0;
+    if (m_editing) doc->SetValueEditing(false);
+    m_editDoc = nullptr;
     m_editing = 0;
     m_changed = 0;
     update();
@@ -357,8 +367,11 @@ void CCurvProfile::EndProfileEdit() {
 }
 
 void CCurvProfile::AbandonEdit() {
-    if (m_editing)
-        if (CVzfDoc *doc = DocOf(this)) doc->TrapObjectErrors(0);
+    if (m_editing && m_editDoc) {
+        m_editDoc->TrapObjectErrors(0);
+        m_editDoc->SetValueEditing(false);
+    }
+    m_editDoc = nullptr;
     m_editing = 0;
     m_changed = 0;
     m_currentControl = 0;

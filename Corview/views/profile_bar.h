@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <vector>
 
+class CVzfDoc;
 class CWireView;
 class QMdiSubWindow;
 class QPushButton;
@@ -34,6 +35,8 @@ public:
     int m_failed = 0;
     int m_editing = 0;
     int m_changed = 0;
+    // The document whose Undo waits while the value edit is under way.
+    QPointer<CVzfDoc> m_editDoc;
     int m_n = 200;
     kx::ScopedArray m_table, m_breakParams, m_breakCodes;
     double m_minimum = 0, m_maximum = 0;

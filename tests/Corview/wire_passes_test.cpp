@@ -760,23 +760,25 @@ TEST_F(WirePassesTest, GraphProfileDrawsScaleControlsAndTheCurrentCross) {
 // A value edit of the bar that ends otherwise than by releasing Ctrl: by
 // the bar's Close button, another profile shown in the bar or a click into
 // the view, which takes the keys back (the edit is kept as one change), by
-// deleting the
-// graph or by Undo (the edit is dropped). Object errors of the model are
+// deleting the graph or by Redo, which reloads the model (the edit is
+// dropped; Undo waits for the edit's end). Object errors of the model are
 // reported again afterwards, not swallowed by the edit's trap.
 TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErrors) {
     QByteArray text = SmallModelText();
     text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
-    enum class End { Close, Other, ClickInView, Delete, Undo };
-    for (const End end : {End::Close, End::Other, End::ClickInView, End::Delete, End::Undo}) {
+    enum class End { Close, Other, ClickInView, Delete, Redo };
+    for (const End end : {End::Close, End::Other, End::ClickInView, End::Delete, End::Redo}) {
         SCOPED_TRACE(int(end));
         CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
         ASSERT_NE(view, nullptr);
-        // A first change, so that Undo has a step to take back.
+        // A first change, taken back, so that Redo has a step to bring back.
         {
             EditTransaction edit(*doc, QStringLiteral("first"), HINT_MODEL_CHANGED);
             edit.Touch(Obj("a"));
             edit.Commit();
         }
+        doc->OnEditUndo();
+        ASSERT_TRUE(doc->CanRedo());
         view->ShowProfile(Obj("g"), nullptr, 2);
         CCurvProfile *bar = view->Frame()->Bar();
         QCoreApplication::processEvents();
@@ -808,8 +810,8 @@ TEST_F(WirePassesTest, GraphProfileEditEndedOtherwiseThanByCtrlStopsTrappingErro
             frame->RunMenuCommand(32934);
             ASSERT_EQ(Obj("g"), nullptr);
             break;
-        case End::Undo:
-            doc->OnEditUndo();
+        case End::Redo:
+            doc->OnEditRedo();
             break;
         }
         QCoreApplication::processEvents();
