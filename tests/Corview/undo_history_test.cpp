@@ -12,6 +12,7 @@
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 #include "views/profile_bar.h"
+#include "views/report_view.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -220,12 +221,18 @@ TEST_F(UndoHistoryTest, TheRingOfTenImagesThroughTheKeys) {
     EXPECT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Redo")));
 
+    kx_SetUseEvalTable(doc->Model(), 6);
     for (int undo = 1; undo <= 9; ++undo) {
         ASSERT_TRUE(Enabled(QStringLiteral("Edit/Undo"))) << undo;
         Key(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Hidden(), 10 - undo);
         EXPECT_TRUE(Enabled(QStringLiteral("Edit/Redo")));
     }
+    // The model read again keeps its file name and table mode.
+    char name[300] = {0};
+    kx_GetModelFilename(doc->Model(), name);
+    EXPECT_EQ(QFile::decodeName(name), path);
+    EXPECT_EQ(kx_GetUseEvalTable(doc->Model(), 0), 6);
     // The state at the open is out of reach.
     EXPECT_EQ(Hidden(), 1);
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
@@ -409,6 +416,10 @@ TEST_F(UndoHistoryTest, AReadOnlyFolderTurnsUndoAndTheLogOffForItsModelOnly) {
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Hidden(), 2);
     MakeFolderWritable(folder);
+    // Off for the rest of the document's life, though the folder now
+    // takes files.
+    Hide("c");
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("boat.vz2")});
 
     // The model of the writable folder keeps its ring.
@@ -421,7 +432,7 @@ TEST_F(UndoHistoryTest, AReadOnlyFolderTurnsUndoAndTheLogOffForItsModelOnly) {
     EXPECT_TRUE(Enabled(QStringLiteral("Edit/Undo")));
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Hidden(), 0);
-    EXPECT_EQ(HiddenIn(boatDoc->Model()), 2);
+    EXPECT_EQ(HiddenIn(boatDoc->Model()), 3);
     answer = platform::IDNO;
 }
 
@@ -483,6 +494,10 @@ TEST_F(UndoHistoryTest, UndoWaitsForTheEndOfAProfileValueEdit) {
     WithCtrl(bar, Qt::Key_Up);
     ASSERT_NEAR(value(), 0.6, 1e-12);
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
+    QDir().mkpath(QStringLiteral("/tmp/vesmar_shots"));
+    frame->grab().save(QStringLiteral("/tmp/vesmar_shots/profile_value_edit.png"));
+    if (QMenu *edit = MenuItem(frame->menuBar(), QStringLiteral("Edit"))->menu())
+        edit->grab().save(QStringLiteral("/tmp/vesmar_shots/profile_value_edit_menu.png"));
     kx_OBJ g = Obj("g");
     WithCtrl(bar, Qt::Key_Z);
     CommandCall call;
@@ -553,6 +568,20 @@ TEST_F(UndoHistoryTest, TheLogsLinesAndAnnotations) {
     EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("faired the bilge"));
     EXPECT_FALSE(lines.contains(QStringLiteral("not this")));
     EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+    // The log is whole at any time: View/History shows it while the model
+    // is open.
+    Choose(QStringLiteral("View/History"));
+    auto *shown = qobject_cast<CFixedEditView *>(QApplication::focusWidget());
+    if (!shown) {
+        const auto views = frame->findChildren<CFixedEditView *>();
+        shown = views.isEmpty() ? nullptr : views.last();
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->toPlainText().toLatin1(), ReadAll(log));
+    QDir().mkpath(QStringLiteral("/tmp/vesmar_shots"));
+    frame->grab().save(QStringLiteral("/tmp/vesmar_shots/history_view.png"));
+    frame->ActivateDocument(doc);
+    view = frame->ActiveWireView();
 
     // A second model writes to its own log.
     const QString other = Path(QStringLiteral("other.vz2"));
@@ -662,4 +691,56 @@ TEST_F(UndoHistoryTest, EachRoadOfAChangeWritesOneImage) {
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
     answer = platform::IDNO;
+}
+
+// A new model from File/New keeps its images in a private folder, none in
+// the current folder: one change and Undo give back the model as made, not
+// modified; Redo brings the change back. Saving under a name moves the
+// ring beside the file, and closing leaves no image anywhere.
+TEST_F(UndoHistoryTest, ANewModelsRingLivesInAPrivateFolderUntilSaved) {
+    Start();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    CVzfDoc *curves = doc;
+    Choose(QStringLiteral("File/New"), [](QWidget *w) {
+        auto *buttons = w->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    doc = view->GetDocument();
+    ASSERT_NE(doc, curves);
+    const QString image = doc->UndoSlotPath(0);
+    EXPECT_TRUE(QFile::exists(image));
+    EXPECT_FALSE(image.startsWith(work.path())) << image.toStdString();
+    CommandCall add;
+    add.doc = doc;
+    add.words = {QStringLiteral("AbsPoint z 12 1 / 1 2 3 ;")};
+    add.quiet = true;
+    ASSERT_TRUE(CommandTable::Program().Run(QStringLiteral("KXObjects.Add"), add));
+    EXPECT_TRUE(doc->IsModified());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Obj("z"), nullptr);
+    EXPECT_FALSE(doc->IsModified());
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_NE(Obj("z"), nullptr);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+
+    const QString boat = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(doc->DoSave(boat, true));
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("boat.AS0"))), ReadAll(boat));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo"))) << "the saved file is the ring's first image";
+    QDir::setCurrent(before);
+    Choose(QStringLiteral("File/Close"));
+    QElapsedTimer t;
+    t.start();
+    while (app->Documents().size() > 1 && t.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("boat.AS0"))));
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
