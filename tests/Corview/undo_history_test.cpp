@@ -744,3 +744,44 @@ TEST_F(UndoHistoryTest, ANewModelsRingLivesInAPrivateFolderUntilSaved) {
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("boat.AS0"))));
     EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
+
+// The objects the document holds are found again by name in the model an
+// image gives back: the selection (through the selection filters), the
+// last edited and last selected objects and the current object; one that
+// the image lacks is let go (the current object falls back to the
+// default object).
+TEST_F(UndoHistoryTest, HeldObjectsFollowTheirNamesAcrossUndo) {
+    Start();
+    auto add = [&](const char *record) {
+        CommandCall call;
+        call.doc = doc;
+        call.words = {QLatin1String(record)};
+        call.quiet = true;
+        ASSERT_TRUE(CommandTable::Program().Run(QStringLiteral("KXObjects.Add"), call));
+    };
+    add("AbsPoint z 12 1 / 1 2 3 ;");
+    add("AbsPoint y 12 1 / 3 2 1 ;");
+    doc->SetLastEdited(Obj("y"));
+    doc->ClearSelection();
+    for (const char *name : {"k", "z", "y"})
+        doc->AppendToSelection(Obj(name));
+    doc->SetCurrentObject(Obj("z"));
+    ASSERT_EQ(doc->LastSelected(), Obj("y"));
+
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Obj("y"), nullptr);
+    EXPECT_EQ(doc->Selection(), (HandleList{Obj("k"), Obj("z")}));
+    EXPECT_EQ(doc->LastEdited(), nullptr);
+    EXPECT_EQ(doc->LastSelected(), nullptr);
+    EXPECT_EQ(doc->CurrentObject(), Obj("z"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Obj("z"), nullptr);
+    EXPECT_EQ(doc->Selection(), HandleList{Obj("k")});
+    EXPECT_EQ(doc->CurrentObject(), kx_DEFAULTOBJECT);
+    // Redo finds the objects of the newer image again.
+    doc->SetLastEdited(Obj("k"));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_NE(Obj("z"), nullptr);
+    EXPECT_EQ(doc->LastEdited(), Obj("k"));
+    answer = platform::IDNO;
+}
