@@ -114,7 +114,10 @@ bool CVzfDoc::CanUndo() const {
 }
 
 bool CVzfDoc::CanRedo() const {
-    if (!m_undoEnabled || current_level == 10 || current_level == -1 || ReloadBlocked()) return false;
+    // A mouse drag holds its objects until the button comes up: a model
+    // read from an image would leave it moving an object that is gone.
+    if (!m_undoEnabled || m_dragInProgress || current_level == 10 || current_level == -1 || ReloadBlocked())
+        return false;
     return NeighbourImage(+1) >= 0;
 }
 

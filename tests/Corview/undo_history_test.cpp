@@ -19,6 +19,7 @@
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -783,5 +784,58 @@ TEST_F(UndoHistoryTest, HeldObjectsFollowTheirNamesAcrossUndo) {
     Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_NE(Obj("z"), nullptr);
     EXPECT_EQ(doc->LastEdited(), Obj("k"));
+    answer = platform::IDNO;
+}
+
+// While a point is dragged with the mouse, Undo and Redo wait: a model
+// read from an image would leave the drag moving a point that went with the
+// old model. The keys do nothing until the button comes up; the drag is one
+// change, and Redo's image is gone with it.
+TEST_F(UndoHistoryTest, UndoAndRedoWaitForTheEndOfAMouseDrag) {
+    Start(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"));
+    auto at = [&](const char *name) {
+        double p[3], w[3];
+        EXPECT_TRUE(kx_EvalPoint(Obj(name), p)) << name;
+        EXPECT_TRUE(view->Project(p, w));
+        const double s = view->devicePixelRatioF();
+        return QPointF(w[0] / s, (view->PictureSize().height() - w[1]) / s).toPoint();
+    };
+    auto reals = [&](const char *name) {
+        std::vector<double> v(3);
+        for (int i = 0; i < 3; ++i)
+            kx_GetObjectReal(Obj(name), i, &v[size_t(i)]);
+        return v;
+    };
+    Hide("m");
+    Hide("a");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Hidden(), 1);
+    const QPoint f = at("f");
+    QTest::mouseClick(view, Qt::LeftButton, {}, f);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(doc->Selection(), HandleList{Obj("f")});
+    QTest::mousePress(view, Qt::LeftButton, {}, f);
+    QTest::mouseMove(view, f + QPoint(12, -8));
+    ASSERT_TRUE(view->IsDragging());
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Redo")));
+    kx_OBJ held = Obj("f");
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Obj("f"), held) << "the model was read again under the drag";
+    EXPECT_EQ(Hidden(), 1);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, f + QPoint(20, -14));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, f + QPoint(20, -14));
+    QCoreApplication::processEvents();
+    const std::vector<double> moved = reals("f");
+    EXPECT_NE(moved, (std::vector<double>{-10, 8, 2}));
+    EXPECT_TRUE(Log(Path(QStringLiteral("curves.HST"))).last().contains(QStringLiteral("dragged")))
+        << Log(Path(QStringLiteral("curves.HST"))).last().toStdString();
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Redo")));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(reals("f"), (std::vector<double>{-10, 8, 2}));
+    EXPECT_EQ(Hidden(), 1);
     answer = platform::IDNO;
 }
