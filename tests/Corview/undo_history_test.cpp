@@ -839,3 +839,40 @@ TEST_F(UndoHistoryTest, UndoAndRedoWaitForTheEndOfAMouseDrag) {
     EXPECT_EQ(Hidden(), 1);
     answer = platform::IDNO;
 }
+
+// Save As to a new name (here with the name given, as Model.SaveAs gives
+// it): the old log stays as it was; the new one, whatever stood under its
+// name before, starts with the separator and the two lines of its origin;
+// the ring starts again from the new file, and Undo then has nothing to
+// take back.
+TEST_F(UndoHistoryTest, SaveAsStartsANewLogAndLeavesTheOldOne) {
+    Start();
+    Hide("a");
+    const QString oldLog = Path(QStringLiteral("curves.HST"));
+    const QByteArray kept = ReadAll(oldLog);
+    const QString copy = Path(QStringLiteral("copy.vz2"));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("copy.HST")), "an older log of another model\n"));
+    CommandCall call;
+    call.doc = doc;
+    call.words = {copy};
+    ASSERT_TRUE(CommandTable::Program().Run(QStringLiteral("File/Save As"), call))
+        << call.errorText.toStdString();
+    EXPECT_EQ(ReadAll(oldLog), kept);
+    const QStringList log = Log(Path(QStringLiteral("copy.HST")));
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log[0], QString(55, QLatin1Char('=')));
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^\\d\\d-[A-Z][a-z][a-z]-\\d{4} copy\\.vz2 created by File/Save As$"))
+                    .match(log[1])
+                    .hasMatch())
+        << log[1].toStdString();
+    EXPECT_EQ(log[2], QStringLiteral(" Original file was: ") + path);
+    EXPECT_TRUE(Images().isEmpty()) << Images().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), ReadAll(copy));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
+    Hide("b");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Hidden(), 1);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Log(Path(QStringLiteral("copy.HST"))).last(), QStringLiteral("Edit/Undo"));
+}
