@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <csignal>
 #include <functional>
 #include <sched.h>
@@ -494,6 +495,15 @@ TEST_F(UndoHistoryTest, UndoWaitsForTheEndOfAProfileValueEdit) {
     CtrlDown(bar);
     WithCtrl(bar, Qt::Key_Up);
     ASSERT_NEAR(value(), 0.6, 1e-12);
+    // The toolbar's Undo button greys as the edit begins.
+    int buttons = 0;
+    for (QToolButton *b : frame->findChildren<QToolButton *>())
+        if (QAction *a = b->defaultAction();
+            a && (a->data().toInt() == 57643 || a->property("commandId").toInt() == 57643)) {
+            ++buttons;
+            EXPECT_FALSE(b->isEnabled());
+        }
+    EXPECT_GE(buttons, 1);
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
     QDir().mkpath(QStringLiteral("/tmp/vesmar_shots"));
     frame->grab().save(QStringLiteral("/tmp/vesmar_shots/profile_value_edit.png"));
