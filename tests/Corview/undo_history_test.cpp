@@ -886,3 +886,49 @@ TEST_F(UndoHistoryTest, SaveAsStartsANewLogAndLeavesTheOldOne) {
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(Log(Path(QStringLiteral("copy.HST"))).last(), QStringLiteral("Edit/Undo"));
 }
+
+// A nudge (Ctrl+arrows on a selected point) holds Undo back as a drag does;
+// Redo follows its own rule: it reads the newer image, the nudge is given
+// up with the old model, and releasing Ctrl then records nothing.
+TEST_F(UndoHistoryTest, RedoDuringANudgeGivesTheNudgeUp) {
+    Start(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"));
+    auto reals = [&](const char *name) {
+        std::vector<double> v(3);
+        for (int i = 0; i < 3; ++i)
+            kx_GetObjectReal(Obj(name), i, &v[size_t(i)]);
+        return v;
+    };
+    Hide("m");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(Hidden(), 0);
+    doc->ClearSelection();
+    doc->SelectObject(Obj("f"), 1);
+    const int images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    }();
+    const QByteArray logBefore = ReadAll(Path(QStringLiteral("curves.HST")));
+    view->setFocus();
+    CtrlDown(view);
+    WithCtrl(view, Qt::Key_Up);
+    ASSERT_TRUE(doc->Nudging());
+    ASSERT_NE(reals("f"), (std::vector<double>{-10, 8, 2}));
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Undo")));
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Redo")));
+    WithCtrl(view, Qt::Key_Y);
+    EXPECT_EQ(Hidden(), 1) << "Redo read the newer image";
+    EXPECT_FALSE(doc->Nudging());
+    EXPECT_EQ(reals("f"), (std::vector<double>{-10, 8, 2}));
+    CtrlUp(view);
+    EXPECT_EQ(reals("f"), (std::vector<double>{-10, 8, 2}));
+    const QByteArray added = ReadAll(Path(QStringLiteral("curves.HST"))).mid(logBefore.size());
+    EXPECT_EQ(Log(Path(QStringLiteral("curves.HST"))).last(), QStringLiteral("Edit/Redo"))
+        << added.constData();
+    int after = 0;
+    for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+        after += doc->UndoAge(i) != -1;
+    EXPECT_EQ(after, images);
+    answer = platform::IDNO;
+}
