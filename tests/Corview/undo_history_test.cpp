@@ -561,7 +561,10 @@ TEST_F(UndoHistoryTest, TheLogsLinesAndAnnotations) {
             caption = w->windowTitle();
             auto *edit = w->findChild<QLineEdit *>();
             ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->text().isEmpty()) << "the box starts empty";
             QTest::keyClicks(edit, typed);
+            QDir().mkpath(QStringLiteral("/tmp/vesmar_shots"));
+            w->grab().save(QStringLiteral("/tmp/vesmar_shots/annotate_history.png"));
             auto *buttons = w->findChild<QDialogButtonBox *>();
             ASSERT_NE(buttons, nullptr);
             QTest::mouseClick(buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
