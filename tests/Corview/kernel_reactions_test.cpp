@@ -1,0 +1,174 @@
+// What the model document holds of objects when the kernel destroys or
+// replaces them, met through the program's own routes on a real display
+// (run under Xvfb): a save that destroys a temporary copy held in every
+// place, and an edit of a point's location that replaces the point.
+#include "app/main_frame.h"
+#include "dialogs/real_table_dlg.h"
+#include "document/object_edit.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include "support/fixture.h"
+#include "support/menu_driver.h"
+#include "views/wire_view.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+QByteArray Model() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+           "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\nEndModel;\n";
+}
+
+class KernelReactionsTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+        const QString path = Path(QStringLiteral("curve.vz2"));
+        ASSERT_TRUE(WriteAll(path, Model()));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        view = frame->ActiveWireView();
+        ASSERT_NE(view, nullptr);
+        Settle();
+    }
+    void Settle() {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+    bool Enabled(const QString &path) const {
+        QAction *a = MenuItem(frame->menuBar(), path);
+        EXPECT_NE(a, nullptr) << path.toStdString();
+        return a && a->isEnabled();
+    }
+    void Choose(const QString &path, std::function<void(QDialog *)> inDialog = {}) {
+        QAction *a = MenuItem(frame->menuBar(), path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        if (inDialog)
+            QTimer::singleShot(0, [inDialog] {
+                auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dlg, nullptr);
+                inDialog(dlg);
+            });
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    // In the object's dialog: the Location line edited to x y z in the
+    // table of reals, then OK.
+    static void MoveTo(QDialog *dlg, const QStringList &xyz) {
+        auto *list = dlg->findChild<QListWidget *>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Location"))) list->setCurrentRow(i);
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            if (!table) return;
+            for (int r = 0; r < xyz.size() && r < table->Grid()->rowCount(); ++r)
+                table->Grid()->item(r, 0)->setText(xyz[r]);
+            QTest::mouseClick(table->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        answer.start();
+        QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        answer.stop();
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
+
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+    CWireView *view = nullptr;
+};
+
+} // namespace
+
+// A temporary copy held everywhere the document keeps objects (twice in
+// the selection, current object, last edited, last plane and frame
+// supports) goes from all of them when File/Save destroys it; the current
+// object it was becomes none, as any destruction but Delete's leaves it.
+TEST_F(KernelReactionsTest, ADestroyedObjectLeavesEveryPlaceThatHeldIt) {
+    doc->Selection() = HandleList{Obj("k")};
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("TempCopy"), true), 0);
+    ASSERT_EQ(doc->TempObjects().size(), 1u);
+    kx_OBJ temp = doc->TempObjects()[0];
+    ASSERT_NE(temp, nullptr);
+    const QByteArray name = kx_GetObjectName(temp);
+    doc->Selection() = HandleList{temp, Obj("k"), temp};
+    doc->SetCurrentObject(temp);
+    doc->SetLastEdited(temp);
+    doc->Editor().SetLastPlaneSupport(temp);
+    doc->Editor().SetLastFrameSupport(temp);
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    Choose(QStringLiteral("File/Save"));
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), name.constData()), nullptr);
+    EXPECT_EQ(doc->Selection(), HandleList{Obj("k")});
+    EXPECT_EQ(doc->CurrentObject(), nullptr);
+    EXPECT_EQ(doc->LastEdited(), nullptr);
+    EXPECT_EQ(doc->Editor().LastPlaneSupport(), nullptr);
+    EXPECT_EQ(doc->Editor().LastFrameSupport(), nullptr);
+    EXPECT_TRUE(doc->TempObjects().empty());
+    EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    EXPECT_FALSE(ReadAll(Path(QStringLiteral("curve.vz2"))).contains("WireFrame"));
+}
+
+// Editing a point's location replaces the point by its working copy: every
+// place that held the point, twice in the selection among them, holds the
+// replacement, and Edit/Last edits it.
+TEST_F(KernelReactionsTest, AReplacedObjectIsFollowedEverywhereAndEditLastEditsIt) {
+    kx_OBJ a = Obj("a");
+    doc->SetCurrentObject(a);
+    doc->Editor().SetLastPlaneSupport(a);
+    doc->Editor().SetLastFrameSupport(a);
+    doc->Selection() = HandleList{a};
+    // While the dialog is open the selection comes to hold the point twice.
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        doc->Selection() = HandleList{a, Obj("k"), a};
+        MoveTo(dlg, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    });
+    kx_OBJ moved = Obj("a");
+    ASSERT_NE(moved, nullptr);
+    double p[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalPoint(moved, p), 1);
+    EXPECT_DOUBLE_EQ(p[0], 1.0);
+    EXPECT_DOUBLE_EQ(p[2], 3.0);
+    ASSERT_NE(moved, a) << "the edit of a location replaces the object";
+    EXPECT_EQ(doc->CurrentObject(), moved);
+    EXPECT_EQ(doc->LastEdited(), moved);
+    EXPECT_EQ(doc->Editor().LastPlaneSupport(), moved);
+    EXPECT_EQ(doc->Editor().LastFrameSupport(), moved);
+    EXPECT_EQ(doc->Selection(), (HandleList{moved, Obj("k"), moved}));
+
+    // Edit/Last opens the replacement's dialog.
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    QString title;
+    Choose(QStringLiteral("Edit/Objects/Last"), [&](QDialog *dlg) {
+        title = dlg->windowTitle();
+        dlg->reject();
+    });
+    EXPECT_TRUE(title.contains(QStringLiteral("AbsPoint a"))) << title.toStdString();
+}
