@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -31,14 +32,16 @@ namespace {
 QByteArray Model() {
     return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
            "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
-           "AbsPoint d 12 1 / 0 4 2 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } ;\nEndModel;\n";
+           "AbsPoint d 12 1 / 0 4 2 ;\nAbsPoint z 12 1 / 5 5 5 ;\nBCurve k 10 1 8x2 / * 3\n    { a b c d } "
+           ";\n"
+           "EndModel;\n";
 }
 
 class KernelReactionsTest : public CorviewFixture {
 protected:
     void SetUp() override {
         CorviewFixture::SetUp();
-        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n[Settings]\nConfirmSingleDelete=no\n"));
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
@@ -171,4 +174,49 @@ TEST_F(KernelReactionsTest, AReplacedObjectIsFollowedEverywhereAndEditLastEditsI
         dlg->reject();
     });
     EXPECT_TRUE(title.contains(QStringLiteral("AbsPoint a"))) << title.toStdString();
+}
+
+// A support picked while an edit waits cannot be deleted before the pick
+// is accepted or cancelled (the program's routes refuse it, which keeps the
+// waiting edit's picks whole): Delete with the general set current names
+// the reason, and the pick goes on holding it.
+TEST_F(KernelReactionsTest, APickCannotBeDeletedWhileTheEditWaits) {
+    doc->Selection() = HandleList{Obj("k")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Control points"))) list->setCurrentRow(i);
+        QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+    });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    kx_OBJ z = Obj("z");
+    ASSERT_EQ(doc->SelectObject(z, 0), 1);
+    const HandleList &picks = doc->Editor().Pending().back()->supports;
+    ASSERT_NE(std::find(picks.begin(), picks.end(), z), picks.end());
+    Choose(QStringLiteral("Select/Use General Set"));
+    doc->Selection() = HandleList{z};
+    messages.clear();
+    ASSERT_TRUE(Enabled(QStringLiteral("Edit/Objects/Delete Selection Set")));
+    Choose(QStringLiteral("Edit/Objects/Delete Selection Set"));
+    EXPECT_EQ(Obj("z"), z);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "1 selected object fails to qualify for deletion.\nNO objects were deleted.\nAbsPoint  z  has "
+              "dependents (in pending edit).\n");
+    // The Del key says the same.
+    messages.clear();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Obj("z"), z);
+    EXPECT_EQ(MessageTexts().join(QLatin1Char('|')).toStdString(),
+              "1 selected object fails to qualify for deletion.\nNO objects were deleted.\nAbsPoint  z  has "
+              "dependents (in pending edit).\n");
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    const HandleList &kept = doc->Editor().Pending().back()->supports;
+    EXPECT_NE(std::find(kept.begin(), kept.end(), z), kept.end());
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
 }
