@@ -4,6 +4,7 @@
 // place, and an edit of a point's location that replaces the point.
 #include "app/main_frame.h"
 #include "dialogs/real_table_dlg.h"
+#include "dialogs/select_dlgs.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
@@ -219,4 +220,51 @@ TEST_F(KernelReactionsTest, APickCannotBeDeletedWhileTheEditWaits) {
     EXPECT_NE(std::find(kept.begin(), kept.end(), z), kept.end());
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+}
+
+// The pick window's own buttons: OK goes back to the waiting dialog with
+// the objects picked, Cancel with the supports the edit had.
+TEST_F(KernelReactionsTest, ThePickWindowsButtonsAcceptOrCancelThePick) {
+    for (const char *button : {"AcceptSupports", "CancelSupports"}) {
+        SCOPED_TRACE(button);
+        doc->Selection() = HandleList{Obj("k")};
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Control points")))
+                    list->setCurrentRow(i);
+            QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        });
+        ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+        ASSERT_EQ(doc->SelectObject(Obj("z"), 0), 1);
+        auto *pick = frame->findChild<CSupPickDlg *>();
+        ASSERT_TRUE(pick && pick->isVisible());
+        // The waiting dialog comes back: its lines are read and it is
+        // closed with Cancel.
+        QStringList lines;
+        bool answered = false;
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg || answered) return;
+            answered = true;
+            if (auto *list = dlg->findChild<QListWidget *>())
+                for (int i = 0; i < list->count(); ++i)
+                    lines << list->item(i)->text().trimmed();
+            dlg->reject();
+        });
+        user.start();
+        QTest::mouseClick(pick->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        QElapsedTimer t;
+        t.start();
+        while (doc->Editor().CountPendingEdits() > 0 && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        user.stop();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+        EXPECT_EQ(lines.contains(QStringLiteral("AbsPoint z")),
+                  QLatin1String(button) == QLatin1String("AcceptSupports"))
+            << lines.join(QLatin1Char('|')).toStdString();
+    }
 }
