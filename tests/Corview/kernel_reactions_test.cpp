@@ -138,6 +138,13 @@ TEST_F(KernelReactionsTest, ADestroyedObjectLeavesEveryPlaceThatHeldIt) {
     EXPECT_TRUE(doc->TempObjects().empty());
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Last")));
     EXPECT_FALSE(ReadAll(Path(QStringLiteral("curve.vz2"))).contains("WireFrame"));
+
+    // Delete of the current object leaves the default object current.
+    doc->SetCurrentObject(Obj("z"));
+    doc->Selection() = HandleList{Obj("z")};
+    Choose(QStringLiteral("Edit/Objects/Delete Selection Set"));
+    ASSERT_EQ(Obj("z"), nullptr);
+    EXPECT_EQ(doc->CurrentObject(), kx_DEFAULTOBJECT);
 }
 
 // Editing a point's location replaces the point by its working copy: every
