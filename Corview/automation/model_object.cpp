@@ -13,6 +13,8 @@
 #include <kxkernel/kxkernel.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -103,6 +105,18 @@ void RaiseExportCode(int rc, const QString &name, ExportMember member) {
         break;
     }
     Raise(11028, QStringLiteral("General file error; export not successful."));
+}
+
+// The file name of an export member. Only a string names a file: a number
+// or any other value is refused before anything is written (it would make
+// a file named by its digits). A relative name is taken beside the model,
+// where its own files are, not in the program's working folder, which the
+// caller does not know.
+QString ExportFileName(const QVariant &v, CVzfDoc *doc) {
+    if (!IsString(v)) Raise(11000);
+    const QString name = v.toString();
+    if (name.isEmpty() || QDir::isAbsolutePath(name)) return name;
+    return QDir(QFileInfo(doc->MakeModelSiblingPath(QStringLiteral(".vz2"))).absolutePath()).filePath(name);
 }
 
 } // namespace
@@ -273,7 +287,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // The OFE layout, every station; the file is replaced through a
         // temporary file beside it, and any failure is the caller's error.
         ArgCount(args, 1);
-        RunModelCommand("Model.ExportOffsetFile", {args[0]});
+        RunModelCommand("Model.ExportOffsetFile", {ExportFileName(args[0], Doc())});
         return {};
     }
     case MD_EXPORTPATFILE:
@@ -283,7 +297,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // every file goes through a temporary file renamed into place.
         ArgCount(args, 1);
         CVzfDoc *doc = Doc();
-        const QString name = args[0].toString();
+        const QString name = ExportFileName(args[0], doc);
         const int scope = doc->GetCurrentSelectionSetSize() > 0 ? 1 : 0;
         int rc = 0;
         if (number == MD_EXPORTPATFILE) {
@@ -306,7 +320,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // the file goes through a temporary file renamed into place.
         ArgCount(args, 1);
         CVzfDoc *doc = Doc();
-        const QString name = args[0].toString();
+        const QString name = ExportFileName(args[0], doc);
         const int scope = doc->GetCurrentSelectionSetSize() > 0 ? 1 : 0;
         switch (DocExport::ExportRUL(*doc, name, scope, m_exportSymmetric)) {
         case DocExport::kExportOk:
@@ -326,7 +340,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // keeps its supports set current.
         ArgCount(args, 6);
         CVzfDoc *doc = Doc();
-        const QString name = args[0].toString();
+        const QString name = ExportFileName(args[0], doc);
         const double E = ToR8(args[1]), theta = ToR8(args[2]), thick = ToR8(args[3]);
         const int con = ToI2(args[4]), style = ToI2(args[5]);
         std::vector<kx_OBJ> surfaces;
@@ -344,7 +358,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     case MD_EXPORT3DDXFFILE: {
         ArgCount(args, 6);
         CVzfDoc *doc = Doc();
-        const QString name = args[0].toString();
+        const QString name = ExportFileName(args[0], doc);
         const int layerOption = ToI2(args[1]);
         const bool meshes = ToBool(args[2]), splines = ToBool(args[3]);
         const int version = ToI2(args[4]), which = ToI2(args[5]);

@@ -242,7 +242,7 @@ void OnFileImportDxf(CVzfDoc &doc, QWidget *mainWindow) {
     choice.save = false;
     choice.title = QStringLiteral("Select a file");
     choice.suggested = QStringLiteral("*.DXF");
-    choice.filters = {{QStringLiteral("DXF files (*.DXF)"), QStringLiteral("*.DXF;*.dxf")}};
+    choice.filters = {{QStringLiteral("DXF files"), QStringLiteral("*.DXF;*.dxf")}};
     choice.defaultExt = QStringLiteral("DXF");
     const QString path = doc.Host().ChooseFile(choice);
     if (path.isEmpty()) return;

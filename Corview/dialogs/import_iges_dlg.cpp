@@ -497,7 +497,7 @@ void OnFileImportIges(CVzfDoc &doc, QWidget *mainWindow, platform::Profile &prof
     choice.save = false;
     choice.title = QStringLiteral("Select a file");
     choice.suggested = QStringLiteral("*.igs");
-    choice.filters = {{QStringLiteral("IGES files (*.IGS)"), QStringLiteral("*.IGS;*.igs;*.iges;*.IGES")}};
+    choice.filters = {{QStringLiteral("IGES files"), QStringLiteral("*.IGS;*.igs;*.iges;*.IGES")}};
     choice.defaultExt = QStringLiteral("IGS");
     const QString path = doc.Host().ChooseFile(choice);
     if (path.isEmpty()) return;

@@ -1155,9 +1155,8 @@ void CGenericEditDlg::AskFileName(int row) {
     } else if (type == KX_TYPE_TABSURF) {
         filters = {{QStringLiteral("Norvane Patch"), QStringLiteral("*.PAT")}};
         ext = "PAT";
-    } else {
-        filters = {{QStringLiteral("All files (*.*)"), QStringLiteral("*")}};
     }
+    // Any other file: the prompt's own "All Files" alone.
     if (PromptForOpenFile(path, QStringLiteral("Select a file"), ext, filters)) EditLine(row, path);
 }
 

@@ -383,7 +383,8 @@ QWidget *MainWindow() {
     return nullptr;
 }
 
-const FilePattern kAllFiles{QStringLiteral("All Files (*.*)"), QStringLiteral("*")};
+// Shown as "All Files (*)": the prompt adds the patterns to the description.
+const FilePattern kAllFiles{QStringLiteral("All Files"), QStringLiteral("*")};
 
 } // namespace
 

@@ -753,10 +753,15 @@ void ObjectEditor::ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level) {
         copy = nullptr;
         kx_InvalidateObject(object);
     } else if (level == kDefinitionChanged) {
+        // The remembered supports follow the replacement under the working
+        // copy's name, and then the name the copy takes here.
+        const QByteArray working = NameOf(copy);
         kx_ReplaceObject(object, copy, KX_REPLACE_SWAP_PLACE);
         object = copy;
         copy = nullptr;
         kx_SetObjectName(object, nick.constData());
+        for (QByteArray *remembered : {&m_lastPlane, &m_lastFrame})
+            if (*remembered == working) *remembered = NameOf(object);
     }
     if (oldError == KX_ERR_NAME_IN_USE && kx_ValidObjectName(model, nick.constData()) != 0) {
         kx_ClearObjectError(object);

@@ -73,6 +73,19 @@ int WriteOffsetsTable(kx_MODEL model, FILE *wireframe, const SDAI &ends, const S
                        layout, &stations, &maxPoints, &total, &ratioFlag, ratioPlace);
     if (!text.finish()) return KX_ERR_DISK_WRITE;
     if (rc != 0) return rc;
+    // A table without a station is no offsets file: the file that is there
+    // stays, and nobody is told it was saved. The writer keeps a station
+    // that has lines and is not in the list to leave out.
+    int written = 0;
+    for (int st = 1, prev = 0; st <= ends.count; ++st) {
+        const int end = kx_GetAtSDAI(&ends, st - 1);
+        bool omitted = false;
+        for (int i = 0; omit && i < omit->count && !omitted; ++i)
+            omitted = kx_GetAtSDAI(omit, i) == st;
+        if (end > prev && !omitted) ++written;
+        prev = end;
+    }
+    if (written == 0) return kOffsetsNoStations;
     AtomicFile out(target);
     if (!out.open() || !out.write(text.data(), text.size()) || !out.commit()) return KX_ERR_DISK_WRITE;
     return 0;
@@ -238,12 +251,19 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
     kx_RedimSDAI(&bad, 0);
     if (rc != 0) {
         // Nothing was written: say so, never "saved".
-        host.Tell(
-            rc == KX_ERR_EVALUATION_STOPPED
-                ? QStringLiteral("Saving offset file %1 was stopped before it finished. File not saved.")
-                      .arg(path)
-                : QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(path),
-            kAskError);
+        if (rc == kOffsetsNoStations)
+            host.Tell(QStringLiteral("There are no stations to write to offset file %1%2. File not saved.")
+                          .arg(path, leaveOut ? QStringLiteral(": every station is bad, and the bad stations "
+                                                               "were left out")
+                                              : QString()),
+                      kAskError);
+        else
+            host.Tell(
+                rc == KX_ERR_EVALUATION_STOPPED
+                    ? QStringLiteral("Saving offset file %1 was stopped before it finished. File not saved.")
+                          .arg(path)
+                    : QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(path),
+                kAskError);
         return rc;
     }
     // The writer's line count of OFE and ASCPIAS includes the line that

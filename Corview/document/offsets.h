@@ -63,10 +63,15 @@ QString OfferedOffsetsGap(double modelSize, int places);
 // none cuts a surface) and nothing is said to the user.
 int PrepareOffsetsStations(CVzfDoc *doc, QString &stationFile);
 
+// The code of an offsets file that would hold no station (every station was
+// bad and the bad stations were left out): nothing is written.
+inline constexpr int kOffsetsNoStations = 2;
+
 // The offsets file of a model computed afresh and written through a
 // temporary file beside the target: layout 1 OFE, 2 OF4, 3 ASCPIAS. A gap
 // not above 0 is 0.001 times the model size. 0 on success; otherwise the
-// kernel's code (nothing written to the file name). The warning, when
+// kernel's code or kOffsetsNoStations (nothing written to the file name).
+// The warning, when
 // given, receives the 4:1 interval warning of the PIAS layout.
 int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layout, bool leaveOutBad,
                     QString *warning);

@@ -32,8 +32,19 @@ struct ColourTable {
 // the document.
 class RenderColorStore : public QObject {
 public:
-    explicit RenderColorStore(QObject *parent) : QObject(parent) {
+    explicit RenderColorStore(CVzfDoc *doc) : QObject(doc) {
         setObjectName(QStringLiteral("RenderColorStore"));
+        // A deleted surface takes its colours with it: a surface made later
+        // under its name does not find them. (An edit that replaces a
+        // surface keeps its name, and so its colours.)
+        connect(doc, &CVzfDoc::objectDestroyed, this, [this](void *gone) {
+            const char *name = kx_GetObjectName(static_cast<kx_OBJ>(gone));
+            if (!name) return;
+            const QByteArray n(name);
+            tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                        [&n](const std::unique_ptr<ColourTable> &t) { return t->name == n; }),
+                         tables.end());
+        });
     }
     std::vector<std::unique_ptr<ColourTable>> tables;
 };

@@ -687,7 +687,6 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
         return false;
     }
     BusyScope wait(Host());
-    DestroyTempObjects();
     // The model goes to a temporary file beside the target, which is flushed
     // to disk and then renamed over it: a failed save leaves the old file.
     // A file marked read-only is not replaced (the user kept the mark when
@@ -711,8 +710,20 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
                                   "name or in another folder with File/Save As."));
         return false;
     }
+    // The temporary objects stay out of the file, and are destroyed only
+    // once it is saved: a save that fails keeps them (the writer leaves out
+    // an object that is not formatted and that nothing rests on, which is
+    // the kind DestroyTempObjects destroys).
+    std::vector<kx_OBJ> leftOut;
+    for (kx_OBJ o : m_tempObjects)
+        if (o && kx_NDependents(o) == 0 && kx_GetObjectFormatted(o)) {
+            kx_SetObjectFormatted(o, 0);
+            leftOut.push_back(o);
+        }
     KXStreamWriter writer{&file, &SaveWrite};
     const int ok = m_model ? kx_WriteModel(&writer, m_model, 1, 1) : 0;
+    for (kx_OBJ o : leftOut)
+        kx_SetObjectFormatted(o, 1);
     // The writer contracted the tracked components for the file; the
     // document keeps them whole.
     ExpandContractedComponents(m_model);
@@ -728,6 +739,7 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
                    QString(), kAskError);
         return false;
     }
+    DestroyTempObjects();
     m_changeCounter = 0;
     m_modified = false;
     m_savedSinceOpen = 1;

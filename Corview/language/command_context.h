@@ -44,6 +44,10 @@ struct CommandContext {
     std::vector<kx_OBJ> handles;          // objects collected by the verb
     CTokenString message;                 // starts as the history text
     int result = 0;                       // 0, 1 unknown verb, 2 no open model
+    // The verb itself says whether it failed (File.Open knows whether the
+    // model opened): the boxes it raised on a quiet run are notes of the
+    // line, never its failure.
+    bool outcomeKnown = false;
     // Asked between the steps of a long verb (a fit): true when the user
     // pressed Stop. None while no Stop dialog is shown.
     bool (*stopRequested)() = nullptr;

@@ -321,7 +321,10 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
                          .arg(trapped.trimmed()));
         if (!boxes.isEmpty()) {
             ctx.message += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
-            ReportMessage(ctx);
+            if (ctx.outcomeKnown)
+                WriteCommandMessage(ctx.quiet, ctx.line, ctx.message.Text());
+            else
+                ReportMessage(ctx);
             for (const QString &box : boxes)
                 NoteOutcome(box);
         }

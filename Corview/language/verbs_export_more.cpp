@@ -90,7 +90,14 @@ void ExportOFE(CommandContext &ctx)
     }
     if (rc == 0)
         ctx.message += QStringLiteral("\nFile saved: ") + path;
-    else if (rc == KX_ERR_EVALUATION_STOPPED)
+    else if (rc == kOffsetsNoStations) {
+        const QString why = QStringLiteral("There are no stations to write%1; no file was saved.")
+                                .arg(nobad ? QStringLiteral(": every station is bad, and nobad = 1 leaves "
+                                                            "them out")
+                                           : QString());
+        ctx.message += QLatin1Char('\n') + why;
+        Interp(ctx).FailLine(why);
+    } else if (rc == KX_ERR_EVALUATION_STOPPED)
         ctx.message +=
             QStringLiteral("\nThe offsets were stopped before they were finished; no file was written.");
     else

@@ -119,6 +119,9 @@ void FileOpen(CommandContext &ctx) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
+    // Warnings of an open that succeeded (no undo images or history in a
+    // read-only folder, a read-only file kept so) do not fail the line.
+    ctx.outcomeKnown = true;
     if (!host->OpenDocumentFile(QFileInfo(path).absoluteFilePath())) {
         // The reader's or the open's own words are in the message or the
         // notes of the line.

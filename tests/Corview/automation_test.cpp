@@ -396,6 +396,49 @@ TEST_F(AutomationTest, ExportMembersWriteTheirFiles) {
     }
 }
 
+// The file name of an export member is a string: a number is refused
+// before anything is written (no file named by its digits in the program's
+// working folder), and a relative name is written beside the model.
+TEST_F(AutomationTest, ExportFileNamesAreStringsAndRelativeNamesGoBesideTheModel) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const QVariant i2 = QVariant::fromValue<qint16>(0);
+    struct Case {
+        const char *member;
+        QVariantList rest;
+    };
+    const Case cases[] = {
+        {"ExportPATFile", {}},
+        {"Export3DAFile", {}},
+        {"ExportNBSFile", {}},
+        {"ExportRULFile", {}},
+        {"ExportOffsetFile", {}},
+        {"ExportPLXFile", {1.0, 0.0, 0.0, i2, QVariant::fromValue<qint16>(2)}},
+        {"Export3DDXFFile", {QVariant::fromValue<qint16>(1), false, false, i2, i2}},
+    };
+    const QString here = QDir::currentPath();
+    const QStringList before = QDir(here).entryList(QDir::Files);
+    for (const Case &c : cases) {
+        pa::Error e;
+        model.Call(QString::fromLatin1(c.member), QVariantList{5} + c.rest, e);
+        EXPECT_EQ(e.Number, 11000) << c.member << ": " << e.Text().toStdString();
+        EXPECT_EQ(e.Description.toStdString(), "Invalid file name.") << c.member;
+    }
+    EXPECT_EQ(QDir(here).entryList(QDir::Files), before);
+    EXPECT_FALSE(QFile::exists(QDir(here).filePath(QStringLiteral("5"))));
+
+    // A second model in a folder of its own: a relative name lands beside it.
+    QDir(dir.path()).mkpath(QStringLiteral("jobs"));
+    const QString second = dir.filePath(QStringLiteral("jobs/boat.vz2"));
+    ASSERT_TRUE(QFile::copy(modelFile, second));
+    const pa::Object boat = Obj(Obj(app, QStringLiteral("Models")), QStringLiteral("OpenX"), {second});
+    ASSERT_FALSE(boat.IsNull());
+    pa::Error e;
+    boat.Call(QStringLiteral("Export3DAFile"), {QStringLiteral("wire.3da")}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("jobs/wire.3da"))).size(), 0);
+    EXPECT_FALSE(QFile::exists(QDir(here).filePath(QStringLiteral("wire.3da"))));
+}
+
 // The model's settings as a client changes them.
 TEST_F(AutomationTest, ModelSettingsChangeAsTheCallerAsks) {
     const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));

@@ -440,6 +440,45 @@ TEST(CommandFileProgram, AChangedModelInAReadOnlyFolderIsKeptInThePrivateFolder)
     EXPECT_NE(saved, SmallModelText());
 }
 
+// A model in a folder that takes no file opens: the warnings of its open
+// (no undo images, no history, the read-only file kept so) are notes of
+// the line, which did not fail, and the run ends with status 0.
+TEST(CommandFileProgram, AModelThatOpensInAReadOnlyFolderIsNoFailedLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    WriteBytes(folder + QStringLiteral("/boat.vz2"), SmallModelText());
+    QString program = QStringLiteral(VEZRAWIN_PATH);
+    QStringList args{QStringLiteral("/m"), QStringLiteral("job.txt")};
+    if (::geteuid() == 0) {
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+            GTEST_SKIP() << "running as root without the right to make a mount namespace";
+        program = QStringLiteral("unshare");
+        args = QStringList{
+            QStringLiteral("-m"),
+            QStringLiteral("--"),
+            QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" \"$1\" && "
+                           "exec \"$2\" /m job.txt"),
+            QStringLiteral("sh"),
+            folder,
+            QStringLiteral(VEZRAWIN_PATH)};
+    } else {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QString report = RunJob(dir, "File.Open ro/boat.vz2\nFile.Close\n", program, args);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString body = ReportBody(report);
+    EXPECT_TRUE(
+        body.startsWith(QStringLiteral("File.Open ro/boat.vz2\n   Note: Couldn't make autosave file\n")))
+        << report.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("Failed"))) << report.toStdString();
+    // The model was open: File.Close found it.
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\nFile.Close\n"))) << report.toStdString();
+    EXPECT_EQ(g_lastStatus, 0);
+}
+
 // Something other than a regular file in place of the emergency copy beside
 // a changed model holds no run and is not written through: a FIFO there is
 // left as it was and the copy goes to the user's private data folder; a

@@ -5,6 +5,9 @@
 // model's saved text byte for byte as it was.
 #include "commands/command_table.h"
 #include "dialogs/component_dlg.h"
+#include "dialogs/import_dxf_dlg.h"
+#include "dialogs/import_iges_dlg.h"
+#include "dialogs/range_prompts.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 
@@ -161,6 +164,49 @@ TEST_F(ComponentDialogs, FilePromptsShowTheComponentsFilter) {
     answers.push_back(read);
     Run(kComponentLoad);
     EXPECT_EQ(shown.join(QLatin1String("\n")).toStdString(), "Components (*.VC2)\nComponents (*.VC2)");
+}
+
+// Every other file prompt shows each of its filters once, the patterns in
+// one pair of parentheses after the description.
+TEST_F(ComponentDialogs, FilePromptsShowEachFilterOnce) {
+    platform::SetFileDialogHook({});
+    QStringList shown;
+    const auto read = [&shown](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        shown << d->nameFilters().join(QLatin1String(";;"));
+        d->reject();
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        const char *filters;
+    };
+    const Case cases[] = {
+        {"File/Import/IGES", [&] { OnFileImportIges(*doc, nullptr, app->Profile()); },
+         "IGES files (*.IGS *.igs *.iges *.IGES)"},
+        {"File/Import/DXF", [&] { OnFileImportDxf(*doc, nullptr); }, "DXF files (*.DXF *.dxf)"},
+        {"a file of an object other than a point file",
+         [] {
+             QString path;
+             PromptForOpenFile(path, QStringLiteral("Select a file"), "*", {});
+         },
+         "All Files (*)"},
+        {"a report saved",
+         [] {
+             QString path = QStringLiteral("report.txt");
+             PromptForSaveFile(path, QStringLiteral("Save Report"), QStringLiteral("Text"), "txt");
+         },
+         "Text (*.txt);;All Files (*)"},
+    };
+    for (const Case &c : cases) {
+        shown.clear();
+        answers.push_back(read);
+        c.open();
+        EXPECT_TRUE(answers.empty()) << c.what << ": no prompt came up";
+        answers.clear();
+        EXPECT_EQ(shown.join(QLatin1String("\n")).toStdString(), c.filters) << c.what;
+    }
 }
 
 // Supports dialog and names dialog: their checks, then OK creates the

@@ -13,6 +13,7 @@
 #include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 
@@ -164,6 +165,64 @@ TEST_F(DocumentTest, FailedWriteLeavesTheFileIntactAndTheDocumentModified) {
     messages.clear();
     EXPECT_FALSE(doc->OnSaveDocument(Path(QStringLiteral("hull.txt"))));
     EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Can't save with extension other than VZ2.")});
+    Close(doc);
+}
+
+// A save that fails keeps the temporary objects (a copy made by TempCopy)
+// and the files made for them; a save that succeeds leaves them out of the
+// file and then destroys them.
+TEST_F(DocumentTest, ASaveThatFailsKeepsTheTemporaryObjects) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    const QString points = Path(QStringLiteral("copy.3DA"));
+    ASSERT_TRUE(WriteAll(points, "0 0 0 0\n2 1 0 0\n2 1 1 0\n"));
+    const std::string record =
+        "WireFrame temp_1 3 1 / \"" + QFile::encodeName(points).toStdString() + "\" * ;";
+    kx_OBJ wire = kx_CreateObjectFromSyntax(doc->Model(), record.c_str(), nullptr);
+    ASSERT_NE(wire, nullptr);
+    kx_SetObjectFormatted(wire, 1);
+    doc->AddTempObject(wire, points);
+    MoveA(doc, 4.0);
+    const QString blocked = Path(QStringLiteral("blocked.vz2"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    struct Case {
+        const char *what;
+        std::function<bool()> save;
+    };
+    const Case failures[] = {
+        {"a target that cannot be opened", [&] { return doc->OnSaveDocument(blocked); }},
+        {"a write that fails on the way",
+         [&] {
+             // Files may not grow past 40 bytes while saving.
+             struct rlimit old {};
+             getrlimit(RLIMIT_FSIZE, &old);
+             auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit small = old;
+             small.rlim_cur = 40;
+             setrlimit(RLIMIT_FSIZE, &small);
+             const bool saved = doc->OnSaveDocument(model);
+             setrlimit(RLIMIT_FSIZE, &old);
+             std::signal(SIGXFSZ, oldHandler);
+             return saved;
+         }},
+    };
+    for (const Case &c : failures) {
+        EXPECT_FALSE(c.save()) << c.what;
+        EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "temp_1"), wire) << c.what;
+        ASSERT_EQ(doc->TempObjects().size(), 1u) << c.what;
+        EXPECT_EQ(doc->TempObjects()[0], wire) << c.what;
+        EXPECT_TRUE(kx_GetObjectFormatted(wire)) << c.what;
+        EXPECT_TRUE(QFile::exists(points)) << c.what;
+        EXPECT_TRUE(doc->IsModified()) << c.what;
+    }
+    EXPECT_EQ(ReadAll(model), SmallModelText());
+    ASSERT_TRUE(doc->OnSaveDocument(model));
+    const QByteArray saved = ReadAll(model);
+    EXPECT_TRUE(saved.contains("AbsPoint a 12 1 / 4.000 ")) << saved.constData();
+    EXPECT_FALSE(saved.contains("WireFrame")) << saved.constData();
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "temp_1"), nullptr);
+    EXPECT_TRUE(doc->TempObjects().empty());
+    EXPECT_FALSE(QFile::exists(points));
     Close(doc);
 }
 

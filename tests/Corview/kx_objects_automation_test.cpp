@@ -359,6 +359,29 @@ TEST_F(ObjectsTest, WrapperOfADeletedObjectAnswersAnError) {
     EXPECT_EQ(Try(objects, pa::CallKind::Method, "Remove", {Path(ga)}).Number, 11500);
 }
 
+// A comment line among a model's records is an object of type 0 in the
+// kernel, and gets no wrapper: the collection counts the system objects and
+// the model's other objects.
+TEST_F(ObjectsTest, CommentObjectsGetNoWrapper) {
+    const QString noted = dir.filePath(QStringLiteral("noted.vz2"));
+    {
+        QFile f(noted);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n// the keel point\n"
+                "AbsPoint b 12 1 / 1 0 0 ;\nEndModel;\n");
+    }
+    kx_MODEL read = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(noted).constData(), nullptr, &read), 0);
+    int comments = 0, others = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(read); o; o = kx_GetObjectNextObj(o))
+        ++(kx_GetObjectType(o) == 0 ? comments : others);
+    kx_DestroyModel(read);
+    ASSERT_EQ(comments, 1);
+    const pa::Object opened = Obj(Obj(app, "Models"), "OpenX", {noted});
+    ASSERT_FALSE(opened.IsNull());
+    EXPECT_EQ(Get(Obj(opened, "KXObjects"), "Count").toInt(), 8 + others);
+}
+
 // Wrappers held by a client while the user undoes changes at the keyboard:
 // the model is read again each time (and may be given the address of a
 // model read before), so every wrapper held answers an error, never as an

@@ -1102,8 +1102,8 @@ TEST_F(ObjectDialogsTest, TabulatedPointFileComesFromTheOpenFileDialog) {
     });
     user.stop();
     EXPECT_EQ(title, QStringLiteral("Select a file"));
-    ASSERT_FALSE(filters.isEmpty());
-    EXPECT_EQ(filters.first(), QStringLiteral("Norvane 3D; Patch (*.3DA *.PAT)"));
+    EXPECT_EQ(filters.join(QLatin1String(";;")).toStdString(),
+              "Norvane 3D; Patch (*.3DA *.PAT);;All Files (*)");
     EXPECT_EQ(suffix, QStringLiteral("3DA"));
     EXPECT_EQ(startedAt, present);
     EXPECT_EQ(line, QStringLiteral("Filename = ") + chosen);

@@ -6,6 +6,7 @@
 #include "dialogs/animation_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "views/animation.h"
 #include "views/kx_gl_draw.h"
 #include "views/offsets_view.h"
@@ -529,14 +530,17 @@ TEST_F(OffsetsViewTest, ExportOfAModelWithoutContoursWritesNothing) {
 // No writes every station; the route that computes afresh leaves out the
 // same ones when asked.
 TEST_F(OffsetsViewTest, BadStationsAreLeftOutOnlyOnYes) {
-    CMainFrame *frame = OpenModel(ExampleHull());
-    COffsetsView *view =
-        OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_gapEdit->setText(QStringLiteral("0.0")); });
-    ASSERT_NE(view, nullptr);
-    OffsetsStateOf(doc).gap = 0;
-    ASSERT_TRUE(view->Rebuild());
-    const int bad = int(view->BadStations().size());
-    ASSERT_GT(bad, 0);
+    OpenModel(SmallModelText());
+    // Three stations of two lines each; the second is bad.
+    OffsetsStations st;
+    st.fileName = Path(QStringLiteral("stations.3da"));
+    QByteArray text;
+    for (int s = 0; s < 3; ++s) {
+        text += "0 " + QByteArray::number(s) + " 0 0\n2 " + QByteArray::number(s) + " 1 1\n";
+        st.stationEnds.push_back(2 * (s + 1));
+    }
+    st.badStations = {2};
+    ASSERT_TRUE(WriteAll(st.fileName, text));
     auto stationsIn = [](const QString &file) {
         const QList<QByteArray> lines = ReadAll(file).split('\n');
         return lines.size() > 1 ? lines[1].simplified().split(' ').value(0).toInt() : -1;
@@ -546,19 +550,61 @@ TEST_F(OffsetsViewTest, BadStationsAreLeftOutOnlyOnYes) {
     for (const int reply : {int(platform::IDYES), int(platform::IDNO)}) {
         saved = Path(reply == platform::IDYES ? QStringLiteral("yes.OFE") : QStringLiteral("no.OFE"));
         answer = reply; // every box; only the question reads it
-        OnFileSaveOffsets(view, 1);
+        EXPECT_EQ(SaveOffsetsFromStations(doc, st, 1), 0);
     }
     platform::SetFileDialogHook({});
-    const int all = stationsIn(Path(QStringLiteral("no.OFE")));
-    EXPECT_GE(all, bad);
-    EXPECT_EQ(stationsIn(Path(QStringLiteral("yes.OFE"))), all - bad);
+    EXPECT_EQ(stationsIn(Path(QStringLiteral("no.OFE"))), 3);
+    EXPECT_EQ(stationsIn(Path(QStringLiteral("yes.OFE"))), 2);
+}
+
+// With every station bad, leaving the bad stations out leaves nothing to
+// write: the menu, the route that computes afresh and the verb each say so,
+// write no file and keep the one that was there.
+TEST_F(OffsetsViewTest, LeavingOutEveryStationWritesNoFile) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *view =
+        OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_gapEdit->setText(QStringLiteral("0.0")); });
+    ASSERT_NE(view, nullptr);
+    OffsetsStateOf(doc).gap = 0;
+    ASSERT_TRUE(view->Rebuild());
+    // The example hull has no deck line: its 21 stations are open, and the
+    // kernel flags every one of them.
+    ASSERT_EQ(view->BadStations().size(), view->StationEnds().size());
+    const QString kept = Path(QStringLiteral("kept.OFE"));
+    ASSERT_TRUE(WriteAll(kept, "the file that was there"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return kept; });
+    answer = platform::IDYES;
+    messages.clear();
+    OnFileSaveOffsets(view, 1);
+    platform::SetFileDialogHook({});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(
+        messages[1].text.toStdString(),
+        QStringLiteral("There are no stations to write to offset file %1: every station is bad, and the bad "
+                       "stations were left out. File not saved.")
+            .arg(kept)
+            .toStdString());
+    EXPECT_EQ(ReadAll(kept), QByteArray("the file that was there"));
+    EXPECT_FALSE(ReadAll(doc->GetHistoryFileName()).contains("Files/Save Offsets/"));
+
     const QString fresh = Path(QStringLiteral("fresh.OFE"));
-    ASSERT_EQ(SaveOffsetsFile(doc, fresh, 0, 1, true, nullptr), 0);
-    EXPECT_EQ(ReadAll(fresh), ReadAll(Path(QStringLiteral("yes.OFE"))));
+    EXPECT_EQ(SaveOffsetsFile(doc, fresh, 0, 1, true, nullptr), kOffsetsNoStations);
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    // Without leaving them out every station is written.
+    ASSERT_EQ(SaveOffsetsFile(doc, fresh, 0, 1, false, nullptr), 0);
+    EXPECT_EQ(ReadAll(fresh).split('\n').value(1).simplified().split(' ').value(0).toInt(), 21);
     // A place that cannot be written is refused with a code, nothing made.
     const QString nowhere = Path(QStringLiteral("no/such/x.OFE"));
-    EXPECT_NE(SaveOffsetsFile(doc, nowhere, 0, 1, true, nullptr), 0);
+    EXPECT_NE(SaveOffsetsFile(doc, nowhere, 0, 1, false, nullptr), 0);
     EXPECT_FALSE(QFileInfo::exists(nowhere));
+
+    const QString verbFile = Path(QStringLiteral("verb.OFE"));
+    frame->Interpreter().ExecuteCommand(QStringLiteral("File.Export3D.OFE %1 0 1 1").arg(verbFile), true,
+                                        CommandSource::CommandFile);
+    EXPECT_EQ(frame->Interpreter().LastOutcome().failure.toStdString(),
+              "There are no stations to write: every station is bad, and nobad = 1 leaves them out; no file "
+              "was saved.");
+    EXPECT_FALSE(QFileInfo::exists(verbFile));
 }
 
 // ---------------------------------------------------------------- dialogs

@@ -4,11 +4,13 @@
 // refused in words and the tables read before stay; the tables fit only
 // while the surface's divisions stay.
 #include "document/doc_template.h"
+#include "document/object_edit.h"
 #include "document/render_colors.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/array.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 
 #include <QFile>
@@ -145,6 +147,28 @@ TEST_F(RenderColorsTest, FilesThatDoNotFitTheModelAreRefusedInWords) {
     const s_Array *t = nullptr;
     ASSERT_EQ(GetRenderColors(doc, rs, &t), 1);
     EXPECT_EQ(At(t, 2, 2, 1), 0);
+}
+
+// A surface's colours follow it through an edit that replaces it, and go
+// when it is deleted: a surface made later under its name has none.
+TEST_F(RenderColorsTest, ColoursFollowAnEditAndGoWithTheSurface) {
+    ASSERT_EQ(Read("a.txt", Block("rs", 0, 8, 4)), 1);
+    ObjectEditor &editor = doc->Editor();
+    kx_OBJ copy = editor.MakeWorkingCopy(rs);
+    ASSERT_NE(copy, nullptr);
+    kx_SetObjectColor(copy, 9);
+    kx_OBJ edited = rs;
+    editor.ApplyWorkingCopy(edited, copy, kDefinitionChanged);
+    ASSERT_NE(edited, rs);
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "rs"), edited);
+    EXPECT_EQ(GetRenderColors(doc, edited), 1);
+
+    editor.DeleteObject(edited);
+    ASSERT_EQ(kx_GetObjectFromName(doc->Model(), "rs"), nullptr);
+    EXPECT_EQ(GetRenderColorCount(doc), 0);
+    kx_OBJ again = kx_CreateObjectFromSyntax(doc->Model(), "RuledSurf rs 5 1 4x2 2x2 0 / * l1 l2 ;", nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetRenderColors(doc, again), 0);
 }
 
 TEST_F(RenderColorsTest, TransparencyIsKeptWithinZeroToOne) {
