@@ -3,9 +3,14 @@
 // for its supports, the keys of the Edit menu, a reload that keeps the
 // temporary and weight-schedule objects, deletion that lets go of them,
 // the warning after creating a suspicious object, the support-pick window's
-// label, the enabling of Edit/Last and the numbers of the report windows.
+// label, the enabling of Edit/Last, the numbers of the report windows, and
+// the objects an automation client adds.
 #include "app/main_frame.h"
+#include "app/model_params_menu.h"
+#include "app/program_hosts.h"
 #include "app/toolbars.h"
+#include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 #include "commands/command_table.h"
 #include "dialogs/analysis_dlgs.h"
 #include "dialogs/real_table_dlg.h"
@@ -707,4 +712,66 @@ TEST_F(EditStatesTest, SelectAllDuringAPickTakesTheLegalSupports) {
     auto *list = frame->findChild<CSupPickDlg *>()->findChild<QListWidget *>();
     EXPECT_EQ(list->count(), 6);
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+}
+
+namespace {
+
+namespace pa = platform::automation;
+
+// One automation call on an object of the program's automation host, as
+// the bus hands it over; its error.
+pa::Error Invoke(corview::automation::AutoObject &on, const char *member, pa::CallKind kind,
+                 const QVariantList &args, QVariant *result = nullptr) {
+    QVariant r;
+    pa::Error e;
+    on.Invoke(QString::fromLatin1(member), kind, args, r, e);
+    if (result) *result = r;
+    return e;
+}
+
+} // namespace
+
+// An object a client adds with KXObjects.Add is made as the user's own
+// create makes one: Edit/Objects/Last opens it, and a parameter group it
+// makes is listed under Edit/Model Parameters at once; removing the group
+// takes its item away.
+TEST_F(EditStatesTest, AnObjectAddedByAClientIsTheLastEditedAndItsGroupIsListed) {
+    Start();
+    ASSERT_FALSE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CKXObjectsAuto &objects = host.ModelOf(doc).Objects();
+    auto add = [&](const char *record) {
+        const pa::Error e = Invoke(objects, "add", pa::CallKind::Method, {QString::fromLatin1(record)});
+        EXPECT_FALSE(e.IsSet()) << record << ": " << e.Text().toStdString();
+    };
+    // The submenu's group items as they stand, the submenu not opened.
+    auto groups = [&] {
+        QStringList names;
+        QMenu *menu = ModelParametersMenu(frame->menuBar());
+        EXPECT_NE(menu, nullptr);
+        if (menu)
+            for (QAction *a : menu->actions())
+                if (a->property("parameterGroup").toBool()) names << a->text();
+        return names;
+    };
+    ASSERT_TRUE(groups().isEmpty());
+    add("Variable beam / 2.375 ( 1.5, 3.5 ) ;");
+    ASSERT_NE(Obj("beam"), nullptr);
+    EXPECT_EQ(doc->LastEdited(), Obj("beam"));
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    add("ObjectList dims / { beam } ;");
+    ASSERT_NE(Obj("dims"), nullptr);
+    EXPECT_EQ(doc->LastEdited(), Obj("dims"));
+    EXPECT_EQ(groups(), QStringList{QStringLiteral("dims")});
+    // A refused record leaves the last edited object where it was.
+    const pa::Error refused =
+        Invoke(objects, "add", pa::CallKind::Method, {QStringLiteral("AbsPoint z 12 1 / 1 1 nowhere ;")});
+    EXPECT_EQ(refused.Number, 11503);
+    EXPECT_EQ(doc->LastEdited(), Obj("dims"));
+    const pa::Error removed = Invoke(objects, "remove", pa::CallKind::Method, {QStringLiteral("dims")});
+    EXPECT_FALSE(removed.IsSet()) << removed.Text().toStdString();
+    EXPECT_EQ(Obj("dims"), nullptr);
+    EXPECT_TRUE(groups().isEmpty());
+    EXPECT_EQ(doc->LastEdited(), nullptr);
 }
