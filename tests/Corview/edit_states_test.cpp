@@ -4,7 +4,7 @@
 // temporary and weight-schedule objects, deletion that lets go of them,
 // the warning after creating a suspicious object, the support-pick window's
 // label, the enabling of Edit/Last, the numbers of the report windows, and
-// the objects an automation client adds.
+// an automation client's objects and calls met by the user's changes.
 #include "app/main_frame.h"
 #include "app/model_params_menu.h"
 #include "app/program_hosts.h"
@@ -23,6 +23,7 @@
 #include "language/command_interpreter.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
+#include "views/profile_bar.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -61,6 +62,25 @@ QByteArray TwoCurves() {
            "AbsPoint d 12 1 / 0 4 2 ;\nAbsPoint e 12 1 / 0 5 2 ;\nAbsPoint f 12 1 / -10 8 2 ;\n"
            "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\nBCurve m 10 1 8x2 / * 1\n    { e f } ;\n"
            "BCurve p 10 1 8x2 / * 1\n    { a b c } ;\nBCurve q 10 1 8x2 / * 1\n    { d e f } ;\nEndModel;\n";
+}
+
+// Keys typed while Ctrl is held down, as a user holds it: Ctrl goes down
+// once and comes up only when told.
+void CtrlDown(QWidget *w) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(w, &e);
+}
+void CtrlUp(QWidget *w) {
+    QKeyEvent e(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+}
+void WithCtrl(QWidget *w, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QApplication::sendEvent(w, &release);
+    QCoreApplication::processEvents();
 }
 
 class EditStatesTest : public CorviewFixture {
@@ -774,4 +794,103 @@ TEST_F(EditStatesTest, AnObjectAddedByAClientIsTheLastEditedAndItsGroupIsListed)
     EXPECT_EQ(Obj("dims"), nullptr);
     EXPECT_TRUE(groups().isEmpty());
     EXPECT_EQ(doc->LastEdited(), nullptr);
+}
+
+// While the user is in the middle of a change that is recorded only when it
+// ends (a keyboard nudge of the selection or a value edit of the profile
+// bar, both until Ctrl comes up) or of an edit that waits for its supports,
+// a client's calls that would change the model answer 13100 and change
+// nothing; once the user is done the same calls go through.
+TEST_F(EditStatesTest, ClientChangesWaitForTheUsersChangeUnderWay) {
+    QByteArray model = TwoCurves();
+    model.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    Start(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"), model);
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelAuto &automationModel = host.ModelOf(doc);
+    corview::automation::CKXObjectsAuto &objects = automationModel.Objects();
+    CCurvProfile *bar = nullptr;
+    const struct {
+        const char *what;
+        std::function<void()> begin, end;
+    } cases[] = {
+        {"keyboard nudge",
+         [&] {
+             doc->ClearSelection();
+             doc->SelectObject(Obj("f"), 1);
+             view->setFocus();
+             CtrlDown(view);
+             WithCtrl(view, Qt::Key_Up);
+             ASSERT_TRUE(doc->Nudging());
+         },
+         [&] {
+             CtrlUp(view);
+             ASSERT_FALSE(doc->Nudging());
+         }},
+        {"edit waiting for supports",
+         [&] {
+             WaitForPick();
+             ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+         },
+         [&] {
+             Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), ClickOk);
+             ASSERT_EQ(doc->Editor().CountPendingEdits(), 0);
+         }},
+        {"profile-bar value edit",
+         [&] {
+             doc->ClearSelection();
+             doc->SelectObject(Obj("g"), 1);
+             Choose(QStringLiteral("Tools/Graph Profile"));
+             bar = view->Frame() ? view->Frame()->Bar() : nullptr;
+             ASSERT_NE(bar, nullptr);
+             bar->grab(); // places the controls
+             ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(bar->m_controlPositions[2], bar->m_controlPositions[3]));
+             CtrlDown(bar);
+             WithCtrl(bar, Qt::Key_Up);
+             ASSERT_TRUE(doc->ValueEditing());
+         },
+         [&] {
+             CtrlUp(bar);
+             ASSERT_FALSE(doc->ValueEditing());
+         }},
+    };
+    auto count = [&] {
+        QVariant n;
+        Invoke(objects, "count", pa::CallKind::PropertyGet, {}, &n);
+        return n.toInt();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.begin();
+        if (HasFatalFailure()) return;
+        const int objectsBefore = count();
+        const int multBefore = kx_GetModelDivMult(doc->Model());
+        const struct {
+            const char *call;
+            pa::Error e;
+        } refused[] = {
+            {"Model.DivMult = 3",
+             Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)})},
+            {"KXObjects.Add",
+             Invoke(objects, "add", pa::CallKind::Method, {QStringLiteral("AbsPoint z 12 1 / 1 1 1 ;")})},
+            {"KXObjects.Remove", Invoke(objects, "remove", pa::CallKind::Method, {QStringLiteral("m")})},
+        };
+        for (const auto &r : refused) {
+            EXPECT_EQ(r.e.Number, 13100) << r.call;
+            EXPECT_TRUE(r.e.Description.contains(QStringLiteral("changed nothing"))) << r.call;
+        }
+        EXPECT_EQ(kx_GetModelDivMult(doc->Model()), multBefore);
+        EXPECT_EQ(Obj("z"), nullptr);
+        EXPECT_NE(Obj("m"), nullptr);
+        EXPECT_EQ(count(), objectsBefore);
+        c.end();
+        if (HasFatalFailure()) return;
+    }
+    // The user is done: the client's change goes through.
+    EXPECT_FALSE(
+        Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)})
+            .IsSet());
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
 }
