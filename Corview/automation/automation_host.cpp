@@ -210,6 +210,11 @@ QString WaitingForTheUser(AutomationApp &app) {
         return QStringLiteral("A box or dialog of the program waits for the user's answer");
     for (CVzfDoc *doc : app.Documents()) {
         if (doc->Dragging()) return QStringLiteral("The user is dragging an object of the model");
+        // Ctrl+arrows hold a change that is recorded only when Ctrl comes
+        // up: a nudge of the selection, a value edit of the profile bar.
+        if (doc->Nudging())
+            return QStringLiteral("The user is nudging objects of the model with the keyboard");
+        if (doc->ValueEditing()) return QStringLiteral("The user is editing a value in the profile bar");
         // An object dialog open, or waiting while the user picks supports
         // in a view: the edit holds objects of the model.
         if (doc->Editor().CountPendingEdits() > 0)

@@ -380,6 +380,8 @@ void AddObject(CommandCall &call) {
     change.SetUndoable(call.registerChanges);
     change.Touch(o);
     change.Commit();
+    // Edit/Last opens the object just made, as after the user's own create.
+    call.doc->SetLastEdited(o);
     call.result = QVariant::fromValue<void *>(o);
 }
 

@@ -3,9 +3,14 @@
 // for its supports, the keys of the Edit menu, a reload that keeps the
 // temporary and weight-schedule objects, deletion that lets go of them,
 // the warning after creating a suspicious object, the support-pick window's
-// label, the enabling of Edit/Last and the numbers of the report windows.
+// label, the enabling of Edit/Last, the numbers of the report windows, and
+// an automation client's objects and calls met by the user's changes.
 #include "app/main_frame.h"
+#include "app/model_params_menu.h"
+#include "app/program_hosts.h"
 #include "app/toolbars.h"
+#include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 #include "commands/command_table.h"
 #include "dialogs/analysis_dlgs.h"
 #include "dialogs/real_table_dlg.h"
@@ -18,6 +23,7 @@
 #include "language/command_interpreter.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
+#include "views/profile_bar.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -56,6 +62,25 @@ QByteArray TwoCurves() {
            "AbsPoint d 12 1 / 0 4 2 ;\nAbsPoint e 12 1 / 0 5 2 ;\nAbsPoint f 12 1 / -10 8 2 ;\n"
            "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\nBCurve m 10 1 8x2 / * 1\n    { e f } ;\n"
            "BCurve p 10 1 8x2 / * 1\n    { a b c } ;\nBCurve q 10 1 8x2 / * 1\n    { d e f } ;\nEndModel;\n";
+}
+
+// Keys typed while Ctrl is held down, as a user holds it: Ctrl goes down
+// once and comes up only when told.
+void CtrlDown(QWidget *w) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(w, &e);
+}
+void CtrlUp(QWidget *w) {
+    QKeyEvent e(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+}
+void WithCtrl(QWidget *w, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QApplication::sendEvent(w, &release);
+    QCoreApplication::processEvents();
 }
 
 class EditStatesTest : public CorviewFixture {
@@ -707,4 +732,165 @@ TEST_F(EditStatesTest, SelectAllDuringAPickTakesTheLegalSupports) {
     auto *list = frame->findChild<CSupPickDlg *>()->findChild<QListWidget *>();
     EXPECT_EQ(list->count(), 6);
     Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), [](QDialog *dlg) { dlg->reject(); });
+}
+
+namespace {
+
+namespace pa = platform::automation;
+
+// One automation call on an object of the program's automation host, as
+// the bus hands it over; its error.
+pa::Error Invoke(corview::automation::AutoObject &on, const char *member, pa::CallKind kind,
+                 const QVariantList &args, QVariant *result = nullptr) {
+    QVariant r;
+    pa::Error e;
+    on.Invoke(QString::fromLatin1(member), kind, args, r, e);
+    if (result) *result = r;
+    return e;
+}
+
+} // namespace
+
+// An object a client adds with KXObjects.Add is made as the user's own
+// create makes one: Edit/Objects/Last opens it, and a parameter group it
+// makes is listed under Edit/Model Parameters at once; removing the group
+// takes its item away.
+TEST_F(EditStatesTest, AnObjectAddedByAClientIsTheLastEditedAndItsGroupIsListed) {
+    Start();
+    ASSERT_FALSE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CKXObjectsAuto &objects = host.ModelOf(doc).Objects();
+    auto add = [&](const char *record) {
+        const pa::Error e = Invoke(objects, "add", pa::CallKind::Method, {QString::fromLatin1(record)});
+        EXPECT_FALSE(e.IsSet()) << record << ": " << e.Text().toStdString();
+    };
+    // The submenu's group items as they stand, the submenu not opened.
+    auto groups = [&] {
+        QStringList names;
+        QMenu *menu = ModelParametersMenu(frame->menuBar());
+        EXPECT_NE(menu, nullptr);
+        if (menu)
+            for (QAction *a : menu->actions())
+                if (a->property("parameterGroup").toBool()) names << a->text();
+        return names;
+    };
+    ASSERT_TRUE(groups().isEmpty());
+    add("Variable beam / 2.375 ( 1.5, 3.5 ) ;");
+    ASSERT_NE(Obj("beam"), nullptr);
+    EXPECT_EQ(doc->LastEdited(), Obj("beam"));
+    EXPECT_TRUE(Enabled(QStringLiteral("Edit/Objects/Last")));
+    add("ObjectList dims / { beam } ;");
+    ASSERT_NE(Obj("dims"), nullptr);
+    EXPECT_EQ(doc->LastEdited(), Obj("dims"));
+    EXPECT_EQ(groups(), QStringList{QStringLiteral("dims")});
+    // A refused record leaves the last edited object where it was.
+    const pa::Error refused =
+        Invoke(objects, "add", pa::CallKind::Method, {QStringLiteral("AbsPoint z 12 1 / 1 1 nowhere ;")});
+    EXPECT_EQ(refused.Number, 11503);
+    EXPECT_EQ(doc->LastEdited(), Obj("dims"));
+    const pa::Error removed = Invoke(objects, "remove", pa::CallKind::Method, {QStringLiteral("dims")});
+    EXPECT_FALSE(removed.IsSet()) << removed.Text().toStdString();
+    EXPECT_EQ(Obj("dims"), nullptr);
+    EXPECT_TRUE(groups().isEmpty());
+    EXPECT_EQ(doc->LastEdited(), nullptr);
+}
+
+// While the user is in the middle of a change that is recorded only when it
+// ends (a keyboard nudge of the selection or a value edit of the profile
+// bar, both until Ctrl comes up) or of an edit that waits for its supports,
+// a client's calls that would change the model answer 13100 and change
+// nothing; once the user is done the same calls go through.
+TEST_F(EditStatesTest, ClientChangesWaitForTheUsersChangeUnderWay) {
+    QByteArray model = TwoCurves();
+    model.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    Start(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"), model);
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelAuto &automationModel = host.ModelOf(doc);
+    corview::automation::CKXObjectsAuto &objects = automationModel.Objects();
+    CCurvProfile *bar = nullptr;
+    const struct {
+        const char *what;
+        std::function<void()> begin, end;
+    } cases[] = {
+        {"keyboard nudge",
+         [&] {
+             doc->ClearSelection();
+             doc->SelectObject(Obj("f"), 1);
+             view->setFocus();
+             CtrlDown(view);
+             WithCtrl(view, Qt::Key_Up);
+             ASSERT_TRUE(doc->Nudging());
+         },
+         [&] {
+             CtrlUp(view);
+             ASSERT_FALSE(doc->Nudging());
+         }},
+        {"edit waiting for supports",
+         [&] {
+             WaitForPick();
+             ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+         },
+         [&] {
+             Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), ClickOk);
+             ASSERT_EQ(doc->Editor().CountPendingEdits(), 0);
+         }},
+        {"profile-bar value edit",
+         [&] {
+             doc->ClearSelection();
+             doc->SelectObject(Obj("g"), 1);
+             Choose(QStringLiteral("Tools/Graph Profile"));
+             bar = view->Frame() ? view->Frame()->Bar() : nullptr;
+             ASSERT_NE(bar, nullptr);
+             bar->grab(); // places the controls
+             ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(bar->m_controlPositions[2], bar->m_controlPositions[3]));
+             CtrlDown(bar);
+             WithCtrl(bar, Qt::Key_Up);
+             ASSERT_TRUE(doc->ValueEditing());
+         },
+         [&] {
+             CtrlUp(bar);
+             ASSERT_FALSE(doc->ValueEditing());
+         }},
+    };
+    auto count = [&] {
+        QVariant n;
+        Invoke(objects, "count", pa::CallKind::PropertyGet, {}, &n);
+        return n.toInt();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.begin();
+        if (HasFatalFailure()) return;
+        const int objectsBefore = count();
+        const int multBefore = kx_GetModelDivMult(doc->Model());
+        const struct {
+            const char *call;
+            pa::Error e;
+        } refused[] = {
+            {"Model.DivMult = 3",
+             Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)})},
+            {"KXObjects.Add",
+             Invoke(objects, "add", pa::CallKind::Method, {QStringLiteral("AbsPoint z 12 1 / 1 1 1 ;")})},
+            {"KXObjects.Remove", Invoke(objects, "remove", pa::CallKind::Method, {QStringLiteral("m")})},
+        };
+        for (const auto &r : refused) {
+            EXPECT_EQ(r.e.Number, 13100) << r.call;
+            EXPECT_TRUE(r.e.Description.contains(QStringLiteral("changed nothing"))) << r.call;
+        }
+        EXPECT_EQ(kx_GetModelDivMult(doc->Model()), multBefore);
+        EXPECT_EQ(Obj("z"), nullptr);
+        EXPECT_NE(Obj("m"), nullptr);
+        EXPECT_EQ(count(), objectsBefore);
+        c.end();
+        if (HasFatalFailure()) return;
+    }
+    // The user is done: the client's change goes through.
+    EXPECT_FALSE(
+        Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)})
+            .IsSet());
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
 }

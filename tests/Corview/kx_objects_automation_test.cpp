@@ -139,7 +139,9 @@ protected:
     kx_OBJ K(const char *name) { return kx_GetObjectFromName(kernel, name); }
     // A key pressed with Ctrl held, sent to an X window of the program as
     // the server sends a user's key (through the X library, by python3).
-    static void PressCtrl(const QString &window, const char *key) {
+    // How: "ctrl" pressed and released with Ctrl held, "release" only its
+    // release with Ctrl held (Control_L: Ctrl let go), "plain" without Ctrl.
+    static void PressCtrl(const QString &window, const char *key, const char *how = "ctrl") {
         static const char *const kScript = R"(
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -165,18 +167,18 @@ d = x.XOpenDisplay(None)
 win = int(sys.argv[1], 16)
 code = x.XKeysymToKeycode(d, x.XStringToKeysym(sys.argv[2].encode()))
 x.XSetInputFocus(d, win, 1, 0)
-for kind, mask in ((2, 1), (3, 2)):
+for kind, mask in ((3, 2),) if sys.argv[3] == "release" else ((2, 1), (3, 2)):
     e = Event()
     k = e.key
     k.type, k.display, k.window, k.root = kind, d, win, x.XDefaultRootWindow(d)
     k.x = k.y = k.x_root = k.y_root = 1
-    k.state, k.keycode, k.same_screen = 4, code, 1
+    k.state, k.keycode, k.same_screen = 0 if sys.argv[3] == "plain" else 4, code, 1
     x.XSendEvent(d, win, 1, mask, ctypes.byref(e))
 x.XSync(d, 0)
 )";
         QProcess p;
-        p.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"), QString::fromLatin1(kScript), window, QString::fromLatin1(key)});
+        p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), window,
+                                            QString::fromLatin1(key), QString::fromLatin1(how)});
         ASSERT_TRUE(p.waitForFinished(120000));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
@@ -677,6 +679,70 @@ TEST_F(ObjectsTest, SelectionSetFollowsTheDocument) {
     EXPECT_EQ(selected(), (QStringList{"hull", "st0", "st1", "st2", "st3", "st4", "st5"}));
     Call(sel, "Clear");
     EXPECT_TRUE(selected().isEmpty());
+}
+
+// A point the user nudges with Ctrl+Up in the program is moved live and
+// recorded only when Ctrl comes up: until then a client's calls that would
+// change the model answer 13100 and change nothing, while reads answer.
+TEST_F(ObjectsTest, ChangesWaitForTheUsersKeyboardNudge) {
+    const pa::Object sel = Obj(model, "SelectionSet");
+    Call(sel, "Append", {Strings({"s0p1"})});
+    const pa::Object point = Named("s0p1");
+    const QVariantList start = ReadArr(Get(point, "Floats")).values;
+    ASSERT_EQ(start.size(), 3);
+    const int count = Get(objects, "Count").toInt();
+    QString window;
+    for (const auto &w : TopWindows(program.processId()))
+        if (w.second == QLatin1String("Vesmar")) window = w.first;
+    ASSERT_FALSE(window.isEmpty()) << TopWindowTitles(program.processId()).join(u',').toStdString();
+    PressCtrl(window, "Up");
+    // The point moves as the user sees it move; Ctrl is still held.
+    ASSERT_TRUE(
+        corview_test::WaitUntil([&] { return ReadArr(Get(point, "Floats")).values != start; }, 120000));
+    const QVariantList nudged = ReadArr(Get(point, "Floats")).values;
+    const struct {
+        const char *what;
+        pa::Error e;
+    } refused[] = {
+        {"Model.DivMult = 3", Try(model, pa::CallKind::PropertyPut, QStringLiteral("DivMult"), {I2(3)})},
+        {"KXObjects.Add", Try(objects, pa::CallKind::Method, QStringLiteral("Add"),
+                              {QStringLiteral("AbsPoint zz 9 1 / 1 1 1 ;")})},
+        {"KXObject.Floats = ...",
+         Try(point, pa::CallKind::PropertyPut, QStringLiteral("Floats"), {Doubles({5, 5, 5})})},
+    };
+    for (const auto &r : refused) {
+        EXPECT_EQ(r.e.Number, 13100) << r.what;
+        EXPECT_TRUE(r.e.Description.contains(QStringLiteral("changed nothing"))) << r.e.Text().toStdString();
+    }
+    EXPECT_EQ(Get(model, "DivMult").toInt(), 1);
+    EXPECT_EQ(Get(objects, "Count").toInt(), count);
+    EXPECT_EQ(ReadArr(Get(point, "Floats")).values, nudged);
+    // Ctrl comes up: the box of the nudged values asks the user, and the
+    // client still waits; Enter keeps them as one change, and the client's
+    // call goes through.
+    const auto shown = TopWindows(program.processId());
+    PressCtrl(window, "Control_L", "release");
+    QString box;
+    ASSERT_TRUE(corview_test::WaitUntil(
+        [&] {
+            for (const auto &w : TopWindows(program.processId()))
+                if (!shown.contains(w)) box = w.first;
+            return !box.isEmpty();
+        },
+        120000))
+        << TopWindowTitles(program.processId()).join(u',').toStdString();
+    EXPECT_EQ(Try(model, pa::CallKind::PropertyPut, QStringLiteral("DivMult"), {I2(3)}).Number, 13100);
+    PressCtrl(box, "Return", "plain");
+    ASSERT_TRUE(corview_test::WaitUntil(
+        [&] { return !Try(model, pa::CallKind::PropertyPut, QStringLiteral("DivMult"), {I2(3)}).IsSet(); },
+        120000));
+    EXPECT_EQ(Get(model, "DivMult").toInt(), 3);
+    // The box keeps the values as it shows them, to the model's places.
+    const QVariantList kept = ReadArr(Get(point, "Floats")).values;
+    ASSERT_EQ(kept.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(kept[i].toDouble(), nudged[i].toDouble(), 1e-3) << i;
+    EXPECT_NE(kept, start);
 }
 
 // A small model built object by object over the bus saves as the same
