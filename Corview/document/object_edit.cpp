@@ -1427,7 +1427,7 @@ std::vector<int> ObjectEditor::ShowHideCommands() {
 bool ObjectEditor::ShowHideEnabled(int id) const {
     kx_MODEL model = m_doc.Model();
     if (!model) return false;
-    const HandleList &sel = m_doc.Selection();
+    const HandleList &sel = *m_doc.GetCurrentSelectionSet();
     switch (id) {
     case 32933: case 32932: case 33020: case 33024: case 33021: case 33026: return !sel.empty();
     case 33238: {
@@ -1458,7 +1458,7 @@ bool ObjectEditor::RunShowHide(int id) {
     for (const Row &r : rows)
         if (r.id == id) row = &r;
     if (!row) return false;
-    const HandleList &sel = m_doc.Selection();
+    const HandleList &sel = *m_doc.GetCurrentSelectionSet();
     std::vector<kx_OBJ> targets;
     switch (id) {
     case 32933:
@@ -1525,7 +1525,7 @@ void ObjectEditor::AppendHostsOrGuests(kx_OBJ object, bool hosts, std::vector<kx
 }
 
 bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
-    const HandleList &sel = m_doc.Selection();
+    const HandleList &sel = *m_doc.GetCurrentSelectionSet();
     kx_MODEL model = m_doc.Model();
     if (sel.empty() || !model) return false;
     auto shownIfHidden = [](kx_OBJ f) { return kx_GetObjectVis(f) < 0 && kx_IsOnEnabledLayer(f); };
@@ -1567,7 +1567,8 @@ bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
 // ------------------------------------------------------------ deletion
 
 int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const {
-    objects.assign(m_doc.Selection().begin(), m_doc.Selection().end());
+    const HandleList &set = *m_doc.GetCurrentSelectionSet();
+    objects.assign(set.begin(), set.end());
     codes.assign(objects.size(), 0);
     std::unordered_set<kx_OBJ> seen;
     for (kx_OBJ &o : objects)
@@ -1584,7 +1585,12 @@ int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vec
                 break;
             }
         }
-        if (IsUsedByPendingEdit(o)) codes[i] += 4;
+        // Used by an edit under way, or held in the supports set of a pick
+        // while another set is current.
+        HandleList *supports = m_doc.SupportsSet();
+        if (IsUsedByPendingEdit(o) || (supports && !m_doc.SupportsSetIsCurrent() &&
+                                       std::find(supports->begin(), supports->end(), o) != supports->end()))
+            codes[i] += 4;
         editing = editing || (codes[i] & 1);
         blocked = blocked || (codes[i] & 6);
     }

@@ -1368,7 +1368,7 @@ TEST_F(WorkspaceTest, ToolbarsAndPalettesCarryTheirButtons) {
     EXPECT_EQ(main->Layout().front(), 57600);
     ASSERT_NE(main->ActionOf(57601), nullptr);
     EXPECT_EQ(main->ActionOf(57601)->toolTip(), QStringLiteral("File/Open"));
-    EXPECT_TRUE(main->ActionOf(57603)->isEnabled()); // Save with a model
+    EXPECT_FALSE(main->ActionOf(57603)->isEnabled()); // nothing to save yet
     EXPECT_FALSE(main->ActionOf(57643)->isEnabled()); // nothing to undo yet
     // The projection buttons follow the menu's radio items.
     EXPECT_TRUE(main->ActionOf(32916)->isEnabled());
