@@ -1585,12 +1585,9 @@ int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vec
                 break;
             }
         }
-        // Used by an edit under way, or held in the supports set of a pick
-        // while another set is current.
-        HandleList *supports = m_doc.SupportsSet();
-        if (IsUsedByPendingEdit(o) || (supports && !m_doc.SupportsSetIsCurrent() &&
-                                       std::find(supports->begin(), supports->end(), o) != supports->end()))
-            codes[i] += 4;
+        // Used by an edit under way; the supports set of a pick is its
+        // request's own list, so this covers that set while another is current.
+        if (IsUsedByPendingEdit(o)) codes[i] += 4;
         editing = editing || (codes[i] & 1);
         blocked = blocked || (codes[i] & 6);
     }

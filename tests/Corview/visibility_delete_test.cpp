@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 #include "views/wire_view.h"
@@ -279,6 +280,19 @@ TEST_F(VisibilityDeleteTest, WhileAPickWaitsTheCommandsActOnTheSupportsSet) {
               QStringLiteral("1 selected object fails to qualify for deletion.\n"
                              "NO objects were deleted.\nAbsPoint  a  has 1 or more dependents.\n"));
     EXPECT_NE(Obj("a"), nullptr);
+    // A point picked into the supports set, then selected by a command
+    // line into the general set (which becomes current): it stays, being
+    // held by the pick.
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint z 12 1 / 5 5 5 ;", nullptr), nullptr);
+    Select({"z"});
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Select z"), true), 0);
+    ASSERT_FALSE(doc->SupportsSetIsCurrent());
+    frame->Interpreter().ExecuteCommand(QStringLiteral("Delete"), true);
+    EXPECT_NE(Obj("z"), nullptr);
+    std::vector<kx_OBJ> objects;
+    std::vector<int> codes;
+    EXPECT_EQ(doc->Editor().CheckSelectionForDelete(objects, codes), 2);
+    EXPECT_EQ(codes, std::vector<int>{4});
 }
 
 // Deletion as the user meets it: the confirmation lists the first 100
