@@ -5,6 +5,7 @@
 // questions, reports, history lines and undo; and the enabling of
 // File/Save.
 #include "app/main_frame.h"
+#include "app/model_params_menu.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
@@ -20,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -303,6 +305,7 @@ TEST_F(VisibilityDeleteTest, DeletionAsksListsAndUndoes) {
     QByteArray extra;
     for (int i = 0; i < 101; ++i)
         extra += "AbsPoint q" + QByteArray::number(i) + " 1 1 / " + QByteArray::number(i) + " 9 9 ;\n";
+    extra += "Variable v1 / 1 ( 0, 2 ) ;\nObjectList grp / { v1 } ;\n";
     text.replace("EndModel;", extra + "EndModel;");
     Start(text);
     const int objects = kx_NObjects(doc->Model());
@@ -326,6 +329,7 @@ TEST_F(VisibilityDeleteTest, DeletionAsksListsAndUndoes) {
     // A curve and the bead on it, the bead selected second: the bead goes
     // first, then the curve.
     answer = platform::IDOK;
+    doc->SetCurrentObject(Obj("k"));
     Select({"k", "bd"});
     messages.clear();
     Key(Qt::Key_Delete);
@@ -339,9 +343,26 @@ TEST_F(VisibilityDeleteTest, DeletionAsksListsAndUndoes) {
     EXPECT_TRUE(history.last().endsWith(QLatin1String("deleting BCurve k")));
     EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 2 objects."));
     EXPECT_TRUE(doc->GetCurrentSelectionSet()->empty());
+    EXPECT_EQ(doc->CurrentObject(), kx_DEFAULTOBJECT);
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(Obj("k"), nullptr);
     EXPECT_NE(Obj("bd"), nullptr);
+
+    // Objects that need nothing go in the order they were selected; a
+    // parameter group leaves Edit/Model Parameters.
+    Select({"q7", "q3", "grp", "v1"});
+    Key(Qt::Key_Delete);
+    QStringList last = History().mid(History().size() - 4);
+    for (QString &l : last)
+        l = l.mid(l.indexOf(QLatin1String("deleting")));
+    EXPECT_EQ(last, (QStringList{
+                        QStringLiteral("deleting AbsPoint q7"), QStringLiteral("deleting AbsPoint q3"),
+                        QStringLiteral("deleting ObjectList grp"), QStringLiteral("deleting Variable v1")}));
+    QMenu *params = ModelParametersMenu(frame->menuBar());
+    ASSERT_NE(params, nullptr);
+    emit params->aboutToShow();
+    for (QAction *a : params->actions())
+        EXPECT_NE(a->text().remove(QLatin1Char('&')), QStringLiteral("grp"));
 }
 
 // File/Save waits for a change to a model file of its own kind (".VZ2" in
