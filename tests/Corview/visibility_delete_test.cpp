@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/model_params_menu.h"
 #include "document/object_edit.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "support/fixture.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
@@ -390,4 +392,32 @@ TEST_F(VisibilityDeleteTest, SaveIsEnabledForAChangedModelFile) {
         app->ExitInstance();
         app.reset();
     }
+}
+
+// A temporary copy (a WireFrame on a file the program wrote) deleted with
+// Del keeps its file while the model is open, so that Ctrl+Z brings the
+// copy back whole; the file goes when the model closes.
+TEST_F(VisibilityDeleteTest, ADeletedTemporaryCopyComesBackWithItsFile) {
+    Start();
+    Select({"k"});
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("TempCopy"), true), 0);
+    ASSERT_EQ(doc->TempObjects().size(), 1u);
+    kx_OBJ temp = doc->TempObjects()[0];
+    const QByteArray name = kx_GetObjectName(temp);
+    QStringList files = QDir(PrivateTempFolder()).entryList({QStringLiteral("VZF*.3DA")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString file = QDir(PrivateTempFolder()).filePath(files[0]);
+    doc->GetCurrentSelectionSet()->clear();
+    doc->GetCurrentSelectionSet()->push_back(temp);
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(Obj(name.constData()), nullptr);
+    EXPECT_TRUE(QFile::exists(file));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    kx_OBJ back = Obj(name.constData());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(kx_GetObjectError(back), 0);
+    EXPECT_EQ(doc->TempObjects(), HandleList{back});
+    answer = platform::IDNO;
+    ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("File.Close"), true), 0);
+    EXPECT_FALSE(QFile::exists(file));
 }
