@@ -343,6 +343,29 @@ TEST_F(WorkspaceTest, ModelFileEditCancelKeepsAllAndOkKeepsTheFileName) {
     EXPECT_TRUE(ReadAll(path).contains("ObjectList grp"));
 }
 
+// A header the reader does not know is told in one box once the edited
+// text has been read; the model is replaced all the same.
+TEST_F(WorkspaceTest, ModelFileEditTellsTheHeaderErrorsOfTheNewText) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    messages.clear();
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        QString text = dlg->TextBox()->toPlainText();
+        text.replace(QLatin1String("Units: m kg"), QLatin1String("Units: parsecs"));
+        text.replace(QLatin1String("AbsPoint a "), QLatin1String("AbsPoint aft "));
+        text.replace(QLatin1String("{ a b c d }"), QLatin1String("{ aft b c d }"));
+        dlg->TextBox()->setPlainText(text);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("1 error detected in model file header:\n")))
+        << messages[0].text.toStdString();
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "aft"), nullptr);
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+}
+
 // A model file written to a full disk: nothing is offered; a text that
 // cannot be written back is offered again; nothing changes either way.
 TEST_F(WorkspaceTest, ModelFileEditWhereTheTemporaryFileCannotBeWritten) {

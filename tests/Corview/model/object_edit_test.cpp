@@ -790,6 +790,33 @@ TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
         EXPECT_GT(trues[r], 0) << r;
 }
 
+// A refusal naming more objects than the box holds ends its list with
+// "-- more --" once past 28000 characters, and still counts every one.
+TEST_F(ObjectEditTest, LongRefusalListIsCutAndCountsEveryObject) {
+    kx_MODEL m = doc->Model();
+    doc->Selection().clear();
+    for (int i = 0; i < 700; ++i) {
+        const QByteArray p = QStringLiteral("AbsPoint p%1 1 1 / %1 0 0 ;").arg(i).toLatin1();
+        const QByteArray r = QStringLiteral("RelPoint r%1 1 1 / p%1 0 1 0 ;").arg(i).toLatin1();
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, p.constData(), nullptr), nullptr);
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, r.constData(), nullptr), nullptr);
+        doc->Selection().push_back(Obj(QStringLiteral("p%1").arg(i).toLatin1().constData()));
+    }
+    const int before = Count();
+    doc->Editor().OnEditDelete();
+    EXPECT_EQ(Count(), before);
+    ASSERT_FALSE(host.told.isEmpty());
+    const QString told = host.told.last();
+    EXPECT_TRUE(told.startsWith(
+        QLatin1String("700 selected objects fail to qualify for deletion.\nNO objects were deleted.\n")));
+    EXPECT_TRUE(told.endsWith(QLatin1String("has 1 or more dependents.\n-- more --\n")))
+        << told.right(80).toStdString();
+    const QString list = told.mid(told.indexOf(QLatin1String("AbsPoint  p0  ")));
+    EXPECT_GT(list.size(), 28000);
+    EXPECT_LT(list.size(), 28000 + 100);
+    EXPECT_FALSE(told.contains(QLatin1String("AbsPoint  p699  ")));
+}
+
 TEST_F(ObjectEditTest, LargeDeletionAsksFirstAndNoKeepsEverything) {
     kx_MODEL m = doc->Model();
     for (int i = 0; i < 2001; ++i) {
