@@ -52,8 +52,9 @@ const std::vector<const char *> kNames = {"a",  "b",  "c",  "d",  "e",  "f",  "k
 
 class VisibilityDeleteTest : public CorviewFixture {
 protected:
-    void Start(const QByteArray &model = Model(), const QString &name = QStringLiteral("vis.vz2")) {
-        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    void Start(const QByteArray &model = Model(), const QString &name = QStringLiteral("vis.vz2"),
+               const QString &settings = {}) {
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n") + settings);
         frame = app->CreateMainFrame();
         frame->resize(1000, 760);
         frame->show();
@@ -420,4 +421,22 @@ TEST_F(VisibilityDeleteTest, ADeletedTemporaryCopyComesBackWithItsFile) {
     answer = platform::IDNO;
     ASSERT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("File.Close"), true), 0);
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// With ConfirmSingleDelete=no one object goes without a question; two
+// still ask while ConfirmMultipleDelete is on.
+TEST_F(VisibilityDeleteTest, OneObjectGoesWithoutAQuestionWhenSoSet) {
+    Start(Model(), QStringLiteral("vis.vz2"), QStringLiteral("[Settings]\nConfirmSingleDelete=no\n"));
+    Select({"bd"});
+    messages.clear();
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Obj("bd"), nullptr);
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 1 object."));
+    Select({"k", "m"});
+    answer = platform::IDCANCEL;
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("2 objects will be deleted:\n")));
+    EXPECT_NE(Obj("k"), nullptr);
 }

@@ -205,6 +205,7 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
                 ASSERT_NE(report, nullptr);
                 EXPECT_TRUE(report->text().startsWith(QLatin1String("Error #")));
                 EXPECT_TRUE(report->text().contains(QLatin1String("Line "))) << report->text().toStdString();
+                Shoot(second, "model_file_refused.png");
                 second->reject();
             },
             dlg);
@@ -299,6 +300,10 @@ TEST_F(WorkspaceTest, ModelFileEditCancelKeepsAllAndOkKeepsTheFileName) {
         EXPECT_TRUE(dlg->isVisible());
         dlg->TextBox()->setFocus();
         dlg->TextBox()->textCursor().insertText(QStringLiteral("garbage "));
+        // Enter in the text is a new line, not OK.
+        QTest::keyClick(dlg->TextBox(), Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->TextBox()->toPlainText().startsWith(QLatin1String("garbage \n")));
         QTest::keyClick(dlg, Qt::Key_Escape);
     });
     EXPECT_EQ(SavedText(doc), before);

@@ -666,6 +666,10 @@ TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestInOnePass) {
     EXPECT_EQ(Count(), before - 5);
     EXPECT_TRUE(doc->Selection().empty()); // the destroyed handler emptied it
     EXPECT_EQ(host.statuses.last(), QStringLiteral("Deleted 5 objects."));
+    // One status line as each object goes: the curve in the first pass,
+    // its four points in the second.
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_TRUE(host.statuses.contains(QStringLiteral("Deleting object %1 of 5").arg(c))) << c;
 }
 
 TEST_F(ObjectEditTest, ShowHostAndGuestsActOnlyOnHiddenOnesOfEnabledLayers) {
