@@ -348,6 +348,25 @@ TEST_F(WorkspaceTest, ModelFileEditCancelKeepsAllAndOkKeepsTheFileName) {
     EXPECT_TRUE(ReadAll(path).contains("ObjectList grp"));
 }
 
+// OK on a text left as it was gives the model back byte for byte, bytes of
+// other encodings in remarks included (a UTF-8 "\xC3\xA0" holds the byte of a
+// no-break space).
+TEST_F(WorkspaceTest, ModelFileEditLeavesAnUntouchedTextByteForByte) {
+    QByteArray text = BoatText();
+    text.replace("AbsPoint a 12 1 /", "AbsPoint a 12 1 \"\xC3\xA0 bord\xA0\xC2\xA0\" /");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    const QByteArray before = SavedText(doc);
+    ASSERT_TRUE(before.contains("\xC3\xA0 bord\xA0\xC2\xA0")) << before.constData();
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+    EXPECT_EQ(SavedText(doc), before);
+}
+
 // A header the reader does not know is told in one box once the edited
 // text has been read; the model is replaced all the same.
 TEST_F(WorkspaceTest, ModelFileEditTellsTheHeaderErrorsOfTheNewText) {
