@@ -61,7 +61,8 @@ bool CommandTable::Run(const CommandRow &row, CommandCall &call) const {
         call.Fail(kCommandWrongWords);
     } else if ((row.flags & kNeedsModel) && (!call.doc || !call.doc->Model())) {
         call.Fail(kCommandNeedsModel);
-    } else if ((row.flags & kNeedsSelection) && (!call.doc || call.doc->Selection().empty())) {
+    } else if ((row.flags & kNeedsSelection) && (!call.doc || call.doc->GetCurrentSelectionSetSize() == 0)) {
+        // The current set: the supports set while a pick waits.
         call.Fail(kCommandNeedsSelection);
     } else if (!handler) {
         call.Fail(kCommandNoHandler, QStringLiteral("%1 is not available in this version of the program.")

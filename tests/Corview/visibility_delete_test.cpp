@@ -260,9 +260,16 @@ TEST_F(VisibilityDeleteTest, WhileAPickWaitsTheCommandsActOnTheSupportsSet) {
     WaitForPick();
     ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
     ASSERT_TRUE(doc->SupportsSetIsCurrent());
-    doc->Selection() = HandleList{Obj("m")};
+    // Nothing in the general set: the supports set is what the key hides.
+    doc->Selection().clear();
     Select({"e"});
     ASSERT_TRUE(Enabled(QStringLiteral("Edit/Hide/Selection Set")));
+    Key(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_LT(kx_GetObjectVis(Obj("e")), 0);
+    Key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_GT(kx_GetObjectVis(Obj("e")), 0);
+    // Something else in the general set: it stays as it was.
+    doc->Selection() = HandleList{Obj("m")};
     Key(Qt::Key_H, Qt::ControlModifier);
     EXPECT_LT(kx_GetObjectVis(Obj("e")), 0);
     EXPECT_GT(kx_GetObjectVis(Obj("m")), 0);
