@@ -512,6 +512,29 @@ TEST_F(WorkspaceTest, ModelFileEditorSearchUpDownAndReplaceAtTheCaret) {
     EXPECT_EQ(dlg.m_replacementText, QStringLiteral(">> "));
 }
 
+// The dialog's read-only form (kept for a text that had to be cut): the
+// caption says so, the text cannot be changed, and neither OK nor Replace
+// is offered; the search still works.
+TEST_F(WorkspaceTest, ModelFileEditorReadOnlyOffersOnlyTheSearch) {
+    CModelEditDlg dlg;
+    dlg.m_modelText = QStringLiteral("alpha beta\nend");
+    dlg.m_title = QStringLiteral("HULL");
+    dlg.m_readOnly = 1;
+    WhenDialog([](QDialog *d) {
+        auto *e = qobject_cast<CModelEditDlg *>(d);
+        EXPECT_EQ(e->windowTitle(), QStringLiteral("Editing Model File: HULL.VZ2 (READ ONLY)"));
+        EXPECT_TRUE(e->TextBox()->isReadOnly());
+        EXPECT_FALSE(e->OkButton()->isEnabled());
+        EXPECT_FALSE(Button(e, QStringLiteral("Replace"))->isEnabled());
+        Type(e->SearchBox(), QStringLiteral("end"));
+        Click(e, QStringLiteral("Search Down"));
+        EXPECT_EQ(e->TextBox()->textCursor().selectedText(), QStringLiteral("end"));
+        e->reject();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(dlg.m_modelText, QStringLiteral("alpha beta\nend"));
+}
+
 // A model of more than 60000 bytes is edited whole: no part of it is cut
 // or made read-only here.
 TEST_F(WorkspaceTest, ModelFileEditOfALargeModelIsWhole) {
