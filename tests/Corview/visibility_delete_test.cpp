@@ -6,6 +6,7 @@
 // File/Save.
 #include "app/main_frame.h"
 #include "app/model_params_menu.h"
+#include "app/toolbars.h"
 #include "document/object_edit.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
@@ -389,6 +390,10 @@ TEST_F(VisibilityDeleteTest, SaveIsEnabledForAChangedModelFile) {
         EXPECT_FALSE(Enabled(QStringLiteral("File/Save")));
         Select({"a"});
         Choose(QStringLiteral("Edit/Hide/Selection Set"));
+        // The toolbar's button follows without a menu opened.
+        QCoreApplication::processEvents();
+        ASSERT_NE(frame->MainToolBar()->ActionOf(57603), nullptr);
+        EXPECT_EQ(frame->MainToolBar()->ActionOf(57603)->isEnabled(), c.offered);
         EXPECT_EQ(Enabled(QStringLiteral("File/Save")), c.offered);
         if (c.offered) {
             Key(Qt::Key_S, Qt::ControlModifier);
