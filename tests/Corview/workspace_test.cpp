@@ -6,7 +6,10 @@
 // text as it was, byte for byte.
 #include "app/main_frame.h"
 #include "app/model_params_menu.h"
+#include "app/program_hosts.h"
 #include "app/toolbars.h"
+#include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 #include "commands/command_table.h"
 #include "dialogs/color_pick_dlg.h"
 #include "dialogs/layer_dlg.h"
@@ -15,6 +18,7 @@
 #include "dialogs/type_vis_dlg.h"
 #include "document/error_list.h"
 #include "document/error_texts.h"
+#include "document/model_file_edit.h"
 #include "document/open_warnings.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
@@ -365,6 +369,41 @@ TEST_F(WorkspaceTest, ModelFileEditLeavesAnUntouchedTextByteForByte) {
     });
     EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
     EXPECT_EQ(SavedText(doc), before);
+}
+
+// The automation wrappers of the model's objects: a refused text then
+// Cancel leaves every wrapper answering for its object; an accepted text
+// replaces every object, and a wrapper of the old model answers for none.
+TEST_F(WorkspaceTest, ModelFileEditKeepsOrLetsGoOfTheAutomationWrappers) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelAuto model(host, doc);
+    corview::automation::CKXObjectsAuto &objects = model.Objects();
+    const int count = objects.Count();
+    const QVariant pathOfB = objects.PathOf(kx_GetObjectFromName(doc->Model(), "b"));
+    ASSERT_EQ(objects.ObjectOfPath(pathOfB), kx_GetObjectFromName(doc->Model(), "b"));
+    int shown = 0;
+    EXPECT_EQ(doc->OnEditModelFile([&](ModelTextEdit &e) {
+        if (++shown > 1) return false;
+        e.text.replace(QStringLiteral("EndModel;"), QString());
+        return true;
+    }),
+              ModelEditResult::Cancelled);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(objects.Count(), count);
+    EXPECT_EQ(objects.ObjectOfPath(pathOfB), kx_GetObjectFromName(doc->Model(), "b"));
+
+    EXPECT_EQ(doc->OnEditModelFile([](ModelTextEdit &e) {
+        e.text.replace(QStringLiteral("AbsPoint d "), QStringLiteral("AbsPoint dd "));
+        e.text.replace(QStringLiteral("{ a b c d }"), QStringLiteral("{ a b c dd }"));
+        return true;
+    }),
+              ModelEditResult::Accepted);
+    EXPECT_EQ(objects.ObjectOfPath(pathOfB), nullptr);
+    EXPECT_EQ(objects.Count(), count);
+    EXPECT_NE(objects.ObjectOfPath(objects.PathOf(kx_GetObjectFromName(doc->Model(), "dd"))), nullptr);
 }
 
 // A header the reader does not know is told in one box once the edited
