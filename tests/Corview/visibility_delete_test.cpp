@@ -212,7 +212,11 @@ TEST_F(VisibilityDeleteTest, HideAndShowKeepTheStyleAndLeaveSystemObjects) {
     const int system = kx_GetObjectVis(kx_DEFAULTOBJECT);
     Select({"k", "c"});
     doc->GetCurrentSelectionSet()->push_back(kx_DEFAULTOBJECT);
+    QDir().mkpath(QStringLiteral("/tmp/vesmar_shots"));
+    view->grab().save(QStringLiteral("/tmp/vesmar_shots/before_hide.png"));
     Key(Qt::Key_H, Qt::ControlModifier);
+    Settle();
+    view->grab().save(QStringLiteral("/tmp/vesmar_shots/after_hide.png"));
     EXPECT_EQ(kx_GetObjectVis(Obj("k")), -3);
     EXPECT_EQ(kx_GetObjectVis(Obj("c")), 0);
     EXPECT_EQ(kx_GetObjectVis(kx_DEFAULTOBJECT), system);
