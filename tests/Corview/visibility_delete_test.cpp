@@ -378,6 +378,18 @@ TEST_F(VisibilityDeleteTest, DeletionAsksListsAndUndoes) {
     emit params->aboutToShow();
     for (QAction *a : params->actions())
         EXPECT_NE(a->text().remove(QLatin1Char('&')), QStringLiteral("grp"));
+
+    // The same object selected twice, and a system object: one goes.
+    Select({"q5", "q5"});
+    doc->GetCurrentSelectionSet()->push_back(kx_DEFAULTOBJECT);
+    messages.clear();
+    const int lines = int(History().size());
+    Key(Qt::Key_Delete);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("1 object will be deleted:\nAbsPoint  q5\n"));
+    EXPECT_EQ(Obj("q5"), nullptr);
+    EXPECT_EQ(History().size(), lines + 1);
+    EXPECT_TRUE(History().last().endsWith(QLatin1String("deleting AbsPoint q5")));
 }
 
 // File/Save waits for a change to a model file of its own kind (".VZ2" in
