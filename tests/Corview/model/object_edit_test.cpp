@@ -649,7 +649,7 @@ TEST_F(ObjectEditTest, ShowAndHide) {
     EXPECT_FALSE(doc->Editor().RunShowHide(12345));
 }
 
-TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestInOnePass) {
+TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestPassByPass) {
     // A point that the curve still needs: nothing goes, the reason is listed.
     Select({"a"});
     const int before = Count();
