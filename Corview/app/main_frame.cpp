@@ -52,6 +52,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -180,6 +181,13 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     m_enablers[32934] = [this] {
         CVzfDoc *doc = ActiveDocument();
         return doc && doc->GetCurrentSelectionSetSize() > 0 && !doc->Host().StopWindowOpen();
+    };
+    // File/Save: a changed model whose file is a model file (".VZ2" in any
+    // case); a new model or a component is saved with Save As.
+    m_enablers[57603] = [this] {
+        CVzfDoc *doc = ActiveDocument();
+        return doc && doc->IsModified() &&
+               QFileInfo(doc->GetPathName()).suffix().compare(QLatin1String("VZ2"), Qt::CaseInsensitive) == 0;
     };
     // Edit/Last: there is an object edited last.
     m_enablers[32935] = [this] { return ActiveDocument() && ActiveDocument()->LastEdited() != nullptr; };

@@ -61,7 +61,12 @@ bool CommandTable::Run(const CommandRow &row, CommandCall &call) const {
         call.Fail(kCommandWrongWords);
     } else if ((row.flags & kNeedsModel) && (!call.doc || !call.doc->Model())) {
         call.Fail(kCommandNeedsModel);
-    } else if ((row.flags & kNeedsSelection) && (!call.doc || call.doc->Selection().empty())) {
+    } else if ((row.flags & kNeedsSelection) &&
+               (!call.doc ||
+                (call.doc->Selection().empty() && call.doc->GetCurrentSelectionSetSize() == 0))) {
+        // While a pick waits the current set is its supports set, which the
+        // Show, Hide and Delete items act on; the tools of the wireframe
+        // view keep to the general set. Each handler checks its own set.
         call.Fail(kCommandNeedsSelection);
     } else if (!handler) {
         call.Fail(kCommandNoHandler, QStringLiteral("%1 is not available in this version of the program.")

@@ -186,7 +186,10 @@ StopButton::StopButton(const QString &caption) {
 }
 
 StopButton::~StopButton() {
-    if (m_own && m_dialog) {
+    // A Stop dialog still up when the program ends (a computation's, closed
+    // a moment after it returned) goes with the process: the window system
+    // it would be closed on is gone.
+    if (m_own && m_dialog && qobject_cast<QApplication *>(QCoreApplication::instance())) {
         m_dialog->close();
         UpdateCommandUI();
     }

@@ -11,7 +11,23 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+namespace {
+
+// The box's text as the user left it. The document's plain text would turn
+// every no-break space into a blank, which would change the byte 0xA0 of a
+// remark (the second byte of a UTF-8 "\xC3\xA0", for one); only the
+// paragraph and line separators become line ends.
+QString TextOf(const QPlainTextEdit *box) {
+    QString text = box->document()->toRawText();
+    for (QChar &c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
 
 CModelEditDlg::CModelEditDlg(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ModelEditDlg"));
@@ -87,7 +103,7 @@ int CModelEditDlg::exec() {
     const int rc = QDialog::exec();
     m_searchText = m_search->text();
     m_replacementText = m_replace->text();
-    if (rc == QDialog::Accepted) m_modelText = m_text->toPlainText();
+    if (rc == QDialog::Accepted) m_modelText = TextOf(m_text);
     return rc;
 }
 
@@ -132,7 +148,7 @@ void CModelEditDlg::OnSearchDown() {
 }
 
 int CModelEditDlg::FindText(int direction) {
-    const QString text = m_text->toPlainText();
+    const QString text = TextOf(m_text);
     if (text.isEmpty() || m_searchText.isEmpty()) {
         platform::Beep(platform::MB_ICONWARNING);
         return 0;
@@ -168,5 +184,5 @@ int CModelEditDlg::FindText(int direction) {
 void CModelEditDlg::OnReplace() {
     m_replacementText = m_replace->text();
     m_text->textCursor().insertText(m_replacementText);
-    m_modelText = m_text->toPlainText();
+    m_modelText = TextOf(m_text);
 }

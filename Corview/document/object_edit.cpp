@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1432,7 +1433,7 @@ std::vector<int> ObjectEditor::ShowHideCommands() {
 bool ObjectEditor::ShowHideEnabled(int id) const {
     kx_MODEL model = m_doc.Model();
     if (!model) return false;
-    const HandleList &sel = m_doc.Selection();
+    const HandleList &sel = *m_doc.GetCurrentSelectionSet();
     switch (id) {
     case 32933: case 32932: case 33020: case 33024: case 33021: case 33026: return !sel.empty();
     case 33238: {
@@ -1463,7 +1464,7 @@ bool ObjectEditor::RunShowHide(int id) {
     for (const Row &r : rows)
         if (r.id == id) row = &r;
     if (!row) return false;
-    const HandleList &sel = m_doc.Selection();
+    const HandleList &sel = *m_doc.GetCurrentSelectionSet();
     std::vector<kx_OBJ> targets;
     switch (id) {
     case 32933:
@@ -1530,7 +1531,7 @@ void ObjectEditor::AppendHostsOrGuests(kx_OBJ object, bool hosts, std::vector<kx
 }
 
 bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
-    const HandleList &sel = m_doc.Selection();
+    const HandleList &sel = *m_doc.GetCurrentSelectionSet();
     kx_MODEL model = m_doc.Model();
     if (sel.empty() || !model) return false;
     auto shownIfHidden = [](kx_OBJ f) { return kx_GetObjectVis(f) < 0 && kx_IsOnEnabledLayer(f); };
@@ -1572,7 +1573,8 @@ bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
 // ------------------------------------------------------------ deletion
 
 int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const {
-    objects.assign(m_doc.Selection().begin(), m_doc.Selection().end());
+    const HandleList &set = *m_doc.GetCurrentSelectionSet();
+    objects.assign(set.begin(), set.end());
     codes.assign(objects.size(), 0);
     std::unordered_set<kx_OBJ> seen;
     for (kx_OBJ &o : objects)
@@ -1589,6 +1591,8 @@ int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vec
                 break;
             }
         }
+        // Used by an edit under way; the supports set of a pick is its
+        // request's own list, so this covers that set while another is current.
         if (IsUsedByPendingEdit(o)) codes[i] += 4;
         editing = editing || (codes[i] & 1);
         blocked = blocked || (codes[i] & 6);
@@ -1663,27 +1667,46 @@ int ObjectEditor::DeleteObjects(std::vector<kx_OBJ> &objects) {
                                  .arg(seconds);
         if (m_doc.Host().Ask(text, QString(), kAskYesNo | kAskQuestion) != kAnswerYes) return 0;
     }
-    // One pass in reverse model order: the model keeps every object after
-    // its supports, so each object goes after all of its dependents that
-    // are deleted with it. Objects that keep a dependent outside the set
-    // stay.
-    std::unordered_map<kx_OBJ, int> position;
-    for (kx_OBJ o : objects)
-        if (o) position.emplace(o, -1);
-    int p = 0;
-    for (kx_OBJ o = model ? kx_GetModelFirstObj(model) : nullptr; o; o = kx_GetObjectNextObj(o), ++p) {
-        auto it = position.find(o);
-        if (it != position.end()) it->second = p;
+    // Passes over the array from its first entry to its last: an entry
+    // whose object has no dependents left goes, which may free its
+    // supports for later entries of the same pass. The pass in which each
+    // entry goes is worked out first, in one sweep from the model's last
+    // object to its first (the model keeps every object after its
+    // supports, so an entry's dependents are met before it): an entry goes
+    // in the pass of its last dependent among the entries, or in the next
+    // one when that dependent stands after it. An entry with a dependent
+    // outside the entries never goes.
+    constexpr int kNever = std::numeric_limits<int>::max();
+    std::unordered_map<kx_OBJ, size_t> index;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i]) index.emplace(objects[i], i);
+    std::vector<int> pass(objects.size(), kNever);
+    std::vector<kx_OBJ> reversed;
+    for (kx_OBJ o = model ? kx_GetModelFirstObj(model) : nullptr; o; o = kx_GetObjectNextObj(o))
+        if (index.count(o)) reversed.push_back(o);
+    std::reverse(reversed.begin(), reversed.end());
+    for (kx_OBJ o : reversed) {
+        const size_t i = index[o];
+        int p = 1;
+        for (int d = 0, nd = kx_NDependents(o); d < nd && p != kNever; ++d) {
+            kx_OBJ dep = nullptr;
+            const auto it = kx_GetObjectDep(o, d, &dep) == 0 ? index.find(dep) : index.end();
+            if (it == index.end() || pass[it->second] == kNever)
+                p = kNever;
+            else
+                p = std::max(p, pass[it->second] + (it->second > i ? 1 : 0));
+        }
+        pass[i] = p;
     }
     std::vector<size_t> order;
     for (size_t i = 0; i < objects.size(); ++i)
-        if (objects[i]) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return position[objects[a]] > position[objects[b]]; });
+        if (objects[i] && pass[i] != kNever) order.push_back(i);
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return std::pair(pass[a], a) < std::pair(pass[b], b); });
     int count = 0;
     for (size_t i : order) {
         kx_OBJ o = objects[i];
-        if (kx_NDependents(o) != 0) continue;
+        if (kx_NDependents(o) != 0) continue; // kept by something the sweep did not see
         ++count;
         m_doc.Host().Status(QStringLiteral("Deleting object %1 of %2").arg(count).arg(n));
         objects[i] = nullptr;

@@ -305,14 +305,17 @@ void CVzfDoc::StartHistory(const QString &name, bool create) {
 void CVzfDoc::AddTempObject(kx_OBJ object, const QString &createdFile) {
     m_tempObjects.push_back(object);
     m_tempFiles << createdFile;
+    m_tempNames << QString::fromLatin1(object ? kx_GetObjectName(object) : "");
 }
 
 CVzfDoc::HeldNames CVzfDoc::RememberHeldObjects() {
     emit aboutToReplaceModel();
     auto nameOf = [](kx_OBJ o) { return o ? QString::fromLatin1(kx_GetObjectName(o)) : QString(); };
     HeldNames held;
-    for (kx_OBJ o : m_tempObjects)
-        held.temps << nameOf(o);
+    for (size_t i = 0; i < m_tempObjects.size(); ++i) {
+        if (m_tempObjects[i]) m_tempNames[qsizetype(i)] = nameOf(m_tempObjects[i]);
+        held.temps << m_tempNames.value(qsizetype(i));
+    }
     return held;
 }
 
@@ -340,6 +343,7 @@ void CVzfDoc::DestroyTempObjects() {
     }
     m_tempObjects.clear();
     m_tempFiles.clear();
+    m_tempNames.clear();
 }
 
 void CVzfDoc::DeleteContents() {
@@ -436,7 +440,11 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     if (m_currentObject == object) m_currentObject = nullptr;
     // A temporary object keeps its entry, so that the file made for it still
     // goes when the model closes; only the handle is dropped.
-    std::replace(m_tempObjects.begin(), m_tempObjects.end(), object, kx_OBJ(nullptr));
+    for (size_t i = 0; i < m_tempObjects.size(); ++i)
+        if (m_tempObjects[i] == object) {
+            m_tempNames[qsizetype(i)] = QString::fromLatin1(kx_GetObjectName(object));
+            m_tempObjects[i] = nullptr;
+        }
     if (m_editor) m_editor->OnObjectDestroyed(object);
     emit objectDestroyed(object);
     if (m_model) RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);

@@ -402,6 +402,9 @@ private:
     // its successor, and a reload finds them again by name.
     HandleList m_tempObjects;
     QStringList m_tempFiles;
+    // The name of each temporary object, kept while it is deleted: an undo
+    // that brings it back finds it again by this name.
+    QStringList m_tempNames;
     int m_currentLayer = 0;
     QString m_pathName;
     QString m_title;

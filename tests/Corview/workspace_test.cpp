@@ -5,7 +5,11 @@
 // typed values. A dialog left with Cancel must leave the model's saved
 // text as it was, byte for byte.
 #include "app/main_frame.h"
+#include "app/model_params_menu.h"
+#include "app/program_hosts.h"
 #include "app/toolbars.h"
+#include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 #include "commands/command_table.h"
 #include "dialogs/color_pick_dlg.h"
 #include "dialogs/layer_dlg.h"
@@ -14,6 +18,7 @@
 #include "dialogs/type_vis_dlg.h"
 #include "document/error_list.h"
 #include "document/error_texts.h"
+#include "document/model_file_edit.h"
 #include "document/open_warnings.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
@@ -48,17 +53,20 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <deque>
 #include <functional>
+#include <sys/resource.h>
 
 // Readable failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -201,6 +209,7 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
                 ASSERT_NE(report, nullptr);
                 EXPECT_TRUE(report->text().startsWith(QLatin1String("Error #")));
                 EXPECT_TRUE(report->text().contains(QLatin1String("Line "))) << report->text().toStdString();
+                Shoot(second, "model_file_refused.png");
                 second->reject();
             },
             dlg);
@@ -265,6 +274,329 @@ TEST_F(WorkspaceTest, ModelFileEditorSearchesAndReplaces) {
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(dlg.m_modelText, QStringLiteral("alpha BETA\ngamma beta\nend"));
     EXPECT_EQ(messages.back().text, QStringLiteral("Not found"));
+}
+
+// Cancel leaves everything as it was: the model, the selection, no undo
+// step, no history line, the model unchanged; the search and replacement
+// texts stay with the document for the next editor. OK on a text left as
+// it was still replaces the model (one undo step, one history line) under
+// the same file name, and a parameter group added in the text comes up in
+// Edit/Model Parameters.
+TEST_F(WorkspaceTest, ModelFileEditCancelKeepsAllAndOkKeepsTheFileName) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    const QByteArray before = SavedText(doc);
+    const QStringList history = History(doc);
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "c"));
+    ASSERT_FALSE(doc->CanUndo());
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        // The focus is in the text, which the user may change.
+        EXPECT_EQ(dlg->focusWidget(), dlg->TextBox());
+        EXPECT_FALSE(dlg->TextBox()->isReadOnly());
+        EXPECT_TRUE(dlg->OkButton()->isEnabled());
+        EXPECT_TRUE(dlg->SearchBox()->text().isEmpty());
+        QTest::keyClicks(dlg->SearchBox(), QStringLiteral("AbsPoint"));
+        QTest::keyClicks(dlg->ReplacementBox(), QStringLiteral("RelPoint"));
+        // Enter in the replacement box neither closes nor replaces.
+        QTest::keyClick(dlg->ReplacementBox(), Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->TextBox()->setFocus();
+        dlg->TextBox()->textCursor().insertText(QStringLiteral("garbage "));
+        // Enter in the text is a new line, not OK.
+        QTest::keyClick(dlg->TextBox(), Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->TextBox()->toPlainText().startsWith(QLatin1String("garbage \n")));
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(SavedText(doc), before);
+    EXPECT_EQ(doc->Selection(), HandleList{kx_GetObjectFromName(doc->Model(), "c")});
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(History(doc), history);
+
+    const QString path = doc->GetPathName();
+    char before_name[1024] = {0};
+    kx_GetModelFilename(doc->Model(), before_name);
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->SearchBox()->text(), QStringLiteral("AbsPoint"));
+        EXPECT_EQ(dlg->ReplacementBox()->text(), QStringLiteral("RelPoint"));
+        QString text = dlg->TextBox()->toPlainText();
+        text.replace(QLatin1String("EndModel;"),
+                     QLatin1String("Variable v1 / 1 ( 0, 2 ) ;\nObjectList grp / { v1 } ;\nEndModel;"));
+        dlg->TextBox()->setPlainText(text);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "grp"), nullptr);
+    EXPECT_EQ(doc->Selection(), HandleList{kx_GetObjectFromName(doc->Model(), "c")});
+    EXPECT_TRUE(doc->CanUndo());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(History(doc).size(), history.size() + 1);
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+    EXPECT_EQ(doc->GetPathName(), path);
+    char after_name[1024] = {0};
+    kx_GetModelFilename(doc->Model(), after_name);
+    EXPECT_STREQ(after_name, before_name);
+    QMenu *params = ModelParametersMenu(frame->menuBar());
+    ASSERT_NE(params, nullptr);
+    emit params->aboutToShow();
+    QStringList items;
+    for (QAction *a : params->actions())
+        items << a->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(items.contains(QStringLiteral("grp"))) << items.join(QLatin1Char('|')).toStdString();
+    // Saved where it was opened from.
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_TRUE(ReadAll(path).contains("ObjectList grp"));
+}
+
+// OK on a text left as it was gives the model back byte for byte, bytes of
+// other encodings in remarks included (a UTF-8 "\xC3\xA0" holds the byte of a
+// no-break space).
+TEST_F(WorkspaceTest, ModelFileEditLeavesAnUntouchedTextByteForByte) {
+    QByteArray text = BoatText();
+    text.replace("AbsPoint a 12 1 /", "AbsPoint a 12 1 \"\xC3\xA0 bord\xA0\xC2\xA0\" /");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    const QByteArray before = SavedText(doc);
+    ASSERT_TRUE(before.contains("\xC3\xA0 bord\xA0\xC2\xA0")) << before.constData();
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+    EXPECT_EQ(SavedText(doc), before);
+}
+
+// The automation wrappers of the model's objects: a refused text then
+// Cancel leaves every wrapper answering for its object; an accepted text
+// replaces every object, and a wrapper of the old model answers for none.
+TEST_F(WorkspaceTest, ModelFileEditKeepsOrLetsGoOfTheAutomationWrappers) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    CProgramAutomationApp programApp(*app);
+    corview::automation::AutomationHost host(programApp);
+    corview::automation::CModelAuto model(host, doc);
+    corview::automation::CKXObjectsAuto &objects = model.Objects();
+    const int count = objects.Count();
+    const QVariant pathOfB = objects.PathOf(kx_GetObjectFromName(doc->Model(), "b"));
+    ASSERT_EQ(objects.ObjectOfPath(pathOfB), kx_GetObjectFromName(doc->Model(), "b"));
+    int shown = 0;
+    EXPECT_EQ(doc->OnEditModelFile([&](ModelTextEdit &e) {
+        if (++shown > 1) return false;
+        e.text.replace(QStringLiteral("EndModel;"), QString());
+        return true;
+    }),
+              ModelEditResult::Cancelled);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(objects.Count(), count);
+    EXPECT_EQ(objects.ObjectOfPath(pathOfB), kx_GetObjectFromName(doc->Model(), "b"));
+
+    EXPECT_EQ(doc->OnEditModelFile([](ModelTextEdit &e) {
+        e.text.replace(QStringLiteral("AbsPoint d "), QStringLiteral("AbsPoint dd "));
+        e.text.replace(QStringLiteral("{ a b c d }"), QStringLiteral("{ a b c dd }"));
+        return true;
+    }),
+              ModelEditResult::Accepted);
+    EXPECT_EQ(objects.ObjectOfPath(pathOfB), nullptr);
+    EXPECT_EQ(objects.Count(), count);
+    EXPECT_NE(objects.ObjectOfPath(objects.PathOf(kx_GetObjectFromName(doc->Model(), "dd"))), nullptr);
+}
+
+// A header the reader does not know is told in one box once the edited
+// text has been read; the model is replaced all the same.
+TEST_F(WorkspaceTest, ModelFileEditTellsTheHeaderErrorsOfTheNewText) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    messages.clear();
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        QString text = dlg->TextBox()->toPlainText();
+        text.replace(QLatin1String("Units: m kg"), QLatin1String("Units: parsecs"));
+        text.replace(QLatin1String("AbsPoint a "), QLatin1String("AbsPoint aft "));
+        text.replace(QLatin1String("{ a b c d }"), QLatin1String("{ aft b c d }"));
+        dlg->TextBox()->setPlainText(text);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("1 error detected in model file header:\n")))
+        << messages[0].text.toStdString();
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "aft"), nullptr);
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+}
+
+// A model file written to a full disk: nothing is offered; a text that
+// cannot be written back is offered again; nothing changes either way.
+TEST_F(WorkspaceTest, ModelFileEditWhereTheTemporaryFileCannotBeWritten) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    const QByteArray before = SavedText(doc);
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 40;
+    bool dialogShown = false;
+    setrlimit(RLIMIT_FSIZE, &small);
+    // The editor would be up when this runs.
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dlg->reject();
+        }
+    });
+    frame->RunMenuCommand(32975);
+    setrlimit(RLIMIT_FSIZE, &old);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogShown);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("Can't open the ~VZF for Save"));
+    EXPECT_EQ(SavedText(doc), before);
+
+    // The text grows past what may be written: told, then offered again.
+    messages.clear();
+    int shown = 0;
+    std::function<void(QDialog *)> handle = [&](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        ++shown;
+        if (shown == 1) {
+            dlg->TextBox()->moveCursor(QTextCursor::End);
+            dlg->TextBox()->insertPlainText(QStringLiteral("\n"));
+            setrlimit(RLIMIT_FSIZE, &small);
+            WhenDialog(handle);
+            QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        } else {
+            setrlimit(RLIMIT_FSIZE, &old);
+            EXPECT_TRUE(dlg->TextBox()->toPlainText().endsWith(QLatin1Char('\n')));
+            dlg->reject();
+        }
+    };
+    WhenDialog(handle);
+    frame->RunMenuCommand(32975);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(shown, 2);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.front().text.startsWith(QLatin1String("Can't write the ~VZF file:")))
+        << messages.front().text.toStdString();
+    EXPECT_EQ(SavedText(doc), before);
+    EXPECT_FALSE(doc->CanUndo());
+}
+
+// The search as its buttons and keys drive it: up and down with wrapping,
+// case that matters, the caret's place as the start, nothing to look for,
+// the match placed ten lines down, and a replacement at the caret.
+TEST_F(WorkspaceTest, ModelFileEditorSearchUpDownAndReplaceAtTheCaret) {
+    CModelEditDlg dlg;
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("line %1 Beta\n").arg(i, 2, 10, QLatin1Char('0'));
+    text += QStringLiteral("beta end");
+    dlg.m_modelText = text;
+    dlg.m_title = QStringLiteral("T");
+    WhenDialog([&](QDialog *d) {
+        auto *e = qobject_cast<CModelEditDlg *>(d);
+        e->resize(600, 300);
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        QPlainTextEdit *box = e->TextBox();
+        // Nothing to look for: no match, no box.
+        EXPECT_EQ(e->FindText(+1), 0);
+        EXPECT_TRUE(messages.empty());
+        // Case matters: "beta" is only the last line's.
+        Type(e->SearchBox(), QStringLiteral("beta"));
+        Click(e, QStringLiteral("Search Down"));
+        EXPECT_EQ(box->textCursor().selectionStart(), text.lastIndexOf(QLatin1String("beta")));
+        EXPECT_TRUE(messages.empty());
+        // Up passes every "Beta" and wraps round to the one match.
+        Click(e, QStringLiteral("Search Up"));
+        EXPECT_EQ(box->textCursor().selectionStart(), text.lastIndexOf(QLatin1String("beta")));
+        // Up and down through "Beta": a click on line 30 starts there.
+        Type(e->SearchBox(), QStringLiteral("Beta"));
+        const int line30 = text.indexOf(QLatin1String("line 30"));
+        QTextCursor c(box->document());
+        c.setPosition(line30 + 2);
+        box->setTextCursor(c);
+        box->clearFocus();
+        box->setFocus();
+        Click(e, QStringLiteral("Search Down"));
+        EXPECT_EQ(box->textCursor().selectionStart(), text.indexOf(QLatin1String("Beta"), line30));
+        // The match's line stands ten lines below the first one shown.
+        EXPECT_EQ(box->verticalScrollBar()->value(), 30 - 10);
+        Click(e, QStringLiteral("Search Up"));
+        EXPECT_EQ(box->textCursor().selectionStart(), text.lastIndexOf(QLatin1String("Beta"), line30));
+        // Up from the first match wraps round to the last.
+        Type(e->SearchBox(), QStringLiteral("line 00 Beta"));
+        Click(e, QStringLiteral("Search Down"));
+        ASSERT_EQ(box->textCursor().selectionStart(), 0);
+        Type(e->SearchBox(), QStringLiteral("Beta"));
+        Click(e, QStringLiteral("Search Up"));
+        EXPECT_EQ(box->textCursor().selectionStart(), text.lastIndexOf(QLatin1String("Beta")));
+        // Replace with nothing selected puts the text in at the caret.
+        c.setPosition(0);
+        box->setTextCursor(c);
+        Type(e->ReplacementBox(), QStringLiteral(">> "));
+        Click(e, QStringLiteral("Replace"));
+        EXPECT_TRUE(box->toPlainText().startsWith(QLatin1String(">> line 00 Beta\n")));
+        QTest::mouseClick(e->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.m_modelText.startsWith(QLatin1String(">> line 00")));
+    EXPECT_EQ(dlg.m_searchText, QStringLiteral("Beta"));
+    EXPECT_EQ(dlg.m_replacementText, QStringLiteral(">> "));
+}
+
+// The dialog's read-only form (kept for a text that had to be cut): the
+// caption says so, the text cannot be changed, and neither OK nor Replace
+// is offered; the search still works.
+TEST_F(WorkspaceTest, ModelFileEditorReadOnlyOffersOnlyTheSearch) {
+    CModelEditDlg dlg;
+    dlg.m_modelText = QStringLiteral("alpha beta\nend");
+    dlg.m_title = QStringLiteral("HULL");
+    dlg.m_readOnly = 1;
+    WhenDialog([](QDialog *d) {
+        auto *e = qobject_cast<CModelEditDlg *>(d);
+        EXPECT_EQ(e->windowTitle(), QStringLiteral("Editing Model File: HULL.VZ2 (READ ONLY)"));
+        EXPECT_TRUE(e->TextBox()->isReadOnly());
+        EXPECT_FALSE(e->OkButton()->isEnabled());
+        EXPECT_FALSE(Button(e, QStringLiteral("Replace"))->isEnabled());
+        Type(e->SearchBox(), QStringLiteral("end"));
+        Click(e, QStringLiteral("Search Down"));
+        EXPECT_EQ(e->TextBox()->textCursor().selectedText(), QStringLiteral("end"));
+        e->reject();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(dlg.m_modelText, QStringLiteral("alpha beta\nend"));
+}
+
+// A model of more than 60000 bytes is edited whole: no part of it is cut
+// or made read-only here.
+TEST_F(WorkspaceTest, ModelFileEditOfALargeModelIsWhole) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 2500; ++i)
+        text += "AbsPoint p" + QByteArray::number(i) + " 12 1 / " + QByteArray::number(i) + " 0 0 ;\n";
+    text += "EndModel;\n";
+    ASSERT_GT(text.size(), 70000);
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_FALSE(dlg->windowTitle().contains(QLatin1String("READ ONLY")));
+        EXPECT_FALSE(dlg->TextBox()->isReadOnly());
+        QString t = dlg->TextBox()->toPlainText();
+        EXPECT_TRUE(t.contains(QLatin1String("AbsPoint p2499 ")));
+        t.replace(QLatin1String("AbsPoint p2499 "), QLatin1String("AbsPoint last "));
+        dlg->TextBox()->setPlainText(t);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "last"), nullptr);
+    EXPECT_EQ(kx_NObjects(doc->Model()), 2500);
 }
 
 // ---------------------------------------------------------------- Settings/Model
@@ -1145,7 +1477,7 @@ TEST_F(WorkspaceTest, ToolbarsAndPalettesCarryTheirButtons) {
     EXPECT_EQ(main->Layout().front(), 57600);
     ASSERT_NE(main->ActionOf(57601), nullptr);
     EXPECT_EQ(main->ActionOf(57601)->toolTip(), QStringLiteral("File/Open"));
-    EXPECT_TRUE(main->ActionOf(57603)->isEnabled()); // Save with a model
+    EXPECT_FALSE(main->ActionOf(57603)->isEnabled()); // nothing to save yet
     EXPECT_FALSE(main->ActionOf(57643)->isEnabled()); // nothing to undo yet
     // The projection buttons follow the menu's radio items.
     EXPECT_TRUE(main->ActionOf(32916)->isEnabled());

@@ -649,7 +649,7 @@ TEST_F(ObjectEditTest, ShowAndHide) {
     EXPECT_FALSE(doc->Editor().RunShowHide(12345));
 }
 
-TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestInOnePass) {
+TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestPassByPass) {
     // A point that the curve still needs: nothing goes, the reason is listed.
     Select({"a"});
     const int before = Count();
@@ -666,6 +666,10 @@ TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestInOnePass) {
     EXPECT_EQ(Count(), before - 5);
     EXPECT_TRUE(doc->Selection().empty()); // the destroyed handler emptied it
     EXPECT_EQ(host.statuses.last(), QStringLiteral("Deleted 5 objects."));
+    // One status line as each object goes: the curve in the first pass,
+    // its four points in the second.
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_TRUE(host.statuses.contains(QStringLiteral("Deleting object %1 of 5").arg(c))) << c;
 }
 
 TEST_F(ObjectEditTest, ShowHostAndGuestsActOnlyOnHiddenOnesOfEnabledLayers) {
@@ -788,6 +792,33 @@ TEST_F(ObjectEditTest, ShowEnableRulesAnswerAsTheirDefinitions) {
     // Both answers were met for every rule.
     for (int r = 0; r < 3; ++r)
         EXPECT_GT(trues[r], 0) << r;
+}
+
+// A refusal naming more objects than the box holds ends its list with
+// "-- more --" once past 28000 characters, and still counts every one.
+TEST_F(ObjectEditTest, LongRefusalListIsCutAndCountsEveryObject) {
+    kx_MODEL m = doc->Model();
+    doc->Selection().clear();
+    for (int i = 0; i < 700; ++i) {
+        const QByteArray p = QStringLiteral("AbsPoint p%1 1 1 / %1 0 0 ;").arg(i).toLatin1();
+        const QByteArray r = QStringLiteral("RelPoint r%1 1 1 / p%1 0 1 0 ;").arg(i).toLatin1();
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, p.constData(), nullptr), nullptr);
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, r.constData(), nullptr), nullptr);
+        doc->Selection().push_back(Obj(QStringLiteral("p%1").arg(i).toLatin1().constData()));
+    }
+    const int before = Count();
+    doc->Editor().OnEditDelete();
+    EXPECT_EQ(Count(), before);
+    ASSERT_FALSE(host.told.isEmpty());
+    const QString told = host.told.last();
+    EXPECT_TRUE(told.startsWith(
+        QLatin1String("700 selected objects fail to qualify for deletion.\nNO objects were deleted.\n")));
+    EXPECT_TRUE(told.endsWith(QLatin1String("has 1 or more dependents.\n-- more --\n")))
+        << told.right(80).toStdString();
+    const QString list = told.mid(told.indexOf(QLatin1String("AbsPoint  p0  ")));
+    EXPECT_GT(list.size(), 28000);
+    EXPECT_LT(list.size(), 28000 + 100);
+    EXPECT_FALSE(told.contains(QLatin1String("AbsPoint  p699  ")));
 }
 
 TEST_F(ObjectEditTest, LargeDeletionAsksFirstAndNoKeepsEverything) {
