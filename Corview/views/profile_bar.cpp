@@ -403,6 +403,8 @@ CWireframeFrame::~CWireframeFrame() = default;
 
 bool CWireframeFrame::BarShown() const { return m_bar->isVisible(); }
 
+bool CWireframeFrame::HoldsKeys() const { return m_bar->m_holdsKeys; }
+
 void CWireframeFrame::Layout() {
     // The bar takes the bottom of the frame's client area; the view keeps
     // the rest.
