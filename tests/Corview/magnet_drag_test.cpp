@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -169,4 +171,98 @@ TEST_F(MagnetDragTest, MagnetReachesTheFarCornerOfItsSurface) {
         EXPECT_NEAR(p[1], 9.98, 0.05);
         doc->OnEditUndo();
     }
+}
+
+namespace {
+// An object made through the kernel's constructor in the open model.
+kx_OBJ Construct(kx_MODEL model, const char *name, const char *type, const std::vector<kx_OBJ> &sups,
+                 const std::vector<double> &reals, const std::vector<int32_t> &ints,
+                 const std::vector<int32_t> &sizes = {}) {
+    SDARS sr{0, 0, 0, nullptr};
+    for (kx_OBJ o : sups)
+        kx_AppendSuppToSDARS(&sr, o);
+    for (double v : reals)
+        kx_AppendRealToSDARS(&sr, v);
+    SDAI si{0, nullptr};
+    for (int32_t v : ints)
+        kx_AppendToSDAI(&si, v);
+    SDAS ss{0, nullptr};
+    int32_t *lens = nullptr;
+    if (!sizes.empty()) {
+        lens = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
+        for (size_t i = 0; i < sizes.size(); ++i)
+            lens[i] = sizes[i];
+    }
+    kx_OBJ o =
+        kx_ObjectConstruct(model, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, lens);
+    if (o) kx_SetObjectFormatted(o, 1);
+    return o;
+}
+} // namespace
+
+// A ring on a snake over a triangle mesh (the square 0..10 in cells of 2)
+// slides along the snake to the place nearest the cursor and stops at the
+// snake's end when the cursor goes past it; each drag is one change.
+TEST_F(MagnetDragTest, MeshRingSlidesAlongItsSnakeAndStopsAtItsEnds) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    kx_MODEL model = doc->Model();
+    std::vector<double> reals{1.0, 1.0, 1.0};
+    std::vector<int32_t> ints{0, 0, 0};
+    const int n = 5;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            for (double v : {2.0 * i, 2.0 * j, 0.0})
+                reals.push_back(v);
+    auto at = [&](int i, int j) { return j * (n + 1) + i + 1; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            for (int v : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+                ints.push_back(v);
+    ints.push_back(0);
+    kx_OBJ mesh = Construct(model, "M", "LtTriMesh", {kx_DEFAULTOBJECT}, reals, ints,
+                            {(n + 1) * (n + 1), 2 * n * n, 1});
+    ASSERT_NE(mesh, nullptr);
+    // Magnets at (1.4, 0.8) in the first triangle and (8.6, 9.2) in the last.
+    kx_OBJ g0 = Construct(model, "G0", "TMAbsMagnet", {mesh}, {0.3, 0.3}, {1});
+    kx_OBJ g1 = Construct(model, "G1", "TMAbsMagnet", {mesh}, {0.3, 0.3}, {2 * n * n});
+    kx_OBJ snake = Construct(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {}, {10, 1, 1, 0}, {2});
+    kx_OBJ ring = Construct(model, "R", "TMAbsRing", {snake}, {0.3}, {});
+    ASSERT_TRUE(g0 && g1 && snake && ring);
+    ASSERT_EQ(kx_ForceValidTable(ring), 1) << kx_GetObjectError(ring);
+    // The model with the mesh objects is saved and opened as a user opens it.
+    const QString path = Path(QStringLiteral("mesh.vz2"));
+    ASSERT_EQ(kx_SaveModelToFile(path.toLocal8Bit().constData(), model, 1, 0), 0);
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    view->Cam().lon = 0;
+    view->Cam().lat = 90;
+    view->Cam().ortho = 1;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    snake = O("S");
+    const int lines = HistoryLines();
+    double q[3];
+    ASSERT_TRUE(kx_CurvePt(snake, 0.75, q));
+    const double beside[3] = {q[0] + 0.2, q[1] - 0.2, 0};
+    messages.clear();
+    Drag(view, "R", ClientAt(view, beside));
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_NEAR(Real("R", 0), 0.75, 0.01);
+    EXPECT_NEAR(Real("R", 0) * 1000, std::round(Real("R", 0) * 1000), 1e-6) << "the T increment";
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    // Past the far end along the snake: the ring stops at the end.
+    double end[3];
+    ASSERT_TRUE(kx_CurvePt(snake, 1.0, end));
+    const double past[3] = {end[0] + 0.5, end[1] + 0.5, 0};
+    Drag(view, "R", ClientAt(view, past));
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Real("R", 0), 1.0);
+    // The click that selects the ring again is a drag without a move,
+    // recorded as such.
+    EXPECT_EQ(HistoryLines(), lines + 3) << ReadAll(doc->GetHistoryFileName()).constData();
+    doc->OnEditUndo();
+    EXPECT_NEAR(Real("R", 0), 0.75, 0.01);
 }
