@@ -26,16 +26,18 @@
 
 namespace {
 
-// A free point, a bead on a straight line, a point in the world frame with
-// its z fixed (type 4), a bead whose axis value lies off its curve (it
-// cannot be evaluated) and a graph for the profile bar.
-const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
-                          "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 4 3 0 ;\n"
-                          "AbsPoint p 12 1 / 1 1 1 ;\n"
-                          "Line ln 10 1 8x1 / * a b ;\nAbsBead bd 12 1 / ln 0.5 ;\n"
-                          "BCurve k 10 1 8x2 / * 2 { a c b } ;\nXYZBead off 12 1 / 2 k * * 50 ;\n"
-                          "FramePoint fp4 12 1 / 4 * * 1 2 0.75 ;\n"
-                          "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;\n";
+// A free point, a bead on a straight line with a point on its tangent, a
+// point in the world frame with its z fixed (type 4), a bead whose axis
+// value lies off its curve (it cannot be evaluated) and a graph for the
+// profile bar.
+const QByteArray kModel =
+    "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+    "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 4 3 0 ;\n"
+    "AbsPoint p 12 1 / 1 1 1 ;\n"
+    "Line ln 10 1 8x1 / * a b ;\nAbsBead bd 12 1 / ln 0.5 ;\nTanPoint tp 12 1 / bd 0.5 ;\n"
+    "BCurve k 10 1 8x2 / * 2 { a c b } ;\nXYZBead off 12 1 / 2 k * * 50 ;\n"
+    "FramePoint fp4 12 1 / 4 * * 1 2 0.75 ;\n"
+    "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;\n";
 
 class NudgeKeysTest : public GlFrameFixture {
 protected:
@@ -191,8 +193,9 @@ TEST_F(NudgeKeysTest, EveryKeyMovesByItsStepAndNothingSnaps) {
 // A nudge needs one selected draggable object (a point for the page keys);
 // anything else beeps and moves nothing. A bead slides along its line by a
 // step on the screen with its T snap set aside; a point with z fixed moves
-// towards the eye in x and y only; a nudge key while the mouse drags does
-// nothing; an object that cannot be evaluated says so.
+// towards the eye in x and y only, and a point on a tangent along the
+// tangent; a nudge key while the mouse drags does nothing; an object that
+// cannot be evaluated says so.
 TEST_F(NudgeKeysTest, RefusalsBeepAndBoundPointsKeepTheirBonds) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
@@ -244,6 +247,15 @@ TEST_F(NudgeKeysTest, RefusalsBeepAndBoundPointsKeepTheirBonds) {
     EXPECT_NEAR(moved[0] - fp[0], eye[0], 1e-9);
     EXPECT_NEAR(moved[1] - fp[1], eye[1], 1e-9);
     EXPECT_EQ(moved[2], 0.75);
+    // Away from the eye on the bead's tangent (the line's x direction): the
+    // offset changes by the part of the step along the tangent.
+    SelectOnly({"tp"});
+    const double offset = Reals("tp", 1)[0];
+    CtrlDown(view);
+    Press(view, Qt::Key_PageDown, Qt::ControlModifier);
+    CtrlUp(view);
+    EXPECT_NEAR(Reals("tp", 1)[0], offset - eye[0], 1e-9);
+    EXPECT_NEAR(At("tp")[1], 0, 1e-12);
 
     // Ctrl+Right with the mouse button down on a dragged point.
     SelectOnly({"p"});

@@ -565,3 +565,33 @@ TEST_F(DragSolverTest, MeshRingsSlideAlongTheirSnake) {
     ASSERT_TRUE(kx_EvalPoint(axis, p));
     EXPECT_NEAR(p[0], s.reals[0], 1e-6);
 }
+
+// The snaps of the other kinds: a ring's t with T, a mesh magnet's first
+// two barycentric coordinates with U and V (the third makes the sum 1),
+// and a frame point's free reals with the snap of their axis while its
+// fixed real stays as it is.
+TEST_F(DragSolverTest, SnapsOfRingsMeshMagnetsAndFramePoints) {
+    DragSnaps snaps;
+    snaps.on = {1, 1, 1, 1, 1, 1};
+    snaps.inc = {0.25, 0.5, 0.125, 0.05, 0.1, 0.2};
+    auto multiple = [](double v, double s) { return std::fabs(v / s - std::round(v / s)) < 1e-9; };
+    double start[3];
+    DragSolution s;
+    ASSERT_TRUE(Win(Obj("rg"), start));
+    ASSERT_EQ(SolveDragTarget(Obj("rg"), cam, start[0] + 30, start[1] + 20, start[2], snaps, s), 1);
+    EXPECT_TRUE(multiple(s.reals[0], 0.05)) << s.reals[0];
+    EXPECT_NE(s.reals[0], 0.4);
+    ASSERT_TRUE(Win(Obj("G"), start));
+    ASSERT_EQ(SolveDragTarget(Obj("G"), cam, start[0] + 25, start[1] + 10, start[2], snaps, s), 1);
+    EXPECT_TRUE(multiple(s.reals[0], 0.1)) << s.reals[0];
+    EXPECT_TRUE(multiple(s.reals[1], 0.2)) << s.reals[1];
+    EXPECT_DOUBLE_EQ(s.location[4], s.reals[0]);
+    EXPECT_DOUBLE_EQ(s.location[5], s.reals[1]);
+    ASSERT_TRUE(Win(Obj("fp4"), start));
+    ASSERT_EQ(SolveDragTarget(Obj("fp4"), cam, start[0] + 37, start[1] - 23, start[2], snaps, s), 1);
+    EXPECT_TRUE(multiple(s.reals[0], 0.25)) << s.reals[0];
+    EXPECT_TRUE(multiple(s.reals[1], 0.5)) << s.reals[1];
+    EXPECT_EQ(s.reals[2], 0.75);
+    EXPECT_NEAR(s.location[0], s.reals[0], 1e-12);
+    EXPECT_NEAR(s.location[1], s.reals[1], 1e-12);
+}
