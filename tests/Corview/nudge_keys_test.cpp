@@ -27,15 +27,14 @@
 namespace {
 
 // A free point, a bead on a straight line with a point on its tangent, a
-// point in the world frame with its z fixed (type 4), a bead whose axis
-// value lies off its curve (it cannot be evaluated) and a graph for the
-// profile bar.
+// point in the world frame with its z fixed (type 4), a curve and a graph
+// for the profile bar.
 const QByteArray kModel =
     "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
     "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 4 3 0 ;\n"
     "AbsPoint p 12 1 / 1 1 1 ;\n"
     "Line ln 10 1 8x1 / * a b ;\nAbsBead bd 12 1 / ln 0.5 ;\nTanPoint tp 12 1 / bd 0.5 ;\n"
-    "BCurve k 10 1 8x2 / * 2 { a c b } ;\nXYZBead off 12 1 / 2 k * * 50 ;\n"
+    "BCurve k 10 1 8x2 / * 2 { a c b } ;\n"
     "FramePoint fp4 12 1 / 4 * * 1 2 0.75 ;\n"
     "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;\n";
 
@@ -276,7 +275,8 @@ TEST_F(NudgeKeysTest, RefusalsBeepAndBoundPointsKeepTheirBonds) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(15, 5));
     EXPECT_FALSE(view->IsDragging());
 
-    // A bead that cannot be placed on its curve.
+    // A bead whose axis value lies off its curve cannot be placed.
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "XYZBead off 12 1 / 2 k * * 50 ;", nullptr), nullptr);
     SelectOnly({"off"});
     double q[3];
     ASSERT_FALSE(kx_EvalPoint(O("off"), q));
