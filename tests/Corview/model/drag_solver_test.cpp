@@ -87,6 +87,9 @@ protected:
                  "OffsetPt op 1 1 / m1 0.5 ;",
                  "LineSnake ls 1 1 8x1 / * m1 m2 ;",
                  "AbsRing rg 1 1 / ls 0.4 ;",
+                 "PolarPoint pp 1 1 / 0 * * 30 40 2 ;",
+                 "RelRing rr 1 1 / rg 0.1 ;",
+                 "ArcLenRing ar 1 1 / rg 0.5 ;",
              }) {
             kx_OBJ o = kx_CreateObjectFromSyntax(model, rec, nullptr);
             ASSERT_NE(o, nullptr) << rec;
@@ -176,7 +179,8 @@ TEST_F(DragSolverTest, SolvedValuesPutEachKindUnderTheCursor) {
         {"fa", -40, -5, {-1, -1}}, {"fr", 12, 44, {-1, -1}},  {"fp0", 25, 25, {-1, -1}},
         {"bd", 0, 0, {0.75, -1}},  {"rb", 0, 0, {0.2, -1}},   {"xb", 0, 0, {0.6, -1}},
         {"m1", 0, 0, {0.65, 0.4}}, {"rm", 0, 0, {0.3, 0.8}},  {"rg", 0, 0, {0.7, -1}},
-        {"G", 0, 0, {2.6, 1.3}},
+        {"G", 0, 0, {2.6, 1.3}},   {"pp", 18, -26, {-1, -1}}, {"rr", 0, 0, {0.8, -1}},
+        {"ar", 0, 0, {0.15, -1}},
     };
     DragSnaps none;
     none.on = {0, 0, 0, 0, 0, 0};
@@ -193,7 +197,7 @@ TEST_F(DragSolverTest, SolvedValuesPutEachKindUnderTheCursor) {
             const std::string n = c.name;
             if (n == "bd" || n == "rb" || n == "xb") {
                 ASSERT_TRUE(kx_CurvePt(Obj("k"), c.hostParam[0], q));
-            } else if (n == "rg") {
+            } else if (n == "rg" || n == "rr" || n == "ar") {
                 ASSERT_TRUE(kx_CurvePt(Obj("ls"), c.hostParam[0], q));
             } else if (n == "G") {
                 q[0] = c.hostParam[0];
