@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -475,4 +477,52 @@ TEST_F(NudgeKeysTest, TheProfileBarKeepsTheNudgeKeysUntilAClickIntoTheView) {
     EXPECT_EQ(view->NudgedObject(), O("p"));
     CtrlUp(view);
     EXPECT_NE(At("p"), start);
+}
+
+// While a nudge runs, an error it brings on a dependent is held back: no
+// Errors window, no history line. Once Ctrl is released the nudge is kept
+// and the error is reported as any other.
+TEST_F(NudgeKeysTest, ErrorsOfDependentsWaitForTheEndOfTheNudge) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    // A curve ending at c (its y rises to c's 3) and a bead at y = 2.9 on it.
+    for (const char *rec : {"BCurve k2 10 1 8x2 / * 2 { a b c } ;", "XYZBead yb 12 1 / 2 k2 * * 2.9 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), rec, nullptr), nullptr) << rec;
+    ASSERT_TRUE(WaitDrawn(view));
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(O("yb"), q));
+    auto errorsWindow = [&] {
+        for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            if (w->windowTitle().startsWith(QLatin1String("Errors:"))) return true;
+        return false;
+    };
+    auto errorLines = [&] { return ReadAll(doc->GetHistoryFileName()).count("Error "); };
+    ASSERT_FALSE(errorsWindow());
+    const auto before = errorLines();
+    // The arrow that moves c most nearly along -y.
+    const double from[3] = {4, 3, 0}, to[3] = {4, 2, 0};
+    double w0[3], w1[3];
+    ASSERT_TRUE(view->Project(from, w0));
+    ASSERT_TRUE(view->Project(to, w1));
+    const double dx = w1[0] - w0[0], dy = w1[1] - w0[1];
+    const int key = std::fabs(dy) > std::fabs(dx) ? (dy > 0 ? Qt::Key_Up : Qt::Key_Down)
+                                                  : (dx > 0 ? Qt::Key_Right : Qt::Key_Left);
+    doc->SetNudgeStep(6.0);
+    SelectOnly({"c"});
+    CtrlDown(view);
+    Press(view, key, Qt::ControlModifier);
+    ASSERT_EQ(view->NudgedObject(), O("c"));
+    ASSERT_LT(At("c")[1], 0.0) << "the curve no longer rises";
+    EXPECT_FALSE(kx_EvalPoint(O("yb"), q)) << "the bead lost its curve";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(doc->ObjectErrorTrapped());
+    EXPECT_EQ(errorLines(), before);
+    EXPECT_FALSE(errorsWindow());
+    CtrlUp(view);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_LT(At("c")[1], 0.0) << "kept";
+    EXPECT_GT(errorLines(), before);
+    EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains("XYZBead yb"));
+    EXPECT_TRUE(errorsWindow());
 }
