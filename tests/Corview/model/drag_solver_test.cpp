@@ -489,7 +489,8 @@ TEST_F(DragSolverTest, OneRealAndAxisTypesTakeTheNearestValue) {
 
 // Rings on a snake over the flat mesh: the ring slides to the snake's point
 // nearest the cursor, stays within the ends of a snake that is not closed,
-// and an axis ring takes the coordinate of its new place.
+// and an axis ring takes the coordinate of its new place. A ring on a
+// surface's snake tells the snake's u, v where it lands.
 TEST_F(DragSolverTest, MeshRingsSlideAlongTheirSnake) {
     auto build = [&](const char *name, const char *type, std::vector<kx_OBJ> sups, std::vector<double> reals,
                      std::vector<int32_t> ints, std::vector<int32_t> sizes) {
@@ -568,6 +569,14 @@ TEST_F(DragSolverTest, MeshRingsSlideAlongTheirSnake) {
     double p[3];
     ASSERT_TRUE(kx_EvalPoint(axis, p));
     EXPECT_NEAR(p[0], s.reals[0], 1e-6);
+    // A ring on a surface's straight snake from (0.2, 0.3) to (0.8, 0.7):
+    // its u, v are the snake's at the solved t.
+    kx_OBJ rg = Obj("rg");
+    ASSERT_TRUE(Win(rg, start));
+    ASSERT_EQ(SolveDragTarget(rg, cam, start[0] + 25, start[1] + 15, start[2], none, s), 1);
+    const double t = s.location[3];
+    EXPECT_NEAR(s.location[4], 0.2 + 0.6 * t, 1e-6);
+    EXPECT_NEAR(s.location[5], 0.3 + 0.4 * t, 1e-6);
 }
 
 // The snaps of the other kinds: a ring's t with T, a mesh magnet's first
