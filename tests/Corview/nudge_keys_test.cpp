@@ -293,8 +293,9 @@ TEST_F(NudgeKeysTest, RefusalsBeepAndBoundPointsKeepTheirBonds) {
 // With the prompt after a drag, the prompt decides however the nudge ends:
 // Esc after three steps with OK keeps the nudged place; Cancel after Ctrl
 // is released puts the start back and records nothing; values typed into
-// the prompt are taken; a click into the view and Enter end a nudge through
-// the prompt too. A bead's prompt shows six places, a point's the model's.
+// the prompt are taken; a click into the view, Enter and the focus going
+// elsewhere end a nudge through the prompt too. A bead's prompt shows six
+// places, a point's the model's.
 TEST_F(NudgeKeysTest, ThePromptDecidesHoweverTheNudgeEnds) {
     CWireView *view = Open(true);
     ASSERT_NE(view, nullptr);
@@ -348,22 +349,31 @@ TEST_F(NudgeKeysTest, ThePromptDecidesHoweverTheNudgeEnds) {
         << LastHistoryLine().toStdString();
 
     // A click on empty space, then Enter, each end a nudge (Ctrl still down).
-    for (const bool click : {true, false}) {
+    // The keyboard focus leaving the view with Ctrl up (released over
+    // another window) ends a nudge as well.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    QLineEdit elsewhere(frame);
+    elsewhere.show();
+    for (const int way : {0, 1, 2}) {
         SelectOnly({"p"});
+        view->setFocus();
         WhenPrompt(Ok);
         CtrlDown(view);
         Press(view, Qt::Key_Up, Qt::ControlModifier);
         ASSERT_EQ(view->NudgedObject(), O("p"));
-        if (click)
+        if (way == 0)
             QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(3, 3));
-        else
+        else if (way == 1)
             Press(view, Qt::Key_Return, {});
+        else
+            elsewhere.setFocus();
         QCoreApplication::processEvents();
-        EXPECT_EQ(view->NudgedObject(), nullptr) << click;
-        EXPECT_EQ(HistoryLines(), ++lines) << click;
+        EXPECT_EQ(view->NudgedObject(), nullptr) << way;
+        EXPECT_EQ(HistoryLines(), ++lines) << way;
         CtrlUp(view);
     }
-    EXPECT_EQ(prompts, 5);
+    EXPECT_EQ(prompts, 6);
 
     // A bead's parameter with six places.
     SelectOnly({"bd"});
@@ -374,7 +384,7 @@ TEST_F(NudgeKeysTest, ThePromptDecidesHoweverTheNudgeEnds) {
     CtrlDown(view);
     Press(view, Qt::Key_Right, Qt::ControlModifier);
     CtrlUp(view);
-    EXPECT_EQ(prompts, 6);
+    EXPECT_EQ(prompts, 7);
     double t = 0;
     kx_GetObjectReal(O("bd"), 0, &t);
     EXPECT_EQ(shown, QString::asprintf("%.6f", t));
