@@ -43,8 +43,10 @@ const QByteArray kModel =
 class NudgeKeysTest : public GlFrameFixture {
 protected:
     CWireView *Open(bool prompt = false) {
-        const QString ini = QStringLiteral("[Settings]\nPromptAfterDrag=%1\n[Display]\nWireframeAxes=no\n")
-                                .arg(prompt ? QStringLiteral("yes") : QStringLiteral("no"));
+        const QString ini =
+            QStringLiteral(
+                "[Settings]\nPromptAfterDrag=%1\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n")
+                .arg(prompt ? QStringLiteral("yes") : QStringLiteral("no"));
         CWireView *v = OpenInFrame(ini, QStringLiteral("nudge.vz2"), kModel, {900, 700}, &frame);
         if (!v) return nullptr;
         // An oblique camera: no screen direction runs along a model axis.
@@ -535,4 +537,30 @@ TEST_F(NudgeKeysTest, ErrorsOfDependentsWaitForTheEndOfTheNudge) {
     EXPECT_GT(errorLines(), before);
     EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains("XYZBead yb"));
     EXPECT_TRUE(errorsWindow());
+}
+
+// A graph deleted while the bar holds the keys closes the bar: the nudge
+// keys are the view's again without a click into it.
+TEST_F(NudgeKeysTest, TheKeysComeBackWhenTheBarsGraphIsDeleted) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    view->ShowProfile(O("g"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    bar->grab();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bar->m_controlPositions[2], bar->m_controlPositions[3]));
+    ASSERT_TRUE(view->Frame()->HoldsKeys());
+    SelectOnly({"g"});
+    frame->RunMenuCommand(32934); // Edit/Delete
+    ASSERT_EQ(O("g"), nullptr);
+    ASSERT_TRUE(bar->isHidden());
+    EXPECT_FALSE(view->Frame()->HoldsKeys());
+    SelectOnly({"p"});
+    const auto start = At("p");
+    CtrlDown(view);
+    Press(view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view->NudgedObject(), O("p"));
+    CtrlUp(view);
+    EXPECT_NE(At("p"), start);
 }
