@@ -472,6 +472,8 @@ TEST_F(DragSolverTest, OneRealAndAxisTypesTakeTheNearestValue) {
     ASSERT_GT(bestDistance, kx_GetModelSize(model));
     ASSERT_EQ(SolveDragTarget(tm, cam, target[0], target[1], start[2], none, s), 1);
     EXPECT_NEAR(s.reals[0], bestReal, 2e-3);
+    // Without the U snap the step is kept to a multiple of 1e-5.
+    EXPECT_NEAR(s.reals[0] * 1e5, std::round(s.reals[0] * 1e5), 1e-6);
     // An XYZ magnet's reals are the coordinates of its point along the
     // axes its integer chooses: 3 x and y, 1 y and z.
     const double uv[2] = {0.6, 0.4};
