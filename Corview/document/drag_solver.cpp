@@ -362,9 +362,19 @@ int SolveBead(kx_OBJ o, int type, const ScreenMatrices &m, const double *target,
     if (!meshSnake && n < 16) n = 16;
     if (pts.empty()) {
         pts.resize(size_t(n) + 3);
-        for (int j = -1; j <= n + 1; ++j) {
+        for (int j = 0; j <= n; ++j) {
             double p[3];
             if (!kx_CurvePt(host, double(j) / n, p)) return 0;
+            std::copy(p, p + 3, pts[size_t(j + 1)].begin());
+        }
+        // The samples a step beyond the ends: a host that is not evaluated
+        // past its ends (an open mesh snake) repeats its end there.
+        for (const int j : {-1, n + 1}) {
+            double p[3];
+            if (!kx_CurvePt(host, double(j) / n, p)) {
+                const auto &end = pts[size_t(j < 0 ? 1 : n + 1)];
+                std::copy(end.begin(), end.end(), p);
+            }
             std::copy(p, p + 3, pts[size_t(j + 1)].begin());
         }
     }
@@ -409,7 +419,16 @@ int SolveBead(kx_OBJ o, int type, const ScreenMatrices &m, const double *target,
     std::copy(p, p + 3, out.location);
     out.location[3] = t;
     const char sc = kx_GetTypeSubClass(type);
-    if (sc == 'r' || sc == 'W') {
+    if (meshSnake) {
+        // A mesh ring's place on its mesh: the first two barycentric
+        // coordinates in its triangle, as a mesh magnet's.
+        kx_OBJ mesh = nullptr;
+        TMLocn at{};
+        if (kx_TMSnakePt(host, t, 0, &mesh, &at)) {
+            out.location[4] = at.weights[0];
+            out.location[5] = at.weights[1];
+        }
+    } else if (sc == 'r' || sc == 'W') {
         double uv[2];
         kx_OBJ surf = nullptr;
         if (kx_EvalSnake(host, &t, 1, 0, 0, &surf, uv)) {

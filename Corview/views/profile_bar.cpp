@@ -416,6 +416,12 @@ CWireframeFrame::~CWireframeFrame() = default;
 
 bool CWireframeFrame::BarShown() const { return m_bar->isVisible(); }
 
+bool CWireframeFrame::HoldsKeys() const {
+    // A bar hidden with its object (deleted, replaced by nothing) has no
+    // value to edit: the keys are the view's again.
+    return m_bar->m_holdsKeys && !m_bar->isHidden();
+}
+
 void CWireframeFrame::Layout() {
     // The bar takes the bottom of the frame's client area; the view keeps
     // the rest.

@@ -103,6 +103,9 @@ public:
     // A click into the view: when the bar holds the nudge keys, its value
     // edit ends (kept as one change) and the keys go back to the view.
     void TakeKeysBack();
+    // True from a click into the bar until the next click into the view,
+    // while the bar is shown.
+    bool HoldsKeys() const;
     bool BarShown() const;
 
 protected:

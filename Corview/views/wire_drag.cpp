@@ -6,6 +6,7 @@
 #include "document/program_settings.h"
 #include "dialogs/edit_reals_dlg.h"
 #include "document/edit_transaction.h"
+#include "views/profile_bar.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
 
@@ -304,6 +305,27 @@ void CWireView::RestoreSnaps() { m_snaps.on = m_savedSnapFlags; }
 void CWireView::OnNudge(int key, bool small) {
     CVzfDoc *doc = GetDocument();
     if (m_dragging || m_endingNudge || !doc || !doc->Model()) return;
+    // After a click into the profile bar the keys edit the bar's values
+    // until the next click into the view, wherever the focus went between.
+    if (m_frame && m_frame->HoldsKeys()) {
+        switch (key) {
+        case Qt::Key_Down:
+            m_frame->EditProfileValue(small ? 33122 : 33120);
+            break;
+        case Qt::Key_Up:
+            m_frame->EditProfileValue(small ? 33123 : 33121);
+            break;
+        case Qt::Key_Left:
+            m_frame->EditProfileValue(33124);
+            break;
+        case Qt::Key_Right:
+            m_frame->EditProfileValue(33126);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
     const bool depth = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
     const HandleList &sel = *doc->GetCurrentSelectionSet();
     kx_OBJ o = sel.size() == 1 ? sel[0] : nullptr;
@@ -480,7 +502,12 @@ void CWireView::AbandonDrag() {
 
 void CWireView::keyReleaseEvent(QKeyEvent *e) {
     if (e->key() == Qt::Key_Control && !e->isAutoRepeat()) {
-        EndDrag(1);
+        // Without a nudge of its own, the view ends the profile bar's edit
+        // while the bar holds the keys.
+        if (!m_nudgeObject && m_frame && m_frame->HoldsKeys())
+            m_frame->EndProfileEdit();
+        else
+            EndDrag(1);
         return;
     }
     CKXWireView::keyReleaseEvent(e);

@@ -2,6 +2,8 @@
 // real display (Xvfb): a magnet follows the cursor over its surface and a
 // ring slides along its snake to the place nearest the cursor, with their
 // parameters snapped; the magnet's drag is one change that Undo takes back.
+// Also a ring on a snake over a triangle mesh, and a mesh magnet nudged into
+// another triangle.
 #include "app/main_frame.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
@@ -10,9 +12,13 @@
 
 #include <kxkernel/kxkernel.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -169,4 +175,174 @@ TEST_F(MagnetDragTest, MagnetReachesTheFarCornerOfItsSurface) {
         EXPECT_NEAR(p[1], 9.98, 0.05);
         doc->OnEditUndo();
     }
+}
+
+namespace {
+// An object made through the kernel's constructor in the open model.
+kx_OBJ Construct(kx_MODEL model, const char *name, const char *type, const std::vector<kx_OBJ> &sups,
+                 const std::vector<double> &reals, const std::vector<int32_t> &ints,
+                 const std::vector<int32_t> &sizes = {}) {
+    SDARS sr{0, 0, 0, nullptr};
+    for (kx_OBJ o : sups)
+        kx_AppendSuppToSDARS(&sr, o);
+    for (double v : reals)
+        kx_AppendRealToSDARS(&sr, v);
+    SDAI si{0, nullptr};
+    for (int32_t v : ints)
+        kx_AppendToSDAI(&si, v);
+    SDAS ss{0, nullptr};
+    int32_t *lens = nullptr;
+    if (!sizes.empty()) {
+        lens = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
+        for (size_t i = 0; i < sizes.size(); ++i)
+            lens[i] = sizes[i];
+    }
+    kx_OBJ o =
+        kx_ObjectConstruct(model, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, lens);
+    if (o) kx_SetObjectFormatted(o, 1);
+    return o;
+}
+// The model with a triangle mesh over the square 0..10 (cells of 2, two
+// triangles each, the first one's diagonal from (0, 0) to (2, 2)), magnets
+// at (1.4, 0.8) in the first triangle and (8.6, 9.2) in the last, the
+// snake S between them and a ring R on it at 0.3, saved and opened as a
+// user opens it, seen from above.
+CWireView *OpenMeshModel(CCorviewApp *app, const QString &path, CMainFrame *frame, CVzfDoc *&doc) {
+    kx_MODEL model = doc->Model();
+    std::vector<double> reals{1.0, 1.0, 1.0};
+    std::vector<int32_t> ints{0, 0, 0};
+    const int n = 5;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            for (double v : {2.0 * i, 2.0 * j, 0.0})
+                reals.push_back(v);
+    auto at = [&](int i, int j) { return j * (n + 1) + i + 1; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            for (int v : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+                ints.push_back(v);
+    ints.push_back(0);
+    kx_OBJ mesh = Construct(model, "M", "LtTriMesh", {kx_DEFAULTOBJECT}, reals, ints,
+                            {(n + 1) * (n + 1), 2 * n * n, 1});
+    if (!mesh) return nullptr;
+    kx_OBJ g0 = Construct(model, "G0", "TMAbsMagnet", {mesh}, {0.3, 0.3}, {1});
+    kx_OBJ g1 = Construct(model, "G1", "TMAbsMagnet", {mesh}, {0.3, 0.3}, {2 * n * n});
+    kx_OBJ snake = Construct(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {}, {10, 1, 1, 0}, {2});
+    kx_OBJ ring = Construct(model, "R", "TMAbsRing", {snake}, {0.3}, {});
+    if (!g0 || !g1 || !snake || !ring || !kx_ForceValidTable(ring)) return nullptr;
+    if (kx_SaveModelToFile(path.toLocal8Bit().constData(), model, 1, 0) != 0) return nullptr;
+    doc = app->OpenDocumentFile(path);
+    if (!doc) return nullptr;
+    CWireView *view = frame->ActiveWireView();
+    if (!view) return nullptr;
+    view->Cam().lon = 0;
+    view->Cam().lat = 90;
+    view->Cam().ortho = 1;
+    view->RestartDrawing();
+    return view;
+}
+} // namespace
+
+// A ring on a snake over a triangle mesh (the square 0..10 in cells of 2)
+// slides along the snake to the place nearest the cursor and stops at the
+// snake's end when the cursor goes past it; each drag is one change.
+TEST_F(MagnetDragTest, MeshRingSlidesAlongItsSnakeAndStopsAtItsEnds) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    view = OpenMeshModel(app.get(), Path(QStringLiteral("mesh.vz2")), frame, doc);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    kx_OBJ snake = O("S");
+    const int lines = HistoryLines();
+    double q[3];
+    ASSERT_TRUE(kx_CurvePt(snake, 0.75, q));
+    const double beside[3] = {q[0] + 0.2, q[1] - 0.2, 0};
+    messages.clear();
+    Drag(view, "R", ClientAt(view, beside));
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_NEAR(Real("R", 0), 0.75, 0.01);
+    EXPECT_NEAR(Real("R", 0) * 1000, std::round(Real("R", 0) * 1000), 1e-6) << "the T increment";
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    // Past the far end along the snake: the ring stops at the end.
+    double end[3];
+    ASSERT_TRUE(kx_CurvePt(snake, 1.0, end));
+    const double past[3] = {end[0] + 0.5, end[1] + 0.5, 0};
+    Drag(view, "R", ClientAt(view, past));
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Real("R", 0), 1.0);
+    // The click that selects the ring again is a drag without a move,
+    // recorded as such.
+    EXPECT_EQ(HistoryLines(), lines + 3) << ReadAll(doc->GetHistoryFileName()).constData();
+    doc->OnEditUndo();
+    EXPECT_NEAR(Real("R", 0), 0.75, 0.01);
+}
+
+// A mesh magnet nudged across its triangle's diagonal into the next
+// triangle: the history line names the new triangle, Undo takes the magnet
+// back to the first one, and Esc after a nudge gives back its triangle with
+// its coordinates.
+TEST_F(MagnetDragTest, NudgedMeshMagnetTakesItsTriangleAlongAndBack) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    view = OpenMeshModel(app.get(), Path(QStringLiteral("mesh.vz2")), frame, doc);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    view->setFocus();
+    auto triangle = [&] {
+        int32_t t = 0;
+        kx_GetObjectInt(O("G0"), 0, &t);
+        return t;
+    };
+    ASSERT_EQ(triangle(), 1);
+    doc->SetNudgeStep(1.0);
+    doc->ClearSelection();
+    doc->SelectObject(O("G0"), 1);
+    // The arrow whose screen direction is nearest to the model's +y: from
+    // (1.4, 0.8) across the diagonal y = x into the first cell's other half.
+    const double from[3] = {1.4, 0.8, 0}, to[3] = {1.4, 1.8, 0};
+    double w0[3], w1[3];
+    ASSERT_TRUE(view->Project(from, w0));
+    ASSERT_TRUE(view->Project(to, w1));
+    const double dx = w1[0] - w0[0], dy = w1[1] - w0[1];
+    const int key = std::fabs(dy) > std::fabs(dx) ? (dy > 0 ? Qt::Key_Up : Qt::Key_Down)
+                                                  : (dx > 0 ? Qt::Key_Right : Qt::Key_Left);
+    auto send = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(view, &e);
+    };
+    const int lines = HistoryLines();
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, key, Qt::ControlModifier);
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    ASSERT_EQ(triangle(), 2);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("G0"), p));
+    EXPECT_NEAR(p[1], 1.8, 0.05);
+    EXPECT_GT(p[1], p[0]) << "above the diagonal";
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    QFile h(doc->GetHistoryFileName());
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    const QString last = QString::fromLatin1(h.readAll().trimmed().split('\n').last()).mid(9);
+    // The labels are the field template's ("u ", "v ").
+    EXPECT_EQ(last.toStdString(),
+              QString::asprintf("TMAbsMagnet G0 was dragged to tri = 2 u  = %.6f v  = %.6f", Real("G0", 0),
+                                Real("G0", 1))
+                  .toStdString());
+    doc->OnEditUndo();
+    EXPECT_EQ(triangle(), 1);
+    EXPECT_EQ(Real("G0", 0), 0.3);
+    EXPECT_EQ(Real("G0", 1), 0.3);
+    // The step set after the model's last image went with the Undo.
+    doc->SetNudgeStep(1.0);
+    doc->ClearSelection();
+    doc->SelectObject(O("G0"), 1);
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, key, Qt::ControlModifier);
+    ASSERT_EQ(view->NudgedObject(), O("G0")) << view->BeepCount();
+    ASSERT_EQ(triangle(), 2);
+    send(QEvent::KeyPress, Qt::Key_Escape, Qt::ControlModifier);
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(triangle(), 1);
+    EXPECT_EQ(Real("G0", 0), 0.3);
+    EXPECT_EQ(Real("G0", 1), 0.3);
 }

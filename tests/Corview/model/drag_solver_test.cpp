@@ -87,6 +87,9 @@ protected:
                  "OffsetPt op 1 1 / m1 0.5 ;",
                  "LineSnake ls 1 1 8x1 / * m1 m2 ;",
                  "AbsRing rg 1 1 / ls 0.4 ;",
+                 "PolarPoint pp 1 1 / 0 * * 30 40 2 ;",
+                 "RelRing rr 1 1 / rg 0.1 ;",
+                 "ArcLenRing ar 1 1 / rg 0.5 ;",
              }) {
             kx_OBJ o = kx_CreateObjectFromSyntax(model, rec, nullptr);
             ASSERT_NE(o, nullptr) << rec;
@@ -176,7 +179,8 @@ TEST_F(DragSolverTest, SolvedValuesPutEachKindUnderTheCursor) {
         {"fa", -40, -5, {-1, -1}}, {"fr", 12, 44, {-1, -1}},  {"fp0", 25, 25, {-1, -1}},
         {"bd", 0, 0, {0.75, -1}},  {"rb", 0, 0, {0.2, -1}},   {"xb", 0, 0, {0.6, -1}},
         {"m1", 0, 0, {0.65, 0.4}}, {"rm", 0, 0, {0.3, 0.8}},  {"rg", 0, 0, {0.7, -1}},
-        {"G", 0, 0, {2.6, 1.3}},
+        {"G", 0, 0, {2.6, 1.3}},   {"pp", 18, -26, {-1, -1}}, {"rr", 0, 0, {0.8, -1}},
+        {"ar", 0, 0, {0.15, -1}},
     };
     DragSnaps none;
     none.on = {0, 0, 0, 0, 0, 0};
@@ -193,7 +197,7 @@ TEST_F(DragSolverTest, SolvedValuesPutEachKindUnderTheCursor) {
             const std::string n = c.name;
             if (n == "bd" || n == "rb" || n == "xb") {
                 ASSERT_TRUE(kx_CurvePt(Obj("k"), c.hostParam[0], q));
-            } else if (n == "rg") {
+            } else if (n == "rg" || n == "rr" || n == "ar") {
                 ASSERT_TRUE(kx_CurvePt(Obj("ls"), c.hostParam[0], q));
             } else if (n == "G") {
                 q[0] = c.hostParam[0];
@@ -468,6 +472,8 @@ TEST_F(DragSolverTest, OneRealAndAxisTypesTakeTheNearestValue) {
     ASSERT_GT(bestDistance, kx_GetModelSize(model));
     ASSERT_EQ(SolveDragTarget(tm, cam, target[0], target[1], start[2], none, s), 1);
     EXPECT_NEAR(s.reals[0], bestReal, 2e-3);
+    // Without the U snap the step is kept to a multiple of 1e-5.
+    EXPECT_NEAR(s.reals[0] * 1e5, std::round(s.reals[0] * 1e5), 1e-6);
     // An XYZ magnet's reals are the coordinates of its point along the
     // axes its integer chooses: 3 x and y, 1 y and z.
     const double uv[2] = {0.6, 0.4};
@@ -481,4 +487,126 @@ TEST_F(DragSolverTest, OneRealAndAxisTypesTakeTheNearestValue) {
         EXPECT_NEAR(s.reals[0], sp[a], 1e-3);
         EXPECT_NEAR(s.reals[1], sp[c], 1e-3);
     }
+}
+
+// Rings on a snake over the flat mesh: the ring slides to the snake's point
+// nearest the cursor, stays within the ends of a snake that is not closed,
+// and an axis ring takes the coordinate of its new place. A ring on a
+// surface's snake tells the snake's u, v where it lands.
+TEST_F(DragSolverTest, MeshRingsSlideAlongTheirSnake) {
+    auto build = [&](const char *name, const char *type, std::vector<kx_OBJ> sups, std::vector<double> reals,
+                     std::vector<int32_t> ints, std::vector<int32_t> sizes) {
+        SDARS sr{0, 0, 0, nullptr};
+        for (kx_OBJ s : sups)
+            kx_AppendSuppToSDARS(&sr, s);
+        for (double v : reals)
+            kx_AppendRealToSDARS(&sr, v);
+        SDAI si{0, nullptr};
+        for (int32_t v : ints)
+            kx_AppendToSDAI(&si, v);
+        SDAS ss{0, nullptr};
+        kx_OBJ o = kx_ObjectConstruct(model, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr,
+                                      &ss, MallocSizes(sizes));
+        EXPECT_NE(o, nullptr) << name;
+        return o;
+    };
+    // Magnets at (0.7, 0.4) on the first facet and (2.3, 2.7) on the
+    // 22nd, the snake between them, and rings on it.
+    kx_OBJ g0 = build("G0", "TMAbsMagnet", {mesh}, {0.3, 0.3}, {1}, {});
+    kx_OBJ g1 = build("G1", "TMAbsMagnet", {mesh}, {0.3, 0.3}, {22}, {});
+    kx_OBJ snake = build("S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {}, {10, 1, 1, 0}, {2});
+    kx_OBJ ring = build("R", "TMAbsRing", {snake}, {0.3}, {}, {});
+    kx_OBJ axis = build("X", "TMXYZRing", {snake, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT}, {1.5}, {1}, {});
+    ASSERT_TRUE(ring && axis);
+    for (kx_OBJ o : {g0, g1})
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o) << " " << kx_GetObjectErrorDetails(o);
+    ASSERT_EQ(kx_ForceValidTable(snake), 1)
+        << kx_GetObjectError(snake) << " " << kx_GetObjectErrorDetails(snake);
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    double start[3], target[3], q[3];
+    DragSolution s;
+    ASSERT_TRUE(kx_CurvePt(snake, 0.7, q));
+    ASSERT_TRUE(Win(ring, start));
+    ASSERT_TRUE(cam.Project(q, target));
+    const std::vector<double> before = Reals(ring);
+    ASSERT_EQ(SolveDragTarget(ring, cam, target[0] + 0.4, target[1] - 0.3, start[2], none, s), 1);
+    EXPECT_EQ(Reals(ring), before);
+    EXPECT_NEAR(s.reals[0], 0.7, 0.01);
+    EXPECT_NEAR(s.location[3], s.reals[0], 1e-12);
+    // u and v: the ring's barycentric place in its triangle.
+    kx_OBJ onMesh = nullptr;
+    TMLocn at{};
+    ASSERT_TRUE(kx_TMSnakePt(snake, s.reals[0], 0, &onMesh, &at));
+    EXPECT_EQ(onMesh, mesh);
+    EXPECT_NEAR(s.location[4], at.weights[0], 1e-12);
+    EXPECT_NEAR(s.location[5], at.weights[1], 1e-12);
+    EXPECT_GT(s.location[4] + s.location[5], 0);
+    double located[3];
+    ASSERT_TRUE(cam.Project(s.location, located));
+    EXPECT_NEAR(located[0], target[0], 1.0);
+    EXPECT_NEAR(located[1], target[1], 1.0);
+    // Far beyond either end: the ring stops at the end.
+    for (const double beyond : {-0.6, 1.6}) {
+        ASSERT_TRUE(kx_CurvePt(snake, beyond < 0 ? 0.0 : 1.0, q));
+        double end[3];
+        ASSERT_TRUE(cam.Project(q, end));
+        double other[3];
+        ASSERT_TRUE(kx_CurvePt(snake, beyond < 0 ? 1.0 : 0.0, other));
+        double w[3];
+        ASSERT_TRUE(cam.Project(other, w));
+        // Along the snake's direction on the screen, half its length past the end.
+        const double aim[2] = {end[0] + 0.5 * (end[0] - w[0]), end[1] + 0.5 * (end[1] - w[1])};
+        ASSERT_EQ(SolveDragTarget(ring, cam, aim[0], aim[1], start[2], none, s), 1) << beyond;
+        EXPECT_NEAR(s.reals[0], beyond < 0 ? 0.0 : 1.0, 1e-9);
+    }
+    // The axis ring: its real is the x of the place it goes to.
+    ASSERT_TRUE(kx_CurvePt(snake, 0.25, q));
+    ASSERT_TRUE(Win(axis, start));
+    ASSERT_TRUE(cam.Project(q, target));
+    ASSERT_EQ(SolveDragTarget(axis, cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], q[0], 5e-3);
+    EXPECT_NEAR(s.reals[0], s.location[0], 1e-9);
+    Apply(axis, s);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(axis, p));
+    EXPECT_NEAR(p[0], s.reals[0], 1e-6);
+    // A ring on a surface's straight snake from (0.2, 0.3) to (0.8, 0.7):
+    // its u, v are the snake's at the solved t.
+    kx_OBJ rg = Obj("rg");
+    ASSERT_TRUE(Win(rg, start));
+    ASSERT_EQ(SolveDragTarget(rg, cam, start[0] + 25, start[1] + 15, start[2], none, s), 1);
+    const double t = s.location[3];
+    EXPECT_NEAR(s.location[4], 0.2 + 0.6 * t, 1e-6);
+    EXPECT_NEAR(s.location[5], 0.3 + 0.4 * t, 1e-6);
+}
+
+// The snaps of the other kinds: a ring's t with T, a mesh magnet's first
+// two barycentric coordinates with U and V (the third makes the sum 1),
+// and a frame point's free reals with the snap of their axis while its
+// fixed real stays as it is.
+TEST_F(DragSolverTest, SnapsOfRingsMeshMagnetsAndFramePoints) {
+    DragSnaps snaps;
+    snaps.on = {1, 1, 1, 1, 1, 1};
+    snaps.inc = {0.25, 0.5, 0.125, 0.05, 0.1, 0.2};
+    auto multiple = [](double v, double s) { return std::fabs(v / s - std::round(v / s)) < 1e-9; };
+    double start[3];
+    DragSolution s;
+    ASSERT_TRUE(Win(Obj("rg"), start));
+    ASSERT_EQ(SolveDragTarget(Obj("rg"), cam, start[0] + 30, start[1] + 20, start[2], snaps, s), 1);
+    EXPECT_TRUE(multiple(s.reals[0], 0.05)) << s.reals[0];
+    EXPECT_NE(s.reals[0], 0.4);
+    ASSERT_TRUE(Win(Obj("G"), start));
+    ASSERT_EQ(SolveDragTarget(Obj("G"), cam, start[0] + 25, start[1] + 10, start[2], snaps, s), 1);
+    EXPECT_TRUE(multiple(s.reals[0], 0.1)) << s.reals[0];
+    EXPECT_TRUE(multiple(s.reals[1], 0.2)) << s.reals[1];
+    EXPECT_DOUBLE_EQ(s.location[4], s.reals[0]);
+    EXPECT_DOUBLE_EQ(s.location[5], s.reals[1]);
+    ASSERT_TRUE(Win(Obj("fp4"), start));
+    ASSERT_EQ(SolveDragTarget(Obj("fp4"), cam, start[0] + 37, start[1] - 23, start[2], snaps, s), 1);
+    EXPECT_TRUE(multiple(s.reals[0], 0.25)) << s.reals[0];
+    EXPECT_TRUE(multiple(s.reals[1], 0.5)) << s.reals[1];
+    EXPECT_EQ(s.reals[2], 0.75);
+    EXPECT_NEAR(s.location[0], s.reals[0], 1e-12);
+    EXPECT_NEAR(s.location[1], s.reals[1], 1e-12);
 }
