@@ -158,6 +158,9 @@ void CAnimation::SetAnimatingFlag(bool value) {
 }
 
 void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
+    // Another model's animation ends first, putting its objects, the copy
+    // intervals and the undo journal back: only one model animates.
+    if (m_stopDlg) Stop();
     if (ViewHost *host = ViewHost::Current()) {
         ProgramSettings &s = host->ChangeableSettings();
         m_savedWFRepaint = s.wfRepaint;
@@ -192,9 +195,10 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
 }
 
 void CAnimation::Step(double now) {
-    if (!m_stopDlg || !m_doc) return;
-    if (!m_view) {
-        // The animated view went: no further steps.
+    if (!m_stopDlg) return;
+    if (!m_view || !m_doc) {
+        // The animated view or its model went: no further steps, and the
+        // Stop window goes with them.
         Stop();
         return;
     }

@@ -21,6 +21,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -363,4 +366,138 @@ TEST_F(AnimationTest, TheRunningListsFollowReplacedAndDeletedBeads) {
     CAnimation::Instance().Stop();
     EXPECT_FALSE(CAnimation::Instance().Running());
     EXPECT_NEAR(Param("b3"), 0.75, 1e-12);
+}
+
+namespace {
+
+// The menu entry of a command, its state brought up to date as a menu
+// opening does.
+QAction *Command(CMainFrame *frame, int id) {
+    for (QAction *m : frame->menuBar()->actions())
+        if (m->menu()) emit m->menu()->aboutToShow();
+    for (QAction *m : frame->menuBar()->actions())
+        if (m->menu())
+            for (QAction *a : m->menu()->actions()) {
+                if (a->data().toInt() == id) return a;
+                if (a->menu())
+                    for (QAction *b : a->menu()->actions())
+                        if (b->data().toInt() == id) return b;
+            }
+    return nullptr;
+}
+
+// Makes the first window showing the document's model in a wireframe view
+// the active one.
+void ActivateWireView(CMainFrame *frame, CVzfDoc *doc) {
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (auto *v = qobject_cast<CWireView *>(w->widget()); v && v->GetDocument() == doc) {
+            frame->MdiArea()->setActiveSubWindow(w);
+            return;
+        }
+}
+
+} // namespace
+
+// Setup, Go and Stop are offered by the rules of the graphics views: Setup
+// in a graphics view, Go there once the model has a setup and does not
+// animate, Stop while the Stop window is up; the Stop window's button and
+// its Escape key end the animation. Only one model animates: Go on one
+// model while another animates ends the other first, which puts its beads,
+// the copy intervals and the undo journal back.
+TEST_F(AnimationTest, CommandsFollowTheirRulesAndOneModelAnimatesAtATime) {
+    auto enabled = [&](int id) {
+        QAction *a = Command(frame, id);
+        EXPECT_NE(a, nullptr) << id;
+        return a && a->isEnabled();
+    };
+    const int suspendedBefore = kx_UndoSuspend(0);
+    kx_UndoSuspend(suspendedBefore);
+    EXPECT_TRUE(enabled(33241));
+    EXPECT_FALSE(enabled(33242)); // no setup yet
+    EXPECT_FALSE(enabled(33243));
+    // The Errors window is no graphics view.
+    ASSERT_NE(OpenErrorView(frame, doc), nullptr);
+    EXPECT_FALSE(enabled(33241));
+    ActivateWireView(frame, doc);
+    EXPECT_TRUE(enabled(33241));
+
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.NameEdit(0)->setText(QStringLiteral("b1"));
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_FALSE(enabled(33242));
+    EXPECT_TRUE(enabled(33243));
+    // The Stop window sits at the top-left corner of the animated view.
+    QDialog *stop = CAnimation::Instance().StopDialog();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->windowTitle(), QStringLiteral("Stop"));
+    EXPECT_EQ(stop->pos(), frame->ActiveWireView()->mapToGlobal(QPoint(0, 0)));
+    CAnimation::Instance().Step(AnimationOf(doc).startTime + 1.0);
+    EXPECT_NEAR(Param("b1"), 0.0, 1e-9);
+    QTest::mouseClick(stop->findChild<QPushButton *>(), Qt::LeftButton);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b1"), 0.75, 1e-12);
+    EXPECT_TRUE(enabled(33242));
+    EXPECT_FALSE(enabled(33243));
+
+    // A second model animates its own bead.
+    const QString other = Path(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(WriteAll(other, BoatWithBeads()));
+    CVzfDoc *second = app->OpenDocumentFile(other);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(frame->ActiveWireView()->GetDocument(), second);
+    EXPECT_FALSE(enabled(33242));
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.NameEdit(0)->setText(QStringLiteral("b2"));
+        dlg.PeriodEdit(0)->setText(QStringLiteral("2"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    ASSERT_EQ(CAnimation::Instance().AnimatedDocument(), second);
+    kx_OBJ b2 = kx_GetObjectFromName(second->Model(), "b2");
+    CAnimation::Instance().Step(AnimationOf(second).startTime + 0.5);
+    double t = 0;
+    kx_GetObjectReal(b2, 0, &t);
+    EXPECT_NEAR(t, 0.45, 1e-9);
+
+    // Go on the first model: the second one's animation ends first.
+    ActivateWireView(frame, doc);
+    ASSERT_TRUE(enabled(33242));
+    frame->RunMenuCommand(33242);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_EQ(CAnimation::Instance().AnimatedDocument(), doc);
+    EXPECT_TRUE(AnimationOf(doc).animating);
+    EXPECT_FALSE(AnimationOf(second).animating);
+    kx_GetObjectReal(b2, 0, &t);
+    EXPECT_NEAR(t, 0.2, 1e-12);
+    EXPECT_EQ(app->m_settings.wfRepaint, 0);
+
+    // Escape in the Stop window ends it: the user's copy intervals and the
+    // journal as they were before any animation.
+    stop = CAnimation::Instance().StopDialog();
+    ASSERT_NE(stop, nullptr);
+    QTest::keyClick(stop, Qt::Key_Escape);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_EQ(app->m_settings.wfRepaint, 30);
+    EXPECT_EQ(app->m_settings.renderBltGranularity, 7);
+    EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
+
+    // The animated view closed: the steps end with the Stop window.
+    frame->RunMenuCommand(33242);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    QPointer<QDialog> guard(CAnimation::Instance().StopDialog());
+    answer = platform::IDNO;
+    frame->MdiArea()->activeSubWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!CAnimation::Instance().Running(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    EXPECT_EQ(app->m_settings.wfRepaint, 30);
+    EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
 }
