@@ -13,12 +13,14 @@
 #include "support/fixture.h"
 
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/replace.h>
 #include <kxkernel/undo.h>
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -500,4 +502,162 @@ TEST_F(AnimationTest, CommandsFollowTheirRulesAndOneModelAnimatesAtATime) {
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
     EXPECT_EQ(app->m_settings.wfRepaint, 30);
     EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
+}
+
+namespace {
+
+int UndoImages(CVzfDoc *doc) {
+    int n = 0;
+    for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+        n += doc->UndoAge(i) != -1;
+    return n;
+}
+
+QString LastHistoryLine(CVzfDoc *doc) {
+    QFile f(doc->GetHistoryFileName());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray text = f.readAll().trimmed();
+    return QString::fromLatin1(text.mid(text.lastIndexOf('\n') + 1));
+}
+
+} // namespace
+
+// The setup's ways through its dialog on a model with five beads and a
+// ring on the sheer: a selection offers its first five beads and rings in
+// selection order; Cancel keeps the setup there was; a name that is no
+// bead or ring is told by its row and the dialog comes back with what was
+// typed; no names at all asks, and Yes comes back to the dialog; a ring
+// runs along its snake; OK on the setup the model has writes nothing; Go
+// with a bead gone names it and opens the setup; clearing replaces the
+// "Animate" line by an empty one.
+TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
+    kx_MODEL model = doc->Model();
+    for (const char *rec : {"AbsBead b3 12 1 / keel 0.1 ;", "AbsBead b4 12 1 / keel 0.2 ;",
+                            "AbsBead b5 12 1 / keel 0.3 ;", "AbsRing r1 14 1 / sheer 0.3 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr) << rec;
+    const int posts = kx_NModelPostLines(model);
+    doc->ClearSelection();
+    for (const char *name : {"r1", "b1", "keel", "b2", "b3", "b4", "b5"})
+        doc->SelectObject(Obj(name), 1);
+    std::vector<QStringList> shown;
+    std::vector<std::function<void(CAnimateDlg &)>> answers;
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        QStringList rows;
+        for (int i = 0; i < 5; ++i)
+            rows << dlg.NameEdit(i)->text() + QLatin1Char('|') + dlg.PeriodEdit(i)->text();
+        shown.push_back(rows);
+        if (answers.empty()) {
+            dlg.reject();
+        } else {
+            answers.front()(dlg);
+            answers.erase(answers.begin());
+        }
+        return dlg.result();
+    };
+    const int level = UndoImages(doc);
+    const QString history = LastHistoryLine(doc);
+    frame->RunMenuCommand(33241);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], QStringList({"r1|", "b1|", "b2|", "b3|", "b4|"}));
+    // Cancelled: nothing stored, no setup to Go with.
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_TRUE(AnimationOf(doc).text.isEmpty());
+    EXPECT_EQ(kx_GetPostLine(model, "Animate"), nullptr);
+    EXPECT_EQ(UndoImages(doc), level);
+    EXPECT_EQ(LastHistoryLine(doc), history);
+
+    // A selection without beads or rings keeps the model's setup.
+    ASSERT_EQ(kx_SetPostLine(model, "Animate", "Animate b1 5.00 "), 0);
+    doc->ClearSelection();
+    doc->SelectObject(Obj("keel"), 1);
+    shown.clear();
+    answers = {
+        [](CAnimateDlg &dlg) {
+            dlg.NameEdit(1)->setText(QStringLiteral("keel"));
+            dlg.PeriodEdit(1)->setText(QStringLiteral("3"));
+            dlg.accept();
+        },
+        [](CAnimateDlg &dlg) {
+            for (int i = 0; i < 5; ++i)
+                dlg.NameEdit(i)->clear();
+            dlg.accept();
+        },
+        [](CAnimateDlg &dlg) {
+            dlg.NameEdit(0)->setText(QStringLiteral("r1"));
+            dlg.PeriodEdit(0)->setText(QStringLiteral("2"));
+            dlg.accept();
+        },
+    };
+    answer = platform::IDYES;
+    messages.clear();
+    frame->RunMenuCommand(33241);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], QStringList({"b1|5", "|", "|", "|", "|"}));
+    EXPECT_EQ(shown[1], QStringList({"b1|5", "keel|3", "|", "|", "|"}));
+    EXPECT_EQ(shown[2], QStringList({"|", "|", "|", "|", "|"}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
+                                               "this model:\n2. keel\n"));
+    EXPECT_TRUE(messages[0].flags & platform::MB_ICONWARNING);
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("No animation entities have been entered.")));
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_STREQ(kx_GetPostLine(model, "Animate"), "Animate r1 2.00 ");
+    EXPECT_EQ(kx_NModelPostLines(model), posts + 1);
+    EXPECT_EQ(UndoImages(doc), level + 1);
+    EXPECT_TRUE(LastHistoryLine(doc).endsWith(QStringLiteral("Tools/Animate -- storing setup data")))
+        << LastHistoryLine(doc).toStdString();
+    // The ring runs along the sheer: half a pass in one second.
+    const double t0 = AnimationOf(doc).startTime;
+    CAnimation::Instance().Step(t0 + 1.0);
+    EXPECT_NEAR(Param("r1"), 0.8, 1e-9);
+    CAnimation::Instance().Step(t0 + 1.5);
+    EXPECT_NEAR(Param("r1"), 0.05, 1e-9);
+
+    // OK on the same setup: it runs again, nothing is written.
+    doc->ClearSelection();
+    answers = {[](CAnimateDlg &dlg) { dlg.accept(); }};
+    messages.clear();
+    shown.clear();
+    frame->RunMenuCommand(33241);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0][0], QStringLiteral("r1|2"));
+    EXPECT_TRUE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("r1"), 0.3, 1e-12);
+    EXPECT_EQ(UndoImages(doc), level + 1);
+    EXPECT_TRUE(messages.empty());
+    CAnimation::Instance().Stop();
+
+    // The ring deleted: Go names it and opens the setup.
+    doc->Editor().DeleteObject(Obj("r1"));
+    messages.clear();
+    shown.clear();
+    frame->RunMenuCommand(33242);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
+                                               "this model:\n1. r1\n"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0][0], QStringLiteral("r1|2"));
+
+    // Clearing: the line becomes an empty one, with an undo image and
+    // its history line.
+    const int cleared = UndoImages(doc);
+    answers = {[](CAnimateDlg &dlg) {
+        dlg.NameEdit(0)->clear();
+        dlg.accept();
+    }};
+    answer = platform::IDNO;
+    frame->RunMenuCommand(33241);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_EQ(kx_GetPostLine(model, "Animate"), nullptr);
+    EXPECT_EQ(kx_NModelPostLines(model), posts + 1);
+    bool empty = false;
+    for (int i = 0; i < kx_NModelPostLines(model); ++i)
+        empty = empty || QByteArray(kx_GetModelPostLine(model, i)).isEmpty();
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(UndoImages(doc), cleared + 1);
+    EXPECT_TRUE(LastHistoryLine(doc).endsWith(QStringLiteral("Tools/Animate -- clearing setup data")));
+    EXPECT_TRUE(AnimationOf(doc).text.isEmpty());
+    EXPECT_FALSE(Command(frame, 33242)->isEnabled());
 }
