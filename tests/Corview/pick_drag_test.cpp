@@ -1080,3 +1080,109 @@ TEST_F(PickKindsTest, NudgeHistoryNamesTheDraggedRealsByTheirLabels) {
 }
 
 } // namespace
+
+
+// The release with PromptAfterDrag asks for the dragged values: titled
+// with the type and name, the reals by label with the model's places (six
+// for a magnet). Values typed there are what the drag keeps, in one history
+// line and one undo image; Cancel puts the exact reals back and writes
+// nothing; a press and release without a move still asks and writes its
+// "dragged" line. While the point moves the status line names it with its
+// place.
+TEST_F(PickDragTest, ReleaseAsksForTheDraggedValues) {
+    CWireView *view = Open(QStringLiteral("[Settings]\nPromptAfterDrag=yes\n[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(view, nullptr);
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    struct Prompt {
+        QString title;
+        QStringList labels;
+        int places = 0;
+        QStringList texts;
+    };
+    std::vector<Prompt> prompts;
+    std::function<void(CEditRealsDlg *)> reply;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<CEditRealsDlg *>(QApplication::activeModalWidget());
+        if (!dlg || dlg->property("seen").toBool()) return;
+        dlg->setProperty("seen", true);
+        Prompt p{dlg->windowTitle(), dlg->m_labels, dlg->m_places, {}};
+        for (int i = 0; dlg->Edit(i); ++i)
+            p.texts << dlg->Edit(i)->text();
+        prompts.push_back(p);
+        reply(dlg);
+    });
+    watch.start(10);
+    QString status;
+    auto drag = [&](const char *name, QPoint by) {
+        const QPoint at = ClientOf(view, name);
+        // A click on the point already selected would be a drag of its own.
+        if (doc->Selection() != HandleList{O(name)}) Click(view, at);
+        ASSERT_EQ(doc->Selection(), HandleList{O(name)});
+        QTest::mousePress(view, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(view->IsDragging());
+        if (!by.isNull()) {
+            QTest::mouseMove(view, at + by / 2);
+            QTest::mouseMove(view, at + by);
+            status = app->CurrentStatusText();
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at + by);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->IsDragging());
+    };
+
+    // A value typed into the prompt is the one kept.
+    int lines = HistoryLines(), before = images();
+    reply = [](CEditRealsDlg *dlg) {
+        dlg->Edit(0)->setText(QStringLiteral("8.5"));
+        QTest::keyClick(dlg, Qt::Key_Return);
+    };
+    drag("s2p2", QPoint(23, -17));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].title, QStringLiteral("AbsPoint s2p2"));
+    EXPECT_EQ(prompts[0].labels, QStringList({"X", "Y", "Z"}));
+    EXPECT_EQ(prompts[0].places, 3);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("AbsPoint s2p2   at ("))) << status.toStdString();
+    const std::vector<double> kept = Reals(O("s2p2"));
+    EXPECT_EQ(kept[0], 8.5);
+    EXPECT_NE(kept, (std::vector<double>{8.0, 2.375, 1.2}));
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(LastHistoryLine().toStdString(),
+              QString::asprintf("AbsPoint s2p2 was dragged to X = 8.500 Y = %.3f Z = %.3f", kept[1], kept[2])
+                  .toStdString());
+    EXPECT_EQ(images(), before + 1);
+    EXPECT_TRUE(app->CurrentStatusText().isEmpty() || !app->CurrentStatusText().contains(QLatin1String("   at (")))
+        << app->CurrentStatusText().toStdString();
+
+    // Cancelled: the exact reals come back, nothing is written.
+    lines = HistoryLines();
+    before = images();
+    reply = [](CEditRealsDlg *dlg) { QTest::keyClick(dlg, Qt::Key_Escape); };
+    drag("s2p2", QPoint(-31, 12));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(Reals(O("s2p2")), kept);
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(images(), before);
+
+    // A magnet pressed and released where it is: asked with six places,
+    // and the unchanged values make a "dragged" line.
+    reply = [](CEditRealsDlg *dlg) { QTest::keyClick(dlg, Qt::Key_Return); };
+    drag("ga", QPoint());
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[2].title, QStringLiteral("AbsMagnet ga"));
+    EXPECT_EQ(prompts[2].places, 6);
+    EXPECT_EQ(prompts[2].texts, QStringList({"0.100000", "0.350000"}));
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_TRUE(LastHistoryLine().startsWith(QStringLiteral("AbsMagnet ga was dragged to "))) << LastHistoryLine().toStdString();
+    EXPECT_EQ(images(), before + 1);
+    double uv[2];
+    kx_GetObjectReal(O("ga"), 0, &uv[0]);
+    kx_GetObjectReal(O("ga"), 1, &uv[1]);
+    EXPECT_EQ(uv[0], 0.1);
+    EXPECT_EQ(uv[1], 0.35);
+}
