@@ -1186,3 +1186,73 @@ TEST_F(PickDragTest, ReleaseAsksForTheDraggedValues) {
     EXPECT_EQ(uv[0], 0.1);
     EXPECT_EQ(uv[1], 0.35);
 }
+
+// A drag that ends otherwise than by its release: a bead whose curve is shorter than a pixel on
+// the screen cannot follow the cursor, so the drag ends with the message,
+// the bead where it was and an undo image but no "dragged" line; a press of
+// the right button in the middle of a drag turns no camera, and the drag
+// ends as one change.
+TEST_F(PickDragTest, DragsEndedOtherwiseThanByTheRelease) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsPoint q1 1 1 / 5 0 3 ;\nAbsPoint q2 1 1 / 5 0.00001 3 ;\n"
+                              "Line tiny 1 1 2x1 / * q1 q2 ;\nAbsBead tb 1 1 / tiny 0.5 ;\nEndModel;");
+    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                                  QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(O("tb"), nullptr);
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    QPoint at = ClientOf(view, "s3p1");
+    Click(view, at);
+    int lines = HistoryLines(), before = images();
+
+    // The right button pressed and released while the point moves.
+    const auto cam = view->Cam();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(10, 5));
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, at + QPoint(10, 5));
+    QTest::mouseMove(view, at + QPoint(30, 15));
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, at + QPoint(30, 15));
+    EXPECT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(35, 18));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(35, 18));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_EQ(view->Cam().lat, cam.lat);
+    EXPECT_EQ(view->Cam().lon, cam.lon);
+    EXPECT_EQ(view->Cam().radius, cam.radius);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("s3p1"), p));
+    const QPointF landed = Client(view, p);
+    EXPECT_NEAR(landed.x(), at.x() + 35, 1.5);
+    EXPECT_NEAR(landed.y(), at.y() + 18, 1.5);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(images(), before + 1);
+
+    // The bead on a line far shorter than a pixel.
+    doc->ClearSelection();
+    doc->SelectObject(O("tb"), 1);
+    lines = HistoryLines();
+    before = images();
+    messages.clear();
+    at = ClientOf(view, "tb");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(20, 20));
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_FALSE(doc->Dragging());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Error occurred while dragging point.\nPoint will be restored to its original position.");
+    double t = 0;
+    kx_GetObjectReal(O("tb"), 0, &t);
+    EXPECT_EQ(t, 0.5);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 20));
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(images(), before + 1);
+}
