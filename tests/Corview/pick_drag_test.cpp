@@ -1256,3 +1256,66 @@ TEST_F(PickDragTest, DragsEndedOtherwiseThanByTheRelease) {
     EXPECT_EQ(HistoryLines(), lines);
     EXPECT_EQ(images(), before + 1);
 }
+
+// Presses that start no drag: on one of two selected points (a pick that
+// selects it alone), and on the selected point while an edit waits for
+// supports (the point goes to the pick). A drag in one window of the model
+// is followed at each step by its other window.
+TEST_F(PickDragTest, PressesThatStartNoDragAndTheOtherWindowFollows) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::vector<double> s2 = Reals(O("s2p2")), s3 = Reals(O("s3p1"));
+    const int lines = HistoryLines();
+    Click(view, ClientOf(view, "s2p2"));
+    Click(view, ClientOf(view, "s3p1"), Qt::ControlModifier);
+    ASSERT_EQ(doc->Selection(), (HandleList{O("s2p2"), O("s3p1")}));
+    QPoint at = ClientOf(view, "s2p2");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(20, 10));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 10));
+    EXPECT_EQ(doc->Selection(), HandleList{O("s2p2")});
+    EXPECT_EQ(Reals(O("s2p2")), s2);
+    EXPECT_EQ(Reals(O("s3p1")), s3);
+
+    g_picks.clear();
+    HandleList picked;
+    doc->PushSupportRequest(TakePicks, O("keel"), O("keel"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    ASSERT_TRUE(doc->IsSupportPickPending());
+    Click(view, ClientOf(view, "s3p1"));
+    ASSERT_EQ(picked, HandleList{O("s3p1")});
+    at = ClientOf(view, "s3p1");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(20, 10));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 10));
+    EXPECT_EQ(Reals(O("s3p1")), s3);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    EXPECT_EQ(HistoryLines(), lines);
+
+    // A second window of the model: it shows each step of the drag.
+    ASSERT_TRUE(frame->CreateModelFrame(doc));
+    CWireView *other = frame->ActiveWireView();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, view);
+    ASSERT_TRUE(WaitDrawn(other));
+    ASSERT_TRUE(WaitDrawn(view));
+    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(view->parentWidget()));
+    at = ClientOf(view, "s2p2");
+    Click(view, at);
+    ASSERT_EQ(doc->Selection(), HandleList{O("s2p2")});
+    ASSERT_TRUE(WaitDrawn(other));
+    const QImage selected = other->grabFramebuffer();
+    const int beforeDrag = HistoryLines();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(40, -30));
+    ASSERT_TRUE(WaitDrawn(other));
+    const QImage moved = other->grabFramebuffer();
+    EXPECT_NE(moved, selected) << "the other window shows the point where the drag put it";
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(40, -30));
+    EXPECT_EQ(HistoryLines(), beforeDrag + 1);
+    doc->OnEditUndo();
+    EXPECT_EQ(Reals(O("s2p2")), s2);
+}
