@@ -1319,3 +1319,43 @@ TEST_F(PickDragTest, PressesThatStartNoDragAndTheOtherWindowFollows) {
     doc->OnEditUndo();
     EXPECT_EQ(Reals(O("s2p2")), s2);
 }
+
+// A drag of the selection set (SSDrag) with a bead that cannot follow (its
+// line is shorter than a pixel): the bead keeps its place while the point
+// moves; the release makes one undo image and no history line.
+TEST_F(PickDragTest, SelectionSetDragKeepsWhatCannotFollow) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsPoint q1 1 1 / 5 0 3 ;\nAbsPoint q2 1 1 / 5 0.00001 3 ;\n"
+                              "Line tiny 1 1 2x1 / * q1 q2 ;\nAbsBead tb 1 1 / tiny 0.5 ;\nEndModel;");
+    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\nSSDrag=yes\n[Display]\n"
+                                                 "WireframeAxes=no\n"),
+                                  QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app->Settings().ssDrag);
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    doc->ClearSelection();
+    doc->SelectObject(O("s2p2"), 1);
+    doc->SelectObject(O("tb"), 1);
+    const std::vector<double> s2 = Reals(O("s2p2"));
+    const int lines = HistoryLines(), before = images();
+    messages.clear();
+    const QPoint at = ClientOf(view, "s2p2");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsSetDragging());
+    QTest::mouseMove(view, at + QPoint(15, 10));
+    QTest::mouseMove(view, at + QPoint(30, 20));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(30, 20));
+    EXPECT_FALSE(view->IsSetDragging());
+    EXPECT_NE(Reals(O("s2p2")), s2);
+    double t = 0;
+    kx_GetObjectReal(O("tb"), 0, &t);
+    EXPECT_EQ(t, 0.5);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(images(), before + 1);
+}
