@@ -13,6 +13,7 @@
 #include "document/program_settings.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
+#include "views/error_view.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
@@ -1358,4 +1359,56 @@ TEST_F(PickDragTest, SelectionSetDragKeepsWhatCannotFollow) {
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(HistoryLines(), lines);
     EXPECT_EQ(images(), before + 1);
+}
+
+// An arc of a given radius goes into error while an end point is dragged
+// so far that the chord is longer than the diameter: nothing is told at each step, and the error the
+// drag left is told once when it ends (a history line and the Errors
+// window).
+TEST_F(PickDragTest, ErrorsDuringADragAreToldOnceAtItsEnd) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsPoint e1 1 1 / 4 0 4 ;\nAbsPoint e2 1 1 / 6 0 4.5 ;\nAbsPoint e3 1 1 / 8 0 4 ;\n"
+                              "RadiusArc arc 1 1 8x4 / * 1 2.5 e1 e2 e3 ;\nEndModel;");
+    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                                  QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(kx_GetObjectError(O("arc")), 0);
+    auto errorWindows = [&] {
+        int n = 0;
+        for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            n += qobject_cast<CErrorView *>(w->widget()) != nullptr;
+        return n;
+    };
+    // e1 dragged away from e3 until the chord is longer than the diameter.
+    const QPoint at = ClientOf(view, "e1"), beyond = at + (at - ClientOf(view, "e3")) * 2;
+    Click(view, at);
+    ASSERT_EQ(doc->Selection(), HandleList{O("e1")});
+    const int lines = HistoryLines();
+    messages.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + (beyond - at) / 2);
+    QTest::mouseMove(view, beyond);
+    QTest::mouseMove(view, beyond + QPoint(5, 0));
+    QCoreApplication::processEvents();
+    EXPECT_NE(kx_GetObjectError(O("arc")), 0);
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(errorWindows(), 0);
+    EXPECT_TRUE(messages.empty());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, beyond + QPoint(5, 0));
+    QCoreApplication::processEvents();
+    EXPECT_NE(kx_GetObjectError(O("arc")), 0);
+    QFile f(doc->GetHistoryFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> all = f.readAll().trimmed().split('\n');
+    QStringList added;
+    for (int i = lines; i < all.size(); ++i)
+        added << QString::fromLatin1(all[i]).mid(9);
+    // The "dragged" line, then the error once (the kernel reports the
+    // invalidation's clearing first).
+    ASSERT_EQ(added.size(), 3) << added.join('|').toStdString();
+    EXPECT_TRUE(added[0].startsWith(QStringLiteral("AbsPoint e1 was dragged to"))) << added.join('|').toStdString();
+    EXPECT_EQ(added[1], QStringLiteral("Error 0 RadiusArc arc"));
+    EXPECT_EQ(added[2], QStringLiteral("Error %1 RadiusArc arc").arg(kx_GetErrorNumber(kx_GetObjectError(O("arc")))));
+    EXPECT_EQ(errorWindows(), 1);
 }
