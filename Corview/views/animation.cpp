@@ -170,6 +170,10 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
     }
     m_view = view;
     m_doc = doc;
+    // The objects that depend on the animated ones may go into error and
+    // out of it at every step: they are told once, when the animation
+    // stops, not by a history line and a beep at each step.
+    doc->TrapObjectErrors(1);
     doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
     AnimationState &st = AnimationOf(doc);
     st.startTime = CurrentTimeSeconds();
@@ -231,6 +235,12 @@ void CAnimation::Stop() {
             kx_SetObjectReal(st.objects[i], 0, st.starts[i]);
         for (kx_OBJ o : st.objects)
             kx_InvalidateObjectAndDependencies(o);
+        // What is in error where the objects came back to is told now.
+        const bool trapped = doc->ObjectErrorTrapped();
+        doc->TrapObjectErrors(0);
+        if (trapped)
+            for (kx_OBJ o : st.refresh)
+                kx_InvalidateObjectAndDependencies(o);
     }
     kx_UndoSuspend(m_undoWasSuspended);
     if (ViewHost *host = ViewHost::Current()) {

@@ -12,6 +12,7 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
@@ -660,4 +661,50 @@ TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
     EXPECT_TRUE(LastHistoryLine(doc).endsWith(QStringLiteral("Tools/Animate -- clearing setup data")));
     EXPECT_TRUE(AnimationOf(doc).text.isEmpty());
     EXPECT_FALSE(Command(frame, 33242)->isEnabled());
+}
+
+// An arc of a given radius through an animated bead goes into error and
+// out of it as the bead runs: the history is not filled with a line for
+// each step, and what the animation left is told when it stops.
+TEST_F(AnimationTest, ErrorsWhileAnimatingAreToldWhenItStops) {
+    kx_MODEL model = doc->Model();
+    for (const char *rec : {"AbsPoint e2 1 1 / 9 1 0 ;", "AbsPoint e3 1 1 / 10 0 0 ;",
+                            "RadiusArc ra 1 1 8x4 / * 1 2.5 b1 e2 e3 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr) << rec;
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b1"), 1);
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    auto errorLines = [&] {
+        QFile f(doc->GetHistoryFileName());
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(" RadiusArc ra")) : -1;
+    };
+    const int before = errorLines();
+    const double t0 = AnimationOf(doc).startTime;
+    for (int i = 1; i <= 16; ++i)
+        CAnimation::Instance().Step(t0 + 0.25 * i);
+    EXPECT_EQ(errorLines(), before);
+    EXPECT_TRUE(messages.empty());
+    // Where the animation stopped the arc was in error; back where it
+    // started it is not.
+    CAnimation::Instance().Step(t0 + 0.5);
+    ASSERT_NE(kx_GetObjectError(Obj("ra")), 0);
+    CAnimation::Instance().Stop();
+    kx_ForceValidTable(Obj("ra"));
+    EXPECT_EQ(kx_GetObjectError(Obj("ra")), 0);
+    EXPECT_LE(errorLines(), before + 1);
+    EXPECT_TRUE(messages.empty());
+    // Errors are told again as they come: the bead put where the arc failed.
+    const int stopped = errorLines();
+    kx_SetObjectReal(Obj("b1"), 0, 0.875);
+    kx_InvalidateObjectAndDependencies(Obj("b1"));
+    kx_ForceValidTable(Obj("ra"));
+    EXPECT_NE(kx_GetObjectError(Obj("ra")), 0);
+    EXPECT_GT(errorLines(), stopped);
 }
