@@ -5,9 +5,11 @@
 // intervals back.
 #include "app/main_frame.h"
 #include "dialogs/animation_dlg.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "views/animation.h"
+#include "views/offsets_view.h"
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
@@ -19,6 +21,7 @@
 #include <kxkernel/replace.h>
 #include <kxkernel/undo.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 // Readable QString failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -707,4 +711,35 @@ TEST_F(AnimationTest, ErrorsWhileAnimatingAreToldWhenItStops) {
     kx_ForceValidTable(Obj("ra"));
     EXPECT_NE(kx_GetObjectError(Obj("ra")), 0);
     EXPECT_GT(errorLines(), stopped);
+}
+
+// The offsets view is a graphics view: the animation runs from it, with
+// the Stop window at its corner, and its stations follow the bead.
+TEST_F(AnimationTest, RunsFromTheOffsetsView) {
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) dlg->OnOK();
+    });
+    COffsetsView *offsets = OpenOffsetsView(frame, doc);
+    ASSERT_NE(offsets, nullptr) << MessageTexts().join('|').toStdString();
+    messages.clear();
+    ASSERT_TRUE(Command(frame, 33241)->isEnabled());
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b2"), 1);
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("2"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_EQ(CAnimation::Instance().AnimatedView(), offsets);
+    EXPECT_EQ(CAnimation::Instance().StopDialog()->pos(), offsets->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(Command(frame, 33243)->isEnabled());
+    CAnimation::Instance().Step(AnimationOf(doc).startTime + 0.5);
+    EXPECT_NEAR(Param("b2"), 0.45, 1e-9);
+    EXPECT_TRUE(offsets->IsComplete());
+    frame->RunMenuCommand(33243);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b2"), 0.2, 1e-12);
 }
