@@ -28,10 +28,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -602,8 +602,9 @@ TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
     EXPECT_EQ(shown[1], QStringList({"b1|5", "keel|3", "|", "|", "|"}));
     EXPECT_EQ(shown[2], QStringList({"|", "|", "|", "|", "|"}));
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
-                                               "this model:\n2. keel\n"));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
+                             "this model:\n2. keel\n"));
     EXPECT_TRUE(messages[0].flags & platform::MB_ICONWARNING);
     EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("No animation entities have been entered.")));
     ASSERT_TRUE(CAnimation::Instance().Running());
@@ -640,8 +641,9 @@ TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
     frame->RunMenuCommand(33242);
     EXPECT_FALSE(CAnimation::Instance().Running());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
-                                               "this model:\n1. r1\n"));
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
+                             "this model:\n1. r1\n"));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0][0], QStringLiteral("r1|2"));
 

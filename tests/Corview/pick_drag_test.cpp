@@ -1082,7 +1082,6 @@ TEST_F(PickKindsTest, NudgeHistoryNamesTheDraggedRealsByTheirLabels) {
 
 } // namespace
 
-
 // The release with PromptAfterDrag asks for the dragged values: titled
 // with the type and name, the reals by label with the model's places (six
 // for a magnet). Values typed there are what the drag keeps, in one history
@@ -1157,7 +1156,8 @@ TEST_F(PickDragTest, ReleaseAsksForTheDraggedValues) {
               QString::asprintf("AbsPoint s2p2 was dragged to X = 8.500 Y = %.3f Z = %.3f", kept[1], kept[2])
                   .toStdString());
     EXPECT_EQ(images(), before + 1);
-    EXPECT_TRUE(app->CurrentStatusText().isEmpty() || !app->CurrentStatusText().contains(QLatin1String("   at (")))
+    EXPECT_TRUE(app->CurrentStatusText().isEmpty() ||
+                !app->CurrentStatusText().contains(QLatin1String("   at (")))
         << app->CurrentStatusText().toStdString();
 
     // Cancelled: the exact reals come back, nothing is written.
@@ -1179,7 +1179,8 @@ TEST_F(PickDragTest, ReleaseAsksForTheDraggedValues) {
     EXPECT_EQ(prompts[2].places, 6);
     EXPECT_EQ(prompts[2].texts, QStringList({"0.100000", "0.350000"}));
     EXPECT_EQ(HistoryLines(), lines + 1);
-    EXPECT_TRUE(LastHistoryLine().startsWith(QStringLiteral("AbsMagnet ga was dragged to "))) << LastHistoryLine().toStdString();
+    EXPECT_TRUE(LastHistoryLine().startsWith(QStringLiteral("AbsMagnet ga was dragged to ")))
+        << LastHistoryLine().toStdString();
     EXPECT_EQ(images(), before + 1);
     double uv[2];
     kx_GetObjectReal(O("ga"), 0, &uv[0]);
@@ -1197,8 +1198,9 @@ TEST_F(PickDragTest, DragsEndedOtherwiseThanByTheRelease) {
     QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
     text.replace("EndModel;", "AbsPoint q1 1 1 / 5 0 3 ;\nAbsPoint q2 1 1 / 5 0.00001 3 ;\n"
                               "Line tiny 1 1 2x1 / * q1 q2 ;\nAbsBead tb 1 1 / tiny 0.5 ;\nEndModel;");
-    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
-                                  QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    CWireView *view =
+        OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                    QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(O("tb"), nullptr);
     auto images = [&] {
@@ -1281,7 +1283,8 @@ TEST_F(PickDragTest, PressesThatStartNoDragAndTheOtherWindowFollows) {
 
     g_picks.clear();
     HandleList picked;
-    doc->PushSupportRequest(TakePicks, O("keel"), O("keel"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    doc->PushSupportRequest(TakePicks, O("keel"), O("keel"), 0, 'p', 1, 0, &picked, nullptr,
+                            QStringLiteral("Points"));
     ASSERT_TRUE(doc->IsSupportPickPending());
     Click(view, ClientOf(view, "s3p1"));
     ASSERT_EQ(picked, HandleList{O("s3p1")});
@@ -1367,10 +1370,12 @@ TEST_F(PickDragTest, SelectionSetDragKeepsWhatCannotFollow) {
 // window).
 TEST_F(PickDragTest, ErrorsDuringADragAreToldOnceAtItsEnd) {
     QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
-    text.replace("EndModel;", "AbsPoint e1 1 1 / 4 0 4 ;\nAbsPoint e2 1 1 / 6 0 4.5 ;\nAbsPoint e3 1 1 / 8 0 4 ;\n"
-                              "RadiusArc arc 1 1 8x4 / * 1 2.5 e1 e2 e3 ;\nEndModel;");
-    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
-                                  QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    text.replace("EndModel;",
+                 "AbsPoint e1 1 1 / 4 0 4 ;\nAbsPoint e2 1 1 / 6 0 4.5 ;\nAbsPoint e3 1 1 / 8 0 4 ;\n"
+                 "RadiusArc arc 1 1 8x4 / * 1 2.5 e1 e2 e3 ;\nEndModel;");
+    CWireView *view =
+        OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                    QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(kx_GetObjectError(O("arc")), 0);
     auto errorWindows = [&] {
@@ -1407,8 +1412,10 @@ TEST_F(PickDragTest, ErrorsDuringADragAreToldOnceAtItsEnd) {
     // The "dragged" line, then the error once (the kernel reports the
     // invalidation's clearing first).
     ASSERT_EQ(added.size(), 3) << added.join('|').toStdString();
-    EXPECT_TRUE(added[0].startsWith(QStringLiteral("AbsPoint e1 was dragged to"))) << added.join('|').toStdString();
+    EXPECT_TRUE(added[0].startsWith(QStringLiteral("AbsPoint e1 was dragged to")))
+        << added.join('|').toStdString();
     EXPECT_EQ(added[1], QStringLiteral("Error 0 RadiusArc arc"));
-    EXPECT_EQ(added[2], QStringLiteral("Error %1 RadiusArc arc").arg(kx_GetErrorNumber(kx_GetObjectError(O("arc")))));
+    EXPECT_EQ(added[2],
+              QStringLiteral("Error %1 RadiusArc arc").arg(kx_GetErrorNumber(kx_GetObjectError(O("arc")))));
     EXPECT_EQ(errorWindows(), 1);
 }
