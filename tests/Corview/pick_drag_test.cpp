@@ -1419,3 +1419,23 @@ TEST_F(PickDragTest, ErrorsDuringADragAreToldOnceAtItsEnd) {
               QStringLiteral("Error %1 RadiusArc arc").arg(kx_GetErrorNumber(kx_GetObjectError(O("arc")))));
     EXPECT_EQ(errorWindows(), 1);
 }
+
+// With OrthoDrag a move of 45 degrees (as far across as down) drags across.
+TEST_F(PickDragTest, OrthoDragTakesATieAcross) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    view->m_ortho = 1;
+    view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+    const QPoint at = ClientOf(view, "s3p1");
+    Click(view, at);
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(12, 12));
+    QTest::mouseMove(view, at + QPoint(25, 25));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(25, 25));
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("s3p1"), p));
+    const QPointF landed = Client(view, p);
+    EXPECT_NEAR(landed.x(), at.x() + 25, 1.0);
+    EXPECT_NEAR(landed.y(), at.y(), 1.0);
+}
