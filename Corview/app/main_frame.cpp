@@ -189,6 +189,18 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
         return doc && doc->IsModified() &&
                QFileInfo(doc->GetPathName()).suffix().compare(QLatin1String("VZ2"), Qt::CaseInsensitive) == 0;
     };
+    // Tools/Animation: Setup in a graphics view; Go there when its model
+    // has a setup and does not animate; Stop while the Stop window is up.
+    auto graphicsDoc = [this]() -> CVzfDoc * {
+        auto *view = qobject_cast<CVZGLView *>(ActiveFrameView(this));
+        return view ? view->GetDocument() : nullptr;
+    };
+    m_enablers[33241] = [graphicsDoc] { return graphicsDoc() != nullptr; };
+    m_enablers[33242] = [graphicsDoc] {
+        CVzfDoc *doc = graphicsDoc();
+        return doc && !AnimationOf(doc).animating && !AnimationOf(doc).text.isEmpty();
+    };
+    m_enablers[33243] = [graphicsDoc] { return graphicsDoc() && CAnimation::Instance().Running(); };
     // Edit/Last: there is an object edited last.
     m_enablers[32935] = [this] { return ActiveDocument() && ActiveDocument()->LastEdited() != nullptr; };
     BuildMenus();
@@ -884,14 +896,15 @@ void BindDependencyAndAnimationCommands(CMainFrame *frame) {
         if (!panel) doc->Host().Beep(kAskWarning);
         call.result = panel != nullptr;
     });
-    // Animation runs from a graphics view of the document.
+    // Animation runs from a graphics view of the document (wireframe,
+    // offsets, render or curvature view).
     t.Bind(QStringLiteral("Tools/Animation/Setup"), [frame](CommandCall &call) {
-        CWireView *view = frame->ActiveWireView();
+        auto *view = qobject_cast<CVZGLView *>(ActiveFrameView(frame));
         if (!view || !view->GetDocument()) return call.Fail(kCommandNeedsModel);
         CAnimation::Instance().Setup(view->GetDocument(), view, frame);
     });
     t.Bind(QStringLiteral("Tools/Animation/Go"), [frame](CommandCall &call) {
-        CWireView *view = frame->ActiveWireView();
+        auto *view = qobject_cast<CVZGLView *>(ActiveFrameView(frame));
         if (!view || !view->GetDocument()) return call.Fail(kCommandNeedsModel);
         CAnimation::Instance().Go(view->GetDocument(), view, frame);
     });

@@ -158,6 +158,9 @@ void CAnimation::SetAnimatingFlag(bool value) {
 }
 
 void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
+    // Another model's animation ends first, putting its objects, the copy
+    // intervals and the undo journal back: only one model animates.
+    if (m_stopDlg) Stop();
     if (ViewHost *host = ViewHost::Current()) {
         ProgramSettings &s = host->ChangeableSettings();
         m_savedWFRepaint = s.wfRepaint;
@@ -167,6 +170,10 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
     }
     m_view = view;
     m_doc = doc;
+    // The objects that depend on the animated ones may go into error and
+    // out of it at every step: they are told once, when the animation
+    // stops, not by a history line and a beep at each step.
+    doc->TrapObjectErrors(1);
     doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
     AnimationState &st = AnimationOf(doc);
     st.startTime = CurrentTimeSeconds();
@@ -192,9 +199,10 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
 }
 
 void CAnimation::Step(double now) {
-    if (!m_stopDlg || !m_doc) return;
-    if (!m_view) {
-        // The animated view went: no further steps.
+    if (!m_stopDlg) return;
+    if (!m_view || !m_doc) {
+        // The animated view or its model went: no further steps, and the
+        // Stop window goes with them.
         Stop();
         return;
     }
@@ -227,6 +235,12 @@ void CAnimation::Stop() {
             kx_SetObjectReal(st.objects[i], 0, st.starts[i]);
         for (kx_OBJ o : st.objects)
             kx_InvalidateObjectAndDependencies(o);
+        // What is in error where the objects came back to is told now.
+        const bool trapped = doc->ObjectErrorTrapped();
+        doc->TrapObjectErrors(0);
+        if (trapped)
+            for (kx_OBJ o : st.refresh)
+                kx_InvalidateObjectAndDependencies(o);
     }
     kx_UndoSuspend(m_undoWasSuspended);
     if (ViewHost *host = ViewHost::Current()) {

@@ -1,10 +1,12 @@
 // Parameter animation: up to five AbsBeads and AbsRings run along their
 // hosts, each with its own period, while the view that started it redraws.
 // The setup is kept in the model as the post line beginning "Animate".
-// While an animation runs the kernel's undo journal is suspended; when it
-// stops, every animated object goes back to where it started and the
-// copy intervals of the views (WFRepaint, RenderBltGranularity) get their
-// values back.
+// While an animation runs the kernel's undo journal is suspended and the
+// errors of the objects that follow are held; when it stops, every
+// animated object goes back to where it started, what is then in error is
+// told once, and the copy intervals of the views (WFRepaint,
+// RenderBltGranularity) get their values back. One model animates at a
+// time.
 #pragma once
 
 #include <kxkernel/kxbase.h>

@@ -53,10 +53,35 @@ COffsetsView::~COffsetsView() {
     if (CVzfDoc *doc = m_doc.data()) {
         doc->RemoveView(this);
         SetDocument(nullptr);
-        OffsetsStateOf(doc).viewOpen = false;
+        HandOver(doc, this);
         doc->RefreshAllViews(nullptr, HINT_OFFSETS_CLOSED, nullptr);
     }
+    // The file is this view's own: another offsets view of the model has
+    // its own, which the document now names.
     if (!m_fileName.isEmpty()) QFile::remove(m_fileName);
+}
+
+void COffsetsView::Publish() {
+    CVzfDoc *doc = m_doc.data();
+    if (!doc) return;
+    OffsetsState &st = OffsetsStateOf(doc);
+    st.fileName = m_fileName;
+    st.stationEnds = m_stationEnds;
+    st.knuckles = m_knuckles;
+    st.badStations = m_badStations;
+    st.badX = m_badX;
+    st.viewOpen = true;
+}
+
+void COffsetsView::HandOver(CVzfDoc *doc, const COffsetsView *leaving) {
+    OffsetsState &st = OffsetsStateOf(doc);
+    for (CDocView *v : doc->Views())
+        if (auto *other = dynamic_cast<COffsetsView *>(v);
+            other && other != leaving && !other->m_closed && other->m_doc == doc && other->m_stations) {
+            other->Publish();
+            return;
+        }
+    st.viewOpen = false;
 }
 
 int COffsetsView::PolylineCount() const {
@@ -155,10 +180,7 @@ bool COffsetsView::Rebuild() {
     m_stationEnds = Copy(ends);
     m_knuckles = Copy(knuckles);
     m_badStations = Copy(bad);
-    st.stationEnds = m_stationEnds;
-    st.knuckles = m_knuckles;
-    st.badStations = m_badStations;
-    st.badX = Copy(badX);
+    m_badX = Copy(badX);
     kx_RedimSDAI(&ends, 0);
     kx_RedimSDAI(&bad, 0);
     kx_RedimSDAI(&knuckles, 0);
@@ -181,9 +203,11 @@ bool COffsetsView::Rebuild() {
     } else if (bits && !Spinning() && !doc->Dragging() && !CAnimation::Instance().Running()) {
         // A live drag or a running animation rebuilds the stations at every
         // step: the warning waits for a rebuild outside them.
-        m_warning = WarningText(bits, static_cast<int>(st.stationEnds.size()), st.badStations, st.badX);
+        m_warning = WarningText(bits, static_cast<int>(m_stationEnds.size()), m_badStations, m_badX);
     }
-    st.viewOpen = true;
+    // The document's station set is the file just made with its lists, so
+    // that the exports and the hydrostatics read the two together.
+    Publish();
     RestartDrawing();
     return true;
 }
@@ -222,7 +246,7 @@ bool COffsetsView::LoadStations() {
 void COffsetsView::CloseSelf() {
     m_closed = true;
     CVzfDoc *doc = m_doc.data();
-    if (doc) OffsetsStateOf(doc).viewOpen = false;
+    if (doc) HandOver(doc, this);
     if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
     QWidget *frame = parentWidget();
     while (frame && !qobject_cast<QMdiSubWindow *>(frame))

@@ -60,6 +60,11 @@ private:
     bool LoadStations();
     void CloseSelf();
     void ShowWarningLater();
+    // Makes this view's station file and lists the document's.
+    void Publish();
+    // The view leaves the document: another offsets view of it, when one
+    // is open, lends the document its station file and lists.
+    static void HandOver(CVzfDoc *doc, const COffsetsView *leaving);
 
     QPointer<CVzfDoc> m_doc;
     QString m_title = QStringLiteral("Offsets");
@@ -69,6 +74,7 @@ private:
     TableChain *m_stations = nullptr;
     std::vector<int> m_lineColours;
     std::vector<int> m_stationEnds, m_knuckles, m_badStations;
+    std::vector<float> m_badX;
     bool m_closed = false;
 };
 

@@ -242,13 +242,14 @@ void CWireView::DragRelease() {
     const QString line = DragHistory(o, labels, places);
     doc->SetDragging(false);
     EndDragFeedback();
-    const bool trapped = doc->ObjectErrorTrapped();
-    doc->TrapObjectErrors(0);
     // One change: the dependents evaluated again, one refresh, one undo
-    // image, one history line.
+    // image, one history line. The trap stays on through it, so that an
+    // error the drag left is told once, after the history line.
     EditTransaction edit(*doc, line, HINT_MODEL_CHANGED);
     edit.Touch(o);
     edit.Commit();
+    const bool trapped = doc->ObjectErrorTrapped();
+    doc->TrapObjectErrors(0);
     if (trapped) {
         kx_InvalidateObjectAndDependencies(o);
         ForgetDrawnForm(o, true);

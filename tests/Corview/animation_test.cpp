@@ -5,25 +5,35 @@
 // intervals back.
 #include "app/main_frame.h"
 #include "dialogs/animation_dlg.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "views/animation.h"
+#include "views/offsets_view.h"
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
 
+#include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/replace.h>
 #include <kxkernel/undo.h>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 // Readable QString failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -363,4 +373,375 @@ TEST_F(AnimationTest, TheRunningListsFollowReplacedAndDeletedBeads) {
     CAnimation::Instance().Stop();
     EXPECT_FALSE(CAnimation::Instance().Running());
     EXPECT_NEAR(Param("b3"), 0.75, 1e-12);
+}
+
+namespace {
+
+// The menu entry of a command, its state brought up to date as a menu
+// opening does.
+QAction *Command(CMainFrame *frame, int id) {
+    for (QAction *m : frame->menuBar()->actions())
+        if (m->menu()) emit m->menu()->aboutToShow();
+    for (QAction *m : frame->menuBar()->actions())
+        if (m->menu())
+            for (QAction *a : m->menu()->actions()) {
+                if (a->data().toInt() == id) return a;
+                if (a->menu())
+                    for (QAction *b : a->menu()->actions())
+                        if (b->data().toInt() == id) return b;
+            }
+    return nullptr;
+}
+
+// Makes the first window showing the document's model in a wireframe view
+// the active one.
+void ActivateWireView(CMainFrame *frame, CVzfDoc *doc) {
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (auto *v = qobject_cast<CWireView *>(w->widget()); v && v->GetDocument() == doc) {
+            frame->MdiArea()->setActiveSubWindow(w);
+            return;
+        }
+}
+
+} // namespace
+
+// Setup, Go and Stop are offered by the rules of the graphics views: Setup
+// in a graphics view, Go there once the model has a setup and does not
+// animate, Stop while the Stop window is up; the Stop window's button and
+// its Escape key end the animation. Only one model animates: Go on one
+// model while another animates ends the other first, which puts its beads,
+// the copy intervals and the undo journal back.
+TEST_F(AnimationTest, CommandsFollowTheirRulesAndOneModelAnimatesAtATime) {
+    auto enabled = [&](int id) {
+        QAction *a = Command(frame, id);
+        EXPECT_NE(a, nullptr) << id;
+        return a && a->isEnabled();
+    };
+    const int suspendedBefore = kx_UndoSuspend(0);
+    kx_UndoSuspend(suspendedBefore);
+    EXPECT_TRUE(enabled(33241));
+    EXPECT_FALSE(enabled(33242)); // no setup yet
+    EXPECT_FALSE(enabled(33243));
+    // The Errors window is no graphics view.
+    ASSERT_NE(OpenErrorView(frame, doc), nullptr);
+    EXPECT_FALSE(enabled(33241));
+    ActivateWireView(frame, doc);
+    EXPECT_TRUE(enabled(33241));
+
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.NameEdit(0)->setText(QStringLiteral("b1"));
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_FALSE(enabled(33242));
+    EXPECT_TRUE(enabled(33243));
+    // The Stop window sits at the top-left corner of the animated view.
+    QDialog *stop = CAnimation::Instance().StopDialog();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->windowTitle(), QStringLiteral("Stop"));
+    EXPECT_EQ(stop->pos(), frame->ActiveWireView()->mapToGlobal(QPoint(0, 0)));
+    CAnimation::Instance().Step(AnimationOf(doc).startTime + 1.0);
+    EXPECT_NEAR(Param("b1"), 0.0, 1e-9);
+    QTest::mouseClick(stop->findChild<QPushButton *>(), Qt::LeftButton);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b1"), 0.75, 1e-12);
+    EXPECT_TRUE(enabled(33242));
+    EXPECT_FALSE(enabled(33243));
+
+    // A second model animates its own bead.
+    const QString other = Path(QStringLiteral("other.vz2"));
+    ASSERT_TRUE(WriteAll(other, BoatWithBeads()));
+    CVzfDoc *second = app->OpenDocumentFile(other);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(frame->ActiveWireView()->GetDocument(), second);
+    EXPECT_FALSE(enabled(33242));
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.NameEdit(0)->setText(QStringLiteral("b2"));
+        dlg.PeriodEdit(0)->setText(QStringLiteral("2"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    ASSERT_EQ(CAnimation::Instance().AnimatedDocument(), second);
+    kx_OBJ b2 = kx_GetObjectFromName(second->Model(), "b2");
+    CAnimation::Instance().Step(AnimationOf(second).startTime + 0.5);
+    double t = 0;
+    kx_GetObjectReal(b2, 0, &t);
+    EXPECT_NEAR(t, 0.45, 1e-9);
+
+    // Go on the first model: the second one's animation ends first.
+    ActivateWireView(frame, doc);
+    ASSERT_TRUE(enabled(33242));
+    frame->RunMenuCommand(33242);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_EQ(CAnimation::Instance().AnimatedDocument(), doc);
+    EXPECT_TRUE(AnimationOf(doc).animating);
+    EXPECT_FALSE(AnimationOf(second).animating);
+    kx_GetObjectReal(b2, 0, &t);
+    EXPECT_NEAR(t, 0.2, 1e-12);
+    EXPECT_EQ(app->m_settings.wfRepaint, 0);
+
+    // Escape in the Stop window ends it: the user's copy intervals and the
+    // journal as they were before any animation.
+    stop = CAnimation::Instance().StopDialog();
+    ASSERT_NE(stop, nullptr);
+    QTest::keyClick(stop, Qt::Key_Escape);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_EQ(app->m_settings.wfRepaint, 30);
+    EXPECT_EQ(app->m_settings.renderBltGranularity, 7);
+    EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
+
+    // The animated view closed: the steps end with the Stop window.
+    frame->RunMenuCommand(33242);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    QPointer<QDialog> guard(CAnimation::Instance().StopDialog());
+    answer = platform::IDNO;
+    frame->MdiArea()->activeSubWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!CAnimation::Instance().Running(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    EXPECT_EQ(app->m_settings.wfRepaint, 30);
+    EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
+}
+
+namespace {
+
+int UndoImages(CVzfDoc *doc) {
+    int n = 0;
+    for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+        n += doc->UndoAge(i) != -1;
+    return n;
+}
+
+QString LastHistoryLine(CVzfDoc *doc) {
+    QFile f(doc->GetHistoryFileName());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray text = f.readAll().trimmed();
+    return QString::fromLatin1(text.mid(text.lastIndexOf('\n') + 1));
+}
+
+} // namespace
+
+// The setup's ways through its dialog on a model with five beads and a
+// ring on the sheer: a selection offers its first five beads and rings in
+// selection order; Cancel keeps the setup there was; a name that is no
+// bead or ring is told by its row and the dialog comes back with what was
+// typed; no names at all asks, and Yes comes back to the dialog; a ring
+// runs along its snake; OK on the setup the model has writes nothing; Go
+// with a bead gone names it and opens the setup; clearing replaces the
+// "Animate" line by an empty one.
+TEST_F(AnimationTest, SetupDialogPathsAndARingAlongItsSnake) {
+    kx_MODEL model = doc->Model();
+    for (const char *rec : {"AbsBead b3 12 1 / keel 0.1 ;", "AbsBead b4 12 1 / keel 0.2 ;",
+                            "AbsBead b5 12 1 / keel 0.3 ;", "AbsRing r1 14 1 / sheer 0.3 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr) << rec;
+    const int posts = kx_NModelPostLines(model);
+    doc->ClearSelection();
+    for (const char *name : {"r1", "b1", "keel", "b2", "b3", "b4", "b5"})
+        doc->SelectObject(Obj(name), 1);
+    std::vector<QStringList> shown;
+    std::vector<std::function<void(CAnimateDlg &)>> answers;
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        QStringList rows;
+        for (int i = 0; i < 5; ++i)
+            rows << dlg.NameEdit(i)->text() + QLatin1Char('|') + dlg.PeriodEdit(i)->text();
+        shown.push_back(rows);
+        if (answers.empty()) {
+            dlg.reject();
+        } else {
+            answers.front()(dlg);
+            answers.erase(answers.begin());
+        }
+        return dlg.result();
+    };
+    const int level = UndoImages(doc);
+    const QString history = LastHistoryLine(doc);
+    frame->RunMenuCommand(33241);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], QStringList({"r1|", "b1|", "b2|", "b3|", "b4|"}));
+    // Cancelled: nothing stored, no setup to Go with.
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_TRUE(AnimationOf(doc).text.isEmpty());
+    EXPECT_EQ(kx_GetPostLine(model, "Animate"), nullptr);
+    EXPECT_EQ(UndoImages(doc), level);
+    EXPECT_EQ(LastHistoryLine(doc), history);
+
+    // A selection without beads or rings keeps the model's setup.
+    ASSERT_EQ(kx_SetPostLine(model, "Animate", "Animate b1 5.00 "), 0);
+    doc->ClearSelection();
+    doc->SelectObject(Obj("keel"), 1);
+    shown.clear();
+    answers = {
+        [](CAnimateDlg &dlg) {
+            dlg.NameEdit(1)->setText(QStringLiteral("keel"));
+            dlg.PeriodEdit(1)->setText(QStringLiteral("3"));
+            dlg.accept();
+        },
+        [](CAnimateDlg &dlg) {
+            for (int i = 0; i < 5; ++i)
+                dlg.NameEdit(i)->clear();
+            dlg.accept();
+        },
+        [](CAnimateDlg &dlg) {
+            dlg.NameEdit(0)->setText(QStringLiteral("r1"));
+            dlg.PeriodEdit(0)->setText(QStringLiteral("2"));
+            dlg.accept();
+        },
+    };
+    answer = platform::IDYES;
+    messages.clear();
+    frame->RunMenuCommand(33241);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], QStringList({"b1|5", "|", "|", "|", "|"}));
+    EXPECT_EQ(shown[1], QStringList({"b1|5", "keel|3", "|", "|", "|"}));
+    EXPECT_EQ(shown[2], QStringList({"|", "|", "|", "|", "|"}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
+                             "this model:\n2. keel\n"));
+    EXPECT_TRUE(messages[0].flags & platform::MB_ICONWARNING);
+    EXPECT_TRUE(messages[1].text.startsWith(QStringLiteral("No animation entities have been entered.")));
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_STREQ(kx_GetPostLine(model, "Animate"), "Animate r1 2.00 ");
+    EXPECT_EQ(kx_NModelPostLines(model), posts + 1);
+    EXPECT_EQ(UndoImages(doc), level + 1);
+    EXPECT_TRUE(LastHistoryLine(doc).endsWith(QStringLiteral("Tools/Animate -- storing setup data")))
+        << LastHistoryLine(doc).toStdString();
+    // The ring runs along the sheer: half a pass in one second.
+    const double t0 = AnimationOf(doc).startTime;
+    CAnimation::Instance().Step(t0 + 1.0);
+    EXPECT_NEAR(Param("r1"), 0.8, 1e-9);
+    CAnimation::Instance().Step(t0 + 1.5);
+    EXPECT_NEAR(Param("r1"), 0.05, 1e-9);
+
+    // OK on the same setup: it runs again, nothing is written.
+    doc->ClearSelection();
+    answers = {[](CAnimateDlg &dlg) { dlg.accept(); }};
+    messages.clear();
+    shown.clear();
+    frame->RunMenuCommand(33241);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0][0], QStringLiteral("r1|2"));
+    EXPECT_TRUE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("r1"), 0.3, 1e-12);
+    EXPECT_EQ(UndoImages(doc), level + 1);
+    EXPECT_TRUE(messages.empty());
+    CAnimation::Instance().Stop();
+
+    // The ring deleted: Go names it and opens the setup.
+    doc->Editor().DeleteObject(Obj("r1"));
+    messages.clear();
+    shown.clear();
+    frame->RunMenuCommand(33242);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in "
+                             "this model:\n1. r1\n"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0][0], QStringLiteral("r1|2"));
+
+    // Clearing: the line becomes an empty one, with an undo image and
+    // its history line.
+    const int cleared = UndoImages(doc);
+    answers = {[](CAnimateDlg &dlg) {
+        dlg.NameEdit(0)->clear();
+        dlg.accept();
+    }};
+    answer = platform::IDNO;
+    frame->RunMenuCommand(33241);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_EQ(kx_GetPostLine(model, "Animate"), nullptr);
+    EXPECT_EQ(kx_NModelPostLines(model), posts + 1);
+    bool empty = false;
+    for (int i = 0; i < kx_NModelPostLines(model); ++i)
+        empty = empty || QByteArray(kx_GetModelPostLine(model, i)).isEmpty();
+    EXPECT_TRUE(empty);
+    EXPECT_EQ(UndoImages(doc), cleared + 1);
+    EXPECT_TRUE(LastHistoryLine(doc).endsWith(QStringLiteral("Tools/Animate -- clearing setup data")));
+    EXPECT_TRUE(AnimationOf(doc).text.isEmpty());
+    EXPECT_FALSE(Command(frame, 33242)->isEnabled());
+}
+
+// An arc of a given radius through an animated bead goes into error and
+// out of it as the bead runs: the history is not filled with a line for
+// each step, and what the animation left is told when it stops.
+TEST_F(AnimationTest, ErrorsWhileAnimatingAreToldWhenItStops) {
+    kx_MODEL model = doc->Model();
+    for (const char *rec : {"AbsPoint e2 1 1 / 9 1 0 ;", "AbsPoint e3 1 1 / 10 0 0 ;",
+                            "RadiusArc ra 1 1 8x4 / * 1 2.5 b1 e2 e3 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr) << rec;
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b1"), 1);
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    auto errorLines = [&] {
+        QFile f(doc->GetHistoryFileName());
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(" RadiusArc ra")) : -1;
+    };
+    const int before = errorLines();
+    const double t0 = AnimationOf(doc).startTime;
+    for (int i = 1; i <= 16; ++i)
+        CAnimation::Instance().Step(t0 + 0.25 * i);
+    EXPECT_EQ(errorLines(), before);
+    EXPECT_TRUE(messages.empty());
+    // Where the animation stopped the arc was in error; back where it
+    // started it is not.
+    CAnimation::Instance().Step(t0 + 0.5);
+    ASSERT_NE(kx_GetObjectError(Obj("ra")), 0);
+    CAnimation::Instance().Stop();
+    kx_ForceValidTable(Obj("ra"));
+    EXPECT_EQ(kx_GetObjectError(Obj("ra")), 0);
+    EXPECT_LE(errorLines(), before + 1);
+    EXPECT_TRUE(messages.empty());
+    // Errors are told again as they come: the bead put where the arc failed.
+    const int stopped = errorLines();
+    kx_SetObjectReal(Obj("b1"), 0, 0.875);
+    kx_InvalidateObjectAndDependencies(Obj("b1"));
+    kx_ForceValidTable(Obj("ra"));
+    EXPECT_NE(kx_GetObjectError(Obj("ra")), 0);
+    EXPECT_GT(errorLines(), stopped);
+}
+
+// The offsets view is a graphics view: the animation runs from it, with
+// the Stop window at its corner, and its stations follow the bead.
+TEST_F(AnimationTest, RunsFromTheOffsetsView) {
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) dlg->OnOK();
+    });
+    COffsetsView *offsets = OpenOffsetsView(frame, doc);
+    ASSERT_NE(offsets, nullptr) << MessageTexts().join('|').toStdString();
+    messages.clear();
+    ASSERT_TRUE(Command(frame, 33241)->isEnabled());
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b2"), 1);
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("2"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_EQ(CAnimation::Instance().AnimatedView(), offsets);
+    EXPECT_EQ(CAnimation::Instance().StopDialog()->pos(), offsets->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(Command(frame, 33243)->isEnabled());
+    CAnimation::Instance().Step(AnimationOf(doc).startTime + 0.5);
+    EXPECT_NEAR(Param("b2"), 0.45, 1e-9);
+    EXPECT_TRUE(offsets->IsComplete());
+    frame->RunMenuCommand(33243);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b2"), 0.2, 1e-12);
 }

@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "dialogs/animation_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
+#include "document/analysis_reports.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/animation.h"
@@ -29,6 +30,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -245,6 +247,56 @@ TEST_F(OffsetsViewTest, TwoOffsetsViewsKeepTheirOwnStationFiles) {
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_TRUE(second->Rebuild());
+}
+
+// Two offsets views of one model, the second made last: closing it leaves
+// the first one's station file in place, and the document names that file
+// with its lists, so that the hydrostatics still read the stations shown;
+// closing the first too takes the last file and the offsets are gone.
+TEST_F(OffsetsViewTest, ClosingTheLastPreparedViewLeavesTheOtherViewsStations) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *first = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_deckBox->setChecked(true); });
+    COffsetsView *second = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_deckBox->setChecked(true); });
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const OffsetsState &st = OffsetsStateOf(doc);
+    const float values[5] = {1.025f, 0.0f, 0.3f, 0.0f, 0.0f};
+    auto integrate = [&](int &stations) {
+        std::vector<std::vector<double>> table;
+        std::vector<double> results;
+        return OffsetsHydrostatics(doc, values, stations, table, results);
+    };
+    int withBoth = 0;
+    ASSERT_EQ(integrate(withBoth), 0);
+    ASSERT_GT(withBoth, 0);
+    // The first view made anew on its own: the document's file and lists
+    // are still one station set.
+    ASSERT_TRUE(first->Rebuild());
+    EXPECT_EQ(st.fileName, first->FileName());
+    EXPECT_EQ(st.stationEnds, first->StationEnds());
+
+    const QString kept = first->FileName(), gone = second->FileName();
+    QPointer<COffsetsView> guard(second);
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (w->widget() == second) w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    ASSERT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(st.viewOpen);
+    EXPECT_EQ(st.fileName, kept);
+    EXPECT_EQ(st.stationEnds, first->StationEnds());
+    EXPECT_TRUE(HydrostaticsAvailable(doc));
+    int withFirst = 0;
+    EXPECT_EQ(integrate(withFirst), 0);
+    EXPECT_EQ(withFirst, withBoth);
+
+    guard = first;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (w->widget() == first) w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(st.viewOpen);
+    EXPECT_FALSE(HydrostaticsAvailable(doc));
 }
 
 TEST_F(OffsetsViewTest, RefusesModelsWithoutTransverseContours) {

@@ -13,6 +13,7 @@
 #include "document/program_settings.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
+#include "views/error_view.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
@@ -1080,3 +1081,361 @@ TEST_F(PickKindsTest, NudgeHistoryNamesTheDraggedRealsByTheirLabels) {
 }
 
 } // namespace
+
+// The release with PromptAfterDrag asks for the dragged values: titled
+// with the type and name, the reals by label with the model's places (six
+// for a magnet). Values typed there are what the drag keeps, in one history
+// line and one undo image; Cancel puts the exact reals back and writes
+// nothing; a press and release without a move still asks and writes its
+// "dragged" line. While the point moves the status line names it with its
+// place.
+TEST_F(PickDragTest, ReleaseAsksForTheDraggedValues) {
+    CWireView *view = Open(QStringLiteral("[Settings]\nPromptAfterDrag=yes\n[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(view, nullptr);
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    struct Prompt {
+        QString title;
+        QStringList labels;
+        int places = 0;
+        QStringList texts;
+    };
+    std::vector<Prompt> prompts;
+    std::function<void(CEditRealsDlg *)> reply;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<CEditRealsDlg *>(QApplication::activeModalWidget());
+        if (!dlg || dlg->property("seen").toBool()) return;
+        dlg->setProperty("seen", true);
+        Prompt p{dlg->windowTitle(), dlg->m_labels, dlg->m_places, {}};
+        for (int i = 0; dlg->Edit(i); ++i)
+            p.texts << dlg->Edit(i)->text();
+        prompts.push_back(p);
+        reply(dlg);
+    });
+    watch.start(10);
+    QString status;
+    auto drag = [&](const char *name, QPoint by) {
+        const QPoint at = ClientOf(view, name);
+        // A click on the point already selected would be a drag of its own.
+        if (doc->Selection() != HandleList{O(name)}) Click(view, at);
+        ASSERT_EQ(doc->Selection(), HandleList{O(name)});
+        QTest::mousePress(view, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(view->IsDragging());
+        if (!by.isNull()) {
+            QTest::mouseMove(view, at + by / 2);
+            QTest::mouseMove(view, at + by);
+            status = app->CurrentStatusText();
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at + by);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->IsDragging());
+    };
+
+    // A value typed into the prompt is the one kept.
+    int lines = HistoryLines(), before = images();
+    reply = [](CEditRealsDlg *dlg) {
+        dlg->Edit(0)->setText(QStringLiteral("8.5"));
+        QTest::keyClick(dlg, Qt::Key_Return);
+    };
+    drag("s2p2", QPoint(23, -17));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].title, QStringLiteral("AbsPoint s2p2"));
+    EXPECT_EQ(prompts[0].labels, QStringList({"X", "Y", "Z"}));
+    EXPECT_EQ(prompts[0].places, 3);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("AbsPoint s2p2   at ("))) << status.toStdString();
+    const std::vector<double> kept = Reals(O("s2p2"));
+    EXPECT_EQ(kept[0], 8.5);
+    EXPECT_NE(kept, (std::vector<double>{8.0, 2.375, 1.2}));
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(LastHistoryLine().toStdString(),
+              QString::asprintf("AbsPoint s2p2 was dragged to X = 8.500 Y = %.3f Z = %.3f", kept[1], kept[2])
+                  .toStdString());
+    EXPECT_EQ(images(), before + 1);
+    EXPECT_TRUE(app->CurrentStatusText().isEmpty() ||
+                !app->CurrentStatusText().contains(QLatin1String("   at (")))
+        << app->CurrentStatusText().toStdString();
+
+    // Cancelled: the exact reals come back, nothing is written.
+    lines = HistoryLines();
+    before = images();
+    reply = [](CEditRealsDlg *dlg) { QTest::keyClick(dlg, Qt::Key_Escape); };
+    drag("s2p2", QPoint(-31, 12));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(Reals(O("s2p2")), kept);
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(images(), before);
+
+    // A magnet pressed and released where it is: asked with six places,
+    // and the unchanged values make a "dragged" line.
+    reply = [](CEditRealsDlg *dlg) { QTest::keyClick(dlg, Qt::Key_Return); };
+    drag("ga", QPoint());
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[2].title, QStringLiteral("AbsMagnet ga"));
+    EXPECT_EQ(prompts[2].places, 6);
+    EXPECT_EQ(prompts[2].texts, QStringList({"0.100000", "0.350000"}));
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_TRUE(LastHistoryLine().startsWith(QStringLiteral("AbsMagnet ga was dragged to ")))
+        << LastHistoryLine().toStdString();
+    EXPECT_EQ(images(), before + 1);
+    double uv[2];
+    kx_GetObjectReal(O("ga"), 0, &uv[0]);
+    kx_GetObjectReal(O("ga"), 1, &uv[1]);
+    EXPECT_EQ(uv[0], 0.1);
+    EXPECT_EQ(uv[1], 0.35);
+}
+
+// A drag that ends otherwise than by its release: a bead whose curve is shorter than a pixel on
+// the screen cannot follow the cursor, so the drag ends with the message,
+// the bead where it was and an undo image but no "dragged" line; a press of
+// the right button in the middle of a drag turns no camera, and the drag
+// ends as one change.
+TEST_F(PickDragTest, DragsEndedOtherwiseThanByTheRelease) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsPoint q1 1 1 / 5 0 3 ;\nAbsPoint q2 1 1 / 5 0.00001 3 ;\n"
+                              "Line tiny 1 1 2x1 / * q1 q2 ;\nAbsBead tb 1 1 / tiny 0.5 ;\nEndModel;");
+    CWireView *view =
+        OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                    QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(O("tb"), nullptr);
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    QPoint at = ClientOf(view, "s3p1");
+    Click(view, at);
+    int lines = HistoryLines(), before = images();
+
+    // The right button pressed and released while the point moves.
+    const auto cam = view->Cam();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(10, 5));
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, at + QPoint(10, 5));
+    QTest::mouseMove(view, at + QPoint(30, 15));
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, at + QPoint(30, 15));
+    EXPECT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(35, 18));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(35, 18));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_EQ(view->Cam().lat, cam.lat);
+    EXPECT_EQ(view->Cam().lon, cam.lon);
+    EXPECT_EQ(view->Cam().radius, cam.radius);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("s3p1"), p));
+    const QPointF landed = Client(view, p);
+    EXPECT_NEAR(landed.x(), at.x() + 35, 1.5);
+    EXPECT_NEAR(landed.y(), at.y() + 18, 1.5);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_EQ(images(), before + 1);
+
+    // The bead on a line far shorter than a pixel.
+    doc->ClearSelection();
+    doc->SelectObject(O("tb"), 1);
+    lines = HistoryLines();
+    before = images();
+    messages.clear();
+    at = ClientOf(view, "tb");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(20, 20));
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_FALSE(doc->Dragging());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Error occurred while dragging point.\nPoint will be restored to its original position.");
+    double t = 0;
+    kx_GetObjectReal(O("tb"), 0, &t);
+    EXPECT_EQ(t, 0.5);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 20));
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(images(), before + 1);
+}
+
+// Presses that start no drag: on one of two selected points (a pick that
+// selects it alone), and on the selected point while an edit waits for
+// supports (the point goes to the pick). A drag in one window of the model
+// is followed at each step by its other window.
+TEST_F(PickDragTest, PressesThatStartNoDragAndTheOtherWindowFollows) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::vector<double> s2 = Reals(O("s2p2")), s3 = Reals(O("s3p1"));
+    const int lines = HistoryLines();
+    Click(view, ClientOf(view, "s2p2"));
+    Click(view, ClientOf(view, "s3p1"), Qt::ControlModifier);
+    ASSERT_EQ(doc->Selection(), (HandleList{O("s2p2"), O("s3p1")}));
+    QPoint at = ClientOf(view, "s2p2");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(20, 10));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 10));
+    EXPECT_EQ(doc->Selection(), HandleList{O("s2p2")});
+    EXPECT_EQ(Reals(O("s2p2")), s2);
+    EXPECT_EQ(Reals(O("s3p1")), s3);
+
+    g_picks.clear();
+    HandleList picked;
+    doc->PushSupportRequest(TakePicks, O("keel"), O("keel"), 0, 'p', 1, 0, &picked, nullptr,
+                            QStringLiteral("Points"));
+    ASSERT_TRUE(doc->IsSupportPickPending());
+    Click(view, ClientOf(view, "s3p1"));
+    ASSERT_EQ(picked, HandleList{O("s3p1")});
+    at = ClientOf(view, "s3p1");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(20, 10));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 10));
+    EXPECT_EQ(Reals(O("s3p1")), s3);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    EXPECT_EQ(HistoryLines(), lines);
+
+    // A second window of the model: it shows each step of the drag.
+    ASSERT_TRUE(frame->CreateModelFrame(doc));
+    CWireView *other = frame->ActiveWireView();
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, view);
+    ASSERT_TRUE(WaitDrawn(other));
+    ASSERT_TRUE(WaitDrawn(view));
+    frame->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(view->parentWidget()));
+    at = ClientOf(view, "s2p2");
+    Click(view, at);
+    ASSERT_EQ(doc->Selection(), HandleList{O("s2p2")});
+    ASSERT_TRUE(WaitDrawn(other));
+    const QImage selected = other->grabFramebuffer();
+    const int beforeDrag = HistoryLines();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(40, -30));
+    ASSERT_TRUE(WaitDrawn(other));
+    const QImage moved = other->grabFramebuffer();
+    EXPECT_NE(moved, selected) << "the other window shows the point where the drag put it";
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(40, -30));
+    EXPECT_EQ(HistoryLines(), beforeDrag + 1);
+    doc->OnEditUndo();
+    EXPECT_EQ(Reals(O("s2p2")), s2);
+}
+
+// A drag of the selection set (SSDrag) with a bead that cannot follow (its
+// line is shorter than a pixel): the bead keeps its place while the point
+// moves; the release makes one undo image and no history line.
+TEST_F(PickDragTest, SelectionSetDragKeepsWhatCannotFollow) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsPoint q1 1 1 / 5 0 3 ;\nAbsPoint q2 1 1 / 5 0.00001 3 ;\n"
+                              "Line tiny 1 1 2x1 / * q1 q2 ;\nAbsBead tb 1 1 / tiny 0.5 ;\nEndModel;");
+    CWireView *view = OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\nSSDrag=yes\n[Display]\n"
+                                                 "WireframeAxes=no\n"),
+                                  QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app->Settings().ssDrag);
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    doc->ClearSelection();
+    doc->SelectObject(O("s2p2"), 1);
+    doc->SelectObject(O("tb"), 1);
+    const std::vector<double> s2 = Reals(O("s2p2"));
+    const int lines = HistoryLines(), before = images();
+    messages.clear();
+    const QPoint at = ClientOf(view, "s2p2");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsSetDragging());
+    QTest::mouseMove(view, at + QPoint(15, 10));
+    QTest::mouseMove(view, at + QPoint(30, 20));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(30, 20));
+    EXPECT_FALSE(view->IsSetDragging());
+    EXPECT_NE(Reals(O("s2p2")), s2);
+    double t = 0;
+    kx_GetObjectReal(O("tb"), 0, &t);
+    EXPECT_EQ(t, 0.5);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(images(), before + 1);
+}
+
+// An arc of a given radius goes into error while an end point is dragged
+// so far that the chord is longer than the diameter: nothing is told at each step, and the error the
+// drag left is told once when it ends (a history line and the Errors
+// window).
+TEST_F(PickDragTest, ErrorsDuringADragAreToldOnceAtItsEnd) {
+    QByteArray text = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;",
+                 "AbsPoint e1 1 1 / 4 0 4 ;\nAbsPoint e2 1 1 / 6 0 4.5 ;\nAbsPoint e3 1 1 / 8 0 4 ;\n"
+                 "RadiusArc arc 1 1 8x4 / * 1 2.5 e1 e2 e3 ;\nEndModel;");
+    CWireView *view =
+        OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"),
+                    QStringLiteral("workboat.vz2"), text, {1000, 760}, &frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(kx_GetObjectError(O("arc")), 0);
+    auto errorWindows = [&] {
+        int n = 0;
+        for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            n += qobject_cast<CErrorView *>(w->widget()) != nullptr;
+        return n;
+    };
+    // e1 dragged away from e3 until the chord is longer than the diameter.
+    const QPoint at = ClientOf(view, "e1"), beyond = at + (at - ClientOf(view, "e3")) * 2;
+    Click(view, at);
+    ASSERT_EQ(doc->Selection(), HandleList{O("e1")});
+    const int lines = HistoryLines();
+    messages.clear();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + (beyond - at) / 2);
+    QTest::mouseMove(view, beyond);
+    QTest::mouseMove(view, beyond + QPoint(5, 0));
+    QCoreApplication::processEvents();
+    EXPECT_NE(kx_GetObjectError(O("arc")), 0);
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(errorWindows(), 0);
+    EXPECT_TRUE(messages.empty());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, beyond + QPoint(5, 0));
+    QCoreApplication::processEvents();
+    EXPECT_NE(kx_GetObjectError(O("arc")), 0);
+    QFile f(doc->GetHistoryFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> all = f.readAll().trimmed().split('\n');
+    QStringList added;
+    for (int i = lines; i < all.size(); ++i)
+        added << QString::fromLatin1(all[i]).mid(9);
+    // The "dragged" line, then the error once (the kernel reports the
+    // invalidation's clearing first).
+    ASSERT_EQ(added.size(), 3) << added.join('|').toStdString();
+    EXPECT_TRUE(added[0].startsWith(QStringLiteral("AbsPoint e1 was dragged to")))
+        << added.join('|').toStdString();
+    EXPECT_EQ(added[1], QStringLiteral("Error 0 RadiusArc arc"));
+    EXPECT_EQ(added[2],
+              QStringLiteral("Error %1 RadiusArc arc").arg(kx_GetErrorNumber(kx_GetObjectError(O("arc")))));
+    EXPECT_EQ(errorWindows(), 1);
+}
+
+// With OrthoDrag a move of 45 degrees (as far across as down) drags across.
+TEST_F(PickDragTest, OrthoDragTakesATieAcross) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    view->m_ortho = 1;
+    view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+    const QPoint at = ClientOf(view, "s3p1");
+    Click(view, at);
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(12, 12));
+    QTest::mouseMove(view, at + QPoint(25, 25));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(25, 25));
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("s3p1"), p));
+    const QPointF landed = Client(view, p);
+    EXPECT_NEAR(landed.x(), at.x() + 25, 1.0);
+    EXPECT_NEAR(landed.y(), at.y(), 1.0);
+}
