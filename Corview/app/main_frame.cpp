@@ -101,6 +101,14 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     }
     CCorviewApp *app = CCorviewApp::Instance();
     CMainFrame *frame = app ? app->MainFrame() : nullptr;
+    // The animation of this window's view stops first (its beads go back
+    // before the model is offered for saving), and a keyboard nudge in it
+    // ends as its key release would end it.
+    QWidget *view = FrameView(this);
+    if (CAnimation::Instance().Running() && view &&
+        static_cast<QWidget *>(CAnimation::Instance().AnimatedView()) == view)
+        CAnimation::Instance().Stop();
+    if (auto *wire = qobject_cast<CWireView *>(view); wire && wire->NudgedObject()) wire->EndDrag(1);
     // The last view of a document closes the document, after asking to save.
     int views = 0;
     if (frame)
@@ -124,12 +132,24 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
             frame, [frame, doc = m_doc] { frame->RenumberFrames(doc); }, Qt::QueuedConnection);
 }
 
+void CMDIChildWndT::moveEvent(QMoveEvent *e) {
+    QMdiSubWindow::moveEvent(e);
+    // The Stop window of an animation stays on the top-left corner of its
+    // view.
+    QWidget *view = FrameView(this);
+    QDialog *stop = CAnimation::Instance().StopDialog();
+    if (stop && view && static_cast<QWidget *>(CAnimation::Instance().AnimatedView()) == view)
+        stop->move(view->mapToGlobal(QPoint(0, 0)));
+}
+
 // ---------------------------------------------------------------- main frame
 
 CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this)) {
     setWindowTitle(QStringLiteral("Vesmar"));
     setObjectName(QStringLiteral("MainFrame"));
     setCentralWidget(m_mdi);
+    // Model files dropped on the window open as File/Open opens them.
+    setAcceptDrops(true);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_interp = std::make_unique<CommandInterpreter>();
     BindLanguageCommands();

@@ -1,9 +1,12 @@
 #include "app/toolbars.h"
 
+#include "app/program_help.h"
+
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -419,8 +422,12 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(CVZFToolBar *bar, QWidget *parent) : 
     });
     auto *close = new QPushButton(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // The help page's section on the bars.
+    auto *help = new QPushButton(QStringLiteral("Help"));
+    help->setAutoDefault(false);
+    connect(help, &QPushButton::clicked, this, [] { ShowProgramHelp(QStringLiteral("toolbars")); });
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {add, separator, remove, up, down, reset, close})
+    for (QPushButton *b : {add, separator, remove, up, down, reset, close, help})
         buttons->addWidget(b);
     buttons->addStretch();
     auto *layout = new QHBoxLayout(this);
@@ -452,6 +459,11 @@ CPaletteBar::CPaletteBar(QWidget *parent) : QWidget(parent, Qt::Tool) {
     m_grid = new QGridLayout(this);
     m_grid->setSpacing(1);
     m_grid->setContentsMargins(2, 2, 2, 2);
+}
+
+void CPaletteBar::closeEvent(QCloseEvent *e) {
+    QWidget::closeEvent(e);
+    if (e->isAccepted() && onClosed) onClosed();
 }
 
 void CPaletteBar::SetButtons(const std::vector<int> &rows, int columns) {

@@ -93,6 +93,11 @@ public:
     void SetButtons(const std::vector<int> &rows, int columns);
     std::vector<QAction *> Actions() const { return m_actions; }
     std::function<void(int)> onCommand;
+    // The user closed the palette (its close button).
+    std::function<void()> onClosed;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     QGridLayout *m_grid;

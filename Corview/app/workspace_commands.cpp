@@ -23,13 +23,17 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -154,6 +158,11 @@ bool CMainFrame::CreateBars() {
     const int top = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Top"), int(float(screen.height()) * 0.04f));
     m_cameraPalette = new CPaletteBar(this);
     m_cameraPalette->onCommand = run;
+    // Closed by its own close button, it stays closed at the next start.
+    m_cameraPalette->onClosed = [this] {
+        m_app->Profile().writeYesNo(QStringLiteral("Palette"), QStringLiteral("Visible"), false);
+        UpdateCommandUINow();
+    };
     m_cameraPalette->SetButtons(m_paletteList0, profile.getInt(QStringLiteral("Palette"), QStringLiteral("Columns"), 3));
     m_cameraPalette->move(left, top);
     m_cameraPalette->setVisible(false);
@@ -341,8 +350,48 @@ void CMainFrame::BindWorkspaceCommands() {
     });
 }
 
+namespace {
+
+// The local files of a drag, empty when it carries none.
+QStringList DroppedFiles(const QMimeData *mime) {
+    QStringList files;
+    if (mime)
+        for (const QUrl &url : mime->urls())
+            if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
 bool CMainFrame::event(QEvent *e) {
-    if (e->type() == QEvent::WinIdChange) KeepWindowContents(this);
+    switch (e->type()) {
+    case QEvent::WinIdChange:
+        KeepWindowContents(this);
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *d = static_cast<QDropEvent *>(e);
+        if (DroppedFiles(d->mimeData()).isEmpty() || CommandTable::Program().Busy())
+            return QMainWindow::event(e);
+        d->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        // Each file opens as File/Open opens it: a model already open comes
+        // to the front, a file of another kind is refused with its message.
+        auto *d = static_cast<QDropEvent *>(e);
+        const QStringList files = DroppedFiles(d->mimeData());
+        if (files.isEmpty() || CommandTable::Program().Busy()) return QMainWindow::event(e);
+        d->acceptProposedAction();
+        activateWindow();
+        for (const QString &f : files)
+            m_app->OpenDocumentFile(QFileInfo(f).absoluteFilePath());
+        UpdateCommandUINow();
+        return true;
+    }
+    default:
+        break;
+    }
     return QMainWindow::event(e);
 }
 

@@ -192,9 +192,9 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
 }
 
 void CAnimation::Step(double now) {
-    if (!m_stopDlg || !m_doc) return;
-    if (!m_view) {
-        // The animated view went: no further steps.
+    if (!m_stopDlg) return;
+    if (!m_view || !m_doc) {
+        // The animated view or its model went: no further steps.
         Stop();
         return;
     }
