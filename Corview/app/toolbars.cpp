@@ -8,20 +8,21 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
-#include <QListWidget>
-#include <QMenu>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QCoreApplication>
 #include <QGridLayout>
-#include <QMainWindow>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -466,6 +467,12 @@ void CPaletteBar::closeEvent(QCloseEvent *e) {
     if (e->isAccepted() && onClosed) onClosed();
 }
 
+bool CPaletteBar::event(QEvent *e) {
+    if (e->type() == QEvent::StatusTip && parentWidget())
+        return QCoreApplication::sendEvent(parentWidget(), e);
+    return QWidget::event(e);
+}
+
 void CPaletteBar::SetButtons(const std::vector<int> &rows, int columns) {
     for (QAction *a : m_actions)
         a->deleteLater();
@@ -482,6 +489,9 @@ void CPaletteBar::SetButtons(const std::vector<int> &rows, int columns) {
         if (command != 0) {
             auto *a = new QAction(CommandIcon(command), QLatin1String(table[std::size_t(row)].text), this);
             a->setData(command);
+            // Unlike the two toolbars, the palette shows its buttons'
+            // prompts in the status bar.
+            a->setStatusTip(a->text());
             connect(a, &QAction::triggered, this, [this, command] {
                 if (onCommand) onCommand(command);
             });

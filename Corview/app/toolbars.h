@@ -98,6 +98,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // The prompt of the button under the mouse goes to the main window's
+    // status bar (the palette is a window of its own).
+    bool event(QEvent *e) override;
 
 private:
     QGridLayout *m_grid;

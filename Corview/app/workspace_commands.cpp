@@ -15,6 +15,7 @@
 #include "document/open_warnings.h"
 #include "document/vzf_doc.h"
 #include "views/error_view.h"
+#include "views/model_view.h"
 #include "views/report_view.h"
 #include "views/selection_set_view.h"
 
@@ -49,6 +50,27 @@ QString CommandText(int command) {
     for (const CreatePaletteButton &b : CreatePaletteButtons())
         if (b.id == command) return QLatin1String(b.text);
     return QString::number(command);
+}
+
+// The camera buttons of the bars: the commands of the model views' keys.
+struct CameraButton {
+    int command;
+    int key;
+    Qt::KeyboardModifiers mods;
+};
+const CameraButton kCameraButtons[] = {
+    {32772, Qt::Key_Up, Qt::NoModifier},     {32771, Qt::Key_Down, Qt::NoModifier},
+    {32775, Qt::Key_Right, Qt::NoModifier},  {32773, Qt::Key_Left, Qt::NoModifier},
+    {32777, Qt::Key_PageUp, Qt::NoModifier}, {32778, Qt::Key_PageDown, Qt::NoModifier},
+    {33000, Qt::Key_F8, Qt::NoModifier},     {32795, Qt::Key_Up, Qt::AltModifier},
+    {32796, Qt::Key_Down, Qt::AltModifier},  {32794, Qt::Key_Right, Qt::AltModifier},
+    {32793, Qt::Key_Left, Qt::AltModifier},
+};
+
+const CameraButton *CameraButtonOf(int command) {
+    for (const CameraButton &b : kCameraButtons)
+        if (b.command == command) return &b;
+    return nullptr;
 }
 
 } // namespace
@@ -100,7 +122,16 @@ bool CMainFrame::CreateBars() {
     if (!ReadButtonList(profile, QStringLiteral("Standard_Toolbar_DefaultButtons"), QLatin1String(kMainDefault),
                         QStringLiteral("Toolbar"), rows))
         return false;
-    auto run = [this](int command) { RunMenuCommand(command); };
+    // A camera button moves the camera of the active model view as its key
+    // does there; every other button runs its command.
+    auto run = [this](int command) {
+        if (const CameraButton *camera = CameraButtonOf(command)) {
+            if (CVZGLView *view = ActiveModelView(this)) view->CameraCommand(camera->key, camera->mods);
+            UpdateCommandUINow();
+            return;
+        }
+        RunMenuCommand(command);
+    };
     m_mainToolBar = new CVZFToolBar(QStringLiteral("Main Tool Bar"), QStringLiteral("Standard"), this);
     m_mainToolBar->onCommand = run;
     m_mainToolBar->textOf = CommandText;
@@ -214,7 +245,9 @@ void CMainFrame::UpdateWorkspaceItems() {
     std::map<int, bool> menuState;
     for (const MenuItem &item : m_items)
         menuState[item.action->data().toInt()] = item.action->isEnabled();
+    const bool modelView = ActiveModelView(this) != nullptr;
     auto enabled = [&](int id) {
+        if (CameraButtonOf(id)) return modelView && !CommandTable::Program().Busy();
         const auto it = menuState.find(id);
         return it != menuState.end() ? it->second : CommandEnabled(id);
     };

@@ -16,6 +16,7 @@
 #include "views/dependency_view.h"
 #include "views/wire_view.h"
 
+#include <platform/file_dialog.h>
 #include <platform/profile.h>
 
 #include <kxkernel/model.h>
@@ -229,10 +230,19 @@ TEST_F(FramesBarsTest, WindowsAreNumberedAsTheyOpenAndClose) {
     EXPECT_EQ(Titles(), (QStringList{QStringLiteral("Wireframe curves.vz2:1"),
                                      QStringLiteral("Dependency: curves.vz2:2"),
                                      QStringLiteral("Wireframe other.vz2")}));
+    // Saved under another name, the model's windows take the new title.
+    frame->MdiArea()->setActiveSubWindow(frames[0]);
+    const QString renamed = Path(QStringLiteral("renamed.vz2"));
+    platform::SetFileDialogHook([renamed](const QString &, const QString &) { return renamed; });
+    Choose(QStringLiteral("File/Save As"));
+    platform::SetFileDialogHook({});
+    EXPECT_EQ(Titles(), (QStringList{QStringLiteral("Wireframe renamed.vz2:1"),
+                                     QStringLiteral("Dependency: renamed.vz2:2"),
+                                     QStringLiteral("Wireframe other.vz2")}));
     ASSERT_TRUE(frames[9]->close());
     Flush();
     EXPECT_EQ(Titles(),
-              (QStringList{QStringLiteral("Wireframe curves.vz2"), QStringLiteral("Wireframe other.vz2")}));
+              (QStringList{QStringLiteral("Wireframe renamed.vz2"), QStringLiteral("Wireframe other.vz2")}));
 }
 
 // Closing the last window of a changed model asks to save it: Cancel keeps
@@ -525,8 +535,112 @@ TEST_F(FramesBarsTest, AKeptLayoutWinsOverTheProfileList) {
     StartFrame(QStringLiteral("[Standard_Toolbar_DefaultButtons]\nEntries=1,2,0,22\n"));
     EXPECT_EQ(frame->MainToolBar()->Layout(), (std::vector<int>{57600, 57601, 0, 32940}));
     frame->MainToolBar()->SetButtons({57664, 57603});
+    // The layout is kept when the program closes, even when the user then
+    // cancels the close at the save question.
+    CVzfDoc *doc = Open();
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    answers = {platform::IDCANCEL};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(
+        QSettings(QStringLiteral("Norvane"), QStringLiteral("Vesmar")).value(QStringLiteral("Main Tool Bar")),
+        QStringLiteral("57664,57603"));
+    EXPECT_FALSE(app->Profile()
+                     .getString(QStringLiteral("CtrlbarSettings"), QStringLiteral("State"), QString())
+                     .isEmpty());
+    doc->SetModifiedFlag(false);
     Restart();
     EXPECT_EQ(frame->MainToolBar()->Layout(), (std::vector<int>{57664, 57603}));
+}
+
+// The two palette lists are read from the same "Palette" entry: an entry
+// out of range is told once for each; a main toolbar list with nothing
+// left after its bad entries makes no main window.
+TEST_F(FramesBarsTest, BadButtonListsAreToldAndAnEmptyToolbarListMakesNoWindow) {
+    StartFrame(QStringLiteral("[Palette]\nEntries=23,70,22\n"));
+    const QString range =
+        QStringLiteral("Index out of range in Application Settings (.INI) File\nIgnoring entry.");
+    EXPECT_EQ(MessageTexts(), (QStringList{range, range}));
+    ASSERT_EQ(frame->CameraPalette()->Actions().size(), 2u);
+    EXPECT_EQ(frame->CameraPalette()->Actions()[1]->data().toInt(), 32940);
+    ASSERT_TRUE(frame->close());
+    app->ExitInstance();
+    app.reset();
+    QFile::remove(Path(QStringLiteral("vezrawin.ini")));
+
+    messages.clear();
+    StartApp(QStringLiteral("[Standard_Toolbar_DefaultButtons]\nEntries=70\n"));
+    CMainFrame *broken = app->CreateMainFrame();
+    EXPECT_FALSE(broken && broken->CreationSucceeded());
+    EXPECT_EQ(
+        MessageTexts(),
+        (QStringList{
+            range, QStringLiteral("Couldn't load Toolbar-- Application Settings (.INI) File is corrupt.")}));
+}
+
+// The camera palette's buttons move the camera of the active view as their
+// commands do, and are disabled while no model is open; resting on one
+// puts its prompt into the status bar.
+TEST_F(FramesBarsTest, CameraPaletteButtonsMoveTheCamera) {
+    StartFrame();
+    frame->UpdateCommandUINow();
+    CPaletteBar *palette = frame->CameraPalette();
+    // Zoom All follows its menu item, which is there without a model.
+    for (QAction *a : palette->Actions())
+        if (a->data().toInt() != 32940) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    CVzfDoc *doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    auto button = [palette](int command) {
+        for (QToolButton *b : palette->findChildren<QToolButton *>())
+            if (b->defaultAction()->data().toInt() == command) return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    for (QAction *a : palette->Actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    // Each button against the key that does the same in the view, both from
+    // the home camera: zoom in and out and the four camera moves.
+    auto camera = [view] { return view->LatText() + view->LonText() + view->RadiusText(); };
+    auto home = [&] {
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Home);
+        QElapsedTimer t;
+        t.start();
+        while (!view->IsComplete() && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const struct {
+        int command;
+        Qt::Key key;
+    } cases[] = {{32777, Qt::Key_PageUp}, {32778, Qt::Key_PageDown}, {32772, Qt::Key_Up},
+                 {32771, Qt::Key_Down},   {32773, Qt::Key_Left},     {32775, Qt::Key_Right}};
+    for (const auto &c : cases) {
+        QToolButton *b = button(c.command);
+        ASSERT_NE(b, nullptr) << c.command;
+        home();
+        const QString before = camera();
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const QString byButton = camera();
+        EXPECT_NE(byButton, before) << c.command;
+        home();
+        QTest::keyClick(view, c.key);
+        EXPECT_EQ(camera(), byButton) << c.command;
+    }
+    // View/Previous goes back to the camera before the last move.
+    home();
+    const QString atHome = camera();
+    QTest::mouseClick(button(32773), Qt::LeftButton);
+    ASSERT_NE(camera(), atHome);
+    QTest::mouseClick(button(33000), Qt::LeftButton);
+    EXPECT_EQ(camera(), atHome);
+    QToolButton *zoomIn = button(32777);
+    QTest::mouseMove(zoomIn, zoomIn->rect().center());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(zoomIn, &enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Zoom in"));
 }
 
 // Resting the mouse on a button of the toolbar or the Create palette shows
