@@ -13,6 +13,7 @@
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 #include "views/animation.h"
+#include "views/curvature_view.h"
 #include "views/dependency_view.h"
 #include "views/wire_view.h"
 
@@ -243,6 +244,53 @@ TEST_F(FramesBarsTest, WindowsAreNumberedAsTheyOpenAndClose) {
     Flush();
     EXPECT_EQ(Titles(),
               (QStringList{QStringLiteral("Wireframe renamed.vz2"), QStringLiteral("Wireframe other.vz2")}));
+}
+
+// Each curvature view opens in another split window whose title is
+// the view's description, the model's title and the window's number; the
+// number follows as other windows close. A model whose load reports object
+// errors comes up with its Errors view in front.
+TEST_F(FramesBarsTest, SplitWindowsAreNumberedAndErrorsComeToTheFront) {
+    StartFrame();
+    QByteArray text = CurveWithBead();
+    text.replace("EndModel;",
+                 "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n"
+                 "AbsPoint c0 1 -1 / 2 0 10 ;\nAbsPoint c1 1 -1 / 2 0 14 ;\nLine cl 1 -1 8x4 / * c0 c1 ;\n"
+                 "RevSurf cyl 10 -1 8x4 16x4 0 / * cl ax 0 360 ;\nEndModel;");
+    CVzfDoc *doc = Open(QStringLiteral("cyl.vz2"), text);
+    ASSERT_NE(doc, nullptr);
+    QMdiSubWindow *wire = frame->MdiArea()->subWindowList().first();
+    doc->ClearSelection();
+    doc->SelectObject(Obj(doc, "cyl"), 1);
+    for (int i = 0; i < 2; ++i) {
+        frame->MdiArea()->setActiveSubWindow(wire);
+        QString error;
+        ASSERT_NE(OpenCurvatureView(frame, doc, true, &error), nullptr) << error.toStdString();
+    }
+    const QStringList titles = Titles();
+    ASSERT_EQ(titles.size(), 3);
+    EXPECT_EQ(titles[0], QStringLiteral("Wireframe cyl.vz2:1"));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_TRUE(titles[i].endsWith(QStringLiteral(":  cyl.vz2:%1").arg(i + 1)))
+            << titles[i].toStdString();
+        EXPECT_EQ(titles[i].count(QStringLiteral(":  ")), 1) << titles[i].toStdString();
+    }
+    ASSERT_TRUE(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)[1]->close());
+    Flush();
+    ASSERT_EQ(Titles().size(), 2);
+    EXPECT_TRUE(Titles()[1].endsWith(QStringLiteral(":  cyl.vz2:2"))) << Titles()[1].toStdString();
+    ASSERT_TRUE(wire->close());
+    Flush();
+    ASSERT_EQ(Titles().size(), 1);
+    EXPECT_TRUE(Titles()[0].endsWith(QStringLiteral(":  cyl.vz2"))) << Titles()[0].toStdString();
+
+    CVzfDoc *errs =
+        Open(QStringLiteral("errs.vz2"), "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                                         "RelPoint a 1 1 / b 1 0 0 ;\nRelPoint b 1 1 / a 1 0 0 ;\n"
+                                         "EndModel;\n");
+    ASSERT_NE(errs, nullptr);
+    ASSERT_NE(frame->MdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Errors: errs.vz2:2"));
 }
 
 // Closing the last window of a changed model asks to save it: Cancel keeps
@@ -496,7 +544,16 @@ TEST_F(FramesBarsTest, CameraPaletteStandsWhereItWasLeft) {
 // With 6 buttons and 2 columns, the palette wraps after buttons 2, 4 and 6;
 // with 3 columns after 3 and 6. Separators take their place in the count.
 TEST_F(FramesBarsTest, PaletteWrapsByItsColumns) {
-    StartFrame();
+    // The frame's palette takes its columns from the profile.
+    StartFrame(QStringLiteral("[Palette]\nColumns=2\n"));
+    {
+        std::vector<int> ys;
+        for (QToolButton *b : frame->CameraPalette()->findChildren<QToolButton *>())
+            ys.push_back(b->y());
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+        EXPECT_EQ(ys.size(), 5u);
+    }
     CPaletteBar bar;
     const std::vector<int> rows{23, 29, 24, 0, 26, 31};
     for (int columns : {2, 3}) {
