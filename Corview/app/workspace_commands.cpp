@@ -186,7 +186,10 @@ bool CMainFrame::CreateBars() {
         return false;
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
     const int left = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Left"), screen.width() - 140);
-    const int top = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Top"), int(float(screen.height()) * 0.04f));
+    // The screen height times the single-precision 0.04, cut: a screen 1200
+    // pixels high gives 47 (the product is 47.9999989...).
+    const int top = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Top"),
+                                   int(double(screen.height()) * double(0.04f)));
     m_cameraPalette = new CPaletteBar(this);
     m_cameraPalette->onCommand = run;
     // Closed by its own close button, it stays closed at the next start.
@@ -435,6 +438,17 @@ void CMainFrame::showEvent(QShowEvent *e) {
     if (m_cameraPalette)
         m_cameraPalette->setVisible(
             m_app->Profile().getYes(QStringLiteral("Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
+    // The floating bars stand above the frame once it is on the screen (a
+    // display without a window manager stacks the window mapped last on top).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_cameraPalette && m_cameraPalette->isVisible()) m_cameraPalette->raise();
+            for (QToolBar *bar :
+                 {static_cast<QToolBar *>(m_mainToolBar), static_cast<QToolBar *>(m_createPalette)})
+                if (bar && bar->isFloating() && bar->isVisible()) bar->raise();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::hideEvent(QHideEvent *e) {

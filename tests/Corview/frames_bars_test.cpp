@@ -12,6 +12,7 @@
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
+#include "support/x_windows.h"
 #include "views/animation.h"
 #include "views/curvature_view.h"
 #include "views/dependency_view.h"
@@ -36,15 +37,18 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <csignal>
 #include <deque>
 #include <functional>
 
@@ -507,7 +511,24 @@ TEST_F(FramesBarsTest, CameraPaletteStandsWhereItWasLeft) {
     CPaletteBar *palette = frame->CameraPalette();
     ASSERT_NE(palette, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(palette->pos(), QPoint(screen.width() - 140, int(float(screen.height()) * 0.04f)));
+    // 0.04f is 0.039999999105930328: a screen 1200 pixels high gives 47.
+    EXPECT_EQ(palette->pos(), QPoint(screen.width() - 140, int(screen.height() * 0.039999999105930328)));
+    if (screen.height() == 1200) EXPECT_EQ(palette->y(), 47);
+    // Both floating bars stand above the main window on the screen (the X
+    // server lists its windows top-most first).
+    QCoreApplication::processEvents();
+    {
+        QProcess x;
+        x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+        ASSERT_TRUE(x.waitForFinished(30000));
+        const QString list = QString::fromLocal8Bit(x.readAllStandardOutput());
+        auto at = [&list](QWidget *w) {
+            return list.indexOf(QStringLiteral("0x%1 ").arg(quint64(w->window()->winId()), 0, 16));
+        };
+        ASSERT_GE(at(frame), 0) << list.toStdString();
+        EXPECT_LT(at(palette), at(frame)) << list.toStdString();
+        EXPECT_LT(at(frame->CreatePalette()), at(frame)) << list.toStdString();
+    }
     ASSERT_TRUE(palette->isVisible());
     // Three columns: the nine buttons stand in three rows of three.
     std::vector<int> xs, ys;
@@ -685,6 +706,31 @@ TEST_F(FramesBarsTest, CameraPaletteButtonsMoveTheCamera) {
         QTest::keyClick(view, c.key);
         EXPECT_EQ(camera(), byButton) << c.command;
     }
+    // The pan buttons, put on the main toolbar, move the target as Alt and
+    // the arrow keys do.
+    frame->MainToolBar()->SetButtons({32795, 32796, 32794, 32793});
+    frame->UpdateCommandUINow();
+    auto target = [view] {
+        const auto &t = view->Cam().target;
+        return QStringLiteral("%1 %2 %3").arg(t[0], 0, 'g', 12).arg(t[1], 0, 'g', 12).arg(t[2], 0, 'g', 12);
+    };
+    const struct {
+        int command;
+        Qt::Key key;
+    } pans[] = {{32795, Qt::Key_Up}, {32796, Qt::Key_Down}, {32794, Qt::Key_Right}, {32793, Qt::Key_Left}};
+    for (const auto &c : pans) {
+        QToolButton *b = ButtonOf(frame->MainToolBar(), c.command);
+        ASSERT_NE(b, nullptr) << c.command;
+        ASSERT_TRUE(b->isEnabled()) << c.command;
+        home();
+        const QString before = target();
+        QTest::mouseClick(b, Qt::LeftButton);
+        const QString byButton = target();
+        EXPECT_NE(byButton, before) << c.command;
+        home();
+        QTest::keyClick(view, c.key, Qt::AltModifier);
+        EXPECT_EQ(target(), byButton) << c.command;
+    }
     // View/Previous goes back to the camera before the last move.
     home();
     const QString atHome = camera();
@@ -853,6 +899,60 @@ TEST_F(FramesBarsTest, EveryButtonPictureIsDrawn) {
                 inked += qAlpha(pic.pixel(x, y)) > 0;
         EXPECT_GT(inked, 10) << id;
     }
+}
+
+// The program as a process on a first start: both floating bars stand above
+// its main window, the Create palette at (2, 72), the camera palette at the
+// screen's right edge (a display without a window manager stacks the window
+// mapped last on top, which had hidden both under the main window).
+TEST(FramesBarsProgram, FloatingBarsStandAboveTheMainWindowOnAFirstStart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    {
+        QFile f(model);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SmallModelText());
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {model});
+    ASSERT_TRUE(p.waitForStarted(120000));
+    QStringList titles;
+    QElapsedTimer t;
+    t.start();
+    // Until the model's history shows it open and the bars are up.
+    while (t.elapsed() < 120000) {
+        titles = TopWindowTitles(p.processId());
+        if (titles.contains(QStringLiteral("Vesmar")) && titles.contains(QStringLiteral("Create")) &&
+            ReadFileBytes(dir.filePath(QStringLiteral("boat.HST"))).contains(" File/Open "))
+            break;
+        QThread::msleep(100);
+    }
+    QThread::msleep(500);
+    titles = TopWindowTitles(p.processId());
+    const qsizetype main = titles.indexOf(QStringLiteral("Vesmar"));
+    ASSERT_GE(main, 0) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(titles.indexOf(QStringLiteral("Create")), main) << titles.join(QLatin1Char('|')).toStdString();
+    // The camera palette carries no caption of its own.
+    EXPECT_LT(titles.indexOf(QStringLiteral("Vezrawin")), main)
+        << titles.join(QLatin1Char('|')).toStdString();
+    QDir().mkpath(QLatin1String(kShots));
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"),
+                       QLatin1String(kShots) + QStringLiteral("/first_start_program.png")});
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
 }
 
 #include "frames_bars_test.moc"
