@@ -627,8 +627,11 @@ TEST_F(FramesBarsTest, AKeptLayoutWinsOverTheProfileList) {
                      .getString(QStringLiteral("CtrlbarSettings"), QStringLiteral("State"), QString())
                      .isEmpty());
     doc->SetModifiedFlag(false);
+    // The Create palette keeps its own layout the same way.
+    frame->CreatePalette()->SetButtons({33098, 0, 33102});
     Restart();
     EXPECT_EQ(frame->MainToolBar()->Layout(), (std::vector<int>{57664, 57603}));
+    EXPECT_EQ(frame->CreatePalette()->Layout(), (std::vector<int>{33098, 0, 33102}));
 }
 
 // The two palette lists are read from the same "Palette" entry: an entry
