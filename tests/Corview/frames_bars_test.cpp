@@ -566,7 +566,9 @@ TEST_F(FramesBarsTest, CameraPaletteStandsWhereItWasLeft) {
 // with 3 columns after 3 and 6. Separators take their place in the count.
 TEST_F(FramesBarsTest, PaletteWrapsByItsColumns) {
     // The frame's palette takes its columns from the profile.
-    StartFrame(QStringLiteral("[Palette]\nColumns=2\n"));
+    StartFrame(QStringLiteral("[Palette]\nColumns=2\nLeft=100\nTop=200\n"));
+    // Where the profile puts it, on a start with no kept place.
+    EXPECT_EQ(frame->CameraPalette()->pos(), QPoint(100, 200));
     {
         std::vector<int> ys;
         for (QToolButton *b : frame->CameraPalette()->findChildren<QToolButton *>())
