@@ -259,8 +259,10 @@ void CMainFrame::UpdateWorkspaceItems() {
         for (QAction *a : bar->actions())
             if (!a->isSeparator()) {
                 const int id = a->data().toInt();
-                // The Create palette's buttons work while a model is active.
-                a->setEnabled(bar == m_createPalette ? ActiveDocument() != nullptr : enabled(id));
+                // The Create palette's buttons work while a model view (the
+                // wireframe, render or curvature view) is active.
+                a->setEnabled(bar == m_createPalette ? modelView && !CommandTable::Program().Busy()
+                                                     : enabled(id));
             }
     }
     if (m_cameraPalette)

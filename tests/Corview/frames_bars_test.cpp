@@ -801,6 +801,15 @@ TEST_F(FramesBarsTest, CreatePaletteButtonsPopUpTheirSubmenus) {
     ASSERT_NE(doc, nullptr);
     for (QAction *a : frame->CreatePalette()->actions())
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    // Only a model view enables them: not the model's dependency view.
+    QMdiSubWindow *wire = frame->MdiArea()->subWindowList().first();
+    doc->SelectObject(Obj(doc, "k"), 1);
+    Choose(QStringLiteral("View/Dependency"));
+    for (QAction *a : frame->CreatePalette()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    frame->MdiArea()->setActiveSubWindow(wire);
+    for (QAction *a : frame->CreatePalette()->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     doc->ClearSelection();
     doc->SelectObject(Obj(doc, "k"), 1);
     const int objects = kx_NObjects(doc->Model());
