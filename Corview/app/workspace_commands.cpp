@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -228,6 +229,22 @@ void CMainFrame::RestoreBarState() {
     bool okX = false, okY = false;
     const int x = at.value(0).toInt(&okX), y = at.value(1).toInt(&okY);
     if (at.size() == 2 && okX && okY) m_cameraPalette->move(x, y);
+    // A floating bar kept where the screen no longer reaches (the last run
+    // had a larger screen) comes back onto it.
+    auto keepOnScreen = [](QWidget *bar) {
+        QScreen *screen = QGuiApplication::screenAt(bar->frameGeometry().center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect room = screen->availableGeometry();
+        const QRect g = bar->frameGeometry();
+        if (room.contains(g)) return;
+        const int left = std::max(room.left(), std::min(g.left(), room.right() + 1 - g.width()));
+        const int top = std::max(room.top(), std::min(g.top(), room.bottom() + 1 - g.height()));
+        bar->move(bar->pos() + QPoint(left - g.left(), top - g.top()));
+    };
+    keepOnScreen(m_cameraPalette);
+    for (QToolBar *bar : {static_cast<QToolBar *>(m_mainToolBar), static_cast<QToolBar *>(m_createPalette)})
+        if (bar->isFloating()) keepOnScreen(bar);
 }
 
 void CMainFrame::SaveBarLayouts() {

@@ -969,4 +969,21 @@ TEST(FramesBarsProgram, FloatingBarsStandAboveTheMainWindowOnAFirstStart) {
     EXPECT_EQ(p.exitCode(), 0);
 }
 
+// A floating bar kept at a place the screen no longer reaches (the program
+// last ran on a larger screen) comes back onto the screen, where the user
+// can see and move it.
+TEST_F(FramesBarsTest, FloatingBarsKeptOffTheScreenComeBackOntoIt) {
+    StartFrame();
+    frame->CameraPalette()->move(5000, 4000);
+    frame->CreatePalette()->move(6000, 3000);
+    QCoreApplication::processEvents();
+    Restart();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget *bar :
+         {static_cast<QWidget *>(frame->CameraPalette()), static_cast<QWidget *>(frame->CreatePalette())}) {
+        EXPECT_TRUE(bar->isVisible()) << bar->objectName().toStdString();
+        EXPECT_TRUE(screen.contains(bar->frameGeometry()))
+            << bar->objectName().toStdString() << " at " << bar->x() << "," << bar->y();
+    }
+}
 #include "frames_bars_test.moc"
