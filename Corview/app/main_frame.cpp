@@ -52,12 +52,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <algorithm>
@@ -102,13 +104,23 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     CCorviewApp *app = CCorviewApp::Instance();
     CMainFrame *frame = app ? app->MainFrame() : nullptr;
     // The animation of this window's view stops first (its beads go back
-    // before the model is offered for saving), and a keyboard nudge in it
-    // ends as its key release would end it.
+    // before the model is offered for saving), and a keyboard nudge or a
+    // drag in it ends as the key or button release would end it.
     QWidget *view = FrameView(this);
     if (CAnimation::Instance().Running() && view &&
         static_cast<QWidget *>(CAnimation::Instance().AnimatedView()) == view)
         CAnimation::Instance().Stop();
-    if (auto *wire = qobject_cast<CWireView *>(view); wire && wire->NudgedObject()) wire->EndDrag(1);
+    if (auto *wire = qobject_cast<CWireView *>(view)) {
+        if (wire->NudgedObject()) wire->EndDrag(1);
+        // A drag of the mouse (the button still held) ends as letting go
+        // ends it.
+        if (wire->IsDragging() || wire->IsSetDragging()) {
+            const QPointF global = QCursor::pos();
+            QMouseEvent up(QEvent::MouseButtonRelease, wire->mapFromGlobal(global), global, Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(wire, &up);
+        }
+    }
     // The last view of a document closes the document, after asking to save.
     int views = 0;
     if (frame)

@@ -23,6 +23,7 @@
 
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 #include <kxkernel/undo.h>
 
 #include <QApplication>
@@ -414,6 +415,53 @@ TEST_F(FramesBarsTest, ClosingAWindowDuringANudgeEndsTheNudge) {
     Choose(QStringLiteral("Edit/Undo"));
     kx_GetObjectReal(Obj(doc, "b1"), 0, &after);
     EXPECT_EQ(after, before);
+}
+
+// Closing a wireframe window while the mouse drags a point in it (Ctrl+F4
+// with the button still held) ends the drag as letting go would: the point
+// stays where it was dragged as one change with its history line, and the
+// model's other window can undo it.
+TEST_F(FramesBarsTest, ClosingAWindowDuringAMouseDragEndsTheDrag) {
+    StartFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n"));
+    CVzfDoc *doc = Open();
+    ASSERT_NE(doc, nullptr);
+    QMdiSubWindow *wire = frame->MdiArea()->subWindowList().first();
+    auto *view = qobject_cast<CWireView *>(wire->widget());
+    ASSERT_NE(view, nullptr);
+    doc->SelectObject(Obj(doc, "k"), 1);
+    Choose(QStringLiteral("View/Dependency"));
+    frame->MdiArea()->setActiveSubWindow(wire);
+    doc->ClearSelection();
+    QElapsedTimer t;
+    t.start();
+    while (!view->IsComplete() && t.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    double p[3], w[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj(doc, "c"), p));
+    ASSERT_TRUE(view->Project(p, w));
+    const double s = view->devicePixelRatioF();
+    const QPoint at(int(w[0] / s), int((view->PictureSize().height() - w[1]) / s));
+    const QByteArray historyBefore = ReadAll(doc->GetHistoryFileName());
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseMove(view, at + QPoint(30, 12));
+    ASSERT_TRUE(view->IsDragging());
+    double dragged[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj(doc, "c"), dragged));
+    ASSERT_NE(dragged[0] - p[0] + dragged[1] - p[1] + dragged[2] - p[2], 0.0);
+    ASSERT_TRUE(wire->close());
+    Flush();
+    EXPECT_FALSE(doc->Dragging());
+    double after[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj(doc, "c"), after));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(after[i], dragged[i]) << i;
+    EXPECT_GT(ReadAll(doc->GetHistoryFileName()).size(), historyBefore.size());
+    frame->UpdateCommandUINow();
+    Choose(QStringLiteral("Edit/Undo"));
+    ASSERT_TRUE(kx_EvalPoint(Obj(doc, "c"), after));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(after[i], p[i]) << i;
 }
 
 // Files dropped on the main window open as File/Open opens them: a model
