@@ -298,6 +298,38 @@ TEST_F(FramesBarsTest, SplitWindowsAreNumberedAndErrorsComeToTheFront) {
     EXPECT_EQ(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("Errors: errs.vz2:2"));
 }
 
+// The Window menu's Tile Vertical puts the open windows one above the
+// other, each as wide as the area, as its toolbar button does.
+TEST_F(FramesBarsTest, TileVerticalStacksTheWindows) {
+    StartFrame();
+    CVzfDoc *doc = Open();
+    ASSERT_NE(doc, nullptr);
+    doc->SelectObject(Obj(doc, "k"), 1);
+    Choose(QStringLiteral("View/Dependency"));
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().first());
+    Choose(QStringLiteral("View/Dependency"));
+    Choose(QStringLiteral("Window/Tile Vertical"));
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    std::vector<QRect> boxes;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        boxes.push_back(w->geometry());
+    ASSERT_EQ(boxes.size(), 3u);
+    std::sort(boxes.begin(), boxes.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    int top = 0;
+    for (const QRect &b : boxes) {
+        EXPECT_EQ(b.left(), 0);
+        EXPECT_EQ(b.width(), area.width());
+        EXPECT_EQ(b.top(), top);
+        EXPECT_NEAR(b.height(), area.height() / 3, 1);
+        top = b.bottom() + 1;
+    }
+    EXPECT_EQ(top, area.height());
+    // The toolbar's button for it is enabled.
+    frame->UpdateCommandUINow();
+    ASSERT_NE(ButtonOf(frame->MainToolBar(), 57652), nullptr);
+    EXPECT_TRUE(ButtonOf(frame->MainToolBar(), 57652)->isEnabled());
+}
+
 // Closing the last window of a changed model asks to save it: Cancel keeps
 // the window and the model, No closes both.
 TEST_F(FramesBarsTest, ClosingTheLastWindowOfAChangedModelAsksFirst) {
@@ -953,6 +985,16 @@ TEST_F(FramesBarsTest, EveryButtonPictureIsDrawn) {
                         CommandIcon(ids[i]).pixmap(16, 15).toImage());
     }
     sheet.save(QLatin1String(kShots) + QStringLiteral("/button_pictures_x4.png"));
+    // Every button the customisation offers does something: its command
+    // is bound (the camera buttons are the views' own keys).
+    const std::vector<int> cameraKeys{32777, 32778, 33000, 32772, 32771, 32775,
+                                      32773, 32795, 32796, 32794, 32793};
+    for (int id : MainToolbarCommands()) {
+        if (std::find(cameraKeys.begin(), cameraKeys.end(), id) != cameraKeys.end()) continue;
+        const CommandRow *row = CommandTable::Program().Find(id);
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_TRUE(CommandTable::Program().Bound(*row)) << id << " " << row->name;
+    }
     for (int id : ids) {
         const QImage pic = CommandIcon(id).pixmap(16, 15).toImage();
         int inked = 0;
