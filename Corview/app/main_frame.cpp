@@ -52,6 +52,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -59,6 +60,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <algorithm>
@@ -102,6 +104,24 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     }
     CCorviewApp *app = CCorviewApp::Instance();
     CMainFrame *frame = app ? app->MainFrame() : nullptr;
+    // The animation of this window's view stops first (its beads go back
+    // before the model is offered for saving), and a keyboard nudge or a
+    // drag in it ends as the key or button release would end it.
+    QWidget *view = FrameView(this);
+    if (CAnimation::Instance().Running() && view &&
+        static_cast<QWidget *>(CAnimation::Instance().AnimatedView()) == view)
+        CAnimation::Instance().Stop();
+    if (auto *wire = qobject_cast<CWireView *>(view)) {
+        if (wire->NudgedObject()) wire->EndDrag(1);
+        // A drag of the mouse (the button still held) ends as letting go
+        // ends it.
+        if (wire->IsDragging() || wire->IsSetDragging()) {
+            const QPointF global = QCursor::pos();
+            QMouseEvent up(QEvent::MouseButtonRelease, wire->mapFromGlobal(global), global, Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(wire, &up);
+        }
+    }
     // The last view of a document closes the document, after asking to save.
     int views = 0;
     if (frame)
@@ -125,12 +145,24 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
             frame, [frame, doc = m_doc] { frame->RenumberFrames(doc); }, Qt::QueuedConnection);
 }
 
+void CMDIChildWndT::moveEvent(QMoveEvent *e) {
+    QMdiSubWindow::moveEvent(e);
+    // The Stop window of an animation stays on the top-left corner of its
+    // view.
+    QWidget *view = FrameView(this);
+    QDialog *stop = CAnimation::Instance().StopDialog();
+    if (stop && view && static_cast<QWidget *>(CAnimation::Instance().AnimatedView()) == view)
+        stop->move(view->mapToGlobal(QPoint(0, 0)));
+}
+
 // ---------------------------------------------------------------- main frame
 
 CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this)) {
     setWindowTitle(QStringLiteral("Vesmar"));
     setObjectName(QStringLiteral("MainFrame"));
     setCentralWidget(m_mdi);
+    // Model files dropped on the window open as File/Open opens them.
+    setAcceptDrops(true);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_interp = std::make_unique<CommandInterpreter>();
     BindLanguageCommands();

@@ -34,6 +34,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
 
 private:
     CVzfDoc *m_doc;

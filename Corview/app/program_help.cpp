@@ -19,13 +19,15 @@ QString ProgramHelpFile() {
     return {};
 }
 
-bool ShowProgramHelp() {
+bool ShowProgramHelp(const QString &topic) {
     const QString file = ProgramHelpFile();
     if (file.isEmpty()) {
         platform::MessageBox(QStringLiteral("The help file vezrawin.html was not found beside the program."));
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
+    QUrl url = QUrl::fromLocalFile(file);
+    if (!topic.isEmpty()) url.setFragment(topic);
+    if (!QDesktopServices::openUrl(url)) {
         platform::MessageBox(QStringLiteral("The help file %1 could not be opened.").arg(file));
         return false;
     }

@@ -9,6 +9,6 @@
 // none does.
 QString ProgramHelpFile();
 
-// Opens the help page; says so in a message when it cannot be found or
-// opened. False then.
-bool ShowProgramHelp();
+// Opens the help page (at a topic's anchor when one is given); says so in a
+// message when it cannot be found or opened. False then.
+bool ShowProgramHelp(const QString &topic = QString());

@@ -1,24 +1,28 @@
 #include "app/toolbars.h"
 
+#include "app/program_help.h"
+
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
-#include <QListWidget>
-#include <QMenu>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QCoreApplication>
 #include <QGridLayout>
-#include <QMainWindow>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -419,8 +423,12 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(CVZFToolBar *bar, QWidget *parent) : 
     });
     auto *close = new QPushButton(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    // The help page's section on the bars.
+    auto *help = new QPushButton(QStringLiteral("Help"));
+    help->setAutoDefault(false);
+    connect(help, &QPushButton::clicked, this, [] { ShowProgramHelp(QStringLiteral("toolbars")); });
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {add, separator, remove, up, down, reset, close})
+    for (QPushButton *b : {add, separator, remove, up, down, reset, close, help})
         buttons->addWidget(b);
     buttons->addStretch();
     auto *layout = new QHBoxLayout(this);
@@ -454,6 +462,17 @@ CPaletteBar::CPaletteBar(QWidget *parent) : QWidget(parent, Qt::Tool) {
     m_grid->setContentsMargins(2, 2, 2, 2);
 }
 
+void CPaletteBar::closeEvent(QCloseEvent *e) {
+    QWidget::closeEvent(e);
+    if (e->isAccepted() && onClosed) onClosed();
+}
+
+bool CPaletteBar::event(QEvent *e) {
+    if (e->type() == QEvent::StatusTip && parentWidget())
+        return QCoreApplication::sendEvent(parentWidget(), e);
+    return QWidget::event(e);
+}
+
 void CPaletteBar::SetButtons(const std::vector<int> &rows, int columns) {
     for (QAction *a : m_actions)
         a->deleteLater();
@@ -470,6 +489,9 @@ void CPaletteBar::SetButtons(const std::vector<int> &rows, int columns) {
         if (command != 0) {
             auto *a = new QAction(CommandIcon(command), QLatin1String(table[std::size_t(row)].text), this);
             a->setData(command);
+            // Unlike the two toolbars, the palette shows its buttons'
+            // prompts in the status bar.
+            a->setStatusTip(a->text());
             connect(a, &QAction::triggered, this, [this, command] {
                 if (onCommand) onCommand(command);
             });

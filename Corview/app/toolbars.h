@@ -93,6 +93,14 @@ public:
     void SetButtons(const std::vector<int> &rows, int columns);
     std::vector<QAction *> Actions() const { return m_actions; }
     std::function<void(int)> onCommand;
+    // The user closed the palette (its close button).
+    std::function<void()> onClosed;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    // The prompt of the button under the mouse goes to the main window's
+    // status bar (the palette is a window of its own).
+    bool event(QEvent *e) override;
 
 private:
     QGridLayout *m_grid;

@@ -22,10 +22,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -203,6 +205,20 @@ void CMainFrame::BindCommands() {
     bind("Settings/Preferences/Program", [app](CommandCall &) { app->OnProgramSettings(); });
     bind("Window/Cascade", [this](CommandCall &) { m_mdi->cascadeSubWindows(); });
     bind("Window/Tile Horizontal", [this](CommandCall &) { m_mdi->tileSubWindows(); });
+    // The open windows one above the other, each as wide as the area.
+    bind("Window/Tile Vertical", [this](CommandCall &) {
+        std::vector<QMdiSubWindow *> shown;
+        for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::StackingOrder))
+            if (w->isVisible() && !w->isMinimized()) shown.push_back(w);
+        if (shown.empty()) return;
+        const QRect area = m_mdi->viewport()->rect();
+        const int n = int(shown.size());
+        for (int i = 0; i < n; ++i) {
+            if (shown[size_t(i)]->isMaximized()) shown[size_t(i)]->showNormal();
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            shown[size_t(i)]->setGeometry(0, top, area.width(), bottom - top);
+        }
+    });
     bind("Help/Help Topics", [](CommandCall &call) {
         if (!ShowProgramHelp()) call.Fail(1);
     });

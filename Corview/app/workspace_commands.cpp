@@ -15,6 +15,7 @@
 #include "document/open_warnings.h"
 #include "document/vzf_doc.h"
 #include "views/error_view.h"
+#include "views/model_view.h"
 #include "views/report_view.h"
 #include "views/selection_set_view.h"
 
@@ -23,13 +24,18 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +51,27 @@ QString CommandText(int command) {
     for (const CreatePaletteButton &b : CreatePaletteButtons())
         if (b.id == command) return QLatin1String(b.text);
     return QString::number(command);
+}
+
+// The camera buttons of the bars: the commands of the model views' keys.
+struct CameraButton {
+    int command;
+    int key;
+    Qt::KeyboardModifiers mods;
+};
+const CameraButton kCameraButtons[] = {
+    {32772, Qt::Key_Up, Qt::NoModifier},     {32771, Qt::Key_Down, Qt::NoModifier},
+    {32775, Qt::Key_Right, Qt::NoModifier},  {32773, Qt::Key_Left, Qt::NoModifier},
+    {32777, Qt::Key_PageUp, Qt::NoModifier}, {32778, Qt::Key_PageDown, Qt::NoModifier},
+    {33000, Qt::Key_F8, Qt::NoModifier},     {32795, Qt::Key_Up, Qt::AltModifier},
+    {32796, Qt::Key_Down, Qt::AltModifier},  {32794, Qt::Key_Right, Qt::AltModifier},
+    {32793, Qt::Key_Left, Qt::AltModifier},
+};
+
+const CameraButton *CameraButtonOf(int command) {
+    for (const CameraButton &b : kCameraButtons)
+        if (b.command == command) return &b;
+    return nullptr;
 }
 
 } // namespace
@@ -96,7 +123,16 @@ bool CMainFrame::CreateBars() {
     if (!ReadButtonList(profile, QStringLiteral("Standard_Toolbar_DefaultButtons"), QLatin1String(kMainDefault),
                         QStringLiteral("Toolbar"), rows))
         return false;
-    auto run = [this](int command) { RunMenuCommand(command); };
+    // A camera button moves the camera of the active model view as its key
+    // does there; every other button runs its command.
+    auto run = [this](int command) {
+        if (const CameraButton *camera = CameraButtonOf(command)) {
+            if (CVZGLView *view = ActiveModelView(this)) view->CameraCommand(camera->key, camera->mods);
+            UpdateCommandUINow();
+            return;
+        }
+        RunMenuCommand(command);
+    };
     m_mainToolBar = new CVZFToolBar(QStringLiteral("Main Tool Bar"), QStringLiteral("Standard"), this);
     m_mainToolBar->onCommand = run;
     m_mainToolBar->textOf = CommandText;
@@ -151,9 +187,17 @@ bool CMainFrame::CreateBars() {
         return false;
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
     const int left = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Left"), screen.width() - 140);
-    const int top = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Top"), int(float(screen.height()) * 0.04f));
+    // The screen height times the single-precision 0.04, cut: a screen 1200
+    // pixels high gives 47 (the product is 47.9999989...).
+    const int top = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Top"),
+                                   int(double(screen.height()) * double(0.04f)));
     m_cameraPalette = new CPaletteBar(this);
     m_cameraPalette->onCommand = run;
+    // Closed by its own close button, it stays closed at the next start.
+    m_cameraPalette->onClosed = [this] {
+        m_app->Profile().writeYesNo(QStringLiteral("Palette"), QStringLiteral("Visible"), false);
+        UpdateCommandUINow();
+    };
     m_cameraPalette->SetButtons(m_paletteList0, profile.getInt(QStringLiteral("Palette"), QStringLiteral("Columns"), 3));
     m_cameraPalette->move(left, top);
     m_cameraPalette->setVisible(false);
@@ -185,6 +229,22 @@ void CMainFrame::RestoreBarState() {
     bool okX = false, okY = false;
     const int x = at.value(0).toInt(&okX), y = at.value(1).toInt(&okY);
     if (at.size() == 2 && okX && okY) m_cameraPalette->move(x, y);
+    // A floating bar kept where the screen no longer reaches (the last run
+    // had a larger screen) comes back onto it.
+    auto keepOnScreen = [](QWidget *bar) {
+        QScreen *screen = QGuiApplication::screenAt(bar->frameGeometry().center());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect room = screen->availableGeometry();
+        const QRect g = bar->frameGeometry();
+        if (room.contains(g)) return;
+        const int left = std::max(room.left(), std::min(g.left(), room.right() + 1 - g.width()));
+        const int top = std::max(room.top(), std::min(g.top(), room.bottom() + 1 - g.height()));
+        bar->move(bar->pos() + QPoint(left - g.left(), top - g.top()));
+    };
+    keepOnScreen(m_cameraPalette);
+    for (QToolBar *bar : {static_cast<QToolBar *>(m_mainToolBar), static_cast<QToolBar *>(m_createPalette)})
+        if (bar->isFloating()) keepOnScreen(bar);
 }
 
 void CMainFrame::SaveBarLayouts() {
@@ -205,7 +265,9 @@ void CMainFrame::UpdateWorkspaceItems() {
     std::map<int, bool> menuState;
     for (const MenuItem &item : m_items)
         menuState[item.action->data().toInt()] = item.action->isEnabled();
+    const bool modelView = ActiveModelView(this) != nullptr;
     auto enabled = [&](int id) {
+        if (CameraButtonOf(id)) return modelView && !CommandTable::Program().Busy();
         const auto it = menuState.find(id);
         return it != menuState.end() ? it->second : CommandEnabled(id);
     };
@@ -214,8 +276,10 @@ void CMainFrame::UpdateWorkspaceItems() {
         for (QAction *a : bar->actions())
             if (!a->isSeparator()) {
                 const int id = a->data().toInt();
-                // The Create palette's buttons work while a model is active.
-                a->setEnabled(bar == m_createPalette ? ActiveDocument() != nullptr : enabled(id));
+                // The Create palette's buttons work while a model view (the
+                // wireframe, render or curvature view) is active.
+                a->setEnabled(bar == m_createPalette ? modelView && !CommandTable::Program().Busy()
+                                                     : enabled(id));
             }
     }
     if (m_cameraPalette)
@@ -341,8 +405,48 @@ void CMainFrame::BindWorkspaceCommands() {
     });
 }
 
+namespace {
+
+// The local files of a drag, empty when it carries none.
+QStringList DroppedFiles(const QMimeData *mime) {
+    QStringList files;
+    if (mime)
+        for (const QUrl &url : mime->urls())
+            if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
 bool CMainFrame::event(QEvent *e) {
-    if (e->type() == QEvent::WinIdChange) KeepWindowContents(this);
+    switch (e->type()) {
+    case QEvent::WinIdChange:
+        KeepWindowContents(this);
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *d = static_cast<QDropEvent *>(e);
+        if (DroppedFiles(d->mimeData()).isEmpty() || CommandTable::Program().Busy())
+            return QMainWindow::event(e);
+        d->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        // Each file opens as File/Open opens it: a model already open comes
+        // to the front, a file of another kind is refused with its message.
+        auto *d = static_cast<QDropEvent *>(e);
+        const QStringList files = DroppedFiles(d->mimeData());
+        if (files.isEmpty() || CommandTable::Program().Busy()) return QMainWindow::event(e);
+        d->acceptProposedAction();
+        activateWindow();
+        for (const QString &f : files)
+            m_app->OpenDocumentFile(QFileInfo(f).absoluteFilePath());
+        UpdateCommandUINow();
+        return true;
+    }
+    default:
+        break;
+    }
     return QMainWindow::event(e);
 }
 
@@ -353,6 +457,17 @@ void CMainFrame::showEvent(QShowEvent *e) {
     if (m_cameraPalette)
         m_cameraPalette->setVisible(
             m_app->Profile().getYes(QStringLiteral("Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
+    // The floating bars stand above the frame once it is on the screen (a
+    // display without a window manager stacks the window mapped last on top).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_cameraPalette && m_cameraPalette->isVisible()) m_cameraPalette->raise();
+            for (QToolBar *bar :
+                 {static_cast<QToolBar *>(m_mainToolBar), static_cast<QToolBar *>(m_createPalette)})
+                if (bar && bar->isFloating() && bar->isVisible()) bar->raise();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::hideEvent(QHideEvent *e) {

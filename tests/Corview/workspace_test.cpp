@@ -1440,6 +1440,14 @@ TEST_F(WorkspaceTest, ButtonListsFromTheProfile) {
         {"1,2,,3", {1, 2, 3}, {}},
         {"1,x,2", {1, 0, 2}, {}},
         {"1 67 2", {1, 67, 2}, {}},
+        // 257 characters: cut to 255 ("1," 127 times and "1"), and told.
+        {"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,"
+         "1,1,1,"
+         "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,"
+         "1,1,1,"
+         "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,12,",
+         std::vector<int>(128, 1),
+         {QStringLiteral("Error parsing Toolbar: Line too long. Truncating entry.")}},
         {"70",
          {},
          {QStringLiteral("Index out of range in Application Settings (.INI) File\nIgnoring entry."),
