@@ -90,7 +90,7 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
     if (!m_objects[0]) return;
     QPainter p(this);
     if (m_recompute) Recompute();
-    // The client area: the scroll bar along the right edge is no part of it.
+    // The client area, without the scroll bar along the right edge.
     QRect r = rect();
     if (m_scroll->isVisible()) r.setRight(std::min(r.right(), m_scroll->x() - 1));
     const int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;

@@ -111,7 +111,7 @@ int CountColour(const QImage &img, QRect r, QColor c) {
 // x where the profile bar's graph starts.
 constexpr int kLeftOfBar() { return 80; }
 // x where it ends: 0.98 of the client area's width, which the scroll bar
-// along the right edge is no part of.
+// along the right edge does not belong to.
 int RightOfBar(CCurvProfile *bar) {
     const int right = bar->ScrollBar()->isVisible() ? bar->ScrollBar()->x() : bar->width();
     return int(0.98 * right);
