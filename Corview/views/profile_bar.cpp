@@ -87,7 +87,9 @@ void CCurvProfile::Recompute() {
 }
 
 void CCurvProfile::paintEvent(QPaintEvent *) {
-    if (!m_objects[0]) return;
+    // While the model is reloaded the handles are of the model that went;
+    // nothing is drawn until the objects are found again.
+    if (!m_objects[0] || !m_objectsValid) return;
     QPainter p(this);
     if (m_recompute) Recompute();
     // The client area, without the scroll bar along the right edge.
@@ -257,7 +259,7 @@ void CCurvProfile::keyReleaseEvent(QKeyEvent *e) {
 }
 
 void CCurvProfile::EditProfileValue(int command) {
-    if (m_kind != 2 && m_kind != 3) return;
+    if ((m_kind != 2 && m_kind != 3) || !m_objectsValid) return;
     CVzfDoc *doc = DocOf(this);
     if (!m_editing && doc) {
         doc->TrapObjectErrors(1);

@@ -1131,6 +1131,60 @@ TEST_F(WirePassesTest, ProfileBarClosesWhenUndoGivesItsNameToAnotherKind) {
     EXPECT_EQ(bar->m_objects[1], nullptr);
 }
 
+// Undo whose image has a fault in its header: the box that tells of it
+// comes up after the old model is gone and before the bar has found its
+// objects again. The bar then draws nothing (its handles are of the old
+// model), and draws its graph again once the reload is done.
+TEST_F(WirePassesTest, ProfileBarDrawsNothingWhileTheModelIsReloaded) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    {
+        EditTransaction edit(*doc, QStringLiteral("move"), HINT_MODEL_CHANGED);
+        ASSERT_EQ(kx_SetObjectReal(Obj("g"), 1, 0.75), 0);
+        edit.Touch(Obj("g"));
+        edit.Commit();
+    }
+    view->ShowProfile(Obj("g"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    // Black pixels of the graph's area (the zero line, the scale bar and
+    // the profile).
+    auto ink = [&] {
+        const QImage img = bar->grab().toImage();
+        const double sc = img.width() / double(bar->width());
+        return CountColour(img, QRect(int((kLeftOfBar() + 10) * sc), 0, int(200 * sc), img.height()),
+                           QColor(0, 0, 0));
+    };
+    ASSERT_GT(ink(), 0);
+    // Every image's header with a units line the reader refuses.
+    for (int i = 0; i < CVzfDoc::kUndoSlots; ++i) {
+        const QString image = doc->UndoSlotPath(i);
+        QByteArray bytes = ReadAll(image);
+        if (bytes.isEmpty()) continue;
+        bytes.replace("Units: m kg", "Units: zz zz");
+        ASSERT_TRUE(WriteAll(image, bytes));
+    }
+    int inkDuringBox = -1;
+    QStringList told;
+    platform::SetMessageBoxHook([&](const platform::MessageRecord &r) {
+        told << r.text;
+        inkDuringBox = ink();
+        return int(platform::IDOK);
+    });
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(told.isEmpty()) << "no box told of the header";
+    EXPECT_TRUE(told.front().contains(QStringLiteral("model file header"))) << told.front().toStdString();
+    EXPECT_EQ(inkDuringBox, 0);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->m_objects[0], Obj("g"));
+    EXPECT_GT(ink(), 0);
+}
+
 // Edit/Replace of the profiled curve: the bar graphs the curve that took
 // its place; with the old one deleted and its name handed on as well.
 TEST_F(WirePassesTest, ProfileBarFollowsAReplacement) {
