@@ -884,10 +884,11 @@ void CGenericEditDlg::RunRealTable(CEditRealDlg &table, int first, bool wholeLis
         powers.push_back(int(static_cast<signed char>(RealKindOfPattern(m_object, first + i + 1))));
     table.SetLengthPowers(std::move(powers));
     if (table.exec() != QDialog::Accepted) return;
-    const QString warning = WriteRealRows(m_object, first, table.Rows(), wholeList);
-    if (!warning.isEmpty()) m_doc.Host().Beep(platform::MB_ICONWARNING);
-    if (!warning.isEmpty())
+    // Each warning box after its own warning beep.
+    for (const QString &warning : WriteRealRows(m_object, first, table.Rows(), wholeList)) {
+        m_doc.Host().Beep(platform::MB_ICONWARNING);
         platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+    }
     if (!wholeList) kx_InvalidateObject(m_object);
     m_level = std::max(m_level, int(kDefinitionChanged));
     Rebuild();

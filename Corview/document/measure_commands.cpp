@@ -5,6 +5,7 @@
 #include "document/atomic_file.h"
 #include "document/doc_host.h"
 #include "document/object_edit.h"
+#include "document/selection_set.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/analysis.h>
@@ -162,10 +163,7 @@ QString SurfaceResiduals(kx_OBJ o) {
 
 // ---------------------------------------------------------------- enabling
 
-bool DistanceEnabled(CVzfDoc &doc) {
-    const HandleList sel = SelectionOf(doc);
-    return sel.size() == 2 && IsPointLike(sel[0]) && IsPointLike(sel[1]);
-}
+bool DistanceEnabled(CVzfDoc &doc) { return IsTwoPointSelection(SelectionOf(doc)) != 0; }
 
 bool AngleEnabled(CVzfDoc &doc) {
     const HandleList sel = SelectionOf(doc);

@@ -43,7 +43,7 @@ QString CheckRealRow(kx_OBJ object, const QString &text) {
     return fits ? QString() : QStringLiteral("Please enter a number or select a Variable or Formula object from the list.");
 }
 
-QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable) {
+QStringList WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable) {
     if (variable) kx_TrimSDARSToFixed(object);
     for (size_t i = 0; i < rows.size(); ++i) {
         const int n = first + int(i);
@@ -63,13 +63,17 @@ QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows
     kx_InvalidateObject(object);
     const int type = kx_GetObjectType(object);
     const int count = int(rows.size());
+    QStringList warnings;
+    // A list the user may lengthen or shorten is checked for its length
+    // first; its values are checked whatever that check said.
     if (variable) {
         if (const int e = kx_IsLegalNumSupports(type, count))
-            return QStringLiteral("WARNING: You have specified %1 value%2.\nThis will cause geometry error %3:\n")
-                       .arg(count)
-                       .arg(count >= 2 ? QStringLiteral("s") : QString())
-                       .arg(kx_GetErrorNumber(e)) +
-                   GetKernelErrorText(e);
+            warnings << QStringLiteral(
+                            "WARNING: You have specified %1 value%2.\nThis will cause geometry error %3:\n")
+                                .arg(count)
+                                .arg(count >= 2 ? QStringLiteral("s") : QString())
+                                .arg(kx_GetErrorNumber(e)) +
+                            GetKernelErrorText(e);
     }
     SDAF reals{0, nullptr};
     for (const RealRow &r : rows) {
@@ -82,13 +86,14 @@ QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows
     if (e)
         // The reals paired with a list's supports say "values"; a list of
         // reals of its own, whose rows the user may add, "value(s)".
-        return QStringLiteral(
+        warnings
+            << QStringLiteral(
                    "WARNING: One or more of the %1 %2 you have specified\nwill cause geometry error %3:\n")
-                   .arg(count)
-                   .arg(variable ? QStringLiteral("value(s)") : QStringLiteral("values"))
-                   .arg(kx_GetErrorNumber(e)) +
-               GetKernelErrorText(e);
-    return {};
+                       .arg(count)
+                       .arg(variable ? QStringLiteral("value(s)") : QStringLiteral("values"))
+                       .arg(kx_GetErrorNumber(e)) +
+                   GetKernelErrorText(e);
+    return warnings;
 }
 
 QString ListRealsCaption(int type) {

@@ -5,6 +5,7 @@
 #include <kxkernel/kxbase.h>
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct RealRow {
@@ -20,9 +21,10 @@ std::vector<RealRow> ReadRealRows(kx_OBJ object, int first, int count, int decim
 QString CheckRealRow(kx_OBJ object, const QString &text);
 // Writes the rows back from index `first`; with `variable` the object's
 // variable list of reals is cut back first, so that the rows become the
-// whole list. Returns the warning the kernel's checks give (the values
-// stay as entered), empty when none.
-QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable);
+// whole list. Returns the warnings the kernel's checks give, in order (the
+// values stay as entered): for a variable list first its length, then its
+// values; empty when none.
+QStringList WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable);
 // The caption of the table of the reals paired with a list of supports:
 // "End Parameter Values" for the poly types, "Edit Weights" for the
 // weighted ones, empty for the rest.

@@ -37,28 +37,6 @@ QString TypeAndName(kx_OBJ o) {
                                        QString::fromLatin1(kx_GetObjectName(o)));
 }
 
-// Whether the objects suit the kind, as the profile commands ask.
-bool SuitsKind(kx_OBJ a, kx_OBJ b, int kind) {
-    if (!a) return false;
-    const int ca = kx_GetTypeClass(kx_GetObjectType(a));
-    switch (kind) {
-    case 0:
-    case 1:
-        return ca == KX_CLASS_CURVE;
-    case 2:
-        return ca == KX_CLASS_GRAPH;
-    case 3:
-        return ca == KX_CLASS_RELABEL;
-    case 4:
-        return b && kx_GetTypeSubClass(kx_GetObjectType(a)) == 'n' &&
-               kx_GetTypeClass(kx_GetObjectType(b)) == KX_CLASS_SURFACE;
-    case 5:
-        return b && ca == KX_CLASS_CURVE;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 CCurvProfile::CCurvProfile(QWidget *parent) : QWidget(parent) {
@@ -113,10 +91,14 @@ void CCurvProfile::Recompute() {
 }
 
 void CCurvProfile::paintEvent(QPaintEvent *) {
-    if (!m_objects[0]) return;
+    // While the model is reloaded the handles are of the model that went;
+    // nothing is drawn until the objects are found again.
+    if (!m_objects[0] || !m_objectsValid) return;
     QPainter p(this);
     if (m_recompute) Recompute();
-    const QRect r = rect();
+    // The client area, without the scroll bar along the right edge.
+    QRect r = rect();
+    if (m_scroll->isVisible()) r.setRight(std::min(r.right(), m_scroll->x() - 1));
     const int left = r.left(), top = r.top(), right = r.right() + 1, bottom = r.bottom() + 1;
     const int X = int(0.98 * right);
     const QPen black(Qt::black, 1), grey(QColor(150, 150, 150), 1), grey2(QColor(150, 150, 150), 2),
@@ -148,7 +130,10 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
             p.drawLine(x - 5, y2, x + 5, y2);
             const double J = m_kind == 0 ? kx::A2(&m_table, m_n, 2) * s : s;
             // Two exponent digits, as the label is written here directly.
-            p.drawText(x - 8, int(0.55 * top + 0.45 * bottom), QString::asprintf("%.2g", std::fabs(J)));
+            m_scaleLabel = QString::asprintf("%.2g", std::fabs(J));
+            p.drawText(x - 8, int(0.55 * top + 0.45 * bottom), m_scaleLabel);
+        } else {
+            m_scaleLabel.clear();
         }
         const int y0 = int(bottom * (1 - d) + 0.5);
         p.drawLine(kLeft, y0, X, y0);
@@ -278,7 +263,7 @@ void CCurvProfile::keyReleaseEvent(QKeyEvent *e) {
 }
 
 void CCurvProfile::EditProfileValue(int command) {
-    if (m_kind != 2 && m_kind != 3) return;
+    if ((m_kind != 2 && m_kind != 3) || !m_objectsValid) return;
     CVzfDoc *doc = DocOf(this);
     if (!m_editing && doc) {
         doc->TrapObjectErrors(1);
@@ -394,7 +379,7 @@ void CCurvProfile::RestoreProfileObjects() {
             found[i] = kx_GetObjectFromName(doc->Model(), m_names[i].constData());
     }
     m_objectsValid = 1;
-    if (SuitsKind(found[0], found[1], m_kind)) {
+    if (ProfileObjectsSuit(found[0], found[1], m_kind)) {
         m_objects[0] = found[0];
         m_objects[1] = found[1];
         m_recompute = 1;

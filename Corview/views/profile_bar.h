@@ -42,6 +42,8 @@ public:
     double m_minimum = 0, m_maximum = 0;
     int m_reversed = 0;
     int m_zoom = 0;
+    // The scale bar's label as last drawn (none for relabels).
+    QString m_scaleLabel;
     int m_recompute = 1;
     int m_height = 100;
     // A click into the bar takes the nudge keys from the view until the

@@ -40,12 +40,6 @@ char SubClassOf(kx_OBJ o) { return kx_GetTypeSubClass(kx_GetObjectType(o)); }
 const char *const kSnapKeys[6] = {"X", "Y", "Z", "T", "U", "V"};
 const char *const kIncKeys[6] = {"XInc", "YInc", "ZInc", "TInc", "UInc", "VInc"};
 
-// The two objects of a two-object profile, in selection order, when
-// neither is a system object.
-bool TwoPlainObjects(const HandleList &sel) {
-    return sel.size() == 2 && !kx_IsSystemObject(sel[0]) && !kx_IsSystemObject(sel[1]);
-}
-
 // The messages of a failed relaxation, by the kernel's answer.
 QString RelaxFailure(int e) {
     switch (e) {
@@ -188,38 +182,61 @@ void CWireView::OnForceRedraw() {
 
 // ---------------------------------------------------------------- profiles
 
+bool ProfileObjectsSuit(kx_OBJ a, kx_OBJ b, int kind) {
+    if (!a || kx_IsSystemObject(a) || (b && kx_IsSystemObject(b))) return false;
+    switch (kind) {
+    case 0: // curvature
+    case 1: // velocity
+        return !b && ClassOf(a) == KX_CLASS_CURVE && SubClassOf(a) != 'N';
+    case 2: // graph
+        return !b && SubClassOf(a) == 'h';
+    case 3: // relabel
+        return !b && SubClassOf(a) == 'v';
+    case 4: // tangency
+        return b && SubClassOf(a) == 'n' && ClassOf(b) == KX_CLASS_SURFACE;
+    case 5: { // clearance
+        if (!b) return false;
+        const char first = SubClassOf(a);
+        const int second = ClassOf(b);
+        return (first == 'c' || first == 'l' || first == 'n') &&
+               (second == KX_CLASS_CURVE || second == KX_CLASS_SURFACE || second == KX_CLASS_PLANE ||
+                second == KX_CLASS_FRAME || second == KX_CLASS_TRIMESH ||
+                kx_GetObjectType(b) == KX_TYPE_COMPSURF);
+    }
+    default:
+        return false;
+    }
+}
+
 int CWireView::ProfileKindAllowed(int command) const {
     CVzfDoc *doc = GetDocument();
     if (!doc) return -1;
     const HandleList &sel = doc->Selection();
-    const bool one = sel.size() == 1 && !kx_IsSystemObject(sel[0]);
+    kx_OBJ a = !sel.empty() && sel.size() <= 2 ? sel[0] : nullptr, b = sel.size() == 2 ? sel[1] : nullptr;
+    int kinds[2] = {-1, -1};
     switch (command) {
-    case 32959: // curvature
-    case 32990: // velocity
-        if (one && ClassOf(sel[0]) == KX_CLASS_CURVE && SubClassOf(sel[0]) != 'N')
-            return command == 32959 ? 0 : 1;
-        return -1;
-    case 33233: // graph or relabel
-        if (one && SubClassOf(sel[0]) == 'h') return 2;
-        if (one && SubClassOf(sel[0]) == 'v') return 3;
-        return -1;
-    case 33247: // tangency
-        if (TwoPlainObjects(sel) && SubClassOf(sel[0]) == 'n' && ClassOf(sel[1]) == KX_CLASS_SURFACE)
-            return 4;
-        return -1;
-    case 33270: { // clearance
-        if (!TwoPlainObjects(sel)) return -1;
-        const char first = SubClassOf(sel[0]);
-        const int second = ClassOf(sel[1]);
-        const bool a = first == 'c' || first == 'l' || first == 'n';
-        const bool b = second == KX_CLASS_CURVE || second == KX_CLASS_SURFACE || second == KX_CLASS_PLANE ||
-                       second == KX_CLASS_FRAME || second == KX_CLASS_TRIMESH ||
-                       kx_GetObjectType(sel[1]) == KX_TYPE_COMPSURF;
-        return a && b ? 5 : -1;
-    }
+    case 32959:
+        kinds[0] = 0;
+        break;
+    case 32990:
+        kinds[0] = 1;
+        break;
+    case 33233:
+        kinds[0] = 2;
+        kinds[1] = 3;
+        break; // graph or relabel
+    case 33247:
+        kinds[0] = 4;
+        break;
+    case 33270:
+        kinds[0] = 5;
+        break;
     default:
-        return -1;
+        break;
     }
+    for (int kind : kinds)
+        if (kind >= 0 && ProfileObjectsSuit(a, b, kind)) return kind;
+    return -1;
 }
 
 void CWireView::OnProfileCommand(int command) {

@@ -140,6 +140,11 @@ protected:
     bool m_opaqueTags = false;
 };
 
+// Whether the objects (the second null for the one-object kinds) suit the
+// profile kind: what the profile commands ask of the selection, and what
+// the profile bar asks again of the objects it finds after a reload.
+bool ProfileObjectsSuit(kx_OBJ a, kx_OBJ b, int kind);
+
 class CWireframeFrame;
 struct PickFormsCache;
 

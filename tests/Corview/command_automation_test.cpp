@@ -274,3 +274,61 @@ TEST_F(CommandAutomationTest, ViewsOpenRunsTheMenuCommandsOfItsViews) {
 }
 
 } // namespace
+
+namespace {
+
+// Freezing fits with a knot list of their own, sent over the bus on a model
+// open in its window (its view draws the fits): a fit whose list is across
+// the asked curves is refused and makes nothing; one whose list is along
+// them makes its curves and the loft; and so again after the model is
+// evaluated and drawn anew.
+TEST_F(CommandAutomationTest, FreezingFitsWithTheirOwnKnotsAnswersTheSameEveryTime) {
+    const QString path = dir.filePath(QStringLiteral("fits.vz2"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // The fit fb of the ruled surface r is uniform, five by five, about
+    // 0.1575 from r; nu fits fb with a tolerance half as large again, which
+    // that distance would pass, but with its own knots along u.
+    f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+            "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 3 0 1 ;\nAbsPoint c 12 1 / 5 0 -1 ;\n"
+            "AbsPoint d 12 1 / 7 0 2 ;\nAbsPoint e 12 1 / 9 0 0 ;\nAbsPoint f 12 1 / 10 0 1 ;\n"
+            "AbsPoint g 12 1 / 12 0 0 ;\nBCurve k 10 1 8x2 / * 3 { a b c d e f g } ;\n"
+            "AbsPoint p 12 1 / 0 5 0 ;\nAbsPoint q 12 1 / 12 5 0 ;\nLine m 10 1 8x2 / * p q ;\n"
+            "RuledSurf r 6 1 16x2 16x2 0 / * k m ;\nKnotList kn / { 0 0.2 1 } ;\n"
+            "BFitSurf fb 1 1 16x2 16x2 0 / 3 5 3 5 0. r ;\n"
+            "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 *UNIFORM 5 3 kn 5 0. r ;\n"
+            "NUBFitSurf nu 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 5 -0.6266 fb ;\nEndModel;\n");
+    f.close();
+    EXPECT_EQ(Command(QStringLiteral("File.Open ") + path).toInt(), 0);
+    pa::Error e;
+    const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    ASSERT_EQ(model.Get(QStringLiteral("Name"), e).toString(), QStringLiteral("fits.vz2"));
+    const pa::Object objects = model.ObjectFrom(model.Get(QStringLiteral("KXObjects"), e), e);
+    auto count = [&] {
+        pa::Error r;
+        return objects.Get(QStringLiteral("Count"), r).toInt();
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int before = count();
+        // Curves along v need uniform knots along u.
+        EXPECT_EQ(Command(QStringLiteral("Select nu")).toInt(), 0);
+        Command(QStringLiteral("BFreeze U%1 2").arg(round));
+        EXPECT_EQ(count(), before) << "nothing is made";
+        Command(QStringLiteral("Select nv"));
+        Command(QStringLiteral("BFreeze V%1 1").arg(round));
+        EXPECT_EQ(count(), before) << "nothing is made";
+        // Along their lists: five curves and the loft each, with their points.
+        Command(QStringLiteral("BFreeze W%1 2").arg(round));
+        const int afterW = count();
+        EXPECT_GT(afterW, before + 5);
+        Command(QStringLiteral("Select nu"));
+        Command(QStringLiteral("BFreeze X%1 1").arg(round));
+        EXPECT_GT(count(), afterW + 5);
+        // Everything evaluated and drawn anew.
+        Command(QStringLiteral("SetDivMult %1").arg(round % 2 == 0 ? 2 : 1));
+    }
+}
+
+} // namespace

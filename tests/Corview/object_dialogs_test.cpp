@@ -3,6 +3,7 @@
 // the saved text compared with the kernel writer's text of the same model
 // built from records; Edit/Attributes on one and on several objects; each
 // field kind of the generic dialog with a good and a bad value.
+#include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "commands/command_table.h"
 #include "dialogs/color_pick_dlg.h"
@@ -14,9 +15,11 @@
 #include "dialogs/point_edit_dlg.h"
 #include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
+#include "dialogs/select_dlgs.h"
 #include "dialogs/type_vis_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
+#include "document/doc_view.h"
 #include "document/error_texts.h"
 #include "document/object_edit.h"
 #include "document/object_reals.h"
@@ -44,6 +47,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -2844,3 +2848,209 @@ TEST_F(ObjectDialogsTest, NewSupportOfARelativePointKeepsTheLocationOnYes) {
     ASSERT_TRUE(kx_EvalPoint(Obj("r"), p));
     EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{-9, 1, 1}));
 }
+
+namespace {
+
+// A curve's relabel is its one support of its own kind: its pick starts
+// with the curve's relabel (the default object here, a system object, so
+// View/Dependency has nothing to show), takes a relabel by name (relabels
+// are not drawn), a second relabel takes the first one's place, and what is
+// not a relabel is not taken. Accepting resumes the dialog; OK gives the
+// curve the relabel with one undo image and one history line.
+TEST_F(ObjectDialogsTest, ACurvesRelabelIsPickedByNameOneAtATime) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "Relabel rl / 1 { 0 0.3 1 } ;\nRelabel rm / 1 { 0 0.6 1 } ;\nEndModel;");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ k = Obj("k");
+    const int images = UndoImages(doc), lines = HistoryLines(doc);
+    doc->Selection() = HandleList{k};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Relabel = "))) list->setCurrentRow(i);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(doc->IsSupportPickPending());
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{kx_DEFAULTOBJECT});
+    EXPECT_FALSE(Item(QStringLiteral("View/Dependency"))->isEnabled());
+    auto byName = [&](const char *names) {
+        Choose(QStringLiteral("Select/By Name"), [names](QDialog *dlg) {
+            auto *d = qobject_cast<CSelectByNameDlg *>(dlg);
+            ASSERT_NE(d, nullptr);
+            d->Options()->button(1)->setChecked(true); // add
+            d->NamesBox()->setEditText(QLatin1String(names));
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            // A name the dialog refuses keeps it open, told in a box.
+            if (d->isVisible())
+                QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                                  Qt::LeftButton);
+        });
+    };
+    byName("rl");
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{Obj("rl")});
+    EXPECT_TRUE(Item(QStringLiteral("View/Dependency"))->isEnabled());
+    byName("rm");
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{Obj("rm")});
+    // A point is no relabel: the legal-supports filter leaves it out.
+    messages.clear();
+    byName("a");
+    EXPECT_EQ(*doc->GetCurrentSelectionSet(), HandleList{Obj("rm")});
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_TRUE(MessageTexts()[0].startsWith(QStringLiteral("'a' does not pass current filter")))
+        << MessageTexts()[0].toStdString();
+    QStringList shown;
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(shown.contains(QStringLiteral("Relabel = Relabel rm")))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    k = Obj("k");
+    kx_OBJ relabel = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(k, 0, &relabel), 0);
+    EXPECT_EQ(relabel, Obj("rm"));
+    EXPECT_EQ(kx_NSupports(k), 5);
+    EXPECT_EQ(UndoImages(doc), images + 1);
+    EXPECT_EQ(HistoryLines(doc), lines + 1);
+    QFile h(doc->GetHistoryFileName());
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(h.readAll().trimmed().endsWith("Editing BCurve k")) << "the edit's line comes last";
+}
+
+// The table of a list of reals the user may lengthen: a relabel left with one
+// value is told both that one value is too few and that the values are
+// wrong, each box after its own warning beep; the value stays as entered.
+TEST_F(ObjectDialogsTest, AListOfValuesIsToldItsLengthAndItsValues) {
+    QByteArray text = kEmptyModel;
+    text.replace("EndModel;", "Relabel inner / 1 { 0.25 0.5 0.75 } ;\nEndModel;");
+    CVzfDoc *doc = OpenModel(text);
+    ASSERT_NE(doc, nullptr);
+    struct CountingHost : CWindowDocHost {
+        CountingHost(CCorviewApp &a, const std::vector<platform::MessageRecord> &m)
+            : CWindowDocHost(a), shown(m) {}
+        void Beep(int kind) override { beeps.emplace_back(kind, int(shown.size())); }
+        const std::vector<platform::MessageRecord> &shown;
+        std::vector<std::pair<int, int>> beeps;
+    } host(*app, messages);
+    DocHost *const windowHost = doc->Env().host;
+    doc->Env().host = &host;
+    doc->Selection() = HandleList{Obj("inner")};
+    messages.clear();
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Values"))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(table, nullptr);
+            for (int i = 0; i < 2; ++i) {
+                table->Grid()->setCurrentCell(0, 0);
+                QTest::mouseClick(Button(table, QStringLiteral("Delete")), Qt::LeftButton);
+            }
+            ASSERT_EQ(table->Grid()->rowCount(), 1);
+            QTest::mouseClick(table->findChild<QDialogButtonBox *>() ? Standard(table, QDialogButtonBox::Ok)
+                                                                     : Button(table, QStringLiteral("OK")),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    doc->Env().host = windowHost;
+    const QString length =
+        QStringLiteral("WARNING: You have specified 1 value.\nThis will cause geometry error %1:\n")
+            .arg(kx_GetErrorNumber(KX_ERR_RELABEL_TOO_FEW_ENTRIES)) +
+        GetKernelErrorText(KX_ERR_RELABEL_TOO_FEW_ENTRIES);
+    const QString values =
+        QStringLiteral(
+            "WARNING: One or more of the 1 value(s) you have specified\nwill cause geometry error %1:\n")
+            .arg(kx_GetErrorNumber(KX_ERR_RELABEL_VALUES)) +
+        GetKernelErrorText(KX_ERR_RELABEL_VALUES);
+    ASSERT_GE(messages.size(), 2u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages[0].text, length);
+    EXPECT_EQ(messages[1].text, values);
+    ASSERT_GE(host.beeps.size(), 2u);
+    EXPECT_EQ(host.beeps[0], std::make_pair(int(platform::MB_ICONWARNING), 0));
+    EXPECT_EQ(host.beeps[1], std::make_pair(int(platform::MB_ICONWARNING), 1));
+    kx_OBJ inner = Obj("inner");
+    ASSERT_EQ(kx_NRealsAndRealSups(inner), 1);
+    double v = 0;
+    kx_OBJ source = nullptr;
+    kx_GetObjectRealOrRealSupport(inner, 0, &source, &v);
+    EXPECT_EQ(v, 0.75);
+}
+
+// The system objects are never edited: an information beep, no dialog, no
+// history line and no undo image. Edit/Attributes tells the views before
+// (17) and after (18) its dialog; a nudge under way ends, kept as one
+// change, before the dialog opens.
+TEST_F(ObjectDialogsTest, SystemObjectsAreNotEditedAndViewsHearOfAnEdit) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    struct BeepHost : CWindowDocHost {
+        using CWindowDocHost::CWindowDocHost;
+        void Beep(int kind) override { beeps.push_back(kind); }
+        std::vector<int> beeps;
+    } host(*app);
+    DocHost *const windowHost = doc->Env().host;
+    doc->Env().host = &host;
+    const int images = UndoImages(doc), lines = HistoryLines(doc);
+    for (kx_OBJ system : {kx_DEFAULTOBJECT, kx_INVALIDOBJECT, kx_BEAD0OBJECT, kx_BEAD1OBJECT,
+                          kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, kx_PLANEZ0OBJECT, kx_UNIFORM_OBJECT}) {
+        SCOPED_TRACE(kx_GetObjectName(system));
+        host.beeps.clear();
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                opened = true;
+                w->close();
+            }
+        });
+        EXPECT_EQ(doc->Editor().EditObject(system, false), kEditCancel);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(host.beeps, std::vector<int>{int(platform::MB_ICONINFORMATION)});
+    }
+    EXPECT_EQ(UndoImages(doc), images);
+    EXPECT_EQ(HistoryLines(doc), lines);
+    doc->Env().host = windowHost;
+
+    // A nudge of the point a in the model's view, then Edit/Attributes.
+    struct Hints : CDocView {
+        void OnUpdate(CDocView *, int hint, kx_OBJ) override { hints.push_back(hint); }
+        std::vector<int> hints;
+    } hints;
+    doc->AddView(&hints);
+    CWireView *view = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *v = qobject_cast<CWireView *>(w); v && v->GetDocument() == doc) view = v;
+    ASSERT_NE(view, nullptr);
+    app->ChangeableSettings().promptAfterDrag = false;
+    doc->Selection() = HandleList{Obj("a")};
+    view->OnNudge(Qt::Key_Right, false);
+    ASSERT_EQ(view->NudgedObject(), Obj("a"));
+    bool nudgeEnded = false;
+    int imagesInDialog = -1;
+    std::vector<int> hintsInDialog;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        nudgeEnded = view->NudgedObject() == nullptr;
+        imagesInDialog = UndoImages(doc);
+        hintsInDialog = hints.hints;
+        dlg->reject();
+    });
+    doc->RemoveView(&hints);
+    EXPECT_TRUE(nudgeEnded);
+    EXPECT_EQ(imagesInDialog, images + 1) << "the nudge is one change, saved before the dialog";
+    ASSERT_FALSE(hintsInDialog.empty());
+    EXPECT_EQ(std::count(hintsInDialog.begin(), hintsInDialog.end(), 17), 1);
+    EXPECT_EQ(std::count(hintsInDialog.begin(), hintsInDialog.end(), 18), 0);
+    ASSERT_FALSE(hints.hints.empty());
+    EXPECT_EQ(hints.hints.back(), 18);
+    EXPECT_EQ(UndoImages(doc), images + 1) << "Cancel adds nothing";
+}
+
+} // namespace

@@ -20,6 +20,7 @@
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/curves.h>
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -109,6 +110,12 @@ int CountColour(const QImage &img, QRect r, QColor c) {
 
 // x where the profile bar's graph starts.
 constexpr int kLeftOfBar() { return 80; }
+// x where it ends: 0.98 of the client area's width, which the scroll bar
+// along the right edge does not belong to.
+int RightOfBar(CCurvProfile *bar) {
+    const int right = bar->ScrollBar()->isVisible() ? bar->ScrollBar()->x() : bar->width();
+    return int(0.98 * right);
+}
 
 const char *kCircleModel =
     "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
@@ -354,7 +361,7 @@ TEST_F(WirePassesTest, ProfileBarUnderTheViewAndPorcupineQuillsOfEqualLength) {
     // Constant curvature: the profile is a level black line.
     const QImage barImg = bar->grab().toImage();
     barImg.save(Path(QStringLiteral("h37a_bar.png")));
-    const int X = int(0.98 * bar->width());
+    const int X = RightOfBar(bar);
     int row = -1;
     for (int y = 0; y < barImg.height() && row < 0; ++y)
         if (CountColour(barImg, QRect(X - 60, y, 40, 1), QColor(0, 0, 0)) == 40) row = y;
@@ -902,7 +909,7 @@ TEST_F(WirePassesTest, ProfileBarZeroProfileAndMagnification) {
     EXPECT_TRUE(bar->ScrollBar()->isVisible());
     EXPECT_TRUE(bar->PorcButton()->isVisible());
     const QImage img = bar->grab().toImage();
-    const int X = int(0.98 * bar->width()), y0 = int(bar->height() * 0.5 + 0.5);
+    const int X = RightOfBar(bar), y0 = int(bar->height() * 0.5 + 0.5);
     // The zero line and the profile on it, from just right of the start
     // circle to the end.
     EXPECT_EQ(CountColour(img, QRect(kLeftOfBar() + 6, y0, X - kLeftOfBar() - 6, 1), QColor(0, 0, 0)),
@@ -922,6 +929,145 @@ TEST_F(WirePassesTest, ProfileBarZeroProfileAndMagnification) {
     EXPECT_FALSE(bar->ScrollBar()->isVisible());
     EXPECT_FALSE(bar->PorcButton()->isVisible());
     EXPECT_EQ(bar->m_zoom, 3);
+}
+
+// The tangency and clearance profiles chosen from the view's menu, on a snake
+// along the diagonal of a flat square: the other surface is a plane through
+// that diagonal tilted by 30 degrees, so the tangency is 30 all along; the
+// other curve a line 5 across and 3 above the square's middle, so the
+// clearance of the snake's point at (x, x, 0) is sqrt((x - 5)^2 + 9). Each
+// graph runs at 0.92 of the bar's height from its zero line (the range
+// starts at 0); the scale bar's label is the span it stands for, which
+// follows the magnification, as does the curvature's label, its length on
+// the screen times its span.
+TEST_F(WirePassesTest, TangencyAndClearanceProfilesAndTheScaleLabel) {
+    QByteArray text = kCircleModel;
+    text.replace("EndModel;",
+                 "AbsPoint s00 12 1 / 0 0 0 ;\nAbsPoint s10 12 1 / 10 0 0 ;\nAbsPoint s01 12 1 / 0 10 0 ;\n"
+                 "AbsPoint s11 12 1 / 10 10 0 ;\nBSurf sq 1 1 8x2 8x2 0 / 1 1 2 { s00 s10 s01 s11 } ;\n"
+                 "AbsMagnet m1 1 1 / sq 0.1 0.1 ;\nAbsMagnet m2 1 1 / sq 0.9 0.9 ;\n"
+                 "LineSnake sn 1 1 16x1 / * m1 m2 ;\n"
+                 // The tilted plane: the diagonal's ends, each moved either way
+                 // by 5 along the plane's direction across the diagonal.
+                 "AbsPoint t00 12 1 / -3.061862178 3.061862178 2.5 ;\nAbsPoint t10 12 1 / 3.061862178 "
+                 "-3.061862178 -2.5 ;\n"
+                 "AbsPoint t01 12 1 / 6.938137822 13.061862178 2.5 ;\nAbsPoint t11 12 1 / 13.061862178 "
+                 "6.938137822 -2.5 ;\n"
+                 "BSurf tl 1 1 8x2 8x2 0 / 1 1 2 { t00 t10 t01 t11 } ;\n"
+                 "AbsPoint l0 12 1 / -5 5 3 ;\nAbsPoint l1 12 1 / 15 5 3 ;\nLine ln 10 1 8x1 / * l0 l1 ;\n"
+                 "EndModel;");
+    CWireView *view = Open("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    view->Cam().radius = 40;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    auto choose = [&](std::initializer_list<const char *> names, int command) {
+        doc->ClearSelection();
+        for (const char *n : names)
+            doc->AppendToSelection(Obj(n));
+        frame->UpdateCommandUINow();
+        frame->RunMenuCommand(command);
+        QCoreApplication::processEvents();
+    };
+    // The rows of the bar's image holding a black run across most of the
+    // graph: the zero line and a level profile.
+    auto levelRows = [&](CCurvProfile *bar) {
+        const QImage img = bar->grab().toImage();
+        const double sc = img.width() / double(bar->width());
+        const int X = RightOfBar(bar);
+        std::vector<int> rows;
+        for (int y = 0; y < img.height(); ++y)
+            if (CountColour(img,
+                            QRect(int((kLeftOfBar() + 10) * sc), y, int((X - kLeftOfBar() - 20) * sc), 1),
+                            QColor(0, 0, 0)) >= int((X - kLeftOfBar() - 20) * sc) - 2)
+                rows.push_back(int(y / sc));
+        return rows;
+    };
+    struct Case {
+        std::initializer_list<const char *> names;
+        int command, kind;
+        const char *label, *magnified; // zoom 0 and 3
+    } cases[] = {{{"sn", "tl"}, 33247, 4, "30", "3.8"}, {{"sn", "ln"}, 33270, 5, "5", "0.63"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        choose(c.names, c.command);
+        ASSERT_NE(view->Frame(), nullptr);
+        CCurvProfile *bar = view->Frame()->Bar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->m_kind, c.kind);
+        EXPECT_EQ(bar->m_objects[1], Obj(c.names.begin()[1]));
+        EXPECT_TRUE(bar->PorcButton()->isVisible());
+        EXPECT_TRUE(bar->ScrollBar()->isVisible());
+        bar->ScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        const QImage shot = bar->grab().toImage();
+        shot.save(Path(QStringLiteral("profile_kind%1.png").arg(c.kind)));
+        ASSERT_EQ(bar->m_failed, 0);
+        // The values against their closed forms.
+        const int n = bar->m_n;
+        for (int j = 0; j <= n; ++j) {
+            const double x = 1 + 8.0 * j / n, v = kx::A2(&bar->m_table, j, 3);
+            if (c.kind == 4)
+                EXPECT_NEAR(std::fabs(v), 30.0, 1e-6) << j;
+            else
+                EXPECT_NEAR(v, std::sqrt((x - 5) * (x - 5) + 9), 1e-6) << j;
+        }
+        EXPECT_EQ(bar->m_scaleLabel, QLatin1String(c.label));
+        if (c.kind == 4) {
+            // The zero line and the level graph, 0.92 of the height apart.
+            const std::vector<int> rows = levelRows(bar);
+            ASSERT_GE(rows.size(), 2u);
+            EXPECT_NEAR(rows.back() - rows.front(), 0.92 * bar->height(), 2.0);
+            // The start circle on the zero line, whole beside the scroll
+            // bar when the snake runs right to left on the screen.
+            const int cx = bar->m_reversed ? RightOfBar(bar) : kLeftOfBar();
+            EXPECT_LT(cx + 5, bar->ScrollBar()->x());
+            const double sc = shot.width() / double(bar->width());
+            int rim = 0;
+            for (int y : {rows.front(), rows.back()})
+                rim += CountColour(shot, QRect(int((cx + 5) * sc), int((y - 2) * sc), 1, int(5 * sc)),
+                                   QColor(0, 0, 0));
+            EXPECT_GT(rim, 0) << "the circle's far side";
+        }
+        bar->ScrollBar()->setValue(-3);
+        EXPECT_EQ(bar->m_zoom, 3);
+        bar->grab();
+        EXPECT_EQ(bar->m_scaleLabel, QLatin1String(c.magnified));
+        bar->ScrollBar()->setValue(0);
+    }
+    // The curvature of the circle of radius r pixels on the screen: 1 / r
+    // over a length of 2 pi r, and the span from -0.0001 (the range's
+    // floor) to 1 / r.
+    choose({"circ"}, 32959);
+    CCurvProfile *bar = view->Frame()->Bar();
+    bar->grab();
+    const double centre[3] = {0, 0, 0}, rim[3] = {2, 0, 0};
+    double w0[3], w1[3];
+    ASSERT_TRUE(view->Project(centre, w0));
+    ASSERT_TRUE(view->Project(rim, w1));
+    const double r = std::hypot(w1[0] - w0[0], w1[1] - w0[1]);
+    EXPECT_NEAR(bar->m_scaleLabel.toDouble(), 2 * M_PI * r * (1 / r + 0.0001), 0.06) << r;
+    bar->ScrollBar()->setValue(-1);
+    bar->grab();
+    EXPECT_NEAR(bar->m_scaleLabel.toDouble(), M_PI * r * (1 / r + 0.0001), 0.06) << r;
+
+    // A click into the bar ends the view's nudge of a point of the circle,
+    // kept as one change, and the bar takes the keys.
+    auto images = [&] {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    };
+    const int before = images();
+    doc->ClearSelection();
+    doc->AppendToSelection(Obj("c1"));
+    view->OnNudge(Qt::Key_Right, false);
+    ASSERT_EQ(view->NudgedObject(), Obj("c1"));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() / 2));
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_TRUE(bar->m_holdsKeys);
+    EXPECT_EQ(images(), before + 1);
 }
 
 // Undo to a model in which the bar's graph has another name: the bar finds
@@ -952,6 +1098,93 @@ TEST_F(WirePassesTest, ProfileBarClosesWhenUndoLeavesNoObjectOfItsName) {
     QCoreApplication::processEvents();
     ASSERT_NE(Obj("g2"), nullptr);
     EXPECT_FALSE(bar->isVisible());
+}
+
+// Undo to a model in which the name of the clearance profile's second
+// object belongs to a Variable: the pair no longer suits the profile, as
+// the profile command would not take it, and the bar closes.
+TEST_F(WirePassesTest, ProfileBarClosesWhenUndoGivesItsNameToAnotherKind) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;",
+                 "Variable x / 1 ( 0, 2 ) ;\nAbsPoint p 12 1 / 0 8 0 ;\nAbsPoint q 12 1 / 10 8 0 ;\n"
+                 "Line y 10 1 8x1 / * p q ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    {
+        EditTransaction edit(*doc, QStringLiteral("rename"), HINT_MODEL_CHANGED);
+        ASSERT_EQ(kx_SetObjectName(Obj("x"), "w"), 0);
+        ASSERT_EQ(kx_SetObjectName(Obj("y"), "x"), 0);
+        edit.Touch(Obj("w"));
+        edit.Touch(Obj("x"));
+        edit.Commit();
+    }
+    view->ShowProfile(Obj("k"), Obj("x"), 5);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    bar->grab();
+    ASSERT_EQ(bar->m_failed, 0);
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kx_GetObjectType(Obj("x")), KX_TYPE_VARIABLE);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->m_objects[0], nullptr);
+    EXPECT_EQ(bar->m_objects[1], nullptr);
+}
+
+// Undo whose image has a fault in its header: the box that tells of it
+// comes up after the old model is gone and before the bar has found its
+// objects again. The bar then draws nothing (its handles are of the old
+// model), and draws its graph again once the reload is done.
+TEST_F(WirePassesTest, ProfileBarDrawsNothingWhileTheModelIsReloaded) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    {
+        EditTransaction edit(*doc, QStringLiteral("move"), HINT_MODEL_CHANGED);
+        ASSERT_EQ(kx_SetObjectReal(Obj("g"), 1, 0.75), 0);
+        edit.Touch(Obj("g"));
+        edit.Commit();
+    }
+    view->ShowProfile(Obj("g"), nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    // Black pixels of the graph's area (the zero line, the scale bar and
+    // the profile).
+    auto ink = [&] {
+        const QImage img = bar->grab().toImage();
+        const double sc = img.width() / double(bar->width());
+        return CountColour(img, QRect(int((kLeftOfBar() + 10) * sc), 0, int(200 * sc), img.height()),
+                           QColor(0, 0, 0));
+    };
+    ASSERT_GT(ink(), 0);
+    // Every image's header with a units line the reader refuses.
+    for (int i = 0; i < CVzfDoc::kUndoSlots; ++i) {
+        const QString image = doc->UndoSlotPath(i);
+        QByteArray bytes = ReadAll(image);
+        if (bytes.isEmpty()) continue;
+        bytes.replace("Units: m kg", "Units: zz zz");
+        ASSERT_TRUE(WriteAll(image, bytes));
+    }
+    int inkDuringBox = -1;
+    QStringList told;
+    platform::SetMessageBoxHook([&](const platform::MessageRecord &r) {
+        told << r.text;
+        inkDuringBox = ink();
+        return int(platform::IDOK);
+    });
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(told.isEmpty()) << "no box told of the header";
+    EXPECT_TRUE(told.front().contains(QStringLiteral("model file header"))) << told.front().toStdString();
+    EXPECT_EQ(inkDuringBox, 0);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->m_objects[0], Obj("g"));
+    EXPECT_GT(ink(), 0);
 }
 
 // Edit/Replace of the profiled curve: the bar graphs the curve that took

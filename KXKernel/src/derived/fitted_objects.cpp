@@ -258,15 +258,30 @@ int kx_EvalBFitCurve(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Ar
 
 namespace {
 
+// Whether two knot vectors hold the same knots.
+bool sameKnots(const s_Array &a, const s_Array &b) {
+    if (a.nDim != 1 || b.nDim != 1) return false;
+    const int na = kx_UBound(&a, 1) - kx_LBound(&a, 1), nb = kx_UBound(&b, 1) - kx_LBound(&b, 1);
+    if (na != nb) return false;
+    for (int i = 0; i <= na; ++i)
+        if (std::fabs(kx::A1(&a, kx_LBound(&a, 1) + i) - kx::A1(&b, kx_LBound(&b, 1) + i)) > 1e-9)
+            return false;
+    return true;
+}
+
+// Whether a cached form answers the request, as for curves; where a knot
+// list gives the knots of a direction, the form must have those knots.
 bool surfReusable(const NURBSRepSurface *rep, const int k[2], const int nc[2], const KnotChoice kc[2],
                   double tol) {
     if (!rep || !rep->valid) return false;
     const NURBSurface &s = rep->nurb;
     const int order[2] = {s.uOrder, s.vOrder}, count[2] = {s.nvu, s.nvv};
+    const s_Array *knots[2] = {&s.uKnots, &s.vKnots};
     bool open = false;
     for (int d = 0; d < 2; ++d) {
         if (order[d] != k[d] || (kc[d].uniform && !s.unif_knots)) return false;
         if (nc[d] ? count[d] != nc[d] : count[d] > kSurfaceCountLimit) return false;
+        if (kc[d].given && !sameKnots(*knots[d], *kc[d].knots.get())) return false;
         open = open || nc[d] == 0 || kc[d].given;
     }
     const double dev = std::hypot(rep->rmsNormal, rep->rmsTangential);

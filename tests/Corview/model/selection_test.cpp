@@ -1,6 +1,7 @@
 // The document's selection sets and filters, the ranks of pick candidates,
 // the drag set of a selection, pending support picks, Select by Name and
 // Layer, the locked-object check, the nudge step and the change texts.
+#include "document/measure_commands.h"
 #include "document/pick_candidates.h"
 #include "document/selection_set.h"
 
@@ -97,6 +98,58 @@ TEST_F(SelectionTest, FilterWordDecidesByClassVisibilityLayerAndInversion) {
     ASSERT_NE(comment, nullptr);
     doc->SetCurrentFilterWord(all | FILTER_INVERT);
     EXPECT_EQ(doc->PassesFilters(comment, 1), 0);
+}
+
+// An LSObject (an item of an object list) is taken whatever the filter
+// word says: with every class off, only hidden objects allowed, the current
+// layer asked for elsewhere, or the word inverted. Select/All then takes it
+// alone when nothing else passes.
+TEST_F(SelectionTest, AnItemOfAListPassesEveryFilter) {
+    SDAH unresolved{0, nullptr};
+    kx_OBJ ls = kx_CreateObjectFromSyntax(model, "LSObject ls 12 1 L:9 / ol 2 ;", &unresolved);
+    kx_RedimSDAH(&unresolved, 0);
+    ASSERT_NE(ls, nullptr);
+    ASSERT_EQ(kx_GetObjectType(ls), KX_TYPE_LSOBJECT);
+    const uint32_t all = FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN;
+    const uint32_t words[] = {all,
+                              0u,
+                              FILTER_HIDDEN,
+                              all | FILTER_CURRENT_LAYER,
+                              all | FILTER_INVERT,
+                              FILTER_INVERT,
+                              all & ~uint32_t(FILTER_OBJECTLISTS | FILTER_POINTS)};
+    for (const uint32_t w : words) {
+        doc->SetCurrentFilterWord(w);
+        EXPECT_EQ(doc->PassesFilters(ls, 1), 1) << std::hex << w;
+        EXPECT_EQ(doc->PassesFilters(ls, 0), 1) << std::hex << w;
+    }
+    // Layer 9 switched off: still taken.
+    ASSERT_EQ(kx_SetLayerState(model, 9, 0), 0);
+    doc->SetCurrentFilterWord(all);
+    EXPECT_EQ(doc->PassesFilters(ls, 1), 1);
+    doc->SetCurrentFilterWord(0u);
+    doc->OnSelectAll();
+    EXPECT_EQ(doc->Selection(), HandleList{ls});
+}
+
+// The distance tool's pair: two entries, each a point or the default object
+// (repeats allowed), never the invalid object; the Distance item follows it.
+TEST_F(SelectionTest, TwoPointSelectionTakesPointsAndTheDefaultObject) {
+    kx_OBJ a = O("a"), b = O("b"), r = O("r"), k = O("k"), dflt = kx_DEFAULTOBJECT, bad = kx_INVALIDOBJECT;
+    const struct {
+        HandleList list;
+        int two;
+    } cases[] = {
+        {{a, b}, 1}, {{a, r}, 1},   {{a, dflt}, 1},   {{dflt, a}, 1},    {{dflt, dflt}, 1},
+        {{a, a}, 1}, {{a, bad}, 0}, {{bad, dflt}, 0}, {{a, k}, 0},       {{O("ol"), a}, 0},
+        {{a}, 0},    {{}, 0},       {{a, b, r}, 0},   {{a, nullptr}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list.size());
+        EXPECT_EQ(IsTwoPointSelection(c.list), c.two);
+        doc->Selection() = c.list;
+        EXPECT_EQ(DistanceEnabled(*doc), c.two == 1);
+    }
 }
 
 TEST_F(SelectionTest, PrimitivesSelectAllAndInvert) {

@@ -281,3 +281,61 @@ TEST_F(Fitted, ErrorsOfTheTypes) {
 }
 
 } // namespace
+
+namespace {
+
+// A fit may take over the form its base holds when that form is already
+// good enough, but only a form it could have made itself: with a knot list
+// of its own in a direction, the form's knots there must be the list's.
+// Here the base is itself a uniform five by five fit, whose distance from
+// its own base would pass the second fit's tolerance test; the second fit,
+// with a list in u, must still fit on the list's knots, and freezing it into
+// curves along v (which needs uniform knots along u) is refused.
+TEST_F(Fitted, AFitWithItsOwnKnotListTakesNoFormOnOtherKnots) {
+    const char *const lines[] = {"AbsPoint a 12 1 / 0 0 0 ;",
+                                 "AbsPoint b 12 1 / 3 0 1 ;",
+                                 "AbsPoint c 12 1 / 5 0 -1 ;",
+                                 "AbsPoint d 12 1 / 7 0 2 ;",
+                                 "AbsPoint e 12 1 / 9 0 0 ;",
+                                 "AbsPoint f 12 1 / 10 0 1 ;",
+                                 "AbsPoint g 12 1 / 12 0 0 ;",
+                                 "BCurve k 10 1 8x2 / * 3 { a b c d e f g } ;",
+                                 "AbsPoint p 12 1 / 0 5 0 ;",
+                                 "AbsPoint q 12 1 / 12 5 0 ;",
+                                 "Line m 10 1 8x2 / * p q ;",
+                                 "RuledSurf r 6 1 16x2 16x2 0 / * k m ;",
+                                 "KnotList kn / { 0 0.2 1 } ;",
+                                 "BFitSurf fb 1 1 16x2 16x2 0 / 3 5 3 5 0. r ;",
+                                 "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 5 -3. fb ;"};
+    for (const char *line : lines) {
+        SDAH unresolved{0, nullptr};
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, line, &unresolved), nullptr) << line;
+        kx_RedimSDAH(&unresolved, 0);
+    }
+    kx_OBJ fb = kx_GetObjectFromName(model, "fb"), nv = kx_GetObjectFromName(model, "nv");
+    ASSERT_EQ(kx_ForceValidTable(fb), 1) << kx_GetObjectError(fb);
+    const NURBSRepSurface *uniformRep = kx_GetSurfNURBSRep(fb);
+    ASSERT_EQ(uniformRep->exact, 0);
+    ASSERT_EQ(uniformRep->nurb.nvu, 5);
+    ASSERT_EQ(uniformRep->nurb.nvv, 5);
+    const double dev = std::hypot(uniformRep->rmsNormal, uniformRep->rmsTangential);
+    ASSERT_GT(dev, 0.0);
+    ASSERT_EQ(kx_SetObjectReal(nv, 0, std::log10(1.5 * dev)), 0);
+    ASSERT_EQ(kx_ForceValidTable(nv), 1) << kx_GetObjectError(nv);
+    // The list's vector: order 4, five control points, one interior knot
+    // at 0.2.
+    const std::vector<double> chosen = {0, 0, 0, 0, 0.2, 1, 1, 1, 1};
+    const NURBSurface &s = kx_GetSurfNURBSRep(nv)->nurb;
+    ASSERT_EQ(s.nvu, 5);
+    ASSERT_EQ(kx_UBound(&s.uKnots, 1) - kx_LBound(&s.uKnots, 1) + 1, int(chosen.size()));
+    for (size_t i = 0; i < chosen.size(); ++i)
+        EXPECT_NEAR(kx::A1(&s.uKnots, kx_LBound(&s.uKnots, 1) + int(i)), chosen[i], 1e-9) << "knot " << i;
+    EXPECT_TRUE(kx_AreKnotsUniform(s.vOrder, s.nvv, 1, 1e-6, &s.vKnots));
+    SDAS records{0, nullptr};
+    EXPECT_EQ(kx_FreezeBFitSurf(nv, 2, "V", 1, 1, 14, 11, 10, 0, 1e-4, &records), 5);
+    EXPECT_EQ(kx_FreezeBFitSurf(nv, 1, "W", 1, 1, 14, 11, 10, 0, 1e-4, &records), 0);
+    EXPECT_GT(records.count, 0);
+    kx_RedimSDAS(&records, 0);
+}
+
+} // namespace
