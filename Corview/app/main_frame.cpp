@@ -277,6 +277,9 @@ void CMainFrame::BuildMenus() {
                 m = parent ? parent->addMenu(part) : menuBar()->addMenu(part);
                 connect(m, &QMenu::aboutToShow, this, [this] {
                     UpdateMenuItems();
+                    // The bar toggles' checks: a bar may have been hidden
+                    // from its own context menu or with the frame.
+                    UpdateWorkspaceItems();
                     UpdateCommandChecks();
                 });
             }
