@@ -52,6 +52,7 @@ public:
     QWidget *ActiveViewWidget() override;
     QMdiArea *ChildWindows() override;
     void ChildWindowAdded(CVzfDoc *doc) override;
+    void AddToRecentFileList(const QString &path) override;
     void UpdateCommandUI() override;
     bool StopWindowOpen() override;
 };

@@ -29,12 +29,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -42,8 +46,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
+
+// Readable failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -311,6 +319,19 @@ TEST_F(FrameCommandsTest, ModelCommandsAndPanesWaitForAModel) {
     ShowMenu(QStringLiteral("View"));
     EXPECT_TRUE(Item(QStringLiteral("View"), QStringLiteral("Wireframe"))->isEnabled());
     EXPECT_TRUE(Item(QStringLiteral("View"), QStringLiteral("Render"))->isEnabled());
+
+    // F6 brings up the selection-set view, Ctrl+W the wireframe view again.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    QWidget *wire = Active()->widget();
+    QTest::keyClick(wire, Qt::Key_F6);
+    Settle();
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_NE(qobject_cast<CSelectionSetView *>(Active()->widget()), nullptr);
+    QTest::keyClick(Active()->widget(), Qt::Key_W, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Active()->widget(), wire);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
 }
 
 // The bar toggles: each shows or hides its bar, carries a check while the
@@ -567,4 +588,130 @@ TEST_F(FrameCommandsTest, SelectSubmenusWaitWhileAPickTakesTheSupportsSet) {
     ShowMenu(QStringLiteral("Select"));
     EXPECT_TRUE(supports->isEnabled());
     EXPECT_TRUE(dependents->isEnabled());
+}
+
+// The File menu lists the nine models opened or saved last, the newest
+// first, above Exit; an item opens its model; a model that cannot be
+// opened any more leaves the list; the list outlives the program.
+TEST_F(FrameCommandsTest, RecentFilesOpenFromTheFileMenu) {
+    StartFrame();
+    auto recentItems = [this] {
+        ShowMenu(QStringLiteral("File"));
+        QList<QAction *> items;
+        for (QMenu *file = frame->menuBar()->actions().front()->menu(); QAction * a : file->actions())
+            if (!a->isSeparator() && a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit())
+                items << a;
+        return items;
+    };
+    EXPECT_TRUE(recentItems().isEmpty());
+    CVzfDoc *doc = OpenSmall();
+    ASSERT_NE(doc, nullptr);
+    const QString small = QFileInfo(Path(QStringLiteral("small.vz2"))).absoluteFilePath();
+    const QString other = QFileInfo(Path(QStringLiteral("other.vz2"))).absoluteFilePath();
+    EXPECT_EQ(frame->RecentFiles(), QStringList{small});
+    // Save As puts the new name on top.
+    ASSERT_TRUE(doc->DoSave(other, true));
+    EXPECT_EQ(frame->RecentFiles(), (QStringList{other, small}));
+    EXPECT_EQ(ProfileText("Recent File List", "File1"), other);
+    EXPECT_EQ(ProfileText("Recent File List", "File2"), small);
+    QList<QAction *> items = recentItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("&1 ") + other);
+    EXPECT_EQ(items[1]->text(), QStringLiteral("&2 ") + small);
+    // The list stands above the separator and Exit.
+    const QList<QAction *> file = frame->menuBar()->actions().front()->menu()->actions();
+    ASSERT_GE(file.size(), 5);
+    EXPECT_EQ(file.back()->text(), QStringLiteral("E&xit"));
+    EXPECT_TRUE(file[file.size() - 2]->isSeparator());
+    EXPECT_EQ(file[file.size() - 3], items[1]);
+    EXPECT_EQ(file[file.size() - 4], items[0]);
+    EXPECT_TRUE(file[file.size() - 5]->isSeparator());
+    // As the user sees it.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    QMenu *fileMenu = frame->menuBar()->actions().front()->menu();
+    fileMenu->popup(frame->mapToGlobal(QPoint(10, 30)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fileMenu, 120000));
+    QDir().mkpath(QLatin1String(kShots));
+    fileMenu->grab().save(QLatin1String(kShots) + QStringLiteral("/file_menu_recent.png"));
+    fileMenu->hide();
+    items = recentItems();
+    ASSERT_EQ(items.size(), 2);
+
+    // Chosen from the menu: the model opens (the older name, in a window
+    // of its own).
+    items[1]->trigger();
+    Settle();
+    ASSERT_EQ(app->GetDocumentCount(), 2);
+    EXPECT_EQ(frame->ActiveDocument()->GetPathName(), small);
+    EXPECT_EQ(frame->RecentFiles(), (QStringList{small, other}));
+
+    // A file gone from its folder: the item says so and leaves the list.
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("gone.vz2")), SmallModelText()));
+    CVzfDoc *gone = app->OpenDocumentFile(Path(QStringLiteral("gone.vz2")));
+    ASSERT_NE(gone, nullptr);
+    frame->CloseDocument(gone);
+    Settle();
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("gone.vz2"))));
+    items = recentItems();
+    ASSERT_EQ(items.size(), 3);
+    messages.clear();
+    items[0]->trigger();
+    Settle();
+    EXPECT_FALSE(messages.empty());
+    EXPECT_EQ(frame->RecentFiles(), (QStringList{small, other}));
+    EXPECT_EQ(ProfileText("Recent File List", "File3"), QString());
+
+    // Nine at most, the oldest falls off; kept for the next start.
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QStringLiteral("m%1.vz2").arg(i);
+        ASSERT_TRUE(WriteAll(Path(name), SmallModelText()));
+        CVzfDoc *m = app->OpenDocumentFile(Path(name));
+        ASSERT_NE(m, nullptr) << i;
+        frame->CloseDocument(m);
+        Settle();
+    }
+    EXPECT_EQ(frame->RecentFiles().size(), 9);
+    EXPECT_EQ(frame->RecentFiles().front(), QFileInfo(Path(QStringLiteral("m7.vz2"))).absoluteFilePath());
+    EXPECT_FALSE(frame->RecentFiles().contains(other));
+    EXPECT_EQ(frame->RecentFiles().back(), small);
+    const QStringList kept = frame->RecentFiles();
+    for (CVzfDoc *d : app->Documents())
+        d->SetModifiedFlag(false);
+    ASSERT_TRUE(frame->close());
+    app->ExitInstance();
+    app.reset();
+    StartFrame(QString());
+    EXPECT_EQ(frame->RecentFiles(), kept);
+    EXPECT_EQ(recentItems().size(), 9);
+}
+
+// Model files dropped on the window open as File/Open opens them.
+TEST_F(FrameCommandsTest, DroppedModelFilesOpen) {
+    StartFrame();
+    CVzfDoc *doc = OpenSmall();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("one.vz2")), SmallModelText()));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("two.vz2")), SmallModelText()));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("one.vz2"))),
+                  QUrl::fromLocalFile(Path(QStringLiteral("two.vz2")))});
+    // Dropped on the model's view: the window takes it.
+    QWidget *view = frame->MdiArea()->activeSubWindow()->widget();
+    const QPoint at = view->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    Settle();
+    ASSERT_EQ(app->GetDocumentCount(), 3);
+    EXPECT_EQ(frame->ActiveDocument()->GetTitle(), QStringLiteral("two.vz2"));
+    // Text that is no file is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &refused);
+    EXPECT_FALSE(refused.isAccepted());
 }
