@@ -9,6 +9,7 @@
 #include "dialogs/command_dlgs.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 #include "views/curvature_view.h"
 #include "views/dependency_view.h"
 #include "views/error_view.h"
@@ -714,4 +715,57 @@ TEST_F(FrameCommandsTest, DroppedModelFilesOpen) {
     QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+// The recent commands end at the first empty entry of the profile: the
+// Command window offers the lines before it, and a new line pushes them
+// down as far as that entry.
+TEST_F(FrameCommandsTest, RecentCommandsEndAtTheFirstEmptyEntry) {
+    StartFrame(QStringLiteral("[Display]\nWireframeAxes=no\n[RecentCommands]\nCommand0=Help Spin\n"
+                              "Command1=KernelVersion\nCommand3=Help Zoom\n"));
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    QStringList offered;
+    QString field;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CCommandDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < dlg->CommandBox()->count(); ++i)
+            offered << dlg->CommandBox()->itemText(i);
+        field = dlg->CommandBox()->currentText();
+        dlg->CommandBox()->setEditText(QStringLiteral("Help Help"));
+        dlg->accept();
+    });
+    ShowMenu(QStringLiteral("Window"));
+    item->trigger();
+    Settle();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Help Spin"), QStringLiteral("KernelVersion")}));
+    EXPECT_EQ(field, QStringLiteral("Help Spin"));
+    EXPECT_EQ(ProfileText("RecentCommands", "Command0"), QStringLiteral("Help Help"));
+    EXPECT_EQ(ProfileText("RecentCommands", "Command1"), QStringLiteral("Help Spin"));
+    EXPECT_EQ(ProfileText("RecentCommands", "Command2"), QStringLiteral("KernelVersion"));
+    EXPECT_EQ(ProfileText("RecentCommands", "Command3"), QStringLiteral("Help Zoom"));
+}
+
+// While a computation lets events through, the main window does not close
+// under it; the close asked afterwards goes through.
+TEST_F(FrameCommandsTest, TheProgramDoesNotCloseUnderARunningComputation) {
+    StartFrame();
+    CVzfDoc *doc = OpenSmall();
+    ASSERT_NE(doc, nullptr);
+    bool closed = true, dialog = false;
+    QTimer::singleShot(0, [&] {
+        CStopDlg *stop = CStopDlg::Current();
+        dialog = stop != nullptr;
+        closed = frame->close();
+        if (stop) QTest::mouseClick(stop->Button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("InfiniteLoop 30"), true), 0);
+    EXPECT_TRUE(dialog);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(app->GetDocumentCount(), 1);
+    doc->SetModifiedFlag(false);
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(app->GetDocumentCount(), 0);
 }
