@@ -6,10 +6,12 @@
 // with its Silent box and the Stop dialog of a spin started from it.
 #include "app/main_frame.h"
 #include "app/toolbars.h"
+#include "dialogs/animation_dlg.h"
 #include "dialogs/command_dlgs.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "views/animation.h"
 #include "views/curvature_view.h"
 #include "views/dependency_view.h"
 #include "views/error_view.h"
@@ -524,6 +526,15 @@ TEST_F(FrameCommandsTest, StopDialogOfASpinFromTheCommandWindow) {
     EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
     ShowMenu(QStringLiteral("Window"));
     EXPECT_FALSE(item->isEnabled());
+    // The view's window maximised and given back its size: the dialog
+    // stays on the view's corner.
+    Active()->showMaximized();
+    Settle();
+    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    Active()->showNormal();
+    Active()->move(60, 40);
+    Settle();
+    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
     // The whole screen: the dialog is a window of its own over the view.
     QTest::qWait(300);
     QDir().mkpath(QLatin1String(kShots));
@@ -768,4 +779,65 @@ TEST_F(FrameCommandsTest, TheProgramDoesNotCloseUnderARunningComputation) {
     doc->SetModifiedFlag(false);
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(app->GetDocumentCount(), 0);
+}
+
+// An animation runs under the program's one Stop dialog: on the corner of
+// the animated view, following it, shared with a spin of that view; Esc in
+// it ends both, and the repaint setting is the user's again.
+TEST_F(FrameCommandsTest, AnimationAndSpinShareTheOneStopDialog) {
+    StartFrame(QStringLiteral("[Display]\nWireframeAxes=no\nWFRepaint=30\n"));
+    QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsBead b1 12 1 / keel 0.75 ;\nEndModel;");
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("beads.vz2")), text));
+    CVzfDoc *doc = app->OpenDocumentFile(Path(QStringLiteral("beads.vz2")));
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    const auto saved = CAnimation::Instance().runDialog;
+    CAnimation::Instance().runDialog = [](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "b1"), 1);
+    frame->RunMenuCommand(33241);
+    CAnimation::Instance().runDialog = saved;
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    Settle();
+    auto stopDialogsShown = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->objectName() == QLatin1String("StopDlg") && w->isVisible();
+        return n;
+    };
+    CStopDlg *stop = CStopDlg::Current();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stopDialogsShown(), 1);
+    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    frame->MdiArea()->activeSubWindow()->move(50, 30);
+    Settle();
+    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(app->m_settings.wfRepaint, 0);
+    // The spin asked meanwhile takes the same dialog.
+    EXPECT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Spin 20"), true), 0);
+    EXPECT_TRUE(view->Spinning());
+    EXPECT_EQ(CStopDlg::Current(), stop);
+    EXPECT_EQ(stopDialogsShown(), 1);
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ShowMenu(QStringLiteral("Window"));
+    EXPECT_FALSE(item->isEnabled());
+    QDir().mkpath(QLatin1String(kShots));
+    QTest::qWait(200);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QLatin1String(kShots) +
+                                                         QStringLiteral("/animation_stop_dialog.png"));
+    QTest::keyClick(stop, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_FALSE(view->Spinning());
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    EXPECT_EQ(stopDialogsShown(), 0);
+    EXPECT_EQ(app->m_settings.wfRepaint, 30);
+    ShowMenu(QStringLiteral("Window"));
+    EXPECT_TRUE(item->isEnabled());
 }
