@@ -308,6 +308,14 @@ TEST_F(FrameCommandsTest, ModelCommandsAndPanesWaitForAModel) {
     for (QLabel *l : panes)
         if (l->frameStyle() == (QFrame::Panel | QFrame::Sunken)) texts << l->text();
     EXPECT_EQ(texts, QStringList(5, QString()));
+    // Their keys do nothing either (no assertion box).
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    QTest::keyClick(frame, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(frame, Qt::Key_F6);
+    Settle();
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
 
     CVzfDoc *doc = OpenSmall();
     ASSERT_NE(doc, nullptr);
@@ -756,6 +764,21 @@ TEST_F(FrameCommandsTest, RecentCommandsEndAtTheFirstEmptyEntry) {
     EXPECT_EQ(ProfileText("RecentCommands", "Command1"), QStringLiteral("Help Spin"));
     EXPECT_EQ(ProfileText("RecentCommands", "Command2"), QStringLiteral("KernelVersion"));
     EXPECT_EQ(ProfileText("RecentCommands", "Command3"), QStringLiteral("Help Zoom"));
+
+    // OK on an empty line runs nothing, tells nothing and is not kept.
+    messages.clear();
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CCommandDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->CommandBox()->setEditText(QString());
+        dlg->accept();
+    });
+    ShowMenu(QStringLiteral("Window"));
+    item->trigger();
+    Settle();
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(app->m_settings.recentCommands.value(0), QStringLiteral("Help Help"));
+    EXPECT_EQ(ProfileText("RecentCommands", "Command0"), QStringLiteral("Help Help"));
 }
 
 // While a computation lets events through, the main window does not close
