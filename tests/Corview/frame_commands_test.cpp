@@ -728,6 +728,22 @@ TEST_F(FrameCommandsTest, DroppedModelFilesOpen) {
     Settle();
     ASSERT_EQ(app->GetDocumentCount(), 3);
     EXPECT_EQ(frame->ActiveDocument()->GetTitle(), QStringLiteral("two.vz2"));
+    // Dropped on a report text view: the window takes it too.
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("three.vz2")), SmallModelText()));
+    frame->ActiveDocument()->WriteHistory(QStringLiteral("a line"));
+    Choose(QStringLiteral("View"), QStringLiteral("History"));
+    auto *report = qobject_cast<CFixedEditView *>(Active()->widget());
+    ASSERT_NE(report, nullptr);
+    QMimeData third;
+    third.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("three.vz2")))});
+    QWidget *target = report->viewport();
+    QDragEnterEvent enter3(target->rect().center(), Qt::CopyAction, &third, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter3);
+    QDropEvent drop3(QPointF(target->rect().center()), Qt::CopyAction, &third, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop3);
+    Settle();
+    EXPECT_EQ(app->GetDocumentCount(), 4);
+    EXPECT_TRUE(report->toPlainText().contains(QLatin1String("a line")));
     // Text that is no file is refused.
     QMimeData text;
     text.setText(QStringLiteral("hello"));
