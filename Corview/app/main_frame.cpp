@@ -549,11 +549,14 @@ void CMainFrame::ListRecentFiles(QMenu *file) {
         a->setProperty("recentFileItem", true);
         const QString path = m_recentFiles[i];
         connect(a, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+        // No model opens under a computation that lets events through.
+        a->setEnabled(!CommandTable::Program().Busy());
         file->insertAction(before, a);
     }
 }
 
 void CMainFrame::OpenRecentFile(const QString &path) {
+    if (CommandTable::Program().Busy()) return;
     // A file that cannot be opened any more leaves the list (its own
     // message has said why).
     if (!m_app->OpenDocumentFile(path) && m_recentFiles.removeAll(path) > 0) WriteRecentFiles();
@@ -561,14 +564,15 @@ void CMainFrame::OpenRecentFile(const QString &path) {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *e) {
-    if (!e->mimeData()->hasUrls()) return;
+    // Nothing opens under a computation that lets events through.
+    if (!e->mimeData()->hasUrls() || CommandTable::Program().Busy()) return;
     for (const QUrl &url : e->mimeData()->urls())
         if (!url.isLocalFile()) return;
     e->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent *e) {
-    if (!e->mimeData()->hasUrls()) return;
+    if (!e->mimeData()->hasUrls() || CommandTable::Program().Busy()) return;
     e->acceptProposedAction();
     activateWindow();
     const QList<QUrl> urls = e->mimeData()->urls();

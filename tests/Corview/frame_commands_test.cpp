@@ -2,8 +2,9 @@
 // view commands that bring an open view back (restored from an icon) or
 // always open another, the report commands that show a report once, the
 // bar toggles with their check marks and profile keys, the close that
-// keeps the bar layouts whatever the user answers, and the Command window
-// with its Silent box and the Stop dialog of a spin started from it.
+// keeps the bar layouts whatever the user answers, the recently used files
+// and dropped files, and the Command window with its Silent box and the one
+// Stop dialog of spins, animations and computations.
 #include "app/main_frame.h"
 #include "app/toolbars.h"
 #include "dialogs/animation_dlg.h"
@@ -739,7 +740,8 @@ TEST_F(FrameCommandsTest, DroppedModelFilesOpen) {
     QWidget *target = report->viewport();
     QDragEnterEvent enter3(target->rect().center(), Qt::CopyAction, &third, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter3);
-    QDropEvent drop3(QPointF(target->rect().center()), Qt::CopyAction, &third, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop3(QPointF(target->rect().center()), Qt::CopyAction, &third, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop3);
     Settle();
     EXPECT_EQ(app->GetDocumentCount(), 4);
@@ -803,16 +805,30 @@ TEST_F(FrameCommandsTest, TheProgramDoesNotCloseUnderARunningComputation) {
     StartFrame();
     CVzfDoc *doc = OpenSmall();
     ASSERT_NE(doc, nullptr);
-    bool closed = true, dialog = false;
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("late.vz2")), SmallModelText()));
+    bool closed = true, dialog = false, recentOffered = true, dropTaken = true;
     QTimer::singleShot(0, [&] {
         CStopDlg *stop = CStopDlg::Current();
         dialog = stop != nullptr;
         closed = frame->close();
+        // Nor does a model open under it, from the recent files or dropped.
+        ShowMenu(QStringLiteral("File"));
+        for (QAction *a : frame->menuBar()->actions().front()->menu()->actions())
+            if (a->text().startsWith(QStringLiteral("&1 "))) recentOffered = a->isEnabled();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("late.vz2")))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(frame, &drop);
+        dropTaken = enter.isAccepted() || drop.isAccepted();
         if (stop) QTest::mouseClick(stop->Button(), Qt::LeftButton);
     });
     EXPECT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("InfiniteLoop 30"), true), 0);
     EXPECT_TRUE(dialog);
     EXPECT_FALSE(closed);
+    EXPECT_FALSE(recentOffered);
+    EXPECT_FALSE(dropTaken);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(app->GetDocumentCount(), 1);
     doc->SetModifiedFlag(false);
