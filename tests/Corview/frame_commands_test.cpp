@@ -895,4 +895,26 @@ TEST_F(FrameCommandsTest, AnimationAndSpinShareTheOneStopDialog) {
     EXPECT_EQ(app->m_settings.wfRepaint, 30);
     ShowMenu(QStringLiteral("Window"));
     EXPECT_TRUE(item->isEnabled());
+
+    // The spin's dialog first, the animation under it: the spin stopped
+    // from the menu leaves the dialog to the animation.
+    EXPECT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Spin 20"), true), 0);
+    stop = CStopDlg::Current();
+    ASSERT_NE(stop, nullptr);
+    frame->RunMenuCommand(33242);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_EQ(CStopDlg::Current(), stop);
+    frame->RunMenuCommand(33245);
+    EXPECT_FALSE(view->Spinning());
+    // The dialog's look at its spin, made now.
+    for (QTimer *watch : stop->findChildren<QTimer *>())
+        watch->setInterval(0);
+    for (int i = 0; i < 3; ++i)
+        Settle();
+    EXPECT_TRUE(CAnimation::Instance().Running());
+    EXPECT_EQ(CStopDlg::Current(), stop);
+    QTest::keyClick(stop, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
 }
