@@ -141,6 +141,10 @@ void CWindowDocHost::ChildWindowAdded(CVzfDoc *doc) {
 
 void CWindowDocHost::UpdateCommandUI() { m_app.UpdateCommandUI(); }
 
+void CWindowDocHost::AddToRecentFileList(const QString &path) {
+    if (CMainFrame *frame = m_app.MainFrame()) frame->AddToRecentFileList(path);
+}
+
 // ---------------------------------------------------------------- application
 
 namespace {

@@ -52,6 +52,7 @@ public:
     QWidget *ActiveViewWidget() override;
     QMdiArea *ChildWindows() override;
     void ChildWindowAdded(CVzfDoc *doc) override;
+    void AddToRecentFileList(const QString &path) override;
     void UpdateCommandUI() override;
     bool StopWindowOpen() override;
 };
@@ -231,7 +232,10 @@ public:
     QMdiSubWindow *NewChildFrame(CVzfDoc *doc, QWidget *view, const QString &prefix) override;
     ProgramSettings &ChangeableSettings() override { return m_settings; }
     platform::Profile &SettingsProfile() override { return *m_profile; }
-    void RunPendingIdleWork() override { DrainIdle(); }
+    // The pictures waiting to be drawn, drawn whole now. A spinning view
+    // is no such work: it would keep the call going for as long as it
+    // spins (an animation step on a spinning view froze the program).
+    void RunPendingIdleWork() override { FinishRedrawQueue(); }
     void FinishRedrawQueue() override;
 };
 

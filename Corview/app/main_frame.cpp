@@ -53,6 +53,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -60,9 +63,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
+#include <QUrl>
 #include <algorithm>
 #include <map>
 
@@ -161,8 +166,6 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     setWindowTitle(QStringLiteral("Vesmar"));
     setObjectName(QStringLiteral("MainFrame"));
     setCentralWidget(m_mdi);
-    // Model files dropped on the window open as File/Open opens them.
-    setAcceptDrops(true);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     m_interp = std::make_unique<CommandInterpreter>();
     BindLanguageCommands();
@@ -236,6 +239,8 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // Edit/Last: there is an object edited last.
     m_enablers[32935] = [this] { return ActiveDocument() && ActiveDocument()->LastEdited() != nullptr; };
     BuildMenus();
+    ReadRecentFiles();
+    setAcceptDrops(true);
     m_barsMade = CreateBars();
     BuildStatusBar();
     RebuildMacros();
@@ -329,6 +334,9 @@ void CMainFrame::BuildMenus() {
                 m = parent ? parent->addMenu(part) : menuBar()->addMenu(part);
                 connect(m, &QMenu::aboutToShow, this, [this] {
                     UpdateMenuItems();
+                    // The bar toggles' checks: a bar may have been hidden
+                    // from its own context menu or with the frame.
+                    UpdateWorkspaceItems();
                     UpdateCommandChecks();
                 });
             }
@@ -383,6 +391,9 @@ void CMainFrame::BuildMenus() {
                 break;
             }
     }
+    // The recently used files stand above Exit.
+    if (QMenu *file = menus[QStringLiteral("&File")])
+        connect(file, &QMenu::aboutToShow, this, [this, file] { ListRecentFiles(file); });
     // The Window menu ends with the list of the open windows.
     if (QMenu *window = menus[QStringLiteral("&Window")])
         connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
@@ -526,6 +537,104 @@ void CMainFrame::ListWindows(QMenu *window) {
             m_mdi->setActiveSubWindow(target);
         });
     }
+}
+
+// ---------------------------------------------------------------- recent files
+
+namespace {
+constexpr int kRecentFiles = 9;
+const QString kRecentSection = QStringLiteral("Recent File List");
+} // namespace
+
+void CMainFrame::ReadRecentFiles() {
+    m_recentFiles.clear();
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString path =
+            m_app->Profile().getString(kRecentSection, QStringLiteral("File%1").arg(i), QString());
+        if (!path.isEmpty() && !m_recentFiles.contains(path)) m_recentFiles << path;
+    }
+}
+
+void CMainFrame::WriteRecentFiles() {
+    platform::Profile &profile = m_app->Profile();
+    for (int i = 1; i <= kRecentFiles; ++i)
+        profile.writeString(kRecentSection, QStringLiteral("File%1").arg(i), m_recentFiles.value(i - 1));
+    m_app->WriteProfileOrSay();
+}
+
+void CMainFrame::AddToRecentFileList(const QString &path) {
+    if (path.isEmpty()) return;
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (m_recentFiles.value(0) == full) return;
+    m_recentFiles.removeAll(full);
+    m_recentFiles.prepend(full);
+    while (m_recentFiles.size() > kRecentFiles)
+        m_recentFiles.removeLast();
+    WriteRecentFiles();
+}
+
+void CMainFrame::ListRecentFiles(QMenu *file) {
+    for (QAction *a : file->actions())
+        if (a->property("recentFileItem").toBool()) {
+            file->removeAction(a);
+            a->deleteLater();
+        }
+    if (m_recentFiles.isEmpty()) return;
+    // Above the separator that goes with Exit.
+    QAction *before = nullptr;
+    const QList<QAction *> all = file->actions();
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i]->data().toInt() == 57665)
+            before = i > 0 && all[i - 1]->isSeparator() ? all[i - 1] : all[i];
+    // A separator sets them off from the entries above.
+    auto *separator = new QAction(file);
+    separator->setSeparator(true);
+    separator->setProperty("recentFileItem", true);
+    file->insertAction(before, separator);
+    for (int i = 0; i < m_recentFiles.size(); ++i) {
+        QString text = QDir::toNativeSeparators(m_recentFiles[i]);
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto *a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), file);
+        a->setProperty("recentFileItem", true);
+        const QString path = m_recentFiles[i];
+        connect(a, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+        // No model opens under a computation that lets events through.
+        a->setEnabled(!CommandTable::Program().Busy());
+        file->insertAction(before, a);
+    }
+}
+
+void CMainFrame::OpenRecentFile(const QString &path) {
+    if (CommandTable::Program().Busy()) return;
+    // A file that cannot be opened any more leaves the list (its own
+    // message has said why).
+    if (!m_app->OpenDocumentFile(path) && m_recentFiles.removeAll(path) > 0) WriteRecentFiles();
+    UpdateCommandUINow();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *e) {
+    // Nothing opens under a computation that lets events through.
+    if (!e->mimeData()->hasUrls() || CommandTable::Program().Busy()) return;
+    for (const QUrl &url : e->mimeData()->urls())
+        if (!url.isLocalFile()) return;
+    e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent *e) {
+    if (!e->mimeData()->hasUrls() || CommandTable::Program().Busy()) return;
+    e->acceptProposedAction();
+    activateWindow();
+    const QList<QUrl> urls = e->mimeData()->urls();
+    // Each file opens as File/Open opens it, after the drop has ended.
+    QMetaObject::invokeMethod(
+        this,
+        [this, urls] {
+            for (const QUrl &url : urls)
+                if (url.isLocalFile())
+                    m_app->OpenDocumentFile(QFileInfo(url.toLocalFile()).absoluteFilePath());
+            UpdateCommandUINow();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMainFrame::BuildStatusBar() {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QStringList>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -94,6 +95,10 @@ public:
     QMdiArea *MdiArea() const { return m_mdi; }
     // Brings the panes and the command states up to date at once.
     void UpdateCommandUINow();
+    // The File menu's list of recently used files (at most nine, the
+    // newest first), kept in the profile's "Recent File List" section.
+    QStringList RecentFiles() const { return m_recentFiles; }
+    void AddToRecentFileList(const QString &path);
     // Closes one document: its frames, its contents and the document.
     void CloseDocument(CVzfDoc *doc);
     void RenumberFrames(CVzfDoc *doc);
@@ -132,6 +137,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
+    // Model files dropped on the window are opened.
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
     // A new native window (the first OpenGL view makes one) keeps its
     // contents while dialogs cover it.
     bool event(QEvent *e) override;
@@ -166,6 +174,13 @@ private:
     void OnViewWireframe();
     // Fills the Window menu's list of open windows.
     void ListWindows(QMenu *window);
+    // The recently used files: read from the profile, written back, and
+    // listed in the File menu above Exit.
+    void ReadRecentFiles();
+    void WriteRecentFiles();
+    void ListRecentFiles(QMenu *file);
+    void OpenRecentFile(const QString &path);
+    QStringList m_recentFiles;
 
     CCorviewApp *m_app;
     QMdiArea *m_mdi;

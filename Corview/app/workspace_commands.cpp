@@ -24,17 +24,13 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -405,45 +401,11 @@ void CMainFrame::BindWorkspaceCommands() {
     });
 }
 
-namespace {
-
-// The local files of a drag, empty when it carries none.
-QStringList DroppedFiles(const QMimeData *mime) {
-    QStringList files;
-    if (mime)
-        for (const QUrl &url : mime->urls())
-            if (url.isLocalFile()) files << url.toLocalFile();
-    return files;
-}
-
-} // namespace
-
 bool CMainFrame::event(QEvent *e) {
     switch (e->type()) {
     case QEvent::WinIdChange:
         KeepWindowContents(this);
         break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *d = static_cast<QDropEvent *>(e);
-        if (DroppedFiles(d->mimeData()).isEmpty() || CommandTable::Program().Busy())
-            return QMainWindow::event(e);
-        d->acceptProposedAction();
-        return true;
-    }
-    case QEvent::Drop: {
-        // Each file opens as File/Open opens it: a model already open comes
-        // to the front, a file of another kind is refused with its message.
-        auto *d = static_cast<QDropEvent *>(e);
-        const QStringList files = DroppedFiles(d->mimeData());
-        if (files.isEmpty() || CommandTable::Program().Busy()) return QMainWindow::event(e);
-        d->acceptProposedAction();
-        activateWindow();
-        for (const QString &f : files)
-            m_app->OpenDocumentFile(QFileInfo(f).absoluteFilePath());
-        UpdateCommandUINow();
-        return true;
-    }
     default:
         break;
     }

@@ -562,6 +562,8 @@ CShipLinesView *OpenShipLinesView(DocHost &host, CVzfDoc *doc, bool quiet) {
     for (QMdiSubWindow *w : children->subWindowList()) {
         auto *view = qobject_cast<CShipLinesView *>(w->widget());
         if (view && view->GetDocument() == doc) {
+            // Brought back from an icon too.
+            if (w->isMinimized()) w->showNormal();
             children->setActiveSubWindow(w);
             return view;
         }

@@ -88,6 +88,9 @@ public:
     // A child window of doc was added: the frames of doc are numbered
     // again and the command states brought up to date at once.
     virtual void ChildWindowAdded(CVzfDoc *doc) { (void)doc; }
+    // A model was opened or saved under a name: the name goes to the top
+    // of the File menu's list of recently used files.
+    virtual void AddToRecentFileList(const QString &path) { (void)path; }
     // Menus and bars catch up with a change of the frame's state.
     virtual void UpdateCommandUI() {}
     // True while the Stop window of a running animation is up: its steps

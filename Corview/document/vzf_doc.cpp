@@ -682,6 +682,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     }
     ReportOpenWarnings();
     wait.restore();
+    Host().AddToRecentFileList(m_pathName);
     return true;
 }
 
@@ -847,6 +848,7 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
     const QString oldPath = m_pathName;
     if (replace) {
         SetPathName(newName);
+        Host().AddToRecentFileList(newName);
         kx_SetModelFilename(m_model, QFile::encodeName(newName).constData());
         const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
         if (hist != m_historyFile) {

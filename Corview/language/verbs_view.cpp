@@ -3,14 +3,15 @@
 // layers, the render transparency and the display switches of the program.
 #include "language/command_context.h"
 
+#include "dialogs/command_dlgs.h"
 #include "document/program_settings.h"
-#include "language/language_host.h"
-#include "views/view_host.h"
+#include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
-#include "document/render_colors.h"
-#include "dialogs/command_dlgs.h"
+#include "language/language_host.h"
+#include "views/animation.h"
 #include "views/model_view.h"
+#include "views/view_host.h"
 #include "views/wire_view.h"
 #include <platform/profile.h>
 
@@ -48,6 +49,9 @@ void ShowSpinStop(CVZGLView *view) {
         watch->setInterval(250);
         QPointer<CVZGLView> spun(view);
         QObject::connect(watch, &QTimer::timeout, dlg, [dlg, spun] {
+            // An animation that runs under the dialog keeps it.
+            const CAnimation &animation = CAnimation::Instance();
+            if (animation.Running() && animation.StopDialog() == dlg) return;
             if (!spun || !spun->Spinning()) dlg->close();
         });
         watch->start();

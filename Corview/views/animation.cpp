@@ -1,6 +1,7 @@
 #include "views/animation.h"
 
 #include "dialogs/animation_dlg.h"
+#include "dialogs/command_dlgs.h"
 #include "document/number_fields.h"
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
@@ -17,6 +18,7 @@
 #include <kxkernel/undo.h>
 #include <platform/message_box.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -160,7 +162,7 @@ void CAnimation::SetAnimatingFlag(bool value) {
 void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
     // Another model's animation ends first, putting its objects, the copy
     // intervals and the undo journal back: only one model animates.
-    if (m_stopDlg) Stop();
+    if (m_running) Stop();
     if (ViewHost *host = ViewHost::Current()) {
         ProgramSettings &s = host->ChangeableSettings();
         m_savedWFRepaint = s.wfRepaint;
@@ -179,27 +181,29 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
     st.startTime = CurrentTimeSeconds();
     // The moves of the beads are not changes a user undoes one by one.
     m_undoWasSuspended = kx_UndoSuspend(1);
+    // The program's one Stop dialog: the one up already (a spin's), or a
+    // new one on the corner of the active view; Stop ends the animation.
+    (void)parent;
     if (!m_stopDlg) {
-        auto *dlg = new QDialog(parent);
-        dlg->setObjectName(QStringLiteral("StopDlg"));
-        dlg->setWindowTitle(QStringLiteral("Stop"));
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
-        auto *button = new QPushButton(QStringLiteral("Stop"), dlg);
-        auto *layout = new QVBoxLayout(dlg);
-        layout->addWidget(button);
-        connect(button, &QPushButton::clicked, dlg, &QDialog::reject);
-        connect(dlg, &QDialog::rejected, this, [this] { Stop(); });
-        m_stopDlg = dlg;
+        m_stopDlg = CStopDlg::Current();
+        if (!m_stopDlg && qobject_cast<QApplication *>(QCoreApplication::instance()))
+            m_stopDlg = new CStopDlg;
+        if (m_stopDlg) {
+            m_stopPressed = connect(m_stopDlg, &QDialog::rejected, this, [this] {
+                if (m_running) Stop();
+            });
+            m_stopDlg->FollowView();
+        }
     }
     SetAnimatingFlag(false);
     st.animating = true;
-    if (view) m_stopDlg->move(view->mapToGlobal(QPoint(0, 0)));
-    m_stopDlg->show();
+    m_running = true;
+    if (ViewHost *host = ViewHost::Current()) host->UpdateCommandUI();
     m_timer.start();
 }
 
 void CAnimation::Step(double now) {
-    if (!m_stopDlg) return;
+    if (!m_running) return;
     if (!m_view || !m_doc) {
         // The animated view or its model went: no further steps, and the
         // Stop window goes with them.
@@ -219,10 +223,14 @@ void CAnimation::Step(double now) {
     if (ViewHost *host = ViewHost::Current()) host->RunPendingIdleWork();
 }
 
+QDialog *CAnimation::StopDialog() const { return m_stopDlg; }
+
 void CAnimation::Stop() {
     m_timer.stop();
-    QDialog *dlg = m_stopDlg;
+    m_running = false;
+    CStopDlg *dlg = m_stopDlg;
     m_stopDlg = nullptr;
+    disconnect(m_stopPressed);
     CVzfDoc *doc = m_doc.data();
     m_doc = nullptr;
     m_view = nullptr;
@@ -252,10 +260,10 @@ void CAnimation::Stop() {
         doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
         doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
     }
-    if (dlg) {
-        dlg->hide();
-        dlg->deleteLater();
-    }
+    // Stop from the menu takes the dialog down too (Stop in the dialog
+    // has closed it already).
+    if (dlg && CStopDlg::Current() == dlg) dlg->close();
+    if (ViewHost *host = ViewHost::Current()) host->UpdateCommandUI();
 }
 
 void CAnimation::Go(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
@@ -274,7 +282,7 @@ void CAnimation::Go(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
 
 void CAnimation::Setup(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
     if (!doc) return;
-    if (m_stopDlg) Stop();
+    if (m_running) Stop();
     AnimationState &st = AnimationOf(doc);
     kx_MODEL model = doc->Model();
     const char *post = kx_GetPostLine(model, kPrefix);

@@ -51,6 +51,7 @@ double AnimatedParameter(double start, double period, double elapsed);
 // The warning for a nonzero mask of ParseAnimation.
 QString BadAnimationNames(const QString &text, int mask);
 
+class CStopDlg;
 class CAnimation : public QObject {
     Q_OBJECT
 public:
@@ -63,8 +64,10 @@ public:
     // One step at the given time (seconds since the epoch).
     void Step(double now);
 
-    bool Running() const { return m_stopDlg != nullptr; }
-    QDialog *StopDialog() const { return m_stopDlg; }
+    bool Running() const { return m_running; }
+    // The program's Stop dialog the animation runs under (shared with a
+    // spin or a computation that was under way, or made for it).
+    QDialog *StopDialog() const;
     CVZGLView *AnimatedView() const { return m_view; }
     CVzfDoc *AnimatedDocument() const { return m_doc.data(); }
 
@@ -76,7 +79,9 @@ private:
     void Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent);
     void SetAnimatingFlag(bool value);
 
-    QPointer<QDialog> m_stopDlg;
+    bool m_running = false;
+    QPointer<CStopDlg> m_stopDlg;
+    QMetaObject::Connection m_stopPressed;
     QPointer<CVZGLView> m_view;
     QPointer<CVzfDoc> m_doc;
     int m_savedWFRepaint = 0;
