@@ -9,6 +9,7 @@
 #include "app/command_files.h"
 #include "app/kernel_callbacks.h"
 #include "app/main_frame.h"
+#include "app/model_params_menu.h"
 #include "app/single_instance.h"
 #include "dialogs/object_dialogs.h"
 #include "dialogs/system_options_dlg.h"
@@ -140,6 +141,10 @@ void CWindowDocHost::ChildWindowAdded(CVzfDoc *doc) {
 }
 
 void CWindowDocHost::UpdateCommandUI() { m_app.UpdateCommandUI(); }
+
+void CWindowDocHost::ParameterGroupsChanged() {
+    if (CMainFrame *frame = m_app.MainFrame()) RebuildModelParametersMenu(frame->menuBar(), m_app.ActiveDocument());
+}
 
 void CWindowDocHost::AddToRecentFileList(const QString &path) {
     if (CMainFrame *frame = m_app.MainFrame()) frame->AddToRecentFileList(path);

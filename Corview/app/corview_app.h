@@ -54,6 +54,7 @@ public:
     void ChildWindowAdded(CVzfDoc *doc) override;
     void AddToRecentFileList(const QString &path) override;
     void UpdateCommandUI() override;
+    void ParameterGroupsChanged() override;
     bool StopWindowOpen() override;
 };
 

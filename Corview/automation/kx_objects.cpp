@@ -3,7 +3,6 @@
 // share (error texts, arrays of several dimensions).
 #include "automation/kx_objects.h"
 
-#include "app/model_params_menu.h"
 #include "automation/auto_objects.h"
 #include "commands/command_table.h"
 #include "document/vzf_doc.h"
@@ -18,7 +17,6 @@
 #include <kxkernel/sda.h>
 
 #include <QDBusObjectPath>
-#include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
 
@@ -332,17 +330,6 @@ CKXObjectAuto *CKXObjectsAuto::Find(const QVariant &v, bool indexAsDouble) {
     return m_list[index].get();
 }
 
-namespace {
-
-// Edit/Model Parameters lists the parameter groups of the active model: an
-// object made or removed may add or take one.
-void RebuildParametersMenu(AutomationHost &host) {
-    if (QMainWindow *main = host.App().MainWindow())
-        RebuildModelParametersMenu(main->menuBar(), host.App().ActiveDocument());
-}
-
-} // namespace
-
 QVariant CKXObjectsAuto::Add(const QVariant &text) {
     if (!IsString(text)) RaiseObject(11501);
     CommandCall call;
@@ -352,7 +339,7 @@ QVariant CKXObjectsAuto::Add(const QVariant &text) {
     call.registerChanges = m_model.m_registerChanges;
     if (!CommandTable::Program().Run(QStringLiteral("KXObjects.Add"), call))
         Raise(call.error, call.errorText.isEmpty() ? ObjectErrorText(call.error) : call.errorText);
-    RebuildParametersMenu(Host());
+    if (DocHost *host = DocHost::Program()) host->ParameterGroupsChanged();
     return PathOf(static_cast<kx_OBJ>(call.result.value<void *>()));
 }
 
@@ -386,7 +373,7 @@ void CKXObjectsAuto::Remove(const QVariant &v) {
     if (kx_NDependents(object) > 0) RaiseObject(11505);
     RunCommand(QStringLiteral("KXObjects.Remove"), doc, {QVariant::fromValue<void *>(object)},
                m_model.m_registerChanges);
-    RebuildParametersMenu(Host());
+    if (DocHost *host = DocHost::Program()) host->ParameterGroupsChanged();
 }
 
 QVariant CKXObjectsAuto::Call(int number, bool, const QVariantList &args) {

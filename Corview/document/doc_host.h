@@ -93,6 +93,9 @@ public:
     virtual void AddToRecentFileList(const QString &path) { (void)path; }
     // Menus and bars catch up with a change of the frame's state.
     virtual void UpdateCommandUI() {}
+    // An object made or removed outside the menus may add or take a
+    // parameter group: Edit/Model Parameters lists the active model's again.
+    virtual void ParameterGroupsChanged() {}
     // True while the Stop window of a running animation is up: its steps
     // move objects of the model, which must not be reloaded or deleted
     // under them.
