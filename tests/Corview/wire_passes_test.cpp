@@ -1799,7 +1799,7 @@ TEST_F(WirePassesTest, PorcupineGoesWithItsHiddenObject) {
 // Every profile kind against its closed form: a graph's values (a BGraph's
 // range also covers its control values), a relabel's values, the clearance
 // of a circle of radius 2 about the origin in z = 0 to the plane x = 3 and
-// to a flat surface at z = 1, the breaks of a curve whose curvature jumps,
+// to a flat surface at z = 1 (alone and as a composite), the breaks of a curve whose curvature jumps,
 // and the table's columns (the screen arc length from sample 0, the
 // parameter).
 TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
@@ -1820,11 +1820,11 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             extra += " s" + QByteArray::number(i) + QByteArray::number(j);
-    extra += " } ;\n";
+    extra += " } ;\nCompSurf cs 1 1 1 / 0 200 -1 { fl } ;\n";
     text.replace("EndModel;", extra + "EndModel;");
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
     ASSERT_NE(view, nullptr);
-    for (const char *name : {"g", "gn", "rl", "pl", "k", "fl"}) {
+    for (const char *name : {"g", "gn", "rl", "pl", "k", "fl", "cs"}) {
         ASSERT_NE(Obj(name), nullptr) << name;
         ASSERT_EQ(kx_GetObjectError(Obj(name)), 0) << name;
     }
@@ -1838,6 +1838,7 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
         int kind;
         std::function<double(double t, const double *p)> value;
         double low, high;
+        double tol = 1e-6;
     } cases[] = {
         {"g", nullptr, 2, [](double t, const double *) { return 2 * t * (1 - t); }, 0, 1},
         {"gn", nullptr, 2, [](double t, const double *) { return -4 * t * (1 - t); }, -2, 0},
@@ -1845,6 +1846,9 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
         // signed by the side of the plane: the circle lies on its negative side
         {"circ", "pl", 5, [](double, const double *p) { return p[0] - 3; }, -5, 0},
         {"circ", "fl", 5, [](double, const double *) { return 1.0; }, 0, 1},
+        // the first face record of a composite of that surface: its foot is
+        // found only to a few parts in 1e4
+        {"circ", "cs", 5, [](double, const double *) { return 1.0; }, 0, 1, 1e-3},
     };
     for (const Case &c : cases) {
         kx_OBJ pair[2] = {Obj(c.first), c.second ? Obj(c.second) : nullptr};
@@ -1853,11 +1857,11 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
             const double t = double(j) / n;
             double p[3] = {0, 0, 0};
             if (c.kind == 5) ASSERT_TRUE(kx_CurvePt(Obj(c.first), t, p));
-            EXPECT_NEAR(kx::A2(&table, j, 3), c.value(t, p), 1e-6) << c.first << " " << j;
+            EXPECT_NEAR(kx::A2(&table, j, 3), c.value(t, p), c.tol) << c.first << " " << j;
             EXPECT_DOUBLE_EQ(kx::A2(&table, j, 2), t) << c.first << " " << j;
         }
-        EXPECT_NEAR(mn, c.low, 1e-6) << c.first;
-        EXPECT_NEAR(mx, c.high, 1e-6) << c.first;
+        EXPECT_NEAR(mn, c.low, c.tol) << c.first;
+        EXPECT_NEAR(mx, c.high, c.tol) << c.first;
         if (c.kind <= 3) {
             // Graphs and relabels: the break lists are 0 and 1 only.
             ASSERT_EQ(kx_UBound(&breaks, 1) - kx_LBound(&breaks, 1), 1) << c.first;
