@@ -1807,7 +1807,8 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
     QByteArray extra = "BGraph g / 2 { 0 1 0 } ;\nBGraph gn / 2 { 0 -2 0 } ;\n"
                        "Relabel rl / 2 { 0 0.2 1 } ;\nXPlane pl 1 1 / 3 ;\n"
                        "AbsPoint k0 12 1 / 0 0 0 ;\nAbsPoint k1 12 1 / 2 0 0 ;\nAbsPoint k2 12 1 / 2 2 0 ;\n"
-                       "AbsPoint k3 12 1 / 4 2 0 ;\nBCurve k 10 1 8x2 / * 2\n    { k0 k1 k2 k3 } ;\n";
+                       "AbsPoint k3 12 1 / 4 2 0 ;\nBCurve k 10 1 8x2 / * 2\n    { k0 k1 k2 k3 } ;\n"
+                       "AbsPoint v2 12 1 / 2 3 0 ;\nBCurve kink 10 1 8x2 / * 1\n    { k0 k1 v2 } ;\n";
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             extra += QStringLiteral("AbsPoint s%1%2 12 1 / %3 %4 1 ;\n")
@@ -1824,7 +1825,7 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
     text.replace("EndModel;", extra + "EndModel;");
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
     ASSERT_NE(view, nullptr);
-    for (const char *name : {"g", "gn", "rl", "pl", "k", "fl", "cs"}) {
+    for (const char *name : {"g", "gn", "rl", "pl", "k", "kink", "fl", "cs"}) {
         ASSERT_NE(Obj(name), nullptr) << name;
         ASSERT_EQ(kx_GetObjectError(Obj(name)), 0) << name;
     }
@@ -1898,4 +1899,17 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
     // The curvature changes sign across the break (the curve turns left,
     // then right), as the screen sees it.
     EXPECT_LT(kx::A2(&table, n / 4, 3) * kx::A2(&table, 3 * n / 4, 3), 0);
+
+    // Velocity of the two straight legs 2 and 3 long, each run in half the
+    // parameter: 4, then 6; the kink is a break of the first derivative.
+    kx_OBJ kink[2] = {Obj("kink"), nullptr};
+    ASSERT_EQ(view->ComputeProfile(kink, 1, n, &table, &mn, &mx, &breaks, &codes), 1);
+    for (int j = 0; j <= n; ++j) {
+        if (j == n / 2) continue;
+        EXPECT_NEAR(kx::A2(&table, j, 3), j < n / 2 ? 4.0 : 6.0, 1e-6) << j;
+    }
+    EXPECT_EQ(mn, 0);
+    EXPECT_NEAR(mx, 6.0, 1e-6);
+    ASSERT_EQ(kx_UBound(&breaks, 1) - kx_LBound(&breaks, 1), 2);
+    EXPECT_NEAR(kx::A1(&breaks, kx_LBound(&breaks, 1) + 1), 0.5, 1e-9);
 }
