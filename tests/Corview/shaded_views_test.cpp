@@ -1011,6 +1011,19 @@ TEST_F(ShadedViewsTest, LegendLabelsStandAtTheirRowsAndFollowTheRange) {
         if (h / 11 > 35) EXPECT_EQ(ink(img, labelTop(h, 5) + 20), 0) << c.bottom;
     }
 
+    // The frame closed as its close button closes it: both panes go, the
+    // document lets the view go, and a change of the model reaches nothing
+    // that is gone.
+    QPointer<CSurfaceCurvature> view(v);
+    QPointer<CSurfLegend> legendGuard(legend);
+    const size_t views = doc->Views().size();
+    split->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull() && legendGuard.isNull(), 120000);
+    EXPECT_EQ(doc->Views().size(), views - 1);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    WaitIdle();
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+
     // A legend with no curvature view draws no labels.
     CSurfLegend alone;
     alone.resize(96, 300);
