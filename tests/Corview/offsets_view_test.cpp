@@ -933,3 +933,37 @@ TEST_F(OffsetsViewTest, ShipLinesParametersTextsAndLimits) {
     EXPECT_EQ(dlg.m_fields.style, 1);
     EXPECT_EQ(dlg.m_fields.styleText, QStringLiteral("1. Body plan above, different scale"));
 }
+
+// No private temporary folder can be made: the station file cannot be
+// created anywhere of ours, so the view is refused with the message, and
+// no station file is put anywhere else (such as the root folder).
+TEST_F(OffsetsViewTest, StationFileThatCannotBeCreatedRefusesTheView) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    ASSERT_NE(doc, nullptr);
+    const QStringList rootBefore = QDir::root().entryList({QStringLiteral("~VZF*")}, QDir::Files);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const QString notAFolder = Path(QStringLiteral("plain-file"));
+    ASSERT_TRUE(WriteAll(notAFolder, "x"));
+    ASSERT_TRUE(QDir(PrivateTempFolder()).removeRecursively());
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) {
+            asked = true;
+            dlg->reject();
+        }
+    });
+    COffsetsView *view = OpenOffsetsView(frame, doc);
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Can't open file ~VZFXXXXXX.3DA for output.\n Creation of offsets aborted."));
+    EXPECT_EQ(QDir::root().entryList({QStringLiteral("~VZF*")}, QDir::Files), rootBefore);
+    EXPECT_FALSE(OffsetsStateOf(doc).chosen);
+    EXPECT_FALSE(PrivateTempFolder().isEmpty());
+}
