@@ -392,6 +392,34 @@ TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
         EXPECT_EQ(sections.front(), c.first) << c.line;
         EXPECT_EQ(warnings.size(), c.warnings) << c.line;
     }
+    // More names than sections: the list grows; fewer: the later entries
+    // stay.
+    ShipLinesParams grown;
+    std::vector<kx_OBJ> one = {stations};
+    ApplyShipLinesPostLine(model, QStringLiteral("ShipLines 0 1 0 1 { waterlines stations }"), grown, one,
+                           nullptr);
+    EXPECT_EQ(one, (std::vector<kx_OBJ>{waterlines, stations}));
+    std::vector<kx_OBJ> two = {stations, stations};
+    ShipLinesParams p;
+    ApplyShipLinesPostLine(model, QStringLiteral("ShipLines 0 1 0 1 { waterlines }"), p, two, nullptr);
+    EXPECT_EQ(two, (std::vector<kx_OBJ>{waterlines, stations}));
+}
+
+// Of two "ShipLines" post lines the first is taken.
+TEST_F(ShipLinesTest, FirstShipLinesPostLineIsTaken) {
+    CVzfDoc *doc = OpenHull("ShipLines 0 3 4.0 1.0 { waterlines }\nShipLines 0 6 2.0 1.0 { stations }\n");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(FindModelPostLine(doc->Model(), QStringLiteral("ShipLines"))
+                    .startsWith(QLatin1String("ShipLines 0 3")));
+    ShipLinesParams seen;
+    ASSERT_TRUE(MakeShipLines(*doc, [&seen](ShipLinesParams &p) {
+        seen = p;
+        return true;
+    }));
+    EXPECT_EQ(seen.style, 3);
+    EXPECT_DOUBLE_EQ(seen.xbody, 4.0);
+    EXPECT_EQ(ShipLinesSections(*doc).front(), kx_GetObjectFromName(doc->Model(), "waterlines"));
+    EXPECT_TRUE(FindModelPostLine(doc->Model(), QStringLiteral("Animate")).isEmpty());
 }
 
 TEST_F(ShipLinesTest, SecondPreparationStartsFromTheLastParameters) {
