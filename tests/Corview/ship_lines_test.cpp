@@ -393,7 +393,7 @@ TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
         EXPECT_EQ(warnings.size(), c.warnings) << c.line;
     }
     // More names than sections: the list grows; fewer: the later entries
-    // stay.
+    // stay; a name of an object that is no contour (the hull) is skipped.
     ShipLinesParams grown;
     std::vector<kx_OBJ> one = {stations};
     ApplyShipLinesPostLine(model, QStringLiteral("ShipLines 0 1 0 1 { waterlines stations }"), grown, one,
@@ -401,7 +401,7 @@ TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
     EXPECT_EQ(one, (std::vector<kx_OBJ>{waterlines, stations}));
     std::vector<kx_OBJ> two = {stations, stations};
     ShipLinesParams p;
-    ApplyShipLinesPostLine(model, QStringLiteral("ShipLines 0 1 0 1 { waterlines }"), p, two, nullptr);
+    ApplyShipLinesPostLine(model, QStringLiteral("ShipLines 0 1 0 1 { hull waterlines }"), p, two, nullptr);
     EXPECT_EQ(two, (std::vector<kx_OBJ>{waterlines, stations}));
 }
 
