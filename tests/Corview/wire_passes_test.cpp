@@ -1799,7 +1799,8 @@ TEST_F(WirePassesTest, PorcupineGoesWithItsHiddenObject) {
 // Every profile kind against its closed form: a graph's values (a BGraph's
 // range also covers its control values), a relabel's values, the clearance
 // of a circle of radius 2 about the origin in z = 0 to the plane x = 3 and
-// to a flat surface at z = 1 (alone and as a composite), the breaks of a curve whose curvature jumps,
+// to a flat surface at z = 1 (alone, as a composite and as a triangle
+// mesh), the breaks of a curve whose curvature jumps,
 // and the table's columns (the screen arc length from sample 0, the
 // parameter).
 TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
@@ -1829,6 +1830,19 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
         ASSERT_NE(Obj(name), nullptr) << name;
         ASSERT_EQ(kx_GetObjectError(Obj(name)), 0) << name;
     }
+    // A triangle mesh of the flat surface, 4 x 4 cells.
+    {
+        SDAI ints{0, nullptr};
+        for (int v : {0, 0, 0, 4, 4, 0})
+            kx_AppendToSDAI(&ints, v);
+        SDARS sups{0, 0, 0, nullptr};
+        kx_AppendSuppToSDARS(&sups, Obj("fl"));
+        SDAS strs{0, nullptr};
+        ASSERT_NE(kx_ObjectConstruct(doc->Model(), "tm", kx_GetTypeNo("SurfTriMesh"), 1, 1, 0, 0.0, nullptr,
+                                     0, &ints, &sups, &strs, nullptr),
+                  nullptr);
+        ASSERT_EQ(kx_ForceValidTable(Obj("tm")), 1);
+    }
     LookDownZ(view);
     const int n = 40;
     kx::ScopedArray table, breaks, codes;
@@ -1850,6 +1864,7 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
         // the first face record of a composite of that surface: its foot is
         // found only to a few parts in 1e4
         {"circ", "cs", 5, [](double, const double *) { return 1.0; }, 0, 1, 1e-3},
+        {"circ", "tm", 5, [](double, const double *) { return 1.0; }, 0, 1, 1e-9},
     };
     for (const Case &c : cases) {
         kx_OBJ pair[2] = {Obj(c.first), c.second ? Obj(c.second) : nullptr};
