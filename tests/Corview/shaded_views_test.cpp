@@ -1011,6 +1011,20 @@ TEST_F(ShadedViewsTest, LegendLabelsStandAtTheirRowsAndFollowTheRange) {
         if (h / 11 > 35) EXPECT_EQ(ink(img, labelTop(h, 5) + 20), 0) << c.bottom;
     }
 
+    // A frame of another height: the labels move with the rows.
+    const int oldHeight = legend->PictureSize().height();
+    split->showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(legend->PictureSize().height() != oldHeight, 120000);
+    WaitIdle();
+    ASSERT_TRUE(legend->IsComplete());
+    {
+        const QImage img = legend->grabFramebuffer();
+        const int h = legend->PictureSize().height();
+        ASSERT_EQ(img.height(), h);
+        for (int j = 0; j <= 10; ++j)
+            EXPECT_GT(ink(img, labelTop(h, j)), 8) << "resized, label " << j;
+    }
+
     // The frame closed as its close button closes it: both panes go, the
     // document lets the view go, and a change of the model reaches nothing
     // that is gone.
