@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 namespace {
 
@@ -571,6 +572,16 @@ TEST_F(ShipLinesTest, ViewShipLinesAsksWithThePostLinesParameters) {
     EXPECT_TRUE(drawing.isFile());
     EXPECT_TRUE(drawing.fileName().startsWith(QLatin1String("VZF")));
     EXPECT_GT(drawing.size(), 81);
+    // Monochrome in colour 4: the lines' pens are colour 4 (the sheet's own
+    // marks keep theirs).
+    std::vector<Record2DD> records;
+    ASSERT_EQ(Read2DD(QFile::encodeName(drawing.filePath()).constData(), nullptr, &records), 0);
+    std::set<int> pens;
+    for (const Record2DD &r : records)
+        if (r.code == '1') pens.insert(int(r.x));
+    EXPECT_TRUE(pens.count(4)) << pens.size();
+    for (int pen : pens)
+        EXPECT_TRUE(pen == 4 || pen == 7) << pen;
     const std::vector<kx_OBJ> sections = ShipLinesSections(*doc);
     ASSERT_FALSE(sections.empty());
     EXPECT_EQ(sections.front(), kx_GetObjectFromName(doc->Model(), "waterlines"));
