@@ -98,7 +98,9 @@ bool COffsetsDlg::DoDataExchange(bool save) {
 }
 
 void COffsetsDlg::OnOK() {
-    if (LeadingReal(m_gapEdit->text().left(7)) < 0.0) {
+    // The whole number is read: "-0.00001" is below zero though its first
+    // seven characters are not.
+    if (LeadingReal(m_gapEdit->text()) < 0.0) {
         platform::MessageBox(QStringLiteral("Tolerance must be greater than or equal to zero."), {},
                              platform::MB_ICONWARNING, this);
         return;

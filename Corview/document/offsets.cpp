@@ -138,12 +138,15 @@ int PrepareOffsetsStations(CVzfDoc *doc, QString &stationFile) {
 
     // The view's station file: a new name of our own in the program's
     // private temporary folder, made exclusively so that nobody else's file
-    // is taken over.
-    QTemporaryFile file(PrivateTempFolder() + QStringLiteral("/~VZFXXXXXX.3DA"));
+    // is taken over; none when that folder cannot be made (never the root
+    // folder that an empty folder name would give).
+    const QString folder = PrivateTempFolder();
+    QTemporaryFile file(folder + QStringLiteral("/~VZFXXXXXX.3DA"));
     file.setAutoRemove(false);
-    if (!file.open()) {
-        const QString text = QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.")
-                                 .arg(file.fileTemplate());
+    if (folder.isEmpty() || !file.open()) {
+        const QString text =
+            QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.")
+                .arg(folder.isEmpty() ? QStringLiteral("~VZFXXXXXX.3DA") : file.fileTemplate());
         if (st.automation)
             st.result = KX_ERR_OPEN_FILE;
         else

@@ -165,7 +165,7 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
         if (!other) return 0;
         Busy busy(m_profileBusy[4]);
         if (!kx_ForceValidTable(other)) return 0;
-        const double tol = kx_GetObjectSize(other) * 1e-6;
+        const double tol = kx_GetObjectSize(other) * kx_NONDIM_TOL;
         kx::ScopedArray t, uv;
         kx_Redim(&t, 1, 0, n);
         kx_FillParamList(0, 0.0, 1.0, &t);

@@ -5,6 +5,7 @@
 #include "document/vzf_doc.h"
 #include "views/drawn_exports.h"
 
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/geomtypes.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -88,7 +89,7 @@ void ApplyShipLinesPostLine(kx_MODEL model, const QString &line, ShipLinesParams
     size_t next = 0;
     for (int i = 6; i < w.size() && w[i] != QLatin1String("}"); ++i) {
         kx_OBJ o = kx_GetObjectFromName(model, w[i].toLatin1().constData());
-        if (!o || kx_GetObjectClass(o) != 4) continue;
+        if (!o || kx_GetObjectClass(o) != KX_CLASS_CONTOURS) continue;
         if (next < sections.size())
             sections[next] = o;
         else

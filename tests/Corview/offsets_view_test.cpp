@@ -6,6 +6,7 @@
 #include "dialogs/animation_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/analysis_reports.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/animation.h"
@@ -14,6 +15,7 @@
 #include <platform/file_dialog.h>
 
 #include "support/fixture.h"
+#include "support/menu_driver.h"
 
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -669,6 +672,8 @@ TEST_F(OffsetsViewTest, OffsetsOptionsRefuseANegativeOrNonNumericGap) {
         QString message;
     } cases[] = {
         {"-1", false, QStringLiteral("Tolerance must be greater than or equal to zero.")},
+        // below zero only after its seventh character
+        {"-0.00001", false, QStringLiteral("Tolerance must be greater than or equal to zero.")},
         {"0.5x", false, QStringLiteral("Please enter a number.")},
         {"", false, QStringLiteral("Please enter a number.")},
         {" 0.25 ", true, QString()},
@@ -842,4 +847,175 @@ TEST_F(OffsetsViewTest, SettingsChangeTakesTheSpinPeriod) {
     app->ChangeableSettings().spinPeriod = 7.25;
     doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
     EXPECT_EQ(view->SpinPeriod(), 7.25);
+}
+
+// View/Offsets as the user meets it: the Offsets Options dialog offers the
+// gap of 0.001 times the model size with twice the model's places and the
+// boxes as last kept; Cancel opens no view, keeps nothing and leaves no
+// station file behind; OK keeps the boxes and the gap, and the next opening
+// starts from them.
+TEST_F(OffsetsViewTest, OffsetsOptionsOfferTheGapAndKeepTheChosenBoxes) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    ASSERT_NE(doc, nullptr);
+    const QString offered = OfferedOffsetsGap(kx_GetModelSize(doc->Model()), kx_GetModelPlaces(doc->Model()));
+    ASSERT_EQ(offered, QString::asprintf("%.*f", 2 * kx_GetModelPlaces(doc->Model()),
+                                         0.001 * kx_GetModelSize(doc->Model())));
+    const QDir temp(PrivateTempFolder());
+    const QStringList stationFiles = temp.entryList({QStringLiteral("~VZF*")}, QDir::Files);
+    struct Seen {
+        QString title, gap;
+        bool bottom = true, deck = true, points = true;
+    };
+    auto answer = [](Seen &seen, std::function<void(COffsetsDlg *)> act) {
+        QTimer::singleShot(0, [&seen, act] {
+            auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            seen.title = dlg->windowTitle();
+            seen.gap = dlg->m_gapEdit->text();
+            seen.bottom = dlg->m_bottomBox->isChecked();
+            seen.deck = dlg->m_deckBox->isChecked();
+            seen.points = dlg->m_pointsBox->isChecked();
+            act(dlg);
+        });
+    };
+    QAction *item = MenuItem(frame->menuBar(), QStringLiteral("View/Offsets"));
+    ASSERT_NE(item, nullptr);
+    const int views = int(doc->Views().size());
+
+    Seen first;
+    answer(first, [](COffsetsDlg *dlg) {
+        dlg->m_bottomBox->setChecked(true);
+        dlg->reject();
+    });
+    item->trigger();
+    EXPECT_EQ(first.title, QStringLiteral("Offsets Options"));
+    EXPECT_EQ(first.gap, offered);
+    EXPECT_FALSE(first.bottom);
+    EXPECT_FALSE(first.deck);
+    EXPECT_FALSE(first.points);
+    EXPECT_EQ(int(doc->Views().size()), views);
+    EXPECT_FALSE(OffsetsStateOf(doc).chosen);
+    EXPECT_FALSE(OffsetsStateOf(doc).addBottom);
+    EXPECT_EQ(temp.entryList({QStringLiteral("~VZF*")}, QDir::Files), stationFiles);
+    EXPECT_TRUE(messages.empty());
+
+    Seen second;
+    answer(second, [](COffsetsDlg *dlg) {
+        QTest::mouseClick(dlg->m_bottomBox, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_pointsBox, Qt::LeftButton);
+        dlg->m_gapEdit->setText(QStringLiteral("0.0125"));
+        QTest::keyClick(dlg->m_gapEdit, Qt::Key_Return);
+    });
+    item->trigger();
+    EXPECT_EQ(second.gap, offered);
+    EXPECT_EQ(int(doc->Views().size()), views + 1);
+    OffsetsState &st = OffsetsStateOf(doc);
+    EXPECT_TRUE(st.chosen);
+    EXPECT_TRUE(st.addBottom);
+    EXPECT_FALSE(st.addDeck);
+    EXPECT_TRUE(st.displayPoints);
+    EXPECT_FLOAT_EQ(st.gap, 0.0125f);
+    EXPECT_TRUE(QFileInfo(st.fileName).isFile());
+    EXPECT_TRUE(QFileInfo(st.fileName).fileName().startsWith(QLatin1String("~VZF")));
+
+    // A second View/Offsets brings up the open view without a dialog; once
+    // it is closed the next opening starts from the kept boxes and offers
+    // the gap anew.
+    Seen again;
+    answer(again, [](COffsetsDlg *dlg) { dlg->reject(); });
+    item->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again.title.isEmpty());
+    EXPECT_EQ(int(doc->Views().size()), views + 1);
+    ASSERT_NE(frame->MdiArea()->currentSubWindow(), nullptr);
+    frame->MdiArea()->currentSubWindow()->close();
+    QTRY_COMPARE_WITH_TIMEOUT(int(doc->Views().size()), views, 120000);
+    Seen third;
+    answer(third, [](COffsetsDlg *dlg) { dlg->reject(); });
+    item->trigger();
+    EXPECT_EQ(third.gap, offered);
+    EXPECT_TRUE(third.bottom);
+    EXPECT_FALSE(third.deck);
+    EXPECT_TRUE(third.points);
+    EXPECT_TRUE(st.addBottom);
+    EXPECT_TRUE(st.displayPoints);
+    EXPECT_FLOAT_EQ(st.gap, 0.0125f);
+}
+
+// ShipLines Parameters: its texts, no colour choice at first, and the
+// limits of its number fields (each refusal keeps the dialog open and the
+// fields as they were).
+TEST_F(OffsetsViewTest, ShipLinesParametersTextsAndLimits) {
+    CShipLinesDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("ShipLines Parameters"));
+    EXPECT_EQ(ShipLinesStyles().size(), 6);
+    EXPECT_EQ(ShipLinesStyles()[3], QStringLiteral("4. Station lifts on separate layers"));
+    QStringList labels;
+    for (QLabel *l : dlg.findChildren<QLabel *>())
+        labels << l->text();
+    for (const char *t : {"Body plan factor ( bfac )", "Body plan division ( xbody )", "Color", "Style"})
+        EXPECT_TRUE(labels.contains(QLatin1String(t))) << t;
+    EXPECT_EQ(dlg.m_wireColours->text(), QStringLiteral("Wireframe colors"));
+    EXPECT_EQ(dlg.m_monochrome->text(), QStringLiteral("Monochrome"));
+    dlg.m_fields.bodyFactor = 1.0f;
+    dlg.m_fields.bodyDivision = 5.0f;
+    dlg.m_fields.color = 7;
+    dlg.OnInitDialog();
+    EXPECT_FALSE(dlg.m_wireColours->isChecked());
+    EXPECT_FALSE(dlg.m_monochrome->isChecked());
+    EXPECT_EQ(dlg.m_styleBox->currentIndex(), 0);
+    dlg.show();
+    struct Case {
+        const char *factor, *division, *color;
+        bool accepted;
+    } cases[] = {
+        {"x", "5", "7", false}, {"1", "5y", "7", false}, {"1", "5", "-1", false}, {"1", "5", "15", true}};
+    for (const Case &c : cases) {
+        messages.clear();
+        dlg.m_factorEdit->setText(QLatin1String(c.factor));
+        dlg.m_divisionEdit->setText(QLatin1String(c.division));
+        dlg.m_colorEdit->setText(QLatin1String(c.color));
+        dlg.OnOK();
+        EXPECT_EQ(dlg.isVisible(), !c.accepted) << c.factor << c.division << c.color;
+        EXPECT_EQ(messages.size(), c.accepted ? 0u : 1u) << c.factor << c.division << c.color;
+        if (!c.accepted) EXPECT_EQ(dlg.m_fields.color, 7) << c.color;
+    }
+    EXPECT_EQ(dlg.m_fields.color, 15);
+    EXPECT_FLOAT_EQ(dlg.m_fields.bodyDivision, 5.0f);
+    EXPECT_EQ(dlg.m_fields.style, 1);
+    EXPECT_EQ(dlg.m_fields.styleText, QStringLiteral("1. Body plan above, different scale"));
+}
+
+// No private temporary folder can be made: the station file cannot be
+// created anywhere of ours, so the view is refused with the message, and
+// no station file is put anywhere else (such as the root folder).
+TEST_F(OffsetsViewTest, StationFileThatCannotBeCreatedRefusesTheView) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    ASSERT_NE(doc, nullptr);
+    const QStringList rootBefore = QDir::root().entryList({QStringLiteral("~VZF*")}, QDir::Files);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const QString notAFolder = Path(QStringLiteral("plain-file"));
+    ASSERT_TRUE(WriteAll(notAFolder, "x"));
+    ASSERT_TRUE(QDir(PrivateTempFolder()).removeRecursively());
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) {
+            asked = true;
+            dlg->reject();
+        }
+    });
+    COffsetsView *view = OpenOffsetsView(frame, doc);
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Can't open file ~VZFXXXXXX.3DA for output.\n Creation of offsets aborted."));
+    EXPECT_EQ(QDir::root().entryList({QStringLiteral("~VZF*")}, QDir::Files), rootBefore);
+    EXPECT_FALSE(OffsetsStateOf(doc).chosen);
+    EXPECT_FALSE(PrivateTempFolder().isEmpty());
 }

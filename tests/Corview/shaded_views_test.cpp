@@ -180,7 +180,15 @@ TEST_F(ShadedViewsTest, LegendRampRunsFromBlueAtTheBottomToRedAtTheTop) {
     const struct {
         double t;
         float r, g, b;
-    } ramp[] = {{0, 0, 0, 1}, {0.25, 0, 1, 1}, {0.375, 0, 1, 0.5}, {0.5, 0, 1, 0}, {0.75, 1, 1, 0}, {1, 1, 0, 0}};
+    } ramp[] = {{0, 0, 0, 1},
+                {0.25, 0, 1, 1},
+                {0.375, 0, 1, 0.5},
+                {0.5, 0, 1, 0},
+                {0.75, 1, 1, 0},
+                {1, 1, 0, 0},
+                // outside [0, 1]: the ends
+                {-0.5, 0, 0, 1},
+                {1.5, 1, 0, 0}};
     for (const auto &x : ramp) {
         RampColour(x.t, &r, &g, &b);
         EXPECT_NEAR(r, x.r, 1e-6) << x.t;
@@ -947,4 +955,97 @@ TEST_F(ShadedViewsTest, KindDialogOpensWithTheViewsKindAndChecksTheAngle) {
     // curvature is (1/R) pi^2 / (1 + pi^2).
     EXPECT_NEAR(std::fabs(v->Value(v->Nu() / 2, v->Nv() / 2)), M_PI * M_PI / (1 + M_PI * M_PI) / kR,
                 0.01 / kR);
+}
+
+// The legend pane stands left of the curvature view and its eleven labels
+// are written in black over the ramp, the lowest value near the bottom and
+// the highest at the top edge; a new range is drawn with the view's next
+// picture; a range of one value shows that value eleven times.
+TEST_F(ShadedViewsTest, LegendLabelsStandAtTheirRowsAndFollowTheRange) {
+    Open(ShapesModel());
+    CSurfaceCurvature *v = Curvature("sph", 2);
+    ASSERT_NE(v, nullptr);
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    CSurfLegend *legend = split->Legend();
+    WaitIdle();
+    EXPECT_LT(legend->mapTo(split, QPoint(0, 0)).x(), v->mapTo(split, QPoint(0, 0)).x());
+    EXPECT_GE(legend->width(), 77);
+    EXPECT_GT(v->width(), legend->width());
+
+    // Dark pixels in the band of label j (its top-left at x 5 and picture
+    // y h - ((j + 1) h / 11 - 5)): the ramp itself has none.
+    auto ink = [](const QImage &img, int top) {
+        int n = 0;
+        for (int y = std::max(0, top); y < std::min(img.height(), top + 12); ++y)
+            for (int x = 5; x < std::min(img.width(), 70); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() + c.green() + c.blue() < 200;
+            }
+        return n;
+    };
+    auto labelTop = [](int h, int j) { return h - ((j + 1) * h / 11 - 5); };
+    struct Case {
+        float low, high;
+        const char *bottom, *middle, *top;
+    } cases[] = {{-2.5f, 2.5f, "-2.50e+00", "0.00e+00", "2.50e+00"},
+                 {0.5f, 0.5f, "5.00e-01", "5.00e-01", "5.00e-01"},
+                 {1e-5f, 3e5f, "1.00e-05", "1.50e+05", "3.00e+05"}};
+    for (const Case &c : cases) {
+        legend->m_low = c.low;
+        legend->m_high = c.high;
+        v->RestartDrawing();
+        WaitIdle();
+        ASSERT_TRUE(legend->IsComplete()) << c.bottom;
+        EXPECT_EQ(legend->Label(0), QLatin1String(c.bottom));
+        EXPECT_EQ(legend->Label(5), QLatin1String(c.middle));
+        EXPECT_EQ(legend->Label(10), QLatin1String(c.top));
+        EXPECT_EQ(legend->PostDrawCounts()[0], 11);
+        const QImage img = legend->grabFramebuffer();
+        Keep(img, "legend_labels");
+        const int h = legend->PictureSize().height();
+        ASSERT_EQ(img.height(), h);
+        for (int j = 0; j <= 10; ++j)
+            EXPECT_GT(ink(img, labelTop(h, j)), 8) << c.bottom << " label " << j;
+        // Between two labels' bands the ramp is unwritten.
+        if (h / 11 > 35) EXPECT_EQ(ink(img, labelTop(h, 5) + 20), 0) << c.bottom;
+    }
+
+    // A frame of another height: the labels move with the rows.
+    const int oldHeight = legend->PictureSize().height();
+    split->showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(legend->PictureSize().height() != oldHeight, 120000);
+    WaitIdle();
+    ASSERT_TRUE(legend->IsComplete());
+    {
+        const QImage img = legend->grabFramebuffer();
+        const int h = legend->PictureSize().height();
+        ASSERT_EQ(img.height(), h);
+        for (int j = 0; j <= 10; ++j)
+            EXPECT_GT(ink(img, labelTop(h, j)), 8) << "resized, label " << j;
+    }
+
+    // The frame closed as its close button closes it: both panes go, the
+    // document lets the view go, and a change of the model reaches nothing
+    // that is gone.
+    QPointer<CSurfaceCurvature> view(v);
+    QPointer<CSurfLegend> legendGuard(legend);
+    const size_t views = doc->Views().size();
+    split->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull() && legendGuard.isNull(), 120000);
+    EXPECT_EQ(doc->Views().size(), views - 1);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    WaitIdle();
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+
+    // A legend with no curvature view draws no labels.
+    CSurfLegend alone;
+    alone.resize(96, 300);
+    alone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone, 120000));
+    alone.m_low = 0;
+    alone.m_high = 1;
+    alone.RestartDrawing();
+    WaitIdle();
+    EXPECT_EQ(alone.PostDrawCounts()[0], 0);
 }

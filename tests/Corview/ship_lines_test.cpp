@@ -6,6 +6,7 @@
 // of the model.
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/object_edit.h"
 #include "document/two_dd_drawing.h"
@@ -15,6 +16,7 @@
 #include "views/two_dd_view.h"
 
 #include "support/fixture.h"
+#include "support/menu_driver.h"
 
 #include <platform/file_dialog.h>
 
@@ -23,13 +25,18 @@
 #include <kxkernel/object.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 namespace {
 
@@ -386,6 +393,34 @@ TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
         EXPECT_EQ(sections.front(), c.first) << c.line;
         EXPECT_EQ(warnings.size(), c.warnings) << c.line;
     }
+    // More names than sections: the list grows; fewer: the later entries
+    // stay; a name of an object that is no contour (the hull) is skipped.
+    ShipLinesParams grown;
+    std::vector<kx_OBJ> one = {stations};
+    ApplyShipLinesPostLine(model, QStringLiteral("ShipLines 0 1 0 1 { waterlines stations }"), grown, one,
+                           nullptr);
+    EXPECT_EQ(one, (std::vector<kx_OBJ>{waterlines, stations}));
+    std::vector<kx_OBJ> two = {stations, stations};
+    ShipLinesParams p;
+    ApplyShipLinesPostLine(model, QStringLiteral("ShipLines 0 1 0 1 { hull waterlines }"), p, two, nullptr);
+    EXPECT_EQ(two, (std::vector<kx_OBJ>{waterlines, stations}));
+}
+
+// Of two "ShipLines" post lines the first is taken.
+TEST_F(ShipLinesTest, FirstShipLinesPostLineIsTaken) {
+    CVzfDoc *doc = OpenHull("ShipLines 0 3 4.0 1.0 { waterlines }\nShipLines 0 6 2.0 1.0 { stations }\n");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(FindModelPostLine(doc->Model(), QStringLiteral("ShipLines"))
+                    .startsWith(QLatin1String("ShipLines 0 3")));
+    ShipLinesParams seen;
+    ASSERT_TRUE(MakeShipLines(*doc, [&seen](ShipLinesParams &p) {
+        seen = p;
+        return true;
+    }));
+    EXPECT_EQ(seen.style, 3);
+    EXPECT_DOUBLE_EQ(seen.xbody, 4.0);
+    EXPECT_EQ(ShipLinesSections(*doc).front(), kx_GetObjectFromName(doc->Model(), "waterlines"));
+    EXPECT_TRUE(FindModelPostLine(doc->Model(), QStringLiteral("Animate")).isEmpty());
 }
 
 TEST_F(ShipLinesTest, SecondPreparationStartsFromTheLastParameters) {
@@ -478,6 +513,160 @@ TEST_F(ShipLinesTest, ModelWithoutContoursSaysTheDrawingIsEmpty) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QStringLiteral("SHIPLINS.3DA file is empty; ShipLines view will be too.\n"
                                                    "Likely cause: No visible surfaces or contours."));
+}
+
+// View/Ship Lines as the user meets it: the ShipLines Parameters dialog
+// shows what the model's post line gives (colour 4 turns monochrome on,
+// style 2 greys the body plan factor); a style chosen with the keyboard
+// and OK become the program's parameters, and the drawing is written to a
+// temporary "VZF" file.
+TEST_F(ShipLinesTest, ViewShipLinesAsksWithThePostLinesParameters) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")) +
+                                   "ShipLines 4 2 5.0 1.5 { waterlines }\n"));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    struct Seen {
+        QString factor, division, colour, style;
+        bool mono = false, wire = true, factorOn = true, divisionOn = false;
+    } seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *dlg = qobject_cast<CShipLinesDlg *>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        seen.factor = dlg->m_factorEdit->text();
+        seen.division = dlg->m_divisionEdit->text();
+        seen.colour = dlg->m_colorEdit->text();
+        seen.style = dlg->m_styleBox->currentText();
+        seen.mono = dlg->m_monochrome->isChecked();
+        seen.wire = dlg->m_wireColours->isChecked();
+        seen.factorOn = dlg->m_factorEdit->isEnabled();
+        seen.divisionOn = dlg->m_divisionEdit->isEnabled();
+        dlg->m_styleBox->setFocus();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(dlg->m_styleBox, Qt::Key_Down);
+        dlg->OnOK();
+    });
+    QAction *item = MenuItem(frame->menuBar(), QStringLiteral("View/Ship Lines"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(seen.factor, QStringLiteral("1.5"));
+    EXPECT_EQ(seen.division, QStringLiteral("5"));
+    EXPECT_EQ(seen.colour, QStringLiteral("4"));
+    EXPECT_TRUE(seen.mono);
+    EXPECT_FALSE(seen.wire);
+    EXPECT_EQ(seen.style, QStringLiteral("2. Body plan superimposed on profile"));
+    EXPECT_FALSE(seen.factorOn);
+    EXPECT_TRUE(seen.divisionOn);
+    const ShipLinesParams &p = ProgramShipLinesParams();
+    EXPECT_EQ(p.style, 6);
+    EXPECT_TRUE(p.monochrome);
+    EXPECT_EQ(p.colour, 4);
+    EXPECT_DOUBLE_EQ(p.bfac, 1.5);
+    EXPECT_DOUBLE_EQ(p.xbody, 5.0);
+    const QFileInfo drawing(ShipLinesDrawingPath(*doc));
+    EXPECT_TRUE(drawing.isFile());
+    EXPECT_TRUE(drawing.fileName().startsWith(QLatin1String("VZF")));
+    EXPECT_GT(drawing.size(), 81);
+    // Monochrome in colour 4: the lines' pens are colour 4 (the sheet's own
+    // marks keep theirs).
+    std::vector<Record2DD> records;
+    ASSERT_EQ(Read2DD(QFile::encodeName(drawing.filePath()).constData(), nullptr, &records), 0);
+    std::set<int> pens;
+    for (const Record2DD &r : records)
+        if (r.code == '1') pens.insert(int(r.x));
+    EXPECT_TRUE(pens.count(4)) << pens.size();
+    for (int pen : pens)
+        EXPECT_TRUE(pen == 4 || pen == 7) << pen;
+    const std::vector<kx_OBJ> sections = ShipLinesSections(*doc);
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ(sections.front(), kx_GetObjectFromName(doc->Model(), "waterlines"));
+    EXPECT_EQ(MessageTexts(), QStringList());
+}
+
+// What a preparation writes and keeps: only visible sections on a layer
+// that is on; each preparation replaces the previous drawing file by a new
+// one; Cancel leaves the program's parameters alone; a temporary folder
+// that cannot be made and a drawing file that cannot be written are said.
+TEST_F(ShipLinesTest, PreparationReplacesItsDrawingAndSaysWhatItCannotWrite) {
+    CVzfDoc *doc = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    kx_MODEL model = doc->Model();
+    kx_OBJ stations = kx_GetObjectFromName(model, "stations"),
+           waterlines = kx_GetObjectFromName(model, "waterlines");
+    ASSERT_NE(stations, nullptr);
+    ASSERT_NE(waterlines, nullptr);
+    auto has = [](const std::vector<kx_OBJ> &v, kx_OBJ o) {
+        return std::find(v.begin(), v.end(), o) != v.end();
+    };
+
+    // No temporary folder can be made: said, and still true.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const QString notAFolder = Path(QStringLiteral("plain-file"));
+    ASSERT_TRUE(WriteAll(notAFolder, "x"));
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    messages.clear();
+    EXPECT_TRUE(MakeShipLines(*doc, nullptr));
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Could not create file SHIPLINS.3DA.")});
+    EXPECT_TRUE(ShipLinesDrawingPath(*doc).isEmpty());
+
+    // A second document: its folder is made.
+    CVzfDoc *other = OpenHull();
+    ASSERT_NE(other, nullptr);
+    model = other->Model();
+    stations = kx_GetObjectFromName(model, "stations");
+    waterlines = kx_GetObjectFromName(model, "waterlines");
+    messages.clear();
+    ASSERT_TRUE(MakeShipLines(*other, nullptr));
+    EXPECT_TRUE(messages.empty());
+    const QString first = ShipLinesDrawingPath(*other);
+    EXPECT_TRUE(QFileInfo(first).isFile());
+    EXPECT_TRUE(has(ShipLinesSections(*other), stations));
+    EXPECT_TRUE(has(ShipLinesSections(*other), waterlines));
+
+    // Stations hidden, waterlines on a layer that is off: neither is a
+    // section; the old drawing is gone and a new one stands.
+    kx_SetObjectVis(stations, 0);
+    kx_SetObjectLayer(waterlines, 9);
+    kx_SetLayerState(model, 9, 0);
+    ASSERT_TRUE(MakeShipLines(*other, nullptr));
+    EXPECT_FALSE(has(ShipLinesSections(*other), stations));
+    EXPECT_FALSE(has(ShipLinesSections(*other), waterlines));
+    const QString second = ShipLinesDrawingPath(*other);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFile::exists(first));
+    kx_SetObjectVis(stations, 1);
+    kx_SetLayerState(model, 9, 1);
+
+    // Cancel: the program's parameters stay.
+    const ShipLinesParams before = ProgramShipLinesParams();
+    EXPECT_FALSE(MakeShipLines(*other, [](ShipLinesParams &p) {
+        p.style = 4;
+        p.bfac = 9;
+        return false;
+    }));
+    EXPECT_EQ(ProgramShipLinesParams().style, before.style);
+    EXPECT_DOUBLE_EQ(ProgramShipLinesParams().bfac, before.bfac);
+    EXPECT_EQ(ShipLinesDrawingPath(*other), second);
+
+    // The next drawing's name is taken by a folder: it cannot be written.
+    const QFileInfo at(second);
+    const QString next =
+        at.dir().filePath(QStringLiteral("VZF%1.2DD").arg(at.completeBaseName().mid(3).toInt() + 1));
+    ASSERT_TRUE(QDir().mkdir(next));
+    messages.clear();
+    EXPECT_TRUE(MakeShipLines(*other, nullptr));
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Could not open .2DD temp file for ShipLines.")});
+    EXPECT_TRUE(QFileInfo(next).isDir());
+    QDir().rmdir(next);
 }
 
 } // namespace

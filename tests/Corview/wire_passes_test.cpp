@@ -31,6 +31,8 @@
 #include <kxkernel/value_rules.h>
 #include <kxkernel/vecmath.h>
 
+#include <functional>
+
 #include <GL/gl.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -2027,4 +2029,137 @@ TEST_F(WirePassesTest, PorcupineGoesWithItsHiddenObject) {
         kx_SetLayerState(doc->Model(), 7, 0);
     });
     EXPECT_EQ(quills(), 0) << "on a layer turned off";
+}
+
+// Every profile kind against its closed form: a graph's values (a BGraph's
+// range also covers its control values), a relabel's values, the clearance
+// of a circle of radius 2 about the origin in z = 0 to the plane x = 3 and
+// to a flat surface at z = 1 (alone, as a composite and as a triangle
+// mesh), the breaks of a curve whose curvature jumps,
+// and the table's columns (the screen arc length from sample 0, the
+// parameter).
+TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
+    QByteArray text = kCircleModel;
+    QByteArray extra = "BGraph g / 2 { 0 1 0 } ;\nBGraph gn / 2 { 0 -2 0 } ;\n"
+                       "Relabel rl / 2 { 0 0.2 1 } ;\nXPlane pl 1 1 / 3 ;\n"
+                       "AbsPoint k0 12 1 / 0 0 0 ;\nAbsPoint k1 12 1 / 2 0 0 ;\nAbsPoint k2 12 1 / 2 2 0 ;\n"
+                       "AbsPoint k3 12 1 / 4 2 0 ;\nBCurve k 10 1 8x2 / * 2\n    { k0 k1 k2 k3 } ;\n"
+                       "AbsPoint v2 12 1 / 2 3 0 ;\nBCurve kink 10 1 8x2 / * 1\n    { k0 k1 v2 } ;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            extra += QStringLiteral("AbsPoint s%1%2 12 1 / %3 %4 1 ;\n")
+                         .arg(i)
+                         .arg(j)
+                         .arg(4 * i - 6)
+                         .arg(4 * j - 6)
+                         .toLatin1();
+    extra += "BSurf fl 11 3 4x2 4x2 0 / 3 3 4\n    {";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            extra += " s" + QByteArray::number(i) + QByteArray::number(j);
+    extra += " } ;\nCompSurf cs 1 1 1 / 0 200 -1 { fl } ;\n";
+    text.replace("EndModel;", extra + "EndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    for (const char *name : {"g", "gn", "rl", "pl", "k", "kink", "fl", "cs"}) {
+        ASSERT_NE(Obj(name), nullptr) << name;
+        ASSERT_EQ(kx_GetObjectError(Obj(name)), 0) << name;
+    }
+    // A triangle mesh of the flat surface, 4 x 4 cells.
+    {
+        SDAI ints{0, nullptr};
+        for (int v : {0, 0, 0, 4, 4, 0})
+            kx_AppendToSDAI(&ints, v);
+        SDARS sups{0, 0, 0, nullptr};
+        kx_AppendSuppToSDARS(&sups, Obj("fl"));
+        SDAS strs{0, nullptr};
+        ASSERT_NE(kx_ObjectConstruct(doc->Model(), "tm", kx_GetTypeNo("SurfTriMesh"), 1, 1, 0, 0.0, nullptr,
+                                     0, &ints, &sups, &strs, nullptr),
+                  nullptr);
+        ASSERT_EQ(kx_ForceValidTable(Obj("tm")), 1);
+    }
+    LookDownZ(view);
+    const int n = 40;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    double mn = 0, mx = 0;
+    struct Case {
+        const char *first, *second;
+        int kind;
+        std::function<double(double t, const double *p)> value;
+        double low, high;
+        double tol = 1e-6;
+    } cases[] = {
+        {"g", nullptr, 2, [](double t, const double *) { return 2 * t * (1 - t); }, 0, 1},
+        {"gn", nullptr, 2, [](double t, const double *) { return -4 * t * (1 - t); }, -2, 0},
+        {"rl", nullptr, 3, [](double t, const double *) { return 0.4 * t + 0.6 * t * t; }, 0, 1},
+        // signed by the side of the plane: the circle lies on its negative side
+        {"circ", "pl", 5, [](double, const double *p) { return p[0] - 3; }, -5, 0},
+        {"circ", "fl", 5, [](double, const double *) { return 1.0; }, 0, 1},
+        // the first face record of a composite of that surface: its foot is
+        // found only to a few parts in 1e4
+        {"circ", "cs", 5, [](double, const double *) { return 1.0; }, 0, 1, 1e-3},
+        {"circ", "tm", 5, [](double, const double *) { return 1.0; }, 0, 1, 1e-9},
+    };
+    for (const Case &c : cases) {
+        kx_OBJ pair[2] = {Obj(c.first), c.second ? Obj(c.second) : nullptr};
+        ASSERT_EQ(view->ComputeProfile(pair, c.kind, n, &table, &mn, &mx, &breaks, &codes), 1) << c.first;
+        for (int j = 0; j <= n; ++j) {
+            const double t = double(j) / n;
+            double p[3] = {0, 0, 0};
+            if (c.kind == 5) ASSERT_TRUE(kx_CurvePt(Obj(c.first), t, p));
+            EXPECT_NEAR(kx::A2(&table, j, 3), c.value(t, p), c.tol) << c.first << " " << j;
+            EXPECT_DOUBLE_EQ(kx::A2(&table, j, 2), t) << c.first << " " << j;
+        }
+        EXPECT_NEAR(mn, c.low, c.tol) << c.first;
+        EXPECT_NEAR(mx, c.high, c.tol) << c.first;
+        if (c.kind <= 3) {
+            // Graphs and relabels: the break lists are 0 and 1 only.
+            ASSERT_EQ(kx_UBound(&breaks, 1) - kx_LBound(&breaks, 1), 1) << c.first;
+            EXPECT_EQ(kx::A1(&breaks, kx_LBound(&breaks, 1)), 0.0);
+            EXPECT_EQ(kx::A1(&breaks, kx_UBound(&breaks, 1)), 1.0);
+        }
+    }
+    // Curvature of the curve whose second derivative jumps at t = 0.5: the
+    // break stands between 0 and 1 with its code; the arc length column
+    // starts at 0 at sample 0, minus the first step before it, and grows.
+    kx_OBJ k[2] = {Obj("k"), nullptr};
+    ASSERT_EQ(view->ComputeProfile(k, 0, n, &table, &mn, &mx, &breaks, &codes), 1);
+    EXPECT_EQ(kx::A2(&table, 0, 2), 0.0);
+    EXPECT_LT(kx::A2(&table, -1, 2), 0.0);
+    EXPECT_NEAR(-kx::A2(&table, -1, 2),
+                std::hypot(kx::A2(&table, 0, 0) - kx::A2(&table, -1, 0),
+                           kx::A2(&table, 0, 1) - kx::A2(&table, -1, 1)),
+                1e-9);
+    for (int j = 1; j <= n + 1; ++j)
+        EXPECT_GT(kx::A2(&table, j, 2), kx::A2(&table, j - 1, 2)) << j;
+    const int lo = kx_LBound(&breaks, 1), hi = kx_UBound(&breaks, 1);
+    ASSERT_EQ(kx_LBound(&codes, 1), lo);
+    ASSERT_EQ(kx_UBound(&codes, 1), hi);
+    EXPECT_EQ(kx::A1(&breaks, lo), 0.0);
+    EXPECT_EQ(kx::A1(&breaks, hi), 1.0);
+    EXPECT_EQ(kx::A1(&codes, lo), 0.0);
+    EXPECT_EQ(kx::A1(&codes, hi), 0.0);
+    std::vector<double> inner;
+    for (int i = lo + 1; i < hi; ++i)
+        inner.push_back(kx::A1(&breaks, i));
+    ASSERT_EQ(inner.size(), size_t(kx_NumCurveBreaks(Obj("k"), 2)));
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_NEAR(inner[0], 0.5, 1e-9);
+    // The curvature changes sign across the break (the curve turns left,
+    // then right), as the screen sees it.
+    EXPECT_LT(kx::A2(&table, n / 4, 3) * kx::A2(&table, 3 * n / 4, 3), 0);
+
+    // Velocity of the two straight legs 2 and 3 long, each run in half the
+    // parameter: 4, then 6; the kink is a break of the first derivative.
+    kx_OBJ kink[2] = {Obj("kink"), nullptr};
+    ASSERT_EQ(view->ComputeProfile(kink, 1, n, &table, &mn, &mx, &breaks, &codes), 1);
+    for (int j = 0; j <= n; ++j) {
+        if (j == n / 2) continue;
+        EXPECT_NEAR(kx::A2(&table, j, 3), j < n / 2 ? 4.0 : 6.0, 1e-6) << j;
+    }
+    EXPECT_EQ(mn, 0);
+    EXPECT_NEAR(mx, 6.0, 1e-6);
+    ASSERT_EQ(kx_UBound(&breaks, 1) - kx_LBound(&breaks, 1), 2);
+    EXPECT_NEAR(kx::A1(&breaks, kx_LBound(&breaks, 1) + 1), 0.5, 1e-9);
 }
