@@ -45,9 +45,11 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
     if (!CanEditModelFile() || !prompt) return ModelEditResult::Failed;
     BusyScope wait(Host());
     // A file of our own (mode 0600, a name no other process can take), gone
-    // when this scope ends, whatever happens.
-    QTemporaryFile temp(PrivateTempFolder() + QStringLiteral("/~VZFXXXXXX"));
-    if (!temp.open()) {
+    // when this scope ends, whatever happens; none when the private folder
+    // cannot be made (never the root folder an empty name would give).
+    const QString folder = PrivateTempFolder();
+    QTemporaryFile temp(folder + QStringLiteral("/~VZFXXXXXX"));
+    if (folder.isEmpty() || !temp.open()) {
         wait.restore();
         Host().Ask(QStringLiteral("Can't open the ~VZF for Save"));
         return ModelEditResult::Failed;

@@ -178,10 +178,12 @@ CFixedEditView *OpenReportView(CVzfDoc *doc, const QString &title, const QString
 
 CFixedEditView *OpenReportView(CVzfDoc *doc, const QString &title, const QByteArray &text) {
     // In the program's private temporary folder: nobody else can list, read
-    // or replace it.
-    QTemporaryFile temp(PrivateTempFolder() + QStringLiteral("/~VZFreportXXXXXX.txt"));
+    // or replace it; none when it cannot be made (an empty folder name
+    // would put the file in the root folder).
+    const QString folder = PrivateTempFolder();
+    QTemporaryFile temp(folder + QStringLiteral("/~VZFreportXXXXXX.txt"));
     temp.setAutoRemove(false);
-    if (!temp.open() || temp.write(text) != text.size() || !temp.flush()) {
+    if (folder.isEmpty() || !temp.open() || temp.write(text) != text.size() || !temp.flush()) {
         temp.remove();
         platform::MessageBox(QStringLiteral("Couldn't write the report to a temporary file."), {},
                              platform::MB_ICONERROR);

@@ -488,6 +488,46 @@ TEST_F(WorkspaceTest, ModelFileEditWhereTheTemporaryFileCannotBeWritten) {
     EXPECT_FALSE(doc->CanUndo());
 }
 
+// No private temporary folder can be made (TMPDIR names a plain file): the
+// model-file editor and a report window say so and put no file anywhere
+// else, such as the root folder an empty folder name would give.
+TEST_F(WorkspaceTest, NoPrivateTemporaryFolderPutsNoFileElsewhere) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    const QByteArray before = SavedText(doc);
+    const QStringList rootBefore = QDir::root().entryList({QStringLiteral("~VZF*")}, QDir::Files);
+    const QString notAFolder = Path(QStringLiteral("plain-file"));
+    ASSERT_TRUE(WriteAll(notAFolder, "x"));
+    ASSERT_TRUE(QDir(PrivateTempFolder()).removeRecursively());
+    messages.clear();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogShown = true;
+            dlg->reject();
+        }
+    });
+    frame->RunMenuCommand(32975);
+    QCoreApplication::processEvents();
+    const size_t afterEdit = messages.size();
+    CFixedEditView *report = OpenReportView(doc, QStringLiteral("Report"), QByteArray("text\n"));
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(afterEdit, 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Can't open the ~VZF for Save"));
+    EXPECT_EQ(report, nullptr);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, QStringLiteral("Couldn't write the report to a temporary file."));
+    EXPECT_EQ(QDir::root().entryList({QStringLiteral("~VZF*")}, QDir::Files), rootBefore);
+    EXPECT_EQ(SavedText(doc), before);
+    EXPECT_FALSE(PrivateTempFolder().isEmpty());
+}
+
 // The search as its buttons and keys drive it: up and down with wrapping,
 // case that matters, the caret's place as the start, nothing to look for,
 // the match placed ten lines down, and a replacement at the caret.
