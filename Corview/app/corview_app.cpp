@@ -143,7 +143,7 @@ void CWindowDocHost::ChildWindowAdded(CVzfDoc *doc) {
 void CWindowDocHost::UpdateCommandUI() { m_app.UpdateCommandUI(); }
 
 void CWindowDocHost::ParameterGroupsChanged() {
-    if (CMainFrame *frame = m_app.MainFrame()) RebuildModelParametersMenu(frame->menuBar(), m_app.ActiveDocument());
+    if (CMainFrame *frame = m_app.MainFrame()) RebuildModelParametersMenu(frame->menuBar(), frame->ActiveDocument());
 }
 
 void CWindowDocHost::AddToRecentFileList(const QString &path) {
