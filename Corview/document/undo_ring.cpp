@@ -182,8 +182,6 @@ bool CVzfDoc::ReadUndoImage(int step) {
     kx_MODEL old = m_model;
     m_model = fresh;
     kx_DestroyModel(old);
-    ReportHeaderErrors();
-    m_headerErrors.clear();
     kx_SetModelFilename(m_model, fileName);
     kx_SetUseEvalTable(m_model, tableMode);
 
@@ -208,6 +206,10 @@ bool CVzfDoc::ReadUndoImage(int step) {
     RefreshAllViews(nullptr, HINT_RELOADED, nullptr);
     m_changeCounter += step;
     m_modified = m_changeCounter != 0;
+    // The box runs the event loop: it comes up only once every view holds
+    // the objects of the model just read, never those of the one destroyed.
+    ReportHeaderErrors();
+    m_headerErrors.clear();
     return true;
 }
 
