@@ -80,7 +80,11 @@ int CVzfDoc::SaveUndoImage() {
     m_undoAge[chosen] = 10;
     m_undoLayer[chosen] = m_currentLayer;
     const QString name = UndoSlotPath(chosen);
-    const int rc = kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0);
+    int rc = 0;
+    {
+        ModelWriteScope atRest(*this);
+        rc = kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0);
+    }
     if (rc != 0) {
         // The slot holds no usable image: empty it, so that Undo goes back to
         // the newest image that was written and Redo never reaches this one.
