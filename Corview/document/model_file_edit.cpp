@@ -57,7 +57,12 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
     temp.close();
     const QString name = temp.fileName();
     const QByteArray cname = QFile::encodeName(name);
-    if (kx_SaveModelToFile(cname.constData(), m_model, 1, 0) != 0) {
+    int written = 0;
+    {
+        ModelWriteScope atRest(*this);
+        written = kx_SaveModelToFile(cname.constData(), m_model, 1, 0);
+    }
+    if (written != 0) {
         wait.restore();
         Host().Ask(QStringLiteral("Can't open the ~VZF for Save"));
         return ModelEditResult::Failed;

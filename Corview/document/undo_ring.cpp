@@ -80,7 +80,11 @@ int CVzfDoc::SaveUndoImage() {
     m_undoAge[chosen] = 10;
     m_undoLayer[chosen] = m_currentLayer;
     const QString name = UndoSlotPath(chosen);
-    const int rc = kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0);
+    int rc = 0;
+    {
+        ModelWriteScope atRest(*this);
+        rc = kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0);
+    }
     if (rc != 0) {
         // The slot holds no usable image: empty it, so that Undo goes back to
         // the newest image that was written and Redo never reaches this one.
@@ -182,8 +186,6 @@ bool CVzfDoc::ReadUndoImage(int step) {
     kx_MODEL old = m_model;
     m_model = fresh;
     kx_DestroyModel(old);
-    ReportHeaderErrors();
-    m_headerErrors.clear();
     kx_SetModelFilename(m_model, fileName);
     kx_SetUseEvalTable(m_model, tableMode);
 
@@ -208,6 +210,10 @@ bool CVzfDoc::ReadUndoImage(int step) {
     RefreshAllViews(nullptr, HINT_RELOADED, nullptr);
     m_changeCounter += step;
     m_modified = m_changeCounter != 0;
+    // The box runs the event loop: it comes up only once every view holds
+    // the objects of the model just read, never those of the one destroyed.
+    ReportHeaderErrors();
+    m_headerErrors.clear();
     return true;
 }
 

@@ -730,7 +730,11 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
             leftOut.push_back(o);
         }
     KXStreamWriter writer{&file, &SaveWrite};
-    const int ok = m_model ? kx_WriteModel(&writer, m_model, 1, 1) : 0;
+    int ok = 0;
+    if (m_model) {
+        ModelWriteScope atRest(*this);
+        ok = kx_WriteModel(&writer, m_model, 1, 1);
+    }
     for (kx_OBJ o : leftOut)
         kx_SetObjectFormatted(o, 1);
     // The writer contracted the tracked components for the file; the

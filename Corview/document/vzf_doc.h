@@ -354,6 +354,12 @@ signals:
     // system cannot name).
     void objectDestroyed(void *object);
     void objectReplaced(void *oldObject, void *newObject);
+    // A file is about to be written from the model, and has been: a tool
+    // that moves objects for show only (the parameter animation) puts them
+    // where the model keeps them for the write and takes them up again
+    // after it, so that the file holds the model as it stays.
+    void aboutToWriteModel();
+    void modelWritten();
     // The model was closed (not reloaded by an undo): tools that hold its
     // objects by name let go of them.
     void contentsDeleted();
@@ -448,3 +454,16 @@ QString KernelDateTime();
 QString HistoryLine(int hour, int minute, int second, const QString &text);
 // Copies src over dst through a temporary file beside dst; false on failure.
 bool CopyFileOver(const QString &src, const QString &dst);
+
+// Tells the document's tools that a file is written from the model while
+// it lives (see aboutToWriteModel).
+class ModelWriteScope {
+public:
+    explicit ModelWriteScope(CVzfDoc &doc) : m_doc(doc) { emit m_doc.aboutToWriteModel(); }
+    ~ModelWriteScope() { emit m_doc.modelWritten(); }
+    ModelWriteScope(const ModelWriteScope &) = delete;
+    ModelWriteScope &operator=(const ModelWriteScope &) = delete;
+
+private:
+    CVzfDoc &m_doc;
+};

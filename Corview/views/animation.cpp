@@ -172,6 +172,9 @@ void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
     }
     m_view = view;
     m_doc = doc;
+    m_holdDepth = 0;
+    m_holdConnection = connect(doc, &CVzfDoc::aboutToWriteModel, this, [this] { HoldForWrite(); });
+    m_resumeConnection = connect(doc, &CVzfDoc::modelWritten, this, [this] { ResumeAfterWrite(); });
     // The objects that depend on the animated ones may go into error and
     // out of it at every step: they are told once, when the animation
     // stops, not by a history line and a beep at each step.
@@ -214,13 +217,38 @@ void CAnimation::Step(double now) {
     const double e = now - st.startTime;
     for (size_t i = 0; i < st.objects.size(); ++i)
         kx_SetObjectReal(st.objects[i], 0, AnimatedParameter(st.starts[i], st.periods[i], e));
-    SDAH list{0, nullptr};
-    for (kx_OBJ o : st.refresh)
-        kx_AppendToSDAH(&list, o);
-    kx_InvalidateObjects(&list);
-    kx_RedimSDAH(&list, 0);
+    InvalidateRefreshList();
     m_doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
     if (ViewHost *host = ViewHost::Current()) host->RunPendingIdleWork();
+}
+
+void CAnimation::InvalidateRefreshList() {
+    if (!m_doc) return;
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : AnimationOf(m_doc.data()).refresh)
+        if (o) kx_AppendToSDAH(&list, o);
+    kx_InvalidateObjects(&list);
+    kx_RedimSDAH(&list, 0);
+}
+
+void CAnimation::HoldForWrite() {
+    if (!m_doc || m_holdDepth++ > 0) return;
+    AnimationState &st = AnimationOf(m_doc.data());
+    m_shownParameters.assign(st.objects.size(), 0.0);
+    for (size_t i = 0; i < st.objects.size(); ++i)
+        if (st.objects[i]) {
+            kx_GetObjectReal(st.objects[i], 0, &m_shownParameters[i]);
+            kx_SetObjectReal(st.objects[i], 0, st.starts[i]);
+        }
+    InvalidateRefreshList();
+}
+
+void CAnimation::ResumeAfterWrite() {
+    if (!m_doc || m_holdDepth == 0 || --m_holdDepth > 0) return;
+    AnimationState &st = AnimationOf(m_doc.data());
+    for (size_t i = 0; i < st.objects.size() && i < m_shownParameters.size(); ++i)
+        if (st.objects[i]) kx_SetObjectReal(st.objects[i], 0, m_shownParameters[i]);
+    InvalidateRefreshList();
 }
 
 QDialog *CAnimation::StopDialog() const { return m_stopDlg; }
@@ -228,6 +256,9 @@ QDialog *CAnimation::StopDialog() const { return m_stopDlg; }
 void CAnimation::Stop() {
     m_timer.stop();
     m_running = false;
+    disconnect(m_holdConnection);
+    disconnect(m_resumeConnection);
+    m_holdDepth = 0;
     CStopDlg *dlg = m_stopDlg;
     m_stopDlg = nullptr;
     disconnect(m_stopPressed);

@@ -5,7 +5,9 @@
 // errors of the objects that follow are held; when it stops, every
 // animated object goes back to where it started, what is then in error is
 // told once, and the copy intervals of the views (WFRepaint,
-// RenderBltGranularity) get their values back. One model animates at a
+// RenderBltGranularity) get their values back. A file written from the
+// model while it runs (a save, an undo image) holds the objects where they
+// started, as the model has them once stopped. One model animates at a
 // time.
 #pragma once
 
@@ -78,6 +80,11 @@ private:
     CAnimation();
     void Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent);
     void SetAnimatingFlag(bool value);
+    // While a file is written from the animated model its objects stand
+    // where they started (where Stop puts them), and then go on.
+    void HoldForWrite();
+    void ResumeAfterWrite();
+    void InvalidateRefreshList();
 
     bool m_running = false;
     QPointer<CStopDlg> m_stopDlg;
@@ -88,4 +95,7 @@ private:
     int m_savedBltGranularity = 0;
     int m_undoWasSuspended = 0;
     QTimer m_timer;
+    QMetaObject::Connection m_holdConnection, m_resumeConnection;
+    std::vector<double> m_shownParameters; // where the steps had put them
+    int m_holdDepth = 0;
 };

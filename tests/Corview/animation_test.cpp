@@ -745,3 +745,50 @@ TEST_F(AnimationTest, RunsFromTheOffsetsView) {
     EXPECT_FALSE(CAnimation::Instance().Running());
     EXPECT_NEAR(Param("b2"), 0.2, 1e-12);
 }
+
+// File/Save while the beads run: the file holds the beads where they
+// started, as the model has them once the animation stops (the steps are
+// no change of the model), and the animation goes on from where it was.
+TEST_F(AnimationTest, SaveWhileRunningWritesTheModelAsItStops) {
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b1"), 1);
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.accept();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    ASSERT_TRUE(doc->IsModified());
+    const double t0 = AnimationOf(doc).startTime;
+    CAnimation::Instance().Step(t0 + 2.0);
+    ASSERT_NEAR(Param("b1"), 0.25, 1e-9);
+
+    // The parameter a model file gives a bead, read by the kernel's reader.
+    auto inFile = [](const QString &file, const char *name) {
+        kx_MODEL m = nullptr;
+        double v = -1;
+        if (kx_LoadModelFromFile(QFile::encodeName(file).constData(), nullptr, &m) == 0)
+            if (kx_OBJ o = kx_GetObjectFromName(m, name)) kx_GetObjectReal(o, 0, &v);
+        if (m) kx_DestroyModel(m);
+        return v;
+    };
+    frame->RunMenuCommand(57603);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NEAR(inFile(doc->GetPathName(), "b1"), 0.75, 1e-12);
+    EXPECT_NEAR(inFile(doc->GetPathName(), "b2"), 0.2, 1e-12);
+    // The animation runs on from the place the steps had reached.
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b1"), 0.25, 1e-9);
+    CAnimation::Instance().Step(t0 + 3.0);
+    EXPECT_NEAR(Param("b1"), 0.5, 1e-9);
+
+    // Stopped, the model is the file: nothing to save.
+    frame->RunMenuCommand(33243);
+    ASSERT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b1"), inFile(doc->GetPathName(), "b1"), 1e-12);
+    EXPECT_FALSE(doc->IsModified());
+}

@@ -935,3 +935,44 @@ TEST_F(UndoHistoryTest, RedoDuringANudgeGivesTheNudgeUp) {
     EXPECT_EQ(after, images);
     answer = platform::IDNO;
 }
+
+// Undo to an image whose header the reader warns about: the box that tells
+// of it runs the event loop, so the views paint while it is up. They paint
+// the model just read (the old one is gone by then): the wireframe view
+// shows the undone picture under the box, the same as once it is closed.
+TEST_F(UndoHistoryTest, ViewsDrawTheReloadedModelWhileTheHeaderBoxIsUp) {
+    Start();
+    const QImage shown = view->grabFramebuffer();
+    Hide("k");
+    Settle();
+    const QImage hidden = view->grabFramebuffer();
+    ASSERT_NE(hidden, shown) << "hiding a curve changed nothing in the view";
+    // Every image's header with a units line the reader refuses.
+    for (int i = 0; i < CVzfDoc::kUndoSlots; ++i) {
+        const QString image = doc->UndoSlotPath(i);
+        QByteArray bytes = ReadAll(image);
+        if (bytes.isEmpty()) continue;
+        bytes.replace("Units: m kg", "Units: zz zz");
+        ASSERT_TRUE(WriteAll(image, bytes));
+    }
+    QStringList told;
+    QImage underBox;
+    kx_MODEL modelUnderBox = nullptr;
+    platform::SetMessageBoxHook([&](const platform::MessageRecord &r) {
+        told << r.text;
+        modelUnderBox = doc->Model();
+        // The box's own event loop: the view draws what it was told of.
+        Settle();
+        underBox = view->grabFramebuffer();
+        return int(platform::IDOK);
+    });
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("model file header"))) << told.front().toStdString();
+    EXPECT_EQ(Hidden(), 0);
+    EXPECT_EQ(modelUnderBox, doc->Model());
+    const QImage after = view->grabFramebuffer();
+    EXPECT_NE(after, hidden);
+    EXPECT_EQ(underBox, after) << "the view under the box did not show the undone model";
+}

@@ -1136,10 +1136,9 @@ TEST_F(WirePassesTest, ProfileBarClosesWhenUndoGivesItsNameToAnotherKind) {
 }
 
 // Undo whose image has a fault in its header: the box that tells of it
-// comes up after the old model is gone and before the bar has found its
-// objects again. The bar then draws nothing (its handles are of the old
-// model), and draws its graph again once the reload is done.
-TEST_F(WirePassesTest, ProfileBarDrawsNothingWhileTheModelIsReloaded) {
+// comes up once the reload is done, so the bar has found its objects again
+// in the model just read and draws its graph under the box.
+TEST_F(WirePassesTest, ProfileBarDrawsTheReloadedModelUnderTheHeaderBox) {
     QByteArray text = SmallModelText();
     text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
@@ -1172,9 +1171,11 @@ TEST_F(WirePassesTest, ProfileBarDrawsNothingWhileTheModelIsReloaded) {
         ASSERT_TRUE(WriteAll(image, bytes));
     }
     int inkDuringBox = -1;
+    kx_OBJ graphDuringBox = nullptr;
     QStringList told;
     platform::SetMessageBoxHook([&](const platform::MessageRecord &r) {
         told << r.text;
+        graphDuringBox = bar->m_objects[0];
         inkDuringBox = ink();
         return int(platform::IDOK);
     });
@@ -1183,7 +1184,8 @@ TEST_F(WirePassesTest, ProfileBarDrawsNothingWhileTheModelIsReloaded) {
     QCoreApplication::processEvents();
     ASSERT_FALSE(told.isEmpty()) << "no box told of the header";
     EXPECT_TRUE(told.front().contains(QStringLiteral("model file header"))) << told.front().toStdString();
-    EXPECT_EQ(inkDuringBox, 0);
+    EXPECT_EQ(graphDuringBox, Obj("g"));
+    EXPECT_GT(inkDuringBox, 0);
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->m_objects[0], Obj("g"));
     EXPECT_GT(ink(), 0);
