@@ -37,7 +37,7 @@ bool WriteWhole(const QString &path, const QByteArray &data) {
 
 } // namespace
 
-bool CVzfDoc::CanEditModelFile() const { return m_model && !ReloadBlocked() && !m_dragInProgress; }
+bool CVzfDoc::CanEditModelFile() const { return m_model && !ReloadBlocked() && !LiveEditUnderway(); }
 
 ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
     // Not while an edit waits for supports or a drag runs: the model would

@@ -128,6 +128,11 @@ public:
     // True while Undo and Redo must wait: a create or edit is pending or an
     // animation runs (its Stop window is up).
     bool ReloadBlocked() const;
+    // True while the user moves objects live: a mouse drag, a keyboard
+    // nudge or a value edit in the profile bar (each one change, written
+    // when it ends). Reloading the model from its edited text would drop
+    // the change under way.
+    bool LiveEditUnderway() const { return m_dragInProgress || m_nudging || m_trapErrors; }
     void OnEditUndo();
     void OnEditRedo();
     int UndoAge(int slot) const { return m_undoAge[slot]; }
