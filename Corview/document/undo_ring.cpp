@@ -125,11 +125,11 @@ bool CVzfDoc::CanRedo() const {
     return false;
 }
 
-void CVzfDoc::ReadUndoImage(int step) {
+bool CVzfDoc::ReadUndoImage(int step) {
     int slot = -1;
     for (int i = 0; i < kUndoSlots; ++i)
         if (m_undoAge[i] != -1 && m_undoAge[i] == current_level + step) slot = i;
-    if (slot < 0 || !m_model) return;
+    if (slot < 0 || !m_model) return false;
     BusyScope wait(Host());
     const int tableMode = kx_GetUseEvalTable(m_model, 0);
     char fileName[260] = {0};
@@ -140,13 +140,18 @@ void CVzfDoc::ReadUndoImage(int step) {
     const QString name = UndoSlotPath(slot);
     const std::vector<int> savedHeaderErrors = m_headerErrors;
     m_headerErrors.clear();
+    const int savedErrorDuringLoad = m_errorDuringLoad;
     m_loading = 1;
     m_errorDuringLoad = 0;
+    HoldObjectErrors();
     kx_MODEL fresh = nullptr;
     const int rc = kx_LoadModelFromFile(QFile::encodeName(name).constData(), this, &fresh);
     m_loading = 0;
     if (rc != 0) {
+        // The errors of the unread image are not the model's.
         if (fresh) kx_DestroyModel(fresh);
+        ReleaseHeldObjectErrors(false);
+        m_errorDuringLoad = savedErrorDuringLoad;
         m_headerErrors = savedHeaderErrors;
         wait.restore();
         Host().Ask(
@@ -154,7 +159,7 @@ void CVzfDoc::ReadUndoImage(int step) {
                            "files, and contact Norvane for assistance.\n")
                 .arg(rc) +
             QStringLiteral("The model in memory was kept as it was.\n"));
-        return;
+        return false;
     }
     current_level += step;
     RefreshAllViews(nullptr, HINT_ABOUT_TO_RELOAD, nullptr);
@@ -175,6 +180,7 @@ void CVzfDoc::ReadUndoImage(int step) {
     kx_MODEL old = m_model;
     m_model = fresh;
     kx_DestroyModel(old);
+    ReleaseHeldObjectErrors(true);
     ReportHeaderErrors();
     m_headerErrors.clear();
     kx_SetModelFilename(m_model, fileName);
@@ -201,16 +207,15 @@ void CVzfDoc::ReadUndoImage(int step) {
     RefreshAllViews(nullptr, HINT_RELOADED, nullptr);
     m_changeCounter += step;
     m_modified = m_changeCounter != 0;
+    return true;
 }
 
 void CVzfDoc::OnEditUndo() {
     if (!CanUndo()) return;
-    ReadUndoImage(-1);
-    WriteHistory(QStringLiteral("Edit/Undo"));
+    if (ReadUndoImage(-1)) WriteHistory(QStringLiteral("Edit/Undo"));
 }
 
 void CVzfDoc::OnEditRedo() {
     if (!CanRedo()) return;
-    ReadUndoImage(+1);
-    WriteHistory(QStringLiteral("Edit/Redo"));
+    if (ReadUndoImage(+1)) WriteHistory(QStringLiteral("Edit/Redo"));
 }

@@ -119,7 +119,8 @@ public:
 
     // Undo ring.
     int SaveUndoImage();
-    void ReadUndoImage(int step);
+    // False when the image could not be read: the model stays as it was.
+    bool ReadUndoImage(int step);
     void DeleteUndoFiles();
     bool UndoSlotFileName(QString &out);
     QString UndoSlotPath(int slot);
@@ -388,6 +389,21 @@ private:
     QString m_currentFolder;
     int m_errorDuringLoad = 0;
     int m_loading = 0;
+    // Object errors and read reports that come while a model is read into
+    // a new model that may yet be thrown away (an undo image, an edited
+    // model text): their history lines and beeps wait until the new model
+    // replaces the old.
+    struct HeldObjectError {
+        QString line;
+        bool inError;
+    };
+    bool m_holdObjectErrors = false;
+    int m_heldRecordError = 0;
+    std::vector<HeldObjectError> m_heldObjectErrors;
+    void HoldObjectErrors();
+    // Writes the held errors when the new model was taken, drops them when
+    // it was thrown away.
+    void ReleaseHeldObjectErrors(bool taken);
     double m_specificWeight = 0.0;
     int m_undoEnabled = 1;
     int m_updating = 0;
