@@ -37,7 +37,7 @@ bool WriteWhole(const QString &path, const QByteArray &data) {
 
 } // namespace
 
-bool CVzfDoc::CanEditModelFile() const { return m_model && !ReloadBlocked() && !m_dragInProgress; }
+bool CVzfDoc::CanEditModelFile() const { return m_model && !ReloadBlocked() && !LiveEditUnderway(); }
 
 ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
     // Not while an edit waits for supports or a drag runs: the model would
@@ -105,12 +105,15 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
         m_readReports.clear();
         m_errorDuringLoad = 0;
         m_loading = 1;
+        HoldObjectErrors();
         kx_MODEL fresh = nullptr;
         const int rc = kx_LoadModelFromFile(cname.constData(), this, &fresh);
         m_loading = 0;
         if (rc != 0) {
             // The old model stays; the user corrects the text or cancels.
+            // The object errors of the refused text are not the model's.
             if (fresh) kx_DestroyModel(fresh);
+            ReleaseHeldObjectErrors(false);
             m_headerErrors.clear();
             QString report = QStringLiteral("Error #%1 reading file. Please correct the error or cancel the edit.")
                                  .arg(rc);
@@ -121,6 +124,7 @@ ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
             Host().Ask(report);
             continue;
         }
+        ReleaseHeldObjectErrors(true);
         ReportHeaderErrors();
         SetCurrentSelectionSet(0);
         // Remember by name what must survive the replacement.

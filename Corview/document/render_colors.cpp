@@ -17,10 +17,15 @@
 
 namespace {
 
-// One coloured surface: its name (the table outlives a reload of the model,
-// when every handle changes) and its table of 32-bit colour components.
+// One coloured surface: its handle, followed through renames and
+// replacements; its names, the newest first, by which it is found again
+// when the model is reloaded (every handle changes then, and an undone
+// rename brings an older name back); and its table of 32-bit colour
+// components. A surface that was destroyed keeps its table without a handle
+// until a reload brings an object of one of its names back.
 struct ColourTable {
-    QByteArray name;
+    kx_OBJ object = nullptr;
+    QList<QByteArray> names;
     s_Array table{};
     ColourTable() { kx_InitializeArray(&table, kx_ARRAY_INT); }
     ~ColourTable() { kx_Redim(&table, 0); }
@@ -34,16 +39,35 @@ class RenderColorStore : public QObject {
 public:
     explicit RenderColorStore(CVzfDoc *doc) : QObject(doc) {
         setObjectName(QStringLiteral("RenderColorStore"));
-        // A deleted surface takes its colours with it: a surface made later
-        // under its name does not find them. (An edit that replaces a
-        // surface keeps its name, and so its colours.)
-        connect(doc, &CVzfDoc::objectDestroyed, this, [this](void *gone) {
-            const char *name = kx_GetObjectName(static_cast<kx_OBJ>(gone));
-            if (!name) return;
-            const QByteArray n(name);
-            tables.erase(std::remove_if(tables.begin(), tables.end(),
-                                        [&n](const std::unique_ptr<ColourTable> &t) { return t->name == n; }),
-                         tables.end());
+        connect(doc, &CVzfDoc::objectDestroyed, this, [this](void *object) {
+            for (auto &t : tables)
+                if (t->object == object) t->object = nullptr;
+        });
+        connect(doc, &CVzfDoc::objectReplaced, this, [this](void *oldObject, void *newObject) {
+            for (auto &t : tables)
+                if (t->object == oldObject) t->object = static_cast<kx_OBJ>(newObject);
+        });
+        // The names as they are when the model goes: a surface renamed since
+        // the file was read is found by its new name.
+        connect(doc, &CVzfDoc::aboutToReplaceModel, this, [this] {
+            for (auto &t : tables) {
+                if (!t->object) continue;
+                const QByteArray now = kx_GetObjectName(t->object);
+                t->names.removeAll(now);
+                t->names.prepend(now);
+            }
+        });
+        connect(doc, &CVzfDoc::modelReplaced, this, [this, doc] {
+            for (auto &t : tables) {
+                t->object = nullptr;
+                for (const QByteArray &name : t->names) {
+                    kx_OBJ o = doc->Model() ? kx_GetObjectFromName(doc->Model(), name.constData()) : nullptr;
+                    if (o && kx_GetTypeClass(kx_GetObjectType(o)) == KX_CLASS_SURFACE) {
+                        t->object = o;
+                        break;
+                    }
+                }
+            }
         });
     }
     std::vector<std::unique_ptr<ColourTable>> tables;
@@ -127,7 +151,8 @@ int ReadRenderColors(CVzfDoc *doc, const QString &path, QString *error) {
                                   .arg(nu)
                                   .arg(nv));
             table = std::make_unique<ColourTable>();
-            table->name = name;
+            table->object = object;
+            table->names = {name};
             if (kx_Redim(&table->table, 3, int(first), int(lastU), int(first), int(lastV), 0, 2) != 0)
                 return refuse(QStringLiteral("there is not enough memory for the colors of %1.")
                                   .arg(QString::fromLatin1(name)));
@@ -164,10 +189,8 @@ int GetRenderColorCount(const CVzfDoc *doc) {
 int GetRenderColors(const CVzfDoc *doc, kx_OBJ surface, const s_Array **table) {
     const RenderColorStore *s = StoreOf(doc, false);
     if (!s || !surface || !doc->Model()) return 0;
-    const char *name = kx_GetObjectName(surface);
-    if (!name || kx_GetObjectFromName(doc->Model(), name) != surface) return 0;
     for (const auto &t : s->tables) {
-        if (t->name != name) continue;
+        if (t->object != surface) continue;
         int uDiv = 0, uSub = 0, vDiv = 0, vSub = 0, fifth = 0;
         if (!kx_SurfDivn(surface, 1, &uDiv, &uSub, &vDiv, &vSub, &fifth)) return 0;
         if (kx_UBound(&t->table, 1) != uDiv * uSub || kx_UBound(&t->table, 2) != vDiv * vSub) return 0;

@@ -151,13 +151,18 @@ bool CVzfDoc::ReadUndoImage(int step) {
     const QString name = UndoSlotPath(slot);
     const std::vector<int> savedHeaderErrors = m_headerErrors;
     m_headerErrors.clear();
+    const int savedErrorDuringLoad = m_errorDuringLoad;
     m_loading = 1;
     m_errorDuringLoad = 0;
+    HoldObjectErrors();
     kx_MODEL fresh = nullptr;
     const int rc = kx_LoadModelFromFile(QFile::encodeName(name).constData(), this, &fresh);
     m_loading = 0;
     if (rc != 0) {
+        // The errors of the unread image are not the model's.
         if (fresh) kx_DestroyModel(fresh);
+        ReleaseHeldObjectErrors(false);
+        m_errorDuringLoad = savedErrorDuringLoad;
         m_headerErrors = savedHeaderErrors;
         wait.restore();
         Host().Ask(
@@ -186,6 +191,7 @@ bool CVzfDoc::ReadUndoImage(int step) {
     kx_MODEL old = m_model;
     m_model = fresh;
     kx_DestroyModel(old);
+    ReleaseHeldObjectErrors(true);
     kx_SetModelFilename(m_model, fileName);
     kx_SetUseEvalTable(m_model, tableMode);
 

@@ -373,19 +373,44 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
         return;
     }
     const int code = kx_GetObjectError(object);
-    WriteHistory(QStringLiteral("Error %1 %2 %3")
-                     .arg(kx_GetErrorNumber(code))
-                     .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))))
-                     .arg(QString::fromLatin1(kx_GetObjectName(object))));
+    const QString line = QStringLiteral("Error %1 %2 %3")
+                             .arg(kx_GetErrorNumber(code))
+                             .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))))
+                             .arg(QString::fromLatin1(kx_GetObjectName(object)));
     // The kernel also reports an error that clears: the views hear of it
     // (an open Errors view drops its line), but nothing comes up or beeps.
     const bool inError = code != 0;
     if (inError) m_errorDuringLoad = 1;
+    if (m_holdObjectErrors) {
+        m_heldObjectErrors.push_back({line, inError});
+        return;
+    }
+    WriteHistory(line);
     if (!m_loading) {
         if (inError) emit errorViewWanted();
         RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
     }
     if (inError && Env().settings.beepOnError) Host().Beep(kAskWarning);
+}
+
+void CVzfDoc::HoldObjectErrors() {
+    m_heldObjectErrors.clear();
+    m_heldRecordError = m_recordError;
+    m_holdObjectErrors = true;
+}
+
+void CVzfDoc::ReleaseHeldObjectErrors(bool taken) {
+    m_holdObjectErrors = false;
+    std::vector<HeldObjectError> held;
+    held.swap(m_heldObjectErrors);
+    if (!taken) {
+        m_recordError = m_heldRecordError;
+        return;
+    }
+    for (const HeldObjectError &e : held) {
+        WriteHistory(e.line);
+        if (e.inError && Env().settings.beepOnError) Host().Beep(kAskWarning);
+    }
 }
 
 void CVzfDoc::ShowErrorView() {
@@ -414,10 +439,14 @@ QString CVzfDoc::LoadFailureText(int rc, const std::vector<std::pair<int, int>> 
 
 void CVzfDoc::AddReadErrorLine(int code, const char *typeName, const char *objectName) {
     if (m_recordError == 0) m_recordError = code;
-    WriteHistory(QStringLiteral(" Read error %1 %2 %3")
-                     .arg(kx_GetErrorNumber(code))
-                     .arg(QString::fromLatin1(typeName ? typeName : "NULL"))
-                     .arg(QString::fromLatin1(objectName ? objectName : "NULL")));
+    const QString line = QStringLiteral(" Read error %1 %2 %3")
+                             .arg(kx_GetErrorNumber(code))
+                             .arg(QString::fromLatin1(typeName ? typeName : "NULL"))
+                             .arg(QString::fromLatin1(objectName ? objectName : "NULL"));
+    if (m_holdObjectErrors)
+        m_heldObjectErrors.push_back({line, false});
+    else
+        WriteHistory(line);
 }
 
 int CVzfDoc::ReportHeaderErrors() {

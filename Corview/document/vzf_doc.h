@@ -131,6 +131,11 @@ public:
     // True while Undo and Redo must wait: a create or edit is pending or an
     // animation runs (its Stop window is up).
     bool ReloadBlocked() const;
+    // True while the user moves objects live: a mouse drag, a keyboard
+    // nudge or a value edit in the profile bar (each one change, written
+    // when it ends). Reloading the model from its edited text would drop
+    // the change under way.
+    bool LiveEditUnderway() const { return m_dragInProgress || m_nudging || m_trapErrors; }
     void OnEditUndo();
     void OnEditRedo();
     int UndoAge(int slot) const { return m_undoAge[slot]; }
@@ -397,6 +402,21 @@ private:
     QString m_currentFolder;
     int m_errorDuringLoad = 0;
     int m_loading = 0;
+    // Object errors and read reports that come while a model is read into
+    // a new model that may yet be thrown away (an undo image, an edited
+    // model text): their history lines and beeps wait until the new model
+    // replaces the old.
+    struct HeldObjectError {
+        QString line;
+        bool inError;
+    };
+    bool m_holdObjectErrors = false;
+    int m_heldRecordError = 0;
+    std::vector<HeldObjectError> m_heldObjectErrors;
+    void HoldObjectErrors();
+    // Writes the held errors when the new model was taken, drops them when
+    // it was thrown away.
+    void ReleaseHeldObjectErrors(bool taken);
     double m_specificWeight = 0.0;
     int m_undoEnabled = 1;
     int m_updating = 0;

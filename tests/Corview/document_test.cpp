@@ -301,11 +301,20 @@ TEST_F(DocumentTest, UndoImageFailuresNeverLoseTheModel) {
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.AS1")), "Vesmar 1.34 \nBeginModel;\nAbsPoint a 1 1 / 0 "));
     messages.clear();
     const int level = doc->CurrentLevel();
+    ASSERT_FALSE(doc->GetHistoryFileName().isEmpty());
+    const QByteArray historyBefore = ReadAll(doc->GetHistoryFileName());
     doc->OnEditUndo();
     EXPECT_EQ(doc->CurrentLevel(), level);
     EXPECT_DOUBLE_EQ(AX(doc), 4.0);
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Failed to read undo file, error #")));
+    // The object errors of the unread image went with it: the history
+    // holds none for the model that stayed.
+    const QByteArray added = ReadAll(doc->GetHistoryFileName()).mid(historyBefore.size());
+    EXPECT_FALSE(added.contains("Error ")) << added.toStdString();
+    EXPECT_FALSE(added.contains("Read error")) << added.toStdString();
+    // Nor was anything undone.
+    EXPECT_FALSE(added.contains("Edit/Undo")) << added.toStdString();
     Close(doc);
 }
 

@@ -23,11 +23,13 @@
 #include "document/error_texts.h"
 #include "document/object_edit.h"
 #include "document/object_reals.h"
+#include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
 #include "views/wire_view.h"
 
+#include <kxkernel/array.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/error_codes.h>
@@ -954,6 +956,53 @@ TEST_F(ObjectDialogsTest, AFreeNameClearsTheNameInUseError) {
     EXPECT_EQ(kx_GetObjectError(renamed), 0);
     EXPECT_EQ(QString::fromLatin1(kx_GetObjectRemark(renamed) ? kx_GetObjectRemark(renamed) : ""), QString());
     EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "a"), Obj("a"));
+}
+
+// A surface with render colours renamed through Edit/Attributes keeps its
+// colours; Undo brings the old name back with the colours, Redo the new.
+TEST_F(ObjectDialogsTest, RenderColoursFollowASurfaceRenamedInTheAttributesDialog) {
+    // A ruled surface of 8 by 4 table intervals.
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nDivMult: 1\nBeginModel;\n"
+                             "AbsPoint a 1 -1 / 0 0 0 ;\nAbsPoint b 1 -1 / 10 0 0 ;\n"
+                             "AbsPoint c 1 -1 / 0 5 0 ;\nAbsPoint d 1 -1 / 10 5 0 ;\n"
+                             "Line l1 1 -1 4x2 / * a b ;\nLine l2 1 -1 4x2 / * c d ;\n"
+                             "RuledSurf rs 5 1 4x2 2x2 0 / * l1 l2 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    QByteArray colours = "rs\n0 8 4\n";
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 4; ++j)
+            colours += QByteArray::number(i) + " " + QByteArray::number(j) + " 200 7 " +
+                       QByteArray::number(i) + "\n";
+    const QString file = Path(QStringLiteral("colours.txt"));
+    ASSERT_TRUE(WriteAll(file, colours));
+    ASSERT_EQ(ReadRenderColors(doc, file), 1);
+    auto obj = [&](const char *name) { return kx_GetObjectFromName(doc->Model(), name); };
+    ASSERT_EQ(GetRenderColors(doc, obj("rs")), 1);
+
+    doc->Selection() = HandleList{obj("rs")};
+    bool opened = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        opened = true;
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("hull"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(obj("rs"), nullptr);
+    ASSERT_NE(obj("hull"), nullptr);
+    const s_Array *table = nullptr;
+    ASSERT_EQ(GetRenderColors(doc, obj("hull"), &table), 1);
+    int32_t blue = -1;
+    kx_GetArray(table, 5, 2, 2, &blue);
+    EXPECT_EQ(blue, 5);
+
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    ASSERT_NE(obj("rs"), nullptr);
+    EXPECT_EQ(GetRenderColors(doc, obj("rs")), 1);
+    doc->OnEditRedo();
+    ASSERT_NE(obj("hull"), nullptr);
+    EXPECT_EQ(GetRenderColors(doc, obj("hull")), 1);
+    EXPECT_EQ(GetRenderColorCount(doc), 1);
 }
 
 // Each field of a curve through its own editor, chosen from the frame's

@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -494,6 +496,68 @@ TEST_F(PickDragTest, CtrlNudgesFormOneChangeAndLockedPointsStay) {
     QTest::mouseMove(view, at + QPoint(20, 20));
     QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 20));
     EXPECT_EQ(Reals(O("s4p2")), locked);
+}
+
+// While Ctrl holds a nudge open, Edit/Model File and Undo are greyed and
+// the model file command does nothing: a reload would drop the nudge.
+// Both come back when Ctrl is released and the nudge is one change.
+TEST_F(PickDragTest, ReloadingCommandsWaitForANudgeToEnd) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    // A first change, so that Undo has an older image to go back to.
+    Click(view, ClientOf(view, "s4p2"));
+    auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(view, &e);
+    };
+    auto nudge = [&] {
+        key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        key(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+        key(QEvent::KeyRelease, Qt::Key_Right, Qt::ControlModifier);
+    };
+    nudge();
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    auto item = [&](int command) -> QAction * {
+        QAction *found = nullptr;
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu()) {
+                emit m->menu()->aboutToShow();
+                for (QAction *a : m->menu()->actions())
+                    if (a->data().toInt() == command) found = a;
+            }
+        return found;
+    };
+    constexpr int kModelFile = 32975, kUndo = 57643;
+    ASSERT_NE(item(kModelFile), nullptr);
+    ASSERT_NE(item(kUndo), nullptr);
+    EXPECT_TRUE(item(kModelFile)->isEnabled());
+    EXPECT_TRUE(item(kUndo)->isEnabled());
+
+    nudge();
+    ASSERT_EQ(view->NudgedObject(), O("s4p2"));
+    const std::vector<double> nudged = Reals(O("s4p2"));
+    EXPECT_FALSE(item(kModelFile)->isEnabled());
+    EXPECT_FALSE(item(kUndo)->isEnabled());
+    // The command itself refuses too: no editor window opens.
+    bool editorOpened = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (QWidget *dlg = QApplication::activeModalWidget()) {
+            editorOpened = true;
+            QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
+        }
+    });
+    answer.start(10);
+    frame->RunMenuCommand(kModelFile);
+    answer.stop();
+    EXPECT_FALSE(editorOpened);
+    EXPECT_EQ(view->NudgedObject(), O("s4p2"));
+    EXPECT_EQ(Reals(O("s4p2")), nudged);
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_EQ(Reals(O("s4p2")), nudged);
+    EXPECT_TRUE(item(kModelFile)->isEnabled());
+    EXPECT_TRUE(item(kUndo)->isEnabled());
 }
 
 // One nudge ends with one prompt for its values: a Ctrl release that

@@ -40,11 +40,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStatusBar>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -675,9 +677,24 @@ TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
     double v = 0;
     ASSERT_EQ(kx_GetObjectReal(g, 1, &v), 0);
     EXPECT_NEAR(v, 0.71, 1e-12);
+    // Until Ctrl is released Edit/Model File is greyed: its reload would
+    // drop the value edit under way.
+    auto modelFile = [&]() -> QAction * {
+        QAction *found = nullptr;
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu()) {
+                emit m->menu()->aboutToShow();
+                for (QAction *a : m->menu()->actions())
+                    if (a->data().toInt() == 32975) found = a;
+            }
+        return found;
+    };
+    ASSERT_NE(modelFile(), nullptr);
+    EXPECT_FALSE(modelFile()->isEnabled());
     // Ctrl released: one change with its history line.
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     EXPECT_EQ(bar->m_currentControl, 0);
+    EXPECT_TRUE(modelFile()->isEnabled());
     const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
     EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
               historyBefore.count("Tools/Graph Profile editing BGraph g") + 1);

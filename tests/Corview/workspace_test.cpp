@@ -195,7 +195,8 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Editing Model File: BOAT.VZ2"));
         EXPECT_TRUE(dlg->TextBox()->toPlainText().contains(QLatin1String("AbsPoint a ")));
         QString broken = dlg->TextBox()->toPlainText();
-        broken.replace(QLatin1String("EndModel;"), QString());
+        // A point the reader puts in error, then no end of the model.
+        broken.replace(QLatin1String("EndModel;"), QLatin1String("AbsPoint zz 1 1 / 0 ;\n"));
         dlg->TextBox()->setPlainText(broken);
         // The temporary file is in this run's private folder, named "~VZF...".
         for (const QFileInfo &f : QDir(PrivateTempFolder()).entryInfoList({QStringLiteral("~VZF*")}, QDir::Files))
@@ -220,6 +221,9 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
         QLatin1String("Error #21 reading file. Please correct the error or cancel the edit.")))
         << messages.back().text.toStdString();
     EXPECT_EQ(SavedText(doc), before);
+    // The refused text's object errors are not the model's: none in the history.
+    EXPECT_FALSE(HistoryHas(doc, QStringLiteral(" zz")))
+        << History(doc).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(temp.isEmpty());
     EXPECT_FALSE(QFile::exists(temp)) << "the temporary file is removed";
 
