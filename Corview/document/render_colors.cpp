@@ -39,9 +39,13 @@ class RenderColorStore : public QObject {
 public:
     explicit RenderColorStore(CVzfDoc *doc) : QObject(doc) {
         setObjectName(QStringLiteral("RenderColorStore"));
+        // A deleted surface takes its colours with it: a surface made later
+        // under its name does not find them. (A model read again destroys
+        // no object of the document's model, so reloads keep the tables.)
         connect(doc, &CVzfDoc::objectDestroyed, this, [this](void *object) {
-            for (auto &t : tables)
-                if (t->object == object) t->object = nullptr;
+            tables.erase(std::remove_if(tables.begin(), tables.end(),
+                                        [object](const std::unique_ptr<ColourTable> &t) { return t->object == object; }),
+                         tables.end());
         });
         connect(doc, &CVzfDoc::objectReplaced, this, [this](void *oldObject, void *newObject) {
             for (auto &t : tables)
