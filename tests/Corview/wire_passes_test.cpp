@@ -2186,8 +2186,9 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
 // Where the tags of surfaces, contours, planes and frames sit. A surface
 // tags the point of its drawn parameter lines nearest to the middle of
 // them: with its u lines alone (u at thirds) a point of the line u = 1/3 or
-// 2/3 at v = 1/2; with its v lines alone (v at quarters) the middle of the
-// surface. Contours and planes follow the run rule over their polylines in
+// 2/3 at v = 1/2; with its v lines alone (v at quarters), with both, and
+// with neither bit (visibility 0: not drawn, still tagged) the middle of
+// the surface. Contours and planes follow the run rule over their polylines in
 // chain order: wholly inside, the middle point; partly outside, one tag per
 // run of inside points at the middle of the run. A frame is tagged at the
 // first point of its picture, and an object of colour 0 in entry 0.
@@ -2247,7 +2248,8 @@ TEST_F(WirePassesTest, NameTagsOfSurfacesContoursPlanesAndFrames) {
     struct SurfaceCase {
         int vis;
         std::vector<std::array<double, 2>> places; // (u, v), any of them
-    } surfaces[] = {{1, {{1 / 3.0, 0.5}, {2 / 3.0, 0.5}}}, {2, {{0.5, 0.5}}}, {3, {{0.5, 0.5}}}};
+    } surfaces[] = {
+        {1, {{1 / 3.0, 0.5}, {2 / 3.0, 0.5}}}, {2, {{0.5, 0.5}}}, {3, {{0.5, 0.5}}}, {0, {{0.5, 0.5}}}};
     for (const SurfaceCase &c : surfaces) {
         ASSERT_EQ(kx_SetObjectVis(Obj("s"), c.vis), 0);
         doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, Obj("s"));
