@@ -113,8 +113,16 @@ public:
     // beyond the far one. A line whose ends share a side is clipped away.
     int PickOutcode(const double *p) const;
 
+    // Name tags of the picture, written over it after the other overlays
+    // (GL window coordinates: x right, y up to the text's top).
+    struct NameTag {
+        int x, y;
+        int colour;
+        QString text;
+    };
     // The names the last picture tagged, in the order written.
     QStringList TagTexts() const;
+    const std::vector<NameTag> &Tags() const { return m_tags; }
 
 protected:
     // Whether the view keeps drawn forms (the view must then let them go
@@ -129,13 +137,6 @@ protected:
     // The highlighted objects of the picture being drawn.
     void CollectHighlighted();
     std::unordered_set<kx_OBJ> m_highlighted;
-    // Name tags of the picture, written over it after the other overlays
-    // (GL window coordinates: x right, y up to the text's top).
-    struct NameTag {
-        int x, y;
-        int colour;
-        QString text;
-    };
     std::vector<NameTag> m_tags;
     bool m_opaqueTags = false;
 };

@@ -356,6 +356,62 @@ TEST_F(EditStatesTest, EditLastWaitsForAnEditedObject) {
     EXPECT_FALSE(Enabled(QStringLiteral("Edit/Objects/Delete Selection Set")));
 }
 
+// Edit/Transform/Rotate/Line is offered only while the last object of the
+// selection is a Line: a point picked after the line takes it away, and the
+// line picked again brings it back.
+TEST_F(EditStatesTest, RotateAboutALineFollowsTheLastSelectedObject) {
+    Start(QStringLiteral("[Display]\nWireframeAxes=no\n"),
+          "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+          "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+          "Line ln 1 1 10x1 / * a b ;\nBCurve k 10 1 8x2 / * 1\n    { b c } ;\nEndModel;\n");
+    const QString rotate = QStringLiteral("Edit/Transform/Rotate/Line");
+    const struct {
+        std::vector<const char *> picks;
+        bool enabled;
+    } cases[] = {{{}, false},         {{"ln"}, true},       {{"ln", "c"}, false},
+                 {{"c", "ln"}, true}, {{"ln", "k"}, false}, {{"k", "c", "ln"}, true}};
+    for (const auto &c : cases) {
+        HandleList picks;
+        for (const char *n : c.picks)
+            picks.push_back(Obj(n));
+        doc->Selection() = picks;
+        EXPECT_EQ(Enabled(rotate), c.enabled) << c.picks.size();
+        // The other rotations and the scale and shift take the selection or
+        // the whole model and are always offered.
+        EXPECT_TRUE(Enabled(QStringLiteral("Edit/Transform/Rotate/Z Axis")));
+        EXPECT_TRUE(Enabled(QStringLiteral("Edit/Transform/Scale")));
+    }
+}
+
+// Settings/Model offers Update Extents: the button is enabled in the dialog
+// and, pressed, brings the model's extents up to date and tells them with
+// the objects that reach them; Cancel afterwards leaves the settings alone.
+TEST_F(EditStatesTest, ModelSettingsUpdatesTheExtentsFromItsDialog) {
+    Start();
+    messages.clear();
+    bool enabled = false;
+    Choose(QStringLiteral("Settings/Model"), [&](QDialog *dlg) {
+        QPushButton *button = ButtonByText(dlg, QStringLiteral("Update Extents"));
+        ASSERT_NE(button, nullptr);
+        enabled = button->isEnabled();
+        QTest::mouseClick(button, Qt::LeftButton);
+        // The dialog stays open for the settings.
+        EXPECT_EQ(QApplication::activeModalWidget(), dlg);
+        dlg->reject();
+    });
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(MessageTexts().size(), 1) << MessageTexts().join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(MessageTexts()[0].toStdString(),
+              " Updated extents:\n"
+              "X   -10.000    10.000\n"
+              "Y     0.000     8.000\n"
+              "Z     0.000     2.000\n"
+              "\nExtreme objects:\n"
+              "Low X:  AbsPoint f\nLow Y:  AbsPoint a\nLow Z:  AbsPoint a\n"
+              "High X:  AbsPoint b\nHigh Y:  AbsPoint f\nHigh Z:  AbsPoint d\n");
+    EXPECT_FALSE(doc->IsModified());
+}
+
 // The table of the reals paired with a list of supports is captioned by
 // what they are.
 TEST(ListRealsCaption, NamesWeightsAndEndParameters) {

@@ -2182,3 +2182,146 @@ TEST_F(WirePassesTest, ProfileKindsMatchTheirClosedForms) {
     ASSERT_EQ(kx_UBound(&breaks, 1) - kx_LBound(&breaks, 1), 2);
     EXPECT_NEAR(kx::A1(&breaks, kx_LBound(&breaks, 1) + 1), 0.5, 1e-9);
 }
+
+// Where the tags of surfaces, contours, planes and frames sit. A surface
+// tags the point of its drawn parameter lines nearest to the middle of
+// them: with its u lines alone (u at thirds) a point of the line u = 1/3 or
+// 2/3 at v = 1/2; with its v lines alone (v at quarters), with both, and
+// with neither bit (visibility 0: not drawn, still tagged) the middle of
+// the surface. Contours and planes follow the run rule over their polylines in
+// chain order: wholly inside, the middle point; partly outside, one tag per
+// run of inside points at the middle of the run. A frame is tagged at the
+// first point of its picture, and an object of colour 0 in entry 0.
+TEST_F(WirePassesTest, NameTagsOfSurfacesContoursPlanesAndFrames) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+    text += "BSurf s 11 3 3x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\n"
+            "XContours xc 9 1 / 1 2 2.0 2.0 { s } ;\nXPlane pl 0 1 / 3 ;\n"
+            "RPYFrame fr 14 1 / 0 g11 * 0 0 0 ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    for (const char *n : {"g00", "s", "xc", "pl", "fr"})
+        ASSERT_NE(Obj(n), nullptr) << n;
+    // Looking down at the surface from above, slightly turned so that the
+    // plane's outline is seen as a quadrilateral.
+    Camera &cam = view->Cam();
+    cam.lat = 60;
+    cam.lon = 30;
+    cam.roll = 0;
+    cam.ortho = 1;
+    cam.target[0] = 3;
+    cam.target[1] = 3;
+    cam.target[2] = 0;
+    cam.radius = 40 * cam.lens / 12;
+    // The window position of a model point.
+    auto win = [&](const double *p) {
+        double w[3];
+        EXPECT_TRUE(view->Project(p, w));
+        return std::array<double, 2>{w[0], w[1]};
+    };
+    auto tagsOf = [&](const char *name) {
+        std::vector<std::array<int, 3>> out;
+        for (const auto &t : view->Tags())
+            if (t.text == QLatin1String(name)) out.push_back({t.x, t.y, t.colour});
+        return out;
+    };
+    auto at = [](const std::array<int, 3> &t, std::array<double, 2> w) {
+        return t[0] == int(w[0]) && t[1] == int(w[1]);
+    };
+    auto surfaceAt = [&](double u, double v) {
+        const double uv[2] = {u, v};
+        double p[3];
+        EXPECT_TRUE(kx_SurfacePt(Obj("s"), uv, p));
+        return win(p);
+    };
+
+    // The surface by the lines it shows.
+    view->SetNameTags(4);
+    struct SurfaceCase {
+        int vis;
+        std::vector<std::array<double, 2>> places; // (u, v), any of them
+    } surfaces[] = {
+        {1, {{1 / 3.0, 0.5}, {2 / 3.0, 0.5}}}, {2, {{0.5, 0.5}}}, {3, {{0.5, 0.5}}}, {0, {{0.5, 0.5}}}};
+    for (const SurfaceCase &c : surfaces) {
+        ASSERT_EQ(kx_SetObjectVis(Obj("s"), c.vis), 0);
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, Obj("s"));
+        ASSERT_TRUE(WaitDrawn(view));
+        view->ComputeMatrices();
+        const auto tags = tagsOf("s");
+        ASSERT_EQ(tags.size(), 1u) << c.vis;
+        bool placed = false;
+        for (const auto &uv : c.places)
+            placed = placed || at(tags[0], surfaceAt(uv[0], uv[1]));
+        EXPECT_TRUE(placed) << "visibility " << c.vis << ": tag at " << tags[0][0] << "," << tags[0][1];
+    }
+
+    // Contours, planes and frames, first wholly inside, then close up on
+    // the middle (both contour lines leave the picture at either end) and
+    // on the plane's first corner (its far corners leave the picture).
+    view->SetNameTags(16 | 32 | 64);
+    const QSize size = view->PictureSize();
+    const double *corner = kx_GetObjectTableChain(Obj("pl"))->points;
+    // The middle between the two contour lines.
+    std::array<double, 3> middle{0, 0, 0};
+    for (const TableChain *c = kx_GetObjectTableChain(Obj("xc")); c; c = c->next)
+        for (int k = 0; k < 3; ++k)
+            middle[size_t(k)] += c->points[long(c->rows / 2) * c->columns + k] / 2;
+    const struct {
+        std::array<double, 3> target;
+        double radius;
+        int xcTags, plTags; // -1: as the rule gives
+    } views[] = {{{3, 3, 0}, 20, 1, 1}, {middle, 1.6, 2, -1}, {{corner[0], corner[1], corner[2]}, 2, -1, 2}};
+    for (const auto &v : views) {
+        std::copy(v.target.begin(), v.target.end(), cam.target);
+        cam.radius = v.radius * cam.lens / 12;
+        const bool whole = &v == &views[0];
+        view->RestartDrawing();
+        ASSERT_TRUE(WaitDrawn(view));
+        view->ComputeMatrices();
+        for (const char *name : {"xc", "pl"}) {
+            // The chain's points in order, and the run rule over them.
+            std::vector<std::array<double, 2>> pts;
+            for (const TableChain *c = kx_GetObjectTableChain(Obj(name)); c; c = c->next)
+                for (int i = 0; c->points && i < c->rows; ++i)
+                    pts.push_back(win(c->points + long(i) * c->columns));
+            if (std::string(name) == "pl") ASSERT_EQ(pts.size(), 5u);
+            ASSERT_GE(pts.size(), 4u) << name;
+            std::vector<std::array<double, 2>> expected;
+            int start = -1;
+            for (int i = 0; i < int(pts.size()); ++i) {
+                const bool in =
+                    pts[i][0] > 0 && pts[i][0] < size.width() && pts[i][1] > 0 && pts[i][1] < size.height();
+                if (in && start < 0) start = i;
+                if (start >= 0 && (!in || i == int(pts.size()) - 1)) {
+                    expected.push_back(pts[size_t((start + i) / 2)]);
+                    start = -1;
+                }
+            }
+            const int count = std::string(name) == "xc" ? v.xcTags : v.plTags;
+            if (count >= 0) ASSERT_EQ(int(expected.size()), count) << name << " radius " << v.radius;
+            const auto tags = tagsOf(name);
+            ASSERT_EQ(tags.size(), expected.size()) << name << " radius " << v.radius;
+            for (size_t k = 0; k < tags.size(); ++k)
+                EXPECT_TRUE(at(tags[k], expected[k])) << name << " radius " << v.radius << " tag " << k;
+        }
+        if (whole) {
+            const TableChain *c = kx_GetObjectTableChain(Obj("fr"));
+            ASSERT_TRUE(c && c->points && c->line);
+            const auto tags = tagsOf("fr");
+            ASSERT_EQ(tags.size(), 1u);
+            EXPECT_TRUE(at(tags[0], win(c->points + long(c->line[0].first - 1) * c->columns)));
+            EXPECT_EQ(tags[0][2], 14);
+            // The plane's colour 0 stays 0.
+            EXPECT_EQ(tagsOf("pl").at(0)[2], 0);
+            EXPECT_EQ(tagsOf("xc").at(0)[2], 9);
+        }
+    }
+}
