@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cmath>
+
 // Messages in failures as text.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -385,6 +387,81 @@ TEST_F(ExchangeVerbsTest, DxfImportRegistersOnlyWhatCameIn) {
     EXPECT_TRUE(QString::fromUtf8(ReadAll(Doc()->GetHistoryFileName()))
                     .endsWith(QStringLiteral("Imported DXF file: ") + Out("lines.DXF") + QLatin1Char('\n')));
     EXPECT_EQ(RunDxfImport(*Doc(), Out("nothere.DXF"), settings), 3);
+}
+
+// A box solid 4 x 3 x 2 between two level plates, written by the grid and
+// Gambit verbs and read back: every grid node and every node that returns
+// from the neutral file lies in the box, and the box's corners are there.
+// (No object may be named like the nodes the neutral reader makes.)
+TEST_F(ExchangeVerbsTest, GridAndGambitFilesOfABoxSolidReadBackAsTheBox) {
+    const QByteArray text =
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+        "AbsPoint c1 1 1 / 0 0 0 ;\nAbsPoint c2 1 1 / 4 0 0 ;\nAbsPoint c3 1 1 / 0 3 0 ;\n"
+        "AbsPoint c4 1 1 / 4 3 0 ;\nBSurf bottom 3 1 8x1 8x1 0 / 1 1 2 { c1 c2 c3 c4 } ;\n"
+        "AbsPoint c5 1 1 / 0 0 2 ;\nAbsPoint c6 1 1 / 4 0 2 ;\nAbsPoint c7 1 1 / 0 3 2 ;\n"
+        "AbsPoint c8 1 1 / 4 3 2 ;\nBSurf top 3 1 8x1 8x1 0 / 1 1 2 { c5 c6 c7 c8 } ;\n"
+        "RuledSolid box 5 1 4x1 3x1 2x1 0 / * bottom top ;\nEndModel;\n";
+    ASSERT_TRUE(WriteAll(Out("box.vz2"), text));
+    ASSERT_EQ(Run(QStringLiteral("File.Open box.vz2")), QString());
+    ASSERT_NE(Doc(), nullptr);
+    const double lo[3] = {0, 0, 0}, hi[3] = {4, 3, 2};
+    // Whether a point lies in the box, and which corner it is (-1 none).
+    auto corner = [&](const double *p, bool *inside) {
+        int bits = 0;
+        bool exact = true;
+        for (int c = 0; c < 3; ++c) {
+            *inside = *inside && p[c] > lo[c] - 1e-6 && p[c] < hi[c] + 1e-6;
+            const bool atHi = std::fabs(p[c] - hi[c]) < 1e-6;
+            exact = exact && (atHi || std::fabs(p[c] - lo[c]) < 1e-6);
+            bits |= atHi ? 1 << c : 0;
+        }
+        return exact ? bits : -1;
+    };
+
+    // The grid: a heading, the solid's name with its image, the sizes and
+    // colour, then one line a node.
+    EXPECT_TRUE(Run(QStringLiteral("File.Export3D.GRA g")).startsWith(QStringLiteral("File saved")));
+    const QList<QByteArray> gra = ReadAll(Out("g.GRA")).split('\n');
+    ASSERT_GT(gra.size(), 4);
+    EXPECT_TRUE(gra[0].startsWith("3-D grid made from box.vz2  ")) << gra[0].constData();
+    EXPECT_EQ(gra[1], QByteArray());
+    EXPECT_EQ(gra[2].simplified(), QByteArray("box 0 0 0 0"));
+    const QList<QByteArray> sizes = gra[3].simplified().split(' ');
+    ASSERT_EQ(sizes.size(), 4);
+    const int nu = sizes[0].toInt(), nv = sizes[1].toInt(), nw = sizes[2].toInt();
+    EXPECT_EQ(sizes[3].toInt(), 5);
+    EXPECT_GE(nu, 1);
+    EXPECT_GE(nv, 1);
+    EXPECT_GE(nw, 1);
+    int nodes = 0, corners = 0;
+    bool inside = true;
+    for (int l = 4; l < gra.size(); ++l) {
+        const QList<QByteArray> w = gra[l].simplified().split(' ');
+        if (w.size() != 3) continue;
+        const double p[3] = {w[0].toDouble(), w[1].toDouble(), w[2].toDouble()};
+        ++nodes;
+        corners |= corner(p, &inside) >= 0 ? 1 << corner(p, &inside) : 0;
+    }
+    EXPECT_EQ(nodes, (nu + 1) * (nv + 1) * (nw + 1));
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(corners, 0xff);
+
+    // The neutral file of the selected solid, its nodes read back as points.
+    Run(QStringLiteral("Select box"));
+    EXPECT_TRUE(Run(QStringLiteral("File.Export.NEU solid")).startsWith(QStringLiteral("File saved")));
+    EXPECT_EQ(Run(QStringLiteral("File.Import.NEU solid 0")), QString());
+    corners = 0;
+    int points = 0;
+    while (kx_OBJ o =
+               kx_GetObjectFromName(Model(), QByteArray("n" + QByteArray::number(points + 1)).constData())) {
+        const int id = ++points;
+        double p[3] = {0, 0, 0};
+        ASSERT_TRUE(kx_EvalPoint(o, p)) << id;
+        corners |= corner(p, &inside) >= 0 ? 1 << corner(p, &inside) : 0;
+    }
+    EXPECT_EQ(points, nodes);
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(corners, 0xff);
 }
 
 } // namespace

@@ -443,4 +443,63 @@ TEST_F(ExportCommandsTest, PlaceholderOfAnEmptiedPickIsNoObjectToExport) {
     doc->OnCancelSupportsSet();
 }
 
+// File/Export 3D/NBS of a model with two trimmed surfaces: the user is told
+// once that trimmed surfaces are not written, and the file holds the rest.
+// File/Export 3D/Ruled: a twisted patch is written with the warning that it
+// is not developable; a developable surface is written without one.
+TEST_F(ExportCommandsTest, NbsAndRulingExportsWarnOnceAndWriteTheRest) {
+    doc = Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+               "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+               "AbsPoint d 12 1 / 0 4 0 ;\nBSurf bs 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\n"
+               "AbsMagnet m1 1 1 / bs 0.1 0.1 ;\nAbsMagnet m2 1 1 / bs 0.9 0.1 ;\n"
+               "AbsMagnet m3 1 1 / bs 0.9 0.9 ;\nAbsMagnet m4 1 1 / bs 0.1 0.9 ;\n"
+               "LineSnake e1 1 1 8x1 / * m1 m2 ;\nLineSnake e2 1 1 8x1 / * m2 m3 ;\n"
+               "LineSnake e3 1 1 8x1 / * m3 m4 ;\nLineSnake e4 1 1 8x1 / * m4 m1 ;\n"
+               "TrimSurf t1 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\n"
+               "TrimSurf t2 1 3 8x1 8x1 0 / 1 100 bs { e1 e2 e3 e4 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_GetObjectType(kx_GetObjectFromName(doc->Model(), "t2")), KX_TYPE_TRIMSURF);
+    const QString nbs = Path(QStringLiteral("trim.nbs"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return nbs; });
+    messages.clear();
+    OkNextDialog();
+    EXPECT_EQ(OnFileExport3D(*doc, kExportNBS, nullptr), 0);
+    EXPECT_EQ(MessageTexts(),
+              (QStringList{QStringLiteral("Sorry, Vesmar does not currently write\n TrimSurfs to NBS "
+                                          "files."),
+                           QStringLiteral("File saved: ") + nbs}));
+    const QByteArray written = ReadAll(nbs);
+    EXPECT_TRUE(written.contains("bs")) << written.left(400).constData();
+    EXPECT_FALSE(written.contains("t1"));
+    EXPECT_FALSE(written.contains("t2"));
+    doc->OnCloseDocument();
+    delete doc;
+    doc = nullptr;
+
+    doc = Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+               "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 4 0 0 ;\nAbsPoint c 1 1 / 0 4 0 ;\nAbsPoint d 1 1 "
+               "/ 4 4 2 ;\n"
+               "BSurf twist 3 1 8x1 8x1 0 / 1 1 2 { a b c d } ;\n"
+               "AbsPoint e 12 1 / 0 0 5 ;\nAbsPoint f 12 1 / 5 2 5 ;\nAbsPoint g 12 1 / 10 0 5 ;\n"
+               "BCurve k 10 1 8x2 / * 3 { e f g } ;\n"
+               "AbsPoint h 12 1 / 0 1 9 ;\nAbsPoint i 12 1 / 5 4 9 ;\nAbsPoint j 12 1 / 10 1 9 ;\n"
+               "BCurve m 10 1 8x2 / * 3 { h i j } ;\nDevSurf ds 6 1 8x2 8x2 0 / k m ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(kx_GetObjectType(kx_GetObjectFromName(doc->Model(), "ds")), KX_TYPE_DEVSURF);
+    const QString rul = Path(QStringLiteral("plates.rul"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return rul; });
+    messages.clear();
+    OkNextDialog();
+    EXPECT_EQ(OnFileExport3D(*doc, kExportRUL, nullptr), 0);
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("BSurf twist\nMax. Gaussian curvature -")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith(QStringLiteral(" \n WARNING: Surface is not developable.")));
+    EXPECT_EQ(texts[1], QStringLiteral("File saved: ") + rul);
+    const QByteArray sections = ReadAll(rul);
+    EXPECT_EQ(sections.count(" twist"), 1);
+    EXPECT_EQ(sections.count(" ds"), 1);
+}
+
 } // namespace

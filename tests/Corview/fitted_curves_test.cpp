@@ -20,6 +20,7 @@
 #include <kxkernel/object.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -516,4 +517,38 @@ TEST_F(FittedFrameTest, ModelOptionsUpdateExtentsShowsTheNewExtents) {
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("\nExtreme objects:\nLow X:  AbsPoint r3\n")))
         << messages[0].text.toStdString();
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A Relabel whose values turn back and an intersection snake whose magnet
+// lies midway between its ends are reported as the model opens; a snake
+// whose magnet sits near one end, and an increasing Relabel, are not. The
+// Relabel peaks at t = 1/3, so the first of the 101 samples below the one
+// before it is t = 0.34.
+TEST_F(FittedTest, OpenWarnsOfDecreasingRelabelsAndUnstableSnakes) {
+    const QByteArray text =
+        Header() + "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 4 0 0 ;\nAbsPoint c 1 1 / 0 4 0 ;\n"
+                   "AbsPoint d 1 1 / 4 4 0 ;\nBSurf bs 1 1 8x1 8x1 0 / 1 1 2 { a b c d } ;\n"
+                   "AbsPoint q1 1 1 / 2 0 0 ;\nAbsPoint q2 1 1 / 2 0 1 ;\nAbsPoint q3 1 1 / 2 1 0 ;\n"
+                   "Plane3 cut 1 1 / q1 q2 q3 ;\n"
+                   "AbsMagnet mid 1 1 / bs 0.5 0.5 ;\nAbsMagnet low 1 1 / bs 0.5 0.05 ;\n"
+                   "IntSnake wobbly 1 1 16x1 / * mid cut q1 ;\nIntSnake steady 1 1 16x1 / * low cut q1 ;\n"
+                   "Relabel up / 1 { 0 0.5 1 } ;\nRelabel back / 1 { 0 0.6 0.4 1 } ;\nEndModel;\n";
+    answer = platform::IDNO;
+    ASSERT_NE(Open(text), nullptr);
+    for (const char *name : {"wobbly", "steady", "up", "back"})
+        ASSERT_NE(kx_GetObjectFromName(doc->Model(), name), nullptr) << name;
+    const QString report = Path(QStringLiteral("%vzfwarn.txt"));
+    ASSERT_TRUE(QFile::exists(report)) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList lines = QString::fromLatin1(ReadAll(report)).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 5) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[1], QDir::toNativeSeparators(Path(QStringLiteral("m.vz2"))));
+    EXPECT_EQ(
+        lines.mid(3).join(QLatin1Char('|')),
+        QStringLiteral("1. IntSnake wobbly has unstable orientation; u,v-distances of its 2 ends from Magnet "
+                       "are 0.500, 0.500.|2. Relabel back is not monotonic increasing (at t = 0.340).|"))
+        << lines.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().text.startsWith(
+        QStringLiteral("2 warning conditions were detected during File/Open.")))
+        << messages.back().text.toStdString();
 }
