@@ -123,6 +123,7 @@ CStopDlg::CStopDlg(const QString &caption, QWidget *parent)
     : QDialog(parent ? parent : (ActiveView() ? ActiveView()->window() : QApplication::activeWindow()),
               Qt::Tool | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("StopDlg"));
+    setWindowTitle(QStringLiteral("Stop"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     m_view = ActiveView();
