@@ -98,7 +98,20 @@ int MessageBox(const QString &text, const QString &caption, int flags, QWidget *
     }
 }
 
-void Beep(int) {
+namespace {
+std::function<void(int)> &BeepHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+} // namespace
+
+void SetBeepHook(std::function<void(int)> hook) { BeepHook() = std::move(hook); }
+
+void Beep(int kind) {
+    if (BeepHook()) {
+        BeepHook()(kind);
+        return;
+    }
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) QApplication::beep();
 }
 

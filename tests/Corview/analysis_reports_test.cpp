@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -169,6 +170,95 @@ TEST_F(AnalysisReportsTest, ToolsHydrostaticsShowsTheReportOfTheOffsets) {
     });
     EXPECT_FALSE(asked);
     EXPECT_EQ(ActiveText(frame), view);
+}
+
+// View/Offsets asks for its options only when it opens a view: Cancel
+// opens none; with the view open the command brings it to the front as it
+// is. Each computed report and the history open a text view under their
+// title; asking again while it is open brings that view forward without a
+// question and without computing the report again.
+TEST_F(AnalysisReportsTest, OpenViewsAreBroughtForwardWithoutPreparingAgain) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    QMdiArea *area = frame->MdiArea();
+    QMdiSubWindow *wire = area->activeSubWindow();
+    ASSERT_NE(wire, nullptr);
+    // Runs a menu command; each modal dialog it shows is counted and
+    // handed to act.
+    auto run = [frame](int command, const std::function<void(QDialog *)> &act) {
+        int shown = 0;
+        QPointer<QDialog> seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg || dlg == seen) return;
+            seen = dlg;
+            ++shown;
+            act(dlg);
+        });
+        poll.start(0);
+        frame->RunMenuCommand(command);
+        return shown;
+    };
+    auto offsetsViews = [this] {
+        int n = 0;
+        for (CDocView *v : doc->Views())
+            n += dynamic_cast<COffsetsView *>(v) != nullptr;
+        return n;
+    };
+    const int windows = int(area->subWindowList().size());
+    EXPECT_EQ(run(33002, [](QDialog *d) { d->reject(); }), 1);
+    EXPECT_EQ(offsetsViews(), 0);
+    EXPECT_EQ(area->subWindowList().size(), windows);
+    auto acceptOffsets = [](QDialog *d) {
+        auto *dlg = qobject_cast<COffsetsDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->m_deckBox->setChecked(true);
+        dlg->OnOK();
+    };
+    EXPECT_EQ(run(33002, acceptOffsets), 1);
+    ASSERT_EQ(offsetsViews(), 1);
+    QMdiSubWindow *offsets = area->activeSubWindow();
+    ASSERT_TRUE(offsets && qobject_cast<COffsetsView *>(offsets->widget()));
+    const QString stations = OffsetsStateOf(doc).fileName;
+    area->setActiveSubWindow(wire);
+    EXPECT_EQ(run(33002, acceptOffsets), 0);
+    EXPECT_EQ(area->activeSubWindow(), offsets);
+    EXPECT_EQ(offsetsViews(), 1);
+    EXPECT_EQ(OffsetsStateOf(doc).fileName, stations);
+
+    struct Case {
+        int command;
+        const char *title;
+        bool asks;
+    } cases[] = {{32939, "Hydrostatics", true},
+                 {32938, "Weight Schedule", true},
+                 {32937, "Mass Properties", false},
+                 {33003, "History", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const int before = int(area->subWindowList().size());
+        EXPECT_EQ(run(c.command, [](QDialog *d) { d->accept(); }), c.asks ? 1 : 0);
+        QMdiSubWindow *child = area->activeSubWindow();
+        ASSERT_NE(child, nullptr);
+        auto *text = qobject_cast<CFixedEditView *>(child->widget());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(area->subWindowList().size(), before + 1);
+        EXPECT_EQ(text->Title(), QLatin1String(c.title));
+        EXPECT_TRUE(child->windowTitle().startsWith(QLatin1String(c.title) + QLatin1String(": ")))
+            << child->windowTitle().toStdString();
+        const QString shown = text->toPlainText();
+        const QByteArray file = ReadFileBytes(text->FileName());
+
+        child->showMinimized();
+        area->setActiveSubWindow(wire);
+        EXPECT_EQ(run(c.command, [](QDialog *d) { d->accept(); }), 0);
+        EXPECT_EQ(area->activeSubWindow(), child);
+        EXPECT_FALSE(child->isMinimized());
+        EXPECT_EQ(area->subWindowList().size(), before + 1);
+        EXPECT_EQ(text->toPlainText(), shown);
+        EXPECT_EQ(ReadFileBytes(text->FileName()), file);
+    }
 }
 
 // The report reads the offsets view's station file, which goes with the

@@ -71,7 +71,16 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
+    void TearDown() override {
+        platform::SetBeepHook({});
+        CorviewFixture::TearDown();
+    }
+    // Counts the beeps from here on.
+    void CountBeeps() {
+        platform::SetBeepHook([this](int kind) { beeps.push_back(kind); });
+    }
     CMainFrame *frame = nullptr;
+    std::vector<int> beeps;
 };
 
 QByteArray Workboat() { return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")); }
@@ -144,8 +153,10 @@ TEST_F(DependencyViewTest, DefaultSupportInRepeatedGroupShowsItsClassAndDoubleCl
     EXPECT_EQ(supports[2], CDependencyView::SupportEntry(part, 3, kx_DEFAULTOBJECT));
     EXPECT_EQ(CDependencyView::SupportEntry(part, 2, kx_DEFAULTOBJECT),
               CDependencyView::SupportEntry(part, 3, kx_DEFAULTOBJECT));
+    CountBeeps();
     DoubleClick(view->SupportsList(), supports[2]);
     EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("CLoftSurf part"));
+    EXPECT_EQ(beeps, std::vector<int>{platform::MB_ICONWARNING});
 }
 
 TEST_F(DependencyViewTest, FollowsUpdatesAndClosesWhenItsObjectIsDestroyed) {
@@ -298,11 +309,43 @@ TEST_F(DependencyViewTest, SystemSupportListedByItsNameAndDoubleClickChangesNoth
     CDependencyView *view = OpenOn(doc, "hullM");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Entries(view->SupportsList()), QStringList({"CLoftSurf hull", "*Y=0"}));
+    CountBeeps();
     DoubleClick(view->SupportsList(), QStringLiteral("*Y=0"));
     EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("MirrSurf hullM"));
+    EXPECT_EQ(beeps, std::vector<int>{platform::MB_ICONWARNING});
     // Adding the supports leaves the system plane out.
     doc->ClearSelection();
     QTest::mouseClick(view->SupportsButton(), Qt::LeftButton);
     EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 1);
     EXPECT_TRUE(doc->IsSelected(kx_GetObjectFromName(doc->Model(), "hull")));
+}
+
+// The three buttons add to the selection set; an object the current
+// filters refuse is not added, and the button beeps once for it.
+TEST_F(DependencyViewTest, ButtonsBeepWhenTheFiltersRefuseAnObject) {
+    CVzfDoc *doc = Open(Workboat());
+    ASSERT_NE(doc, nullptr);
+    CDependencyView *view = OpenOn(doc, "hull");
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->SupportsList()->count(), 0);
+    ASSERT_GT(view->DependentsList()->count(), 0);
+    const uint32_t filters = doc->CurrentFilterWord();
+    CountBeeps();
+    for (QPushButton *button : {view->SupportsButton(), view->ObjectButton(), view->DependentsButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        for (const bool refused : {false, true}) {
+            doc->ClearSelection();
+            doc->SetCurrentFilterWord(refused ? 0u : filters);
+            beeps.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (refused) {
+                EXPECT_EQ(beeps, std::vector<int>{platform::MB_ICONWARNING});
+                EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 0);
+            } else {
+                EXPECT_TRUE(beeps.empty());
+                EXPECT_GT(doc->GetCurrentSelectionSetSize(), 0);
+            }
+        }
+    }
+    doc->SetCurrentFilterWord(filters);
 }

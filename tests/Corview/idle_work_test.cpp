@@ -5,8 +5,12 @@
 
 #include "support/fixture.h"
 
+#include <platform/message_box.h>
+
 #include <QElapsedTimer>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -54,6 +58,42 @@ TEST_F(IdleWorkTest, QueueDrainsInOrderAndTheIdleTimerStops) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(log.size(), 5u);
     EXPECT_FALSE(app->IdleActive());
+}
+
+// With BeepWhenDone on, each view that finishes its picture beeps once, as
+// it leaves the queue; with it off the queue drains silently.
+TEST_F(IdleWorkTest, BeepWhenDoneBeepsOncePerFinishedView) {
+    StartApp(QStringLiteral("[Display]\nBeepWhenDone=yes\n"));
+    ASSERT_TRUE(app->Settings().beepWhenDone);
+    std::vector<int> beeps;
+    platform::SetBeepHook([&beeps](int kind) { beeps.push_back(kind); });
+    for (const bool on : {true, false}) {
+        beeps.clear();
+        if (!on) app->ChangeableSettings().beepWhenDone = false;
+        std::vector<std::pair<int, int>> log;
+        CountingView first(&log, 1, 3), second(&log, 2, 2);
+        app->AddToRedrawQueue(&first);
+        app->AddToRedrawQueue(&second);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
+        ASSERT_EQ(log.size(), 5u) << on;
+        if (on) {
+            EXPECT_EQ(beeps, (std::vector<int>{platform::MB_ICONWARNING, platform::MB_ICONWARNING}));
+        } else {
+            EXPECT_TRUE(beeps.empty());
+        }
+    }
+    // A view closed before its picture is whole is not beeped for.
+    beeps.clear();
+    app->ChangeableSettings().beepWhenDone = true;
+    {
+        std::vector<std::pair<int, int>> log;
+        CountingView gone(&log, 1, std::numeric_limits<int>::max());
+        app->AddToRedrawQueue(&gone);
+        QTRY_VERIFY_WITH_TIMEOUT(log.size() >= 2, 120000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
+    EXPECT_TRUE(beeps.empty());
+    platform::SetBeepHook({});
 }
 
 TEST_F(IdleWorkTest, DestroyedViewLeavesTheQueue) {

@@ -384,6 +384,29 @@ TEST_F(ObjectsTest, CommentObjectsGetNoWrapper) {
     EXPECT_EQ(Get(Obj(opened, "KXObjects"), "Count").toInt(), 8 + others);
 }
 
+// An object made in one model gets its wrapper in that model's collection
+// only: the other open model's collection keeps its count.
+TEST_F(ObjectsTest, ObjectsMadeInAnotherModelStayInItsCollection) {
+    const QString second = dir.filePath(QStringLiteral("second.vz2"));
+    {
+        QFile f(second);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint q 12 1 / 0 0 0 ;\nEndModel;\n");
+    }
+    const int count = Get(objects, "Count").toInt();
+    const pa::Object opened = Obj(Obj(app, "Models"), "OpenX", {second});
+    ASSERT_FALSE(opened.IsNull());
+    const pa::Object others = Obj(opened, "KXObjects");
+    const int otherCount = Get(others, "Count").toInt();
+    EXPECT_EQ(otherCount, 8 + 1);
+    Call(others, "Add", {QStringLiteral("AbsPoint q2 12 1 / 1 0 0 ;")});
+    EXPECT_EQ(Get(others, "Count").toInt(), otherCount + 1);
+    EXPECT_EQ(Get(objects, "Count").toInt(), count);
+    Call(objects, "Add", {QStringLiteral("AbsPoint r2 12 1 / 2 0 0 ;")});
+    EXPECT_EQ(Get(objects, "Count").toInt(), count + 1);
+    EXPECT_EQ(Get(others, "Count").toInt(), otherCount + 1);
+}
+
 // Wrappers held by a client while the user undoes changes at the keyboard:
 // the model is read again each time (and may be given the address of a
 // model read before), so every wrapper held answers an error, never as an

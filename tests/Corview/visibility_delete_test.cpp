@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/model_params_menu.h"
 #include "app/toolbars.h"
+#include "document/doc_view.h"
 #include "document/object_edit.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -51,8 +53,29 @@ QByteArray Model() {
 const std::vector<const char *> kNames = {"a",  "b",  "c",  "d",  "e",  "f",  "k", "m",
                                           "bd", "s1", "s2", "s3", "s4", "pl", "st"};
 
+// A view beside the model's windows that notes each hint it is sent.
+class HintLog : public CDocView {
+public:
+    void OnUpdate(CDocView *, int hint, kx_OBJ) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
+
 class VisibilityDeleteTest : public CorviewFixture {
 protected:
+    void TearDown() override {
+        if (doc && hintLog.GetDocument() == doc) doc->RemoveView(&hintLog);
+        platform::SetBeepHook({});
+        CorviewFixture::TearDown();
+    }
+    // Hints reaching the views and beeps (each with the number of boxes
+    // shown before it) from here on.
+    void Listen() {
+        doc->AddView(&hintLog);
+        platform::SetBeepHook([this](int kind) { beeps.emplace_back(kind, int(messages.size())); });
+    }
+    HintLog hintLog;
+    std::vector<std::pair<int, int>> beeps;
+
     void Start(const QByteArray &model = Model(), const QString &name = QStringLiteral("vis.vz2"),
                const QString &settings = {}) {
         StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n") + settings);
@@ -181,6 +204,7 @@ TEST_F(VisibilityDeleteTest, EveryShowAndHideItemSwitchesItsObjects) {
         {"Edit/Show/Host", {"k"}, {"bd"}, {"k"}},
         {"Edit/Show/Guests", {"bd"}, {"k"}, {"bd"}},
     };
+    Listen();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.menu);
         ShowOnly(c.hidden);
@@ -188,7 +212,10 @@ TEST_F(VisibilityDeleteTest, EveryShowAndHideItemSwitchesItsObjects) {
         Select(c.selection);
         const auto before = Shown();
         const int lines = int(History().size());
+        hintLog.hints.clear();
         Choose(QLatin1String(c.menu));
+        // The views redraw the whole model.
+        EXPECT_EQ(hintLog.hints, std::vector<int>{0});
         const auto after = Shown();
         std::set<std::string> switched;
         for (const auto &[name, shown] : after)
@@ -247,9 +274,13 @@ TEST_F(VisibilityDeleteTest, ShowingAnObjectInErrorOnlySaysSo) {
     doc->GetCurrentSelectionSet()->push_back(ra);
     const int lines = int(History().size());
     const bool couldUndo = doc->CanUndo();
+    Listen();
     messages.clear();
     doc->Editor().RunShowHide(32933);
     ASSERT_EQ(messages.size(), 1u);
+    // A warning beep comes first, then the box; the views are left alone.
+    EXPECT_EQ(beeps, (std::vector<std::pair<int, int>>{{platform::MB_ICONWARNING, 0}}));
+    EXPECT_TRUE(hintLog.hints.empty());
     EXPECT_EQ(messages[0].text, QStringLiteral("RelPoint ra is currently invalid.\n( Error no. %1 )")
                                     .arg(kx_GetErrorNumber(kx_GetObjectError(ra))));
     EXPECT_LT(kx_GetObjectVis(ra), 0);
@@ -456,10 +487,15 @@ TEST_F(VisibilityDeleteTest, ADeletedTemporaryCopyComesBackWithItsFile) {
 TEST_F(VisibilityDeleteTest, OneObjectGoesWithoutAQuestionWhenSoSet) {
     Start(Model(), QStringLiteral("vis.vz2"), QStringLiteral("[Settings]\nConfirmSingleDelete=no\n"));
     Select({"bd"});
+    Listen();
     messages.clear();
     Key(Qt::Key_Delete);
     EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Obj("bd"), nullptr);
+    // The views hear of the object going, then redraw the changed model.
+    ASSERT_FALSE(hintLog.hints.empty());
+    EXPECT_NE(std::find(hintLog.hints.begin(), hintLog.hints.end(), 4), hintLog.hints.end());
+    EXPECT_EQ(hintLog.hints.back(), 3);
     EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Deleted 1 object."));
     Select({"k", "m"});
     answer = platform::IDCANCEL;

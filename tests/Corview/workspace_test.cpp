@@ -16,6 +16,7 @@
 #include "dialogs/model_file_dlg.h"
 #include "dialogs/model_options_dlg.h"
 #include "dialogs/type_vis_dlg.h"
+#include "document/doc_view.h"
 #include "document/error_list.h"
 #include "document/error_texts.h"
 #include "document/model_file_edit.h"
@@ -252,6 +253,9 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
 }
 
 TEST_F(WorkspaceTest, ModelFileEditorSearchesAndReplaces) {
+    // Each beep notes the number of boxes shown before it.
+    std::vector<std::pair<int, int>> beeps;
+    platform::SetBeepHook([&](int kind) { beeps.emplace_back(kind, int(messages.size())); });
     CModelEditDlg dlg;
     dlg.m_modelText = QStringLiteral("alpha beta\ngamma beta\nend");
     dlg.m_title = QStringLiteral("T");
@@ -259,6 +263,10 @@ TEST_F(WorkspaceTest, ModelFileEditorSearchesAndReplaces) {
         auto *e = qobject_cast<CModelEditDlg *>(d);
         // Enter in the search box searches down instead of closing.
         e->SearchBox()->setFocus();
+        // Nothing to search for: a warning beep, nothing selected.
+        QTest::keyClick(e->SearchBox(), Qt::Key_Return);
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_FALSE(e->TextBox()->textCursor().hasSelection());
         QTest::keyClicks(e->SearchBox(), QStringLiteral("beta"));
         QTest::keyClick(e->SearchBox(), Qt::Key_Return);
         EXPECT_TRUE(e->isVisible());
@@ -277,7 +285,48 @@ TEST_F(WorkspaceTest, ModelFileEditorSearchesAndReplaces) {
     });
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(dlg.m_modelText, QStringLiteral("alpha BETA\ngamma beta\nend"));
+    ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.back().text, QStringLiteral("Not found"));
+    EXPECT_EQ(messages.back().flags & 0xF0, int(platform::MB_ICONWARNING));
+    // The empty search beeped; a text not found beeps before its box.
+    EXPECT_EQ(beeps, (std::vector<std::pair<int, int>>{{platform::MB_ICONWARNING, 0},
+                                                       {platform::MB_ICONWARNING, 0}}));
+    platform::SetBeepHook({});
+}
+
+// The views hear that the editor starts before it shows and that it ended
+// after it closed, whether it was cancelled or accepted; an accepted text
+// redraws them as a changed model in between.
+TEST_F(WorkspaceTest, ModelFileEditorStartAndEndReachTheViews) {
+    struct HintLog : CDocView {
+        void OnUpdate(CDocView *, int hint, kx_OBJ) override { hints.push_back(hint); }
+        std::vector<int> hints;
+    } log;
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    doc->AddView(&log);
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        log.hints.clear();
+        std::vector<int> whileShown;
+        Choose(QStringLiteral("Edit/Model File"), [&](QDialog *d) {
+            whileShown = log.hints;
+            if (accept)
+                QTest::mouseClick(qobject_cast<CModelEditDlg *>(d)->OkButton(), Qt::LeftButton);
+            else
+                QTest::keyClick(d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(whileShown, std::vector<int>{19});
+        ASSERT_GE(log.hints.size(), 2u);
+        EXPECT_EQ(log.hints.front(), 19);
+        EXPECT_EQ(log.hints.back(), 20);
+        if (accept) {
+            EXPECT_NE(std::find(log.hints.begin(), log.hints.end(), 3), log.hints.end());
+        } else {
+            EXPECT_EQ(log.hints, (std::vector<int>{19, 20}));
+        }
+    }
+    doc->RemoveView(&log);
 }
 
 // Cancel leaves everything as it was: the model, the selection, no undo

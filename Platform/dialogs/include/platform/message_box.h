@@ -51,6 +51,9 @@ void SetDefaultCaption(const QString &caption);
 
 // Beeps of the given kind (MB_OK, MB_ICONWARNING, ...).
 void Beep(int kind = MB_OK);
+// Installs (or, with an empty function, removes) a hook that hears each
+// beep in place of the speaker.
+void SetBeepHook(std::function<void(int)> hook);
 
 // Wait cursor for the length of a scope.
 class WaitCursor {
