@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "app/toolbars.h"
 #include "dialogs/drag_settings_dlg.h"
+#include "dialogs/fitted_curve_dlgs.h"
 #include "dialogs/sim_label_dlg.h"
 #include "document/edit_transaction.h"
 #include "document/object_edit.h"
@@ -25,9 +26,12 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLineF>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -48,6 +52,8 @@ QByteArray CommandsModel() {
            "AbsPoint z0 12 1 / 1 -2 0 ;\n"
            "BCurve z 10 1 8x4 / * 2 { z0 z0 z0 } ;\nEndModel;\n";
 }
+
+QByteArray FailingCurvesModel();
 
 class WireCommandsTest : public GlFrameFixture {
 protected:
@@ -124,6 +130,23 @@ protected:
         kx_InvalidateObjectAndDependencies(O(name));
         EXPECT_TRUE(kx_EvalPoint(O(name), p)) << name;
         return {p[0], p[1], p[2]};
+    }
+
+    // The model with failing objects. Its errors bring up the Errors view
+    // when the program gets to it; BackTo gives the wireframe the keys and
+    // menus again, as the user's click on it does.
+    CWireView *OpenFailing(const QString &file) {
+        return OpenInFrame(QStringLiteral("[Settings]\nPromptAfterDrag=no\n"), file, FailingCurvesModel(),
+                           {1000, 760}, &frame);
+    }
+    void BackTo(CWireView *view) {
+        QCoreApplication::processEvents();
+        QWidget *w = view;
+        while (w && !qobject_cast<QMdiSubWindow *>(w))
+            w = w->parentWidget();
+        if (w) frame->MdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frame->ActiveWireView(), view);
     }
 
     CMainFrame *frame = nullptr;
@@ -487,6 +510,62 @@ TEST_F(WireCommandsTest, RelaxOffersAnXCurvesOwnModeAndRefusesAFixedCoordinateIn
     EXPECT_EQ(At("c"), (std::vector<double>{2, 0.6, 0}));
 }
 
+// Curves that cannot be evaluated: an IntPoint of one plane taken three
+// times has no place, so the RelPoint r on it and the curves through either
+// fail. kw has no length; h lies far beyond the most its neighbours' curve
+// reaches in x.
+QByteArray FailingCurvesModel() {
+    QByteArray model = CommandsModel();
+    model.replace("EndModel;",
+                  "XPlane pl 1 1 / 9 ;\nIntPoint bad 12 1 / pl pl pl 0 0 0 ;\n"
+                  "RelPoint r 12 1 / bad 0 0 0 ;\nCCurve kr 10 1 8x4 / * 3 { a b r d e } ;\n"
+                  "AbsPoint f 12 1 / 2 1 0 ;\nCCurve kb 10 1 8x4 / * 3 { a b f bad e } ;\n"
+                  "AbsPoint w0 12 1 / 5 5 0 ;\nAbsPoint w1 12 1 / 5 5 0 ;\nAbsPoint w2 12 1 / 5 5 0 ;\n"
+                  "AbsPoint w3 12 1 / 5 5 0 ;\nAbsPoint w4 12 1 / 5 5 0 ;\n"
+                  "CCurve kw 10 1 8x4 / * 3 { w0 w1 w2 w3 w4 } ;\n"
+                  "AbsPoint h0 12 1 / 0 10 0 ;\nAbsPoint h1 12 1 / 1 11 0 ;\nAbsPoint h 12 1 / 5 12 0 ;\n"
+                  "AbsPoint h3 12 1 / 1.3 13 0 ;\nAbsPoint h4 12 1 / 0 14.6 0 ;\n"
+                  "CCurve kh 10 1 8x4 / * 3 { h0 h1 h h3 h4 } ;\n"
+                  "EndModel;");
+    return model;
+}
+
+// A relaxation that cannot go ahead says why, in one message, and changes
+// nothing; a curve with a failing support is the model's trouble, no
+// internal error.
+TEST_F(WireCommandsTest, RelaxSaysWhyItCannotMoveThePoint) {
+    CWireView *view = OpenFailing(QStringLiteral("relax.vz2"));
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char *point, *curve;
+        int id;
+        const char *message;
+    } cases[] = {
+        {"r", "kr", 33131, "Could not relax control point because selected point could not be evaluated."},
+        {"w2", "kw", 33131, "Could not relax control point because curve could not be evaluated."},
+        {"f", "kb", 33131,
+         "Could not relax control point because selected point is a bead or ring that "
+         "could not be evaluated."},
+        {"h", "kh", 33132,
+         "Could not relax control point because a new position for the point could not be "
+         "determined."},
+    };
+    for (const auto &c : cases) {
+        BackTo(view);
+        Select({c.point, c.curve});
+        const int lines = HistoryLines();
+        double before[3] = {NAN, NAN, NAN};
+        const bool evaluates = kx_EvalPoint(O(c.point), before) != 0;
+        messages.clear();
+        Choose(c.id);
+        ASSERT_EQ(messages.size(), 1u) << c.point;
+        EXPECT_EQ(messages[0].text, QLatin1String(c.message)) << c.point;
+        EXPECT_EQ(HistoryLines(), lines) << c.point;
+        if (evaluates)
+            EXPECT_EQ(At(c.point), (std::vector<double>{before[0], before[1], before[2]})) << c.point;
+    }
+}
+
 TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     CWireView *view = Open();
     ASSERT_NE(view, nullptr);
@@ -569,6 +648,135 @@ TEST_F(WireCommandsTest, RelabelCommandsReportRecordAndLeaveFailuresUnchanged) {
     EXPECT_EQ(HistoryLines(), lines);
     kx_GetObjectRelabel(O("z"), &rl);
     EXPECT_EQ(rl, kx_DEFAULTOBJECT);
+}
+
+// Similar Label with a curve that cannot be evaluated, as source or as
+// destination: the reason, and neither curve relabeled nor recorded.
+TEST_F(WireCommandsTest, SimilarLabelNamesTheCurveThatFailed) {
+    CWireView *view = OpenFailing(QStringLiteral("labels.vz2"));
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char *source, *destination, *reason;
+    } cases[] = {
+        {"kb", "u", "Source curve evaluation failed."},
+        {"u", "kb", "Destination curve evaluation failed."},
+    };
+    for (const auto &c : cases) {
+        BackTo(view);
+        Select({c.source, c.destination});
+        ASSERT_TRUE(Enabled(33218)) << c.reason;
+        const int lines = HistoryLines();
+        messages.clear();
+        Choose(33218, [](QDialog *d) { d->accept(); });
+        ASSERT_EQ(messages.size(), 1u) << c.reason;
+        EXPECT_EQ(messages[0].text, QStringLiteral("Similar Label\n") + QLatin1String(c.reason) +
+                                        QStringLiteral("\nRelabeling failed; no change."));
+        EXPECT_EQ(HistoryLines(), lines) << c.reason;
+        for (const char *name : {c.source, c.destination}) {
+            kx_OBJ rl = nullptr;
+            kx_GetObjectRelabel(O(name), &rl);
+            EXPECT_EQ(rl, kx_DEFAULTOBJECT) << name;
+        }
+    }
+}
+
+// Auto Curve and BCurve Fit chosen with the wireframe view active: their
+// dialogs open with their defaults and OK makes the curve, one change each.
+TEST_F(WireCommandsTest, AutoCurveAndBCurveFitFromTheView) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Select({"a", "e"});
+    EXPECT_TRUE(Enabled(33137));
+    EXPECT_FALSE(Enabled(33139));
+    int lines = HistoryLines();
+    QString name;
+    Choose(33137, [&](QDialog *d) {
+        auto *dlg = qobject_cast<CAutoCurveDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        name = dlg->Name()->text();
+        EXPECT_EQ(dlg->Count()->text(), QStringLiteral("4"));
+        EXPECT_EQ(dlg->Type()->text(), QStringLiteral("3"));
+        EXPECT_TRUE(dlg->Kind(0)->isChecked());
+        dlg->accept();
+    });
+    ASSERT_FALSE(name.isEmpty());
+    kx_OBJ made = O(name.toLatin1().constData());
+    ASSERT_NE(made, nullptr) << name.toStdString();
+    EXPECT_EQ(kx_GetObjectType(made), KX_TYPE_BCURVE);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    double p[3];
+    ASSERT_TRUE(kx_CurvePt(made, 0.5, p));
+    EXPECT_NEAR(p[0], 2, 1e-9);
+    EXPECT_NEAR(p[1], 0, 1e-9);
+
+    Select({"k"});
+    EXPECT_FALSE(Enabled(33137));
+    ASSERT_TRUE(Enabled(33139));
+    lines = HistoryLines();
+    name.clear();
+    Choose(33139, [&](QDialog *d) {
+        auto *dlg = qobject_cast<CBCurveFitDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        name = dlg->Name()->text();
+        EXPECT_EQ(dlg->Count()->text(), QStringLiteral("6"));
+        EXPECT_EQ(dlg->Type()->text(), QStringLiteral("3"));
+        dlg->accept();
+    });
+    ASSERT_FALSE(name.isEmpty());
+    made = O(name.toLatin1().constData());
+    ASSERT_NE(made, nullptr) << name.toStdString();
+    EXPECT_EQ(kx_GetObjectType(made), KX_TYPE_BCURVE);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    // The fit starts and ends where k does.
+    for (double t : {0.0, 1.0}) {
+        double q[3], r[3];
+        ASSERT_TRUE(kx_CurvePt(made, t, q));
+        ASSERT_TRUE(kx_CurvePt(O("k"), t, r));
+        EXPECT_NEAR(std::hypot(q[0] - r[0], q[1] - r[1], q[2] - r[2]), 0, 1e-6) << t;
+    }
+}
+
+// The right button's release ends the camera's turn: the mouse moving
+// afterwards turns nothing, and a left click picks again where during the
+// turn it only beeped.
+TEST_F(WireCommandsTest, RightButtonReleaseEndsTheCameraTurn) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    doc->ClearSelection();
+    double pc[3];
+    ASSERT_TRUE(kx_EvalPoint(O("c"), pc));
+    double w[3];
+    ASSERT_TRUE(view->Project(pc, w));
+    const double s = view->devicePixelRatioF();
+    const QPoint at = QPointF(w[0] / s, (view->PictureSize().height() - w[1]) / s).toPoint();
+    const QPoint mid(view->width() / 2, view->height() / 2);
+    auto move = [view](QPoint to, Qt::MouseButtons held) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton, held, {});
+        QCoreApplication::sendEvent(view, &e);
+    };
+    const Camera cam = view->Cam();
+    QTest::mousePress(view, Qt::RightButton, {}, mid);
+    move(mid + QPoint(20, 0), Qt::RightButton);
+    EXPECT_NE(view->Cam().lon, cam.lon) << "the right drag turns the camera";
+    int beeps = view->BeepCount();
+    QTest::mousePress(view, Qt::LeftButton, {}, mid + QPoint(20, 0));
+    EXPECT_EQ(view->BeepCount(), beeps + 1) << "no pick while the camera turns";
+    QTest::mouseRelease(view, Qt::RightButton, {}, mid + QPoint(20, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, mid + QPoint(20, 0));
+    const Camera turned = view->Cam();
+    move(mid + QPoint(60, 30), Qt::NoButton);
+    EXPECT_EQ(view->Cam().lon, turned.lon);
+    EXPECT_EQ(view->Cam().lat, turned.lat);
+    // Back to where it was, then a click on c picks it.
+    view->Cam() = cam;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    beeps = view->BeepCount();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->BeepCount(), beeps);
+    EXPECT_EQ(doc->LastPicked(), O("c"));
 }
 
 TEST_F(WireCommandsTest, EscapeWithBoxSelectClearsTheSelectionAndForceRedrawKeepsANudge) {

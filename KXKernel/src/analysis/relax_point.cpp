@@ -44,6 +44,16 @@ struct TempObject {
     }
 };
 
+// Keeps the errors of the temporary curve from the caller's error reports:
+// the user never made it and cannot mend it.
+struct QuietObjectErrors {
+    kx_CallbackFn saved = kx_GetCallback(KXCB_OBJECT_ERROR);
+    QuietObjectErrors() { kx_SetCallback(KXCB_OBJECT_ERROR, nullptr); }
+    ~QuietObjectErrors() { kx_SetCallback(KXCB_OBJECT_ERROR, saved); }
+    QuietObjectErrors(const QuietObjectErrors &) = delete;
+    QuietObjectErrors &operator=(const QuietObjectErrors &) = delete;
+};
+
 } // namespace
 
 KX_EXTERN_C KXAPI int kx_QualifyForRelax(kx_OBJ *curve, kx_OBJ point) {
@@ -99,13 +109,17 @@ KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ 
     if (kx_ReplaceWordInLine(text.data(), size, oldName, newName) < 1) return 1;
     if (kx_ReplaceWordInLine(text.data(), size, pointName, " ") != 1)
         kx_Assert("nsubs == 1", "relax_point", __LINE__);
+    QuietObjectErrors quiet;
     TempObject temp;
     temp.obj = kx_CreateObjectFromSyntax(model, text.data(), nullptr);
     if (!temp.obj) {
         kx_Assert("err == ERR_NOERROR", "relax_point", __LINE__);
         return 1;
     }
-    if (!kx_ForceValidTable(temp.obj)) kx_Assert("err == ERR_NOERROR", "relax_point", __LINE__);
+    // A temporary curve that does not evaluate (another support of the curve
+    // fails) is the model's trouble, not the program's: the steps below meet
+    // it and answer with their codes.
+    kx_ForceValidTable(temp.obj);
 
     // The nearest place of the point on the given curve starts the cut and,
     // without an axis, gives the cutting plane's normal.
