@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/point_moves.h"
+#include "core/quiet_errors.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
@@ -42,16 +43,6 @@ struct TempObject {
     ~TempObject() {
         if (obj) kx_ObjectDestroy(obj);
     }
-};
-
-// Keeps the errors of the temporary curve from the caller's error reports:
-// the user never made it and cannot mend it.
-struct QuietObjectErrors {
-    kx_CallbackFn saved = kx_GetCallback(KXCB_OBJECT_ERROR);
-    QuietObjectErrors() { kx_SetCallback(KXCB_OBJECT_ERROR, nullptr); }
-    ~QuietObjectErrors() { kx_SetCallback(KXCB_OBJECT_ERROR, saved); }
-    QuietObjectErrors(const QuietObjectErrors &) = delete;
-    QuietObjectErrors &operator=(const QuietObjectErrors &) = delete;
 };
 
 } // namespace
@@ -109,7 +100,7 @@ KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ 
     if (kx_ReplaceWordInLine(text.data(), size, oldName, newName) < 1) return 1;
     if (kx_ReplaceWordInLine(text.data(), size, pointName, " ") != 1)
         kx_Assert("nsubs == 1", "relax_point", __LINE__);
-    QuietObjectErrors quiet;
+    kxi::QuietObjectErrors quiet;
     TempObject temp;
     temp.obj = kx_CreateObjectFromSyntax(model, text.data(), nullptr);
     if (!temp.obj) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/quiet_errors.h"
 #include "exchange/iges_reader.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
@@ -22,15 +23,6 @@
 namespace kxi {
 
 namespace {
-
-// The host hears nothing of the failed tries while an object is tuned.
-struct QuietObjectErrors {
-    kx_CallbackFn saved = kx_GetCallback(KXCB_OBJECT_ERROR);
-    QuietObjectErrors() { kx_SetCallback(KXCB_OBJECT_ERROR, nullptr); }
-    ~QuietObjectErrors() { kx_SetCallback(KXCB_OBJECT_ERROR, saved); }
-    QuietObjectErrors(const QuietObjectErrors &) = delete;
-    QuietObjectErrors &operator=(const QuietObjectErrors &) = delete;
-};
 
 bool evaluates(kx_OBJ o) { return kx_ForceValidTable(o) && !kx_GetObjectError(o); }
 
