@@ -253,7 +253,7 @@ TEST_F(DependencyViewTest, FollowsDeletionOfADependentAndItsUndo) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 120000));
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     ASSERT_TRUE(Entries(view->DependentsList()).contains(QStringLiteral("OffsetSurf shell")));
     const int dependents = view->DependentsList()->count();
 

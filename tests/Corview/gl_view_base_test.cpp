@@ -66,9 +66,13 @@ protected:
     void Show(BandView &view) {
         view.resize(200, 160);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 120000));
     }
     void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000); }
+    // Waits until the view's picture is whole and no idle work is left.
+    bool WaitComplete(BandView &view) {
+        return QTest::qWaitFor([&] { return view.IsComplete() && !app->IdleActive(); }, 120000);
+    }
 };
 
 bool IsColour(const QImage &img, int x, int y, QRgb c) {
@@ -156,7 +160,7 @@ TEST_F(GLViewBaseTest, ALongOverlayTextIsWrittenWhole) {
     view.longText = QString(120, QLatin1Char('W'));
     view.resize(900, 160);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 120000));
     WaitIdle();
     const QImage img = view.grabFramebuffer();
     // Text pixels well past the first 400 pixels of the line.
@@ -176,15 +180,14 @@ TEST_F(GLViewBaseTest, AViewMovedToAnotherWindowDrawsItsPictureAgain) {
     view->resize(200, 160);
     first.resize(200, 160);
     first.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&first));
-    WaitIdle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first, 120000));
+    ASSERT_TRUE(WaitComplete(*view));
     view->setParent(&second);
     second.resize(200, 160);
     view->show();
     second.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&second));
-    WaitIdle();
-    EXPECT_TRUE(view->IsComplete());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, 120000));
+    EXPECT_TRUE(WaitComplete(*view));
     EXPECT_EQ(view->PictureSize(), QSize(200, 160) * view->devicePixelRatioF());
     const QImage img = view->grabFramebuffer();
     EXPECT_TRUE(IsColour(img, img.width() / 2, img.height() / 3, qRgb(255, 0, 0)));

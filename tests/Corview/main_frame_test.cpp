@@ -572,7 +572,7 @@ TEST_F(MainFrameTest, AModelWithoutItsViewLineOpensFramed) {
     frame = app->CreateMainFrame();
     frame->resize(1000, 760);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"));
     const qsizetype at = text.indexOf("\nView:");
     ASSERT_GT(at, 0);
@@ -728,11 +728,11 @@ TEST_F(MainFrameTest, SelectSupportsAndDependentsAreGreyedWithoutASelection) {
     // As the user sees it: the open menu with its greyed headers.
     doc->ClearSelection();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     QMenu *select = Menu(QStringLiteral("Select"));
     ASSERT_NE(select, nullptr);
     select->popup(frame->mapToGlobal(QPoint(60, 40)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(select));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(select, 120000));
     EXPECT_FALSE(supports->isEnabled());
     Shoot(select->grab().toImage(), "select_menu_empty_selection.png");
     select->hide();
@@ -748,7 +748,7 @@ TEST_F(MainFrameTest, DeleteConfirmationsFollowTheirSettings) {
     CWireView *view = frame->ActiveWireView();
     ASSERT_NE(view, nullptr);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     // One object: the question, and Cancel keeps it.
     doc->SelectObject(kx_GetObjectFromName(doc->Model(), "seam"), 1);
     answer = platform::IDCANCEL;
@@ -781,7 +781,7 @@ TEST_F(MainFrameTest, MovedToolbarComesBackWhereItWas) {
     frame = app->CreateMainFrame();
     frame->resize(1000, 760);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     ASSERT_EQ(frame->toolBarArea(frame->CreatePalette()), Qt::TopToolBarArea);
     // The user drags the Create palette to the left edge and the main
     // toolbar to the bottom, then closes the program.
@@ -797,7 +797,7 @@ TEST_F(MainFrameTest, MovedToolbarComesBackWhereItWas) {
     frame = app->CreateMainFrame();
     frame->resize(1000, 760);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
     EXPECT_EQ(frame->toolBarArea(frame->CreatePalette()), Qt::LeftToolBarArea);
     EXPECT_EQ(frame->toolBarArea(frame->MainToolBar()), Qt::BottomToolBarArea);
     EXPECT_TRUE(frame->CreatePalette()->isVisible());

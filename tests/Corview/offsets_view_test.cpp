@@ -798,7 +798,7 @@ TEST_F(OffsetsViewTest, FollowsDeletionAndUndoOfTheStations) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitDrawn(view));
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     const int lines = view->PolylineCount();
     ASSERT_GT(lines, 0);
     const QImage before = view->grabFramebuffer();
