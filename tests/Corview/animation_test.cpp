@@ -503,8 +503,8 @@ TEST_F(AnimationTest, CommandsFollowTheirRulesAndOneModelAnimatesAtATime) {
     QPointer<QDialog> guard(CAnimation::Instance().StopDialog());
     answer = platform::IDNO;
     frame->MdiArea()->activeSubWindow()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!CAnimation::Instance().Running(), 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !CAnimation::Instance().Running(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_EQ(app->m_settings.wfRepaint, 30);
     EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
 }

@@ -311,14 +311,18 @@ TEST_F(CommandWindowTest, StopDialogStopsALongOperationAtItsNextStep) {
         for (QAction *m : frame->menuBar()->actions())
             if (m->menu() && m->menu()->actions().contains(item)) emit m->menu()->aboutToShow();
         EXPECT_FALSE(item->isEnabled());
-        // It sits on the view's corner and follows the view's frame.
-        QCoreApplication::processEvents();
-        EXPECT_EQ(CStopDlg::Current()->pos(), view->mapToGlobal(QPoint(0, 0)));
+        // It sits on the view's corner and follows the view's frame (the
+        // window system confirms a window's place when it gets to it).
+        const auto onCorner = [&] { return CStopDlg::Current()->pos() == view->mapToGlobal(QPoint(0, 0)); };
+        const auto where = [&] {
+            return PointText(CStopDlg::Current()->pos()) + " against the corner " +
+                   PointText(view->mapToGlobal(QPoint(0, 0)));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(onCorner, 30000)) << where();
         frame->MdiArea()->currentSubWindow()->move(40, 30);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(CStopDlg::Current()->pos(), view->mapToGlobal(QPoint(0, 0)));
+        EXPECT_TRUE(QTest::qWaitFor(onCorner, 30000)) << where();
         // The whole screen: the dialog is a window of its own over the view.
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(CStopDlg::Current(), 120000));
         QDir().mkpath(QLatin1String(kShots));
         QGuiApplication::primaryScreen()->grabWindow(0).save(QLatin1String(kShots) +
                                                              QStringLiteral("/stop_dialog.png"));

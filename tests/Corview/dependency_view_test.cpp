@@ -183,7 +183,7 @@ TEST_F(DependencyViewTest, FollowsUpdatesAndClosesWhenItsObjectIsDestroyed) {
     EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "shell"), nullptr);
     EXPECT_TRUE(!guard || guard->Closed());
     // Its frame goes at the next turn of the event loop.
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guard; }, 120000));
     // The view cannot open without exactly one selected object.
     doc->ClearSelection();
     const int frames = frame->MdiArea()->subWindowList().size();
@@ -295,7 +295,7 @@ TEST_F(DependencyViewTest, FollowsDeletionOfADependentAndItsUndo) {
     doc->SelectObject(kx_GetObjectFromName(doc->Model(), "shell"), 1);
     QTest::keyClick(view->SupportsList(), Qt::Key_Delete);
     QCoreApplication::processEvents();
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !guard; }, 120000));
 }
 
 // A support that is a system object (the plane Y=0) is listed by its own

@@ -68,7 +68,7 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 120000));
     }
-    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000); }
+    void WaitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IdleActive(); }, 120000)); }
     // Waits until the view's picture is whole and no idle work is left.
     bool WaitComplete(BandView &view) {
         return QTest::qWaitFor([&] { return view.IsComplete() && !app->IdleActive(); }, 120000);
@@ -135,7 +135,7 @@ TEST_F(GLViewBaseTest, BlitIntervalZeroCopiesOnlyTheFinishedPicture) {
         EXPECT_EQ(view.paints, before) << "step " << steps;
     }
     EXPECT_EQ(steps, 6); // the start and the five bands; the step after them ends it
-    QTRY_VERIFY_WITH_TIMEOUT(view.paints > before, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.paints > before; }, 120000));
     EXPECT_TRUE(view.IsComplete());
     EXPECT_TRUE(IsColour(view.grabFramebuffer(), 100, 80, qRgb(255, 0, 0)));
 }

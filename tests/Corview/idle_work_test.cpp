@@ -47,7 +47,7 @@ TEST_F(IdleWorkTest, QueueDrainsInOrderAndTheIdleTimerStops) {
     app->AddToRedrawQueue(&first); // already queued: stays once
     EXPECT_EQ(app->RedrawQueueLength(), 2u);
     EXPECT_TRUE(app->IdleActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IdleActive(); }, 120000));
     EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}}));
     EXPECT_EQ(app->RedrawQueueLength(), 0u);
 
@@ -74,7 +74,7 @@ TEST_F(IdleWorkTest, BeepWhenDoneBeepsOncePerFinishedView) {
         CountingView first(&log, 1, 3), second(&log, 2, 2);
         app->AddToRedrawQueue(&first);
         app->AddToRedrawQueue(&second);
-        QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IdleActive(); }, 120000));
         ASSERT_EQ(log.size(), 5u) << on;
         if (on) {
             EXPECT_EQ(beeps, (std::vector<int>{platform::MB_ICONWARNING, platform::MB_ICONWARNING}));
@@ -89,9 +89,9 @@ TEST_F(IdleWorkTest, BeepWhenDoneBeepsOncePerFinishedView) {
         std::vector<std::pair<int, int>> log;
         CountingView gone(&log, 1, std::numeric_limits<int>::max());
         app->AddToRedrawQueue(&gone);
-        QTRY_VERIFY_WITH_TIMEOUT(log.size() >= 2, 120000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() >= 2; }, 120000));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IdleActive(); }, 120000));
     EXPECT_TRUE(beeps.empty());
     platform::SetBeepHook({});
 }
@@ -104,7 +104,7 @@ TEST_F(IdleWorkTest, DestroyedViewLeavesTheQueue) {
         app->AddToRedrawQueue(&gone);
     }
     EXPECT_EQ(app->RedrawQueueLength(), 0u);
-    QTRY_VERIFY_WITH_TIMEOUT(!app->IdleActive(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IdleActive(); }, 120000));
     EXPECT_TRUE(log.empty());
 }
 
@@ -120,7 +120,7 @@ TEST_F(IdleWorkTest, StatusTextsTimedAndPersistent) {
     app->ClearStatusText(&other);
     EXPECT_EQ(app->CurrentStatusText(), QStringLiteral("picking"));
     app->ShowTimedStatusMessage(QStringLiteral("again"));
-    QTRY_COMPARE_WITH_TIMEOUT(app->CurrentStatusText(), QStringLiteral("picking"), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->CurrentStatusText() == QStringLiteral("picking"); }, 120000));
     app->ClearStatusText(&owner);
     EXPECT_EQ(app->CurrentStatusText(), IdlePrompt());
 }
@@ -133,5 +133,5 @@ TEST_F(IdleWorkTest, ANegativeStatusMessageTimeEndsTheMessage) {
     int owner = 0;
     app->SetStatusText(&owner, QStringLiteral("picking"), false);
     app->ShowTimedStatusMessage(QStringLiteral("saved"));
-    QTRY_COMPARE_WITH_TIMEOUT(app->CurrentStatusText(), QStringLiteral("picking"), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->CurrentStatusText() == QStringLiteral("picking"); }, 120000));
 }

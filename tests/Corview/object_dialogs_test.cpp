@@ -2652,7 +2652,7 @@ TEST_F(ObjectDialogsTest, LongContoursEvaluationStopsFromTheStopDialog) {
     EXPECT_EQ(kx_GetObjectError(contours), KX_ERR_EVALUATION_STOPPED);
     EXPECT_EQ(GetKernelErrorText(KX_ERR_EVALUATION_STOPPED),
               QStringLiteral("The computation was stopped before it finished."));
-    QTRY_VERIFY_WITH_TIMEOUT(CStopDlg::Current() == nullptr, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CStopDlg::Current() == nullptr; }, 60000));
 
     // Still editable: three levels evaluate.
     const QByteArray name = kx_GetObjectName(contours);
@@ -2709,7 +2709,7 @@ TEST_F(ObjectDialogsTest, LongDevSurfEvaluationStopsFromTheStopDialog) {
     stopper.stop();
     EXPECT_GE(stops, 1);
     EXPECT_EQ(kx_GetObjectError(dev), KX_ERR_EVALUATION_STOPPED);
-    QTRY_VERIFY_WITH_TIMEOUT(CStopDlg::Current() == nullptr, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CStopDlg::Current() == nullptr; }, 60000));
 
     // Still editable: 32 rulings evaluate.
     const QByteArray name = kx_GetObjectName(dev);

@@ -153,7 +153,7 @@ TEST_F(OffsetsViewTest, ShowsTheStationsOfTheExampleHull) {
     const QString file = view->FileName();
     QPointer<COffsetsView> guard(view);
     frame->MdiArea()->activeSubWindow()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
 }
@@ -206,7 +206,7 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
     const int lines = Lit(red);
     QPointer<COffsetsView> first(view);
     frame->MdiArea()->activeSubWindow()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 120000));
 
     messages.clear();
     view = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_pointsBox->setChecked(true); });
@@ -247,7 +247,7 @@ TEST_F(OffsetsViewTest, TwoOffsetsViewsKeepTheirOwnStationFiles) {
     QPointer<COffsetsView> guard(first);
     for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
         if (w->widget() == first) w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_TRUE(second->Rebuild());
 }
@@ -282,7 +282,7 @@ TEST_F(OffsetsViewTest, ClosingTheLastPreparedViewLeavesTheOtherViewsStations) {
     QPointer<COffsetsView> guard(second);
     for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
         if (w->widget() == second) w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_FALSE(QFileInfo::exists(gone));
     ASSERT_TRUE(QFileInfo::exists(kept));
     EXPECT_TRUE(st.viewOpen);
@@ -296,7 +296,7 @@ TEST_F(OffsetsViewTest, ClosingTheLastPreparedViewLeavesTheOtherViewsStations) {
     guard = first;
     for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
         if (w->widget() == first) w->close();
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_FALSE(st.viewOpen);
     EXPECT_FALSE(HydrostaticsAvailable(doc));
@@ -364,7 +364,7 @@ TEST_F(OffsetsViewTest, StationFileThatCannotBeOpenedClosesTheView) {
         << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains(file));
     EXPECT_EQ(int(doc->Views().size()), views - 1);
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
     QDir().rmdir(file);
     // The model's own windows stay.
@@ -783,7 +783,7 @@ TEST_F(OffsetsViewTest, LiveDragAndAnimationShowNoBoxes) {
     kx_SetObjectVis(kx_GetObjectFromName(doc->Model(), "stations"), 0);
     EXPECT_FALSE(view->Rebuild());
     EXPECT_TRUE(messages.empty());
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
     doc->SetDragging(false);
 }
@@ -830,7 +830,7 @@ TEST_F(OffsetsViewTest, FollowsDeletionAndUndoOfTheStations) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("No visible X-contours, transverse CvContours or transverse "
                                                "Contours.\nClosing Offsets view."));
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 120000));
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
     QTest::keyClick(frame->MdiArea()->activeSubWindow()->widget(), Qt::Key_Z, Qt::ControlModifier);
     QCoreApplication::processEvents();
@@ -929,7 +929,7 @@ TEST_F(OffsetsViewTest, OffsetsOptionsOfferTheGapAndKeepTheChosenBoxes) {
     EXPECT_EQ(int(doc->Views().size()), views + 1);
     ASSERT_NE(frame->MdiArea()->currentSubWindow(), nullptr);
     frame->MdiArea()->currentSubWindow()->close();
-    QTRY_COMPARE_WITH_TIMEOUT(int(doc->Views().size()), views, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(doc->Views().size()) == views; }, 120000));
     Seen third;
     answer(third, [](COffsetsDlg *dlg) { dlg->reject(); });
     item->trigger();

@@ -7,12 +7,17 @@
 #include <platform/message_box.h>
 
 #include <QFile>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
+
+// A point as a failure message shows it.
+inline std::string PointText(QPoint p) { return '(' + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ')'; }
 
 // The whole content of a file (empty when it cannot be read).
 inline QByteArray ReadFileBytes(const QString &path) {
