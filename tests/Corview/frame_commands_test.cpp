@@ -137,6 +137,15 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    // Waits until the Stop dialog sits on the view's corner: the window
+    // system places a window of its own when it gets to it.
+    static bool OnCorner(QWidget *stop, QWidget *view) {
+        const bool there = QTest::qWaitFor(
+            [&] { return stop->pos() == view->mapToGlobal(QPoint(0, 0)); }, 30000);
+        EXPECT_TRUE(there) << PointText(stop->pos()) << " against the corner "
+                           << PointText(view->mapToGlobal(QPoint(0, 0)));
+        return there;
+    }
     QString ProfileText(const char *section, const char *key) {
         return app->Profile().getString(QLatin1String(section), QLatin1String(key), QStringLiteral("(none)"));
     }
@@ -532,20 +541,20 @@ TEST_F(FrameCommandsTest, StopDialogOfASpinFromTheCommandWindow) {
     ASSERT_NE(stop, nullptr);
     EXPECT_TRUE(stop->isVisible());
     EXPECT_EQ(stop->Button()->text(), QStringLiteral("Stop"));
-    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    OnCorner(stop, view);
     ShowMenu(QStringLiteral("Window"));
     EXPECT_FALSE(item->isEnabled());
     // The view's window maximised and given back its size: the dialog
     // stays on the view's corner.
     Active()->showMaximized();
     Settle();
-    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    OnCorner(stop, view);
     Active()->showNormal();
     Active()->move(60, 40);
     Settle();
-    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    OnCorner(stop, view);
     // The whole screen: the dialog is a window of its own over the view.
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(stop, 120000));
     QDir().mkpath(QLatin1String(kShots));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QLatin1String(kShots) +
                                                          QStringLiteral("/spin_stop_frame.png"));
@@ -565,8 +574,12 @@ TEST_F(FrameCommandsTest, StopDialogOfASpinFromTheCommandWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     auto *lone = new CStopDlg;
     EXPECT_EQ(lone->parentWidget(), frame);
+    // Its place as the window system has it, before the main window moves.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lone, 120000));
     const QPoint at = lone->pos();
-    frame->move(frame->pos() + QPoint(30, 20));
+    const QPoint moved = frame->pos() + QPoint(30, 20);
+    frame->move(moved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->pos() == moved; }, 30000));
     Settle();
     EXPECT_EQ(lone->pos(), at);
     QTest::mouseClick(lone->Button(), Qt::LeftButton);
@@ -869,10 +882,10 @@ TEST_F(FrameCommandsTest, AnimationAndSpinShareTheOneStopDialog) {
     CStopDlg *stop = CStopDlg::Current();
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(stopDialogsShown(), 1);
-    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    OnCorner(stop, view);
     frame->MdiArea()->activeSubWindow()->move(50, 30);
     Settle();
-    EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
+    OnCorner(stop, view);
     EXPECT_EQ(app->m_settings.wfRepaint, 0);
     // The spin asked meanwhile takes the same dialog.
     EXPECT_EQ(frame->Interpreter().ExecuteCommand(QStringLiteral("Spin 20"), true), 0);
@@ -883,7 +896,7 @@ TEST_F(FrameCommandsTest, AnimationAndSpinShareTheOneStopDialog) {
     ShowMenu(QStringLiteral("Window"));
     EXPECT_FALSE(item->isEnabled());
     QDir().mkpath(QLatin1String(kShots));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(stop, 120000));
     QGuiApplication::primaryScreen()->grabWindow(0).save(QLatin1String(kShots) +
                                                          QStringLiteral("/animation_stop_dialog.png"));
     QTest::keyClick(stop, Qt::Key_Escape);
@@ -906,11 +919,14 @@ TEST_F(FrameCommandsTest, AnimationAndSpinShareTheOneStopDialog) {
     EXPECT_EQ(CStopDlg::Current(), stop);
     frame->RunMenuCommand(33245);
     EXPECT_FALSE(view->Spinning());
-    // The dialog's look at its spin, made now.
-    for (QTimer *watch : stop->findChildren<QTimer *>())
+    // The dialog's look at its spin, made now (and waited for).
+    int looks = 0;
+    for (QTimer *watch : stop->findChildren<QTimer *>()) {
+        QObject::connect(watch, &QTimer::timeout, watch, [&looks] { ++looks; });
         watch->setInterval(0);
-    for (int i = 0; i < 3; ++i)
-        Settle();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looks >= 3; }, 30000));
+    Settle();
     EXPECT_TRUE(CAnimation::Instance().Running());
     EXPECT_EQ(CStopDlg::Current(), stop);
     QTest::keyClick(stop, Qt::Key_Escape);

@@ -378,22 +378,30 @@ TEST_F(FramesBarsTest, ClosingTheAnimatedWindowStopsTheAnimation) {
         ASSERT_TRUE(CAnimation::Instance().Running());
         QPointer<QDialog> stop = CAnimation::Instance().StopDialog();
         ASSERT_TRUE(stop);
-        // The Stop window follows the window of its view when that moves.
+        // The Stop window follows the window of its view when that moves
+        // (once the window system has placed it).
         wire->move(120, 90);
-        QCoreApplication::processEvents();
         CWireView *view = qobject_cast<CWireView *>(wire->widget());
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(stop->pos(), view->mapToGlobal(QPoint(0, 0)));
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stop->pos() == view->mapToGlobal(QPoint(0, 0)); }, 30000))
+            << PointText(stop->pos()) << " against the corner " << PointText(view->mapToGlobal(QPoint(0, 0)));
+        // The bead has left its place: the animation's timer has stepped.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                double t = 0;
+                kx_GetObjectReal(Obj(doc, "b1"), 0, &t);
+                return t != 0.5;
+            },
+            30000));
         answers = {platform::IDNO};
         if (way == FileClose)
             Choose(QStringLiteral("File/Close"));
         else
             ASSERT_TRUE(wire->close());
         Flush();
-        QTest::qWait(50);
-        EXPECT_FALSE(CAnimation::Instance().Running());
-        EXPECT_FALSE(stop && stop->isVisible());
+        // The animation stops at its next step at the latest.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !CAnimation::Instance().Running(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(stop && stop->isVisible()); }, 30000));
         EXPECT_EQ(app->m_settings.wfRepaint, 30);
         EXPECT_EQ(kx_UndoSuspend(suspended), suspended);
         if (!lastWindow) {
@@ -595,16 +603,21 @@ TEST_F(FramesBarsTest, CameraPaletteStandsWhereItWasLeft) {
     EXPECT_EQ(palette->pos(), QPoint(screen.width() - 140, int(screen.height() * 0.039999999105930328)));
     if (screen.height() == 1200) EXPECT_EQ(palette->y(), 47);
     // Both floating bars stand above the main window on the screen (the X
-    // server lists its windows top-most first).
-    QCoreApplication::processEvents();
+    // server lists its windows top-most first), once the server has done
+    // what it was asked.
     {
-        QProcess x;
-        x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
-        ASSERT_TRUE(x.waitForFinished(30000));
-        const QString list = QString::fromLocal8Bit(x.readAllStandardOutput());
+        QString list;
         auto at = [&list](QWidget *w) {
             return list.indexOf(QStringLiteral("0x%1 ").arg(quint64(w->window()->winId()), 0, 16));
         };
+        const auto stacked = [&] {
+            QProcess x;
+            x.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+            if (!x.waitForFinished(30000)) return false;
+            list = QString::fromLocal8Bit(x.readAllStandardOutput());
+            return at(frame) >= 0 && at(palette) < at(frame) && at(frame->CreatePalette()) < at(frame);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(stacked, 30000));
         ASSERT_GE(at(frame), 0) << list.toStdString();
         EXPECT_LT(at(palette), at(frame)) << list.toStdString();
         EXPECT_LT(at(frame->CreatePalette()), at(frame)) << list.toStdString();
@@ -915,7 +928,7 @@ TEST_F(FramesBarsTest, CreatePaletteButtonsPopUpTheirSubmenus) {
         QTest::keyClick(shown, Qt::Key_Return);
     });
     QTest::mouseClick(bead, Qt::LeftButton);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && kx_NObjects(doc->Model()) == objects + 1; }, 30000));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(kx_NObjects(doc->Model()), objects + 1);
 }
@@ -957,7 +970,7 @@ TEST_F(FramesBarsTest, RightClickOnABarOffersCustomize) {
         const QPoint p = at->geometry().center();
         QContextMenuEvent e(QContextMenuEvent::Mouse, p, c.bar->mapToGlobal(p));
         QApplication::sendEvent(c.bar, &e);
-        QTest::qWait(200);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return offered == c.offered; }, 30000));
         EXPECT_EQ(item, QStringLiteral("Customize"));
         EXPECT_EQ(offered, c.offered);
     }
@@ -1042,8 +1055,15 @@ TEST(FramesBarsProgram, FloatingBarsStandAboveTheMainWindowOnAFirstStart) {
             break;
         QThread::msleep(100);
     }
-    QThread::msleep(500);
-    titles = TopWindowTitles(p.processId());
+    // Until the server has stacked the bars (no longer than the same bound).
+    const auto stacked = [&] {
+        titles = TopWindowTitles(p.processId());
+        const qsizetype main = titles.indexOf(QStringLiteral("Vesmar"));
+        return main >= 0 && titles.indexOf(QStringLiteral("Create")) < main &&
+               titles.indexOf(QStringLiteral("Vezrawin")) < main;
+    };
+    while (!stacked() && t.elapsed() < 120000)
+        QThread::msleep(100);
     const qsizetype main = titles.indexOf(QStringLiteral("Vesmar"));
     ASSERT_GE(main, 0) << titles.join(QLatin1Char('|')).toStdString();
     EXPECT_LT(titles.indexOf(QStringLiteral("Create")), main) << titles.join(QLatin1Char('|')).toStdString();

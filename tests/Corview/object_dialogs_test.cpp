@@ -2789,16 +2789,18 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
         name->clear();
         QTest::keyClicks(name, QStringLiteral("a b."));
         EXPECT_EQ(name->text(), QStringLiteral("a_b"));
-        // An emptied name is refused when the focus leaves it.
+        // An emptied name is refused when the focus leaves it, and the
+        // focus comes back to it (both waited for: the focus moves as the
+        // window system has it).
         name->clear();
         dlg->Value()->setFocus();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty() && name->hasFocus(); }, 30000));
         blankMessage = MessageTexts().join('|');
         focusBack = name->hasFocus();
         name->setText(QStringLiteral("rate"));
         dlg->Value()->setFocus();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(dlg->windowTitle().endsWith(QStringLiteral(" rate"))) << dlg->windowTitle().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->windowTitle().endsWith(QStringLiteral(" rate")); }, 30000))
+            << dlg->windowTitle().toStdString();
         Shoot(dlg, "variable_dialog_units.png");
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
