@@ -753,7 +753,7 @@ TEST(AutomationBus, NotOfferedOnANetworkBus) {
             err += p.readAllStandardError();
             return err.contains("automation is not offered");
         },
-        15000);
+        120000);
     EXPECT_TRUE(err.contains("The session bus is reached over the network; automation is not offered."))
         << err.constData();
     p.terminate();

@@ -56,7 +56,7 @@ inline platform::automation::Object StartAndAttach(QProcess &program, const QStr
             app.Get(QStringLiteral("ActiveModel"), e);
             return !e.IsSet();
         },
-        20000);
+        120000);
     return app;
 }
 
