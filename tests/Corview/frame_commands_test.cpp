@@ -140,8 +140,8 @@ protected:
     // Waits until the Stop dialog sits on the view's corner: the window
     // system places a window of its own when it gets to it.
     static bool OnCorner(QWidget *stop, QWidget *view) {
-        const bool there = QTest::qWaitFor(
-            [&] { return stop->pos() == view->mapToGlobal(QPoint(0, 0)); }, 30000);
+        const bool there =
+            QTest::qWaitFor([&] { return stop->pos() == view->mapToGlobal(QPoint(0, 0)); }, 30000);
         EXPECT_TRUE(there) << PointText(stop->pos()) << " against the corner "
                            << PointText(view->mapToGlobal(QPoint(0, 0)));
         return there;

@@ -68,7 +68,9 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 120000));
     }
-    void WaitIdle() { ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IdleActive(); }, 120000)); }
+    void WaitIdle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IdleActive(); }, 120000));
+    }
     // Waits until the view's picture is whole and no idle work is left.
     bool WaitComplete(BandView &view) {
         return QTest::qWaitFor([&] { return view.IsComplete() && !app->IdleActive(); }, 120000);

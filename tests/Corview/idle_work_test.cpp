@@ -120,7 +120,8 @@ TEST_F(IdleWorkTest, StatusTextsTimedAndPersistent) {
     app->ClearStatusText(&other);
     EXPECT_EQ(app->CurrentStatusText(), QStringLiteral("picking"));
     app->ShowTimedStatusMessage(QStringLiteral("again"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->CurrentStatusText() == QStringLiteral("picking"); }, 120000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->CurrentStatusText() == QStringLiteral("picking"); }, 120000));
     app->ClearStatusText(&owner);
     EXPECT_EQ(app->CurrentStatusText(), IdlePrompt());
 }
@@ -133,5 +134,6 @@ TEST_F(IdleWorkTest, ANegativeStatusMessageTimeEndsTheMessage) {
     int owner = 0;
     app->SetStatusText(&owner, QStringLiteral("picking"), false);
     app->ShowTimedStatusMessage(QStringLiteral("saved"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->CurrentStatusText() == QStringLiteral("picking"); }, 120000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->CurrentStatusText() == QStringLiteral("picking"); }, 120000));
 }

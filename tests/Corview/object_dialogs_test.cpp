@@ -2799,7 +2799,8 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
         focusBack = name->hasFocus();
         name->setText(QStringLiteral("rate"));
         dlg->Value()->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->windowTitle().endsWith(QStringLiteral(" rate")); }, 30000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return dlg->windowTitle().endsWith(QStringLiteral(" rate")); }, 30000))
             << dlg->windowTitle().toStdString();
         Shoot(dlg, "variable_dialog_units.png");
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);

@@ -17,7 +17,9 @@
 #include <vector>
 
 // A point as a failure message shows it.
-inline std::string PointText(QPoint p) { return '(' + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ')'; }
+inline std::string PointText(QPoint p) {
+    return '(' + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ')';
+}
 
 // The whole content of a file (empty when it cannot be read).
 inline QByteArray ReadFileBytes(const QString &path) {
