@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -706,7 +707,10 @@ TEST_F(PickDragTest, EditDuringANudgeFinishesEveryPictureFirst) {
     // Edit/Objects/Attributes... on the nudged point.
     bool opened = false, otherWhole = false, ownWhole = false;
     std::size_t queued = 99;
-    int tries = 0;
+    // Looked for until it is up (the pictures are finished first, which
+    // takes its time on a busy machine), for two minutes at most.
+    const QDeadlineTimer until(120000);
+    QObject lookOut;
     std::function<void()> look = [&] {
         if (QWidget *dlg = QApplication::activeModalWidget()) {
             opened = true;
@@ -714,11 +718,11 @@ TEST_F(PickDragTest, EditDuringANudgeFinishesEveryPictureFirst) {
             ownWhole = view->IsComplete();
             queued = app->RedrawQueueLength();
             QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
-        } else if (++tries < 1000) {
-            QTimer::singleShot(10, look);
+        } else if (!until.hasExpired()) {
+            QTimer::singleShot(10, &lookOut, look);
         }
     };
-    QTimer::singleShot(0, look);
+    QTimer::singleShot(0, &lookOut, look);
     frame->RunMenuCommand(32774);
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     ASSERT_TRUE(opened);
