@@ -183,11 +183,19 @@ TEST_F(PickDragTest, TheChoiceClosesWithoutTheMainWindowDrawnAgain) {
         }
     } exposes;
     ASSERT_NE(frame->windowHandle(), nullptr);
-    QTest::qWait(100);
     const QRect area = frame->geometry();
     auto onScreen = [&] {
         return frame->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     };
+    // The screen shows the finished picture before the click: the view's
+    // part of the window is what the view holds.
+    const QRect viewArea(view->mapTo(frame, QPoint(0, 0)), view->size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return onScreen().copy(viewArea).convertToFormat(QImage::Format_RGB32) ==
+                   view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        },
+        30000));
     const QImage before = onScreen();
     frame->windowHandle()->installEventFilter(&exposes);
     QRect shown;
@@ -200,7 +208,15 @@ TEST_F(PickDragTest, TheChoiceClosesWithoutTheMainWindowDrawnAgain) {
         dlg->reject();
     });
     Click(view, ClientOf(view, "s1p1"));
-    QTest::qWait(300);
+    // A window of the test's own, shown off the frame once the choice has
+    // closed: the server sends its expose after any that the closing
+    // brought the frame, so once it is exposed those have come in.
+    QWidget marker;
+    const QRect screen = frame->screen()->geometry();
+    marker.setGeometry(screen.right() - 20, screen.bottom() - 20, 10, 10);
+    ASSERT_FALSE(marker.geometry().intersects(area));
+    marker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker, 30000));
     frame->windowHandle()->removeEventFilter(&exposes);
     EXPECT_TRUE(doc->Selection().empty());
     EXPECT_EQ(exposes.n, 0);

@@ -605,7 +605,7 @@ TEST_F(WorkspaceTest, ModelFileEditorSearchUpDownAndReplaceAtTheCaret) {
         auto *e = qobject_cast<CModelEditDlg *>(d);
         e->resize(600, 300);
         e->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e, 30000));
         QPlainTextEdit *box = e->TextBox();
         // Nothing to look for: no match, no box.
         EXPECT_EQ(e->FindText(+1), 0);
