@@ -114,6 +114,11 @@ protected:
         });
         timer->start(10);
     }
+    // Activates the frame and waits until the window system says it is.
+    bool Activate() {
+        if (!frame->isActiveWindow()) frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame, 30000);
+    }
     static void Ok(CEditRealsDlg *d) {
         QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     }
@@ -353,13 +358,16 @@ TEST_F(NudgeKeysTest, ThePromptDecidesHoweverTheNudgeEnds) {
     // A click on empty space, then Enter, each end a nudge (Ctrl still down).
     // The keyboard focus leaving the view with Ctrl up (released over
     // another window) ends a nudge as well.
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     QLineEdit elsewhere(frame);
     elsewhere.show();
     for (const int way : {0, 1, 2}) {
+        // The frame gets its activation back from the window system some
+        // time after the last prompt closed: the focus moves inside it
+        // only once it has.
+        ASSERT_TRUE(Activate()) << way;
         SelectOnly({"p"});
         view->setFocus();
+        ASSERT_TRUE(view->hasFocus()) << way;
         WhenPrompt(Ok);
         CtrlDown(view);
         Press(view, Qt::Key_Up, Qt::ControlModifier);
@@ -370,8 +378,7 @@ TEST_F(NudgeKeysTest, ThePromptDecidesHoweverTheNudgeEnds) {
             Press(view, Qt::Key_Return, {});
         else
             elsewhere.setFocus();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(view->NudgedObject(), nullptr) << way;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->NudgedObject() == nullptr; }, 30000)) << way;
         EXPECT_EQ(HistoryLines(), ++lines) << way;
         CtrlUp(view);
     }

@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -182,11 +183,19 @@ TEST_F(PickDragTest, TheChoiceClosesWithoutTheMainWindowDrawnAgain) {
         }
     } exposes;
     ASSERT_NE(frame->windowHandle(), nullptr);
-    QTest::qWait(100);
     const QRect area = frame->geometry();
     auto onScreen = [&] {
         return frame->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     };
+    // The screen shows the finished picture before the click: the view's
+    // part of the window is what the view holds.
+    const QRect viewArea(view->mapTo(frame, QPoint(0, 0)), view->size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return onScreen().copy(viewArea).convertToFormat(QImage::Format_RGB32) ==
+                   view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        },
+        30000));
     const QImage before = onScreen();
     frame->windowHandle()->installEventFilter(&exposes);
     QRect shown;
@@ -199,7 +208,15 @@ TEST_F(PickDragTest, TheChoiceClosesWithoutTheMainWindowDrawnAgain) {
         dlg->reject();
     });
     Click(view, ClientOf(view, "s1p1"));
-    QTest::qWait(300);
+    // A window of the test's own, shown off the frame once the choice has
+    // closed: the server sends its expose after any that the closing
+    // brought the frame, so once it is exposed those have come in.
+    QWidget marker;
+    const QRect screen = frame->screen()->geometry();
+    marker.setGeometry(screen.right() - 20, screen.bottom() - 20, 10, 10);
+    ASSERT_FALSE(marker.geometry().intersects(area));
+    marker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker, 30000));
     frame->windowHandle()->removeEventFilter(&exposes);
     EXPECT_TRUE(doc->Selection().empty());
     EXPECT_EQ(exposes.n, 0);
@@ -706,7 +723,10 @@ TEST_F(PickDragTest, EditDuringANudgeFinishesEveryPictureFirst) {
     // Edit/Objects/Attributes... on the nudged point.
     bool opened = false, otherWhole = false, ownWhole = false;
     std::size_t queued = 99;
-    int tries = 0;
+    // Looked for until it is up (the pictures are finished first, which
+    // takes its time on a busy machine), for two minutes at most.
+    const QDeadlineTimer until(120000);
+    QObject lookOut;
     std::function<void()> look = [&] {
         if (QWidget *dlg = QApplication::activeModalWidget()) {
             opened = true;
@@ -714,11 +734,11 @@ TEST_F(PickDragTest, EditDuringANudgeFinishesEveryPictureFirst) {
             ownWhole = view->IsComplete();
             queued = app->RedrawQueueLength();
             QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
-        } else if (++tries < 1000) {
-            QTimer::singleShot(10, look);
+        } else if (!until.hasExpired()) {
+            QTimer::singleShot(10, &lookOut, look);
         }
     };
-    QTimer::singleShot(0, look);
+    QTimer::singleShot(0, &lookOut, look);
     frame->RunMenuCommand(32774);
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     ASSERT_TRUE(opened);

@@ -197,10 +197,12 @@ TEST_F(ProgramTest, AStoppedOrDeadCopyNeverLocksOutTheNext) {
     QProcess first;
     Start(first, {});
     ASSERT_TRUE(WaitUntil([&] { return !runtime.entryList(QDir::System).isEmpty(); }, 120000));
-    QThread::msleep(300);
-    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
-    // The running copy's crash marker would hold the new start at its box.
+    // The running copy's crash marker would hold the new start at its box:
+    // the copy is stopped once it has written it (past its start-up
+    // checks, however slowly it got there), and the marker goes.
     const QString marker = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 120000));
+    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
     QFile::remove(marker);
     QProcess second;
     Start(second, {model});

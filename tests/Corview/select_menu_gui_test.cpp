@@ -717,35 +717,35 @@ TEST_F(SelectMenuGuiTest, DoubleClickOpensTheEditOfACurveButNotOfAPoint) {
     ASSERT_NE(table, nullptr);
     const double mid[3] = {kx::A3(table, n / 2 + 1, 0, 1), kx::A3(table, n / 2 + 1, 0, 2),
                            kx::A3(table, n / 2 + 1, 0, 3)};
+    // Any edit that opens is noted and closed from its own event loop: one
+    // opened by the double click has been answered once the click returns.
     QString opened;
-    auto watch = [&] {
-        QTimer::singleShot(50, [&] {
-            if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                opened = dlg->windowTitle();
-                Shot(dlg, "double_click_edit.png");
-                dlg->reject();
-            }
-        });
-    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = dlg->windowTitle();
+            Shot(dlg, "double_click_edit.png");
+            dlg->reject();
+        }
+    });
+    watch.start(10);
     // The button goes down and up, then the second press arrives as the
     // double click.
     QTest::mouseClick(view, Qt::LeftButton, {}, client(mid));
-    watch();
     QTest::mouseDClick(view, Qt::LeftButton, {}, client(mid));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 30000));
     EXPECT_EQ(doc->LastPicked(), O("k"));
-    EXPECT_FALSE(opened.isEmpty());
     EXPECT_EQ(opened, QStringLiteral("Editing BCurve k"));
     // A point is dragged, not edited, by the mouse.
     opened.clear();
     double p[3];
     ASSERT_EQ(kx_EvalPoint(O("b"), p), 1);
     QTest::mouseClick(view, Qt::LeftButton, {}, client(p));
-    watch();
     QTest::mouseDClick(view, Qt::LeftButton, {}, client(p));
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    watch.stop();
     EXPECT_EQ(doc->LastPicked(), O("b"));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
 }
 
 } // namespace

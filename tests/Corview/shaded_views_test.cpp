@@ -710,8 +710,10 @@ TEST_F(ShadedViewsTest, ShadedViewCommandsAreEnabledOnlyInTheirViews) {
     WaitIdle();
     EXPECT_EQ(split->Legend()->Label(10), QStringLiteral("3.00e+00"));
     // A click into the legend leaves the keys with the curvature view.
-    QApplication::setActiveWindow(frame);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 30000));
     v->setFocus();
+    ASSERT_TRUE(v->hasFocus());
     QTest::mouseClick(split->Legend(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QCoreApplication::processEvents();
     EXPECT_TRUE(v->hasFocus());

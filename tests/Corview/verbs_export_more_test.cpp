@@ -13,6 +13,8 @@
 #include "support/occt_read_c.h"
 #endif
 
+#include <kxkernel/strutil.h>
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -79,6 +81,13 @@ TEST_F(ExportMoreTest, OffsetsFileIsReadByTheHydrostaticsEngine)
     EXPECT_TRUE(flotan::ReadOffsetFile(hull, fhost, Path("hull.OFE").toStdString()));
 
     // Kind is clamped to 1..3: 0 writes the OFE layout, 7 the third one.
+    // The files' banners carry the time they were written, held still so
+    // that files written a second apart compare.
+    kx_SetDateTimeStamp("15-Dec-2026  10:00:00");
+    struct StampBack {
+        ~StampBack() { kx_SetDateTimeStamp(nullptr); }
+    } stampBack;
+    Run(kOFE, "File.Export3D.OFE", line);
     Run(kOFE, "File.Export3D.OFE", QStringLiteral("File.Export3D.OFE k0 * 0"));
     Run(kOFE, "File.Export3D.OFE", QStringLiteral("File.Export3D.OFE k7 * 7"));
     Run(kOFE, "File.Export3D.OFE", QStringLiteral("File.Export3D.OFE k3 * 3"));

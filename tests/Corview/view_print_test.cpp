@@ -74,7 +74,7 @@ protected:
     void WaitIdle() {
         QElapsedTimer t;
         t.start();
-        while (app->IdleActive() && t.elapsed() < 30000)
+        while (app->IdleActive() && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
     }

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -105,15 +106,21 @@ protected:
         a->trigger();
         QCoreApplication::processEvents();
     }
-    static void WhenDialog(std::function<void(QDialog *)> fn, int tries = 300) {
-        QTimer::singleShot(10, [fn, tries] {
+    // Looks for the dialog for two minutes at most, however busy the
+    // program is before it opens, and never past the main window of the
+    // test.
+    static void WhenDialog(std::function<void(QDialog *)> fn, QDeadlineTimer until = QDeadlineTimer(120000)) {
+        QObject *context = qApp;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CMainFrame *>(w)) context = w;
+        QTimer::singleShot(10, context, [fn, until] {
             auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (dlg && dlg->isVisible() && !dlg->property("handledByTest").toBool()) {
                 dlg->setProperty("handledByTest", true);
                 fn(dlg);
                 return;
             }
-            if (tries > 0) WhenDialog(fn, tries - 1);
+            if (!until.hasExpired()) WhenDialog(fn, until);
         });
     }
     int HistoryLines() const {

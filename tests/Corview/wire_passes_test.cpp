@@ -1256,7 +1256,7 @@ TEST_F(WirePassesTest, ProfileBarCloseGivesTheKeysBackToTheView) {
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
     ASSERT_NE(view, nullptr);
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 30000));
     view->ShowProfile(Obj("g"), nullptr, 2);
     CCurvProfile *bar = view->Frame()->Bar();
     QCoreApplication::processEvents();

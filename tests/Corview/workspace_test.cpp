@@ -62,6 +62,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
@@ -124,17 +125,25 @@ protected:
     QAction *Item(const QString &path) const { return MenuItem(frame->menuBar(), path); }
     // Runs `fn` on the next modal dialog not handled yet, once it is up (a
     // dialog made again may reuse the address of the last one: each is
-    // marked when handled).
-    static void WhenDialog(std::function<void(QDialog *)> fn, QDialog * = nullptr, int tries = 300) {
-        QTimer::singleShot(10, [fn, tries] {
+    // marked when handled). It looks for two minutes at most, however busy
+    // the program is before the dialog opens, and never past the main
+    // window of the test.
+    static void WhenDialog(std::function<void(QDialog *)> fn, QDialog * = nullptr,
+                           QDeadlineTimer until = QDeadlineTimer(120000)) {
+        QTimer::singleShot(10, MainFrameOrApp(), [fn, until] {
             auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (dlg && dlg->isVisible() && !dlg->property("handledByTest").toBool()) {
                 dlg->setProperty("handledByTest", true);
                 fn(dlg);
                 return;
             }
-            if (tries > 0) WhenDialog(fn, nullptr, tries - 1);
+            if (!until.hasExpired()) WhenDialog(fn, nullptr, until);
         });
+    }
+    static QObject *MainFrameOrApp() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CMainFrame *>(w)) return w;
+        return qApp;
     }
     // Chooses a menu item; its dialog is handled by `inDialog`.
     void Choose(const QString &path, std::function<void(QDialog *)> inDialog = {}) {
@@ -596,7 +605,7 @@ TEST_F(WorkspaceTest, ModelFileEditorSearchUpDownAndReplaceAtTheCaret) {
         auto *e = qobject_cast<CModelEditDlg *>(d);
         e->resize(600, 300);
         e->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e, 30000));
         QPlainTextEdit *box = e->TextBox();
         // Nothing to look for: no match, no box.
         EXPECT_EQ(e->FindText(+1), 0);

@@ -59,8 +59,11 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000))
             << "the main window was not shown on the X server within two minutes";
+        // The activation reaches the window through the X server, however
+        // slowly; one that came in the middle of a test would be taken for
+        // the keyboard coming back from another program.
         form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form.get(), 1000);
+        (void)QTest::qWaitForWindowActive(form.get(), 30000);
     }
 
     void Open(const QString &path) { ASSERT_TRUE(form->OpenChosenFile(path)); }
@@ -73,15 +76,22 @@ protected:
     // Moves the focus to a control as Tab does. Other programs on the same
     // X server may hold the input focus; the focus events then go to the
     // controls directly.
+    // The window is asked for the keyboard first and waited for; whether
+    // the focus events come from Qt or from here is decided when the focus
+    // moves, so that the box gets each of them once.
     void GiveFocus(QWidget *w) {
+        if (!form->isActiveWindow()) {
+            form->activateWindow();
+            (void)QTest::qWaitForWindowActive(form.get(), 30000);
+        }
         QWidget *prev = form->focusWidget();
         if (prev == w) {
             w->clearFocus();
             prev = nullptr;
         }
+        const bool active = form->isActiveWindow();
         w->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        if (!form->isActiveWindow()) {
+        if (!active) {
             if (prev) {
                 QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
                 QApplication::sendEvent(prev, &out);
@@ -89,6 +99,7 @@ protected:
             QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
             QApplication::sendEvent(w, &in);
         }
+        QApplication::processEvents();
     }
 
     // Types a text into a box entered from the keyboard and presses Enter.
