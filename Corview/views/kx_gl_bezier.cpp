@@ -20,6 +20,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -113,12 +114,59 @@ int kx_gl_BezierSteps(const double *xy) {
         F = 1.0 / (2.0 * q);
         D = q * L * 0.1316524975874283;
     }
-    const int n = static_cast<int>(F * std::sqrt(4.0 * D) + 0.5);
-    return std::max(1, n);
+    // Compared before the cast: a count beyond every limit (or not a number
+    // at all) never reaches the integer conversion.
+    const double n = F * std::sqrt(4.0 * D) + 0.5;
+    if (!(n >= 1.0)) return 1;
+    return n < double(INT_MAX) ? static_cast<int>(n) : INT_MAX;
+}
+
+int kx_gl_BezierStepLimit(double width, double height) {
+    // The segment's projection is a plane curve of degree at most 3 (a
+    // rational cubic): a line meets it at most three times, so by the
+    // Cauchy-Crofton formula its length inside a w x h rectangle is at most
+    // 3 (w + h). More steps than that many pixels show nothing more.
+    const double w = std::isfinite(width) ? std::max(0.0, width) : 0.0;
+    const double h = std::isfinite(height) ? std::max(0.0, height) : 0.0;
+    return std::max(1, static_cast<int>(std::ceil(3.0 * (w + h))));
 }
 
 int kx_gl_BezierSegmentSteps(const double *points, const double *model, const double *proj,
                              const int *viewport) {
+    // Clip coordinates first: a control point on or behind the eye plane of
+    // a perspective picture has no window position (its division by w gives
+    // coordinates of any size, of either sign), so neither the culling by
+    // the window box nor the step rule may read it.
+    double clip[4][4];
+    bool front = true;
+    for (int r = 0; r < 4; ++r) {
+        const double *p = points + 3 * r;
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return 0;
+        double eye[4];
+        for (int i = 0; i < 4; ++i)
+            eye[i] = model[i] * p[0] + model[4 + i] * p[1] + model[8 + i] * p[2] + model[12 + i];
+        for (int i = 0; i < 4; ++i)
+            clip[r][i] = proj[i] * eye[0] + proj[4 + i] * eye[1] + proj[8 + i] * eye[2] + proj[12 + i] * eye[3];
+        if (!(clip[r][3] > 0)) front = false;
+    }
+    if (!front) {
+        // The segment is its control polygon's Bezier curve in clip
+        // coordinates too (they are linear in the point): it is off the
+        // picture when all four control points lie beyond one clip plane.
+        auto beyond = [&](auto outside) {
+            for (int r = 0; r < 4; ++r)
+                if (!outside(clip[r])) return false;
+            return true;
+        };
+        if (beyond([](const double *c) { return c[0] < -c[3]; }) ||
+            beyond([](const double *c) { return c[0] > c[3]; }) ||
+            beyond([](const double *c) { return c[1] < -c[3]; }) ||
+            beyond([](const double *c) { return c[1] > c[3]; }) ||
+            beyond([](const double *c) { return c[2] < -c[3]; }))
+            return 0;
+        // What shows of it lies in the picture.
+        return kx_gl_BezierStepLimit(viewport[2], viewport[3]);
+    }
     double xy[8];
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     for (int r = 0; r < 4; ++r) {
@@ -132,7 +180,14 @@ int kx_gl_BezierSegmentSteps(const double *points, const double *model, const do
         maxY = std::max(maxY, w[1]);
     }
     if (maxX < viewport[0] || minX > viewport[2] || maxY < viewport[1] || minY > viewport[3]) return 0;
-    return kx_gl_BezierSteps(xy);
+    // In front of the eye the segment lies in the box of its projected
+    // control points; what shows of it lies where that box meets the
+    // picture, and it needs no more steps than pixels there (the step rule
+    // reads the whole control polygon, which a segment reaching far past
+    // the picture makes as long as it likes).
+    const double w = std::min(maxX, double(viewport[0]) + viewport[2]) - std::max(minX, double(viewport[0]));
+    const double h = std::min(maxY, double(viewport[1]) + viewport[3]) - std::max(minY, double(viewport[1]));
+    return std::min(kx_gl_BezierSteps(xy), kx_gl_BezierStepLimit(w, h));
 }
 
 void kx_gl_DrawBezierChords(const double *points, int n, int first, int last) {

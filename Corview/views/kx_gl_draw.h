@@ -122,8 +122,13 @@ int kx_gl_BezierSegmentSteps(const double *points, const double *model, const do
 // kx_gl_DrawBezierSegment draws them: the same evaluator points.
 void kx_gl_DrawBezierChords(const double *points, int n, int first, int last);
 // The steps a segment of four projected control points (x, y pairs) asks
-// for.
+// for by its size and turning (at least 1, at most INT_MAX).
 int kx_gl_BezierSteps(const double *xy);
+// The most steps a segment whose visible part lies in a width x height
+// rectangle of the picture (in pixels) is drawn with: its greatest possible
+// length there, 3 (width + height), at least 1.
+// kx_gl_BezierSegmentSteps never gives more, whatever the control points.
+int kx_gl_BezierStepLimit(double width, double height);
 // 1 when the box (min x, y, z, max x, y, z) may show in the picture.
 int kx_gl_IsBoxVisible(const double *box, const double *model, const double *proj, const int *viewport);
 int kx_gl_IsSymmetricBoxVisible(const double *box, const int32_t *sym, const double *model,

@@ -1,0 +1,413 @@
+// What any drawing of an object costs is bounded by the object's own size
+// (its table rows, its Bezier segments) and the picture's size, never by a
+// number a small file can make huge: a sweep over the example models and a
+// set of hostile curves (zigzags, coincident and nearly coincident control
+// points, huge and tiny coordinates, degrees 1 to 30), every object drawn by
+// every road (wireframe polylines, Bezier segments, the 3DA export) under
+// cameras that put the eye inside the model, on its edge, far away or
+// magnify it a millionfold; and the zigzag model that once asked for
+// hundreds of millions of steps per segment, drawn by the thumbnailer and by
+// the program as processes under an address limit of 1 GB.
+#include "document/vzf_doc.h"
+#include "views/drawn_exports.h"
+#include "views/drawn_forms.h"
+#include "views/kx_gl_draw.h"
+#include "views/kx_gl_images.h"
+#include "views/wire_view.h"
+
+#include "support/gl_frame.h"
+#include "support/x_windows.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <GL/gl.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+// A zigzag of n points (i, 7i mod 13, 0) scaled by s and moved by d, as one
+// BCurve of the given degree.
+QByteArray ZigzagCurve(const QByteArray &name, int n, int degree, double s = 1, double d = 0,
+                       double wobble = 0) {
+    QByteArray t, names;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray p = name + "_" + QByteArray::number(i);
+        t += "AbsPoint " + p + " 9 1 / " + QByteArray::number(d + s * i, 'g', 17) + " " +
+             QByteArray::number(d + s * ((7 * i) % 13) + wobble * (i % 2), 'g', 17) + " " +
+             QByteArray::number(d, 'g', 17) + " ;\n";
+        names += " " + p;
+    }
+    return t + "BCurve " + name + " 10 1 8x2 / * " + QByteArray::number(degree) + "\n    {" + names + " } ;\n";
+}
+
+// A BCurve through the listed points (x y z triples).
+QByteArray PointsCurve(const QByteArray &name, const std::vector<std::array<double, 3>> &pts, int degree) {
+    QByteArray t, names;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const QByteArray p = name + "_" + QByteArray::number(qulonglong(i));
+        t += "AbsPoint " + p + " 9 1 / " + QByteArray::number(pts[i][0], 'g', 17) + " " +
+             QByteArray::number(pts[i][1], 'g', 17) + " " + QByteArray::number(pts[i][2], 'g', 17) + " ;\n";
+        names += " " + p;
+    }
+    return t + "BCurve " + name + " 10 1 8x2 / * " + QByteArray::number(degree) + "\n    {" + names + " } ;\n";
+}
+
+QByteArray Model(const QByteArray &body) { return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n" + body + "EndModel;\n"; }
+
+struct SweepCase {
+    const char *name;
+    std::function<QByteArray()> text;
+};
+
+QByteArray Example(const char *file) { return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + file); }
+
+const SweepCase kSweepCases[] = {
+    {"workboat", [] { return Example("workboat.vz2"); }},
+    {"contours_hull", [] { return Example("contours_hull.vz2"); }},
+    {"zigzag100", [] { return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/Corview/data/zigzag100.vz2")); }},
+    {"zigzag500", [] { return Model(ZigzagCurve("zig", 500, 3)); }},
+    {"degrees",
+     [] {
+         QByteArray b;
+         for (int d : {1, 2, 5, 10, 30})
+             b += ZigzagCurve("deg" + QByteArray::number(d), 40, d);
+         return Model(b);
+     }},
+    {"coincident",
+     [] {
+         std::vector<std::array<double, 3>> same(6, {1, 1, 1}), doubled;
+         for (int i = 0; i < 20; ++i)
+             for (int k = 0; k < 2; ++k)
+                 doubled.push_back({double(i), double((7 * i) % 13), 0});
+         return Model(PointsCurve("same", same, 3) + PointsCurve("doubled", doubled, 3));
+     }},
+    // Neighbours 1e-9 apart across a zigzag of unit size.
+    {"nearly_coincident", [] { return Model(ZigzagCurve("near", 60, 3, 1, 0, 1e-9) + ZigzagCurve("tight", 60, 3, 1e-9, 1)); }},
+    {"huge", [] { return Model(ZigzagCurve("huge", 30, 3, 1e12)); }},
+    {"tiny", [] { return Model(ZigzagCurve("tiny", 30, 3, 1e-12)); }},
+    // One point a billion times farther than the others.
+    {"outlier",
+     [] {
+         std::vector<std::array<double, 3>> p;
+         for (int i = 0; i < 20; ++i)
+             p.push_back({double(i), double((7 * i) % 13), 0});
+         p[10] = {1e9, -1e9, 1e9};
+         return Model(PointsCurve("outlier", p, 3));
+     }},
+};
+
+// The rows an object's display form holds and the Bezier segments its
+// curve or surface lines are drawn with: its own size.
+long OwnSize(kx_OBJ o) {
+    long size = 0;
+    const int nodes = kx_GetTableChainNumNodes(o);
+    for (int n = 0; n < nodes; ++n)
+        if (const TableChain *node = kx_GetObjectTableChainNode(o, n)) size += node->rows;
+    const int cls = kx_GetObjectClass(o);
+    if (cls == KX_CLASS_CURVE && kx_GetObjectSubClass(o) != 'N') {
+        if (const s_Array *b = kx_GetCvSnBezierPoints(o, 0); b && b->nDim == 2) size += b->upper[0] - b->lower[0] + 1;
+    } else if (cls == KX_CLASS_SURFACE) {
+        const s_Array *u = kx_GetSurfaceUList(o), *v = kx_GetSurfaceVList(o);
+        if (u && v && u->nDim >= 1 && v->nDim >= 1) {
+            const long lines = (u->upper[0] - u->lower[0] + 2) + (v->upper[0] - v->lower[0] + 2);
+            size += 3 * lines * lines;
+        }
+    }
+    return size;
+}
+
+// The Bezier segments of a curve that ask for more steps than the picture
+// can show (counted before anything is drawn, so that a case that asks for
+// millions reports itself instead of drawing them).
+int OverlongSegments(kx_OBJ o, const double *mv, const double *pj, const int *vp, int limit) {
+    if (kx_GetObjectClass(o) != KX_CLASS_CURVE || kx_GetObjectSubClass(o) == 'N') return 0;
+    const s_Array *b = kx_GetCvSnBezierPoints(o, 0);
+    if (!b || b->nDim != 2) return 0;
+    int over = 0;
+    for (int r = b->lower[0]; r + 3 <= b->upper[0]; r += 3) {
+        double pts[12];
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                pts[3 * k + c] = kx::A2(b, r + k, c + 1);
+        over += kx_gl_BezierSegmentSteps(pts, mv, pj, vp) > limit;
+    }
+    return over;
+}
+
+struct CameraCase {
+    const char *name;
+    // Sets the camera from the one the model opened with and the box of the
+    // model.
+    std::function<void(Camera &, const Camera &opened, const double *lo, const double *hi)> set;
+};
+
+const CameraCase kCameras[] = {
+    {"opened", [](Camera &c, const Camera &o, const double *, const double *) { c = o; }},
+    // In perspective, the eye in the middle of the model (the cameras a user
+    // reaches by zooming in).
+    {"eye_inside",
+     [](Camera &c, const Camera &o, const double *lo, const double *hi) {
+         c = o;
+         c.ortho = 0;
+         for (int k = 0; k < 3; ++k)
+             c.target[k] = (lo[k] + hi[k]) / 2;
+         c.radius = 1e-3 * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-30});
+     }},
+    // Along the plane of the flat curves, the eye at a control point's
+    // distance.
+    {"edge_on",
+     [](Camera &c, const Camera &o, const double *lo, const double *hi) {
+         c = o;
+         c.ortho = 0;
+         c.lat = 0;
+         c.lon = 0;
+         c.target[0] = lo[0];
+         c.target[1] = (lo[1] + hi[1]) / 2;
+         c.target[2] = lo[2];
+         c.radius = 0.5 * std::max(hi[0] - lo[0], 1e-30);
+     }},
+    {"far",
+     [](Camera &c, const Camera &o, const double *, const double *) {
+         c = o;
+         c.ortho = 0;
+         c.radius = o.radius * 1e6;
+     }},
+    {"magnified",
+     [](Camera &c, const Camera &o, const double *lo, const double *hi) {
+         c = o;
+         c.ortho = 1;
+         for (int k = 0; k < 3; ++k)
+             c.target[k] = (lo[k] + hi[k]) / 2;
+         c.radius = o.radius * 1e-6;
+     }},
+};
+
+class DrawnVertexBounds : public GlFrameFixture, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    // Records what DrawObject draws for one object.
+    DrawnForm Record(CWireView *v, kx_OBJ o) {
+        DrawnForm f;
+        DrawnForm *before = kx_gl_SetRecorder(&f);
+        v->DrawObject(o);
+        kx_gl_SetRecorder(before);
+        return f;
+    }
+};
+
+} // namespace
+
+TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture) {
+    const SweepCase &c = GetParam();
+    const QByteArray text = c.text();
+    ASSERT_FALSE(text.isEmpty()) << c.name;
+    CWireView *v = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("model.vz2"), text,
+                               {900, 700});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->MakeCurrent());
+    ProgramSettings &settings = app->ChangeableSettings();
+    const bool bezierBefore = settings.drawBezier;
+    const Camera opened = v->Cam();
+    const int32_t *sym = kx_GetModelSymmetry(doc->Model());
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    std::vector<kx_OBJ> objects;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
+        objects.push_back(o);
+        BBox b{};
+        if (kx_GetObjectBBox(o, &b) && b.valid)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], b.min[k]);
+                hi[k] = std::max(hi[k], b.max[k]);
+            }
+    }
+    ASSERT_LE(lo[0], hi[0]) << c.name;
+    QStringList broken;
+    int cases = 0, drawnObjects = 0;
+    long widestRun = 0;
+    for (const CameraCase &cam : kCameras) {
+        cam.set(v->Cam(), opened, lo, hi);
+        v->ComputeMatrices();
+        // The matrices DrawObject culls and chooses steps by (loaded by
+        // ComputeMatrices with the context current).
+        GLdouble mv[16], pj[16];
+        GLint vp[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, pj);
+        glGetIntegerv(GL_VIEWPORT, vp);
+        const int limit = kx_gl_BezierStepLimit(vp[2], vp[3]);
+        for (const bool bezier : {false, true}) {
+            settings.drawBezier = bezier;
+            for (kx_OBJ o : objects) {
+                ++cases;
+                const long own = OwnSize(o);
+                const long images = kxgl::Images(sym, v->m_symmetryImages).Count();
+                const QString where = QStringLiteral("%1 %2 %3 %4 (own size %5)")
+                                          .arg(QLatin1String(cam.name), QLatin1String(bezier ? "bezier" : "wire"),
+                                               QLatin1String(kx_GetTypeName(kx_GetObjectType(o))),
+                                               QLatin1String(kx_GetObjectName(o)))
+                                          .arg(own);
+                if (bezier) {
+                    const int over = OverlongSegments(o, mv, pj, vp, limit);
+                    if (over) {
+                        broken << where + QStringLiteral(": %1 segments ask for more than %2 steps").arg(over).arg(limit);
+                        continue;
+                    }
+                }
+                const DrawnForm f = Record(v, o);
+                drawnObjects += !f.xyz.empty();
+                const long vertices = long(f.xyz.size() / 3);
+                const long bound = images * (2 * own + 8) * (bezier ? limit + 1 : 1);
+                if (vertices > bound)
+                    broken << where + QStringLiteral(": %1 vertices, bound %2").arg(vertices).arg(bound);
+                for (const DrawnForm::Run &r : f.runs) {
+                    widestRun = std::max<long>(widestRun, r.count);
+                    if (long(r.count) > std::max<long>(own, limit + 1)) {
+                        broken << where + QStringLiteral(": a run of %1 vertices").arg(r.count);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    settings.drawBezier = bezierBefore;
+    v->DoneCurrent();
+    // The 3DA export of the whole model (the table routines in their
+    // write-to-file form), with its symmetry images.
+    long own = 0;
+    for (kx_OBJ o : objects)
+        own += kxgl::Images(sym, 1).Count() * (2 * OwnSize(o) + 8);
+    const QString path = Path(QStringLiteral("model.3da"));
+    const int rc = DocExport::Export3DA(*doc, path, 0, 1);
+    ++cases;
+    if (rc == DocExport::kExportOk) {
+        const long lines = ReadAll(path).count('\n');
+        if (lines > own) broken << QStringLiteral("3da: %1 lines, bound %2").arg(lines).arg(own);
+    }
+    for (const QString &b : broken)
+        std::printf("[%s] %s\n", c.name, qPrintable(b));
+    std::printf("[%s] %d cases (%zu objects x %zu cameras x 2 roads + 3DA), %d drawn, widest run %ld\n", c.name,
+                cases, objects.size(), std::size(kCameras), drawnObjects, widestRun);
+    EXPECT_TRUE(broken.isEmpty()) << c.name << ": " << broken.size() << " cases break the bound";
+    EXPECT_GT(drawnObjects, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DrawnVertexBounds, ::testing::ValuesIn(kSweepCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The zigzag model drawn by the thumbnailer and by the program as a user
+// runs them, each process under an address limit of 1 GB.
+namespace {
+
+class ZigzagProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The software rasteriser reserves address space per thread: two
+        // threads leave the limit to the program itself.
+        env.insert(QStringLiteral("LP_NUM_THREADS"), QStringLiteral("2"));
+        model = dir.filePath(QStringLiteral("zigzag.vz2"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/Corview/data/zigzag100.vz2"), model));
+    }
+    void Start(QProcess &p, const QString &program, const QStringList &args) {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForStarted(120000));
+    }
+    // Pixels of the curve's colour (green, colour 10), also where the
+    // picture was scaled down and blended with the black background.
+    static int GreenPixels(const QImage &img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.green() > 60 && c.green() > 2 * c.red() && c.green() > 2 * c.blue();
+            }
+        return n;
+    }
+    static bool WaitUntil(const std::function<bool()> &done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QThread::msleep(100);
+        return done();
+    }
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    QString model;
+};
+
+} // namespace
+
+TEST_F(ZigzagProcesses, TheThumbnailerDrawsTheCurveUnderOneGigabyte) {
+    QProcess p;
+    const QString picture = dir.filePath(QStringLiteral("zigzag.png"));
+    Start(p, QStringLiteral(THUMBNAILER_PATH), {QStringLiteral("-s"), QStringLiteral("256"), model, picture});
+    ASSERT_TRUE(p.waitForFinished(600000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QImage img(picture);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GE(GreenPixels(img), 20);
+}
+
+TEST_F(ZigzagProcesses, TheProgramShowsTheCurveUnderOneGigabyteAndEndsCleanly) {
+    QProcess p;
+    Start(p, QStringLiteral(VEZRAWIN_PATH), {model});
+    // The history line is written once the model is open and its frame
+    // shown; a window is read only then (reading one still being made can
+    // hold the server from the program).
+    const QString history = dir.filePath(QStringLiteral("zigzag.HST"));
+    WaitUntil(
+        [&] {
+            return p.state() == QProcess::NotRunning ||
+                   ReadFileBytes(history).contains(" File/Open ");
+        },
+        300000);
+    const QString shot = dir.filePath(QStringLiteral("screen.png"));
+    bool shown = false;
+    WaitUntil(
+        [&] {
+            if (p.state() == QProcess::NotRunning) return true;
+            // This program's windows only: the suite's others share the screen.
+            for (const auto &w : TopWindows(p.processId())) {
+                QFile::remove(shot);
+                QProcess import;
+                import.start(QStringLiteral("import"), {QStringLiteral("-window"), w.first, shot});
+                if (!import.waitForFinished(60000)) {
+                    import.kill();
+                    import.waitForFinished(10000);
+                }
+                shown = shown || GreenPixels(QImage(shot)) >= 20;
+            }
+            return shown;
+        },
+        300000);
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(p.state(), QProcess::Running) << "the program ended by itself: exit status " << int(p.exitStatus())
+                                            << ", code " << p.exitCode();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
