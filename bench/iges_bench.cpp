@@ -9,12 +9,14 @@
 // export of the surfaces of the example hull. ReadIGESConics and
 // ReadIGESOffsets read 2,000 elliptic arcs (104) and 2,000 offset curves
 // (130), beside OpenCASCADE's read and transfer of the same files
-// (OcctReadTransferConics, OcctReadTransferOffsets). OpenCASCADE writes the
+// (OcctReadTransferConics, OcctReadTransferOffsets; OcctReadTransferOffsetsEvaluated
+// also evaluates the curves, as our read does). OpenCASCADE writes the
 // arcs; it writes offset curves as B-splines, so the offset file (each an
 // offset of a circular arc) is written here line by line. ReadIGESArrayList
 // and ReadIGESDefinition read instances of 10^3, 10^4 and 10^5 points.
 #include <benchmark/benchmark.h>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_TrimmedCurve.hxx>
@@ -23,6 +25,8 @@
 #include <IGESControl_Writer.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Ax2.hxx>
@@ -571,5 +575,35 @@ void ReadIGESOffsets(benchmark::State &state) { readOurs(state, occtCurvesFixtur
 BENCHMARK(ReadIGESOffsets)->Unit(benchmark::kMillisecond);
 void OcctReadTransferOffsets(benchmark::State &state) { readOcct(state, occtCurvesFixture().offsets); }
 BENCHMARK(OcctReadTransferOffsets)->Unit(benchmark::kMillisecond);
+
+// OpenCASCADE's transfer keeps an offset curve as an offset of its base and
+// evaluates nothing, where our reader builds each curve's table (its points
+// and tangents). The same work on its side: the read and transfer, then
+// every edge's curve evaluated with its first derivative at 65 parameters.
+void OcctReadTransferOffsetsEvaluated(benchmark::State &state) {
+    const std::string &path = occtCurvesFixture().offsets;
+    for (auto _ : state) {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) state.SkipWithError("read failed");
+        reader.TransferRoots();
+        double sum = 0;
+        int edges = 0;
+        for (int s = 1; s <= reader.NbShapes(); ++s)
+            for (TopExp_Explorer ex(reader.Shape(s), TopAbs_EDGE); ex.More(); ex.Next(), ++edges) {
+                const BRepAdaptor_Curve c(TopoDS::Edge(ex.Current()));
+                const double a = c.FirstParameter(), b = c.LastParameter();
+                for (int k = 0; k <= 64; ++k) {
+                    gp_Pnt p;
+                    gp_Vec v;
+                    c.D1(a + (b - a) * k / 64.0, p, v);
+                    sum += p.X() + v.X();
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+        state.counters["edges"] = edges;
+    }
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+BENCHMARK(OcctReadTransferOffsetsEvaluated)->Unit(benchmark::kMillisecond);
 
 } // namespace

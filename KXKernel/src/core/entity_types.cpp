@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/kx_internal.h"
+#include "core/pattern_util.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
@@ -17,7 +18,8 @@ using kxi::TF_SUPPORTED;
 using kxi::TF_VISIBLE;
 using kxi::TF_WEIGHT;
 
-extern "C" const char kx_PATTERN_CHARS_OBJECT[] = "qhremGWSpFnNlLXyajCcZsAJRzEMBukvwXxoIDOQ";
+#define OBJECT_LETTERS "qhremGWSpFnNlLXyajCcZsAJRzEMBukvwXxoIDOQ"
+extern "C" const char kx_PATTERN_CHARS_OBJECT[] = OBJECT_LETTERS;
 
 namespace {
 
@@ -147,9 +149,31 @@ int subclassIndex(char letter) {
     return p ? int(p - subclassOrder) : -1;
 }
 
-bool isValueLetter(char c) { return c && std::strchr("dtfK", c); }
-bool isObjectLetter(char c) { return c && std::strchr(kx_PATTERN_CHARS_OBJECT, c); }
-bool isIntegerLetter(char c) { return c && std::strchr("iTb", c); }
+} // namespace kxi
+
+namespace {
+
+// The letter categories as tables, read once a letter (the pattern letters
+// are looked at for every value of every object made or read).
+struct LetterSet {
+    bool has[256] = {};
+    constexpr explicit LetterSet(const char *letters) {
+        for (; *letters; ++letters)
+            has[static_cast<unsigned char>(*letters)] = true;
+    }
+    bool operator()(char c) const { return has[static_cast<unsigned char>(c)]; }
+};
+constexpr LetterSet valueLetters("dtfK");
+constexpr LetterSet objectLetters(OBJECT_LETTERS);
+constexpr LetterSet integerLetters("iTb");
+
+} // namespace
+
+namespace kxi {
+
+bool isValueLetter(char c) { return valueLetters(c); }
+bool isObjectLetter(char c) { return objectLetters(c); }
+bool isIntegerLetter(char c) { return integerLetters(c); }
 bool isStringLetter(char c) { return c == 'g'; }
 
 } // namespace kxi
@@ -226,6 +250,7 @@ int kx_SetTypePattern(int type, const char *pattern) {
     const int pos = kxi::typePosition(type);
     if (pos < 0 || !pattern || std::strlen(pattern) > 25) return 0;
     std::snprintf(typeTable[pos].pattern, sizeof typeTable[pos].pattern, "%s", pattern);
+    kxi::forgetParsedPatterns();
     return 1;
 }
 

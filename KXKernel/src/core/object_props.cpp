@@ -63,7 +63,7 @@ int storeSize(kx_OBJ o, int store) {
 int growForStore(kx_OBJ o, int store, int index) {
     const int count = storeSize(o, store);
     if (index < count) return 0;
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     for (int j = int(p.groups.size()) - 1; j >= 0; --j) {
         if (!kxi::hasStore(p.groups[size_t(j)], store)) continue;
         if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
@@ -179,17 +179,10 @@ int kx_GetObjectDep(kx_OBJ o, int index, kx_OBJ *out) {
     return 0;
 }
 
-int kx_NVLLists(int type) {
-    char buf[32];
-    kx_GetTypePattern(type, buf);
-    int n = 0;
-    for (const char *p = buf; *p; ++p)
-        if (*p == '(') ++n;
-    return n;
-}
+int kx_NVLLists(int type) { return kxi::parsePattern(type).opens; }
 
 int kx_GetTypeVLListItemStr(int type, int list, char *buf) {
-    const Pattern p = kxi::parsePattern(type);
+    const Pattern &p = kxi::parsePattern(type);
     const std::string *s = nullptr;
     if (list == -1) s = &p.fixed;
     else if (list >= 0 && list < int(p.groups.size())) s = &p.groups[size_t(list)];
@@ -201,7 +194,7 @@ int kx_GetTypeVLListItemStr(int type, int list, char *buf) {
 int kx_GetObjectVLListItemStr(kx_OBJ o, int list, char *buf) { return kx_GetTypeVLListItemStr(o->type, list, buf); }
 
 int kx_GetObjectVLListItemSize(kx_OBJ o, int list) {
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size())) return 0;
     return int(p.groups[size_t(list)].size());
 }
@@ -467,7 +460,7 @@ int kx_SetObjectVLListSize(kx_OBJ o, int list, int size) {
 }
 
 int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *members) {
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list))
         return KX_ERR_OUT_OF_RANGE;
     const std::string &g = p.groups[size_t(list)];
@@ -488,7 +481,7 @@ int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *m
 
 int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMembers *members) {
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size()) || item < 0) return KX_ERR_OUT_OF_RANGE;
     const std::string &g = p.groups[size_t(list)];
     if (!members || members->count == 0 || members->count != int(g.size())) return KX_ERR_LIST_SHAPE;
@@ -558,7 +551,7 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
 
 int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list))
         return KX_ERR_OUT_OF_RANGE;
     const StoreCounts per = storeCounts(p.groups[size_t(list)]);
@@ -597,7 +590,7 @@ int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
 }
 
 int kx_ObjectVLListPositionToArrayIndex(kx_OBJ o, int list, int item, int member, int *store, int *index) {
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list)) return 0;
     const std::string &g = p.groups[size_t(list)];
     if (member < 0 || member >= int(g.size())) return 0;
@@ -621,7 +614,7 @@ int kx_ObjectArrayIndexToVLListPosition(kx_OBJ o, int index, int store, int *lis
         if (member) *member = -1;
         return 0;
     };
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     int pos = storeCounts(p.fixed).n[store];
     if (index < pos || index >= storeSize(o, store)) return none();
     for (int j = 0; j < int(p.groups.size()); ++j) {
@@ -646,7 +639,7 @@ int kx_ObjectArrayIndexToVLListPosition(kx_OBJ o, int index, int store, int *lis
 
 int kx_VLListSanityCheck(kx_OBJ o) {
     if (kx_IsSystemObject(o) || kx_HasSyntaxError(o) || !o->listSizes) return 1;
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     StoreCounts want = storeCounts(p.fixed);
     for (int j = 0; j < int(p.groups.size()); ++j) {
         const StoreCounts g = storeCounts(p.groups[size_t(j)]);

@@ -10,12 +10,25 @@
 
 namespace kxi {
 
+// Letters of a part of a pattern by kind: SDARS letters (values and
+// objects), value letters, object letters.
+struct PartCounts {
+    int sdars = 0, values = 0, objects = 0;
+};
+
 struct Pattern {
     std::string fixed;
     std::vector<std::string> groups;
+    int opens = 0;                 // the "(" of the pattern, closed or not
+    PartCounts fixedCounts;        // of the fixed part
+    std::vector<PartCounts> counts; // of one item of each group
 };
 
-Pattern parsePattern(int type);
+// The type's pattern cut into its fixed part and its groups, parsed once
+// per type (and again after kx_SetTypePattern changes it).
+const Pattern &parsePattern(int type);
+// Forgets the parsed patterns (the type table's patterns changed).
+void forgetParsedPatterns();
 
 // Store of a pattern letter: 2 SDARS (value and object letters), 0 integers,
 // 1 strings, -1 none.

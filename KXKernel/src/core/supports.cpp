@@ -11,6 +11,7 @@
 
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
 #include "core/pattern_util.h"
@@ -18,11 +19,15 @@
 
 namespace kxi {
 
-Pattern parsePattern(int type) {
+namespace {
+
+Pattern parse(int type) {
     Pattern p;
     char buf[32];
     kx_GetTypePattern(type, buf);
     const char *s = buf;
+    for (const char *q = s; *q; ++q)
+        if (*q == '(') ++p.opens;
     const char *open = std::strchr(s, '(');
     p.fixed.assign(s, open ? size_t(open - s) : std::strlen(s));
     while (open) {
@@ -31,7 +36,45 @@ Pattern parsePattern(int type) {
         p.groups.emplace_back(open + 1, size_t(close - open - 1));
         open = std::strchr(close, '(');
     }
+    auto count = [](const std::string &text) {
+        PartCounts c;
+        for (char ch : text) {
+            c.sdars += storeOf(ch) == 2;
+            c.values += isValueLetter(ch);
+            c.objects += isObjectLetter(ch);
+        }
+        return c;
+    };
+    p.fixedCounts = count(p.fixed);
+    for (const std::string &g : p.groups)
+        p.counts.push_back(count(g));
     return p;
+}
+
+// The parsed pattern of each type number, made on first use.
+struct ParsedPatterns {
+    Pattern pattern[KX_NTYPES + 1];
+    bool made[KX_NTYPES + 1] = {};
+};
+ParsedPatterns parsed;
+
+} // namespace
+
+const Pattern &parsePattern(int type) {
+    if (type < 0 || type > KX_NTYPES) {
+        static const Pattern none;
+        return none;
+    }
+    if (!parsed.made[type]) {
+        parsed.pattern[type] = parse(type);
+        parsed.made[type] = true;
+    }
+    return parsed.pattern[type];
+}
+
+void forgetParsedPatterns() {
+    for (bool &m : parsed.made)
+        m = false;
 }
 
 int countStore(const std::string &s, int store) {
@@ -44,7 +87,7 @@ int countStore(const std::string &s, int store) {
 bool hasStore(const std::string &s, int store) { return countStore(s, store) > 0; }
 
 int listSize(kx_OBJ o, int j) {
-    if (!o->listSizes || j < 0 || j >= kx_NVLLists(o->type)) return 0;
+    if (!o->listSizes || j < 0 || j >= parsePattern(o->type).opens) return 0;
     return o->listSizes[j];
 }
 
@@ -139,7 +182,7 @@ s_RealSupItem supportItem(kx_OBJ o) {
 // 0 appended; 4 refused (the list found has items of several members);
 // 2 no memory.
 int growAppend(kx_OBJ o, const s_RealSupItem &it) {
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     const int j = lastSdarsList(p, -1);
     if (j >= 0) {
         if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
@@ -155,33 +198,61 @@ int growAppend(kx_OBJ o, const s_RealSupItem &it) {
 bool badLiteral(const s_RealSupItem &it) { return it.kind == KXRS_LITERAL && !std::isfinite(it.value.real); }
 
 // Position of the n-th SDARS argument of a category, past the end continuing
-// into the last list that holds letters of that category.
+// into the last list that holds letters of that category. The position is
+// counted from the letters of the fixed part and of one item of each list
+// (an item's letters repeat), without expanding the record.
 bool mapArgument(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
     if (n < 0) return false;
-    const Pattern p = kxi::parsePattern(o->type);
-    auto find = [&](const std::vector<kxi::ExpandedLetter> &e) {
-        int seen = 0;
-        for (int k = 0; k < int(e.size()); ++k)
-            if (inCategory(e[size_t(k)].letter, objectLetters)) {
-                if (seen == n) {
-                    if (index) *index = k;
-                    if (letter) *letter = e[size_t(k)].letter;
-                    return true;
-                }
-                ++seen;
+    const Pattern &p = kxi::parsePattern(o->type);
+    uint64_t looked = 0;
+    // Walks the letters of `text`, `reps` times, from SDARS position pos
+    // with `seen` letters of the category before: true when the n-th is
+    // among them.
+    auto walk = [&](const std::string &text, const kxi::PartCounts &counts, int64_t reps, int64_t &pos,
+                    int64_t &seen) {
+        const int64_t perItem = objectLetters ? counts.objects : counts.values, sdars = counts.sdars;
+        ++looked;
+        if (perItem == 0 || n >= seen + reps * perItem) {
+            seen += reps * perItem;
+            pos += reps * sdars;
+            return false;
+        }
+        const int64_t item = (n - seen) / perItem;
+        int64_t within = (n - seen) % perItem;
+        pos += item * sdars;
+        looked += text.size();
+        for (char c : text) {
+            if (kxi::storeOf(c) != 2) continue;
+            if (inCategory(c, objectLetters) && within-- == 0) {
+                if (index) *index = int(pos);
+                if (letter) *letter = c;
+                return true;
             }
+            ++pos;
+        }
         return false;
     };
-    if (find(kxi::expandSdarsLetters(o, p))) return true;
-    const int j = lastSdarsList(p, objectLetters ? 1 : 0);
-    if (j < 0) return false;
-    const int perItem = [&] {
-        int c = 0;
-        for (char ch : p.groups[size_t(j)])
-            if (inCategory(ch, objectLetters)) ++c;
-        return c;
-    }();
-    return find(kxi::expandSdarsLetters(o, p, j, n / perItem + 1));
+    auto find = [&](int extraList, int extra) {
+        int64_t pos = 0, seen = 0;
+        if (walk(p.fixed, p.fixedCounts, 1, pos, seen)) return true;
+        for (int j = 0; j < int(p.groups.size()); ++j)
+            if (walk(p.groups[size_t(j)], p.counts[size_t(j)],
+                     kxi::listSize(o, j) + (j == extraList ? extra : 0), pos, seen))
+                return true;
+        return false;
+    };
+    bool found = find(-1, 0);
+    if (!found) {
+        const int j = lastSdarsList(p, objectLetters ? 1 : 0);
+        if (j >= 0) {
+            int perItem = 0;
+            for (char ch : p.groups[size_t(j)])
+                if (inCategory(ch, objectLetters)) ++perItem;
+            found = find(j, n / perItem + 1);
+        }
+    }
+    kxi::countWork(KXW_PATTERN_LETTERS, looked);
+    return found;
 }
 
 void linkDependent(kx_OBJ o, const s_RealSupItem &it) {
@@ -379,7 +450,7 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
     s_RealSupItem *items = o->sups.items;
     bool grown = false;
     if (i >= c) {
-        const Pattern p = kxi::parsePattern(o->type);
+        const Pattern &p = kxi::parsePattern(o->type);
         const int j = lastSdarsList(p, -1);
         if (j >= 0 && kxi::countStore(p.groups[size_t(j)], 2) + kxi::countStore(p.groups[size_t(j)], 0) +
                               kxi::countStore(p.groups[size_t(j)], 1) >= 2)
@@ -522,7 +593,7 @@ void kx_RemoveSupport(kx_OBJ o, kx_OBJ support, int fromEnd) {
     }
     if (at < 0) return;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     const auto letters = kxi::expandSdarsLetters(o, p);
     if (at < int(letters.size()) && letters[size_t(at)].list >= 0) {
         const int j = letters[size_t(at)].list;
@@ -567,7 +638,7 @@ int kx_AddReal(kx_OBJ o, double value) {
 }
 
 int kx_TrimSDARSToFixed(kx_OBJ o) {
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     const int c = itemCount(&o->sups);
     for (const std::string &g : p.groups)
         if (kxi::hasStore(g, 2) && (kxi::hasStore(g, 0) || kxi::hasStore(g, 1))) return c;
@@ -588,7 +659,7 @@ int kx_TrimSDARSToFixed(kx_OBJ o) {
 }
 
 int kx_ClearObjectSDARS(kx_OBJ o) {
-    const Pattern p = kxi::parsePattern(o->type);
+    const Pattern &p = kxi::parsePattern(o->type);
     for (const std::string &g : p.groups)
         if (kxi::hasStore(g, 2) && (kxi::hasStore(g, 0) || kxi::hasStore(g, 1))) return 1;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);

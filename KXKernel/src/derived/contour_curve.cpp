@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <queue>
 #include <vector>
 
+#include "core/work_counts.h"
 #include "derived/contours_internal.h"
 #include "derived/derived_evaluators.h"
 #include "eval/eval_toolkit.h"
@@ -37,6 +41,7 @@ struct Piece {
 
 struct Assembly {
     std::vector<Piece> pieces;
+    bool rising = true; // the pieces' ends P[k] never fall
     int code = 0;
     char details[160] = {0};
 };
@@ -44,6 +49,128 @@ struct Assembly {
 double dist3(const double *a, const double *b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The greedy matching of the end points of n lines (m = 2n points; the two
+// ends of one line are never matched when n > 1): n - 1 times the closest
+// pair of points left, the pair first in row then column order among equal
+// distances, and both points then leave. dist(i, j) (i < j) is the
+// distance, P(e, c) coordinate c (1..3) of point e. False when no pair is
+// left before n - 1 are made.
+//
+// Each point keeps its nearest partner in a heap; a point whose partner
+// was taken looks again among the points left. Points are looked for
+// along the axis of the widest spread, outward from the point, until the
+// distance along that axis alone exceeds the best found. The pairs are
+// those of a comparison of all pairs at each step, ties included.
+template <class Dist, class Coord>
+bool matchEnds(int m, int n, Dist dist, Coord P, std::vector<std::array<int, 2>> &pairs) {
+    pairs.clear();
+    if (n < 2) return true;
+    bool finite = true;
+    for (int e = 0; e < m && finite; ++e)
+        for (int c = 1; c <= 3; ++c)
+            finite = finite && std::isfinite(P(e, c));
+    auto usable = [&](int i, int j) { return i != j && i / 2 != j / 2; };
+    uint64_t work = 0;
+    if (!finite) {
+        // Points at infinity or not numbers: every pair compared at each
+        // step (distances that are not numbers never match).
+        std::vector<char> used(static_cast<size_t>(m), 0);
+        for (int k = 0; k < n - 1; ++k) {
+            int bi = -1, bj = -1;
+            double best = 0;
+            for (int i = 0; i < m; ++i)
+                for (int j = i + 1; j < m; ++j) {
+                    ++work;
+                    if (used[size_t(i)] || used[size_t(j)] || !usable(i, j)) continue;
+                    const double d = dist(i, j);
+                    if (d >= 0 && (bi < 0 || d < best)) best = d, bi = i, bj = j;
+                }
+            if (bi < 0) break;
+            used[size_t(bi)] = used[size_t(bj)] = 1;
+            pairs.push_back({bi, bj});
+        }
+        countWork(KXW_CONTOUR_JOIN_STEPS, work);
+        return int(pairs.size()) == n - 1;
+    }
+    int axis = 1;
+    double spread[4] = {0, 0, 0, 0};
+    for (int c = 1; c <= 3; ++c) {
+        double lo = P(0, c), hi = lo;
+        for (int e = 1; e < m; ++e)
+            lo = std::min(lo, P(e, c)), hi = std::max(hi, P(e, c));
+        spread[c] = hi - lo;
+        if (spread[c] > spread[axis]) axis = c;
+    }
+    const size_t ms = static_cast<size_t>(m);
+    std::vector<int> sorted(ms), at(ms), prev(ms), next(ms);
+    for (int e = 0; e < m; ++e)
+        sorted[size_t(e)] = e;
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        const double pa = P(a, axis), pb = P(b, axis);
+        return pa < pb || (pa == pb && a < b);
+    });
+    for (int k = 0; k < m; ++k) {
+        at[size_t(sorted[size_t(k)])] = k;
+        prev[size_t(k)] = k - 1;
+        next[size_t(k)] = k + 1 < m ? k + 1 : -1;
+    }
+    struct Cand {
+        double d;
+        int i, j, owner; // the pair (i < j) and the point it was found for
+        bool operator>(const Cand &o) const {
+            if (d != o.d) return d > o.d;
+            if (i != o.i) return i > o.i;
+            return j > o.j;
+        }
+    };
+    // The nearest partner left of point a: false when there is none.
+    auto nearest = [&](int a, Cand &best) {
+        bool found = false;
+        const double x = P(a, axis);
+        for (int dir = 0; dir < 2; ++dir)
+            for (int k = dir ? next[size_t(at[size_t(a)])] : prev[size_t(at[size_t(a)])]; k >= 0;
+                 k = dir ? next[size_t(k)] : prev[size_t(k)]) {
+                ++work;
+                const int b = sorted[size_t(k)];
+                // Beyond this the distance along the axis alone is larger
+                // than the best (with a margin for rounding and underflow).
+                if (found && std::fabs(P(b, axis) - x) > best.d * (1 + 1e-9) + 1e-150) break;
+                if (!usable(a, b)) continue;
+                const int i = std::min(a, b), j = std::max(a, b);
+                const Cand c{dist(i, j), i, j, a};
+                if (!found || best > c) best = c, found = true;
+            }
+        return found;
+    };
+    std::priority_queue<Cand, std::vector<Cand>, std::greater<Cand>> heap;
+    for (int a = 0; a < m; ++a) {
+        Cand c{};
+        if (nearest(a, c)) heap.push(c);
+    }
+    std::vector<char> used(static_cast<size_t>(m), 0);
+    auto leave = [&](int e) {
+        used[size_t(e)] = 1;
+        const int k = at[size_t(e)];
+        if (prev[size_t(k)] >= 0) next[size_t(prev[size_t(k)])] = next[size_t(k)];
+        if (next[size_t(k)] >= 0) prev[size_t(next[size_t(k)])] = prev[size_t(k)];
+    };
+    while (int(pairs.size()) < n - 1 && !heap.empty()) {
+        const Cand c = heap.top();
+        heap.pop();
+        ++work;
+        if (used[size_t(c.i)] || used[size_t(c.j)]) {
+            Cand again{};
+            if (!used[size_t(c.owner)] && nearest(c.owner, again)) heap.push(again);
+            continue;
+        }
+        leave(c.i);
+        leave(c.j);
+        pairs.push_back({c.i, c.j});
+    }
+    countWork(KXW_CONTOUR_JOIN_STEPS, work);
+    return int(pairs.size()) == n - 1;
 }
 
 // Builds the assembled curve of the object: 0 or an error code (details
@@ -177,6 +304,7 @@ int assemble(kx_OBJ o, Assembly &as) {
         acc += lengths[size_t(k)];
         as.pieces[size_t(k)].p1 =
             (k == n - 1 || !(total > 0)) ? (k == n - 1 ? 1.0 : double(k + 1) / n) : acc / total;
+        if (!(as.pieces[size_t(k)].p1 >= as.pieces[size_t(k)].p0)) as.rising = false;
     }
     return 0;
 }
@@ -193,10 +321,18 @@ void piecePoint(const Piece &pc, double t, double p[3], double d[3]) {
 }
 
 // The piece that serves t: P[k-1] < t <= P[k], t <= 0 the first, t >= 1 the last.
+// The first piece with t <= P[k]: found by halving when the ends rise along
+// the pieces (always, unless a length was not a number).
 const Piece &pieceAt(const Assembly &as, double t) {
-    for (const Piece &pc : as.pieces)
-        if (t <= pc.p1) return pc;
-    return as.pieces.back();
+    if (!as.rising) {
+        for (const Piece &pc : as.pieces)
+            if (t <= pc.p1) return pc;
+        return as.pieces.back();
+    }
+    if (std::isnan(t)) return as.pieces.back();
+    const auto it = std::partition_point(as.pieces.begin(), as.pieces.end(),
+                                         [t](const Piece &pc) { return !(t <= pc.p1); });
+    return it == as.pieces.end() ? as.pieces.back() : *it;
 }
 
 } // namespace
@@ -225,41 +361,40 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
         const double a[3] = {P(i, 1), P(i, 2), P(i, 3)}, b[3] = {P(j, 1), P(j, 2), P(j, 3)};
         return dist3(a, b);
     };
-    std::vector<double> D(size_t(m) * size_t(m), -1.0);
-    for (int i = 0; i < m; ++i)
-        for (int j = i + 1; j < m; ++j)
-            if (!(n > 1 && i / 2 == j / 2)) D[size_t(i) * m + j] = dist(i, j);
-    KArray matches;
-    kx_Redim(&matches, 2, 0, std::max(n - 2, 0), 0, 1);
+    // The n - 1 matches, each the closest pair of end points left (the
+    // first in row then column order among equal distances).
+    std::vector<std::array<int, 2>> pairs;
     double lastGap = 0;
     int lastRow = 0;
-    for (int k = 0; k < n - 1; ++k) {
-        int bi = -1, bj = -1;
-        double best = 0;
-        for (int i = 0; i < m; ++i)
-            for (int j = i + 1; j < m; ++j) {
-                const double d = D[size_t(i) * m + j];
-                if (d >= 0 && (bi < 0 || d < best)) {
-                    best = d;
-                    bi = i;
-                    bj = j;
-                }
-            }
-        if (bi < 0) return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
-        // End point e is line e/2 + 1: positive for its end, negative for its start.
-        auto sign = [](int e) { return (e % 2 ? 1 : -1) * (e / 2 + 1); };
+    if (!matchEnds(m, n, dist, [&](int e, int c) { return P(e, c); }, pairs)) {
+        return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
+    }
+    // End point e is line e/2 + 1: positive for its end, negative for its start.
+    auto sign = [](int e) { return (e % 2 ? 1 : -1) * (e / 2 + 1); };
+    KArray matches;
+    kx_Redim(&matches, 2, 0, std::max(n - 2, 0), 0, 1);
+    // Where each signed end number stands among the matches (each end is
+    // matched once at most).
+    std::vector<std::array<int, 2>> where(size_t(2 * n + 1), {-1, -1});
+    for (int k = 0; k < int(pairs.size()); ++k) {
+        const auto [bi, bj] = pairs[size_t(k)];
         kx::A2(&matches, k, 0) = sign(bi);
         kx::A2(&matches, k, 1) = sign(bj);
-        for (int x : {bi, bj})
-            for (int y = 0; y < m; ++y) {
-                D[size_t(x) * m + y] = -1;
-                D[size_t(y) * m + x] = -1;
-            }
-        lastGap = best;
+        where[size_t(sign(bi) + n)] = {k, 0};
+        where[size_t(sign(bj) + n)] = {k, 1};
+        lastGap = dist(bi, bj);
         lastRow = bi;
     }
     if (gap) *gap = lastGap;
     if (row) *row = lo + lastRow;
+    auto findMatch = [&](int value, int *r, int *c) {
+        if (value < -n || value > n) return false;
+        const std::array<int, 2> &w = where[size_t(value + n)];
+        if (w[0] < 0) return false;
+        *r = w[0];
+        *c = w[1];
+        return true;
+    };
 
     // Assemble from the first line met only once.
     std::vector<int> ord;
@@ -268,22 +403,19 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
     } else {
         int start = 0, allTwo = 1;
         for (int v = 1; v <= n; ++v) {
-            int count = 0;
-            for (int k = 0; k < n - 1; ++k)
-                for (int c = 0; c <= 1; ++c)
-                    if (std::abs(int(kx::A2(&matches, k, c))) == v) ++count;
+            const int count = (where[size_t(n + v)][0] >= 0) + (where[size_t(n - v)][0] >= 0);
             if (count < 1 || count > 2) return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
             if (count == 1 && !start) start = v;
             if (count != 2) allTwo = 0;
         }
         if (allTwo) return KX_ERR_CONTOURCURV_CLOSED_CONTOUR;
         int r = 0, c = 0;
-        if (!kx_FindMatchEntry(&matches, start, &r, &c)) kx_FindMatchEntry(&matches, -start, &r, &c);
+        if (!findMatch(start, &r, &c)) findMatch(-start, &r, &c);
         ord.push_back(int(kx::A2(&matches, r, c)));
         int other = int(kx::A2(&matches, r, 1 - c));
         ord.push_back(-other);
         while (int(ord.size()) < n) {
-            if (!kx_FindMatchEntry(&matches, -other, &r, &c))
+            if (!findMatch(-other, &r, &c))
                 return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
             other = int(kx::A2(&matches, r, 1 - c));
             ord.push_back(-other);

@@ -122,23 +122,24 @@ int parseBinarySTL(const unsigned char *data, size_t size, StlFacets &out, bool 
     return 0;
 }
 
-double checkFacets(const StlFacets &s, double volumes[3], double *area) {
-    double vol[3] = {0, 0, 0}, total = 0;
-    const size_t n = s.count();
-    for (size_t k = 0; k < n; ++k) {
-        const float *v = &s.vertices[9 * k];
-        const double v0[3] = {v[0], v[1], v[2]}, v1[3] = {v[3], v[4], v[5]}, v2[3] = {v[6], v[7], v[8]};
-        const double e1[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
-        const double e2[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
-        double c[3];
-        kxm::cross3(e1, e2, c);
-        const double A = std::sqrt(kxm::dot3(c, c)) / 2;
-        const double N[3] = {s.normals[3 * k], s.normals[3 * k + 1], s.normals[3 * k + 2]};
-        const double sign = kxm::dot3(N, c) >= 0 ? 1.0 : -1.0;
-        total += A;
-        for (int i = 0; i < 3; ++i)
-            vol[i] += A * sign * N[i] * ((v0[i] + v1[i] + v2[i]) / 3);
-    }
+namespace {
+
+// One facet's share of the check: its area and its volume terms.
+inline void addFacet(const float N[3], const float v[9], double vol[3], double &total) {
+    const double v0[3] = {v[0], v[1], v[2]}, v1[3] = {v[3], v[4], v[5]}, v2[3] = {v[6], v[7], v[8]};
+    const double e1[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+    const double e2[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+    double c[3];
+    kxm::cross3(e1, e2, c);
+    const double A = std::sqrt(kxm::dot3(c, c)) / 2;
+    const double Nd[3] = {N[0], N[1], N[2]};
+    const double sign = kxm::dot3(Nd, c) >= 0 ? 1.0 : -1.0;
+    total += A;
+    for (int i = 0; i < 3; ++i)
+        vol[i] += A * sign * Nd[i] * ((v0[i] + v1[i] + v2[i]) / 3);
+}
+
+double leakOf(const double vol[3], double total, double volumes[3], double *area) {
     if (volumes)
         for (int i = 0; i < 3; ++i)
             volumes[i] = vol[i];
@@ -148,6 +149,35 @@ double checkFacets(const StlFacets &s, double volumes[3], double *area) {
     const double hi = std::max(vol[0], std::max(vol[1], vol[2]));
     const double lo = std::min(vol[0], std::min(vol[1], vol[2]));
     return (hi - lo) / std::pow(total, 1.5);
+}
+
+} // namespace
+
+// The check straight from the file's bytes, in one pass and with the
+// parser's checks (size, finite numbers): nothing is copied.
+int checkBinarySTL(const unsigned char *data, size_t size, double volumes[3], double *area, double *leak) {
+    if (size < kHeaderSize + 4) return KX_ERR_INVALID_INPUT;
+    const uint64_t n = getU32(data + kHeaderSize);
+    if ((uint64_t)size != kHeaderSize + 4 + kRecordSize * n) return KX_ERR_INVALID_INPUT;
+    double vol[3] = {0, 0, 0}, total = 0;
+    const unsigned char *p = data + kHeaderSize + 4;
+    for (uint64_t k = 0; k < n; ++k, p += kRecordSize) {
+        float f[12];
+        for (int i = 0; i < 12; ++i)
+            if (!std::isfinite(f[i] = getF32(p + 4 * i))) return KX_ERR_BAD_REAL_NUMBER;
+        addFacet(f, f + 3, vol, total);
+    }
+    const double l = leakOf(vol, total, volumes, area);
+    if (leak) *leak = l;
+    return 0;
+}
+
+double checkFacets(const StlFacets &s, double volumes[3], double *area) {
+    double vol[3] = {0, 0, 0}, total = 0;
+    const size_t n = s.count();
+    for (size_t k = 0; k < n; ++k)
+        addFacet(&s.normals[3 * k], &s.vertices[9 * k], vol, total);
+    return leakOf(vol, total, volumes, area);
 }
 
 // The header of a binary file: the text without its leading "solid ",
@@ -245,20 +275,16 @@ KXAPI int kx_WriteTriMeshSTL(const TriMeshData *m, FILE *stl, int ascii, double 
 
 KXAPI double kx_CheckSTL(FILE *stl, double volumes[3], double *area) {
     std::vector<unsigned char> buf;
-    StlFacets s;
-    if (readStream(stl, buf) || parseBinarySTL(buf.data(), buf.size(), s, true)) return -1.0;
-    return checkFacets(s, volumes, area);
+    double leak = 0;
+    if (readStream(stl, buf) || checkBinarySTL(buf.data(), buf.size(), volumes, area, &leak)) return -1.0;
+    return leak;
 }
 
 KXAPI int kx_CheckSTLFile(const char *path, double volumes[3], double *area, double *leak) {
     std::vector<unsigned char> buf;
-    StlFacets s;
     int rc = readPath(path, buf);
-    if (!rc) rc = parseBinarySTL(buf.data(), buf.size(), s, true);
-    if (rc) return rc;
-    const double l = checkFacets(s, volumes, area);
-    if (leak) *leak = l;
-    return 0;
+    if (!rc) rc = checkBinarySTL(buf.data(), buf.size(), volumes, area, leak);
+    return rc;
 }
 
 namespace {

@@ -13,14 +13,21 @@
 // before the one searched for are passed, so the result is the same as a
 // comparison with every later edge, ties included, while the work per edge
 // stays near logarithmic: also when many corners coincide, since equal
-// costs are settled by the lowest numbers kept in the nodes.
+// costs are settled by the lowest numbers kept in the nodes. Most edges
+// never reach the tree: a hash of grid cells finds their partner in the few
+// cells around them, and a cost well below those cells' half width proves
+// it the best of all (the tree is built only when some edge needs it).
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/work_counts.h"
@@ -44,9 +51,15 @@ class EdgeTree {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    EdgeTree(const std::vector<float> &v, size_t n) : v_(v), alive_(3 * n, 1), leafOf_(3 * n, 0), live_(3 * n) {
+    // The tree of the edges still candidates (alive[e] != 0).
+    EdgeTree(const std::vector<float> &v, const std::vector<char> &alive)
+        : v_(v), alive_(alive), leafOf_(alive.size(), 0),
+          live_(size_t(std::count(alive.begin(), alive.end(), char(1)))) {
         rebuild();
     }
+
+    // Nodes visited and edges compared so far.
+    uint64_t steps() const { return steps_; }
 
     // Takes an edge out of the candidates.
     void remove(uint32_t id) {
@@ -190,13 +203,13 @@ private:
 
     void search(int32_t k, double lb, const float *a, const float *c, double &best, uint32_t &bestId) {
         const Node &nd = nodes_[size_t(k)];
-        kxi::countWork(KXW_STL_REPAIR_STEPS, 1);
+        ++steps_;
         if (nd.minId == kNone || lb > best || (lb == best && nd.minId >= bestId)) return;
         if (nd.left < 0) {
             for (uint32_t i = nd.begin; i < nd.end; ++i) {
                 if (!liveAt_[i]) continue;
                 const uint32_t id = ids_[i];
-                kxi::countWork(KXW_STL_REPAIR_STEPS, 1);
+                ++steps_;
                 const double q = cost(a, c, i);
                 if (q < best || (q == best && id < bestId)) best = q, bestId = id;
             }
@@ -223,6 +236,63 @@ private:
     std::vector<char> liveAt_;    // a position of ids_ still a candidate
     std::vector<uint32_t> posOf_; // an edge's position in ids_
     size_t live_ = 0, built_ = 0; // edges left, and in the tree when it was built
+    uint64_t steps_ = 0;
+};
+
+// The edges by the cell of their start vertex, for the first look around an
+// edge: a hash of cells to the runs of a list sorted by cell.
+class EdgeGrid {
+public:
+    EdgeGrid(const std::vector<float> &v, size_t n, double cell) {
+        for (int a = 0; a < 3; ++a) {
+            lo_[a] = INFINITY;
+            double hi = -INFINITY;
+            for (size_t i = 0; i < 3 * n; ++i)
+                lo_[a] = std::min(lo_[a], (double)v[3 * i + a]), hi = std::max(hi, (double)v[3 * i + a]);
+            if (n == 0) lo_[a] = hi = 0;
+            // At most 2^20 cells an axis, so that keys never clamp.
+            cell = std::max(cell, (hi - lo_[a]) / double(1 << 20));
+        }
+        h_ = cell > 0 ? cell : 1.0;
+        std::vector<std::pair<uint64_t, uint32_t>> keyed(3 * n);
+        for (size_t e = 0; e < 3 * n; ++e)
+            keyed[e] = {key(cellOf(&v[3 * e])), (uint32_t)e};
+        std::sort(keyed.begin(), keyed.end());
+        ids_.resize(keyed.size());
+        start_.reserve(keyed.size() / 2 + 1);
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            ids_[i] = keyed[i].second;
+            if (i == 0 || keyed[i].first != keyed[i - 1].first) start_[keyed[i].first] = {uint32_t(i), 0};
+            ++start_[keyed[i].first].second;
+        }
+    }
+    double cell() const { return h_; }
+    // The cell of a point and, per axis, the neighbour (-1 or +1) on the
+    // side of the cell's half the point lies in.
+    std::array<int64_t, 3> cellOf(const float *p, std::array<int64_t, 3> *side = nullptr) const {
+        std::array<int64_t, 3> c;
+        for (int a = 0; a < 3; ++a) {
+            const double q = (p[a] - lo_[a]) / h_;
+            c[a] = (int64_t)std::floor(q);
+            if (side) (*side)[a] = q - (double)c[a] < 0.5 ? -1 : 1;
+        }
+        return c;
+    }
+    // The run of edges of a cell: [first, first + count) of ids().
+    std::pair<uint32_t, uint32_t> run(int64_t x, int64_t y, int64_t z) const {
+        if (x < 0 || y < 0 || z < 0 || x > (1 << 21) || y > (1 << 21) || z > (1 << 21)) return {0, 0};
+        const auto it = start_.find(key({x, y, z}));
+        return it == start_.end() ? std::pair<uint32_t, uint32_t>{0, 0} : it->second;
+    }
+    const std::vector<uint32_t> &ids() const { return ids_; }
+
+private:
+    static uint64_t key(const std::array<int64_t, 3> &c) {
+        return (uint64_t)c[0] << 42 | (uint64_t)c[1] << 21 | (uint64_t)c[2];
+    }
+    double lo_[3], h_;
+    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> start_;
+    std::vector<uint32_t> ids_;
 };
 
 } // namespace
@@ -243,19 +313,65 @@ void repairFacets(StlFacets &s, RepairReport &r) {
 
     const std::clock_t t0 = std::clock();
     std::vector<int64_t> match(3 * n, -1);
-    EdgeTree tree(V, n);
+    // First a look in the 2 x 2 x 2 cells around the edge's far end: a
+    // candidate outside them starts at least half a cell away, so it costs
+    // more than h^2 / 8, and a best cost below that (less a margin for the
+    // rounding of the cells) is the best of all. Otherwise, or when those
+    // cells hold many edges (corners that coincide), the tree answers; it
+    // is built when first needed, of the edges still candidates.
+    const EdgeGrid grid(V, n, n ? std::sqrt((double)minSq) : 1.0);
+    const double h = grid.cell(), settledBelow = 0.49 * (0.5 * h) * (0.5 * h);
+    constexpr uint32_t kMostInCells = 64;
+    std::vector<char> alive(3 * n, 1);
+    std::unique_ptr<EdgeTree> tree;
+    uint64_t steps = 0;
+    auto remove = [&](uint32_t id) {
+        alive[id] = 0;
+        if (tree) tree->remove(id);
+    };
     double maxCost = 0, sumCost = 0;
     int matches = 0;
     for (size_t i = 0; i < n; ++i) {
         // Only edges of later facets are candidates.
         for (int j = 0; j < 3; ++j)
-            tree.remove(uint32_t(3 * i + size_t(j)));
+            remove(uint32_t(3 * i + size_t(j)));
         for (int j = 0; j < 3; ++j) {
             if (match[3 * i + j] >= 0) continue;
+            const float *a = vert(i, j + 1), *c = vert(i, j);
             double best = INFINITY;
-            const uint32_t id = tree.nearest(vert(i, j + 1), vert(i, j), best);
+            uint32_t id = EdgeTree::kNone;
+            std::array<int64_t, 3> side;
+            const auto c0 = grid.cellOf(a, &side);
+            std::pair<uint32_t, uint32_t> runs[8];
+            uint32_t inCells = 0;
+            for (int k = 0; k < 8; ++k) {
+                runs[k] = grid.run(c0[0] + (k & 1) * side[0], c0[1] + (k >> 1 & 1) * side[1],
+                                   c0[2] + (k >> 2 & 1) * side[2]);
+                inCells += runs[k].second;
+            }
+            steps += 8;
+            if (inCells <= kMostInCells) {
+                for (const auto &[first, count] : runs)
+                    for (uint32_t q = first; q < first + count; ++q) {
+                        const uint32_t e = grid.ids()[q];
+                        ++steps;
+                        if (!alive[e]) continue;
+                        const float *b = &V[3 * size_t(e)], *d = &V[9 * size_t(e / 3) + 3 * size_t((e % 3 + 1) % 3)];
+                        double s1 = 0, s2 = 0;
+                        for (int x = 0; x < 3; ++x) {
+                            s1 += ((double)a[x] - b[x]) * ((double)a[x] - b[x]);
+                            s2 += ((double)c[x] - d[x]) * ((double)c[x] - d[x]);
+                        }
+                        const double cost = (s1 + s2) / 2;
+                        if (cost < best || (cost == best && e < id)) best = cost, id = e;
+                    }
+            }
+            if (!(inCells <= kMostInCells && best <= settledBelow)) {
+                if (!tree) tree = std::make_unique<EdgeTree>(V, alive);
+                id = tree->nearest(a, c, best);
+            }
             if (id == EdgeTree::kNone) continue;
-            tree.remove(id);
+            remove(id);
             match[3 * i + j] = id;
             match[id] = (int64_t)(3 * i + j);
             maxCost = std::max(maxCost, best);
@@ -263,6 +379,7 @@ void repairFacets(StlFacets &s, RepairReport &r) {
             ++matches;
         }
     }
+    kxi::countWork(KXW_STL_REPAIR_STEPS, steps + (tree ? tree->steps() : 0));
     const double minutes = double(std::clock() - t0) / CLOCKS_PER_SEC / 60.0;
     say("REPAIRSTL: Took " + fixed(minutes) + "m to compute " + std::to_string(matches) + " adjacencies!\n");
     say("REPAIRSTL: Max adjacency dist = " + fixed(std::sqrt(maxCost)) +

@@ -415,3 +415,35 @@ TEST(STLRepair, CoincidentCornersPairAsThePairwiseRuleInNearLinearWork) {
         EXPECT_LT(large, uint64_t(3 * 12000) * 200);
     }
 }
+
+// The usual repair, a closed mesh whose corners moved a little, finds each
+// partner among the few edges of the cells around it: a few steps an edge,
+// as many per edge at sixteen times the facets, and the pairwise rule's result.
+TEST(STLRepair, AJitteredMeshPairsInAFewStepsAnEdge) {
+    TempDir dir;
+    auto repair = [&](int side, std::vector<float> *out, std::vector<float> *in) {
+        std::vector<float> v = facetsOf(boxMesh(1, 1, 1, side));
+        unsigned seed = 99;
+        for (float &x : v) {
+            seed = seed * 1103515245u + 12345u;
+            x += 1e-4f / float(side) * ((float)((seed >> 8) & 0xffff) / 65535.0f - 0.5f);
+        }
+        spit(dir.file("in.stl"), binaryFile(v, (uint32_t)(v.size() / 9)));
+        kxw_ResetWorkCounts();
+        EXPECT_EQ(kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), nullptr, nullptr),
+                  0);
+        const double perEdge = double(kxw_GetWorkCount(KXW_STL_REPAIR_STEPS)) / double(v.size() / 3);
+        if (out) *out = verticesOf(slurp(dir.file("out.stl")));
+        if (in) *in = v;
+        return perEdge;
+    };
+    std::vector<float> in, out;
+    const double small = repair(12, &out, &in);
+    EXPECT_EQ(out, pairwiseRepair(in));
+    const double large = repair(48, nullptr, nullptr);
+    // Per edge about the same at 13,824 facets as at 864 (a search of a
+    // tree grows with its depth), and a few cells' worth.
+    EXPECT_GT(small, 0.0);
+    EXPECT_LT(large, 1.15 * small);
+    EXPECT_LT(large, 20.0);
+}
