@@ -6,7 +6,8 @@
  * record letters expanded to find an argument's item, the name sets
  * tried for new objects' names and the placeholder uses kept between
  * records read one at a time, and the steps of IGES arrays and of the
- * clean-up of their definitions.
+ * clean-up of their definitions, and the lines of point files read for
+ * tabulated objects.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -27,7 +28,8 @@ enum {
     KXW_PLACEHOLDER_USES = 7,    /* uses of placeholders stored, moved or read back between record reads */
     KXW_IGES_INSTANCE_STEPS = 8, /* positions and listed positions of IGES array instances, and objects
                                     looked at by the clean-up of subfigure definitions */
-    KXW_NCOUNTS = 9
+    KXW_POINT_FILE_LINES = 9,    /* lines of point files read for tabulated objects */
+    KXW_NCOUNTS = 10
 };
 
 KX_BEGIN_DECLS
