@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/pattern_util.h"
 #include "eval/curve_evaluators.h"
+#include "eval/record_items.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -116,35 +116,11 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
     if (m < 0) return KX_ERR_PROGRAM_MATH;
     if (kx_Redim(P, 2, 1, m > 0 ? m : 1, 1, d) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     if (W && kx_Redim(W, 1, 1, m > 0 ? m : 1) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
-    // The record's letters are expanded once: the item of each control
-    // point and of each weight is then found by its place, so that the
-    // work grows with the number of points, not with its square.
-    std::vector<int> objectItems, valueItems;
-    {
-        const std::vector<kxi::ExpandedLetter> letters =
-            kxi::expandSdarsLetters(o, kxi::parsePattern(o->type));
-        for (int k = 0; k < int(letters.size()); ++k) {
-            if (kxi::isObjectLetter(letters[size_t(k)].letter)) objectItems.push_back(k);
-            else if (kxi::isValueLetter(letters[size_t(k)].letter)) valueItems.push_back(k);
-        }
-    }
-    const int itemCount = o->sups.items ? o->sups.reals + o->sups.supports : 0;
-    auto unrealSupport = [&](int n) -> kx_OBJ {
-        kx_OBJ s = nullptr;
-        if (n >= 0 && n < int(objectItems.size())) {
-            const int k = objectItems[size_t(n)];
-            if (k < itemCount && (o->sups.items[k].kind & 1)) s = o->sups.items[k].value.obj;
-            return s;
-        }
-        kx_GetObjectUnrealSup(o, n, &s);
-        return s;
-    };
-    auto weight = [&](int n, double *w) -> int {
-        if (n < 0 || n >= o->sups.reals + o->sups.realSupports) return KX_ERR_OUT_OF_RANGE;
-        if (n < int(valueItems.size()) && valueItems[size_t(n)] < itemCount)
-            return readRealItem(o, valueItems[size_t(n)], Unit::None, w);
-        return readReal(o, n, Unit::None, w);
-    };
+    // The record's letters are expanded once: each control point and each
+    // weight is then found by its place.
+    const RecordItems record(o);
+    auto unrealSupport = [&](int n) { return record.support(n); };
+    auto weight = [&](int n, double *w) { return record.real(n, Unit::None, w); };
     kx_OBJ host = nullptr;
     for (int i = 1; i <= m; ++i) {
         kx_OBJ s = unrealSupport(lead + i - 1);
