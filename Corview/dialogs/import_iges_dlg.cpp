@@ -437,10 +437,11 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
     // The log beside the file is a regular file written in place, never
     // through a link (which could overwrite a file elsewhere) and never a
     // FIFO (which would block the program).
-    QFile log(IgesLogPath(path));
+    const QString logPath = IgesLogPath(path);
+    QFile log(logPath);
     if (OpenRegularWrite(log)) {
         rec.log = &log;
-        result.logPath = log.fileName();
+        result.logPath = logPath;
     }
     ProgressRecord progressRecord{progress, IgesProgressPlan(path)};
     tagKX_IGES_PROGRESS prog{ProgressCallback, &progressRecord};

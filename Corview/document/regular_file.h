@@ -33,7 +33,7 @@ bool CanReadRegularFile(const QString &path);
 
 // Opens file (its name already set) on a checked descriptor; false, with
 // the file left closed, when the name is no regular file. The QFile owns
-// the descriptor.
+// the descriptor (and no longer answers its name: keep it apart).
 bool OpenRegularRead(QFile &file);
 bool OpenRegularAppend(QFile &file);
 bool OpenRegularWrite(QFile &file);

@@ -31,7 +31,7 @@ QProcessEnvironment Environment(const QTemporaryDir &dir) {
     return env;
 }
 
-struct Run {
+struct JobRun {
     QProcess::ExitStatus status = QProcess::CrashExit;
     int code = -1;
     QString report;
@@ -39,7 +39,7 @@ struct Run {
 
 // Runs the lines as a command file in dir, the file size limited to
 // fileLimit bytes when it is not 0.
-Run RunJob(const QTemporaryDir &dir, const QByteArray &lines, rlim_t fileLimit = 0) {
+JobRun RunJob(const QTemporaryDir &dir, const QByteArray &lines, rlim_t fileLimit = 0) {
     WriteAll(dir.filePath(QStringLiteral("job.txt")), lines);
     QProcess p;
     p.setProcessEnvironment(Environment(dir));
@@ -60,7 +60,7 @@ Run RunJob(const QTemporaryDir &dir, const QByteArray &lines, rlim_t fileLimit =
         p.kill();
         p.waitForFinished(120000);
     }
-    Run r;
+    JobRun r;
     r.status = p.exitStatus();
     r.code = p.exitCode();
     r.report = QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
@@ -94,13 +94,14 @@ TEST(WriteFailuresProgram, ADrawingThatCannotBeWrittenIsAFailedLine) {
     for (const char *verb : verbs) {
         const QString target = dir.filePath(QStringLiteral("out%1.%1").arg(QLatin1String(verb)));
         QDir().mkpath(target);
-        job += QByteArray(verb) + " out" + verb + "." + verb + "\n";
+        job += "File.Export2D." + QByteArray(verb) + " out" + verb + "." + verb + "\n";
     }
     job += "SetDivMult 2\n";
-    const Run r = RunJob(dir, job);
+    const JobRun r = RunJob(dir, job);
     EXPECT_EQ(r.status, QProcess::NormalExit);
     for (const char *verb : verbs) {
-        const QString notes = NotesOf(r.report, QLatin1String(verb) + QStringLiteral(" out"));
+        const QString notes =
+            NotesOf(r.report, QStringLiteral("File.Export2D.") + QLatin1String(verb) + QStringLiteral(" out"));
         EXPECT_TRUE(notes.startsWith(QStringLiteral("   Failed: "))) << verb << "\n" << r.report.toStdString();
     }
     // The run goes on to its last line.
@@ -121,13 +122,13 @@ TEST(WriteFailuresProgram, AWritePastTheFileSizeLimitIsAReportedFailure) {
     }
     model += "BCurve k 10 1 40x2 / * 3\n    {" + names + " } ;\nEndModel;\n";
     WriteAll(dir.filePath(QStringLiteral("boat.vz2")), model);
-    const Run r = RunJob(dir,
+    const JobRun r = RunJob(dir,
                          "SetPath " + QFile::encodeName(dir.path()) +
-                             "\nFile.Open boat.vz2\nDXF big.DXF\nSetDivMult 2\nFile.Close\n",
+                             "\nFile.Open boat.vz2\nFile.Export2D.DXF big.DXF\nSetDivMult 2\nFile.Close\n",
                          16384);
     EXPECT_EQ(r.status, QProcess::NormalExit) << "ended by a signal";
     EXPECT_NE(r.code, 128 + SIGXFSZ);
-    EXPECT_TRUE(NotesOf(r.report, QStringLiteral("DXF big")).startsWith(QStringLiteral("   Failed: ")))
+    EXPECT_TRUE(NotesOf(r.report, QStringLiteral("File.Export2D.DXF big")).startsWith(QStringLiteral("   Failed: ")))
         << r.report.toStdString();
     EXPECT_TRUE(r.report.contains(QStringLiteral("\nSetDivMult 2\n"))) << r.report.toStdString();
     // No partial drawing is left under the name.

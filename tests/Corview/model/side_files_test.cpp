@@ -9,6 +9,7 @@
 #include "document/vzf_doc.h"
 
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 
 #include <QDir>
