@@ -20,10 +20,12 @@ namespace fs = std::filesystem;
 
 // An object from its supports-and-reals (in order), integers and one list
 // size (none when negative).
-kx_OBJ build(kx_MODEL m, const char *name, const char *type, SDARS &r, std::vector<int32_t> ints, int32_t size) {
+kx_OBJ build(kx_MODEL m, const char *name, const char *type, SDARS &r, std::vector<int32_t> ints,
+             int32_t size) {
     SDAI i{0, nullptr};
     SDAS s{0, nullptr};
-    for (int32_t v : ints) kx_AppendToSDAI(&i, v);
+    for (int32_t v : ints)
+        kx_AppendToSDAI(&i, v);
     int32_t *sizes = nullptr;
     if (size >= 0) {
         sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
@@ -38,7 +40,8 @@ void TabPointsOnOneFile(benchmark::State &state) {
     const fs::path file = fs::temp_directory_path() / ("kx_tab_bench_" + std::to_string(n) + ".3DA");
     {
         std::ofstream out(file);
-        for (int i = 1; i <= n; ++i) out << (i == 1 ? 0 : 1) << ' ' << i << ' ' << 2 * i << " 0\n";
+        for (int i = 1; i <= n; ++i)
+            out << (i == 1 ? 0 : 1) << ' ' << i << ' ' << 2 * i << " 0\n";
     }
     kx_MODEL model = kx_CreateModel("Bench", nullptr);
     std::vector<kx_OBJ> points;
@@ -73,7 +76,8 @@ void ControlPointCurve(benchmark::State &state, const char *type) {
     char name[32];
     if (rational) {
         SDARS k{0, 0, 0, nullptr};
-        for (int i = 0; i < n - 2; ++i) kx_AppendRealToSDARS(&k, double(i) / double(n - 3));
+        for (int i = 0; i < n - 2; ++i)
+            kx_AppendRealToSDARS(&k, double(i) / double(n - 3));
         kx_AppendSuppToSDARS(&r, build(model, "kl", "KnotList", k, {}, n - 2));
     }
     for (int i = 0; i < n; ++i) {
@@ -100,6 +104,21 @@ void NURBCurveControlPoints(benchmark::State &state) { ControlPointCurve(state, 
 
 } // namespace
 
-BENCHMARK(TabPointsOnOneFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BCurveControlPoints)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(NURBCurveControlPoints)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(TabPointsOnOneFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BCurveControlPoints)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(NURBCurveControlPoints)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();

@@ -60,8 +60,8 @@ int OpenRegularFileForWrite(const QString &path) {
     const QByteArray native = QFile::encodeName(path);
     // Emptied only once known to be a regular file: O_TRUNC on the open
     // would empty whatever the name turned out to be.
-    const int fd =
-        KeepIfRegular(::open(native.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666));
+    const int fd = KeepIfRegular(
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         ::close(fd);

@@ -52,8 +52,8 @@ protected:
 pa::Error DivMult(corview::automation::AutoObject &model, int value) {
     QVariant r;
     pa::Error e;
-    model.Invoke(QStringLiteral("divmult"), pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(qint16(value))},
-                 r, e);
+    model.Invoke(QStringLiteral("divmult"), pa::CallKind::PropertyPut,
+                 {QVariant::fromValue<qint16>(qint16(value))}, r, e);
     return e;
 }
 
@@ -75,7 +75,8 @@ TEST_F(AnimationBusy, ClientChangesWaitForTheAnimationsStop) {
     const int before = kx_GetModelDivMult(doc->Model());
     const pa::Error refused = DivMult(model, before + 1);
     EXPECT_EQ(refused.Number, kCommandBusy);
-    EXPECT_TRUE(refused.Description.contains(QStringLiteral("animation"))) << refused.Description.toStdString();
+    EXPECT_TRUE(refused.Description.contains(QStringLiteral("animation")))
+        << refused.Description.toStdString();
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), before);
     CAnimation::Instance().Stop();
     EXPECT_FALSE(DivMult(model, before + 1).IsSet());

@@ -25,9 +25,9 @@
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -67,8 +67,11 @@ protected:
         SDAH list{0, nullptr};
         for (int i = 0; i <= rows; ++i)
             for (int j = 0; j <= cols; ++j) {
-                const QByteArray r =
-                    QStringLiteral("AbsPoint p%1_%2 1 1 / %1 %2 %3 ;").arg(i).arg(j).arg((i * j) % 3).toLatin1();
+                const QByteArray r = QStringLiteral("AbsPoint p%1_%2 1 1 / %1 %2 %3 ;")
+                                         .arg(i)
+                                         .arg(j)
+                                         .arg((i * j) % 3)
+                                         .toLatin1();
                 kx_CreateObjectFromSyntax(m, r.constData(), nullptr);
             }
         for (int i = 0; i < rows; ++i)
@@ -126,7 +129,8 @@ TEST_F(BusyGuard, CallsAndCommandsDuringAnImportAreRefusedAsBusy) {
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (tries++ > 0) return;
         close = Invoke(automationModel, "closex", pa::CallKind::Method, {false});
-        divMult = Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)});
+        divMult =
+            Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)});
         CommandCall call;
         call.doc = doc;
         call.quiet = true;
@@ -156,7 +160,8 @@ TEST_F(BusyGuard, CallsAndCommandsDuringAnImportAreRefusedAsBusy) {
     // Once the dialog is gone the same calls go through.
     EXPECT_FALSE(CommandTable::Program().Busy());
     EXPECT_FALSE(
-        Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)}).IsSet());
+        Invoke(automationModel, "divmult", pa::CallKind::PropertyPut, {QVariant::fromValue<qint16>(3)})
+            .IsSet());
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
 }
 

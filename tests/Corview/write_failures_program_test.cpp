@@ -5,6 +5,8 @@
 #include "support/fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -100,9 +102,10 @@ TEST(WriteFailuresProgram, ADrawingThatCannotBeWrittenIsAFailedLine) {
     const JobRun r = RunJob(dir, job);
     EXPECT_EQ(r.status, QProcess::NormalExit);
     for (const char *verb : verbs) {
-        const QString notes =
-            NotesOf(r.report, QStringLiteral("File.Export2D.") + QLatin1String(verb) + QStringLiteral(" out"));
-        EXPECT_TRUE(notes.startsWith(QStringLiteral("   Failed: "))) << verb << "\n" << r.report.toStdString();
+        const QString notes = NotesOf(r.report, QStringLiteral("File.Export2D.") + QLatin1String(verb) +
+                                                    QStringLiteral(" out"));
+        EXPECT_TRUE(notes.startsWith(QStringLiteral("   Failed: "))) << verb << "\n"
+                                                                     << r.report.toStdString();
     }
     // The run goes on to its last line.
     EXPECT_TRUE(r.report.contains(QStringLiteral("\nSetDivMult 2\n"))) << r.report.toStdString();
@@ -123,14 +126,54 @@ TEST(WriteFailuresProgram, AWritePastTheFileSizeLimitIsAReportedFailure) {
     model += "BCurve k 10 1 40x2 / * 3\n    {" + names + " } ;\nEndModel;\n";
     WriteAll(dir.filePath(QStringLiteral("boat.vz2")), model);
     const JobRun r = RunJob(dir,
-                         "SetPath " + QFile::encodeName(dir.path()) +
-                             "\nFile.Open boat.vz2\nFile.Export2D.DXF big.DXF\nSetDivMult 2\nFile.Close\n",
-                         16384);
+                            "SetPath " + QFile::encodeName(dir.path()) +
+                                "\nFile.Open boat.vz2\nFile.Export2D.DXF big.DXF\nSetDivMult 2\nFile.Close\n",
+                            16384);
     EXPECT_EQ(r.status, QProcess::NormalExit) << "ended by a signal";
     EXPECT_NE(r.code, 128 + SIGXFSZ);
-    EXPECT_TRUE(NotesOf(r.report, QStringLiteral("File.Export2D.DXF big")).startsWith(QStringLiteral("   Failed: ")))
+    EXPECT_TRUE(
+        NotesOf(r.report, QStringLiteral("File.Export2D.DXF big")).startsWith(QStringLiteral("   Failed: ")))
         << r.report.toStdString();
     EXPECT_TRUE(r.report.contains(QStringLiteral("\nSetDivMult 2\n"))) << r.report.toStdString();
     // No partial drawing is left under the name.
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("big.DXF"))));
 }
+
+// Both programs ignore the file-size signal from their start: the signal
+// mask of the running process says so.
+TEST(WriteFailuresProgram, BothProgramsIgnoreTheFileSizeSignal) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteAll(dir.filePath(QStringLiteral("boat.vz2")), SmallModelText());
+    const struct {
+        const char *program;
+        QStringList args;
+    } programs[] = {{VEZRAWIN_PATH, {dir.filePath(QStringLiteral("boat.vz2"))}}, {FLOTAN_PATH, {}}};
+    for (const auto &p : programs) {
+        SCOPED_TRACE(p.program);
+        QProcess process;
+        process.setProcessEnvironment(Environment(dir));
+        process.setWorkingDirectory(dir.path());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QString::fromLocal8Bit(p.program), p.args);
+        ASSERT_TRUE(process.waitForStarted(120000));
+        // The ignored signals of the process, as the system lists them.
+        auto ignored = [&] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+            if (!status.open(QIODevice::ReadOnly)) return 0ull;
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("SigIgn:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+            return 0ull;
+        };
+        const unsigned long long bit = 1ull << (SIGXFSZ - 1);
+        QElapsedTimer t;
+        t.start();
+        while (!(ignored() & bit) && t.elapsed() < 60000 && process.state() == QProcess::Running)
+            QThread::msleep(50);
+        EXPECT_TRUE(ignored() & bit);
+        process.terminate();
+        if (!process.waitForFinished(120000)) process.kill();
+        process.waitForFinished(120000);
+    }
+}
+

@@ -219,7 +219,9 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
     const int count = kx_NRealsAndRealSups(o);
     // The list's letters are expanded once, not once a knot.
     const RecordItems record(o);
-    auto readDimensionlessReal = [&record](kx_OBJ, int i, double *v) { return record.real(i, Unit::None, v); };
+    auto readDimensionlessReal = [&record](kx_OBJ, int i, double *v) {
+        return record.real(i, Unit::None, v);
+    };
     if (o->type == KX_TYPE_KNOTLIST) {
         const int want = n - k + 2;
         if (count < want) return KX_ERR_NURB_TOO_FEW_KNOTS;

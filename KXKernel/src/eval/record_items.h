@@ -20,8 +20,10 @@ public:
     explicit RecordItems(kx_OBJ o) : o_(o) {
         const std::vector<ExpandedLetter> letters = expandSdarsLetters(o, parsePattern(o->type));
         for (int k = 0; k < int(letters.size()); ++k) {
-            if (isObjectLetter(letters[size_t(k)].letter)) objects_.push_back(k);
-            else if (isValueLetter(letters[size_t(k)].letter)) values_.push_back(k);
+            if (isObjectLetter(letters[size_t(k)].letter))
+                objects_.push_back(k);
+            else if (isValueLetter(letters[size_t(k)].letter))
+                values_.push_back(k);
         }
         items_ = o->sups.items ? o->sups.reals + o->sups.supports : 0;
     }

@@ -4,12 +4,12 @@
 // file for TabPoint, TabCurve, TabSnake and TabSurf.
 #include <cerrno>
 #include <charconv>
-#include <list>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -303,8 +303,8 @@ bool partRange(const PointFile &f, const std::vector<size_t> &starts, int which,
 
 // Kind 2: rows 0..n of the polyline numbered `which` (1-based), the ends
 // extrapolated.
-int selectPolyline(const PointFile &f, const double *origin, const double *axes, int which, int n, int columns,
-                   s_Array *table) {
+int selectPolyline(const PointFile &f, const double *origin, const double *axes, int which, int n,
+                   int columns, s_Array *table) {
     size_t begin = 0, end = 0;
     if (!partRange(f, f.moves, which, &begin, &end)) return KX_ERR_TABCURVE_TOO_FEW_POLYLINES;
     int stored = 0;

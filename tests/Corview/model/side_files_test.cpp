@@ -94,7 +94,9 @@ protected:
             delete *it;
         }
     }
-    QString Side(const char *ext) const { return dir.filePath(QStringLiteral("models/m") + QLatin1String(ext)); }
+    QString Side(const char *ext) const {
+        return dir.filePath(QStringLiteral("models/m") + QLatin1String(ext));
+    }
 
     QTemporaryDir dir;
     QString model;
@@ -161,13 +163,12 @@ TEST_F(SideFiles, ALockOfAProgramThatHasGoneIsTakenOverAndRecoveryAsked) {
         QByteArray lock;
         bool asked; // the crash-recovery question, the lock taken over
     } cases[] = {
-        {"process gone", QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(EndedProcessId()) + " 1\n",
-         true},
+        {"process gone",
+         QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(EndedProcessId()) + " 1\n", true},
         {"not a lock at all", "garbage", true},
         {"another host", "some-other-host.invalid 1 1\n", false},
-        {"this process, later start", ModelLock::OwnerLine().split(' ')[0] + ' ' + ModelLock::OwnerLine().split(' ')[1] +
-                                          " 1\n",
-         true},
+        {"this process, later start",
+         ModelLock::OwnerLine().split(' ')[0] + ' ' + ModelLock::OwnerLine().split(' ')[1] + " 1\n", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

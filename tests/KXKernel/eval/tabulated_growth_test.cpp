@@ -70,9 +70,10 @@ TEST_F(TabulatedGrowth, ManyTabPointsOnOneFileReadItOnce) {
 
 TEST_F(TabulatedGrowth, AChangedPointFileIsReadAgain) {
     const std::string path = pointFile("pts.3DA", 4, 1.0);
-    kx_OBJ tp = kx_CreateObjectFromSyntax(model, ("TabPoint tp 1 1 / \"" + path + "\" 3 * ;").c_str(), nullptr);
-    kx_OBJ tc = kx_CreateObjectFromSyntax(model, ("TabCurve tc 1 1 3x1 / * \"" + path + "\" 1 * ;").c_str(),
-                                          nullptr);
+    kx_OBJ tp =
+        kx_CreateObjectFromSyntax(model, ("TabPoint tp 1 1 / \"" + path + "\" 3 * ;").c_str(), nullptr);
+    kx_OBJ tc =
+        kx_CreateObjectFromSyntax(model, ("TabCurve tc 1 1 3x1 / * \"" + path + "\" 1 * ;").c_str(), nullptr);
     double p[3];
     ASSERT_EQ(kx_EvalPoint(tp, p), 1);
     EXPECT_EQ(p[2], 1.0);
