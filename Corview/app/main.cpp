@@ -36,6 +36,11 @@
 
 namespace {
 
+// A write past the file-size limit (ulimit -f) fails with EFBIG as any other
+// full disk does, and its writer reports it; the signal's default would end
+// the program at once, with no message and no emergency copy.
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 int g_signalPipe[2] = {-1, -1};
 // Set once SIGTERM has been taken up on the user-interface thread.
 std::atomic<bool> g_terminating{false};
@@ -160,6 +165,7 @@ int EndAfterTerminate(CCorviewApp &app) {
 } // namespace
 
 int main(int argc, char **argv) {
+    IgnoreFileSizeLimitSignal();
     // The usage needs no display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(CCorviewApp::Usage().toLocal8Bit().constData(), stdout);

@@ -203,13 +203,16 @@ bool ChangesNoModel(const char *name, bool put) {
 // Why the models cannot be changed from outside at this moment: a box or
 // dialog waits for the user (the code that opened it holds the model on
 // its way, a "Save changes?" box of a close among them), an object is being
-// dragged or edited, or a computation is under way. Empty when nothing
-// waits.
+// dragged, edited or animated, or a computation that lets events through
+// is under way (an import under its progress dialog, a computation under
+// its Stop dialog). Empty when nothing waits.
 QString WaitingForTheUser(AutomationApp &app) {
     if (QApplication::activeModalWidget())
         return QStringLiteral("A box or dialog of the program waits for the user's answer");
     for (CVzfDoc *doc : app.Documents()) {
         if (doc->Dragging()) return QStringLiteral("The user is dragging an object of the model");
+        // An animation steps objects of the model until its Stop.
+        if (doc->Host().StopWindowOpen()) return QStringLiteral("An animation of the model is running");
         // Ctrl+arrows hold a change that is recorded only when Ctrl comes
         // up: a nudge of the selection, a value edit of the profile bar.
         if (doc->Nudging())

@@ -39,6 +39,12 @@ const CommandRow *CommandTable::Find(const QString &name) const {
     return nullptr;
 }
 
+ComputationScope::ComputationScope() : m_wasBusy(CommandTable::Program().Busy()) {
+    CommandTable::Program().SetBusy(true);
+}
+
+ComputationScope::~ComputationScope() { CommandTable::Program().SetBusy(m_wasBusy); }
+
 void CommandTable::Bind(const QString &name, CommandHandler handler) {
     const CommandRow *row = Find(name);
     if (!row) return;

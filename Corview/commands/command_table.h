@@ -98,6 +98,22 @@ private:
     bool m_busy = false;
 };
 
+// Marks the program busy for as long as it lives: a computation that lets
+// events through (a progress dialog's or a Stop dialog's pumping) holds
+// one, so that neither the user's commands nor an automation call that
+// arrives meanwhile changes or closes the model under it; the call is
+// refused as under a modal box. Scopes nest.
+class ComputationScope {
+public:
+    ComputationScope();
+    ~ComputationScope();
+    ComputationScope(const ComputationScope &) = delete;
+    ComputationScope &operator=(const ComputationScope &) = delete;
+
+private:
+    bool m_wasBusy;
+};
+
 // Binds the handlers of the commands the model side carries out.
 void BindModelCommands(CommandTable &table);
 // The handlers of the create, edit, pick, show, hide and delete commands

@@ -1,5 +1,6 @@
 #include "dialogs/command_dlgs.h"
 
+#include "commands/command_table.h"
 #include "document/doc_host.h"
 #include "views/polar_view.h"
 
@@ -162,7 +163,12 @@ void CStopDlg::SetAnimatedView(CPolarGLView *view) { g_animated = view; }
 
 CPolarGLView *CStopDlg::AnimatedView() { return g_animated; }
 
-void CStopDlg::PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void CStopDlg::PumpMessages() {
+    // The events let through start nothing that changes or closes what is
+    // being computed: the program is busy for the user and for automation.
+    ComputationScope busy;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void CStopDlg::reject() {
     if (g_current == this) g_current = nullptr;

@@ -1,4 +1,5 @@
 #include "dialogs/export_commands.h"
+#include "document/regular_file.h"
 
 #include "commands/command_table.h"
 #include "dialogs/export_options_dlg.h"
@@ -115,7 +116,7 @@ private:
 // writer's lines that follow list each free boundary point.
 void PrefaceStlReport(const QString &report, const QString &stlFile) {
     QFile f(report);
-    if (!f.open(QIODevice::ReadOnly)) return;
+    if (!OpenRegularRead(f)) return;
     const QByteArray lines = f.readAll();
     f.close();
     const QRegularExpression count(QStringLiteral("WRITESTL: (\\d+) free vertices"));

@@ -1,4 +1,5 @@
 #include "dialogs/export_options_dlg.h"
+#include "document/regular_file.h"
 
 #include <platform/message_box.h>
 
@@ -208,7 +209,7 @@ int CSTLReportDlg::exec() {
 void CSTLReportDlg::OnInitDialog() {
     QFile f(m_reportFile);
     // A report that cannot be read shows as an empty summary.
-    m_text->setPlainText(f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.read(1 << 20)) : QString());
+    m_text->setPlainText(OpenRegularRead(f) ? QString::fromLocal8Bit(f.read(1 << 20)) : QString());
 }
 
 C2DDOptionsDlg::C2DDOptionsDlg(QWidget *parent) : QDialog(parent) {

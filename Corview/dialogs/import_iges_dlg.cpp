@@ -3,8 +3,10 @@
 // object it made is removed again and nothing is registered (no history
 // line, no undo image), so no half-imported file stays in the model.
 #include "dialogs/import_iges_dlg.h"
+#include "document/regular_file.h"
 
 #include "commands/command_table.h"
+#include "document/doc_host.h"
 #include "document/edit_transaction.h"
 #include "document/error_texts.h"
 #include "document/vzf_doc.h"
@@ -156,6 +158,7 @@ CProgressDlg::CProgressDlg(const QString &caption) : QDialog(nullptr) {
 
 CProgressDlg::~CProgressDlg() {
     if (m_disabledOwner && m_owner) m_owner->setEnabled(true);
+    m_busy.reset();
 }
 
 bool CProgressDlg::CreateModeless(QWidget *parent) {
@@ -173,6 +176,10 @@ bool CProgressDlg::CreateModeless(QWidget *parent) {
         m_disabledOwner = false;
         return false;
     }
+    if (!m_busy) {
+        m_busy = std::make_unique<ComputationScope>();
+        if (DocHost *host = DocHost::Program()) host->UpdateCommandUI();
+    }
     return true;
 }
 
@@ -181,7 +188,10 @@ void CProgressDlg::SetLineText(const QString &text) { m_line->setText(text); }
 QString CProgressDlg::LineText() const { return m_line->text(); }
 
 int CProgressDlg::StepAndShow(const QString *text) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    {
+        ComputationScope busy;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     ++m_steps;
     const int old = m_bar->value();
     int pos = old + m_step;
@@ -198,7 +208,10 @@ int CProgressDlg::StepAndShow(const QString *text) {
 }
 
 int CProgressDlg::ShowProgress(double fraction, const QString *text) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    {
+        ComputationScope busy;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     ++m_steps;
     const int old = m_bar->value();
     const double f = std::clamp(fraction, 0.0, 1.0);
@@ -214,6 +227,10 @@ void CProgressDlg::DestroyWindow() {
     if (m_disabledOwner && m_owner) m_owner->setEnabled(true);
     m_disabledOwner = false;
     close();
+    if (m_busy) {
+        m_busy.reset();
+        if (DocHost *host = DocHost::Program()) host->UpdateCommandUI();
+    }
 }
 
 // ---- The import ----
@@ -230,12 +247,14 @@ QString IgesLogPath(const QString &igesPath) {
 IgesProgressPlan::IgesProgressPlan(const QString &igesPath) {
     // The Terminate line, the file's last, counts the lines of the other
     // sections: "S0000001G0000003D0000040P0000060".
+    // Only a regular file is looked at (a FIFO would block, a device never
+    // end), and no more than its last 400 bytes are read.
     QFile f(igesPath);
     qint64 size = 0;
-    if (f.open(QIODevice::ReadOnly)) {
+    if (OpenRegularRead(f)) {
         size = f.size();
         f.seek(std::max<qint64>(0, size - 400));
-        const QList<QByteArray> lines = f.readAll().split('\n');
+        const QList<QByteArray> lines = f.read(400).split('\n');
         for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
             QByteArray l = *it;
             if (l.endsWith('\r')) l.chop(1);
@@ -407,12 +426,22 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
         result.code = KX_ERR_IGES_OPEN_FILE;
         return result;
     }
+    // Only a regular file is read: a FIFO would block the program for
+    // ever, a device such as /dev/zero never end. Nothing is written then.
+    if (!CanReadRegularFile(path)) {
+        result.code = KX_ERR_IGES_OPEN_FILE;
+        return result;
+    }
     ImportRecord rec;
     rec.fileName = path;
-    QFile log(IgesLogPath(path));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // The log beside the file is a regular file written in place, never
+    // through a link (which could overwrite a file elsewhere) and never a
+    // FIFO (which would block the program).
+    const QString logPath = IgesLogPath(path);
+    QFile log(logPath);
+    if (OpenRegularWrite(log)) {
         rec.log = &log;
-        result.logPath = log.fileName();
+        result.logPath = logPath;
     }
     ProgressRecord progressRecord{progress, IgesProgressPlan(path)};
     tagKX_IGES_PROGRESS prog{ProgressCallback, &progressRecord};

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -57,6 +58,8 @@ private:
     QCheckBox *m_lightweight = nullptr;
 };
 
+class ComputationScope;
+
 class CProgressDlg : public QDialog {
     Q_OBJECT
 public:
@@ -98,6 +101,9 @@ private:
     QPushButton *m_stop;
     QWidget *m_owner = nullptr;
     bool m_disabledOwner = false;
+    // The program is busy while the dialog is up: the events it lets
+    // through start nothing that changes or closes the model.
+    std::unique_ptr<ComputationScope> m_busy;
     int m_steps = 0;
 };
 

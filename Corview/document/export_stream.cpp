@@ -1,4 +1,5 @@
 #include "document/export_stream.h"
+#include "document/regular_file.h"
 
 #include "document/atomic_file.h"
 
@@ -47,7 +48,7 @@ bool WriteFileAtomically(const QString &target, const char *bytes, size_t count,
 
 bool CopyFileAtomically(const QString &source, const QString &target, QString *error) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!OpenRegularRead(in)) {
         if (error) *error = in.errorString();
         return false;
     }

@@ -52,8 +52,28 @@ int OpenRegularFileForRead(const QString &path) {
 
 int OpenRegularFileForAppend(const QString &path) {
     const QByteArray native = QFile::encodeName(path);
-    return KeepIfRegular(
-        ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    return KeepIfRegular(::open(native.constData(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666));
+}
+
+int OpenRegularFileForWrite(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    // Emptied only once known to be a regular file: O_TRUNC on the open
+    // would empty whatever the name turned out to be.
+    const int fd = KeepIfRegular(
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+int OpenSideFileForRead(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    return KeepIfRegular(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
 }
 
 bool CanReadRegularFile(const QString &path) {
@@ -69,6 +89,14 @@ bool OpenRegularRead(QFile &file) {
 
 bool OpenRegularAppend(QFile &file) {
     return Adopt(file, OpenRegularFileForAppend(file.fileName()), QIODevice::WriteOnly | QIODevice::Append);
+}
+
+bool OpenRegularWrite(QFile &file) {
+    return Adopt(file, OpenRegularFileForWrite(file.fileName()), QIODevice::WriteOnly);
+}
+
+bool OpenSideFileRead(QFile &file) {
+    return Adopt(file, OpenSideFileForRead(file.fileName()), QIODevice::ReadOnly);
 }
 
 FILE *OpenRegularStream(const QString &path) {

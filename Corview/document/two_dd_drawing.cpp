@@ -1,4 +1,6 @@
 #include "document/two_dd_drawing.h"
+#include "document/regular_file.h"
+#include <QFile>
 
 #include "document/export_stream.h"
 
@@ -326,7 +328,8 @@ int kx_Make2DDDrawing(const char *path3da, double bfac, double division, int col
 }
 
 int Read2DD(const char *path, std::string *title, std::vector<Record2DD> *records) {
-    FILE *in = std::fopen(path, "rb");
+    // Only a regular file: a FIFO would block, a device never end.
+    FILE *in = OpenRegularStream(QFile::decodeName(path));
     if (!in) return 1;
     char header[k2DDHeaderSize];
     if (std::fread(header, k2DDHeaderSize, 1, in) != 1) {
@@ -353,7 +356,7 @@ int Read2DD(const char *path, std::string *title, std::vector<Record2DD> *record
 
 int Convert2DDrawing(const char *drawingPath, const QString &target, Drawing2DFormat format, kx_MODEL model,
                      int places, double tolerance, int withUnits, QString *error) {
-    FILE *drawing = std::fopen(drawingPath, "rb");
+    FILE *drawing = OpenRegularStream(QFile::decodeName(drawingPath));
     if (!drawing) return 1;
     ExportStream out;
     FILE *o = out.open();

@@ -16,11 +16,14 @@
 
 QString CVzfDoc::UndoSlotPath(int slot) {
     const QString ext = QStringLiteral(".AS%1").arg(slot);
-    if (!m_pathName.isEmpty()) return MakeModelSiblingPath(ext);
+    if (!m_pathName.isEmpty() && !m_sideFilesElsewhere) return MakeModelSiblingPath(ext);
     // An untitled model keeps its images in a private folder of its own,
-    // not in whatever folder the program was started from.
+    // not in whatever folder the program was started from; so does a model
+    // whose images beside it belong to another program, which are never
+    // deleted, overwritten or read from here.
     if (!m_privateFolder) m_privateFolder = std::make_unique<QTemporaryDir>();
-    if (!m_privateFolder->isValid()) return MakeModelSiblingPath(ext);
+    if (!m_privateFolder->isValid())
+        return m_sideFilesElsewhere ? QString() : MakeModelSiblingPath(ext);
     return m_privateFolder->filePath(QStringLiteral("untitled") + ext);
 }
 

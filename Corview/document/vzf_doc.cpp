@@ -10,6 +10,7 @@
 #include "document/doc_list.h"
 #include "document/doc_view.h"
 #include "document/error_texts.h"
+#include "document/model_lock.h"
 #include "document/regular_file.h"
 #include "document/utility_texts.h"
 
@@ -40,7 +41,7 @@ namespace {
 // model begins with a header line such as "Vesmar 1.34".
 QString HeaderRefusal(const QString &path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("the file cannot be read.");
+    if (!OpenRegularRead(f)) return QStringLiteral("the file cannot be read.");
     const QByteArray head = f.read(200);
     if (head.isEmpty()) return QStringLiteral("the file is empty.");
     QByteArray line = head.left(head.indexOf('\n') < 0 ? head.size() : head.indexOf('\n'));
@@ -107,9 +108,9 @@ int ExpandContractedComponents(kx_MODEL m) {
 
 } // namespace
 
-bool CopyFileOver(const QString &src, const QString &dst) {
+bool CopyFileOver(const QString &src, const QString &dst, SourceLinks links) {
     QFile in(src);
-    if (!OpenRegularRead(in)) return false;
+    if (!(links == SourceLinks::Follow ? OpenRegularRead(in) : OpenSideFileRead(in))) return false;
     AtomicFile out(dst);
     if (!out.open()) return false;
     char buf[65536];
@@ -137,6 +138,25 @@ DocEnvironment &CVzfDoc::Env() const { return m_list ? m_list->Env() : DocEnviro
 
 DocHost &CVzfDoc::Host() const { return Env().Host(); }
 
+bool CVzfDoc::TakeModelLock(const QString &path) {
+    auto lock = std::make_unique<ModelLock>();
+    const ModelLock::State state = lock->Take(ModelLock::PathFor(path));
+    if (state == ModelLock::State::Held) {
+        m_lock.reset();
+        m_sideFilesElsewhere = true;
+        Host().Ask(path + QStringLiteral("\nThis model is open in another Vesmar program (%1).\n"
+                                         "Its undo, backup and history files belong to that program and "
+                                         "are left as they are: here the undo files are kept apart, and no "
+                                         "backups or history are written.")
+                              .arg(lock->Holder()),
+                   QString(), kAskWarning);
+        return false;
+    }
+    m_lock = std::move(lock);
+    m_sideFilesElsewhere = false;
+    return true;
+}
+
 CVzfDoc::~CVzfDoc() {
     FreeSupportRequests();
     m_selection.clear();
@@ -146,6 +166,7 @@ CVzfDoc::~CVzfDoc() {
         m_model = nullptr;
     }
     if (m_list) m_list->Leave(this);
+    m_lock.reset();
 }
 
 QString CVzfDoc::ObjectTypeAndName(kx_OBJ object) {
@@ -515,7 +536,11 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     }
     const QString stem = StemOf(path);
 
-    for (int d = 0; d <= 9; ++d) {
+    // The undo images, backups and history beside the model belong to the
+    // program that opened it first; the crash-recovery question is asked
+    // only when no running program owns them.
+    const bool own = TakeModelLock(path);
+    for (int d = 0; d <= 9 && own; ++d) {
         if (QFile::exists(stem + QStringLiteral(".AS%1").arg(d))) {
             Host().Beep(kAskWarning);
             const QString text =
@@ -527,7 +552,10 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                       "If you proceed with opening this file its associated\n"
                                       "Autosave files will be deleted and lost!\n\n"
                                       "For help, see 'Assertions' under Program Operation.");
-            if (Host().Ask(text, QString(), kAskOkCancel | kAskWarning) == kAnswerCancel) return false;
+            if (Host().Ask(text, QString(), kAskOkCancel | kAskWarning) == kAnswerCancel) {
+                m_lock.reset();
+                return false;
+            }
             break;
         }
     }
@@ -669,11 +697,17 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         m_headerErrors.clear();
     }
     // A model was read: the first backup moves to the second, the file to
-    // the first, and the history goes on in its file.
-    CopyFileOver(stem + QStringLiteral(".BK1"), stem + QStringLiteral(".BK2"));
-    CopyFileOver(path, stem + QStringLiteral(".BK1"));
+    // the first, and the history goes on in its file. The side files of a
+    // model another program has open are that program's.
+    if (m_sideFilesElsewhere) {
+        m_historyInMemory = false;
+        m_pendingHistory.clear();
+    } else {
+        CopyFileOver(stem + QStringLiteral(".BK1"), stem + QStringLiteral(".BK2"), SourceLinks::Refuse);
+        CopyFileOver(path, stem + QStringLiteral(".BK1"));
+    }
     const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
-    {
+    if (!m_sideFilesElsewhere) {
         QFile f(hist);
         if (OpenRegularAppend(f)) {
             f.close();
@@ -867,9 +901,16 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
         m_changeCounter = wasCounter;
         m_savedSinceOpen = wasSaved;
     }
+    if (replace && newName != m_pathName) {
+        // The side files go with the name: this program's images of the old
+        // name go, and the new name's lock is taken (or found held by
+        // another program, whose files beside it stay as they are).
+        if (m_undoEnabled) DeleteUndoFiles();
+        TakeModelLock(newName);
+    }
     if (replace && m_undoEnabled && newName != m_pathName) {
-        DeleteUndoFiles();
-        const QString image = StemOf(newName) + QStringLiteral(".AS0");
+        const QString image =
+            m_sideFilesElsewhere ? UndoSlotPath(0) : StemOf(newName) + QStringLiteral(".AS0");
         if (CopyFileOver(newName, image)) {
             current_level = 10;
             m_undoAge[0] = 10;
@@ -884,7 +925,11 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
         Host().AddToRecentFileList(newName);
         kx_SetModelFilename(m_model, QFile::encodeName(newName).constData());
         const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
-        if (hist != m_historyFile) {
+        if (m_sideFilesElsewhere) {
+            m_historyFile.clear();
+            m_historyInMemory = false;
+            m_pendingHistory.clear();
+        } else if (hist != m_historyFile) {
             QFile::remove(hist);
             m_historyFile = hist;
             WritePendingHistory();
@@ -909,11 +954,13 @@ bool CVzfDoc::SaveModified() {
 }
 
 void CVzfDoc::OnCloseDocument() {
-    if (!m_pathName.isEmpty()) {
+    if (!m_pathName.isEmpty() && !m_sideFilesElsewhere) {
         BusyScope wait(Host());
         const QString stem = StemOf(m_pathName);
-        if (!m_savedSinceOpen) CopyFileOver(stem + QStringLiteral(".BK2"), stem + QStringLiteral(".BK1"));
+        if (!m_savedSinceOpen)
+            CopyFileOver(stem + QStringLiteral(".BK2"), stem + QStringLiteral(".BK1"), SourceLinks::Refuse);
         QFile::remove(stem + QStringLiteral(".BK2"));
     }
     DeleteContents();
+    m_lock.reset();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDocView;
+class ModelLock;
 class QTemporaryDir;
 struct ModelOptions;
 struct LayerSettings;
@@ -99,6 +100,11 @@ public:
     // True while history lines are kept: in the history file, or in memory
     // for a model that has not been saved yet.
     bool HasHistory() const { return !m_historyFile.isEmpty() || m_historyInMemory; }
+    // True when another program that still runs opened this model first:
+    // the undo images, backups and history beside it are that program's,
+    // and this one keeps its undo images in a private folder and writes no
+    // backups or history.
+    bool SideFilesOfAnotherProgram() const { return m_sideFilesElsewhere; }
 
     // Modified state.
     bool IsModified() const { return m_modified; }
@@ -391,8 +397,16 @@ private:
     bool m_historyInMemory = false;
     QByteArray m_pendingHistory;
     void WritePendingHistory();
-    // A private folder for the undo images of an untitled model.
+    // A private folder for the undo images of an untitled model, or of one
+    // whose side files another program holds.
     std::unique_ptr<QTemporaryDir> m_privateFolder;
+    // The lock beside the model's file while this program owns its side
+    // files; see SideFilesOfAnotherProgram.
+    std::unique_ptr<ModelLock> m_lock;
+    bool m_sideFilesElsewhere = false;
+    // Takes the lock beside the model at path; false when another running
+    // program holds it.
+    bool TakeModelLock(const QString &path);
     std::vector<std::pair<int, int>> m_readReports; // code and line, of the last read
     int m_recordError = 0;
     std::array<int, kUndoSlots> m_undoLayer;
@@ -473,7 +487,11 @@ QString KernelDateTime();
 // The history line of a text at a given local time: "%2d:%02d:%02d %s".
 QString HistoryLine(int hour, int minute, int second, const QString &text);
 // Copies src over dst through a temporary file beside dst; false on failure.
-bool CopyFileOver(const QString &src, const QString &dst);
+// Whether the source of a copy may be a link: the user's own file may; a
+// side file of a model (a backup) may not, so that a link planted beside
+// the model cannot have a file from elsewhere copied in beside it.
+enum class SourceLinks { Follow, Refuse };
+bool CopyFileOver(const QString &src, const QString &dst, SourceLinks links = SourceLinks::Follow);
 
 // Tells the document's tools that a file is written from the model while
 // it lives (see aboutToWriteModel).

@@ -48,6 +48,10 @@ public:
     QString CommandFilePath(const QString &fileName) const;
     // Reports the context's message under its line.
     void ReportMessage(CommandContext &ctx);
+    // Reports the context's message as the reason its line failed, whatever
+    // its words (a writer's message may be the system's text alone, such as
+    // "File too large").
+    void ReportFailure(CommandContext &ctx);
 
     // What the line last run did beyond its result code, for the report of
     // a command file: notes for the reader (a warning answered on their

@@ -147,3 +147,9 @@ void CommandInterpreter::ReportMessage(CommandContext &ctx) {
     // message file holds only the last one, and only after SetPath).
     if (m_source == CommandSource::CommandFile && TellsFailure(text)) FailLine(text);
 }
+
+void CommandInterpreter::ReportFailure(CommandContext &ctx) {
+    const QString text = ctx.message.Text();
+    WriteCommandMessage(ctx.quiet, ctx.line, text);
+    if (m_source == CommandSource::CommandFile) FailLine(text);
+}

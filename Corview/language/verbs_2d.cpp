@@ -111,10 +111,13 @@ void Export2D(CommandContext &ctx) {
     }
     if (failure.isEmpty()) {
         ctx.message.Format("File saved:\n %s", path.toLocal8Bit().constData());
-    } else {
-        ctx.message = failure;
+        if (ctx.interp) ctx.interp->ReportMessage(ctx);
+        return;
     }
-    if (ctx.interp) ctx.interp->ReportMessage(ctx);
+    // The failure is the line's, whatever its words: a writer's reason may
+    // be the system's text alone ("File too large", "Is a directory").
+    ctx.message = failure;
+    if (ctx.interp) ctx.interp->ReportFailure(ctx);
 }
 
 // 2DMask (95): loads a 2DA file as the mask of the active wireframe view,
@@ -146,7 +149,7 @@ void Mask2D(CommandContext &ctx) {
             ctx.message.Format("Can't open file:\n%s", bytes.constData());
         else
             ctx.message.Format("Error %d while attempting to read file:\n %s", rc, bytes.constData());
-        if (ctx.interp) ctx.interp->ReportMessage(ctx);
+        if (ctx.interp) ctx.interp->ReportFailure(ctx);
     } else {
         Wireframe wire;
         kx_InitializeWireframe(2, &wire);

@@ -315,7 +315,10 @@ void ExportSMS(CommandContext &ctx)
     ctx.message += QString::asprintf("\nError code = %d", rc);
     if (!why.isEmpty())
         ctx.message += QLatin1Char('\n') + why;
-    Interp(ctx).ReportMessage(ctx);
+    if (rc != 0)
+        Interp(ctx).ReportFailure(ctx);
+    else
+        Interp(ctx).ReportMessage(ctx);
 }
 
 void ExportSnake2DA(CommandContext &ctx)

@@ -5,6 +5,7 @@
 // and the rewrite of older model files to the mesh record with its break
 // list.
 #include "language/command_context.h"
+#include "document/regular_file.h"
 #include "language/command_interpreter.h"
 #include "language/language_host.h"
 #include "language/verb_support_b_common.h"
@@ -305,7 +306,7 @@ void FixTrimeshVZ2(CommandContext &ctx)
     const QString path = CommandPath(ctx, QString(), w[1], QStringLiteral(".VZ2"));
     const QFileInfo info(path);
     QFile in(path);
-    if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
+    if (!info.isFile() || !OpenRegularRead(in)) {
         AddF(ctx, "\nCan't open file: %s", PathBytes(path).constData());
         return Report(ctx);
     }

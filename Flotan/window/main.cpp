@@ -3,13 +3,24 @@
 #include <QMessageBox>
 
 #include <clocale>
+#include <csignal>
 #include <exception>
 #include <memory>
 
 #include "main_form.h"
 #include "startup.h"
 
+namespace {
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG as any other
+// full disk does, and its writer reports it; the signal's default would end
+// the program at once, with no message.
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+} // namespace
+
 int main(int argc, char **argv) {
+    IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");

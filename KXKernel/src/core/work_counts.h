@@ -6,7 +6,8 @@
  * record letters expanded to find an argument's item, the name sets
  * tried for new objects' names and the placeholder uses kept between
  * records read one at a time, and the steps of IGES arrays and of the
- * clean-up of their definitions, and the end matching of contour lines.
+ * clean-up of their definitions, the end matching of contour lines, and
+ * the lines of point files read for tabulated objects.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -28,7 +29,8 @@ enum {
     KXW_IGES_INSTANCE_STEPS = 8, /* positions and listed positions of IGES array instances, and objects
                                     looked at by the clean-up of subfigure definitions */
     KXW_CONTOUR_JOIN_STEPS = 9,  /* points looked at and candidates taken by the end matching of contour lines */
-    KXW_NCOUNTS = 10
+    KXW_POINT_FILE_LINES = 10,   /* lines of point files read for tabulated objects */
+    KXW_NCOUNTS = 11
 };
 
 KX_BEGIN_DECLS

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "eval/curve_evaluators.h"
+#include "eval/record_items.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -115,10 +116,14 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
     if (m < 0) return KX_ERR_PROGRAM_MATH;
     if (kx_Redim(P, 2, 1, m > 0 ? m : 1, 1, d) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     if (W && kx_Redim(W, 1, 1, m > 0 ? m : 1) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    // The record's letters are expanded once: each control point and each
+    // weight is then found by its place.
+    const RecordItems record(o);
+    auto unrealSupport = [&](int n) { return record.support(n); };
+    auto weight = [&](int n, double *w) { return record.real(n, Unit::None, w); };
     kx_OBJ host = nullptr;
     for (int i = 1; i <= m; ++i) {
-        kx_OBJ s = nullptr;
-        kx_GetObjectUnrealSup(o, lead + i - 1, &s);
+        kx_OBJ s = unrealSupport(lead + i - 1);
         if (!snake) {
             double p[3];
             if (!kx_EvalPoint(s, p)) {
@@ -148,7 +153,7 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
         if (W) {
             double w = 1.0;
             if (isNURBType(type)) {
-                const int rc = readReal(o, i - 1, Unit::None, &w);
+                const int rc = weight(i - 1, &w);
                 if (rc) {
                     kx_SetObjectError(o, rc);
                     return rc;

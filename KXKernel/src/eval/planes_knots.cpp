@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eval/point_evaluators.h"
+#include "eval/record_items.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
@@ -216,6 +217,11 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
     }
     int rc = 0;
     const int count = kx_NRealsAndRealSups(o);
+    // The list's letters are expanded once, not once a knot.
+    const RecordItems record(o);
+    auto readDimensionlessReal = [&record](kx_OBJ, int i, double *v) {
+        return record.real(i, Unit::None, v);
+    };
     if (o->type == KX_TYPE_KNOTLIST) {
         const int want = n - k + 2;
         if (count < want) return KX_ERR_NURB_TOO_FEW_KNOTS;

@@ -7,13 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/regular_file.h"
 #include "core/kx_internal.h"
+#include "core/work_counts.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
@@ -111,6 +116,7 @@ public:
                 if (std::ferror(f_)) failed_ = true;
                 if (!any || failed_) return false;
             }
+            countWork(KXW_POINT_FILE_LINES, 1);
             // A carriage return before the line end belongs to the end.
             if (len > 0 && len == total && text[len - 1] == '\r') {
                 --len;
@@ -164,54 +170,177 @@ int selectorOf(kx_OBJ o, int kind) {
     }
 }
 
+// A point file read once: its records in the file's own coordinates, and
+// where each polyline (a move record begins one) and each patch begins,
+// so that each tabulated object takes its own part without a walk over
+// the whole file.
+struct PointFile {
+    int rc = 0; // kx_Read3DA's answer
+    std::vector<s_3DNode> recs;
+    std::vector<size_t> moves;   // indices of the move records
+    std::vector<size_t> patches; // indices of the records that begin a patch
+};
+
+// What tells one state of a file from another: a file replaced, written
+// again or touched reads again.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    bool operator==(const FileStamp &o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+bool stampOf(const char *path, FileStamp *out) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out->dev = st.st_dev;
+    out->ino = st.st_ino;
+    out->size = st.st_size;
+    out->mtime = st.st_mtim;
+    out->ctime = st.st_ctim;
+    return true;
+}
+
+// A patch begins at the file's first record and where a move follows a
+// move that did not itself begin one.
+void indexParts(PointFile &f) {
+    bool prevMove = false, prevBegan = false;
+    for (size_t k = 0; k < f.recs.size(); ++k) {
+        const bool move = f.recs[k].kind == 0;
+        const bool begins = move && (k == 0 || (prevMove && !prevBegan));
+        prevBegan = begins;
+        prevMove = move;
+        if (move) f.moves.push_back(k);
+        if (begins) f.patches.push_back(k);
+    }
+}
+
+std::shared_ptr<const PointFile> parsePointFile(const char *path) {
+    auto f = std::make_shared<PointFile>();
+    NodeList nodes;
+    int count = 0;
+    f->rc = kx_Read3DA(path, 0, 0, nullptr, nullptr, &nodes.list, &count);
+    if (f->rc == 0) {
+        f->recs = nodes.take();
+        indexParts(*f);
+    }
+    return f;
+}
+
+// The files read lately, newest first: a model of many tabulated objects
+// on one file reads it once, and again only when it changes.
+class PointFileCache {
+public:
+    std::shared_ptr<const PointFile> get(const char *path) {
+        FileStamp stamp;
+        // A name that is no regular file now is read as it stands, for its
+        // own answer.
+        if (!stampOf(path, &stamp)) return parsePointFile(path);
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            for (auto it = entries_.begin(); it != entries_.end(); ++it)
+                if (it->path == path) {
+                    if (it->stamp == stamp) {
+                        entries_.splice(entries_.begin(), entries_, it);
+                        return entries_.front().file;
+                    }
+                    entries_.erase(it);
+                    break;
+                }
+        }
+        std::shared_ptr<const PointFile> file = parsePointFile(path);
+        FileStamp after;
+        // A file that changed while it was read is not kept.
+        if (file->rc == 1 || !stampOf(path, &after) || !(after == stamp)) return file;
+        std::lock_guard<std::mutex> hold(mutex_);
+        entries_.push_front({path, stamp, file});
+        while (entries_.size() > kKept)
+            entries_.pop_back();
+        return file;
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    struct Entry {
+        std::string path;
+        FileStamp stamp;
+        std::shared_ptr<const PointFile> file;
+    };
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+};
+
+PointFileCache &pointFiles() {
+    static PointFileCache cache;
+    return cache;
+}
+
+// A record mapped from the file's coordinates by the object's frame.
+void toWorld(const s_3DNode &r, const double *origin, const double *axes, double out[3]) {
+    const double c[3] = {r.x, r.y, r.z};
+    kx_FrameToWorld(c, axes, origin, out);
+}
+
+// The records [begin, end) of the part numbered `which` among parts
+// beginning at `starts` (records before the first start are part 0);
+// false when the file has fewer parts.
+bool partRange(const PointFile &f, const std::vector<size_t> &starts, int which, size_t *begin, size_t *end) {
+    if (which < 0) {
+        *begin = *end = 0;
+        return true;
+    }
+    if (size_t(which) > starts.size()) return false;
+    *begin = which == 0 ? 0 : starts[size_t(which - 1)];
+    *end = size_t(which) < starts.size() ? starts[size_t(which)] : f.recs.size();
+    return true;
+}
+
 // Kind 2: rows 0..n of the polyline numbered `which` (1-based), the ends
 // extrapolated.
-int selectPolyline(const std::vector<s_3DNode> &recs, int which, int n, int columns, s_Array *table) {
-    int line = 0, stored = 0, code = 0;
-    for (const s_3DNode &r : recs) {
-        if (r.kind == 0) {
-            if (line == which) break; // the selected polyline ends here
-            ++line;
-        }
-        if (line != which || stored >= n + 1) continue;
-        const double v[3] = {r.x, r.y, r.z};
+int selectPolyline(const PointFile &f, const double *origin, const double *axes, int which, int n,
+                   int columns, s_Array *table) {
+    size_t begin = 0, end = 0;
+    if (!partRange(f, f.moves, which, &begin, &end)) return KX_ERR_TABCURVE_TOO_FEW_POLYLINES;
+    int stored = 0;
+    for (size_t k = begin; k < end && stored < n + 1; ++k) {
+        double v[3];
+        toWorld(f.recs[k], origin, axes, v);
         for (int c = 1; c <= columns; ++c)
             kx::A3(table, stored, 0, c) = v[c - 1];
         ++stored;
     }
-    if (line < which) return KX_ERR_TABCURVE_TOO_FEW_POLYLINES;
-    if (stored < n + 1) code = KX_ERR_TABCURVE_TOO_MANY_DIVISIONS;
-    if (!code) kx_ExtrapolateTableEnds(n, columns, 1, table);
-    return code;
+    if (stored < n + 1) return KX_ERR_TABCURVE_TOO_MANY_DIVISIONS;
+    kx_ExtrapolateTableEnds(n, columns, 1, table);
+    return 0;
 }
 
 // Kind 3: the patch numbered `which`, rows of nu + 1 points running in v.
-int selectPatch(const std::vector<s_3DNode> &recs, int which, int nu, int nv, s_Array *table) {
-    int patch = 0, count = 0, row = 0, code = 0;
-    bool prevMove = false, prevBegan = false;
+int selectPatch(const PointFile &f, const double *origin, const double *axes, int which, int nu, int nv,
+                s_Array *table) {
+    size_t begin = 0, end = 0;
+    if (!partRange(f, f.patches, which, &begin, &end)) return KX_ERR_TABSURF_INSUFFICIENT_PATCHES;
+    int count = 0, row = 0, code = 0;
     std::vector<double> work(size_t(nu + 3) * 3);
     auto w = [&](int i, int c) -> double & { return work[size_t(i + 1) * 3 + size_t(c)]; };
-    for (size_t k = 0; k < recs.size(); ++k) {
-        const s_3DNode &r = recs[k];
+    for (size_t k = begin; k < end; ++k) {
+        const s_3DNode &r = f.recs[k];
         const bool move = r.kind == 0;
-        // A patch begins at the file's first record and where a move
-        // follows a move that did not itself begin one.
-        const bool begins = move && (k == 0 || (prevMove && !prevBegan));
-        prevBegan = begins;
-        prevMove = move;
-        if (begins) {
-            ++patch;
-            count = 0;
-        }
-        if (patch != which) continue;
         if (move && count == 1) count = 0; // a lone move: the row starts again
         if ((count == 0) != move) {
             code = KX_ERR_TABSURF_PATCH_POINT_COUNT;
             continue;
         }
-        w(count, 0) = r.x;
-        w(count, 1) = r.y;
-        w(count, 2) = r.z;
+        double p[3];
+        toWorld(r, origin, axes, p);
+        w(count, 0) = p[0];
+        w(count, 1) = p[1];
+        w(count, 2) = p[2];
         if (++count < nu + 1) continue;
         count = 0;
         if (row > nv + 1) {
@@ -227,7 +356,6 @@ int selectPatch(const std::vector<s_3DNode> &recs, int which, int nu, int nv, s_
                 kx::A3(table, i, row, c + 1) = w(i, c);
         ++row;
     }
-    if (patch < which) return KX_ERR_TABSURF_INSUFFICIENT_PATCHES;
     if (row < nv + 1) return KX_ERR_TABSURF_PATCH_POINT_COUNT;
     for (int i = -1; i <= nu + 1; ++i)
         for (int c = 1; c <= 3; ++c) {
@@ -395,9 +523,13 @@ int kx_ReadTabulatedData(kx_OBJ o, int kind, int n, int m, s_Array *table) {
     }
     char path[4096];
     kx_GetTabulatedFilePath(o, ext, path, sizeof path);
-    NodeList nodes;
-    int count = 0;
-    switch (kx_Read3DA(path, 0, 0, origin, &axes[0][0], &nodes.list, &count)) {
+    std::shared_ptr<const PointFile> file;
+    try {
+        file = pointFiles().get(path);
+    } catch (const std::bad_alloc &) {
+        return KX_ERR_TABLE_FILE_READ;
+    }
+    switch (file->rc) {
     case 0:
         break;
     case 1:
@@ -407,24 +539,20 @@ int kx_ReadTabulatedData(kx_OBJ o, int kind, int n, int m, s_Array *table) {
     default:
         return KX_ERR_TABLE_FILE_READ;
     }
-    std::vector<s_3DNode> recs;
-    try {
-        recs = nodes.take();
-    } catch (const std::bad_alloc &) {
-        return KX_ERR_TABLE_FILE_READ;
-    }
+    const double *A = &axes[0][0];
     const int which = selectorOf(o, kind);
     if (kind == 1) {
-        if (which < 1 || size_t(which) > recs.size()) return KX_ERR_TABPOINT_TOO_FEW_POINTS;
-        const s_3DNode &r = recs[size_t(which - 1)];
-        kx::A3(table, 0, 0, 1) = r.x;
-        kx::A3(table, 0, 0, 2) = r.y;
-        kx::A3(table, 0, 0, 3) = r.z;
+        if (which < 1 || size_t(which) > file->recs.size()) return KX_ERR_TABPOINT_TOO_FEW_POINTS;
+        double p[3];
+        toWorld(file->recs[size_t(which - 1)], origin, A, p);
+        kx::A3(table, 0, 0, 1) = p[0];
+        kx::A3(table, 0, 0, 2) = p[1];
+        kx::A3(table, 0, 0, 3) = p[2];
         return 0;
     }
     if (n < 1 || (kind == 3 && m < 1)) return KX_ERR_TABCURVE_TOO_MANY_DIVISIONS;
-    if (kind == 2) return selectPolyline(recs, which, n, snake ? 2 : 3, table);
-    return selectPatch(recs, which, n, m, table);
+    if (kind == 2) return selectPolyline(*file, origin, A, which, n, snake ? 2 : 3, table);
+    return selectPatch(*file, origin, A, which, n, m, table);
 }
 
 } // extern "C"

@@ -1,0 +1,221 @@
+// The files beside an open model (undo images, backups, history, the lock)
+// belong to the program that opened it first: a second program on the same
+// model keeps its own images apart and never deletes, overwrites or reads
+// the first one's; a lock whose program has gone is taken over, and only
+// then is the crash-recovery question asked. Side files are never read or
+// written through a link.
+#include "document/doc_template.h"
+#include "document/model_lock.h"
+#include "document/vzf_doc.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                          "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nEndModel;\n";
+
+QByteArray Read(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Write(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int Count(kx_MODEL m) {
+    int n = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        ++n;
+    return n;
+}
+
+// One change recorded as the edit transaction records it: the object, then
+// the image of the model as it now stands.
+void AddPoint(CVzfDoc *doc, const char *name) {
+    const QByteArray text = QByteArray("AbsPoint ") + name + " 12 1 / 1 2 3 ;";
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), text.constData(), nullptr), nullptr);
+    doc->SaveUndoImage();
+}
+
+// Every file of the folder and its bytes (links as their targets' names).
+std::map<QString, QByteArray> Folder(const QString &path) {
+    std::map<QString, QByteArray> out;
+    for (const QFileInfo &i : QDir(path).entryInfoList(QDir::Files | QDir::System | QDir::Hidden))
+        out[i.fileName()] = i.isSymLink() ? "-> " + i.symLinkTarget().toUtf8() : Read(i.filePath());
+    return out;
+}
+
+// A process id that no process has now: a child that has ended.
+qint64 EndedProcessId() {
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForFinished(30000);
+    return p.processId() > 0 ? p.processId() : 999999;
+}
+
+class SideFiles : public ::testing::Test {
+protected:
+    // One "program": its template and its quiet host.
+    struct Program {
+        Program() { tmpl.Env().host = &host; }
+        QuietHost host;
+        CVzfDocTemplate tmpl;
+    };
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("models"));
+        model = dir.filePath(QStringLiteral("models/m.vz2"));
+        ASSERT_TRUE(Write(model, kModel));
+    }
+    CVzfDoc *Open(Program &p) {
+        CVzfDoc *doc = p.tmpl.OpenDocumentFile(model);
+        if (doc) opened.push_back(doc);
+        return doc;
+    }
+    void TearDown() override {
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+            (*it)->OnCloseDocument();
+            delete *it;
+        }
+    }
+    QString Side(const char *ext) const {
+        return dir.filePath(QStringLiteral("models/m") + QLatin1String(ext));
+    }
+
+    QTemporaryDir dir;
+    QString model;
+    std::vector<CVzfDoc *> opened;
+};
+
+} // namespace
+
+TEST_F(SideFiles, ASecondProgramLeavesTheFirstOnesImagesBackupsAndHistory) {
+    Program first, second;
+    CVzfDoc *a = Open(first);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->SideFilesOfAnotherProgram());
+    EXPECT_TRUE(QFileInfo::exists(Side(".LCK")));
+    AddPoint(a, "p1");
+    AddPoint(a, "p2");
+    const int aObjects = Count(a->Model());
+    const std::map<QString, QByteArray> before = Folder(dir.filePath(QStringLiteral("models")));
+    ASSERT_TRUE(before.count(QStringLiteral("m.AS0")) && before.count(QStringLiteral("m.HST")));
+
+    // The second program is told the model is open elsewhere, is not asked
+    // the crash-recovery question, and touches nothing of the first's.
+    CVzfDoc *b = Open(second);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->SideFilesOfAnotherProgram());
+    ASSERT_EQ(second.host.told.size(), 1) << second.host.told.join('|').toStdString();
+    EXPECT_TRUE(second.host.told[0].contains(QStringLiteral("open in another Vesmar program")));
+    EXPECT_FALSE(second.host.told.join(' ').contains(QStringLiteral("terminated abnormally")));
+    AddPoint(b, "q1");
+    AddPoint(b, "q2");
+    AddPoint(b, "q3");
+    EXPECT_EQ(Folder(dir.filePath(QStringLiteral("models"))), before);
+    // The second program's own undo works from its own images.
+    ASSERT_TRUE(b->CanUndo());
+    ASSERT_TRUE(b->ReadUndoImage(-1));
+    EXPECT_NE(kx_GetObjectFromName(b->Model(), "q2"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(b->Model(), "q3"), nullptr);
+
+    // The first program's undo reads its own images: one step back is the
+    // model with p1 and without p2, nothing of the second's.
+    ASSERT_TRUE(a->ReadUndoImage(-1));
+    EXPECT_EQ(Count(a->Model()), aObjects - 1);
+    EXPECT_NE(kx_GetObjectFromName(a->Model(), "p1"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(a->Model(), "q1"), nullptr);
+    ASSERT_TRUE(a->ReadUndoImage(+1));
+    EXPECT_NE(kx_GetObjectFromName(a->Model(), "p2"), nullptr);
+
+    // The second closes: the first's files and lock stay.
+    b->OnCloseDocument();
+    opened.erase(std::find(opened.begin(), opened.end(), b));
+    delete b;
+    EXPECT_TRUE(QFileInfo::exists(Side(".AS0")));
+    EXPECT_TRUE(QFileInfo::exists(Side(".LCK")));
+    // The first closes: its lock goes with it.
+    a->OnCloseDocument();
+    opened.clear();
+    delete a;
+    EXPECT_FALSE(QFileInfo::exists(Side(".LCK")));
+}
+
+TEST_F(SideFiles, ALockOfAProgramThatHasGoneIsTakenOverAndRecoveryAsked) {
+    const struct {
+        const char *what;
+        QByteArray lock;
+        bool asked; // the crash-recovery question, the lock taken over
+    } cases[] = {
+        {"process gone",
+         QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(EndedProcessId()) + " 1\n", true},
+        {"not a lock at all", "garbage", true},
+        {"another host", "some-other-host.invalid 1 1\n", false},
+        {"this process, later start",
+         ModelLock::OwnerLine().split(' ')[0] + ' ' + ModelLock::OwnerLine().split(' ')[1] + " 1\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Write(Side(".LCK"), c.lock));
+        ASSERT_TRUE(Write(Side(".AS0"), kModel));
+        Program p;
+        p.host.answers = {kAnswerOk};
+        CVzfDoc *doc = Open(p);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(p.host.told.join(' ').contains(QStringLiteral("terminated abnormally")), c.asked)
+            << p.host.told.join('|').toStdString();
+        EXPECT_EQ(doc->SideFilesOfAnotherProgram(), !c.asked);
+        EXPECT_EQ(Read(Side(".LCK")).trimmed() == ModelLock::OwnerLine(), c.asked);
+        doc->OnCloseDocument();
+        opened.clear();
+        delete doc;
+        QFile::remove(Side(".LCK"));
+    }
+}
+
+TEST_F(SideFiles, BackupsAndHistoryAreNeverReadOrWrittenThroughALink) {
+    // A private file elsewhere, and links to it planted beside the model.
+    QDir(dir.path()).mkpath(QStringLiteral("private"));
+    const QString secret = dir.filePath(QStringLiteral("private/key.txt"));
+    ASSERT_TRUE(Write(secret, "the private key\n"));
+    const QString target = dir.filePath(QStringLiteral("private/target.txt"));
+    ASSERT_TRUE(Write(target, "untouched\n"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../private/key.txt"), Side(".BK1")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../private/target.txt"), Side(".HST")));
+    Program p;
+    CVzfDoc *doc = Open(p);
+    ASSERT_NE(doc, nullptr);
+    AddPoint(doc, "p1");
+    doc->WriteHistory(QStringLiteral("a line of history"));
+    // No copy of the private file beside the model; the link's target has
+    // no history lines; the model still got its backup.
+    EXPECT_FALSE(Read(Side(".BK2")).contains("private key"));
+    EXPECT_EQ(Read(target), "untouched\n");
+    EXPECT_EQ(Read(secret), "the private key\n");
+    EXPECT_EQ(Read(Side(".BK1")), kModel);
+    // The close copies the second backup back over the first: never the
+    // private file through a link either.
+    QFile::remove(Side(".BK2"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../private/key.txt"), Side(".BK2")));
+    doc->OnCloseDocument();
+    opened.clear();
+    delete doc;
+    EXPECT_FALSE(Read(Side(".BK1")).contains("private key"));
+    EXPECT_EQ(Read(secret), "the private key\n");
+}
