@@ -10,6 +10,7 @@
 #include "startup.h"
 
 int main(int argc, char **argv) {
+    if (const int rc = flotan::AnswerBeforeApplication(argc, argv); rc >= 0) return rc;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
