@@ -234,6 +234,14 @@ void PrintJob::DrawInBox(double x, double y, double w, double h,
     ApplyFont();
 }
 
+void PrintJob::DrawInPixels(const std::function<void(QPainter &)> &draw) {
+    if (!Ready() || !draw) return;
+    painter_->save();
+    draw(*painter_);
+    painter_->restore();
+    ApplyFont();
+}
+
 QSize PrintJob::PagePixels() const { return {printer_.width(), printer_.height()}; }
 
 void PrintJob::PaintPicturePixels(const QImage &picture, const QRect &target) {

@@ -103,6 +103,9 @@ public:
     // state is restored afterwards.
     void DrawInBox(double x, double y, double w, double h,
                    const std::function<void(QPainter &painter, const QRectF &box)> &draw);
+    // Draws with the page's own painter in printer pixels (state restored
+    // afterwards).
+    void DrawInPixels(const std::function<void(QPainter &painter)> &draw);
     // The printable area of the page in printer pixels, and a picture
     // placed on it in those pixels.
     QSize PagePixels() const;
