@@ -162,15 +162,32 @@ int EndAfterTerminate(CCorviewApp &app) {
     return app.ExitInstance();
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    IgnoreFileSizeLimitSignal();
-    // The usage needs no display.
+// What is answered before the application is made, without a display:
+// the usage for --help (0), and the reason for a start with no display to
+// show windows on (1), where the X platform would end the process with an
+// abort. -1: start.
+int AnswerBeforeApplication(int argc, char **argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(CCorviewApp::Usage().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const bool x = !platform || !*platform || std::strncmp(platform, "xcb", 3) == 0;
+    const char *display = std::getenv("DISPLAY"), *wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x && !(display && *display) && !(wayland && *wayland)) {
+        std::fputs("vezrawin: no display (DISPLAY is not set): start it on an X server (xvfb-run gives one), "
+                   "or with QT_QPA_PLATFORM=offscreen for a command file (/m).\n",
+                   stderr);
+        return 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    IgnoreFileSizeLimitSignal();
+    if (const int rc = AnswerBeforeApplication(argc, argv); rc >= 0) return rc;
     SetViewSurfaceFormat();
 
     VezrawinApplication qapp(argc, argv);

@@ -205,6 +205,45 @@ int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layou
     return rc;
 }
 
+namespace {
+// The host's flag (that of the message boxes) that makes the second button,
+// No of Yes/No, the one Return presses.
+constexpr int kAskSecondDefault = 0x100;
+} // namespace
+
+QString BadStationsQuestion(const std::vector<int> &bad, const std::vector<float> &badX, int stationCount) {
+    const int count = static_cast<int>(bad.size());
+    QString q = QString::asprintf("There %s %d bad station%s in the offsets. Do you\n"
+                                  "want to exclude bad stations from the exported file?\n",
+                                  count == 1 ? "is" : "are", count, count == 1 ? "" : "s");
+    q += QStringLiteral("\nBad stations:\n");
+    const int shown = std::min(count, 15);
+    for (int i = 0; i < shown; ++i) {
+        const double x = i < static_cast<int>(badX.size()) ? badX[size_t(i)] : 0.0;
+        q += QString::asprintf("#%d X=%7.3f;  ", bad[size_t(i)], x);
+        if ((i + 1) % 3 == 0 || i == shown - 1) q += QLatin1Char('\n');
+    }
+    if (shown < count) q += QStringLiteral("  --more--\n");
+    // The ends of the hull are its first and last stations: without them
+    // the exported hull ends at the next station kept.
+    QStringList ends;
+    for (int s : bad)
+        if ((s == 1 || s == stationCount) && !ends.contains(QString::number(s))) ends << QString::number(s);
+    if (count == stationCount)
+        q += QStringLiteral("\nEvery station is bad: leaving them out leaves nothing to export.\n");
+    else if (!ends.isEmpty())
+        q += QStringLiteral("\nStation%1 %2 %3 the end%1 of the hull: leaving %4 out makes the exported hull "
+                            "shorter, and its volume smaller.\n")
+                 .arg(ends.size() == 1 ? QString() : QStringLiteral("s"), ends.join(QStringLiteral(" and ")),
+                      ends.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                      ends.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    else
+        q += QStringLiteral("\nLeaving them out joins the stations on either side of each with a straight "
+                            "run.\n");
+    q += QStringLiteral("Answer No to keep every station.\n");
+    return q;
+}
+
 int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int layout) {
     if (!doc || !doc->Model() || layout < 1 || layout > 3) return 1;
     DocHost &host = doc->Host();
@@ -214,12 +253,11 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
     const QString ext = QLatin1String(exts[layout - 1]);
 
     bool leaveOut = false;
-    const int badCount = static_cast<int>(stations.badStations.size());
-    if (badCount > 0) {
-        const QString q = QString::asprintf("There %s %d bad station%s in the offsets. Do you\n"
-                                            "want to exclude bad stations from the exported file?\n",
-                                            badCount == 1 ? "is" : "are", badCount, badCount == 1 ? "" : "s");
-        leaveOut = host.Ask(q, {}, kAskYesNo | kAskQuestion) == kAnswerYes;
+    if (!stations.badStations.empty()) {
+        const QString q = BadStationsQuestion(stations.badStations, stations.badX,
+                                              static_cast<int>(stations.stationEnds.size()));
+        // Return answers No: every station is kept unless the user asks.
+        leaveOut = host.Ask(q, {}, kAskYesNo | kAskQuestion | kAskSecondDefault) == kAnswerYes;
     }
     QString suggested = doc->GetPathName();
     if (!suggested.isEmpty())

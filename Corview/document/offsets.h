@@ -83,7 +83,15 @@ struct OffsetsStations {
     std::vector<int> stationEnds;
     std::vector<int> knuckles;
     std::vector<int> badStations;
+    // X of each bad station, in the order of badStations (may be shorter).
+    std::vector<float> badX;
 };
+
+// The question File/Save Offsets asks when the kernel flagged bad stations:
+// whether to leave them out, which they are, and what leaving them out does
+// to the hull (an end station left out makes the exported hull shorter).
+// Leaving them out is never the default answer.
+QString BadStationsQuestion(const std::vector<int> &bad, const std::vector<float> &badX, int stationCount);
 
 // File/Save Offsets in one layout (1 OFE, 2 OF4, 3 ASCPIAS) from the
 // stations of an offsets view, with its questions and messages through the

@@ -170,6 +170,9 @@ QString CVZGLView::LatText() const { return QString::asprintf("Lat %3.1f", m_cam
 QString CVZGLView::LonText() const { return QString::asprintf("Lon %3.1f", m_cam.lon); }
 
 QString CVZGLView::RadiusLabel(double radius) {
+    // A radius that is no distance (infinite or not a number, from a point
+    // at -DBL_MAX; or below zero) shows nothing.
+    if (!std::isfinite(radius) || radius < 0) return QString();
     const int e = radius > 0 ? static_cast<int>(std::floor(std::log10(radius))) : 0;
     switch (e) {
     case 0:
@@ -189,7 +192,10 @@ QString CVZGLView::RadiusLabel(double radius) {
     }
 }
 
-QString CVZGLView::RadiusText() const { return QStringLiteral("Radius ") + RadiusLabel(m_cam.radius); }
+QString CVZGLView::RadiusText() const {
+    const QString label = RadiusLabel(m_cam.radius);
+    return label.isEmpty() ? QString() : QStringLiteral("Radius ") + label;
+}
 
 void CVZGLView::ToggleAxes() {
     m_axesShown = !m_axesShown;

@@ -331,5 +331,5 @@ void OnFileSaveOffsets(COffsetsView *view, int layout) {
     CVzfDoc *doc = view ? view->GetDocument() : nullptr;
     if (!doc) return;
     SaveOffsetsFromStations(
-        doc, {view->FileName(), view->StationEnds(), view->Knuckles(), view->BadStations()}, layout);
+        doc, {view->FileName(), view->StationEnds(), view->Knuckles(), view->BadStations(), view->BadX()}, layout);
 }

@@ -41,6 +41,7 @@ public:
     const std::vector<int> &StationEnds() const { return m_stationEnds; }
     const std::vector<int> &Knuckles() const { return m_knuckles; }
     const std::vector<int> &BadStations() const { return m_badStations; }
+    const std::vector<float> &BadX() const { return m_badX; }
 
     // The text of the warning for the kernel's problem bits: the station
     // count and the suspect stations with their X positions.

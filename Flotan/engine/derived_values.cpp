@@ -3,6 +3,7 @@
 // heights, righting arms and moments, coefficients, draft and the
 // displacement-length ratio.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "flotan/derived_values.h"
@@ -14,7 +15,15 @@ namespace {
 // A divisor whose magnitude, in single precision, is not above 1e-8 gives 0.
 bool Usable(double divisor) { return std::fabs(static_cast<float>(divisor)) > 1e-8f; }
 
-float Div(double a, double b) { return Usable(b) ? static_cast<float>(a / b) : 0.0f; }
+constexpr float kNoValue = std::numeric_limits<float>::quiet_NaN();
+
+// A ratio whose divisor is not usable has no value.
+float Div(double a, double b) { return Usable(b) ? static_cast<float>(a / b) : kNoValue; }
+
+// Below this cosine of the trim the waterplane runs along the stations
+// (trim within about 0.06 degrees of 90): the stations no longer measure
+// its width, and the division by the cosine makes numbers of any size.
+constexpr double kLeastTrimCosine = 1e-3;
 
 // Feet per length unit; 0 for a unit name not known.
 double FeetPerUnit(const std::string &unit) {
@@ -42,15 +51,37 @@ double LongTonsPerUnit(const std::string &unit) {
 
 void ComputeCentroids(Hull &h) {
     const float *I = h.Integrals;
-    if (Usable(I[4])) {
+    const double cosTrim = std::cos(static_cast<double>(h.Trim) * kDegToRad);
+    // What has no answer here, and why: no displaced volume leaves no
+    // centre of buoyancy, no metacentre and no coefficients; no waterplane
+    // leaves no centre of flotation; a waterplane along the stations cannot
+    // be measured at all.
+    const bool edgeOn = std::fabs(cosTrim) < kLeastTrimCosine;
+    const bool noVolume = !Usable(I[0]);
+    const bool noWaterplane = edgeOn || !Usable(I[4]);
+    const bool noWaterline = !Usable(std::fabs(h.WLAftX - h.WLFwdX));
+    if (edgeOn)
+        h.NoValueReason = "At a trim of 90 degrees the waterplane runs along the stations: its area, "
+                          "moments and centre, the metacentric heights and the coefficients cannot be "
+                          "measured from them.";
+    else if (noVolume)
+        h.NoValueReason = "The hull displaces no water at this position: it has no centre of buoyancy, "
+                          "no metacentric heights and no form coefficients.";
+    else if (noWaterplane)
+        h.NoValueReason = "The hull does not cut the waterplane at this position: it has no centre of "
+                          "flotation and no waterplane coefficient.";
+    else
+        h.NoValueReason.clear();
+
+    if (!noWaterplane) {
         h.CF[0] = I[12] / I[4];
         h.CF[1] = I[5] / I[4];
         h.CF[2] = I[6] / I[4];
     } else {
-        h.CF[0] = h.CF[1] = h.CF[2] = 0.0f;
+        h.CF[0] = h.CF[1] = h.CF[2] = kNoValue;
     }
     h.WLLength = std::fabs(h.WLAftX - h.WLFwdX);
-    if (Usable(h.WLLength)) {
+    if (!noWaterline) {
         if (h.BowAtLowerX) {
             h.LCB = (h.CB[0][0] - h.WLFwdX) * 100.0f / h.WLLength;
             h.LCF = (h.CF[0] - h.WLFwdX) * 100.0f / h.WLLength;
@@ -59,22 +90,23 @@ void ComputeCentroids(Hull &h) {
             h.LCF = (h.WLFwdX - h.CF[0]) * 100.0f / h.WLLength;
         }
     } else {
-        h.LCB = h.LCF = 0.0f;
+        h.LCB = h.LCF = kNoValue;
     }
-    h.WPArea = I[4];
+    if (noVolume) h.LCB = kNoValue;
+    h.WPArea = edgeOn ? kNoValue : I[4];
     h.WSArea = I[8];
-    h.InertiaMomL = Usable(I[4]) ? I[13] - I[12] * I[12] / I[4] : 0.0f;
-    h.InertiaMomT = I[7];
-    if (Usable(I[0])) {
+    h.InertiaMomL = edgeOn ? kNoValue : (Usable(I[4]) ? I[13] - I[12] * I[12] / I[4] : 0.0f);
+    h.InertiaMomT = edgeOn ? kNoValue : I[7];
+    if (!noVolume && !edgeOn) {
         h.GMT = I[7] / I[0] + h.CB[2][1] - h.CG[2][1];
         h.GML = h.InertiaMomL / I[0] + h.CB[2][1] - h.CG[2][1];
     } else {
-        h.GMT = h.GML = 0.0f;
+        h.GMT = h.GML = kNoValue;
     }
     const float delta = h.Volume * h.SpecWt;
     h.RMPDT = delta * h.GMT * kDegToRad;
     h.RMPDL = delta * h.GML * kDegToRad;
-    h.RAT = h.CG[1][1] - h.CB[1][1];
+    h.RAT = noVolume ? kNoValue : h.CG[1][1] - h.CB[1][1];
     h.RMT = delta * h.RAT;
     h.RAL = Div(h.TrimMoment, h.Volume);
     h.RML = h.TrimMoment * h.SpecWt;
@@ -83,12 +115,12 @@ void ComputeCentroids(Hull &h) {
     // vertical: at a trim t the waterline is WLLength / cos t long and a
     // section of depth Draft reaches Draft / cos t down its own plane. The
     // coefficients compare like with like, so a box gives 1 at any trim.
-    const double cosTrim = std::cos(static_cast<double>(h.Trim) * kDegToRad);
-    h.WaterplaneCoeff = Div(h.WPArea * cosTrim, static_cast<double>(h.WLBeam) * h.WLLength);
+    h.WaterplaneCoeff = edgeOn ? kNoValue : Div(h.WPArea * cosTrim, static_cast<double>(h.WLBeam) * h.WLLength);
     h.PrismaticCoeff = Div(h.Volume, static_cast<double>(h.MaxSectionArea) * h.WLLength);
     h.Draft = h.ZMin < 0.0f ? -h.ZMin : 0.0f;
     h.BlockCoeff = Div(h.Volume, static_cast<double>(h.WLBeam) * h.WLLength * h.Draft);
     h.MidsectionCoeff = Div(h.MaxSectionArea * cosTrim, static_cast<double>(h.Draft) * h.WLBeam);
+    if (noVolume) h.PrismaticCoeff = h.BlockCoeff = h.MidsectionCoeff = kNoValue;
 
     // Displacement-length ratio: displacement in long tons over the cube of
     // a hundredth of the waterline length in feet, whatever the hull's units
@@ -99,7 +131,7 @@ void ComputeCentroids(Hull &h) {
     const double lt = LongTonsPerUnit(h.WeightUnit);
     const double lengthFt = static_cast<double>(h.WLLength) * ft / 100.0;
     if (!Usable(h.WLLength))
-        h.DisplLength = 0.0f;
+        h.DisplLength = kNoValue;
     else if (ft > 0.0 && lt > 0.0 && lengthFt > 0.0)
         h.DisplLength =
             static_cast<float>(static_cast<double>(delta) * lt / (lengthFt * lengthFt * lengthFt));

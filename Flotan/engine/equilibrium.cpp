@@ -3,6 +3,8 @@
 // transverse righting arm vanishes.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "flotan/equilibrium.h"
 #include "flotan/integration.h"
@@ -194,6 +196,21 @@ void Fail(Hull &h, FlotanHost &host, const std::string &message = texts::Equilib
 
 } // namespace
 
+bool Capsized(float heel) {
+    const double a = std::remainder(static_cast<double>(heel), 360.0); // -180..180
+    return std::fabs(a) > 90.0;
+}
+
+std::string CapsizedText(const Hull &h) {
+    char heel[32];
+    std::snprintf(heel, sizeof heel, "%.1f", static_cast<double>(h.Heel));
+    return std::string("The hull has capsized: with the heel free, the only balance Flotan finds is at a heel "
+                       "of ") +
+           heel +
+           " degrees, upside down. The values shown are for that position. The centre of gravity may be "
+           "too high or too far off the centre line for the hull to float upright.";
+}
+
 bool SolveEquilibrium(Hull &h, FlotanHost &host) {
     h.Tolerance = 1e-7;
     host.SetBusyCursor(true);
@@ -279,6 +296,10 @@ bool SolveEquilibrium(Hull &h, FlotanHost &host) {
         }
         Transform(h);
         h.EquilibriumHeel = h.Heel;
+        // A hull that balances only upside down is said to have capsized,
+        // once, when it goes over: the position is an equilibrium, but not
+        // the one a user who moved a weight expects.
+        if (Capsized(h.Heel) && !Capsized(h.LastGoodHeel)) host.ShowMessage(CapsizedText(h), MessageKind::Exclamation);
     }
     h.LastGoodSink = h.Sink;
     h.LastGoodTrim = h.Trim;

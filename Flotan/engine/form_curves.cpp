@@ -3,6 +3,7 @@
 // curves-of-form graph.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -212,7 +213,11 @@ static bool FormCurvesSeries(Hull &h, FlotanHost &host, FormCurvesResult *out) {
         TransformOffsets(h, h.Sink, h.Trim, h.Heel);
         ComputeHydrostatics(h);
         ComputeCentroids(h);
-        res.Rows.push_back({h.Sink, h.Draft, h.Displ, h.CB[0][0], h.CB[2][0], h.WSArea, h.WPArea, h.CF[0],
+        // A waterline below the hull has no centre of buoyancy.
+        const float none = std::numeric_limits<float>::quiet_NaN();
+        const bool buoyant = std::fabs(h.Volume) > 1e-8f;
+        res.Rows.push_back({h.Sink, h.Draft, h.Displ, buoyant ? h.CB[0][0] : none, buoyant ? h.CB[2][0] : none,
+                            h.WSArea, h.WPArea, h.CF[0],
                             h.GMT, h.GML, h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff,
                             h.MidsectionCoeff});
         res.SectionAreas.emplace_back(h.SectionArea.begin() + 1, h.SectionArea.end());
@@ -236,7 +241,7 @@ static bool FormCurvesSeries(Hull &h, FlotanHost &host, FormCurvesResult *out) {
     bj.Cell(0, 1) = "Draft (" + L + ")";
     bj.ColWidth[0] = bj.ColWidth[1] = narrowW;
     for (int j = 1; j <= h.StationCount; ++j) {
-        bj.Cell(0, j + 1) = "Sta." + std::to_string(j);
+        bj.Cell(0, j + 1) = "Sta." + std::to_string(j) + " (" + L + "^2)"; // a section area
         bj.ColWidth[static_cast<size_t>(j + 1)] = wideW;
     }
     for (int k = 1; k <= n; ++k) {

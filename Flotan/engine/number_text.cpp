@@ -61,8 +61,9 @@ std::string FormatPadded(float value, const std::string &mask) {
     }
     std::string text;
     if (!std::isfinite(v)) {
+        // A value with no answer (NaN) shows as a dash.
         if (std::isnan(v))
-            text.append("NaN");
+            text.append("-");
         else if (v > 0)
             text.append("Inf");
         else

@@ -2,6 +2,7 @@
 // numbers separated by blanks, commas or line ends: the station count, an
 // ignored integer, and per station its position, its point count and the
 // height and half-breadth of every point, all in hundredths.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -99,7 +100,61 @@ struct StationData {
 
 std::string Refusal(const std::string& what) { return "Offset file " + what + ". File will not be opened."; }
 
+// A station is open when its half section, closed by the straight edge
+// from its last point back to its first, encloses no area although it has
+// breadth: its outline runs out along the hull and back along the same
+// points, as a hull's stations do when its offsets were saved without a
+// deck line. Such a section has no immersed area and twice the girth of
+// its side, so no value computed from it would be the hull's. A station
+// that lies wholly in the centre plane (the end of a pointed hull) is not
+// open: it has no breadth to lose.
+bool StationIsOpen(const StationData& st)
+{
+    // Fewer than three points make no outline to go out and back along.
+    const size_t n = static_cast<size_t>(st.count);
+    if (n < 3) return false;
+    double A = 0, P = 0, widest = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t j = (k + n - 1) % n; // the point before, cyclically
+        const double z0 = st.pairs[2 * j], y0 = st.pairs[2 * j + 1];
+        const double z1 = st.pairs[2 * k], y1 = st.pairs[2 * k + 1];
+        A += (y0 + y1) * (z1 - z0) / 2.0;
+        P += std::hypot(y1 - y0, z1 - z0);
+        widest = std::max(widest, std::fabs(y1));
+    }
+    return P > 0 && widest > 1e-3 * P && std::fabs(A) <= 1e-5 * P * P;
+}
+
+// "1, 4 to 6 and 9": station numbers in ranges.
+std::string StationList(const std::vector<int>& numbers)
+{
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        parts.push_back(j == i ? std::to_string(numbers[i])
+                               : std::to_string(numbers[i]) + (j == i + 1 ? ", " : " to ") + std::to_string(numbers[j]));
+        i = j + 1;
+    }
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : (i + 1 == parts.size() ? " and " : ", ")) + parts[i];
+    return text;
+}
+
 } // namespace
+
+std::string OpenStationsText(const std::vector<int>& open, int stationCount)
+{
+    const bool one = open.size() == 1;
+    return "Offset file has " + std::string(one ? "a station" : "stations") + " that enclose" + (one ? "s" : "") +
+           " no area (" + (one ? "station " : "stations ") + StationList(open) + " of " +
+           std::to_string(stationCount) +
+           "): " + (one ? "its outline runs" : "their outlines run") +
+           " out along the hull and back along the same points, as when the offsets are saved without "
+           "a deck line. The volume, the wetted surface and every value from them would not be the "
+           "hull's. Save the offsets again with the deck added. File will not be opened.";
+}
 
 namespace {
 
@@ -191,6 +246,14 @@ bool ReadOffsets(Hull& hull, FlotanHost& host, const std::string& path)
         return refuse("has " + std::to_string(maxPoints) + " points at station " + std::to_string(maxStation) +
                       ", too many beside the " + std::to_string(totalPoints) + " points of all " +
                       std::to_string(n) + " stations");
+
+    std::vector<int> open;
+    for (int s = 1; s <= static_cast<int>(n); ++s)
+        if (StationIsOpen(stations[static_cast<size_t>(s - 1)])) open.push_back(s);
+    if (!open.empty()) {
+        host.ShowMessage(OpenStationsText(open, static_cast<int>(n)), MessageKind::Exclamation);
+        return false;
+    }
 
     // The title: the text after the first blank of line 1, without its
     // leading blanks; a line without a blank is kept whole.

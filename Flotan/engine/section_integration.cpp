@@ -1,6 +1,7 @@
 // Section integration: each half of every station is closed into a polygon,
 // cut at the waterplane and measured (area, moments, wetted girth, waterline
 // width); the station values are integrated over x by trapezoids.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -81,14 +82,59 @@ SectionAreaResult SectionAreaMoments(int last, const std::vector<SectionRow>& po
     return {static_cast<float>(A), static_cast<float>(Ay), static_cast<float>(Az)};
 }
 
+namespace {
+
+// Edges that lie in the centre plane (hull y exactly 0 at both ends) are
+// either the cut between the two halves of the hull, which is not wetted,
+// or a plate of no thickness (a stem line, the end station of a pointed
+// hull, a skeg), which the half section runs down and back up again. Only
+// the second is hull skin, one face a side: at each height the wetted
+// length is the smaller of the upward and the downward runs that cover it.
+// Counting every edge would count a plate twice a side; skipping them all
+// would lose it.
+struct CentrePlaneRun {
+    double z;
+    int up, down; // changes of the runs that cover heights above z
+};
+
+void AddRetracedLength(std::vector<CentrePlaneRun>& events, double& g, double& gz)
+{
+    if (events.size() < 4) return; // a plate needs a run each way
+    std::sort(events.begin(), events.end(), [](const CentrePlaneRun& a, const CentrePlaneRun& b) { return a.z < b.z; });
+    int up = 0, down = 0;
+    for (size_t i = 0; i + 1 < events.size(); ++i) {
+        up += events[i].up;
+        down += events[i].down;
+        const double dz = events[i + 1].z - events[i].z;
+        const int faces = std::min(up, down);
+        if (faces > 0 && dz > 0) {
+            g += faces * dz;
+            gz += faces * dz * (events[i].z + events[i + 1].z) / 2.0;
+        }
+    }
+}
+
+} // namespace
+
 SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl)
 {
     double g = 0, gy = 0, gz = 0, b = 0, by = 0, bz = 0, yy = 0;
+    thread_local std::vector<CentrePlaneRun> centre;
+    centre.clear();
     for (int r = 1; r <= last; ++r) {
         const SectionRow& p0 = poly[r - 1];
         const SectionRow& p1 = poly[r];
-        if (r == 1 && p0.y == 0.0f && p1.y == 0.0f) continue; // closing edge in the centre plane
-        if (p0.zp == 0.0f && p1.zp == 0.0f) {
+        const bool inWaterplane = p0.zp == 0.0f && p1.zp == 0.0f;
+        if (p0.y == 0.0f && p1.y == 0.0f && (r == 1 || !inWaterplane)) {
+            if (p0.z != p1.z) {
+                const bool rising = p1.z > p0.z;
+                const double lo = std::min(p0.z, p1.z), hi = std::max(p0.z, p1.z);
+                centre.push_back({lo, rising ? 1 : 0, rising ? 0 : 1});
+                centre.push_back({hi, rising ? -1 : 0, rising ? 0 : -1});
+            }
+            continue;
+        }
+        if (inWaterplane) {
             const double w = static_cast<double>(p0.yp) - p1.yp;
             b += w;
             by += (static_cast<double>(p0.y) + p1.y) / 2.0 * w;
@@ -112,6 +158,7 @@ SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionR
             gz += L * (static_cast<double>(p0.z) + p1.z) / 2.0;
         }
     }
+    AddRetracedLength(centre, g, gz);
     SectionGirthResult res;
     res.g = static_cast<float>(g);
     res.gy = static_cast<float>(gy);

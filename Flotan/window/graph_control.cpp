@@ -1,6 +1,8 @@
 // The result windows' graph over Qt Charts.
 #include "graph_control.h"
 
+#include "graph_page.h"
+
 #include <QChart>
 #include <QLegend>
 #include <QLineSeries>
@@ -90,13 +92,12 @@ void GraphControl::Redraw() {
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     bool any = false;
     // Twelve colours that differ from each other and from the white and
-    // black backgrounds, so no two curves of one graph share a colour.
-    static const QRgb kSetColours[12] = {0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b,
-                                         0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x000080, 0x808000};
+    // black backgrounds, so no two curves of one graph share a colour; the
+    // printed graph uses the same.
     int setIndex = 0;
     for (const GraphSet &set : data_.Sets) {
         auto *s = new QLineSeries;
-        s->setPen(QPen(QColor(kSetColours[setIndex++ % 12]), 2));
+        s->setPen(QPen(GraphSetColour(setIndex++), 2));
         s->setName(QString::fromStdString(set.Legend));
         for (const GraphPoint &p : set.Points) {
             if (!std::isfinite(p.X) || !std::isfinite(p.Y)) continue;

@@ -254,9 +254,12 @@ void CurvesWindow::Copy(QTableWidget *grid) {
 
 void CurvesWindow::PrintGraph() {
     FormGraphPrintout p;
-    p.Picture = Graph1->Picture();
+    p.Graph = Graph1->Data();
+    p.Style.Symbols = Graph1->LineStyle() == 5;
     p.Id = form_.IDMsg->text();
     p.Trim = form_.hull.Trim;
+    p.ZCG = form_.hull.CG[2][0];
+    p.LengthUnit = QString::fromStdString(form_.hull.LengthUnit);
     for (size_t i = 0; i < 12; ++i)
         p.Labels[i] = GraphLabel[i]->text();
     p.FontName = GraphLabel[0]->font().family();
@@ -270,6 +273,8 @@ void CurvesWindow::PrintTable(QTableWidget *grid, bool bonjean) {
     rep.FontName = MSFlexGrid1->font().family();
     rep.Id = form_.IDMsg->text();
     rep.Trim = form_.hull.Trim;
+    rep.ZCG = form_.hull.CG[2][0];
+    rep.LengthUnit = QString::fromStdString(form_.hull.LengthUnit);
     rep.Pens = {form_.prefs.LightLineWidth, form_.prefs.MediumLineWidth, form_.prefs.HeavyLineWidth};
     RunPrintCommand(this, bonjean ? "CmdPrintBonjeanTable: " : "CmdPrintFormTable: ",
                     [&](platform::PrintJob &job) { return flotan::PrintFormTable(job, rep); });
@@ -382,7 +387,9 @@ void StabCurveWindow::PrintTable() {
 
 void StabCurveWindow::PrintGraph() {
     StabilityGraphPrintout p;
-    p.Picture = Graph1->Picture();
+    p.Graph = Graph1->Data();
+    p.Style.Symbols = Graph1->LineStyle() == 5;
+    p.Style.BottomTitle = "Heel Angle (degrees)";
     p.Id = form_.IDMsg->text();
     p.Inputs = StabilityInputLines(StabilityReport(form_, MSFlexGrid1));
     RunPrintCommand(this,
@@ -418,7 +425,8 @@ void SectAreaCurveWindow::Fill(const GraphData &graph) { Graph1->SetData(graph);
 
 void SectAreaCurveWindow::PrintGraph() {
     SectionAreaPrintout p;
-    p.Picture = Graph1->Picture();
+    p.Graph = Graph1->Data();
+    p.Style.Symbols = Graph1->LineStyle() == 5;
     p.Id = form_.IDMsg->text();
     const Hull &h = form_.hull;
     p.Sink = h.Sink;

@@ -21,6 +21,7 @@ void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int main(int argc, char **argv) {
     IgnoreFileSizeLimitSignal();
+    if (const int rc = flotan::AnswerBeforeApplication(argc, argv); rc >= 0) return rc;
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");

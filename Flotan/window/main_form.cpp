@@ -721,7 +721,13 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     // The two stability frames share one place.
     grid->addWidget(FrameInitial, 3, 0, 1, 3);
     grid->addWidget(FrameHeeled, 3, 0, 1, 3);
-    grid->setRowStretch(4, 1);
+    // Why some values show a dash: they have no answer at this position.
+    auto *noValue = new QLabel;
+    noValue->setObjectName("LblNoValue");
+    noValue->setWordWrap(true);
+    results_["LblNoValue"] = noValue;
+    grid->addWidget(noValue, 4, 0, 1, 4);
+    grid->setRowStretch(5, 1);
     FrameHeeled->setVisible(false);
     return page;
 }

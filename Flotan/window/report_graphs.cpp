@@ -1,12 +1,30 @@
-// Printed graphs: the picture scaled to the page width less an inch and
-// centred, the heading lines centred above it.
+// Printed graphs: the graph drawn onto the page over the page width less an
+// inch and centred, the heading lines centred above it.
 #include "report_graphs.h"
 
 #include <platform/printer.h>
 
+#include <algorithm>
+
 #include "report_tables.h"
 
 namespace flotan {
+
+QString FormCurvesKGLine(float zcg, const QString &lengthUnit) {
+    return "GMT and GML for ZCG = " + Masked(zcg, "##0.000").trimmed() + (lengthUnit.isEmpty() ? "" : " ") +
+           lengthUnit;
+}
+
+namespace {
+
+// The graph into the box (inches), lines and text at the printer's
+// resolution.
+void DrawGraph(platform::PrintJob &job, double x, double y, double w, double h, const GraphData &g,
+               const GraphPageStyle &style) {
+    job.DrawInBox(x, y, w, h, [&](QPainter &painter, const QRectF &box) { DrawGraphOnPage(painter, box, g, style); });
+}
+
+} // namespace
 
 bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p) {
     job.SetScaleMode(platform::PrintJob::Inches);
@@ -17,7 +35,7 @@ bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p) {
     const double N = Pw - 840 * k;
     const double X0 = (S - N) / 2 - 345 * k;
     const double Y0 = (V - Ph) / 2;
-    job.PaintPicture(p.Picture, X0, Y0, Pw, Ph);
+    DrawGraph(job, X0, Y0, Pw, Ph, p.Graph, p.Style);
     job.SetFontName(p.FontName);
     // The title block ends a quarter inch above the picture, so that the
     // date line stays clear of the graph's frame.
@@ -26,7 +44,8 @@ bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p) {
     job.SetFontSize(14);
     job.PrintCentred(p.Id, Y0 - 0.75);
     job.SetFontSize(12);
-    job.PrintCentred("Trim = " + Masked(-p.Trim, "##0.000") + " deg.", Y0 - 0.5);
+    job.PrintCentred("Trim = " + Masked(-p.Trim, "##0.000") + " deg.   " + FormCurvesKGLine(p.ZCG, p.LengthUnit),
+                     Y0 - 0.5);
     job.PrintCentred(platform::PrintDateLine(), Y0 - 0.25);
     job.SetFontSize(p.LabelSize);
     double x = X0 + 345 * k, y = Y0 + Ph;
@@ -68,7 +87,10 @@ Placement Place(platform::PrintJob &job, double gw, double gh) {
 bool PrintStabilityGraph(platform::PrintJob &job, const StabilityGraphPrintout &p) {
     job.SetScaleMode(platform::PrintJob::Inches);
     const Placement at = Place(job, p.GraphWidth, p.GraphHeight);
-    job.PaintPicture(p.Picture, at.X, at.Y, at.W0, at.W0 / 1.95373);
+    // The graph starts below the date line (12 points from at.B - 0.375)
+    // and ends where the window's picture would.
+    const double top = std::max(at.Y, at.B - 0.375 + 0.3);
+    DrawGraph(job, at.X, top, at.W0, at.Y + at.W0 / 1.95373 - top, p.Graph, p.Style);
     job.SetFontName("Times New Roman");
     job.SetFontSize(18);
     job.PrintCentred("Stability Curve", at.B - 1.65);
@@ -85,7 +107,9 @@ bool PrintSectionAreaGraph(platform::PrintJob &job, const SectionAreaPrintout &p
     job.SetScaleMode(platform::PrintJob::Inches);
     const Placement at = Place(job, p.GraphWidth, p.GraphHeight);
     const double ph = p.GraphWidth > 0 ? at.W0 * p.GraphHeight / p.GraphWidth : at.W0;
-    job.PaintPicture(p.Picture, at.X, at.Y, at.W0, ph);
+    // Below the date line (12 points from at.B - 0.625).
+    const double top = std::max(at.Y, at.B - 0.625 + 0.3);
+    DrawGraph(job, at.X, top, at.W0, at.Y + ph - top, p.Graph, p.Style);
     job.SetFontName(p.FontName);
     job.SetFontSize(18);
     job.PrintCentred("Section Area Curve", at.B - 1.65);

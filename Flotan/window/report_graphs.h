@@ -1,13 +1,15 @@
 // Printed graphs of the result windows: the curves of form, the stability
-// curve and the section-area curve, each one page in inches with the
-// window's picture of its graph and a block of heading lines.
+// curve and the section-area curve, each one page in inches with the graph
+// drawn onto the page (lines and text at the printer's resolution, fonts of
+// a fixed size on paper) and a block of heading lines.
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+
+#include "graph_page.h"
 
 namespace platform {
 class PrintJob;
@@ -16,10 +18,15 @@ class PrintJob;
 namespace flotan {
 
 struct FormGraphPrintout {
-    QImage Picture;
+    GraphData Graph;
+    GraphPageStyle Style;
     double GraphWidth = 11400, GraphHeight = 5460; // twips on the window
     QString Id;
     float Trim = 0; // as held: the user sees -Trim
+    // The height of the centre of gravity the GMT and GML of the run use,
+    // and the length unit.
+    float ZCG = 0;
+    QString LengthUnit;
     std::array<QString, 12> Labels;
     QString FontName = "Times New Roman";
     double LabelSize = 9.75;
@@ -27,7 +34,8 @@ struct FormGraphPrintout {
 bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p);
 
 struct StabilityGraphPrintout {
-    QImage Picture;
+    GraphData Graph;
+    GraphPageStyle Style;
     double GraphWidth = 11235, GraphHeight = 5910;
     QString Id;
     QStringList Inputs; // the two lines of the run's inputs
@@ -35,7 +43,8 @@ struct StabilityGraphPrintout {
 bool PrintStabilityGraph(platform::PrintJob &job, const StabilityGraphPrintout &p);
 
 struct SectionAreaPrintout {
-    QImage Picture;
+    GraphData Graph;
+    GraphPageStyle Style;
     double GraphWidth = 8640, GraphHeight = 5505;
     QString Id;
     float Sink = 0, Trim = 0, Heel = 0;
@@ -43,5 +52,9 @@ struct SectionAreaPrintout {
     QString FontName = "Times New Roman";
 };
 bool PrintSectionAreaGraph(platform::PrintJob &job, const SectionAreaPrintout &p);
+
+// The line that names the centre of gravity height the metacentric heights
+// of a curves-of-form run use: "GMT and GML for ZCG = 1.500 m".
+QString FormCurvesKGLine(float zcg, const QString &lengthUnit);
 
 } // namespace flotan

@@ -3,6 +3,8 @@
 // in 32 bits, so long series print over as many pages as they need.
 #include "report_tables.h"
 
+#include "report_graphs.h"
+
 #include <platform/printer.h>
 
 #include <QRegularExpression>
@@ -244,7 +246,8 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
     const int A = Rounded(job.ScaleHeight() - titleBlock - idBlock - trimBlock - 1440);
     const PagePlan plan = PlanGroupPages(G, std::max(0, rep.Rows - 1), h, A);
     if (!PlanFits(job, plan)) return false;
-    const QString trimLine = "Trim = " + Masked(-rep.Trim, "##0.000") + " deg.";
+    QString trimLine = "Trim = " + Masked(-rep.Trim, "##0.000") + " deg.";
+    if (!rep.Bonjean) trimLine += "   " + FormCurvesKGLine(rep.ZCG, rep.LengthUnit);
     const double L = (job.ScaleWidth() - W) / 2;
     const double top = 720 + titleBlock + idBlock + trimBlock;
     for (size_t p = 0; p < plan.size() && !job.Failed(); ++p) {

@@ -64,6 +64,10 @@ struct FormTableReport {
     QString FontName = "Courier New";
     QString Id;
     float Trim = 0; // as held: the user sees -Trim
+    // The form-curves table's metacentric heights are for this height of
+    // the centre of gravity (KG), printed beside the trim.
+    float ZCG = 0;
+    QString LengthUnit;
     int Rows = 0, Cols = 0;
     std::vector<QString> Cells; // row-major, row 0 the headings
     ReportPens Pens;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <QRegularExpression>
@@ -95,20 +96,24 @@ void MainForm::ShowHydrostatics() {
     auto set = [&](const char *name, const QString &text) {
         if (QLabel *l = Result(name)) l->setText(text);
     };
+    // A hull that displaces nothing has no centre of buoyancy; one with no
+    // wetted surface has no centre of it (the engine keeps the last one).
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const bool buoyant = std::fabs(h.Volume) > 1e-8f, wetted = std::fabs(h.WSArea) > 1e-8f;
     set("LblVolume", Padded(h.Volume, B) + " " + L + "^3");
     set("LblLCB", Padded(h.LCB, B) + " %");
-    set("LblXCB", Padded(h.CB[0][0], A) + " " + L);
-    set("LblYCB", Padded(h.CB[1][0], A) + " " + L);
-    set("LblZCB", Padded(h.CB[2][0], A) + " " + L);
+    set("LblXCB", Padded(buoyant ? h.CB[0][0] : none, A) + " " + L);
+    set("LblYCB", Padded(buoyant ? h.CB[1][0] : none, A) + " " + L);
+    set("LblZCB", Padded(buoyant ? h.CB[2][0] : none, A) + " " + L);
     set("LblWPArea", Padded(h.WPArea, B) + " " + L + "^2");
     set("LblLCF", Padded(h.LCF, C) + " %");
     set("LblXCF", Padded(h.CF[0], A) + " " + L);
     set("LblYCF", Padded(h.CF[1], A) + " " + L);
     set("LblZCF", Padded(h.CF[2], A) + " " + L);
     set("LblWSArea", Padded(h.WSArea, B) + " " + L + "^2");
-    set("LblXWS", Padded(h.CWS[0], A) + " " + L);
-    set("LblYWS", Padded(h.CWS[1], A) + " " + L);
-    set("LblZWS", Padded(h.CWS[2], A) + " " + L);
+    set("LblXWS", Padded(wetted ? h.CWS[0] : none, A) + " " + L);
+    set("LblYWS", Padded(wetted ? h.CWS[1] : none, A) + " " + L);
+    set("LblZWS", Padded(wetted ? h.CWS[2] : none, A) + " " + L);
     set("LblRAT", Padded(h.RAT, D) + " " + L);
     set("LblRAL", Padded(h.RAL, E) + " " + L);
     set("LblRMT", Padded(h.RMT, B) + " " + M);
@@ -132,6 +137,8 @@ void MainForm::ShowHydrostatics() {
     set("LblWLAftX", Padded(h.WLAftX, A) + " " + L);
     set("LblWLBeam", Padded(h.WLBeam, A) + " " + L);
     set("LblDraft", Padded(h.Draft, A) + " " + L);
+    set("LblNoValue", h.NoValueReason.empty() ? QString()
+                                              : QStringLiteral("- : ") + QString::fromStdString(h.NoValueReason));
 
     // Initial stability at the equilibrium heel; righting arms and moments
     // at another heel only while sink and trim are free.
@@ -156,6 +163,12 @@ void MainForm::ShowHydrostatics() {
 
 void MainForm::ShowSectionList() {
     const Hull &h = hull;
+    // The headings carry the units of their columns.
+    const QString L = QString::fromStdString(h.LengthUnit);
+    const QString u = L.isEmpty() ? QString() : QStringLiteral(" (") + L + QStringLiteral(")");
+    const QString u2 = L.isEmpty() ? QString() : QStringLiteral(" (") + L + QStringLiteral("^2)");
+    SectionList->setHeaderLabels({"Section", "X-Position" + u, "Delta-X" + u, "Area" + u2, "Y-Center" + u,
+                                  "Z-Center" + u, "Girth" + u, "Width" + u});
     auto pad = [](float v, const char *mask) { return Padded(v, mask).rightJustified(10, ' '); };
     // Rows are written into the row made for each station, wherever a sort
     // has moved it.

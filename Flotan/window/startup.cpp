@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
 
 #include "hull_view.h"
 #include "main_form.h"
@@ -44,7 +46,18 @@ public:
     QLabel *label;
 };
 
-void Warn(const QString &text) { ShowFlotanMessage(nullptr, text, QMessageBox::Warning); }
+// A message of the start-up. Where no box can be shown it goes to the
+// standard error stream: the start-up then ends with a failure status
+// instead of waiting for a click.
+void StartMessage(const QString &text, int icon) {
+    if (!CanShowMessageBoxes()) {
+        std::fprintf(stderr, "flotan: %s\n", text.toLocal8Bit().constData());
+        return;
+    }
+    ShowFlotanMessage(nullptr, text, icon);
+}
+
+void Warn(const QString &text) { StartMessage(text, QMessageBox::Warning); }
 
 QString ErrorText(const auto_::Error &e) {
     return QStringLiteral("Error ") + QString::number(e.Number) + QStringLiteral(": ") + e.Description;
@@ -80,8 +93,8 @@ public:
         const QVariant type = view.Get("Type", e);
         if (e.IsSet()) return AttachFailed(e);
         if (type.toInt() != 2) {
-            ShowFlotanMessage(nullptr, "Offsets view must be open and active before using Flotan macro.",
-                              QMessageBox::NoIcon);
+            StartMessage("Offsets view must be open and active before using Flotan macro.",
+                         QMessageBox::NoIcon);
             return End(StartResult::Failed);
         }
 
@@ -180,6 +193,47 @@ private:
 
 } // namespace
 
+QString UsageText() {
+    return QStringLiteral(
+        "Usage: flotan\n"
+        "       flotan MACRO\n"
+        "  (no argument)  show the main window; the modelling program (vezrawin) must be running\n"
+        "  MACRO          started by the modelling program: it writes the offsets of its active\n"
+        "                 model (the offsets view must be active) and Flotan opens them\n"
+        "  --help, -h     show this text\n"
+        "Flotan needs a display with OpenGL (an X server; xvfb-run gives one). Where no window\n"
+        "can be shown, the reason is written to the standard error and Flotan ends with\n"
+        "status 1.\n");
+}
+
+int AnswerBeforeApplication(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("/?") ||
+            a == QLatin1String("-?")) {
+            std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+            std::fflush(stdout);
+            return 0;
+        }
+    }
+    // The X platform without a display would end the process with an
+    // abort; say what is missing instead.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool x = platform.isEmpty() || platform.startsWith("xcb");
+    if (x && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("flotan: no display (DISPLAY is not set): Flotan shows its windows on an X server with "
+                   "OpenGL; start it on one (xvfb-run gives one).\n",
+                   stderr);
+        return 1;
+    }
+    return -1;
+}
+
+bool CanShowMessageBoxes() {
+    const QString platform = QGuiApplication::platformName();
+    return !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 bool IsMacroCommandLine(const QStringList &args) {
     return args.join(' ').toUpper() == QLatin1String("MACRO");
 }
@@ -189,6 +243,15 @@ StartResult StartUp(const QStringList &args, std::unique_ptr<MainForm> &form) {
     // so and ends before it shows a window or asks anything of the
     // modelling program.
     if (!OpenGLUsable()) {
+        if (!CanShowMessageBoxes()) {
+            StartMessage(QStringLiteral("No OpenGL context could be made on this display (platform \"%1\"), "
+                                        "so the hull views cannot be drawn. Start Flotan on a display with "
+                                        "OpenGL (GLX) support.")
+                             .arg(QGuiApplication::platformName()),
+                         QMessageBox::NoIcon);
+            form.reset();
+            return StartResult::Failed;
+        }
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Flotan"),
                         QStringLiteral("ChoosePixelFormat failed"), QMessageBox::Ok);
         box.setObjectName("NoOpenGLMessage");

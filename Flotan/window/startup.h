@@ -4,6 +4,7 @@
 // program write the offset file of its active model and opens it.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <memory>
@@ -17,6 +18,17 @@ enum class StartResult {
     Cancelled, // ended without a message (the save dialog was cancelled)
     Failed     // ended after telling the user why
 };
+
+// The usage text of the program.
+QString UsageText();
+// What is answered before the application is made, without a display:
+// when the command line asks for help (--help, -h, /?), writes the usage to
+// standard output and returns 0; without a display to show windows on,
+// writes why to standard error and returns 1; otherwise -1 (start).
+int AnswerBeforeApplication(int argc, char **argv);
+// False on a platform that shows no window (offscreen, minimal): a box
+// there would wait for a click no one can give.
+bool CanShowMessageBoxes();
 
 // True when the arguments after the program name select macro mode.
 bool IsMacroCommandLine(const QStringList &argsAfterProgram);

@@ -225,6 +225,23 @@ void PrintJob::PaintPicture(const QImage &picture, double x, double y, double w,
     painter_->drawImage(QRectF(ToDevice(x, y), ToDevice(x + w, y + h)), picture);
 }
 
+void PrintJob::DrawInBox(double x, double y, double w, double h,
+                         const std::function<void(QPainter &, const QRectF &)> &draw) {
+    if (!Ready() || !draw) return;
+    painter_->save();
+    draw(*painter_, QRectF(ToDevice(x, y), ToDevice(x + w, y + h)));
+    painter_->restore();
+    ApplyFont();
+}
+
+void PrintJob::DrawInPixels(const std::function<void(QPainter &)> &draw) {
+    if (!Ready() || !draw) return;
+    painter_->save();
+    draw(*painter_);
+    painter_->restore();
+    ApplyFont();
+}
+
 QSize PrintJob::PagePixels() const { return {printer_.width(), printer_.height()}; }
 
 void PrintJob::PaintPicturePixels(const QImage &picture, const QRect &target) {

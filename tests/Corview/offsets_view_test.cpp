@@ -539,8 +539,10 @@ TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     // The example hull without its deck line has open stations, which the
     // kernel flags as loops without area: the user is asked about them.
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("There are 21 bad stations in the offsets. Do you\n"
-                                               "want to exclude bad stations from the exported file?\n"));
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("There are 21 bad stations in the offsets. Do you\n"
+                                                           "want to exclude bad stations from the exported "
+                                                           "file?\n")))
+        << messages[0].text.toStdString();
     EXPECT_EQ(messages[1].text, QStringLiteral("File saved: ") + saved);
     const QString direct = Path(QStringLiteral("hull_kernel.OFE"));
     ASSERT_EQ(kx_ExportOffsetFile(doc->Model(), 0, 0, 0, QFile::encodeName(direct).constData()), 0);

@@ -107,9 +107,14 @@ TEST(DerivedValues, HullOutOfTheWater) {
     Hull h = LoadBox(dir, 10, 2, 3, 2);
     h.CG[2][0] = 1;
     PlaceAt(h, -1, 0, 0);
-    for (float v : {h.Volume, h.GMT, h.GML, h.RAL, h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff,
-                    h.MidsectionCoeff, h.DisplLength, h.Draft, h.WLLength})
+    for (float v : {h.Volume, h.Draft, h.WLLength, h.WPArea, h.WSArea})
         EXPECT_FLOAT_EQ(v, 0.0f);
+    // No volume and no waterline: these have no answer, and the hull says
+    // why.
+    for (float v : {h.GMT, h.GML, h.RAL, h.LCB, h.LCF, h.CF[0], h.WaterplaneCoeff, h.PrismaticCoeff,
+                    h.BlockCoeff, h.MidsectionCoeff, h.DisplLength, h.RMPDT, h.RAT})
+        EXPECT_TRUE(std::isnan(v)) << v;
+    EXPECT_NE(h.NoValueReason.find("displaces no water"), std::string::npos) << h.NoValueReason;
 }
 
 TEST(DerivedValues, WigleyHull) {

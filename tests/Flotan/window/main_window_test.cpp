@@ -439,7 +439,9 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     form->CopyTable();
     const QStringList lines = QApplication::clipboard()->text().split("\r\n");
     ASSERT_EQ(lines.size(), 12);
-    EXPECT_EQ(lines[0], "Section\tX-Position\tDelta-X\tArea\tY-Center\tZ-Center\tGirth\tWidth");
+    // The headings carry the units of their columns.
+    EXPECT_EQ(lines[0], "Section\tX-Position (m)\tDelta-X (m)\tArea (m^2)\tY-Center (m)\tZ-Center (m)\tGirth "
+                        "(m)\tWidth (m)");
     EXPECT_EQ(lines[1].split('\t').size(), 8);
     EXPECT_FALSE(lines[11].isEmpty());
 }

@@ -22,6 +22,12 @@ namespace Module1 {
 // with a message that names the value.
 bool SolveEquilibrium(Hull &hull, FlotanHost &host);
 
+// True for a heel beyond 90 degrees either way (whole turns aside): the
+// hull floats upside down.
+bool Capsized(float heel);
+// The message of a heel-free solution that comes to rest capsized.
+std::string CapsizedText(const Hull &hull);
+
 // Why the weight Displ cannot float in water of SpecWt at all, whatever the
 // hull: a specific weight of 0 or below, a displacement of 0 or below, or
 // one (or its volume) beyond what single precision holds. Empty when the

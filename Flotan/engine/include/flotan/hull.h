@@ -101,6 +101,10 @@ struct Hull {
     float RMPDT = 0.0f, RMPDL = 0.0f, RAT = 0.0f, RMT = 0.0f, RAL = 0.0f, RML = 0.0f;
     float WaterplaneCoeff = 0.0f, PrismaticCoeff = 0.0f, BlockCoeff = 0.0f, MidsectionCoeff = 0.0f;
     float DisplLength = 0.0f;
+    // Derived values that have no physical answer at the current position
+    // (no displaced volume, no waterplane, a waterplane that runs along the
+    // stations) are NaN; this says why, empty when every value has one.
+    std::string NoValueReason;
 
     // ---- Run state
     bool HullOpen = false;

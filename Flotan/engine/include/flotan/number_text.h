@@ -9,7 +9,7 @@
 namespace flotan::Module1 {
 
 // Value formatted with a mask of "#", "0" and "." and padded on the left
-// with blanks to the mask's length. Decimals beyond the 7 significant
+// with blanks to the mask's length; a value with no answer (NaN) is "-". Decimals beyond the 7 significant
 // digits of a single-precision value are left out, even those the mask
 // requires (443448 with "0.000" is "443448.0").
 std::string FormatPadded(float value, const std::string& mask);

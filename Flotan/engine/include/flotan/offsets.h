@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "flotan/host.h"
 #include "flotan/hull.h"
@@ -12,6 +13,10 @@ namespace flotan {
 // Reads an offset file into the hull's offsets. False (after a message) when
 // the file cannot be opened or is refused; the offsets are then unchanged.
 bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path);
+
+// The refusal of an offset file whose stations (numbers from 1, in
+// order) enclose no area.
+std::string OpenStationsText(const std::vector<int>& openStations, int stationCount);
 
 namespace Module1 {
 

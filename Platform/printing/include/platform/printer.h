@@ -96,6 +96,16 @@ public:
     void Line(double x1, double y1, double x2, double y2);
     void Box(double x1, double y1, double x2, double y2);
     void PaintPicture(const QImage &picture, double x, double y, double w, double h);
+    // Draws with the page's own painter into the box at (x, y), w by h in
+    // the scale unit: draw gets the painter and the box in printer pixels,
+    // so that lines and text are drawn at the printer's resolution (text
+    // stays text; a font's point size is its size on paper). The painter's
+    // state is restored afterwards.
+    void DrawInBox(double x, double y, double w, double h,
+                   const std::function<void(QPainter &painter, const QRectF &box)> &draw);
+    // Draws with the page's own painter in printer pixels (state restored
+    // afterwards).
+    void DrawInPixels(const std::function<void(QPainter &painter)> &draw);
     // The printable area of the page in printer pixels, and a picture
     // placed on it in those pixels.
     QSize PagePixels() const;

@@ -1,0 +1,34 @@
+// A result graph drawn straight onto a page: frame, grid, tick numbers,
+// axis titles, curves and legend as lines and text at the page's own
+// resolution, in fonts of a fixed size on paper whatever the size of the
+// window that shows the graph.
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include "flotan/host.h"
+
+class QPainter;
+
+namespace flotan {
+
+struct GraphPageStyle {
+    QString FontName = "DejaVu Sans";
+    double NumberPoints = 9;  // tick numbers
+    double TitlePoints = 10;  // axis titles
+    double LegendPoints = 9;  // legend texts
+    double LinePoints = 1.0;  // curves
+    bool Symbols = false;     // a mark at each point (the graph's line style 5)
+    bool Legend = true;       // when the graph has more than one named set
+    QString BottomTitle;      // used when the data name none
+};
+
+// Draws the graph into box (painter's device coordinates) on white.
+void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data, const GraphPageStyle &style);
+
+// The colour of data set i, the same on the window and on paper.
+QColor GraphSetColour(int index);
+
+} // namespace flotan

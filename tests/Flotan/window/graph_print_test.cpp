@@ -1,0 +1,213 @@
+// The printed graphs of the result windows, read back from the PDF: the
+// graph is drawn onto the page, so pdftotext reads its axis numbers, titles
+// and legend, and their glyphs are of a readable size on paper however
+// large the window was; the date line stays above the graph; the printed
+// curves of form and their table name the ZCG their GM columns use; the
+// printed Bonjean and section-data headings carry their units. Pages are
+// also turned into pictures for a person to look at (KEEP_TEST_PICTURES).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <functional>
+
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "graph_windows.h"
+#include "main_form.h"
+#include "report_commands.h"
+#include "report_test_support.h"
+#include "setup_dialogs.h"
+#include "window_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+// A word of a PDF page with its box in points, from pdftotext -bbox.
+struct Word {
+    QString text;
+    double x0, y0, x1, y1;
+    double Height() const { return y1 - y0; }
+};
+
+std::vector<Word> PdfWords(const QString &pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        QString text = m.captured(5);
+        text.replace("&apos;", "'").replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">");
+        words.push_back({text.replace("&amp;", "&"), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+bool IsNumber(const QString &s) {
+    static const QRegularExpression re(R"(^-?\d+(\.\d+)?$)");
+    return re.match(s).hasMatch();
+}
+
+class GraphPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = std::make_unique<ModalDriver>();
+        form = std::make_unique<MainForm>();
+        form->SetStartState();
+        form->resize(1100, 760);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000));
+        ASSERT_TRUE(form->OpenChosenFile(EXAMPLE_OFFSETS));
+        SetModalShower([this](QDialog &d) {
+            if (steps.empty()) {
+                ADD_FAILURE() << "unexpected window " << d.objectName().toStdString();
+                return 0;
+            }
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step(d);
+            return 0;
+        });
+        // The box barge 20 x 6 floating 2 deep, its centre of gravity 1.5
+        // above the keel.
+        Hull &h = form->hull;
+        h.Displ = 20.0f * 6.0f * 2 * h.SpecWt;
+        h.CG[0][0] = 10;
+        h.CG[1][0] = 0;
+        h.CG[2][0] = 1.5f;
+        h.Sink = 2;
+        Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+        Module1::ComputeHydrostatics(h);
+    }
+    void TearDown() override {
+        SetModalShower({});
+        EXPECT_TRUE(steps.empty());
+    }
+
+    // The window as large as a maximised one on a big screen: the graph's
+    // picture there has numbers of a few points on paper.
+    static void Maximise(QWidget &w) {
+        w.resize(2400, 1500);
+        QApplication::processEvents();
+    }
+
+    // The page as a picture for a person to look at.
+    void Picture(const QString &name) {
+        if (!qEnvironmentVariableIsSet("KEEP_TEST_PICTURES")) return;
+        pictures.setAutoRemove(false);
+        QProcess::execute("pdftoppm", {"-png", "-r", "100", "-singlefile", pdf.LastFile(), pictures.filePath(name)});
+        std::printf("page picture %s.png\n", qPrintable(pictures.filePath(name)));
+    }
+
+    // Checks a printed graph page: the numbers of the axes are read back,
+    // at least `numbers` of them below the date line, each at least 7
+    // points high; the words given are there.
+    void CheckGraphPage(const QStringList &expected, int numbers) {
+        const std::vector<Word> words = PdfWords(pdf.LastFile());
+        ASSERT_FALSE(words.empty());
+        // The date line: the word with the year.
+        const QString year = QString::number(QDate::currentDate().year());
+        double dateBottom = -1;
+        for (const Word &w : words)
+            if (w.text.contains(year)) dateBottom = std::max(dateBottom, w.y1);
+        ASSERT_GT(dateBottom, 0);
+        int found = 0;
+        double smallest = 1e9;
+        for (const Word &w : words)
+            if (IsNumber(w.text) && w.y0 > dateBottom) {
+                ++found;
+                smallest = std::min(smallest, w.Height());
+            }
+        EXPECT_GE(found, numbers);
+        EXPECT_GE(smallest, 7.0) << "axis numbers of " << smallest << " points";
+        QString all;
+        for (const Word &w : words)
+            all += w.text + ' ';
+        for (const QString &e : expected)
+            EXPECT_TRUE(all.contains(e)) << e.toStdString() << " not in " << all.toStdString();
+    }
+
+    std::unique_ptr<ModalDriver> driver;
+    std::unique_ptr<MainForm> form;
+    std::deque<std::function<void(QDialog &)>> steps;
+    PdfPrinting pdf;
+    QTemporaryDir pictures;
+};
+
+TEST_F(GraphPrint, CurvesOfFormGraphAndTablesPrintReadably) {
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+        dlg.TxtFirstSink->setText("0.5");
+        dlg.TxtLastSink->setText("3");
+        dlg.TxtIncrement->setText("0.5");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<CurvesWindow &>(d);
+        Maximise(w);
+        w.CmdPrintGraph->click();
+        Picture("curves_of_form_graph");
+        // Numbers of both axes, the titles of the axes, the legend of the
+        // twelve curves, and the ZCG the metacentric heights are for.
+        CheckGraphPage({"Draft", "Displ't", "XCB", "GMT", "GML", "CWP", "CM", "ZCG = 1.500 m"}, 8);
+
+        w.CmdPrintFormTable->click();
+        EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').simplified().contains("GMT and GML for ZCG = 1.500 m"));
+        w.CmdPrintBonjeanTable->click();
+        EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').simplified().contains("Sta.1 (m^2)"));
+        w.CmdOk->click();
+    });
+    form->MnuCurvesForm->trigger();
+}
+
+TEST_F(GraphPrint, StabilityAndSectionAreaGraphsPrintReadably) {
+    steps.push_back([](QDialog &d) { dynamic_cast<StabCurveDlg &>(d).CmdOk->click(); });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        Maximise(w);
+        w.CmdPrintGraph->click();
+        Picture("stability_graph");
+        CheckGraphPage({"Heel Angle (degrees)", "Righting Moment"}, 8);
+        w.CmdOk->click();
+    });
+    form->MnuCurvesStability->trigger();
+
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        Maximise(w);
+        w.CmdPrintGraph->click();
+        Picture("section_area_graph");
+        CheckGraphPage({"X-Position (m)", "Section Area (m^2)"}, 8);
+        w.CmdOk->click();
+    });
+    form->MnuCurvesSection->trigger();
+}
+
+// The section data printed from the Section Data tab: its headings carry
+// their units.
+TEST_F(GraphPrint, SectionDataHeadingsCarryTheirUnits) {
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    QApplication::processEvents();
+    form->MnuFilePrint->trigger();
+    const QString t = PdfPages(pdf.LastFile()).join('\f').simplified();
+    for (const char *h : {"X-Position (m)", "Area (m^2)", "Girth (m)", "Width (m)"})
+        EXPECT_TRUE(t.contains(h)) << h << " in " << t.toStdString();
+}
+
+} // namespace
