@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/model_reader.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -514,6 +515,130 @@ TEST_F(SupportSweep, EveryTypeAndSlotAnswersForWhatItStandsOn) {
     for (const std::string &s : skipped)
         std::printf("  %s\n", s.c_str());
     EXPECT_TRUE(broken.empty()) << broken.size() << " cases break a rule (printed above)";
+}
+
+} // namespace
+
+namespace {
+
+// The cases met one by one before the sweep: each shape of fault, driven as
+// a caller meets it.
+class SupportCases : public kxtest::KernelTest {
+protected:
+    kx_OBJ line(double x0, double y0, double z0, double x1, double y1, double z1) {
+        const std::string n = "L" + std::to_string(counter++);
+        return build(model, n.c_str(), "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), x0, y0, z0),
+                      point(model, (n + "b").c_str(), x1, y1, z1)},
+                     {8, 1});
+    }
+    // Two lines in the plane z = z0 meeting at a corner reached at tj.
+    kx_OBJ corner(double z0, double tj) {
+        const std::string n = "PC" + std::to_string(counter++);
+        return build(model, n.c_str(), "PolyCurve",
+                     {kx_DEFAULTOBJECT, line(0, 0, z0, 1, 0, z0), tj, line(1, 0, z0, 1, 1, z0), 1.0}, {16, 1}, {2});
+    }
+    kx_OBJ pickOf(kx_OBJ o) {
+        const std::string n = "PK" + std::to_string(counter++);
+        kx_OBJ list = build(model, (n + "list").c_str(), "ObjectList", {point(model, (n + "x").c_str()), o}, {}, {2});
+        return build(model, n.c_str(), "LSObject", {list, 2.0});
+    }
+    int counter = 0;
+};
+
+// An offset curve's graph, a ruled surface's relabel and a contour curve's
+// mirror destroyed: the object is in error with the support code, never
+// valid with another shape and never the internal fault code.
+TEST_F(SupportCases, DestroyedSupportsAreSupportErrors) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ sphere = sb.sphereOctant(2);
+    kx_OBJ snake = build(model, "SN", "LineSnake",
+                         {d, build(model, "M1", "AbsMagnet", {sphere, 0.2, 0.3}),
+                          build(model, "M2", "AbsMagnet", {sphere, 0.8, 0.6})},
+                         {8, 1});
+    kx_OBJ graph = build(model, "GR", "BGraph", {0.1, 0.8, 0.3}, {1}, {3});
+    kx_OBJ offset = build(model, "OC", "OffsetCurv", {d, snake, 0.0, 0.5, graph}, {8, 1});
+    kx_OBJ relabel = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ ruled = build(model, "RS", "RuledSurf", {relabel, line(0, 0, 0, 1, 0, 0), line(0, 1, 0, 1, 1, 1)},
+                         {4, 1, 4, 1, 0});
+    kx_OBJ mirror = build(model, "XP", "XPlane", {0.5});
+    kx_OBJ contours = build(model, "ZC", "ZContours", {0.0, 0.5, sphere}, {1, 2}, {1});
+    kx_OBJ contour = build(model, "CC", "ContourCurv", {d, contours, mirror, 0.0}, {8, 1, 1, 1});
+    struct Case {
+        const char *what;
+        kx_OBJ object, support;
+    } cases[] = {{"OffsetCurv, its graph", offset, graph},
+                 {"RuledSurf, its relabel", ruled, relabel},
+                 {"ContourCurv, its mirror", contour, mirror}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.object, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(c.object), 1) << kx_GetObjectError(c.object);
+        kx_ObjectDestroy(c.support);
+        EXPECT_EQ(kx_ForceValidTable(c.object), 0);
+        EXPECT_EQ(kx_GetObjectError(c.object), KX_ERR_SUPPORT_IN_ERROR);
+    }
+}
+
+// "*EMPTY*" written in a record's graph slot is a support that fails, not
+// the default graph G(t) = t.
+TEST_F(SupportCases, EmptyGraphInARecordIsASupportError) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2);
+    kx_OBJ snake = build(model, "SN", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "M1", "AbsMagnet", {sphere, 0.2, 0.3}),
+                          build(model, "M2", "AbsMagnet", {sphere, 0.8, 0.6})},
+                         {8, 1});
+    kx_OBJ oc = kx_CreateObjectFromSyntax(model, "OffsetCurv oc 1 1 8x1 / * SN 0 0.5 *EMPTY* ;", nullptr);
+    ASSERT_NE(oc, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(oc), 0);
+    EXPECT_EQ(kx_GetObjectError(oc), KX_ERR_SUPPORT_IN_ERROR);
+}
+
+// A facet number below 1 names no facet of the mesh: 365, as for one past
+// the mesh's last facet.
+TEST_F(SupportCases, MeshMagnetOnFacetZeroIsOutOfRange) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ mesh = build(model, "TM", "SurfTriMesh", {sb.sphereOctant(2)}, {0, 0, 0, 4, 4, 0});
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    for (int facet : {0, -1}) {
+        kx_OBJ g = build(model, ("G" + std::to_string(counter++)).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {facet});
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(g), 0) << facet;
+        EXPECT_EQ(kx_GetObjectError(g), 365) << facet;
+    }
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    EXPECT_EQ(kx_ForceValidTable(g), 1) << kx_GetObjectError(g);
+}
+
+// Services asked of a pick answer as for the object it picks: the polyline
+// length of a picked curve, the exact form of a ruled surface and the
+// breaklines of a developable surface whose side is a pick.
+TEST_F(SupportCases, ServicesAnswerForPicksAsForThePickedObject) {
+    kx_OBJ a = line(0, 0, 0, 1, 0, 0), b = line(0, 1, 0, 1, 1, 1);
+    double direct = 0, picked = 0;
+    ASSERT_EQ(kx_CurvePolylineLength(a, 0, &direct), 1);
+    EXPECT_EQ(kx_CurvePolylineLength(pickOf(a), 0, &picked), 1);
+    EXPECT_NEAR(picked, direct, 1e-12);
+
+    kx_OBJ ruled = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, a, b}, {4, 1, 4, 1, 0});
+    kx_OBJ ruledPick = build(model, "RSP", "RuledSurf", {kx_DEFAULTOBJECT, pickOf(a), b}, {4, 1, 4, 1, 0});
+    NURBSurface fa, fb;
+    kx_InitializeNURBSurface(&fa);
+    kx_InitializeNURBSurface(&fb);
+    EXPECT_EQ(kx_IsSurfNURBExact(ruled, -1.0, &fa), 1);
+    EXPECT_EQ(kx_IsSurfNURBExact(ruledPick, -1.0, &fb), 1);
+    kx_DeallocateNURBSurface(&fa);
+    kx_DeallocateNURBSurface(&fb);
+
+    kx_OBJ top = corner(1, 0.3);
+    kx_OBJ dev = build(model, "DV", "DevSurf", {corner(0, 0.3), top}, {16, 1, 4, 1, 0});
+    kx_OBJ devPick = build(model, "DVP", "DevSurf", {corner(0, 0.3), pickOf(top)}, {16, 1, 4, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(dev), 1) << kx_GetObjectError(dev);
+    ASSERT_EQ(kx_ForceValidTable(devPick), 1) << kx_GetObjectError(devPick);
+    for (int dir = 0; dir < 2; ++dir)
+        EXPECT_EQ(kx_NumSurfBreaks(devPick, dir, -1), kx_NumSurfBreaks(dev, dir, -1)) << dir;
 }
 
 } // namespace
