@@ -31,8 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/derived.h"
 #include "kxkernel/model_reader.h"
 #include "support/kernel_fixture.h"
+#include "support/kxarrays.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -649,6 +651,14 @@ TEST_F(SupportCases, EmptyGraphInARecordIsASupportError) {
     ASSERT_NE(oc, nullptr);
     EXPECT_EQ(kx_ForceValidTable(oc), 0);
     EXPECT_EQ(kx_GetObjectError(oc), KX_ERR_SUPPORT_IN_ERROR);
+    // The exported point service called with the invalid graph says so too
+    // (with the default graph it answers).
+    kxt::Arr t, out;
+    kxt::fill1(t, {0.0, 0.25, 1.0});
+    kx_Redim(out.p(), 3, 1, 3, 0, 0, 1, 3);
+    EXPECT_EQ(kx_OffsetSnakePoints(oc, snake, kx_DEFAULTOBJECT, 0.0, 0.5, t.p(), 0, out.p()), 0);
+    EXPECT_EQ(kx_OffsetSnakePoints(oc, snake, kx_INVALIDOBJECT, 0.0, 0.5, t.p(), 0, out.p()),
+              KX_ERR_SUPPORT_IN_ERROR);
 }
 
 // A facet number below 1 names no facet of the mesh: 365, as for one past
