@@ -17,11 +17,8 @@ using namespace kxi;
 
 namespace {
 
-kx_OBJ unrealSup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+// The evaluators' support reader: a pick is the object it picks.
+kx_OBJ unrealSup(kx_OBJ o, int n) { return kxi::supportOf(o, n); }
 
 // Only the default object "*" leaves the graph out (G(t) = t); any other
 // object in the slot, the invalid one that a destroyed graph leaves

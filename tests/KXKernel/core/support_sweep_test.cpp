@@ -235,8 +235,9 @@ protected:
     // surface and solid orientation 0), 1 for the other integers, 0.25 and
     // 0.75 for the reals, the pool's objects for the object letters (the
     // first the letter accepts, or with `distinct` a further one for each
-    // further use of the letter); two items a list.
-    Recipe recipe(int type, bool distinct) {
+    // further use of the letter; with `strict` the first of the letter's
+    // own kind, a curve for a curve rather than a point); two items a list.
+    Recipe recipe(int type, bool distinct, int strict) {
         Recipe r;
         r.type = type;
         char pat[64] = {0};
@@ -265,10 +266,16 @@ protected:
                 kx_OBJ pick = kx_DEFAULTOBJECT;
                 int seen = 0;
                 for (kx_OBJ o : pool)
-                    if (kx_CanServeAs(o, c, 0)) {
+                    if (kx_CanServeAs(o, c, strict)) {
                         pick = o;
                         if (seen++ == nth) break;
                     }
+                if (seen == 0 && strict)
+                    for (kx_OBJ o : pool)
+                        if (kx_CanServeAs(o, c, 0)) {
+                            pick = o;
+                            if (seen++ == nth) break;
+                        }
                 r.args.emplace_back(pick);
                 r.letter.push_back(c);
                 r.rep.push_back(rep);
@@ -365,7 +372,7 @@ TEST_F(SupportSweep, EveryTypeAndSlotAnswersForWhatItStandsOn) {
         if (!name) continue;
         typeName = name;
         slotLetter = 0;
-        Recipe r = recipe(t, false);
+        Recipe r = recipe(t, false, 1);
         // An object list holds its members without evaluating them (a
         // destroyed member leaves "*EMPTY*" in its place), and a pick answers
         // for the item it picks: neither is asked the rules of supports.
@@ -387,18 +394,22 @@ TEST_F(SupportSweep, EveryTypeAndSlotAnswersForWhatItStandsOn) {
         poolHealth(std::string(name) + " evaluated", breaks);
         if (!baseValid) {
             // Supports that coincide (the three points of a plane) make some
-            // types degenerate: they are tried on distinct ones.
-            Recipe d = recipe(t, true);
-            kx_OBJ other = make(d, copyName("B"));
-            if (other && kx_ForceValidTable(other)) {
-                if (base) kx_ObjectDestroy(base);
-                base = other;
-                baseValid = true;
-                r = d;
-            } else if (other) {
-                kx_ObjectDestroy(other);
+            // types degenerate, and some take points for curves: they are
+            // tried on distinct supports and on supports of other kinds.
+            for (const auto &[distinct, strict] : {std::pair{true, 1}, std::pair{false, 0}, std::pair{true, 0}}) {
+                Recipe d = recipe(t, distinct, strict);
+                kx_OBJ other = make(d, copyName("B"));
+                const bool valid = other && kx_ForceValidTable(other);
+                poolHealth(std::string(name) + " evaluated", breaks);
+                if (valid) {
+                    if (base) kx_ObjectDestroy(base);
+                    base = other;
+                    baseValid = true;
+                    r = d;
+                    break;
+                }
+                if (other) kx_ObjectDestroy(other);
             }
-            poolHealth(std::string(name) + " evaluated", breaks);
         }
         if (!baseValid) {
             const char *details = base ? kx_GetObjectErrorDetails(base) : nullptr;
