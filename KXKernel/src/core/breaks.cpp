@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/class_records.h"
+#include "core/evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
@@ -115,7 +116,7 @@ kx_OBJ unrealSup(kx_OBJ o, int k) {
     kx_OBJ s = nullptr;
     if (kx_GetObjectUnrealSup(o, k, &s) != 0) return nullptr;
     if (!s || kx_IsSystemObject(s)) return nullptr;
-    return s;
+    return kxi::pickedObject(s);
 }
 
 bool named(kx_OBJ o, std::initializer_list<int> types) {

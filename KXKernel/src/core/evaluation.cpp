@@ -213,7 +213,32 @@ private:
     std::unordered_set<kx_OBJ> failures_;
 };
 
+// A slot holding the invalid object: a support that was destroyed, or one
+// never given. Object lists and solve sets may hold it among their members;
+// in every other type it is a support that cannot be evaluated.
+bool standsOnInvalidObject(kx_OBJ o) {
+    if (o->type == KX_TYPE_OBJECTLIST || o->type == KX_TYPE_SOLVESET) return false;
+    const int n = o->sups.reals + o->sups.supports;
+    for (int k = 0; k < n; ++k)
+        if ((o->sups.items[k].kind & 1) && o->sups.items[k].value.obj == kx_INVALIDOBJECT) return true;
+    return false;
+}
+
 } // namespace
+
+kx_OBJ pickedObject(kx_OBJ s) {
+    kx_OBJ at = s;
+    // A chain longer than the model can only be a cycle of picks.
+    const int limit = s && s->model ? s->model->nObjects + 1 : 4096;
+    for (int steps = 0; at && !kx_IsSystemObject(at) && at->type == KX_TYPE_LSOBJECT; ++steps) {
+        kx_OBJ next = nullptr;
+        if (steps > limit || !evalServices().resolveListStep || evalServices().resolveListStep(at, 0, &next) != 0 ||
+            !next)
+            return s;
+        at = next;
+    }
+    return at;
+}
 
 void invalidateObjectsAndDependencies(const kx_OBJ *objects, size_t count) {
     if (objects && count) visitInvalidate(objects, count);
@@ -400,7 +425,13 @@ int kx_ForceValidTable(kx_OBJ obj) {
         if (nested.deep()) evaluateSupportsBottomUp(o);
         o->flags |= KXOF_EVALUATING;
         const s_ClassOps *ops = o->ops;
-        if (ops && ops->evaluate) result = ops->evaluate(o) ? 1 : 0;
+        // The type's evaluator never sees the invalid object: a destroyed
+        // support fails like any other support, and no evaluator takes it
+        // for an optional support left out.
+        if (kxi::standsOnInvalidObject(o))
+            kx_SetObjectError(o, kx_ReportSupportError(o, kx_INVALIDOBJECT));
+        else if (ops && ops->evaluate)
+            result = ops->evaluate(o) ? 1 : 0;
         o->flags &= ~uint32_t(KXOF_EVALUATING);
         if (!result) NestedEvaluation::failed(o);
     }

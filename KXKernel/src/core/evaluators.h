@@ -110,6 +110,11 @@ struct EvalServices {
 
 EvalServices &evalServices();
 
+// The object that a support picked from an object list stands for (picks of
+// picks followed to their end); any other support as it is, and a pick that
+// cannot be resolved as it is too (its evaluation fails).
+kx_OBJ pickedObject(kx_OBJ s);
+
 // Trimmed-surface services that the derived and mesh families need (point
 // classes and crossings of a trimmed boundary, contour clipping, surface
 // triangulation): the topology family fills the table when it installs its

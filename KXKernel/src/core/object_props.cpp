@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/kx_internal.h"
+#include "core/evaluators.h"
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
@@ -428,6 +429,8 @@ int kx_GetObjectRelabel(kx_OBJ o, kx_OBJ *support) {
     }
     kx_OBJ s = nullptr;
     kx_GetObjectUnrealSup(o, 0, &s);
+    // A relabel picked from an object list is the relabel it picks.
+    s = kxi::pickedObject(s);
     if (support) *support = s;
     return (s == kx_DEFAULTOBJECT || (s && !kx_IsSystemObject(s) && kx_GetObjectSubClass(s) == 'v')) ? 1 : 0;
 }

@@ -727,7 +727,8 @@ std::vector<kx_OBJ> plainSupports(kx_OBJ o) {
     const int n = kx_NRealSups(o);
     for (int i = 0; i < n; ++i) {
         const s_RealSupItem *it = kx_GetObjectSupportItem(o, i);
-        if (it && it->kind == KXRS_SUPPORT) r.push_back(it->value.obj);
+        // A surface picked from an object list is the surface it picks.
+        if (it && it->kind == KXRS_SUPPORT) r.push_back(kxi::pickedObject(it->value.obj));
     }
     return r;
 }

@@ -21,11 +21,8 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
-kx_OBJ unrealSup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+// The evaluators' support reader: a pick is the object it picks.
+kx_OBJ unrealSup(kx_OBJ o, int n) { return kxi::supportOf(o, n); }
 
 bool isGiven(kx_OBJ s) { return s && s != kx_DEFAULTOBJECT && !kx_IsSystemObject(s); }
 

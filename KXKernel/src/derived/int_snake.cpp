@@ -44,11 +44,8 @@ struct Failure {
     double uv[2] = {0, 0};
 };
 
-kx_OBJ unrealSup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+// The evaluators' support reader: a pick is the object it picks.
+kx_OBJ unrealSup(kx_OBJ o, int n) { return kxi::supportOf(o, n); }
 
 bool unit(double v[3]) {
     double len = 0;

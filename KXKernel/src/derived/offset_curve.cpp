@@ -17,13 +17,13 @@ using namespace kxi;
 
 namespace {
 
-kx_OBJ unrealSup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+// The evaluators' support reader: a pick is the object it picks.
+kx_OBJ unrealSup(kx_OBJ o, int n) { return kxi::supportOf(o, n); }
 
-bool isGiven(kx_OBJ s) { return s && s != kx_DEFAULTOBJECT && !kx_IsSystemObject(s); }
+// Only the default object "*" leaves the graph out (G(t) = t); any other
+// object in the slot, the invalid one that a destroyed graph leaves
+// included, is a graph that must evaluate.
+bool isGiven(kx_OBJ s) { return s && s != kx_DEFAULTOBJECT; }
 
 // Supports and offsets of an OffsetCurv: 0 or a real's error.
 int readOffsetCurve(kx_OBJ o, kx_OBJ *snake, kx_OBJ *graph, double *off1, double *off2) {
@@ -57,7 +57,7 @@ int kx_OffsetSnakePoints(kx_OBJ o, kx_OBJ snake, kx_OBJ graph, double off1, doub
     if (!kx_Curve(snake, params, 0, d, out)) return kx_ReportSupportError(o, snake);
     kx_Redim(&g, 2, lo, hi, 0, d);
     if (isGiven(graph)) {
-        if (!kx_Graph(graph, params, d, &g)) return kx_ReportSupportError(o, graph);
+        if (graph == kx_INVALIDOBJECT || !kx_Graph(graph, params, d, &g)) return kx_ReportSupportError(o, graph);
     } else {
         for (int i = lo; i <= hi; ++i) {
             kx::A2(&g, i, 0) = kx::A1(params, i);
@@ -108,7 +108,8 @@ int kx_EvalOffsetCurv(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         dv::BreakList b;
         if (isGiven(graph)) {
             dv::BreakList gb;
-            if (!kx_GetGraphBreaks(graph, &gb.t, &gb.level)) rc = kx_ReportSupportError(o, graph);
+            if (graph == kx_INVALIDOBJECT || !kx_GetGraphBreaks(graph, &gb.t, &gb.level))
+                rc = kx_ReportSupportError(o, graph);
             for (int k = 0; !rc && k < gb.t.count; ++k)
                 kx_InsertBreakParam(&b.t, &b.level, gb.t.data[k], gb.level.data[k], 1e-8);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "eval/eval_toolkit.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -51,10 +52,8 @@ int intParam(kx_OBJ o, int n) {
     return kx_GetObjectInt(o, n, &v) == 0 ? v : 0;
 }
 
-kx_OBJ unrealSupport(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    return kx_GetObjectUnrealSup(o, n, &s) == 0 ? s : nullptr;
-}
+// The evaluators' support reader: a pick is the object it picks.
+kx_OBJ unrealSupport(kx_OBJ o, int n) { return kxi::supportOf(o, n); }
 
 double sizeOfModel(kx_OBJ o) {
     kx_MODEL m = o ? kx_GetObjectModel(o) : nullptr;

@@ -4,6 +4,7 @@
 #include "eval/eval_toolkit.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
@@ -28,6 +29,14 @@ void errorIfEvaluating(kx_OBJ o, int code) {
 kx_OBJ supportOf(kx_OBJ o, int n) {
     kx_OBJ s = nullptr;
     if (kx_GetObjectUnrealSup(o, n, &s) != 0) return nullptr;
+    // A support picked from an object list is read as the object it picks,
+    // so that every evaluator meets the same object whether it was given
+    // directly or through a pick. A pick that cannot be resolved is kept:
+    // evaluating it fails, and the caller reports it as its support error.
+    if (s && !kx_IsSystemObject(s) && s->type == KX_TYPE_LSOBJECT) {
+        kx_OBJ item = s;
+        if (kx_ResolveLSObject(&item, 0) == 0 && item) return item;
+    }
     return s;
 }
 

@@ -121,7 +121,8 @@ int absMagnet(kx_OBJ o, kx_OBJ *host, TMLocn *l) {
     TriMeshData *m = validMesh(mesh);
     if (!m) return kx_ReportSupportError(o, mesh);
     const int facet = kxi::intOf(o, 0);
-    if (facet < 0 || facet > m->ntris) return kFacetOutOfRange;
+    // Facets are numbered from 1: facet 0 names none, like one past the last.
+    if (facet < 1 || facet > m->ntris) return kFacetOutOfRange;
     double u = 0, v = 0;
     kx_GetObjectReal(o, 0, &u);
     kx_GetObjectReal(o, 1, &v);

@@ -466,6 +466,7 @@ int evalBRepSolid(kx_OBJ o) {
     for (int i = 0; i < n; ++i) {
         kx_OBJ s = nullptr;
         kx_GetObjectUnrealSup(o, i, &s);
+        s = kxi::pickedObject(s); // a pick is the surface it picks
         if (!s || !kx_ForceValidTable(s)) {
             kx_SetObjectError(o, KX_ERR_SUPPORT_IN_ERROR);
             return 0;

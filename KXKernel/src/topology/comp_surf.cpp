@@ -80,6 +80,7 @@ int evalCompSurf(kx_OBJ o) {
     for (int i = 0; i < n; ++i) {
         kx_OBJ s = nullptr;
         kx_GetObjectUnrealSup(o, i, &s);
+        s = kxi::pickedObject(s); // a pick is the surface it picks
         trace.append([&](FILE *f) {
             char name[96] = "";
             if (s) kx_GetObjectFullName(s, name);

@@ -24,6 +24,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "topology/topology_install.h"
 
 using namespace kxi;
@@ -106,7 +107,10 @@ int buildWireFrameChain(kx_OBJ o) {
     kx_OBJ frame = nullptr;
     kx_GetObjectUnrealSup(o, 0, &frame);
     double origin[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    if (frame && !kx_IsSystemObject(frame) && !evalFrame(frame, origin, axes)) {
+    // The frame as every support letter 'F' reads it: a frame, a point (its
+    // position with the world's axes) or a pick of either. A support that
+    // fails is this object's error, never its support's.
+    if (frame && !kx_IsSystemObject(frame) && !kx_EvalFrame(frame, origin, &axes[0][0])) {
         kx_SetObjectError(o, kx_ReportSupportError(o, frame));
         return 0;
     }
