@@ -94,12 +94,20 @@ TEST_F(CurveShapes, LineSnakesOnFlatSurfacesAtEveryScale) {
             return P(scale * (corner[0] + s * e1[0] + t * e2[0]), scale * (corner[1] + s * e1[1] + t * e2[1]),
                      scale * (corner[2] + s * e1[2] + t * e2[2]));
         };
-        kx_OBJ l1 = build(model, kx_MakeTempName(model), "Line", {kx_DEFAULTOBJECT, at(0, 0), at(1, 0)}, {8, 1});
-        kx_OBJ l2 = build(model, kx_MakeTempName(model), "Line", {kx_DEFAULTOBJECT, at(0, 0), at(0, 1)}, {8, 1});
-        kx_OBJ tran = build(model, kx_MakeTempName(model), "TranSurf", {l1, l2}, {8, 1, 8, 1, 0});
-        kx_OBJ quad = build(model, kx_MakeTempName(model), "BSurf", {at(0, 0), at(1, 0), at(0, 1), at(1, 1)},
-                            {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+        // Supports first, then the name (see line()).
+        auto make = [&](const char *type, const std::vector<kxtest::Arg> &supports, std::vector<int32_t> ints,
+                        std::vector<int32_t> sizes = {}) {
+            return build(model, kx_MakeTempName(model), type, supports, ints, sizes);
+        };
+        const std::vector<kxtest::Arg> ends1{kx_DEFAULTOBJECT, at(0, 0), at(1, 0)};
+        kx_OBJ l1 = make("Line", ends1, {8, 1});
+        const std::vector<kxtest::Arg> ends2{kx_DEFAULTOBJECT, at(0, 0), at(0, 1)};
+        kx_OBJ l2 = make("Line", ends2, {8, 1});
+        kx_OBJ tran = make("TranSurf", {l1, l2}, {8, 1, 8, 1, 0});
+        const std::vector<kxtest::Arg> corners{at(0, 0), at(1, 0), at(0, 1), at(1, 1)};
+        kx_OBJ quad = make("BSurf", corners, {8, 1, 8, 1, 0, 1, 1, 2}, {4});
         for (kx_OBJ surf : {tran, quad}) {
+            ASSERT_NE(surf, nullptr);
             ASSERT_EQ(kx_ForceValidTable(surf), 1);
             double frame[4][3];
             EXPECT_EQ(kx_IsSurfParallelogram(surf, 1e-12 * kx_GetObjectSize(surf), frame), 1);
@@ -107,9 +115,9 @@ TEST_F(CurveShapes, LineSnakesOnFlatSurfacesAtEveryScale) {
                 EXPECT_NEAR(frame[1][k], scale * e1[k], 1e-12 * scale);
                 EXPECT_NEAR(frame[2][k], scale * e2[k], 1e-12 * scale);
             }
-            kx_OBJ m1 = build(model, kx_MakeTempName(model), "AbsMagnet", {surf, 0.13, 0.21});
-            kx_OBJ m2 = build(model, kx_MakeTempName(model), "AbsMagnet", {surf, 0.87, 0.64});
-            kx_OBJ snake = build(model, kx_MakeTempName(model), "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+            kx_OBJ m1 = make("AbsMagnet", {surf, 0.13, 0.21}, {});
+            kx_OBJ m2 = make("AbsMagnet", {surf, 0.87, 0.64}, {});
+            kx_OBJ snake = make("LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
             double a[3], b[3];
             ASSERT_EQ(kx_IsCurveLogicalUniformLine(snake, a, b), 1);
             for (int k = 0; k < 3; ++k)

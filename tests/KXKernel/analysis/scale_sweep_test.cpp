@@ -6,8 +6,10 @@
 // models; every breach is printed together at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,14 +156,14 @@ kx_MODEL load(const std::string &file, double scale) {
 TEST(ScaleSweep, LengthsScaleAndEverythingElseStays) {
     kx_SetCallbacksEnabled(1);
     kx_AccessInit(nullptr);
-    const std::vector<std::string> files = {
-        KX_SOURCE_DIR "/examples/workboat.vz2",
-        KX_SOURCE_DIR "/examples/contours_hull.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/curves.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/surfaces.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/derived.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/topology.vz2",
-    };
+    // The examples and every model of the sweep folder.
+    std::vector<std::string> files = {KX_SOURCE_DIR "/examples/workboat.vz2",
+                                      KX_SOURCE_DIR "/examples/contours_hull.vz2"};
+    std::vector<std::string> fixtures;
+    for (const auto &e : std::filesystem::directory_iterator(KX_TEST_DATA_DIR "/models/sweep"))
+        if (e.path().extension() == ".vz2") fixtures.push_back(e.path().string());
+    std::sort(fixtures.begin(), fixtures.end());
+    files.insert(files.end(), fixtures.begin(), fixtures.end());
     std::vector<std::string> breaches;
     int objects = 0, answers = 0;
     for (const std::string &file : files) {

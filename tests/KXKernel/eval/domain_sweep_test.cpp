@@ -12,9 +12,11 @@
 // holds yet. Under the sanitizers a read outside a table's rows fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -210,16 +212,14 @@ bool swept(int cls) { return cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE ||
 TEST(DomainSweep, EveryEvaluatorAtAndBeyondTheEndsOfItsDomain) {
     kx_SetCallbacksEnabled(1);
     kx_AccessInit(nullptr);
-    const std::vector<std::string> files = {
-        KX_SOURCE_DIR "/examples/workboat.vz2",
-        KX_SOURCE_DIR "/examples/contours_hull.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/curves.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/surfaces.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/derived.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/developables.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/blends.vz2",
-        KX_TEST_DATA_DIR "/models/sweep/topology.vz2",
-    };
+    // The examples and every model of the sweep folder.
+    std::vector<std::string> files = {KX_SOURCE_DIR "/examples/workboat.vz2",
+                                      KX_SOURCE_DIR "/examples/contours_hull.vz2"};
+    std::vector<std::string> fixtures;
+    for (const auto &e : std::filesystem::directory_iterator(KX_TEST_DATA_DIR "/models/sweep"))
+        if (e.path().extension() == ".vz2") fixtures.push_back(e.path().string());
+    std::sort(fixtures.begin(), fixtures.end());
+    files.insert(files.end(), fixtures.begin(), fixtures.end());
     Findings f;
     std::map<int, int> cases; // type -> objects swept
     for (const std::string &file : files) {
