@@ -104,7 +104,7 @@ Answers ask(kx_OBJ o, double size1, double scale) {
         // along the normal, and a line through it towards the surface.
         const double uv0[2] = {0.3, 0.6};
         double p0[3], nrm[3];
-        if (kx_SurfaceNormal(o, uv0, p0, nrm)) {
+        if (kx_SurfaceNormal(o, uv0, p0, nrm) == 0) {
             const double off[3] = {p0[0] + 0.1 * L * nrm[0], p0[1] + 0.1 * L * nrm[1], p0[2] + 0.1 * L * nrm[2]};
             double clearance = 0, cuv[2] = {0, 0}, foot[3];
             const int rc = kx_ClearancePointSurface(nullptr, off, o, &clearance, cuv, foot);

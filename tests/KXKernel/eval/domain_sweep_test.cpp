@@ -164,7 +164,7 @@ void sweepSurface(kx_OBJ o, Findings &f) {
             double p[3], q[3], du[3], dv[3], e[3], n[3], ref[3];
             const int ok0 = kx_SurfacePt(o, uv, p);
             const int ok1 = kx_SurfacePtLevel1(o, uv, q, du, dv);
-            const int okN = kx_SurfaceNormal(o, uv, e, n);
+            const int okN = kx_SurfaceNormal(o, uv, e, n) == 0;
             if (inside(u) && inside(v)) {
                 if (!ok0 || !ok1) {
                     f.add(o, "refuses " + at(u, v) + " inside its square");
