@@ -4,6 +4,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/analysis.h"
 #include "kxkernel/bbox.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/solvers.h"
 
@@ -129,8 +130,12 @@ int kx_IsCurveLogicalUniformLine(kx_OBJ o, double *start, double *end) {
     case KX_TYPE_CSNAKE:
     case KX_TYPE_EDGESNAKE:
     case KX_TYPE_UVSNAKE: {
+        // Flat within rounding, in proportion to the host's size: the answer
+        // must not depend on the model's units.
         double frame[4][3];
-        if (!kx_IsSurfParallelogram(kx_GetObjectHost1(o, 2), 1e-12, frame)) return 0;
+        kx_OBJ host = kx_GetObjectHost1(o, 2);
+        if (!host || !kx_IsSurfParallelogram(host, 1e-12 * kx_GetObjectSize(host), frame))
+            return 0;
         const int t = kx_GetObjectType(o);
         if (t == KX_TYPE_EDGESNAKE || t == KX_TYPE_UVSNAKE) return curveEnds(o, start, end);
         if (kx_NUnrealSupports(o) != 3) return 0;

@@ -1,8 +1,9 @@
 // Poly-arc approximation of a plane polyline, and removal of coincident
 // points before it, over kernel arrays. Greedy: each arc is extended point
-// by point while every point it skips stays within the tolerance of the
-// circle through its ends (the fit the drawing exchange uses; a span that
-// comes back to its start is refused here).
+// by point while every point it skips, and the middle of every side between
+// them that is an edge rather than a sample step, stays within the
+// tolerance of the circle through its ends (the fit the drawing exchange
+// uses; a span that comes back to its start is refused here).
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -76,6 +77,20 @@ Fit fitArc(const std::vector<Point2> &p, int i1, int i9, EmptyChord emptyChord) 
                              : std::fabs(dx * (P[1] - M[1]) - dy * (P[0] - M[0]));
         fit.deviation = std::max(fit.deviation, d);
     }
+    // Between the points too, where a side is a straight edge rather than a
+    // sample step of a curve: the four corners of a square lie on one circle,
+    // but its sides are no arc. A side that spans more than a sixth of the
+    // circle counts as an edge: the arc must stay within tol of its middle
+    // (where a side whose ends lie on the arc is farthest from it). Denser
+    // samples of a curve are carried by the arc through them, as before. A
+    // straight span is no farther from a side than from its ends.
+    if (arc)
+        for (int k = i1; k < i9; ++k) {
+            const Point2 &P = p[size_t(k)], &Q = p[size_t(k + 1)];
+            if (std::sqrt(dist2(P, Q)) <= std::fabs(R)) continue; // a chord of at most 60 degrees
+            const Point2 mid = {(P[0] + Q[0]) / 2, (P[1] + Q[1]) / 2};
+            fit.deviation = std::max(fit.deviation, std::fabs(std::sqrt(dist2(mid, O)) - std::fabs(R)));
+        }
     return fit;
 }
 

@@ -29,8 +29,10 @@ enum class EmptyChord { MeasureFromEnd, Refuse };
 // Rows 0..m of (x, y, sweep): row 0 the first point with sweep 0, each
 // further row the end of a segment and the signed angle in radians swept
 // from the previous row (positive anticlockwise, 0 for a straight span).
-// Segments are grown greedily while every skipped point lies within tol of
-// the segment's arc; a closed outline is cut near its middle.
+// Segments are grown greedily while every skipped point, and the middle of
+// every side longer than the arc's radius (an edge, not a sample step),
+// lies within tol of the segment's arc; a closed outline is cut near its
+// middle.
 std::vector<std::array<double, 3>> polyArcApprox(const std::vector<Point2> &pts, double tol,
                                                  EmptyChord emptyChord = EmptyChord::MeasureFromEnd);
 

@@ -538,6 +538,8 @@ int transformObject(const s_XForm &x, kx_OBJ o) {
     case KX_TYPE_SUPERBLEND:
     case KX_TYPE_OFFSETSURF:
         return sizeScaled(x, o, -1);
+    case KX_TYPE_INTPOINT: // the offsets of its three planes or surfaces
+        return sizeScaled(x, o, 3);
     case KX_TYPE_OFFSETCURV:
         return sizeScaled(x, o, 2);
     case KX_TYPE_GEOSNAKE:

@@ -146,6 +146,9 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     kx_OBJ base = unrealSupport(o, nub ? 2 : 1);
     if (isDefault(base) || !kx_ForceValidTable(base)) return kx_ReportSupportError(o, base);
     if (kx_GetObjectClass(base) == 1) return KX_ERR_BFITCURVE_POINT_SUPPORT;
+    // A trimesh snake's table holds only its own rows (no sample beyond
+    // either end), and it keeps no NURB cache of its own.
+    const bool meshSnake = kx_GetObjectSubClass(base) == 'N';
     if (snake) {
         double uv[2];
         if (!kx_SnakePt(base, 0.0, hostOut, uv)) return kx_ReportSupportError(o, base);
@@ -155,7 +158,7 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
         return snake ? kx_SetSnakeNURBSRep(x, r) : kx_SetCurveNURBSRep(x, r);
     };
     // A good enough fit the base already holds.
-    const NURBSRepCurve *baseRep = cacheOf(base);
+    const NURBSRepCurve *baseRep = meshSnake ? nullptr : cacheOf(base);
     if (!kc.given && curveReusable(baseRep, k, nc, kc.uniform, tol)) {
         store(o, baseRep);
         return 0;
@@ -168,7 +171,8 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     const bool exactFits = haveExact && exact.order == k && exact.unif_wts &&
                            (!kc.uniform || exact.unif_knots) && (nc == 0 || exact.nv == nc) && !kc.given;
     const int limit = exactFits ? exact.nv : kCurveCountLimit;
-    // The data: the base's table with one sample beyond each end.
+    // The data: the base's table with one sample beyond each end (none for
+    // a trimesh snake).
     int n = 0;
     const s_Array *T = snake ? kx_GetSnakeTable(base, &n) : kx_GetCurveTable(base, &n);
     const int dim = snake ? 2 : 3;
@@ -178,8 +182,9 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     if (!T || n < 1) {
         rc = KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     } else {
-        kx_Redim(&pts, 2, -1, n + 1, 1, dim);
-        for (int i = -1; i <= n + 1; ++i)
+        const int extra = meshSnake ? 0 : 1;
+        kx_Redim(&pts, 2, -extra, n + extra, 1, dim);
+        for (int i = -extra; i <= n + extra; ++i)
             for (int c = 1; c <= dim; ++c)
                 kx::A2(&pts, i, c) = kx::A3(T, i, 0, c);
         int start = k, lim = std::min(limit, int(std::floor(0.9 * (n + 1))));
@@ -188,7 +193,7 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
             lim = nc;
         }
         double rms = 0, dev[2] = {0, 0};
-        rc = kx_SeekNUBCurveFit(&pts, 1, tol, k, start, std::max(lim, start), 0, kc.uniform ? 1 : 0,
+        rc = kx_SeekNUBCurveFit(&pts, extra, tol, k, start, std::max(lim, start), 0, kc.uniform ? 1 : 0,
                                 kc.given ? &kc.knots : nullptr, &fit.r.nurb, &rms, dev);
         fit.r.rms = rms;
         fit.r.maxDev[0] = dev[0];
@@ -218,7 +223,8 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     store(o, &fit.r);
     if (!met) return KX_ERR_BFITCURVE_TOLERANCE_NOT_MET;
     // A better fit than the base's own cache goes to the base too.
-    if (!baseRep || !baseRep->valid || (!baseRep->exact && baseRep->rms > fit.r.rms)) store(base, &fit.r);
+    if (!meshSnake && (!baseRep || !baseRep->valid || (!baseRep->exact && baseRep->rms > fit.r.rms)))
+        store(base, &fit.r);
     return 0;
 }
 

@@ -196,6 +196,7 @@ int foilShape(kx_OBJ o, int *count, int *k, int *n) {
     int rc = kx_GetControlPoints(o, count, &P, nullptr);
     if (rc) return rc;
     kx_Redim(&t, 1, 0, 0);
+    kx::A1(&t, 0) = 0.0; // one section point, at the start
     kx_Redim(&r, 3, 0, 0, 0, 0, 1, 3);
     int te = 0;
     return kx_FoilSection(kx_GetObjectModel(o), intOf(o, 2), *count, 3, &P, &t, 0, &r, k, n, &te);

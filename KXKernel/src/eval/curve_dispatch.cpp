@@ -151,7 +151,7 @@ int kx_EvalCurveByType(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     // Types served by other components' evaluators.
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (ev.curve && ev.curve != curveEntry) return ev.curve(o, params, nd, out);
-    kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
+    errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
     return 0;
 }
 

@@ -185,7 +185,9 @@ int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s
         return 0;
     const SurfaceFn fn = surfaceEvaluatorOf(o->type);
     if (!fn) {
-        kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
+        // A caller outside the surface's own evaluation learns of the gap
+        // by the result; the surface itself stays as it was.
+        errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     if (nd == 0) return fn(o, u, v, out) != 0;

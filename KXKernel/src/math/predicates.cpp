@@ -94,7 +94,7 @@ int kx_IsCurveUniformLine(const s_Array *t, double tol, double *start, double *e
 int kx_IsCurvePlanar(const s_Array *t, double tol, double *point, double *normal) {
     const int lo = kx_LBound(t, 1), hi = kx_UBound(t, 1);
     if (hi - lo + 1 < 3) return 0;
-    double N[3] = {0, 0, 0}, L = 0.0;
+    double N[3] = {0, 0, 0}, L = 0.0, corners = 0.0;
     double e[3][3] = {}; // e_i, e_{i-1}, e_{i-2}
     double len[3] = {0, 0, 0};
     for (int i = lo; i <= hi - 1; ++i) {
@@ -111,6 +111,7 @@ int kx_IsCurvePlanar(const s_Array *t, double tol, double *point, double *normal
         if (i > lo) {
             double c[3];
             kx_CrossProd(3, e[0], e[1], c);
+            corners += len[0] * len[1];
             const double s = dot3(c, N) >= 0.0 ? 1.0 : -1.0;
             for (int k = 0; k < 3; ++k) N[k] += s * c[k];
             if (lo + 1 < i && i < hi - 1) {
@@ -125,6 +126,9 @@ int kx_IsCurvePlanar(const s_Array *t, double tol, double *point, double *normal
         point[k + 1] = p0[k];
         normal[k + 1] = N[k];
     }
+    // The normal vanishes for a straight line: its cross products are
+    // rounding alone, at any scale of the coordinates.
+    if (!(kx_Length3(N) > 1e-12 * corners)) N[0] = N[1] = N[2] = 0.0;
     if (kx_Normalize3(N, nullptr) != 0) {
         for (int k = 0; k < 3; ++k) normal[k + 1] = 0.0;
         return 0;

@@ -6,6 +6,7 @@
 
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
@@ -19,6 +20,30 @@ using kxm::dot3;
 void row(const s_Array *T, int i, int j, double p[3]) {
     for (int c = 0; c < 3; ++c)
         p[c] = kx::A3(T, i, j, c + 1);
+}
+
+// A TranSurf of two Lines, neither relabelled, or a BSurf of four points
+// with two to a row: a parallelogram whenever its corners make one.
+bool flatByConstruction(kx_OBJ s) {
+    kx_OBJ a = nullptr, b = nullptr;
+    switch (kx_GetObjectType(s)) {
+    case KX_TYPE_TRANSURF: {
+        if (kx_GetObjectUnrealSup(s, 0, &a) != 0 || kx_GetObjectUnrealSup(s, 1, &b) != 0) return false;
+        for (kx_OBJ c : {a, b}) {
+            kx_OBJ relabel = nullptr;
+            if (!c || kx_IsSystemObject(c) || kx_GetObjectType(c) != KX_TYPE_LINE ||
+                kx_GetObjectUnrealSup(c, 0, &relabel) != 0 || relabel != kx_DEFAULTOBJECT)
+                return false;
+        }
+        return true;
+    }
+    case KX_TYPE_BSURF: {
+        int32_t perRow = 0;
+        return kx_NUnrealSupports(s) == 4 && kx_GetObjectInt(s, 7, &perRow) == 0 && perRow == 2;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -108,6 +133,9 @@ int kx_IsSurfParallelogram(kx_OBJ s, double tol, double frame[4][3]) {
             frame[2][k] = v[k];
             frame[3][k] = n[k];
         }
+    // Flat by construction: the table is not read, so rounding in it
+    // cannot decide.
+    if (flatByConstruction(s)) return 1;
     for (int i = T->lower[0]; i <= T->upper[0]; ++i)
         for (int j = T->lower[1]; j <= T->upper[1]; ++j) {
             double p[3];

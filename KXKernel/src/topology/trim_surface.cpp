@@ -16,6 +16,7 @@
 #include "core/kx_internal.h"
 #include "core/object_stream.h"
 #include "eval/eval_toolkit.h"
+#include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -112,8 +113,11 @@ void appendNode(kx_OBJ o, const std::vector<std::vector<double>> &lines, int col
 
 // The pieces of the iso-line at parameter a (direction 0: constant u) that
 // lie inside the trimmed region, each sampled with step 1/w and evaluated on
-// the base. False when the base cannot be evaluated.
-bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a, int w,
+// the base. The crossings with the boundary are sought at `cut`, which is a
+// itself except on the extreme sides of the outer loop: there the line runs
+// along the boundary, and the crossings are those of a line just inside.
+// False when the base cannot be evaluated.
+bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a, double cut, int w,
                  std::vector<std::vector<double>> &lines) {
     const int along = 1 - dir; // the coordinate that varies
     const int M = kx_UBound(&b.uv, 1);
@@ -128,9 +132,9 @@ bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a
         for (int i = first; i < last; ++i) {
             const double p0 = kx::A2(&b.uv, i, dir + 1), p1 = kx::A2(&b.uv, i + 1, dir + 1);
             // Half-open sides: a point exactly on the line counts once.
-            if ((p0 < a) == (p1 < a)) continue;
+            if ((p0 < cut) == (p1 < cut)) continue;
             const double q0 = kx::A2(&b.uv, i, along + 1), q1 = kx::A2(&b.uv, i + 1, along + 1);
-            xs.push_back({q0 + (a - p0) * (q1 - q0) / (p1 - p0), p0 < a ? 1 : -1});
+            xs.push_back({q0 + (cut - p0) * (q1 - q0) / (p1 - p0), p0 < cut ? 1 : -1});
         }
     }
     std::sort(xs.begin(), xs.end(), [](const Crossing &x, const Crossing &y) { return x.t < y.t; });
@@ -168,10 +172,14 @@ void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
     for (int dir = 0; dir < 2; ++dir) {
         const int div = dir == 0 ? ud : vd, w = dir == 0 ? vd * vs : ud * us;
         std::vector<std::vector<double>> lines;
+        // Lines on the box's own sides are drawn too: along the boundary.
+        const double lo = box[dir], hi = box[dir + 2], inset = std::min(1e-9, 0.25 * (hi - lo));
         if (div >= 1)
-            for (int k = int(std::ceil(div * box[dir] - 1e-9));
-                 k <= int(std::floor(div * box[dir + 2] + 1e-9)); ++k)
-                if (!clipIsoLine(o, base, b, dir, double(k) / div, std::max(w, 1), lines)) return;
+            for (int k = int(std::ceil(div * lo - 1e-9)); k <= int(std::floor(div * hi + 1e-9)); ++k) {
+                const double a = double(k) / div;
+                const double cut = std::clamp(a, lo + inset, hi - inset);
+                if (!clipIsoLine(o, base, b, dir, a, cut, std::max(w, 1), lines)) return;
+            }
         appendNode(o, lines, colour);
     }
     const int M = kx_UBound(&b.xyz, 1);
@@ -290,6 +298,10 @@ bool streamTrimSurf(StreamIO &io, kx_OBJ o) {
 namespace kxi {
 
 void installTrimSurfEvaluator() {
+    // The dispatcher's direct path (points outside the tabulated square,
+    // accurate evaluation) reaches the evaluator through the registry; the
+    // class's own evaluation calls it straight.
+    registerSurfaceEvaluator(KX_TYPE_TRIMSURF, evalTrimSurf);
     TypeEvaluators &ev = evaluatorsOf(KX_TYPE_TRIMSURF);
     ev.surface = evalTrimSurf;
     // The host's breaklines are the trimmed surface's own: drawing, normals

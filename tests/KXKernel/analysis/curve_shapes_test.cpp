@@ -82,6 +82,50 @@ TEST_F(CurveShapes, UniformLinesAndArcsByConstruction) {
     EXPECT_EQ(kx_IsCurveLogicalUniformArc(rising, nullptr), 0);
 }
 
+// Flat surfaces by construction are parallelograms whatever rounding their
+// tables carry, and a line snake on one is a uniform line at every scale of
+// the model: a TranSurf of two Lines, a BSurf of four points.
+TEST_F(CurveShapes, LineSnakesOnFlatSurfacesAtEveryScale) {
+    const double corner[3] = {0.1234567, -0.7654321, 0.3141593}, e1[3] = {2.7182818, 0.5772157, 0.0001234},
+                 e2[3] = {-0.4142136, 1.7320508, 0.0002345};
+    for (double scale : {1e-3, 1.0, 1e3, 1e6}) {
+        SCOPED_TRACE(scale);
+        auto at = [&](double s, double t) {
+            return P(scale * (corner[0] + s * e1[0] + t * e2[0]), scale * (corner[1] + s * e1[1] + t * e2[1]),
+                     scale * (corner[2] + s * e1[2] + t * e2[2]));
+        };
+        // Supports first, then the name (see line()).
+        auto make = [&](const char *type, const std::vector<kxtest::Arg> &supports, std::vector<int32_t> ints,
+                        std::vector<int32_t> sizes = {}) {
+            return build(model, kx_MakeTempName(model), type, supports, ints, sizes);
+        };
+        const std::vector<kxtest::Arg> ends1{kx_DEFAULTOBJECT, at(0, 0), at(1, 0)};
+        kx_OBJ l1 = make("Line", ends1, {8, 1});
+        const std::vector<kxtest::Arg> ends2{kx_DEFAULTOBJECT, at(0, 0), at(0, 1)};
+        kx_OBJ l2 = make("Line", ends2, {8, 1});
+        kx_OBJ tran = make("TranSurf", {l1, l2}, {8, 1, 8, 1, 0});
+        const std::vector<kxtest::Arg> corners{at(0, 0), at(1, 0), at(0, 1), at(1, 1)};
+        kx_OBJ quad = make("BSurf", corners, {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+        for (kx_OBJ surf : {tran, quad}) {
+            ASSERT_NE(surf, nullptr);
+            ASSERT_EQ(kx_ForceValidTable(surf), 1);
+            double frame[4][3];
+            EXPECT_EQ(kx_IsSurfParallelogram(surf, 1e-12 * kx_GetObjectSize(surf), frame), 1);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(frame[1][k], scale * e1[k], 1e-12 * scale);
+                EXPECT_NEAR(frame[2][k], scale * e2[k], 1e-12 * scale);
+            }
+            kx_OBJ m1 = make("AbsMagnet", {surf, 0.13, 0.21}, {});
+            kx_OBJ m2 = make("AbsMagnet", {surf, 0.87, 0.64}, {});
+            kx_OBJ snake = make("LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+            double a[3], b[3];
+            ASSERT_EQ(kx_IsCurveLogicalUniformLine(snake, a, b), 1);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(b[k] - a[k], scale * (0.74 * e1[k] + 0.43 * e2[k]), 1e-12 * scale);
+        }
+    }
+}
+
 TEST_F(CurveShapes, ExactLengthsOfCopiesAndTheirRefusals) {
     kx_OBJ q = arc(1.5); // radius 2, angle 1.5: length 3
     double L = 0;

@@ -89,6 +89,10 @@ TEST(PolyArcApprox, ArcsOfKnownShapes) {
         {"closed outline cut at its middle", closed, {4, 8}, {pi, pi}},
         {"reversing bend", sCurve, {6, 12}, {-pi, pi}},
         {"two points", {{0, 0}, {1, 0}}, {1}, {0.0}},
+        // The corners lie on one circle, but arcs through them would stand
+        // 0.2 off the sides.
+        {"a square, closed", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, {1, 2, 3, 4}, {0.0, 0.0, 0.0, 0.0}},
+        {"a square's three sides", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 2, 3}, {0.0, 0.0, 0.0}},
     };
     for (const ArcCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -112,8 +113,10 @@ TEST_F(DerivedRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, 0, 0), 0);
     kx_MODEL back = nullptr;
     ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &back), 0);
-    std::remove(path.c_str());
-    rmdir(dir);
+    if (!std::getenv("KX_KEEP")) { // kept for a look when asked
+        std::remove(path.c_str());
+        rmdir(dir);
+    }
     ASSERT_NE(back, nullptr);
     for (const std::string &name : names) {
         SCOPED_TRACE(name);

@@ -11,6 +11,7 @@
 
 #include "derived_support.h"
 #include "kxkernel/kxkernel.h"
+#include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
 #include "support/progress_stopper.h"
 #include "support/surface_builders.h"
@@ -119,6 +120,24 @@ TEST_F(Fitted, SnakesFitInTheirHostsParameters) {
     kx_Redim(&t, 0);
     kx_Redim(&r, 0);
     kx_Redim(&q, 0);
+}
+
+// A trimesh snake's table holds its own rows only: the fit reads no sample
+// beyond either end and reproduces a straight snake on a flat mesh.
+TEST_F(Fitted, ATrimeshSnakeIsFittedFromItsOwnRows) {
+    kx_OBJ mesh = kxtest::ltMesh(model, "TM", kxtest::flatGrid(6, 6, 3.0, 3.0));
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.5, 0.2}, {70});
+    kx_OBJ snake = build(model, "TS", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(snake), 1) << kx_GetObjectError(snake);
+    kx_OBJ fit = bfit(snake, 3, 0, -3);
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+    EXPECT_EQ(kx_GetObjectError(fit), 0);
+    const auto ts = dtest::uniform(20);
+    const dtest::Rows ref = dtest::curveAt(snake, ts, 0), got = dtest::curveAt(fit, ts, 0);
+    ASSERT_TRUE(ref.ok && got.ok);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(got.p[i], ref.p[i], 1e-3);
 }
 
 TEST_F(Fitted, SurfacesReproduceTheirSplineSpaceAndFitSpheres) {

@@ -59,6 +59,16 @@ TEST(Predicates, IsCurvePlanar) {
     EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-6, p, n), 0);
     table(t, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
     EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-6, p, n), 0); // the normal vanishes
+    // Also where rounding leaves cross products of the order of 1e-16 of
+    // the edges': a straight line is no plane at any scale or division.
+    for (double scale : {1e-3, 1.0, 1e3})
+        for (int div : {8, 10, 16}) {
+            Pts line;
+            for (int i = -1; i <= div + 1; ++i)
+                line.push_back({scale * 3.0 * i / div, scale * 1.0 * i / div, scale * 2.0 * i / div});
+            table(t, line);
+            EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-9, p, n), 0) << scale << " " << div;
+        }
 }
 
 TEST(Predicates, ParameterListUniformity) {

@@ -4,6 +4,7 @@
 // bounding box and the model-file round trip.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -386,6 +387,21 @@ TEST_F(TrimSurfTest, ModesCountsAndTheUntrimmedEvaluation) {
     ASSERT_TRUE(kx_SurfacePt(none, corner, p));
     EXPECT_NEAR(p[0], 0.02, 1e-9);
     EXPECT_NEAR(p[1], 0.03, 1e-9);
+    // Just outside the square too, as the base answers there; the TrimSurf
+    // stays valid and serves a magnet afterwards.
+    for (const auto &uv : {std::array<double, 2>{1.05, 0.5}, {-0.05, 0.5}, {0.5, 1.05}, {1.05, -0.05}}) {
+        SCOPED_TRACE(uv[0]);
+        double q[3], r[3];
+        ASSERT_TRUE(kx_SurfacePt(base, uv.data(), r));
+        ASSERT_TRUE(kx_SurfacePt(none, uv.data(), q));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(q[c], r[c], 1e-12);
+        EXPECT_EQ(kx_GetObjectError(none), 0);
+    }
+    EXPECT_TRUE(kx_ForceValidTable(none));
+    kx_OBJ onTrim = mag(0.5, 0.5, none);
+    ASSERT_TRUE(kx_ForceValidTable(onTrim));
+    EXPECT_EQ(kx_GetObjectError(onTrim), 0);
     // Integer 6 of 0 counts as 1; a division multiplier of 2 wants four times as many.
     kx_OBJ one = trim(square(), 3, 0);
     kx_OBJ many = trim(square(), 2, 100);
@@ -492,10 +508,10 @@ TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
         args.push_back(a);
     kx_OBJ ts = build(model, "TD", "TrimSurf", args, {4, 1, 4, 1, 0, 1, 50}, {4});
     ASSERT_TRUE(kx_ForceValidTable(ts));
-    // Three nodes: the u lines at 0.5 and 0.75 (the one at 0.25 has no
-    // boundary point below it, so it has no crossings), the v lines at 0.25,
-    // 0.5 and 0.75, and the boundary loop closed by its first point.
-    const int expectedLines[3] = {2, 3, 1};
+    // Three nodes: the u lines at 0.25, 0.5 and 0.75 (those on the loop's
+    // sides run along them), the v lines at 0.25, 0.5 and 0.75, and the
+    // boundary loop closed by its first point.
+    const int expectedLines[3] = {3, 3, 1};
     int nodes = 0, lastPoints = 0;
     for (const TableChain *n = kx_GetObjectTableChain(ts); n; n = n->next, ++nodes) {
         ASSERT_LT(nodes, 3);
@@ -513,6 +529,18 @@ TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
         }
     }
     EXPECT_EQ(nodes, 3);
+    // Each u line is one piece across the whole loop, at its own u.
+    const TableChain *uLines = kx_GetObjectTableChain(ts);
+    ASSERT_NE(uLines, nullptr);
+    for (int k = 0; k < uLines->lines; ++k) {
+        const int first = uLines->line[k].first - 1;
+        const int last = (k + 1 < uLines->lines ? uLines->line[k + 1].first - 1 : uLines->rows) - 1;
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(uLines->points[3 * first], 0.25 * (k + 1), 1e-12);
+        EXPECT_NEAR(uLines->points[3 * last], 0.25 * (k + 1), 1e-12);
+        EXPECT_NEAR(uLines->points[3 * first + 1], 0.1, 1e-9);
+        EXPECT_NEAR(uLines->points[3 * last + 1], 0.9, 1e-9);
+    }
     // The chain accessors see the same nodes and lines; a line number equal
     // to the node's line count is past the end.
     EXPECT_EQ(kx_GetTableChainNumNodes(ts), nodes);
