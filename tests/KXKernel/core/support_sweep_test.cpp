@@ -18,8 +18,10 @@
 //    (an LSObject) instead: it evaluates identically, and its exact NURB
 //    form, polyline length, breaks and its evaluation with the master-curve
 //    reversal switch on answer as for the object on the support itself.
-// Every case that breaks a rule is printed; types that do not evaluate on
-// the generic pool are printed with their error.
+// Throughout, evaluating an object never leaves an error on a support of the
+// pool. Every case that breaks a rule is printed and fails the test, but for
+// a short list of known cases printed with their reason; types that do not
+// evaluate on the generic pool are printed with their error.
 #include <gtest/gtest.h>
 
 #include <cmath>
