@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluators.h"
 #include "eval/curve_evaluators.h"
 #include "eval/record_items.h"
 #include "kxkernel/access.h"
@@ -119,7 +120,9 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
     // The record's letters are expanded once: each control point and each
     // weight is then found by its place.
     const RecordItems record(o);
-    auto unrealSupport = [&](int n) { return record.support(n); };
+    // A control point or magnet picked from an object list is read as the
+    // object it picks, as every other support reader does.
+    auto unrealSupport = [&](int n) { return kxi::pickedObject(record.support(n)); };
     auto weight = [&](int n, double *w) { return record.real(n, Unit::None, w); };
     kx_OBJ host = nullptr;
     for (int i = 1; i <= m; ++i) {

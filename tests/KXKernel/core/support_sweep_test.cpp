@@ -345,11 +345,7 @@ struct Known {
     const char *why;
 };
 const Known kKnown[] = {
-    {"LineSnake", 'm', "on a pick", "the B-spline control-point reader takes the raw slot"},
-    {"GeoSnake", 'm', "on a pick", "the B-spline control-point reader takes the raw slot"},
-    {"ArcSnake", 'm', "on a pick", "the B-spline control-point reader takes the raw slot"},
-    {"BSnake", 'm', "on a pick", "the B-spline control-point reader takes the raw slot"},
-    {"CSnake", 'm', "on a pick", "the B-spline control-point reader takes the raw slot"},
+    {nullptr, 0, nullptr, nullptr},
 };
 
 TEST_F(SupportSweep, EveryTypeAndSlotAnswersForWhatItStandsOn) {
@@ -360,7 +356,7 @@ TEST_F(SupportSweep, EveryTypeAndSlotAnswersForWhatItStandsOn) {
     char slotLetter = 0;
     auto breaks = [&](const std::string &what) {
         for (const Known &k : kKnown)
-            if (std::strcmp(k.type, typeName) == 0 && k.letter == slotLetter &&
+            if (k.type && std::strcmp(k.type, typeName) == 0 && k.letter == slotLetter &&
                 what.find(k.rule) != std::string::npos) {
                 ++known;
                 std::printf("KNOWN %s (%s)\n", what.c_str(), k.why);
