@@ -105,6 +105,8 @@ const SweepCase kSweepCases[] = {
      }},
 };
 
+void PrintTo(const SweepCase &c, std::ostream *os) { *os << c.name; }
+
 // The rows an object's display form holds and the Bezier segments its
 // curve or surface lines are drawn with: its own size.
 long OwnSize(kx_OBJ o) {
@@ -191,6 +193,11 @@ const CameraCase kCameras[] = {
      }},
 };
 
+// Loads a view's camera into GL (what its drawing passes do first).
+struct CameraLoader : CPolarGLView {
+    static void Load(CPolarGLView *v) { (v->*(&CameraLoader::InitViewport))(); }
+};
+
 class DrawnVertexBounds : public GlFrameFixture, public ::testing::WithParamInterface<SweepCase> {
 protected:
     // Records what DrawObject draws for one object.
@@ -209,8 +216,10 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
     const SweepCase &c = GetParam();
     const QByteArray text = c.text();
     ASSERT_FALSE(text.isEmpty()) << c.name;
-    CWireView *v = OpenInFrame(QStringLiteral("[Display]\nWireframeAxes=no\n"), QStringLiteral("model.vz2"), text,
-                               {900, 700});
+    // Opened with polylines: the view's own drawing takes no road the
+    // sweep has not yet measured.
+    CWireView *v = OpenInFrame(QStringLiteral("[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=no\n"),
+                               QStringLiteral("model.vz2"), text, {900, 700});
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->MakeCurrent());
     ProgramSettings &settings = app->ChangeableSettings();
@@ -234,9 +243,8 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
     long widestRun = 0;
     for (const CameraCase &cam : kCameras) {
         cam.set(v->Cam(), opened, lo, hi);
-        v->ComputeMatrices();
-        // The matrices DrawObject culls and chooses steps by (loaded by
-        // ComputeMatrices with the context current).
+        CameraLoader::Load(v);
+        // The matrices DrawObject culls and chooses steps by.
         GLdouble mv[16], pj[16];
         GLint vp[4];
         glGetDoublev(GL_MODELVIEW_MATRIX, mv);
@@ -318,9 +326,10 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The software rasteriser reserves address space per thread: two
-        // threads leave the limit to the program itself.
-        env.insert(QStringLiteral("LP_NUM_THREADS"), QStringLiteral("2"));
+        // The software rasteriser reserves address space for each of its
+        // threads: rasterising on the program's own thread leaves the limit
+        // to the program.
+        env.insert(QStringLiteral("LP_NUM_THREADS"), QStringLiteral("0"));
         model = dir.filePath(QStringLiteral("zigzag.vz2"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/Corview/data/zigzag100.vz2"), model));
     }
