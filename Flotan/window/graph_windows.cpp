@@ -224,7 +224,14 @@ CurvesWindow::CurvesWindow(FormHost &form) : ResultWindow(form, "Curves", "Curve
     CmdPrintBonjeanTable = Button("CmdPrintBonjeanTable", "Print Table");
     CmdPrintBonjeanTable->setDefault(true);
     Cmd_CopyBonjeanTable = Button("Cmd_CopyBonjeanTable", "Copy Table");
-    SSTab1->addTab(TablePage(MSFlexGrid1, CmdPrintFormTable, CmdCopy), "Curves of Form Data");
+    QWidget *formPage = TablePage(MSFlexGrid1, CmdPrintFormTable, CmdCopy);
+    // Why a row shows dashes: its waterline has no answer for them.
+    auto *noValue = new QLabel;
+    noValue->setObjectName("LblNoValue");
+    noValue->setWordWrap(true);
+    static_cast<QVBoxLayout *>(formPage->layout())->insertWidget(1, noValue);
+    NoValueNote = noValue;
+    SSTab1->addTab(formPage, "Curves of Form Data");
     SSTab1->addTab(TablePage(MSFlexGrid2, CmdPrintBonjeanTable, Cmd_CopyBonjeanTable), "Bonjean Curves Data");
 
     connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
@@ -241,6 +248,14 @@ CurvesWindow::CurvesWindow(FormHost &form) : ResultWindow(form, "Curves", "Curve
 void CurvesWindow::Fill(const FormCurvesResult &r) {
     FillGrid(MSFlexGrid2, r.Bonjean);
     FillGrid(MSFlexGrid1, r.FormTable);
+    bool dashes = false;
+    for (const std::string &cell : r.FormTable.Cells)
+        if (cell.find_first_not_of(' ') != std::string::npos && cell.substr(cell.find_first_not_of(' ')) == "-")
+            dashes = true;
+    NoValueNote->setText(dashes ? QStringLiteral("- : no value at that waterline: the hull displaces no water "
+                                                 "there (no centre of buoyancy, no metacentric heights, no "
+                                                 "coefficients) or does not reach it (no centre of flotation).")
+                                : QString());
     Graph1->SetData(r.Graph);
     for (size_t i = 0; i < 12; ++i)
         GraphLabel[i]->setText(QString::fromStdString(r.GraphLabel[i]));

@@ -63,6 +63,7 @@ public:
     QTabWidget *SSTab1;
     GraphControl *Graph1;
     std::array<QLabel *, 12> GraphLabel{};
+    QLabel *NoValueNote = nullptr; // under the form-curves table: why a cell is a dash
     QCheckBox *Check1;
     QTableWidget *MSFlexGrid1, *MSFlexGrid2;
 

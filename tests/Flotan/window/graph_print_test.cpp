@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -197,6 +199,29 @@ TEST_F(GraphPrint, StabilityAndSectionAreaGraphsPrintReadably) {
         w.CmdOk->click();
     });
     form->MnuCurvesSection->trigger();
+}
+
+// A series from the keel: the row at draft 0 has dashes where it has no
+// value, and the window says why under the table.
+TEST_F(GraphPrint, CurvesOfFormFromTheKeelExplainTheirDashes) {
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+        dlg.TxtFirstSink->setText("0");
+        dlg.TxtLastSink->setText("1");
+        dlg.TxtIncrement->setText("0.5");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<CurvesWindow &>(d);
+        ASSERT_EQ(w.MSFlexGrid1->rowCount(), 3);
+        for (int c : {3, 4, 8, 9, 12})
+            EXPECT_EQ(w.MSFlexGrid1->item(0, c)->text().trimmed(), "-") << c;
+        EXPECT_EQ(w.MSFlexGrid1->item(0, 2)->text().trimmed(), "0.000");
+        EXPECT_TRUE(w.NoValueNote->text().contains("displaces no water")) << w.NoValueNote->text().toStdString();
+        EXPECT_NE(w.MSFlexGrid1->item(2, 8)->text().trimmed(), "-");
+        w.CmdOk->click();
+    });
+    form->MnuCurvesForm->trigger();
 }
 
 // The section data printed from the Section Data tab: its headings carry
