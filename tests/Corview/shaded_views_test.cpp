@@ -1016,7 +1016,7 @@ TEST_F(ShadedViewsTest, LegendLabelsStandAtTheirRowsAndFollowTheRange) {
     // A frame of another height: the labels move with the rows.
     const int oldHeight = legend->PictureSize().height();
     split->showMaximized();
-    QTRY_VERIFY_WITH_TIMEOUT(legend->PictureSize().height() != oldHeight, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return legend->PictureSize().height() != oldHeight; }, 120000));
     WaitIdle();
     ASSERT_TRUE(legend->IsComplete());
     {
@@ -1034,7 +1034,7 @@ TEST_F(ShadedViewsTest, LegendLabelsStandAtTheirRowsAndFollowTheRange) {
     QPointer<CSurfLegend> legendGuard(legend);
     const size_t views = doc->Views().size();
     split->close();
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull() && legendGuard.isNull(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull() && legendGuard.isNull(); }, 120000));
     EXPECT_EQ(doc->Views().size(), views - 1);
     doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
     WaitIdle();

@@ -1256,7 +1256,7 @@ TEST_F(WorkspaceTest, ErrorsViewLetsGoOfDeletedObjects) {
     EXPECT_EQ(doc->Selection()[0], listed[1].object);
     remove(listed[1].object);
     // No error left: the view closes.
-    QTRY_VERIFY_WITH_TIMEOUT(view.isNull() || !view->isVisible(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull() || !view->isVisible(); }, 60000));
     // Nothing else of the model went with them.
     EXPECT_NE(kx_GetObjectFromName(doc->Model(), "p"), nullptr);
 }
