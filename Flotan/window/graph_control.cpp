@@ -115,21 +115,7 @@ void GraphControl::Redraw() {
     }
     c->legend()->setVisible(data_.Sets.size() > 1 ||
                             (data_.Sets.size() == 1 && !data_.Sets[0].Legend.empty()));
-    if (data_.FixedYRange) {
-        ymin = data_.YMin;
-        ymax = data_.YMax;
-    }
-    // An axis needs a range: a series whose values are all one value (an
-    // unstable hull's arms all zero, one step) gets a unit band around it.
-    if (!(ymax > ymin)) {
-        const double mid = std::isfinite(ymin) ? ymin : 0.0;
-        ymin = mid - 1.0;
-        ymax = mid + 1.0;
-    }
-    if (!(xmax > xmin)) {
-        xmin -= 1.0;
-        xmax += 1.0;
-    }
+    flotan::SettleGraphRanges(data_, xmin, xmax, ymin, ymax);
     ay->setRange(ymin, ymax);
     if (data_.YTicks >= 2) {
         ay->setTickType(QValueAxis::TicksFixed);

@@ -74,19 +74,7 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
             ymax = any ? std::max(ymax, p.Y) : p.Y;
             any = true;
         }
-    if (data.FixedYRange) {
-        ymin = data.YMin;
-        ymax = data.YMax;
-    }
-    if (!(ymax > ymin)) {
-        const double mid = std::isfinite(ymin) ? ymin : 0.0;
-        ymin = mid - 1.0;
-        ymax = mid + 1.0;
-    }
-    if (!(xmax > xmin)) {
-        xmin -= 1.0;
-        xmax += 1.0;
-    }
+    SettleGraphRanges(data, xmin, xmax, ymin, ymax);
     Axis ax, ay;
     {
         const double step = RoundStep(xmax - xmin, 6);
@@ -239,6 +227,22 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
             painter.drawText(QPointF(x0 + 16 * pt, y + fmL.ascent()), names[i]);
             y += fmL.height() * 1.3;
         }
+    }
+}
+
+void SettleGraphRanges(const GraphData &data, double &xmin, double &xmax, double &ymin, double &ymax) {
+    if (data.FixedYRange) {
+        ymin = data.YMin;
+        ymax = data.YMax;
+    }
+    if (!(ymax > ymin)) {
+        const double mid = std::isfinite(ymin) ? ymin : 0.0;
+        ymin = mid - 1.0;
+        ymax = mid + 1.0;
+    }
+    if (!(xmax > xmin)) {
+        xmin -= 1.0;
+        xmax += 1.0;
     }
 }
 

@@ -28,6 +28,11 @@ struct GraphPageStyle {
 // Draws the graph into box (painter's device coordinates) on white.
 void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data, const GraphPageStyle &style);
 
+// The ranges the axes show, on the window and on paper alike: the data's
+// fixed y range where it has one, and a unit band around a range of one
+// value (an unstable hull's arms all zero, one step): an axis needs a range.
+void SettleGraphRanges(const GraphData &data, double &xmin, double &xmax, double &ymin, double &ymax);
+
 // The colour of data set i, the same on the window and on paper.
 QColor GraphSetColour(int index);
 
