@@ -10,11 +10,6 @@
 
 namespace flotan {
 
-QString FormCurvesKGLine(float zcg, const QString &lengthUnit) {
-    return "GMT and GML for ZCG = " + Masked(zcg, "##0.000").trimmed() + (lengthUnit.isEmpty() ? "" : " ") +
-           lengthUnit;
-}
-
 namespace {
 
 // The graph into the box (inches), lines and text at the printer's

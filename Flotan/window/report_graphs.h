@@ -53,8 +53,4 @@ struct SectionAreaPrintout {
 };
 bool PrintSectionAreaGraph(platform::PrintJob &job, const SectionAreaPrintout &p);
 
-// The line that names the centre of gravity height the metacentric heights
-// of a curves-of-form run use: "GMT and GML for ZCG = 1.500 m".
-QString FormCurvesKGLine(float zcg, const QString &lengthUnit);
-
 } // namespace flotan

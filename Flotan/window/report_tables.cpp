@@ -3,8 +3,6 @@
 // in 32 bits, so long series print over as many pages as they need.
 #include "report_tables.h"
 
-#include "report_graphs.h"
-
 #include <platform/printer.h>
 
 #include <QRegularExpression>
@@ -127,6 +125,11 @@ void EndPlanPage(platform::PrintJob &job, const PagePlan &plan, size_t p, int pa
 
 QString Masked(float value, const char *mask) {
     return QString::fromStdString(Module1::FormatPadded(value, mask)).trimmed();
+}
+
+QString FormCurvesKGLine(float zcg, const QString &lengthUnit) {
+    return "GMT and GML for ZCG = " + Masked(zcg, "##0.000").trimmed() + (lengthUnit.isEmpty() ? "" : " ") +
+           lengthUnit;
 }
 
 QString MaskedAllDecimals(float value, const char *mask) {

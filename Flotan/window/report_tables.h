@@ -103,4 +103,8 @@ QString Masked(float value, const char *mask);
 // "1026.500000").
 QString MaskedAllDecimals(float value, const char *mask);
 
+// The line that names the centre of gravity height the metacentric heights
+// of a curves-of-form run use: "GMT and GML for ZCG = 1.500 m".
+QString FormCurvesKGLine(float zcg, const QString &lengthUnit);
+
 } // namespace flotan

@@ -9,6 +9,7 @@
 #endif
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -69,11 +70,15 @@ TEST_F(ExportVerbsTest, WriteTheVisibleObjectsAndSayHowBigTheFileIs)
         EXPECT_TRUE(r.reported) << line.toStdString();
         EXPECT_EQ(r.reportedText, r.message);
     }
-    // The STL report lands in the current folder of the program.
-    QFile::remove(QDir::current().filePath(QStringLiteral("%STL-rpt.txt")));
+    // The STL report lands in the current folder of the program: a folder
+    // of this test's own, so that no other test program writes or removes
+    // the same report meanwhile.
+    const QString before = QDir::currentPath();
+    QTemporaryDir here;
+    ASSERT_TRUE(here.isValid() && QDir::setCurrent(here.path()));
     Run(kSTL, "File.Export3D.STL", QStringLiteral("File.Export3D.STL s"));
     EXPECT_TRUE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("%STL-rpt.txt"))));
-    QFile::remove(QDir::current().filePath(QStringLiteral("%STL-rpt.txt")));
+    QDir::setCurrent(before);
 }
 
 TEST_F(ExportVerbsTest, EveryVerbNeedsAModel)
