@@ -330,6 +330,10 @@ protected:
         // threads: rasterising on the program's own thread leaves the limit
         // to the program.
         env.insert(QStringLiteral("LP_NUM_THREADS"), QStringLiteral("0"));
+        // So does the C library's allocator, 64 MB for each thread that
+        // allocates (Qt's and the window system's threads among them): one
+        // arena keeps the limit to what the program uses.
+        env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
         model = dir.filePath(QStringLiteral("zigzag.vz2"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/Corview/data/zigzag100.vz2"), model));
     }
