@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -141,6 +141,10 @@ Answers ask(kx_OBJ o, double size1, double scale) {
 const std::map<std::string, const char *> kKnown = {
     // Its numbers come from a procedure's text, which no transform rewrites.
     {"ProcCurve", "a procedure's numbers are not scaled by a transform"},
+    // Their points are read from a data file, which no transform rewrites
+    // (a TabSnake's (u, v) points follow their host).
+    {"TabCurve", "its points come from a data file, which a transform leaves as it is"},
+    {"TabSurf", "its points come from a data file, which a transform leaves as it is"},
     // The downhill search stops when a pass lowers the distance by 1e-6
     // model units: the type's own tolerance.
     {"ProxMagnet", "its search tolerance is 1e-6 model units by its own rule"},
@@ -153,40 +157,16 @@ bool swept(int cls) {
     return cls == KX_CLASS_POINT || cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_CONTOURS;
 }
 
-kx_MODEL load(const std::string &file, double scale) {
-    kx_MODEL m = nullptr;
-    if (kx_LoadModelFromFile(file.c_str(), nullptr, &m) != 0 || !m) return nullptr;
-    if (scale != 1.0) {
-        const double f[3] = {scale, scale, scale};
-        s_XForm x;
-        kx_ScalingXForm(f, &x);
-        kx_TransformModel(&x, m);
-        // The transform rewrites numbers; as after any edit, the objects
-        // evaluate afresh.
-        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-            kx_InvalidateObjectAndDependencies(o);
-    }
-    return m;
-}
-
 } // namespace
 
 TEST(ScaleSweep, LengthsScaleAndEverythingElseStays) {
-    kx_SetCallbacksEnabled(1);
-    kx_AccessInit(nullptr);
-    // The examples and every model of the sweep folder.
-    std::vector<std::string> files = {KX_SOURCE_DIR "/examples/workboat.vz2",
-                                      KX_SOURCE_DIR "/examples/contours_hull.vz2"};
-    std::vector<std::string> fixtures;
-    for (const auto &e : std::filesystem::directory_iterator(KX_TEST_DATA_DIR "/models/sweep"))
-        if (e.path().extension() == ".vz2") fixtures.push_back(e.path().string());
-    std::sort(fixtures.begin(), fixtures.end());
-    files.insert(files.end(), fixtures.begin(), fixtures.end());
+    kxtest::SweepModelsScope scope;
+    const std::vector<std::string> files = kxtest::sweepModelFiles();
     std::vector<std::string> breaches, excused;
     int objects = 0, answers = 0;
     for (const std::string &file : files) {
         SCOPED_TRACE(file);
-        kx_MODEL base = load(file, 1.0);
+        kx_MODEL base = kxtest::loadSweepModel(file);
         ASSERT_NE(base, nullptr);
         std::vector<std::pair<std::string, Answers>> ref;
         for (kx_OBJ o = kx_GetModelFirstObj(base); o; o = kx_GetObjectNextObj(o))
@@ -197,7 +177,7 @@ TEST(ScaleSweep, LengthsScaleAndEverythingElseStays) {
                 ref.emplace_back(kx_GetObjectName(o), ask(o, size, 1.0));
             }
         for (double scale : kScales) {
-            kx_MODEL m = load(file, scale);
+            kx_MODEL m = kxtest::loadSweepModel(file, scale);
             ASSERT_NE(m, nullptr);
             for (const auto &[name, want] : ref) {
                 kx_OBJ o = kx_GetObjectFromName(m, name.c_str());

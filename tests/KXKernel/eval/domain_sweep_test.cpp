@@ -7,16 +7,16 @@
 //   type describes) or refuses;
 // - either way the object is still valid afterwards: its error 0, its
 //   tables still made.
-// The cases come from the models (every object of an evaluated class), and
-// the entity type table names the types of those classes that no model
-// holds yet. Under the sanitizers a read outside a table's rows fails here.
+// The cases come from the models (every object of an evaluated class); a
+// type of those classes in the entity type table that no model holds fails
+// the sweep, unless it is listed with its reason. Under the sanitizers a
+// read outside a table's rows fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +24,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -204,28 +205,22 @@ void sweepSolid(kx_OBJ o, Findings &f) {
 
 bool swept(int cls) { return cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_SOLID; }
 
+// Evaluated types that no sweep model holds, each with its reason.
+const std::map<std::string, const char *> kUnheld = {};
+
 } // namespace
 
 // The sweep models: the examples and the fixtures written for the sweep
 // (objects of most evaluated types, built as the round-trip suites build
 // them).
 TEST(DomainSweep, EveryEvaluatorAtAndBeyondTheEndsOfItsDomain) {
-    kx_SetCallbacksEnabled(1);
-    kx_AccessInit(nullptr);
-    // The examples and every model of the sweep folder.
-    std::vector<std::string> files = {KX_SOURCE_DIR "/examples/workboat.vz2",
-                                      KX_SOURCE_DIR "/examples/contours_hull.vz2"};
-    std::vector<std::string> fixtures;
-    for (const auto &e : std::filesystem::directory_iterator(KX_TEST_DATA_DIR "/models/sweep"))
-        if (e.path().extension() == ".vz2") fixtures.push_back(e.path().string());
-    std::sort(fixtures.begin(), fixtures.end());
-    files.insert(files.end(), fixtures.begin(), fixtures.end());
+    kxtest::SweepModelsScope scope;
+    const std::vector<std::string> files = kxtest::sweepModelFiles();
     Findings f;
     std::map<int, int> cases; // type -> objects swept
     for (const std::string &file : files) {
         SCOPED_TRACE(file);
-        kx_MODEL m = nullptr;
-        ASSERT_EQ(kx_LoadModelFromFile(file.c_str(), nullptr, &m), 0);
+        kx_MODEL m = kxtest::loadSweepModel(file);
         ASSERT_NE(m, nullptr);
         std::vector<kx_OBJ> objects;
         for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
@@ -245,19 +240,27 @@ TEST(DomainSweep, EveryEvaluatorAtAndBeyondTheEndsOfItsDomain) {
         }
         kx_DestroyModel(m);
     }
-    // What the type table holds that no model brought.
-    std::string missing;
+    // What the type table holds that no model brought: a failure, unless
+    // the type stands in the list of types no model can hold, with its reason.
+    std::string missing, excused;
     int total = 0;
     for (int t = 0; t < kx_NTypes(); ++t) {
         if (!kx_GetTypeName(t) || !swept(kx_GetTypeClass(t))) continue;
         ++total;
-        if (!cases.count(t)) missing += std::string(" ") + kx_GetTypeName(t);
+        if (cases.count(t)) continue;
+        const auto why = kUnheld.find(kx_GetTypeName(t));
+        if (why == kUnheld.end()) {
+            missing += std::string(" ") + kx_GetTypeName(t);
+            ADD_FAILURE() << kx_GetTypeName(t) << ": no object of this type in the sweep models";
+        } else {
+            excused += std::string("\n  ") + why->first + ": " + why->second;
+        }
     }
     int objects = 0;
     for (auto &[t, n] : cases)
         objects += n;
-    std::printf("domain sweep: %d objects of %zu of the %d evaluated types; not in the models:%s\n", objects,
-                cases.size(), total, missing.c_str());
+    std::printf("domain sweep: %d objects of %zu of the %d evaluated types; not in the models:%s%s\n", objects,
+                cases.size(), total, missing.empty() ? " none" : missing.c_str(), excused.c_str());
     for (const std::string &line : f.lines)
         ADD_FAILURE() << line;
 }
