@@ -232,8 +232,13 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
     }
     if (!deriv) return 0;
     duv[0] = duv[1] = 0;
-    double ru[3], rv[3], ruu[3], ruv[3], rvv[3];
-    if (!kx_SurfacePtLevel2(p.host, uv, S, ru, rv, ruu, ruv, rvv)) return KX_ERR_HOST_SURFACE_EVALUATION;
+    // The point and tangents of the surface itself; only the second
+    // derivatives come from its point table. The table's own point and
+    // tangents lie off the surface between its nodes (by the sag of a table
+    // interval), which would tilt the derivative of every point there.
+    double ru[3], rv[3], ruu[3], ruv[3], rvv[3], G[3], gu[3], gv[3];
+    if (!kx_SurfacePtLevel2(p.host, uv, G, gu, gv, ruu, ruv, rvv)) return KX_ERR_HOST_SURFACE_EVALUATION;
+    if (!kx_SurfacePtLevel1(p.host, uv, S, ru, rv)) return KX_ERR_HOST_SURFACE_EVALUATION;
     double M[4], b[2];
     if (p.kind == Target::Host) {
         double r[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};

@@ -68,6 +68,39 @@ TEST_F(ProjSnakeTest, AlongTheNormalTheSnakeIsTheClosestPoint) {
             EXPECT_NEAR(r[i][2 + c], (r[i + 1][c] - r[i - 1][c]) * 4, 0.02 * (1 + std::fabs(r[i][2 + c])));
 }
 
+// The derivative rows on a coarse host (4 divisions a quarter turn, where the
+// point table's chords lie 2% of the radius inside the arc): the tangent
+// S_u u' + S_v v' of the surface at each row is the derivative of the
+// radial foot R (x, y) / |(x, y)|, z of the source line. The table's own
+// point and tangents put it 5% off; its second derivatives, which only
+// weigh with the source's distance from the host, leave under 1%.
+TEST_F(ProjSnakeTest, DerivativesFollowTheSurfaceNotItsTable) {
+    kx_OBJ coarse = sb->cylinderQuarter(R, 3, 4);
+    const V3 A{2.2, 0.3, 0.5}, B{0.3, 2.2, 2.5};
+    kx_OBJ source = build(model, "Near", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "NA", A.x, A.y, A.z), point(model, "NB", B.x, B.y, B.z)},
+                        {8, 1});
+    kx_OBJ s = build(model, "SC", "ProjSnake", {kx_DEFAULTOBJECT, source, coarse, coarse}, {8, 1});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(dtest::tableError(s), 0);
+    const auto r = rows(s);
+    ASSERT_EQ(r.size(), 9u);
+    const V3 D = B - A;
+    for (size_t i = 0; i < r.size(); ++i) {
+        const double t = double(i) / 8;
+        const V3 P{A.x + t * D.x, A.y + t * D.y, A.z + t * D.z};
+        const double h = std::hypot(P.x, P.y), pd = P.x * D.x + P.y * D.y;
+        const V3 want{R * (D.x / h - P.x * pd / (h * h * h)), R * (D.y / h - P.y * pd / (h * h * h)), D.z};
+        const double uv[2] = {r[i][0], r[i][1]};
+        double S[3], Su[3], Sv[3];
+        ASSERT_EQ(kx_SurfacePtLevel1(coarse, uv, S, Su, Sv), 1);
+        const V3 got{Su[0] * r[i][2] + Sv[0] * r[i][3], Su[1] * r[i][2] + Sv[1] * r[i][3],
+                     Su[2] * r[i][2] + Sv[2] * r[i][3]};
+        SCOPED_TRACE(i);
+        dtest::expectNear(got, want, 2e-2 * std::hypot(want.x, want.y, want.z));
+    }
+}
+
 TEST_F(ProjSnakeTest, CentralProjectionFromAPoint) {
     kx_OBJ O = point(model, "O", 0, 0, 1.5);
     kx_OBJ s = build(model, "S", "ProjSnake", {kx_DEFAULTOBJECT, line, cyl, O}, {8, 1});
