@@ -161,7 +161,7 @@ bool swept(int cls) {
 
 TEST(ScaleSweep, LengthsScaleAndEverythingElseStays) {
     kxtest::SweepModelsScope scope;
-    const std::vector<std::string> files = kxtest::sweepModelFiles();
+    const std::vector<std::string> files = kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR);
     std::vector<std::string> breaches, excused;
     int objects = 0, answers = 0;
     for (const std::string &file : files) {

@@ -215,7 +215,7 @@ const std::map<std::string, const char *> kUnheld = {};
 // them).
 TEST(DomainSweep, EveryEvaluatorAtAndBeyondTheEndsOfItsDomain) {
     kxtest::SweepModelsScope scope;
-    const std::vector<std::string> files = kxtest::sweepModelFiles();
+    const std::vector<std::string> files = kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR);
     Findings f;
     std::map<int, int> cases; // type -> objects swept
     for (const std::string &file : files) {

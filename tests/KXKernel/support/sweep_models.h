@@ -14,12 +14,13 @@
 
 namespace kxtest {
 
-// The examples first, then the sweep folder's models in name order.
-inline std::vector<std::string> sweepModelFiles() {
-    std::vector<std::string> files = {KX_SOURCE_DIR "/examples/workboat.vz2",
-                                      KX_SOURCE_DIR "/examples/contours_hull.vz2"};
+// The examples of the source folder first, then the models of the test
+// data's sweep folder in name order (the callers pass KX_SOURCE_DIR and
+// KX_TEST_DATA_DIR, which the build defines in the files that name them).
+inline std::vector<std::string> sweepModelFiles(const std::string &sourceDir, const std::string &dataDir) {
+    std::vector<std::string> files = {sourceDir + "/examples/workboat.vz2", sourceDir + "/examples/contours_hull.vz2"};
     std::vector<std::string> fixtures;
-    for (const auto &e : std::filesystem::directory_iterator(KX_TEST_DATA_DIR "/models/sweep"))
+    for (const auto &e : std::filesystem::directory_iterator(dataDir + "/models/sweep"))
         if (e.path().extension() == ".vz2") fixtures.push_back(e.path().string());
     std::sort(fixtures.begin(), fixtures.end());
     files.insert(files.end(), fixtures.begin(), fixtures.end());
