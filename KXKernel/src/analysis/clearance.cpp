@@ -265,6 +265,32 @@ int clearanceSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, doub
         if (r == -1) return 0;
         if (r != 0) return 2;
     }
+    // No foot where the normal passes through q: the nearest point is on a
+    // crease or a side, where the steps swing across it and their last
+    // normal distance (to the tangent plane of one side) is too short. The
+    // clearance is then the distance to the nearest point of the parameter
+    // square, on the side of the surface's normal there.
+    // The side is that of the steps' own normal there; where the tangents
+    // are parallel (a surface collapsed to a curve or a point has no side)
+    // the clearance is the plain distance.
+    double cuv[2], cfoot[3], d2 = 0;
+    if (kx_ClosestPtOnSurf(surface, grid, q, 1e-9, cuv, cfoot, &d2) != 0) return 0;
+    double side = 1, X[3], Su[3], Sv[3];
+    if (kx_SurfacePtLevel1(surface, cuv, X, Su, Sv)) {
+        const double n[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2],
+                             Su[0] * Sv[1] - Su[1] * Sv[0]};
+        const double m = 0.5 * (std::sqrt(dot(Su, Su)) + std::sqrt(dot(Sv, Sv)));
+        if (std::sqrt(dot(n, n)) > 1e-9 * m * m) {
+            double at[2] = {cuv[0], cuv[1]};
+            if (kx_ProjectPtOnSurfStep(surface, grid, q, tol, at, S, &side, &rt, &step) == 1) side = 1;
+        }
+    }
+    *clearance = side < 0 ? -std::sqrt(d2) : std::sqrt(d2);
+    uv[0] = cuv[0];
+    uv[1] = cuv[1];
+    if (foot)
+        for (int c = 0; c < 3; ++c)
+            foot[c] = cfoot[c];
     return 0;
 }
 

@@ -94,6 +94,50 @@ TEST_F(Clearance, SphereIsTheDistanceToTheCentreLessTheRadius) {
     EXPECT_EQ(uv[1], 0.6);
 }
 
+
+// A V cutter z = |x| (0 <= y <= 2) as one surface creased along x = 0. Below
+// the crease, within the wedge z <= -|x|, no normal of either side passes
+// through the point: the crease is the nearest point, at |(x, z)|, on the
+// side away from the normal. Above a side the foot is the perpendicular one.
+TEST_F(Clearance, BelowACreaseTheCreaseIsTheNearestPoint) {
+    kx_OBJ v = sb->bsurf({{-1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {-1, 2, 1}, {0, 2, 0}, {1, 2, 1}}, 3, 1, 1);
+    struct Case {
+        V q;
+        double distance;
+        V foot;
+    } cases[] = {
+        {{0, 1, -1}, 1.0, {0, 1, 0}},
+        {{0.1, 0.7, -1}, std::hypot(0.1, 1.0), {0, 0.7, 0}},
+        {{-0.3, 1.2, -2}, std::hypot(0.3, 2.0), {0, 1.2, 0}},
+        {{0.1, 1, 1}, 0.9 / std::sqrt(2.0), {0.55, 1, 0.55}},
+    };
+    double above = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.q.z);
+        const double q[3] = {c.q.x, c.q.y, c.q.z};
+        double d = 0, uv[2], foot[3];
+        ASSERT_EQ(kx_ClearancePointSurface(nullptr, q, v, &d, uv, foot), 0);
+        EXPECT_NEAR(std::fabs(d), c.distance, 1e-6);
+        EXPECT_NEAR(foot[0], c.foot.x, 1e-6);
+        EXPECT_NEAR(foot[1], c.foot.y, 1e-6);
+        EXPECT_NEAR(foot[2], c.foot.z, 1e-6);
+        if (c.q.z > 0) above = d;
+        else EXPECT_LT(d, 0);
+        double on[3];
+        ASSERT_EQ(kx_SurfacePt(v, uv, on), 1);
+        EXPECT_NEAR(std::hypot(on[0] - foot[0], on[1] - foot[1], on[2] - foot[2]), 0, 1e-9);
+    }
+    // Above a side the normal points up (towards +z).
+    EXPECT_GT(above, 0);
+    // A surface collapsed to the segment (0..2, 0, 0) has no normal and no
+    // side: its clearance is the distance to the segment.
+    kx_OBJ seg = sb->bsurf({{0, 0, 0}, {2, 0, 0}, {0, 0, 0}, {2, 0, 0}}, 2, 1, 1);
+    const double q[3] = {0.7, 0.3, 0.4};
+    double d = 0, uv[2], foot[3];
+    ASSERT_EQ(kx_ClearancePointSurface(nullptr, q, seg, &d, uv, foot), 0);
+    EXPECT_NEAR(d, 0.5, 1e-6);
+    EXPECT_NEAR(foot[0], 0.7, 1e-6);
+}
 TEST_F(Clearance, PlanesAreSigned) {
     kx_OBJ pl = build(model, "PL", "Plane3",
                       {point(model, "A", 0, 0, 1), point(model, "B", 1, 0, 1), point(model, "C", 0, 1, 1)});
