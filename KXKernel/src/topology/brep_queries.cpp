@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kxkernel/analysis.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
@@ -19,45 +20,26 @@ namespace {
 kx_OBJ baseOf(kx_OBJ s) { return kx_GetObjectType(s) == KX_TYPE_TRIMSURF ? kx_GetTrimSurfBaseSurf(s) : s; }
 
 // Foot of the perpendicular from p on the face's base surface: the table
-// node nearest to p refined by projection; false when that fails.
-bool footOnFace(const BRepFace *f, const double p[3], double tol, double uv[2], double foot[3]) {
+// node nearest to p refined by projection; false when that fails. The
+// search runs to the surface's own tolerance (a millionth of its size): the
+// B-rep's tolerance says which faces meet, and a foot found only to it would
+// lie off by up to that much.
+bool footOnFace(const BRepFace *f, const double p[3], double uv[2], double foot[3]) {
     kx_OBJ base = baseOf(f->surface);
     if (!base || !kx_SurfClearStart(base, p, uv)) return false;
+    const double tol = 1e-6 * kx_GetObjectSize(base);
     const bool found = kx_PrjPtOnSf(base, p, tol, uv) == 0;
     const bool inSquare = uv[0] >= -1e-12 && uv[0] <= 1 + 1e-12 && uv[1] >= -1e-12 && uv[1] <= 1 + 1e-12;
     if (!found || !inSquare) {
-        // No perpendicular foot on the patch: the nearest point by a direct
-        // search, kept to the parameter square (its boundary when it leaves).
+        // No perpendicular foot on the patch (beyond a side, or below a
+        // crease where no normal passes through p): the nearest point of
+        // the parameter square.
+        int nu = 0, nv = 0;
+        const s_Array *table = kx_GetSurfaceTable(base, &nu, &nv);
+        double d2 = 0;
+        if (!table || kx_ClosestPtOnSurf(base, table, p, 1e-9, uv, foot, &d2) != 0) return false;
         uv[0] = std::clamp(uv[0], 0.0, 1.0);
         uv[1] = std::clamp(uv[1], 0.0, 1.0);
-        double value = 0;
-        kx_ClosestPtOnSurf1(base, p, tol, uv, foot, &value);
-        uv[0] = std::clamp(uv[0], 0.0, 1.0);
-        uv[1] = std::clamp(uv[1], 0.0, 1.0);
-        // On a side, the free parameter is refined by a golden-section search
-        // near the search's answer.
-        for (int k = 0; k < 2; ++k) {
-            const int other = 1 - k;
-            if (!(uv[k] == 0 || uv[k] == 1) || uv[other] == 0 || uv[other] == 1) continue;
-            auto d2 = [&](double t) {
-                double q[2] = {uv[0], uv[1]}, x[3];
-                q[other] = t;
-                return kx_SurfacePt(base, q, x)
-                           ? (x[0] - p[0]) * (x[0] - p[0]) + (x[1] - p[1]) * (x[1] - p[1]) +
-                                 (x[2] - p[2]) * (x[2] - p[2])
-                           : 1e300;
-            };
-            double a = std::max(0.0, uv[other] - 0.05), b = std::min(1.0, uv[other] + 0.05);
-            const double g = 0.6180339887498949;
-            for (int it = 0; it < 80 && b - a > 1e-14; ++it) {
-                const double x1 = b - g * (b - a), x2 = a + g * (b - a);
-                if (d2(x1) < d2(x2))
-                    b = x2;
-                else
-                    a = x1;
-            }
-            uv[other] = 0.5 * (a + b);
-        }
     }
     // A foot within rounding of a side lies on it.
     for (int k = 0; k < 2; ++k) {
@@ -156,7 +138,7 @@ int kx_ClearancePointBRep(const double p[3], const BRep *b, BRepClearance **out,
         BRepClearance c{};
         c.face = f;
         double uv[2];
-        if (!footOnFace(f, p, b->tolerance, uv, c.foot)) return 0;
+        if (!footOnFace(f, p, uv, c.foot)) return 0;
         c.u = uv[0];
         c.v = uv[1];
         c.distance = dist(p, c.foot);
@@ -212,7 +194,7 @@ int kx_ProjectPointOnBRep(const BRep *b, const double p[3], BRepPointClass *rec)
     std::vector<Cand> cands;
     for (BRepFace *f = b->firstFace; f; f = f->next) {
         Cand c{f, 0, {0.5, 0.5}, {0, 0, 0}};
-        if (!footOnFace(f, p, b->tolerance, c.uv, c.foot)) continue;
+        if (!footOnFace(f, p, c.uv, c.foot)) continue;
         const double d = dist(p, c.foot);
         c.d2 = d * d;
         cands.push_back(c);

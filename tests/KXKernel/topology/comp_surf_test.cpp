@@ -1116,3 +1116,49 @@ TEST_F(CompSurfTest, EvaluationTraceDumpsTheBRep) {
 }
 
 } // namespace
+
+// Clearance to compound surfaces whose joining tolerance is coarse (1e-3 and
+// 1e-2): the foot on each face is found to the face's own accuracy, so the
+// distances are the closed forms however loosely the faces are joined. A
+// flat face, a flat face beside a wall, and a V cutter z = |x| creased along
+// x = 0 with and without a lid, seen from below the crease (where no normal
+// of either side passes through the point and the crease is nearest).
+TEST_F(CompSurfTest, ClearanceIsExactWhateverTheJoiningTolerance) {
+    auto V = [&]() { return sb->bsurf({{-1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {-1, 2, 1}, {0, 2, 0}, {1, 2, 1}}, 3, 1, 1); };
+    struct Case {
+        const char *what;
+        std::vector<kx_OBJ> faces;
+        P3 p;
+        double distance;
+        P3 foot;
+    };
+    for (double e : {-3.0, -2.0}) {
+        const Case cases[] = {
+            {"flat face", {sb->plane(0, 0, 2, 4, 0), sb->plane(2, 0, 2, 4, 0)}, {2.3, 1.7, 1}, 1.0, {2.3, 1.7, 0}},
+            {"flat face and wall",
+             {sb->plane(0, 0, 2, 2, 0), quad({2, 0, 0}, {2, 2, 0}, {2, 0, 2}, {2, 2, 2})},
+             {1.3, 1.7, 1},
+             0.7,
+             {2, 1.7, 1}},
+            {"below the crease", {V()}, {0, 1, -1}, 1.0, {0, 1, 0}},
+            {"below the crease, lidded", {V(), sb->plane(-1, 0, 2, 2, 1)}, {0.1, 1, -1}, std::hypot(0.1, 1.0),
+             {0, 1, 0}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at tolerance 1e" + std::to_string(int(e)));
+            std::vector<Arg> args = {e};
+            for (kx_OBJ f : c.faces)
+                args.emplace_back(f);
+            kx_OBJ cs = build(model, sb->name("CS").c_str(), "CompSurf", args, {1, 0, 200},
+                              {int32_t(c.faces.size())});
+            BRepClearance *r = nullptr;
+            int n = 0;
+            ASSERT_EQ(kx_ClearancePointCompSurf(nullptr, c.p.data(), cs, &r, &n), 1) << kx_GetObjectError(cs);
+            ASSERT_GE(n, 1);
+            EXPECT_NEAR(r[0].distance, c.distance, 1e-7);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(r[0].foot[k], c.foot[k], 1e-6);
+            std::free(r);
+        }
+    }
+}
