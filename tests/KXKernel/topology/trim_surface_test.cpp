@@ -347,6 +347,30 @@ TEST_F(TrimSurfTest, GapsLoneMagnetsAndReplacedSnakes) {
     kx_OBJ joined = trim({line(0, 0, 0.9, 0), line(0.9, 0, 0.5, 0.9), line(0.5, 0.9, 0, 1e-4)});
     EXPECT_TRUE(kx_ForceValidTable(joined))
         << kx_GetObjectError(joined) << " " << kx_GetObjectErrorDetails(joined);
+    // The last side ends within the tolerance past the first one's start,
+    // on the first side: the loop closes at the first side's start (a
+    // segment's end is the next one's start), without folding back along it.
+    // Drawn either way round, with the first side drawn backwards, and with
+    // the overshoot on the last side's own line (which then runs back along
+    // the first side).
+    const std::vector<std::vector<Arg>> overshoots = {
+        {line(0, 0, 0.9, 0), line(0.9, 0, 0.5, 0.9), line(0.5, 0.9, 5e-5, 0)},
+        {line(0, 0, 0.9, 0), line(0.9, 0, 0.5, 0.9), line(0.5, 0.9, 1e-4, 0)},
+        {line(0, 0, 0.9, 0), line(0.9, 0, 0.5, 0.9), line(0.5, 0.9, 5e-5, 5e-5)},
+        {line(0.9, 0, 0, 0), line(0.9, 0, 0.5, 0.9), line(0.5, 0.9, 5e-5, 0)},
+        {line(0, 0, 0.5, 0.9), line(0.5, 0.9, 0.9, 0), line(0.9, 0, -5e-5, 0)},
+        {line(0, 0, 0.5, 0.9), line(0.5, 0.9, 0.9, 0), line(0.9, 0, 5e-5, 0)},
+        {line(5e-5, 0, 0.5, 0.9), line(0.5, 0.9, 0.9, 0), line(0.9, 0, 0, 0)},
+        {line(0.5, 0.9, 0.9, 0), line(0.9, 0, 0, 0), line(5e-5, 0, 0.5, 0.9)},
+    };
+    for (size_t k = 0; k < overshoots.size(); ++k) {
+        kx_OBJ over = trim(overshoots[k]);
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(kx_ForceValidTable(over)) << kx_GetObjectError(over) << " " << kx_GetObjectErrorDetails(over);
+        const std::vector<Loop> l = loopsOf(kx_GetTrimSurfBoundary(over));
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_NEAR(std::fabs(loopArea(l[0])), 0.9 * 0.9 / 2, 1e-4);
+    }
 
     kx_OBJ dotted = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), {mag(0.5, 0.5)}));
     ASSERT_TRUE(kx_ForceValidTable(dotted)) << kx_GetObjectError(dotted);
