@@ -321,6 +321,39 @@ TrimBoundary *kx_GetTrimSurfBoundary(kx_OBJ o) {
     return boundaryOf(o);
 }
 
+} // extern "C"
+
+namespace {
+
+// Where a side of the base collapses to a point (the pole of a sphere), the
+// (u, v) triangles with two corners on that side have their 3-D corners at
+// one point: such triangles take no area and have no normal, and are left
+// out. Their other two sides meet the neighbouring triangles' sides at the
+// same 3-D points, so the mesh stays closed.
+void dropCollapsedTriangles(TrimSurfTriangulation *t, double size) {
+    const double tol = 1e-9 * size;
+    const int n = t->triangles.count / 3;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        bool collapsed = false;
+        for (int k = 0; k < 3 && !collapsed; ++k) {
+            const double *a = t->vertices.data + 8 * (c[k] - 1) + 2, *b = t->vertices.data + 8 * (c[(k + 1) % 3] - 1) + 2;
+            collapsed = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) <= tol;
+        }
+        if (collapsed) continue;
+        if (kept != i)
+            for (int k = 0; k < 3; ++k)
+                t->triangles.data[3 * kept + k] = c[k];
+        ++kept;
+    }
+    t->triangles.count = 3 * kept;
+}
+
+} // namespace
+
+extern "C" {
+
 TrimSurfTriangulation *kx_GetTrimSurfTriangulation(kx_OBJ o) {
     if (!isTrimSurf(o) || !kx_ForceValidTable(o)) return nullptr;
     SurfaceExt *s = surfExt(o);
@@ -360,6 +393,7 @@ TrimSurfTriangulation *kx_GetTrimSurfTriangulation(kx_OBJ o) {
         kx_SetObjectError(o, KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
         return nullptr;
     }
+    dropCollapsedTriangles(t, kx_GetObjectSize(base));
     s->triangulation = t;
     return t;
 }

@@ -607,6 +607,55 @@ TEST_F(TrimSurfTest, TrimmedCylinderAreaMatchesTheClosedForm) {
     }
 }
 
+// A sphere octant's edge v = 1 is its pole. Trimmed by the whole square or by
+// a triangle with a corner there, its triangulation has no triangle of
+// zero area (two corners at the pole), and the triangles still cover the
+// octant's area, pi r^2 / 2, to within the chord error.
+TEST_F(TrimSurfTest, NoTriangleAtThePoleOfASphereOctant) {
+    const double r = 2;
+    kx_OBJ oct = sb->sphereOctant(r);
+    struct Case {
+        const char *what;
+        std::vector<Arg> loop;
+        double area;
+    } cases[] = {
+        {"the whole square",
+         {oct, line(0, 0, 1, 0, oct), line(1, 0, 1, 1, oct), line(1, 1, 0, 1, oct), line(0, 1, 0, 0, oct)},
+         M_PI * r * r / 2},
+        {"a triangle with its top side on the pole",
+         {oct, line(0, 0, 1, 0, oct), line(1, 0, 1, 1, oct), line(1, 1, 0.5, 1, oct), line(0.5, 1, 0, 0, oct)},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ ts = build(model, sb->name("TO").c_str(), "TrimSurf", c.loop, {8, 1, 8, 1, 0, 1, 600},
+                          {int32_t(c.loop.size()) - 1});
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(ts);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(ts);
+        int flat = 0;
+        for (int i = 0; i < t->triangles.count / 3; ++i) {
+            const double *p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = t->vertices.data + 8 * (t->triangles.data[3 * i + k] - 1) + 2;
+            const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            const double a = 0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2],
+                                               e[0] * f[1] - e[1] * f[0]);
+            if (a <= 1e-12 * r * r) ++flat;
+        }
+        EXPECT_EQ(flat, 0) << "of " << t->triangles.count / 3;
+        if (c.area > 0) {
+            EXPECT_NEAR(area3D(*t), c.area, 0.01 * c.area);
+        }
+        // Every vertex normal is radial (at the pole the normal extrapolated
+        // from just below it, as the surface normal is there).
+        for (int k = 0; k < t->vertices.count / 8; ++k) {
+            const double *v = t->vertices.data + 8 * k;
+            EXPECT_NEAR(std::fabs(v[2] * v[5] + v[3] * v[6] + v[4] * v[7]) / r, 1.0, 1e-4) << k;
+        }
+    }
+}
+
 TEST_F(TrimSurfTest, ModelRoundTripKeepsTheTriangulation) {
     kx_OBJ ts = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), circle(0.5, 0.5, 0.2)));
     TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(ts);
