@@ -78,10 +78,22 @@ struct Trimmer {
     std::vector<std::array<int, 3>> tris;
     std::map<int, int> linkNode; // link -> new node of its cut point
     std::map<int, Cut> cuts;
+    std::set<int> touched;        // links a snake crosses or touches
+    std::vector<char> keptNode;   // per old node: on the kept side
 
+    // The facet of the snake at t; the sides its point lies on are touched.
     int facetAt(kx_OBJ s, double t) {
         TMLocn l{};
-        return kx_TMSnakePt(s, t, 1, nullptr, &l) ? l.facet : 0;
+        if (!kx_TMSnakePt(s, t, 1, nullptr, &l) || l.facet < 1 || l.facet > m->ntris) return 0;
+        for (int k = 0; k < 3; ++k)
+            if (l.weights[k] < 1e-9) touched.insert(I2(&m->tri_sides, l.facet, k));
+        return l.facet;
+    }
+
+    // The sides of f that end at its corner c.
+    void touchSidesAt(int f, int c) {
+        touched.insert(I2(&m->tri_sides, f, (c + 1) % 3));
+        touched.insert(I2(&m->tri_sides, f, (c + 2) % 3));
     }
 
     void mark(int f, int k, double t) {
@@ -116,8 +128,17 @@ struct Trimmer {
                 continue;
             }
             same = 0;
-            if (kx_IsNeighborTriangle(m, cur, f) ||
-                (step < 0.001 && kx_DoTrianglesShareNode(m, cur, f, nullptr))) {
+            int shared[2] = {0, 0};
+            if (kx_IsNeighborTriangle(m, cur, f)) {
+                for (int s = 0; s < 3; ++s)
+                    if (I2(&m->nabors, cur, s) == f) touched.insert(I2(&m->tri_sides, cur, s));
+                cur = f;
+                mark(cur, k, t);
+                step = base;
+            } else if (step < 0.001 && kx_DoTrianglesShareNode(m, cur, f, shared)) {
+                // Through a node: the sides at that node are touched.
+                touchSidesAt(cur, shared[0]);
+                touchSidesAt(f, shared[1]);
                 cur = f;
                 mark(cur, k, t);
                 step = base;
@@ -344,13 +365,40 @@ struct Trimmer {
         std::sort(keptFacets.begin(), keptFacets.end(), [&](int a, int b) { return region[a] < region[b]; });
         for (int f : keptFacets)
             addTri(f, newNumber[corner(m, f, 0)], newNumber[corner(m, f, 1)], newNumber[corner(m, f, 2)]);
-        // Patterns of crossed facets next to kept ones.
+        // The kept side reaches past the kept facets' nodes: across a side of
+        // a crossed facet that no snake crosses or touches, the far corner
+        // lies on the same side of the snakes as the near one. (Where a snake
+        // meets the mesh's edge, the edge's nodes beside it belong to crossed
+        // facets only.)
+        keptNode.assign(m->nnodes + 1, 0);
+        for (int n = 1; n <= m->nnodes; ++n)
+            keptNode[n] = newNumber[n] != 0;
+        auto freeSide = [&](int f, int k) {
+            return !touched.count(I2(&m->tri_sides, f, k));
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int f = 1; f <= m->ntris; ++f) {
+                if (!crossBits[f]) continue;
+                for (int k = 0; k < 3; ++k) {
+                    const int a = corner(m, f, (k + 1) % 3), b = corner(m, f, (k + 2) % 3);
+                    if (keptNode[a] != keptNode[b] && freeSide(f, k)) {
+                        keptNode[a] = keptNode[b] = 1;
+                        changed = true;
+                    }
+                }
+            }
+        }
+        // Patterns of crossed facets next to kept ones: a side faces a kept
+        // facet, or joins two kept corners without a snake on it.
         for (int f = 1; f <= m->ntris; ++f) {
             if (!crossBits[f]) continue;
             int p = 0;
             for (int k = 0; k < 3; ++k) {
-                if (kept(I2(&m->nabors, f, k))) p |= 1 << k;
-                if (newNumber[corner(m, f, k)]) p |= 8 << k;
+                const bool joined = keptNode[corner(m, f, (k + 1) % 3)] && keptNode[corner(m, f, (k + 2) % 3)] &&
+                                    freeSide(f, k);
+                if (kept(I2(&m->nabors, f, k)) || joined) p |= 1 << k;
+                if (keptNode[corner(m, f, k)]) p |= 8 << k;
             }
             for (int k = 0; k < 3; ++k)
                 if ((p >> (3 + k) & 1) && ((p >> ((k + 1) % 3) & 1) || (p >> ((k + 2) % 3) & 1)))
@@ -381,6 +429,7 @@ struct Trimmer {
             case 3:
             case 5:
             case 6:
+            case 7:
                 addTri(f, nodeFor(corner(m, f, 0)), nodeFor(corner(m, f, 1)), nodeFor(corner(m, f, 2)));
                 break;
             case 9:

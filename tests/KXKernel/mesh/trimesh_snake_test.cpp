@@ -410,6 +410,38 @@ TEST_F(MeshPoints, TrimmedMeshesAreComplementaryPiecesEndingOnTheSnake) {
     EXPECT_NE(kx_GetObjectError(c), 0);
 }
 
+// A straight snake from the mesh's edge x = 0 to its edge y = 0 cuts off the
+// corner triangle (0, 0), (0, a), (b, 0): kept from a magnet in the corner
+// it is a b / 2, kept from the far corner 16 - a b / 2. Where the snake meets
+// the edge, the edge nodes beside it on the kept side belong to crossed
+// facets only; their pieces of those facets are kept too.
+TEST_F(MeshPoints, TrimmedMeshCutsOffACornerWhole) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    int n = 0;
+    auto magnetAt = [&](double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+        return build(model, ("G" + std::to_string(n++)).c_str(), "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]},
+                     {l.facet});
+    };
+    kx_OBJ inCorner = magnetAt(0.1, 0.05), farCorner = magnetAt(3.9, 3.8);
+    const std::pair<double, double> cuts[] = {{2.5, 2.5}, {1.7, 2.9}, {2.999, 1.5}, {3.6, 3.6}, {2.2, 3.1}};
+    for (const auto &[a, b] : cuts) {
+        kx_OBJ cut = build(model, ("S" + std::to_string(n++)).c_str(), "TMBSnake",
+                           {kx_DEFAULTOBJECT, magnetAt(0, a), magnetAt(b, 0)}, {16, 1, 1, 0}, {2});
+        for (kx_OBJ keep : {inCorner, farCorner}) {
+            SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + (keep == inCorner ? " corner" : " rest"));
+            kx_OBJ t = build(model, ("T" + std::to_string(n++)).c_str(), "TMTrim1", {cut, keep}, {0, 0, 0}, {1, 1});
+            ASSERT_EQ(kx_ForceValidTable(t), 1) << kx_GetObjectError(t);
+            const double want = keep == inCorner ? a * b / 2 : 16 - a * b / 2;
+            EXPECT_NEAR(meshArea(kx_GetTriMeshData(t)), want, 1e-3);
+        }
+    }
+}
+
 // Two snakes that cross inside the mesh: the kept corner ends on both
 // of them, through the point where they cross. A magnet on another mesh
 // is refused; a snake in error is the trim's support error.
