@@ -59,6 +59,10 @@ int Reader::boundedPlane(Entity &e, long ptr) {
     kx_OBJ along = nullptr;
     if (const int r = projectionPlane(n, &along)) return r;
     if (opt_ && !kx_IsSystemObject(along)) kx_SetObjectLayer(along, layer);
+    // Each snake is tabulated at the points of its curve's table, all of
+    // them divisions: the trim's triangles are sized from the divisions of
+    // its boundary, so that a hole keeps its outline in a patch many times
+    // its size.
     std::vector<kx_OBJ> projected;
     for (kx_OBJ o : curves) {
         int32_t div[4] = {8, 4, 0, 0};
@@ -67,8 +71,8 @@ int Reader::boundedPlane(Entity &e, long ptr) {
         if (div[0] < 1 || div[1] < 1) div[0] = 8, div[1] = 4;
         if (opt_) kx_SetObjectLayer(o, layer);
         kx_OBJ s = nullptr;
-        if (const int r = create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0]) + "x" +
-                                     std::to_string(div[1]) + " L:" + std::to_string(layer) + " / * " +
+        if (const int r = create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0] * div[1]) + "x1" +
+                                     " L:" + std::to_string(layer) + " / * " +
                                      kx_GetObjectName(o) + " " + kx_GetObjectName(patch) + " " +
                                      kx_GetObjectName(along) + " ;",
                                  &s))
