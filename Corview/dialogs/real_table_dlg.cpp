@@ -151,8 +151,10 @@ void CEditRealDlg::FitVisibleRows() {
     // Labelled rows: all of them, up to 10; numbered rows: the maximum when
     // it is below 10, else 10 (more rows scroll).
     int shown = 10;
-    if (!m_numbered) shown = std::clamp(m_grid->rowCount(), 1, 10);
-    else if (m_maxRows >= 1 && m_maxRows <= 9) shown = m_maxRows;
+    if (!m_numbered)
+        shown = std::clamp(m_grid->rowCount(), 1, 10);
+    else if (m_maxRows >= 1 && m_maxRows <= 9)
+        shown = m_maxRows;
     m_grid->setFixedHeight(shown * m_grid->verticalHeader()->defaultSectionSize() + 2 * m_grid->frameWidth());
     resize(300, sizeHint().height());
 }

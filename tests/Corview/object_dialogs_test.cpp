@@ -2317,7 +2317,8 @@ TEST_F(ObjectDialogsTest, RealTableStopsInsertingAtItsMaximumRowCount) {
                              "OffsetSurf os 1 3 8x4 8x4 0 / s { 0.1 0.2 0.3 0.4 } ;\nEndModel;\n");
     ASSERT_NE(doc, nullptr);
     std::vector<RealRow> rows;
-    for (int i = 1; i <= 5; ++i) rows.push_back({QString::number(i), true});
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back({QString::number(i), true});
     CEditRealDlg dlg(Obj("kn"), QStringLiteral("Knots"), rows);
     dlg.SetMaximumRows(5);
     dlg.show();

@@ -14,8 +14,8 @@
 #include "kxkernel/clearance.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
-#include "kxkernel/evaluation.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/sda.h"
 #include "kxkernel/vecmath.h"
@@ -71,10 +71,9 @@ int Reader::boundedPlane(Entity &e, long ptr) {
         if (div[0] < 1 || div[1] < 1) div[0] = 8, div[1] = 4;
         if (opt_) kx_SetObjectLayer(o, layer);
         kx_OBJ s = nullptr;
-        if (const int r = create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0] * div[1]) + "x1" +
-                                     " L:" + std::to_string(layer) + " / * " +
-                                     kx_GetObjectName(o) + " " + kx_GetObjectName(patch) + " " +
-                                     kx_GetObjectName(along) + " ;",
+        if (const int r = create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0] * div[1]) +
+                                     "x1 L:" + std::to_string(layer) + " / * " + kx_GetObjectName(o) +
+                                     " " + kx_GetObjectName(patch) + " " + kx_GetObjectName(along) + " ;",
                                  &s))
             return r;
         projected.push_back(s);

@@ -887,10 +887,10 @@ int Reader::revolution(Entity &e) {
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX : r;
     // Along the generatrix its own divisions; round the axis 8x4.
     kx_OBJ o = nullptr;
-    const int r =
-        create("RevSurf " + name("Rs") + " 1 3 " + divisionPair(gen) + " 8x4 0 / * " + kx_GetObjectName(gen) + " " +
-                   kx_GetObjectName(axis) + formatReal(sa * 180 / M_PI) + formatReal(ta * 180 / M_PI) + " ;",
-               &o);
+    const int r = create("RevSurf " + name("Rs") + " 1 3 " + divisionPair(gen) + " 8x4 0 / * " +
+                             kx_GetObjectName(gen) + " " + kx_GetObjectName(axis) +
+                             formatReal(sa * 180 / M_PI) + formatReal(ta * 180 / M_PI) + " ;",
+                         &o);
     if (o) e.results.push_back(o);
     return r;
 }
@@ -921,8 +921,8 @@ int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
     // Each direction has the divisions of its curve: the line's along u,
     // the directrix's along v.
     if (!r)
-        r = create("TranSurf " + name("Tr") + " 1 3 " + divisionPair(line) + " " + divisionPair(dir) + " 0 / " +
-                       kx_GetObjectName(line) + " " + kx_GetObjectName(dir) + " ;",
+        r = create("TranSurf " + name("Tr") + " 1 3 " + divisionPair(line) + " " + divisionPair(dir) +
+                       " 0 / " + kx_GetObjectName(line) + " " + kx_GetObjectName(dir) + " ;",
                    &o);
     if (o) e.results.push_back(o);
     return r;
@@ -1169,8 +1169,8 @@ int Reader::planeSides(const double *p00, const double *p10, const double *p01, 
     if (!r) r = line(a, b, &first);
     if (!r) r = line(a, c, &second);
     if (!r)
-        r = create("TranSurf " + name("Bp") + " 1 3 1x1 1x1 0" + layer + " / " + kx_GetObjectName(first) + " " +
-                       kx_GetObjectName(second) + " ;",
+        r = create("TranSurf " + name("Bp") + " 1 3 1x1 1x1 0" + layer + " / " + kx_GetObjectName(first) +
+                       " " + kx_GetObjectName(second) + " ;",
                    patch);
     return r;
 }

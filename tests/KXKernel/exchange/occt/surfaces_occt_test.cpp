@@ -9,13 +9,13 @@
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
-#include <GProp_GProps.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
@@ -473,10 +473,10 @@ TEST_F(SurfacesOcct, BoundedPlaneWeImportWritesBackAsItsFace) {
     for (int form : {1, -1}) {
         kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
         kx_SetModelUnits(in, 7);
-        const std::string src =
-            dir.write("plane108.igs", kxtest::igesFile({{108, "108,0.,0.,1.,3.,3,0.,0.,0.,0.;", "00000000", form},
-                                                        {126, square, "00010000"}},
-                                                       "1H,,1H;,,,,,,,,,2,2HMM;"));
+        const std::string src = dir.write(
+            "plane108.igs", kxtest::igesFile({{108, "108,0.,0.,1.,3.,3,0.,0.,0.,0.;", "00000000", form},
+                                              {126, square, "00010000"}},
+                                             "1H,,1H;,,,,,,,,,2,2HMM;"));
         tagKX_IGES_IMPORT opt;
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
