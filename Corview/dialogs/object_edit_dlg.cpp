@@ -898,6 +898,9 @@ void CGenericEditDlg::AskRealList(const Line &l) {
     // A list of reals is edited as a table that becomes the whole list.
     CEditRealDlg table(m_object, l.label,
                        ReadRealRows(m_object, l.index, -1, Decimals(KindLetter(l.code), m_places)), {}, this);
+    // An offset surface takes one offset or one at each corner: never more
+    // than four.
+    if (kx_GetObjectType(m_object) == KX_TYPE_OFFSETSURF) table.SetMaximumRows(4);
     // A relabel's ends at 0 and 1 stay where they are.
     if (kx_GetObjectType(m_object) == KX_TYPE_RELABEL) {
         const int n = table.Grid()->rowCount();

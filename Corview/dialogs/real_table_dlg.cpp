@@ -136,7 +136,27 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
     auto *all = new QVBoxLayout(this);
     all->addWidget(m_grid);
     all->addWidget(buttons);
-    resize(300, 320);
+    FitVisibleRows();
+}
+
+void CEditRealDlg::SetMaximumRows(int rows) {
+    m_maxRows = std::max(rows, 0);
+    FitVisibleRows();
+    EnableRowButtons();
+}
+
+bool CEditRealDlg::BelowMaximum() const { return m_maxRows <= 0 || m_grid->rowCount() < m_maxRows; }
+
+void CEditRealDlg::FitVisibleRows() {
+    // Labelled rows: all of them, up to 10; numbered rows: the maximum when
+    // it is below 10, else 10 (more rows scroll).
+    int shown = 10;
+    if (!m_numbered)
+        shown = std::clamp(m_grid->rowCount(), 1, 10);
+    else if (m_maxRows >= 1 && m_maxRows <= 9)
+        shown = m_maxRows;
+    m_grid->setFixedHeight(shown * m_grid->verticalHeader()->defaultSectionSize() + 2 * m_grid->frameWidth());
+    resize(300, sizeHint().height());
 }
 
 void CEditRealDlg::SetLengthPowers(std::vector<int> powers) {
@@ -171,8 +191,8 @@ void CEditRealDlg::InsertRow() {
     // A new row before the current one, halfway between its neighbours (0
     // before the first row).
     const int at = std::clamp(m_grid->currentRow(), 0, m_grid->rowCount());
-    // Nothing goes before a locked first row.
-    if (at == 0 && RowLocked(0)) return;
+    // Nothing goes before a locked first row, and nothing past the maximum.
+    if ((at == 0 && RowLocked(0)) || !BelowMaximum()) return;
     double value = 0.0;
     if (at > 0 && at < m_grid->rowCount()) {
         double before = 0.0, after = 0.0;
@@ -241,7 +261,7 @@ void CEditRealDlg::CheckEditedRow(int row) {
 void CEditRealDlg::EnableRowButtons() {
     const int row = m_grid->currentRow();
     if (m_delete) m_delete->setEnabled(m_grid->rowCount() > 1 && !RowLocked(row));
-    if (m_insert) m_insert->setEnabled(!(row <= 0 && RowLocked(0)));
+    if (m_insert) m_insert->setEnabled(!(row <= 0 && RowLocked(0)) && BelowMaximum());
 }
 
 bool CEditRealDlg::RowValue(int row, double &value) const {

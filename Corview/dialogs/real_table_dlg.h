@@ -36,6 +36,11 @@ public:
     // A row whose value is fixed by the type (the last end parameter value
     // of a poly type, a relabel's 0 and 1 ends): shown, not edited.
     void LockRow(int row);
+    // The most rows a numbered table may hold (0: no limit): Insert is off
+    // while the table holds that many, and the grid is no taller than
+    // that many rows.
+    void SetMaximumRows(int rows);
+    int MaximumRows() const { return m_maxRows; }
     // printf format of one double for the value column.
     void SetValueFormat(const QString &format) { m_valueFormat = format; }
     // The objects offered for a row: "type name" shown, the name carried.
@@ -58,6 +63,9 @@ private:
     // The row's number, or the current value of the object it names.
     bool RowValue(int row, double &value) const;
     void EnableRowButtons();
+    // The grid's height: the rows it shows at once.
+    void FitVisibleRows();
+    bool BelowMaximum() const;
     bool RowLocked(int row) const;
 
     kx_OBJ m_object;
@@ -72,4 +80,5 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     int m_nextEditRow = -1;
+    int m_maxRows = 0;
 };

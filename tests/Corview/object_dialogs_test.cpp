@@ -2304,6 +2304,79 @@ TEST_F(ObjectDialogsTest, RealTableInsertsMeansAndKeepsOneRow) {
     labelled.reject();
 }
 
+// A numbered table with a maximum row count is no taller than that many
+// rows, and Insert is off whenever it holds that many: at opening, after
+// an Insert, on a move to another row; a Delete turns it on again. An
+// offset surface (one offset, or one at each corner) opens its offsets with
+// a maximum of four.
+TEST_F(ObjectDialogsTest, RealTableStopsInsertingAtItsMaximumRowCount) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nKnotList kn / { 1 2 3 4 5 } ;\n"
+                             "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+                             "AbsPoint c 12 1 / 10 4 0 ;\nAbsPoint d 12 1 / 0 4 2 ;\n"
+                             "BSurf s 1 1 8x2 8x2 0 / 1 1 2 { a b d c } ;\n"
+                             "OffsetSurf os 1 3 8x4 8x4 0 / s { 0.1 0.2 0.3 0.4 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    std::vector<RealRow> rows;
+    for (int i = 1; i <= 5; ++i)
+        rows.push_back({QString::number(i), true});
+    CEditRealDlg dlg(Obj("kn"), QStringLiteral("Knots"), rows);
+    dlg.SetMaximumRows(5);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
+    QTableWidget *grid = dlg.Grid();
+    QPushButton *insert = Button(&dlg, QStringLiteral("Insert"));
+    QPushButton *remove = Button(&dlg, QStringLiteral("Delete"));
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(remove, nullptr);
+    // Five rows fit the grid, a sixth would not.
+    EXPECT_EQ(grid->viewport()->height() / grid->rowHeight(0), 5);
+    EXPECT_FALSE(insert->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    const auto clickRow = [grid](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    clickRow(2);
+    ASSERT_EQ(grid->currentRow(), 2);
+    EXPECT_FALSE(insert->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(grid->rowCount(), 4);
+    EXPECT_TRUE(insert->isEnabled());
+    clickRow(0);
+    EXPECT_TRUE(insert->isEnabled());
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_EQ(grid->rowCount(), 5);
+    EXPECT_FALSE(insert->isEnabled());
+    // Asked directly, the table still keeps to its maximum.
+    dlg.InsertRow();
+    EXPECT_EQ(grid->rowCount(), 5);
+    EXPECT_EQ(grid->viewport()->height() / grid->rowHeight(0), 5);
+    dlg.reject();
+
+    // Through the object dialog: the offsets of an offset surface.
+    doc->Selection() = HandleList{Obj("os")};
+    bool seen = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Offsets ("))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(table, nullptr);
+            seen = true;
+            EXPECT_EQ(table->MaximumRows(), 4);
+            EXPECT_EQ(table->Grid()->rowCount(), 4);
+            QPushButton *more = Button(table, QStringLiteral("Insert"));
+            ASSERT_NE(more, nullptr);
+            EXPECT_FALSE(more->isEnabled());
+            table->reject();
+        });
+        QTest::mouseClick(Button(d, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        d->reject();
+    });
+    EXPECT_TRUE(seen);
+}
+
 } // namespace
 
 namespace {

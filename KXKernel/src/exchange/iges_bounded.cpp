@@ -1,6 +1,6 @@
 // IGES reader, bounded surfaces: a Plane (108) with a bounding curve, and
 // the Bounded Surface (143) with its Boundaries (141). A plane has no
-// parameters of its own, so its curves bound a bilinear patch laid over
+// parameters of its own, so its curves bound a plane patch laid over
 // them; on any other base each boundary gives its snakes (parameter-space
 // curves on the surface, or model-space curves projected onto it), which
 // are joined into a loop.
@@ -10,41 +10,162 @@
 #include <vector>
 
 #include "exchange/iges_reader.h"
+#include "kxkernel/access.h"
+#include "kxkernel/clearance.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
+#include "kxkernel/sda.h"
+#include "kxkernel/vecmath.h"
 
 namespace kxi {
 
 // A plane bounded by the curve at pointer ptr: form 1 keeps the inside of
-// the curve; forms 0 and -1 make a hole of it in the plane patch.
+// the curve; forms 0 and -1 make a hole of it in the plane patch. The curve
+// is made as it is and projected onto a plane patch laid over it, along
+// the plane's normal, so that the trim follows the curve when it is
+// edited.
 int Reader::boundedPlane(Entity &e, long ptr) {
     Entity *c = nullptr;
     if (entityAt(ptr, &c) || c == &e) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
     const int t = c->type;
     if (!(t == 100 || t == 102 || t == 110 || t == 126)) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
+    double coef[4];
+    for (int i = 0; i < 4; ++i)
+        if (!real(e, size_t(i), &coef[i])) return KX_ERR_IGES_BAD_REAL;
+    Matrix pm;
+    if (const int r = matrixOf(e, &pm, 0)) return r;
+    // The plane's normal and a point of it in model space.
+    double n[3], at[3] = {0, 0, 0}, p[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = pm.r[i][0] * coef[0] + pm.r[i][1] * coef[1] + pm.r[i][2] * coef[2];
+    const int axis = coef[2] != 0 ? 2 : coef[1] != 0 ? 1 : coef[0] != 0 ? 0 : -1;
+    if (axis < 0) return KX_ERR_IGES_BAD_PLANE_EQUATION;
+    at[axis] = coef[3] / coef[axis] * g_.unitFactor;
+    pm.apply(at, p);
+    c->hasParent = true;
+    if (const int r = translate(*c)) return r;
+    const std::vector<kx_OBJ> curves = c->results;
+    if (curves.empty()) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
+    for (kx_OBJ o : curves)
+        if (kx_GetObjectClass(o) != KX_CLASS_CURVE) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
+    const int layer = opt_ ? opt_->layers[1] : 0;
     kx_OBJ patch = nullptr;
-    std::vector<kx_OBJ> snakes;
-    if (const int r = planeTrims(e, {c}, &patch, snakes)) return r;
-    if (opt_) kx_SetObjectLayer(patch, opt_->layers[1]);
-    if (e.form != 1) {
-        // The hole is an inner loop: the patch's four edges bound it.
-        std::vector<kx_OBJ> edges;
-        const int layer = opt_ ? opt_->layers[1] : 0;
-        for (int k = 1; k <= 4; ++k) {
-            kx_OBJ s = nullptr;
-            if (const int r = create("EdgeSnake " + name("Es") + " 1 1 8x4 L:" + std::to_string(layer) +
-                                         " / * " + std::to_string(k) + " " + kx_GetObjectName(patch) + " ;",
-                                     &s))
-                return r;
-            edges.push_back(s);
-        }
-        snakes.insert(snakes.begin(), edges.begin(), edges.end());
+    if (const int r = boundedPlaneOfCurves(curves, p, n, &patch)) return r;
+    // The direction of projection: the plane's normal, as one of the
+    // system's planes when it lies along an axis.
+    kx_OBJ along = nullptr;
+    if (const int r = projectionPlane(n, &along)) return r;
+    if (opt_ && !kx_IsSystemObject(along)) kx_SetObjectLayer(along, layer);
+    // Each snake is tabulated at the points of its curve's table, all of
+    // them divisions: the trim's triangles are sized from the divisions of
+    // its boundary, so that a hole keeps its outline in a patch many times
+    // its size.
+    std::vector<kx_OBJ> projected;
+    for (kx_OBJ o : curves) {
+        int32_t div[4] = {8, 4, 0, 0};
+        int count = 0;
+        kx_GetObjectDivisions(o, div, &count);
+        if (div[0] < 1 || div[1] < 1) div[0] = 8, div[1] = 4;
+        if (opt_) kx_SetObjectLayer(o, layer);
+        kx_OBJ s = nullptr;
+        if (const int r = create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0] * div[1]) +
+                                     "x1 L:" + std::to_string(layer) + " / * " + kx_GetObjectName(o) +
+                                     " " + kx_GetObjectName(patch) + " " + kx_GetObjectName(along) + " ;",
+                                 &s))
+            return r;
+        projected.push_back(s);
     }
+    if (const int r = fixLoopOrder(projected, g_.minResolution)) return r;
+    std::vector<kx_OBJ> snakes;
+    if (e.form != 1) {
+        // The hole is an inner loop: the patch's edges bound it.
+        std::vector<kx_OBJ> edges;
+        if (const int r = edgeSnakes(patch, edges)) return r;
+        for (kx_OBJ s : edges) {
+            bool keep = true;
+            if (const int r = usefulTrimSnake(s, &keep)) return r;
+            if (keep) snakes.push_back(s);
+        }
+    }
+    if (const int r = filterTrimSnakes(projected)) return r;
+    snakes.insert(snakes.end(), projected.begin(), projected.end());
     kx_OBJ o = nullptr;
     const int r = makeTrimSurf(patch, snakes, "Ts", &o);
     if (o) e.results.push_back(o);
+    return r;
+}
+
+// A plane patch at the point p normal to n over the box of the curves: the
+// box's corners projected onto the plane give a range along each of two
+// directions in it, and each range is widened at both ends by the larger
+// of the two.
+int Reader::boundedPlaneOfCurves(const std::vector<kx_OBJ> &curves, const double *p, const double *normal,
+                                 kx_OBJ *patch) {
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : curves) {
+        kx_ForceValidTable(o);
+        kx_AppendToSDAH(&list, o);
+    }
+    BBox box;
+    kx_GetCombinedBBox(&list, &box);
+    kx_RedimSDAH(&list, 0);
+    if (!box.valid) return KX_ERR_IGES_BAD_PLANE_EQUATION;
+    const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (!(len > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
+    const double n[3] = {normal[0] / len, normal[1] / len, normal[2] / len};
+    double u[3] = {1, 0, 0};
+    if (n[0] != 0) {
+        u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
+        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (double &x : u)
+            x /= l;
+    }
+    const double w[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int k = 0; k < 8; ++k) {
+        const double q[3] = {(k & 1) ? box.max[0] : box.min[0], (k & 2) ? box.max[1] : box.min[1],
+                             (k & 4) ? box.max[2] : box.min[2]};
+        double f[3];
+        kx_PrjPtNormalToPl(q, p, n, f);
+        const double d[3] = {f[0] - p[0], f[1] - p[1], f[2] - p[2]};
+        const double a = d[0] * u[0] + d[1] * u[1] + d[2] * u[2], b = d[0] * w[0] + d[1] * w[1] + d[2] * w[2];
+        lo[0] = std::min(lo[0], a), hi[0] = std::max(hi[0], a);
+        lo[1] = std::min(lo[1], b), hi[1] = std::max(hi[1], b);
+    }
+    const double grow = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (!(grow > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
+    for (int k = 0; k < 2; ++k)
+        lo[k] -= grow, hi[k] += grow;
+    double p00[3], p10[3], p01[3];
+    for (int k = 0; k < 3; ++k) {
+        p00[k] = p[k] + lo[0] * u[k] + lo[1] * w[k];
+        p10[k] = p[k] + hi[0] * u[k] + lo[1] * w[k];
+        p01[k] = p[k] + lo[0] * u[k] + hi[1] * w[k];
+    }
+    return planeSides(p00, p10, p01, patch);
+}
+
+// The plane that gives a projection its direction, normal to n: the
+// system's plane when n lies exactly along an axis, else a plane through
+// the origin made of two points.
+int Reader::projectionPlane(const double *n, kx_OBJ *out) {
+    if (n[0] == 1 && n[1] == 0 && n[2] == 0) return *out = kx_PLANEX0OBJECT, 0;
+    if (n[0] == 0 && n[1] == 1 && n[2] == 0) return *out = kx_PLANEY0OBJECT, 0;
+    if (n[0] == 0 && n[1] == 0 && n[2] == 1) return *out = kx_PLANEZ0OBJECT, 0;
+    const std::string layer = " L:" + std::to_string(opt_ ? opt_->layers[1] : 0);
+    kx_OBJ a = nullptr, b = nullptr;
+    int r = create("AbsPoint " + name("Pt") + " 1 1" + layer + " / 0 0 0 ;", &a);
+    if (!r)
+        r = create("AbsPoint " + name("Pt") + " 1 1" + layer + " /" + formatReal(n[0]) + formatReal(n[1]) +
+                       formatReal(n[2]) + " ;",
+                   &b);
+    if (!r)
+        r = create("Plane2 " + name("Pl") + " 1 1 / " + std::string(kx_GetObjectName(a)) + " " +
+                       kx_GetObjectName(b) + " ;",
+                   out);
     return r;
 }
 

@@ -790,6 +790,16 @@ int Reader::curveOf(Entity &parent, size_t i, kx_OBJ *out) {
     return 0;
 }
 
+// A curve's first division pair as a record writes it ("8x4" when the
+// curve has none).
+static std::string divisionPair(kx_OBJ curve) {
+    int32_t div[4] = {8, 4, 0, 0};
+    int count = 0;
+    kx_GetObjectDivisions(curve, div, &count);
+    if (div[0] < 1 || div[1] < 1) div[0] = 8, div[1] = 4;
+    return std::to_string(div[0]) + "x" + std::to_string(div[1]);
+}
+
 int Reader::plane(Entity &e, const Matrix &m) {
     if (e.form < -1 || e.form > 1) return KX_ERR_IGES_PLANE_108_FORM;
     double c[4];
@@ -875,11 +885,12 @@ int Reader::revolution(Entity &e) {
     if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     if (const int r = curveOf(e, 1, &gen))
         return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX : r;
+    // Along the generatrix its own divisions; round the axis 8x4.
     kx_OBJ o = nullptr;
-    const int r =
-        create("RevSurf " + name("Rs") + " 1 3 8x4 8x4 0 / * " + kx_GetObjectName(gen) + " " +
-                   kx_GetObjectName(axis) + formatReal(sa * 180 / M_PI) + formatReal(ta * 180 / M_PI) + " ;",
-               &o);
+    const int r = create("RevSurf " + name("Rs") + " 1 3 " + divisionPair(gen) + " 8x4 0 / * " +
+                             kx_GetObjectName(gen) + " " + kx_GetObjectName(axis) +
+                             formatReal(sa * 180 / M_PI) + formatReal(ta * 180 / M_PI) + " ;",
+                         &o);
     if (o) e.results.push_back(o);
     return r;
 }
@@ -907,9 +918,11 @@ int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
         r = create("Line " + name("DirX") + " 1 1 1x1 L:" + layer + " / * " + kx_GetObjectName(a) + " " +
                        kx_GetObjectName(b) + " ;",
                    &line);
+    // Each direction has the divisions of its curve: the line's along u,
+    // the directrix's along v.
     if (!r)
-        r = create("TranSurf " + name("Tr") + " 1 3 8x4 8x4 0 / " + kx_GetObjectName(line) + " " +
-                       kx_GetObjectName(dir) + " ;",
+        r = create("TranSurf " + name("Tr") + " 1 3 " + divisionPair(line) + " " + divisionPair(dir) +
+                       " 0 / " + kx_GetObjectName(line) + " " + kx_GetObjectName(dir) + " ;",
                    &o);
     if (o) e.results.push_back(o);
     return r;
@@ -1085,9 +1098,9 @@ int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OB
     return planePatch(n, pieces, patch, snakes);
 }
 
-// A bilinear NURB patch in the plane normal to the unit vector n over
-// the box of the pieces (widened on every side by its size), and the
-// pieces mapped onto it as snakes.
+// A plane patch in the plane normal to the unit vector n over the box of
+// the pieces (widened on every side by its size), and the pieces mapped
+// onto it as snakes.
 int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ *patch,
                        std::vector<kx_OBJ> &snakes) {
     if (pieces.empty()) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
@@ -1113,17 +1126,14 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
     if (!(grow > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     for (int k = 0; k < 2; ++k)
         lo[k] -= grow, hi[k] += grow;
-    // The corners (lo, lo), (hi, lo), (lo, hi), (hi, hi): u varies fastest.
-    std::vector<double> corners;
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-            const double a = i == 0 ? lo[0] : hi[0], b = j == 0 ? lo[1] : hi[1];
-            for (int k = 0; k < 3; ++k)
-                corners.push_back(o[k] + a * u[k] + b * w[k]);
-        }
-    const std::vector<double> bilinear = {0, 0, 1, 1};
-    if (const int r = nurbSurfaceRecord("Bp", 1, 1, bilinear, bilinear, corners, {}, patch)) return r;
-    if (opt_) kx_SetObjectLayer(*patch, opt_->layers[1]);
+    // The corners (lo, lo), (hi, lo) and (lo, hi).
+    double p00[3], p10[3], p01[3];
+    for (int k = 0; k < 3; ++k) {
+        p00[k] = o[k] + lo[0] * u[k] + lo[1] * w[k];
+        p10[k] = o[k] + hi[0] * u[k] + lo[1] * w[k];
+        p01[k] = o[k] + lo[0] * u[k] + hi[1] * w[k];
+    }
+    if (const int r = planeSides(p00, p10, p01, patch)) return r;
     const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
     const double origin[3] = {o[0], o[1], o[2]};
     auto map = [&](const double *p, double *uv) {
@@ -1134,6 +1144,35 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
     for (const Piece &pc : pieces)
         if (const int r = pieceSnake(pc, *patch, map, snakes)) return r;
     return 0;
+}
+
+// A plane patch as the translation surface of two lines from its corner
+// p00, the first to p10 (its u), the second to p01 (its v): S(u, v) =
+// p00 + u (p10 - p00) + v (p01 - p00). The patch, its lines and their
+// points lie on the support layer.
+int Reader::planeSides(const double *p00, const double *p10, const double *p01, kx_OBJ *patch) {
+    const std::string layer = " L:" + std::to_string(opt_ ? opt_->layers[1] : 0);
+    auto point = [&](const double *p, kx_OBJ *out) {
+        return create("AbsPoint " + name("Pt") + " 1 1" + layer + " /" + formatReal(p[0]) + formatReal(p[1]) +
+                          formatReal(p[2]) + " ;",
+                      out);
+    };
+    auto line = [&](kx_OBJ a, kx_OBJ b, kx_OBJ *out) {
+        return create("Line " + name("Ln") + " 1 1 1x1" + layer + " / * " + kx_GetObjectName(a) + " " +
+                          kx_GetObjectName(b) + " ;",
+                      out);
+    };
+    kx_OBJ a = nullptr, b = nullptr, c = nullptr, first = nullptr, second = nullptr;
+    int r = point(p00, &a);
+    if (!r) r = point(p10, &b);
+    if (!r) r = point(p01, &c);
+    if (!r) r = line(a, b, &first);
+    if (!r) r = line(a, c, &second);
+    if (!r)
+        r = create("TranSurf " + name("Bp") + " 1 3 1x1 1x1 0" + layer + " / " + kx_GetObjectName(first) +
+                       " " + kx_GetObjectName(second) + " ;",
+                   patch);
+    return r;
 }
 
 // Snakes on base from parameter-space pieces of a B-spline surface

@@ -216,6 +216,10 @@ private:
                       std::vector<kx_OBJ> &snakes);
     int planePatch(const double *normal, const std::vector<Piece> &pieces, kx_OBJ *patch,
                    std::vector<kx_OBJ> &snakes);
+    int planeSides(const double *p00, const double *p10, const double *p01, kx_OBJ *patch);
+    int boundedPlaneOfCurves(const std::vector<kx_OBJ> &curves, const double *p, const double *normal,
+                             kx_OBJ *patch);
+    int projectionPlane(const double *normal, kx_OBJ *out);
     int makeTrimSurf(kx_OBJ base, const std::vector<kx_OBJ> &snakes, const char *prefix, kx_OBJ *out);
     // Boundary representations: solids, shells, faces, loops and edges.
     int brepSolid(Entity &e);

@@ -208,6 +208,10 @@ int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *out) {
     kx_MODEL m = nullptr;
     const int ok = kx_ReadModel(&reader, hostRef, &m);
     const bool closed = std::fclose(f) == 0;
+    // The model knows the file it came from, so that its title (the file's
+    // base name) heads what the kernel writes of it; the program's open
+    // sets the same name again once it has kept the model.
+    if (m) kx_SetModelFilename(m, path);
     if (out)
         *out = m;
     else if (m)

@@ -347,6 +347,59 @@ int curveForm(kx_OBJ o, double tol, NURBCurve *f) {
     return 0;
 }
 
+// A curve projected along one direction (a plane's normal, or the normal
+// of the host itself) onto a flat parallelogram host, as the host
+// evaluates it in closed form: (u, v) is an affine map of the curve's
+// point, so the curve's exact form with each control point mapped (the
+// weights kept) is the snake's.
+int projectionOnParallelogramForm(kx_OBJ o, double tol, NURBCurve *f) {
+    kx_OBJ curve = support(o, 1), host = support(o, 2), target = support(o, 3);
+    if (!realObject(curve) || !realObject(host) || kx_GetObjectClass(host) != KX_CLASS_SURFACE ||
+        !kx_ForceValidTable(host))
+        return 0;
+    double fr[4][3];
+    if (!kx_IsSurfParallelogram(host, 1e-12 * kx_GetObjectSize(host), fr)) return 0;
+    const double *Q = fr[0], *e1 = fr[1], *e2 = fr[2];
+    double d[3];
+    if (target == host) {
+        d[0] = e1[1] * e2[2] - e1[2] * e2[1], d[1] = e1[2] * e2[0] - e1[0] * e2[2],
+        d[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    } else {
+        const int cls = target && target != kx_DEFAULTOBJECT ? kx_GetObjectClass(target) : KX_CLASS_POINT;
+        if (!(cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME ||
+              (target && kx_IsSystemObject(target) && target != kx_DEFAULTOBJECT)))
+            return 0;
+        double O[3];
+        if (!kx_EvalPlane(target, O, d)) return 0;
+    }
+    // Q + u e1 + v e2 = P + s d, solved by Cramer's rule.
+    auto cross = [](const double *a, const double *b, double *c) {
+        c[0] = a[1] * b[2] - a[2] * b[1], c[1] = a[2] * b[0] - a[0] * b[2], c[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    auto dot = [](const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    double e2d[3], de1[3];
+    cross(e2, d, e2d);
+    cross(d, e1, de1);
+    const double det = dot(e1, e2d);
+    if (!(std::fabs(det) > 1e-12 * std::sqrt(dot(e1, e1) * dot(e2, e2) * dot(d, d)))) return 0;
+    Curve c;
+    if (!kx_IsCurveNURBExact(curve, tol, &c.c) || c.c.dim != 3) return 0;
+    kx_DeallocateNURBCurve(f);
+    kx_InitNURBCurve(f, c.c.order, c.c.nv, 2);
+    for (int i = 1; i <= c.c.order + c.c.nv; ++i)
+        kx::A1(&f->knots, i) = kx::A1(&c.c.knots, i);
+    for (int i = 1; i <= c.c.nv; ++i) {
+        const double r[3] = {kx::A2(&c.c.ctrlPts, i, 1) - Q[0], kx::A2(&c.c.ctrlPts, i, 2) - Q[1],
+                             kx::A2(&c.c.ctrlPts, i, 3) - Q[2]};
+        kx::A2(&f->ctrlPts, i, 1) = dot(r, e2d) / det;
+        kx::A2(&f->ctrlPts, i, 2) = dot(r, de1) / det;
+        kx::A1(&f->weights, i) = kx::A1(&c.c.weights, i);
+    }
+    f->unif_wts = c.c.unif_wts;
+    f->unif_knots = c.c.unif_knots;
+    return 1;
+}
+
 int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
     if (kx_GetObjectClass(o) != KX_CLASS_CURVE || !isSnake(o)) {
         kx_OBJ host = nullptr;
@@ -439,6 +492,8 @@ int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
             lineForm(f, a, b, 2);
         return 1;
     }
+    case KX_TYPE_PROJSNAKE:
+        return projectionOnParallelogramForm(o, tol, f);
     case KX_TYPE_TABSNAKE: {
         if (underEvaluation(o) || !kx_ForceValidTable(o)) return 0;
         int32_t dv[4] = {0, 0, 0, 0};

@@ -251,6 +251,28 @@ TEST_F(DxfExport, FramesOfR12AndR2000) {
     EXPECT_EQ(c.text(), "");
 }
 
+// A model read from a file by the kernel alone is named by that file: the
+// export's heading gives its base name, not an empty one.
+TEST_F(DxfExport, ModelLoadedFromAFileIsNamedByItInTheHeading) {
+    kxtest::ScratchDir dir;
+    const std::string path = dir.write("Hull.lines.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                                                         "AbsPoint p 1 1 / 1 2 3 ;\nEndModel;\n");
+    kx_MODEL loaded = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &loaded), 0);
+    ASSERT_NE(loaded, nullptr);
+    char title[260];
+    EXPECT_EQ(kx_GetModelTitle(loaded, title), 4);
+    EXPECT_STREQ(title, "HULL");
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, kx_GetObjectFromName(loaded, "p"));
+    Capture c;
+    EXPECT_EQ(kx_WriteDXFofList(c.f(), &list, 65535, 2, 0, 0, 3, 0), 0);
+    kx_RedimSDAH(&list, 0);
+    kx_DestroyModel(loaded);
+    const std::string t = c.text();
+    EXPECT_NE(t.find("999\nModel file was: HULL.VZ2\n"), std::string::npos) << t.substr(0, 200);
+}
+
 TEST_F(DxfExport, LayerOptionsAndTheLayerNameFix) {
     make("AbsPoint p1 1 1 L:3 / 1 2 3 ;");
     kx_SetLayerName(model, 3, "deck 2/b");

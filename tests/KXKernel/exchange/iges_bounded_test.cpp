@@ -148,8 +148,65 @@ TEST_F(IgesBounded, PlaneBoundedByACircleKeepsItsInsideOrItsHole) {
         // The triangulation's chords cut the circle short by a few per cent.
         const double expect = form == 1 ? pi * r * r : 36 * r * r - pi * r * r;
         EXPECT_NEAR(area, expect, 0.05 * pi * r * r) << form;
-        // The patch under it is hidden, and no stray arc is left.
-        EXPECT_TRUE(ofType(KX_TYPE_ARC).empty());
+        // The circle is kept out of sight with the patch, as the support of
+        // the trim.
+        const auto arcs = ofType(KX_TYPE_ARC);
+        ASSERT_EQ(arcs.size(), 1u);
+        EXPECT_EQ(kx_GetObjectLayer(arcs[0]), 253);
+    }
+}
+
+// A square 2 by 2 at z = 1 (a closed polyline of degree 1) bounds a plane.
+// The patch is the translation surface of two lines; the trim is the
+// square projected along the plane's normal (the system's plane z = 0 for
+// a unit normal on the axis, a plane of two points for any other), so it
+// follows the square when a corner of it moves.
+TEST_F(IgesBounded, PlaneBoundedByACurveFollowsTheCurve) {
+    const char *square = "126,4,1,1,1,1,0,0.,0.,1.,2.,3.,4.,4.,1.,1.,1.,1.,1.,"
+                         "0.,0.,1.,2.,0.,1.,2.,2.,1.,0.,2.,1.,0.,0.,1.,0.,4.,0.,0.,1.;";
+    struct Case {
+        const char *plane;
+        bool systemPlane;
+    } cases[] = {{"108,0.,0.,1.,1.,3,0.,0.,0.,0.;", true}, {"108,0.,0.,2.,2.,3,0.,0.,0.,0.;", false}};
+    for (const Case &c : cases) {
+        kx_DestroyModel(model);
+        model = kx_CreateModel("Vesmar", nullptr);
+        errors.clear();
+        ASSERT_EQ(read({{108, c.plane, "00000000", 1}, {126, square, "00010000"}}), 0);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        const auto trims = ofType(KX_TYPE_TRIMSURF);
+        ASSERT_EQ(trims.size(), 1u) << c.plane;
+        kx_OBJ patch = kx_GetTrimSurfBaseSurf(trims[0]);
+        ASSERT_EQ(kx_GetObjectType(patch), KX_TYPE_TRANSURF) << c.plane;
+        for (int i = 0; i < 2; ++i) {
+            kx_OBJ side = nullptr;
+            ASSERT_EQ(kx_GetObjectSup(patch, i, &side), 0);
+            EXPECT_EQ(kx_GetObjectType(side), KX_TYPE_LINE);
+        }
+        const auto snakes = ofType(KX_TYPE_PROJSNAKE);
+        ASSERT_EQ(snakes.size(), 1u) << c.plane;
+        kx_OBJ curve = nullptr, along = nullptr;
+        // Its supports: the relabel, the curve, the patch, the plane.
+        ASSERT_EQ(kx_GetObjectSup(snakes[0], 1, &curve), 0);
+        ASSERT_EQ(kx_GetObjectSup(snakes[0], 3, &along), 0);
+        EXPECT_EQ(kx_GetObjectType(curve), KX_TYPE_NURBCURVE);
+        EXPECT_EQ(along == kx_PLANEZ0OBJECT, c.systemPlane) << c.plane;
+        EXPECT_EQ(ofType(KX_TYPE_PLANE2).size(), c.systemPlane ? 0u : 1u) << c.plane;
+        double off = 0;
+        EXPECT_NEAR(trimArea(trims[0], 1, &off), 4, 1e-9) << c.plane;
+        EXPECT_LT(off, 1e-12);
+        // The corner (2, 2) moved to (2, 3): the trim becomes the
+        // quadrilateral (0, 0) (2, 0) (2, 3) (0, 2), of area 5.
+        kx_OBJ corner = nullptr;
+        for (kx_OBJ p : ofType(KX_TYPE_ABSPOINT)) {
+            double x = 0, y = 0, z = 0;
+            kx_GetObjectReal(p, 0, &x), kx_GetObjectReal(p, 1, &y), kx_GetObjectReal(p, 2, &z);
+            if (x == 2 && y == 2 && z == 1) corner = p;
+        }
+        ASSERT_NE(corner, nullptr);
+        ASSERT_EQ(kx_SetObjectReal(corner, 1, 3.0), 0);
+        kx_InvalidateObjectAndDependencies(corner);
+        EXPECT_NEAR(trimArea(trims[0], 1, &off), 5, 1e-9) << c.plane;
     }
 }
 
@@ -575,8 +632,12 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
             EXPECT_NEAR(trimArea(ofType(KX_TYPE_TRIMSURF)[0], 0, &off), 6.0, 1e-9);
             EXPECT_EQ(ofType(KX_TYPE_BREPSOLID).size(), 1u);
         }
-        // The edges' lines never become curves of their own.
-        EXPECT_TRUE(ofType(KX_TYPE_LINE).empty()) << c.loop;
+        // The edges' lines never become curves of their own: the only
+        // lines are the sides of a plane patch, on the support layer.
+        for (kx_OBJ l : ofType(KX_TYPE_LINE)) {
+            EXPECT_EQ(kx_GetObjectLayer(l), 253) << c.loop;
+            EXPECT_EQ(kx_NDependents(l), 1) << c.loop;
+        }
     }
 }
 

@@ -216,6 +216,47 @@ TEST_F(IgesSurfaces, SurfaceEntitiesOfOtherSystemsBecomeTheirSurfaces) {
     }
 }
 
+// A surface of revolution is divided along its generatrix as the
+// generatrix is; a tabulated cylinder along its line and its directrix as
+// they are: a straight line in one span, 1x1, a polyline of two spans 2x1
+// (8x4 would be the default of a curved direction).
+TEST_F(IgesSurfaces, RevolvedAndTabulatedSurfacesTakeTheirCurvesDivisions) {
+    using kxtest::IgesEnt;
+    const std::string sub = "00010000";
+    struct Case {
+        const char *what;
+        std::vector<IgesEnt> ents;
+        int type;
+        int along[4]; // the expected pairs; 0 for a pair not the curves'
+    };
+    const std::vector<Case> cases = {
+        {"half turn of a line about the z axis",
+         {{110, "110,0.,0.,0.,0.,0.,1.;", sub},
+          {110, "110,1.,0.,0.,1.,0.,1.;", sub},
+          {120, "120,1,3,0.,3.141592653589793;"}},
+         KX_TYPE_REVSURF,
+         {1, 1, 0, 0}},
+        {"tabulated cylinder of a polyline",
+         {{126, "126,2,1,0,0,1,0,0.,0.,1.,2.,2.,1.,1.,1.,0.,0.,0.,1.,0.,0.,2.,0.,0.,0.,2.,0.,0.,1.;", sub},
+          {122, "122,1,0.,0.,2.;"}},
+         KX_TYPE_TRANSURF,
+         {1, 1, 2, 1}},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(read(kxtest::igesFile(c.ents), m), 0) << c.what;
+        const auto s = kxtest::objectsOfClass(m, KX_CLASS_SURFACE);
+        ASSERT_EQ(s.size(), 1u) << c.what;
+        ASSERT_EQ(kx_GetObjectType(s[0]), c.type) << c.what;
+        int32_t div[4] = {0, 0, 0, 0};
+        int n = 0;
+        kx_GetObjectDivisions(s[0], div, &n);
+        for (int k = 0; k < 4; ++k)
+            if (c.along[k]) EXPECT_EQ(div[k], c.along[k]) << c.what << " number " << k;
+        kx_DestroyModel(m);
+    }
+}
+
 // A ruled surface of direction flag 2 is reported (451) and read as flag 1:
 // its second rail reversed, so the rulings join (t, 0, 0) to (t, 1, t).
 TEST_F(IgesSurfaces, RuledSurfaceOfAnUnknownDirectionFlagReversesItsRail) {

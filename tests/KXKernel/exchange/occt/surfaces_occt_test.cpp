@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -458,6 +460,60 @@ TEST_F(SurfacesOcct, PlanarFacesOcctWritesImportAsTrimmedPlanes) {
         area += 0.5 * ab.Crossed(ac).Magnitude();
     }
     EXPECT_NEAR(area, 9.0, 1e-9 * 100);
+}
+
+// A plane bounded by a square 2 by 2 (108 with a closed polyline) that we
+// import and write back: the trim, the square projected onto the plane
+// patch, is written exactly, so OpenCASCADE reads one face of the
+// square's area (form 1), or of the patch less the square with two wires
+// (form -1), flat on the plane z = 3.
+TEST_F(SurfacesOcct, BoundedPlaneWeImportWritesBackAsItsFace) {
+    const char *square = "126,4,1,1,1,1,0,0.,0.,1.,2.,3.,4.,4.,1.,1.,1.,1.,1.,"
+                         "0.,0.,3.,2.,0.,3.,2.,2.,3.,0.,2.,3.,0.,0.,3.,0.,4.,0.,0.,1.;";
+    for (int form : {1, -1}) {
+        kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(in, 7);
+        const std::string src = dir.write(
+            "plane108.igs", kxtest::igesFile({{108, "108,0.,0.,1.,3.,3,0.,0.,0.,0.;", "00000000", form},
+                                              {126, square, "00010000"}},
+                                             "1H,,1H;,,,,,,,,,2,2HMM;"));
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        ASSERT_EQ(kx_ReadIges(src.c_str(), in, &opt), 0);
+        kx_OBJ trim = nullptr;
+        for (kx_OBJ o : kxtest::objectsOfClass(in, KX_CLASS_SURFACE))
+            if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trim = o;
+        ASSERT_NE(trim, nullptr) << form;
+        // The patch's area from its two sides.
+        double patch = 1;
+        for (int i = 0; i < 2; ++i) {
+            kx_OBJ side = nullptr;
+            double a[3], b[3];
+            ASSERT_EQ(kx_GetObjectSup(kx_GetTrimSurfBaseSurf(trim), i, &side), 0);
+            ASSERT_TRUE(kx_CurvePt(side, 0.0, a) && kx_CurvePt(side, 1.0, b));
+            patch *= std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+        }
+        const std::string back = dir.file("plane108_back.igs");
+        ASSERT_EQ(kxtest::writeIges(in, {kx_GetObjectName(trim)}, back, 1, 0), 1);
+        kx_DestroyModel(in);
+        IGESControl_Reader reader;
+        ASSERT_EQ(reader.ReadFile(back.c_str()), IFSelect_RetDone);
+        reader.TransferRoots();
+        std::vector<TopoDS_Face> faces;
+        for (int i = 1; i <= reader.NbShapes(); ++i)
+            for (TopExp_Explorer e(reader.Shape(i), TopAbs_FACE); e.More(); e.Next())
+                faces.push_back(TopoDS::Face(e.Current()));
+        ASSERT_EQ(faces.size(), 1u) << form;
+        int wires = 0;
+        for (TopExp_Explorer e(faces[0], TopAbs_WIRE); e.More(); e.Next())
+            ++wires;
+        EXPECT_EQ(wires, form == 1 ? 1 : 2);
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(faces[0], props);
+        EXPECT_NEAR(props.Mass(), form == 1 ? 4 : patch - 4, 1e-8) << form;
+        EXPECT_NEAR(props.CentreOfMass().Z(), 3, 1e-9) << form;
+    }
 }
 
 } // namespace
