@@ -1,0 +1,280 @@
+// One action, every road: what the menu, the command language and the
+// automation members all reach gives the same file and the same model
+// text, whichever road asked. The actions come from the program's own
+// tables: each File/Export 3D command of the command table with the verb
+// and the Model member of the same format, the component load and the
+// freeze of a fit. Each road runs on a fresh copy of one model; the files
+// are compared with the dates fixed and the output folder named alike,
+// and every mismatch is printed.
+#include "app/program_hosts.h"
+#include "automation/auto_objects.h"
+#include "commands/command_table.h"
+#include "dialogs/export_commands.h"
+#include "document/doc_template.h"
+#include "document/freeze_fit.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include "language/verb_table.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/kxkernel.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/strutil.h>
+#include <platform/file_dialog.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace pa = platform::automation;
+
+// The model every road starts from: the example hull (points, curves,
+// surfaces) with a fit of one of its stations.
+QByteArray StartModel() {
+    QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    const int end = text.lastIndexOf("EndModel;");
+    text.insert(end, "BFitCurve fit 1 1 16x1 / * 3 6 -4 st2 ;\n");
+    return text;
+}
+
+class RoadsSweep : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp(QStringLiteral("[Settings]\nSaveDialogs=yes\nWholeModelOutput=yes\n"));
+        kx_SetDateTimeStamp("15-Dec-2026  12:00:00");
+    }
+    void TearDown() override {
+        kx_SetDateTimeStamp(nullptr);
+        platform::SetFileDialogHook({});
+        CloseModel();
+        CorviewFixture::TearDown();
+    }
+    // A fresh copy of the start model, in a folder of the road's own under
+    // the same file name; the only open model.
+    CVzfDoc *OpenCopy(const QString &road) {
+        CloseModel();
+        QDir(dir.path()).mkpath(road);
+        const QString path = dir.filePath(road + QStringLiteral("/boat.vz2"));
+        EXPECT_TRUE(WriteAll(path, StartModel()));
+        doc = app->ModelTemplate()->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        folder = dir.filePath(road);
+        interp.SetCommandPath(folder);
+        return doc;
+    }
+    void CloseModel() {
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+            doc = nullptr;
+        }
+    }
+    // Presses OK on every modal dialog that opens until the scope ends.
+    struct AcceptDialogs {
+        QTimer timer;
+        AcceptDialogs() {
+            QObject::connect(&timer, &QTimer::timeout, [] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    QMetaObject::invokeMethod(d, "accept");
+            });
+            timer.start(0);
+        }
+    };
+    // The model's text as the kernel writes it.
+    QByteArray ModelText() {
+        const QString path = folder + QStringLiteral("/model.txt");
+        if (!kx_SaveModelToFile(QFile::encodeName(path).constData(), doc->Model(), 1, 0)) return "<not saved>";
+        return Normal(ReadAll(path));
+    }
+    // A file's bytes with the road's folder named alike.
+    QByteArray Normal(QByteArray bytes) const {
+        bytes.replace(QFile::encodeName(folder), "<folder>");
+        return bytes;
+    }
+    bool Verb(const QString &line) {
+        const int rc = interp.ExecuteCommand(line, true, CommandSource::CommandFile);
+        return rc == 0 && interp.LastOutcome().failure.isEmpty();
+    }
+    bool Member(const QString &member, const QVariantList &args) {
+        CProgramAutomationApp programApp(*app);
+        corview::automation::AutomationHost host(programApp);
+        corview::automation::CModelAuto model(host, doc);
+        QVariant result;
+        pa::Error e;
+        return model.Invoke(member.toLower(), pa::CallKind::Method, args, result, e) && !e.IsSet();
+    }
+    bool HasMember(const QString &member) {
+        CProgramAutomationApp programApp(*app);
+        corview::automation::AutomationHost host(programApp);
+        corview::automation::CModelAuto model(host, doc);
+        return model.Lookup(member.toLower()) != 0;
+    }
+
+    CVzfDoc *doc = nullptr;
+    QString folder;
+    CommandInterpreter interp;
+};
+
+// A road: runs the action on the open copy, writing file (when the action
+// writes one); false when the road refused.
+using RoadRun = std::function<bool(const QString &file)>;
+struct Road {
+    QString name;
+    RoadRun run;
+};
+struct Action {
+    QString name;
+    QString fileName; // empty: the action changes the model and writes no file
+    std::vector<Road> roads;
+};
+
+TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
+    std::vector<Action> actions;
+
+    // File/Export 3D: the command's format is the first word of its item;
+    // the verb File.Export3D.<format> and the member Export<format>File or
+    // Export3D<format>File are its other roads.
+    for (const CommandRow &row : CommandTable::Program().Rows()) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!name.startsWith(QStringLiteral("File/Export 3D/")) || row.id == 32971) continue; // POV needs a view
+        const QString format = name.section(QLatin1Char('/'), 2).section(QLatin1Char(' '), 0, 0);
+        Action a;
+        a.name = name;
+        a.fileName = QStringLiteral("out.") + format.toLower();
+        const int id = row.id;
+        a.roads.push_back({QStringLiteral("menu"), [this, id](const QString &file) {
+                               platform::SetFileDialogHook([file](const QString &, const QString &) { return file; });
+                               AcceptDialogs accept;
+                               return OnFileExport3D(*doc, id, nullptr) == 0;
+                           }});
+        const QString verb = QStringLiteral("File.Export3D.") + format;
+        if (LookupCommand(verb.toLatin1().constData(), nullptr, nullptr) > 0)
+            a.roads.push_back({QStringLiteral("verb"), [this, verb](const QString &file) {
+                                   return Verb(verb + QLatin1Char(' ') + file);
+                               }});
+        OpenCopy(QStringLiteral("probe"));
+        for (const QString &member : {QStringLiteral("Export%1File").arg(format),
+                                      QStringLiteral("Export3D%1File").arg(format)})
+            if (HasMember(member)) {
+                const bool dxf = format == QStringLiteral("DXF");
+                a.roads.push_back({QStringLiteral("automation"), [this, member, dxf](const QString &file) {
+                                       QVariantList args{file};
+                                       if (dxf)
+                                           args << QVariant::fromValue<qint16>(0) << false << false
+                                                << QVariant::fromValue<qint16>(0) << QVariant::fromValue<qint16>(0);
+                                       return Member(member, args);
+                                   }});
+            }
+        actions.push_back(a);
+    }
+
+    // File/Component/Load and LoadComponent: a component of the hull's
+    // stations, saved once, loaded into each copy with its points selected.
+    const QString component = dir.filePath(QStringLiteral("stations.VC2"));
+    {
+        OpenCopy(QStringLiteral("source"));
+        doc->ClearSelection();
+        for (const char *n : {"st0", "st1"})
+            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
+        platform::SetFileDialogHook([component](const QString &, const QString &) { return component; });
+        AcceptDialogs accept;
+        doc->OnComponentSave();
+        ASSERT_TRUE(QFile::exists(component)) << MessageTexts().join(QLatin1Char('|')).toStdString();
+        CloseModel();
+    }
+    actions.push_back(
+        {QStringLiteral("File/Component/Load"),
+         {},
+         {{QStringLiteral("menu"),
+           [this, component](const QString &) {
+               platform::SetFileDialogHook([component](const QString &, const QString &) { return component; });
+               AcceptDialogs accept;
+               const int before = doc->ChangeCounter();
+               doc->OnComponentLoad();
+               return doc->ChangeCounter() != before;
+           }},
+          {QStringLiteral("verb"), [this, component](const QString &) {
+               return Verb(QStringLiteral("LoadComponent ") + component + QStringLiteral(" *"));
+           }}}});
+
+    // Tools/Special/Freeze Fit and BFreeze of the fit, the menu's choices
+    // those of the verb (names from 1, existing points used).
+    actions.push_back({QStringLiteral("Tools/Special/Freeze Fit"),
+                       {},
+                       {{QStringLiteral("menu"),
+                         [this](const QString &) {
+                             doc->ClearSelection();
+                             doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "fit"));
+                             doc->SetFreezeChoices(1, true, 0);
+                             AcceptDialogs accept;
+                             return FreezeFit(*doc) == 1;
+                         }},
+                        {QStringLiteral("verb"), [this](const QString &) {
+                             return Verb(QStringLiteral("Select fit")) && Verb(QStringLiteral("BFreeze"));
+                         }}}});
+
+    // The rule, once: each road's file and model text equal the first
+    // road's.
+    QStringList mismatches;
+    int cases = 0;
+    for (const Action &a : actions) {
+        if (a.roads.size() < 2) continue;
+        QByteArray firstFile, firstModel;
+        QString firstRoad;
+        for (const Road &r : a.roads) {
+            ++cases;
+            OpenCopy(r.name);
+            messages.clear();
+            const QString file = a.fileName.isEmpty() ? QString() : folder + QLatin1Char('/') + a.fileName;
+            if (!r.run(file)) {
+                mismatches << QStringLiteral("%1 by %2: refused (%3)")
+                                  .arg(a.name, r.name, MessageTexts().join(QLatin1Char('|')));
+                continue;
+            }
+            const QByteArray written = file.isEmpty() ? QByteArray() : Normal(ReadAll(file));
+            const QByteArray model = ModelText();
+            if (firstRoad.isEmpty()) {
+                firstRoad = r.name;
+                firstFile = written;
+                firstModel = model;
+                continue;
+            }
+            auto firstDifference = [](const QByteArray &x, const QByteArray &y) {
+                const QList<QByteArray> lx = x.split('\n'), ly = y.split('\n');
+                for (qsizetype i = 0; i < std::max(lx.size(), ly.size()); ++i)
+                    if (lx.value(i) != ly.value(i))
+                        return QStringLiteral("line %1: '%2' / '%3'")
+                            .arg(i + 1)
+                            .arg(QString::fromLatin1(lx.value(i).left(100)), QString::fromLatin1(ly.value(i).left(100)));
+                return QString();
+            };
+            if (written != firstFile)
+                mismatches << QStringLiteral("%1: the file by %2 differs from the file by %3 at %4")
+                                  .arg(a.name, r.name, firstRoad, firstDifference(firstFile, written));
+            if (model != firstModel)
+                mismatches << QStringLiteral("%1: the model by %2 differs from the model by %3 at %4")
+                                  .arg(a.name, r.name, firstRoad, firstDifference(firstModel, model));
+        }
+    }
+    std::string table;
+    for (const Action &a : actions) {
+        table += "  " + a.name.toStdString() + ":";
+        for (const Road &r : a.roads)
+            table += " " + r.name.toStdString();
+        table += "\n";
+    }
+    std::printf("%zu actions, %d road runs:\n%s", actions.size(), cases, table.c_str());
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
