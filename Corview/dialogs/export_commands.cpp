@@ -8,6 +8,7 @@
 #include "document/doc_host.h"
 #include "document/export_stream.h"
 #include "document/iges_export.h"
+#include "language/language_host.h"
 #include "document/program_settings.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
@@ -266,7 +267,11 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
         }
         case kExportNBS:
             code = DocExport::CheckExportContent(doc, scope, 2);
-            if (code == 0) code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0, 3);
+            // The program's fix-up level, as the Model object's export
+            // writes it (~SetNURBFixup changes it).
+            if (code == 0)
+                code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0,
+                                            LanguageHost::Current() ? LanguageHost::Current()->NurbsFixup() : 3);
             break;
         case kExportPAT:
             code = DocExport::ExportPAT(doc, file, scope, symmetry, 0);

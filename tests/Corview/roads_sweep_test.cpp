@@ -103,15 +103,24 @@ protected:
     }
     bool Verb(const QString &line) {
         const int rc = interp.ExecuteCommand(line, true, CommandSource::CommandFile);
+        refusal = QStringLiteral("%1: %2").arg(rc).arg(interp.LastOutcome().failure);
         return rc == 0 && interp.LastOutcome().failure.isEmpty();
     }
-    bool Member(const QString &member, const QVariantList &args) {
+    // Sets the Model object's properties, then calls its member.
+    bool Member(const QString &member, const QVariantList &args, const std::map<QString, QVariant> &put = {}) {
         CProgramAutomationApp programApp(*app);
         corview::automation::AutomationHost host(programApp);
         corview::automation::CModelAuto model(host, doc);
         QVariant result;
         pa::Error e;
-        return model.Invoke(member.toLower(), pa::CallKind::Method, args, result, e) && !e.IsSet();
+        for (const auto &[name, value] : put)
+            if (!model.Invoke(name.toLower(), pa::CallKind::PropertyPut, {value}, result, e) || e.IsSet()) {
+                refusal = e.Text();
+                return false;
+            }
+        const bool ok = model.Invoke(member.toLower(), pa::CallKind::Method, args, result, e) && !e.IsSet();
+        if (!ok) refusal = e.Text();
+        return ok;
     }
     bool HasMember(const QString &member) {
         CProgramAutomationApp programApp(*app);
@@ -122,6 +131,7 @@ protected:
 
     CVzfDoc *doc = nullptr;
     QString folder;
+    QString refusal; // why the last road refused
     CommandInterpreter interp;
 };
 
@@ -140,6 +150,15 @@ struct Action {
 
 TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     std::vector<Action> actions;
+    // The options every road is given alike: the tolerance the menu's
+    // dialog offers, and a NURBS fix-up level other than the one at start.
+    OpenCopy(QStringLiteral("probe"));
+    const QString tolerance = QString::asprintf("%.*f", 2 * kx_GetModelPlaces(doc->Model()),
+                                                kx_GetModelSize(doc->Model()) * 5e-6);
+    ASSERT_TRUE(Verb(QStringLiteral("SetNURBFixup 1"))) << refusal.toStdString();
+    const std::map<QString, QString> verbOptions = {{QStringLiteral("NBS"), tolerance + QStringLiteral(" 1")},
+                                                    {QStringLiteral("IGES"), tolerance},
+                                                    {QStringLiteral("PNL"), tolerance}};
 
     // File/Export 3D: the command's format is the first word of its item;
     // the verb File.Export3D.<format> and the member Export<format>File or
@@ -158,34 +177,39 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                                return OnFileExport3D(*doc, id, nullptr) == 0;
                            }});
         const QString verb = QStringLiteral("File.Export3D.") + format;
+        const QString options = verbOptions.count(format) ? QLatin1Char(' ') + verbOptions.at(format) : QString();
         if (LookupCommand(verb.toLatin1().constData(), nullptr, nullptr) > 0)
-            a.roads.push_back({QStringLiteral("verb"), [this, verb](const QString &file) {
-                                   return Verb(verb + QLatin1Char(' ') + file);
+            a.roads.push_back({QStringLiteral("verb"), [this, verb, options](const QString &file) {
+                                   return Verb(verb + QLatin1Char(' ') + file + options);
                                }});
-        OpenCopy(QStringLiteral("probe"));
         for (const QString &member : {QStringLiteral("Export%1File").arg(format),
                                       QStringLiteral("Export3D%1File").arg(format)})
             if (HasMember(member)) {
                 const bool dxf = format == QStringLiteral("DXF");
-                a.roads.push_back({QStringLiteral("automation"), [this, member, dxf](const QString &file) {
-                                       QVariantList args{file};
-                                       if (dxf)
-                                           args << QVariant::fromValue<qint16>(0) << false << false
-                                                << QVariant::fromValue<qint16>(0) << QVariant::fromValue<qint16>(0);
-                                       return Member(member, args);
-                                   }});
+                a.roads.push_back(
+                    {QStringLiteral("automation"), [this, member, dxf, tolerance](const QString &file) {
+                         QVariantList args{file};
+                         if (dxf)
+                             args << QVariant::fromValue<qint16>(0) << false << false
+                                  << QVariant::fromValue<qint16>(0) << QVariant::fromValue<qint16>(0);
+                         return Member(member, args, {{QStringLiteral("ExportTolerance"), tolerance.toDouble()}});
+                     }});
             }
         actions.push_back(a);
     }
 
-    // File/Component/Load and LoadComponent: a component of the hull's
-    // stations, saved once, loaded into each copy with its points selected.
-    const QString component = dir.filePath(QStringLiteral("stations.VC2"));
+    // File/Component/Load and LoadComponent: a curve over the hull's
+    // points saved once as a component, loaded into each copy (its supports
+    // found there by name).
+    const QString component = dir.filePath(QStringLiteral("knuckle.VC2"));
     {
         OpenCopy(QStringLiteral("source"));
+        ASSERT_TRUE(Verb(QStringLiteral("Create BCurve knuckle 10 1 8x2 / * 3 { s0p1 s1p1 s2p1 s3p1 } ;")))
+            << refusal.toStdString();
+        kx_OBJ knuckle = kx_GetObjectFromName(doc->Model(), "knuckle");
+        ASSERT_NE(knuckle, nullptr);
         doc->ClearSelection();
-        for (const char *n : {"st0", "st1"})
-            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
+        doc->AppendToSelection(knuckle);
         platform::SetFileDialogHook([component](const QString &, const QString &) { return component; });
         AcceptDialogs accept;
         doc->OnComponentSave();
@@ -235,10 +259,11 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
             ++cases;
             OpenCopy(r.name);
             messages.clear();
+            refusal.clear();
             const QString file = a.fileName.isEmpty() ? QString() : folder + QLatin1Char('/') + a.fileName;
             if (!r.run(file)) {
-                mismatches << QStringLiteral("%1 by %2: refused (%3)")
-                                  .arg(a.name, r.name, MessageTexts().join(QLatin1Char('|')));
+                mismatches << QStringLiteral("%1 by %2: refused (%3 %4)")
+                                  .arg(a.name, r.name, refusal, MessageTexts().join(QLatin1Char('|')));
                 continue;
             }
             const QByteArray written = file.isEmpty() ? QByteArray() : Normal(ReadAll(file));
