@@ -8,6 +8,7 @@
 // and every mismatch is printed.
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 #include "commands/command_table.h"
 #include "dialogs/export_commands.h"
 #include "document/doc_template.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -42,7 +44,16 @@ namespace pa = platform::automation;
 QByteArray StartModel() {
     QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
     const int end = text.lastIndexOf("EndModel;");
-    text.insert(end, "BFitCurve fit 1 1 16x1 / * 3 6 -4 st2 ;\n");
+    text.insert(end,
+                "BFitCurve fit 1 1 16x1 / * 3 6 -4 st2 ;\n"
+                // A large patch whose first edge lies all but in the plane
+                // y = 0, the patch square to it: the NBS writer's fix-up
+                // puts the edge in the plane, or leaves it.
+                "AbsPoint e1 12 1 / 0 0 0 ;\nAbsPoint e2 12 1 / 300000 0.5 100000 ;\n"
+                "AbsPoint e3 12 1 / 600000 0 0 ;\nAbsPoint e4 12 1 / 900000 0 100000 ;\n"
+                "AbsPoint f1 12 1 / 0 900000 0 ;\nAbsPoint f2 12 1 / 300000 900000 100000 ;\n"
+                "AbsPoint f3 12 1 / 600000 900000 0 ;\nAbsPoint f4 12 1 / 900000 900000 100000 ;\n"
+                "BSurf patch 1 1 6x1 4x1 0 / 3 1 4 { e1 e2 e3 e4 f1 f2 f3 f4 } ;\n");
     return text;
 }
 
@@ -96,10 +107,17 @@ protected:
         if (!kx_SaveModelToFile(QFile::encodeName(path).constData(), doc->Model(), 1, 0)) return "<not saved>";
         return Normal(ReadAll(path));
     }
-    // A file's bytes with the road's folder named alike.
+    // A file's bytes with the road's folder named alike and the dates the
+    // writers take from the clock blanked.
     QByteArray Normal(QByteArray bytes) const {
         bytes.replace(QFile::encodeName(folder), "<folder>");
-        return bytes;
+        static const QRegularExpression clockDate(QStringLiteral("(?<![0-9])([0-9]{6}|[0-9]{8})\\.[0-9]{6}(?![0-9])"));
+        QString text = QString::fromLatin1(bytes);
+        static const QRegularExpression clockStamp(
+            QStringLiteral("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} +[0-9]{2}:[0-9]{2}:[0-9]{2}"));
+        text.replace(clockDate, QStringLiteral("<date>"));
+        text.replace(clockStamp, QStringLiteral("<date>"));
+        return text.toLatin1();
     }
     bool Verb(const QString &line) {
         const int rc = interp.ExecuteCommand(line, true, CommandSource::CommandFile);
@@ -119,6 +137,18 @@ protected:
                 return false;
             }
         const bool ok = model.Invoke(member.toLower(), pa::CallKind::Method, args, result, e) && !e.IsSet();
+        if (!ok) refusal = e.Text();
+        return ok;
+    }
+    // Adds an object from its record through the KXObjects collection.
+    bool AddByRecord(const QString &record) {
+        CProgramAutomationApp programApp(*app);
+        corview::automation::AutomationHost host(programApp);
+        corview::automation::CModelAuto model(host, doc);
+        QVariant result;
+        pa::Error e;
+        const bool ok = model.Objects().Invoke(QStringLiteral("add"), pa::CallKind::Method, {record}, result, e) &&
+                        !e.IsSet();
         if (!ok) refusal = e.Text();
         return ok;
     }
@@ -151,12 +181,12 @@ struct Action {
 TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     std::vector<Action> actions;
     // The options every road is given alike: the tolerance the menu's
-    // dialog offers, and a NURBS fix-up level other than the one at start.
+    // dialog offers, and no NURBS fix-up (3 at start).
     OpenCopy(QStringLiteral("probe"));
     const QString tolerance = QString::asprintf("%.*f", 2 * kx_GetModelPlaces(doc->Model()),
                                                 kx_GetModelSize(doc->Model()) * 5e-6);
-    ASSERT_TRUE(Verb(QStringLiteral("SetNURBFixup 1"))) << refusal.toStdString();
-    const std::map<QString, QString> verbOptions = {{QStringLiteral("NBS"), tolerance + QStringLiteral(" 1")},
+    ASSERT_TRUE(Verb(QStringLiteral("SetNURBFixup 0"))) << refusal.toStdString();
+    const std::map<QString, QString> verbOptions = {{QStringLiteral("NBS"), tolerance + QStringLiteral(" 0")},
                                                     {QStringLiteral("IGES"), tolerance},
                                                     {QStringLiteral("PNL"), tolerance}};
 
@@ -230,6 +260,27 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
           {QStringLiteral("verb"), [this, component](const QString &) {
                return Verb(QStringLiteral("LoadComponent ") + component + QStringLiteral(" *"));
            }}}});
+
+    // An object made from its record: the verb Create and KXObjects.Add.
+    const QString record = QStringLiteral("BCurve keelson 10 1 8x2 / * 3 { s0p2 s1p2 s2p2 s3p2 } ;");
+    actions.push_back({QStringLiteral("Create from a record"),
+                       {},
+                       {{QStringLiteral("verb"),
+                         [this, record](const QString &) { return Verb(QStringLiteral("Create ") + record); }},
+                        {QStringLiteral("automation"), [this, record](const QString &) { return AddByRecord(record); }}}});
+
+    // File/Save As and the Model object's SaveAs.
+    actions.push_back({QStringLiteral("File/Save As"),
+                       QStringLiteral("saved.vz2"),
+                       {{QStringLiteral("menu"),
+                         [this](const QString &file) {
+                             platform::SetFileDialogHook([file](const QString &, const QString &) { return file; });
+                             AcceptDialogs accept;
+                             return doc->OnFileSaveAs();
+                         }},
+                        {QStringLiteral("automation"), [this](const QString &file) {
+                             return Member(QStringLiteral("SaveAs"), {file});
+                         }}}});
 
     // Tools/Special/Freeze Fit and BFreeze of the fit, the menu's choices
     // those of the verb (names from 1, existing points used).
