@@ -11,6 +11,7 @@
 #include "automation/kx_objects.h"
 #include "commands/command_table.h"
 #include "dialogs/export_commands.h"
+#include "dialogs/import_dxf_dlg.h"
 #include "document/doc_template.h"
 #include "document/freeze_fit.h"
 #include "document/vzf_doc.h"
@@ -260,6 +261,37 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
           {QStringLiteral("verb"), [this, component](const QString &) {
                return Verb(QStringLiteral("LoadComponent ") + component + QStringLiteral(" *"));
            }}}});
+
+    // File/Import/DXF and DXFin of a DXF file of the hull's wireframe (the
+    // program's own export), the menu's choices those of the verb's words.
+    const QString dxf = dir.filePath(QStringLiteral("wire.dxf"));
+    {
+        OpenCopy(QStringLiteral("dxfsource"));
+        ASSERT_TRUE(Member(QStringLiteral("Export3DDXFFile"),
+                           {dxf, QVariant::fromValue<qint16>(0), false, false, QVariant::fromValue<qint16>(0),
+                            QVariant::fromValue<qint16>(0)}))
+            << refusal.toStdString();
+        CloseModel();
+    }
+    actions.push_back({QStringLiteral("File/Import/DXF"),
+                       {},
+                       {{QStringLiteral("menu"),
+                         [this, dxf](const QString &) {
+                             DxfImportSettings &settings = DxfImportSettingsOf(*doc);
+                             settings.kinds = 31;
+                             settings.layer = 0;
+                             settings.tolerance = 0.0;
+                             settings.makeFramePoints = 0;
+                             settings.preserveColours = 1;
+                             settings.scale = 1.0;
+                             platform::SetFileDialogHook([dxf](const QString &, const QString &) { return dxf; });
+                             AcceptDialogs accept;
+                             const int before = doc->ChangeCounter();
+                             OnFileImportDxf(*doc, nullptr);
+                             return doc->ChangeCounter() != before;
+                         }},
+                        {QStringLiteral("verb"),
+                         [this, dxf](const QString &) { return Verb(QStringLiteral("DXFin ") + dxf + QStringLiteral(" 31 0 0")); }}}});
 
     // An object made from its record: the verb Create and KXObjects.Add.
     const QString record = QStringLiteral("BCurve keelson 10 1 8x2 / * 3 { s0p2 s1p2 s2p2 s3p2 } ;");
