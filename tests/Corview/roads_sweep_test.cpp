@@ -64,8 +64,12 @@ protected:
         CorviewFixture::SetUp();
         StartApp(QStringLiteral("[Settings]\nSaveDialogs=yes\nWholeModelOutput=yes\n"));
         kx_SetDateTimeStamp("15-Dec-2026  12:00:00");
+        // The STL exports leave their report in the current folder.
+        startFolder = QDir::currentPath();
+        QDir::setCurrent(dir.path());
     }
     void TearDown() override {
+        QDir::setCurrent(startFolder);
         kx_SetDateTimeStamp(nullptr);
         platform::SetFileDialogHook({});
         CloseModel();
@@ -163,6 +167,7 @@ protected:
     CVzfDoc *doc = nullptr;
     QString folder;
     QString refusal; // why the last road refused
+    QString startFolder;
     CommandInterpreter interp;
 };
 
