@@ -109,7 +109,9 @@ protected:
     // The model's text as the kernel writes it.
     QByteArray ModelText() {
         const QString path = folder + QStringLiteral("/model.txt");
-        if (!kx_SaveModelToFile(QFile::encodeName(path).constData(), doc->Model(), 1, 0)) return "<not saved>";
+        const int rc = kx_SaveModelToFile(QFile::encodeName(path).constData(), doc->Model(), 1, 0);
+        EXPECT_EQ(rc, 0) << "the model text was not written";
+        if (rc != 0) return "<not saved>";
         return Normal(ReadAll(path));
     }
     // A file's bytes with the road's folder named alike and the dates the
@@ -144,6 +146,13 @@ protected:
         const bool ok = model.Invoke(member.toLower(), pa::CallKind::Method, args, result, e) && !e.IsSet();
         if (!ok) refusal = e.Text();
         return ok;
+    }
+    // The points a loaded component's curve is put on.
+    void SelectSupports() {
+        doc->SetCurrentSelectionSet(0);
+        doc->ClearSelection();
+        for (const char *n : {"s0p2", "s1p2", "s2p2", "s3p2"})
+            doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
     }
     // Adds an object from its record through the KXObjects collection.
     bool AddByRecord(const QString &record) {
@@ -235,8 +244,8 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     }
 
     // File/Component/Load and LoadComponent: a curve over the hull's
-    // points saved once as a component, loaded into each copy (its supports
-    // found there by name).
+    // points saved once as a component, loaded into each copy on four other
+    // points selected for its supports.
     const QString component = dir.filePath(QStringLiteral("knuckle.VC2"));
     {
         OpenCopy(QStringLiteral("source"));
@@ -258,12 +267,14 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
          {{QStringLiteral("menu"),
            [this, component](const QString &) {
                platform::SetFileDialogHook([component](const QString &, const QString &) { return component; });
+               SelectSupports();
                AcceptDialogs accept;
                const int before = doc->ChangeCounter();
                doc->OnComponentLoad();
                return doc->ChangeCounter() != before;
            }},
           {QStringLiteral("verb"), [this, component](const QString &) {
+               SelectSupports();
                return Verb(QStringLiteral("LoadComponent ") + component + QStringLiteral(" *"));
            }}}});
 
@@ -306,6 +317,23 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                          [this, record](const QString &) { return Verb(QStringLiteral("Create ") + record); }},
                         {QStringLiteral("automation"), [this, record](const QString &) { return AddByRecord(record); }}}});
 
+    // An edit of an object's reals: the verb SetFloat and the KXObject
+    // member Floats (its command row, as the member runs it).
+    actions.push_back({QStringLiteral("Edit of an object's reals"),
+                       {},
+                       {{QStringLiteral("verb"),
+                         [this](const QString &) { return Verb(QStringLiteral("SetFloat s2p1 2 1.625")); }},
+                        {QStringLiteral("automation"), [this](const QString &) {
+                             kx_OBJ o = kx_GetObjectFromName(doc->Model(), "s2p1");
+                             CommandCall call;
+                             call.doc = doc;
+                             call.words = {QVariant::fromValue<void *>(o), QVariant(QVariantList{8.0, 1.625, 0.15})};
+                             call.quiet = true;
+                             const bool ok = CommandTable::Program().Run(QStringLiteral("KXObject.Floats"), call);
+                             refusal = call.errorText;
+                             return ok && !call.Failed();
+                         }}}});
+
     // File/Save As and the Model object's SaveAs.
     actions.push_back({QStringLiteral("File/Save As"),
                        QStringLiteral("saved.vz2"),
@@ -336,7 +364,9 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                          }}}});
 
     // The rule, once: each road's file and model text equal the first
-    // road's.
+    // road's; an action that writes no file changes the model.
+    OpenCopy(QStringLiteral("start"));
+    const QByteArray startModel = ModelText();
     QStringList mismatches;
     int cases = 0;
     for (const Action &a : actions) {
@@ -356,6 +386,8 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
             }
             const QByteArray written = file.isEmpty() ? QByteArray() : Normal(ReadAll(file));
             const QByteArray model = ModelText();
+            if (a.fileName.isEmpty() && model == startModel)
+                mismatches << QStringLiteral("%1 by %2: the model is unchanged").arg(a.name, r.name);
             if (firstRoad.isEmpty()) {
                 firstRoad = r.name;
                 firstFile = written;
