@@ -1,11 +1,15 @@
 // One action, every road: what the menu, the command language and the
 // automation members all reach gives the same file and the same model
-// text, whichever road asked. The actions come from the program's own
-// tables: each File/Export 3D command of the command table with the verb
-// and the Model member of the same format, the component load and the
-// freeze of a fit. Each road runs on a fresh copy of one model; the files
-// are compared with the dates fixed and the output folder named alike,
-// and every mismatch is printed.
+// text, whichever road asked. The exports come from the program's own
+// tables (each File/Export 3D command of the command table, with the verb
+// File.Export3D.<format> and the Model member Export<format>File or
+// Export3D<format>File where they exist); the actions without such a
+// naming rule are listed here: the component load, the DXF import, an
+// object made from its record, an edit of reals, Save As and the freeze of
+// a fit. Each road runs on a fresh copy of one model with the same options;
+// files are compared with the dates the writers take from the clock
+// blanked and the output folder named alike, and every mismatch is printed
+// with the table of actions and roads.
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"
@@ -118,10 +122,12 @@ protected:
     // writers take from the clock blanked.
     QByteArray Normal(QByteArray bytes) const {
         bytes.replace(QFile::encodeName(folder), "<folder>");
-        static const QRegularExpression clockDate(QStringLiteral("(?<![0-9])([0-9]{6}|[0-9]{8})\\.[0-9]{6}(?![0-9])"));
-        QString text = QString::fromLatin1(bytes);
+        // yymmdd.hhmmss (IGES, NBS) and 15-Dec-2026  13:30:56 (DXF).
+        static const QRegularExpression clockDate(
+            QStringLiteral("(?<![0-9])([0-9]{6}|[0-9]{8})\\.[0-9]{6}(?![0-9])"));
         static const QRegularExpression clockStamp(
             QStringLiteral("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4} +[0-9]{2}:[0-9]{2}:[0-9]{2}"));
+        QString text = QString::fromLatin1(bytes);
         text.replace(clockDate, QStringLiteral("<date>"));
         text.replace(clockStamp, QStringLiteral("<date>"));
         return text.toLatin1();
