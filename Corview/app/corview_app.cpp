@@ -899,6 +899,11 @@ void CProgramLanguageHost::SetNurbsFixup(int level) {
     if (CCorviewApp *app = HostApp()) app->m_nurbsFixup = level;
 }
 
+int CProgramLanguageHost::NurbsFixup() const {
+    const CCorviewApp *app = HostApp();
+    return app ? app->m_nurbsFixup : 3;
+}
+
 void CProgramLanguageHost::FinishRedraws() {
     if (CCorviewApp *app = HostApp())
         for (int guard = 0; app->RedrawQueueLength() > 0 && guard < 1000000; ++guard)

@@ -76,6 +76,7 @@ public:
     void WriteSetting(const QString &section, const QString &key, bool value) override;
     void RefreshAllDocuments(int hint) override;
     void SetNurbsFixup(int level) override;
+    int NurbsFixup() const override;
     void FinishRedraws() override;
 
     // The one host the application installs.

@@ -7,6 +7,8 @@
 #include "dialogs/offsets_options_dlg.h"
 #include "document/doc_host.h"
 #include "document/export_stream.h"
+#include "document/iges_export.h"
+#include "language/language_host.h"
 #include "document/program_settings.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
@@ -265,7 +267,11 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
         }
         case kExportNBS:
             code = DocExport::CheckExportContent(doc, scope, 2);
-            if (code == 0) code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0, 3);
+            // The program's fix-up level, as the Model object's export
+            // writes it (~SetNURBFixup changes it).
+            if (code == 0)
+                code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0,
+                                            LanguageHost::Current() ? LanguageHost::Current()->NurbsFixup() : 3);
             break;
         case kExportPAT:
             code = DocExport::ExportPAT(doc, file, scope, symmetry, 0);
@@ -300,40 +306,22 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
             // The global section names the file: written again under the
             // name the user chooses (its last component, no folders).
             writeAgain = [=, &temp](const QString &chosenName) {
-                char stamp[32];
-                kx_DateTime(22, stamp);
-                char title[260] = "";
-                kx_GetModelTitle(model, title);
-                const QByteArray start1 = QByteArray("IGES 5.2 file written by Vesmar ") + stamp;
-                const QByteArray start2 = QByteArray("Model file: ") + title;
-                const char *startLines[2] = {start1.constData(), start2.constData()};
                 const QString target = temp.filePath(QFileInfo(chosenName).fileName());
-                const QByteArray path = QFile::encodeName(target);
-                std::vector<kx_OBJ> list = objects;
-                IGESOutputParameters p;
-                kx_InitIGESOutputParameters(&p);
-                p.model = model;
-                p.objects.count = int32_t(list.size());
-                p.objects.data = list.data();
-                p.fileName = path.constData();
-                p.productText = "Vesmar 5.0.3";
-                p.tolerance = tolerance;
-                p.startCount = 2;
-                p.startLines = startLines;
-                p.symmetric = symmetry;
-                kx_UpdateExtents(model);
+                IgesExportRequest request;
+                request.objects = objects;
+                request.path = target;
+                request.tolerance = tolerance;
+                request.symmetric = symmetry != 0;
                 DocExport::SetLastError(QString());
-                const int written = kx_WriteIGES(&p);
+                QString why;
+                WriteModelIges(model, request, &why);
                 // The writer puts the file in place only when every write
                 // succeeded; an object that failed is left out of a written
                 // file. A file not written keeps the writer's reason.
                 if (!QFile::exists(target)) {
-                    char why[512] = "";
-                    kx_GetIGESWriteFailure(why, sizeof why);
-                    DocExport::SetLastError(QString::fromLocal8Bit(why));
+                    DocExport::SetLastError(why);
                     return QString();
                 }
-                (void)written;
                 return target;
             };
             code = writeAgain(file).isEmpty() ? 2 : 0;

@@ -44,8 +44,9 @@ public:
     virtual void WriteSetting(const QString &section, const QString &key, bool value) = 0;
     // Every open model's views catch up with a change of the settings.
     virtual void RefreshAllDocuments(int hint) = 0;
-    // The fix-up level of NURBS written by the exports.
+    // The fix-up level of NURBS written by the exports (3 at start).
     virtual void SetNurbsFixup(int level) = 0;
+    virtual int NurbsFixup() const { return 3; }
     // The views waiting in the redraw queue finish their drawing now.
     virtual void FinishRedraws() = 0;
 

@@ -123,6 +123,13 @@ void Report(CommandContext &ctx)
         ctx.interp->ReportMessage(ctx);
 }
 
+void ReportAnswer(CommandContext &ctx)
+{
+    Report(ctx);
+    if (ctx.interp && ctx.interp->Source() == CommandSource::CommandFile)
+        ctx.interp->NoteOutcome(ctx.message.Text());
+}
+
 void ReportText(CommandContext &ctx, const QString &text)
 {
     ctx.message = text;

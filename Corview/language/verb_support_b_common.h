@@ -87,6 +87,11 @@ void AddF(CommandContext &ctx, const char *format, ...)
     ;
 // Reports the message: the command-message file and, unless quiet, a box.
 void Report(CommandContext &ctx);
+// Reports the message of a verb whose message is its answer (a query):
+// a command-file run also writes the answer into its report, since the
+// message file holds it only when a command path is set, and only until
+// the next line.
+void ReportAnswer(CommandContext &ctx);
 // Reports a text of the verb's own in place of the message.
 void ReportText(CommandContext &ctx, const QString &text);
 

@@ -7,6 +7,7 @@
 
 #include "document/doc_host.h"
 #include "document/export_writers.h"
+#include "document/iges_export.h"
 #include "document/offsets.h"
 #include "document/vzf_doc.h"
 
@@ -144,33 +145,17 @@ void ExportIGES(CommandContext &ctx)
             if (IsShown(model, o))
                 objects.push_back(o);
     }
-    KernelHandles handles(objects);
-    char stamp[64] = {0};
-    kx_DateTime(22, stamp);
-    char title[512] = {0};
-    kx_GetModelTitle(model, title);
-    const std::string line1 = std::string("IGES 5.2 file written by Vesmar ") + stamp;
-    const std::string line2 = std::string("Model file: ") + title;
-    const char *start[2] = {line1.c_str(), line2.c_str()};
-    const std::string file = Native(path);
-
-    IGESOutputParameters p;
-    kx_InitIGESOutputParameters(&p);
-    p.model = model;
-    p.objects = handles.list;
-    p.fileName = file.c_str();
-    p.productText = "Vesmar 5.0.3";
-    p.tolerance = tol;
-    p.startCount = 2;
-    p.startLines = start;
-    p.symmetric = Interp(ctx).Symmetry() ? 1 : 0;
-    p.nameProperties = 1;
-
     const QFileInfo before(path);
     const QDateTime oldTime = before.exists() ? before.lastModified() : QDateTime();
     const long long oldSize = before.exists() ? before.size() : -1;
     BusyScope busy(ctx.doc->Host());
-    const int ok = kx_WriteIGES(&p);
+    IgesExportRequest request;
+    request.objects = objects;
+    request.path = path;
+    request.tolerance = tol;
+    request.symmetric = Interp(ctx).Symmetry();
+    QString why;
+    const int ok = WriteModelIges(model, request, &why);
     busy.restore();
     if (ok) {
         ctx.message = QStringLiteral("File saved: ") + path;
@@ -180,12 +165,10 @@ void ExportIGES(CommandContext &ctx)
         const QFileInfo after(path);
         const bool replaced =
             after.exists() && (oldSize < 0 || after.lastModified() != oldTime || after.size() != oldSize);
-        char why[512] = "";
-        kx_GetIGESWriteFailure(why, sizeof why);
         ctx.message = replaced ? QStringLiteral("Error; some objects could not be written.\nFile saved: ") + path
                                : QStringLiteral("Error; no file was saved.");
-        if (why[0])
-            ctx.message += QLatin1Char('\n') + QString::fromLocal8Bit(why);
+        if (!why.isEmpty())
+            ctx.message += QLatin1Char('\n') + why;
     }
     Interp(ctx).ReportMessage(ctx);
 }

@@ -475,20 +475,17 @@ void LoadComponent(CommandContext &ctx)
             return;
         }
     }
-    // A prefix must make names the model file can hold: the characters the
-    // Paste Names dialog refuses are refused here too (code 9).
-    const bool legalPrefix = std::none_of(prefix.begin(), prefix.end(), [](char ch) {
-        return ch == ' ' || std::strchr(kPrefixForbidden, ch) != nullptr;
-    });
-    Handles chosen(Selected(ctx, false, true));
-    kx_OBJ list = nullptr;
-    const int code = !legalPrefix ? int(kComponentBadPrefix)
-                                  : kx_LoadComponent(ctx.model, PathBytes(path).constData(), &chosen.a,
-                                                     prefix.c_str(), scales, &list);
-    if (code == KX_COMP_OK) {
-        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+    // The document's load: the selection beyond the supports places the
+    // component, the prefix is checked there, and the load is registered
+    // (views, undo image, history line) as the menu's load is.
+    ComponentLoadRequest request;
+    request.fileName = path;
+    request.quiet = 1;
+    request.prefix = QString::fromLatin1(prefix.c_str());
+    request.scales = {scales[0], scales[1], scales[2]};
+    const int code = ctx.doc->LoadComponent(request);
+    if (code == kComponentLoaded)
         return;
-    }
     static const char *const kTexts[] = {nullptr,
                                          "Wrong number of supports selected.",
                                          "One or more selected supports fail service.",
@@ -499,15 +496,14 @@ void LoadComponent(CommandContext &ctx)
                                          nullptr,
                                          "File does not contain component data.",
                                          "Illegal character(s) in prefix."};
-    if (code == KX_COMP_CANNOT_OPEN)
+    if (code == kComponentCannotOpen)
         ctx.message = QStringLiteral("Can't open file: ") + path;
     else if (code >= 1 && code <= 9)
         ctx.message = QString::fromLatin1(kTexts[code]);
     else
         ctx.message.Format("LoadComponent error %d", code);
-    // Undefined objects or cycles leave objects made in error: a change.
-    if (code == KX_COMP_UNDEFINED_NAMES || code == KX_COMP_CYCLE)
-        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+    // Undefined objects or cycles leave objects made in error: the document
+    // registered them as a change; the line still reports the error.
     Refuse(ctx);
 }
 
@@ -605,7 +601,7 @@ void QXLegal(CommandContext &ctx)
     }
     kx_RedimSDAI(&types, 0);
     kx_RedimSDAI(&counts, 0);
-    Report(ctx);
+    ReportAnswer(ctx);
 }
 
 const VerbHandlerRow kRows[] = {

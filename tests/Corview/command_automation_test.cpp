@@ -280,7 +280,8 @@ namespace {
 // Freezing fits with a knot list of their own, sent over the bus on a model
 // open in its window (its view draws the fits): a fit whose list is across
 // the asked curves is refused and makes nothing; one whose list is along
-// them makes its curves and the loft; and so again after the model is
+// them makes its curves and the loft, and so does the uniform fit that
+// another fit takes as its base; and so again after the model is
 // evaluated and drawn anew.
 TEST_F(CommandAutomationTest, FreezingFitsWithTheirOwnKnotsAnswersTheSameEveryTime) {
     const QString path = dir.filePath(QStringLiteral("fits.vz2"));
@@ -325,7 +326,13 @@ TEST_F(CommandAutomationTest, FreezingFitsWithTheirOwnKnotsAnswersTheSameEveryTi
         EXPECT_GT(afterW, before + 5);
         Command(QStringLiteral("Select nu"));
         Command(QStringLiteral("BFreeze X%1 1").arg(round));
-        EXPECT_GT(count(), afterW + 5);
+        const int afterX = count();
+        EXPECT_GT(afterX, afterW + 5);
+        // fb is uniform whatever fits it (nu does): its curves along v and
+        // their loft, in every round.
+        Command(QStringLiteral("Select fb"));
+        EXPECT_EQ(Command(QStringLiteral("BFreeze V%1F 1").arg(round)).toInt(), 0);
+        EXPECT_GT(count(), afterX + 5) << "the fit fb made nothing";
         // Everything evaluated and drawn anew.
         Command(QStringLiteral("SetDivMult %1").arg(round % 2 == 0 ? 2 : 1));
     }

@@ -724,6 +724,19 @@ TEST_F(CommandLanguageTest, CommandFileReportsEveryLine) {
     kx_SetDateTimeStamp(nullptr);
 }
 
+// A query's answer in a command-file run goes into the run's report: with
+// no command path set it has nowhere else to go.
+TEST_F(CommandLanguageTest, CommandFileReportGivesTheAnswerOfQXLegal) {
+    ASSERT_NE(OpenSmallModel(), nullptr);
+    const QString file = Path(QStringLiteral("job.txt"));
+    ASSERT_TRUE(WriteAll(file, "QXLegal\nCreate Variable v / 2.5 L ;\nQXLegal\n"));
+    RunCommandFile(interp, {QStringLiteral("/m"), file}, out);
+    const QByteArray report = ReadAll(out + QStringLiteral("/%cmd_rpt.txt"));
+    EXPECT_TRUE(report.contains("QXLegal\n   Note: All legal for Trelvane\n")) << report.constData();
+    EXPECT_TRUE(report.contains("QXLegal\n   Note: Unsupported Trelvane entities:\n      Variable (1)\n"))
+        << report.constData();
+}
+
 // A line that fails for a reason of its own (an export into a missing
 // folder) has its message in the report, not only in the message file that
 // the next line overwrites.

@@ -102,6 +102,19 @@ TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTole
     EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
     EXPECT_TRUE(
         ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/IGES: " + target).toLocal8Bit()));
+    // Each object's name goes with it, as from the ExportIGES verb: a name
+    // property (406 form 15) whose text is the name, in the parameter data.
+    QList<QByteArray> directory;
+    QByteArray parameters;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.size() >= 73 && line[72] == 'D') directory << line;
+        if (line.size() >= 73 && line[72] == 'P') parameters += line.left(64);
+    }
+    int names = 0;
+    for (qsizetype i = 0; i + 1 < directory.size(); i += 2)
+        names += directory[i].left(8).trimmed() == "406" && directory[i + 1].mid(32, 8).trimmed() == "15";
+    EXPECT_GT(names, 0);
+    EXPECT_TRUE(parameters.contains("406,1,4Hhull")) << parameters.left(400).constData();
 }
 
 // A point near the largest double: the options dialog still takes OK as a

@@ -124,4 +124,65 @@ TEST_F(FreezeVerbs, KnotRepairExactFormsAndProposedKnots)
     EXPECT_EQ(knots.rfind("  0.0000", 0), 0u) << knots;
 }
 
+// A fit of a fit: nu fits fb with knots of its own. However the fits come
+// to be evaluated (the model opened, a view drawing them in its order, a
+// command asking for one), fb keeps its own uniform form: the points it
+// has without nu, and BFreeze V 1 of it makes its curves and the loft.
+TEST_F(FreezeVerbs, AFitKeepsItsOwnFormWhateverFitsIt)
+{
+    const std::string fits =
+        "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 3 0 1 ;\nAbsPoint c 12 1 / 5 0 -1 ;\n"
+        "AbsPoint d 12 1 / 7 0 2 ;\nAbsPoint e 12 1 / 9 0 0 ;\nAbsPoint f 12 1 / 10 0 1 ;\n"
+        "AbsPoint g 12 1 / 12 0 0 ;\nBCurve k 10 1 8x2 / * 3 { a b c d e f g } ;\n"
+        "AbsPoint p 12 1 / 0 5 0 ;\nAbsPoint q 12 1 / 12 5 0 ;\nLine m 10 1 8x2 / * p q ;\n"
+        "RuledSurf r 6 1 16x2 16x2 0 / * k m ;\nKnotList kn / { 0 0.2 1 } ;\n"
+        "BFitSurf fb 1 1 16x2 16x2 0 / 3 5 3 5 0. r ;\n"
+        "NUBFitSurf nv 1 1 8x2 8x2 0 / 3 *UNIFORM 5 3 kn 5 0. r ;\n";
+    const std::string nu = "NUBFitSurf nu 1 1 8x2 8x2 0 / 3 kn 5 3 *UNIFORM 5 -0.6266 fb ;\n";
+    auto points = [&] {
+        std::vector<double> out;
+        for (double u : {0.0, 0.1, 0.3, 0.7, 1.0})
+            for (double v : {0.0, 0.5, 1.0}) {
+                const double uv[2] = {u, v};
+                double xyz[3] = {0, 0, 0};
+                EXPECT_NE(kx_SurfacePt(O("fb"), uv, xyz), 0);
+                out.insert(out.end(), xyz, xyz + 3);
+            }
+        return out;
+    };
+    Close();
+    Open(fits.c_str());
+    const std::vector<double> own = points();
+
+    // Evaluated as opened, then again with every fit made anew in an order.
+    const std::vector<std::vector<const char *>> orders = {
+        {}, {"fb", "nu"}, {"nu", "fb"}, {"nv", "nu", "fb"}};
+    for (const auto &order : orders) {
+        std::string trace = "evaluated anew:";
+        for (const char *n : order)
+            trace += std::string(" ") + n;
+        SCOPED_TRACE(trace);
+        Close();
+        Open((fits + nu).c_str());
+        if (!order.empty()) {
+            kx_InvalidateObjectAndDependencies(O("r"));
+            for (const char *n : order)
+                EXPECT_TRUE(kx_ForceValidTable(O(n))) << n;
+        }
+        const std::vector<double> got = points();
+        ASSERT_EQ(got.size(), own.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], own[i], 1e-9) << "coordinate " << i;
+        const int before = Count();
+        Select("fb");
+        CommandInterpreter fresh;
+        interp = fresh;
+        interp.SetCommandPath(cmdDir.path());
+        Run(FreezeKnotVerbs(), 67, "BFreeze V 1");
+        EXPECT_EQ(interp.LastOutcome().failure.toStdString(), "");
+        EXPECT_GT(Count(), before + 5);
+        EXPECT_NE(kx_GetObjectFromName(model, "V1"), nullptr);
+    }
+}
+
 } // namespace

@@ -299,6 +299,61 @@ TEST_F(ObjectVerbs, LoadComponentReadsItsScalesStrictly)
     EXPECT_EQ(Reported(), "File does not contain component data.");
 }
 
+// The verb loads through the document, as the menu does: the selection is
+// matched with the supports in order (an object beyond them would be the
+// frame), the names of the supports need not exist in the model, and the
+// load is in the history.
+TEST_F(ObjectVerbs, LoadComponentMatchesTheSelectionAsTheMenuDoes)
+{
+    Close();
+    Open("AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+         "AbsPoint d 12 1 / 12 2 0 ;\nAbsPoint e 12 1 / 12 -5 0 ;\n"
+         "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n");
+    Select("k");
+    host.chosen << CmdFile("part.VC2");
+    doc->OnComponentSave();
+    ASSERT_TRUE(QFile::exists(CmdFile("part.VC2"))) << host.told.join(QLatin1Char('|')).toStdString();
+    const auto end = [](kx_OBJ curve) {
+        const double t = 1.0;
+        double p[3] = {-99, -99, -99};
+        EXPECT_NE(kx_EvalCurve(curve, &t, 1, 0, 0, p), 0);
+        return std::vector<double>{p[0], p[1], p[2]};
+    };
+
+    Select("a b c e");
+    CommandContext ctx = Run(ObjectLayerVerbs(), 126, "LoadComponent part Q");
+    EXPECT_EQ(ctx.result, 0);
+    EXPECT_EQ(Reported(), "<none>");
+    kx_OBJ qk = kx_GetObjectFromName(model, "Qk");
+    ASSERT_NE(qk, nullptr);
+    EXPECT_TRUE(kx_IsSupport(qk, O("e")));
+    EXPECT_FALSE(kx_IsSupport(qk, O("d")));
+    EXPECT_EQ(end(qk), (std::vector<double>{12, -5, 0}));
+    EXPECT_EQ(Selection(), "Qk");
+    QFile history(doc->GetHistoryFileName());
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(history.readAll().contains(" Component loaded from: " + CmdFile("part.VC2").toLocal8Bit() +
+                                           " (1 objects)"));
+
+    // No object carries the supports' names: the four selected are they.
+    Close();
+    Open("AbsPoint p 12 1 / 0 0 0 ;\nAbsPoint q 12 1 / 10 0 0 ;\nAbsPoint r 12 1 / 10 4 0 ;\n"
+         "AbsPoint s 12 1 / 12 -5 0 ;\n");
+    Select("p q r s");
+    const int before = UndoImages();
+    ctx = Run(ObjectLayerVerbs(), 126, "LoadComponent part *");
+    EXPECT_EQ(Reported(), "<none>");
+    ASSERT_NE(kx_GetObjectFromName(model, "k"), nullptr);
+    EXPECT_TRUE(kx_IsSupport(O("k"), O("s")));
+    EXPECT_EQ(end(O("k")), (std::vector<double>{12, -5, 0}));
+    EXPECT_EQ(UndoImages(), before + 1);
+    // Three selected for four supports is refused, the model unchanged.
+    Select("p q r");
+    Run(ObjectLayerVerbs(), 126, "LoadComponent part Z");
+    EXPECT_EQ(Reported(), "Wrong number of supports selected.");
+    EXPECT_EQ(kx_GetObjectFromName(model, "Zk"), nullptr);
+}
+
 TEST_F(ObjectVerbs, CreateCopiesOfAPatternObject)
 {
     Select("ln");

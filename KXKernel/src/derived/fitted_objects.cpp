@@ -128,6 +128,22 @@ int storeKnotBreaks(kx_OBJ o, const NURBCurve &c) {
 
 bool snakeFit(int type) { return type == KX_TYPE_BFITSNAKE || type == KX_TYPE_NUBFITSNAKE; }
 
+// Whether an object is a fit: its NURB form is what it is, not a cache of
+// another shape, so no other fit may put its own form there.
+bool isFit(kx_OBJ o) {
+    switch (kx_GetObjectType(o)) {
+    case KX_TYPE_BFITCURVE:
+    case KX_TYPE_NUBFITCURVE:
+    case KX_TYPE_BFITSNAKE:
+    case KX_TYPE_NUBFITSNAKE:
+    case KX_TYPE_BFITSURF:
+    case KX_TYPE_NUBFITSURF:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Makes (or takes) the form of a fitted curve or snake into its cache: 0
 // or an error code (216 leaves the missed fit in the cache).
 int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
@@ -222,8 +238,10 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     fit.r.tolerance = tol;
     store(o, &fit.r);
     if (!met) return KX_ERR_BFITCURVE_TOLERANCE_NOT_MET;
-    // A better fit than the base's own cache goes to the base too.
-    if (!meshSnake && (!baseRep || !baseRep->valid || (!baseRep->exact && baseRep->rms > fit.r.rms)))
+    // A better fit than the base's own cache goes to the base too; a base
+    // that is a fit keeps its own form (else what it is would depend on
+    // which of its fits was evaluated last).
+    if (!meshSnake && !isFit(base) && (!baseRep || !baseRep->valid || (!baseRep->exact && baseRep->rms > fit.r.rms)))
         store(base, &fit.r);
     return 0;
 }
@@ -388,6 +406,8 @@ int fitSurface(kx_OBJ o) {
         fit.r.maxDev[i] = dev[i];
     kx_SetSurfNURBSRep(o, &fit.r);
     if (!met) return KX_ERR_BFITSURF_TOLERANCE_NOT_MET;
+    // As for curves: a base that is a fit keeps its own form.
+    if (isFit(base)) return 0;
     if (!baseRep || !baseRep->valid ||
         (!baseRep->exact && std::hypot(baseRep->rmsNormal, baseRep->rmsTangential) > std::hypot(rmsN, rmsT)))
         kx_SetSurfNURBSRep(base, &fit.r);
