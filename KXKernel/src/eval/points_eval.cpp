@@ -121,9 +121,22 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     int n = 0;
     KArray P;
     if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
-    NURBCurve form;
-    kx_InitializeNURBCurve(&form);
-    kx_InitNURBCurve(&form, 2, 2, 3);
+    // The form of a segment and the arrays of its two ends, kept for the
+    // thread: nothing below evaluates an object, so nothing re-enters.
+    struct Scratch {
+        NURBCurve form;
+        KArray t, out;
+        bool ready = false;
+        Scratch() {
+            kx_InitializeNURBCurve(&form);
+            kx_InitNURBCurve(&form, 2, 2, 3);
+            ready = kx_Redim(&t.a, 1, 0, 1) == 0 && kx_Redim(&out.a, 3, 0, 1, 0, 0, 1, 3) == 0;
+        }
+        ~Scratch() { kx_DeallocateNURBCurve(&form); }
+    };
+    thread_local Scratch s;
+    if (!s.ready) return false;
+    NURBCurve &form = s.form;
     for (int c = 1; c <= 3; ++c) {
         kx::A2(&form.ctrlPts, 1, c) = kx::A2(&P.a, 1, c);
         kx::A2(&form.ctrlPts, 2, c) = kx::A2(&P.a, 2, c);
@@ -131,17 +144,14 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     kx::A1(&form.weights, 1) = kx::A1(&form.weights, 2) = 1.0;
     form.unif_wts = 1;
     form.unif_knots = 1;
-    bool ok = true;
-    for (int k = 0; ok && k < 2; ++k) {
-        KArray t, out;
-        kx_Redim(&t.a, 1, 0, 0);
-        kx::A1(&t.a, 0) = k;
-        ok = kx_Redim(&out.a, 3, 0, 0, 0, 0, 1, 3) == 0 && kx_NURBCurveEval(&form, &t.a, 0, &out.a, nullptr) == 0;
-        for (int c = 0; ok && c < 3; ++c)
-            (k ? b : a)[c] = kx::A3(&out.a, 0, 0, c + 1);
+    kx::A1(&s.t.a, 0) = 0.0;
+    kx::A1(&s.t.a, 1) = 1.0;
+    if (kx_NURBCurveEval(&form, &s.t.a, 0, &s.out.a, nullptr) != 0) return false;
+    for (int c = 0; c < 3; ++c) {
+        a[c] = kx::A3(&s.out.a, 0, 0, c + 1);
+        b[c] = kx::A3(&s.out.a, 1, 0, c + 1);
     }
-    kx_DeallocateNURBCurve(&form);
-    return ok;
+    return true;
 }
 
 // The line's point at 0 and its unit direction: 0, 192 when the line
