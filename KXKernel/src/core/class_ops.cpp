@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/work_counts.h"
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "kxkernel/access.h"
@@ -465,6 +466,7 @@ int curveEvaluate(kx_OBJ o) {
     CurveExt *c = curveExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (!ev.curve) return unserved(o);
+    countWork(KXW_CURVE_TABLES, 1);
     if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
     int n = 0;
     if (!kx_CurvDivn(o, 1, &n)) return 0;

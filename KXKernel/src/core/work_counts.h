@@ -7,7 +7,8 @@
  * tried for new objects' names and the placeholder uses kept between
  * records read one at a time, and the steps of IGES arrays and of the
  * clean-up of their definitions, the end matching of contour lines, and
- * the lines of point files read for tabulated objects.
+ * the lines of point files read for tabulated objects, and the tables of
+ * curves built.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -30,7 +31,8 @@ enum {
                                     looked at by the clean-up of subfigure definitions */
     KXW_CONTOUR_JOIN_STEPS = 9,  /* points looked at and candidates taken by the end matching of contour lines */
     KXW_POINT_FILE_LINES = 10,   /* lines of point files read for tabulated objects */
-    KXW_NCOUNTS = 11
+    KXW_CURVE_TABLES = 11,       /* curve tables built (each evaluation of a curve or snake as a whole) */
+    KXW_NCOUNTS = 12
 };
 
 KX_BEGIN_DECLS

@@ -16,6 +16,7 @@
 #include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
 #include "eval/snake_evaluators.h"
+#include "eval/point_evaluators.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -266,6 +267,8 @@ namespace {
 int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *out, double *current) {
     const int lo = params->lower[0], hi = params->upper[0];
     TraceScope scope(d, false);
+    // Ends before the scope puts the model back.
+    DriverTrace stepping;
     for (int pass = 0; pass <= (nd >= 1 ? 1 : 0); ++pass) {
         KArray list;
         kx::CopyReals(&list, params);

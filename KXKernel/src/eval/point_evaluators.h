@@ -33,6 +33,15 @@ int closestTableRows(const s_Array *T1, int a, const s_Array *T2, int b, int dim
 // one parameter: nd 0 gives the point, 1 the point and first derivative.
 // 1 on success, 0 when the host cannot be evaluated there.
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]);
+// Marks a procedural trace on this thread while it lives: the objects
+// between its drivers and its moving object are cleared at every step, and
+// a Line among them is read from its points without building its table.
+struct DriverTrace {
+    DriverTrace();
+    ~DriverTrace();
+    DriverTrace(const DriverTrace &) = delete;
+    DriverTrace &operator=(const DriverTrace &) = delete;
+};
 // The curve's (u, v) and surface at one parameter (snakes); 1 or 0.
 int snakePointAt(kx_OBJ snake, double t, kx_OBJ *surface, double uv[2], double duv[2]);
 // Points of a surface at one (u, v), with first partial derivatives when

@@ -33,6 +33,14 @@ namespace kxi {
 
 // ---- Shared readers ----
 
+namespace {
+// Traces of procedural objects running on this thread.
+thread_local int g_traceDepth = 0;
+} // namespace
+
+DriverTrace::DriverTrace() { ++g_traceDepth; }
+DriverTrace::~DriverTrace() { --g_traceDepth; }
+
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
     const int nd = d1 ? 1 : 0;
@@ -96,11 +104,63 @@ bool isPointLike(kx_OBJ t) {
     return t == kx_DEFAULTOBJECT || (t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == KX_CLASS_POINT);
 }
 
+// A Line's ends while a trace steps it: the values its table would give
+// through its exact form, from the same form evaluated at 0 and 1, without
+// the table itself (the trace clears the line again at its next step).
+// False where the table's answer could differ or fail: a line that is
+// valid (its cache answers), being evaluated, relabelled, or whose points
+// or divisions do not read.
+bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
+    if (g_traceDepth <= 0 || line->type != KX_TYPE_LINE || (line->flags & (KXOF_VALID | KXOF_EVALUATING)))
+        return false;
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(line, &relabel);
+    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return false;
+    int divisions = 0;
+    if (!kx_CurvDivn(line, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+    int n = 0;
+    KArray P;
+    if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
+    // The form of a segment and the arrays of its two ends, kept for the
+    // thread: nothing below evaluates an object, so nothing re-enters.
+    struct Scratch {
+        NURBCurve form;
+        KArray t, out;
+        bool ready = false;
+        Scratch() {
+            kx_InitializeNURBCurve(&form);
+            kx_InitNURBCurve(&form, 2, 2, 3);
+            ready = kx_Redim(&t.a, 1, 0, 1) == 0 && kx_Redim(&out.a, 3, 0, 1, 0, 0, 1, 3) == 0;
+        }
+        ~Scratch() { kx_DeallocateNURBCurve(&form); }
+    };
+    thread_local Scratch s;
+    if (!s.ready) return false;
+    NURBCurve &form = s.form;
+    for (int c = 1; c <= 3; ++c) {
+        kx::A2(&form.ctrlPts, 1, c) = kx::A2(&P.a, 1, c);
+        kx::A2(&form.ctrlPts, 2, c) = kx::A2(&P.a, 2, c);
+    }
+    kx::A1(&form.weights, 1) = kx::A1(&form.weights, 2) = 1.0;
+    form.unif_wts = 1;
+    form.unif_knots = 1;
+    kx::A1(&s.t.a, 0) = 0.0;
+    kx::A1(&s.t.a, 1) = 1.0;
+    if (kx_NURBCurveEval(&form, &s.t.a, 0, &s.out.a, nullptr) != 0) return false;
+    for (int c = 0; c < 3; ++c) {
+        a[c] = kx::A3(&s.out.a, 0, 0, c + 1);
+        b[c] = kx::A3(&s.out.a, 1, 0, c + 1);
+    }
+    return true;
+}
+
 // The line's point at 0 and its unit direction: 0, 192 when the line
 // cannot be evaluated, or zeroCode for a line of zero length.
 int lineOf(kx_OBJ line, double origin[3], double dir[3], int zeroCode) {
     double end[3];
-    if (!curvePointAt(line, 0.0, origin, nullptr) || !curvePointAt(line, 1.0, end, nullptr)) return KX_ERR_SUPPORT_IN_ERROR;
+    if (!tracedLineEnds(line, origin, end) &&
+        (!curvePointAt(line, 0.0, origin, nullptr) || !curvePointAt(line, 1.0, end, nullptr)))
+        return KX_ERR_SUPPORT_IN_ERROR;
     kx_MakeVector3(origin, end, dir);
     double len = 0;
     if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return zeroCode;

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kxi {
@@ -118,6 +120,26 @@ Kind binaryKind(int c) {
 
 void setText(DxfGroup &g, const char *s, size_t n) { g.text.assign(s, std::min(n, kDxfTextMax)); }
 
+// The first LF or CR from p on, or e. Eight bytes at a time: a byte equal
+// to c makes x ^ c a zero byte, and (v - 0x01..) & ~v & 0x80.. marks the
+// lowest zero byte of v exactly (only bytes above it can be marked
+// falsely), which is the one taken.
+const char *lineEnd(const char *p, const char *e) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kLF = kOnes * '\n', kCR = kOnes * '\r';
+    while (std::endian::native == std::endian::little && e - p >= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        const uint64_t a = x ^ kLF, b = x ^ kCR;
+        const uint64_t hit = ((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh);
+        if (hit) return p + (__builtin_ctzll(hit) >> 3);
+        p += 8;
+    }
+    while (p < e && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
 } // namespace
 
 DxfInput::DxfInput(const char *data, size_t size) : p_(data), end_(data + size) {
@@ -135,9 +157,7 @@ DxfInput::DxfInput(const char *data, size_t size) : p_(data), end_(data + size) 
 bool DxfInput::nextLine(const char *&s, size_t &n) {
     if (p_ >= end_) return false;
     s = p_;
-    const char *q = p_;
-    while (q < end_ && *q != '\n' && *q != '\r')
-        ++q;
+    const char *q = lineEnd(p_, end_);
     n = size_t(q - p_);
     if (q < end_ && *q == '\r') {
         ++q;

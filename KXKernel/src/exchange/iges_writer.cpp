@@ -63,24 +63,50 @@ thread_local bool g_nonFinite = false;
 // Why the last export of this thread failed; empty after a success.
 thread_local std::string g_failure;
 
-std::string igesReal(double v) {
-    char buf[64];
-    if (v == 0) return "0.";
-    if (!std::isfinite(v)) {
-        g_nonFinite = true;
-        return "0.";
+namespace {
+
+// igesReal's text in buf (at least 40 characters): its length.
+size_t igesRealChars(double v, char *buf) {
+    if (v == 0 || !std::isfinite(v)) {
+        if (v != 0) g_nonFinite = true;
+        buf[0] = '0';
+        buf[1] = '.';
+        return 2;
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, r.ptr);
+    char *end = std::to_chars(buf, buf + 32, v).ptr;
     // IGES reals need an "E" exponent and a decimal point to read as reals.
-    const size_t e = s.find('e');
-    if (e != std::string::npos) s[e] = 'E';
-    if (s.find('.') == std::string::npos) {
-        const size_t at = s.find('E');
-        if (at == std::string::npos) return s + '.';
-        return s.substr(0, at) + '.' + s.substr(at);
+    char *e = std::find(buf, end, 'e');
+    if (e != end) *e = 'E';
+    if (std::find(buf, end, '.') == end) {
+        std::memmove(e + 1, e, size_t(end - e));
+        *e = '.';
+        ++end;
     }
-    return s;
+    return size_t(end - buf);
+}
+
+// Zero-padded to seven digits, as "%7.7ld".
+void appendSequence(std::string &s, long v) {
+    char b[24];
+    const size_t n = size_t(std::to_chars(b, b + sizeof b, v).ptr - b);
+    if (n < 7) s.append(7 - n, '0');
+    s.append(b, n);
+}
+
+// Right-aligned in eight columns and cut to eight, as "%8.1ld" cut to its
+// first eight characters.
+void appendField8(std::string &s, long v) {
+    char b[24];
+    const size_t n = size_t(std::to_chars(b, b + sizeof b, v).ptr - b);
+    if (n < 8) s.append(8 - n, ' ');
+    s.append(b, std::min<size_t>(n, 8));
+}
+
+} // namespace
+
+std::string igesReal(double v) {
+    char buf[48];
+    return std::string(buf, igesRealChars(v, buf));
 }
 
 void Image::apply(const double *in, double *out) const {
@@ -143,18 +169,22 @@ struct Section {
         line(cur);
         cur.clear();
     }
-    void line(const std::string &data) {
-        std::string l = data;
-        l.resize(size_t(width), ' ');
-        l += suffix;
-        char seq[32];
-        std::snprintf(seq, sizeof seq, "%c%7.7ld\n", letter, ++count);
-        l += seq;
-        *out += l;
+    void line(const std::string &data) { line(data.data(), data.size()); }
+    // The data cut or padded to the width, the suffix, the letter and the
+    // sequence number.
+    void line(const char *data, size_t n) {
+        const size_t w = size_t(width);
+        out->append(data, std::min(n, w));
+        if (n < w) out->append(w - n, ' ');
+        *out += suffix;
+        *out += letter;
+        appendSequence(*out, ++count);
+        *out += '\n';
     }
-    void token(const std::string &t) {
-        if (cur.size() + t.size() > size_t(width)) flush();
-        cur += t;
+    void token(const std::string &t) { token(t.data(), t.size()); }
+    void token(const char *t, size_t n) {
+        if (cur.size() + n > size_t(width)) flush();
+        cur.append(t, n);
     }
     // A Hollerith string and its delimiter; only strings are split between
     // lines.
@@ -225,26 +255,41 @@ struct Writer {
         e.lines = P.count - pd + 1;
         return writeDir(e);
     }
-    static std::string f8(long v) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%8.1ld", v);
-        return std::string(b).substr(0, 8);
-    }
     long writeDir(const DirEntry &e) {
         const long number = nextDirNumber();
         char st[16];
         std::snprintf(st, sizeof st, "%02d%02d%02d%02d", e.status[0] % 100, e.status[1] % 100,
                       e.status[2] % 100, e.status[3] % 100);
-        D.line(f8(e.type) + f8(e.pd) + f8(e.structure) + f8(e.font) + f8(e.level) + f8(e.view) +
-               f8(e.matrix) + f8(e.labelDisplay) + st);
-        std::string label = e.label.substr(0, 8);
-        label.insert(0, 8 - label.size(), ' ');
-        D.line(f8(e.type) + f8(e.weight) + f8(e.colour) + f8(e.lines) + f8(e.form) + std::string(16, ' ') +
-               label + f8(e.subscript));
+        std::string l;
+        l.reserve(80);
+        for (long v : {long(e.type), e.pd, long(e.structure), long(e.font), long(e.level), long(e.view),
+                       long(e.matrix), long(e.labelDisplay)})
+            appendField8(l, v);
+        l += st;
+        D.line(l);
+        l.clear();
+        for (long v : {long(e.type), long(e.weight), long(e.colour), e.lines, long(e.form)})
+            appendField8(l, v);
+        l.append(16, ' ');
+        const size_t n = std::min<size_t>(e.label.size(), 8);
+        l.append(8 - n, ' ');
+        l.append(e.label, 0, n);
+        appendField8(l, e.subscript);
+        D.line(l);
         return number;
     }
-    void intTok(long v, char d = ',') { P.token(std::to_string(v) + d); }
-    void realTok(double v, char d = ',') { P.token(igesReal(v) + d); }
+    void intTok(long v, char d = ',') {
+        char b[24];
+        char *end = std::to_chars(b, b + 23, v).ptr;
+        *end++ = d;
+        P.token(b, size_t(end - b));
+    }
+    void realTok(double v, char d = ',') {
+        char b[48];
+        size_t n = igesRealChars(v, b);
+        b[n++] = d;
+        P.token(b, n);
+    }
 
     // The 406 form 15 name property of an object, or 0.
     long nameProperty(kx_OBJ o) {

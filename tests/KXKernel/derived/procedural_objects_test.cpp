@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "derived_support.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
@@ -302,6 +303,57 @@ TEST_F(Procedural, DriversAndTraceThroughTheInterface) {
         kx_RedimSDAF(&r->savedReals, 0);
         kx_RedimSDAF(&r->savedT, 0);
     }
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
+// An offset of an arc as the IGES reader makes it: a point at a distance
+// along the tangent at a bead, turned a quarter about an axis line from
+// the bead. The trace reads the axis line from its points at each step
+// without building its table, and gives the same bits as the chain
+// evaluated one step at a time outside a trace (which builds the line's
+// table and evaluates its exact form).
+TEST_F(Procedural, TracedAxisLineGivesTheStepwiseChainBitForBit) {
+    kx_OBJ a = arc(), b = bead("B", a, 0.3);
+    kx_OBJ tp = build(model, "TP", "TanPoint", {b, 0.75});
+    kx_OBJ rp = build(model, "RP", "RelPoint", {b, 0.3, -0.2, 0.9});
+    kx_OBJ ax = build(model, "AX", "Line", {kx_DEFAULTOBJECT, b, rp}, {8, 4});
+    kx_OBJ mp = build(model, "MP", "RotatPoint", {tp, ax, 90.0});
+    ASSERT_TRUE(tp && rp && ax && mp);
+    kx_OBJ pc = proc("PC", mp, {b});
+    ASSERT_TRUE(kx_ForceValidTable(pc));
+    KXProcDrivers d{};
+    ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+    const int n = 40;
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&t, i) = i == n ? 1.0 : std::pow(double(i) / n, 1.3) + 1e-7 * i;
+    kx_Redim(&out, 3, 0, n, 0, 0, 1, 3);
+    kxw_ResetWorkCounts();
+    ASSERT_EQ(kx_TraceProcDrivers(pc, &d, &t, 0, &out, nullptr), 0);
+    // At most the tables built when the model is put back, none per step.
+    EXPECT_LE(kxw_GetWorkCount(KXW_CURVE_TABLES), 2u);
+    for (int i = 0; i <= n; ++i) {
+        const double s0 = d.savedT.data[0];
+        ASSERT_EQ(kx_SetObjectReal(b, 0, s0 + kx::A1(&t, i) - s0), 0);
+        kx_InvalidateObjects(&d.between);
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(mp, p));
+        for (int c = 0; c < 3; ++c) {
+            const double q = kx::A3(&out, i, 0, c + 1);
+            EXPECT_TRUE(p[c] == q && std::signbit(p[c]) == std::signbit(q))
+                << "step " << i << " coordinate " << c << ": " << p[c] << " vs " << q;
+        }
+    }
+    kx_SetObjectReal(b, 0, d.savedT.data[0]);
+    kx_InvalidateObjects(&d.between);
+    for (SDAH *h : {&d.graphSlots, &d.beads, &d.between})
+        kx_RedimSDAH(h, 0);
+    kx_RedimSDAF(&d.savedReals, 0);
+    kx_RedimSDAF(&d.savedT, 0);
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);
 }

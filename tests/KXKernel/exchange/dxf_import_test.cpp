@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -312,6 +313,39 @@ TEST_F(DxfImport, EveryLineEndAndALastLineWithoutOne) {
         EXPECT_EQ(import(text), 0);
         EXPECT_NEAR(at("A").v[2], 3.25, 1e-12);
     }
+}
+
+// Lines of every length up to a few words, ended by LF, CR LF and CR in
+// turn: each group is read whole wherever its line end falls.
+TEST_F(DxfImport, LineEndsAtEveryOffsetAndOfEveryKind) {
+    const char *const ends[3] = {"\n", "\r\n", "\r"};
+    int line = 0;
+    std::string text;
+    auto add = [&](const std::string &l) { text += l + ends[line++ % 3]; };
+    for (const char *l : {"0", "SECTION", "2", "ENTITIES"})
+        add(l);
+    std::vector<std::array<double, 3>> want;
+    for (int k = 0; k < 24; ++k) {
+        const std::array<double, 3> p = {k + 0.5, -0.25 * k, 1000.125 + k};
+        want.push_back(p);
+        add(std::string(size_t(k % 5), ' ') + "0");
+        add("POINT");
+        for (int c = 0; c < 3; ++c) {
+            add(std::string(size_t((k + c) % 3), ' ') + std::to_string(10 * (c + 1)));
+            add(std::string(size_t((3 * k + 7 * c) % 17), ' ') + std::to_string(p[size_t(c)]));
+        }
+    }
+    for (const char *l : {"0", "ENDSEC", "0", "EOF"})
+        add(l);
+    ASSERT_EQ(import(text), 0);
+    std::vector<std::array<double, 3>> got;
+    for (kx_OBJ o : kxtest::objectsOfClass(model, KX_CLASS_POINT)) {
+        std::array<double, 3> p{};
+        ASSERT_EQ(kx_EvalPoint(o, p.data()), 1);
+        got.push_back(p);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
 }
 
 // Binary DXF: the sentinel, then one code byte and a value per group.

@@ -185,6 +185,29 @@ TEST_F(IgesWriter, NamedPointHasItsNameProperty) {
     EXPECT_EQ(P[0].substr(0, 15), "116,1.,2.,3.,0;");
 }
 
+// Reals are the shortest text that reads back, with a decimal point and an
+// "E" exponent where the shortest form has them or needs them.
+TEST_F(IgesWriter, RealsKeepTheirPointAndExponent) {
+    const struct {
+        const char *name, *record, *expected;
+    } cases[] = {
+        {"e1", "AbsPoint e1 1 1 / 1e7 -2.5e-5 123 ;", "116,1.E+07,-2.5E-05,123.,0;"},
+        {"e2", "AbsPoint e2 1 1 / 1.5e20 0.1 -0 ;", "116,1.5E+20,0.1,0.,0;"},
+        {"e3", "AbsPoint e3 1 1 / -1e-300 12345678 0.000125 ;", "116,-1.E-300,12345678.,0.000125,0;"},
+    };
+    std::vector<const char *> names;
+    for (const auto &c : cases) {
+        make(c.record);
+        names.push_back(c.name);
+    }
+    const auto P = section(linesOf(write(names, 0)), 'P');
+    ASSERT_EQ(P.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string data = P[i].substr(0, 64);
+        EXPECT_EQ(data.substr(0, data.find(';') + 1), cases[i].expected) << cases[i].record;
+    }
+}
+
 TEST_F(IgesWriter, CurvesAreRationalBSplines) {
     for (const char *r : kxtest::igesCurveModel())
         make(r);
