@@ -3,12 +3,57 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
-// How long a new start waits for the running copy's answer.
+// How long a new start waits for the running copy's answer. A copy that is
+// stopped, or gone, is taken over after the first wait; one that is still
+// running (busy drawing or reading on a loaded machine) is given the long
+// wait before it counts as hung.
 constexpr int kAnswerMs = 4000;
+constexpr int kBusyAnswerMs = 90000;
+
+// The process at the other end of a connected local socket.
+pid_t PeerProcess(const QLocalSocket &socket) {
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0) return 0;
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return 0;
+    return cred.pid;
+}
+
+// Whether a process can still answer: it exists and is neither stopped,
+// traced nor ended.
+bool ProcessCanAnswer(pid_t pid) {
+    if (pid <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.read(4096);
+    // The state follows the command name, which is in parentheses and may
+    // hold spaces or parentheses of its own.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+}
+
+// The running copy's answer, waited for as long as that copy can give it.
+bool AnswerCame(QLocalSocket &probe) {
+    if (probe.bytesAvailable() > 0 || probe.waitForReadyRead(kAnswerMs)) return true;
+    const pid_t peer = PeerProcess(probe);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kBusyAnswerMs && probe.state() == QLocalSocket::ConnectedState &&
+           ProcessCanAnswer(peer))
+        if (probe.waitForReadyRead(500)) return true;
+    return probe.bytesAvailable() > 0;
+}
 } // namespace
 
 CSingleInstance::CSingleInstance(QObject *parent) : QObject(parent) {}
@@ -40,10 +85,10 @@ bool CSingleInstance::Claim(bool bringForward) {
             const char ask = bringForward ? kAskForward : kAskOnly;
             probe.write(&ask, 1);
             probe.waitForBytesWritten(2000);
-            // A running copy answers at once; one that does not is hung (or
-            // stopped) and must not keep this start out: its name is taken
-            // over.
-            if (probe.waitForReadyRead(kAnswerMs) && probe.read(1) == QByteArrayLiteral("A")) {
+            // A running copy answers as soon as its event loop turns; one
+            // that does not (stopped, or hung past the long wait) must not
+            // keep this start out: its name is taken over.
+            if (AnswerCame(probe) && probe.read(1) == QByteArrayLiteral("A")) {
                 probe.disconnectFromServer();
                 return false;
             }

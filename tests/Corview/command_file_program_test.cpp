@@ -16,8 +16,15 @@
 #include <cstdio>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -1055,6 +1062,64 @@ TEST(CommandFileProgram, ACommandFileIsNeverHandedToTheRunningCopy) {
     ASSERT_TRUE(first.waitForFinished(120000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
+}
+
+// A running copy that is slow to answer (its event loop held by a long
+// drawing on a loaded machine) is still a running copy: the new start waits
+// for its answer instead of taking its name over. The "copy" here is a
+// listener on the program's socket that answers after several seconds.
+TEST(CommandFileProgram, ASlowRunningCopyStillKeepsTheScriptOut) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QProcessEnvironment env = Environment(dir);
+    QString display = env.value(QStringLiteral("DISPLAY"));
+    display.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QByteArray path = QStringLiteral("%1/vezrawin-%2-%3")
+                                .arg(dir.filePath(QStringLiteral("runtime")))
+                                .arg(getuid())
+                                .arg(display)
+                                .toLocal8Bit();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::atomic<int> asked{0};
+    std::thread busyCopy([&] {
+        // Every question gets its answer, each one late.
+        for (;;) {
+            const int s = ::accept(listener, nullptr, nullptr);
+            if (s < 0) return;
+            char question = 0;
+            if (::read(s, &question, 1) == 1) {
+                ++asked;
+                std::this_thread::sleep_for(std::chrono::seconds(7));
+                (void)!::send(s, "A", 1, MSG_NOSIGNAL);
+            }
+            ::close(s);
+        }
+    });
+
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    WriteBytes(dir.filePath(QStringLiteral("elsewhere/job.txt")), "SetDivMult 3\n");
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(dir.filePath(QStringLiteral("elsewhere")));
+    second.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    const bool started = second.waitForStarted(120000);
+    const bool finished = started && second.waitForFinished(300000);
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
+    busyCopy.join();
+    ASSERT_TRUE(finished);
+    EXPECT_GE(asked.load(), 1);
+    EXPECT_EQ(second.exitCode(), 2);
+    EXPECT_EQ(QString::fromLocal8Bit(second.readAllStandardError()),
+              QStringLiteral("vezrawin: Vesmar is already running.\nCannot run multiple copies.\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("elsewhere/%cmd_rpt.txt"))));
 }
 
 } // namespace
