@@ -263,3 +263,42 @@ TEST_F(WriterFailures, EveryWriterFailsTruthfullyAndTheNextWriteSucceeds) {
 }
 
 } // namespace
+
+namespace {
+
+// The graph printed onto a disk that fills up, and then, with room again,
+// the hydrostatics report of the main window: the report is printed whole
+// (a failed graph once left the shared printer failing every later job).
+TEST_F(WriterFailures, AReportPrintsWholeAfterAGraphMetAFullDisk) {
+    const QString folder = dir.filePath(QStringLiteral("graph"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    steps.push_back([](QDialog &d) { dynamic_cast<StabCurveDlg &>(d).CmdOk->click(); });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        ModalDriver boxes;
+        target = folder + QStringLiteral("/graph.pdf");
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.ok());
+            w.CmdPrintGraph->click();
+        }
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_TRUE(boxes.messages[0].text.contains(QStringLiteral("could not be written whole")))
+            << boxes.messages[0].text.toStdString();
+        w.CmdOk->click();
+    });
+    form->MnuCurvesStability->trigger();
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::Files | QDir::Hidden));
+
+    ModalDriver boxes;
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    QApplication::processEvents();
+    target = folder + QStringLiteral("/hydrostatics.pdf");
+    form->MnuFilePrint->trigger();
+    EXPECT_TRUE(boxes.messages.empty()) << boxes.messages[0].text.toStdString();
+    const QStringList pages = PdfPages(target);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Hydrostatics"))) << pages[0].toStdString();
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Every file-writing verb of the command language after a failed write. The
+// writers are the verbs of the verb table that take a file name to write
+// (the exports, and the verbs that save a file of their own), each called
+// as the interpreter calls it on the workboat, so a writer added to the
+// table joins the sweep. Each writes once to a good file, then meets a disk
+// that fills half way, a folder that takes no file and a target that is a
+// folder, and after each writes again to a good file in the same session.
+//
+// The rule, stated once: a failed write answers a failure and says so in
+// words that name the file (never "File saved"); the folder is left byte
+// for byte as it was (no partial target, no temporary file, the older file
+// intact); the next write to a good file succeeds. Every case that breaks
+// it is listed. Verbs that need a view or a selection this set-up does not
+// give are listed as not reached.
+#include "support/verb_call_c.h"
+#include "support/write_failures.h"
+
+#include "language/verb_table.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace write_failures;
+
+namespace {
+
+// All handler rows of the language.
+std::vector<VerbHandlerRow> AllHandlers()
+{
+    std::vector<VerbHandlerRow> out;
+    for (auto group : {PathFileSettingsVerbs, ViewDisplayVerbs, SelectionVerbs, ObjectLayerVerbs, ModelQueryVerbs,
+                       ExportVerbs, ImportVerbs, ReportVerbs, FittingVerbs, OffsetsIgesDxfVerbs, Drawing2DVerbs,
+                       MeasurementVerbs, CheckCountVerbs, FreezeKnotVerbs, ModellingToolVerbs, TriMeshVerbs,
+                       ConformingVerbs, DiagnosticVerbs})
+        for (const VerbHandlerRow &r : group())
+            out.push_back(r);
+    return out;
+}
+
+// A verb writes a file whose name it takes as its first word: its name says
+// it exports or saves, and its usage starts with a file name.
+bool IsWriter(const VerbRow &row)
+{
+    const QString name = QString::fromLatin1(row.name).remove(QLatin1Char('~'));
+    const QString usage = QString::fromLatin1(row.usage).trimmed();
+    const bool writes = name.contains(QLatin1String("Export")) || name.startsWith(QLatin1String("Save"));
+    return writes && !name.contains(QLatin1String("Import")) &&
+           (usage.startsWith(QLatin1String("filename")) || usage.startsWith(QLatin1String("[filename")) ||
+            usage.startsWith(QLatin1String("[ filename")) || usage.startsWith(QLatin1String("[ filename")));
+}
+
+class WriterFailuresTest : public VerbDocFixture {
+protected:
+    void SetUp() override
+    {
+        OpenCopy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+        // Reports some writers put in the current folder go to one of the
+        // test's own, outside the folders the cases look at.
+        previous = QDir::currentPath();
+        ASSERT_TRUE(here.isValid() && QDir::setCurrent(here.path()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous);
+        VerbDocFixture::TearDown();
+    }
+
+    QTemporaryDir here;
+    QString previous;
+};
+
+// What a writer did: whether it answered success, and its words.
+struct Outcome {
+    bool ok = false;
+    QString words;
+};
+
+// A writer: its name, and how it is run on a target.
+struct Writer {
+    QString name;
+    std::function<Outcome(const QString &target)> run;
+};
+
+// The sweep of one writer in folder, each case that breaks the rule added
+// to broken. False when the first write to a good file failed: the writer
+// is not reached in this set-up.
+bool Sweep(const Writer &w, const QString &folder, const QString &ext, QStringList &broken, int &cases)
+{
+    auto say = [&](const QString &what) { broken << w.name + QStringLiteral(": ") + what; };
+    auto head = [](const QString &words) { return words.section(QLatin1Char('\n'), 0, 1); };
+    auto written = [](const QString &path) { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; };
+    const QString good = folder + QStringLiteral("/out") + ext;
+    Outcome r = w.run(good);
+    if (!r.ok || !written(good))
+        return false;
+    const qint64 size = QFileInfo(good).size();
+    int n = 0;
+    for (Kind kind : kKinds) {
+        const QString k = QString::fromLatin1(KindName(kind));
+        QString into = good;
+        if (kind == Kind::TargetIsFolder) {
+            into = folder + QStringLiteral("/folder") + ext;
+            QDir().mkpath(into);
+        }
+        const auto before = Snapshot(folder);
+        ++cases;
+        if (kind == Kind::FullDisk) {
+            FileSizeLimit limit(rlim_t(size / 2));
+            EXPECT_TRUE(limit.ok());
+            r = w.run(into);
+        } else if (kind == Kind::ReadOnlyFolder) {
+            ReadOnlyFolder readOnly(folder);
+            EXPECT_TRUE(readOnly.ok());
+            r = w.run(into);
+        } else {
+            r = w.run(into);
+        }
+        if (r.ok)
+            say(k + QStringLiteral(": answered success: ") + head(r.words));
+        if (r.words.contains(QLatin1String("File saved")))
+            say(k + QStringLiteral(": says the file was saved: ") + head(r.words));
+        else if (!r.words.contains(QFileInfo(into).fileName()))
+            say(k + QStringLiteral(": the message names no file: ") + head(r.words));
+        const QString changed = Differences(before, Snapshot(folder));
+        if (!changed.isEmpty())
+            say(k + QStringLiteral(": ") + changed);
+        const QString next = folder + QStringLiteral("/after%1").arg(++n) + ext;
+        ++cases;
+        r = w.run(next);
+        if (!r.ok || !written(next))
+            say(QStringLiteral("after ") + k + QStringLiteral(": the next write failed: ") + head(r.words));
+    }
+    return true;
+}
+
+void Report(const char *what, int writers, int cases, const QStringList &unreached, const QStringList &broken)
+{
+    std::printf("writer sweep (%s): %d writers, %d cases; not reached here: %s\n", what, writers, cases,
+                unreached.isEmpty() ? "none" : qPrintable(unreached.join(QStringLiteral(", "))));
+    EXPECT_TRUE(broken.isEmpty()) << broken.size() << " cases break the rule:\n" << broken.join('\n').toStdString();
+}
+
+TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceeds)
+{
+    const std::vector<VerbHandlerRow> handlers = AllHandlers();
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    for (int number = 1; number <= kVerbCount; ++number) {
+        const VerbRow *row = VerbByNumber(number);
+        if (!row || !IsWriter(*row))
+            continue;
+        const QString name = QString::fromLatin1(row->name).remove(QLatin1Char('~'));
+        bool handled = false;
+        for (const VerbHandlerRow &h : handlers)
+            handled = handled || h.verb == number;
+        if (!handled) {
+            unreached << name + QStringLiteral(" (no handler)");
+            continue;
+        }
+        const QString folder = dir.filePath(QStringLiteral("v%1").arg(number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString first;
+        const Writer w{name, [&](const QString &target) {
+                           const VerbRun r =
+                               CallVerb(handlers, interp, doc, number, name, name + QLatin1Char(' ') + target);
+                           if (first.isEmpty())
+                               first = r.message.section(QLatin1Char('\n'), 0, 0);
+                           return Outcome{r.result == 0, r.message};
+                       }};
+        if (Sweep(w, folder, QStringLiteral(".dat"), broken, cases)) {
+            ++writers;
+        } else {
+            unreached << name + QStringLiteral(" (") + first + QLatin1Char(')');
+            QDir(folder).removeRecursively();
+        }
+    }
+    EXPECT_GE(writers, 10);
+    Report("verbs", writers, cases, unreached, broken);
+}
+
+// The document's own writers: Save As and Save Copy As, with the name the
+// file prompt answers.
+TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceeds)
+{
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    const struct {
+        const char *name;
+        bool replace;
+    } saves[] = {{"File > Save As", true}, {"File > Save Copy As", false}};
+    for (const auto &s : saves) {
+        const QString folder = dir.filePath(QString::fromLatin1(s.name).remove(QLatin1Char(' ')).remove(QLatin1Char('>')));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const Writer w{QString::fromLatin1(s.name), [&](const QString &target) {
+                           const qsizetype told = host.told.size();
+                           host.chosen = {target};
+                           // A question (replace the file, make it writable) is answered yes.
+                           host.answers = {kAnswerYes, kAnswerYes};
+                           const bool ok = doc->DoSave(QString(), s.replace);
+                           return Outcome{ok, host.told.mid(told).join(QLatin1Char('\n'))};
+                       }};
+        if (Sweep(w, folder, QStringLiteral(".vz2"), broken, cases))
+            ++writers;
+        else
+            unreached << w.name;
+    }
+    Report("document saves", writers, cases, unreached, broken);
+}
+
+} // namespace
