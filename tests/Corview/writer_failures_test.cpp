@@ -15,6 +15,8 @@
 #include "support/verb_call_c.h"
 #include "support/write_failures.h"
 
+#include "document/program_settings.h"
+#include "language/language_host.h"
 #include "language/verb_table.h"
 
 #include <QDir>
@@ -53,26 +55,6 @@ bool IsWriter(const VerbRow &row)
             usage.startsWith(QLatin1String("[ filename")) || usage.startsWith(QLatin1String("[ filename")));
 }
 
-class WriterFailuresTest : public VerbDocFixture {
-protected:
-    void SetUp() override
-    {
-        OpenCopy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
-        // Reports some writers put in the current folder go to one of the
-        // test's own, outside the folders the cases look at.
-        previous = QDir::currentPath();
-        ASSERT_TRUE(here.isValid() && QDir::setCurrent(here.path()));
-    }
-    void TearDown() override
-    {
-        QDir::setCurrent(previous);
-        VerbDocFixture::TearDown();
-    }
-
-    QTemporaryDir here;
-    QString previous;
-};
-
 // What a writer did: whether it answered success, and its words.
 struct Outcome {
     bool ok = false;
@@ -83,6 +65,69 @@ struct Outcome {
 struct Writer {
     QString name;
     std::function<Outcome(const QString &target)> run;
+};
+
+// The program around the language, as a command-file run without a main
+// window sees it: one open model.
+class OneModelHost : public LanguageHost {
+public:
+    CVzfDoc *doc = nullptr;
+    std::vector<CVzfDoc *> Documents() const override { return {doc}; }
+    CommandInterpreter *FrameInterpreter() override { return nullptr; }
+    bool HasFrame() const override { return false; }
+    CVzfDoc *ActiveDocument() override { return doc; }
+    QWidget *ActiveViewWidget() override { return nullptr; }
+    CVzfDoc *OpenDocumentFile(const QString &) override { return nullptr; }
+    void CloseDocument(CVzfDoc *) override {}
+    void SetQueueFile(const QString &) override {}
+    void RestoreQueueFile() override {}
+    void ShowTimedMessage(int, const QString &) override {}
+    ProgramSettings &Settings() override { return settings; }
+    void WriteSetting(const QString &, const QString &, bool) override {}
+    void RefreshAllDocuments(int) override {}
+    void SetNurbsFixup(int) override {}
+    void FinishRedraws() override {}
+    ProgramSettings settings;
+};
+
+class WriterFailuresTest : public VerbDocFixture {
+protected:
+    void SetUp() override
+    {
+        OpenCopy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+        language.doc = doc;
+        LanguageHost::SetCurrent(&language);
+        // Reports some writers put in the current folder go to one of the
+        // test's own, outside the folders the cases look at.
+        previous = QDir::currentPath();
+        ASSERT_TRUE(here.isValid() && QDir::setCurrent(here.path()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous);
+        LanguageHost::SetCurrent(nullptr);
+        VerbDocFixture::TearDown();
+    }
+
+    // Runs a line as a command file does: success when it answered 0 and
+    // the interpreter holds no failure of the line; the words are the
+    // failure (else the verb's message).
+    Outcome Line(const QString &line)
+    {
+        const int code = interp.ExecuteCommand(line, true, CommandSource::CommandFile);
+        const QString failure = interp.LastOutcome().failure;
+        QString words = failure;
+        if (words.isEmpty()) {
+            QFile f(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+            if (f.open(QIODevice::ReadOnly))
+                words = QString::fromUtf8(f.readAll());
+        }
+        return Outcome{code == 0 && failure.isEmpty(), words};
+    }
+
+    OneModelHost language;
+    QTemporaryDir here;
+    QString previous;
 };
 
 // The sweep of one writer in folder, each case that breaks the rule added
@@ -165,11 +210,10 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
         ASSERT_TRUE(QDir().mkpath(folder));
         QString first;
         const Writer w{name, [&](const QString &target) {
-                           const VerbRun r =
-                               CallVerb(handlers, interp, doc, number, name, name + QLatin1Char(' ') + target);
+                           const Outcome r = Line(name + QLatin1Char(' ') + target);
                            if (first.isEmpty())
-                               first = r.message.section(QLatin1Char('\n'), 0, 0);
-                           return Outcome{r.result == 0, r.message};
+                               first = r.words.section(QLatin1Char('\n'), 0, 0);
+                           return r;
                        }};
         if (Sweep(w, folder, QStringLiteral(".dat"), broken, cases)) {
             ++writers;
