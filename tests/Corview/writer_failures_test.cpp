@@ -10,8 +10,9 @@
 // words that name the file (never "File saved"); the folder is left byte
 // for byte as it was (no partial target, no temporary file, the older file
 // intact); the next write to a good file succeeds. Every case that breaks
-// it is listed. Verbs that need a view or a selection this set-up does not
-// give are listed as not reached.
+// it is listed. A verb that writes nothing of the visible objects is tried
+// with a surface selected; verbs that need a view or objects this set-up
+// does not give are listed as not reached.
 #include "support/verb_call_c.h"
 #include "support/write_failures.h"
 
@@ -215,7 +216,16 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
                                first = r.words.section(QLatin1Char('\n'), 0, 0);
                            return r;
                        }};
-        if (Sweep(w, folder, QStringLiteral(".dat"), broken, cases)) {
+        bool reached = Sweep(w, folder, QStringLiteral(".dat"), broken, cases);
+        if (!reached) {
+            // A verb that writes the selected surface: once more with one.
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            Select({"transom"});
+            reached = Sweep(w, folder, QStringLiteral(".dat"), broken, cases);
+            doc->ClearSelection();
+        }
+        if (reached) {
             ++writers;
         } else {
             unreached << name + QStringLiteral(" (") + first + QLatin1Char(')');
