@@ -44,16 +44,18 @@ std::vector<VerbHandlerRow> AllHandlers()
     return out;
 }
 
-// A verb writes a file whose name it takes as its first word: its name says
-// it exports or saves, and its usage starts with a file name.
+// A verb writes a file whose name it takes as its first word: its name or
+// its usage says it exports, saves or writes, and its usage starts with a
+// file name.
 bool IsWriter(const VerbRow &row)
 {
     const QString name = QString::fromLatin1(row.name).remove(QLatin1Char('~'));
     const QString usage = QString::fromLatin1(row.usage).trimmed();
-    const bool writes = name.contains(QLatin1String("Export")) || name.startsWith(QLatin1String("Save"));
+    const bool writes = name.contains(QLatin1String("Export")) || name.startsWith(QLatin1String("Save")) ||
+                        usage.contains(QLatin1String("Writes")) || usage.contains(QLatin1String("Saves"));
     return writes && !name.contains(QLatin1String("Import")) &&
            (usage.startsWith(QLatin1String("filename")) || usage.startsWith(QLatin1String("[filename")) ||
-            usage.startsWith(QLatin1String("[ filename")) || usage.startsWith(QLatin1String("[ filename")));
+            usage.startsWith(QLatin1String("[ filename")));
 }
 
 // What a writer did: whether it answered success, and its words.
