@@ -238,8 +238,8 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
     Report("verbs", writers, cases, unreached, broken);
 }
 
-// The document's own writers: Save As and Save Copy As, with the name the
-// file prompt answers.
+// The document's own writers: Save As, Save Copy As and the component save,
+// with the name the file prompt answers.
 TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceeds)
 {
     QStringList broken, unreached;
@@ -264,6 +264,23 @@ TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceed
         else
             unreached << w.name;
     }
+    // File > Component > Save of a selected surface.
+    Select({"transom"});
+    const QString folder = dir.filePath(QStringLiteral("component"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Writer component{QStringLiteral("File > Component > Save"), [&](const QString &target) {
+                               const qsizetype told = host.told.size();
+                               host.chosen = {target};
+                               host.answers = {kAnswerYes, kAnswerYes};
+                               doc->OnComponentSave();
+                               const QStringList words = host.told.mid(told);
+                               return Outcome{!words.isEmpty() && words.last() == QStringLiteral("File saved: ") + target,
+                                              words.join(QLatin1Char('\n'))};
+                           }};
+    if (Sweep(component, folder, QStringLiteral(".VC2"), broken, cases))
+        ++writers;
+    else
+        unreached << component.name;
     Report("document saves", writers, cases, unreached, broken);
 }
 
