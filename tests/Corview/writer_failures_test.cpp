@@ -16,6 +16,8 @@
 #include "support/verb_call_c.h"
 #include "support/write_failures.h"
 
+#include "document/analysis_reports.h"
+#include "document/offsets.h"
 #include "document/program_settings.h"
 #include "language/language_host.h"
 #include "language/verb_table.h"
@@ -68,6 +70,9 @@ struct Outcome {
 struct Writer {
     QString name;
     std::function<Outcome(const QString &target)> run;
+    // False for a document routine that answers a code and leaves the words
+    // to its callers: its failures are checked by their effects alone.
+    bool tells = true;
 };
 
 // The program around the language, as a command-file run without a main
@@ -171,7 +176,7 @@ bool Sweep(const Writer &w, const QString &folder, const QString &ext, QStringLi
             say(k + QStringLiteral(": answered success: ") + head(r.words));
         if (r.words.contains(QLatin1String("File saved")))
             say(k + QStringLiteral(": says the file was saved: ") + head(r.words));
-        else if (!r.words.contains(QFileInfo(into).fileName()))
+        else if (w.tells && !r.words.contains(QFileInfo(into).fileName()))
             say(k + QStringLiteral(": the message names no file: ") + head(r.words));
         const QString changed = Differences(before, Snapshot(folder));
         if (!changed.isEmpty())
@@ -282,6 +287,50 @@ TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceed
     else
         unreached << component.name;
     Report("document saves", writers, cases, unreached, broken);
+}
+
+// The document's routines that write a file the window side or a verb
+// names: the offsets file in each of its layouts and the reports that are
+// written again into their view's file.
+TEST_F(WriterFailuresTest, EveryDocumentFileRoutineFailsCleanlyAndTheNextWriteSucceeds)
+{
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    std::vector<Writer> routines;
+    const struct {
+        const char *name;
+        int layout;
+    } layouts[] = {{"offsets file OFE", 1}, {"offsets file OF4", 2}, {"offsets file ASCPIAS", 3}};
+    for (const auto &l : layouts)
+        routines.push_back({QString::fromLatin1(l.name),
+                            [this, layout = l.layout](const QString &target) {
+                                const int code = SaveOffsetsFile(doc, target, 0.0, layout, false, nullptr);
+                                return Outcome{code == 0, QStringLiteral("code %1").arg(code)};
+                            },
+                            false});
+    const struct {
+        const char *name;
+        bool (*write)(CVzfDoc *, const QString &);
+    } reports[] = {{"mass properties report", RewriteMassPropertiesReport},
+                   {"weight schedule report", RewriteWeightScheduleReport},
+                   {"hydrostatics report", RewriteHydrostaticsReport}};
+    for (const auto &r : reports)
+        routines.push_back({QString::fromLatin1(r.name),
+                            [this, write = r.write](const QString &target) {
+                                return Outcome{write(doc, target), QString()};
+                            },
+                            false});
+    int i = 0;
+    for (const Writer &w : routines) {
+        const QString folder = dir.filePath(QStringLiteral("r%1").arg(++i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (Sweep(w, folder, QStringLiteral(".txt"), broken, cases))
+            ++writers;
+        else
+            unreached << w.name;
+    }
+    EXPECT_GE(writers, 3);
+    Report("document file routines", writers, cases, unreached, broken);
 }
 
 } // namespace
