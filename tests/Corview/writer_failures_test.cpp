@@ -20,6 +20,7 @@
 #include "document/offsets.h"
 #include "document/program_settings.h"
 #include "language/language_host.h"
+#include "views/report_view.h"
 #include "language/verb_table.h"
 
 #include <QDir>
@@ -243,8 +244,8 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
     Report("verbs", writers, cases, unreached, broken);
 }
 
-// The document's own writers: Save As, Save Copy As and the component save,
-// with the name the file prompt answers.
+// The document's own writers: Save As, Save Copy As, a report view's Save
+// As Text and the component save, with the name the file prompt answers.
 TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceeds)
 {
     QStringList broken, unreached;
@@ -269,6 +270,31 @@ TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceed
         else
             unreached << w.name;
     }
+    // Save As Text of a report view.
+    const QString shown = dir.filePath(QStringLiteral("shown.txt"));
+    {
+        QFile f(shown);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            f.write("  a line of a report shown in its view\n");
+    }
+    auto *view = new CFixedEditView(shown, QStringLiteral("Mass Properties"), {}, false);
+    doc->AddView(view);
+    const QString textFolder = dir.filePath(QStringLiteral("text"));
+    ASSERT_TRUE(QDir().mkpath(textFolder));
+    const Writer saveText{QStringLiteral("Report view > Save As Text"), [&](const QString &target) {
+                              const qsizetype told = host.told.size();
+                              host.chosen = {target};
+                              const bool ok = view->OnSaveAsText();
+                              return Outcome{ok, host.told.mid(told).join(QLatin1Char('\n'))};
+                          }};
+    if (Sweep(saveText, textFolder, QStringLiteral(".TXT"), broken, cases))
+        ++writers;
+    else
+        unreached << saveText.name;
+    doc->RemoveView(view);
+    delete view;
+
     // File > Component > Save of a selected surface.
     Select({"transom"});
     const QString folder = dir.filePath(QStringLiteral("component"));
