@@ -360,3 +360,61 @@ TEST_F(WriterFailuresTest, EveryDocumentFileRoutineFailsCleanlyAndTheNextWriteSu
 }
 
 } // namespace
+
+namespace {
+
+// The undo image, written beside the model after each change: it meets a
+// full disk, a folder that takes no file and a folder where its file goes.
+// Each failure is told in words that name the image's file, leaves the
+// folder as it was, and the next image is written.
+TEST_F(WriterFailuresTest, AnUndoImageThatCannotBeWrittenIsToldAndTheNextOneIsWritten)
+{
+    QStringList broken;
+    int cases = 0;
+    auto nextSlot = [&] {
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            if (!QFileInfo::exists(doc->UndoSlotPath(i)))
+                return doc->UndoSlotPath(i);
+        return QString();
+    };
+    ASSERT_EQ(doc->SaveUndoImage(), 1);
+    const qint64 size = QFileInfo(doc->UndoSlotPath(0)).size();
+    ASSERT_GT(size, 0);
+    for (Kind kind : kKinds) {
+        const QString k = QString::fromLatin1(KindName(kind));
+        const QString slot = nextSlot();
+        ASSERT_FALSE(slot.isEmpty());
+        if (kind == Kind::TargetIsFolder)
+            QDir().mkpath(slot);
+        const auto before = Snapshot(dir.path());
+        const qsizetype told = host.told.size();
+        ++cases;
+        if (kind == Kind::FullDisk) {
+            FileSizeLimit limit(rlim_t(size / 2));
+            doc->SaveUndoImage();
+        } else if (kind == Kind::ReadOnlyFolder) {
+            ReadOnlyFolder readOnly(dir.path());
+            doc->SaveUndoImage();
+        } else {
+            doc->SaveUndoImage();
+        }
+        const QString words = host.told.mid(told).join(QLatin1Char('\n'));
+        if (!words.contains(QFileInfo(slot).fileName()))
+            broken << k + QStringLiteral(": the message names no file: ") + words;
+        const QString changed = Differences(before, Snapshot(dir.path()));
+        if (!changed.isEmpty())
+            broken << k + QStringLiteral(": ") + changed;
+        if (kind == Kind::TargetIsFolder)
+            QDir(slot).removeRecursively();
+        ++cases;
+        const QString next = nextSlot();
+        const qsizetype toldNext = host.told.size();
+        doc->SaveUndoImage();
+        if (QFileInfo(next).size() == 0 || host.told.size() != toldNext)
+            broken << QStringLiteral("after ") + k + QStringLiteral(": the next image was not written: ") +
+                          host.told.mid(toldNext).join(QLatin1Char('|'));
+    }
+    Report("undo image", 1, cases, {}, broken);
+}
+
+} // namespace
