@@ -21,6 +21,8 @@
 #include "document/program_settings.h"
 #include "language/language_host.h"
 #include "views/report_view.h"
+
+#include <platform/profile.h>
 #include "language/verb_table.h"
 
 #include <QDir>
@@ -415,6 +417,70 @@ TEST_F(WriterFailuresTest, AnUndoImageThatCannotBeWrittenIsToldAndTheNextOneIsWr
                           host.told.mid(toldNext).join(QLatin1Char('|'));
     }
     Report("undo image", 1, cases, {}, broken);
+}
+
+} // namespace
+
+namespace {
+
+// The program's profile, kept open for the session: a write that meets a
+// full disk, a folder that takes no file or a folder in the file's place
+// answers false and leaves the file as it was; once the file can be
+// written again, the next write of the same profile succeeds.
+TEST(ProfileWriterFailures, AFailedWriteIsAnsweredAndTheNextOneSucceeds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/vezrawin.ini");
+    platform::Profile profile(QString(), QString(), file);
+    ASSERT_TRUE(profile.writeString(QStringLiteral("Settings"), QStringLiteral("Start"), QStringLiteral("first")));
+    ASSERT_TRUE(profile.sync());
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 0);
+    QStringList broken;
+    int n = 0;
+    for (Kind kind : kKinds) {
+        const QString k = QString::fromLatin1(KindName(kind));
+        const QString value = QStringLiteral("a value long enough to need more room %1").arg(++n);
+        QByteArray old;
+        if (kind == Kind::TargetIsFolder) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            old = f.readAll();
+            f.close();
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
+        const auto before = Snapshot(folder);
+        bool ok = true;
+        if (kind == Kind::FullDisk) {
+            FileSizeLimit limit(rlim_t(size / 2));
+            ok = profile.writeString(QStringLiteral("Settings"), QStringLiteral("Value"), value) && profile.sync();
+        } else if (kind == Kind::ReadOnlyFolder) {
+            ReadOnlyFolder readOnly(folder);
+            ok = profile.writeString(QStringLiteral("Settings"), QStringLiteral("Value"), value) && profile.sync();
+        } else {
+            ok = profile.writeString(QStringLiteral("Settings"), QStringLiteral("Value"), value) && profile.sync();
+        }
+        if (ok)
+            broken << k + QStringLiteral(": answered success");
+        const QString changed = Differences(before, Snapshot(folder));
+        if (!changed.isEmpty())
+            broken << k + QStringLiteral(": ") + changed;
+        if (kind == Kind::TargetIsFolder) {
+            QDir(file).removeRecursively();
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        const QString next = QStringLiteral("written after %1").arg(n);
+        if (!profile.writeString(QStringLiteral("Settings"), QStringLiteral("Next"), next) || !profile.sync() ||
+            !QString::fromUtf8(Snapshot(folder)[QStringLiteral("vezrawin.ini")]).contains(next))
+            broken << QStringLiteral("after ") + k + QStringLiteral(": the next write failed");
+    }
+    Report("profile", 1, 6, {}, broken);
 }
 
 } // namespace
