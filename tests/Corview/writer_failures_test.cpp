@@ -237,6 +237,7 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
         }
         if (reached) {
             ++writers;
+            std::printf("writing verb swept: %s\n", qPrintable(name));
         } else {
             unreached << name + QStringLiteral(" (") + first + QLatin1Char(')');
             QDir(folder).removeRecursively();
