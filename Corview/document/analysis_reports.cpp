@@ -1,5 +1,6 @@
 // The computed reports of a model document.
 #include "document/analysis_reports.h"
+#include "document/atomic_file.h"
 
 #include "document/doc_host.h"
 #include "document/offsets.h"
@@ -117,14 +118,11 @@ std::vector<kx_OBJ> SelectedWeightObjects(CVzfDoc *doc) {
 // private temporary folder); its name, or empty when it cannot be made.
 QString NewReportFile() { return MakeTempFileName("~VZF"); }
 
-// Opens a file made by NewReportFile for C stdio writing.
-FILE *OpenForWriting(const QString &name) { return std::fopen(QFile::encodeName(name).constData(), "w"); }
-
-// Closes a report; false when any write failed.
-bool CloseReport(FILE *f) {
-    const bool ok = !std::ferror(f);
-    return std::fclose(f) == 0 && ok;
-}
+// A report is written whole into a temporary file beside its name and only
+// then put in its place: a report written again into the file of its view
+// on a full disk leaves the report shown before as it was, never half of it.
+// The stream to write to, null when the name is empty or no file can be made.
+FILE *OpenForWriting(AtomicStream &out, const QString &name) { return name.isEmpty() ? nullptr : out.open(); }
 
 void TellFailure(CVzfDoc *doc, const QString &what) {
     doc->Host().Tell(QStringLiteral("Could not write the %1 report.").arg(what), kAskError);
@@ -153,7 +151,8 @@ namespace {
 
 // The mass properties of the model written into the file: true when written.
 bool MassPropertiesInto(CVzfDoc *doc, const QString &name) {
-    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    AtomicStream out(name);
+    FILE *report = OpenForWriting(out, name);
     FILE *scratch = std::tmpfile();
     bool ok = report && scratch;
     if (ok) {
@@ -162,8 +161,7 @@ bool MassPropertiesInto(CVzfDoc *doc, const QString &name) {
         ok = kx_TabulateMassProps(doc->Model(), title.constData(), report, scratch, 1) > 0;
     }
     if (scratch) std::fclose(scratch);
-    if (report) ok = CloseReport(report) && ok;
-    return ok;
+    return ok && out.commit();
 }
 
 // The weight schedule of the document's scope written into the file; the
@@ -173,7 +171,8 @@ int WeightScheduleInto(CVzfDoc *doc, const QString &name) {
     AnalysisState &st = AnalysisStateOf(doc);
     WeightScheduleScope scope;
     GetWeightScheduleScope(doc, scope);
-    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    AtomicStream out(name);
+    FILE *report = OpenForWriting(out, name);
     FILE *scratch = std::tmpfile();
     int rc = report && scratch ? 0 : KX_ERR_DISK_WRITE;
     float total = 0, moments[3] = {0, 0, 0};
@@ -184,7 +183,7 @@ int WeightScheduleInto(CVzfDoc *doc, const QString &name) {
                                scope.moments ? 1 : 0, &total, moments);
     }
     if (scratch) std::fclose(scratch);
-    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
     if (rc == 0) {
         st.cg[0] = total;
         for (int i = 0; i < 3; ++i)
@@ -261,7 +260,8 @@ namespace {
 // written into the file: 0 when written, else the kernel's code.
 int HydrostaticsInto(CVzfDoc *doc, const QString &name) {
     s_HydrostaticsInput input = HydrostaticsInputOf(doc);
-    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    AtomicStream out(name);
+    FILE *report = OpenForWriting(out, name);
     FILE *stations = OpenStations(doc);
     int rc = report && stations ? 0 : KX_ERR_OPEN_FILE;
     if (rc == 0) {
@@ -271,7 +271,7 @@ int HydrostaticsInto(CVzfDoc *doc, const QString &name) {
         rc = kx_Hydrostatics(title.constData(), report, stations, &ends.list, &input, doc->Model());
     }
     if (stations) std::fclose(stations);
-    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
     return rc;
 }
 

@@ -94,8 +94,12 @@ int CVzfDoc::SaveUndoImage() {
         QFile::remove(name);
         m_undoAge[chosen] = -1;
         m_undoLayer[chosen] = 0;
+        // Either way the image's file is named: the user can see which
+        // folder takes no file (or holds a folder of that name).
         Host().Ask(
-            rc == 8 ? QStringLiteral("Can't open the file for Undo Save")
+            rc == 8 ? QStringLiteral("Can't open the file for Undo Save\n%1\nThis change cannot be undone to; "
+                                     "earlier changes can.")
+                          .arg(name)
                     : QStringLiteral("Can't write the file for Undo Save:\n%1\nThis change cannot be undone "
                                      "to; earlier changes can.")
                           .arg(name));

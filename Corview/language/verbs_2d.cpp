@@ -93,8 +93,9 @@ void Export2D(CommandContext &ctx) {
         const bool dxf = verb == kVerbDXF || verb == kVerbDXFPA;
         const int rc = Export2DD(view, drawing, title, scope, 1.0f, &problems, dxf);
         if (rc != k2DExported) {
-            failure =
-                problems.isEmpty() ? QStringLiteral("Could not write %1.").arg(drawing) : problems.join('\n');
+            // The file the user named is named, before the reasons.
+            failure = QStringLiteral("Could not write %1.").arg(path);
+            if (!problems.isEmpty()) failure += QLatin1Char('\n') + problems.join('\n');
         } else if (verb != kVerb2DD) {
             const Drawing2DFormat format = verb == kVerbDXF   ? Drawing2DFormat::DXF
                                            : verb == kVerb2DA ? Drawing2DFormat::TwoDA

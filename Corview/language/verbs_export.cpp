@@ -45,6 +45,17 @@ double DefaultTolerance(kx_MODEL model)
     return kx_GetModelSize(model) * static_cast<double>(0.0005f);
 }
 
+// kx_WriteSTEP's answer when the file could not be written.
+constexpr int kStepNotWritten = 8;
+
+// The line that names a file a writer could not put in place.
+QString NotWrittenText(const QString &path)
+{
+    return QStringLiteral("The file %1 could not be written; an older file of that name is as it was. Make room "
+                          "on the disk, or choose a folder you may write in and a name that is not a folder.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 // The result message of a family export.
 void SetResultMessage(CommandContext &ctx, const QString &path, const WriteOutcome &r)
 {
@@ -60,6 +71,12 @@ void SetResultMessage(CommandContext &ctx, const QString &path, const WriteOutco
         ctx.message.Format("Error %d; no file was saved.", r.code);
         if (!r.error.isEmpty())
             ctx.message += QLatin1Char('\n') + r.error;
+        // A file that could not be written (a full disk, a folder that takes
+        // no file, a folder of that name) is named, with what the user can do.
+        const bool fileFailed =
+            r.code == DocExport::kExportCannotOpen || (ctx.verb == kVerbSTEP && r.code == kStepNotWritten);
+        if (fileFailed)
+            ctx.message += QLatin1Char('\n') + NotWrittenText(path);
     }
     for (const QString &note : r.notes)
         ctx.message += QLatin1Char('\n') + note;

@@ -169,6 +169,11 @@ void ExportIGES(CommandContext &ctx)
                                : QStringLiteral("Error; no file was saved.");
         if (!why.isEmpty())
             ctx.message += QLatin1Char('\n') + why;
+        if (!replaced)
+            ctx.message += QStringLiteral("\nThe file %1 could not be written; an older file of that name is as "
+                                          "it was. Make room on the disk, or choose a folder you may write in "
+                                          "and a name that is not a folder.")
+                               .arg(QDir::toNativeSeparators(path));
     }
     Interp(ctx).ReportMessage(ctx);
 }

@@ -321,12 +321,27 @@ bool WholePdf(const QString &path) {
            QRegularExpression(QStringLiteral("^\\d+ \\d+ obj")).match(QString::fromLatin1(head)).hasMatch();
 }
 
+// Gives a printer that prints to a PDF file a new engine: a change of the
+// PDF version replaces the engine, with the settings made on the printer
+// (file name, paper, orientation, margins, copies) given to the new one.
+void ResetPdfEngine(QPrinter &printer) {
+    const QPrinter::PdfVersion version = printer.pdfVersion();
+    printer.setPdfVersion(version == QPrinter::PdfVersion_1_4 ? QPrinter::PdfVersion_1_6
+                                                              : QPrinter::PdfVersion_1_4);
+    printer.setPdfVersion(version);
+}
+
 } // namespace
 
 bool PrintJob::BeginFile() {
     if (printer_.outputFormat() != QPrinter::PdfFormat || printer_.outputFileName().isEmpty()) return true;
     // A print preview draws on its own engine and writes no file.
     if (!printer_.paintEngine() || printer_.paintEngine()->type() != QPaintEngine::Pdf) return true;
+    // The PDF engine writes through a stream that keeps the first failed
+    // write for good: after one job met a full disk, every later job of
+    // the printer would write nothing. Each job to a file therefore starts
+    // on a fresh engine; the printer's settings are carried over to it.
+    ResetPdfEngine(printer_);
     target_ = printer_.outputFileName();
     // A chosen name that is a symbolic link stands for the file it points
     // at: that file is replaced and the link stays a link (a bounded number

@@ -1,6 +1,8 @@
 #include <platform/profile.h>
 
+#include <QMap>
 #include <QSettings>
+#include <QVariant>
 #include <cstdlib>
 
 namespace platform {
@@ -18,6 +20,25 @@ QString StoredKey(const QSettings &settings, const QString &section, const QStri
     for (const QString &k : all)
         if (k.compare(exact, Qt::CaseInsensitive) == 0) return k;
     return exact;
+}
+// A settings object keeps the first error it met for good: after one write
+// that failed (a full disk, a folder that took no file) it would answer
+// every later write as failed, on a disk with room. The profile then takes a
+// fresh object of the same file, and gives it the values the old one held
+// (those not yet written among them), so that the next sync writes them.
+void Recover(std::unique_ptr<QSettings> &settings) {
+    if (settings->status() == QSettings::NoError) return;
+    const QString file = settings->fileName();
+    const QSettings::Format format = settings->format();
+    QMap<QString, QVariant> held;
+    for (const QString &k : settings->allKeys())
+        held.insert(k, settings->value(k));
+    settings.reset();
+    settings = std::make_unique<QSettings>(file, format);
+    for (const QString &k : settings->allKeys())
+        if (!held.contains(k)) settings->remove(k);
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (settings->value(it.key()) != it.value()) settings->setValue(it.key(), it.value());
 }
 } // namespace
 
@@ -58,6 +79,7 @@ bool Profile::getYes(const QString &section, const QString &key, const QString &
 }
 
 bool Profile::writeString(const QString &section, const QString &key, const QString &value) {
+    Recover(m_settings);
     // One entry a key: a spelling of another case gives way to the value.
     const QString stored = StoredKey(*m_settings, section, key);
     if (stored != Key(section, key)) m_settings->remove(stored);
@@ -74,6 +96,7 @@ bool Profile::writeYesNo(const QString &section, const QString &key, bool on) {
 }
 
 bool Profile::sync() {
+    Recover(m_settings);
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -16,6 +16,7 @@
 
 #include "support/fixture.h"
 #include "support/menu_driver.h"
+#include "support/write_failures.h"
 
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
@@ -1020,4 +1021,65 @@ TEST_F(OffsetsViewTest, StationFileThatCannotBeCreatedRefusesTheView) {
     EXPECT_EQ(QDir::root().entryList({QStringLiteral("~VZF*")}, QDir::Files), rootBefore);
     EXPECT_FALSE(OffsetsStateOf(doc).chosen);
     EXPECT_FALSE(PrivateTempFolder().isEmpty());
+}
+
+// The writers that need an offsets view (the offsets file and the offsets
+// wireframe, by the command language as a command file runs them) after a
+// full disk, a folder that takes no file and a folder of the file's name:
+// each is a failed line that names the file, leaves the folder as it was,
+// and the next write, to a good file, succeeds.
+TEST_F(OffsetsViewTest, OffsetsWritersFailTruthfullyAndTheNextWriteSucceeds) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    ASSERT_NE(doc, nullptr);
+    COffsetsView *view = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_deckBox->setChecked(true); });
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    CommandInterpreter &interp = frame->Interpreter();
+    QStringList broken;
+    int cases = 0;
+    for (const char *verb : {"File.Export3D.OFE", "SaveOffsets3DA"}) {
+        const QString folder = Path(QString::fromLatin1(verb));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto run = [&](const QString &target) {
+            const int code = interp.ExecuteCommand(QString::fromLatin1(verb) + QLatin1Char(' ') + target, true,
+                                                   CommandSource::CommandFile);
+            return std::pair{code == 0 && interp.LastOutcome().failure.isEmpty(), interp.LastOutcome().failure};
+        };
+        const QString good = folder + QStringLiteral("/out.txt");
+        ASSERT_TRUE(run(good).first) << verb;
+        const qint64 size = QFileInfo(good).size();
+        ASSERT_GT(size, 0) << verb;
+        int n = 0;
+        for (write_failures::Kind kind : write_failures::kKinds) {
+            const QString k = QString::fromLatin1(verb) + QStringLiteral(", ") + write_failures::KindName(kind);
+            QString into = good;
+            if (kind == write_failures::Kind::TargetIsFolder) {
+                into = folder + QStringLiteral("/folder.txt");
+                QDir().mkpath(into);
+            }
+            const auto before = write_failures::Snapshot(folder);
+            std::pair<bool, QString> r;
+            ++cases;
+            if (kind == write_failures::Kind::FullDisk) {
+                write_failures::FileSizeLimit limit(rlim_t(size / 2));
+                r = run(into);
+            } else if (kind == write_failures::Kind::ReadOnlyFolder) {
+                write_failures::ReadOnlyFolder readOnly(folder);
+                r = run(into);
+            } else {
+                r = run(into);
+            }
+            if (r.first) broken << k + QStringLiteral(": answered success");
+            else if (!r.second.contains(QFileInfo(into).fileName()))
+                broken << k + QStringLiteral(": the failure names no file: ") + r.second;
+            const QString changed = write_failures::Differences(before, write_failures::Snapshot(folder));
+            if (!changed.isEmpty()) broken << k + QStringLiteral(": ") + changed;
+            const QString next = folder + QStringLiteral("/after%1.txt").arg(++n);
+            ++cases;
+            if (!run(next).first || QFileInfo(next).size() == 0)
+                broken << k + QStringLiteral(": the next write failed");
+        }
+    }
+    std::printf("writer sweep (offsets writers): 2 writers, %d cases\n", cases);
+    EXPECT_TRUE(broken.isEmpty()) << broken.size() << " cases break the rule:\n" << broken.join('\n').toStdString();
 }

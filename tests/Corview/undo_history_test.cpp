@@ -329,7 +329,9 @@ TEST_F(UndoHistoryTest, ImagesThatCannotBeWrittenOrReadAreTold) {
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("curves.AS3"))));
     messages.clear();
     Hide("c");
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Can't open the file for Undo Save")});
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Can't open the file for Undo Save\n%1\nThis change "
+                                                         "cannot be undone to; earlier changes can.")
+                                              .arg(Path(QStringLiteral("curves.AS3")))});
     QDir(Path(QStringLiteral("curves.AS3"))).removeRecursively();
     // A full disk: no file may grow past 100 bytes while the next change
     // writes its image (and its history line).

@@ -12,6 +12,7 @@
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
+#include "support/write_failures.h"
 
 #include <platform/printer.h>
 
@@ -499,3 +500,64 @@ TEST_F(ViewPrintTest, WhatsNewItemsOpenTheirVersionsSection) {
 
 #include "view_print_test.moc"
 
+
+// File/Print of the wireframe view into a PDF file that meets a full disk, a
+// folder that takes no file and a folder of the file's name: each failure is
+// told once, naming the file, leaves the folder as it was, and the next
+// print of the session, to a good file, writes its page.
+TEST_F(ViewPrintTest, APrintThatCannotBeWrittenIsToldAndTheNextPrintSucceeds) {
+    OpenWorkBoat();
+    CWireView *wire = frame->ActiveWireView();
+    ASSERT_NE(wire, nullptr);
+    const QString folder = Path(QStringLiteral("prints"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString target;
+    platform::SetPrintDialogFunction([&](QWidget *, QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        printer.setResolution(150);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    });
+    QAction *print = Action(57607);
+    ASSERT_NE(print, nullptr);
+    auto printTo = [&](const QString &path) {
+        target = path;
+        messages.clear();
+        frame->UpdateCommandUINow();
+        print->trigger();
+        WaitIdle();
+        return MessageTexts();
+    };
+    const QString good = folder + QStringLiteral("/view.pdf");
+    ASSERT_TRUE(printTo(good).isEmpty());
+    ASSERT_FALSE(PdfPage(good).isNull());
+    QFile::remove(good + QStringLiteral("-page.png"));
+    const qint64 size = QFileInfo(good).size();
+    int n = 0;
+    for (write_failures::Kind kind : write_failures::kKinds) {
+        SCOPED_TRACE(write_failures::KindName(kind));
+        QString into = good;
+        if (kind == write_failures::Kind::TargetIsFolder) {
+            into = folder + QStringLiteral("/folder.pdf");
+            QDir().mkpath(into);
+        }
+        const auto before = write_failures::Snapshot(folder);
+        QStringList told;
+        if (kind == write_failures::Kind::FullDisk) {
+            write_failures::FileSizeLimit limit(rlim_t(size / 2));
+            told = printTo(into);
+        } else if (kind == write_failures::Kind::ReadOnlyFolder) {
+            write_failures::ReadOnlyFolder readOnly(folder);
+            told = printTo(into);
+        } else {
+            told = printTo(into);
+        }
+        ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(told[0].contains(QFileInfo(into).fileName())) << told[0].toStdString();
+        EXPECT_EQ(write_failures::Differences(before, write_failures::Snapshot(folder)), QString());
+        const QString next = Path(QStringLiteral("after%1.pdf").arg(++n));
+        EXPECT_TRUE(printTo(next).isEmpty());
+        EXPECT_FALSE(PdfPage(next).isNull());
+    }
+}

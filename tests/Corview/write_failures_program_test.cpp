@@ -3,6 +3,8 @@
 // words of its message, and a write past the file-size limit (ulimit -f)
 // is an ordinary, reported failure, not the end of the program.
 #include "support/fixture.h"
+#include "support/write_failures.h"
+#include "language/verb_table.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +13,8 @@
 #include <QProcess>
 
 #include <csignal>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace {
@@ -40,19 +44,25 @@ struct JobRun {
 };
 
 // Runs the lines as a command file in dir, the file size limited to
-// fileLimit bytes when it is not 0.
-JobRun RunJob(const QTemporaryDir &dir, const QByteArray &lines, rlim_t fileLimit = 0) {
+// fileLimit bytes when it is not 0; with noOverride, the program runs
+// without the rights that let root write into a read-only folder.
+JobRun RunJob(const QTemporaryDir &dir, const QByteArray &lines, rlim_t fileLimit = 0, bool noOverride = false) {
     WriteAll(dir.filePath(QStringLiteral("job.txt")), lines);
     QProcess p;
     p.setProcessEnvironment(Environment(dir));
     p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (fileLimit)
-        p.setChildProcessModifier([fileLimit] {
-            struct rlimit lim {};
-            lim.rlim_cur = fileLimit;
-            lim.rlim_max = fileLimit;
-            ::setrlimit(RLIMIT_FSIZE, &lim);
+    if (fileLimit || noOverride)
+        p.setChildProcessModifier([fileLimit, noOverride] {
+            if (fileLimit) {
+                struct rlimit lim {};
+                lim.rlim_cur = fileLimit;
+                lim.rlim_max = fileLimit;
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            }
+            if (noOverride)
+                for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                    ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
         });
     p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
     EXPECT_TRUE(p.waitForStarted(120000));
@@ -177,3 +187,83 @@ TEST(WriteFailuresProgram, BothProgramsIgnoreTheFileSizeSignal) {
     }
 }
 
+
+// Every drawing verb of the verb table, run by a command file: into a
+// folder that takes no file, onto a name that is a folder, then to a good
+// file in the same run; and, in a run whose files may not grow past a few
+// kilobytes, a drawing far larger. Each failure is a failed line of the
+// report that names the file; the folders are left as they were (no
+// partial drawing, no temporary file, an older drawing intact); the good
+// file is written.
+TEST(WriteFailuresProgram, EveryDrawingVerbFailsTruthfullyAndTheNextWriteSucceeds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The model of the file-size case: small, with a drawing far larger.
+    QByteArray model = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    QByteArray names;
+    for (int i = 0; i < 120; ++i) {
+        model += "AbsPoint p" + QByteArray::number(i) + " 12 1 / " + QByteArray::number(i) + " " +
+                 QByteArray::number((i * 7) % 11) + " 0 ;\n";
+        names += " p" + QByteArray::number(i);
+    }
+    model += "BCurve k 10 1 40x2 / * 3\n    {" + names + " } ;\nEndModel;\n";
+    WriteAll(dir.filePath(QStringLiteral("boat.vz2")), model);
+    QStringList verbs;
+    for (int number = 1; number <= kVerbCount; ++number)
+        if (const VerbRow *row = VerbByNumber(number))
+            if (QString::fromLatin1(row->name).remove(QLatin1Char('~')).startsWith(QLatin1String("File.Export2D.")))
+                verbs << QString::fromLatin1(row->name).remove(QLatin1Char('~'));
+    ASSERT_GE(verbs.size(), 4);
+    QDir(dir.path()).mkpath(QStringLiteral("ro"));
+    QDir(dir.path()).mkpath(QStringLiteral("full"));
+    QByteArray job = "SetPath " + QFile::encodeName(dir.path()) + "\nFile.Open boat.vz2\n";
+    QByteArray fullJob = job;
+    for (int i = 0; i < verbs.size(); ++i) {
+        const QByteArray v = verbs[i].toLatin1(), n = QByteArray::number(i);
+        WriteAll(dir.filePath(QStringLiteral("ro/old%1.txt").arg(i)), "an older drawing " + n);
+        WriteAll(dir.filePath(QStringLiteral("full/old%1.txt").arg(i)), "an older drawing " + n);
+        QDir(dir.path()).mkpath(QStringLiteral("folder%1.txt").arg(i));
+        job += v + " ro/old" + n + ".txt\n" + v + " folder" + n + ".txt\n" + v + " good" + n + ".txt\n";
+        fullJob += v + " full/old" + n + ".txt\n";
+    }
+    job += "SetDivMult 2\n";
+    fullJob += "SetDivMult 2\n";
+    QStringList broken;
+    auto check = [&](const JobRun &r, const QString &verb, const QString &file) {
+        const QString notes = NotesOf(r.report, verb + QLatin1Char(' ') + file);
+        if (!notes.startsWith(QStringLiteral("   Failed: ")))
+            broken << verb + QLatin1Char(' ') + file + QStringLiteral(": not a failed line: ") + notes;
+        else if (!notes.contains(QFileInfo(file).fileName()))
+            broken << verb + QLatin1Char(' ') + file + QStringLiteral(": the failure names no file: ") + notes;
+    };
+    const auto roBefore = write_failures::Snapshot(dir.filePath(QStringLiteral("ro")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const JobRun r = RunJob(dir, job, 0, true);
+    QFile::setPermissions(dir.filePath(QStringLiteral("ro")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(r.status, QProcess::NormalExit);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("\nSetDivMult 2\n"))) << r.report.toStdString();
+    for (int i = 0; i < verbs.size(); ++i) {
+        check(r, verbs[i], QStringLiteral("ro/old%1.txt").arg(i));
+        check(r, verbs[i], QStringLiteral("folder%1.txt").arg(i));
+        const QString good = dir.filePath(QStringLiteral("good%1.txt").arg(i));
+        if (QFileInfo(good).size() == 0) broken << verbs[i] + QStringLiteral(": the next write failed");
+        if (!QDir(dir.filePath(QStringLiteral("folder%1.txt").arg(i))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            broken << verbs[i] + QStringLiteral(": wrote into the folder named as the file");
+    }
+    const QString roChanged = write_failures::Differences(roBefore, write_failures::Snapshot(dir.filePath(QStringLiteral("ro"))));
+    if (!roChanged.isEmpty()) broken << QStringLiteral("read-only folder: ") + roChanged;
+
+    const auto fullBefore = write_failures::Snapshot(dir.filePath(QStringLiteral("full")));
+    const JobRun f = RunJob(dir, fullJob, 4096);
+    EXPECT_EQ(f.status, QProcess::NormalExit) << "ended by a signal";
+    EXPECT_TRUE(f.report.contains(QStringLiteral("\nSetDivMult 2\n"))) << f.report.toStdString();
+    for (int i = 0; i < verbs.size(); ++i)
+        check(f, verbs[i], QStringLiteral("full/old%1.txt").arg(i));
+    const QString fullChanged =
+        write_failures::Differences(fullBefore, write_failures::Snapshot(dir.filePath(QStringLiteral("full"))));
+    if (!fullChanged.isEmpty()) broken << QStringLiteral("full disk: ") + fullChanged;
+    std::printf("writer sweep (drawing verbs): %lld verbs, %lld cases\n", static_cast<long long>(verbs.size()),
+                static_cast<long long>(verbs.size() * 4));
+    EXPECT_TRUE(broken.isEmpty()) << broken.size() << " cases break the rule:\n" << broken.join('\n').toStdString();
+}

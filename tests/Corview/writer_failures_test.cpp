@@ -1,0 +1,487 @@
+// Every file-writing verb of the command language after a failed write. The
+// writers are the verbs of the verb table that take a file name to write
+// (the exports, and the verbs that save a file of their own), each called
+// as the interpreter calls it on the workboat, so a writer added to the
+// table joins the sweep. Each writes once to a good file, then meets a disk
+// that fills half way, a folder that takes no file and a target that is a
+// folder, and after each writes again to a good file in the same session.
+//
+// The rule, stated once: a failed write answers a failure and says so in
+// words that name the file (never "File saved"); the folder is left byte
+// for byte as it was (no partial target, no temporary file, the older file
+// intact); the next write to a good file succeeds. Every case that breaks
+// it is listed. A verb that writes nothing of the visible objects is tried
+// with a surface selected; verbs that need a view or objects this set-up
+// does not give are listed as not reached.
+#include "support/verb_call_c.h"
+#include "support/write_failures.h"
+
+#include "document/analysis_reports.h"
+#include "document/offsets.h"
+#include "document/program_settings.h"
+#include "language/language_host.h"
+#include "views/report_view.h"
+
+#include <platform/profile.h>
+#include "language/verb_table.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace write_failures;
+
+namespace {
+
+// All handler rows of the language.
+std::vector<VerbHandlerRow> AllHandlers()
+{
+    std::vector<VerbHandlerRow> out;
+    for (auto group : {PathFileSettingsVerbs, ViewDisplayVerbs, SelectionVerbs, ObjectLayerVerbs, ModelQueryVerbs,
+                       ExportVerbs, ImportVerbs, ReportVerbs, FittingVerbs, OffsetsIgesDxfVerbs, Drawing2DVerbs,
+                       MeasurementVerbs, CheckCountVerbs, FreezeKnotVerbs, ModellingToolVerbs, TriMeshVerbs,
+                       ConformingVerbs, DiagnosticVerbs})
+        for (const VerbHandlerRow &r : group())
+            out.push_back(r);
+    return out;
+}
+
+// A verb writes a file whose name it takes as its first word: its name or
+// its usage says it exports, saves or writes, and its usage starts with a
+// file name.
+bool IsWriter(const VerbRow &row)
+{
+    const QString name = QString::fromLatin1(row.name).remove(QLatin1Char('~'));
+    const QString usage = QString::fromLatin1(row.usage).trimmed();
+    const bool writes = name.contains(QLatin1String("Export")) || name.startsWith(QLatin1String("Save")) ||
+                        usage.contains(QLatin1String("Writes")) || usage.contains(QLatin1String("Saves"));
+    return writes && !name.contains(QLatin1String("Import")) &&
+           (usage.startsWith(QLatin1String("filename")) || usage.startsWith(QLatin1String("[filename")) ||
+            usage.startsWith(QLatin1String("[ filename")));
+}
+
+// What a writer did: whether it answered success, and its words.
+struct Outcome {
+    bool ok = false;
+    QString words;
+};
+
+// A writer: its name, and how it is run on a target.
+struct Writer {
+    QString name;
+    std::function<Outcome(const QString &target)> run;
+    // False for a document routine that answers a code and leaves the words
+    // to its callers: its failures are checked by their effects alone.
+    bool tells = true;
+};
+
+// The program around the language, as a command-file run without a main
+// window sees it: one open model.
+class OneModelHost : public LanguageHost {
+public:
+    CVzfDoc *doc = nullptr;
+    std::vector<CVzfDoc *> Documents() const override { return {doc}; }
+    CommandInterpreter *FrameInterpreter() override { return nullptr; }
+    bool HasFrame() const override { return false; }
+    CVzfDoc *ActiveDocument() override { return doc; }
+    QWidget *ActiveViewWidget() override { return nullptr; }
+    CVzfDoc *OpenDocumentFile(const QString &) override { return nullptr; }
+    void CloseDocument(CVzfDoc *) override {}
+    void SetQueueFile(const QString &) override {}
+    void RestoreQueueFile() override {}
+    void ShowTimedMessage(int, const QString &) override {}
+    ProgramSettings &Settings() override { return settings; }
+    void WriteSetting(const QString &, const QString &, bool) override {}
+    void RefreshAllDocuments(int) override {}
+    void SetNurbsFixup(int) override {}
+    void FinishRedraws() override {}
+    ProgramSettings settings;
+};
+
+class WriterFailuresTest : public VerbDocFixture {
+protected:
+    void SetUp() override
+    {
+        OpenCopy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+        language.doc = doc;
+        LanguageHost::SetCurrent(&language);
+        // Reports some writers put in the current folder go to one of the
+        // test's own, outside the folders the cases look at.
+        previous = QDir::currentPath();
+        ASSERT_TRUE(here.isValid() && QDir::setCurrent(here.path()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous);
+        LanguageHost::SetCurrent(nullptr);
+        VerbDocFixture::TearDown();
+    }
+
+    // Runs a line as a command file does: success when it answered 0 and
+    // the interpreter holds no failure of the line; the words are the
+    // failure (else the verb's message).
+    Outcome Line(const QString &line)
+    {
+        const int code = interp.ExecuteCommand(line, true, CommandSource::CommandFile);
+        const QString failure = interp.LastOutcome().failure;
+        QString words = failure;
+        if (words.isEmpty()) {
+            QFile f(dir.filePath(QStringLiteral("%cmdmsg.txt")));
+            if (f.open(QIODevice::ReadOnly))
+                words = QString::fromUtf8(f.readAll());
+        }
+        return Outcome{code == 0 && failure.isEmpty(), words};
+    }
+
+    OneModelHost language;
+    QTemporaryDir here;
+    QString previous;
+};
+
+// The sweep of one writer in folder, each case that breaks the rule added
+// to broken. False when the first write to a good file failed: the writer
+// is not reached in this set-up.
+bool Sweep(const Writer &w, const QString &folder, const QString &ext, QStringList &broken, int &cases)
+{
+    auto say = [&](const QString &what) { broken << w.name + QStringLiteral(": ") + what; };
+    auto head = [](const QString &words) { return words.section(QLatin1Char('\n'), 0, 1); };
+    auto written = [](const QString &path) { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; };
+    const QString good = folder + QStringLiteral("/out") + ext;
+    Outcome r = w.run(good);
+    if (!r.ok || !written(good))
+        return false;
+    const qint64 size = QFileInfo(good).size();
+    int n = 0;
+    for (Kind kind : kKinds) {
+        const QString k = QString::fromLatin1(KindName(kind));
+        QString into = good;
+        if (kind == Kind::TargetIsFolder) {
+            into = folder + QStringLiteral("/folder") + ext;
+            QDir().mkpath(into);
+        }
+        const auto before = Snapshot(folder);
+        ++cases;
+        if (kind == Kind::FullDisk) {
+            FileSizeLimit limit(rlim_t(size / 2));
+            EXPECT_TRUE(limit.ok());
+            r = w.run(into);
+        } else if (kind == Kind::ReadOnlyFolder) {
+            ReadOnlyFolder readOnly(folder);
+            EXPECT_TRUE(readOnly.ok());
+            r = w.run(into);
+        } else {
+            r = w.run(into);
+        }
+        if (r.ok)
+            say(k + QStringLiteral(": answered success: ") + head(r.words));
+        if (r.words.contains(QLatin1String("File saved")))
+            say(k + QStringLiteral(": says the file was saved: ") + head(r.words));
+        else if (w.tells && !r.words.contains(QFileInfo(into).fileName()))
+            say(k + QStringLiteral(": the message names no file: ") + head(r.words));
+        const QString changed = Differences(before, Snapshot(folder));
+        if (!changed.isEmpty())
+            say(k + QStringLiteral(": ") + changed);
+        const QString next = folder + QStringLiteral("/after%1").arg(++n) + ext;
+        ++cases;
+        r = w.run(next);
+        if (!r.ok || !written(next))
+            say(QStringLiteral("after ") + k + QStringLiteral(": the next write failed: ") + head(r.words));
+    }
+    return true;
+}
+
+void Report(const char *what, int writers, int cases, const QStringList &unreached, const QStringList &broken)
+{
+    std::printf("writer sweep (%s): %d writers, %d cases; not reached here: %s\n", what, writers, cases,
+                unreached.isEmpty() ? "none" : qPrintable(unreached.join(QStringLiteral(", "))));
+    EXPECT_TRUE(broken.isEmpty()) << broken.size() << " cases break the rule:\n" << broken.join('\n').toStdString();
+}
+
+TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceeds)
+{
+    const std::vector<VerbHandlerRow> handlers = AllHandlers();
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    for (int number = 1; number <= kVerbCount; ++number) {
+        const VerbRow *row = VerbByNumber(number);
+        if (!row || !IsWriter(*row))
+            continue;
+        const QString name = QString::fromLatin1(row->name).remove(QLatin1Char('~'));
+        bool handled = false;
+        for (const VerbHandlerRow &h : handlers)
+            handled = handled || h.verb == number;
+        if (!handled) {
+            unreached << name + QStringLiteral(" (no handler)");
+            continue;
+        }
+        const QString folder = dir.filePath(QStringLiteral("v%1").arg(number));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString first;
+        const Writer w{name, [&](const QString &target) {
+                           const Outcome r = Line(name + QLatin1Char(' ') + target);
+                           if (first.isEmpty())
+                               first = r.words.section(QLatin1Char('\n'), 0, 0);
+                           return r;
+                       }};
+        bool reached = Sweep(w, folder, QStringLiteral(".dat"), broken, cases);
+        if (!reached) {
+            // A verb that writes the selected surface: once more with one.
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            Select({"transom"});
+            reached = Sweep(w, folder, QStringLiteral(".dat"), broken, cases);
+            doc->ClearSelection();
+        }
+        if (reached) {
+            ++writers;
+            std::printf("writing verb swept: %s\n", qPrintable(name));
+        } else {
+            unreached << name + QStringLiteral(" (") + first + QLatin1Char(')');
+            QDir(folder).removeRecursively();
+        }
+    }
+    EXPECT_GE(writers, 10);
+    Report("verbs", writers, cases, unreached, broken);
+}
+
+// The document's own writers: Save As, Save Copy As, a report view's Save
+// As Text and the component save, with the name the file prompt answers.
+TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceeds)
+{
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    const struct {
+        const char *name;
+        bool replace;
+    } saves[] = {{"File > Save As", true}, {"File > Save Copy As", false}};
+    for (const auto &s : saves) {
+        const QString folder = dir.filePath(QString::fromLatin1(s.name).remove(QLatin1Char(' ')).remove(QLatin1Char('>')));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const Writer w{QString::fromLatin1(s.name), [&](const QString &target) {
+                           const qsizetype told = host.told.size();
+                           host.chosen = {target};
+                           // A question (replace the file, make it writable) is answered yes.
+                           host.answers = {kAnswerYes, kAnswerYes};
+                           const bool ok = doc->DoSave(QString(), s.replace);
+                           return Outcome{ok, host.told.mid(told).join(QLatin1Char('\n'))};
+                       }};
+        if (Sweep(w, folder, QStringLiteral(".vz2"), broken, cases))
+            ++writers;
+        else
+            unreached << w.name;
+    }
+    // Save As Text of a report view.
+    const QString shown = dir.filePath(QStringLiteral("shown.txt"));
+    {
+        QFile f(shown);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200; ++i)
+            f.write("  a line of a report shown in its view\n");
+    }
+    auto *view = new CFixedEditView(shown, QStringLiteral("Mass Properties"), {}, false);
+    doc->AddView(view);
+    const QString textFolder = dir.filePath(QStringLiteral("text"));
+    ASSERT_TRUE(QDir().mkpath(textFolder));
+    const Writer saveText{QStringLiteral("Report view > Save As Text"), [&](const QString &target) {
+                              const qsizetype told = host.told.size();
+                              host.chosen = {target};
+                              const bool ok = view->OnSaveAsText();
+                              return Outcome{ok, host.told.mid(told).join(QLatin1Char('\n'))};
+                          }};
+    if (Sweep(saveText, textFolder, QStringLiteral(".TXT"), broken, cases))
+        ++writers;
+    else
+        unreached << saveText.name;
+    doc->RemoveView(view);
+    delete view;
+
+    // File > Component > Save of a selected surface.
+    Select({"transom"});
+    const QString folder = dir.filePath(QStringLiteral("component"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Writer component{QStringLiteral("File > Component > Save"), [&](const QString &target) {
+                               const qsizetype told = host.told.size();
+                               host.chosen = {target};
+                               host.answers = {kAnswerYes, kAnswerYes};
+                               doc->OnComponentSave();
+                               const QStringList words = host.told.mid(told);
+                               return Outcome{!words.isEmpty() && words.last() == QStringLiteral("File saved: ") + target,
+                                              words.join(QLatin1Char('\n'))};
+                           }};
+    if (Sweep(component, folder, QStringLiteral(".VC2"), broken, cases))
+        ++writers;
+    else
+        unreached << component.name;
+    Report("document saves", writers, cases, unreached, broken);
+}
+
+// The document's routines that write a file the window side or a verb
+// names: the offsets file in each of its layouts and the reports that are
+// written again into their view's file.
+TEST_F(WriterFailuresTest, EveryDocumentFileRoutineFailsCleanlyAndTheNextWriteSucceeds)
+{
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    std::vector<Writer> routines;
+    const struct {
+        const char *name;
+        int layout;
+    } layouts[] = {{"offsets file OFE", 1}, {"offsets file OF4", 2}, {"offsets file ASCPIAS", 3}};
+    for (const auto &l : layouts)
+        routines.push_back({QString::fromLatin1(l.name),
+                            [this, layout = l.layout](const QString &target) {
+                                const int code = SaveOffsetsFile(doc, target, 0.0, layout, false, nullptr);
+                                return Outcome{code == 0, QStringLiteral("code %1").arg(code)};
+                            },
+                            false});
+    const struct {
+        const char *name;
+        bool (*write)(CVzfDoc *, const QString &);
+    } reports[] = {{"mass properties report", RewriteMassPropertiesReport},
+                   {"weight schedule report", RewriteWeightScheduleReport},
+                   {"hydrostatics report", RewriteHydrostaticsReport}};
+    for (const auto &r : reports)
+        routines.push_back({QString::fromLatin1(r.name),
+                            [this, write = r.write](const QString &target) {
+                                return Outcome{write(doc, target), QString()};
+                            },
+                            false});
+    int i = 0;
+    for (const Writer &w : routines) {
+        const QString folder = dir.filePath(QStringLiteral("r%1").arg(++i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (Sweep(w, folder, QStringLiteral(".txt"), broken, cases))
+            ++writers;
+        else
+            unreached << w.name;
+    }
+    EXPECT_GE(writers, 3);
+    Report("document file routines", writers, cases, unreached, broken);
+}
+
+} // namespace
+
+namespace {
+
+// The undo image, written beside the model after each change: it meets a
+// full disk, a folder that takes no file and a folder where its file goes.
+// Each failure is told in words that name the image's file, leaves the
+// folder as it was, and the next image is written.
+TEST_F(WriterFailuresTest, AnUndoImageThatCannotBeWrittenIsToldAndTheNextOneIsWritten)
+{
+    QStringList broken;
+    int cases = 0;
+    auto nextSlot = [&] {
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            if (!QFileInfo::exists(doc->UndoSlotPath(i)))
+                return doc->UndoSlotPath(i);
+        return QString();
+    };
+    ASSERT_EQ(doc->SaveUndoImage(), 1);
+    const qint64 size = QFileInfo(doc->UndoSlotPath(0)).size();
+    ASSERT_GT(size, 0);
+    for (Kind kind : kKinds) {
+        const QString k = QString::fromLatin1(KindName(kind));
+        const QString slot = nextSlot();
+        ASSERT_FALSE(slot.isEmpty());
+        if (kind == Kind::TargetIsFolder)
+            QDir().mkpath(slot);
+        const auto before = Snapshot(dir.path());
+        const qsizetype told = host.told.size();
+        ++cases;
+        if (kind == Kind::FullDisk) {
+            FileSizeLimit limit(rlim_t(size / 2));
+            doc->SaveUndoImage();
+        } else if (kind == Kind::ReadOnlyFolder) {
+            ReadOnlyFolder readOnly(dir.path());
+            doc->SaveUndoImage();
+        } else {
+            doc->SaveUndoImage();
+        }
+        const QString words = host.told.mid(told).join(QLatin1Char('\n'));
+        if (!words.contains(QFileInfo(slot).fileName()))
+            broken << k + QStringLiteral(": the message names no file: ") + words;
+        const QString changed = Differences(before, Snapshot(dir.path()));
+        if (!changed.isEmpty())
+            broken << k + QStringLiteral(": ") + changed;
+        if (kind == Kind::TargetIsFolder)
+            QDir(slot).removeRecursively();
+        ++cases;
+        const QString next = nextSlot();
+        const qsizetype toldNext = host.told.size();
+        doc->SaveUndoImage();
+        if (QFileInfo(next).size() == 0 || host.told.size() != toldNext)
+            broken << QStringLiteral("after ") + k + QStringLiteral(": the next image was not written: ") +
+                          host.told.mid(toldNext).join(QLatin1Char('|'));
+    }
+    Report("undo image", 1, cases, {}, broken);
+}
+
+} // namespace
+
+namespace {
+
+// The program's profile, kept open for the session: a write that meets a
+// full disk, a folder that takes no file or a folder in the file's place
+// answers false and leaves the file as it was; once the file can be
+// written again, the next write of the same profile succeeds.
+TEST(ProfileWriterFailures, AFailedWriteIsAnsweredAndTheNextOneSucceeds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/vezrawin.ini");
+    platform::Profile profile(QString(), QString(), file);
+    ASSERT_TRUE(profile.writeString(QStringLiteral("Settings"), QStringLiteral("Start"), QStringLiteral("first")));
+    ASSERT_TRUE(profile.sync());
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 0);
+    QStringList broken;
+    int n = 0;
+    for (Kind kind : kKinds) {
+        const QString k = QString::fromLatin1(KindName(kind));
+        const QString value = QStringLiteral("a value long enough to need more room %1").arg(++n);
+        QByteArray old;
+        if (kind == Kind::TargetIsFolder) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            old = f.readAll();
+            f.close();
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
+        const auto before = Snapshot(folder);
+        bool ok = true;
+        if (kind == Kind::FullDisk) {
+            FileSizeLimit limit(rlim_t(size / 2));
+            ok = profile.writeString(QStringLiteral("Settings"), QStringLiteral("Value"), value) && profile.sync();
+        } else if (kind == Kind::ReadOnlyFolder) {
+            ReadOnlyFolder readOnly(folder);
+            ok = profile.writeString(QStringLiteral("Settings"), QStringLiteral("Value"), value) && profile.sync();
+        } else {
+            ok = profile.writeString(QStringLiteral("Settings"), QStringLiteral("Value"), value) && profile.sync();
+        }
+        if (ok)
+            broken << k + QStringLiteral(": answered success");
+        const QString changed = Differences(before, Snapshot(folder));
+        if (!changed.isEmpty())
+            broken << k + QStringLiteral(": ") + changed;
+        if (kind == Kind::TargetIsFolder) {
+            QDir(file).removeRecursively();
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        const QString next = QStringLiteral("written after %1").arg(n);
+        if (!profile.writeString(QStringLiteral("Settings"), QStringLiteral("Next"), next) || !profile.sync() ||
+            !QString::fromUtf8(Snapshot(folder)[QStringLiteral("vezrawin.ini")]).contains(next))
+            broken << QStringLiteral("after ") + k + QStringLiteral(": the next write failed");
+    }
+    Report("profile", 1, 6, {}, broken);
+}
+
+} // namespace
