@@ -5,6 +5,7 @@
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/curve_samples.h"
+#include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
@@ -243,7 +244,14 @@ void CWireView::DrawPorcupine() {
     CCurvProfile *bar = m_frame->Bar();
     kx_OBJ o = bar->m_objects[0];
     if (!o || kx_GetObjectVis(o) <= 0 || !kx_IsOnEnabledLayer(o)) return;
-    const int n = m_quillCount;
+    // A quill stands at each of count + 1 even steps of the parameter, and
+    // a one-line command can ask for any count: the samples are held to the
+    // steps a Bezier span is drawn with at most, as many as the picture has
+    // pixels along the longest plane cubic it can show. More stand closer
+    // than a pixel apart along such a span, and cost memory and time
+    // before any is seen.
+    const QSize picture = PictureSize();
+    const int n = std::min(m_quillCount, kx_gl_BezierStepLimit(picture.width(), picture.height()));
     kx::ScopedArray table, breaks, codes;
     kx_Redim(&table, 2, -1, n + 1, 0, 3);
     double mn = 0, mx = 0;
