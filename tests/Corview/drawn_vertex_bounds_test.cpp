@@ -359,6 +359,9 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
     QStringList broken;
     int cases = 0, drawnObjects = 0;
     long widestRun = 0;
+    // What each of the other roads drew in all: none of them may pass by
+    // drawing nothing.
+    long records = 0, shadedVertices = 0, curvatureVertices = 0, quillsDrawn = 0;
     for (const CameraCase &cam : kCameras) {
         ASSERT_TRUE(v->MakeCurrent());
         cam.set(v->Cam(), opened, lo, hi);
@@ -407,10 +410,11 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
                 // feedback mode: a line gives at most a colour, a move and
                 // two draws, a point a colour, a draw, a move and its
                 // octagon's nine.
-                const int records = Records2DD(v, o);
-                if (records < 0 || records > 2 + 12 * bound)
+                const int written = Records2DD(v, o);
+                records += std::max(0, written);
+                if (written < 0 || written > 2 + 12 * bound)
                     broken << at + QStringLiteral(": the 2-D export writes %1 records, bound %2")
-                                       .arg(records)
+                                       .arg(written)
                                        .arg(2 + 12 * bound);
             }
         }
@@ -428,6 +432,7 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
         for (kx_OBJ o : objects) {
             ++cases;
             const long vertices = counter.Count([&] { render->ShadeObject(o); });
+            shadedVertices += vertices;
             const long bound = shadedImages * (2 * OwnSize(o) + 8);
             if (vertices > bound)
                 broken << where("shaded", o) + QStringLiteral(": %1 vertices, bound %2").arg(vertices).arg(bound);
@@ -447,6 +452,7 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
             SubmittedVertices cc;
             ASSERT_TRUE(cc.Ready());
             const long vertices = cc.Count([&] { CurvatureStep::Draw(view); });
+            curvatureVertices += vertices;
             const long table = long(cv->Nu() + 1) * (cv->Nv() + 1);
             const long bound = 6 * table + 2 + 9 * 30;
             if (vertices > bound)
@@ -470,6 +476,7 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
                     v->ClearPostDraws();
                     v->DrawPorcupine();
                     const long quills = v->PostDrawCounts()[2];
+                    quillsDrawn += quills;
                     if (quills > std::min(asked, limit) + 1)
                         broken << where("porcupine", o) +
                                       QStringLiteral(": %1 quills asked, %2 drawn, bound %3")
@@ -497,12 +504,17 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
     }
     for (const QString &b : broken)
         std::printf("[%s] %s\n", c.name, qPrintable(b));
-    std::printf("[%s] %d cases (%zu objects x %zu cameras x (2 roads + their 2-D exports + shaded) + %zu curvature "
-                "views and %zu porcupines a camera + 3DA), %d drawn, widest run %ld\n",
+    std::printf("[%s] %d cases (%zu objects x %zu cameras x (2 roads, the 2-D export of each, the shaded view) + "
+                "%zu curvature views and %zu curves' porcupines at 2 counts a camera + 3DA); drawn: %d objects, widest "
+                "run %ld, %ld 2-D records, %ld shaded, %ld curvature vertices, %ld quills\n",
                 c.name, cases, objects.size(), std::size(kCameras), curvature.size(), curves.size(), drawnObjects,
-                widestRun);
+                widestRun, records, shadedVertices, curvatureVertices, quillsDrawn);
     EXPECT_TRUE(broken.isEmpty()) << c.name << ": " << broken.size() << " cases break the bound";
     EXPECT_GT(drawnObjects, 0) << c.name;
+    EXPECT_GT(records, 0) << c.name;
+    EXPECT_GT(shadedVertices, 0) << c.name;
+    if (!curvature.empty()) EXPECT_GT(curvatureVertices, 0) << c.name;
+    if (!curves.empty()) EXPECT_GT(quillsDrawn, 0) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DrawnVertexBounds, ::testing::ValuesIn(kSweepCases),
