@@ -90,6 +90,11 @@ struct SweepCase {
     std::function<QByteArray()> text;
 };
 
+QByteArray Kinds(const char *name) {
+    return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/") + QLatin1String(name) +
+                         QStringLiteral(".vz2"));
+}
+
 QByteArray Example(const char *file) { return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + file); }
 
 const SweepCase kSweepCases[] = {
@@ -130,6 +135,21 @@ const SweepCase kSweepCases[] = {
     {"zigzag_surfaces", [] { return Model(ZigzagRuled("ruled", 60, 1, 3) + ZigzagRuled("thin", 40, 1, 1e-9)); }},
     {"huge_surface", [] { return Model(ZigzagRuled("huge", 30, 1e12, 3)); }},
     {"tiny_surface", [] { return Model(ZigzagRuled("tiny", 30, 1e-12, 3)); }},
+    // One model of each family of objects (trimmed and composite surfaces,
+    // solids, blends, snakes, contours...): every kind the shaded view
+    // draws.
+    {"kinds_blends", [] { return Kinds("blends"); }},
+    {"kinds_comp", [] { return Kinds("comp"); }},
+    {"kinds_contours", [] { return Kinds("contours"); }},
+    {"kinds_curves", [] { return Kinds("curves"); }},
+    {"kinds_derived", [] { return Kinds("derived"); }},
+    {"kinds_derived_surfaces", [] { return Kinds("derived_surfaces"); }},
+    {"kinds_developables", [] { return Kinds("developables"); }},
+    {"kinds_lofted_surfaces", [] { return Kinds("lofted_surfaces"); }},
+    {"kinds_points", [] { return Kinds("points"); }},
+    {"kinds_snakes", [] { return Kinds("snakes"); }},
+    {"kinds_surfaces", [] { return Kinds("surfaces"); }},
+    {"kinds_trim", [] { return Kinds("trim"); }},
 };
 
 void PrintTo(const SweepCase &c, std::ostream *os) { *os << c.name; }
@@ -150,6 +170,17 @@ long OwnSize(kx_OBJ o) {
             const long lines = (u->upper[0] - u->lower[0] + 2) + (v->upper[0] - v->lower[0] + 2);
             size += 3 * lines * lines;
         }
+    } else if (cls == KX_CLASS_SOLID) {
+        // Its table's six faces, each a grid of points.
+        int a = 0, b = 0, c = 0;
+        if (kx_GetSolidTable(o, &a, &b, &c))
+            size += 4 * (long(a + 1) * (b + 1) + long(b + 1) * (c + 1) + long(c + 1) * (a + 1));
+    } else if (kx_GetObjectType(o) == KX_TYPE_COMPSURF) {
+        // The surfaces of its faces.
+        BRep *brep = nullptr;
+        if (kx_EvalCompSurf(o, &brep) && brep)
+            for (BRepFace *f = brep->firstFace; f; f = f->next)
+                if (f->surface) size += OwnSize(f->surface);
     }
     return size;
 }
@@ -512,7 +543,7 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
     EXPECT_TRUE(broken.isEmpty()) << c.name << ": " << broken.size() << " cases break the bound";
     EXPECT_GT(drawnObjects, 0) << c.name;
     EXPECT_GT(records, 0) << c.name;
-    EXPECT_GT(shadedVertices, 0) << c.name;
+    if (CRenderView::CountShadedObjects(doc) > 0 || !curves.empty()) EXPECT_GT(shadedVertices, 0) << c.name;
     if (!curvature.empty()) EXPECT_GT(curvatureVertices, 0) << c.name;
     if (!curves.empty()) EXPECT_GT(quillsDrawn, 0) << c.name;
 }
