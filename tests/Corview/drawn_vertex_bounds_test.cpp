@@ -514,6 +514,25 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
                                           .arg(asked)
                                           .arg(quills)
                                           .arg(std::min(asked, limit) + 1);
+                    // A quill is at most 100 pixels long (at scale 1): one
+                    // standing farther off the picture shows nothing.
+                    const int n = std::min(asked, limit);
+                    kx::ScopedArray table, breaks, codes;
+                    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+                    kx_OBJ pair[2] = {o, nullptr};
+                    double mn = 0, mx = 0;
+                    long near = 0;
+                    if (v->ComputeProfile(pair, 0, n, &table, &mn, &mx, &breaks, &codes))
+                        for (int i = 0; i <= n; ++i) {
+                            const double x = kx::A2(&table, i, 0), y = kx::A2(&table, i, 1);
+                            near += x >= vp[0] - 101 && x <= vp[0] + vp[2] + 101 && y >= vp[1] - 101 &&
+                                    y <= vp[1] + vp[3] + 101;
+                        }
+                    if (quills > near)
+                        broken << where("porcupine", o) +
+                                      QStringLiteral(": %1 quills drawn, %2 samples within reach of the picture")
+                                          .arg(quills)
+                                          .arg(near);
                 }
             }
             v->m_porcupineScale = 0;
