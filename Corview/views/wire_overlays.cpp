@@ -5,6 +5,7 @@
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/curve_samples.h"
+#include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
@@ -54,6 +55,37 @@ struct Win {
     double x, y;
     bool in;
 };
+
+// Cuts the segment a-b to the box [x0, x1] x [y0, y1]; false when nothing
+// of it lies in the box or an end is not a finite number.
+bool ClipToBox(double *a, double *b, double x0, double y0, double x1, double y1) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    if (!std::isfinite(a[0]) || !std::isfinite(a[1]) || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a[0] - x0, x1 - a[0], a[1] - y0, y1 - a[1]};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    const double ax = a[0], ay = a[1];
+    if (t0 > 0) {
+        a[0] = ax + t0 * dx;
+        a[1] = ay + t0 * dy;
+    }
+    if (t1 < 1) {
+        b[0] = ax + t1 * dx;
+        b[1] = ay + t1 * dy;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -243,7 +275,14 @@ void CWireView::DrawPorcupine() {
     CCurvProfile *bar = m_frame->Bar();
     kx_OBJ o = bar->m_objects[0];
     if (!o || kx_GetObjectVis(o) <= 0 || !kx_IsOnEnabledLayer(o)) return;
-    const int n = m_quillCount;
+    // A quill stands at each of count + 1 even steps of the parameter, and
+    // a one-line command can ask for any count: the samples are held to the
+    // steps a Bezier span is drawn with at most, as many as the picture has
+    // pixels along the longest plane cubic it can show. More stand closer
+    // than a pixel apart along such a span, and cost memory and time
+    // before any is seen.
+    const QSize picture = PictureSize();
+    const int n = std::min(m_quillCount, kx_gl_BezierStepLimit(picture.width(), picture.height()));
     kx::ScopedArray table, breaks, codes;
     kx_Redim(&table, 2, -1, n + 1, 0, 3);
     double mn = 0, mx = 0;
@@ -258,7 +297,13 @@ void CWireView::DrawPorcupine() {
         const double d = std::hypot(dx, dy);
         if (!(d > 0)) continue;
         const double L = kx::A2(&table, i, 3) * m_porcupineScale * 100 / m;
-        AddPostLine(int(x + 0.5), int(y + 0.5), int(x + dy * L / d + 0.5), int(y - dx * L / d + 0.5), 7, 0);
+        // What the picture shows of the quill, and only that: with the eye
+        // inside the model a sample lies at any distance off the picture,
+        // and a command sets any scale; such ends have no pixel, nor a
+        // value an int can hold.
+        double a[2] = {x, y}, b[2] = {x + dy * L / d, y - dx * L / d};
+        if (!ClipToBox(a, b, -1, -1, picture.width() + 1, picture.height() + 1)) continue;
+        AddPostLine(int(a[0] + 0.5), int(a[1] + 0.5), int(b[0] + 0.5), int(b[1] + 0.5), 7, 0);
     }
 }
 

@@ -1,18 +1,25 @@
 // What any drawing of an object costs is bounded by the object's own size
 // (its table rows, its Bezier segments) and the picture's size, never by a
 // number a small file can make huge: a sweep over the example models and a
-// set of hostile curves (zigzags, coincident and nearly coincident control
-// points, huge and tiny coordinates, degrees 1 to 30), every object drawn by
-// every road (wireframe polylines, Bezier segments, the 3DA export) under
-// cameras that put the eye inside the model, on its edge, far away or
-// magnify it a millionfold; and the zigzag model that once asked for
-// hundreds of millions of steps per segment, drawn by the thumbnailer and by
-// the program as processes under an address limit of 1 GB.
+// set of hostile curves and surfaces (zigzags, coincident and nearly
+// coincident control points, huge and tiny coordinates, degrees 1 to 30),
+// every object drawn by every road (wireframe polylines, Bezier segments,
+// the 2-D drawing export of each, the shaded view, the surface curvature
+// view, the curvature porcupine, the 3DA export) under cameras that put the
+// eye inside the model, on its edge, far away or magnify it a millionfold;
+// and the zigzag model that once asked for hundreds of millions of steps
+// per segment, drawn by the thumbnailer and by the program as processes
+// under an address limit of 1 GB.
+#include "app/main_frame.h"
 #include "document/vzf_doc.h"
+#include "views/curvature_view.h"
 #include "views/drawn_exports.h"
 #include "views/drawn_forms.h"
+#include "views/feedback_2d.h"
 #include "views/kx_gl_draw.h"
 #include "views/kx_gl_images.h"
+#include "views/profile_bar.h"
+#include "views/render_view.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
@@ -21,16 +28,19 @@
 #include <kxkernel/kxkernel.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QOpenGLContext>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -61,12 +71,29 @@ QByteArray PointsCurve(const QByteArray &name, const std::vector<std::array<doub
     return t + "BCurve " + name + " 10 1 8x2 / * " + QByteArray::number(degree) + "\n    {" + names + " } ;\n";
 }
 
+// A ruled surface between two zigzags of n points scaled by s, the second
+// gap (times s) above the first.
+QByteArray ZigzagRuled(const QByteArray &name, int n, double s, double gap) {
+    std::vector<std::array<double, 3>> a, b;
+    for (int i = 0; i < n; ++i) {
+        a.push_back({s * i, s * ((7 * i) % 13), 0});
+        b.push_back({s * i, s * ((7 * i) % 13), s * gap});
+    }
+    return PointsCurve(name + "a", a, 3) + PointsCurve(name + "b", b, 3) + "RuledSurf " + name +
+           " 5 1 8x2 4x2 0 / * " + name + "a " + name + "b ;\n";
+}
+
 QByteArray Model(const QByteArray &body) { return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n" + body + "EndModel;\n"; }
 
 struct SweepCase {
     const char *name;
     std::function<QByteArray()> text;
 };
+
+QByteArray Kinds(const char *name) {
+    return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/models/sweep/") + QLatin1String(name) +
+                         QStringLiteral(".vz2"));
+}
 
 QByteArray Example(const char *file) { return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + file); }
 
@@ -103,6 +130,26 @@ const SweepCase kSweepCases[] = {
          p[10] = {1e9, -1e9, 1e9};
          return Model(PointsCurve("outlier", p, 3));
      }},
+    // Surfaces ruled between zigzags: one of unit size, one whose rails lie
+    // 1e-9 apart, and the same at huge and tiny sizes.
+    {"zigzag_surfaces", [] { return Model(ZigzagRuled("ruled", 60, 1, 3) + ZigzagRuled("thin", 40, 1, 1e-9)); }},
+    {"huge_surface", [] { return Model(ZigzagRuled("huge", 30, 1e12, 3)); }},
+    {"tiny_surface", [] { return Model(ZigzagRuled("tiny", 30, 1e-12, 3)); }},
+    // One model of each family of objects (trimmed and composite surfaces,
+    // solids, blends, snakes, contours...): every kind the shaded view
+    // draws.
+    {"kinds_blends", [] { return Kinds("blends"); }},
+    {"kinds_comp", [] { return Kinds("comp"); }},
+    {"kinds_contours", [] { return Kinds("contours"); }},
+    {"kinds_curves", [] { return Kinds("curves"); }},
+    {"kinds_derived", [] { return Kinds("derived"); }},
+    {"kinds_derived_surfaces", [] { return Kinds("derived_surfaces"); }},
+    {"kinds_developables", [] { return Kinds("developables"); }},
+    {"kinds_lofted_surfaces", [] { return Kinds("lofted_surfaces"); }},
+    {"kinds_points", [] { return Kinds("points"); }},
+    {"kinds_snakes", [] { return Kinds("snakes"); }},
+    {"kinds_surfaces", [] { return Kinds("surfaces"); }},
+    {"kinds_trim", [] { return Kinds("trim"); }},
 };
 
 void PrintTo(const SweepCase &c, std::ostream *os) { *os << c.name; }
@@ -123,6 +170,17 @@ long OwnSize(kx_OBJ o) {
             const long lines = (u->upper[0] - u->lower[0] + 2) + (v->upper[0] - v->lower[0] + 2);
             size += 3 * lines * lines;
         }
+    } else if (cls == KX_CLASS_SOLID) {
+        // Its table's six faces, each a grid of points.
+        int a = 0, b = 0, c = 0;
+        if (kx_GetSolidTable(o, &a, &b, &c))
+            size += 4 * (long(a + 1) * (b + 1) + long(b + 1) * (c + 1) + long(c + 1) * (a + 1));
+    } else if (kx_GetObjectType(o) == KX_TYPE_COMPSURF) {
+        // The surfaces of its faces.
+        BRep *brep = nullptr;
+        if (kx_EvalCompSurf(o, &brep) && brep)
+            for (BRepFace *f = brep->firstFace; f; f = f->next)
+                if (f->surface) size += OwnSize(f->surface);
     }
     return size;
 }
@@ -198,6 +256,47 @@ struct CameraLoader : CPolarGLView {
     static void Load(CPolarGLView *v) { (v->*(&CameraLoader::InitViewport))(); }
 };
 
+// The surface curvature view's one drawing step.
+struct CurvatureStep : CSurfaceCurvature {
+    static void Draw(CSurfaceCurvature *v) { (v->*(&CurvatureStep::DrawOneElement))(); }
+};
+
+// The vertices the current context is given while draw runs, counted by GL
+// itself before any clipping (so whatever route the drawing takes, vertex
+// by vertex, from arrays or from an evaluator, is counted).
+class SubmittedVertices {
+public:
+    // False when the context cannot count.
+    bool Ready() {
+        QOpenGLContext *c = QOpenGLContext::currentContext();
+        if (!c || !c->hasExtension(QByteArrayLiteral("GL_ARB_pipeline_statistics_query"))) return false;
+        gen = reinterpret_cast<PFNGLGENQUERIESPROC>(c->getProcAddress("glGenQueries"));
+        del = reinterpret_cast<PFNGLDELETEQUERIESPROC>(c->getProcAddress("glDeleteQueries"));
+        begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(c->getProcAddress("glBeginQuery"));
+        end = reinterpret_cast<PFNGLENDQUERYPROC>(c->getProcAddress("glEndQuery"));
+        get = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(c->getProcAddress("glGetQueryObjectui64v"));
+        return gen && del && begin && end && get;
+    }
+    template <class Draw> long Count(Draw draw) {
+        GLuint q = 0;
+        gen(1, &q);
+        begin(GL_VERTICES_SUBMITTED_ARB, q);
+        draw();
+        end(GL_VERTICES_SUBMITTED_ARB);
+        GLuint64 n = 0;
+        get(q, GL_QUERY_RESULT, &n);
+        del(1, &q);
+        return long(n);
+    }
+
+private:
+    PFNGLGENQUERIESPROC gen = nullptr;
+    PFNGLDELETEQUERIESPROC del = nullptr;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUI64VPROC get = nullptr;
+};
+
 class DrawnVertexBounds : public GlFrameFixture, public ::testing::WithParamInterface<SweepCase> {
 protected:
     // Records what DrawObject draws for one object.
@@ -207,6 +306,29 @@ protected:
         v->DrawObject(o);
         kx_gl_SetRecorder(before);
         return f;
+    }
+    // The 2-D drawing export's records of one object (the view current,
+    // its camera loaded), as the export writes them.
+    int Records2DD(CWireView *v, kx_OBJ o) {
+        FILE *out = std::tmpfile();
+        if (!out) return -1;
+        Export2DState s;
+        s.out = out;
+        s.scale = 1.0f / 64;
+        const int oldHighlight = v->m_highlightMode, oldSymmetry = kx_gl_GetSymmetry();
+        v->m_highlightMode = 2;
+        kx_gl_SetSymmetry(v->m_symmetryImages);
+        Write2DDObject(v, o, s);
+        kx_gl_SetSymmetry(oldSymmetry);
+        v->m_highlightMode = oldHighlight;
+        std::fclose(out);
+        return s.skipped ? -1 : s.counter;
+    }
+    void WaitIdle() {
+        QElapsedTimer t;
+        t.start();
+        while (app->IdleActive() && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 };
 
@@ -218,18 +340,18 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
     ASSERT_FALSE(text.isEmpty()) << c.name;
     // Opened with polylines: the view's own drawing takes no road the
     // sweep has not yet measured.
+    CMainFrame *frame = nullptr;
     CWireView *v = OpenInFrame(QStringLiteral("[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=no\n"),
-                               QStringLiteral("model.vz2"), text, {900, 700});
+                               QStringLiteral("model.vz2"), text, {900, 700}, &frame);
     ASSERT_NE(v, nullptr);
-    ASSERT_TRUE(v->MakeCurrent());
     ProgramSettings &settings = app->ChangeableSettings();
     const bool bezierBefore = settings.drawBezier;
-    const Camera opened = v->Cam();
     const int32_t *sym = kx_GetModelSymmetry(doc->Model());
     double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-    std::vector<kx_OBJ> objects;
+    std::vector<kx_OBJ> objects, curves;
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
         objects.push_back(o);
+        if (kx_GetObjectClass(o) == KX_CLASS_CURVE && kx_GetObjectVis(o) > 0) curves.push_back(o);
         BBox b{};
         if (kx_GetObjectBBox(o, &b) && b.valid)
             for (int k = 0; k < 3; ++k) {
@@ -238,10 +360,41 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
             }
     }
     ASSERT_LE(lo[0], hi[0]) << c.name;
+
+    // The other views of the model, opened once: the shaded view with every
+    // kind of object it can show, a curvature view of each surface, and the
+    // profile bar whose object the porcupine follows.
+    CRenderView *render = OpenRenderView(frame, doc, true);
+    ASSERT_NE(render, nullptr);
+    RenderOptions shown = render->Options();
+    shown.showContours = shown.showSnakes = shown.showCurves = shown.showMesh = true;
+    render->SetOptions(shown);
+    const Camera renderOpened = render->Cam();
+    std::vector<std::tuple<kx_OBJ, CSurfaceCurvature *, Camera>> curvature;
+    for (kx_OBJ o : objects) {
+        if (kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectVis(o) <= 0) continue;
+        doc->ClearSelection();
+        doc->AppendToSelection(o);
+        if (!CSurfaceCurvature::SelectionServes(doc)) continue;
+        QString error;
+        CSurfaceCurvature *cv = OpenCurvatureView(frame, doc, true, &error);
+        // A surface whose curvature cannot be computed gets no view (the
+        // view says so): nothing of it is drawn.
+        if (cv && cv->SetCurvatureKind(0, 30)) curvature.emplace_back(o, cv, cv->Cam());
+    }
+    doc->ClearSelection();
+    if (!curves.empty()) v->ShowProfile(curves.front(), nullptr, 0);
+    WaitIdle();
+    const Camera opened = v->Cam();
+
     QStringList broken;
     int cases = 0, drawnObjects = 0;
     long widestRun = 0;
+    // What each of the other roads drew in all: none of them may pass by
+    // drawing nothing.
+    long records = 0, shadedVertices = 0, curvatureVertices = 0, quillsDrawn = 0;
     for (const CameraCase &cam : kCameras) {
+        ASSERT_TRUE(v->MakeCurrent());
         cam.set(v->Cam(), opened, lo, hi);
         CameraLoader::Load(v);
         // The matrices DrawObject culls and chooses steps by.
@@ -251,21 +404,23 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
         glGetDoublev(GL_PROJECTION_MATRIX, pj);
         glGetIntegerv(GL_VIEWPORT, vp);
         const int limit = kx_gl_BezierStepLimit(vp[2], vp[3]);
+        const long images = kxgl::Images(sym, v->m_symmetryImages).Count();
+        auto where = [&](const char *road, kx_OBJ o) {
+            return QStringLiteral("%1 %2 %3 %4 (own size %5)")
+                .arg(QLatin1String(cam.name), QLatin1String(road), QLatin1String(kx_GetTypeName(kx_GetObjectType(o))),
+                     QLatin1String(kx_GetObjectName(o)))
+                .arg(OwnSize(o));
+        };
         for (const bool bezier : {false, true}) {
             settings.drawBezier = bezier;
             for (kx_OBJ o : objects) {
-                ++cases;
+                cases += 2;
                 const long own = OwnSize(o);
-                const long images = kxgl::Images(sym, v->m_symmetryImages).Count();
-                const QString where = QStringLiteral("%1 %2 %3 %4 (own size %5)")
-                                          .arg(QLatin1String(cam.name), QLatin1String(bezier ? "bezier" : "wire"),
-                                               QLatin1String(kx_GetTypeName(kx_GetObjectType(o))),
-                                               QLatin1String(kx_GetObjectName(o)))
-                                          .arg(own);
+                const QString at = where(bezier ? "bezier" : "wire", o);
                 if (bezier) {
                     const int over = OverlongSegments(o, mv, pj, vp, limit);
                     if (over) {
-                        broken << where + QStringLiteral(": %1 segments ask for more than %2 steps").arg(over).arg(limit);
+                        broken << at + QStringLiteral(": %1 segments ask for more than %2 steps").arg(over).arg(limit);
                         continue;
                     }
                 }
@@ -274,19 +429,117 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
                 const long vertices = long(f.xyz.size() / 3);
                 const long bound = images * (2 * own + 8) * (bezier ? limit + 1 : 1);
                 if (vertices > bound)
-                    broken << where + QStringLiteral(": %1 vertices, bound %2").arg(vertices).arg(bound);
+                    broken << at + QStringLiteral(": %1 vertices, bound %2").arg(vertices).arg(bound);
                 for (const DrawnForm::Run &r : f.runs) {
                     widestRun = std::max<long>(widestRun, r.count);
                     if (long(r.count) > std::max<long>(own, limit + 1)) {
-                        broken << where + QStringLiteral(": a run of %1 vertices").arg(r.count);
+                        broken << at + QStringLiteral(": a run of %1 vertices").arg(r.count);
                         break;
                     }
                 }
+                // The 2-D drawing export draws the object once more in
+                // feedback mode: a line gives at most a colour, a move and
+                // two draws, a point a colour, a draw, a move and its
+                // octagon's nine.
+                const int written = Records2DD(v, o);
+                records += std::max(0, written);
+                if (written < 0 || written > 2 + 12 * bound)
+                    broken << at + QStringLiteral(": the 2-D export writes %1 records, bound %2")
+                                       .arg(written)
+                                       .arg(2 + 12 * bound);
             }
         }
+        settings.drawBezier = bezierBefore;
+        v->DoneCurrent();
+
+        // The shaded view: every object as it shades it (surfaces from their
+        // tables, curves as three chords a Bezier segment, with mesh lines).
+        ASSERT_TRUE(render->MakeCurrent());
+        SubmittedVertices counter;
+        ASSERT_TRUE(counter.Ready()) << "the context cannot count the vertices it is given";
+        cam.set(render->Cam(), renderOpened, lo, hi);
+        CameraLoader::Load(render);
+        const long shadedImages = kxgl::Images(sym, render->m_symmetryImages).Count();
+        for (kx_OBJ o : objects) {
+            ++cases;
+            const long vertices = counter.Count([&] { render->ShadeObject(o); });
+            shadedVertices += vertices;
+            const long bound = shadedImages * (2 * OwnSize(o) + 8);
+            if (vertices > bound)
+                broken << where("shaded", o) + QStringLiteral(": %1 vertices, bound %2").arg(vertices).arg(bound);
+        }
+        render->DoneCurrent();
+
+        // The curvature view of each surface: its colour map over the
+        // table, the normal, nine direction lines of at most 30 points and
+        // the zero contour, two points in a cell at most.
+        for (const auto &entry : curvature) {
+            const auto [o, cv, cvOpened] = entry;
+            CSurfaceCurvature *view = cv;
+            ++cases;
+            ASSERT_TRUE(cv->MakeCurrent());
+            cam.set(cv->Cam(), cvOpened, lo, hi);
+            CameraLoader::Load(cv);
+            SubmittedVertices cc;
+            ASSERT_TRUE(cc.Ready());
+            const long vertices = cc.Count([&] { CurvatureStep::Draw(view); });
+            curvatureVertices += vertices;
+            const long table = long(cv->Nu() + 1) * (cv->Nv() + 1);
+            const long bound = 6 * table + 2 + 9 * 30;
+            if (vertices > bound)
+                broken << where("curvature", o) + QStringLiteral(": %1 vertices, bound %2").arg(vertices).arg(bound);
+            cv->DoneCurrent();
+        }
+
+        // The porcupine along each curve, a quill a sample, with the
+        // default count and with a million (what a one-line command file
+        // can ask for): no more quills than the picture can show apart.
+        if (CWireframeFrame *wf = v->Frame(); wf && wf->BarShown()) {
+            const int quillsBefore = v->m_quillCount;
+            v->m_porcupineScale = 1;
+            for (const int asked : {100, 1000000}) {
+                v->m_quillCount = asked;
+                for (kx_OBJ o : curves) {
+                    ++cases;
+                    wf->Bar()->m_objects[0] = o;
+                    wf->Bar()->m_objects[1] = nullptr;
+                    wf->Bar()->m_kind = 0;
+                    v->ClearPostDraws();
+                    v->DrawPorcupine();
+                    const long quills = v->PostDrawCounts()[2];
+                    quillsDrawn += quills;
+                    if (quills > std::min(asked, limit) + 1)
+                        broken << where("porcupine", o) +
+                                      QStringLiteral(": %1 quills asked, %2 drawn, bound %3")
+                                          .arg(asked)
+                                          .arg(quills)
+                                          .arg(std::min(asked, limit) + 1);
+                    // A quill is at most 100 pixels long (at scale 1): one
+                    // standing farther off the picture shows nothing.
+                    const int n = std::min(asked, limit);
+                    kx::ScopedArray table, breaks, codes;
+                    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+                    kx_OBJ pair[2] = {o, nullptr};
+                    double mn = 0, mx = 0;
+                    long near = 0;
+                    if (v->ComputeProfile(pair, 0, n, &table, &mn, &mx, &breaks, &codes))
+                        for (int i = 0; i <= n; ++i) {
+                            const double x = kx::A2(&table, i, 0), y = kx::A2(&table, i, 1);
+                            near += x >= vp[0] - 101 && x <= vp[0] + vp[2] + 101 && y >= vp[1] - 101 &&
+                                    y <= vp[1] + vp[3] + 101;
+                        }
+                    if (quills > near)
+                        broken << where("porcupine", o) +
+                                      QStringLiteral(": %1 quills drawn, %2 samples within reach of the picture")
+                                          .arg(quills)
+                                          .arg(near);
+                }
+            }
+            v->m_porcupineScale = 0;
+            v->m_quillCount = quillsBefore;
+            v->ClearPostDraws();
+        }
     }
-    settings.drawBezier = bezierBefore;
-    v->DoneCurrent();
     // The 3DA export of the whole model (the table routines in their
     // write-to-file form), with its symmetry images.
     long own = 0;
@@ -301,10 +554,17 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
     }
     for (const QString &b : broken)
         std::printf("[%s] %s\n", c.name, qPrintable(b));
-    std::printf("[%s] %d cases (%zu objects x %zu cameras x 2 roads + 3DA), %d drawn, widest run %ld\n", c.name,
-                cases, objects.size(), std::size(kCameras), drawnObjects, widestRun);
+    std::printf("[%s] %d cases (%zu objects x %zu cameras x (2 roads, the 2-D export of each, the shaded view) + "
+                "%zu curvature views and %zu curves' porcupines at 2 counts a camera + 3DA); drawn: %d objects, widest "
+                "run %ld, %ld 2-D records, %ld shaded, %ld curvature vertices, %ld quills\n",
+                c.name, cases, objects.size(), std::size(kCameras), curvature.size(), curves.size(), drawnObjects,
+                widestRun, records, shadedVertices, curvatureVertices, quillsDrawn);
     EXPECT_TRUE(broken.isEmpty()) << c.name << ": " << broken.size() << " cases break the bound";
     EXPECT_GT(drawnObjects, 0) << c.name;
+    EXPECT_GT(records, 0) << c.name;
+    if (CRenderView::CountShadedObjects(doc) > 0 || !curves.empty()) EXPECT_GT(shadedVertices, 0) << c.name;
+    if (!curvature.empty()) EXPECT_GT(curvatureVertices, 0) << c.name;
+    if (!curves.empty()) EXPECT_GT(quillsDrawn, 0) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DrawnVertexBounds, ::testing::ValuesIn(kSweepCases),
