@@ -128,6 +128,21 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
              return doc->GetCurrentSelectionSetSize() == 1;
          },
          [&] { return doc ? *doc->GetCurrentSelectionSet() : std::vector<kx_OBJ>{}; }},
+        // The last picked object is what a double click edits; the last
+        // edited one is what the next edit starts from.
+        {"last picked and last edited", "w",
+         [&] {
+             doc->SetLastPicked(O("w"));
+             doc->SetLastEdited(O("w"));
+             return doc->LastPicked() == O("w");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc)
+                 for (kx_OBJ o : {doc->LastPicked(), doc->LastEdited()})
+                     if (o) out.push_back(o);
+             return out;
+         }},
         {"parameter panel", "v",
          [&] {
              SelectOnly(O("v"));
@@ -329,6 +344,7 @@ TEST_F(HoldersSweepTest, ClosingAModelAsksForTheParameterPanelsChanges) {
     ASSERT_TRUE(panel);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 120000));
     ASSERT_FALSE(doc->IsModified());
+    QPointer<CVzfDoc> open(doc);
     auto closeModelWindow = [&] {
         messages.clear();
         for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
@@ -354,7 +370,8 @@ TEST_F(HoldersSweepTest, ClosingAModelAsksForTheParameterPanelsChanges) {
     answer = platform::IDCANCEL;
     closeModelWindow();
     EXPECT_TRUE(asked()) << "a slider step was closed without asking";
-    ASSERT_TRUE(doc);
+    const auto docs = app->Documents();
+    ASSERT_TRUE(open && std::find(docs.begin(), docs.end(), open.data()) != docs.end()) << "the model closed";
     EXPECT_EQ(value(), stepped);
 
     // Typed, then the focus went out of the panel: not applied yet.
