@@ -1,4 +1,5 @@
 #include "dialogs/slider_panel.h"
+#include <unordered_set>
 
 #include "document/number_fields.h"
 #include "document/vzf_doc.h"
@@ -130,6 +131,7 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
     connect(this, &QSlider::sliderReleased, this, [this] {
         TrackToValue(true);
         m_panel->EndDrag();
+        m_panel->MarkModelChanged();
         m_panel->RefreshIfUpdating();
     });
     // Keyboard, page and wheel steps end at once; a drag ends on release.
@@ -137,6 +139,7 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
         if (isSliderDown()) return;
         QMetaObject::invokeMethod(this, [this] {
             TrackToValue(true);
+            m_panel->MarkModelChanged();
             m_panel->RefreshIfUpdating();
         }, Qt::QueuedConnection);
     });
@@ -146,17 +149,22 @@ QWidget *CParamSlider::CreateRow(kx_OBJ variable, int rowId) {
     connect(m_undo, &QToolButton::clicked, this, [this] {
         platform::WaitCursor wait;
         Undo();
+        m_panel->MarkModelChanged();
         m_panel->RefreshIfUpdating();
     });
     connect(m_redo, &QToolButton::clicked, this, [this] {
         platform::WaitCursor wait;
         Redo();
+        m_panel->MarkModelChanged();
         m_panel->RefreshIfUpdating();
     });
     // Enter applies the box whatever its dirty flag; the panel stays.
     for (QLineEdit *box : {m_value, m_lower, m_upper})
         connect(box, &QLineEdit::returnPressed, this, [this, box] { m_panel->ApplyBox(this, box); });
-    connect(m_locked, &QCheckBox::clicked, this, [this](bool on) { OnLockClicked(on); });
+    connect(m_locked, &QCheckBox::clicked, this, [this](bool on) {
+        OnLockClicked(on);
+        m_panel->MarkModelChanged();
+    });
     return m_row;
 }
 
@@ -368,6 +376,9 @@ void CParamSlider::Rebind(kx_OBJ variable) {
     const bool locked = kx_GetObjectLocked(variable) != 0;
     m_locked->setChecked(locked);
     SetEnabledFromLock(locked);
+    // The row is named as its Variable is now (renamed meanwhile).
+    const char *name = kx_GetObjectName(variable);
+    m_name->setText(QString::fromLatin1(name ? name : ""));
 }
 
 // ---------------------------------------------------------------- the panel
@@ -512,7 +523,30 @@ void CParamDlg::ApplyBox(CParamSlider *row, QLineEdit *box) {
         row->ApplyUpperText();
         row->m_upperDirty = false;
     }
-    if (m_doc) m_doc->SetModifiedFlag(true);
+    MarkModelChanged();
+}
+
+void CParamDlg::MarkModelChanged() {
+    if (m_doc && !m_closed) m_doc->SetModifiedFlag(true);
+}
+
+void CParamDlg::ApplyPendingEdits() {
+    if (m_closed || !m_doc) return;
+    // A held slider ends where it stands; every box typed and not yet
+    // applied is applied as Enter applies it (a refused text is told and
+    // restored).
+    for (CParamSlider *row : m_rows)
+        if (row->isSliderDown()) {
+            row->setSliderDown(false);
+            EndDrag();
+            MarkModelChanged();
+        }
+    for (CParamSlider *row : std::vector<CParamSlider *>(m_rows)) {
+        if (m_closed) return;
+        if (row->m_valueDirty) ApplyBox(row, row->ValueBox());
+        if (row->m_lowerDirty) ApplyBox(row, row->LowerBox());
+        if (row->m_upperDirty) ApplyBox(row, row->UpperBox());
+    }
 }
 
 bool CParamDlg::eventFilter(QObject *watched, QEvent *e) {
@@ -588,9 +622,23 @@ void CParamDlg::RemoveRow(int i) {
     if (m_rows.empty()) Close();
 }
 
-void CParamDlg::RebindRows() {
+void CParamDlg::RebindRows(bool byHandle) {
     if (!m_doc || !m_doc->Model()) return;
+    // Outside a reload a row's handle is good while its object is in the
+    // model (a destroyed one took its row already): a renamed Variable
+    // keeps its row under its new name. After a reload the handles are
+    // those of the model that went, and the rows find theirs by name.
+    std::unordered_set<kx_OBJ> live;
+    if (byHandle)
+        for (kx_OBJ o = kx_GetModelFirstObj(m_doc->Model()); o; o = kx_GetObjectNextObj(o))
+            live.insert(o);
     for (int i = RowCount() - 1; i >= 0; --i) {
+        if (kx_OBJ mine = m_objects[size_t(i)]; byHandle && live.count(mine) && IsSliderVariable(mine)) {
+            const char *n = kx_GetObjectName(mine);
+            m_names[i] = QString::fromLatin1(n ? n : "");
+            m_rows[size_t(i)]->Rebind(mine);
+            continue;
+        }
         const QByteArray name = m_names[i].toLatin1();
         kx_OBJ found = nullptr;
         for (kx_OBJ o = kx_GetModelFirstObj(m_doc->Model()); o; o = kx_GetObjectNextObj(o)) {
@@ -623,10 +671,10 @@ void CParamDlg::OnUpdate(CDocView *, int hint, kx_OBJ object) {
         return;
     case HINT_RELOADED:
         m_suspended = false;
-        RebindRows();
+        RebindRows(false);
         return;
     case HINT_MODEL_CHANGED:
-        RebindRows();
+        RebindRows(!m_suspended);
         return;
     case HINT_ABOUT_TO_RELOAD:
     case 17:

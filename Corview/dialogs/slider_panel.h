@@ -8,6 +8,7 @@
 #pragma once
 
 #include "document/doc_view.h"
+#include "document/pending_edits.h"
 
 #include <kxkernel/kxbase.h>
 
@@ -100,7 +101,7 @@ private:
     int m_position = -1;
 };
 
-class CParamDlg : public QDialog, public CDocView {
+class CParamDlg : public QDialog, public CDocView, public CPendingEdits {
     Q_OBJECT
 public:
     CParamDlg(CVzfDoc *doc, const std::vector<kx_OBJ> &variables, QWidget *parent = nullptr);
@@ -116,7 +117,9 @@ public:
     int RowCount() const { return int(m_rows.size()); }
     CParamSlider *RowAt(int i) const { return m_rows[size_t(i)]; }
     void RemoveRow(int i);
-    void RebindRows();
+    // Finds the rows' Variables again: by handle while the handles are
+    // good (no reload under way), otherwise by name.
+    void RebindRows(bool byHandle = false);
     void RefreshIfUpdating();
     bool UpdateAllViews() const { return m_updateAll; }
     bool Suspended() const { return m_suspended; }
@@ -134,6 +137,12 @@ public:
     void Close();
     // Applies a typed box of a row (leaving it, or Enter).
     void ApplyBox(CParamSlider *row, QLineEdit *box);
+    // A row changed its Variable in the model (a slider step, a value
+    // undone or redone, Locked): the document has changes to save.
+    void MarkModelChanged();
+    // Before the document decides on saving: the boxes typed and not yet
+    // applied are applied.
+    void ApplyPendingEdits() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

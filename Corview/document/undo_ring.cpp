@@ -189,6 +189,10 @@ bool CVzfDoc::ReadUndoImage(int step) {
         selected << nameOf(o);
     const QString lastEdited = nameOf(m_lastEdited);
     const QString lastSelected = nameOf(m_lastSelected);
+    // The object a double click edits is found again too: its handle is
+    // of the model that goes.
+    const QString lastPicked = nameOf(m_lastPicked);
+    m_lastPicked = nullptr;
     const bool currentIsSystem = m_currentObject == nullptr || kx_IsSystemObject(m_currentObject);
     const QString current = currentIsSystem ? QString() : nameOf(m_currentObject);
     const HeldNames held = RememberHeldObjects();
@@ -213,6 +217,7 @@ bool CVzfDoc::ReadUndoImage(int step) {
         if (kx_OBJ o = find(n)) SelectObject(o, 0);
     m_lastEdited = find(lastEdited);
     m_lastSelected = find(lastSelected);
+    m_lastPicked = find(lastPicked);
     kx_OBJ cur = find(current);
     m_currentObject = cur ? cur : kx_DEFAULTOBJECT;
     FindHeldObjects(held);

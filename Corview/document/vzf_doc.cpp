@@ -11,6 +11,7 @@
 #include "document/doc_view.h"
 #include "document/error_texts.h"
 #include "document/model_lock.h"
+#include "document/pending_edits.h"
 #include "document/regular_file.h"
 #include "document/utility_texts.h"
 
@@ -31,9 +32,24 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <unordered_map>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// The error last written to the history for each object of a document's
+// model. An object in error that is evaluated again with nothing changed
+// (its support still in error) reports the same error again: that is no news
+// for the history. A change clears the object's error first, so that an
+// error it then brings is written again.
+std::unordered_map<const CVzfDoc *, std::unordered_map<kx_OBJ, int>> &ReportedErrors() {
+    static std::unordered_map<const CVzfDoc *, std::unordered_map<kx_OBJ, int>> reported;
+    return reported;
+}
+
+} // namespace
 
 namespace {
 
@@ -158,6 +174,7 @@ bool CVzfDoc::TakeModelLock(const QString &path) {
 }
 
 CVzfDoc::~CVzfDoc() {
+    ReportedErrors().erase(this);
     FreeSupportRequests();
     m_selection.clear();
     DestroyTempObjects();
@@ -369,6 +386,7 @@ void CVzfDoc::DestroyTempObjects() {
 
 void CVzfDoc::DeleteContents() {
     DestroyTempObjects();
+    ReportedErrors().erase(this);
     if (m_model) {
         kx_MODEL model = m_model;
         m_model = nullptr;
@@ -402,6 +420,14 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
     // (an open Errors view drops its line), but nothing comes up or beeps.
     const bool inError = code != 0;
     if (inError) m_errorDuringLoad = 1;
+    std::unordered_map<kx_OBJ, int> &reported = ReportedErrors()[this];
+    if (inError) {
+        const auto [it, fresh] = reported.try_emplace(object, code);
+        if (!fresh && it->second == code) return;
+        it->second = code;
+    } else {
+        reported.erase(object);
+    }
     if (m_holdObjectErrors) {
         m_heldObjectErrors.push_back({line, inError});
         return;
@@ -415,6 +441,8 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
 }
 
 void CVzfDoc::HoldObjectErrors() {
+    // Another model is read: its objects' errors are all news.
+    ReportedErrors().erase(this);
     m_heldObjectErrors.clear();
     m_heldRecordError = m_recordError;
     m_holdObjectErrors = true;
@@ -425,6 +453,7 @@ void CVzfDoc::ReleaseHeldObjectErrors(bool taken) {
     std::vector<HeldObjectError> held;
     held.swap(m_heldObjectErrors);
     if (!taken) {
+        ReportedErrors().erase(this);
         m_recordError = m_heldRecordError;
         return;
     }
@@ -483,6 +512,7 @@ int CVzfDoc::ReportHeaderErrors() {
 void CVzfDoc::OnObjectCreated(kx_OBJ) {}
 
 void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
+    if (auto it = ReportedErrors().find(this); it != ReportedErrors().end()) it->second.erase(object);
     m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), object), m_selection.end());
     ForgetPickedObject(object);
     if (m_lastEdited == object) m_lastEdited = nullptr;
@@ -945,6 +975,13 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
 }
 
 bool CVzfDoc::SaveModified() {
+    // A change still held by a panel (a typed box not yet applied) is the
+    // model's before the question is asked, so that it is saved or given up
+    // with the rest, never dropped unasked.
+    const std::vector<CDocView *> views = m_views;
+    for (CDocView *v : views)
+        if (std::find(m_views.begin(), m_views.end(), v) != m_views.end())
+            if (auto *pending = dynamic_cast<CPendingEdits *>(v)) pending->ApplyPendingEdits();
     if (!m_modified) return true;
     const int answer = Host().Ask(QStringLiteral("Save changes to %1?").arg(m_title), QString(),
                                   kAskYesNoCancel | kAskWarning);

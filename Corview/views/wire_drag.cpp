@@ -120,6 +120,9 @@ void CWireView::BeginDrag(kx_OBJ object, QPoint press) {
     m_dragPress = press;
     m_dragging = 1;
     m_dragObject = object;
+    // Moves come in with the button up too, so that a release that went
+    // elsewhere shows at the next move.
+    setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     grabMouse();
     m_crosshair = QPointF(m_dragStartWin[0], m_dragStartWin[1]);
@@ -154,6 +157,7 @@ void CWireView::EndDragFeedback() {
     m_dragTitle.clear();
     m_dragLabels.clear();
     m_dragging = 0;
+    if (!m_ssDrag && !m_windowSelecting) setMouseTracking(false);
     unsetCursor();
 }
 
@@ -218,6 +222,7 @@ void CWireView::DragMove(QPoint cursor) {
 void CWireView::DragRelease() {
     CVzfDoc *doc = GetDocument();
     kx_OBJ o = m_dragObject;
+    const QScopedValueRollback<bool> releasing(m_endingRelease, true);
     releaseMouse();
     if (!doc || !o) {
         EndDragFeedback();
@@ -260,6 +265,7 @@ void CWireView::DragRelease() {
 
 void CWireView::BeginSetDrag(const HandleList &moved, const HandleList &dependents, QPoint press) {
     m_ssDrag = 1;
+    setMouseTracking(true);
     // The moved objects are held until the release: no Undo, model edit or
     // bus caller may put another model under them meanwhile.
     if (CVzfDoc *doc = GetDocument()) doc->SetDragging(true);

@@ -690,6 +690,11 @@ void CWireView::FinishBoxSelect(QPoint p) {
 
 void CWireView::mousePressEvent(QMouseEvent *e) {
     CVzfDoc *doc = GetDocument();
+    // A drag or a window still on at a press of its button, or at a press
+    // that shows it up, missed its release.
+    if ((m_dragging || m_ssDrag || m_windowSelecting) &&
+        (e->button() == Qt::LeftButton || !(e->buttons() & Qt::LeftButton)))
+        EndLostRelease();
     if (e->button() != Qt::LeftButton || !doc || !doc->Model()) {
         CKXWireView::mousePressEvent(e);
         return;
@@ -802,6 +807,7 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
         // message has taken the button's release.
         if (windowSelect && !acad && !m_pickAsked) {
             m_windowSelecting = 1;
+            setMouseTracking(true);
             m_selStart = m_selCorner = p;
             grabMouse();
         }
@@ -810,18 +816,16 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
 
 void CWireView::mouseMoveEvent(QMouseEvent *e) {
     const QPoint p = e->position().toPoint();
+    // A move with the button up: its release went elsewhere.
+    if ((m_ssDrag || m_windowSelecting || m_dragging) && !(e->buttons() & Qt::LeftButton)) {
+        EndLostRelease();
+        return;
+    }
     if (m_ssDrag) {
         SetDragMove(p);
         return;
     }
     if (m_windowSelecting) {
-        if (!(e->buttons() & Qt::LeftButton)) {
-            // The button went up outside the view: drop the rectangle.
-            m_windowSelecting = 0;
-            releaseMouse();
-            update();
-            return;
-        }
         m_selCorner = p;
         update();
         return;
@@ -832,12 +836,6 @@ void CWireView::mouseMoveEvent(QMouseEvent *e) {
         return;
     }
     if (m_dragging) {
-        if (!(e->buttons() & Qt::LeftButton)) {
-            EndDragFeedback();
-            RestoreDraggedValues();
-            m_dragObject = nullptr;
-            return;
-        }
         DragMove(p);
         return;
     }
@@ -847,17 +845,12 @@ void CWireView::mouseMoveEvent(QMouseEvent *e) {
 void CWireView::mouseReleaseEvent(QMouseEvent *e) {
     CVzfDoc *doc = GetDocument();
     if (e->button() == Qt::LeftButton && m_ssDrag) {
-        m_ssDrag = 0;
-        if (doc) doc->SetDragging(false);
-        // The moved objects are drawn elsewhere now.
-        ForgetPickForms();
-        releaseMouse();
-        update();
-        if (doc) doc->SaveUndoImage();
+        EndSetDrag();
         return;
     }
     if (e->button() == Qt::LeftButton && m_windowSelecting) {
         m_windowSelecting = 0;
+        setMouseTracking(false);
         releaseMouse();
         update();
         SelectInWindow(m_selStart, e->position().toPoint(), e->modifiers() & Qt::ControlModifier, false);
@@ -868,6 +861,42 @@ void CWireView::mouseReleaseEvent(QMouseEvent *e) {
         return;
     }
     CKXWireView::mouseReleaseEvent(e);
+}
+
+void CWireView::EndSetDrag() {
+    CVzfDoc *doc = GetDocument();
+    m_ssDrag = 0;
+    setMouseTracking(false);
+    if (doc) doc->SetDragging(false);
+    // The moved objects are drawn elsewhere now.
+    ForgetPickForms();
+    releaseMouse();
+    update();
+    if (doc) doc->SaveUndoImage();
+}
+
+void CWireView::EndLostRelease() {
+    // The release's own prompt takes the focus: that is no lost release.
+    if (m_endingRelease) return;
+    if (m_dragging) {
+        // Kept as a release keeps it: the prompt after the drag, when it is
+        // on, asks first.
+        DragRelease();
+    } else if (m_ssDrag) {
+        EndSetDrag();
+    } else if (m_windowSelecting) {
+        // The rectangle is dropped, as when the button goes up outside.
+        m_windowSelecting = 0;
+        setMouseTracking(false);
+        releaseMouse();
+        update();
+    }
+}
+
+void CWireView::leaveEvent(QEvent *e) {
+    if ((m_dragging || m_ssDrag || m_windowSelecting) && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        EndLostRelease();
+    CKXWireView::leaveEvent(e);
 }
 
 void CWireView::mouseDoubleClickEvent(QMouseEvent *e) {
@@ -936,6 +965,9 @@ void CWireView::PaintOverlays(QPainter &painter) {
 }
 
 void CWireView::focusOutEvent(QFocusEvent *e) {
+    // The focus went elsewhere in the middle of a drag: its release will
+    // not come here.
+    if (m_dragging || m_ssDrag || m_windowSelecting) EndLostRelease();
     // Ctrl released outside the window still ends the nudge as one change.
     if (m_nudgeObject && !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier)) EndDrag(1);
     CKXWireView::focusOutEvent(e);

@@ -344,12 +344,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void leaveEvent(QEvent *e) override;
     void PaintOverlays(QPainter &painter) override;
 
 private:
     void BeginDrag(kx_OBJ object, QPoint press);
     void DragMove(QPoint cursor);
     void DragRelease();
+    // The release of the button that started a drag or a window never came
+    // (the focus went to another window, the pointer left with no button
+    // down, a press or a move shows no button held): what the press began
+    // ends as the release would have ended it.
+    void EndLostRelease();
+    void EndSetDrag();
     void EndDragFeedback();
     void RestoreDraggedValues();
     void ApplySolution(kx_OBJ object, const DragSolution &s);
@@ -423,6 +430,8 @@ private:
     QPoint m_selStart, m_selCorner;
     // Single-object drag.
     int m_dragging = 0;
+    // True while a release is being handled (its prompt may take the focus).
+    bool m_endingRelease = false;
     kx_OBJ m_dragObject = nullptr;
     double m_dragStartWin[3] = {0, 0, 0};
     QPoint m_dragPress;

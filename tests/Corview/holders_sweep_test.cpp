@@ -1,0 +1,512 @@
+// The places that keep model objects from one command to the next, each
+// against every event that takes or changes its object: the object deleted,
+// replaced by another of its name, renamed, the model undone (read back from
+// an undo image, which tells of no destroyed object), the model file edited
+// and read again, the model closed. One rule for all of them: a holder
+// follows its object (by handle while the object lives, by name across a
+// reload) or lets it go; it never keeps a handle that is no object of the
+// model, and the model is never changed from one. Every case that breaks the
+// rule is printed, then the test fails once.
+//
+// Beside the sweep, the user's own cases where a holder met an event: a
+// parameter panel's changes at the close of the model, a drag whose button
+// release never came, and the history of a model opened with failing
+// objects.
+#include "app/main_frame.h"
+#include "dialogs/slider_panel.h"
+#include "document/analysis_reports.h"
+#include "document/model_file_edit.h"
+#include "document/vzf_doc.h"
+#include "views/animation.h"
+#include "views/dependency_view.h"
+#include "views/profile_bar.h"
+#include "views/wire_view.h"
+
+#include "support/gl_frame.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+#include <kxkernel/replace.h>
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// A leaf of each kind the holders keep: a Variable for the parameter panel,
+// a bead for the animation, a graph for the profile bar, a free point for
+// the others.
+const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                          "Variable v / 1 ( 0, 2 ) ;\n"
+                          "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 4 3 0 ;\n"
+                          "BCurve k 10 1 8x2 / * 2 { a c b } ;\nAbsBead bd 12 1 / k 0.5 ;\n"
+                          "BGraph g / 1 { 0 0.5 1 } ;\nAbsPoint w 12 1 / 1 1 1 ;\nEndModel;\n";
+
+const QString kIni = QStringLiteral(
+    "[Settings]\nPromptAfterDrag=no\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n");
+
+class HoldersSweepTest : public GlFrameFixture {
+protected:
+    CWireView *Start(const QByteArray &text = kModel, const QString &ini = kIni) {
+        view = OpenInFrame(ini, QStringLiteral("held.vz2"), text, {900, 700}, &frame);
+        return view;
+    }
+    // Opens the model afresh in the running program (the previous one
+    // closed): the cases of the sweep share the program and its frame.
+    CWireView *Reopen(const QByteArray &text = kModel) {
+        const QString path = Path(QStringLiteral("held.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        if (!doc) return nullptr;
+        view = frame->ActiveWireView();
+        if (!view || !WaitDrawn(view)) return nullptr;
+        return view;
+    }
+    void CloseModel() {
+        if (!doc) return;
+        doc->SetModifiedFlag(false);
+        frame->CloseDocument(doc);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        doc = nullptr;
+    }
+    kx_OBJ O(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+    void SelectOnly(kx_OBJ o) {
+        doc->ClearSelection();
+        if (o) doc->SelectObject(o, 1);
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    }
+    bool InModel(kx_OBJ o) const {
+        if (!doc || !doc->Model()) return false;
+        for (kx_OBJ m = kx_GetModelFirstObj(doc->Model()); m; m = kx_GetObjectNextObj(m))
+            if (m == o) return true;
+        return false;
+    }
+    int HistoryCount(const char *text) const { return int(ReadAll(doc->GetHistoryFileName()).count(text)); }
+
+    CMainFrame *frame = nullptr;
+    QPointer<CWireView> view;
+};
+
+// ---------------------------------------------------------------- the sweep
+
+// One place that keeps objects: what it keeps the target in, and the
+// handles it holds now (for a holder that went, none).
+struct Holder {
+    const char *name;
+    const char *target;
+    std::function<bool()> hold;
+    std::function<std::vector<kx_OBJ>()> held;
+};
+
+// One event on the target; `expect` names what a holder should then hold
+// of it: the same handle (rename), the new object of the name (replace,
+// undo, reload), or nothing (delete, close). Letting go is always allowed.
+enum class After { Same, ByName, Nothing };
+struct Event {
+    const char *name;
+    After after;
+    std::function<bool(const char *target)> run;
+};
+
+TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
+    ASSERT_NE(Start(), nullptr);
+    QPointer<CParamDlg> panel;
+    QPointer<CDependencyView> dependency;
+    std::vector<Holder> holders = {
+        {"selection", "w",
+         [&] {
+             SelectOnly(O("w"));
+             return doc->GetCurrentSelectionSetSize() == 1;
+         },
+         [&] { return doc ? *doc->GetCurrentSelectionSet() : std::vector<kx_OBJ>{}; }},
+        // The last picked object is what a double click edits; the last
+        // edited one is what the next edit starts from.
+        {"last picked and last edited", "w",
+         [&] {
+             doc->SetLastPicked(O("w"));
+             doc->SetLastEdited(O("w"));
+             return doc->LastPicked() == O("w");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc)
+                 for (kx_OBJ o : {doc->LastPicked(), doc->LastEdited()})
+                     if (o) out.push_back(o);
+             return out;
+         }},
+        {"parameter panel", "v",
+         [&] {
+             SelectOnly(O("v"));
+             frame->RunMenuCommand(38001); // Edit/Model Parameters/Selection Set
+             panel = doc ? CParamDlg::PanelOf(doc) : nullptr;
+             return panel && panel->RowCount() == 1;
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (panel)
+                 for (int i = 0; i < panel->RowCount(); ++i)
+                     out.push_back(panel->RowAt(i)->Variable());
+             return out;
+         }},
+        {"profile bar", "g",
+         [&] {
+             view->ShowProfile(O("g"), nullptr, 2);
+             return view->Frame() && view->Frame()->Bar()->m_objects[0] == O("g");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && view && view->Frame())
+                 for (kx_OBJ o : view->Frame()->Bar()->m_objects)
+                     if (o) out.push_back(o);
+             return out;
+         }},
+        {"animation", "bd",
+         [&] { return ParseAnimation(doc->Model(), QStringLiteral("bd 5"), AnimationOf(doc)) == 0; },
+         [&] { return doc ? AnimationOf(doc).objects : std::vector<kx_OBJ>{}; }},
+        {"weight schedule", "w",
+         [&] {
+             AnalysisStateOf(doc).weightObjects.push_back({O("w"), QByteArray("w")});
+             return true;
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc)
+                 for (const auto &wo : AnalysisStateOf(doc).weightObjects)
+                     if (wo.object) out.push_back(wo.object);
+             return out;
+         }},
+        {"dependency view", "w",
+         [&] {
+             SelectOnly(O("w"));
+             dependency = OpenDependencyView(frame, doc);
+             return dependency && dependency->Object() == O("w");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (dependency && dependency->Object()) out.push_back(dependency->Object());
+             return out;
+         }},
+        {"view orientation marks", "w",
+         [&] {
+             view->SetOrientationObject(O("w"));
+             return view->m_orientationObject == O("w");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (view && doc && view->m_orientationObject && view->m_orientationObject != kx_DEFAULTOBJECT)
+                 out.push_back(view->m_orientationObject);
+             return out;
+         }},
+    };
+
+    // The undo image the undo goes back to is taken once the holder holds
+    // its object; the change undone moves another point.
+    auto changeAnother = [&] {
+        double p[3] = {4, 3, 0.5};
+        kx_OBJ c = O("c");
+        for (int i = 0; i < 3; ++i)
+            kx_SetObjectReal(c, i, p[i]);
+        kx_InvalidateObjectAndDependencies(c);
+        doc->SaveUndoImage();
+        doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+    };
+    std::vector<Event> events = {
+        {"deleted", After::Nothing,
+         [&](const char *t) {
+             SelectOnly(O(t));
+             frame->RunMenuCommand(32934); // Edit/Delete
+             QCoreApplication::processEvents();
+             return O(t) == nullptr;
+         }},
+        {"replaced", After::ByName,
+         [&](const char *t) {
+             kx_OBJ old = O(t);
+             kx_OBJ copy = kx_CopyObject(old, "replacing");
+             if (!copy) return false;
+             kx_ReplaceObject(old, copy, KX_REPLACE_TAKE_NAME | KX_REPLACE_SWAP_PLACE);
+             doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+             QCoreApplication::processEvents();
+             return O(t) == copy;
+         }},
+        {"renamed", After::Same,
+         [&](const char *t) {
+             kx_OBJ o = O(t);
+             if (kx_SetObjectName(o, "renamed") != 0) return false;
+             doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+             QCoreApplication::processEvents();
+             return O("renamed") == o;
+         }},
+        {"undone", After::ByName,
+         [&](const char *) {
+             doc->SaveUndoImage();
+             changeAnother();
+             doc->OnEditUndo();
+             QCoreApplication::processEvents();
+             double z = 1;
+             kx_GetObjectReal(O("c"), 2, &z);
+             return z == 0.0;
+         }},
+        {"model file edited", After::ByName,
+         [&](const char *) {
+             const auto r = doc->OnEditModelFile([](ModelTextEdit &e) {
+                 e.text.replace(QStringLiteral("AbsPoint c 12 1 / 4 3 0 ;"), QStringLiteral("AbsPoint c 12 1 / 4 3 1 ;"));
+                 return true;
+             });
+             QCoreApplication::processEvents();
+             return r == ModelEditResult::Accepted;
+         }},
+        {"closed", After::Nothing,
+         [&](const char *) {
+             CloseModel();
+             return true;
+         }},
+    };
+
+    std::ostringstream broken;
+    int cases = 0, failures = 0;
+    std::ostringstream table;
+    for (const Holder &h : holders) {
+        for (const Event &e : events) {
+            ++cases;
+            const std::string where = std::string(h.name) + " x " + e.name;
+            if (!doc && !Reopen()) {
+                broken << where << ": the model did not open again\n";
+                ++failures;
+                continue;
+            }
+            if (!h.hold()) {
+                broken << where << ": could not be made to hold " << h.target << "\n";
+                ++failures;
+                CloseModel();
+                continue;
+            }
+            const kx_OBJ before = O(h.target);
+            const std::string targetName = h.target;
+            if (!e.run(h.target)) {
+                broken << where << ": the event did not take place\n";
+                ++failures;
+                CloseModel();
+                continue;
+            }
+            const std::vector<kx_OBJ> now = h.held();
+            std::string verdict = "let go";
+            for (kx_OBJ o : now) {
+                if (!InModel(o)) {
+                    verdict = "STALE handle";
+                    break;
+                }
+                const char *n = kx_GetObjectName(o);
+                if (e.after == After::Same && o == before) verdict = "followed";
+                if (e.after == After::ByName && n && targetName == n) verdict = "followed";
+                if (e.after == After::Nothing || (e.after == After::ByName && (!n || targetName != n)) ||
+                    (e.after == After::Same && o != before)) {
+                    verdict = std::string("holds another object ") + (n ? n : "?");
+                    break;
+                }
+            }
+            // A rename is no reason to let go: the object is still there.
+            if (e.after == After::Same && verdict == "let go") verdict = "let go of a renamed object";
+            table << "  " << where << ": " << verdict << "\n";
+            if (verdict != "followed" && verdict != "let go") {
+                broken << where << ": " << verdict << "\n";
+                ++failures;
+            }
+            CloseModel();
+            if (panel) panel->Close();
+        }
+    }
+    std::cout << "Holders x events (" << holders.size() << " x " << events.size() << " = " << cases
+              << " cases):\n"
+              << table.str();
+    EXPECT_EQ(failures, 0) << "cases that break the rule:\n" << broken.str();
+}
+
+// ---------------------------------------------------------------- named cases
+
+// The slider panel's changes are the model's: moving a slider makes the
+// model one with unsaved changes, so that closing its window asks; a value
+// typed and not yet applied (the focus went out of the panel) is applied
+// before the question, so that saving or giving up takes it too.
+TEST_F(HoldersSweepTest, ClosingAModelAsksForTheParameterPanelsChanges) {
+    ASSERT_NE(Start(), nullptr);
+    SelectOnly(O("v"));
+    frame->RunMenuCommand(38001); // Edit/Model Parameters/Selection Set
+    QPointer<CParamDlg> panel = CParamDlg::PanelOf(doc);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 120000));
+    ASSERT_FALSE(doc->IsModified());
+    QPointer<CVzfDoc> open(doc);
+    auto closeModelWindow = [&] {
+        messages.clear();
+        for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            if (w->widget() == view) w->close();
+        QCoreApplication::processEvents();
+    };
+    auto asked = [&] {
+        for (const auto &m : messages)
+            if (m.text.startsWith(QLatin1String("Save changes to"))) return true;
+        return false;
+    };
+    auto value = [&] {
+        double v = 0;
+        kx_GetObjectReal(O("v"), 0, &v);
+        return v;
+    };
+    // A step of the slider by the keyboard.
+    CParamSlider *row = panel->RowAt(0);
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value() != 1.0; }, 120000));
+    const double stepped = value();
+    answer = platform::IDCANCEL;
+    closeModelWindow();
+    EXPECT_TRUE(asked()) << "a slider step was closed without asking";
+    const auto docs = app->Documents();
+    ASSERT_TRUE(open && std::find(docs.begin(), docs.end(), open.data()) != docs.end()) << "the model closed";
+    EXPECT_EQ(value(), stepped);
+
+    // Typed, then the focus went out of the panel: not applied yet.
+    doc->SetModifiedFlag(false);
+    QLineEdit *box = row->ValueBox();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, 120000));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("0.25"));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+    ASSERT_EQ(value(), stepped);
+    closeModelWindow();
+    EXPECT_TRUE(asked()) << "a typed value was closed without asking";
+    EXPECT_EQ(value(), 0.25);
+    // Saved with the answer Yes: the file holds the typed value.
+    answer = platform::IDYES;
+    closeModelWindow();
+    EXPECT_TRUE(asked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, 120000));
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("held.vz2"))).contains("Variable v / 0.25"))
+        << ReadAll(Path(QStringLiteral("held.vz2"))).toStdString();
+}
+
+// A drag whose button release never reaches the view ends when the loss
+// shows (the focus goes to another window, the pointer leaves with no
+// button down, a move or a press shows the button up) as the release would
+// have ended it: the point stays where it was dragged, one history line,
+// and the model is free for Undo and outside callers again.
+TEST_F(HoldersSweepTest, ADragWhoseReleaseIsLostEndsAsTheReleaseWould) {
+    ASSERT_NE(Start(), nullptr);
+    QLineEdit other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.move(frame->geometry().bottomRight() + QPoint(10, 10));
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 120000));
+    auto clientOf = [&](const char *name) {
+        double p[3], w[3];
+        EXPECT_TRUE(kx_EvalPoint(O(name), p)) << name;
+        EXPECT_TRUE(view->Project(p, w));
+        const double s = view->devicePixelRatioF();
+        return QPointF(w[0] / s, (view->PictureSize().height() - w[1]) / s).toPoint();
+    };
+    // The button goes up where the view does not hear it: the view has lost
+    // its grab (another program took the pointer) and the release is another
+    // window's.
+    auto releaseElsewhere = [&] {
+        view->releaseMouse();
+        QTest::mouseRelease(&other, Qt::LeftButton, {}, QPoint(5, 5));
+    };
+    struct Way {
+        const char *name;
+        std::function<void(QPoint at)> lose;
+    } ways[] = {
+        {"the focus went to another window",
+         [&](QPoint) {
+             other.activateWindow();
+             other.setFocus();
+         }},
+        {"the pointer left with no button down",
+         [&](QPoint) {
+             releaseElsewhere();
+             QEvent leave(QEvent::Leave);
+             QCoreApplication::sendEvent(view, &leave);
+         }},
+        {"a move showed no button held",
+         [&](QPoint at) {
+             releaseElsewhere();
+             QMouseEvent move(QEvent::MouseMove, at + QPoint(30, -20), view->mapToGlobal(at + QPoint(30, -20)),
+                              Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(view, &move);
+         }},
+        {"a press came with no release before it",
+         [&](QPoint) {
+             view->releaseMouse();
+             QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
+             QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, 5));
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
+        view->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasFocus(); }, 120000));
+        const QPoint at = clientOf("w");
+        double start[3];
+        ASSERT_TRUE(kx_EvalPoint(O("w"), start));
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc->Selection() == HandleList{O("w")}; }, 120000));
+        const int lines = HistoryCount("was dragged");
+        QTest::mousePress(view, Qt::LeftButton, {}, at);
+        QTest::mouseMove(view, at + QPoint(12, -8));
+        QTest::mouseMove(view, at + QPoint(24, -16));
+        ASSERT_TRUE(view->IsDragging());
+        ASSERT_TRUE(doc->Dragging());
+        double moved[3];
+        ASSERT_TRUE(kx_EvalPoint(O("w"), moved));
+        ASSERT_NE(moved[0] + moved[1] + moved[2], start[0] + start[1] + start[2]);
+        way.lose(at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->IsDragging(); }, 120000)) << "the drag is still on";
+        EXPECT_FALSE(doc->Dragging());
+        double after[3];
+        ASSERT_TRUE(kx_EvalPoint(O("w"), after));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(after[i], moved[i]) << i;
+        EXPECT_EQ(HistoryCount("was dragged"), lines + 1);
+        // The model is free again: Undo takes the drag back.
+        doc->OnEditUndo();
+        double undone[3];
+        ASSERT_TRUE(kx_EvalPoint(O("w"), undone));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(undone[i], start[i]) << i;
+    }
+}
+
+// Each failing object's error is one line of the history of the open.
+TEST_F(HoldersSweepTest, OpeningWritesEachObjectErrorOnce) {
+    // The curve k2 falls below y = 2.9, so the bead on it fails, and the
+    // curve through the bead fails with it (its support is in error).
+    const QByteArray failing = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                               "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 4 -1 0 ;\n"
+                               "BCurve k2 10 1 8x2 / * 2 { a b c } ;\nXYZBead yb 12 1 / 2 k2 * * 2.9 ;\n"
+                               "BCurve k3 10 1 8x2 / * 1 { a yb } ;\nEndModel;\n";
+    ASSERT_NE(Start(failing), nullptr);
+    const QList<QByteArray> lines = ReadAll(doc->GetHistoryFileName()).split('\n');
+    std::map<QByteArray, int> seen;
+    for (const QByteArray &l : lines) {
+        const int at = l.indexOf("Error ");
+        if (at >= 0) ++seen[l.mid(at)];
+    }
+    ASSERT_FALSE(seen.empty()) << ReadAll(doc->GetHistoryFileName()).toStdString();
+    for (const auto &[line, n] : seen)
+        EXPECT_EQ(n, 1) << line.toStdString() << "\n" << ReadAll(doc->GetHistoryFileName()).toStdString();
+}
+
+} // namespace
