@@ -135,17 +135,7 @@ int Reader::boundedPlaneOfCurves(const std::vector<kx_OBJ> &curves, const double
         lo[0] = std::min(lo[0], a), hi[0] = std::max(hi[0], a);
         lo[1] = std::min(lo[1], b), hi[1] = std::max(hi[1], b);
     }
-    const double grow = std::max(hi[0] - lo[0], hi[1] - lo[1]);
-    if (!(grow > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
-    for (int k = 0; k < 2; ++k)
-        lo[k] -= grow, hi[k] += grow;
-    double p00[3], p10[3], p01[3];
-    for (int k = 0; k < 3; ++k) {
-        p00[k] = p[k] + lo[0] * u[k] + lo[1] * w[k];
-        p10[k] = p[k] + hi[0] * u[k] + lo[1] * w[k];
-        p01[k] = p[k] + lo[0] * u[k] + hi[1] * w[k];
-    }
-    return planeSides(p00, p10, p01, patch);
+    return planeOverRange(p, u, w, lo, hi, patch);
 }
 
 // The plane that gives a projection its direction, normal to n: the

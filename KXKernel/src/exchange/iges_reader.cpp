@@ -1122,6 +1122,25 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
             lo[0] = std::min(lo[0], a), hi[0] = std::max(hi[0], a);
             lo[1] = std::min(lo[1], b), hi[1] = std::max(hi[1], b);
         }
+    if (const int r = planeOverRange(o, u, w, lo, hi, patch)) return r;
+    const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
+    const double origin[3] = {o[0], o[1], o[2]};
+    auto map = [&](const double *p, double *uv) {
+        const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+        uv[0] = (dot(d, u) - lo[0]) / su;
+        uv[1] = (dot(d, w) - lo[1]) / sw;
+    };
+    for (const Piece &pc : pieces)
+        if (const int r = pieceSnake(pc, *patch, map, snakes)) return r;
+    return 0;
+}
+
+// The plane patch over the range lo..hi of the plane through o spanned by
+// the unit directions u and w, grown by the range's larger side on every
+// side, so trims near the range's edges stay inside the patch. The range is
+// grown in place.
+int Reader::planeOverRange(const double *o, const double *u, const double *w, double lo[2], double hi[2],
+                           kx_OBJ *patch) {
     const double grow = std::max(hi[0] - lo[0], hi[1] - lo[1]);
     if (!(grow > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     for (int k = 0; k < 2; ++k)
@@ -1133,17 +1152,7 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
         p10[k] = o[k] + hi[0] * u[k] + lo[1] * w[k];
         p01[k] = o[k] + lo[0] * u[k] + hi[1] * w[k];
     }
-    if (const int r = planeSides(p00, p10, p01, patch)) return r;
-    const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
-    const double origin[3] = {o[0], o[1], o[2]};
-    auto map = [&](const double *p, double *uv) {
-        const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
-        uv[0] = (dot(d, u) - lo[0]) / su;
-        uv[1] = (dot(d, w) - lo[1]) / sw;
-    };
-    for (const Piece &pc : pieces)
-        if (const int r = pieceSnake(pc, *patch, map, snakes)) return r;
-    return 0;
+    return planeSides(p00, p10, p01, patch);
 }
 
 // A plane patch as the translation surface of two lines from its corner

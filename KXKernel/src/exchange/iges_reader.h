@@ -217,6 +217,8 @@ private:
     int planePatch(const double *normal, const std::vector<Piece> &pieces, kx_OBJ *patch,
                    std::vector<kx_OBJ> &snakes);
     int planeSides(const double *p00, const double *p10, const double *p01, kx_OBJ *patch);
+    int planeOverRange(const double *o, const double *u, const double *w, double lo[2], double hi[2],
+                       kx_OBJ *patch);
     int boundedPlaneOfCurves(const std::vector<kx_OBJ> &curves, const double *p, const double *normal,
                              kx_OBJ *patch);
     int projectionPlane(const double *normal, kx_OBJ *out);
