@@ -212,6 +212,7 @@ void CCorviewApp::SyncDocSettings() {
     d.confirmSingleDelete = m_settings.confirmSingleDelete;
     d.confirmMultipleDelete = m_settings.confirmMultipleDelete;
     d.startedEmbedded = m_startedEmbedded;
+    d.nurbsFixup = m_nurbsFixup;
 }
 
 void CCorviewApp::SetAutomationCreation(bool on) { m_modelTemplate->Env().settings.automationCreation = on; }
@@ -896,7 +897,10 @@ void CProgramLanguageHost::RefreshAllDocuments(int hint) {
 }
 
 void CProgramLanguageHost::SetNurbsFixup(int level) {
-    if (CCorviewApp *app = HostApp()) app->m_nurbsFixup = level;
+    if (CCorviewApp *app = HostApp()) {
+        app->m_nurbsFixup = level;
+        app->SyncDocSettings();
+    }
 }
 
 int CProgramLanguageHost::NurbsFixup() const {

@@ -8,7 +8,6 @@
 #include "document/doc_host.h"
 #include "document/export_stream.h"
 #include "document/iges_export.h"
-#include "language/language_host.h"
 #include "document/program_settings.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
@@ -270,8 +269,7 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
             // The program's fix-up level, as the Model object's export
             // writes it (~SetNURBFixup changes it).
             if (code == 0)
-                code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0,
-                                            LanguageHost::Current() ? LanguageHost::Current()->NurbsFixup() : 3);
+                code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0, doc.Env().settings.nurbsFixup);
             break;
         case kExportPAT:
             code = DocExport::ExportPAT(doc, file, scope, symmetry, 0);

@@ -43,6 +43,8 @@ struct DocSettings {
     bool startedEmbedded = false;
     // A new model made for automation (no undo ring, no options dialog).
     bool automationCreation = false;
+    // The program's NURB fix-up level for NBS exports (~SetNURBFixup).
+    int nurbsFixup = 3;
 };
 
 // A file prompt: title, proposed name, filters (description, patterns

@@ -353,6 +353,7 @@ void installMeasures() {
     m.clearancePointCurve = measureCurve;
     kxi::evalServices().clearancePointSurface = measureSurface;
     kxi::evalServices().cuttingSurfaceDistance = kx_CuttingSurfaceDistance;
+    kxi::evalServices().closestPtOnSurf = kx_ClosestPtOnSurf;
     m.clearancePointTriMesh = measureMesh;
 }
 

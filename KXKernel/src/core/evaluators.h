@@ -102,6 +102,11 @@ struct EvalServices {
     // answers it (the analysis family fills it; core/clearances.h routes).
     int (*cuttingSurfaceDistance)(kx_OBJ surface, const double *p, double tol, double *foot,
                                   double *distance) = nullptr;
+    // The nearest point of a surface's parameter square to q, as
+    // kx_ClosestPtOnSurf answers it (0 when found); the analysis family
+    // fills it, the B-rep queries of the topology family call it.
+    int (*closestPtOnSurf)(kx_OBJ surface, const s_Array *table, const double q[3], double tol, double uv[2],
+                           double foot[3], double *dist2) = nullptr;
     // A triangle-mesh snake evaluated as a curve (points and derivatives at
     // a parameter list, rows as kx_Curve writes them); the mesh family fills
     // it.

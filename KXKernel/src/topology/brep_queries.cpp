@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kxkernel/analysis.h"
+#include "core/evaluators.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
@@ -37,7 +37,8 @@ bool footOnFace(const BRepFace *f, const double p[3], double uv[2], double foot[
         int nu = 0, nv = 0;
         const s_Array *table = kx_GetSurfaceTable(base, &nu, &nv);
         double d2 = 0;
-        if (!table || kx_ClosestPtOnSurf(base, table, p, 1e-9, uv, foot, &d2) != 0) return false;
+        const auto nearest = kxi::evalServices().closestPtOnSurf;
+        if (!table || !nearest || nearest(base, table, p, 1e-9, uv, foot, &d2) != 0) return false;
         uv[0] = std::clamp(uv[0], 0.0, 1.0);
         uv[1] = std::clamp(uv[1], 0.0, 1.0);
     }
