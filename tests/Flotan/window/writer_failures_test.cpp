@@ -188,6 +188,11 @@ protected:
                                auto *d = qobject_cast<QFileDialog *>(w);
                                if (!d) return;
                                d->setDirectory(QFileInfo(path).path());
+                               // A file the dialog shows selected (the settings
+                               // file saved last, once its folder listing has
+                               // come in) is taken before a typed name: the
+                               // selection goes first, then the name is typed.
+                               d->selectFile(QFileInfo(path).fileName());
                                if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
                                    edit->setText(QFileInfo(path).fileName());
                                static_cast<QDialog *>(d)->accept();
