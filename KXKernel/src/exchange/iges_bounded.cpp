@@ -116,14 +116,8 @@ int Reader::boundedPlaneOfCurves(const std::vector<kx_OBJ> &curves, const double
     const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     if (!(len > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     const double n[3] = {normal[0] / len, normal[1] / len, normal[2] / len};
-    double u[3] = {1, 0, 0};
-    if (n[0] != 0) {
-        u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
-        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        for (double &x : u)
-            x /= l;
-    }
-    const double w[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    double u[3], w[3];
+    planeAxes(n, u, w);
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (int k = 0; k < 8; ++k) {
         const double q[3] = {(k & 1) ? box.max[0] : box.min[0], (k & 2) ? box.max[1] : box.min[1],

@@ -1098,20 +1098,27 @@ int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OB
     return planePatch(n, pieces, patch, snakes);
 }
 
+// Two unit directions u and w in the plane normal to the unit vector n,
+// with (u, w, n) right-handed.
+void planeAxes(const double n[3], double u[3], double w[3]) {
+    u[0] = 1, u[1] = 0, u[2] = 0;
+    if (n[0] != 0) {
+        u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
+        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (int k = 0; k < 3; ++k)
+            u[k] /= l;
+    }
+    w[0] = n[1] * u[2] - n[2] * u[1], w[1] = n[2] * u[0] - n[0] * u[2], w[2] = n[0] * u[1] - n[1] * u[0];
+}
+
 // A plane patch in the plane normal to the unit vector n over the box of
 // the pieces (widened on every side by its size), and the pieces mapped
 // onto it as snakes.
 int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ *patch,
                        std::vector<kx_OBJ> &snakes) {
     if (pieces.empty()) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
-    double u[3] = {1, 0, 0};
-    if (n[0] != 0) {
-        u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
-        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        for (double &x : u)
-            x /= l;
-    }
-    const double w[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    double u[3], w[3];
+    planeAxes(n, u, w);
     const double *o = pieces[0].pts.data();
     auto dot = [](const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};

@@ -96,6 +96,9 @@ struct Matrix {
     }
 };
 
+// Two unit directions u and w in the plane normal to the unit vector n.
+void planeAxes(const double n[3], double u[3], double w[3]);
+
 class Reader {
 public:
     Reader(kx_MODEL model, const tagKX_IGES_IMPORT *opt) : model_(model), opt_(opt) {}
