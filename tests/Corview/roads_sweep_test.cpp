@@ -17,6 +17,7 @@
 #include "dialogs/export_commands.h"
 #include "dialogs/import_dxf_dlg.h"
 #include "document/doc_template.h"
+#include "document/export_writers.h"
 #include "document/freeze_fit.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
@@ -246,6 +247,18 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                          return Member(member, args, {{QStringLiteral("ExportTolerance"), tolerance.toDouble()}});
                      }});
             }
+        // DXFout writes the selection: given the objects the other roads
+        // export (the visible ones), it is the third road to a 3-D DXF file.
+        if (format == QStringLiteral("DXF"))
+            a.roads.push_back({QStringLiteral("DXFout"), [this](const QString &file) {
+                                   doc->SetCurrentSelectionSet(0);
+                                   doc->ClearSelection();
+                                   for (kx_OBJ o : DocExport::ScopeObjects(*doc, 0))
+                                       doc->AppendToSelection(o);
+                                   const bool ok = Verb(QStringLiteral("DXFout ") + file + QStringLiteral(" 0 0 0"));
+                                   doc->ClearSelection();
+                                   return ok;
+                               }});
         actions.push_back(a);
     }
 
@@ -426,6 +439,56 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     }
     std::printf("%zu actions, %d road runs:\n%s", actions.size(), cases, table.c_str());
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
+}
+
+
+// Freeze Fit by the menu and BFreeze by the command language make the same
+// change, and leave the same aftermath: the new objects selected and the
+// history line "Freeze Fit <fit>, root name '<root>'" with the root used.
+TEST_F(RoadsSweep, AFreezeSelectsTheNewObjectsAndWritesItsHistoryLineByEveryRoad) {
+    struct After {
+        QStringList selected;
+        QStringList history;
+    };
+    auto run = [&](const QString &road, const std::function<bool()> &freeze) {
+        OpenCopy(road);
+        After a;
+        const QString historyFile = doc->GetHistoryFileName();
+        EXPECT_FALSE(historyFile.isEmpty());
+        const qsizetype before = ReadAll(historyFile).size();
+        EXPECT_TRUE(freeze()) << road.toStdString() << ": " << refusal.toStdString();
+        for (int i = 0; i < doc->GetCurrentSelectionSetSize(); ++i)
+            a.selected << QString::fromLatin1(kx_GetObjectName(doc->GetSelectedObject(i)));
+        // The lines written by the freeze, without their times (a command
+        // line's own record aside).
+        static const QRegularExpression time(QStringLiteral("^ ?[0-9]{1,2}:[0-9]{2}:[0-9]{2} "));
+        for (const QByteArray &line : ReadAll(historyFile).mid(before).split('\n')) {
+            const QString text = QString::fromLatin1(line).remove(time);
+            if (!text.isEmpty() && !text.startsWith(QStringLiteral("Command: "))) a.history << text;
+        }
+        return a;
+    };
+    const After menu = run(QStringLiteral("menu"), [this] {
+        doc->ClearSelection();
+        doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "fit"));
+        doc->SetFreezeChoices(1, true, 0);
+        AcceptDialogs accept;
+        return FreezeFit(*doc) == 1;
+    });
+    ASSERT_FALSE(menu.selected.isEmpty());
+    ASSERT_EQ(menu.history.size(), 1) << menu.history.join(QLatin1Char('|')).toStdString();
+    // Unnamed, BFreeze takes the root Freeze Fit proposes (names from 1).
+    EXPECT_TRUE(menu.history[0].startsWith(QStringLiteral("Freeze Fit BFitCurve fit, root name '")))
+        << menu.history[0].toStdString();
+    for (const QString &line : {QStringLiteral("BFreeze"), QStringLiteral("BFreeze *")}) {
+        const After verb = run(QStringLiteral("verb"), [this, line] {
+            return Verb(QStringLiteral("Select fit")) && Verb(line);
+        });
+        EXPECT_EQ(verb.selected.join(QLatin1Char(' ')).toStdString(), menu.selected.join(QLatin1Char(' ')).toStdString())
+            << line.toStdString();
+        EXPECT_EQ(verb.history.join(QLatin1Char('|')).toStdString(), menu.history.join(QLatin1Char('|')).toStdString())
+            << line.toStdString();
+    }
 }
 
 } // namespace
