@@ -16,6 +16,7 @@
 #include "commands/command_table.h"
 #include "dialogs/export_commands.h"
 #include "dialogs/import_dxf_dlg.h"
+#include "document/analysis_reports.h"
 #include "document/doc_template.h"
 #include "document/export_writers.h"
 #include "document/freeze_fit.h"
@@ -380,6 +381,30 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                          }},
                         {QStringLiteral("verb"), [this](const QString &) {
                              return Verb(QStringLiteral("Select fit")) && Verb(QStringLiteral("BFreeze"));
+                         }}}});
+
+    // Tools/Weight Schedule (the document's report routine with the
+    // dialog's choices: the entire model, with moments) and the verb
+    // WeightSchedule (kind 4, the entire model; moments always). The verb
+    // names the model by its file's path where the menu names it by its
+    // title: that name is put alike before the files are compared.
+    actions.push_back({QStringLiteral("Tools/Weight Schedule"),
+                       QStringLiteral("schedule.txt"),
+                       {{QStringLiteral("menu"),
+                         [this](const QString &file) {
+                             QString report;
+                             const int rc = WriteWeightScheduleReport(doc, report, [](WeightScheduleOptions &o) {
+                                 o.scope = 4;
+                                 o.moments = true;
+                                 return true;
+                             });
+                             return rc == 0 && QFile::copy(report, file);
+                         }},
+                        {QStringLiteral("verb"), [this](const QString &file) {
+                             if (!Verb(QStringLiteral("WeightSchedule ") + file + QStringLiteral(" 4"))) return false;
+                             QByteArray text = ReadAll(file);
+                             text.replace(QFile::encodeName(doc->GetPathName()), doc->GetTitle().toLocal8Bit());
+                             return WriteAll(file, text);
                          }}}});
 
     // The rule, once: each road's file and model text equal the first
