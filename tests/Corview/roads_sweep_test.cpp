@@ -3,10 +3,10 @@
 // text, whichever road asked. The exports come from the program's own
 // tables (each File/Export 3D command of the command table, with the verb
 // File.Export3D.<format> and the Model member Export<format>File or
-// Export3D<format>File where they exist); the actions without such a
-// naming rule are listed here: the component load, the DXF import, an
-// object made from its record, an edit of reals, Save As and the freeze of
-// a fit. Each road runs on a fresh copy of one model with the same options;
+// Export3D<format>File where they exist, and DXFout for the DXF file); the
+// actions without such a naming rule are listed here: the component load,
+// the DXF import, an object made from its record, an edit of reals, Save
+// As, the freeze of a fit and the weight schedule. Each road runs on a fresh copy of one model with the same options;
 // files are compared with the dates the writers take from the clock
 // blanked and the output folder named alike, and every mismatch is printed
 // with the table of actions and roads.
