@@ -470,6 +470,7 @@ int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, c
     choice.defaultExt = ext.mid(1);
     const QString name = doc.Host().ChooseFile(choice);
     if (name.isEmpty()) return 53;
+    if (chosen) *chosen = name;
     QString source = tempFile;
     if (rewrite) {
         source = rewrite(name);
@@ -480,7 +481,6 @@ int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, c
         g_lastError = why;
         return 54;
     }
-    if (chosen) *chosen = name;
     return 0;
 }
 
@@ -526,6 +526,14 @@ void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileN
         text =
             QStringLiteral("There are no curves, surfaces, contours, planes, frames, solids, or wireframes "
                            "selected; not saving file.");
+        break;
+    case 54:
+        // The file was written; putting it in the user's place failed: say
+        // where, and why.
+        text = QStringLiteral("General file error; export not successful.");
+        if (!fileName.isEmpty())
+            text += QStringLiteral("\nThe file %1 could not be written").arg(fileName) +
+                    (g_lastError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + g_lastError);
         break;
     case kExportNotAvailable:
         text = QStringLiteral("This export is not available in this version of the program.");

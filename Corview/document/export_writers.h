@@ -91,8 +91,9 @@ namespace DocExport {
 
 // The save step of an export command: the save prompt (the proposed name is
 // the model's sibling with the extension), then the temporary file copied to
-// the chosen name through a file renamed into place. 0 saved (*chosen set),
-// 53 cancelled, 54 the copy failed. A format whose header holds the file's
+// the chosen name through a file renamed into place. 0 saved, 53
+// cancelled, 54 the copy failed (*chosen is the name chosen in both cases,
+// so that a failure names the file). A format whose header holds the file's
 // name gives rewrite: it writes the file again under the chosen name's last
 // component and returns that file (empty when it failed, code 2).
 int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext,

@@ -54,19 +54,8 @@ struct Sdas {
     ~Sdas() { kx_RedimSDAS(&a, 0); }
 };
 
-// Creates the records, selects the new objects and registers the change.
 int CreateFrozen(CVzfDoc &doc, kx_OBJ object, SDAS &records, const QString &root) {
-    HandleList made;
-    for (int i = 0; i < records.count; ++i)
-        if (kx_OBJ o = kx_CreateObjectFromSyntax(doc.Model(), records.data[i], nullptr)) made.push_back(o);
-    if (made.empty()) return 0;
-    doc.SetCurrentSelectionSet(0);
-    doc.ClearSelection();
-    for (kx_OBJ o : made) doc.AppendToSelection(o);
-    EditTransaction t(doc, QStringLiteral("Freeze Fit ") + CVzfDoc::ObjectTypeAndName(object) +
-                               QStringLiteral(", root name '") + root + QLatin1Char('\''));
-    t.Commit();
-    return 1;
+    return CreateFrozenObjects(doc, object, records.count, records.data, root).empty() ? 0 : 1;
 }
 
 // What a refusal of the kernel's freeze tool means to the user, and what
@@ -121,9 +110,7 @@ int FreezeCurveOf(CVzfDoc &doc, kx_OBJ o) {
     f.explanation = DescribeCurveFit(o);
     f.indexBase = doc.FreezeIndexBase();
     f.useExisting = doc.FreezeUseExisting();
-    char name[64] = {0};
-    kx_MakeUniqueNameSet(model, "", f.indexBase, f.indexBase + c - 1, nullptr, name);
-    f.rootName = QString::fromLatin1(name);
+    f.rootName = ProposedFreezeRoot(model, o, f.indexBase);
     for (;;) {
         if (g_ui && !g_ui->FreezeCurve(doc, f)) return 0;
         const QByteArray root = f.rootName.toLatin1();
@@ -164,9 +151,7 @@ int FreezeSurfaceOf(CVzfDoc &doc, kx_OBJ o) {
     f.useExisting = doc.FreezeUseExisting();
     f.result = doc.FreezeKind();
     if ((f.result == 2 && !uUniform) || (f.result == 1 && !vUniform)) f.result = 0;
-    char name[64] = {0};
-    kx_MakeUnique2DNameSet(model, "", f.indexBase, f.indexBase + cu - 1, f.indexBase + cv - 1, nullptr, name);
-    f.rootName = QString::fromLatin1(name);
+    f.rootName = ProposedFreezeRoot(model, o, f.indexBase);
     for (;;) {
         if (g_ui && !g_ui->FreezeSurface(doc, f)) return 0;
         const QByteArray root = f.rootName.toLatin1();
@@ -196,6 +181,36 @@ int FreezeSurfaceOf(CVzfDoc &doc, kx_OBJ o) {
 } // namespace
 
 void SetFreezeFitUi(FreezeFitUi *ui) { g_ui = ui; }
+
+QString ProposedFreezeRoot(kx_MODEL model, kx_OBJ fit, int indexBase) {
+    char name[64] = {0};
+    if (kx_GetObjectClass(fit) == KX_CLASS_SURFACE) {
+        const NURBSRepSurface *rep = kx_GetSurfNURBSRep(fit);
+        const int cu = rep ? rep->nurb.nvu : 0, cv = rep ? rep->nurb.nvv : 0;
+        kx_MakeUnique2DNameSet(model, "", indexBase, indexBase + cu - 1, indexBase + cv - 1, nullptr, name);
+    } else {
+        const bool snake = kx_GetObjectSubClass(fit) == 'n';
+        const NURBSRepCurve *rep = snake ? kx_GetSnakeNURBSRep(fit) : kx_GetCurveNURBSRep(fit);
+        const int c = rep ? rep->nurb.nv : 0;
+        kx_MakeUniqueNameSet(model, "", indexBase, indexBase + c - 1, nullptr, name);
+    }
+    return QString::fromLatin1(name);
+}
+
+std::vector<kx_OBJ> CreateFrozenObjects(CVzfDoc &doc, kx_OBJ fit, int count, char *const *records,
+                                        const QString &root) {
+    HandleList made;
+    for (int i = 0; i < count; ++i)
+        if (kx_OBJ o = kx_CreateObjectFromSyntax(doc.Model(), records[i], nullptr)) made.push_back(o);
+    if (made.empty()) return made;
+    doc.SetCurrentSelectionSet(0);
+    doc.ClearSelection();
+    for (kx_OBJ o : made) doc.AppendToSelection(o);
+    EditTransaction t(doc, QStringLiteral("Freeze Fit ") + CVzfDoc::ObjectTypeAndName(fit) +
+                               QStringLiteral(", root name '") + root + QLatin1Char('\''));
+    t.Commit();
+    return made;
+}
 
 int NameDigits(int count) { return int(std::floor(std::log10(count + 0.001))) + 1; }
 

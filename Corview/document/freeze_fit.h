@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class CVzfDoc;
 
 // The curve Freeze dialog: index base 0 or 1, root name, reuse of existing
@@ -47,6 +49,17 @@ inline constexpr int kCmdFreezeFit = 33239;
 bool CanFreezeFit(CVzfDoc &doc);
 // Runs Freeze Fit on the selected object; 1 when objects were made.
 int FreezeFit(CVzfDoc &doc);
+// The objects of a freeze of fit, from the records the kernel's freeze
+// tools wrote, made in order; they become the selection, and the change is
+// registered once (redraw, undo image, the history line "Freeze Fit <fit>,
+// root name '<root>'"). Freeze Fit and the freeze verbs share it. The
+// objects made, in order: none when no record made an object (then nothing
+// is registered).
+std::vector<kx_OBJ> CreateFrozenObjects(CVzfDoc &doc, kx_OBJ fit, int count, char *const *records,
+                                        const QString &root);
+// The root name proposed for a freeze of fit: the first free set of names
+// over its control points, numbered from indexBase.
+QString ProposedFreezeRoot(kx_MODEL model, kx_OBJ fit, int indexBase);
 QString DescribeCurveFit(kx_OBJ object);
 QString DescribeSurfaceFit(kx_OBJ object);
 // The number of decimal digits of a count as the name checks count them.

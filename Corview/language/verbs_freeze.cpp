@@ -1,5 +1,6 @@
 // Freezing and NURBS knot verbs: plain editable objects from fitted ones,
 // knot repair of NURBS objects, the exact-NURBS test and proposed knots.
+#include "document/freeze_fit.h"
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
@@ -28,7 +29,7 @@ void Freeze(CommandContext &ctx, bool bfreeze)
         return Fail(ctx, QStringLiteral("%1 needs exactly 1 object selected; %2 are selected. Nothing was made.")
                              .arg(ctx.verbName)
                              .arg(ctx.doc->GetCurrentSelectionSetSize()));
-    const std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
+    std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
     const int second = Int(ctx, 2, bfreeze ? 0 : 10);
     const int layer = Int(ctx, 3, 0);
     kx_OBJ o = ctx.doc->GetSelectedObject(0);
@@ -36,6 +37,11 @@ void Freeze(CommandContext &ctx, bool bfreeze)
     const int cls = kx_GetTypeClass(type);
     const char sub = kx_GetTypeSubClass(type);
     const double tol = Has(ctx, 4) ? Real(ctx, 4, 0.0) : kx_GetObjectSize(o) * 0.0001;
+    // Without a root, BFreeze of a fit takes the name Freeze Fit proposes
+    // (names from 1), so that its history line names the root it used.
+    if (bfreeze && root.empty() && (cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE) &&
+        kx_ForceValidTable(o))
+        root = ProposedFreezeRoot(ctx.model, o, 1).toStdString();
     BusyScope busy(ctx.doc->Host());
     Strings records;
     int err = 0;
@@ -79,12 +85,23 @@ void Freeze(CommandContext &ctx, bool bfreeze)
         return Report(ctx);
     }
     kx_OBJ last = o;
-    for (int i = 0; i < records.Size(); ++i) {
-        Handles unresolved;
-        if (kx_OBJ made = kx_CreateObjectFromSyntax(ctx.model, records.At(i).c_str(), &unresolved.a))
-            last = made;
+    if (bfreeze) {
+        // The menu's Freeze Fit and this verb make the same change: the new
+        // objects selected, one undo image and its history line.
+        const std::vector<kx_OBJ> made =
+            CreateFrozenObjects(*ctx.doc, o, records.a.count, records.a.data, QString::fromStdString(root));
+        if (made.empty())
+            RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+        else
+            last = made.back();
+    } else {
+        for (int i = 0; i < records.Size(); ++i) {
+            Handles unresolved;
+            if (kx_OBJ made = kx_CreateObjectFromSyntax(ctx.model, records.At(i).c_str(), &unresolved.a))
+                last = made;
+        }
+        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
     }
-    RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
     ctx.doc->SetCurrentObject(last);
 }
 

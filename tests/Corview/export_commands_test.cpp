@@ -206,8 +206,9 @@ TEST_F(ExportCommandsTest, IgesOfAModelWithoutUnitsNotesMillimetresFirst) {
                   "This model has no units specified,\nthe IGES file will default to millimeters.")});
 }
 
-// A copy that fails at the chosen place is a general file error, with no
-// history line; a cancelled save prompt says nothing at all.
+// A copy that fails at the chosen place is a general file error that names
+// the chosen file, with no history line; a cancelled save prompt says
+// nothing at all.
 TEST_F(ExportCommandsTest, FailedOrCancelledSaveWritesNoHistory) {
     doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
     ASSERT_NE(doc, nullptr);
@@ -227,7 +228,12 @@ TEST_F(ExportCommandsTest, FailedOrCancelledSaveWritesNoHistory) {
         platform::SetFileDialogHook([&](const QString &, const QString &) { return c.chosen; });
         OkNextDialog();
         EXPECT_EQ(OnFileExport3D(*doc, kExportPAT, nullptr), c.code);
-        EXPECT_EQ(MessageTexts(), c.told);
+        const QStringList told = MessageTexts();
+        ASSERT_EQ(told.size(), c.told.size());
+        if (!told.isEmpty()) {
+            EXPECT_TRUE(told[0].startsWith(c.told[0] + QLatin1Char('\n')) && told[0].contains(c.chosen))
+                << told[0].toStdString();
+        }
     }
     EXPECT_EQ(ReadAll(doc->GetHistoryFileName()), history);
 }

@@ -3,10 +3,10 @@
 // text, whichever road asked. The exports come from the program's own
 // tables (each File/Export 3D command of the command table, with the verb
 // File.Export3D.<format> and the Model member Export<format>File or
-// Export3D<format>File where they exist); the actions without such a
-// naming rule are listed here: the component load, the DXF import, an
-// object made from its record, an edit of reals, Save As and the freeze of
-// a fit. Each road runs on a fresh copy of one model with the same options;
+// Export3D<format>File where they exist, and DXFout for the DXF file); the
+// actions without such a naming rule are listed here: the component load,
+// the DXF import, an object made from its record, an edit of reals, Save
+// As, the freeze of a fit and the weight schedule. Each road runs on a fresh copy of one model with the same options;
 // files are compared with the dates the writers take from the clock
 // blanked and the output folder named alike, and every mismatch is printed
 // with the table of actions and roads.
@@ -16,7 +16,9 @@
 #include "commands/command_table.h"
 #include "dialogs/export_commands.h"
 #include "dialogs/import_dxf_dlg.h"
+#include "document/analysis_reports.h"
 #include "document/doc_template.h"
+#include "document/export_writers.h"
 #include "document/freeze_fit.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
@@ -246,6 +248,18 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                          return Member(member, args, {{QStringLiteral("ExportTolerance"), tolerance.toDouble()}});
                      }});
             }
+        // DXFout writes the selection: given the objects the other roads
+        // export (the visible ones), it is the third road to a 3-D DXF file.
+        if (format == QStringLiteral("DXF"))
+            a.roads.push_back({QStringLiteral("DXFout"), [this](const QString &file) {
+                                   doc->SetCurrentSelectionSet(0);
+                                   doc->ClearSelection();
+                                   for (kx_OBJ o : DocExport::ScopeObjects(*doc, 0))
+                                       doc->AppendToSelection(o);
+                                   const bool ok = Verb(QStringLiteral("DXFout ") + file + QStringLiteral(" 0 0 0"));
+                                   doc->ClearSelection();
+                                   return ok;
+                               }});
         actions.push_back(a);
     }
 
@@ -369,6 +383,30 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                              return Verb(QStringLiteral("Select fit")) && Verb(QStringLiteral("BFreeze"));
                          }}}});
 
+    // Tools/Weight Schedule (the document's report routine with the
+    // dialog's choices: the entire model, with moments) and the verb
+    // WeightSchedule (kind 4, the entire model; moments always). The verb
+    // names the model by its file's path where the menu names it by its
+    // title: that name is put alike before the files are compared.
+    actions.push_back({QStringLiteral("Tools/Weight Schedule"),
+                       QStringLiteral("schedule.txt"),
+                       {{QStringLiteral("menu"),
+                         [this](const QString &file) {
+                             QString report;
+                             const int rc = WriteWeightScheduleReport(doc, report, [](WeightScheduleOptions &o) {
+                                 o.scope = 4;
+                                 o.moments = true;
+                                 return true;
+                             });
+                             return rc == 0 && QFile::copy(report, file);
+                         }},
+                        {QStringLiteral("verb"), [this](const QString &file) {
+                             if (!Verb(QStringLiteral("WeightSchedule ") + file + QStringLiteral(" 4"))) return false;
+                             QByteArray text = ReadAll(file);
+                             text.replace(QFile::encodeName(doc->GetPathName()), doc->GetTitle().toLocal8Bit());
+                             return WriteAll(file, text);
+                         }}}});
+
     // The rule, once: each road's file and model text equal the first
     // road's; an action that writes no file changes the model.
     OpenCopy(QStringLiteral("start"));
@@ -426,6 +464,56 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     }
     std::printf("%zu actions, %d road runs:\n%s", actions.size(), cases, table.c_str());
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
+}
+
+
+// Freeze Fit by the menu and BFreeze by the command language make the same
+// change, and leave the same aftermath: the new objects selected and the
+// history line "Freeze Fit <fit>, root name '<root>'" with the root used.
+TEST_F(RoadsSweep, AFreezeSelectsTheNewObjectsAndWritesItsHistoryLineByEveryRoad) {
+    struct After {
+        QStringList selected;
+        QStringList history;
+    };
+    auto run = [&](const QString &road, const std::function<bool()> &freeze) {
+        OpenCopy(road);
+        After a;
+        const QString historyFile = doc->GetHistoryFileName();
+        EXPECT_FALSE(historyFile.isEmpty());
+        const qsizetype before = ReadAll(historyFile).size();
+        EXPECT_TRUE(freeze()) << road.toStdString() << ": " << refusal.toStdString();
+        for (int i = 0; i < doc->GetCurrentSelectionSetSize(); ++i)
+            a.selected << QString::fromLatin1(kx_GetObjectName(doc->GetSelectedObject(i)));
+        // The lines written by the freeze, without their times (a command
+        // line's own record aside).
+        static const QRegularExpression time(QStringLiteral("^ ?[0-9]{1,2}:[0-9]{2}:[0-9]{2} "));
+        for (const QByteArray &line : ReadAll(historyFile).mid(before).split('\n')) {
+            const QString text = QString::fromLatin1(line).remove(time);
+            if (!text.isEmpty() && !text.startsWith(QStringLiteral("Command: "))) a.history << text;
+        }
+        return a;
+    };
+    const After menu = run(QStringLiteral("menu"), [this] {
+        doc->ClearSelection();
+        doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "fit"));
+        doc->SetFreezeChoices(1, true, 0);
+        AcceptDialogs accept;
+        return FreezeFit(*doc) == 1;
+    });
+    ASSERT_FALSE(menu.selected.isEmpty());
+    ASSERT_EQ(menu.history.size(), 1) << menu.history.join(QLatin1Char('|')).toStdString();
+    // Unnamed, BFreeze takes the root Freeze Fit proposes (names from 1).
+    EXPECT_TRUE(menu.history[0].startsWith(QStringLiteral("Freeze Fit BFitCurve fit, root name '")))
+        << menu.history[0].toStdString();
+    for (const QString &line : {QStringLiteral("BFreeze"), QStringLiteral("BFreeze *")}) {
+        const After verb = run(QStringLiteral("verb"), [this, line] {
+            return Verb(QStringLiteral("Select fit")) && Verb(line);
+        });
+        EXPECT_EQ(verb.selected.join(QLatin1Char(' ')).toStdString(), menu.selected.join(QLatin1Char(' ')).toStdString())
+            << line.toStdString();
+        EXPECT_EQ(verb.history.join(QLatin1Char('|')).toStdString(), menu.history.join(QLatin1Char('|')).toStdString())
+            << line.toStdString();
+    }
 }
 
 } // namespace

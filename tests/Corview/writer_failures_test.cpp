@@ -13,8 +13,14 @@
 // it is listed. A verb that writes nothing of the visible objects is tried
 // with a surface selected; verbs that need a view or objects this set-up
 // does not give are listed as not reached.
+#include "support/fixture.h"
 #include "support/verb_call_c.h"
 #include "support/write_failures.h"
+
+#include "app/program_hosts.h"
+#include "automation/auto_objects.h"
+#include "commands/command_table.h"
+#include "dialogs/export_commands.h"
 
 #include "document/analysis_reports.h"
 #include "document/offsets.h"
@@ -22,11 +28,15 @@
 #include "language/language_host.h"
 #include "views/report_view.h"
 
+#include <platform/file_dialog.h>
 #include <platform/profile.h>
 #include "language/verb_table.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -141,10 +151,19 @@ protected:
     QString previous;
 };
 
+QByteArray ReadAllOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The sweep of one writer in folder, each case that breaks the rule added
 // to broken. False when the first write to a good file failed: the writer
 // is not reached in this set-up.
-bool Sweep(const Writer &w, const QString &folder, const QString &ext, QStringList &broken, int &cases)
+// firstFile: a file the writer fills before it asks where the file goes
+// (the export commands' private file): a failure there names that file.
+bool Sweep(const Writer &w, const QString &folder, const QString &ext, QStringList &broken, int &cases,
+           const QString &firstFile = {})
 {
     auto say = [&](const QString &what) { broken << w.name + QStringLiteral(": ") + what; };
     auto head = [](const QString &words) { return words.section(QLatin1Char('\n'), 0, 1); };
@@ -179,7 +198,8 @@ bool Sweep(const Writer &w, const QString &folder, const QString &ext, QStringLi
             say(k + QStringLiteral(": answered success: ") + head(r.words));
         if (r.words.contains(QLatin1String("File saved")))
             say(k + QStringLiteral(": says the file was saved: ") + head(r.words));
-        else if (w.tells && !r.words.contains(QFileInfo(into).fileName()))
+        else if (w.tells && !r.words.contains(QFileInfo(into).fileName()) &&
+                 (firstFile.isEmpty() || !r.words.contains(firstFile)))
             say(k + QStringLiteral(": the message names no file: ") + head(r.words));
         const QString changed = Differences(before, Snapshot(folder));
         if (!changed.isEmpty())
@@ -316,6 +336,85 @@ TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceed
     else
         unreached << component.name;
     Report("document saves", writers, cases, unreached, broken);
+}
+
+// File > Save to the model's own name: the save replaces the file the
+// model was opened from. A full disk, a folder that takes no file and a
+// folder put in the file's place are each told in words that name the
+// file; the model's file is left as it was (or the folder where it was),
+// nothing else is left beside it but the history's lines; the next save
+// writes the file.
+TEST_F(WriterFailuresTest, SaveToTheModelsOwnNameFailsTruthfullyAndTheNextSaveSucceeds)
+{
+    QStringList broken;
+    int cases = 0;
+    const QString own = doc->GetPathName();
+    ASSERT_FALSE(own.isEmpty());
+    const QString folder = QFileInfo(own).absolutePath();
+    const QString history = QFileInfo(doc->GetHistoryFileName()).fileName();
+    const qint64 size = QFileInfo(own).size();
+    ASSERT_GT(size, 0);
+    // The snapshot of the folder without the history, which every save may
+    // add a line to.
+    auto snapshot = [&] {
+        auto all = Snapshot(folder);
+        if (!history.isEmpty())
+            all.erase(history);
+        return all;
+    };
+    auto save = [&] {
+        const qsizetype told = host.told.size();
+        host.answers = {kAnswerYes, kAnswerYes};
+        const bool ok = doc->OnFileSave();
+        return Outcome{ok, host.told.mid(told).join(QLatin1Char('\n'))};
+    };
+    for (Kind kind : kKinds) {
+        const QString k = QString::fromLatin1(KindName(kind));
+        // A change, so that the save has something new to write.
+        const QByteArray previous = ReadAllOf(own);
+        ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("SetFloat s2p1 2 %1").arg(1.625 + cases), true,
+                                        CommandSource::CommandFile),
+                  0);
+        QByteArray old;
+        if (kind == Kind::TargetIsFolder) {
+            old = Snapshot(folder)[QFileInfo(own).fileName()];
+            ASSERT_TRUE(QFile::remove(own));
+            ASSERT_TRUE(QDir().mkpath(own));
+        }
+        const auto before = snapshot();
+        ++cases;
+        Outcome r;
+        if (kind == Kind::FullDisk) {
+            FileSizeLimit limit(rlim_t(size / 2));
+            EXPECT_TRUE(limit.ok());
+            r = save();
+        } else if (kind == Kind::ReadOnlyFolder) {
+            ReadOnlyFolder readOnly(folder);
+            EXPECT_TRUE(readOnly.ok());
+            r = save();
+        } else {
+            r = save();
+        }
+        if (r.ok)
+            broken << k + QStringLiteral(": answered success: ") + r.words;
+        if (!r.words.contains(QFileInfo(own).fileName()))
+            broken << k + QStringLiteral(": the message names no file: ") + r.words;
+        const QString changed = Differences(before, snapshot());
+        if (!changed.isEmpty())
+            broken << k + QStringLiteral(": ") + changed;
+        if (kind == Kind::TargetIsFolder) {
+            QDir(own).removeRecursively();
+            QFile f(own);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ++cases;
+        r = save();
+        const QByteArray written = ReadAllOf(own);
+        if (!r.ok || written.isEmpty() || written == previous)
+            broken << QStringLiteral("after ") + k + QStringLiteral(": the next save failed: ") + r.words;
+    }
+    Report("save to the model's own name", 1, cases, {}, broken);
 }
 
 // The document's routines that write a file the window side or a verb
@@ -482,6 +581,142 @@ TEST(ProfileWriterFailures, AFailedWriteIsAnsweredAndTheNextOneSucceeds)
             broken << QStringLiteral("after ") + k + QStringLiteral(": the next write failed");
     }
     Report("profile", 1, 6, {}, broken);
+}
+
+} // namespace
+
+namespace {
+
+namespace pa = platform::automation;
+
+// File/Export 3D/POV Triangles: the scene seen from a view's camera.
+constexpr int kPovCommand = 32971;
+
+// The 3-D exports by their other roads: each File > Export 3D command of the
+// command table run in process (its options dialogs accepted as they open,
+// the save prompt answered with the target), and each Model member
+// Export<format>File or Export3D<format>File that exists, under the same
+// rule as the verbs.
+class ExportRoadFailures : public CorviewFixture {
+protected:
+    void SetUp() override
+    {
+        CorviewFixture::SetUp();
+        StartApp(QStringLiteral("[Settings]\nSaveDialogs=yes\nWholeModelOutput=yes\n"));
+        const QString path = dir.filePath(QStringLiteral("model/workboat.vz2"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("model"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        doc = app->ModelTemplate()->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        // The STL summary goes to the current folder: one of the test's own.
+        previous = QDir::currentPath();
+        ASSERT_TRUE(here.isValid() && QDir::setCurrent(here.path()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previous);
+        platform::SetFileDialogHook({});
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+        }
+        CorviewFixture::TearDown();
+    }
+    // Presses OK on every modal dialog that opens until the scope ends.
+    struct AcceptDialogs {
+        QTimer timer;
+        AcceptDialogs()
+        {
+            QObject::connect(&timer, &QTimer::timeout, [] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    QMetaObject::invokeMethod(d, "accept");
+            });
+            timer.start(0);
+        }
+    };
+    Outcome Menu(int id, const QString &target)
+    {
+        const size_t told = messages.size();
+        platform::SetFileDialogHook([target](const QString &, const QString &) { return target; });
+        AcceptDialogs accept;
+        const int code = OnFileExport3D(*doc, id, nullptr);
+        QStringList words;
+        for (size_t i = told; i < messages.size(); ++i)
+            words << messages[i].text;
+        return Outcome{code == 0, words.join(QLatin1Char('\n'))};
+    }
+    bool HasMember(const QString &member)
+    {
+        CProgramAutomationApp programApp(*app);
+        corview::automation::AutomationHost host(programApp);
+        corview::automation::CModelAuto model(host, doc);
+        return model.Lookup(member.toLower()) != 0;
+    }
+    Outcome Member(const QString &member, const QVariantList &args)
+    {
+        CProgramAutomationApp programApp(*app);
+        corview::automation::AutomationHost host(programApp);
+        corview::automation::CModelAuto model(host, doc);
+        QVariant result;
+        pa::Error e;
+        const double tolerance = kx_GetModelSize(doc->Model()) * 5e-6;
+        if (!model.Invoke(QStringLiteral("exporttolerance"), pa::CallKind::PropertyPut, {tolerance}, result, e) ||
+            e.IsSet())
+            return Outcome{false, e.Text()};
+        const bool ok = model.Invoke(member.toLower(), pa::CallKind::Method, args, result, e) && !e.IsSet();
+        return Outcome{ok, e.Text()};
+    }
+
+    CVzfDoc *doc = nullptr;
+    QTemporaryDir here;
+    QString previous;
+};
+
+TEST_F(ExportRoadFailures, EveryMenuAndAutomationExportFailsTruthfullyAndTheNextWriteSucceeds)
+{
+    QStringList broken, unreached;
+    int writers = 0, cases = 0, n = 0;
+    for (const CommandRow &row : CommandTable::Program().Rows()) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!name.startsWith(QStringLiteral("File/Export 3D/")))
+            continue;
+        if (row.id == kPovCommand) {
+            unreached << name + QStringLiteral(" (a view's command)");
+            continue;
+        }
+        const QString format = name.section(QLatin1Char('/'), 2).section(QLatin1Char(' '), 0, 0);
+        const QString ext = QLatin1Char('.') + format.toLower();
+        std::vector<Writer> roads;
+        const int id = row.id;
+        roads.push_back({QStringLiteral("menu ") + name, [this, id](const QString &target) { return Menu(id, target); }});
+        for (const QString &member : {QStringLiteral("Export%1File").arg(format),
+                                      QStringLiteral("Export3D%1File").arg(format)})
+            if (HasMember(member)) {
+                const bool dxf = format == QStringLiteral("DXF");
+                roads.push_back({QStringLiteral("Model.") + member, [this, member, dxf](const QString &target) {
+                                     QVariantList args{target};
+                                     if (dxf)
+                                         args << QVariant::fromValue<qint16>(0) << false << false
+                                              << QVariant::fromValue<qint16>(0) << QVariant::fromValue<qint16>(0);
+                                     return Member(member, args);
+                                 }});
+            }
+        for (const Writer &w : roads) {
+            const QString folder = dir.filePath(QStringLiteral("e%1").arg(++n));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            // The command writes a private file first, then asks where it goes.
+            const bool menu = w.name.startsWith(QStringLiteral("menu "));
+            if (Sweep(w, folder, ext, broken, cases, menu ? QStringLiteral("/~VZ.") : QString())) {
+                ++writers;
+                std::printf("export road swept: %s\n", qPrintable(w.name));
+            } else {
+                unreached << w.name;
+            }
+        }
+    }
+    EXPECT_GE(writers, 9);
+    Report("3-D export roads", writers, cases, unreached, broken);
 }
 
 } // namespace
