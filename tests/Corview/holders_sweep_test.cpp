@@ -5,14 +5,19 @@
 // and read again, the model closed. One rule for all of them: a holder
 // follows its object (by handle while the object lives, by name across a
 // reload) or lets it go; it never keeps a handle that is no object of the
-// model, and the model is never changed from one. Every case that breaks the
-// rule is printed, then the test fails once.
+// model, and the model is never changed from one. A holder of the user's own
+// choice (the parameter panel's Variables, the animation's objects) that
+// lets go of one outside the close says so on the status bar, naming it.
+// Every case that breaks the rule is printed, then the test fails once.
 //
 // Beside the sweep, the user's own cases where a holder met an event: a
 // parameter panel's changes at the close of the model, a drag whose button
 // release never came, and the history of a model opened with failing
 // objects.
 #include "app/main_frame.h"
+#include "app/program_hosts.h"
+#include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 #include "dialogs/slider_panel.h"
 #include "document/analysis_reports.h"
 #include "document/model_file_edit.h"
@@ -29,11 +34,13 @@
 #include <kxkernel/points.h>
 #include <kxkernel/replace.h>
 
+#include <QDBusObjectPath>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 #include <iostream>
@@ -105,6 +112,8 @@ struct Holder {
     const char *target;
     std::function<bool()> hold;
     std::function<std::vector<kx_OBJ>()> held;
+    // The object is the user's choice: letting go of it is told.
+    bool tells = false;
 };
 
 // One event on the target; `expect` names what a holder should then hold
@@ -121,6 +130,12 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
     ASSERT_NE(Start(), nullptr);
     QPointer<CParamDlg> panel;
     QPointer<CDependencyView> dependency;
+    // A client of the automation server keeps the path of a KXObject and
+    // calls it again later, in process as the bus would.
+    namespace pa = platform::automation;
+    CProgramAutomationApp automationApp(*app);
+    corview::automation::AutomationHost automation(automationApp);
+    QString clientPath;
     std::vector<Holder> holders = {
         {"selection", "w",
          [&] {
@@ -156,7 +171,8 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
                  for (int i = 0; i < panel->RowCount(); ++i)
                      out.push_back(panel->RowAt(i)->Variable());
              return out;
-         }},
+         },
+         true},
         {"profile bar", "g",
          [&] {
              view->ShowProfile(O("g"), nullptr, 2);
@@ -171,7 +187,7 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
          }},
         {"animation", "bd",
          [&] { return ParseAnimation(doc->Model(), QStringLiteral("bd 5"), AnimationOf(doc)) == 0; },
-         [&] { return doc ? AnimationOf(doc).objects : std::vector<kx_OBJ>{}; }},
+         [&] { return doc ? AnimationOf(doc).objects : std::vector<kx_OBJ>{}; }, true},
         {"weight schedule", "w",
          [&] {
              AnalysisStateOf(doc).weightObjects.push_back({O("w"), QByteArray("w")});
@@ -205,6 +221,23 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
              if (view && doc && view->m_orientationObject && view->m_orientationObject != kx_DEFAULTOBJECT)
                  out.push_back(view->m_orientationObject);
              return out;
+         }},
+        // What the client's call on its path reaches: an error is the
+        // wrapper letting go.
+        {"automation KXObject", "w",
+         [&] {
+             const QVariant path = automation.ModelOf(doc).Objects().PathOf(O("w"));
+             clientPath = path.value<QDBusObjectPath>().path();
+             return automation.ModelOf(doc).Objects().ObjectOfPath(path) == O("w");
+         },
+         [&] {
+             auto *w = dynamic_cast<corview::automation::CKXObjectAuto *>(automation.Find(clientPath));
+             if (!w) return std::vector<kx_OBJ>{};
+             QVariant name;
+             pa::Error e;
+             w->Invoke(QStringLiteral("name"), pa::CallKind::PropertyGet, {}, name, e);
+             if (e.IsSet()) return std::vector<kx_OBJ>{};
+             return std::vector<kx_OBJ>{w->Object()};
          }},
     };
 
@@ -271,6 +304,8 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
          }},
     };
 
+    QStringList statusSeen;
+    QObject::connect(app.get(), &CCorviewApp::statusTextChanged, frame, [&](const QString &t) { statusSeen << t; });
     std::ostringstream broken;
     int cases = 0, failures = 0;
     std::ostringstream table;
@@ -291,6 +326,7 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
             }
             const kx_OBJ before = O(h.target);
             const std::string targetName = h.target;
+            statusSeen.clear();
             if (!e.run(h.target)) {
                 broken << where << ": the event did not take place\n";
                 ++failures;
@@ -315,8 +351,15 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
             }
             // A rename is no reason to let go: the object is still there.
             if (e.after == After::Same && verdict == "let go") verdict = "let go of a renamed object";
+            if (verdict == "let go" && std::string(e.name) != "closed") {
+                const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(h.target)));
+                const bool told = !statusSeen.filter(named).isEmpty();
+                verdict += told ? ", told" : ", not told";
+                if (h.tells && !told) verdict = "let go of the user's choice without telling";
+            }
             table << "  " << where << ": " << verdict << "\n";
-            if (verdict != "followed" && verdict != "let go") {
+            if (verdict != "followed" && verdict != "let go" && verdict != "let go, told" &&
+                verdict != "let go, not told") {
                 broken << where << ": " << verdict << "\n";
                 ++failures;
             }
