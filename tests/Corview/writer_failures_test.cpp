@@ -247,6 +247,60 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
     Report("verbs", writers, cases, unreached, broken);
 }
 
+// The writing verbs that the workboat leaves unreached for want of the
+// objects they write: the GRA and NEU exports of a solid, PrintBevels of a
+// surface cut by X contours, the 2DA export of a snake. The objects are
+// added to the model and each verb is swept with its own selected.
+TEST_F(WriterFailuresTest, WritingVerbsOfSolidsContoursAndSnakesFailTruthfully)
+{
+    std::vector<QByteArray> records = {
+        "AbsPoint ra 12 1 / 0 0 0 ;", "AbsPoint rb 12 1 / 10 0 5 ;", "AbsPoint rc 12 1 / 0 4 0 ;",
+        "AbsPoint rd 12 1 / 10 4 5 ;", "BSurf rp 1 1 4x1 4x1 0 / 1 1 2 { ra rc rb rd } ;",
+        "XContours rst1 1 1 / 1 2 0 2 { rp } ;", "XContours rst2 1 1 / 0 0 3 1 { rp } ;",
+        "EdgeSnake rsn 14 1 10x2 / * 1 rp ;"};
+    QByteArray net;
+    for (int n = 0; n < 8; ++n) {
+        const QByteArray name = "bx" + QByteArray::number(n);
+        records.push_back("AbsPoint " + name + " 1 -1 / " + QByteArray::number(1 + (n & 1)) + " " +
+                          QByteArray::number((n >> 1) & 1) + " " + QByteArray::number((n >> 2) & 1) + " ;");
+        net += " " + name;
+    }
+    records.push_back("BSolid box 5 1 2x1 2x1 2x1 0 / * * * 2 2 2 2 2 {" + net + " } ;");
+    for (const QByteArray &r : records)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r.constData(), nullptr), nullptr) << r.toStdString();
+
+    const struct {
+        const char *verb;
+        std::vector<const char *> selected;
+    } rows[] = {{"File.Export3D.GRA", {"box"}},
+                {"File.Export.NEU", {"box"}},
+                {"PrintBevels", {"rp", "rst1", "rst2"}},
+                {"ExportSnake2DA", {"rsn"}}};
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    for (const auto &row : rows) {
+        doc->ClearSelection();
+        for (const char *n : row.selected)
+            doc->AppendToSelection(Obj(n));
+        const QString name = QString::fromLatin1(row.verb);
+        const QString folder = dir.filePath(QStringLiteral("objects_") + name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString first;
+        const Writer w{name, [&](const QString &target) {
+                           const Outcome r = Line(name + QLatin1Char(' ') + target);
+                           if (first.isEmpty())
+                               first = r.words.section(QLatin1Char('\n'), 0, 0);
+                           return r;
+                       }};
+        if (Sweep(w, folder, QStringLiteral(".dat"), broken, cases))
+            ++writers;
+        else
+            unreached << name + QStringLiteral(" (") + first + QLatin1Char(')');
+    }
+    EXPECT_TRUE(unreached.isEmpty()) << unreached.join(QStringLiteral("; ")).toStdString();
+    Report("verbs of solids, contours and snakes", writers, cases, unreached, broken);
+}
+
 // The document's own writers: Save As, Save Copy As, a report view's Save
 // As Text and the component save, with the name the file prompt answers.
 TEST_F(WriterFailuresTest, EveryDocumentSaveFailsTruthfullyAndTheNextSaveSucceeds)
