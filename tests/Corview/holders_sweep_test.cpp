@@ -30,6 +30,7 @@
 #include "support/gl_frame.h"
 
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/replace.h>
@@ -530,6 +531,46 @@ TEST_F(HoldersSweepTest, ADragWhoseReleaseIsLostEndsAsTheReleaseWould) {
         for (int i = 0; i < 3; ++i)
             EXPECT_DOUBLE_EQ(undone[i], start[i]) << i;
     }
+}
+
+// An Undo that goes back to a model without an object the user chose: the
+// parameter panel takes the Variable's row off, the animation lets go of
+// its beads, and each says which object went, in the history and on the
+// status bar; what is still there stays held.
+TEST_F(HoldersSweepTest, AnUndoThatTakesAChosenObjectAwaySaysWhich) {
+    ASSERT_NE(Start(), nullptr);
+    QStringList status;
+    QObject::connect(app.get(), &CCorviewApp::statusTextChanged, frame, [&](const QString &t) { status << t; });
+    ASSERT_EQ(doc->SaveUndoImage(), 1);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Variable u / 1 ( 0, 2 ) ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsBead bu 12 1 / k 0.25 ;", nullptr), nullptr);
+    doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+    ASSERT_EQ(doc->SaveUndoImage(), 1);
+
+    doc->ClearSelection();
+    doc->SelectObject(O("v"), 1);
+    doc->SelectObject(O("u"), 1);
+    frame->RunMenuCommand(38001); // Edit/Model Parameters/Selection Set
+    QPointer<CParamDlg> panel = CParamDlg::PanelOf(doc);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->RowCount(), 2);
+    ASSERT_EQ(ParseAnimation(doc->Model(), QStringLiteral("bd 5 bu 3"), AnimationOf(doc)), 0);
+
+    const int lines = HistoryCount(" u ") + HistoryCount(" bu ");
+    status.clear();
+    doc->OnEditUndo();
+    ASSERT_EQ(O("u"), nullptr);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->RowCount(), 1);
+    EXPECT_EQ(panel->RowAt(0)->Variable(), O("v"));
+    EXPECT_TRUE(AnimationOf(doc).objects.empty());
+    for (const char *gone : {"u", "bu"}) {
+        const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(gone)));
+        EXPECT_FALSE(status.filter(named).isEmpty()) << gone << ": " << status.join('|').toStdString();
+    }
+    EXPECT_EQ(HistoryCount(" u ") + HistoryCount(" bu "), lines + 2)
+        << ReadAll(doc->GetHistoryFileName()).toStdString();
+    panel->Close();
 }
 
 // Each failing object's error is one line of the history of the open.

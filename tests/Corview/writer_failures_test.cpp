@@ -20,6 +20,7 @@
 #include "document/offsets.h"
 #include "document/program_settings.h"
 #include "language/language_host.h"
+#include "views/offsets_view.h"
 #include "views/report_view.h"
 
 #include <platform/profile.h>
@@ -299,6 +300,36 @@ TEST_F(WriterFailuresTest, WritingVerbsOfSolidsContoursAndSnakesFailTruthfully)
     }
     EXPECT_TRUE(unreached.isEmpty()) << unreached.join(QStringLiteral("; ")).toStdString();
     Report("verbs of solids, contours and snakes", writers, cases, unreached, broken);
+}
+
+// An offsets view's station file, cut from the workboat's X contours: a
+// write that fails leaves no part of it and is told as the view tells it
+// when it closes (a full disk as a full disk, not as a file that would not
+// open); the next view's file is written.
+TEST_F(WriterFailuresTest, TheOffsetsViewsStationFileFailsCleanlyAndTheNextOneIsWritten)
+{
+    QStringList broken;
+    int cases = 0;
+    const QString folder = dir.filePath(QStringLiteral("stations"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Writer stations{QStringLiteral("offsets view station file"), [&](const QString &target) {
+                              OffsetsStations made;
+                              int problems = 0;
+                              const int code = WriteOffsetsStationFile(doc, target, made, problems);
+                              return Outcome{code == 0 && !made.stationEnds.empty(),
+                                             code ? COffsetsView::FailureText(code, false, target) : QString()};
+                          }};
+    ASSERT_TRUE(Sweep(stations, folder, QStringLiteral(".3DA"), broken, cases));
+    const QString full = folder + QStringLiteral("/full.3DA");
+    Outcome r;
+    {
+        FileSizeLimit limit(rlim_t(QFileInfo(folder + QStringLiteral("/out.3DA")).size() / 2));
+        r = stations.run(full);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.words.contains(QLatin1String("full")) && !r.words.contains(QLatin1String("Can't open")))
+        << r.words.toStdString();
+    Report("offsets view station file", 1, cases, {}, broken);
 }
 
 // The document's own writers: Save As, Save Copy As, a report view's Save
