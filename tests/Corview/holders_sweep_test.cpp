@@ -28,6 +28,7 @@
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
+#include "support/menu_driver.h"
 
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
@@ -37,6 +38,8 @@
 
 #include <QDBusObjectPath>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -223,6 +226,31 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
                  out.push_back(view->m_orientationObject);
              return out;
          }},
+        // An edit of k's control points waiting for its supports to be
+        // picked: the edit's object. The model is not read again while it
+        // waits (Undo and Edit/Model File are refused).
+        {"pending support pick", "k",
+         [&] {
+             SelectOnly(O("k"));
+             QTimer::singleShot(0, [] {
+                 auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                 if (!dlg) return;
+                 auto *list = dlg->findChild<QListWidget *>();
+                 for (int i = 0; list && i < list->count(); ++i)
+                     if (list->item(i)->text().startsWith(QStringLiteral("Control points"))) list->setCurrentRow(i);
+                 if (QPushButton *b = ButtonByText(dlg, QStringLiteral("Edit Attribute")))
+                     QTest::mouseClick(b, Qt::LeftButton);
+             });
+             MenuItem(frame->menuBar(), QStringLiteral("Edit/Objects/Attributes"))->trigger();
+             QCoreApplication::processEvents();
+             return doc->IsSupportPickPending() && doc->PendingSupportObject() == O("k");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && doc->IsSupportPickPending() && doc->PendingSupportObject())
+                 out.push_back(doc->PendingSupportObject());
+             return out;
+         }},
         // What the client's call on its path reaches: an error is the
         // wrapper letting go.
         {"automation KXObject", "w",
@@ -329,6 +357,13 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
             const std::string targetName = h.target;
             statusSeen.clear();
             if (!e.run(h.target)) {
+                // Refused while the holder holds: nothing went, and the
+                // holder holds what it held.
+                if (doc && O(h.target) == before && h.held() == std::vector<kx_OBJ>{before}) {
+                    table << "  " << where << ": refused while held\n";
+                    CloseModel();
+                    continue;
+                }
                 broken << where << ": the event did not take place\n";
                 ++failures;
                 CloseModel();
