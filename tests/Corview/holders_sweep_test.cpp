@@ -21,6 +21,7 @@
 #include "dialogs/slider_panel.h"
 #include "document/analysis_reports.h"
 #include "document/model_file_edit.h"
+#include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "views/animation.h"
 #include "views/dependency_view.h"
@@ -53,13 +54,15 @@
 namespace {
 
 // A leaf of each kind the holders keep: a Variable for the parameter panel,
-// a bead for the animation, a graph for the profile bar, a free point for
-// the others.
+// a bead for the animation, a graph for the profile bar, a surface of its
+// own points for the render colours, a free point for the others.
 const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "Variable v / 1 ( 0, 2 ) ;\n"
                           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 4 3 0 ;\n"
                           "BCurve k 10 1 8x2 / * 2 { a c b } ;\nAbsBead bd 12 1 / k 0.5 ;\n"
-                          "BGraph g / 1 { 0 0.5 1 } ;\nAbsPoint w 12 1 / 1 1 1 ;\nEndModel;\n";
+                          "BGraph g / 1 { 0 0.5 1 } ;\nAbsPoint w 12 1 / 1 1 1 ;\n"
+                          "AbsPoint s1 12 1 / 0 0 2 ;\nAbsPoint s2 12 1 / 0 3 2 ;\nAbsPoint s3 12 1 / 4 0 2 ;\n"
+                          "AbsPoint s4 12 1 / 4 3 3 ;\nBSurf s 1 1 4x1 4x1 0 / 1 1 2 { s1 s2 s3 s4 } ;\nEndModel;\n";
 
 const QString kIni = QStringLiteral(
     "[Settings]\nPromptAfterDrag=no\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n");
@@ -249,6 +252,27 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
              std::vector<kx_OBJ> out;
              if (doc && doc->IsSupportPickPending() && doc->PendingSupportObject())
                  out.push_back(doc->PendingSupportObject());
+             return out;
+         }},
+        // A render colour file read for the surface: the objects that
+        // render in its colours.
+        {"render colour table", "s",
+         [&] {
+             QByteArray file = "s\n0 4 4\n";
+             for (int i = 0; i <= 4; ++i)
+                 for (int j = 0; j <= 4; ++j)
+                     file += QByteArray::number(i) + " " + QByteArray::number(j) + " 200 " +
+                             QByteArray::number(40 * i) + " " + QByteArray::number(40 * j) + "\n";
+             const QString path = Path(QStringLiteral("colours.txt"));
+             QString error;
+             return WriteAll(path, file) && ReadRenderColors(doc, path, &error) == 1 &&
+                    GetRenderColors(doc, O("s")) == 1;
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && doc->Model())
+                 for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+                     if (GetRenderColors(doc, o) == 1) out.push_back(o);
              return out;
          }},
         // What the client's call on its path reaches: an error is the
