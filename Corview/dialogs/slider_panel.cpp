@@ -622,6 +622,18 @@ void CParamDlg::RemoveRow(int i) {
     if (m_rows.empty()) Close();
 }
 
+// The user chose the panel's Variables: one that leaves the model takes its
+// row with it, and the history and the status bar say which.
+void CParamDlg::TellRowGone(int i) {
+    if (!m_doc || i < 0 || i >= RowCount()) return;
+    QString text = QStringLiteral("Edit/Model Parameters -- Variable %1 is no longer in the model; its row was "
+                                  "taken off the panel")
+                       .arg(m_names[i]);
+    if (RowCount() == 1) text += QStringLiteral(", which closed");
+    m_doc->WriteHistory(text);
+    m_doc->ShowStatusMessage(text);
+}
+
 void CParamDlg::RebindRows(bool byHandle) {
     if (!m_doc || !m_doc->Model()) return;
     // Outside a reload a row's handle is good while its object is in the
@@ -652,6 +664,7 @@ void CParamDlg::RebindRows(bool byHandle) {
             m_rows[size_t(i)]->Rebind(found);
             m_objects[size_t(i)] = found;
         } else {
+            TellRowGone(i);
             RemoveRow(i);
             if (m_closed) return;
         }
@@ -665,6 +678,7 @@ void CParamDlg::OnUpdate(CDocView *, int hint, kx_OBJ object) {
         if (m_suspended) return;
         for (int i = 0; i < RowCount(); ++i)
             if (m_rows[size_t(i)]->Variable() == object) {
+                TellRowGone(i);
                 RemoveRow(i);
                 return;
             }

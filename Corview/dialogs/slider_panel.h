@@ -117,6 +117,7 @@ public:
     int RowCount() const { return int(m_rows.size()); }
     CParamSlider *RowAt(int i) const { return m_rows[size_t(i)]; }
     void RemoveRow(int i);
+    void TellRowGone(int i);
     // Finds the rows' Variables again: by handle while the handles are
     // good (no reload under way), otherwise by name.
     void RebindRows(bool byHandle = false);

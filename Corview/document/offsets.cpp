@@ -205,6 +205,34 @@ int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layou
     return rc;
 }
 
+int WriteOffsetsStationFile(CVzfDoc *doc, const QString &fileName, OffsetsStations &made, int &problems) {
+    made = OffsetsStations{};
+    made.fileName = fileName;
+    problems = 0;
+    if (!doc || !doc->Model() || fileName.isEmpty()) return KX_ERR_OPEN_FILE;
+    kx_MODEL model = doc->Model();
+    const OffsetsState &st = OffsetsStateOf(doc);
+    const double gap = st.gap > 0 ? double(st.gap) : 0.001 * kx_GetModelSize(model);
+    AtomicStream out(fileName);
+    FILE *f = out.open();
+    if (!f) return KX_ERR_OPEN_FILE;
+    SDAI ends{0, nullptr}, bad{0, nullptr}, knuckles{0, nullptr};
+    SDAF badX{0, nullptr};
+    int rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, f, &ends, &problems, &bad,
+                                 &badX, &knuckles);
+    if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
+    made.stationEnds.assign(ends.data, ends.data + ends.count);
+    made.knuckles.assign(knuckles.data, knuckles.data + knuckles.count);
+    made.badStations.assign(bad.data, bad.data + bad.count);
+    for (int i = 0; i < badX.count; ++i)
+        made.badX.push_back(static_cast<float>(badX.data[i]));
+    kx_RedimSDAI(&ends, 0);
+    kx_RedimSDAI(&bad, 0);
+    kx_RedimSDAI(&knuckles, 0);
+    kx_RedimSDAF(&badX, 0);
+    return rc;
+}
+
 namespace {
 // The host's flag (that of the message boxes) that makes the second button,
 // No of Yes/No, the one Return presses.

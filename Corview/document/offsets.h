@@ -87,6 +87,13 @@ struct OffsetsStations {
     std::vector<float> badX;
 };
 
+// Cuts the stations of the model into an offsets view's station file (3DA),
+// written beside its name and renamed over it (never through a FIFO or a
+// link planted there), with the kernel's lists and problem bits. 0 when
+// written; otherwise the kernel's code, KX_ERR_OPEN_FILE or
+// KX_ERR_DISK_WRITE, and the file is as it was.
+int WriteOffsetsStationFile(CVzfDoc *doc, const QString &fileName, OffsetsStations &made, int &problems);
+
 // The question File/Save Offsets asks when the kernel flagged bad stations:
 // whether to leave them out, which they are, and what leaving them out does
 // to the hull (an end station left out makes the exported hull shorter).

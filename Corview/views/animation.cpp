@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <map>
 
@@ -41,6 +42,14 @@ bool IsAnimatable(kx_OBJ o) {
 
 const char *const kPrefix = "Animate";
 
+// The user set the animation up: an object it lets go of is named in the
+// history and on the status bar.
+void TellLetGo(CVzfDoc *doc, const QString &what) {
+    const QString text = QStringLiteral("Tools/Animate -- ") + what;
+    doc->WriteHistory(text);
+    doc->ShowStatusMessage(text);
+}
+
 } // namespace
 
 AnimationState &AnimationOf(CVzfDoc *doc) {
@@ -49,13 +58,17 @@ AnimationState &AnimationOf(CVzfDoc *doc) {
         it = States().emplace(doc, AnimationState{}).first;
         QObject::connect(doc, &QObject::destroyed, [doc] { States().erase(doc); });
         // The lists follow their objects: a destroyed one leaves them (with
-        // its period and start), a replaced one is followed, and a reloaded
-        // model leaves nothing to hold (Go reads the record again).
+        // its period and start) and the user is told, a replaced one is
+        // followed, and across a reload they find their objects again by
+        // name; when one is missing they let go of all and say which.
         QObject::connect(doc, &CVzfDoc::objectDestroyed, doc, [doc](void *gone) {
             const kx_OBJ o = static_cast<kx_OBJ>(gone);
             AnimationState &st = States()[doc];
             for (size_t i = st.objects.size(); i-- > 0;)
                 if (st.objects[i] == o) {
+                    const char *n = kx_GetObjectName(o);
+                    TellLetGo(doc, QStringLiteral("%1 is no longer in the model; it was taken out of the animation")
+                                       .arg(QString::fromLatin1(n ? n : "")));
                     st.objects.erase(st.objects.begin() + std::ptrdiff_t(i));
                     if (i < st.periods.size()) st.periods.erase(st.periods.begin() + std::ptrdiff_t(i));
                     if (i < st.starts.size()) st.starts.erase(st.starts.begin() + std::ptrdiff_t(i));
@@ -68,8 +81,31 @@ AnimationState &AnimationOf(CVzfDoc *doc) {
             std::replace(st.objects.begin(), st.objects.end(), was, now);
             std::replace(st.refresh.begin(), st.refresh.end(), was, now);
         });
+        QObject::connect(doc, &CVzfDoc::aboutToReplaceModel, doc, [doc] {
+            AnimationState &st = States()[doc];
+            st.heldText.clear();
+            for (size_t i = 0; i < st.objects.size(); ++i) {
+                const char *n = kx_GetObjectName(st.objects[i]);
+                st.heldText += QString::fromLatin1(n ? n : "") +
+                               QString::asprintf(" %.17g ", i < st.periods.size() ? st.periods[i] : 0.0);
+            }
+        });
         QObject::connect(doc, &CVzfDoc::modelReplaced, doc, [doc] {
             AnimationState &st = States()[doc];
+            const QString held = std::exchange(st.heldText, QString());
+            if (!held.isEmpty()) {
+                const int r = ParseAnimation(doc->Model(), held, st);
+                if (r == 0) return;
+                if (r > 0) {
+                    const QStringList words = held.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    QStringList missing;
+                    for (int i = 0; i < 31 && 2 * i < words.size(); ++i)
+                        if (r & (1 << i)) missing << words[2 * i];
+                    TellLetGo(doc, QStringLiteral("%1 no longer in the model; the animation let go of its objects")
+                                       .arg(missing.join(QStringLiteral(", ")) +
+                                            (missing.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))));
+                }
+            }
             st.objects.clear();
             st.refresh.clear();
             st.periods.clear();

@@ -34,6 +34,8 @@ struct AnimationState {
     std::vector<kx_OBJ> refresh; // the objects, then all their dependents
     std::vector<double> periods;
     std::vector<double> starts;
+    // The objects and periods by name while the model is read again.
+    QString heldText;
     bool animating = false;
     double startTime = 0.0;
 };

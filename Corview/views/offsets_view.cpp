@@ -1,5 +1,4 @@
 #include "views/offsets_view.h"
-#include "document/atomic_file.h"
 
 #include "document/program_settings.h"
 #include "document/vzf_doc.h"
@@ -29,15 +28,6 @@ namespace {
 // drawn in the palette colour of its pen: 3 for good stations, 12 (red) for
 // suspect ones.
 constexpr int kSuspectPen = 12;
-
-// A kernel list copied out.
-std::vector<int> Copy(const SDAI &a) { return std::vector<int>(a.data, a.data + a.count); }
-std::vector<float> Copy(const SDAF &a) {
-    std::vector<float> out;
-    for (int i = 0; i < a.count; ++i)
-        out.push_back(static_cast<float>(a.data[i]));
-    return out;
-}
 
 } // namespace
 
@@ -138,6 +128,9 @@ QString COffsetsView::FailureText(int code, bool hydrostaticsDepends, const QStr
     else if (code == KX_ERR_EVALUATION_STOPPED)
         text =
             QStringLiteral("The computation was stopped before it finished.\n Creation of offsets aborted.");
+    else if (code == KX_ERR_DISK_WRITE)
+        text = QStringLiteral("Could not write file %1 whole; the disk may be full.\n Creation of offsets aborted.")
+                   .arg(fileName);
     else
         text = QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.").arg(fileName);
     text += hydrostaticsDepends ? QStringLiteral("\nClosing Offsets view and hydrostatics.")
@@ -159,32 +152,19 @@ bool COffsetsView::Rebuild() {
     // The station file is the one the options step made for this view;
     // another offsets view of the document has its own.
     if (m_fileName.isEmpty()) m_fileName = st.fileName;
-    kx_MODEL model = doc->Model();
-    const double gap = st.gap > 0 ? double(st.gap) : 0.001 * kx_GetModelSize(model);
-    SDAI ends{0, nullptr}, bad{0, nullptr}, knuckles{0, nullptr};
-    SDAF badX{0, nullptr};
+    // A file that cannot be written is reported like a failed cut, and the
+    // view closes.
+    OffsetsStations made;
     int bits = 0;
     int rc = KX_ERR_OPEN_FILE;
-    // The station file is the one the options step made for this view; a
-    // file that cannot be opened is reported like a failed cut, and the
-    // view closes.
-    // It is written beside its name and renamed over it: never through a
-    // FIFO or a link planted there.
-    AtomicStream out(m_fileName);
-    if (FILE *f = m_fileName.isEmpty() ? nullptr : out.open()) {
+    {
         platform::WaitCursor wait;
-        rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, f, &ends, &bits, &bad,
-                                 &badX, &knuckles);
-        if (rc == 0 && !out.commit()) rc = KX_ERR_DISK_WRITE;
+        rc = WriteOffsetsStationFile(doc, m_fileName, made, bits);
     }
-    m_stationEnds = Copy(ends);
-    m_knuckles = Copy(knuckles);
-    m_badStations = Copy(bad);
-    m_badX = Copy(badX);
-    kx_RedimSDAI(&ends, 0);
-    kx_RedimSDAI(&bad, 0);
-    kx_RedimSDAI(&knuckles, 0);
-    kx_RedimSDAF(&badX, 0);
+    m_stationEnds = std::move(made.stationEnds);
+    m_knuckles = std::move(made.knuckles);
+    m_badStations = std::move(made.badStations);
+    m_badX = std::move(made.badX);
     if (rc == 0 && !LoadStations()) rc = KX_ERR_OPEN_FILE;
 
     if (rc != 0) {

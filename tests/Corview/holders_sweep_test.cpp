@@ -5,17 +5,23 @@
 // and read again, the model closed. One rule for all of them: a holder
 // follows its object (by handle while the object lives, by name across a
 // reload) or lets it go; it never keeps a handle that is no object of the
-// model, and the model is never changed from one. Every case that breaks the
-// rule is printed, then the test fails once.
+// model, and the model is never changed from one. A holder of the user's own
+// choice (the parameter panel's Variables, the animation's objects) that
+// lets go of one outside the close says so on the status bar, naming it.
+// Every case that breaks the rule is printed, then the test fails once.
 //
 // Beside the sweep, the user's own cases where a holder met an event: a
 // parameter panel's changes at the close of the model, a drag whose button
 // release never came, and the history of a model opened with failing
 // objects.
 #include "app/main_frame.h"
+#include "app/program_hosts.h"
+#include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 #include "dialogs/slider_panel.h"
 #include "document/analysis_reports.h"
 #include "document/model_file_edit.h"
+#include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "views/animation.h"
 #include "views/dependency_view.h"
@@ -23,17 +29,23 @@
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
+#include "support/menu_driver.h"
 
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/replace.h>
 
+#include <QDBusObjectPath>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 #include <iostream>
@@ -42,13 +54,15 @@
 namespace {
 
 // A leaf of each kind the holders keep: a Variable for the parameter panel,
-// a bead for the animation, a graph for the profile bar, a free point for
-// the others.
+// a bead for the animation, a graph for the profile bar, a surface of its
+// own points for the render colours, a free point for the others.
 const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "Variable v / 1 ( 0, 2 ) ;\n"
                           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 4 0 0 ;\nAbsPoint c 12 1 / 4 3 0 ;\n"
                           "BCurve k 10 1 8x2 / * 2 { a c b } ;\nAbsBead bd 12 1 / k 0.5 ;\n"
-                          "BGraph g / 1 { 0 0.5 1 } ;\nAbsPoint w 12 1 / 1 1 1 ;\nEndModel;\n";
+                          "BGraph g / 1 { 0 0.5 1 } ;\nAbsPoint w 12 1 / 1 1 1 ;\n"
+                          "AbsPoint s1 12 1 / 0 0 2 ;\nAbsPoint s2 12 1 / 0 3 2 ;\nAbsPoint s3 12 1 / 4 0 2 ;\n"
+                          "AbsPoint s4 12 1 / 4 3 3 ;\nBSurf s 1 1 4x1 4x1 0 / 1 1 2 { s1 s2 s3 s4 } ;\nEndModel;\n";
 
 const QString kIni = QStringLiteral(
     "[Settings]\nPromptAfterDrag=no\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n");
@@ -105,6 +119,8 @@ struct Holder {
     const char *target;
     std::function<bool()> hold;
     std::function<std::vector<kx_OBJ>()> held;
+    // The object is the user's choice: letting go of it is told.
+    bool tells = false;
 };
 
 // One event on the target; `expect` names what a holder should then hold
@@ -121,6 +137,12 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
     ASSERT_NE(Start(), nullptr);
     QPointer<CParamDlg> panel;
     QPointer<CDependencyView> dependency;
+    // A client of the automation server keeps the path of a KXObject and
+    // calls it again later, in process as the bus would.
+    namespace pa = platform::automation;
+    CProgramAutomationApp automationApp(*app);
+    corview::automation::AutomationHost automation(automationApp);
+    QString clientPath;
     std::vector<Holder> holders = {
         {"selection", "w",
          [&] {
@@ -156,7 +178,8 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
                  for (int i = 0; i < panel->RowCount(); ++i)
                      out.push_back(panel->RowAt(i)->Variable());
              return out;
-         }},
+         },
+         true},
         {"profile bar", "g",
          [&] {
              view->ShowProfile(O("g"), nullptr, 2);
@@ -171,7 +194,7 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
          }},
         {"animation", "bd",
          [&] { return ParseAnimation(doc->Model(), QStringLiteral("bd 5"), AnimationOf(doc)) == 0; },
-         [&] { return doc ? AnimationOf(doc).objects : std::vector<kx_OBJ>{}; }},
+         [&] { return doc ? AnimationOf(doc).objects : std::vector<kx_OBJ>{}; }, true},
         {"weight schedule", "w",
          [&] {
              AnalysisStateOf(doc).weightObjects.push_back({O("w"), QByteArray("w")});
@@ -205,6 +228,69 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
              if (view && doc && view->m_orientationObject && view->m_orientationObject != kx_DEFAULTOBJECT)
                  out.push_back(view->m_orientationObject);
              return out;
+         }},
+        // An edit of k's control points waiting for its supports to be
+        // picked: the edit's object. The model is not read again while it
+        // waits (Undo and Edit/Model File are refused).
+        {"pending support pick", "k",
+         [&] {
+             SelectOnly(O("k"));
+             QTimer::singleShot(0, [] {
+                 auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                 if (!dlg) return;
+                 auto *list = dlg->findChild<QListWidget *>();
+                 for (int i = 0; list && i < list->count(); ++i)
+                     if (list->item(i)->text().startsWith(QStringLiteral("Control points"))) list->setCurrentRow(i);
+                 if (QPushButton *b = ButtonByText(dlg, QStringLiteral("Edit Attribute")))
+                     QTest::mouseClick(b, Qt::LeftButton);
+             });
+             MenuItem(frame->menuBar(), QStringLiteral("Edit/Objects/Attributes"))->trigger();
+             QCoreApplication::processEvents();
+             return doc->IsSupportPickPending() && doc->PendingSupportObject() == O("k");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && doc->IsSupportPickPending() && doc->PendingSupportObject())
+                 out.push_back(doc->PendingSupportObject());
+             return out;
+         }},
+        // A render colour file read for the surface: the objects that
+        // render in its colours.
+        {"render colour table", "s",
+         [&] {
+             QByteArray file = "s\n0 4 4\n";
+             for (int i = 0; i <= 4; ++i)
+                 for (int j = 0; j <= 4; ++j)
+                     file += QByteArray::number(i) + " " + QByteArray::number(j) + " 200 " +
+                             QByteArray::number(40 * i) + " " + QByteArray::number(40 * j) + "\n";
+             const QString path = Path(QStringLiteral("colours.txt"));
+             QString error;
+             return WriteAll(path, file) && ReadRenderColors(doc, path, &error) == 1 &&
+                    GetRenderColors(doc, O("s")) == 1;
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && doc->Model())
+                 for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+                     if (GetRenderColors(doc, o) == 1) out.push_back(o);
+             return out;
+         }},
+        // What the client's call on its path reaches: an error is the
+        // wrapper letting go.
+        {"automation KXObject", "w",
+         [&] {
+             const QVariant path = automation.ModelOf(doc).Objects().PathOf(O("w"));
+             clientPath = path.value<QDBusObjectPath>().path();
+             return automation.ModelOf(doc).Objects().ObjectOfPath(path) == O("w");
+         },
+         [&] {
+             auto *w = dynamic_cast<corview::automation::CKXObjectAuto *>(automation.Find(clientPath));
+             if (!w) return std::vector<kx_OBJ>{};
+             QVariant name;
+             pa::Error e;
+             w->Invoke(QStringLiteral("name"), pa::CallKind::PropertyGet, {}, name, e);
+             if (e.IsSet()) return std::vector<kx_OBJ>{};
+             return std::vector<kx_OBJ>{w->Object()};
          }},
     };
 
@@ -271,6 +357,8 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
          }},
     };
 
+    QStringList statusSeen;
+    QObject::connect(app.get(), &CCorviewApp::statusTextChanged, frame, [&](const QString &t) { statusSeen << t; });
     std::ostringstream broken;
     int cases = 0, failures = 0;
     std::ostringstream table;
@@ -291,7 +379,15 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
             }
             const kx_OBJ before = O(h.target);
             const std::string targetName = h.target;
+            statusSeen.clear();
             if (!e.run(h.target)) {
+                // Refused while the holder holds: nothing went, and the
+                // holder holds what it held.
+                if (doc && O(h.target) == before && h.held() == std::vector<kx_OBJ>{before}) {
+                    table << "  " << where << ": refused while held\n";
+                    CloseModel();
+                    continue;
+                }
                 broken << where << ": the event did not take place\n";
                 ++failures;
                 CloseModel();
@@ -315,8 +411,15 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
             }
             // A rename is no reason to let go: the object is still there.
             if (e.after == After::Same && verdict == "let go") verdict = "let go of a renamed object";
+            if (verdict == "let go" && std::string(e.name) != "closed") {
+                const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(h.target)));
+                const bool told = !statusSeen.filter(named).isEmpty();
+                verdict += told ? ", told" : ", not told";
+                if (h.tells && !told) verdict = "let go of the user's choice without telling";
+            }
             table << "  " << where << ": " << verdict << "\n";
-            if (verdict != "followed" && verdict != "let go") {
+            if (verdict != "followed" && verdict != "let go" && verdict != "let go, told" &&
+                verdict != "let go, not told") {
                 broken << where << ": " << verdict << "\n";
                 ++failures;
             }
@@ -487,6 +590,46 @@ TEST_F(HoldersSweepTest, ADragWhoseReleaseIsLostEndsAsTheReleaseWould) {
         for (int i = 0; i < 3; ++i)
             EXPECT_DOUBLE_EQ(undone[i], start[i]) << i;
     }
+}
+
+// An Undo that goes back to a model without an object the user chose: the
+// parameter panel takes the Variable's row off, the animation lets go of
+// its beads, and each says which object went, in the history and on the
+// status bar; what is still there stays held.
+TEST_F(HoldersSweepTest, AnUndoThatTakesAChosenObjectAwaySaysWhich) {
+    ASSERT_NE(Start(), nullptr);
+    QStringList status;
+    QObject::connect(app.get(), &CCorviewApp::statusTextChanged, frame, [&](const QString &t) { status << t; });
+    ASSERT_EQ(doc->SaveUndoImage(), 1);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Variable u / 1 ( 0, 2 ) ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsBead bu 12 1 / k 0.25 ;", nullptr), nullptr);
+    doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+    ASSERT_EQ(doc->SaveUndoImage(), 1);
+
+    doc->ClearSelection();
+    doc->SelectObject(O("v"), 1);
+    doc->SelectObject(O("u"), 1);
+    frame->RunMenuCommand(38001); // Edit/Model Parameters/Selection Set
+    QPointer<CParamDlg> panel = CParamDlg::PanelOf(doc);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->RowCount(), 2);
+    ASSERT_EQ(ParseAnimation(doc->Model(), QStringLiteral("bd 5 bu 3"), AnimationOf(doc)), 0);
+
+    const int lines = HistoryCount(" u ") + HistoryCount(" bu ");
+    status.clear();
+    doc->OnEditUndo();
+    ASSERT_EQ(O("u"), nullptr);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->RowCount(), 1);
+    EXPECT_EQ(panel->RowAt(0)->Variable(), O("v"));
+    EXPECT_TRUE(AnimationOf(doc).objects.empty());
+    for (const char *gone : {"u", "bu"}) {
+        const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QString::fromLatin1(gone)));
+        EXPECT_FALSE(status.filter(named).isEmpty()) << gone << ": " << status.join('|').toStdString();
+    }
+    EXPECT_EQ(HistoryCount(" u ") + HistoryCount(" bu "), lines + 2)
+        << ReadAll(doc->GetHistoryFileName()).toStdString();
+    panel->Close();
 }
 
 // Each failing object's error is one line of the history of the open.

@@ -26,6 +26,7 @@
 #include "document/offsets.h"
 #include "document/program_settings.h"
 #include "language/language_host.h"
+#include "views/offsets_view.h"
 #include "views/report_view.h"
 
 #include <platform/file_dialog.h>
@@ -265,6 +266,90 @@ TEST_F(WriterFailuresTest, EveryWritingVerbFailsTruthfullyAndTheNextWriteSucceed
     }
     EXPECT_GE(writers, 10);
     Report("verbs", writers, cases, unreached, broken);
+}
+
+// The writing verbs that the workboat leaves unreached for want of the
+// objects they write: the GRA and NEU exports of a solid, PrintBevels of a
+// surface cut by X contours, the 2DA export of a snake. The objects are
+// added to the model and each verb is swept with its own selected.
+TEST_F(WriterFailuresTest, WritingVerbsOfSolidsContoursAndSnakesFailTruthfully)
+{
+    std::vector<QByteArray> records = {
+        "AbsPoint ra 12 1 / 0 0 0 ;", "AbsPoint rb 12 1 / 10 0 5 ;", "AbsPoint rc 12 1 / 0 4 0 ;",
+        "AbsPoint rd 12 1 / 10 4 5 ;", "BSurf rp 1 1 4x1 4x1 0 / 1 1 2 { ra rc rb rd } ;",
+        "XContours rst1 1 1 / 1 2 0 2 { rp } ;", "XContours rst2 1 1 / 0 0 3 1 { rp } ;",
+        "EdgeSnake rsn 14 1 10x2 / * 1 rp ;"};
+    QByteArray net;
+    for (int n = 0; n < 8; ++n) {
+        const QByteArray name = "bx" + QByteArray::number(n);
+        records.push_back("AbsPoint " + name + " 1 -1 / " + QByteArray::number(1 + (n & 1)) + " " +
+                          QByteArray::number((n >> 1) & 1) + " " + QByteArray::number((n >> 2) & 1) + " ;");
+        net += " " + name;
+    }
+    records.push_back("BSolid box 5 1 2x1 2x1 2x1 0 / * * * 2 2 2 2 2 {" + net + " } ;");
+    for (const QByteArray &r : records)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r.constData(), nullptr), nullptr) << r.toStdString();
+
+    const struct {
+        const char *verb;
+        std::vector<const char *> selected;
+    } rows[] = {{"File.Export3D.GRA", {"box"}},
+                {"File.Export.NEU", {"box"}},
+                {"PrintBevels", {"rp", "rst1", "rst2"}},
+                {"ExportSnake2DA", {"rsn"}}};
+    QStringList broken, unreached;
+    int writers = 0, cases = 0;
+    for (const auto &row : rows) {
+        doc->ClearSelection();
+        for (const char *n : row.selected)
+            doc->AppendToSelection(Obj(n));
+        const QString name = QString::fromLatin1(row.verb);
+        const QString folder = dir.filePath(QStringLiteral("objects_") + name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString first;
+        const Writer w{name, [&](const QString &target) {
+                           const Outcome r = Line(name + QLatin1Char(' ') + target);
+                           if (first.isEmpty())
+                               first = r.words.section(QLatin1Char('\n'), 0, 0);
+                           return r;
+                       }};
+        if (Sweep(w, folder, QStringLiteral(".dat"), broken, cases))
+            ++writers;
+        else
+            unreached << name + QStringLiteral(" (") + first + QLatin1Char(')');
+    }
+    EXPECT_TRUE(unreached.isEmpty()) << unreached.join(QStringLiteral("; ")).toStdString();
+    Report("verbs of solids, contours and snakes", writers, cases, unreached, broken);
+}
+
+// An offsets view's station file, cut from the workboat's X contours: a
+// write that fails leaves no part of it and is told as the view tells it
+// when it closes (a full disk as a full disk, not as a file that would not
+// open); the next view's file is written.
+TEST_F(WriterFailuresTest, TheOffsetsViewsStationFileFailsCleanlyAndTheNextOneIsWritten)
+{
+    QStringList broken;
+    int cases = 0;
+    const QString folder = dir.filePath(QStringLiteral("stations"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Writer stations{QStringLiteral("offsets view station file"), [&](const QString &target) {
+                              OffsetsStations made;
+                              int problems = 0;
+                              const int code = WriteOffsetsStationFile(doc, target, made, problems);
+                              return Outcome{code == 0 && !made.stationEnds.empty(),
+                                             code ? COffsetsView::FailureText(code, false, target) : QString()};
+                          }};
+    ASSERT_TRUE(Sweep(stations, folder, QStringLiteral(".3DA"), broken, cases));
+    const QString full = folder + QStringLiteral("/full.3DA");
+    Outcome r;
+    {
+        FileSizeLimit limit(rlim_t(QFileInfo(folder + QStringLiteral("/out.3DA")).size() / 2));
+        r = stations.run(full);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.words.contains(QLatin1String("full")) && !r.words.contains(QLatin1String("Can't open")))
+        << r.words.toStdString();
+    Report("offsets view station file", 1, cases, {}, broken);
 }
 
 // The document's own writers: Save As, Save Copy As, a report view's Save
