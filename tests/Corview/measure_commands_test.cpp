@@ -157,7 +157,7 @@ TEST_F(MeasureCommandsTest, ClearanceOfAFittedObjectShowsItsResiduals) {
     const QString text = Run(QStringLiteral("Tools/Clearance"));
     const QRegularExpression shape(QStringLiteral(
         "^Residuals for BFitCurve fc\ntype= [0-9]+;  [0-9]+ control points\nbase curve: lq\n"
-        "(max dev\. = [0-9.e+-]+ \( t = [ 0-9.-]+\)\n)?rms= ([0-9.e+-]+)   log rms= (n/a|-?[0-9.]+)$"));
+        "(max dev\\. = [0-9.e+-]+ \\( t = [ 0-9.-]+\\)\n)?rms= ([0-9.e+-]+)   log rms= (n/a|-?[0-9.]+)$"));
     const QRegularExpressionMatch m = shape.match(text);
     ASSERT_TRUE(m.hasMatch()) << text.toStdString();
     // A straight line is fitted exactly: the deviation is nothing worth
@@ -173,7 +173,7 @@ TEST_F(MeasureCommandsTest, ClearanceOfAFittedObjectShowsItsResiduals) {
     const QString surface = Run(QStringLiteral("Tools/Clearance"));
     const QRegularExpression surfaceShape(QStringLiteral(
         "^Residuals for BFitSurf fs\n u-type= [0-9]+  v-type= [0-9]+\n[0-9]+ x [0-9]+ control points\n"
-        "base surface: sph\n( maximum normal dev\.= [0-9.e+-]+\n\tat u=[ 0-9.-]+, v=[ 0-9.-]+\n)?"
+        "base surface: sph\n( maximum normal dev\\.= [0-9.e+-]+\n\tat u=[ 0-9.-]+, v=[ 0-9.-]+\n)?"
         "rmsn= ([0-9.e+-]+)   rmst= ([0-9.e+-]+)\nrms= ([0-9.e+-]+)   log rms= (n/a|-?[0-9.]+)$"));
     const QRegularExpressionMatch ms = surfaceShape.match(surface);
     ASSERT_TRUE(ms.hasMatch()) << surface.toStdString();
