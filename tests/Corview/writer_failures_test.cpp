@@ -546,6 +546,58 @@ TEST_F(WriterFailuresTest, EveryDocumentFileRoutineFailsCleanlyAndTheNextWriteSu
     Report("document file routines", writers, cases, unreached, broken);
 }
 
+// The writers that need an offsets view's stations: File/Save Offsets in
+// its three layouts (the name the file prompt answers, the words told to
+// the user) and the hydrostatics report written again into its file. The
+// stations are cut from the workboat and handed to the document as an open
+// offsets view hands them.
+TEST_F(WriterFailuresTest, TheMenusOffsetsFilesAndTheHydrostaticsReportFailTruthfully)
+{
+    OffsetsStations made;
+    int problems = 0;
+    const QString stationFile = here.filePath(QStringLiteral("stations.3DA"));
+    ASSERT_EQ(WriteOffsetsStationFile(doc, stationFile, made, problems), 0);
+    ASSERT_FALSE(made.stationEnds.empty());
+    made.fileName = stationFile;
+    OffsetsState &st = OffsetsStateOf(doc);
+    st.chosen = true;
+    st.fileName = stationFile;
+    st.stationEnds = made.stationEnds;
+    st.knuckles = made.knuckles;
+    st.badStations = made.badStations;
+    st.badX = made.badX;
+    st.viewOpen = true;
+
+    std::vector<Writer> writers;
+    const char *layouts[] = {"OFE", "OF4", "ASCPIAS"};
+    for (int layout = 1; layout <= 3; ++layout)
+        writers.push_back({QStringLiteral("File/Save Offsets/") + QLatin1String(layouts[layout - 1]),
+                           [this, &made, layout](const QString &target) {
+                               const qsizetype told = host.told.size();
+                               host.chosen = {target};
+                               // Every station is kept.
+                               host.answers = {kAnswerNo, kAnswerYes};
+                               const int code = SaveOffsetsFromStations(doc, made, layout);
+                               return Outcome{code == 0, host.told.mid(told).join(QLatin1Char('\n'))};
+                           }});
+    writers.push_back({QStringLiteral("hydrostatics report"),
+                       [this](const QString &target) { return Outcome{RewriteHydrostaticsReport(doc, target), {}}; },
+                       false});
+    QStringList broken, unreached;
+    int reached = 0, cases = 0, i = 0;
+    for (const Writer &w : writers) {
+        const QString folder = dir.filePath(QStringLiteral("stations%1").arg(++i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (Sweep(w, folder, QStringLiteral(".txt"), broken, cases))
+            ++reached;
+        else
+            unreached << w.name;
+    }
+    EXPECT_TRUE(unreached.isEmpty()) << unreached.join(QStringLiteral("; ")).toStdString();
+    Report("offsets files of the menu and the hydrostatics report", reached, cases, unreached, broken);
+    st.viewOpen = false;
+}
+
 } // namespace
 
 namespace {
