@@ -277,21 +277,25 @@ const std::vector<std::pair<const char *, int>> &ReportResults() {
         {"Ctr.Flotn. X", KX_HYD_LCF},  {"LCF (% w.l.)", KX_HYD_LCF_PCT},  {"Wetd.Area", KX_HYD_WETTED},
         {"Ctr. W.S. X", KX_HYD_WS_X},  {"Ctr. W.S. Z", KX_HYD_WS_Z},      {"L.P. Area", KX_HYD_LP_AREA},
         {"Ctr. L.P. X", KX_HYD_LP_X},  {"Ctr. L.P. Z", KX_HYD_LP_Z},      {"Prismatic", KX_HYD_CP},
-        {"Block", KX_HYD_CB},          {"Midsection", KX_HYD_CM},         {"Disp/length", KX_HYD_DISP_LENGTH}};
+        {"Block", KX_HYD_CB},          {"Midsection", KX_HYD_CM},         {"Disp/length", KX_HYD_DISP_LENGTH},
+        {"Waterplane", KX_HYD_CWP},    {"Trans. GM", KX_HYD_GMT},         {"Trans.RMPD", KX_HYD_RMPD_T},
+        {"Longl. GM", KX_HYD_GML},     {"Longl.RMPD", KX_HYD_RMPD_L}};
     return labels;
 }
 
-// The number printed after a label and the places it was printed with;
-// false when the label is not in the text.
+// The number printed after a label on its line (a section heading of the
+// same words is passed over) and the places it was printed with; false
+// when no line gives it.
 bool Printed(const QString &text, const QString &label, double &value, int &places) {
-    const qsizetype at = text.indexOf(label);
-    if (at < 0) return false;
     static const QRegularExpression number(QStringLiteral("^ *(-?[0-9]+(?:\\.([0-9]*))?)"));
-    const QRegularExpressionMatch m = number.match(text.mid(at + label.size(), 40));
-    if (!m.hasMatch()) return false;
-    value = m.captured(1).toDouble();
-    places = int(m.captured(2).size());
-    return true;
+    for (qsizetype at = text.indexOf(label); at >= 0; at = text.indexOf(label, at + 1)) {
+        const QRegularExpressionMatch m = number.match(text.mid(at + label.size(), 40));
+        if (!m.hasMatch()) continue;
+        value = m.captured(1).toDouble();
+        places = int(m.captured(2).size());
+        return true;
+    }
+    return false;
 }
 
 TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
