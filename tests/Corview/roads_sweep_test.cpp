@@ -330,25 +330,44 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
             << refusal.toStdString();
         CloseModel();
     }
-    const Action dxfImport{QStringLiteral("File/Import/DXF"),
-                       {},
-                       {{QStringLiteral("menu"),
-                         [this, dxf](const QString &) {
-                             DxfImportSettings &settings = DxfImportSettingsOf(*doc);
-                             settings.kinds = 31;
-                             settings.layer = 0;
-                             settings.tolerance = 0.0;
-                             settings.makeFramePoints = 0;
-                             settings.preserveColours = 1;
-                             settings.scale = 1.0;
-                             platform::SetFileDialogHook([dxf](const QString &, const QString &) { return dxf; });
-                             AcceptDialogs accept;
-                             const int before = doc->ChangeCounter();
-                             OnFileImportDxf(*doc, nullptr);
-                             return doc->ChangeCounter() != before;
-                         }},
-                        {QStringLiteral("verb"),
-                         [this, dxf](const QString &) { return Verb(QStringLiteral("DXFin ") + dxf + QStringLiteral(" 31 0 0")); }}}};
+    // The menu's choices are those of the verb's words: the entity kinds,
+    // the layer, the point-merging tolerance, the frame-points switch and
+    // an insert frame selected beforehand; colours kept, scale 1.
+    auto dxfImportWith = [this, dxf](const QString &name, int layer, const QString &tolerance, int framePoints,
+                                     const char *frame) {
+        auto selectFrame = [this, frame] {
+            doc->SetCurrentSelectionSet(0);
+            doc->ClearSelection();
+            if (frame) doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), frame));
+        };
+        return Action{
+            name,
+            {},
+            {{QStringLiteral("menu"),
+              [=, this](const QString &) {
+                  DxfImportSettings &settings = DxfImportSettingsOf(*doc);
+                  settings.kinds = 31;
+                  settings.layer = layer;
+                  settings.tolerance = tolerance.toDouble();
+                  settings.makeFramePoints = framePoints;
+                  settings.preserveColours = 1;
+                  settings.scale = 1.0;
+                  platform::SetFileDialogHook([dxf](const QString &, const QString &) { return dxf; });
+                  selectFrame();
+                  AcceptDialogs accept;
+                  const int before = doc->ChangeCounter();
+                  OnFileImportDxf(*doc, nullptr);
+                  return doc->ChangeCounter() != before;
+              }},
+             {QStringLiteral("verb"), [=, this](const QString &) {
+                  selectFrame();
+                  return Verb(QStringLiteral("DXFin %1 31 %2 %3 %4").arg(dxf).arg(layer).arg(tolerance).arg(framePoints));
+              }}}};
+    };
+    const std::vector<Action> dxfImports = {
+        dxfImportWith(QStringLiteral("File/Import/DXF"), 0, QStringLiteral("0"), 0, nullptr),
+        dxfImportWith(QStringLiteral("File/Import/DXF (layer 5, tolerance, frame points, insert frame)"), 5,
+                      QStringLiteral("0.05"), 1, "s1p1")};
 
     // File/Import: each import command of the command table with the verbs
     // named for its format (Import<format>, File.Import.<format>,
@@ -376,8 +395,8 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                 twins << verb;
         paired << twins;
         const bool member = HasMember(QStringLiteral("Import%1File").arg(format));
-        if (name == dxfImport.name && twins == QStringList{QStringLiteral("DXFin")} && !member) {
-            actions.push_back(dxfImport);
+        if (name == QStringLiteral("File/Import/DXF") && twins == QStringList{QStringLiteral("DXFin")} && !member) {
+            actions.insert(actions.end(), dxfImports.begin(), dxfImports.end());
         } else if (twins.isEmpty() && !member) {
             actions.push_back({name, {}, {{QStringLiteral("menu"), {}}}, QStringLiteral("no verb or member")});
         } else {
