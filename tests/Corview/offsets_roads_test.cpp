@@ -50,10 +50,14 @@ namespace pa = platform::automation;
 namespace ca = corview::automation;
 
 // The options every road is given: the gap typed into Offsets Options and
-// given to the verb, the deck closed; the hydrostatics inputs of the
-// Tools/Hydrostatics dialog, the verb's words and the member's array.
+// given to the verb, the deck closed.
 constexpr const char *kGap = "0.05";
-constexpr float kZcg = 1.5f, kSink = 0.25f;
+
+// The hydrostatics inputs of the Tools/Hydrostatics dialog, the verb's
+// words and the member's array (the specific weight is sea water's).
+struct Inputs {
+    float zcg, sink, trim, heel;
+};
 
 class OffsetsRoads : public CorviewFixture {
 protected:
@@ -133,11 +137,13 @@ protected:
     }
     // Tools/Hydrostatics with the inputs typed into its dialog: the report
     // view's text file.
-    QString MenuHydrostatics() {
-        QTimer::singleShot(0, [] {
+    QString MenuHydrostatics(const Inputs &in) {
+        QTimer::singleShot(0, [in] {
             if (auto *dlg = qobject_cast<CFlotanOptDlg *>(QApplication::activeModalWidget())) {
-                dlg->m_zcgEdit->setText(QString::number(kZcg));
-                dlg->m_sinkEdit->setText(QString::number(kSink));
+                dlg->m_zcgEdit->setText(QString::number(in.zcg));
+                dlg->m_sinkEdit->setText(QString::number(in.sink));
+                dlg->m_trimEdit->setText(QString::number(in.trim));
+                dlg->m_heelEdit->setText(QString::number(in.heel));
                 dlg->accept();
             }
         });
@@ -147,6 +153,7 @@ protected:
         if (!view || view->Title() != QStringLiteral("Hydrostatics")) return {};
         return view->FileName();
     }
+    void CompareHydrostatics(const Inputs &in, QStringList &mismatches, QByteArray &verbLine, QByteArray &menuLine);
     float SeaWater() const { return float(kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025)); }
 
     CMainFrame *frame = nullptr;
@@ -298,12 +305,28 @@ bool Printed(const QString &text, const QString &label, double &value, int &plac
     return false;
 }
 
+// Upright, the report gives the initial stability; heeled and trimmed, the
+// inputs must reach each road in their places.
 TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
-    // Tools/Hydrostatics on the offsets view's stations is the reference:
-    // its report, dates blanked.
+    QStringList mismatches;
+    QByteArray verbLine, menuLine;
+    for (const Inputs &in : {Inputs{1.5f, 0.25f, 0.0f, 0.0f}, Inputs{1.5f, 0.25f, 0.5f, 2.0f}})
+        CompareHydrostatics(in, mismatches, verbLine, menuLine);
+    std::printf("Tools/Hydrostatics: menu automation WFFlotan  (kept: WFFlotan's \"%s\" for the menu's \"%s\")\n"
+                "Tools/Mass Properties: menu  (one road: no verb or member writes the report)\n",
+                verbLine.trimmed().constData(), menuLine.trimmed().constData());
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
+}
+
+// Tools/Hydrostatics on the offsets view's stations is the reference (its
+// report, dates blanked); the member's numbers and WFFlotan's report are
+// compared with it.
+void OffsetsRoads::CompareHydrostatics(const Inputs &in, QStringList &mismatches, QByteArray &verbLine,
+                                       QByteArray &menuLine) {
+    const QString inputs = QStringLiteral("(trim %1, heel %2)").arg(in.trim).arg(in.heel);
     COffsetsView *offsets = OpenCopy(QStringLiteral("menu"));
     ASSERT_NE(offsets, nullptr);
-    const QString reportFile = MenuHydrostatics();
+    const QString reportFile = MenuHydrostatics(in);
     ASSERT_FALSE(reportFile.isEmpty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
     const QByteArray report = Normal(ReadAll(reportFile));
     ASSERT_TRUE(report.contains("Volume")) << report.toStdString();
@@ -316,10 +339,9 @@ TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
     // finds it.
     for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
         if (w->widget() == offsets) frame->MdiArea()->setActiveSubWindow(w);
-    QStringList mismatches;
     QVariant answer;
     ASSERT_TRUE(Member(QStringLiteral("Hydrostatics"),
-                       {ca::MakeArray("R4", 0, {0.0f, water, kZcg, kSink, 0.0f, 0.0f})}, answer))
+                       {ca::MakeArray("R4", 0, {0.0f, water, in.zcg, in.sink, in.trim, in.heel})}, answer))
         << refusal.toStdString();
     const QVariantList parts = answer.toList();
     ASSERT_EQ(parts.size(), 3);
@@ -336,13 +358,19 @@ TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
     for (const auto &[label, slot] : ReportResults()) {
         double printed = 0;
         int places = 0;
-        if (!Printed(text, QLatin1String(label), printed, places))
-            mismatches << QStringLiteral("Model.Hydrostatics: '%1' is not in the report").arg(QLatin1String(label));
-        else if (!close(printed, places, results[slot].toDouble()))
-            mismatches << QStringLiteral("Model.Hydrostatics: %1 is %2, the report prints %3")
-                              .arg(QLatin1String(label))
-                              .arg(results[slot].toDouble(), 0, 'g', 12)
-                              .arg(printed);
+        // The initial stability is printed for an upright hull only.
+        const bool stability = slot == KX_HYD_GMT || slot == KX_HYD_RMPD_T || slot == KX_HYD_GML ||
+                               slot == KX_HYD_RMPD_L;
+        if (!Printed(text, QLatin1String(label), printed, places)) {
+            if (!stability || in.heel == 0.0f)
+                mismatches << inputs + QStringLiteral(" Model.Hydrostatics: '%1' is not in the report")
+                                           .arg(QLatin1String(label));
+        } else if (!close(printed, places, results[slot].toDouble())) {
+            mismatches << inputs + QStringLiteral(" Model.Hydrostatics: %1 is %2, the report prints %3")
+                                       .arg(QLatin1String(label))
+                                       .arg(results[slot].toDouble(), 0, 'g', 12)
+                                       .arg(printed);
+        }
     }
     // The station rows: "  <n> X Area Y-ctr. Z-ctr. Girth Width".
     static const QRegularExpression row(QStringLiteral("^ +([0-9]+)((?: +-?[0-9]+\\.[0-9]+){6}) *$"),
@@ -357,7 +385,7 @@ TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
             const int places = int(cells[j].size() - cells[j].indexOf(QLatin1Char('.')) - 1);
             const double value = table.At(station, j + 1).toDouble();
             if (!close(cells[j].toDouble(), places, value))
-                mismatches << QStringLiteral("Model.Hydrostatics: station %1 column %2 is %3, the report prints %4")
+                mismatches << inputs + QStringLiteral(" Model.Hydrostatics: station %1 column %2 is %3, the report prints %4")
                                   .arg(station)
                                   .arg(j + 1)
                                   .arg(value, 0, 'g', 12)
@@ -365,7 +393,7 @@ TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
         }
     }
     if (rows != count)
-        mismatches << QStringLiteral("Model.Hydrostatics: %1 stations, the report prints %2").arg(count).arg(rows);
+        mismatches << inputs + QStringLiteral(" Model.Hydrostatics: %1 stations, the report prints %2").arg(count).arg(rows);
 
     // WFFlotan on a WireFrame of the view's stations (the verb's copy of
     // them): the same report.
@@ -376,31 +404,27 @@ TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
         Verb(QStringLiteral("SaveOffsets3DA \"%1\"").arg(stations)) &&
         Verb(QStringLiteral("Create WireFrame wfstations 9 1 / \"%1\" * ;").arg(stations)) &&
         Verb(QStringLiteral("Select wfstations")) &&
-        Verb(QStringLiteral("WFFlotan \"%1\" %2 %3 %4").arg(verbReport).arg(water, 0, 'g', 9).arg(kZcg).arg(kSink));
+        Verb(QStringLiteral("WFFlotan \"%1\" %2 %3 %4 %5 %6").arg(verbReport).arg(water, 0, 'g', 9).arg(in.zcg).arg(in.sink).arg(in.trim).arg(in.heel));
     // Kept: the menu's report names the model by the document's title (its
     // file's name), the verb's by the model's own title, as every report of
     // the command language does; the line is put alike once that is seen.
     char modelTitle[512] = {};
     kx_GetModelTitle(doc->Model(), modelTitle);
-    const QByteArray verbLine = QByteArray("Model file: ") + modelTitle + '\n',
-                     menuLine = "Model file: " + doc->GetTitle().toLocal8Bit() + '\n';
+    verbLine = QByteArray("Model file: ") + modelTitle + '\n';
+    menuLine = "Model file: " + doc->GetTitle().toLocal8Bit() + '\n';
     if (!ran) {
-        mismatches << QStringLiteral("WFFlotan: refused (%1)").arg(refusal);
+        mismatches << inputs + QStringLiteral(" WFFlotan: refused (%1)").arg(refusal);
     } else {
         QByteArray byVerb = Normal(ReadAll(verbReport));
         if (!byVerb.contains(verbLine))
-            mismatches << QStringLiteral("WFFlotan: the report does not name the model's title: %1")
+            mismatches << inputs + QStringLiteral(" WFFlotan: the report does not name the model's title: %1")
                               .arg(QString::fromLatin1(byVerb.left(200)));
         byVerb.replace(verbLine, menuLine);
         if (byVerb != report)
-            mismatches << QStringLiteral("WFFlotan: the report differs from Tools/Hydrostatics' at %1")
+            mismatches << inputs + QStringLiteral(" WFFlotan: the report differs from Tools/Hydrostatics' at %1")
                               .arg(FirstDifference(report, byVerb));
     }
 
-    std::printf("Tools/Hydrostatics: menu automation WFFlotan  (kept: WFFlotan's \"%s\" for the menu's \"%s\")\n"
-                "Tools/Mass Properties: menu  (one road: no verb or member writes the report)\n",
-                verbLine.trimmed().constData(), menuLine.trimmed().constData());
-    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
