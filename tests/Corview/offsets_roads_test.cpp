@@ -83,7 +83,8 @@ protected:
         QDir(dir.path()).mkpath(road);
         folder = dir.filePath(road);
         const QString path = folder + QStringLiteral("/hull.vz2");
-        EXPECT_TRUE(WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+        EXPECT_TRUE(
+            WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
         doc = app->OpenDocumentFile(path);
         EXPECT_NE(doc, nullptr);
         if (!doc) return nullptr;
@@ -153,7 +154,8 @@ protected:
         if (!view || view->Title() != QStringLiteral("Hydrostatics")) return {};
         return view->FileName();
     }
-    void CompareHydrostatics(const Inputs &in, QStringList &mismatches, QByteArray &verbLine, QByteArray &menuLine);
+    void CompareHydrostatics(const Inputs &in, QStringList &mismatches, QByteArray &verbLine,
+                             QByteArray &menuLine);
     float SeaWater() const { return float(kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025)); }
 
     CMainFrame *frame = nullptr;
@@ -214,7 +216,8 @@ TEST_F(OffsetsRoads, EveryRoadOfAnOffsetsFileGivesTheSameFile) {
         Action a{QLatin1String(l.name), QStringLiteral("out.off"), {}, {}};
         const int command = l.command;
         a.roads.push_back({QStringLiteral("menu"), [this, command](const QString &file) {
-                               platform::SetFileDialogHook([file](const QString &, const QString &) { return file; });
+                               platform::SetFileDialogHook(
+                                   [file](const QString &, const QString &) { return file; });
                                frame->RunMenuCommand(command);
                                return QFile::exists(file);
                            }});
@@ -232,11 +235,12 @@ TEST_F(OffsetsRoads, EveryRoadOfAnOffsetsFileGivesTheSameFile) {
         actions.push_back(a);
     }
     // The copy of the offsets view's station points has no menu twin.
-    actions.push_back({QStringLiteral("SaveOffsets3DA"),
-                       QStringLiteral("out.3da"),
-                       {{QStringLiteral("verb"),
-                         [this](const QString &file) { return Verb(QStringLiteral("SaveOffsets3DA \"%1\"").arg(file)); }}},
-                       QStringLiteral("no menu command or member")});
+    actions.push_back(
+        {QStringLiteral("SaveOffsets3DA"),
+         QStringLiteral("out.3da"),
+         {{QStringLiteral("verb"),
+           [this](const QString &file) { return Verb(QStringLiteral("SaveOffsets3DA \"%1\"").arg(file)); }}},
+         QStringLiteral("no menu command or member")});
 
     QStringList mismatches;
     int runs = 0;
@@ -259,7 +263,8 @@ TEST_F(OffsetsRoads, EveryRoadOfAnOffsetsFileGivesTheSameFile) {
                 continue;
             }
             const QByteArray written = Normal(ReadAll(file));
-            if (written.isEmpty()) mismatches << QStringLiteral("%1 by %2: an empty file").arg(a.name, r.name);
+            if (written.isEmpty())
+                mismatches << QStringLiteral("%1 by %2: an empty file").arg(a.name, r.name);
             if (firstRoad.isEmpty()) {
                 firstRoad = r.name;
                 first = written;
@@ -277,16 +282,21 @@ TEST_F(OffsetsRoads, EveryRoadOfAnOffsetsFileGivesTheSameFile) {
 // answer.
 const std::vector<std::pair<const char *, int>> &ReportResults() {
     static const std::vector<std::pair<const char *, int>> labels = {
-        {"W.L. Length", KX_HYD_LWL},   {"W.L. Beam", KX_HYD_BWL},         {"W.L. Fwd. X", KX_HYD_FWD_X},
-        {"Draft", KX_HYD_DRAFT},       {"W.L. Aft  X", KX_HYD_AFT_X},     {"Volume", KX_HYD_VOLUME},
-        {"Ctr.Buoy. X", KX_HYD_LCB},   {"Displ't.", KX_HYD_DISPLACEMENT}, {"Ctr.Buoy. Y", KX_HYD_TCB},
-        {"LCB (% w.l.)", KX_HYD_LCB_PCT}, {"Ctr.Buoy. Z", KX_HYD_VCB},    {"W.P. Area", KX_HYD_WP_AREA},
-        {"Ctr.Flotn. X", KX_HYD_LCF},  {"LCF (% w.l.)", KX_HYD_LCF_PCT},  {"Wetd.Area", KX_HYD_WETTED},
-        {"Ctr. W.S. X", KX_HYD_WS_X},  {"Ctr. W.S. Z", KX_HYD_WS_Z},      {"L.P. Area", KX_HYD_LP_AREA},
-        {"Ctr. L.P. X", KX_HYD_LP_X},  {"Ctr. L.P. Z", KX_HYD_LP_Z},      {"Prismatic", KX_HYD_CP},
-        {"Block", KX_HYD_CB},          {"Midsection", KX_HYD_CM},         {"Disp/length", KX_HYD_DISP_LENGTH},
-        {"Waterplane", KX_HYD_CWP},    {"Trans. GM", KX_HYD_GMT},         {"Trans.RMPD", KX_HYD_RMPD_T},
-        {"Longl. GM", KX_HYD_GML},     {"Longl.RMPD", KX_HYD_RMPD_L}};
+        {"W.L. Length", KX_HYD_LWL},   {"W.L. Beam", KX_HYD_BWL},
+        {"W.L. Fwd. X", KX_HYD_FWD_X}, {"Draft", KX_HYD_DRAFT},
+        {"W.L. Aft  X", KX_HYD_AFT_X}, {"Volume", KX_HYD_VOLUME},
+        {"Ctr.Buoy. X", KX_HYD_LCB},   {"Displ't.", KX_HYD_DISPLACEMENT},
+        {"Ctr.Buoy. Y", KX_HYD_TCB},   {"LCB (% w.l.)", KX_HYD_LCB_PCT},
+        {"Ctr.Buoy. Z", KX_HYD_VCB},   {"W.P. Area", KX_HYD_WP_AREA},
+        {"Ctr.Flotn. X", KX_HYD_LCF},  {"LCF (% w.l.)", KX_HYD_LCF_PCT},
+        {"Wetd.Area", KX_HYD_WETTED},  {"Ctr. W.S. X", KX_HYD_WS_X},
+        {"Ctr. W.S. Z", KX_HYD_WS_Z},  {"L.P. Area", KX_HYD_LP_AREA},
+        {"Ctr. L.P. X", KX_HYD_LP_X},  {"Ctr. L.P. Z", KX_HYD_LP_Z},
+        {"Prismatic", KX_HYD_CP},      {"Block", KX_HYD_CB},
+        {"Midsection", KX_HYD_CM},     {"Disp/length", KX_HYD_DISP_LENGTH},
+        {"Waterplane", KX_HYD_CWP},    {"Trans. GM", KX_HYD_GMT},
+        {"Trans.RMPD", KX_HYD_RMPD_T}, {"Longl. GM", KX_HYD_GML},
+        {"Longl.RMPD", KX_HYD_RMPD_L}};
     return labels;
 }
 
@@ -312,9 +322,10 @@ TEST_F(OffsetsRoads, EveryRoadOfTheHydrostaticsGivesTheSameNumbers) {
     QByteArray verbLine, menuLine;
     for (const Inputs &in : {Inputs{1.5f, 0.25f, 0.0f, 0.0f}, Inputs{1.5f, 0.25f, 0.5f, 2.0f}})
         CompareHydrostatics(in, mismatches, verbLine, menuLine);
-    std::printf("Tools/Hydrostatics: menu automation WFFlotan  (kept: WFFlotan's \"%s\" for the menu's \"%s\")\n"
-                "Tools/Mass Properties: menu  (one road: no verb or member writes the report)\n",
-                verbLine.trimmed().constData(), menuLine.trimmed().constData());
+    std::printf(
+        "Tools/Hydrostatics: menu automation WFFlotan  (kept: WFFlotan's \"%s\" for the menu's \"%s\")\n"
+        "Tools/Mass Properties: menu  (one road: no verb or member writes the report)\n",
+        verbLine.trimmed().constData(), menuLine.trimmed().constData());
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -359,8 +370,8 @@ void OffsetsRoads::CompareHydrostatics(const Inputs &in, QStringList &mismatches
         double printed = 0;
         int places = 0;
         // The initial stability is printed for an upright hull only.
-        const bool stability = slot == KX_HYD_GMT || slot == KX_HYD_RMPD_T || slot == KX_HYD_GML ||
-                               slot == KX_HYD_RMPD_L;
+        const bool stability =
+            slot == KX_HYD_GMT || slot == KX_HYD_RMPD_T || slot == KX_HYD_GML || slot == KX_HYD_RMPD_L;
         if (!Printed(text, QLatin1String(label), printed, places)) {
             if (!stability || in.heel == 0.0f)
                 mismatches << inputs + QStringLiteral(" Model.Hydrostatics: '%1' is not in the report")
@@ -385,26 +396,35 @@ void OffsetsRoads::CompareHydrostatics(const Inputs &in, QStringList &mismatches
             const int places = int(cells[j].size() - cells[j].indexOf(QLatin1Char('.')) - 1);
             const double value = table.At(station, j + 1).toDouble();
             if (!close(cells[j].toDouble(), places, value))
-                mismatches << inputs + QStringLiteral(" Model.Hydrostatics: station %1 column %2 is %3, the report prints %4")
-                                  .arg(station)
-                                  .arg(j + 1)
-                                  .arg(value, 0, 'g', 12)
-                                  .arg(cells[j]);
+                mismatches << inputs +
+                                  QStringLiteral(
+                                      " Model.Hydrostatics: station %1 column %2 is %3, the report prints %4")
+                                      .arg(station)
+                                      .arg(j + 1)
+                                      .arg(value, 0, 'g', 12)
+                                      .arg(cells[j]);
         }
     }
     if (rows != count)
-        mismatches << inputs + QStringLiteral(" Model.Hydrostatics: %1 stations, the report prints %2").arg(count).arg(rows);
+        mismatches << inputs + QStringLiteral(" Model.Hydrostatics: %1 stations, the report prints %2")
+                                   .arg(count)
+                                   .arg(rows);
 
     // WFFlotan on a WireFrame of the view's stations (the verb's copy of
     // them): the same report.
     ASSERT_NE(OpenCopy(QStringLiteral("verb")), nullptr);
     const QString stations = folder + QStringLiteral("/stations.3da");
     const QString verbReport = folder + QStringLiteral("/hydro.txt");
-    const bool ran =
-        Verb(QStringLiteral("SaveOffsets3DA \"%1\"").arg(stations)) &&
-        Verb(QStringLiteral("Create WireFrame wfstations 9 1 / \"%1\" * ;").arg(stations)) &&
-        Verb(QStringLiteral("Select wfstations")) &&
-        Verb(QStringLiteral("WFFlotan \"%1\" %2 %3 %4 %5 %6").arg(verbReport).arg(water, 0, 'g', 9).arg(in.zcg).arg(in.sink).arg(in.trim).arg(in.heel));
+    const bool ran = Verb(QStringLiteral("SaveOffsets3DA \"%1\"").arg(stations)) &&
+                     Verb(QStringLiteral("Create WireFrame wfstations 9 1 / \"%1\" * ;").arg(stations)) &&
+                     Verb(QStringLiteral("Select wfstations")) &&
+                     Verb(QStringLiteral("WFFlotan \"%1\" %2 %3 %4 %5 %6")
+                              .arg(verbReport)
+                              .arg(water, 0, 'g', 9)
+                              .arg(in.zcg)
+                              .arg(in.sink)
+                              .arg(in.trim)
+                              .arg(in.heel));
     // Kept: the menu's report names the model by the document's title (its
     // file's name), the verb's by the model's own title, as every report of
     // the command language does; the line is put alike once that is seen.
@@ -418,13 +438,13 @@ void OffsetsRoads::CompareHydrostatics(const Inputs &in, QStringList &mismatches
         QByteArray byVerb = Normal(ReadAll(verbReport));
         if (!byVerb.contains(verbLine))
             mismatches << inputs + QStringLiteral(" WFFlotan: the report does not name the model's title: %1")
-                              .arg(QString::fromLatin1(byVerb.left(200)));
+                                       .arg(QString::fromLatin1(byVerb.left(200)));
         byVerb.replace(verbLine, menuLine);
         if (byVerb != report)
-            mismatches << inputs + QStringLiteral(" WFFlotan: the report differs from Tools/Hydrostatics' at %1")
-                              .arg(FirstDifference(report, byVerb));
+            mismatches << inputs +
+                              QStringLiteral(" WFFlotan: the report differs from Tools/Hydrostatics' at %1")
+                                  .arg(FirstDifference(report, byVerb));
     }
-
 }
 
 } // namespace

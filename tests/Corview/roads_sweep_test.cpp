@@ -333,36 +333,40 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     // The menu's choices are those of the verb's words: the entity kinds,
     // the layer, the point-merging tolerance, the frame-points switch and
     // an insert frame selected beforehand; colours kept, scale 1.
-    auto dxfImportWith = [this, dxf](const QString &name, int layer, const QString &tolerance, int framePoints,
-                                     const char *frame) {
+    auto dxfImportWith = [this, dxf](const QString &name, int layer, const QString &tolerance,
+                                     int framePoints, const char *frame) {
         auto selectFrame = [this, frame] {
             doc->SetCurrentSelectionSet(0);
             doc->ClearSelection();
             if (frame) doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), frame));
         };
-        return Action{
-            name,
-            {},
-            {{QStringLiteral("menu"),
-              [=, this](const QString &) {
-                  DxfImportSettings &settings = DxfImportSettingsOf(*doc);
-                  settings.kinds = 31;
-                  settings.layer = layer;
-                  settings.tolerance = tolerance.toDouble();
-                  settings.makeFramePoints = framePoints;
-                  settings.preserveColours = 1;
-                  settings.scale = 1.0;
-                  platform::SetFileDialogHook([dxf](const QString &, const QString &) { return dxf; });
-                  selectFrame();
-                  AcceptDialogs accept;
-                  const int before = doc->ChangeCounter();
-                  OnFileImportDxf(*doc, nullptr);
-                  return doc->ChangeCounter() != before;
-              }},
-             {QStringLiteral("verb"), [=, this](const QString &) {
-                  selectFrame();
-                  return Verb(QStringLiteral("DXFin %1 31 %2 %3 %4").arg(dxf).arg(layer).arg(tolerance).arg(framePoints));
-              }}}};
+        return Action{name,
+                      {},
+                      {{QStringLiteral("menu"),
+                        [=, this](const QString &) {
+                            DxfImportSettings &settings = DxfImportSettingsOf(*doc);
+                            settings.kinds = 31;
+                            settings.layer = layer;
+                            settings.tolerance = tolerance.toDouble();
+                            settings.makeFramePoints = framePoints;
+                            settings.preserveColours = 1;
+                            settings.scale = 1.0;
+                            platform::SetFileDialogHook(
+                                [dxf](const QString &, const QString &) { return dxf; });
+                            selectFrame();
+                            AcceptDialogs accept;
+                            const int before = doc->ChangeCounter();
+                            OnFileImportDxf(*doc, nullptr);
+                            return doc->ChangeCounter() != before;
+                        }},
+                       {QStringLiteral("verb"), [=, this](const QString &) {
+                            selectFrame();
+                            return Verb(QStringLiteral("DXFin %1 31 %2 %3 %4")
+                                            .arg(dxf)
+                                            .arg(layer)
+                                            .arg(tolerance)
+                                            .arg(framePoints));
+                        }}}};
     };
     const std::vector<Action> dxfImports = {
         dxfImportWith(QStringLiteral("File/Import/DXF"), 0, QStringLiteral("0"), 0, nullptr),
@@ -378,8 +382,8 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     for (int n = 1; n <= kVerbCount; ++n)
         if (const VerbRow *v = VerbByNumber(n)) {
             const QString verb = QString::fromLatin1(v->name).remove(QLatin1Char('~'));
-            if (verb.startsWith(QStringLiteral("Import")) || verb.startsWith(QStringLiteral("File.Import.")) ||
-                verb == QStringLiteral("DXFin"))
+            if (verb.startsWith(QStringLiteral("Import")) ||
+                verb.startsWith(QStringLiteral("File.Import.")) || verb == QStringLiteral("DXFin"))
                 importVerbs << verb;
         }
     QStringList paired;
@@ -395,19 +399,23 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                 twins << verb;
         paired << twins;
         const bool member = HasMember(QStringLiteral("Import%1File").arg(format));
-        if (name == QStringLiteral("File/Import/DXF") && twins == QStringList{QStringLiteral("DXFin")} && !member) {
+        if (name == QStringLiteral("File/Import/DXF") && twins == QStringList{QStringLiteral("DXFin")} &&
+            !member) {
             actions.insert(actions.end(), dxfImports.begin(), dxfImports.end());
         } else if (twins.isEmpty() && !member) {
-            actions.push_back({name, {}, {{QStringLiteral("menu"), {}}}, QStringLiteral("no verb or member")});
+            actions.push_back(
+                {name, {}, {{QStringLiteral("menu"), {}}}, QStringLiteral("no verb or member")});
         } else {
             // A road the sweep does not drive yet is a finding, not a gap.
-            ADD_FAILURE() << name.toStdString() << " is reached by " << twins.join(QLatin1Char(' ')).toStdString()
-                          << (member ? " and a member" : "") << ", which the sweep does not compare";
+            ADD_FAILURE() << name.toStdString() << " is reached by "
+                          << twins.join(QLatin1Char(' ')).toStdString() << (member ? " and a member" : "")
+                          << ", which the sweep does not compare";
         }
     }
     for (const QString &verb : importVerbs)
         if (!paired.contains(verb))
-            actions.push_back({verb, {}, {{QStringLiteral("verb"), {}}}, QStringLiteral("no menu command or member")});
+            actions.push_back(
+                {verb, {}, {{QStringLiteral("verb"), {}}}, QStringLiteral("no menu command or member")});
 
     // An object made from its record: the verb Create and KXObjects.Add.
     const QString record = QStringLiteral("BCurve keelson 10 1 8x2 / * 3 { s0p2 s1p2 s2p2 s3p2 } ;");
@@ -541,10 +549,12 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
         for (const Road &r : a.roads)
             table += " " + r.name.toStdString();
         if (a.roads.size() < 2)
-            table += "  (one road: " + (a.oneRoad.isEmpty() ? std::string("no verb or member") : a.oneRoad.toStdString()) + ")";
+            table += "  (one road: " +
+                     (a.oneRoad.isEmpty() ? std::string("no verb or member") : a.oneRoad.toStdString()) + ")";
         table += "\n";
     }
-    const auto single = std::count_if(actions.begin(), actions.end(), [](const Action &a) { return a.roads.size() < 2; });
+    const auto single =
+        std::count_if(actions.begin(), actions.end(), [](const Action &a) { return a.roads.size() < 2; });
     std::printf("%zu actions (%zu by two roads or more, %zu by one road), %d road runs:\n%s", actions.size(),
                 actions.size() - size_t(single), size_t(single), cases, table.c_str());
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
