@@ -3,13 +3,17 @@
 // text, whichever road asked. The exports come from the program's own
 // tables (each File/Export 3D command of the command table, with the verb
 // File.Export3D.<format> and the Model member Export<format>File or
-// Export3D<format>File where they exist, and DXFout for the DXF file); the
-// actions without such a naming rule are listed here: the component load,
-// the DXF import, an object made from its record, an edit of reals, Save
-// As, the freeze of a fit and the weight schedule. Each road runs on a fresh copy of one model with the same options;
-// files are compared with the dates the writers take from the clock
-// blanked and the output folder named alike, and every mismatch is printed
-// with the table of actions and roads.
+// Export3D<format>File where they exist, and DXFout for the DXF file; each
+// File/Import command with the verbs and member named for its format, and
+// the import verbs no command names); the actions without such a naming
+// rule are listed here: the component save and load, an object made from
+// its record, an edit of reals, Save As, the freeze of a fit and the weight
+// schedule. Each road runs on a fresh copy of one model with the same
+// options; files are compared with the dates the writers take from the
+// clock blanked and the output folder named alike, and every mismatch is
+// printed with the table of actions and roads, where an action with one
+// road only is listed as such. The actions that need an offsets view are
+// compared in offsets_roads_test.cpp.
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"
@@ -37,6 +41,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -199,6 +204,7 @@ struct Action {
     QString name;
     QString fileName; // empty: the action changes the model and writes no file
     std::vector<Road> roads;
+    QString oneRoad; // why the action has no second road
 };
 
 TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
@@ -218,12 +224,20 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
     // Export3D<format>File are its other roads.
     for (const CommandRow &row : CommandTable::Program().Rows()) {
         const QString name = QString::fromLatin1(row.name);
-        if (!name.startsWith(QStringLiteral("File/Export 3D/")) || row.id == 32971) continue; // POV needs a view
+        if (!name.startsWith(QStringLiteral("File/Export 3D/"))) continue;
         const QString format = name.section(QLatin1Char('/'), 2).section(QLatin1Char(' '), 0, 0);
         Action a;
         a.name = name;
         a.fileName = QStringLiteral("out.") + format.toLower();
         const int id = row.id;
+        // The POV scene is seen from a wireframe view's camera, which only
+        // the menu has.
+        if (id == 32971) {
+            a.roads.push_back({QStringLiteral("menu"), {}});
+            a.oneRoad = QStringLiteral("no verb or member; the scene needs a view's camera");
+            actions.push_back(a);
+            continue;
+        }
         a.roads.push_back({QStringLiteral("menu"), [this, id](const QString &file) {
                                platform::SetFileDialogHook([file](const QString &, const QString &) { return file; });
                                AcceptDialogs accept;
@@ -262,6 +276,13 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
                                }});
         actions.push_back(a);
     }
+
+    // File/Component/Save: the command language only selects for a
+    // component (SelectForComponent) and automation has no member.
+    actions.push_back({QStringLiteral("File/Component/Save"),
+                       {},
+                       {{QStringLiteral("menu"), {}}},
+                       QStringLiteral("no verb or member writes a component")});
 
     // File/Component/Load and LoadComponent: a curve over the hull's
     // points saved once as a component, loaded into each copy on four other
@@ -309,25 +330,92 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
             << refusal.toStdString();
         CloseModel();
     }
-    actions.push_back({QStringLiteral("File/Import/DXF"),
-                       {},
-                       {{QStringLiteral("menu"),
-                         [this, dxf](const QString &) {
-                             DxfImportSettings &settings = DxfImportSettingsOf(*doc);
-                             settings.kinds = 31;
-                             settings.layer = 0;
-                             settings.tolerance = 0.0;
-                             settings.makeFramePoints = 0;
-                             settings.preserveColours = 1;
-                             settings.scale = 1.0;
-                             platform::SetFileDialogHook([dxf](const QString &, const QString &) { return dxf; });
-                             AcceptDialogs accept;
-                             const int before = doc->ChangeCounter();
-                             OnFileImportDxf(*doc, nullptr);
-                             return doc->ChangeCounter() != before;
-                         }},
-                        {QStringLiteral("verb"),
-                         [this, dxf](const QString &) { return Verb(QStringLiteral("DXFin ") + dxf + QStringLiteral(" 31 0 0")); }}}});
+    // The menu's choices are those of the verb's words: the entity kinds,
+    // the layer, the point-merging tolerance, the frame-points switch and
+    // an insert frame selected beforehand; colours kept, scale 1.
+    auto dxfImportWith = [this, dxf](const QString &name, int layer, const QString &tolerance,
+                                     int framePoints, const char *frame) {
+        auto selectFrame = [this, frame] {
+            doc->SetCurrentSelectionSet(0);
+            doc->ClearSelection();
+            if (frame) doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), frame));
+        };
+        return Action{name,
+                      {},
+                      {{QStringLiteral("menu"),
+                        [=, this](const QString &) {
+                            DxfImportSettings &settings = DxfImportSettingsOf(*doc);
+                            settings.kinds = 31;
+                            settings.layer = layer;
+                            settings.tolerance = tolerance.toDouble();
+                            settings.makeFramePoints = framePoints;
+                            settings.preserveColours = 1;
+                            settings.scale = 1.0;
+                            platform::SetFileDialogHook(
+                                [dxf](const QString &, const QString &) { return dxf; });
+                            selectFrame();
+                            AcceptDialogs accept;
+                            const int before = doc->ChangeCounter();
+                            OnFileImportDxf(*doc, nullptr);
+                            return doc->ChangeCounter() != before;
+                        }},
+                       {QStringLiteral("verb"), [=, this](const QString &) {
+                            selectFrame();
+                            return Verb(QStringLiteral("DXFin %1 31 %2 %3 %4")
+                                            .arg(dxf)
+                                            .arg(layer)
+                                            .arg(tolerance)
+                                            .arg(framePoints));
+                        }}}};
+    };
+    const std::vector<Action> dxfImports = {
+        dxfImportWith(QStringLiteral("File/Import/DXF"), 0, QStringLiteral("0"), 0, nullptr),
+        dxfImportWith(QStringLiteral("File/Import/DXF (layer 5, tolerance, frame points, insert frame)"), 5,
+                      QStringLiteral("0.05"), 1, "s1p1")};
+
+    // File/Import: each import command of the command table with the verbs
+    // named for its format (Import<format>, File.Import.<format>,
+    // <format>in) and the member Import<format>File; the import verbs that
+    // no command names are listed with their one road.
+    OpenCopy(QStringLiteral("probe"));
+    QStringList importVerbs;
+    for (int n = 1; n <= kVerbCount; ++n)
+        if (const VerbRow *v = VerbByNumber(n)) {
+            const QString verb = QString::fromLatin1(v->name).remove(QLatin1Char('~'));
+            if (verb.startsWith(QStringLiteral("Import")) ||
+                verb.startsWith(QStringLiteral("File.Import.")) || verb == QStringLiteral("DXFin"))
+                importVerbs << verb;
+        }
+    QStringList paired;
+    for (const CommandRow &row : CommandTable::Program().Rows()) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!name.startsWith(QStringLiteral("File/Import/"))) continue;
+        const QString format = name.section(QLatin1Char('/'), 2);
+        QStringList twins;
+        for (const QString &verb : importVerbs)
+            if (!verb.compare(QStringLiteral("Import") + format, Qt::CaseInsensitive) ||
+                !verb.compare(QStringLiteral("File.Import.") + format, Qt::CaseInsensitive) ||
+                !verb.compare(format + QStringLiteral("in"), Qt::CaseInsensitive))
+                twins << verb;
+        paired << twins;
+        const bool member = HasMember(QStringLiteral("Import%1File").arg(format));
+        if (name == QStringLiteral("File/Import/DXF") && twins == QStringList{QStringLiteral("DXFin")} &&
+            !member) {
+            actions.insert(actions.end(), dxfImports.begin(), dxfImports.end());
+        } else if (twins.isEmpty() && !member) {
+            actions.push_back(
+                {name, {}, {{QStringLiteral("menu"), {}}}, QStringLiteral("no verb or member")});
+        } else {
+            // A road the sweep does not drive yet is a finding, not a gap.
+            ADD_FAILURE() << name.toStdString() << " is reached by "
+                          << twins.join(QLatin1Char(' ')).toStdString() << (member ? " and a member" : "")
+                          << ", which the sweep does not compare";
+        }
+    }
+    for (const QString &verb : importVerbs)
+        if (!paired.contains(verb))
+            actions.push_back(
+                {verb, {}, {{QStringLiteral("verb"), {}}}, QStringLiteral("no menu command or member")});
 
     // An object made from its record: the verb Create and KXObjects.Add.
     const QString record = QStringLiteral("BCurve keelson 10 1 8x2 / * 3 { s0p2 s1p2 s2p2 s3p2 } ;");
@@ -460,9 +548,15 @@ TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {
         table += "  " + a.name.toStdString() + ":";
         for (const Road &r : a.roads)
             table += " " + r.name.toStdString();
+        if (a.roads.size() < 2)
+            table += "  (one road: " +
+                     (a.oneRoad.isEmpty() ? std::string("no verb or member") : a.oneRoad.toStdString()) + ")";
         table += "\n";
     }
-    std::printf("%zu actions, %d road runs:\n%s", actions.size(), cases, table.c_str());
+    const auto single =
+        std::count_if(actions.begin(), actions.end(), [](const Action &a) { return a.roads.size() < 2; });
+    std::printf("%zu actions (%zu by two roads or more, %zu by one road), %d road runs:\n%s", actions.size(),
+                actions.size() - size_t(single), size_t(single), cases, table.c_str());
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
 }
 
