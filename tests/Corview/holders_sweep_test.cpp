@@ -18,19 +18,25 @@
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "dialogs/slider_panel.h"
 #include "document/analysis_reports.h"
 #include "document/model_file_edit.h"
 #include "document/render_colors.h"
 #include "document/vzf_doc.h"
+#include "document/offsets.h"
 #include "views/animation.h"
+#include "views/curvature_view.h"
 #include "views/dependency_view.h"
+#include "views/offsets_view.h"
+#include "views/selection_set_view.h"
 #include "views/profile_bar.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
 #include "support/menu_driver.h"
 
+#include <kxkernel/dependency.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
@@ -63,6 +69,14 @@ const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "BGraph g / 1 { 0 0.5 1 } ;\nAbsPoint w 12 1 / 1 1 1 ;\n"
                           "AbsPoint s1 12 1 / 0 0 2 ;\nAbsPoint s2 12 1 / 0 3 2 ;\nAbsPoint s3 12 1 / 4 0 2 ;\n"
                           "AbsPoint s4 12 1 / 4 3 3 ;\nBSurf s 1 1 4x1 4x1 0 / 1 1 2 { s1 s2 s3 s4 } ;\nEndModel;\n";
+
+// The same with a hull for the offsets view: a surface of its own points
+// and the transverse contours that cut it into stations.
+const QByteArray kHullModel = QByteArray(kModel).replace(
+    "EndModel;\n",
+    "AbsPoint h1 12 1 / 0 0 0 ;\nAbsPoint h2 12 1 / 10 0 0 ;\nAbsPoint h3 12 1 / 0 2 2 ;\n"
+    "AbsPoint h4 12 1 / 10 2 2 ;\nBSurf hull 1 1 4x1 4x1 0 / 1 1 2 { h1 h2 h3 h4 } ;\n"
+    "XContours stations 1 1 / 0 10 0.5 1.0 { hull } ;\nEndModel;\n");
 
 const QString kIni = QStringLiteral(
     "[Settings]\nPromptAfterDrag=no\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n");
@@ -121,6 +135,8 @@ struct Holder {
     std::function<std::vector<kx_OBJ>()> held;
     // The object is the user's choice: letting go of it is told.
     bool tells = false;
+    // The model the holder is made on (the sweep's own when none).
+    const QByteArray *model = nullptr;
 };
 
 // One event on the target; `expect` names what a holder should then hold
@@ -143,6 +159,47 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
     CProgramAutomationApp automationApp(*app);
     corview::automation::AutomationHost automation(automationApp);
     QString clientPath;
+    QPointer<COffsetsView> offsets;
+    QPointer<CSurfaceCurvature> curvature;
+    QPointer<CSelectionSetView> selectionView;
+    // A handle that is no object of any model: what a holder is reported
+    // as holding when what it shows is not the model of now.
+    static char notAnObject;
+    const kx_OBJ stale = reinterpret_cast<kx_OBJ>(&notAnObject);
+    // The offsets view as the user opens it (the options answered OK).
+    auto openOffsets = [&] {
+        QTimer::singleShot(0, [] {
+            if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) dlg->OnOK();
+        });
+        offsets = OpenOffsetsView(frame, doc);
+        return offsets && offsets->PolylineCount() > 0 && OffsetsStateOf(doc).viewOpen;
+    };
+    // What the offsets view shows must be the stations of the model of now,
+    // and the document's station file (what the hydrostatics and the
+    // exports read) the view's. A view gone leaves no station set behind.
+    auto offsetsHeld = [&](const char *target) {
+        std::vector<kx_OBJ> out;
+        if (!doc) return out;
+        const OffsetsState &st = OffsetsStateOf(doc);
+        if (!offsets || offsets->Closed()) {
+            if (st.viewOpen) out.push_back(stale);
+            return out;
+        }
+        const QString fresh = Path(QStringLiteral("fresh.3da"));
+        OffsetsStations made;
+        int bits = 0;
+        if (WriteOffsetsStationFile(doc, fresh, made, bits) != 0 || ReadAll(fresh) != ReadAll(offsets->FileName()) ||
+            made.stationEnds != offsets->StationEnds() || !st.viewOpen || st.fileName != offsets->FileName() ||
+            st.stationEnds != offsets->StationEnds()) {
+            out.push_back(stale);
+            return out;
+        }
+        // The view follows whatever now carries the name, or the renamed
+        // object.
+        kx_OBJ o = O(target);
+        out.push_back(o ? o : O("renamed"));
+        return out;
+    };
     std::vector<Holder> holders = {
         {"selection", "w",
          [&] {
@@ -292,6 +349,84 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
              if (e.IsSet()) return std::vector<kx_OBJ>{};
              return std::vector<kx_OBJ>{w->Object()};
          }},
+        // The offsets view by its contours and by the surface they cut.
+        {"offsets view (contours)", "stations", openOffsets, [&] { return offsetsHeld("stations"); }, false,
+         &kHullModel},
+        {"offsets view (surface)", "hull", openOffsets, [&] { return offsetsHeld("hull"); }, false, &kHullModel},
+        // The surface curvature view's surface, and the second object of a
+        // clearance profile.
+        {"surface curvature view", "s",
+         [&] {
+             SelectOnly(O("s"));
+             QString error;
+             curvature = OpenCurvatureView(frame, doc, true, &error);
+             return curvature && curvature->Surface() == O("s");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && curvature && !curvature->Closing() && curvature->Surface())
+                 out.push_back(curvature->Surface());
+             return out;
+         }},
+        {"surface curvature view (clearance to)", "k",
+         [&] {
+             doc->ClearSelection();
+             doc->SelectObject(O("s"), 1);
+             doc->SelectObject(O("k"), 1);
+             QString error;
+             curvature = OpenCurvatureView(frame, doc, true, &error);
+             return curvature && curvature->SetCurvatureKind(5, 0) && curvature->Second() == O("k");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && curvature && !curvature->Closing() && curvature->Second())
+                 out.push_back(curvature->Second());
+             return out;
+         }},
+        {"clearance profile", "s",
+         [&] {
+             view->ShowProfile(O("k"), O("s"), 5);
+             return view->Frame() && view->Frame()->Bar()->m_objects[1] == O("s");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && view && view->Frame() && view->Frame()->BarShown())
+                 if (kx_OBJ o = view->Frame()->Bar()->m_objects[1]) out.push_back(o);
+             return out;
+         }},
+        // A temporary object of a command file, destroyed with the model.
+        {"temporary objects", "w",
+         [&] {
+             doc->AddTempObject(O("w"));
+             return doc->TempObjects() == std::vector<kx_OBJ>{O("w")};
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc)
+                 for (kx_OBJ o : doc->TempObjects())
+                     if (o) out.push_back(o);
+             return out;
+         }},
+        // The selection-set view lists the document's set: every line is
+        // the line of the set's object of now.
+        {"selection-set view", "w",
+         [&] {
+             SelectOnly(O("w"));
+             selectionView = OpenSelectionSetView(frame, doc);
+             return selectionView && selectionView->SelectedList()->count() == 1;
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (!doc || !selectionView) return out;
+             QListWidget *list = selectionView->SelectedList();
+             if (list->count() != doc->GetCurrentSelectionSetSize()) return std::vector<kx_OBJ>{stale};
+             for (int i = 0; i < list->count(); ++i) {
+                 kx_OBJ o = doc->GetSelectedObject(i);
+                 if (list->item(i)->text() != CSelectionSetView::ObjectLine(o)) return std::vector<kx_OBJ>{stale};
+                 out.push_back(o);
+             }
+             return out;
+         }},
     };
 
     // The undo image the undo goes back to is taken once the holder holds
@@ -308,7 +443,11 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
     std::vector<Event> events = {
         {"deleted", After::Nothing,
          [&](const char *t) {
-             SelectOnly(O(t));
+             // With its dependents, which the delete would refuse to orphan.
+             kx_OBJ target = O(t);
+             SelectOnly(target);
+             for (kx_OBJ m = kx_GetModelFirstObj(doc->Model()); m; m = kx_GetObjectNextObj(m))
+                 if (kx_IsDescendant(target, m)) doc->SelectObject(m, 1);
              frame->RunMenuCommand(32934); // Edit/Delete
              QCoreApplication::processEvents();
              return O(t) == nullptr;
@@ -366,7 +505,7 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
         for (const Event &e : events) {
             ++cases;
             const std::string where = std::string(h.name) + " x " + e.name;
-            if (!doc && !Reopen()) {
+            if (!doc && !Reopen(h.model ? *h.model : kModel)) {
                 broken << where << ": the model did not open again\n";
                 ++failures;
                 continue;
