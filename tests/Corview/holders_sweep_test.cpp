@@ -29,6 +29,7 @@
 #include "views/curvature_view.h"
 #include "views/dependency_view.h"
 #include "views/offsets_view.h"
+#include "views/report_view.h"
 #include "views/selection_set_view.h"
 #include "views/profile_bar.h"
 #include "views/wire_view.h"
@@ -74,8 +75,8 @@ const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
 // and the transverse contours that cut it into stations.
 const QByteArray kHullModel = QByteArray(kModel).replace(
     "EndModel;\n",
-    "AbsPoint h1 12 1 / 0 0 0 ;\nAbsPoint h2 12 1 / 10 0 0 ;\nAbsPoint h3 12 1 / 0 2 2 ;\n"
-    "AbsPoint h4 12 1 / 10 2 2 ;\nBSurf hull 1 1 4x1 4x1 0 / 1 1 2 { h1 h2 h3 h4 } ;\n"
+    "AbsPoint h1 12 1 / 0 0 -1 ;\nAbsPoint h2 12 1 / 10 0 -1 ;\nAbsPoint h3 12 1 / 0 2 1 ;\n"
+    "AbsPoint h4 12 1 / 10 2 1 ;\nBSurf hull 1 1 4x1 4x1 0 / 1 1 2 { h1 h2 h3 h4 } ;\n"
     "XContours stations 1 1 / 0 10 0.5 1.0 { hull } ;\nEndModel;\n");
 
 const QString kIni = QStringLiteral(
@@ -196,8 +197,36 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
         }
         // The view follows whatever now carries the name, or the renamed
         // object.
-        kx_OBJ o = O(target);
-        out.push_back(o ? o : O("renamed"));
+        if (kx_OBJ o = O(target) ? O(target) : O("renamed")) out.push_back(o);
+        return out;
+    };
+    // A report that follows the model shows what its writer writes from the
+    // model of now; one that can no longer closes. The hydrostatics report
+    // also needs the offsets view's stations to be those of now.
+    QPointer<CFixedEditView> report;
+    auto openReport = [&](int command, bool withOffsets) {
+        if (withOffsets && !openOffsets()) return false;
+        QTimer::singleShot(0, [] {
+            if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dlg->accept();
+        });
+        frame->RunMenuCommand(command);
+        QCoreApplication::processEvents();
+        QMdiSubWindow *child = frame->MdiArea()->activeSubWindow();
+        report = child ? qobject_cast<CFixedEditView *>(child->widget()) : nullptr;
+        return report && !report->toPlainText().isEmpty();
+    };
+    auto reportHeld = [&](const char *target, const ReportWriter &writer, bool withOffsets) {
+        std::vector<kx_OBJ> out;
+        if (!doc || !report || report->Stale()) return out;
+        const QString fresh = Path(QStringLiteral("fresh.txt"));
+        QFile::remove(fresh);
+        // The heading's time of writing aside.
+        static const QRegularExpression when(QStringLiteral("\\d\\d-\\w\\w\\w-\\d{4}  \\d\\d:\\d\\d:\\d\\d"));
+        auto undated = [](QString text) { return text.replace(when, QString()); };
+        if (!writer(doc, fresh) || undated(QString::fromLatin1(ReadAll(fresh))) != undated(report->toPlainText()) ||
+            (withOffsets && !offsetsHeld(target).empty() && offsetsHeld(target)[0] == stale))
+            return std::vector<kx_OBJ>{stale};
+        if (kx_OBJ o = O(target) ? O(target) : O("renamed")) out.push_back(o);
         return out;
     };
     std::vector<Holder> holders = {
@@ -353,6 +382,12 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
         {"offsets view (contours)", "stations", openOffsets, [&] { return offsetsHeld("stations"); }, false,
          &kHullModel},
         {"offsets view (surface)", "hull", openOffsets, [&] { return offsetsHeld("hull"); }, false, &kHullModel},
+        {"hydrostatics report", "stations", [&] { return openReport(32939, true); },
+         [&] { return reportHeld("stations", RewriteHydrostaticsReport, true); }, false, &kHullModel},
+        {"mass properties report", "s", [&] { return openReport(32937, false); },
+         [&] { return reportHeld("s", RewriteMassPropertiesReport, false); }},
+        {"weight schedule report", "w", [&] { return openReport(32938, false); },
+         [&] { return reportHeld("w", RewriteWeightScheduleReport, false); }},
         // The surface curvature view's surface, and the second object of a
         // clearance profile.
         {"surface curvature view", "s",
