@@ -110,14 +110,26 @@ void CFixedEditView::OnUpdate(CDocView *, int hint, kx_OBJ) {
         return;
     }
     if (m_writer) {
-        if (!Regenerates(hint)) return;
-        if (m_writer(GetDocument(), m_fileName))
-            LoadText();
-        else
-            MakeStale();
+        if (Regenerates(hint)) Rewrite();
         return;
     }
     if (!Harmless(hint)) MakeStale();
+}
+
+void CFixedEditView::Rewrite() {
+    if (m_writer(GetDocument(), m_fileName))
+        LoadText();
+    else
+        MakeStale();
+}
+
+void CFixedEditView::StationsChanged() {
+    CVzfDoc *doc = GetDocument();
+    if (m_stale || !m_writer || !ShowsHydrostatics(doc)) return;
+    if (HydrostaticsAvailable(doc))
+        Rewrite();
+    else
+        MakeStale();
 }
 
 bool CFixedEditView::OnSaveAsText() {

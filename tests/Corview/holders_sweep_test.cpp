@@ -44,6 +44,7 @@
 #include <kxkernel/points.h>
 #include <kxkernel/replace.h>
 
+#include <QCheckBox>
 #include <QDBusObjectPath>
 #include <QLineEdit>
 #include <QListWidget>
@@ -827,3 +828,57 @@ TEST_F(HoldersSweepTest, OpeningWritesEachObjectErrorOnce) {
 }
 
 } // namespace
+
+// Two offsets views of one model, made with different options: the
+// document's station set is the one made last, and the hydrostatics report
+// is always that set's, both when a second view is opened under it and
+// after the model changed (whatever the order the views rebuild in).
+TEST_F(HoldersSweepTest, TheHydrostaticsReportIsOfTheStationsTheDocumentNames) {
+    ASSERT_NE(Start(kHullModel), nullptr);
+    auto openOffsets = [&](bool deck) {
+        QTimer::singleShot(0, [deck] {
+            if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) {
+                dlg->m_deckBox->setChecked(deck);
+                dlg->OnOK();
+            }
+        });
+        return QPointer<COffsetsView>(OpenOffsetsView(frame, doc));
+    };
+    QPointer<COffsetsView> first = openOffsets(true);
+    ASSERT_TRUE(first);
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dlg->accept();
+    });
+    frame->RunMenuCommand(32939); // Tools/Hydrostatics
+    QMdiSubWindow *child = frame->MdiArea()->activeSubWindow();
+    QPointer<CFixedEditView> report = child ? qobject_cast<CFixedEditView *>(child->widget()) : nullptr;
+    ASSERT_TRUE(report);
+    static const QRegularExpression when(QStringLiteral("\\d\\d-\\w\\w\\w-\\d{4}  \\d\\d:\\d\\d:\\d\\d"));
+    auto undated = [](QString text) { return text.replace(when, QString()); };
+    auto fresh = [&] {
+        const QString file = Path(QStringLiteral("fresh.txt"));
+        QFile::remove(file);
+        EXPECT_TRUE(RewriteHydrostaticsReport(doc, file));
+        return undated(QString::fromLatin1(ReadAll(file)));
+    };
+    const QString withDeck = undated(report->toPlainText());
+    ASSERT_EQ(withDeck, fresh());
+
+    QPointer<COffsetsView> second = openOffsets(false);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(OffsetsStateOf(doc).fileName, second->FileName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report.isNull() || report->Stale() || undated(report->toPlainText()) == fresh(); }, 120000));
+    ASSERT_TRUE(report && !report->Stale());
+    EXPECT_NE(undated(report->toPlainText()), withDeck) << "the deck's stations were taken for the second view's";
+
+    // A change of the model: both views make their stations again.
+    double z = 0;
+    kx_GetObjectReal(O("h4"), 2, &z);
+    kx_SetObjectReal(O("h4"), 2, z + 0.5);
+    kx_InvalidateObjectAndDependencies(O("h4"));
+    doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+    ASSERT_TRUE(first && second && report);
+    EXPECT_EQ(OffsetsStateOf(doc).fileName, second->FileName());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return undated(report->toPlainText()) == fresh(); }, 120000))
+        << "the report is not of the document's stations after the change";
+}
