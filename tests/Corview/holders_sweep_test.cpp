@@ -10,6 +10,21 @@
 // lets go of one outside the close says so on the status bar, naming it.
 // Every case that breaks the rule is printed, then the test fails once.
 //
+// The holders: the selection, the last picked and last edited objects, the
+// parameter panel, the profile bar (one object, and the second object of a
+// clearance profile), the animation, the weight schedule's objects, the
+// dependency view, a view's orientation marks, a pending support pick, the
+// render colour table, an automation KXObject, the offsets view (by its
+// contours and by the surface they cut: what it shows must be the stations
+// of the model of now, and the document's station file the view's), the
+// reports that follow the model (hydrostatics, mass properties, weight
+// schedule: what they show must be what their writer writes now), the
+// surface curvature view (its surface, and the object clearance is
+// measured to), temporary objects of command files, and the selection-set
+// view's list. The rest keep objects only within one command (the modal
+// dialogs, a drag, a keyboard nudge, a picture being drawn, which lets go
+// of its place in the model before a reload).
+//
 // Beside the sweep, the user's own cases where a holder met an event: a
 // parameter panel's changes at the close of the model, a drag whose button
 // release never came, and the history of a model opened with failing
