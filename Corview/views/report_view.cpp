@@ -4,7 +4,6 @@
 #include "document/offsets.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
-#include "views/offsets_view.h"
 #include "views/view_host.h"
 
 #include <platform/message_box.h>
