@@ -38,6 +38,9 @@ struct OffsetsState {
     int problems = 0;
 };
 
+// The view hint sent when an offsets view closes.
+inline constexpr int HINT_OFFSETS_CLOSED = 9;
+
 // The document's offsets state, made on first use and gone with the
 // document.
 OffsetsState &OffsetsStateOf(CVzfDoc *doc);

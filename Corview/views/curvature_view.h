@@ -53,6 +53,9 @@ public:
     bool RangeSignificant() const { return m_rangeSignificant != 0; }
     int Kind() const { return m_kind; }
     kx_OBJ Surface() const { return m_surface; }
+    // The object clearance is measured to (null for the other kinds' views
+    // of one surface).
+    kx_OBJ Second() const { return m_second; }
     // The table point (i, j) of the surface as the view colours it.
     void TablePoint(int i, int j, double *p) const;
     // The colour parameter of a value in the legend's range (0..1).

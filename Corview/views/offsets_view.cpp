@@ -4,6 +4,7 @@
 #include "document/vzf_doc.h"
 #include "views/animation.h"
 #include "views/kx_gl_draw.h"
+#include "views/report_view.h"
 #include "views/view_host.h"
 
 #include <platform/message_box.h>
@@ -61,6 +62,10 @@ void COffsetsView::Publish() {
     st.badStations = m_badStations;
     st.badX = m_badX;
     st.viewOpen = true;
+    // The hydrostatics report is of the document's stations, whichever
+    // view made them last.
+    for (CDocView *v : doc->Views())
+        if (auto *report = dynamic_cast<CFixedEditView *>(v)) report->StationsChanged();
 }
 
 void COffsetsView::HandOver(CVzfDoc *doc, const COffsetsView *leaving) {

@@ -15,9 +15,6 @@
 class CVzfDoc;
 struct TableChain;
 
-// The view hint sent when an offsets view closes.
-inline constexpr int HINT_OFFSETS_CLOSED = 9;
-
 class COffsetsView : public CKXWireView {
     Q_OBJECT
 public:

@@ -4,7 +4,6 @@
 #include "document/offsets.h"
 #include "document/utility_texts.h"
 #include "document/vzf_doc.h"
-#include "views/offsets_view.h"
 #include "views/view_host.h"
 
 #include <platform/message_box.h>
@@ -110,14 +109,26 @@ void CFixedEditView::OnUpdate(CDocView *, int hint, kx_OBJ) {
         return;
     }
     if (m_writer) {
-        if (!Regenerates(hint)) return;
-        if (m_writer(GetDocument(), m_fileName))
-            LoadText();
-        else
-            MakeStale();
+        if (Regenerates(hint)) Rewrite();
         return;
     }
     if (!Harmless(hint)) MakeStale();
+}
+
+void CFixedEditView::Rewrite() {
+    if (m_writer(GetDocument(), m_fileName))
+        LoadText();
+    else
+        MakeStale();
+}
+
+void CFixedEditView::StationsChanged() {
+    CVzfDoc *doc = GetDocument();
+    if (m_stale || !m_writer || !ShowsHydrostatics(doc)) return;
+    if (HydrostaticsAvailable(doc))
+        Rewrite();
+    else
+        MakeStale();
 }
 
 bool CFixedEditView::OnSaveAsText() {

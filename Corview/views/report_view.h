@@ -35,6 +35,11 @@ public:
     // From now on the view writes its report anew when the model changes.
     void FollowModel(ReportWriter writer) { m_writer = std::move(writer); }
 
+    // The document's stations were made anew or are another offsets view's:
+    // a hydrostatics report is written again from them (closes when there
+    // are none). Other views let it pass.
+    void StationsChanged();
+
     const QString &FileName() const { return m_fileName; }
     const QString &Title() const { return m_title; }
     bool Stale() const { return m_stale; }
@@ -44,6 +49,9 @@ protected:
 
 private:
     void MakeStale();
+    // Writes the report anew from the model and shows it; stale when it
+    // can no longer be written.
+    void Rewrite();
     bool ShowsHydrostatics(CVzfDoc *doc) const;
     QString m_fileName;
     QString m_title;

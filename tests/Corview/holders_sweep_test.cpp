@@ -10,6 +10,21 @@
 // lets go of one outside the close says so on the status bar, naming it.
 // Every case that breaks the rule is printed, then the test fails once.
 //
+// The holders: the selection, the last picked and last edited objects, the
+// parameter panel, the profile bar (one object, and the second object of a
+// clearance profile), the animation, the weight schedule's objects, the
+// dependency view, a view's orientation marks, a pending support pick, the
+// render colour table, an automation KXObject, the offsets view (by its
+// contours and by the surface they cut: what it shows must be the stations
+// of the model of now, and the document's station file the view's), the
+// reports that follow the model (hydrostatics, mass properties, weight
+// schedule: what they show must be what their writer writes now), the
+// surface curvature view (its surface, and the object clearance is
+// measured to), temporary objects of command files, and the selection-set
+// view's list. The rest keep objects only within one command (the modal
+// dialogs, a drag, a keyboard nudge, a picture being drawn, which lets go
+// of its place in the model before a reload).
+//
 // Beside the sweep, the user's own cases where a holder met an event: a
 // parameter panel's changes at the close of the model, a drag whose button
 // release never came, and the history of a model opened with failing
@@ -18,25 +33,33 @@
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "dialogs/slider_panel.h"
 #include "document/analysis_reports.h"
 #include "document/model_file_edit.h"
 #include "document/render_colors.h"
 #include "document/vzf_doc.h"
+#include "document/offsets.h"
 #include "views/animation.h"
+#include "views/curvature_view.h"
 #include "views/dependency_view.h"
+#include "views/offsets_view.h"
+#include "views/report_view.h"
+#include "views/selection_set_view.h"
 #include "views/profile_bar.h"
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
 #include "support/menu_driver.h"
 
+#include <kxkernel/dependency.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/replace.h>
 
+#include <QCheckBox>
 #include <QDBusObjectPath>
 #include <QLineEdit>
 #include <QListWidget>
@@ -63,6 +86,14 @@ const QByteArray kModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
                           "BGraph g / 1 { 0 0.5 1 } ;\nAbsPoint w 12 1 / 1 1 1 ;\n"
                           "AbsPoint s1 12 1 / 0 0 2 ;\nAbsPoint s2 12 1 / 0 3 2 ;\nAbsPoint s3 12 1 / 4 0 2 ;\n"
                           "AbsPoint s4 12 1 / 4 3 3 ;\nBSurf s 1 1 4x1 4x1 0 / 1 1 2 { s1 s2 s3 s4 } ;\nEndModel;\n";
+
+// The same with a hull for the offsets view: a surface of its own points
+// and the transverse contours that cut it into stations.
+const QByteArray kHullModel = QByteArray(kModel).replace(
+    "EndModel;\n",
+    "AbsPoint h1 12 1 / 0 0 -1 ;\nAbsPoint h2 12 1 / 10 0 -1 ;\nAbsPoint h3 12 1 / 0 2 1 ;\n"
+    "AbsPoint h4 12 1 / 10 2 1 ;\nBSurf hull 1 1 4x1 4x1 0 / 1 1 2 { h1 h2 h3 h4 } ;\n"
+    "XContours stations 1 1 / 0 10 0.5 1.0 { hull } ;\nEndModel;\n");
 
 const QString kIni = QStringLiteral(
     "[Settings]\nPromptAfterDrag=no\nConfirmSingleDelete=no\n[Display]\nWireframeAxes=no\n");
@@ -121,6 +152,8 @@ struct Holder {
     std::function<std::vector<kx_OBJ>()> held;
     // The object is the user's choice: letting go of it is told.
     bool tells = false;
+    // The model the holder is made on (the sweep's own when none).
+    const QByteArray *model = nullptr;
 };
 
 // One event on the target; `expect` names what a holder should then hold
@@ -143,6 +176,75 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
     CProgramAutomationApp automationApp(*app);
     corview::automation::AutomationHost automation(automationApp);
     QString clientPath;
+    QPointer<COffsetsView> offsets;
+    QPointer<CSurfaceCurvature> curvature;
+    QPointer<CSelectionSetView> selectionView;
+    // A handle that is no object of any model: what a holder is reported
+    // as holding when what it shows is not the model of now.
+    static char notAnObject;
+    const kx_OBJ stale = reinterpret_cast<kx_OBJ>(&notAnObject);
+    // The offsets view as the user opens it (the options answered OK).
+    auto openOffsets = [&] {
+        QTimer::singleShot(0, [] {
+            if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) dlg->OnOK();
+        });
+        offsets = OpenOffsetsView(frame, doc);
+        return offsets && offsets->PolylineCount() > 0 && OffsetsStateOf(doc).viewOpen;
+    };
+    // What the offsets view shows must be the stations of the model of now,
+    // and the document's station file (what the hydrostatics and the
+    // exports read) the view's. A view gone leaves no station set behind.
+    auto offsetsHeld = [&](const char *target) {
+        std::vector<kx_OBJ> out;
+        if (!doc) return out;
+        const OffsetsState &st = OffsetsStateOf(doc);
+        if (!offsets || offsets->Closed()) {
+            if (st.viewOpen) out.push_back(stale);
+            return out;
+        }
+        const QString fresh = Path(QStringLiteral("fresh.3da"));
+        OffsetsStations made;
+        int bits = 0;
+        if (WriteOffsetsStationFile(doc, fresh, made, bits) != 0 || ReadAll(fresh) != ReadAll(offsets->FileName()) ||
+            made.stationEnds != offsets->StationEnds() || !st.viewOpen || st.fileName != offsets->FileName() ||
+            st.stationEnds != offsets->StationEnds()) {
+            out.push_back(stale);
+            return out;
+        }
+        // The view follows whatever now carries the name, or the renamed
+        // object.
+        if (kx_OBJ o = O(target) ? O(target) : O("renamed")) out.push_back(o);
+        return out;
+    };
+    // A report that follows the model shows what its writer writes from the
+    // model of now; one that can no longer closes. The hydrostatics report
+    // also needs the offsets view's stations to be those of now.
+    QPointer<CFixedEditView> report;
+    auto openReport = [&](int command, bool withOffsets) {
+        if (withOffsets && !openOffsets()) return false;
+        QTimer::singleShot(0, [] {
+            if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dlg->accept();
+        });
+        frame->RunMenuCommand(command);
+        QCoreApplication::processEvents();
+        QMdiSubWindow *child = frame->MdiArea()->activeSubWindow();
+        report = child ? qobject_cast<CFixedEditView *>(child->widget()) : nullptr;
+        return report && !report->toPlainText().isEmpty();
+    };
+    auto reportHeld = [&](const char *target, const ReportWriter &writer, bool withOffsets) {
+        std::vector<kx_OBJ> out;
+        if (!doc || !report || report->Stale()) return out;
+        const QString fresh = Path(QStringLiteral("fresh.txt"));
+        QFile::remove(fresh);
+        // The heading's time of writing aside.
+        static const QRegularExpression when(QStringLiteral("\\d\\d-\\w\\w\\w-\\d{4}  \\d\\d:\\d\\d:\\d\\d"));
+        auto undated = [](QString text) { return text.replace(when, QString()); };
+        if (!writer(doc, fresh) || undated(QString::fromLatin1(ReadAll(fresh))) != undated(report->toPlainText()) ||
+            (withOffsets && !offsetsHeld(target).empty() && offsetsHeld(target)[0] == stale))
+            return std::vector<kx_OBJ>{stale};
+        if (kx_OBJ o = O(target) ? O(target) : O("renamed")) out.push_back(o);
+        return out;
+    };
     std::vector<Holder> holders = {
         {"selection", "w",
          [&] {
@@ -292,6 +394,90 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
              if (e.IsSet()) return std::vector<kx_OBJ>{};
              return std::vector<kx_OBJ>{w->Object()};
          }},
+        // The offsets view by its contours and by the surface they cut.
+        {"offsets view (contours)", "stations", openOffsets, [&] { return offsetsHeld("stations"); }, false,
+         &kHullModel},
+        {"offsets view (surface)", "hull", openOffsets, [&] { return offsetsHeld("hull"); }, false, &kHullModel},
+        {"hydrostatics report", "stations", [&] { return openReport(32939, true); },
+         [&] { return reportHeld("stations", RewriteHydrostaticsReport, true); }, false, &kHullModel},
+        {"mass properties report", "s", [&] { return openReport(32937, false); },
+         [&] { return reportHeld("s", RewriteMassPropertiesReport, false); }},
+        {"weight schedule report", "w", [&] { return openReport(32938, false); },
+         [&] { return reportHeld("w", RewriteWeightScheduleReport, false); }},
+        // The surface curvature view's surface, and the second object of a
+        // clearance profile.
+        {"surface curvature view", "s",
+         [&] {
+             SelectOnly(O("s"));
+             QString error;
+             curvature = OpenCurvatureView(frame, doc, true, &error);
+             return curvature && curvature->Surface() == O("s");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && curvature && !curvature->Closing() && curvature->Surface())
+                 out.push_back(curvature->Surface());
+             return out;
+         }},
+        {"surface curvature view (clearance to)", "k",
+         [&] {
+             doc->ClearSelection();
+             doc->SelectObject(O("s"), 1);
+             doc->SelectObject(O("k"), 1);
+             QString error;
+             curvature = OpenCurvatureView(frame, doc, true, &error);
+             return curvature && curvature->SetCurvatureKind(5, 0) && curvature->Second() == O("k");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && curvature && !curvature->Closing() && curvature->Second())
+                 out.push_back(curvature->Second());
+             return out;
+         }},
+        {"clearance profile", "s",
+         [&] {
+             view->ShowProfile(O("k"), O("s"), 5);
+             return view->Frame() && view->Frame()->Bar()->m_objects[1] == O("s");
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc && view && view->Frame() && view->Frame()->BarShown())
+                 if (kx_OBJ o = view->Frame()->Bar()->m_objects[1]) out.push_back(o);
+             return out;
+         }},
+        // A temporary object of a command file, destroyed with the model.
+        {"temporary objects", "w",
+         [&] {
+             doc->AddTempObject(O("w"));
+             return doc->TempObjects() == std::vector<kx_OBJ>{O("w")};
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (doc)
+                 for (kx_OBJ o : doc->TempObjects())
+                     if (o) out.push_back(o);
+             return out;
+         }},
+        // The selection-set view lists the document's set: every line is
+        // the line of the set's object of now.
+        {"selection-set view", "w",
+         [&] {
+             SelectOnly(O("w"));
+             selectionView = OpenSelectionSetView(frame, doc);
+             return selectionView && selectionView->SelectedList()->count() == 1;
+         },
+         [&] {
+             std::vector<kx_OBJ> out;
+             if (!doc || !selectionView) return out;
+             QListWidget *list = selectionView->SelectedList();
+             if (list->count() != doc->GetCurrentSelectionSetSize()) return std::vector<kx_OBJ>{stale};
+             for (int i = 0; i < list->count(); ++i) {
+                 kx_OBJ o = doc->GetSelectedObject(i);
+                 if (list->item(i)->text() != CSelectionSetView::ObjectLine(o)) return std::vector<kx_OBJ>{stale};
+                 out.push_back(o);
+             }
+             return out;
+         }},
     };
 
     // The undo image the undo goes back to is taken once the holder holds
@@ -308,7 +494,11 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
     std::vector<Event> events = {
         {"deleted", After::Nothing,
          [&](const char *t) {
-             SelectOnly(O(t));
+             // With its dependents, which the delete would refuse to orphan.
+             kx_OBJ target = O(t);
+             SelectOnly(target);
+             for (kx_OBJ m = kx_GetModelFirstObj(doc->Model()); m; m = kx_GetObjectNextObj(m))
+                 if (kx_IsDescendant(target, m)) doc->SelectObject(m, 1);
              frame->RunMenuCommand(32934); // Edit/Delete
              QCoreApplication::processEvents();
              return O(t) == nullptr;
@@ -366,7 +556,7 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
         for (const Event &e : events) {
             ++cases;
             const std::string where = std::string(h.name) + " x " + e.name;
-            if (!doc && !Reopen()) {
+            if (!doc && !Reopen(h.model ? *h.model : kModel)) {
                 broken << where << ": the model did not open again\n";
                 ++failures;
                 continue;
@@ -653,3 +843,57 @@ TEST_F(HoldersSweepTest, OpeningWritesEachObjectErrorOnce) {
 }
 
 } // namespace
+
+// Two offsets views of one model, made with different options: the
+// document's station set is the one made last, and the hydrostatics report
+// is always that set's, both when a second view is opened under it and
+// after the model changed (whatever the order the views rebuild in).
+TEST_F(HoldersSweepTest, TheHydrostaticsReportIsOfTheStationsTheDocumentNames) {
+    ASSERT_NE(Start(kHullModel), nullptr);
+    auto openOffsets = [&](bool deck) {
+        QTimer::singleShot(0, [deck] {
+            if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) {
+                dlg->m_deckBox->setChecked(deck);
+                dlg->OnOK();
+            }
+        });
+        return QPointer<COffsetsView>(OpenOffsetsView(frame, doc));
+    };
+    QPointer<COffsetsView> first = openOffsets(true);
+    ASSERT_TRUE(first);
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget())) dlg->accept();
+    });
+    frame->RunMenuCommand(32939); // Tools/Hydrostatics
+    QMdiSubWindow *child = frame->MdiArea()->activeSubWindow();
+    QPointer<CFixedEditView> report = child ? qobject_cast<CFixedEditView *>(child->widget()) : nullptr;
+    ASSERT_TRUE(report);
+    static const QRegularExpression when(QStringLiteral("\\d\\d-\\w\\w\\w-\\d{4}  \\d\\d:\\d\\d:\\d\\d"));
+    auto undated = [](QString text) { return text.replace(when, QString()); };
+    auto fresh = [&] {
+        const QString file = Path(QStringLiteral("fresh.txt"));
+        QFile::remove(file);
+        EXPECT_TRUE(RewriteHydrostaticsReport(doc, file));
+        return undated(QString::fromLatin1(ReadAll(file)));
+    };
+    const QString withDeck = undated(report->toPlainText());
+    ASSERT_EQ(withDeck, fresh());
+
+    QPointer<COffsetsView> second = openOffsets(false);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(OffsetsStateOf(doc).fileName, second->FileName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report.isNull() || report->Stale() || undated(report->toPlainText()) == fresh(); }, 120000));
+    ASSERT_TRUE(report && !report->Stale());
+    EXPECT_NE(undated(report->toPlainText()), withDeck) << "the deck's stations were taken for the second view's";
+
+    // A change of the model: both views make their stations again.
+    double z = 0;
+    kx_GetObjectReal(O("h4"), 2, &z);
+    kx_SetObjectReal(O("h4"), 2, z + 0.5);
+    kx_InvalidateObjectAndDependencies(O("h4"));
+    doc->UpdateViewsAndItems(nullptr, HINT_MODEL_CHANGED, nullptr);
+    ASSERT_TRUE(first && second && report);
+    EXPECT_EQ(OffsetsStateOf(doc).fileName, second->FileName());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return undated(report->toPlainText()) == fresh(); }, 120000))
+        << "the report is not of the document's stations after the change";
+}
