@@ -460,7 +460,12 @@ int OnExportPOV(CVZGLView *view, QWidget *parent) {
                                 cam.target[2] + offset[2]};
     if (DocExport::WritePOVFile(*doc, path, QStringLiteral("TESTING"), d.m_symmetryImages, g_povScope,
                                 location, cam.target) != 0) {
-        doc->Host().Tell(QStringLiteral("Failed to open ") + path + QStringLiteral("\nAborting save."));
+        // The writer opens a file of its own and puts it in place at the
+        // end: a full disk or a folder that takes no file fails there, so
+        // the reason follows the line that names the file.
+        const QString why = DocExport::LastError();
+        doc->Host().Tell(QStringLiteral("Failed to open ") + path + QStringLiteral("\nAborting save.") +
+                         (why.isEmpty() ? QString() : QStringLiteral("\nThe file could not be written: ") + why));
         return 2;
     }
     doc->WriteHistory(QStringLiteral("Files/Export3D/POV ") + path);
@@ -513,7 +518,11 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
                                          commandId != 33069) != k2DExported) {
             failure =
                 QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
-                               "(make sure that there is free space in your TEMP directory).");
+                               "(make sure that there is free space in your TEMP directory).") +
+                // The line above names no file: say which file was not
+                // saved, and where the drawing it is made from failed.
+                QStringLiteral("\n%1 was not saved: the drawing it is made from could not be written to %2.")
+                    .arg(path, drawing);
         } else {
             const Drawing2DFormat format = commandId == 32973   ? Drawing2DFormat::DXF
                                            : commandId == 33069 ? Drawing2DFormat::TwoDA

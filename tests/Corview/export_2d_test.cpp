@@ -15,6 +15,7 @@
 #include "views/wire_view.h"
 
 #include "support/gl_frame.h"
+#include "support/write_failures.h"
 
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -320,6 +321,97 @@ TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
     }
     EXPECT_EQ(ReadAll(history), before);
     platform::SetFileDialogHook({});
+}
+
+// The view's drawing exports by the menu (DXF, 2DD, 2DA, DXF with arcs) and
+// the POV scene, each written once, then against a disk that fills half
+// way, a folder that takes no file and a folder where the file goes, each
+// followed by a good write in the same session: a failure is told in words
+// that name the file (never "File saved"), leaves the folder as it was, and
+// the next write succeeds.
+TEST_F(Export2DTest, MenuDrawingsAndThePovSceneFailTruthfullyAndTheNextWriteSucceeds) {
+    using namespace write_failures;
+    CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(view, nullptr);
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    struct Row {
+        int id; // 0: the POV scene
+        const char *name, *ext;
+    };
+    const Row rows[] = {{32973, "File/Export 2D/DXF", ".dxf"},
+                        {32972, "File/Export 2D/2DD", ".2dd"},
+                        {33069, "File/Export 2D/2DA", ".2da"},
+                        {33225, "File/Export 2D/DXF with arcs", ".dxf"},
+                        {0, "File/Export 3D/POV Triangles", ".pov"}};
+    // One run of a row's command into file: its code and the words told.
+    auto run = [&](const Row &row, const QString &file) {
+        target = file;
+        const size_t told = messages.size();
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                QMetaObject::invokeMethod(d, "accept");
+        });
+        const int code = row.id ? OnExport2D(view, row.id, nullptr) : OnExportPOV(view, nullptr);
+        QStringList words;
+        for (size_t i = told; i < messages.size(); ++i)
+            words << messages[i].text;
+        return std::pair{code, words.join(QLatin1Char('\n'))};
+    };
+    QStringList broken;
+    int cases = 0;
+    for (const Row &row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        const QString folder = Path(QStringLiteral("w%1").arg(row.id));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString good = folder + QStringLiteral("/out") + QLatin1String(row.ext);
+        ASSERT_EQ(run(row, good).first, 0) << row.name;
+        const qint64 size = QFileInfo(good).size();
+        ASSERT_GT(size, 100) << row.name;
+        int n = 0;
+        for (Kind kind : kKinds) {
+            const QString k = name + QStringLiteral(", ") + QLatin1String(KindName(kind));
+            QString into = good;
+            if (kind == Kind::TargetIsFolder) {
+                into = folder + QStringLiteral("/folder") + QLatin1String(row.ext);
+                ASSERT_TRUE(QDir().mkpath(into));
+            }
+            const auto before = Snapshot(folder);
+            std::pair<int, QString> r;
+            ++cases;
+            if (kind == Kind::FullDisk) {
+                FileSizeLimit limit(rlim_t(size / 2));
+                EXPECT_TRUE(limit.ok());
+                r = run(row, into);
+            } else if (kind == Kind::ReadOnlyFolder) {
+                ReadOnlyFolder readOnly(folder);
+                EXPECT_TRUE(readOnly.ok());
+                r = run(row, into);
+            } else {
+                r = run(row, into);
+            }
+            if (r.first == 0) broken << k + QStringLiteral(": answered success: ") + r.second;
+            // The scene's writer fails where it puts its file in place:
+            // its words say why, not only that a file would not open.
+            if (row.id == 0 && !r.second.contains(QLatin1String("could not be written")))
+                broken << k + QStringLiteral(": the message gives no reason: ") + r.second;
+            if (r.second.contains(QLatin1String("File saved")))
+                broken << k + QStringLiteral(": says the file was saved: ") + r.second;
+            else if (!r.second.contains(QFileInfo(into).fileName()))
+                broken << k + QStringLiteral(": the message names no file: ") + r.second;
+            const QString changed = Differences(before, Snapshot(folder));
+            if (!changed.isEmpty()) broken << k + QStringLiteral(": ") + changed;
+            ++cases;
+            const QString next = folder + QStringLiteral("/after%1").arg(++n) + QLatin1String(row.ext);
+            r = run(row, next);
+            if (r.first != 0 || QFileInfo(next).size() <= 100)
+                broken << QStringLiteral("after ") + k + QStringLiteral(": the next write failed: ") + r.second;
+        }
+    }
+    platform::SetFileDialogHook({});
+    std::printf("writer sweep (menu drawings and POV scene): %zu writers, %d cases\n", std::size(rows), cases);
+    EXPECT_TRUE(broken.isEmpty()) << broken.size() << " cases break the rule:\n"
+                                  << broken.join(QLatin1Char('\n')).toStdString();
 }
 
 // The menu's 2-D exports through their options dialog, answered with real
