@@ -22,6 +22,7 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/strutil.h"
 #include "kxkernel/surfaces.h"
@@ -111,6 +112,44 @@ void appendNode(kx_OBJ o, const std::vector<std::vector<double>> &lines, int col
     }
 }
 
+// The c + 1 points of the base along the iso-line at a (direction 0:
+// constant u) from t0 to t1. A base with an exact NURBS form, valid and not
+// being evaluated, takes them in one list through the point kernel that
+// answers each single point; any other base, or a list that fails, point by
+// point. False when a point cannot be evaluated.
+bool basePoints(kx_OBJ base, int dir, double a, double t0, double t1, int c, std::vector<double> &pts) {
+    const int along = 1 - dir;
+    auto param = [&](int m) { return t0 + (t1 - t0) * m / c; };
+    pts.clear();
+    if (const NURBSurface *form = base && !kx_IsSystemObject(base) && kx_GetObjectValid(base) &&
+                                          !evaluating(base)
+                                      ? exactSurfaceForm(base)
+                                      : nullptr) {
+        KArray U, V, R;
+        if (kx_Redim(&U, 1, 0, c) == 0 && kx_Redim(&V, 1, 0, c) == 0 && kx_Redim(&R, 2, 0, c, 1, 3) == 0) {
+            double *uv[2] = {static_cast<double *>(U.get()->data), static_cast<double *>(V.get()->data)};
+            for (int m = 0; m <= c; ++m) {
+                uv[dir][m] = a;
+                uv[along][m] = param(m);
+            }
+            if (kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) == 0) {
+                const double *r = static_cast<const double *>(R.get()->data);
+                pts.assign(r, r + 3 * size_t(c + 1));
+                return true;
+            }
+        }
+    }
+    for (int m = 0; m <= c; ++m) {
+        double uv[2];
+        uv[dir] = a;
+        uv[along] = param(m);
+        double p[3];
+        if (!kx_SurfacePt(base, uv, p)) return false;
+        pts.insert(pts.end(), p, p + 3);
+    }
+    return true;
+}
+
 // The pieces of the iso-line at parameter a (direction 0: constant u) that
 // lie inside the trimmed region, each sampled with step 1/w and evaluated on
 // the base. The crossings with the boundary are sought at `cut`, which is a
@@ -143,14 +182,7 @@ bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a
         if (t1 - t0 < 1e-6) continue;
         const int c = std::max(1, int(std::ceil((t1 - t0) * w)));
         std::vector<double> pts;
-        for (int m = 0; m <= c; ++m) {
-            double uv[2];
-            uv[dir] = a;
-            uv[along] = t0 + (t1 - t0) * m / c;
-            double p[3];
-            if (!kx_SurfacePt(base, uv, p)) return false;
-            pts.insert(pts.end(), p, p + 3);
-        }
+        if (!basePoints(base, dir, a, t0, t1, c, pts)) return false;
         lines.push_back(std::move(pts));
     }
     (void)o;
