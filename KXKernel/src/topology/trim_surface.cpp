@@ -22,7 +22,6 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
-#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/strutil.h"
 #include "kxkernel/surfaces.h"
@@ -120,31 +119,20 @@ void appendNode(kx_OBJ o, const std::vector<std::vector<double>> &lines, int col
 bool basePoints(kx_OBJ base, int dir, double a, double t0, double t1, int c, std::vector<double> &pts) {
     const int along = 1 - dir;
     auto param = [&](int m) { return t0 + (t1 - t0) * m / c; };
+    std::vector<double> uv[2];
+    uv[dir].assign(size_t(c) + 1, a);
+    uv[along].resize(size_t(c) + 1);
+    for (int m = 0; m <= c; ++m)
+        uv[along][size_t(m)] = param(m);
+    pts.resize(3 * (size_t(c) + 1));
+    if (kxtopo::exactBasePoints(base, uv[0].data(), uv[1].data(), c + 1, pts.data())) return true;
     pts.clear();
-    if (const NURBSurface *form = base && !kx_IsSystemObject(base) && kx_GetObjectValid(base) &&
-                                          !evaluating(base)
-                                      ? exactSurfaceForm(base)
-                                      : nullptr) {
-        KArray U, V, R;
-        if (kx_Redim(&U, 1, 0, c) == 0 && kx_Redim(&V, 1, 0, c) == 0 && kx_Redim(&R, 2, 0, c, 1, 3) == 0) {
-            double *uv[2] = {static_cast<double *>(U.get()->data), static_cast<double *>(V.get()->data)};
-            for (int m = 0; m <= c; ++m) {
-                uv[dir][m] = a;
-                uv[along][m] = param(m);
-            }
-            if (kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) == 0) {
-                const double *r = static_cast<const double *>(R.get()->data);
-                pts.assign(r, r + 3 * size_t(c + 1));
-                return true;
-            }
-        }
-    }
     for (int m = 0; m <= c; ++m) {
-        double uv[2];
-        uv[dir] = a;
-        uv[along] = param(m);
+        double q[2];
+        q[dir] = a;
+        q[along] = param(m);
         double p[3];
-        if (!kx_SurfacePt(base, uv, p)) return false;
+        if (!kx_SurfacePt(base, q, p)) return false;
         pts.insert(pts.end(), p, p + 3);
     }
     return true;
