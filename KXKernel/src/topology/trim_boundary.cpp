@@ -539,7 +539,8 @@ bool exactBasePoints(kx_OBJ base, const double *pu, const double *pv, int n, dou
     const NURBSurface *form = kxi::exactSurfaceForm(base);
     if (!form) return false;
     kxi::KArray U, V, R;
-    if (kx_Redim(&U, 1, 0, n - 1) != 0 || kx_Redim(&V, 1, 0, n - 1) != 0 || kx_Redim(&R, 2, 0, n - 1, 1, 3) != 0)
+    if (kx_Redim(&U, 1, 0, n - 1) != 0 || kx_Redim(&V, 1, 0, n - 1) != 0 ||
+        kx_Redim(&R, 2, 0, n - 1, 1, 3) != 0)
         return false;
     std::copy(pu, pu + n, static_cast<double *>(U.get()->data));
     std::copy(pv, pv + n, static_cast<double *>(V.get()->data));
