@@ -72,6 +72,14 @@ void trimSurfBBox(kx_OBJ o, const TrimBoundary &b) {
     bool any = false;
     for (int i = 0; i <= nu && nu > 0 && nv > 0; ++i)
         for (int j = 0; j <= nv; ++j) {
+            // A node inside the box of the nodes kept so far changes it
+            // neither way: only the others are classified.
+            bool within = any;
+            for (int c = 0; c < 3 && within; ++c) {
+                const double x = kx::A3(&s->table, i, j, c + 1);
+                within = x >= box.min[c] && x <= box.max[c];
+            }
+            if (within) continue;
             const double uv[2] = {double(i) / nu, double(j) / nv};
             if (kxtopo::classifyPtWrtBoundary(b, uv, nullptr, 0.0, nullptr) == 2) continue;
             for (int c = 0; c < 3; ++c) {
