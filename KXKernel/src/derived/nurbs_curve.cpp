@@ -53,12 +53,38 @@ int nurbsTable(kx_OBJ o, int d, int *kOut, int *nOut, s_Array *knots, s_Array *c
     return rc;
 }
 
+// The table of the curve being evaluated, made once for all the point
+// calls of one evaluation: with first derivatives, whose rows of order 0 are
+// those of the table without them (the derivative rows are worked out from
+// them and leave them alone), so a call for points alone reads the same
+// numbers. Scopes nest as evaluations do (a support evaluated on the way).
+struct CurrentTable {
+    kx_OBJ o;
+    KArray knots, coefs;
+    int k = 0, n = 0, rc;
+    CurrentTable *outer;
+    static thread_local CurrentTable *top;
+    explicit CurrentTable(kx_OBJ obj) : o(obj), rc(nurbsTable(obj, 1, &k, &n, &knots, &coefs)), outer(top) {
+        top = this;
+    }
+    ~CurrentTable() { top = outer; }
+    CurrentTable(const CurrentTable &) = delete;
+    CurrentTable &operator=(const CurrentTable &) = delete;
+};
+thread_local CurrentTable *CurrentTable::top = nullptr;
+
 // Points and first derivatives: 0 or an error code; a vanishing weight
 // function leaves its parameter in *failT.
 int nurbsPointsAt(kx_OBJ o, const s_Array *params, int nd, s_Array *out, double *failT) {
+    const int d = nd > 1 ? 1 : nd;
+    if (CurrentTable *t = CurrentTable::top; t && t->o == o && t->rc == 0) {
+        *failT = 0;
+        if (kx_RationalCurveEval(t->k, t->n, 1, 3, &t->knots, &t->coefs, params, d, out, failT) != 0)
+            return KX_ERR_NURB_ZERO_WEIGHTS;
+        return 0;
+    }
     int k = 0, n = 0;
     KArray knots, coefs;
-    const int d = nd > 1 ? 1 : nd;
     const int rc = nurbsTable(o, d, &k, &n, &knots, &coefs);
     if (rc) return rc;
     *failT = 0;
@@ -93,11 +119,13 @@ int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList, s_Ar
 
 int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     gFailT = 0;
-    int rc = dv::withDifferenceRows(o, params, nd, out, nurbsPoints);
-    int k = 0, n = 0;
+    // The table's first making is where the point calls' first would have
+    // been: a table that cannot be made ends the evaluation with its code.
+    CurrentTable table(o);
+    int rc = table.rc ? table.rc : dv::withDifferenceRows(o, params, nd, out, nurbsPoints);
     if (!rc && evaluating(o)) {
-        KArray knots, coefs;
-        rc = nurbsTable(o, 0, &k, &n, &knots, &coefs);
+        const int k = table.k, n = table.n;
+        const s_Array &knots = *table.knots.get();
         dv::BreakList b;
         // Distinct interior knots (within 1e-6) and their multiplicities.
         for (int i = k + 1; !rc && i <= n;) {

@@ -76,6 +76,48 @@ void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s
     }
 }
 
+// kx::nurbs::basisAllOrders with the order fixed at compile time: the same
+// divisions, products and sums in the same order, the work arrays on the
+// stack and the loops unrolled.
+template <int K> inline void basisAllOrdersFixed(const Vec1 &t, int l, double x, double *ndu) {
+    double left[K + 1], right[K + 1];
+    ndu[0] = 1.0;
+    for (int j = 1; j < K; ++j) {
+        left[j] = x - t[l + 1 - j];
+        right[j] = t[l + j] - x;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double den = right[r + 1] + left[j - r];
+            ndu[j * K + r] = den;
+            const double tmp = den != 0.0 ? ndu[r * K + j - 1] / den : 0.0;
+            ndu[r * K + j] = saved + right[r + 1] * tmp;
+            saved = left[j - r] * tmp;
+        }
+        ndu[j * K + j] = saved;
+    }
+}
+
+// The homogeneous sums of one parameter, wv[r][c] for the orders 0..dd and
+// the coordinates 0..c1: the basis values of order k - r (column m - 1 of
+// ndu) times the derivative coefficients from function l - m + 1 on, added
+// from the first function to the last. K and C1 fixed at compile time when
+// not 0.
+template <int K, int C1>
+inline void homogeneousSums(const View3 &h, const double *ndu, int l, int dd, long stride, int kR, int c1R,
+                            double (*wv)[8]) {
+    const int kk = K > 0 ? K : kR, c1 = C1 > 0 ? C1 : c1R;
+    for (int r = 0; r <= dd; ++r) {
+        const int m = kk - r;
+        const double *hp = h.p + h.off(l - m + 1, r, 0);
+        for (int c = 0; c <= c1; ++c) {
+            double sum = 0.0;
+            for (int q = 0; q < m; ++q)
+                sum += ndu[size_t(q) * kk + (m - 1)] * hp[q * stride + c];
+            wv[r][c] = sum;
+        }
+    }
+}
+
 // A surface's knots and net as the point kernels read them.
 struct SurfNet {
     int nu, ku, nv, kv;
@@ -430,7 +472,7 @@ int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
     // The homogeneous values go through a small buffer a chunk of parameters
     // at a time, so the work memory does not grow with the parameter count.
     constexpr int kChunk = 256;
-    std::vector<double> work(size_t(std::min(hi - lo + 1, kChunk)) * size_t(dd + 1) * size_t(nc));
+    std::vector<double> work;
     const View3 h(H), res(result);
     int chunk0 = lo;
     auto w = [&](int i, int r, int c) -> double & {
@@ -456,6 +498,62 @@ int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
         return tol;
     };
 
+    // Up to eight homogeneous coordinates: each parameter's sums straight
+    // into registers, one parameter at a time: the same products added in
+    // the same order as the chunked path below, without its buffer.
+    if (n > 1 && c1 >= 0 && c1 < 8) {
+        const int kk = std::min(k, n);
+        const Vec1 t(knots);
+        SmallBuf<double, 256> ndu(size_t(kk) * kk);
+        const long stride = h.e1 * h.e2;
+        for (int i = lo; i <= hi; ++i) {
+            const double x = kx::A1(params, i);
+            const int l = kx::nurbs::findSpan(t, kk, n, x);
+            if (kk == 4)
+                basisAllOrdersFixed<4>(t, l, x, ndu.data());
+            else if (kk == 3)
+                basisAllOrdersFixed<3>(t, l, x, ndu.data());
+            else
+                kx::nurbs::basisAllOrders(t, kk, l, x, ndu.data());
+            double wv[2][8];
+            if (kk == 4 && c1 == 3)
+                homogeneousSums<4, 3>(h, ndu.data(), l, dd, stride, kk, c1, wv);
+            else if (kk == 3 && c1 == 3)
+                homogeneousSums<3, 3>(h, ndu.data(), l, dd, stride, kk, c1, wv);
+            else
+                homogeneousSums<0, 0>(h, ndu.data(), l, dd, stride, kk, c1, wv);
+            const double W = wv[0][0];
+            for (int c = c0; c <= c1; ++c) {
+                const double A = wv[0][c];
+                if (W != 0.0)
+                    res(i, 0, c) = A / W;
+                else if (std::fabs(A) > tolerance()) {
+                    if (failT) *failT = kx::A1(params, i);
+                    return 1;
+                } else
+                    res(i, 0, c) = 0.0;
+            }
+            if (d >= 1) {
+                const double Wd = wv[1][0];
+                for (int c = c0; c <= c1; ++c) {
+                    const double num = wv[1][c] * W - Wd * wv[0][c];
+                    if (W != 0.0)
+                        res(i, 1, c) = num / (W * W);
+                    else {
+                        const double t2 = tolerance();
+                        if (std::fabs(num) > t2 * t2) {
+                            if (failT) *failT = kx::A1(params, i);
+                            return 1;
+                        }
+                        res(i, 1, c) = 0.0;
+                    }
+                }
+            }
+        }
+        return 0;
+    }
+
+    work.resize(size_t(std::min(hi - lo + 1, kChunk)) * size_t(dd + 1) * size_t(nc));
     for (int i = lo; i <= hi; ++i) {
         if (i == lo || i - chunk0 == kChunk) {
             chunk0 = i;

@@ -12,7 +12,6 @@
 #include "kxkernel/mesh.h"
 #include "kxkernel/object.h"
 #include "kxkernel/trimmed.h"
-#include "kxkernel/vecmath.h"
 
 namespace {
 
@@ -37,20 +36,40 @@ int curveChordHeight(kx_OBJ o, double *h) {
     return 1;
 }
 
+// The squared distance of p from the line through a and b: the same
+// operations in the same order as kx_DistPt2LineSqr1, so the same bits,
+// without the call and the copies per triple.
+inline double distToChordSqr(const double *p, const double *a, const double *b) {
+    const double d0 = b[0] - a[0], d1 = b[1] - a[1], d2 = b[2] - a[2];
+    const double w0 = p[0] - a[0], w1 = p[1] - a[1], w2 = p[2] - a[2];
+    const double dd = d0 * d0 + d1 * d1 + d2 * d2;
+    const double ww = w0 * w0 + w1 * w1 + w2 * w2;
+    if (dd == 0.0) return ww;
+    const double wd = w0 * d0 + w1 * d1 + w2 * d2;
+    const double s = ww - wd * wd / dd;
+    return s > 0.0 ? s : 0.0;
+}
+
+// The table's rows walked through its block: point (i, j) starts at
+// row(i) + j * 3 doubles, the steps along u and v fixed by the bounds.
 int surfaceChordHeight(kx_OBJ o, int alongV, double *h) {
     int nu = 0, nv = 0;
     const s_Array *t = kx_GetSurfaceTable(o, &nu, &nv);
     if (!t) return 0;
+    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1;
+    const double *data = static_cast<const double *>(t->data);
+    auto at = [&](int i, int j) {
+        return data + ((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (1 - t->lower[2]);
+    };
+    const long stepU = e1 * e2, stepV = e2;
     double worst = 0;
     const int n1 = alongV ? nu : nv, n2 = alongV ? nv : nu;
-    for (int j = 0; j <= n1; ++j)
-        for (int i = 2; i <= n2; ++i) {
-            double p[3][3];
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
-                    p[r][c] = alongV ? kx::A3(t, j, i - 2 + r, c + 1) : kx::A3(t, i - 2 + r, j, c + 1);
-            worst = std::max(worst, kx_DistPt2LineSqr1(p[1], p[0], p[2]));
-        }
+    const long step = alongV ? stepV : stepU;
+    for (int j = 0; j <= n1; ++j) {
+        const double *p = alongV ? at(j, 0) : at(0, j);
+        for (int i = 2; i <= n2; ++i, p += step)
+            worst = std::max(worst, distToChordSqr(p + step, p, p + 2 * step));
+    }
     *h = std::sqrt(worst) / 4;
     return 1;
 }

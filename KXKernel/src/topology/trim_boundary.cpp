@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "eval/eval_toolkit.h"
+#include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/polygon.h"
 #include "kxkernel/surfaces.h"
@@ -302,11 +304,18 @@ int validateLoops(kx_OBJ o, TrimBoundary *b) {
 // lengths of the grid lines and the RMS normal curvatures.
 double aspectFactor(kx_OBJ base) {
     double P[11][11][3];
+    double pu[121], pv[121];
     for (int i = 0; i <= 10; ++i)
         for (int j = 0; j <= 10; ++j) {
-            const double uv[2] = {i / 10.0, j / 10.0};
-            if (!kx_SurfacePt(base, uv, P[i][j])) return 1.0;
+            pu[11 * i + j] = i / 10.0;
+            pv[11 * i + j] = j / 10.0;
         }
+    if (!exactBasePoints(base, pu, pv, 121, &P[0][0][0]))
+        for (int i = 0; i <= 10; ++i)
+            for (int j = 0; j <= 10; ++j) {
+                const double uv[2] = {i / 10.0, j / 10.0};
+                if (!kx_SurfacePt(base, uv, P[i][j])) return 1.0;
+            }
     double Lu = 0, Lv = 0;
     for (int i = 0; i <= 10; ++i)
         for (int j = 0; j < 10; ++j) {
@@ -522,6 +531,23 @@ int checkTrimSurfSupports(kx_OBJ o, kx_OBJ *baseOut) {
         if (host != base) return KX_ERR_TRIMSURF_DIFFERENT_SURFACES;
     }
     return 0;
+}
+
+bool exactBasePoints(kx_OBJ base, const double *pu, const double *pv, int n, double *out) {
+    if (n <= 0 || !base || kx_IsSystemObject(base) || !kx_GetObjectValid(base) || kxi::evaluating(base))
+        return false;
+    const NURBSurface *form = kxi::exactSurfaceForm(base);
+    if (!form) return false;
+    kxi::KArray U, V, R;
+    if (kx_Redim(&U, 1, 0, n - 1) != 0 || kx_Redim(&V, 1, 0, n - 1) != 0 ||
+        kx_Redim(&R, 2, 0, n - 1, 1, 3) != 0)
+        return false;
+    std::copy(pu, pu + n, static_cast<double *>(U.get()->data));
+    std::copy(pv, pv + n, static_cast<double *>(V.get()->data));
+    if (kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) != 0) return false;
+    const double *r = static_cast<const double *>(R.get()->data);
+    std::copy(r, r + 3 * size_t(n), out);
+    return true;
 }
 
 int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {

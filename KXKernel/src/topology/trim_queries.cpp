@@ -39,10 +39,19 @@ int classifyPtWrtLoop(TrimLoop &loop, const double P[2], kx_OBJ surface, double 
             return 3;
         }
     }
-    // Edge test.
+    // Edge test. Without a tolerance only a side whose cross product with
+    // the point vanishes can hold it: a product well clear of 0 against the
+    // side's length (|ex| + |ey| bounds it) leaves a nonzero perpendicular,
+    // and the side is passed without its length.
     for (size_t i = 0; i < n; ++i) {
         const LoopPoint &V = pts[i], &W = pts[(i + 1) % n];
-        const double ex = W.u - V.u, ey = W.v - V.v, D = std::hypot(ex, ey);
+        const double ex = W.u - V.u, ey = W.v - V.v;
+        if (!(tol > 0)) {
+            const double cross = ex * (P[1] - V.v) - ey * (P[0] - V.u);
+            const double c = std::fabs(cross);
+            if (c > 1e-300 * (std::fabs(ex) + std::fabs(ey)) && c > 1e-290) continue;
+        }
+        const double D = std::hypot(ex, ey);
         if (!(D > 0)) continue;
         const double along = ((P[0] - V.u) * ex + (P[1] - V.v) * ey) / D;
         const double perp = (ex * (P[1] - V.v) - ey * (P[0] - V.u)) / D;

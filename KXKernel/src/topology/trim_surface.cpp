@@ -72,6 +72,14 @@ void trimSurfBBox(kx_OBJ o, const TrimBoundary &b) {
     bool any = false;
     for (int i = 0; i <= nu && nu > 0 && nv > 0; ++i)
         for (int j = 0; j <= nv; ++j) {
+            // A node inside the box of the nodes kept so far changes it
+            // neither way: only the others are classified.
+            bool within = any;
+            for (int c = 0; c < 3 && within; ++c) {
+                const double x = kx::A3(&s->table, i, j, c + 1);
+                within = x >= box.min[c] && x <= box.max[c];
+            }
+            if (within) continue;
             const double uv[2] = {double(i) / nu, double(j) / nv};
             if (kxtopo::classifyPtWrtBoundary(b, uv, nullptr, 0.0, nullptr) == 2) continue;
             for (int c = 0; c < 3; ++c) {
@@ -111,6 +119,33 @@ void appendNode(kx_OBJ o, const std::vector<std::vector<double>> &lines, int col
     }
 }
 
+// The c + 1 points of the base along the iso-line at a (direction 0:
+// constant u) from t0 to t1. A base with an exact NURBS form, valid and not
+// being evaluated, takes them in one list through the point kernel that
+// answers each single point; any other base, or a list that fails, point by
+// point. False when a point cannot be evaluated.
+bool basePoints(kx_OBJ base, int dir, double a, double t0, double t1, int c, std::vector<double> &pts) {
+    const int along = 1 - dir;
+    auto param = [&](int m) { return t0 + (t1 - t0) * m / c; };
+    std::vector<double> uv[2];
+    uv[dir].assign(size_t(c) + 1, a);
+    uv[along].resize(size_t(c) + 1);
+    for (int m = 0; m <= c; ++m)
+        uv[along][size_t(m)] = param(m);
+    pts.resize(3 * (size_t(c) + 1));
+    if (kxtopo::exactBasePoints(base, uv[0].data(), uv[1].data(), c + 1, pts.data())) return true;
+    pts.clear();
+    for (int m = 0; m <= c; ++m) {
+        double q[2];
+        q[dir] = a;
+        q[along] = param(m);
+        double p[3];
+        if (!kx_SurfacePt(base, q, p)) return false;
+        pts.insert(pts.end(), p, p + 3);
+    }
+    return true;
+}
+
 // The pieces of the iso-line at parameter a (direction 0: constant u) that
 // lie inside the trimmed region, each sampled with step 1/w and evaluated on
 // the base. The crossings with the boundary are sought at `cut`, which is a
@@ -143,14 +178,7 @@ bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a
         if (t1 - t0 < 1e-6) continue;
         const int c = std::max(1, int(std::ceil((t1 - t0) * w)));
         std::vector<double> pts;
-        for (int m = 0; m <= c; ++m) {
-            double uv[2];
-            uv[dir] = a;
-            uv[along] = t0 + (t1 - t0) * m / c;
-            double p[3];
-            if (!kx_SurfacePt(base, uv, p)) return false;
-            pts.insert(pts.end(), p, p + 3);
-        }
+        if (!basePoints(base, dir, a, t0, t1, c, pts)) return false;
         lines.push_back(std::move(pts));
     }
     (void)o;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "kxkernel/nurbs.h"
 #include "support/nurbs_ref.h"
@@ -348,6 +349,62 @@ TEST(NurbsCurveEval, PointPathMatchesTablePath) {
     }
 }
 
+// The rational evaluator's homogeneous sums are those of the polynomial
+// evaluator on the same coefficient table, so its points and first
+// derivatives are the quotient rule on kx_BSplineCurveEval's values bit for
+// bit, whatever the order and the number of coordinates; and a table made
+// with first-derivative rows answers points alone with the bits of a table
+// made without them (the curve's evaluation makes one table for both).
+TEST(NurbsCurveEval, RationalSumsAreThePolynomialSumsBitForBit) {
+    struct Case {
+        int k, n, dim;
+    };
+    const Case cases[] = {{4, 9, 3}, {3, 7, 3}, {5, 10, 3}, {4, 6, 2},
+                          {2, 5, 3}, {4, 4, 3}, {6, 8, 7},  {4, 9, 8}};
+    for (const Case &cs : cases) {
+        const int k = cs.k, n = cs.n, dim = cs.dim;
+        Arr knots, par, H0, H1, hom, res, pts0, pts1;
+        fill1(&knots, oddKnots(k, n), 1);
+        std::vector<double> x = {0.0, 1.0, -0.03, 1.04};
+        for (int i = 0; i < 60; ++i)
+            x.push_back(std::fmod(0.137 * i * i, 1.0));
+        for (int i = k; i <= n; ++i)
+            x.push_back(kx::A1(&knots, i));
+        fill1(&par, x, 0);
+        const int N = int(x.size()) - 1;
+        kx_Redim(&H0, 3, 1, n, 0, 0, 0, dim);
+        kx_Redim(&H1, 3, 1, n, 0, 1, 0, dim);
+        for (int i = 1; i <= n; ++i) {
+            const double w = 0.55 + 0.4 * std::fabs(std::sin(1.3 * i));
+            kx::A3(&H0, i, 0, 0) = kx::A3(&H1, i, 0, 0) = w;
+            for (int e = 1; e <= dim; ++e)
+                kx::A3(&H0, i, 0, e) = kx::A3(&H1, i, 0, e) = w * std::cos(0.7 * i + e) * (2 + e);
+        }
+        kx_BSplineCurveDerivCoefs(k, n, 0, dim, 1, &knots, &H1);
+        kx_Redim(&hom, 3, 0, N, 0, 1, 0, dim);
+        kx_BSplineCurveEval(k, n, 0, dim, &knots, H1.get(), par.get(), 1, &hom);
+        kx_Redim(&res, 3, 0, N, 0, 1, 1, dim);
+        ASSERT_EQ(kx_RationalCurveEval(k, n, 1, dim, &knots, H1.get(), par.get(), 1, &res, nullptr), 0);
+        const std::string what = "k " + std::to_string(k) + " dim " + std::to_string(dim);
+        for (int i = 0; i <= N; ++i) {
+            const double W = kx::A3(&hom, i, 0, 0), Wd = kx::A3(&hom, i, 1, 0);
+            for (int e = 1; e <= dim; ++e) {
+                const double A = kx::A3(&hom, i, 0, e);
+                const double num = kx::A3(&hom, i, 1, e) * W - Wd * A;
+                EXPECT_EQ(kx::A3(&res, i, 0, e), A / W) << what << " point " << i;
+                EXPECT_EQ(kx::A3(&res, i, 1, e), num / (W * W)) << what << " derivative " << i;
+            }
+        }
+        kx_Redim(&pts0, 3, 0, N, 0, 0, 1, dim);
+        kx_Redim(&pts1, 3, 0, N, 0, 0, 1, dim);
+        ASSERT_EQ(kx_RationalCurveEval(k, n, 1, dim, &knots, H0.get(), par.get(), 0, &pts0, nullptr), 0);
+        ASSERT_EQ(kx_RationalCurveEval(k, n, 1, dim, &knots, H1.get(), par.get(), 0, &pts1, nullptr), 0);
+        for (int i = 0; i <= N; ++i)
+            for (int e = 1; e <= dim; ++e)
+                EXPECT_EQ(kx::A3(&pts0, i, 0, e), kx::A3(&pts1, i, 0, e)) << what << " table rows " << i;
+    }
+}
+
 // A surface of orders (ku, kv) with non-uniform knots, rational or not.
 void makeOddSurface(NURBSurface *s, int ku, int kv, int nu, int nv, bool rational) {
     nurbs_test::makeSurface(
@@ -417,6 +474,9 @@ TEST(NurbsSurfEval, PointAndListPathsMatchGridPath) {
                     const double scale = q < 3 ? 10.0 : (q < 9 ? 100.0 : 1000.0);
                     expectClose(o[q], g[q], scale, "single point");
                     expectClose(l[q], g[q], scale, "list");
+                    // One kernel answers a list and a single point: the same
+                    // bits (a trimmed surface takes its lines as lists).
+                    EXPECT_EQ(l[q], o[q]) << "list and single point, d " << d;
                 }
             }
         }

@@ -526,6 +526,67 @@ TEST_F(TrimSurfTest, BoundingBoxCoversTheKeptPart) {
     EXPECT_NEAR(box.max[1], 1.0, 1e-12);
 }
 
+// The box of a trimmed surface on a rational base with a peak inside, with
+// an L-shaped outer loop and a round hole: the table nodes the boundary keeps and the
+// boxes of the boundary supports, every node classified here, bit for bit
+// (the box skips the classification of nodes inside what it already holds).
+TEST_F(TrimSurfTest, BoxIsThatOfTheKeptNodesAndTheSupports) {
+    Net pts;
+    std::vector<double> w;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            // A peak inside the kept region, away from its boundary.
+            pts.push_back(
+                {double(j), double(i), (i == 1 && j == 1 ? 3.0 : 0.0) + 0.2 * std::sin(1.3 * i + 0.7 * j)});
+            w.push_back(0.8 + 0.15 * ((i + 2 * j) % 3));
+        }
+    kx_OBJ bumpy = sb->nurbsurf(pts, w, 4, 3, 3, nullptr, nullptr, 16);
+    ASSERT_TRUE(kx_ForceValidTable(bumpy));
+    TrimBuilder on{*sb, bumpy};
+    kx_OBJ ts = on.trim(
+        join(on.polygon({{0.05, 0.05}, {0.95, 0.05}, {0.95, 0.5}, {0.5, 0.5}, {0.5, 0.95}, {0.05, 0.95}}),
+             on.circle(0.75, 0.25, 0.1)));
+    ASSERT_TRUE(kx_ForceValidTable(ts));
+    int nu = 0, nv = 0;
+    const s_Array *t = kx_GetSurfaceTable(ts, &nu, &nv);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GE(nu, 8);
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    int kept = 0, cut = 0;
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            const double uv[2] = {double(i) / nu, double(j) / nv};
+            if (kx_ClassifyPtWrtTrimSurf(ts, uv, 0.0, nullptr) == 2) {
+                ++cut;
+                continue;
+            }
+            ++kept;
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], kx::A3(t, i, j, c + 1));
+                hi[c] = std::max(hi[c], kx::A3(t, i, j, c + 1));
+            }
+        }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(cut, 0); // the hole and the cut corner leave nodes out
+    for (int k = 1; k < kx_NSupports(ts); ++k) {
+        kx_OBJ sup = nullptr;
+        BBox sb2;
+        if (kx_GetObjectSup(ts, k, &sup) != 0 || !sup || kx_IsSystemObject(sup) ||
+            !kx_GetObjectBBox(sup, &sb2))
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], sb2.min[c]);
+            hi[c] = std::max(hi[c], sb2.max[c]);
+        }
+    }
+    BBox box;
+    ASSERT_TRUE(kx_GetObjectBBox(ts, &box));
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(box.min[c], lo[c]) << c;
+        EXPECT_EQ(box.max[c], hi[c]) << c;
+    }
+}
+
 TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
     std::vector<Arg> args = {base};
     for (const Arg &a : polygon({{0.25, 0.1}, {0.75, 0.1}, {0.75, 0.9}, {0.25, 0.9}}))
