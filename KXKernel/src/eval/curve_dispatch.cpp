@@ -7,6 +7,7 @@
 // function of the curve and graph types.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/evaluators.h"
@@ -220,27 +221,32 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     // The caller's parameters, reversed when asked, and the parameters
     // mapped through the relabel. Neither reversed nor relabelled, both are
     // the caller's list as it is: no copies.
-    KArray callerCopy, mappedCopy, d1, d2;
+    struct Lists {
+        KArray caller, mapped, d1, d2; // d1, d2: the relabel's derivatives
+    };
     const bool plain = !reversed && !relabelled && params->kind == kx_ARRAY_REAL;
+    std::optional<Lists> lists;
     if (!plain) {
-        kx::CopyReals(&callerCopy, params);
+        lists.emplace();
+        kx::CopyReals(&lists->caller, params);
         if (reversed)
             for (int i = lo; i <= hi; ++i)
-                kx::A1(&callerCopy, i) = 1.0 - kx::A1(&callerCopy, i);
-        kx::CopyReals(&mappedCopy, &callerCopy);
+                kx::A1(&lists->caller, i) = 1.0 - kx::A1(&lists->caller, i);
+        kx::CopyReals(&lists->mapped, &lists->caller);
     }
-    const s_Array *caller = plain ? params : &callerCopy.a;
-    s_Array *mappedOwn = &mappedCopy.a;
+    const s_Array *caller = plain ? params : &lists->caller.a;
+    s_Array *mappedOwn = plain ? nullptr : &lists->mapped.a;
     const s_Array *mapped = plain ? params : mappedOwn;
+    s_Array *d1 = plain ? nullptr : &lists->d1.a, *d2 = plain ? nullptr : &lists->d2.a;
     if (relabelled) {
         if (nd > 2) {
             // Orders above 2 through a relabel are not produced.
             errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
             return 0;
         }
-        kx_Redim(&d1, 1, lo, hi);
-        kx_Redim(&d2, 1, lo, hi);
-        if (!kx_EvalRelabel2(relabel, nd, mappedOwn, &d1, &d2)) {
+        kx_Redim(d1, 1, lo, hi);
+        kx_Redim(d2, 1, lo, hi);
+        if (!kx_EvalRelabel2(relabel, nd, mappedOwn, d1, d2)) {
             errorIfEvaluating(o, kx_ReportSupportError(o, relabel));
             return 0;
         }
@@ -291,8 +297,8 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
                 for (int j = 0; j < k; ++j) {
                     kx::A1(&op, j + 1) = kx::A1(mapped, outside[size_t(j)]);
                     if (relabelled) {
-                        kx::A1(&od1, j + 1) = kx::A1(&d1, outside[size_t(j)]);
-                        kx::A1(&od2, j + 1) = kx::A1(&d2, outside[size_t(j)]);
+                        kx::A1(&od1, j + 1) = kx::A1(d1, outside[size_t(j)]);
+                        kx::A1(&od2, j + 1) = kx::A1(d2, outside[size_t(j)]);
                     }
                 }
                 kx_Redim(&orr, 3, 1, k, 0, nd, 1, 3);
@@ -314,7 +320,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         ok = kx_EvalCurveByType(o, mapped, nd, out);
         if (!ok) return 0;
     }
-    if (ok && relabelled && nd > 0) applyChainRule(out, lo, hi, nd, &d1, &d2, sameRow);
+    if (ok && relabelled && nd > 0) applyChainRule(out, lo, hi, nd, d1, d2, sameRow);
     if (ok && reversed) negateOdd(out, nd);
     return ok;
 }

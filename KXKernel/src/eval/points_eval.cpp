@@ -44,13 +44,13 @@ DriverTrace::~DriverTrace() { --g_traceDepth; }
 
 namespace {
 
-// The one-parameter list and the result block of a point asked of a curve,
-// kept per nesting level of the thread (a curve's evaluation may ask for
-// points of other curves): a point costs no allocation. A block is made
-// again only when what was kept has another shape (an evaluator may have
-// reshaped it).
+// The one-parameter list and the result blocks (one per order) of a point
+// asked of a curve, kept per nesting level of the thread (a curve's
+// evaluation may ask for points of other curves): a point costs no
+// allocation. A block is made again only when what was kept has another
+// shape (an evaluator may have reshaped it).
 struct PointArrays {
-    KArray params, out;
+    KArray params, out[2]; // out[nd]: a point, or a point and its derivative
 };
 constexpr int kKeptLevels = 16;
 thread_local int g_pointLevel = 0;
@@ -76,7 +76,8 @@ public:
         const int plo[1] = {0}, phi[1] = {0};
         if (!hasShape(&a->params.a, 1, plo, phi) && kx_Redim(&a->params.a, 1, 0, 0) != 0) return nullptr;
         const int olo[3] = {0, 0, 1}, ohi[3] = {0, nd, 3};
-        if (!hasShape(&a->out.a, 3, olo, ohi) && kx_Redim(&a->out.a, 3, 0, 0, 0, nd, 1, 3) != 0) return nullptr;
+        s_Array *out = &a->out[nd].a;
+        if (!hasShape(out, 3, olo, ohi) && kx_Redim(out, 3, 0, 0, 0, nd, 1, 3) != 0) return nullptr;
         return a;
     }
 
@@ -93,7 +94,7 @@ int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     PointLevel level;
     PointArrays *a = level.arrays(nd);
     if (!a) return 0;
-    KArray &params = a->params, &out = a->out;
+    KArray &params = a->params, &out = a->out[nd];
     kx::A1(&params.a, 0) = t;
     if (!kx_Curve(curve, &params.a, 0, nd, &out.a)) return 0;
     for (int c = 0; c < 3; ++c) {

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "eval/eval_toolkit.h"
@@ -91,6 +92,21 @@ void appendSequence(std::string &s, long v) {
     const size_t n = size_t(std::to_chars(b, b + sizeof b, v).ptr - b);
     if (n < 7) s.append(7 - n, '0');
     s.append(b, n);
+}
+
+// The four status numbers, each as "%02d" of its value modulo 100.
+void statusText(const int status[4], char *out) {
+    char *at = out;
+    for (int i = 0; i < 4; ++i) {
+        const int v = status[i] % 100;
+        if (v >= 0) {
+            *at++ = char('0' + v / 10);
+            *at++ = char('0' + v % 10);
+        } else {
+            at += std::snprintf(at, 8, "%02d", v);
+        }
+    }
+    *at = '\0';
 }
 
 // Right-aligned in eight columns and cut to eight, as "%8.1ld" cut to its
@@ -233,20 +249,28 @@ struct Writer {
     bool nubs = false;
     double tolerance = -1;
     kx_MODEL model = nullptr;
-    // Directory number of the entity written for an object in this image.
-    std::vector<std::pair<kx_OBJ, long>> written;
+    // Directory number of the entity written for an object in this image
+    // (the first kept).
+    std::unordered_map<kx_OBJ, long> written;
     // The knot box (u first, u last, v first, v last) of each surface
-    // written in this image, the parameter space of its trim curves.
-    std::vector<std::pair<kx_OBJ, std::array<double, 4>>> boxes;
+    // written in this image, the parameter space of its trim curves (the
+    // last kept).
+    std::unordered_map<kx_OBJ, std::array<double, 4>> boxes;
+    // The number of the entity already written for o in this image.
+    bool writtenBefore(kx_OBJ o, long *number) const {
+        const auto it = written.find(o);
+        if (it == written.end()) return false;
+        *number = it->second;
+        return true;
+    }
 
     long nextDirNumber() const { return D.count + 1; }
 
     // Starts an entity's Parameter data: its first token and the directory
     // number that ends each of its lines.
     long beginParams() {
-        char s[32];
-        std::snprintf(s, sizeof s, " %07ld", nextDirNumber());
-        P.suffix = s;
+        P.suffix.assign(1, ' ');
+        appendSequence(P.suffix, nextDirNumber());
         return P.count + 1;
     }
     long endParams(DirEntry &e, long pd) {
@@ -258,8 +282,7 @@ struct Writer {
     long writeDir(const DirEntry &e) {
         const long number = nextDirNumber();
         char st[16];
-        std::snprintf(st, sizeof st, "%02d%02d%02d%02d", e.status[0] % 100, e.status[1] % 100,
-                      e.status[2] % 100, e.status[3] % 100);
+        statusText(e.status, st);
         std::string l;
         l.reserve(80);
         for (long v : {long(e.type), e.pd, long(e.structure), long(e.font), long(e.level), long(e.view),
@@ -572,16 +595,12 @@ bool arcNURB(kx_OBJ o, NURBCurve *c) {
 }
 
 bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
-    for (const auto &p : w.written)
-        if (p.first == o) {
-            *number = p.second;
-            return true;
-        }
+    if (w.writtenBefore(o, number)) return true;
     if (!kx_ForceValidTable(o)) return false;
     NURBCurve c;
     kx_InitializeNURBCurve(&c);
     if (writeArcEntity(w, o, im, number)) {
-        w.written.emplace_back(o, *number);
+        w.written.emplace(o, *number);
         return true;
     }
     auto retry = [&](bool (*f)(kx_OBJ, NURBCurve *)) {
@@ -612,7 +631,7 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
                 kx::A2(&c.ctrlPts, i, d + 1) = q[d];
         }
         *number = writeNURBCurve(w, o, c, false);
-        w.written.emplace_back(o, *number);
+        w.written.emplace(o, *number);
     }
     kx_DeallocateNURBCurve(&c);
     return ok;
@@ -635,11 +654,7 @@ bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
 // The 128 of a surface. Control points go through the image; knots and
 // weights never do. The parameter ranges are the surface's own knot ranges.
 bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *number) {
-    for (const auto &p : w.written)
-        if (p.first == o) {
-            *number = p.second;
-            return true;
-        }
+    if (w.writtenBefore(o, number)) return true;
     if (!kx_ForceValidTable(o)) return false;
     NURBSurface s;
     kx_InitializeNURBSurface(&s);
@@ -689,7 +704,7 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     w.P.flush();
     const std::array<double, 4> box = {kx::A1(&s.uKnots, ulo + M1), kx::A1(&s.uKnots, ulo + K1 + 1),
                                        kx::A1(&s.vKnots, vlo + M2), kx::A1(&s.vKnots, vlo + K2 + 1)};
-    w.boxes.emplace_back(o, box);
+    w.boxes[o] = box;
     w.realTok(box[0]);
     w.realTok(box[1]);
     w.realTok(box[2]);
@@ -705,7 +720,7 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     e.status[1] = dependent ? 1 : 0;
     e.label = labelOf(o);
     *number = w.endParams(e, pd);
-    w.written.emplace_back(o, *number);
+    w.written.emplace(o, *number);
     return true;
 }
 
@@ -813,19 +828,14 @@ long writeTrimLoop(Writer &w, const TrimLoop &loop, long sptr, const std::array<
 
 // The 144 of a trimmed surface: its base (dependent), one 142 per loop.
 bool writeTrimmedSurface(Writer &w, kx_OBJ o, const Image &im, long *number) {
-    for (const auto &p : w.written)
-        if (p.first == o) {
-            *number = p.second;
-            return true;
-        }
+    if (w.writtenBefore(o, number)) return true;
     const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
     kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
     if (!b || !base || b->outer.segs.empty()) return false;
     long pts = 0;
     if (!writeSurface(w, base, im, true, &pts)) return false;
-    const std::array<double, 4> *box = nullptr;
-    for (const auto &p : w.boxes)
-        if (p.first == base) box = &p.second;
+    const auto found = w.boxes.find(base);
+    const std::array<double, 4> *box = found == w.boxes.end() ? nullptr : &found->second;
     if (!box) return false;
     const std::array<double, 4> baseBox = *box;
     const long pto = writeTrimLoop(w, b->outer, pts, baseBox, im);
@@ -854,7 +864,7 @@ bool writeTrimmedSurface(Writer &w, kx_OBJ o, const Image &im, long *number) {
     e.colour = igesColourOf(o);
     e.label = labelOf(o);
     *number = w.endParams(e, pd);
-    w.written.emplace_back(o, *number);
+    w.written.emplace(o, *number);
     return true;
 }
 
@@ -976,7 +986,13 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
     std::string tail;
     Section T{'T', 72, &tail};
     T.line(term);
-    text = start + global + w.dir + w.par + tail;
+    text.clear();
+    text.reserve(start.size() + global.size() + w.dir.size() + w.par.size() + tail.size());
+    text += start;
+    text += global;
+    text += w.dir;
+    text += w.par;
+    text += tail;
     if (!failed.empty()) {
         g_failure = "some objects could not be converted:";
         for (size_t i = 0; i < failed.size() && i < 5; ++i)
