@@ -62,6 +62,7 @@ bool hasShape(const s_Array *a, int n, const int *lo, const int *hi) {
     return true;
 }
 
+// One nesting level of the thread's point and line readings while it lives.
 class PointLevel {
 public:
     PointLevel() : level_(g_pointLevel++) {}
@@ -80,6 +81,8 @@ public:
         if (!hasShape(out, 3, olo, ohi) && kx_Redim(out, 3, 0, 0, 0, nd, 1, 3) != 0) return nullptr;
         return a;
     }
+
+    int index() const { return level_; }
 
 private:
     int level_;
@@ -166,8 +169,13 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return false;
     int divisions = 0;
     if (!kx_CurvDivn(line, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+    // The block of the two points, kept per nesting level (reading them
+    // evaluates the points, which may step other lines).
+    static thread_local KArray keptP[kKeptLevels];
+    const PointLevel level;
+    std::optional<KArray> ownP;
+    KArray &P = level.index() < kKeptLevels ? keptP[level.index()] : ownP.emplace();
     int n = 0;
-    KArray P;
     if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
     // The form of a segment and the arrays of its two ends, kept for the
     // thread: nothing below evaluates an object, so nothing re-enters.
