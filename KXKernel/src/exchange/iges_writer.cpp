@@ -27,6 +27,7 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "eval/eval_toolkit.h"
@@ -895,8 +896,9 @@ std::string dateText() {
 
 } // namespace
 
-// The whole file text of an export; false when an object failed.
-bool igesFileText(const IGESOutputParameters &p, std::string &text) {
+// The whole file text of an export in its sections, in file order; false
+// when an object failed.
+bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &parts) {
     bool result = true;
     std::string start, global;
     Section S{'S', 72, &start};
@@ -986,13 +988,13 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
     std::string tail;
     Section T{'T', 72, &tail};
     T.line(term);
-    text.clear();
-    text.reserve(start.size() + global.size() + w.dir.size() + w.par.size() + tail.size());
-    text += start;
-    text += global;
-    text += w.dir;
-    text += w.par;
-    text += tail;
+    parts.clear();
+    parts.reserve(5);
+    parts.push_back(std::move(start));
+    parts.push_back(std::move(global));
+    parts.push_back(std::move(w.dir));
+    parts.push_back(std::move(w.par));
+    parts.push_back(std::move(tail));
     if (!failed.empty()) {
         g_failure = "some objects could not be converted:";
         for (size_t i = 0; i < failed.size() && i < 5; ++i)
@@ -1006,6 +1008,21 @@ bool igesWriteFileAtomic(const char *path, const std::string &text) {
     // Written beside the target and renamed over it; the export gets the mode
     // of the file it replaces, or the usual mode under the process's umask.
     return kxb::writeFileReplacing(path, text);
+}
+
+bool igesWriteFileAtomic(const char *path, const std::vector<std::string> &parts) {
+    // As the single text, written part after part (no joined copy of a
+    // large file in memory).
+    kxb::ReplacingFile out(path ? path : "");
+    FILE *f = out.open();
+    if (!f) return false;
+    for (const std::string &s : parts)
+        if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f) != s.size()) {
+            const int e = errno;
+            errno = e ? e : EIO;
+            return false;
+        }
+    return out.commit();
 }
 
 } // namespace kxi
@@ -1024,9 +1041,9 @@ int kx_WriteIGES(IGESOutputParameters *p) {
         return 0;
     }
     try {
-        std::string text;
+        std::vector<std::string> text;
         kxi::g_nonFinite = false;
-        const bool all = kxi::igesFileText(*p, text);
+        const bool all = kxi::igesFileParts(*p, text);
         // A coordinate beyond what a double holds (an overflow of the
         // model's huge values) would be written as a number no reader
         // takes back: nothing is written.
