@@ -170,17 +170,34 @@ namespace {
 
 const int kIgesColour[16] = {1, 4, 3, 7, 2, 6, 6, 8, 0, 4, 3, 7, 2, 6, 5, 0};
 
+// A section's text in blocks that are never moved: a block is given room
+// for what it will hold when it is begun (twice the last, up to a megabyte),
+// and the next one is begun when a line would not fit. A long section costs
+// no copies of what was written before.
+struct Blocks {
+    std::vector<std::string> blocks;
+    // The block to append at most n characters to.
+    std::string &room(size_t n) {
+        if (blocks.empty() || blocks.back().size() + n > blocks.back().capacity()) {
+            const size_t last = blocks.empty() ? 2048 : blocks.back().capacity();
+            blocks.emplace_back();
+            blocks.back().reserve(std::max(n, std::min<size_t>(2 * last, size_t(1) << 20)));
+        }
+        return blocks.back();
+    }
+};
+
 // One section's lines: data part padded to its width, an optional suffix,
 // the section letter and a seven-digit sequence number.
 struct Section {
     char letter;
     int width;
-    std::string *out;
+    Blocks *blocks;
     long count = 0;
     std::string cur;
     std::string suffix;
 
-    Section(char l, int w, std::string *o) : letter(l), width(w), out(o) {}
+    Section(char l, int w, Blocks *b) : letter(l), width(w), blocks(b) {}
     void flush() {
         if (cur.empty()) return;
         line(cur);
@@ -191,6 +208,7 @@ struct Section {
     // sequence number.
     void line(const char *data, size_t n) {
         const size_t w = size_t(width);
+        std::string *out = &blocks->room(w + suffix.size() + 32);
         out->append(data, std::min(n, w));
         if (n < w) out->append(w - n, ' ');
         *out += suffix;
@@ -243,7 +261,7 @@ struct DirEntry {
 };
 
 struct Writer {
-    std::string dir, par;
+    Blocks dir, par;
     Section D{'D', 72, &dir};
     Section P{'P', 64, &par};
     bool names = false;
@@ -900,7 +918,7 @@ std::string dateText() {
 // when an object failed.
 bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &parts) {
     bool result = true;
-    std::string start, global;
+    Blocks start, global;
     Section S{'S', 72, &start};
     Section G{'G', 72, &global};
     // Start section: each non-empty text cut into lines of 72.
@@ -985,16 +1003,13 @@ bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &part
     }
     char term[128];
     std::snprintf(term, sizeof term, "S%7.7ldG%7.7ldD%7.7ldP%7.7ld", S.count, G.count, w.D.count, w.P.count);
-    std::string tail;
+    Blocks tail;
     Section T{'T', 72, &tail};
     T.line(term);
     parts.clear();
-    parts.reserve(5);
-    parts.push_back(std::move(start));
-    parts.push_back(std::move(global));
-    parts.push_back(std::move(w.dir));
-    parts.push_back(std::move(w.par));
-    parts.push_back(std::move(tail));
+    for (Blocks *b : {&start, &global, &w.dir, &w.par, &tail})
+        for (std::string &block : b->blocks)
+            parts.push_back(std::move(block));
     if (!failed.empty()) {
         g_failure = "some objects could not be converted:";
         for (size_t i = 0; i < failed.size() && i < 5; ++i)
