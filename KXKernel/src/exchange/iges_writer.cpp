@@ -171,9 +171,11 @@ namespace {
 const int kIgesColour[16] = {1, 4, 3, 7, 2, 6, 6, 8, 0, 4, 3, 7, 2, 6, 5, 0};
 
 // A section's text in blocks that are never moved: a block is given room
-// for what it will hold when it is begun (twice the last, up to a megabyte),
-// and the next one is begun when a line would not fit. A long section costs
-// no copies of what was written before.
+// for what it will hold when it is begun (twice the last, up to 64 KiB), and
+// the next one is begun when a line would not fit. A long section costs no
+// copies of what was written before, and blocks of that size come from the
+// allocator's heap, where the next export finds them again (larger ones
+// would be mapped afresh and fault in page by page each time).
 struct Blocks {
     std::vector<std::string> blocks;
     // The block to append at most n characters to.
@@ -181,7 +183,7 @@ struct Blocks {
         if (blocks.empty() || blocks.back().size() + n > blocks.back().capacity()) {
             const size_t last = blocks.empty() ? 2048 : blocks.back().capacity();
             blocks.emplace_back();
-            blocks.back().reserve(std::max(n, std::min<size_t>(2 * last, size_t(1) << 20)));
+            blocks.back().reserve(std::max(n, std::min<size_t>(2 * last, size_t(1) << 16)));
         }
         return blocks.back();
     }
