@@ -83,16 +83,25 @@ ParsedPatterns parsed;
 
 } // namespace
 
-const Pattern &parsePattern(int type) {
+namespace {
+
+// The pattern parsed on its type's first use, or the empty pattern of a
+// number beyond the types.
+[[gnu::noinline]] const Pattern &parseFirst(int type) {
     if (type < 0 || type > KX_NTYPES) {
         static const Pattern none;
         return none;
     }
-    if (!parsed.made[type]) {
-        parsed.pattern[type] = parse(type);
-        parsed.made[type] = true;
-    }
+    parsed.pattern[type] = parse(type);
+    parsed.made[type] = true;
     return parsed.pattern[type];
+}
+
+} // namespace
+
+const Pattern &parsePattern(int type) {
+    if (type >= 0 && type <= KX_NTYPES && parsed.made[type]) return parsed.pattern[type];
+    return parseFirst(type);
 }
 
 void forgetParsedPatterns() {
