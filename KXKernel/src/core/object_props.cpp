@@ -421,9 +421,16 @@ int kx_SetObjectOrient(kx_OBJ o, int value) {
 }
 
 int kx_GetObjectRelabel(kx_OBJ o, kx_OBJ *support) {
-    char buf[32];
-    kx_GetTypePattern(o->type, buf);
-    if (!std::strchr(buf, 'v')) {
+    // Whether the type takes a relabel is kept with its parsed pattern.
+    bool takes = false;
+    if (o->type >= 0 && o->type <= KX_NTYPES) {
+        takes = kxi::parsePattern(o->type).relabel;
+    } else {
+        char buf[32];
+        kx_GetTypePattern(o->type, buf);
+        takes = std::strchr(buf, 'v') != nullptr;
+    }
+    if (!takes) {
         if (support) *support = nullptr;
         return 0;
     }

@@ -22,6 +22,16 @@ struct Pattern {
     int opens = 0;                 // the "(" of the pattern, closed or not
     PartCounts fixedCounts;        // of the fixed part
     std::vector<PartCounts> counts; // of one item of each group
+    // SDARS positions of the fixed part's object and value letters, in
+    // order, with the letters: an argument of the fixed part is found by
+    // its number.
+    std::vector<int> fixedObjectAt, fixedValueAt;
+    std::string fixedObjectLetters, fixedValueLetters;
+    bool relabel = false; // the pattern holds a relabel letter
+    // Each letter of the fixed part and of one item of each group as 'o'
+    // (an object letter), 'v' (a value letter) or '-' (no SDARS letter).
+    std::string fixedKinds;
+    std::vector<std::string> groupKinds;
 };
 
 // The type's pattern cut into its fixed part and its groups, parsed once

@@ -46,6 +46,29 @@ Pattern parse(int type) {
         return c;
     };
     p.fixedCounts = count(p.fixed);
+    int at = 0;
+    for (char ch : p.fixed) {
+        if (storeOf(ch) != 2) continue;
+        if (isObjectLetter(ch)) {
+            p.fixedObjectAt.push_back(at);
+            p.fixedObjectLetters += ch;
+        }
+        if (isValueLetter(ch)) {
+            p.fixedValueAt.push_back(at);
+            p.fixedValueLetters += ch;
+        }
+        ++at;
+    }
+    p.relabel = std::strchr(s, 'v') != nullptr;
+    auto kinds = [](const std::string &text) {
+        std::string k;
+        for (char ch : text)
+            k += storeOf(ch) != 2 ? '-' : isObjectLetter(ch) ? 'o' : isValueLetter(ch) ? 'v' : '-';
+        return k;
+    };
+    p.fixedKinds = kinds(p.fixed);
+    for (const std::string &g : p.groups)
+        p.groupKinds.push_back(kinds(g));
     for (const std::string &g : p.groups)
         p.counts.push_back(count(g));
     return p;
@@ -60,16 +83,25 @@ ParsedPatterns parsed;
 
 } // namespace
 
-const Pattern &parsePattern(int type) {
+namespace {
+
+// The pattern parsed on its type's first use, or the empty pattern of a
+// number beyond the types.
+[[gnu::noinline]] const Pattern &parseFirst(int type) {
     if (type < 0 || type > KX_NTYPES) {
         static const Pattern none;
         return none;
     }
-    if (!parsed.made[type]) {
-        parsed.pattern[type] = parse(type);
-        parsed.made[type] = true;
-    }
+    parsed.pattern[type] = parse(type);
+    parsed.made[type] = true;
     return parsed.pattern[type];
+}
+
+} // namespace
+
+const Pattern &parsePattern(int type) {
+    if (type >= 0 && type <= KX_NTYPES && parsed.made[type]) return parsed.pattern[type];
+    return parseFirst(type);
 }
 
 void forgetParsedPatterns() {
@@ -204,6 +236,15 @@ bool badLiteral(const s_RealSupItem &it) { return it.kind == KXRS_LITERAL && !st
 bool mapArgument(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
     if (n < 0) return false;
     const Pattern &p = kxi::parsePattern(o->type);
+    // An argument of the fixed part: its place is kept with the pattern
+    // (the walk below would look at the fixed part's letters and stop).
+    const std::vector<int> &fixedAt = objectLetters ? p.fixedObjectAt : p.fixedValueAt;
+    if (n < int(fixedAt.size())) {
+        if (index) *index = fixedAt[size_t(n)];
+        if (letter) *letter = (objectLetters ? p.fixedObjectLetters : p.fixedValueLetters)[size_t(n)];
+        kxi::countWork(KXW_PATTERN_LETTERS, 1 + p.fixed.size());
+        return true;
+    }
     uint64_t looked = 0;
     // Walks the letters of `text`, `reps` times, from SDARS position pos
     // with `seen` letters of the category before: true when the n-th is

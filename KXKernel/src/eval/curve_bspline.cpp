@@ -115,8 +115,13 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
     const int lead = leadingSupports(type);
     const int m = kx_NUnrealSupports(o) - lead;
     if (m < 0) return KX_ERR_PROGRAM_MATH;
-    if (kx_Redim(P, 2, 1, m > 0 ? m : 1, 1, d) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
-    if (W && kx_Redim(W, 1, 1, m > 0 ? m : 1) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    // Blocks already of the shape asked are written over (a caller that
+    // asks again and again keeps its blocks).
+    const int rows = m > 0 ? m : 1;
+    const bool keepP = P->nDim == 2 && P->lower && P->lower[0] == 1 && P->upper[0] == rows && P->lower[1] == 1 &&
+                       P->upper[1] == d;
+    if (!keepP && kx_Redim(P, 2, 1, rows, 1, d) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    if (W && kx_Redim(W, 1, 1, rows) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     // The record's letters are expanded once: each control point and each
     // weight is then found by its place.
     const RecordItems record(o);

@@ -7,6 +7,7 @@
 // function of the curve and graph types.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/evaluators.h"
@@ -214,25 +215,38 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         if (ok && reversed) negateOdd(out, nd);
         return ok;
     }
-    KArray caller; // the caller's parameters, reversed when asked
-    kx::CopyReals(&caller, params);
-    if (reversed)
-        for (int i = lo; i <= hi; ++i)
-            kx::A1(&caller, i) = 1.0 - kx::A1(&caller, i);
-    KArray mapped, d1, d2;
-    kx::CopyReals(&mapped, &caller);
     kx_OBJ relabel = nullptr;
     kx_GetObjectRelabel(o, &relabel);
     const bool relabelled = relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel);
+    // The caller's parameters, reversed when asked, and the parameters
+    // mapped through the relabel. Neither reversed nor relabelled, both are
+    // the caller's list as it is: no copies.
+    struct Lists {
+        KArray caller, mapped, d1, d2; // d1, d2: the relabel's derivatives
+    };
+    const bool plain = !reversed && !relabelled && params->kind == kx_ARRAY_REAL;
+    std::optional<Lists> lists;
+    if (!plain) {
+        lists.emplace();
+        kx::CopyReals(&lists->caller, params);
+        if (reversed)
+            for (int i = lo; i <= hi; ++i)
+                kx::A1(&lists->caller, i) = 1.0 - kx::A1(&lists->caller, i);
+        kx::CopyReals(&lists->mapped, &lists->caller);
+    }
+    const s_Array *caller = plain ? params : &lists->caller.a;
+    s_Array *mappedOwn = plain ? nullptr : &lists->mapped.a;
+    const s_Array *mapped = plain ? params : mappedOwn;
+    s_Array *d1 = plain ? nullptr : &lists->d1.a, *d2 = plain ? nullptr : &lists->d2.a;
     if (relabelled) {
         if (nd > 2) {
             // Orders above 2 through a relabel are not produced.
             errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
             return 0;
         }
-        kx_Redim(&d1, 1, lo, hi);
-        kx_Redim(&d2, 1, lo, hi);
-        if (!kx_EvalRelabel2(relabel, nd, &mapped, &d1, &d2)) {
+        kx_Redim(d1, 1, lo, hi);
+        kx_Redim(d2, 1, lo, hi);
+        if (!kx_EvalRelabel2(relabel, nd, mappedOwn, d1, d2)) {
             errorIfEvaluating(o, kx_ReportSupportError(o, relabel));
             return 0;
         }
@@ -241,13 +255,13 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     bool done = false;
     if (!ev) {
         if ((o->type == KX_TYPE_ARC || o->type == KX_TYPE_RADIUSARC) && cx->arcFlag && cx->arcData) {
-            kx_ArcDataPoints(static_cast<const kx_ArcData *>(cx->arcData), &mapped, nd, out);
+            kx_ArcDataPoints(static_cast<const kx_ArcData *>(cx->arcData), mapped, nd, out);
             done = true;
         } else if (isSplineType(o->type) && cx->pp && cx->pp->valid) {
-            ok = kx_PPSplineEval(&cx->pp->pp, &mapped, nd, out);
+            ok = kx_PPSplineEval(&cx->pp->pp, mapped, nd, out);
             done = true;
         } else if (cx->repPart && cx->repPart->rep.valid && cx->repPart->rep.exact && nd <= 1) {
-            ok = kx_NURBCurveEval(&cx->repPart->rep.nurb, &mapped, nd, out, nullptr) == 0;
+            ok = kx_NURBCurveEval(&cx->repPart->rep.nurb, mapped, nd, out, nullptr) == 0;
             done = true;
         } else if (nd <= 1 && kx_GetUseEvalTable(kx_GetObjectModel(o), 2) && !kx_NeedsAccurateEval(o)) {
             // Table path: inside the tabulated band Hermite interpolation,
@@ -258,14 +272,14 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
             const double low = -1.0 / n, high = 1.0 + 1.0 / n;
             std::vector<int> in, outside;
             for (int i = lo; i <= hi; ++i) {
-                const double t = kx::A1(&caller, i);
+                const double t = kx::A1(caller, i);
                 (t < low || t > high ? outside : in).push_back(i);
             }
             if (!in.empty()) {
                 KArray ip, ir;
                 kx_Redim(&ip, 1, 1, int(in.size()));
                 for (size_t j = 0; j < in.size(); ++j)
-                    kx::A1(&ip, int(j) + 1) = kx::A1(&caller, in[j]);
+                    kx::A1(&ip, int(j) + 1) = kx::A1(caller, in[j]);
                 kx_Redim(&ir, 3, 1, int(in.size()), 0, 1, 1, 3);
                 ok = kx_CurveFromHermiteTable(o, &ip, nd, &ir);
                 if (ok)
@@ -281,10 +295,10 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
                 kx_Redim(&od1, 1, 1, k);
                 kx_Redim(&od2, 1, 1, k);
                 for (int j = 0; j < k; ++j) {
-                    kx::A1(&op, j + 1) = kx::A1(&mapped, outside[size_t(j)]);
+                    kx::A1(&op, j + 1) = kx::A1(mapped, outside[size_t(j)]);
                     if (relabelled) {
-                        kx::A1(&od1, j + 1) = kx::A1(&d1, outside[size_t(j)]);
-                        kx::A1(&od2, j + 1) = kx::A1(&d2, outside[size_t(j)]);
+                        kx::A1(&od1, j + 1) = kx::A1(d1, outside[size_t(j)]);
+                        kx::A1(&od2, j + 1) = kx::A1(d2, outside[size_t(j)]);
                     }
                 }
                 kx_Redim(&orr, 3, 1, k, 0, nd, 1, 3);
@@ -303,10 +317,10 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         }
     }
     if (!done) {
-        ok = kx_EvalCurveByType(o, &mapped, nd, out);
+        ok = kx_EvalCurveByType(o, mapped, nd, out);
         if (!ok) return 0;
     }
-    if (ok && relabelled && nd > 0) applyChainRule(out, lo, hi, nd, &d1, &d2, sameRow);
+    if (ok && relabelled && nd > 0) applyChainRule(out, lo, hi, nd, d1, d2, sameRow);
     if (ok && reversed) negateOdd(out, nd);
     return ok;
 }

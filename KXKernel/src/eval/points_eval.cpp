@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,63 @@ thread_local int g_traceDepth = 0;
 DriverTrace::DriverTrace() { ++g_traceDepth; }
 DriverTrace::~DriverTrace() { --g_traceDepth; }
 
+namespace {
+
+// The one-parameter list and the result blocks (one per order) of a point
+// asked of a curve, kept per nesting level of the thread (a curve's
+// evaluation may ask for points of other curves): a point costs no
+// allocation. A block is made again only when what was kept has another
+// shape (an evaluator may have reshaped it).
+struct PointArrays {
+    KArray params, out[2]; // out[nd]: a point, or a point and its derivative
+};
+constexpr int kKeptLevels = 16;
+thread_local int g_pointLevel = 0;
+
+bool hasShape(const s_Array *a, int n, const int *lo, const int *hi) {
+    if (a->nDim != n || !a->lower) return false;
+    for (int d = 0; d < n; ++d)
+        if (a->lower[d] != lo[d] || a->upper[d] != hi[d]) return false;
+    return true;
+}
+
+// One nesting level of the thread's point and line readings while it lives.
+class PointLevel {
+public:
+    PointLevel() : level_(g_pointLevel++) {}
+    ~PointLevel() { --g_pointLevel; }
+    PointLevel(const PointLevel &) = delete;
+    PointLevel &operator=(const PointLevel &) = delete;
+    // The arrays of this level, shaped for one parameter and nd
+    // derivatives; null when they cannot be had.
+    PointArrays *arrays(int nd) {
+        static thread_local PointArrays kept[kKeptLevels];
+        PointArrays *a = level_ < kKeptLevels ? &kept[level_] : &own_.emplace();
+        const int plo[1] = {0}, phi[1] = {0};
+        if (!hasShape(&a->params.a, 1, plo, phi) && kx_Redim(&a->params.a, 1, 0, 0) != 0) return nullptr;
+        const int olo[3] = {0, 0, 1}, ohi[3] = {0, nd, 3};
+        s_Array *out = &a->out[nd].a;
+        if (!hasShape(out, 3, olo, ohi) && kx_Redim(out, 3, 0, 0, 0, nd, 1, 3) != 0) return nullptr;
+        return a;
+    }
+
+    int index() const { return level_; }
+
+private:
+    int level_;
+    std::optional<PointArrays> own_;
+};
+
+} // namespace
+
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
     const int nd = d1 ? 1 : 0;
-    KArray params, out;
-    kx_Redim(&params.a, 1, 0, 0);
+    PointLevel level;
+    PointArrays *a = level.arrays(nd);
+    if (!a) return 0;
+    KArray &params = a->params, &out = a->out[nd];
     kx::A1(&params.a, 0) = t;
-    if (kx_Redim(&out.a, 3, 0, 0, 0, nd, 1, 3) != 0) return 0;
     if (!kx_Curve(curve, &params.a, 0, nd, &out.a)) return 0;
     for (int c = 0; c < 3; ++c) {
         p[c] = kx::A3(&out.a, 0, 0, c + 1);
@@ -118,8 +169,13 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return false;
     int divisions = 0;
     if (!kx_CurvDivn(line, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+    // The block of the two points, kept per nesting level (reading them
+    // evaluates the points, which may step other lines).
+    static thread_local KArray keptP[kKeptLevels];
+    const PointLevel level;
+    std::optional<KArray> ownP;
+    KArray &P = level.index() < kKeptLevels ? keptP[level.index()] : ownP.emplace();
     int n = 0;
-    KArray P;
     if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
     // The form of a segment and the arrays of its two ends, kept for the
     // thread: nothing below evaluates an object, so nothing re-enters.

@@ -6,9 +6,12 @@
 #ifndef KXKERNEL_EVAL_RECORD_ITEMS_H
 #define KXKERNEL_EVAL_RECORD_ITEMS_H
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/pattern_util.h"
+#include "core/work_counts.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
@@ -18,20 +21,28 @@ namespace kxi {
 class RecordItems {
 public:
     explicit RecordItems(kx_OBJ o) : o_(o) {
-        const std::vector<ExpandedLetter> letters = expandSdarsLetters(o, parsePattern(o->type));
-        for (int k = 0; k < int(letters.size()); ++k) {
-            if (isObjectLetter(letters[size_t(k)].letter))
-                objects_.push_back(k);
-            else if (isValueLetter(letters[size_t(k)].letter))
-                values_.push_back(k);
-        }
+        const Pattern &p = parsePattern(o->type);
+        int k = 0;
+        auto take = [&](const std::string &kinds) {
+            for (char c : kinds) {
+                if (c == 'o')
+                    objects_.push(k++);
+                else if (c == 'v')
+                    values_.push(k++);
+            }
+        };
+        take(p.fixedKinds);
+        for (int j = 0; j < int(p.groupKinds.size()); ++j)
+            for (int n = listSize(o, j); n > 0; --n)
+                take(p.groupKinds[size_t(j)]);
+        countWork(KXW_PATTERN_LETTERS, uint64_t(k));
         items_ = o->sups.items ? o->sups.reals + o->sups.supports : 0;
     }
     // As kx_GetObjectUnrealSup: the n-th object support, null when the item
     // is no support.
     kx_OBJ support(int n) const {
-        if (n >= 0 && n < int(objects_.size())) {
-            const int k = objects_[size_t(n)];
+        if (n >= 0 && n < objects_.size()) {
+            const int k = objects_[n];
             return k < items_ && (o_->sups.items[k].kind & 1) ? o_->sups.items[k].value.obj : nullptr;
         }
         kx_OBJ s = nullptr;
@@ -41,14 +52,32 @@ public:
     // As readReal: the n-th real in the given unit.
     int real(int n, Unit unit, double *value) const {
         if (n < 0 || n >= o_->sups.reals + o_->sups.realSupports) return KX_ERR_OUT_OF_RANGE;
-        if (n < int(values_.size()) && values_[size_t(n)] < items_)
-            return readRealItem(o_, values_[size_t(n)], unit, value);
+        if (n < values_.size() && values_[n] < items_) return readRealItem(o_, values_[n], unit, value);
         return readReal(o_, n, unit, value);
     }
 
 private:
+    // Item places: a short record's kept in place, a long one's on the heap.
+    class Places {
+    public:
+        void push(int k) {
+            if (n_ < kInPlace)
+                inPlace_[n_] = k;
+            else
+                more_.push_back(k);
+            ++n_;
+        }
+        int size() const { return n_; }
+        int operator[](int i) const { return i < kInPlace ? inPlace_[i] : more_[size_t(i - kInPlace)]; }
+
+    private:
+        static constexpr int kInPlace = 8;
+        int inPlace_[kInPlace];
+        int n_ = 0;
+        std::vector<int> more_;
+    };
     kx_OBJ o_;
-    std::vector<int> objects_, values_;
+    Places objects_, values_;
     int items_ = 0;
 };
 

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "eval/eval_toolkit.h"
@@ -93,6 +95,21 @@ void appendSequence(std::string &s, long v) {
     s.append(b, n);
 }
 
+// The four status numbers, each as "%02d" of its value modulo 100.
+void statusText(const int status[4], char *out) {
+    char *at = out;
+    for (int i = 0; i < 4; ++i) {
+        const int v = status[i] % 100;
+        if (v >= 0) {
+            *at++ = char('0' + v / 10);
+            *at++ = char('0' + v % 10);
+        } else {
+            at += std::snprintf(at, 8, "%02d", v);
+        }
+    }
+    *at = '\0';
+}
+
 // Right-aligned in eight columns and cut to eight, as "%8.1ld" cut to its
 // first eight characters.
 void appendField8(std::string &s, long v) {
@@ -153,17 +170,36 @@ namespace {
 
 const int kIgesColour[16] = {1, 4, 3, 7, 2, 6, 6, 8, 0, 4, 3, 7, 2, 6, 5, 0};
 
+// A section's text in blocks that are never moved: a block is given room
+// for what it will hold when it is begun (twice the last, up to 64 KiB), and
+// the next one is begun when a line would not fit. A long section costs no
+// copies of what was written before, and blocks of that size come from the
+// allocator's heap, where the next export finds them again (larger ones
+// would be mapped afresh and fault in page by page each time).
+struct Blocks {
+    std::vector<std::string> blocks;
+    // The block to append at most n characters to.
+    std::string &room(size_t n) {
+        if (blocks.empty() || blocks.back().size() + n > blocks.back().capacity()) {
+            const size_t last = blocks.empty() ? 2048 : blocks.back().capacity();
+            blocks.emplace_back();
+            blocks.back().reserve(std::max(n, std::min<size_t>(2 * last, size_t(1) << 16)));
+        }
+        return blocks.back();
+    }
+};
+
 // One section's lines: data part padded to its width, an optional suffix,
 // the section letter and a seven-digit sequence number.
 struct Section {
     char letter;
     int width;
-    std::string *out;
+    Blocks *blocks;
     long count = 0;
     std::string cur;
     std::string suffix;
 
-    Section(char l, int w, std::string *o) : letter(l), width(w), out(o) {}
+    Section(char l, int w, Blocks *b) : letter(l), width(w), blocks(b) {}
     void flush() {
         if (cur.empty()) return;
         line(cur);
@@ -174,6 +210,7 @@ struct Section {
     // sequence number.
     void line(const char *data, size_t n) {
         const size_t w = size_t(width);
+        std::string *out = &blocks->room(w + suffix.size() + 32);
         out->append(data, std::min(n, w));
         if (n < w) out->append(w - n, ' ');
         *out += suffix;
@@ -226,27 +263,35 @@ struct DirEntry {
 };
 
 struct Writer {
-    std::string dir, par;
+    Blocks dir, par;
     Section D{'D', 72, &dir};
     Section P{'P', 64, &par};
     bool names = false;
     bool nubs = false;
     double tolerance = -1;
     kx_MODEL model = nullptr;
-    // Directory number of the entity written for an object in this image.
-    std::vector<std::pair<kx_OBJ, long>> written;
+    // Directory number of the entity written for an object in this image
+    // (the first kept).
+    std::unordered_map<kx_OBJ, long> written;
     // The knot box (u first, u last, v first, v last) of each surface
-    // written in this image, the parameter space of its trim curves.
-    std::vector<std::pair<kx_OBJ, std::array<double, 4>>> boxes;
+    // written in this image, the parameter space of its trim curves (the
+    // last kept).
+    std::unordered_map<kx_OBJ, std::array<double, 4>> boxes;
+    // The number of the entity already written for o in this image.
+    bool writtenBefore(kx_OBJ o, long *number) const {
+        const auto it = written.find(o);
+        if (it == written.end()) return false;
+        *number = it->second;
+        return true;
+    }
 
     long nextDirNumber() const { return D.count + 1; }
 
     // Starts an entity's Parameter data: its first token and the directory
     // number that ends each of its lines.
     long beginParams() {
-        char s[32];
-        std::snprintf(s, sizeof s, " %07ld", nextDirNumber());
-        P.suffix = s;
+        P.suffix.assign(1, ' ');
+        appendSequence(P.suffix, nextDirNumber());
         return P.count + 1;
     }
     long endParams(DirEntry &e, long pd) {
@@ -258,8 +303,7 @@ struct Writer {
     long writeDir(const DirEntry &e) {
         const long number = nextDirNumber();
         char st[16];
-        std::snprintf(st, sizeof st, "%02d%02d%02d%02d", e.status[0] % 100, e.status[1] % 100,
-                      e.status[2] % 100, e.status[3] % 100);
+        statusText(e.status, st);
         std::string l;
         l.reserve(80);
         for (long v : {long(e.type), e.pd, long(e.structure), long(e.font), long(e.level), long(e.view),
@@ -572,16 +616,12 @@ bool arcNURB(kx_OBJ o, NURBCurve *c) {
 }
 
 bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
-    for (const auto &p : w.written)
-        if (p.first == o) {
-            *number = p.second;
-            return true;
-        }
+    if (w.writtenBefore(o, number)) return true;
     if (!kx_ForceValidTable(o)) return false;
     NURBCurve c;
     kx_InitializeNURBCurve(&c);
     if (writeArcEntity(w, o, im, number)) {
-        w.written.emplace_back(o, *number);
+        w.written.emplace(o, *number);
         return true;
     }
     auto retry = [&](bool (*f)(kx_OBJ, NURBCurve *)) {
@@ -612,7 +652,7 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
                 kx::A2(&c.ctrlPts, i, d + 1) = q[d];
         }
         *number = writeNURBCurve(w, o, c, false);
-        w.written.emplace_back(o, *number);
+        w.written.emplace(o, *number);
     }
     kx_DeallocateNURBCurve(&c);
     return ok;
@@ -635,11 +675,7 @@ bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
 // The 128 of a surface. Control points go through the image; knots and
 // weights never do. The parameter ranges are the surface's own knot ranges.
 bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *number) {
-    for (const auto &p : w.written)
-        if (p.first == o) {
-            *number = p.second;
-            return true;
-        }
+    if (w.writtenBefore(o, number)) return true;
     if (!kx_ForceValidTable(o)) return false;
     NURBSurface s;
     kx_InitializeNURBSurface(&s);
@@ -689,7 +725,7 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     w.P.flush();
     const std::array<double, 4> box = {kx::A1(&s.uKnots, ulo + M1), kx::A1(&s.uKnots, ulo + K1 + 1),
                                        kx::A1(&s.vKnots, vlo + M2), kx::A1(&s.vKnots, vlo + K2 + 1)};
-    w.boxes.emplace_back(o, box);
+    w.boxes[o] = box;
     w.realTok(box[0]);
     w.realTok(box[1]);
     w.realTok(box[2]);
@@ -705,7 +741,7 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     e.status[1] = dependent ? 1 : 0;
     e.label = labelOf(o);
     *number = w.endParams(e, pd);
-    w.written.emplace_back(o, *number);
+    w.written.emplace(o, *number);
     return true;
 }
 
@@ -813,19 +849,14 @@ long writeTrimLoop(Writer &w, const TrimLoop &loop, long sptr, const std::array<
 
 // The 144 of a trimmed surface: its base (dependent), one 142 per loop.
 bool writeTrimmedSurface(Writer &w, kx_OBJ o, const Image &im, long *number) {
-    for (const auto &p : w.written)
-        if (p.first == o) {
-            *number = p.second;
-            return true;
-        }
+    if (w.writtenBefore(o, number)) return true;
     const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
     kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
     if (!b || !base || b->outer.segs.empty()) return false;
     long pts = 0;
     if (!writeSurface(w, base, im, true, &pts)) return false;
-    const std::array<double, 4> *box = nullptr;
-    for (const auto &p : w.boxes)
-        if (p.first == base) box = &p.second;
+    const auto found = w.boxes.find(base);
+    const std::array<double, 4> *box = found == w.boxes.end() ? nullptr : &found->second;
     if (!box) return false;
     const std::array<double, 4> baseBox = *box;
     const long pto = writeTrimLoop(w, b->outer, pts, baseBox, im);
@@ -854,7 +885,7 @@ bool writeTrimmedSurface(Writer &w, kx_OBJ o, const Image &im, long *number) {
     e.colour = igesColourOf(o);
     e.label = labelOf(o);
     *number = w.endParams(e, pd);
-    w.written.emplace_back(o, *number);
+    w.written.emplace(o, *number);
     return true;
 }
 
@@ -885,10 +916,11 @@ std::string dateText() {
 
 } // namespace
 
-// The whole file text of an export; false when an object failed.
-bool igesFileText(const IGESOutputParameters &p, std::string &text) {
+// The whole file text of an export in its sections, in file order; false
+// when an object failed.
+bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &parts) {
     bool result = true;
-    std::string start, global;
+    Blocks start, global;
     Section S{'S', 72, &start};
     Section G{'G', 72, &global};
     // Start section: each non-empty text cut into lines of 72.
@@ -973,10 +1005,13 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
     }
     char term[128];
     std::snprintf(term, sizeof term, "S%7.7ldG%7.7ldD%7.7ldP%7.7ld", S.count, G.count, w.D.count, w.P.count);
-    std::string tail;
+    Blocks tail;
     Section T{'T', 72, &tail};
     T.line(term);
-    text = start + global + w.dir + w.par + tail;
+    parts.clear();
+    for (Blocks *b : {&start, &global, &w.dir, &w.par, &tail})
+        for (std::string &block : b->blocks)
+            parts.push_back(std::move(block));
     if (!failed.empty()) {
         g_failure = "some objects could not be converted:";
         for (size_t i = 0; i < failed.size() && i < 5; ++i)
@@ -990,6 +1025,21 @@ bool igesWriteFileAtomic(const char *path, const std::string &text) {
     // Written beside the target and renamed over it; the export gets the mode
     // of the file it replaces, or the usual mode under the process's umask.
     return kxb::writeFileReplacing(path, text);
+}
+
+bool igesWriteFileAtomic(const char *path, const std::vector<std::string> &parts) {
+    // As the single text, written part after part (no joined copy of a
+    // large file in memory).
+    kxb::ReplacingFile out(path ? path : "");
+    FILE *f = out.open();
+    if (!f) return false;
+    for (const std::string &s : parts)
+        if (!s.empty() && std::fwrite(s.data(), 1, s.size(), f) != s.size()) {
+            const int e = errno;
+            errno = e ? e : EIO;
+            return false;
+        }
+    return out.commit();
 }
 
 } // namespace kxi
@@ -1008,9 +1058,9 @@ int kx_WriteIGES(IGESOutputParameters *p) {
         return 0;
     }
     try {
-        std::string text;
+        std::vector<std::string> text;
         kxi::g_nonFinite = false;
-        const bool all = kxi::igesFileText(*p, text);
+        const bool all = kxi::igesFileParts(*p, text);
         // A coordinate beyond what a double holds (an overflow of the
         // model's huge values) would be written as a number no reader
         // takes back: nothing is written.

@@ -29,12 +29,15 @@ double modelUnitInMillimetres(int units);
 // A real as IGES writes it: the shortest text that reads back exactly, with
 // a decimal point and an "E" exponent, independent of the locale.
 std::string igesReal(double v);
-// The whole text of an IGES export; false when an object failed.
-bool igesFileText(const IGESOutputParameters &p, std::string &text);
+// The whole text of an IGES export in its sections, in file order; false
+// when an object failed.
+bool igesFileParts(const IGESOutputParameters &p, std::vector<std::string> &parts);
 // Writes the text to a private temporary file beside the path, checks every
 // write and the close, and renames it over the path; false on any failure
 // (the temporary file is then removed).
 bool igesWriteFileAtomic(const char *path, const std::string &text);
+// The same for a text given in parts, written one after the other.
+bool igesWriteFileAtomic(const char *path, const std::vector<std::string> &parts);
 
 // The whole text of a STEP AP203 export.
 // The whole text of a STEP AP203 export; false in *complete when a surface

@@ -100,6 +100,47 @@ TEST_F(Supports, ReadersFollowThePattern) {
     EXPECT_EQ(kx_PatternArgToItemIndex(b, 0, 1, &idx, &letter), 0); // no list to grow into
 }
 
+// The places of a type's fixed arguments and whether it takes a relabel
+// are kept with its parsed pattern: they follow a change of the pattern.
+TEST_F(Supports, FixedArgumentPlacesFollowAPatternChange) {
+    kx_OBJ p1 = kxtest::point(model, "p1");
+    kx_OBJ p2 = kxtest::point(model, "p2");
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p1, p2}, {1, 2});
+    ASSERT_NE(l, nullptr);
+    const int type = kx_GetObjectType(l);
+    struct Case {
+        const char *pattern;
+        int object;        // object argument asked
+        int index;         // its item, or -1 when there is none
+        char letter;
+        int relabelled;    // kx_GetObjectRelabel's answer
+        kx_OBJ support;    // the relabel it gives
+    } cases[] = {
+        {"bbvpp", 0, 0, 'v', 1, kx_DEFAULTOBJECT},
+        {"bbvpp", 2, 2, 'p', 1, kx_DEFAULTOBJECT},
+        {"bbppv", 2, 2, 'v', 1, kx_DEFAULTOBJECT}, // the relabel read is the first support
+        {"bbppv", 0, 0, 'p', 1, kx_DEFAULTOBJECT},
+        {"bbpp", 1, 1, 'p', 0, nullptr}, // no relabel letter: none
+        {"bbpp", 2, -1, 0, 0, nullptr},
+        {"bbvpp", 1, 1, 'p', 1, kx_DEFAULTOBJECT},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(kx_SetTypePattern(type, c.pattern), 1);
+        int idx = -1;
+        char letter = 0;
+        const int found = kx_PatternArgToItemIndex(l, 1, c.object, &idx, &letter);
+        EXPECT_EQ(found, c.index >= 0 ? 1 : 0) << c.pattern << " argument " << c.object;
+        if (c.index >= 0) {
+            EXPECT_EQ(idx, c.index) << c.pattern << " argument " << c.object;
+            EXPECT_EQ(letter, c.letter) << c.pattern << " argument " << c.object;
+        }
+        kx_OBJ s = reinterpret_cast<kx_OBJ>(1);
+        EXPECT_EQ(kx_GetObjectRelabel(l, &s), c.relabelled) << c.pattern;
+        EXPECT_EQ(s, c.support) << c.pattern;
+    }
+    ASSERT_EQ(kx_SetTypePattern(type, "bbvpp"), 1);
+}
+
 TEST_F(Supports, RealSupportsAreLinkedAndNotOverwritten) {
     kx_OBJ v = kxtest::build(model, "v", "Variable", {1.0, 0.0, 0.0});
     kx_OBJ p = kxtest::build(model, "p", "AbsPoint", {v, 2.0, 3.0});

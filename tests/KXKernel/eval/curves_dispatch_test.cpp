@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -210,6 +211,48 @@ TEST_F(CurveFaces, CachedArcAndSplineFormsAreExactInsideTheBand) {
         ASSERT_EQ(kx_ForceValidTable(o), 1);
         for (size_t i = 0; i < cached.size(); ++i)
             EXPECT_NEAR(cached[i], direct[i], 1e-13);
+    }
+}
+
+// A parameter list the dispatcher may read as it is (neither reversed nor
+// relabelled) gives the same bits as the same values in a list it copies
+// first, on each of its paths: arc data, cached spline form, table band and
+// outside it, and through a relabel; reversed lists through both alike.
+TEST_F(CurveFaces, AListReadInPlaceGivesTheBitsOfItsCopy) {
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, P2, P3, C}, {2, 1, 1});
+    kx_OBJ q = point(model, "Q", 3, 3, 1);
+    kx_OBJ spl = build(model, "SP", "CCurve", {kx_DEFAULTOBJECT, C, P2, P3, q}, {2, 1, 3}, {4});
+    kx_OBJ r = build(model, "R", "Relabel", {0.0, 0.2, 1.0}, {2}, {3});
+    kx_OBJ rl = build(model, "RL", "Conic", {r, C, P2, P3, -180.0, 180.0}, {4, 2, 1});
+    const std::vector<double> ts = {-0.4, 0.0, 0.1, 0.37, 0.5, 0.93, 1.0, 1.3};
+    const int n = int(ts.size());
+    for (kx_OBJ o : {arc, spl, ell, rl}) {
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o);
+        for (int reversed = 0; reversed <= 1; ++reversed) {
+            s_Array in[2], out[2];
+            for (int k = 0; k < 2; ++k) {
+                // Kind 1 is read in place, kind 2 is copied.
+                kx_InitializeArray(&in[k], k == 0 ? kx_ARRAY_REAL : kx_ARRAY_DOUBLE);
+                kx_InitializeArray(&out[k], kx_ARRAY_REAL);
+                kx_Redim(&in[k], 1, 3, 3 + n - 1);
+                for (int i = 0; i < n; ++i)
+                    kx::A1(&in[k], 3 + i) = ts[size_t(i)];
+                kx_Redim(&out[k], 3, 3, 3 + n - 1, 0, 1, 1, 3);
+                ASSERT_EQ(kx_Curve(o, &in[k], reversed, 1, &out[k]), 1) << kx_GetObjectName(o);
+            }
+            for (int i = 3; i < 3 + n; ++i)
+                for (int d = 0; d <= 1; ++d)
+                    for (int c = 1; c <= 3; ++c) {
+                        const double a = kx::A3(&out[0], i, d, c), b = kx::A3(&out[1], i, d, c);
+                        EXPECT_TRUE(std::memcmp(&a, &b, sizeof a) == 0)
+                            << kx_GetObjectName(o) << " reversed " << reversed << " t " << ts[size_t(i - 3)]
+                            << " order " << d << ": " << a << " vs " << b;
+                    }
+            for (int k = 0; k < 2; ++k) {
+                kx_Redim(&in[k], 0);
+                kx_Redim(&out[k], 0);
+            }
+        }
     }
 }
 
