@@ -10,13 +10,15 @@
 // ReadIGESOffsets read 2,000 elliptic arcs (104) and 2,000 offset curves
 // (130), beside OpenCASCADE's read and transfer of the same files
 // (OcctReadTransferConics, OcctReadTransferOffsets; OcctReadTransferOffsetsEvaluated
-// also evaluates the curves, as our read does). OpenCASCADE writes the
+// also evaluates the curves, as our read does; OcctReadTransferSurfacesEvaluated
+// evaluates each face's surface on the grid our read tabulates). OpenCASCADE writes the
 // arcs; it writes offset curves as B-splines, so the offset file (each an
 // offset of a circular arc) is written here line by line. ReadIGESArrayList
 // and ReadIGESDefinition read instances of 10^3, 10^4 and 10^5 points.
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_TrimmedCurve.hxx>
@@ -28,9 +30,11 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Ax2.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -260,6 +264,69 @@ void OcctReadTransferSurfaces(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(OcctReadTransferSurfaces)->Unit(benchmark::kMillisecond);
+
+// Our read tabulates every surface it makes (points and first and mixed
+// derivatives on a grid of the divisions the read tunes for its chord
+// height), where OpenCASCADE's transfer evaluates nothing. The grids our
+// read makes, in the order of the file: (u divisions, v divisions) a patch.
+const std::vector<std::pair<int, int>> &ourSurfaceGrids() {
+    static const std::vector<std::pair<int, int>> grids = [] {
+        std::vector<std::pair<int, int>> g;
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        if (kx_ReadIges(surfaceFixture().path.c_str(), m, nullptr) == 0)
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+                if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) continue;
+                int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+                if (kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) g.emplace_back(ud * us, vd * vs);
+            }
+        kx_DestroyModel(m);
+        return g;
+    }();
+    return grids;
+}
+
+// The same work on OpenCASCADE's side: the read and transfer, then every
+// face's surface evaluated with its first and second derivatives (the mixed
+// one among them) on the grid our read made for that patch.
+void OcctReadTransferSurfacesEvaluated(benchmark::State &state) {
+    SurfaceFixture &f = surfaceFixture();
+    const auto &grids = ourSurfaceGrids();
+    if (grids.size() != size_t(kCurves)) {
+        state.SkipWithError("our read made another number of surfaces");
+        return;
+    }
+    IGESControl_Controller::Init();
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    long points = 0;
+    for (auto _ : state) {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(f.path.c_str()) != IFSelect_RetDone) state.SkipWithError("read failed");
+        reader.TransferRoots();
+        double sum = 0;
+        size_t k = 0;
+        for (int s = 1; s <= reader.NbShapes(); ++s)
+            for (TopExp_Explorer ex(reader.Shape(s), TopAbs_FACE); ex.More(); ex.Next()) {
+                const BRepAdaptor_Surface surface(TopoDS::Face(ex.Current()), false);
+                const auto [nu, nv] = grids[std::min(k++, grids.size() - 1)];
+                const double u0 = surface.FirstUParameter(), u1 = surface.LastUParameter();
+                const double v0 = surface.FirstVParameter(), v1 = surface.LastVParameter();
+                for (int i = 0; i <= nu; ++i)
+                    for (int j = 0; j <= nv; ++j) {
+                        gp_Pnt p;
+                        gp_Vec du, dv, duu, dvv, duv;
+                        surface.D2(u0 + (u1 - u0) * i / nu, v0 + (v1 - v0) * j / nv, p, du, dv, duu, dvv, duv);
+                        sum += p.X() + du.X() + dv.X() + duv.X();
+                        ++points;
+                    }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["faces"] = double(kCurves);
+    state.counters["points"] = double(points) / double(std::max<int64_t>(1, state.iterations()));
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+BENCHMARK(OcctReadTransferSurfacesEvaluated)->Unit(benchmark::kMillisecond);
 
 // 200 trimmed surfaces: the first 200 patches, each cut to the square from
 // 0.1 to 0.9 of its parameters by four line snakes.
@@ -511,7 +578,10 @@ std::string igesFileOf(const std::vector<std::tuple<int, const char *, std::stri
         char l1[80], l2[80];
         std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", type, pd, 0, 0, 0, 0, 0, 0, status);
         std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", type, 0, 0, lines, 0, "", "", 0);
-        D += igesLine(l1, 'D', ++dseq, 72, "") + igesLine(l2, 'D', ++dseq, 72, "");
+        // One line after the other: the two numbers in one expression
+        // could be taken in either order.
+        D += igesLine(l1, 'D', ++dseq, 72, "");
+        D += igesLine(l2, 'D', ++dseq, 72, "");
     }
     char t[64];
     std::snprintf(t, sizeof t, "S%07dG%07dD%07dP%07d", 1, 1, dseq, pseq);

@@ -28,6 +28,8 @@ PAIRS = [
     ("iges_bench", "ReadIGES", "OcctReadTransfer", "IGES read, 2,000 B-spline curves"),
     ("iges_bench", "ReadIGESTrimmed", "OcctReadTransferTrimmed", "IGES read, 200 trimmed surfaces"),
     ("iges_bench", "ReadIGESSurfaces", "OcctReadTransferSurfaces", "IGES read, 2,000 B-spline patches"),
+    ("iges_bench", "ReadIGESSurfaces", "OcctReadTransferSurfacesEvaluated",
+     "IGES read, 2,000 B-spline patches, both tabulated on our grids"),
     ("iges_bench", "ReadIGESConics", "OcctReadTransferConics", "IGES read, 2,000 elliptic arcs"),
     ("iges_bench", "ReadIGESOffsets", "OcctReadTransferOffsets", "IGES read, 2,000 offset curves"),
     ("iges_bench", "ReadIGESOffsets", "OcctReadTransferOffsetsEvaluated",
