@@ -310,12 +310,7 @@ double aspectFactor(kx_OBJ base) {
             pu[11 * i + j] = i / 10.0;
             pv[11 * i + j] = j / 10.0;
         }
-    if (!exactBasePoints(base, pu, pv, 121, &P[0][0][0]))
-        for (int i = 0; i <= 10; ++i)
-            for (int j = 0; j <= 10; ++j) {
-                const double uv[2] = {i / 10.0, j / 10.0};
-                if (!kx_SurfacePt(base, uv, P[i][j])) return 1.0;
-            }
+    if (!basePointsAt(base, pu, pv, 121, &P[0][0][0])) return 1.0;
     double Lu = 0, Lv = 0;
     for (int i = 0; i <= 10; ++i)
         for (int j = 0; j < 10; ++j) {
@@ -533,6 +528,11 @@ int checkTrimSurfSupports(kx_OBJ o, kx_OBJ *baseOut) {
     return 0;
 }
 
+namespace {
+
+// The points in one list through the exact form's point kernel: false for a
+// base without an exact form (or not valid, or being evaluated) and when a
+// weight sum vanishes.
 bool exactBasePoints(kx_OBJ base, const double *pu, const double *pv, int n, double *out) {
     if (n <= 0 || !base || kx_IsSystemObject(base) || !kx_GetObjectValid(base) || kxi::evaluating(base))
         return false;
@@ -547,6 +547,17 @@ bool exactBasePoints(kx_OBJ base, const double *pu, const double *pv, int n, dou
     if (kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) != 0) return false;
     const double *r = static_cast<const double *>(R.get()->data);
     std::copy(r, r + 3 * size_t(n), out);
+    return true;
+}
+
+} // namespace
+
+bool basePointsAt(kx_OBJ base, const double *pu, const double *pv, int n, double *out) {
+    if (exactBasePoints(base, pu, pv, n, out)) return true;
+    for (int i = 0; i < n; ++i) {
+        const double uv[2] = {pu[i], pv[i]};
+        if (!kx_SurfacePt(base, uv, out + 3 * size_t(i))) return false;
+    }
     return true;
 }
 

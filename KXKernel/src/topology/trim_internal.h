@@ -88,12 +88,12 @@ double distanceToLoop(TrimLoop &loop, const double uv[2]);
 // Builds the boundary of a TrimSurf; 1, or 0 after setting the object's error.
 int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b);
 
-// Points of a base with an exact NURBS form (valid, not being evaluated):
-// the n pairs (pu[i], pv[i]) in one list through the point kernel that
-// answers kx_SurfacePt for each, so the same bits; out gets 3 n doubles.
-// False, with nothing promised of out, for any other base or when a weight
-// sum vanishes: the caller then asks point by point.
-bool exactBasePoints(kx_OBJ base, const double *pu, const double *pv, int n, double *out);
+// The points of a base at the n pairs (pu[i], pv[i]) into out (3 n
+// doubles): a base with an exact NURBS form (valid, not being evaluated) in
+// one list through the point kernel that answers kx_SurfacePt for each, so
+// the same bits; any other base, or a list that fails, point by point.
+// False when a point cannot be evaluated.
+bool basePointsAt(kx_OBJ base, const double *pu, const double *pv, int n, double *out);
 // The base and boundary supports of a TrimSurf: 0, or the error code (already reported for support errors).
 int checkTrimSurfSupports(kx_OBJ o, kx_OBJ *base);
 

@@ -120,30 +120,16 @@ void appendNode(kx_OBJ o, const std::vector<std::vector<double>> &lines, int col
 }
 
 // The c + 1 points of the base along the iso-line at a (direction 0:
-// constant u) from t0 to t1. A base with an exact NURBS form, valid and not
-// being evaluated, takes them in one list through the point kernel that
-// answers each single point; any other base, or a list that fails, point by
-// point. False when a point cannot be evaluated.
+// constant u) from t0 to t1. False when a point cannot be evaluated.
 bool basePoints(kx_OBJ base, int dir, double a, double t0, double t1, int c, std::vector<double> &pts) {
     const int along = 1 - dir;
-    auto param = [&](int m) { return t0 + (t1 - t0) * m / c; };
     std::vector<double> uv[2];
     uv[dir].assign(size_t(c) + 1, a);
     uv[along].resize(size_t(c) + 1);
     for (int m = 0; m <= c; ++m)
-        uv[along][size_t(m)] = param(m);
+        uv[along][size_t(m)] = t0 + (t1 - t0) * m / c;
     pts.resize(3 * (size_t(c) + 1));
-    if (kxtopo::exactBasePoints(base, uv[0].data(), uv[1].data(), c + 1, pts.data())) return true;
-    pts.clear();
-    for (int m = 0; m <= c; ++m) {
-        double q[2];
-        q[dir] = a;
-        q[along] = param(m);
-        double p[3];
-        if (!kx_SurfacePt(base, q, p)) return false;
-        pts.insert(pts.end(), p, p + 3);
-    }
-    return true;
+    return kxtopo::basePointsAt(base, uv[0].data(), uv[1].data(), c + 1, pts.data());
 }
 
 // The pieces of the iso-line at parameter a (direction 0: constant u) that
