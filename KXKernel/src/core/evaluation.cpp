@@ -149,11 +149,11 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
 // supports, so the evaluator's recursion finds them valid: the machine stack
 // no longer grows with the length of a chain of supports.
 constexpr int kNestedEvaluations = 48;
-thread_local int evaluationDepth = 0;
+thread_local int evaluationDepth __attribute__((tls_model("initial-exec"))) = 0;
 // Objects that failed to evaluate during the current bottom-up pass. Asked
 // for again by each of their dependents, they fail at once instead of being
 // tried again all the way down the chain.
-thread_local std::unordered_set<kx_OBJ> *failedInPass = nullptr;
+thread_local std::unordered_set<kx_OBJ> *failedInPass __attribute__((tls_model("initial-exec"))) = nullptr;
 
 bool awaitsEvaluation(kx_OBJ s) {
     return s && s != kx_INVALIDOBJECT && !kx_IsSystemObject(s) && s->error == 0 &&

@@ -36,7 +36,7 @@ namespace kxi {
 
 namespace {
 // Traces of procedural objects running on this thread.
-thread_local int g_traceDepth = 0;
+thread_local int g_traceDepth __attribute__((tls_model("initial-exec"))) = 0;
 } // namespace
 
 DriverTrace::DriverTrace() { ++g_traceDepth; }
@@ -53,7 +53,7 @@ struct PointArrays {
     KArray params, out[2]; // out[nd]: a point, or a point and its derivative
 };
 constexpr int kKeptLevels = 16;
-thread_local int g_pointLevel = 0;
+thread_local int g_pointLevel __attribute__((tls_model("initial-exec"))) = 0;
 
 bool hasShape(const s_Array *a, int n, const int *lo, const int *hi) {
     if (a->nDim != n || !a->lower) return false;
