@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/cycle_guard.h"
 #include "core/kx_internal.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
@@ -77,7 +78,10 @@ int growForStore(kx_OBJ o, int store, int index) {
 
 namespace kxi {
 
+thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec"))) = 0;
+
 void invalidateObject(kx_OBJ o) {
+    ++objectsCleared;
     if (o && o->ops && o->ops->clear) o->ops->clear(o);
 }
 

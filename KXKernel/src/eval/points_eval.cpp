@@ -39,8 +39,49 @@ namespace {
 thread_local int g_traceDepth __attribute__((tls_model("initial-exec"))) = 0;
 } // namespace
 
-DriverTrace::DriverTrace() { ++g_traceDepth; }
-DriverTrace::~DriverTrace() { --g_traceDepth; }
+namespace {
+// The point and first derivative of an arc at one parameter while a trace
+// steps: a bead and a tangent point on the same arc ask for the same
+// parameter within one step. Kept only for a valid arc read from its arc
+// record without relabel (its point row is the same whether or not the
+// derivative is asked for), and only while no object has been cleared or
+// freed since (every step of a trace clears its drivers).
+struct ArcPointMemo {
+    kx_OBJ curve = nullptr;
+    uint64_t cleared = 0;
+    double t = 0;
+    double p[3] = {0, 0, 0}, d1[3] = {0, 0, 0};
+};
+thread_local ArcPointMemo g_arcMemo __attribute__((tls_model("initial-exec")));
+
+bool arcMemoHolds(kx_OBJ curve, double t) {
+    const ArcPointMemo &m = g_arcMemo;
+    return m.curve == curve && m.cleared == objectsCleared && std::memcmp(&m.t, &t, sizeof t) == 0 &&
+           (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID;
+}
+
+// Whether the curve's points may be kept: a valid arc answered from its arc
+// record, without relabel.
+bool arcMemoFits(kx_OBJ curve) {
+    if (g_traceDepth <= 0 || (curve->type != KX_TYPE_ARC && curve->type != KX_TYPE_RADIUSARC) ||
+        (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID)
+        return false;
+    const CurveExt *cx = curveExt(curve);
+    if (!cx || !cx->arcFlag || !cx->arcData) return false;
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(curve, &relabel);
+    return !relabel || relabel == kx_DEFAULTOBJECT || kx_IsSystemObject(relabel);
+}
+} // namespace
+
+DriverTrace::DriverTrace() {
+    ++g_traceDepth;
+    g_arcMemo.curve = nullptr;
+}
+DriverTrace::~DriverTrace() {
+    --g_traceDepth;
+    g_arcMemo.curve = nullptr;
+}
 
 namespace {
 
@@ -93,7 +134,14 @@ private:
 
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
-    const int nd = d1 ? 1 : 0;
+    if (g_traceDepth > 0 && arcMemoHolds(curve, t)) {
+        std::memcpy(p, g_arcMemo.p, sizeof g_arcMemo.p);
+        if (d1) std::memcpy(d1, g_arcMemo.d1, sizeof g_arcMemo.d1);
+        return 1;
+    }
+    const bool keep = arcMemoFits(curve);
+    const uint64_t cleared = objectsCleared;
+    const int nd = d1 || keep ? 1 : 0;
     PointLevel level;
     PointArrays *a = level.arrays(nd);
     if (!a) return 0;
@@ -103,6 +151,17 @@ int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     for (int c = 0; c < 3; ++c) {
         p[c] = kx::A3(&out.a, 0, 0, c + 1);
         if (d1) d1[c] = kx::A3(&out.a, 0, 1, c + 1);
+    }
+    // Kept when the arc is still as it was before its evaluation.
+    if (keep && cleared == objectsCleared && (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID) {
+        ArcPointMemo &m = g_arcMemo;
+        m.curve = curve;
+        m.cleared = cleared;
+        m.t = t;
+        for (int c = 0; c < 3; ++c) {
+            m.p[c] = kx::A3(&out.a, 0, 0, c + 1);
+            m.d1[c] = kx::A3(&out.a, 0, 1, c + 1);
+        }
     }
     return 1;
 }
@@ -177,35 +236,23 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     KArray &P = level.index() < kKeptLevels ? keptP[level.index()] : ownP.emplace();
     int n = 0;
     if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
-    // The form of a segment and the arrays of its two ends, kept for the
-    // thread: nothing below evaluates an object, so nothing re-enters.
-    struct Scratch {
-        NURBCurve form;
-        KArray t, out;
-        bool ready = false;
-        Scratch() {
-            kx_InitializeNURBCurve(&form);
-            kx_InitNURBCurve(&form, 2, 2, 3);
-            ready = kx_Redim(&t.a, 1, 0, 1) == 0 && kx_Redim(&out.a, 3, 0, 1, 0, 0, 1, 3) == 0;
-        }
-        ~Scratch() { kx_DeallocateNURBCurve(&form); }
-    };
-    thread_local Scratch s;
-    if (!s.ready) return false;
-    NURBCurve &form = s.form;
+    // The segment's form at 0 and at 1: its basis there is exactly (1, 0)
+    // and (0, 1), and the form sums basis times point from +0 in the order
+    // of the points. The same sums here give the same bits (signed zeros
+    // included) without building the form. A point with a coordinate that
+    // is not finite goes the table's way (which NaN a sum keeps depends on
+    // the order of the machine's operands).
+    for (int c = 1; c <= 3; ++c)
+        if (!std::isfinite(kx::A2(&P.a, 1, c)) || !std::isfinite(kx::A2(&P.a, 2, c))) return false;
     for (int c = 1; c <= 3; ++c) {
-        kx::A2(&form.ctrlPts, 1, c) = kx::A2(&P.a, 1, c);
-        kx::A2(&form.ctrlPts, 2, c) = kx::A2(&P.a, 2, c);
-    }
-    kx::A1(&form.weights, 1) = kx::A1(&form.weights, 2) = 1.0;
-    form.unif_wts = 1;
-    form.unif_knots = 1;
-    kx::A1(&s.t.a, 0) = 0.0;
-    kx::A1(&s.t.a, 1) = 1.0;
-    if (kx_NURBCurveEval(&form, &s.t.a, 0, &s.out.a, nullptr) != 0) return false;
-    for (int c = 0; c < 3; ++c) {
-        a[c] = kx::A3(&s.out.a, 0, 0, c + 1);
-        b[c] = kx::A3(&s.out.a, 1, 0, c + 1);
+        const double p0 = kx::A2(&P.a, 1, c), p1 = kx::A2(&P.a, 2, c);
+        double s0 = 0.0, s1 = 0.0;
+        s0 += 1.0 * p0;
+        s0 += 0.0 * p1;
+        s1 += 0.0 * p0;
+        s1 += 1.0 * p1;
+        a[c - 1] = s0;
+        b[c - 1] = s1;
     }
     return true;
 }
