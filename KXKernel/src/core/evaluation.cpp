@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -191,7 +192,7 @@ class NestedEvaluation {
 public:
     NestedEvaluation() : deep_(evaluationDepth >= kNestedEvaluations) {
         if (deep_ && !failedInPass) {
-            failedInPass = &failures_;
+            failedInPass = &failures_.emplace();
             ownsPass_ = true;
         }
         ++evaluationDepth;
@@ -210,7 +211,8 @@ public:
 private:
     bool deep_;
     bool ownsPass_ = false;
-    std::unordered_set<kx_OBJ> failures_;
+    // Made only by the evaluation that starts a bottom-up pass.
+    std::optional<std::unordered_set<kx_OBJ>> failures_;
 };
 
 // A slot holding the invalid object: a support that was destroyed, or one

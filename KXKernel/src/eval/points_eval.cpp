@@ -147,12 +147,16 @@ int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     if (!a) return 0;
     KArray &params = a->params, &out = a->out[nd];
     kx::A1(&params.a, 0) = t;
-    if (!kx_Curve(curve, &params.a, 0, nd, &out.a)) return 0;
+    // A valid arc without relabel is answered by the curve dispatcher from
+    // its arc record: the same record read here.
+    if (keep)
+        kx_ArcDataPoints(static_cast<const kx_ArcData *>(curveExt(curve)->arcData), &params.a, nd, &out.a);
+    else if (!kx_Curve(curve, &params.a, 0, nd, &out.a))
+        return 0;
     for (int c = 0; c < 3; ++c) {
         p[c] = kx::A3(&out.a, 0, 0, c + 1);
         if (d1) d1[c] = kx::A3(&out.a, 0, 1, c + 1);
     }
-    // Kept when the arc is still as it was before its evaluation.
     if (keep && cleared == objectsCleared && (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID) {
         ArcPointMemo &m = g_arcMemo;
         m.curve = curve;
