@@ -229,6 +229,8 @@ bool standsOnInvalidObject(kx_OBJ o) {
 } // namespace
 
 kx_OBJ pickedObject(kx_OBJ s) {
+    // Only an LSObject picks (the system objects have no type).
+    if (!s || s->type != KX_TYPE_LSOBJECT) return s;
     kx_OBJ at = s;
     // A chain longer than the model can only be a cycle of picks.
     const int limit = s && s->model ? s->model->nObjects + 1 : 4096;

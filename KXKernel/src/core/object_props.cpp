@@ -295,8 +295,10 @@ void kx_SetObjectError(kx_OBJ o, int code) {
         o->flags &= ~uint32_t(KXOF_VALID);
         if (!kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
     } else {
-        std::free(o->errDetails);
-        o->errDetails = nullptr;
+        if (o->errDetails) {
+            std::free(o->errDetails);
+            o->errDetails = nullptr;
+        }
         if (old != 0 && !kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
     }
 }
