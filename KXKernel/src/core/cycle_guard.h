@@ -17,7 +17,7 @@ namespace kxi {
 // Objects cleared (invalidated) and object records freed on this thread: a
 // value computed from objects and kept together with this number is stale
 // once the number has moved.
-extern thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec")));
+extern constinit thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec")));
 
 // The computations that are guarded apart: an object may take part in one
 // while it runs another.

@@ -78,7 +78,7 @@ int growForStore(kx_OBJ o, int store, int index) {
 
 namespace kxi {
 
-thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec"))) = 0;
 
 void invalidateObject(kx_OBJ o) {
     ++objectsCleared;
