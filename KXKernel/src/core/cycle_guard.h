@@ -18,6 +18,9 @@ namespace kxi {
 // value computed from objects and kept together with this number is stale
 // once the number has moved.
 extern constinit thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec")));
+// Object records freed on this thread (a record's address may serve a new
+// object afterwards).
+extern constinit thread_local uint64_t objectsFreed __attribute__((tls_model("initial-exec")));
 
 // The computations that are guarded apart: an object may take part in one
 // while it runs another.

@@ -148,6 +148,7 @@ kx_OBJ allocObject(int typeNo) {
 void freeObject(kx_OBJ o) {
     if (!o) return;
     ++objectsCleared;
+    ++objectsFreed;
     if (o->ops && o->ops->free) o->ops->free(o);
     else baseFree(o);
     giveRecord(o);

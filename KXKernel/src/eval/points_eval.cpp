@@ -54,6 +54,36 @@ struct ArcPointMemo {
 };
 thread_local ArcPointMemo g_arcMemo __attribute__((tls_model("initial-exec")));
 
+// Curves found without relabel (and, for lines, with divisions in range)
+// during the trace running now. Only the drivers' reals move while a trace
+// runs, so what a curve's supports and integers say holds until the trace
+// (or one nested in it) starts or ends, or an object record is freed.
+struct PlainCurve {
+    kx_OBJ curve = nullptr;
+    uint64_t trace = 0, freed = 0;
+};
+thread_local PlainCurve g_plain[4] __attribute__((tls_model("initial-exec")));
+thread_local unsigned g_plainNext __attribute__((tls_model("initial-exec"))) = 0;
+thread_local uint64_t g_traceNumber __attribute__((tls_model("initial-exec"))) = 0;
+
+bool knownPlain(kx_OBJ curve) {
+    for (const PlainCurve &k : g_plain)
+        if (k.curve == curve && k.trace == g_traceNumber && k.freed == objectsFreed) return true;
+    return false;
+}
+
+// Kept only when the relabel slot holds no pick from a list (what a pick
+// gives may move with the drivers).
+void notePlain(kx_OBJ curve) {
+    kx_OBJ first = nullptr;
+    kx_GetObjectUnrealSup(curve, 0, &first);
+    if (first && first->type == KX_TYPE_LSOBJECT) return;
+    PlainCurve &k = g_plain[g_plainNext++ % 4];
+    k.curve = curve;
+    k.trace = g_traceNumber;
+    k.freed = objectsFreed;
+}
+
 bool arcMemoHolds(kx_OBJ curve, double t) {
     const ArcPointMemo &m = g_arcMemo;
     return m.curve == curve && m.cleared == objectsCleared && std::memcmp(&m.t, &t, sizeof t) == 0 &&
@@ -68,18 +98,23 @@ bool arcMemoFits(kx_OBJ curve) {
         return false;
     const CurveExt *cx = curveExt(curve);
     if (!cx || !cx->arcFlag || !cx->arcData) return false;
+    if (knownPlain(curve)) return true;
     kx_OBJ relabel = nullptr;
     kx_GetObjectRelabel(curve, &relabel);
-    return !relabel || relabel == kx_DEFAULTOBJECT || kx_IsSystemObject(relabel);
+    const bool plain = !relabel || relabel == kx_DEFAULTOBJECT || kx_IsSystemObject(relabel);
+    if (plain) notePlain(curve);
+    return plain;
 }
 } // namespace
 
 DriverTrace::DriverTrace() {
     ++g_traceDepth;
+    ++g_traceNumber;
     g_arcMemo.curve = nullptr;
 }
 DriverTrace::~DriverTrace() {
     --g_traceDepth;
+    ++g_traceNumber;
     g_arcMemo.curve = nullptr;
 }
 
@@ -227,11 +262,14 @@ bool isPointLike(kx_OBJ t) {
 bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     if (g_traceDepth <= 0 || line->type != KX_TYPE_LINE || (line->flags & (KXOF_VALID | KXOF_EVALUATING)))
         return false;
-    kx_OBJ relabel = nullptr;
-    kx_GetObjectRelabel(line, &relabel);
-    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return false;
-    int divisions = 0;
-    if (!kx_CurvDivn(line, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+    if (!knownPlain(line)) {
+        kx_OBJ relabel = nullptr;
+        kx_GetObjectRelabel(line, &relabel);
+        if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return false;
+        int divisions = 0;
+        if (!kx_CurvDivn(line, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+        notePlain(line);
+    }
     // The block of the two points, kept per nesting level (reading them
     // evaluates the points, which may step other lines).
     static thread_local KArray keptP[kKeptLevels];

@@ -362,8 +362,9 @@ TEST_F(Procedural, TracedAxisLineGivesTheStepwiseChainBitForBit) {
 // passes through the driving bead, and a second bead rides the arc at a
 // fixed parameter with a tangent point on it. Each step reshapes the arc,
 // so nothing read from the arc at one step may serve the next; after an
-// edit of the arc the trace follows the edited arc. The trace must give
-// the bits of the chain evaluated one step at a time outside a trace.
+// edit of the arc (a point moved, then a relabel given) the trace follows
+// the edited arc. The trace must give the bits of the chain evaluated one
+// step at a time outside a trace.
 TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
     kx_OBJ l = line(), drive = bead("D", l, 0.2);
     kx_OBJ a3 = point(model, "Q3", 0, 2, 0);
@@ -381,9 +382,12 @@ TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
     for (int i = 0; i <= n; ++i)
         kx::A1(&t, i) = 0.1 + 0.8 * i / n;
     kx_Redim(&out, 3, 0, n, 0, 1, 1, 3);
-    for (const double y3 : {2.0, 3.5}) {
-        SCOPED_TRACE(y3);
-        ASSERT_EQ(kx_SetObjectReal(a3, 1, y3), 0);
+    kx_OBJ rl = build(model, "RLA", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    ASSERT_TRUE(rl);
+    for (const int round : {0, 1, 2}) {
+        SCOPED_TRACE(round);
+        if (round == 1) ASSERT_EQ(kx_SetObjectReal(a3, 1, 3.5), 0);
+        if (round == 2) ASSERT_EQ(kx_SetObjectRelabel(a, rl), 1);
         ASSERT_TRUE(kx_ForceValidTable(pc));
         KXProcDrivers d{};
         ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
