@@ -253,6 +253,42 @@ bool isPointLike(kx_OBJ t) {
     return t == kx_DEFAULTOBJECT || (t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == KX_CLASS_POINT);
 }
 
+// The ends of the segment through the two points P (rows 1 and 2) from its
+// exact form evaluated at 0 and 1; false when the form cannot be had.
+bool segmentFormEnds(const s_Array &P, double a[3], double b[3]) {
+    // The form of a segment and the arrays of its two ends, kept for the
+    // thread: nothing below evaluates an object, so nothing re-enters.
+    struct Scratch {
+        NURBCurve form;
+        KArray t, out;
+        bool ready = false;
+        Scratch() {
+            kx_InitializeNURBCurve(&form);
+            kx_InitNURBCurve(&form, 2, 2, 3);
+            ready = kx_Redim(&t.a, 1, 0, 1) == 0 && kx_Redim(&out.a, 3, 0, 1, 0, 0, 1, 3) == 0;
+        }
+        ~Scratch() { kx_DeallocateNURBCurve(&form); }
+    };
+    thread_local Scratch s;
+    if (!s.ready) return false;
+    NURBCurve &form = s.form;
+    for (int c = 1; c <= 3; ++c) {
+        kx::A2(&form.ctrlPts, 1, c) = kx::A2(&P, 1, c);
+        kx::A2(&form.ctrlPts, 2, c) = kx::A2(&P, 2, c);
+    }
+    kx::A1(&form.weights, 1) = kx::A1(&form.weights, 2) = 1.0;
+    form.unif_wts = 1;
+    form.unif_knots = 1;
+    kx::A1(&s.t.a, 0) = 0.0;
+    kx::A1(&s.t.a, 1) = 1.0;
+    if (kx_NURBCurveEval(&form, &s.t.a, 0, &s.out.a, nullptr) != 0) return false;
+    for (int c = 0; c < 3; ++c) {
+        a[c] = kx::A3(&s.out.a, 0, 0, c + 1);
+        b[c] = kx::A3(&s.out.a, 1, 0, c + 1);
+    }
+    return true;
+}
+
 // A Line's ends while a trace steps it: the values its table would give
 // through its exact form, from the same form evaluated at 0 and 1, without
 // the table itself (the trace clears the line again at its next step).
@@ -282,10 +318,11 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     // and (0, 1), and the form sums basis times point from +0 in the order
     // of the points. The same sums here give the same bits (signed zeros
     // included) without building the form. A point with a coordinate that
-    // is not finite goes the table's way (which NaN a sum keeps depends on
-    // the order of the machine's operands).
+    // is not finite is given to the form itself (which NaN a sum keeps
+    // depends on the order of the machine's operands).
     for (int c = 1; c <= 3; ++c)
-        if (!std::isfinite(kx::A2(&P.a, 1, c)) || !std::isfinite(kx::A2(&P.a, 2, c))) return false;
+        if (!std::isfinite(kx::A2(&P.a, 1, c)) || !std::isfinite(kx::A2(&P.a, 2, c)))
+            return segmentFormEnds(P.a, a, b);
     for (int c = 1; c <= 3; ++c) {
         const double p0 = kx::A2(&P.a, 1, c), p1 = kx::A2(&P.a, 2, c);
         double s0 = 0.0, s1 = 0.0;

@@ -368,7 +368,8 @@ TEST_F(Procedural, TracedAxisLineGivesTheStepwiseChainBitForBit) {
 TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
     kx_OBJ l = line(), drive = bead("D", l, 0.2);
     kx_OBJ a3 = point(model, "Q3", 0, 2, 0);
-    kx_OBJ a = build(model, "AM", "Arc", {kx_DEFAULTOBJECT, point(model, "Q1", 2, 0, 0), drive, a3}, {16, 1, 1});
+    kx_OBJ q1 = point(model, "Q1", 2, 0, 0);
+    kx_OBJ a = build(model, "AM", "Arc", {kx_DEFAULTOBJECT, q1, drive, a3}, {16, 1, 1});
     kx_OBJ rider = bead("R", a, 0.3);
     kx_OBJ tp = build(model, "TR", "TanPoint", {rider, 0.75});
     ASSERT_TRUE(a && rider && tp);
