@@ -36,9 +36,9 @@ bool boxOf(kx_OBJ o, float box[6]) {
 
 // Grows the model's extents by an evaluated object's box.
 void growExtents(kx_MODEL m, kx_OBJ o) {
-    if (!kx_IsVisibleType(o->type) || !o->box.valid) return;
-    const int cls = kx_GetTypeClass(o->type);
-    if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) return;
+    if (!o->box.valid) return;
+    const TypeRec *r = typeRec(o->type);
+    if (!r || !(r->flags & TF_VISIBLE) || r->cls == KX_CLASS_PLANE || r->cls == KX_CLASS_FRAME) return;
     BBox &e = m->extents;
     if (!e.valid) {
         e = o->box;
