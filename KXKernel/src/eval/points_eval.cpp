@@ -312,8 +312,27 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     const PointLevel level;
     std::optional<KArray> ownP;
     KArray &P = level.index() < kKeptLevels ? keptP[level.index()] : ownP.emplace();
-    int n = 0;
-    if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
+    // The two points after the relabel, read as the control point reader
+    // reads them (a pick followed to what it picks); a failure is left to
+    // that reader, which reports it as it always does.
+    const int plo[2] = {1, 1}, phi[2] = {2, 3};
+    const bool two = !kx_HasSyntaxError(line) && kx_NUnrealSupports(line) == 3 &&
+                     (hasShape(&P.a, 2, plo, phi) || kx_Redim(&P.a, 2, 1, 2, 1, 3) == 0);
+    kx_OBJ s0 = nullptr, s1 = nullptr;
+    if (two) {
+        kx_GetObjectUnrealSup(line, 1, &s0);
+        kx_GetObjectUnrealSup(line, 2, &s1);
+    }
+    double e0[3], e1[3];
+    if (two && kx_EvalPoint(pickedObject(s0), e0) && kx_EvalPoint(pickedObject(s1), e1)) {
+        for (int c = 1; c <= 3; ++c) {
+            kx::A2(&P.a, 1, c) = e0[c - 1];
+            kx::A2(&P.a, 2, c) = e1[c - 1];
+        }
+    } else {
+        int n = 0;
+        if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
+    }
     // The segment's form at 0 and at 1: its basis there is exactly (1, 0)
     // and (0, 1), and the form sums basis times point from +0 in the order
     // of the points. The same sums here give the same bits (signed zeros
