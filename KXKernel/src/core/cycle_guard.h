@@ -5,6 +5,7 @@
 #ifndef KXKERNEL_CYCLE_GUARD_H
 #define KXKERNEL_CYCLE_GUARD_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -14,13 +15,13 @@
 
 namespace kxi {
 
-// Objects cleared (invalidated) and object records freed on this thread: a
+// Objects cleared (invalidated) and object records freed, on any thread: a
 // value computed from objects and kept together with this number is stale
 // once the number has moved.
-extern constinit thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec")));
-// Object records freed on this thread (a record's address may serve a new
+extern std::atomic<uint64_t> objectsCleared;
+// Object records freed, on any thread (a record's address may serve a new
 // object afterwards).
-extern constinit thread_local uint64_t objectsFreed __attribute__((tls_model("initial-exec")));
+extern std::atomic<uint64_t> objectsFreed;
 
 // The computations that are guarded apart: an object may take part in one
 // while it runs another.

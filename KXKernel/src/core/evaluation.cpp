@@ -150,15 +150,21 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
 // supports, so the evaluator's recursion finds them valid: the machine stack
 // no longer grows with the length of a chain of supports.
 constexpr int kNestedEvaluations = 48;
-thread_local int evaluationDepth __attribute__((tls_model("initial-exec"))) = 0;
 // Objects that failed to evaluate during the current bottom-up pass. Asked
 // for again by each of their dependents, they fail at once instead of being
 // tried again all the way down the chain.
-thread_local std::unordered_set<kx_OBJ> *failedInPass __attribute__((tls_model("initial-exec"))) = nullptr;
+// The thread's nesting of evaluations and its bottom-up pass, together: one
+// look-up of the thread's storage serves an evaluation.
+struct EvaluationThread {
+    int depth = 0;
+    std::unordered_set<kx_OBJ> *failedInPass = nullptr;
+};
+constinit thread_local EvaluationThread evaluationThread;
 
 bool awaitsEvaluation(kx_OBJ s) {
     return s && s != kx_INVALIDOBJECT && !kx_IsSystemObject(s) && s->error == 0 &&
-           !(s->flags & (KXOF_VALID | KXOF_EVALUATING)) && !(failedInPass && failedInPass->count(s));
+           !(s->flags & (KXOF_VALID | KXOF_EVALUATING)) &&
+           !(evaluationThread.failedInPass && evaluationThread.failedInPass->count(s));
 }
 
 // Evaluates the supports of o (not o itself) that await evaluation, deepest
@@ -190,25 +196,27 @@ void evaluateSupportsBottomUp(kx_OBJ o) {
 // right whichever way an evaluation ends.
 class NestedEvaluation {
 public:
-    NestedEvaluation() : deep_(evaluationDepth >= kNestedEvaluations) {
-        if (deep_ && !failedInPass) {
-            failedInPass = &failures_.emplace();
+    explicit NestedEvaluation(EvaluationThread &thread)
+        : thread_(thread), deep_(thread.depth >= kNestedEvaluations) {
+        if (deep_ && !thread_.failedInPass) {
+            thread_.failedInPass = &failures_.emplace();
             ownsPass_ = true;
         }
-        ++evaluationDepth;
+        ++thread_.depth;
     }
     ~NestedEvaluation() {
-        --evaluationDepth;
-        if (ownsPass_) failedInPass = nullptr;
+        --thread_.depth;
+        if (ownsPass_) thread_.failedInPass = nullptr;
     }
     NestedEvaluation(const NestedEvaluation &) = delete;
     NestedEvaluation &operator=(const NestedEvaluation &) = delete;
     bool deep() const { return deep_; }
-    static void failed(kx_OBJ o) {
-        if (failedInPass) failedInPass->insert(o);
+    void failed(kx_OBJ o) {
+        if (thread_.failedInPass) thread_.failedInPass->insert(o);
     }
 
 private:
+    EvaluationThread &thread_;
     bool deep_;
     bool ownsPass_ = false;
     // Made only by the evaluation that starts a bottom-up pass.
@@ -422,10 +430,11 @@ int kx_ForceValidTable(kx_OBJ obj) {
     if (o == kx_INVALIDOBJECT || o->error != 0) return 0;
     if (o->flags & KXOF_VALID) return 1;
     if (o->flags & KXOF_EVALUATING) return 0; // reached again: the supports form a cycle
-    if (failedInPass && failedInPass->count(o)) return 0;
+    EvaluationThread &thread = evaluationThread;
+    if (thread.failedInPass && thread.failedInPass->count(o)) return 0;
     int result = 0;
     {
-        NestedEvaluation nested;
+        NestedEvaluation nested(thread);
         if (nested.deep()) evaluateSupportsBottomUp(o);
         o->flags |= KXOF_EVALUATING;
         const s_ClassOps *ops = o->ops;
@@ -437,7 +446,7 @@ int kx_ForceValidTable(kx_OBJ obj) {
         else if (ops && ops->evaluate)
             result = ops->evaluate(o) ? 1 : 0;
         o->flags &= ~uint32_t(KXOF_EVALUATING);
-        if (!result) NestedEvaluation::failed(o);
+        if (!result) nested.failed(o);
     }
     if (result) {
         o->flags |= KXOF_VALID;

@@ -78,8 +78,8 @@ int growForStore(kx_OBJ o, int store, int index) {
 
 namespace kxi {
 
-constinit thread_local uint64_t objectsCleared __attribute__((tls_model("initial-exec"))) = 0;
-constinit thread_local uint64_t objectsFreed __attribute__((tls_model("initial-exec"))) = 0;
+std::atomic<uint64_t> objectsCleared{0};
+std::atomic<uint64_t> objectsFreed{0};
 
 void invalidateObject(kx_OBJ o) {
     ++objectsCleared;

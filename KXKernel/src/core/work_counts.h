@@ -43,8 +43,7 @@ KX_END_DECLS
 
 #ifdef __cplusplus
 namespace kxi {
-// Initial-exec: the library is linked at start, and the counts are read on hot paths.
-extern constinit thread_local uint64_t workCounts[KXW_NCOUNTS] __attribute__((tls_model("initial-exec")));
+extern constinit thread_local uint64_t workCounts[KXW_NCOUNTS];
 inline void countWork(int which, uint64_t n) { workCounts[which] += n; }
 } // namespace kxi
 #endif

@@ -34,10 +34,6 @@ namespace kxi {
 
 // ---- Shared readers ----
 
-namespace {
-// Traces of procedural objects running on this thread.
-thread_local int g_traceDepth __attribute__((tls_model("initial-exec"))) = 0;
-} // namespace
 
 namespace {
 // The point and first derivative of an arc at one parameter while a trace
@@ -52,7 +48,6 @@ struct ArcPointMemo {
     double t = 0;
     double p[3] = {0, 0, 0}, d1[3] = {0, 0, 0};
 };
-thread_local ArcPointMemo g_arcMemo __attribute__((tls_model("initial-exec")));
 
 // Curves found without relabel (and, for lines, with divisions in range)
 // during the trace running now. Only the drivers' reals move while a trace
@@ -62,13 +57,21 @@ struct PlainCurve {
     kx_OBJ curve = nullptr;
     uint64_t trace = 0, freed = 0;
 };
-thread_local PlainCurve g_plain[4] __attribute__((tls_model("initial-exec")));
-thread_local unsigned g_plainNext __attribute__((tls_model("initial-exec"))) = 0;
-thread_local uint64_t g_traceNumber __attribute__((tls_model("initial-exec"))) = 0;
+// What the point readers keep for this thread, in one place: one look-up of
+// the thread's storage serves a whole reading.
+struct TraceState {
+    int depth = 0;       // traces of procedural objects running
+    uint64_t number = 0; // moves whenever a trace starts or ends
+    ArcPointMemo memo;
+    PlainCurve plain[4];
+    unsigned plainNext = 0;
+    int pointLevel = 0; // nesting of point and line readings (PointLevel)
+};
+constinit thread_local TraceState g_state;
 
 bool knownPlain(kx_OBJ curve) {
-    for (const PlainCurve &k : g_plain)
-        if (k.curve == curve && k.trace == g_traceNumber && k.freed == objectsFreed) return true;
+    for (const PlainCurve &k : g_state.plain)
+        if (k.curve == curve && k.trace == g_state.number && k.freed == objectsFreed) return true;
     return false;
 }
 
@@ -78,14 +81,14 @@ void notePlain(kx_OBJ curve) {
     kx_OBJ first = nullptr;
     kx_GetObjectUnrealSup(curve, 0, &first);
     if (first && first->type == KX_TYPE_LSOBJECT) return;
-    PlainCurve &k = g_plain[g_plainNext++ % 4];
+    PlainCurve &k = g_state.plain[g_state.plainNext++ % 4];
     k.curve = curve;
-    k.trace = g_traceNumber;
+    k.trace = g_state.number;
     k.freed = objectsFreed;
 }
 
 bool arcMemoHolds(kx_OBJ curve, double t) {
-    const ArcPointMemo &m = g_arcMemo;
+    const ArcPointMemo &m = g_state.memo;
     return m.curve == curve && m.cleared == objectsCleared && std::memcmp(&m.t, &t, sizeof t) == 0 &&
            (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID;
 }
@@ -93,7 +96,7 @@ bool arcMemoHolds(kx_OBJ curve, double t) {
 // Whether the curve's points may be kept: a valid arc answered from its arc
 // record, without relabel.
 bool arcMemoFits(kx_OBJ curve) {
-    if (g_traceDepth <= 0 || (curve->type != KX_TYPE_ARC && curve->type != KX_TYPE_RADIUSARC) ||
+    if (g_state.depth <= 0 || (curve->type != KX_TYPE_ARC && curve->type != KX_TYPE_RADIUSARC) ||
         (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID)
         return false;
     const CurveExt *cx = curveExt(curve);
@@ -108,14 +111,14 @@ bool arcMemoFits(kx_OBJ curve) {
 } // namespace
 
 DriverTrace::DriverTrace() {
-    ++g_traceDepth;
-    ++g_traceNumber;
-    g_arcMemo.curve = nullptr;
+    ++g_state.depth;
+    ++g_state.number;
+    g_state.memo.curve = nullptr;
 }
 DriverTrace::~DriverTrace() {
-    --g_traceDepth;
-    ++g_traceNumber;
-    g_arcMemo.curve = nullptr;
+    --g_state.depth;
+    ++g_state.number;
+    g_state.memo.curve = nullptr;
 }
 
 namespace {
@@ -129,7 +132,6 @@ struct PointArrays {
     KArray params, out[2]; // out[nd]: a point, or a point and its derivative
 };
 constexpr int kKeptLevels = 16;
-thread_local int g_pointLevel __attribute__((tls_model("initial-exec"))) = 0;
 
 bool hasShape(const s_Array *a, int n, const int *lo, const int *hi) {
     if (a->nDim != n || !a->lower) return false;
@@ -141,8 +143,8 @@ bool hasShape(const s_Array *a, int n, const int *lo, const int *hi) {
 // One nesting level of the thread's point and line readings while it lives.
 class PointLevel {
 public:
-    PointLevel() : level_(g_pointLevel++) {}
-    ~PointLevel() { --g_pointLevel; }
+    PointLevel() : level_(g_state.pointLevel++) {}
+    ~PointLevel() { --g_state.pointLevel; }
     PointLevel(const PointLevel &) = delete;
     PointLevel &operator=(const PointLevel &) = delete;
     // The arrays of this level, shaped for one parameter and nd
@@ -169,9 +171,9 @@ private:
 
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
-    if (g_traceDepth > 0 && arcMemoHolds(curve, t)) {
-        std::memcpy(p, g_arcMemo.p, sizeof g_arcMemo.p);
-        if (d1) std::memcpy(d1, g_arcMemo.d1, sizeof g_arcMemo.d1);
+    if (g_state.depth > 0 && arcMemoHolds(curve, t)) {
+        std::memcpy(p, g_state.memo.p, sizeof g_state.memo.p);
+        if (d1) std::memcpy(d1, g_state.memo.d1, sizeof g_state.memo.d1);
         return 1;
     }
     const bool keep = arcMemoFits(curve);
@@ -193,7 +195,7 @@ int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
         if (d1) d1[c] = kx::A3(&out.a, 0, 1, c + 1);
     }
     if (keep && cleared == objectsCleared && (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID) {
-        ArcPointMemo &m = g_arcMemo;
+        ArcPointMemo &m = g_state.memo;
         m.curve = curve;
         m.cleared = cleared;
         m.t = t;
@@ -296,7 +298,7 @@ bool segmentFormEnds(const s_Array &P, double a[3], double b[3]) {
 // valid (its cache answers), being evaluated, relabelled, or whose points
 // or divisions do not read.
 bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
-    if (g_traceDepth <= 0 || line->type != KX_TYPE_LINE || (line->flags & (KXOF_VALID | KXOF_EVALUATING)))
+    if (g_state.depth <= 0 || line->type != KX_TYPE_LINE || (line->flags & (KXOF_VALID | KXOF_EVALUATING)))
         return false;
     if (!knownPlain(line)) {
         kx_OBJ relabel = nullptr;
