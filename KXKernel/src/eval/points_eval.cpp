@@ -34,7 +34,6 @@ namespace kxi {
 
 // ---- Shared readers ----
 
-
 namespace {
 // The point and first derivative of an arc at one parameter while a trace
 // steps: a bead and a tangent point on the same arc ask for the same
