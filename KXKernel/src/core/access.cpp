@@ -1,5 +1,7 @@
 // Kernel start and stop, host callbacks, switches, diagnostic settings and the
 // eight system objects; the assertion report.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +46,23 @@ const char *const systemNames[8] = {kx_DEFAULTOBJECT_NAME, kx_INVALIDOBJECT_NAME
 // assertion routine below.
 [[maybe_unused]] const bool fitAssertionsReported = (kx::nurbs::SetAssertReporter(kx_Assert), true);
 
+// The lowest and highest address among the system objects: most objects
+// asked about lie outside and are answered by two comparisons.
+uintptr_t systemLow = 1, systemHigh = 0;
+
+void noteSystemRange() {
+    systemLow = UINTPTR_MAX;
+    systemHigh = 0;
+    for (int i = 0; i < 8; ++i)
+        if (const kx_OBJ o = *systemHandles[i]) {
+            systemLow = std::min(systemLow, reinterpret_cast<uintptr_t>(o));
+            systemHigh = std::max(systemHigh, reinterpret_cast<uintptr_t>(o));
+        }
+}
+
 int systemIndex(kx_OBJ o) {
-    if (!o) return -1;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(o);
+    if (a < systemLow || a > systemHigh) return -1;
     for (int i = 0; i < 8; ++i)
         if (*systemHandles[i] == o) return i;
     return -1;
@@ -111,6 +128,7 @@ int kx_AccessInit(const int32_t *typeList) {
         *systemHandles[i] = o;
         s.system[i] = o;
     }
+    noteSystemRange();
     kx_RedimSDAP(&s.models, 0);
     return 0;
 }
@@ -122,6 +140,7 @@ int kx_AccessDone(void) {
         *systemHandles[i] = nullptr;
         s.system[i] = nullptr;
     }
+    noteSystemRange();
     kx_RedimSDAP(&s.models, 0);
     return 0;
 }

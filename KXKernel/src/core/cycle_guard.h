@@ -5,13 +5,23 @@
 #ifndef KXKERNEL_CYCLE_GUARD_H
 #define KXKERNEL_CYCLE_GUARD_H
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "kxkernel/kxkernel_core.h"
 
 namespace kxi {
+
+// Objects cleared (invalidated) and object records freed, on any thread: a
+// value computed from objects and kept together with this number is stale
+// once the number has moved.
+extern std::atomic<uint64_t> objectsCleared;
+// Object records freed, on any thread (a record's address may serve a new
+// object afterwards).
+extern std::atomic<uint64_t> objectsFreed;
 
 // The computations that are guarded apart: an object may take part in one
 // while it runs another.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -35,9 +36,9 @@ bool boxOf(kx_OBJ o, float box[6]) {
 
 // Grows the model's extents by an evaluated object's box.
 void growExtents(kx_MODEL m, kx_OBJ o) {
-    if (!kx_IsVisibleType(o->type) || !o->box.valid) return;
-    const int cls = kx_GetTypeClass(o->type);
-    if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) return;
+    if (!o->box.valid) return;
+    const TypeRec *r = typeRec(o->type);
+    if (!r || !(r->flags & TF_VISIBLE) || r->cls == KX_CLASS_PLANE || r->cls == KX_CLASS_FRAME) return;
     BBox &e = m->extents;
     if (!e.valid) {
         e = o->box;
@@ -149,15 +150,21 @@ int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
 // supports, so the evaluator's recursion finds them valid: the machine stack
 // no longer grows with the length of a chain of supports.
 constexpr int kNestedEvaluations = 48;
-thread_local int evaluationDepth = 0;
 // Objects that failed to evaluate during the current bottom-up pass. Asked
 // for again by each of their dependents, they fail at once instead of being
 // tried again all the way down the chain.
-thread_local std::unordered_set<kx_OBJ> *failedInPass = nullptr;
+// The thread's nesting of evaluations and its bottom-up pass, together: one
+// look-up of the thread's storage serves an evaluation.
+struct EvaluationThread {
+    int depth = 0;
+    std::unordered_set<kx_OBJ> *failedInPass = nullptr;
+};
+constinit thread_local EvaluationThread evaluationThread;
 
 bool awaitsEvaluation(kx_OBJ s) {
     return s && s != kx_INVALIDOBJECT && !kx_IsSystemObject(s) && s->error == 0 &&
-           !(s->flags & (KXOF_VALID | KXOF_EVALUATING)) && !(failedInPass && failedInPass->count(s));
+           !(s->flags & (KXOF_VALID | KXOF_EVALUATING)) &&
+           !(evaluationThread.failedInPass && evaluationThread.failedInPass->count(s));
 }
 
 // Evaluates the supports of o (not o itself) that await evaluation, deepest
@@ -189,28 +196,31 @@ void evaluateSupportsBottomUp(kx_OBJ o) {
 // right whichever way an evaluation ends.
 class NestedEvaluation {
 public:
-    NestedEvaluation() : deep_(evaluationDepth >= kNestedEvaluations) {
-        if (deep_ && !failedInPass) {
-            failedInPass = &failures_;
+    explicit NestedEvaluation(EvaluationThread &thread)
+        : thread_(thread), deep_(thread.depth >= kNestedEvaluations) {
+        if (deep_ && !thread_.failedInPass) {
+            thread_.failedInPass = &failures_.emplace();
             ownsPass_ = true;
         }
-        ++evaluationDepth;
+        ++thread_.depth;
     }
     ~NestedEvaluation() {
-        --evaluationDepth;
-        if (ownsPass_) failedInPass = nullptr;
+        --thread_.depth;
+        if (ownsPass_) thread_.failedInPass = nullptr;
     }
     NestedEvaluation(const NestedEvaluation &) = delete;
     NestedEvaluation &operator=(const NestedEvaluation &) = delete;
     bool deep() const { return deep_; }
-    static void failed(kx_OBJ o) {
-        if (failedInPass) failedInPass->insert(o);
+    void failed(kx_OBJ o) {
+        if (thread_.failedInPass) thread_.failedInPass->insert(o);
     }
 
 private:
+    EvaluationThread &thread_;
     bool deep_;
     bool ownsPass_ = false;
-    std::unordered_set<kx_OBJ> failures_;
+    // Made only by the evaluation that starts a bottom-up pass.
+    std::optional<std::unordered_set<kx_OBJ>> failures_;
 };
 
 // A slot holding the invalid object: a support that was destroyed, or one
@@ -227,6 +237,8 @@ bool standsOnInvalidObject(kx_OBJ o) {
 } // namespace
 
 kx_OBJ pickedObject(kx_OBJ s) {
+    // Only an LSObject picks (the system objects have no type).
+    if (!s || s->type != KX_TYPE_LSOBJECT) return s;
     kx_OBJ at = s;
     // A chain longer than the model can only be a cycle of picks.
     const int limit = s && s->model ? s->model->nObjects + 1 : 4096;
@@ -418,10 +430,11 @@ int kx_ForceValidTable(kx_OBJ obj) {
     if (o == kx_INVALIDOBJECT || o->error != 0) return 0;
     if (o->flags & KXOF_VALID) return 1;
     if (o->flags & KXOF_EVALUATING) return 0; // reached again: the supports form a cycle
-    if (failedInPass && failedInPass->count(o)) return 0;
+    EvaluationThread &thread = evaluationThread;
+    if (thread.failedInPass && thread.failedInPass->count(o)) return 0;
     int result = 0;
     {
-        NestedEvaluation nested;
+        NestedEvaluation nested(thread);
         if (nested.deep()) evaluateSupportsBottomUp(o);
         o->flags |= KXOF_EVALUATING;
         const s_ClassOps *ops = o->ops;
@@ -433,7 +446,7 @@ int kx_ForceValidTable(kx_OBJ obj) {
         else if (ops && ops->evaluate)
             result = ops->evaluate(o) ? 1 : 0;
         o->flags &= ~uint32_t(KXOF_EVALUATING);
-        if (!result) NestedEvaluation::failed(o);
+        if (!result) nested.failed(o);
     }
     if (result) {
         o->flags |= KXOF_VALID;

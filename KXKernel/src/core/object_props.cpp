@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/cycle_guard.h"
 #include "core/kx_internal.h"
 #include "core/evaluators.h"
 #include "core/work_counts.h"
@@ -77,7 +78,11 @@ int growForStore(kx_OBJ o, int store, int index) {
 
 namespace kxi {
 
+std::atomic<uint64_t> objectsCleared{0};
+std::atomic<uint64_t> objectsFreed{0};
+
 void invalidateObject(kx_OBJ o) {
+    ++objectsCleared;
     if (o && o->ops && o->ops->clear) o->ops->clear(o);
 }
 
@@ -291,8 +296,10 @@ void kx_SetObjectError(kx_OBJ o, int code) {
         o->flags &= ~uint32_t(KXOF_VALID);
         if (!kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
     } else {
-        std::free(o->errDetails);
-        o->errDetails = nullptr;
+        if (o->errDetails) {
+            std::free(o->errDetails);
+            o->errDetails = nullptr;
+        }
         if (old != 0 && !kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "core/evaluators.h"
 #include "formula/formula_engine.h"
+#include "core/cycle_guard.h"
 #include "core/kx_internal.h"
 #include "core/slab_pool.h"
 #include "kxkernel/access.h"
@@ -146,6 +147,8 @@ kx_OBJ allocObject(int typeNo) {
 
 void freeObject(kx_OBJ o) {
     if (!o) return;
+    ++objectsCleared;
+    ++objectsFreed;
     if (o->ops && o->ops->free) o->ops->free(o);
     else baseFree(o);
     giveRecord(o);

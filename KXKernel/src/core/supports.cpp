@@ -233,7 +233,7 @@ bool badLiteral(const s_RealSupItem &it) { return it.kind == KXRS_LITERAL && !st
 // into the last list that holds letters of that category. The position is
 // counted from the letters of the fixed part and of one item of each list
 // (an item's letters repeat), without expanding the record.
-bool mapArgument(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
+[[gnu::noinline]] bool mapArgumentWalk(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
     if (n < 0) return false;
     const Pattern &p = kxi::parsePattern(o->type);
     // An argument of the fixed part: its place is kept with the pattern
@@ -294,6 +294,21 @@ bool mapArgument(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) 
     }
     kxi::countWork(KXW_PATTERN_LETTERS, looked);
     return found;
+}
+
+// The fixed part's arguments, the most asked for, without the walk's frame.
+inline bool mapArgument(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
+    if (n >= 0) {
+        const Pattern &p = kxi::parsePattern(o->type);
+        const std::vector<int> &fixedAt = objectLetters ? p.fixedObjectAt : p.fixedValueAt;
+        if (n < int(fixedAt.size())) {
+            if (index) *index = fixedAt[size_t(n)];
+            if (letter) *letter = (objectLetters ? p.fixedObjectLetters : p.fixedValueLetters)[size_t(n)];
+            kxi::countWork(KXW_PATTERN_LETTERS, 1 + p.fixed.size());
+            return true;
+        }
+    }
+    return mapArgumentWalk(o, objectLetters, n, index, letter);
 }
 
 void linkDependent(kx_OBJ o, const s_RealSupItem &it) {

@@ -3,7 +3,7 @@
 #include "core/work_counts.h"
 
 namespace kxi {
-thread_local uint64_t workCounts[KXW_NCOUNTS] = {};
+constinit thread_local uint64_t workCounts[KXW_NCOUNTS] = {};
 } // namespace kxi
 
 extern "C" {

@@ -43,7 +43,7 @@ KX_END_DECLS
 
 #ifdef __cplusplus
 namespace kxi {
-extern thread_local uint64_t workCounts[KXW_NCOUNTS];
+extern constinit thread_local uint64_t workCounts[KXW_NCOUNTS];
 inline void countWork(int which, uint64_t n) { workCounts[which] += n; }
 } // namespace kxi
 #endif

@@ -105,6 +105,8 @@ int planeOfSupport(kx_OBJ o, kx_OBJ sup, double point[3], double normal[3]) {
 
 int resolveSelection(kx_OBJ original, char letter, Report report, kx_OBJ *out) {
     *out = original;
+    // Only an LSObject selects (the system objects have no type).
+    if (!original || original->type != KX_TYPE_LSOBJECT) return 0;
     const int rc = kx_ResolveLSObject(out, letter);
     if (rc && original && !kx_IsSystemObject(original)) {
         if (report == Report::Object)

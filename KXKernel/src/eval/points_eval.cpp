@@ -35,12 +35,90 @@ namespace kxi {
 // ---- Shared readers ----
 
 namespace {
-// Traces of procedural objects running on this thread.
-thread_local int g_traceDepth = 0;
+// The point and first derivative of an arc at one parameter while a trace
+// steps: a bead and a tangent point on the same arc ask for the same
+// parameter within one step. Kept only for a valid arc read from its arc
+// record without relabel (its point row is the same whether or not the
+// derivative is asked for), and only while no object has been cleared or
+// freed since (every step of a trace clears its drivers).
+struct ArcPointMemo {
+    kx_OBJ curve = nullptr;
+    uint64_t cleared = 0;
+    double t = 0;
+    double p[3] = {0, 0, 0}, d1[3] = {0, 0, 0};
+};
+
+// Curves found without relabel (and, for lines, with divisions in range)
+// during the trace running now. Only the drivers' reals move while a trace
+// runs, so what a curve's supports and integers say holds until the trace
+// (or one nested in it) starts or ends, or an object record is freed.
+struct PlainCurve {
+    kx_OBJ curve = nullptr;
+    uint64_t trace = 0, freed = 0;
+};
+// What the point readers keep for this thread, in one place: one look-up of
+// the thread's storage serves a whole reading.
+struct TraceState {
+    int depth = 0;       // traces of procedural objects running
+    uint64_t number = 0; // moves whenever a trace starts or ends
+    ArcPointMemo memo;
+    PlainCurve plain[4];
+    unsigned plainNext = 0;
+    int pointLevel = 0; // nesting of point and line readings (PointLevel)
+};
+constinit thread_local TraceState g_state;
+
+bool knownPlain(kx_OBJ curve) {
+    for (const PlainCurve &k : g_state.plain)
+        if (k.curve == curve && k.trace == g_state.number && k.freed == objectsFreed) return true;
+    return false;
+}
+
+// Kept only when the relabel slot holds no pick from a list (what a pick
+// gives may move with the drivers).
+void notePlain(kx_OBJ curve) {
+    kx_OBJ first = nullptr;
+    kx_GetObjectUnrealSup(curve, 0, &first);
+    if (first && first->type == KX_TYPE_LSOBJECT) return;
+    PlainCurve &k = g_state.plain[g_state.plainNext++ % 4];
+    k.curve = curve;
+    k.trace = g_state.number;
+    k.freed = objectsFreed;
+}
+
+bool arcMemoHolds(kx_OBJ curve, double t) {
+    const ArcPointMemo &m = g_state.memo;
+    return m.curve == curve && m.cleared == objectsCleared && std::memcmp(&m.t, &t, sizeof t) == 0 &&
+           (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID;
+}
+
+// Whether the curve's points may be kept: a valid arc answered from its arc
+// record, without relabel.
+bool arcMemoFits(kx_OBJ curve) {
+    if (g_state.depth <= 0 || (curve->type != KX_TYPE_ARC && curve->type != KX_TYPE_RADIUSARC) ||
+        (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID)
+        return false;
+    const CurveExt *cx = curveExt(curve);
+    if (!cx || !cx->arcFlag || !cx->arcData) return false;
+    if (knownPlain(curve)) return true;
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(curve, &relabel);
+    const bool plain = !relabel || relabel == kx_DEFAULTOBJECT || kx_IsSystemObject(relabel);
+    if (plain) notePlain(curve);
+    return plain;
+}
 } // namespace
 
-DriverTrace::DriverTrace() { ++g_traceDepth; }
-DriverTrace::~DriverTrace() { --g_traceDepth; }
+DriverTrace::DriverTrace() {
+    ++g_state.depth;
+    ++g_state.number;
+    g_state.memo.curve = nullptr;
+}
+DriverTrace::~DriverTrace() {
+    --g_state.depth;
+    ++g_state.number;
+    g_state.memo.curve = nullptr;
+}
 
 namespace {
 
@@ -53,7 +131,6 @@ struct PointArrays {
     KArray params, out[2]; // out[nd]: a point, or a point and its derivative
 };
 constexpr int kKeptLevels = 16;
-thread_local int g_pointLevel = 0;
 
 bool hasShape(const s_Array *a, int n, const int *lo, const int *hi) {
     if (a->nDim != n || !a->lower) return false;
@@ -65,8 +142,8 @@ bool hasShape(const s_Array *a, int n, const int *lo, const int *hi) {
 // One nesting level of the thread's point and line readings while it lives.
 class PointLevel {
 public:
-    PointLevel() : level_(g_pointLevel++) {}
-    ~PointLevel() { --g_pointLevel; }
+    PointLevel() : level_(g_state.pointLevel++) {}
+    ~PointLevel() { --g_state.pointLevel; }
     PointLevel(const PointLevel &) = delete;
     PointLevel &operator=(const PointLevel &) = delete;
     // The arrays of this level, shaped for one parameter and nd
@@ -93,16 +170,38 @@ private:
 
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
-    const int nd = d1 ? 1 : 0;
+    if (g_state.depth > 0 && arcMemoHolds(curve, t)) {
+        std::memcpy(p, g_state.memo.p, sizeof g_state.memo.p);
+        if (d1) std::memcpy(d1, g_state.memo.d1, sizeof g_state.memo.d1);
+        return 1;
+    }
+    const bool keep = arcMemoFits(curve);
+    const uint64_t cleared = objectsCleared;
+    const int nd = d1 || keep ? 1 : 0;
     PointLevel level;
     PointArrays *a = level.arrays(nd);
     if (!a) return 0;
     KArray &params = a->params, &out = a->out[nd];
     kx::A1(&params.a, 0) = t;
-    if (!kx_Curve(curve, &params.a, 0, nd, &out.a)) return 0;
+    // A valid arc without relabel is answered by the curve dispatcher from
+    // its arc record: the same record read here.
+    if (keep)
+        kx_ArcDataPoints(static_cast<const kx_ArcData *>(curveExt(curve)->arcData), &params.a, nd, &out.a);
+    else if (!kx_Curve(curve, &params.a, 0, nd, &out.a))
+        return 0;
     for (int c = 0; c < 3; ++c) {
         p[c] = kx::A3(&out.a, 0, 0, c + 1);
         if (d1) d1[c] = kx::A3(&out.a, 0, 1, c + 1);
+    }
+    if (keep && cleared == objectsCleared && (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID) {
+        ArcPointMemo &m = g_state.memo;
+        m.curve = curve;
+        m.cleared = cleared;
+        m.t = t;
+        for (int c = 0; c < 3; ++c) {
+            m.p[c] = kx::A3(&out.a, 0, 0, c + 1);
+            m.d1[c] = kx::A3(&out.a, 0, 1, c + 1);
+        }
     }
     return 1;
 }
@@ -155,28 +254,9 @@ bool isPointLike(kx_OBJ t) {
     return t == kx_DEFAULTOBJECT || (t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == KX_CLASS_POINT);
 }
 
-// A Line's ends while a trace steps it: the values its table would give
-// through its exact form, from the same form evaluated at 0 and 1, without
-// the table itself (the trace clears the line again at its next step).
-// False where the table's answer could differ or fail: a line that is
-// valid (its cache answers), being evaluated, relabelled, or whose points
-// or divisions do not read.
-bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
-    if (g_traceDepth <= 0 || line->type != KX_TYPE_LINE || (line->flags & (KXOF_VALID | KXOF_EVALUATING)))
-        return false;
-    kx_OBJ relabel = nullptr;
-    kx_GetObjectRelabel(line, &relabel);
-    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return false;
-    int divisions = 0;
-    if (!kx_CurvDivn(line, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
-    // The block of the two points, kept per nesting level (reading them
-    // evaluates the points, which may step other lines).
-    static thread_local KArray keptP[kKeptLevels];
-    const PointLevel level;
-    std::optional<KArray> ownP;
-    KArray &P = level.index() < kKeptLevels ? keptP[level.index()] : ownP.emplace();
-    int n = 0;
-    if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
+// The ends of the segment through the two points P (rows 1 and 2) from its
+// exact form evaluated at 0 and 1; false when the form cannot be had.
+bool segmentFormEnds(const s_Array &P, double a[3], double b[3]) {
     // The form of a segment and the arrays of its two ends, kept for the
     // thread: nothing below evaluates an object, so nothing re-enters.
     struct Scratch {
@@ -194,8 +274,8 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     if (!s.ready) return false;
     NURBCurve &form = s.form;
     for (int c = 1; c <= 3; ++c) {
-        kx::A2(&form.ctrlPts, 1, c) = kx::A2(&P.a, 1, c);
-        kx::A2(&form.ctrlPts, 2, c) = kx::A2(&P.a, 2, c);
+        kx::A2(&form.ctrlPts, 1, c) = kx::A2(&P, 1, c);
+        kx::A2(&form.ctrlPts, 2, c) = kx::A2(&P, 2, c);
     }
     kx::A1(&form.weights, 1) = kx::A1(&form.weights, 2) = 1.0;
     form.unif_wts = 1;
@@ -206,6 +286,72 @@ bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
     for (int c = 0; c < 3; ++c) {
         a[c] = kx::A3(&s.out.a, 0, 0, c + 1);
         b[c] = kx::A3(&s.out.a, 1, 0, c + 1);
+    }
+    return true;
+}
+
+// A Line's ends while a trace steps it: the values its table would give
+// through its exact form, from the same form evaluated at 0 and 1, without
+// the table itself (the trace clears the line again at its next step).
+// False where the table's answer could differ or fail: a line that is
+// valid (its cache answers), being evaluated, relabelled, or whose points
+// or divisions do not read.
+bool tracedLineEnds(kx_OBJ line, double a[3], double b[3]) {
+    if (g_state.depth <= 0 || line->type != KX_TYPE_LINE || (line->flags & (KXOF_VALID | KXOF_EVALUATING)))
+        return false;
+    if (!knownPlain(line)) {
+        kx_OBJ relabel = nullptr;
+        kx_GetObjectRelabel(line, &relabel);
+        if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return false;
+        int divisions = 0;
+        if (!kx_CurvDivn(line, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+        notePlain(line);
+    }
+    // The block of the two points, kept per nesting level (reading them
+    // evaluates the points, which may step other lines).
+    static thread_local KArray keptP[kKeptLevels];
+    const PointLevel level;
+    std::optional<KArray> ownP;
+    KArray &P = level.index() < kKeptLevels ? keptP[level.index()] : ownP.emplace();
+    // The two points after the relabel, read as the control point reader
+    // reads them (a pick followed to what it picks); a failure is left to
+    // that reader, which reports it as it always does.
+    const int plo[2] = {1, 1}, phi[2] = {2, 3};
+    const bool two = !kx_HasSyntaxError(line) && kx_NUnrealSupports(line) == 3 &&
+                     (hasShape(&P.a, 2, plo, phi) || kx_Redim(&P.a, 2, 1, 2, 1, 3) == 0);
+    kx_OBJ s0 = nullptr, s1 = nullptr;
+    if (two) {
+        kx_GetObjectUnrealSup(line, 1, &s0);
+        kx_GetObjectUnrealSup(line, 2, &s1);
+    }
+    double e0[3], e1[3];
+    if (two && kx_EvalPoint(pickedObject(s0), e0) && kx_EvalPoint(pickedObject(s1), e1)) {
+        for (int c = 1; c <= 3; ++c) {
+            kx::A2(&P.a, 1, c) = e0[c - 1];
+            kx::A2(&P.a, 2, c) = e1[c - 1];
+        }
+    } else {
+        int n = 0;
+        if (kx_GetControlPoints(line, &n, &P.a, nullptr) != 0 || n != 2) return false;
+    }
+    // The segment's form at 0 and at 1: its basis there is exactly (1, 0)
+    // and (0, 1), and the form sums basis times point from +0 in the order
+    // of the points. The same sums here give the same bits (signed zeros
+    // included) without building the form. A point with a coordinate that
+    // is not finite is given to the form itself (which NaN a sum keeps
+    // depends on the order of the machine's operands).
+    for (int c = 1; c <= 3; ++c)
+        if (!std::isfinite(kx::A2(&P.a, 1, c)) || !std::isfinite(kx::A2(&P.a, 2, c)))
+            return segmentFormEnds(P.a, a, b);
+    for (int c = 1; c <= 3; ++c) {
+        const double p0 = kx::A2(&P.a, 1, c), p1 = kx::A2(&P.a, 2, c);
+        double s0 = 0.0, s1 = 0.0;
+        s0 += 1.0 * p0;
+        s0 += 0.0 * p1;
+        s1 += 0.0 * p0;
+        s1 += 1.0 * p1;
+        a[c - 1] = s0;
+        b[c - 1] = s1;
     }
     return true;
 }

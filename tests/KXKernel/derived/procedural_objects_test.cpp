@@ -358,4 +358,66 @@ TEST_F(Procedural, TracedAxisLineGivesTheStepwiseChainBitForBit) {
     kx_Redim(&out, 0);
 }
 
+// The trace of a point on an arc that the driver itself moves: the arc
+// passes through the driving bead, and a second bead rides the arc at a
+// fixed parameter with a tangent point on it. Each step reshapes the arc,
+// so nothing read from the arc at one step may serve the next; after an
+// edit of the arc (a point moved, then a relabel given) the trace follows
+// the edited arc. The trace must give the bits of the chain evaluated one
+// step at a time outside a trace.
+TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
+    kx_OBJ l = line(), drive = bead("D", l, 0.2);
+    kx_OBJ a3 = point(model, "Q3", 0, 2, 0);
+    kx_OBJ q1 = point(model, "Q1", 2, 0, 0);
+    kx_OBJ a = build(model, "AM", "Arc", {kx_DEFAULTOBJECT, q1, drive, a3}, {16, 1, 1});
+    kx_OBJ rider = bead("R", a, 0.3);
+    kx_OBJ tp = build(model, "TR", "TanPoint", {rider, 0.75});
+    ASSERT_TRUE(a && rider && tp);
+    kx_OBJ pc = proc("PA", tp, {drive});
+    ASSERT_TRUE(kx_ForceValidTable(pc));
+    const int n = 24;
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&t, i) = 0.1 + 0.8 * i / n;
+    kx_Redim(&out, 3, 0, n, 0, 1, 1, 3);
+    kx_OBJ rl = build(model, "RLA", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    ASSERT_TRUE(rl);
+    for (const int round : {0, 1, 2}) {
+        SCOPED_TRACE(round);
+        if (round == 1) ASSERT_EQ(kx_SetObjectReal(a3, 1, 3.5), 0);
+        if (round == 2) ASSERT_EQ(kx_SetObjectRelabel(a, rl), 1);
+        ASSERT_TRUE(kx_ForceValidTable(pc));
+        KXProcDrivers d{};
+        ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+        ASSERT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &out, nullptr), 0);
+        std::vector<double> first; // the trace's points, before the stepwise pass
+        for (int i = 0; i <= n; ++i)
+            for (int c = 1; c <= 3; ++c)
+                first.push_back(kx::A3(&out, i, 0, c));
+        for (int i = 0; i <= n; ++i) {
+            const double s0 = d.savedT.data[0];
+            ASSERT_EQ(kx_SetObjectReal(drive, 0, s0 + kx::A1(&t, i) - s0), 0);
+            kx_InvalidateObjects(&d.between);
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(tp, p));
+            for (int c = 0; c < 3; ++c) {
+                const double q = first[size_t(3 * i + c)];
+                EXPECT_TRUE(p[c] == q && std::signbit(p[c]) == std::signbit(q))
+                    << "step " << i << " coordinate " << c << ": " << p[c] << " vs " << q;
+            }
+        }
+        kx_SetObjectReal(drive, 0, d.savedT.data[0]);
+        kx_InvalidateObjects(&d.between);
+        for (SDAH *h : {&d.graphSlots, &d.beads, &d.between})
+            kx_RedimSDAH(h, 0);
+        kx_RedimSDAF(&d.savedReals, 0);
+        kx_RedimSDAF(&d.savedT, 0);
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 } // namespace
