@@ -965,6 +965,26 @@ int closureOf(const s_Array *t, int nu, int nv, double tol) {
     return mask;
 }
 
+// What a surface's evaluation does once its tables stand: the box of the
+// table, the display chain of the net, the closure and the type's finish.
+int surfaceAfterTables(kx_OBJ o, SurfaceExt *s, int nu, int nv, const TypeEvaluators &ev) {
+    o->flags |= KXOF_VALID;
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    resetBox(o);
+    {
+        BoxLanes lanes(o);
+        surfaceBox(&s->table, nu, nv, lanes);
+        lanes.store(o);
+    }
+    if (auto build = evalServices().surfaceNetChain) build(o);
+    s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
+    if (ev.finishSurface && !ev.finishSurface(o)) {
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return 0;
+    }
+    return 1;
+}
+
 int surfaceEvaluate(kx_OBJ o) {
     SurfaceExt *s = surfExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
@@ -1007,21 +1027,7 @@ int surfaceEvaluate(kx_OBJ o) {
         }
     }
     if (!ok) return 0;
-    o->flags |= KXOF_VALID;
-    o->flags &= ~uint32_t(KXOF_EVALUATING);
-    resetBox(o);
-    {
-        BoxLanes lanes(o);
-        surfaceBox(&s->table, nu, nv, lanes);
-        lanes.store(o);
-    }
-    if (auto build = evalServices().surfaceNetChain) build(o);
-    s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
-    if (ev.finishSurface && !ev.finishSurface(o)) {
-        o->flags &= ~uint32_t(KXOF_VALID);
-        return 0;
-    }
-    return 1;
+    return surfaceAfterTables(o, s, nu, nv, ev);
 }
 
 // ---- Solids (record 15) ----
@@ -1158,6 +1164,49 @@ void installClassOps() {
     for (int rec : {KX_OPS_COMPSURF, KX_OPS_BREPSOLID, KX_OPS_TRIMESH, KX_OPS_MESH_SNAKE})
         set(rec, meshInit, meshFree, visibleClear, chainEvaluate);
     runEvaluatorInstallers();
+}
+
+int refinishSurface(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || o->error != 0 || o->deps.count > 0 ||
+        !(o->flags & KXOF_VALID) || (o->flags & KXOF_EVALUATING))
+        return -1;
+    SurfaceExt *s = surfExt(o);
+    const TypeEvaluators &ev = evaluatorsOf(o->type);
+    // A surface with an exact form would take it afresh in its evaluation.
+    if (!s || !ev.surface || s->rep.valid) return -1;
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return -1;
+    const int nu = ud * us, nv = vd * vs;
+    if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1)) return -1;
+    // The clearing, all but the tables, break lines and Hermite lists the
+    // evaluation would make again the same.
+    baseClear(o);
+    if (o->flags & KXOF_IN_RTREE) rtreeRemoveObject(o);
+    resetBox(o);
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    kx_RedimSDAI(&s->edgeFlags, 0);
+    kx_RedimSDAI(&s->mcReversals, 0);
+    if (ev.releaseSurface) ev.releaseSurface(o);
+    std::free(s->boundary);
+    s->boundary = nullptr;
+    std::free(s->triangulation);
+    s->triangulation = nullptr;
+    // The evaluation from its tables on, then what a forced evaluation does
+    // with its outcome.
+    int result = surfaceAfterTables(o, s, nu, nv, ev);
+    if (result) {
+        o->flags |= KXOF_VALID;
+        if (o->model && !enterEvaluated(o)) result = 0;
+    }
+    if (!(o->flags & KXOF_TRANSIENT) && o->model) {
+        if (kx_CallbackFn fn = kx_GetCallback(KXCB_OBJECT_EVALUATED)) {
+            KXEvaluatedNote note{o, (o->flags & KXOF_CHANGED) ? 1 : 0};
+            fn(&note);
+        }
+    }
+    o->flags &= ~uint32_t(KXOF_CHANGED);
+    return result;
 }
 
 } // namespace kxi

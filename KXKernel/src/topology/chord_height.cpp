@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/class_records.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mesh.h"
@@ -160,6 +161,9 @@ KXAPI void kx_TuneTrimSurfTriangles(kx_OBJ o) {
     const double want = std::floor(A / (0.433 * e * e) + 0.5);
     const double n = std::min(1000.0, std::max({want, 10.0, double(D)}));
     kx_SetObjectInt(o, 6, int32_t(n));
+    // The count is read only after the surface's tables (by the boundary's
+    // tabulation and the triangulation): the tables stay as they are.
+    if (kxi::refinishSurface(o) >= 0) return;
     kx_InvalidateObjectAndDependencies(o);
     kx_ForceValidTable(o);
 }
