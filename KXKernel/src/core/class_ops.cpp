@@ -1173,7 +1173,7 @@ int refinishSurface(kx_OBJ o) {
     SurfaceExt *s = surfExt(o);
     const TypeEvaluators &ev = evaluatorsOf(o->type);
     // A surface with an exact form would take it afresh in its evaluation.
-    if (!s || !ev.surface || s->rep.valid) return -1;
+    if (!s || !ev.surface || s->rep.valid || (ev.releaseSurface && !ev.finishSurface)) return -1;
     int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
     if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return -1;
     const int nu = ud * us, nv = vd * vs;
@@ -1187,11 +1187,9 @@ int refinishSurface(kx_OBJ o) {
     o->chain = nullptr;
     kx_RedimSDAI(&s->edgeFlags, 0);
     kx_RedimSDAI(&s->mcReversals, 0);
-    if (ev.releaseSurface) ev.releaseSurface(o);
-    std::free(s->boundary);
-    s->boundary = nullptr;
-    std::free(s->triangulation);
-    s->triangulation = nullptr;
+    // The records of the type's own (a trimmed surface's boundary and
+    // triangulation) are left to its finish, which releases them first and
+    // may keep what depends on the base alone.
     // The evaluation from its tables on, then what a forced evaluation does
     // with its outcome.
     int result = surfaceAfterTables(o, s, nu, nv, ev);

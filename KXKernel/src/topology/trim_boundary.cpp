@@ -464,7 +464,8 @@ double rowArea(const s_Array *uv, int a, int b) {
 }
 
 int tabulate(kx_OBJ o, kx_OBJ base, TrimBoundary *b) {
-    const double c = aspectFactor(base);
+    if (!(b->aspect >= 0)) b->aspect = aspectFactor(base);
+    const double c = b->aspect;
     const double L = kx_TrimSurfEdgeLength(b, std::max(kxi::intOf(o, 6), 1));
     const int mode = kxi::intOf(o, 5);
     std::vector<TrimLoop *> loops{&b->outer};

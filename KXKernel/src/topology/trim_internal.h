@@ -68,6 +68,9 @@ struct TrimBoundary {
     s_Array xyz{};                 // [1..M][1..3]
     SDAI starts{0, nullptr};
     SDAI corners{0, nullptr};
+    // The base's aspect factor of the tabulation (negative until worked
+    // out); a boundary built again on the same base takes it over.
+    double aspect = -1.0;
 
     TrimBoundary();
     ~TrimBoundary();

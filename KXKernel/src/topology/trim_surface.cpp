@@ -211,12 +211,18 @@ void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
 }
 
 int finishTrimSurf(kx_OBJ o) {
+    // A boundary still held here is that of the surface's previous
+    // evaluation, its tables kept and its base the same (only its triangle
+    // count moved): the base's aspect factor carries over.
+    const auto *old = static_cast<const TrimBoundary *>(surfExt(o)->boundary);
+    const double aspect = old ? old->aspect : -1.0;
     releaseTrimSurf(o);
     auto *b = new (std::nothrow) TrimBoundary;
     if (!b) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
+    b->aspect = aspect;
     if (!kxtopo::buildTrimSurfBoundary(o, b)) {
         delete b;
         return 0;
