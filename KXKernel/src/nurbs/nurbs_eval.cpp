@@ -11,6 +11,10 @@
 #include <cmath>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using kx::nurbs::SmallBuf;
 using kx::nurbs::Vec1;
 
@@ -712,6 +716,32 @@ int gridDerivRows(const GridRows &g, const View3 &N, int NU, int NV, int kuR, in
             constexpr int np = DD == 2 ? 6 : 3;
             constexpr int pu[6] = {0, 1, 0, 2, 1, 0}, pv[6] = {0, 0, 1, 0, 1, 2};
             double S[np][C] = {};
+#ifdef __SSE2__
+            // Two entries of a sum to a register: each entry takes the same
+            // products added in the same order as one at a time.
+            {
+                __m128d lo[np], hi[np];
+                for (int k = 0; k < np; ++k)
+                    lo[k] = hi[k] = _mm_setzero_pd();
+                for (int q = 0; q < kv; ++q)
+                    for (int k = 0; k < np; ++k) {
+                        const double *Rr = &g.R[(size_t(pu[k]) * nj + j0 + q) * C];
+                        const __m128d h = _mm_set1_pd(Mv[pv[k] * kv + q]);
+                        lo[k] = _mm_add_pd(lo[k], _mm_mul_pd(h, _mm_loadu_pd(Rr)));
+                        if constexpr (C == 4)
+                            hi[k] = _mm_add_pd(hi[k], _mm_mul_pd(h, _mm_loadu_pd(Rr + 2)));
+                        else
+                            hi[k] = _mm_add_sd(hi[k], _mm_mul_sd(h, _mm_load_sd(Rr + 2)));
+                    }
+                for (int k = 0; k < np; ++k) {
+                    _mm_storeu_pd(&S[k][0], lo[k]);
+                    if constexpr (C == 4)
+                        _mm_storeu_pd(&S[k][2], hi[k]);
+                    else
+                        _mm_store_sd(&S[k][2], hi[k]);
+                }
+            }
+#else
             for (int q = 0; q < kv; ++q)
                 for (int k = 0; k < np; ++k) {
                     const double h = Mv[pv[k] * kv + q];
@@ -719,6 +749,7 @@ int gridDerivRows(const GridRows &g, const View3 &N, int NU, int NV, int kuR, in
                     for (int c = 0; c < C; ++c)
                         S[k][c] += h * Rr[c];
                 }
+#endif
             double *o = rowOut + (long)(b + g.vOff) * g.rStrideV + g.rSlot1;
             const long k1 = g.rStrideK;
             if constexpr (Poly) {
@@ -923,6 +954,22 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, c
                 const double *g = &vders[size_t(b) * kv];
                 const double *Rr = &R[size_t(vspan[b] - kv + 1 - jmin) * 4];
                 double w = 0, x = 0, y = 0, z = 0;
+#ifdef __SSE2__
+                // (w, x) and (y, z) to a register each: the same products
+                // added in the same order.
+                {
+                    __m128d wx = _mm_setzero_pd(), yz = _mm_setzero_pd();
+                    for (int q = 0; q < kv; ++q) {
+                        const __m128d h = _mm_set1_pd(g[q]);
+                        wx = _mm_add_pd(wx, _mm_mul_pd(h, _mm_loadu_pd(Rr + q * 4)));
+                        yz = _mm_add_pd(yz, _mm_mul_pd(h, _mm_loadu_pd(Rr + q * 4 + 2)));
+                    }
+                    w = _mm_cvtsd_f64(wx);
+                    x = _mm_cvtsd_f64(_mm_unpackhi_pd(wx, wx));
+                    y = _mm_cvtsd_f64(yz);
+                    z = _mm_cvtsd_f64(_mm_unpackhi_pd(yz, yz));
+                }
+#else
                 for (int q = 0; q < kv; ++q) {
                     const double h = g[q];
                     w += h * Rr[q * 4 + 0];
@@ -930,6 +977,7 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, c
                     y += h * Rr[q * 4 + 2];
                     z += h * Rr[q * 4 + 3];
                 }
+#endif
                 if (std::fabs(w) < 1e-12) {
                     if (failU) *failU = static_cast<const double *>(u->data)[a];
                     if (failV) *failV = static_cast<const double *>(v->data)[b];
