@@ -274,9 +274,10 @@ inline __attribute__((always_inline)) int surfPointFrom(const SurfNet &S, int lu
 
 // A list of n points: pair i is (pu[i], pv[i]), its results start at
 // out + i * strideI. Returns the index of a pair whose weight sum vanishes
-// (the evaluation stops there), or -1. A parameter with the same bits as the one before it (the points of an
-// iso-line) keeps that one's span and basis, and a block met again keeps
-// its weight check: the same numbers as working them out afresh.
+// (the evaluation stops there), or -1. A parameter with the same bits as
+// the one before it (the points of an iso-line) keeps that one's span and
+// basis, and a block met again keeps its weight check: the same numbers as
+// working them out afresh.
 template <int KU, int KV, int DD>
 int surfList(const SurfNet &S, const double *pu, const double *pv, int n, double *out, long strideI,
              long strideK) {
