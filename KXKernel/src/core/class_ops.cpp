@@ -777,17 +777,25 @@ bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     int ok = kx_Redim(&T, 3, 0, 2 * mu - 1, 0, 2 * mv - 1, 1, 3) == 0 && evalSurface(o, &U, &V, &T);
     if (ok) {
         const double inv = 99999.99999999999, inv2 = 9999999999.999998;
+        // T [0..2mu-1][0..2mv-1][1..3] and the Hermite table
+        // [0..mu-1][0..mv-1][0..3][1..3] are dense: node (i, j) of T starts
+        // at (i * 2mv + j) * 3, that of the table at (i * mv + j) * 12.
+        const double *t = static_cast<const double *>(T.a.data);
+        double *h = static_cast<double *>(s->hermite.data);
+        const size_t tRow = size_t(2 * mv) * 3;
+        auto node = [&](int a, int b) { return t + size_t(a) * tRow + size_t(b) * 3; };
         for (int i = 0; i < mu; ++i)
-            for (int j = 0; j < mv; ++j) {
+            for (int j = 0; j < mv; ++j, h += 12) {
                 const int ia = 2 * i, ib = 2 * i + 1, ja = 2 * j, jb = 2 * j + 1;
                 const int ip = su.atB[size_t(i)] ? ib : ia, jp = sv.atB[size_t(j)] ? jb : ja;
-                for (int c = 1; c <= 3; ++c) {
-                    kx::A4(&s->hermite, i, j, 0, c) = kx::A3(&T, ip, jp, c);
-                    kx::A4(&s->hermite, i, j, 1, c) = (kx::A3(&T, ib, jp, c) - kx::A3(&T, ia, jp, c)) * inv;
-                    kx::A4(&s->hermite, i, j, 2, c) = (kx::A3(&T, ip, jb, c) - kx::A3(&T, ip, ja, c)) * inv;
-                    kx::A4(&s->hermite, i, j, 3, c) = (kx::A3(&T, ib, jb, c) - kx::A3(&T, ib, ja, c) -
-                                                       kx::A3(&T, ia, jb, c) + kx::A3(&T, ia, ja, c)) *
-                                                      inv2;
+                const double *pp = node(ip, jp), *bp = node(ib, jp), *ap = node(ia, jp), *pb = node(ip, jb),
+                             *pa = node(ip, ja), *bb = node(ib, jb), *ba = node(ib, ja), *ab = node(ia, jb),
+                             *aa = node(ia, ja);
+                for (int c = 0; c < 3; ++c) {
+                    h[c] = pp[c];
+                    h[3 + c] = (bp[c] - ap[c]) * inv;
+                    h[6 + c] = (pb[c] - pa[c]) * inv;
+                    h[9 + c] = (bb[c] - ba[c] - ab[c] + aa[c]) * inv2;
                 }
             }
     }
