@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kxkernel/array.h"
+#include "kxkernel/geomtypes.h"
 #include "kxkernel/kxkernel_core.h"
 #include "kxkernel/sda.h"
 #include "kxkernel/trimmed.h"
@@ -71,6 +72,12 @@ struct TrimBoundary {
     // The base's aspect factor of the tabulation (negative until worked
     // out); a boundary built again on the same base takes it over.
     double aspect = -1.0;
+    // The trimmed surface's box from the base table's nodes the loops keep
+    // and the supports' boxes (valid once worked out): neither depends on
+    // the tabulation, and a rebuild on the same tables and supports takes
+    // it over.
+    BBox keptBox{};
+    bool keptBoxSet = false;
 
     TrimBoundary();
     ~TrimBoundary();

@@ -216,6 +216,8 @@ int finishTrimSurf(kx_OBJ o) {
     // count moved): the base's aspect factor carries over.
     const auto *old = static_cast<const TrimBoundary *>(surfExt(o)->boundary);
     const double aspect = old ? old->aspect : -1.0;
+    const bool keptBoxSet = old && old->keptBoxSet;
+    const BBox keptBox = keptBoxSet ? old->keptBox : BBox{};
     releaseTrimSurf(o);
     auto *b = new (std::nothrow) TrimBoundary;
     if (!b) {
@@ -228,7 +230,14 @@ int finishTrimSurf(kx_OBJ o) {
         return 0;
     }
     surfExt(o)->boundary = b;
-    trimSurfBBox(o, *b);
+    // The loops, their classification of the table's nodes and the
+    // supports' boxes are those of the previous evaluation: so is the box.
+    if (keptBoxSet)
+        o->box = keptBox;
+    else
+        trimSurfBBox(o, *b);
+    b->keptBox = o->box;
+    b->keptBoxSet = true;
     trimSurfChain(o, kx_GetTrimSurfBaseSurf(o), *b);
     return 1;
 }
