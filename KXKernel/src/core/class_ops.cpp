@@ -777,17 +777,25 @@ bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     int ok = kx_Redim(&T, 3, 0, 2 * mu - 1, 0, 2 * mv - 1, 1, 3) == 0 && evalSurface(o, &U, &V, &T);
     if (ok) {
         const double inv = 99999.99999999999, inv2 = 9999999999.999998;
+        // T [0..2mu-1][0..2mv-1][1..3] and the Hermite table
+        // [0..mu-1][0..mv-1][0..3][1..3] are dense: node (i, j) of T starts
+        // at (i * 2mv + j) * 3, that of the table at (i * mv + j) * 12.
+        const double *t = static_cast<const double *>(T.a.data);
+        double *h = static_cast<double *>(s->hermite.data);
+        const size_t tRow = size_t(2 * mv) * 3;
+        auto node = [&](int a, int b) { return t + size_t(a) * tRow + size_t(b) * 3; };
         for (int i = 0; i < mu; ++i)
-            for (int j = 0; j < mv; ++j) {
+            for (int j = 0; j < mv; ++j, h += 12) {
                 const int ia = 2 * i, ib = 2 * i + 1, ja = 2 * j, jb = 2 * j + 1;
                 const int ip = su.atB[size_t(i)] ? ib : ia, jp = sv.atB[size_t(j)] ? jb : ja;
-                for (int c = 1; c <= 3; ++c) {
-                    kx::A4(&s->hermite, i, j, 0, c) = kx::A3(&T, ip, jp, c);
-                    kx::A4(&s->hermite, i, j, 1, c) = (kx::A3(&T, ib, jp, c) - kx::A3(&T, ia, jp, c)) * inv;
-                    kx::A4(&s->hermite, i, j, 2, c) = (kx::A3(&T, ip, jb, c) - kx::A3(&T, ip, ja, c)) * inv;
-                    kx::A4(&s->hermite, i, j, 3, c) = (kx::A3(&T, ib, jb, c) - kx::A3(&T, ib, ja, c) -
-                                                       kx::A3(&T, ia, jb, c) + kx::A3(&T, ia, ja, c)) *
-                                                      inv2;
+                const double *pp = node(ip, jp), *bp = node(ib, jp), *ap = node(ia, jp), *pb = node(ip, jb),
+                             *pa = node(ip, ja), *bb = node(ib, jb), *ba = node(ib, ja), *ab = node(ia, jb),
+                             *aa = node(ia, ja);
+                for (int c = 0; c < 3; ++c) {
+                    h[c] = pp[c];
+                    h[3 + c] = (bp[c] - ap[c]) * inv;
+                    h[6 + c] = (pb[c] - pa[c]) * inv;
+                    h[9 + c] = (bb[c] - ba[c] - ab[c] + aa[c]) * inv2;
                 }
             }
     }
@@ -965,6 +973,26 @@ int closureOf(const s_Array *t, int nu, int nv, double tol) {
     return mask;
 }
 
+// What a surface's evaluation does once its tables stand: the box of the
+// table, the display chain of the net, the closure and the type's finish.
+int surfaceAfterTables(kx_OBJ o, SurfaceExt *s, int nu, int nv, const TypeEvaluators &ev) {
+    o->flags |= KXOF_VALID;
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    resetBox(o);
+    {
+        BoxLanes lanes(o);
+        surfaceBox(&s->table, nu, nv, lanes);
+        lanes.store(o);
+    }
+    if (auto build = evalServices().surfaceNetChain) build(o);
+    s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
+    if (ev.finishSurface && !ev.finishSurface(o)) {
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return 0;
+    }
+    return 1;
+}
+
 int surfaceEvaluate(kx_OBJ o) {
     SurfaceExt *s = surfExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
@@ -1007,21 +1035,7 @@ int surfaceEvaluate(kx_OBJ o) {
         }
     }
     if (!ok) return 0;
-    o->flags |= KXOF_VALID;
-    o->flags &= ~uint32_t(KXOF_EVALUATING);
-    resetBox(o);
-    {
-        BoxLanes lanes(o);
-        surfaceBox(&s->table, nu, nv, lanes);
-        lanes.store(o);
-    }
-    if (auto build = evalServices().surfaceNetChain) build(o);
-    s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
-    if (ev.finishSurface && !ev.finishSurface(o)) {
-        o->flags &= ~uint32_t(KXOF_VALID);
-        return 0;
-    }
-    return 1;
+    return surfaceAfterTables(o, s, nu, nv, ev);
 }
 
 // ---- Solids (record 15) ----
@@ -1158,6 +1172,47 @@ void installClassOps() {
     for (int rec : {KX_OPS_COMPSURF, KX_OPS_BREPSOLID, KX_OPS_TRIMESH, KX_OPS_MESH_SNAKE})
         set(rec, meshInit, meshFree, visibleClear, chainEvaluate);
     runEvaluatorInstallers();
+}
+
+int refinishSurface(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || o->error != 0 || o->deps.count > 0 ||
+        !(o->flags & KXOF_VALID) || (o->flags & KXOF_EVALUATING))
+        return -1;
+    SurfaceExt *s = surfExt(o);
+    const TypeEvaluators &ev = evaluatorsOf(o->type);
+    // A surface with an exact form would take it afresh in its evaluation.
+    if (!s || !ev.surface || s->rep.valid || (ev.releaseSurface && !ev.finishSurface)) return -1;
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return -1;
+    const int nu = ud * us, nv = vd * vs;
+    if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1)) return -1;
+    // The clearing, all but the tables, break lines and Hermite lists the
+    // evaluation would make again the same.
+    baseClear(o);
+    if (o->flags & KXOF_IN_RTREE) rtreeRemoveObject(o);
+    resetBox(o);
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    kx_RedimSDAI(&s->edgeFlags, 0);
+    kx_RedimSDAI(&s->mcReversals, 0);
+    // The records of the type's own (a trimmed surface's boundary and
+    // triangulation) are left to its finish, which releases them first and
+    // may keep what depends on the base alone.
+    // The evaluation from its tables on, then what a forced evaluation does
+    // with its outcome.
+    int result = surfaceAfterTables(o, s, nu, nv, ev);
+    if (result) {
+        o->flags |= KXOF_VALID;
+        if (o->model && !enterEvaluated(o)) result = 0;
+    }
+    if (!(o->flags & KXOF_TRANSIENT) && o->model) {
+        if (kx_CallbackFn fn = kx_GetCallback(KXCB_OBJECT_EVALUATED)) {
+            KXEvaluatedNote note{o, (o->flags & KXOF_CHANGED) ? 1 : 0};
+            fn(&note);
+        }
+    }
+    o->flags &= ~uint32_t(KXOF_CHANGED);
+    return result;
 }
 
 } // namespace kxi

@@ -145,6 +145,15 @@ inline FrameExt *frameExt(kx_OBJ o) { return static_cast<FrameExt *>(o->ext); }
 inline SolidExt *solidExt(kx_OBJ o) { return static_cast<SolidExt *>(o->ext); }
 inline MeshExt *meshExt(kx_OBJ o) { return static_cast<MeshExt *>(o->ext); }
 
+// A valid surface evaluated again from its tables on (its box, display
+// chain, closure and its type's finish), the tables kept: for a change that
+// only the finish reads (a trimmed surface's triangle count), the same
+// outcome as invalidating it and forcing its evaluation, R-tree, extents
+// and evaluated note included. 1 valid, 0 failed; -1 (nothing done) for a
+// surface that is not valid, is being evaluated, is in error, has an exact
+// form or has dependents.
+int refinishSurface(kx_OBJ o);
+
 // Which extension an object carries, by its class-operations record.
 int opsIndexOf(kx_OBJ o);
 bool isCurveRecord(int rec);   // 11, 12, 18..23

@@ -177,6 +177,69 @@ const NURBSurface *exactSurfaceForm(kx_OBJ o) {
 
 using namespace kxi;
 
+namespace {
+
+// The exact form of a plain surface (no pick) that is valid and not being
+// evaluated: its points by the list through the form's point kernel, the
+// one that answers each point's own kx_Surface, so the same bits. Null for
+// any other surface.
+const NURBSurface *listableForm(kx_OBJ surface) {
+    if (!surface || surface == kx_INVALIDOBJECT || kx_IsSystemObject(surface) ||
+        surface->type == KX_TYPE_LSOBJECT || kx_GetObjectClass(surface) != KX_CLASS_SURFACE ||
+        !kx_GetObjectValid(surface) || evaluating(surface))
+        return nullptr;
+    return exactSurfaceForm(surface);
+}
+
+// The rows of kx_XYZFromUVList in one list through listableForm's kernel.
+// False, with nothing written, for any other surface or when a point
+// fails; the caller then goes point by point.
+bool xyzByExactList(kx_OBJ surface, const s_Array *uv, int nd, s_Array *out) {
+    const NURBSurface *form = listableForm(surface);
+    const int lo = uv->lower[0], n = uv->upper[0] - lo + 1;
+    if (!form || n <= 0) return false;
+    KArray U, V, R;
+    if (kx_Redim(&U, 1, 0, n - 1) != 0 || kx_Redim(&V, 1, 0, n - 1) != 0 ||
+        (nd == 0 ? kx_Redim(&R, 2, 0, n - 1, 1, 3) : kx_Redim(&R, 3, 0, n - 1, 0, 2, 1, 3)) != 0)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        kx::A1(&U, i) = kx::A3(uv, lo + i, 0, 1);
+        kx::A1(&V, i) = kx::A3(uv, lo + i, 0, 2);
+    }
+    if (kx_NURBSurfEvalPoints(form, U.get(), V.get(), nd, R.get(), nullptr, nullptr) != 0) return false;
+    const double *r = static_cast<const double *>(R.get()->data);
+    const int per = nd == 0 ? 3 : 9;
+    for (int i = 0; i < n; ++i, r += per) {
+        const double *su = r + 3, *sv = r + 6;
+        for (int c = 0; c < 3; ++c) {
+            kx::A3(out, lo + i, 0, c + 1) = r[c];
+            if (nd == 1)
+                kx::A3(out, lo + i, 1, c + 1) = su[c] * kx::A3(uv, lo + i, 1, 1) + sv[c] * kx::A3(uv, lo + i, 1, 2);
+        }
+    }
+    return true;
+}
+
+// Points (u, v pairs in uv) through listableForm's kernel into out (3
+// doubles each). False when the surface does not qualify or a point fails
+// (the caller then goes point by point, writing every point again).
+bool pointsByExactList(kx_OBJ surface, const double *uv, int n, double *out) {
+    const NURBSurface *form = listableForm(surface);
+    if (!form || n <= 0) return false;
+    std::vector<double> pu(static_cast<size_t>(n)), pv(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        pu[size_t(i)] = uv[2 * i];
+        pv[size_t(i)] = uv[2 * i + 1];
+    }
+    int32_t lo1[1] = {0}, hi1[1] = {n - 1}, lo2[2] = {0, 1}, hi2[2] = {n - 1, 3};
+    const s_Array U{kx_ARRAY_REAL, 1, lo1, hi1, pu.data()};
+    const s_Array V{kx_ARRAY_REAL, 1, lo1, hi1, pv.data()};
+    s_Array R{kx_ARRAY_REAL, 2, lo2, hi2, out};
+    return kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) == 0;
+}
+
+} // namespace
+
 extern "C" {
 
 int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s_Array *out) {
@@ -253,13 +316,28 @@ int kx_Surface(kx_OBJ surface, const s_Array *u, const s_Array *v, int nd, s_Arr
 
 int kx_EvalSurface(kx_OBJ o, const double *uv, int n, double *out) {
     if (n <= 0) return 1;
+    if (n > 1 && pointsByExactList(o, uv, n, out)) return 1;
+    // One point at a time through the one-point arrays, made once: made
+    // again only when an evaluation has left them in another shape, and the
+    // result cleared before each point as a new array is.
+    KArray U, V, R;
+    auto shaped = [](const s_Array *a, int dims, int lastLo, int lastHi) {
+        if (a->nDim != dims || !a->data) return false;
+        for (int d = 0; d + 1 < dims; ++d)
+            if (a->lower[d] != 0 || a->upper[d] != 0) return false;
+        return a->lower[dims - 1] == lastLo && a->upper[dims - 1] == lastHi;
+    };
     for (int i = 0; i < n; ++i) {
-        KArray U, V, R;
-        kx_Redim(&U, 1, 0, 0);
-        kx_Redim(&V, 1, 0, 0);
+        if (!shaped(U.get(), 1, 0, 0)) kx_Redim(&U, 1, 0, 0);
+        if (!shaped(V.get(), 1, 0, 0)) kx_Redim(&V, 1, 0, 0);
         kx::A1(&U, 0) = uv[2 * i];
         kx::A1(&V, 0) = uv[2 * i + 1];
-        kx_Redim(&R, 3, 0, 0, 0, 0, 1, 3);
+        if (shaped(R.get(), 3, 1, 3)) {
+            double *r = static_cast<double *>(R.get()->data);
+            r[0] = r[1] = r[2] = 0.0;
+        } else {
+            kx_Redim(&R, 3, 0, 0, 0, 0, 1, 3);
+        }
         if (!kx_Surface(o, &U, &V, 0, &R)) return 0;
         for (int c = 0; c < 3; ++c)
             out[3 * i + c] = kx::A3(&R, 0, 0, c + 1);
@@ -414,6 +492,7 @@ int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_
     if (uv->nDim != 3 || out->nDim != 3 || out->lower[0] > uv->lower[0] || out->upper[0] < uv->upper[0] ||
         out->upper[1] < nd || out->upper[2] < 3)
         return 0;
+    if (xyzByExactList(surface, uv, nd, out)) return 1;
     for (int i = uv->lower[0]; i <= uv->upper[0]; ++i) {
         const double p[2] = {kx::A3(uv, i, 0, 1), kx::A3(uv, i, 0, 2)};
         double x[3], su[3], sv[3];

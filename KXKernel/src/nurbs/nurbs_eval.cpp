@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using kx::nurbs::SmallBuf;
 using kx::nurbs::Vec1;
@@ -191,30 +196,41 @@ inline __attribute__((always_inline)) void contractBlock(const double *blk, cons
     }
 }
 
-// One surface point with partial derivatives up to order DD (0..2), every
-// work array on the stack: the net block of the point's spans is contracted
-// along v for each of its u rows, then along u. o receives the point, and
-// for DD >= 1 the kinds Su, Sv (and Suu, Suv, Svv) at strides of strideK.
-// A block whose weights are all 1.0 takes the polynomial form. Returns 0,
-// or 1 when the weight sum vanishes.
-template <int KU, int KV, int DD>
-inline __attribute__((always_inline)) int surfPoint(const SurfNet &S, double x, double y, double *o,
-                                                    long strideK) {
-    const int ku = KU > 0 ? KU : S.ku, kv = KV > 0 ? KV : S.kv;
-    constexpr int MU = KU > 0 ? KU : kx::nurbs::kMaxKernelOrder;
-    constexpr int MV = KV > 0 ? KV : kx::nurbs::kMaxKernelOrder;
-    const int lu = kx::nurbs::findSpan(S.tu, ku, S.nu, x);
-    const int lv = kx::nurbs::findSpan(S.tv, kv, S.nv, y);
-    constexpr int nd = DD + 1;
-    double Bu[nd * MU], Bv[nd * MV];
-    kx::nurbs::basisDers2<KU>(S.tu, ku, lu, x, DD, Bu);
-    kx::nurbs::basisDers2<KV>(S.tv, kv, lv, y, DD, Bv);
+// The span and basis functions (with derivatives up to order DD) of one
+// parameter in one direction of the net.
+template <int K, int DD> struct SpanBasis {
+    static constexpr int M = K > 0 ? K : kx::nurbs::kMaxKernelOrder;
+    int l = 0;
+    double B[(DD + 1) * M];
+    void at(const Vec1 &t, int k, int n, double x) {
+        l = kx::nurbs::findSpan(t, k, n, x);
+        kx::nurbs::basisDers2<K>(t, k, l, x, DD, B);
+    }
+};
+
+// Whether every weight of the net block at spans (lu, lv) is 1.0.
+inline bool polyBlock(const SurfNet &S, int ku, int kv, int lu, int lv) {
     const double *blk = S.p1 + long(lu - ku + 1) * S.ei + long(lv - kv + 1) * S.ej;
     bool poly = true;
     if (S.hasW)
         for (int a = 0; a < ku; ++a)
             for (int b = 0; b < kv; ++b)
                 poly &= blk[a * S.ei + b * S.ej + S.s0] == 1.0;
+    return poly;
+}
+
+// One surface point with partial derivatives up to order DD (0..2) from
+// the spans and bases of its parameters, every work array on the stack: the
+// net block of the point's spans is contracted along v for each of its u
+// rows, then along u. o receives the point, and for DD >= 1 the kinds Su,
+// Sv (and Suu, Suv, Svv) at strides of strideK. A block whose weights are
+// all 1.0 (poly) takes the polynomial form. Returns 0, or 1 when the weight
+// sum vanishes.
+template <int KU, int KV, int DD>
+inline __attribute__((always_inline)) int surfPointFrom(const SurfNet &S, int lu, const double *Bu, int lv,
+                                                        const double *Bv, bool poly, double *o, long strideK) {
+    const int ku = KU > 0 ? KU : S.ku, kv = KV > 0 ? KV : S.kv;
+    const double *blk = S.p1 + long(lu - ku + 1) * S.ei + long(lv - kv + 1) * S.ej;
     // T[du][dv]: sums of the weighted net (weight, x, y, z), each pair of
     // derivative orders in its own accumulator so that they stay in
     // registers.
@@ -258,12 +274,26 @@ inline __attribute__((always_inline)) int surfPoint(const SurfNet &S, double x, 
 
 // A list of n points: pair i is (pu[i], pv[i]), its results start at
 // out + i * strideI. Returns the index of a pair whose weight sum vanishes
-// (the evaluation stops there), or -1.
+// (the evaluation stops there), or -1. A parameter with the same bits as
+// the one before it (the points of an iso-line) keeps that one's span and
+// basis, and a block met again keeps its weight check: the same numbers as
+// working them out afresh.
 template <int KU, int KV, int DD>
 int surfList(const SurfNet &S, const double *pu, const double *pv, int n, double *out, long strideI,
              long strideK) {
-    for (int i = 0; i < n; ++i)
-        if (surfPoint<KU, KV, DD>(S, pu[i], pv[i], out + i * strideI, strideK) != 0) return i;
+    const int ku = KU > 0 ? KU : S.ku, kv = KV > 0 ? KV : S.kv;
+    SpanBasis<KU, DD> u;
+    SpanBasis<KV, DD> v;
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    bool poly = true;
+    for (int i = 0; i < n; ++i) {
+        const bool newU = i == 0 || !same(pu[i], pu[i - 1]), newV = i == 0 || !same(pv[i], pv[i - 1]);
+        const int lu = u.l, lv = v.l;
+        if (newU) u.at(S.tu, ku, S.nu, pu[i]);
+        if (newV) v.at(S.tv, kv, S.nv, pv[i]);
+        if (i == 0 || u.l != lu || v.l != lv) poly = polyBlock(S, ku, kv, u.l, v.l);
+        if (surfPointFrom<KU, KV, DD>(S, u.l, u.B, v.l, v.B, poly, out + i * strideI, strideK) != 0) return i;
+    }
     return -1;
 }
 
@@ -712,6 +742,32 @@ int gridDerivRows(const GridRows &g, const View3 &N, int NU, int NV, int kuR, in
             constexpr int np = DD == 2 ? 6 : 3;
             constexpr int pu[6] = {0, 1, 0, 2, 1, 0}, pv[6] = {0, 0, 1, 0, 1, 2};
             double S[np][C] = {};
+#ifdef __SSE2__
+            // Two entries of a sum to a register: each entry takes the same
+            // products added in the same order as one at a time.
+            {
+                __m128d lo[np], hi[np];
+                for (int k = 0; k < np; ++k)
+                    lo[k] = hi[k] = _mm_setzero_pd();
+                for (int q = 0; q < kv; ++q)
+                    for (int k = 0; k < np; ++k) {
+                        const double *Rr = &g.R[(size_t(pu[k]) * nj + j0 + q) * C];
+                        const __m128d h = _mm_set1_pd(Mv[pv[k] * kv + q]);
+                        lo[k] = _mm_add_pd(lo[k], _mm_mul_pd(h, _mm_loadu_pd(Rr)));
+                        if constexpr (C == 4)
+                            hi[k] = _mm_add_pd(hi[k], _mm_mul_pd(h, _mm_loadu_pd(Rr + 2)));
+                        else
+                            hi[k] = _mm_add_sd(hi[k], _mm_mul_sd(h, _mm_load_sd(Rr + 2)));
+                    }
+                for (int k = 0; k < np; ++k) {
+                    _mm_storeu_pd(&S[k][0], lo[k]);
+                    if constexpr (C == 4)
+                        _mm_storeu_pd(&S[k][2], hi[k]);
+                    else
+                        _mm_store_sd(&S[k][2], hi[k]);
+                }
+            }
+#else
             for (int q = 0; q < kv; ++q)
                 for (int k = 0; k < np; ++k) {
                     const double h = Mv[pv[k] * kv + q];
@@ -719,6 +775,7 @@ int gridDerivRows(const GridRows &g, const View3 &N, int NU, int NV, int kuR, in
                     for (int c = 0; c < C; ++c)
                         S[k][c] += h * Rr[c];
                 }
+#endif
             double *o = rowOut + (long)(b + g.vOff) * g.rStrideV + g.rSlot1;
             const long k1 = g.rStrideK;
             if constexpr (Poly) {
@@ -923,6 +980,22 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, c
                 const double *g = &vders[size_t(b) * kv];
                 const double *Rr = &R[size_t(vspan[b] - kv + 1 - jmin) * 4];
                 double w = 0, x = 0, y = 0, z = 0;
+#ifdef __SSE2__
+                // (w, x) and (y, z) to a register each: the same products
+                // added in the same order.
+                {
+                    __m128d wx = _mm_setzero_pd(), yz = _mm_setzero_pd();
+                    for (int q = 0; q < kv; ++q) {
+                        const __m128d h = _mm_set1_pd(g[q]);
+                        wx = _mm_add_pd(wx, _mm_mul_pd(h, _mm_loadu_pd(Rr + q * 4)));
+                        yz = _mm_add_pd(yz, _mm_mul_pd(h, _mm_loadu_pd(Rr + q * 4 + 2)));
+                    }
+                    w = _mm_cvtsd_f64(wx);
+                    x = _mm_cvtsd_f64(_mm_unpackhi_pd(wx, wx));
+                    y = _mm_cvtsd_f64(yz);
+                    z = _mm_cvtsd_f64(_mm_unpackhi_pd(yz, yz));
+                }
+#else
                 for (int q = 0; q < kv; ++q) {
                     const double h = g[q];
                     w += h * Rr[q * 4 + 0];
@@ -930,6 +1003,7 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, c
                     y += h * Rr[q * 4 + 2];
                     z += h * Rr[q * 4 + 3];
                 }
+#endif
                 if (std::fabs(w) < 1e-12) {
                     if (failU) *failU = static_cast<const double *>(u->data)[a];
                     if (failV) *failV = static_cast<const double *>(v->data)[b];

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "core/class_records.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mesh.h"
@@ -65,11 +70,49 @@ int surfaceChordHeight(kx_OBJ o, int alongV, double *h) {
     double worst = 0;
     const int n1 = alongV ? nu : nv, n2 = alongV ? nv : nu;
     const long step = alongV ? stepV : stepU;
+#ifdef __SSE2__
+    // Two neighbouring triples at a time, one a lane, each with the
+    // operations of distToChordSqr in its order. The largest of values that
+    // are never below zero (a NaN passed over, as std::max does) is the same
+    // whatever the order they are met in.
+    __m128d lanes = _mm_setzero_pd();
+    const __m128d zero = _mm_setzero_pd();
+    for (int j = 0; j <= n1; ++j) {
+        const double *p = alongV ? at(j, 0) : at(0, j);
+        int i = 2;
+        for (; i + 1 <= n2; i += 2, p += 2 * step) {
+            __m128d d[3], w[3];
+            for (int c = 0; c < 3; ++c) {
+                const __m128d a = _mm_set_pd(p[step + c], p[c]);
+                const __m128d m = _mm_set_pd(p[2 * step + c], p[step + c]);
+                const __m128d b = _mm_set_pd(p[3 * step + c], p[2 * step + c]);
+                d[c] = _mm_sub_pd(b, a);
+                w[c] = _mm_sub_pd(m, a);
+            }
+            const __m128d dd =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(d[0], d[0]), _mm_mul_pd(d[1], d[1])), _mm_mul_pd(d[2], d[2]));
+            const __m128d ww =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(w[0], w[0]), _mm_mul_pd(w[1], w[1])), _mm_mul_pd(w[2], w[2]));
+            const __m128d wd =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(w[0], d[0]), _mm_mul_pd(w[1], d[1])), _mm_mul_pd(w[2], d[2]));
+            const __m128d sq = _mm_sub_pd(ww, _mm_div_pd(_mm_mul_pd(wd, wd), dd));
+            const __m128d kept = _mm_and_pd(sq, _mm_cmpgt_pd(sq, zero));
+            const __m128d flat = _mm_cmpeq_pd(dd, zero);
+            const __m128d v = _mm_or_pd(_mm_and_pd(flat, ww), _mm_andnot_pd(flat, kept));
+            const __m128d larger = _mm_cmplt_pd(lanes, v);
+            lanes = _mm_or_pd(_mm_and_pd(larger, v), _mm_andnot_pd(larger, lanes));
+        }
+        for (; i <= n2; ++i, p += step)
+            worst = std::max(worst, distToChordSqr(p + step, p, p + 2 * step));
+    }
+    worst = std::max(worst, std::max(_mm_cvtsd_f64(lanes), _mm_cvtsd_f64(_mm_unpackhi_pd(lanes, lanes))));
+#else
     for (int j = 0; j <= n1; ++j) {
         const double *p = alongV ? at(j, 0) : at(0, j);
         for (int i = 2; i <= n2; ++i, p += step)
             worst = std::max(worst, distToChordSqr(p + step, p, p + 2 * step));
     }
+#endif
     *h = std::sqrt(worst) / 4;
     return 1;
 }
@@ -160,6 +203,9 @@ KXAPI void kx_TuneTrimSurfTriangles(kx_OBJ o) {
     const double want = std::floor(A / (0.433 * e * e) + 0.5);
     const double n = std::min(1000.0, std::max({want, 10.0, double(D)}));
     kx_SetObjectInt(o, 6, int32_t(n));
+    // The count is read only after the surface's tables (by the boundary's
+    // tabulation and the triangulation): the tables stay as they are.
+    if (kxi::refinishSurface(o) >= 0) return;
     kx_InvalidateObjectAndDependencies(o);
     kx_ForceValidTable(o);
 }

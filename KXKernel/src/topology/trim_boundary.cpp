@@ -464,7 +464,8 @@ double rowArea(const s_Array *uv, int a, int b) {
 }
 
 int tabulate(kx_OBJ o, kx_OBJ base, TrimBoundary *b) {
-    const double c = aspectFactor(base);
+    if (!(b->aspect >= 0)) b->aspect = aspectFactor(base);
+    const double c = b->aspect;
     const double L = kx_TrimSurfEdgeLength(b, std::max(kxi::intOf(o, 6), 1));
     const int mode = kxi::intOf(o, 5);
     std::vector<TrimLoop *> loops{&b->outer};
@@ -538,16 +539,14 @@ bool exactBasePoints(kx_OBJ base, const double *pu, const double *pv, int n, dou
         return false;
     const NURBSurface *form = kxi::exactSurfaceForm(base);
     if (!form) return false;
-    kxi::KArray U, V, R;
-    if (kx_Redim(&U, 1, 0, n - 1) != 0 || kx_Redim(&V, 1, 0, n - 1) != 0 ||
-        kx_Redim(&R, 2, 0, n - 1, 1, 3) != 0)
-        return false;
-    std::copy(pu, pu + n, static_cast<double *>(U.get()->data));
-    std::copy(pv, pv + n, static_cast<double *>(V.get()->data));
-    if (kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) != 0) return false;
-    const double *r = static_cast<const double *>(R.get()->data);
-    std::copy(r, r + 3 * size_t(n), out);
-    return true;
+    // The kernel reads the parameters and writes the points where they
+    // are: arrays that only describe the caller's storage. (After a failure
+    // the caller goes point by point and reads none of what was written.)
+    int32_t lo1[1] = {0}, hi1[1] = {n - 1}, lo2[2] = {0, 1}, hi2[2] = {n - 1, 3};
+    const s_Array U{kx_ARRAY_REAL, 1, lo1, hi1, const_cast<double *>(pu)};
+    const s_Array V{kx_ARRAY_REAL, 1, lo1, hi1, const_cast<double *>(pv)};
+    s_Array R{kx_ARRAY_REAL, 2, lo2, hi2, out};
+    return kx_NURBSurfEvalPoints(form, &U, &V, 0, &R, nullptr, nullptr) == 0;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kxkernel/array.h"
+#include "kxkernel/geomtypes.h"
 #include "kxkernel/kxkernel_core.h"
 #include "kxkernel/sda.h"
 #include "kxkernel/trimmed.h"
@@ -68,6 +69,15 @@ struct TrimBoundary {
     s_Array xyz{};                 // [1..M][1..3]
     SDAI starts{0, nullptr};
     SDAI corners{0, nullptr};
+    // The base's aspect factor of the tabulation (negative until worked
+    // out); a boundary built again on the same base takes it over.
+    double aspect = -1.0;
+    // The trimmed surface's box from the base table's nodes the loops keep
+    // and the supports' boxes (valid once worked out): neither depends on
+    // the tabulation, and a rebuild on the same tables and supports takes
+    // it over.
+    BBox keptBox{};
+    bool keptBoxSet = false;
 
     TrimBoundary();
     ~TrimBoundary();

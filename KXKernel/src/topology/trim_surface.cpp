@@ -211,18 +211,33 @@ void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
 }
 
 int finishTrimSurf(kx_OBJ o) {
+    // A boundary still held here is that of the surface's previous
+    // evaluation, its tables kept and its base the same (only its triangle
+    // count moved): the base's aspect factor carries over.
+    const auto *old = static_cast<const TrimBoundary *>(surfExt(o)->boundary);
+    const double aspect = old ? old->aspect : -1.0;
+    const bool keptBoxSet = old && old->keptBoxSet;
+    const BBox keptBox = keptBoxSet ? old->keptBox : BBox{};
     releaseTrimSurf(o);
     auto *b = new (std::nothrow) TrimBoundary;
     if (!b) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
+    b->aspect = aspect;
     if (!kxtopo::buildTrimSurfBoundary(o, b)) {
         delete b;
         return 0;
     }
     surfExt(o)->boundary = b;
-    trimSurfBBox(o, *b);
+    // The loops, their classification of the table's nodes and the
+    // supports' boxes are those of the previous evaluation: so is the box.
+    if (keptBoxSet)
+        o->box = keptBox;
+    else
+        trimSurfBBox(o, *b);
+    b->keptBox = o->box;
+    b->keptBoxSet = true;
     trimSurfChain(o, kx_GetTrimSurfBaseSurf(o), *b);
     return 1;
 }

@@ -336,6 +336,50 @@ TEST_F(Surfaces, SinglePointsMatchTheGridToTheBit) {
     EXPECT_EQ(kx_SurfacePtLevel1(kx_INVALIDOBJECT, outside, p, a, b), 0);
 }
 
+// Points asked for by the list (kx_EvalSurface of several points, a
+// snake's model-space rows) go through the exact form's list kernel: the
+// same bits as each point asked for on its own, with and without weights,
+// along iso-lines and across knots.
+TEST_F(Surfaces, PointListsMatchSinglePointsToTheBit) {
+    const Net pts = wavyNet(5, 4);
+    std::vector<double> w(pts.size(), 1.0);
+    w[7] = 1.6;
+    w[12] = 0.7;
+    for (kx_OBJ s : {sb->bsurf(pts, 5, 3, 3, 16), sb->nurbsurf(pts, w, 5, 3, 2)}) {
+        ASSERT_EQ(kx_ForceValidTable(s), 1);
+        std::vector<double> uv;
+        for (double a : {0.0, 0.31, 0.5, 1.0})
+            for (int m = 0; m <= 8; ++m) {
+                uv.insert(uv.end(), {a, m / 8.0});
+                uv.insert(uv.end(), {m / 8.0, a});
+            }
+        const int n = int(uv.size() / 2);
+        std::vector<double> list(size_t(3 * n));
+        ASSERT_EQ(kx_EvalSurface(s, uv.data(), n, list.data()), 1);
+        // A snake's rows with derivatives: (u, v) and (u', v') per row.
+        kx::ScopedArray rows(kx_ARRAY_REAL), xyz(kx_ARRAY_REAL);
+        kx_Redim(rows.get(), 3, 0, n - 1, 0, 1, 1, 2);
+        kx_Redim(xyz.get(), 3, 0, n - 1, 0, 1, 1, 3);
+        for (int i = 0; i < n; ++i) {
+            kx::A3(rows.get(), i, 0, 1) = uv[size_t(2 * i)];
+            kx::A3(rows.get(), i, 0, 2) = uv[size_t(2 * i + 1)];
+            kx::A3(rows.get(), i, 1, 1) = 0.3 + 0.01 * i;
+            kx::A3(rows.get(), i, 1, 2) = -0.7;
+        }
+        ASSERT_EQ(kx_XYZFromUVList(nullptr, s, rows.get(), 1, xyz.get()), 1);
+        for (int i = 0; i < n; ++i) {
+            double p[3], du[3], dv[3], q[3];
+            ASSERT_EQ(kx_SurfacePt(s, &uv[size_t(2 * i)], p), 1);
+            ASSERT_EQ(kx_SurfacePtLevel1(s, &uv[size_t(2 * i)], q, du, dv), 1);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(list[size_t(3 * i + c)], p[c]) << i;
+                EXPECT_EQ(kx::A3(xyz.get(), i, 0, c + 1), q[c]) << i;
+                EXPECT_EQ(kx::A3(xyz.get(), i, 1, c + 1), du[c] * (0.3 + 0.01 * i) + dv[c] * -0.7) << i;
+            }
+        }
+    }
+}
+
 TEST_F(Surfaces, PlaneDerivativesOnTheDirectPath) {
     // z = 0 parameterised as (u, v, 0): a bilinear BSurf.
     kx_OBJ s = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -478,6 +479,62 @@ TEST(NurbsSurfEval, PointAndListPathsMatchGridPath) {
                     // bits (a trimmed surface takes its lines as lists).
                     EXPECT_EQ(l[q], o[q]) << "list and single point, d " << d;
                 }
+            }
+        }
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
+// A list along iso-lines (runs of one u, then of one v) keeps each
+// parameter's span and basis from the point before, and a block's weight
+// check while the block stays: every point the same bits as on its own,
+// across knots and from blocks of unit weights into weighted ones.
+TEST(NurbsSurfEval, ListsAlongIsoLinesMatchSinglePoints) {
+    for (const int k : {4, 3, 5}) {
+        NURBSurface s;
+        makeOddSurface(&s, k, k, 8, 9, true);
+        // Unit weights but near one corner: some blocks take the polynomial
+        // form, the others the rational one.
+        for (int i = 1; i <= 8; ++i)
+            for (int j = 1; j <= 9; ++j)
+                if (i < 6 || j < 7) kx::A3(&s.ctrlNet, i, j, 0) = 1.0;
+        std::vector<double> pu, pv;
+        for (double a : {0.0, 0.37, kx::A1(&s.uKnots, k + 2), 0.83, 1.0})
+            for (int m = 0; m <= 24; ++m) {
+                pu.push_back(a); // constant u, v running
+                pv.push_back(m / 24.0);
+                pu.push_back(m / 24.0); // then constant v, u running
+                pv.push_back(a);
+            }
+        // Runs of the same pair and of -0.0 after 0.0.
+        for (double a : {0.5, 0.5, 0.5, -0.0, 0.0, 0.0}) {
+            pu.push_back(a);
+            pv.push_back(0.61);
+        }
+        const int N = int(pu.size());
+        for (int d = 0; d <= 2; ++d) {
+            const int kinds = d == 0 ? 1 : (d == 1 ? 3 : 6);
+            Arr lu, lv, list;
+            fill1(&lu, pu);
+            fill1(&lv, pv);
+            if (d == 0)
+                kx_Redim(&list, 2, 1, N, 1, 3);
+            else
+                kx_Redim(&list, 3, 1, N, 0, kinds - 1, 1, 3);
+            ASSERT_EQ(kx_NURBSurfEvalPoints(&s, lu.get(), lv.get(), d, &list, nullptr, nullptr), 0);
+            for (int i = 0; i < N; ++i) {
+                Arr u1, v1, one;
+                fill1(&u1, {pu[size_t(i)]});
+                fill1(&v1, {pv[size_t(i)]});
+                if (d == 0)
+                    kx_Redim(&one, 3, 1, 1, 1, 1, 1, 3);
+                else
+                    kx_Redim(&one, 4, 1, 1, 1, 1, 0, kinds - 1, 1, 3);
+                ASSERT_EQ(kx_NURBSurfEval(&s, u1.get(), v1.get(), d, &one, nullptr, nullptr), 0);
+                const double *o = static_cast<const double *>(one.get()->data);
+                const double *l = static_cast<const double *>(list.get()->data) + size_t(i) * kinds * 3;
+                ASSERT_EQ(std::memcmp(o, l, sizeof(double) * size_t(kinds) * 3), 0)
+                    << "order " << k << " d " << d << " point " << i;
             }
         }
         kx_DeallocateNURBSurface(&s);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "support/kernel_fixture.h"
@@ -147,5 +148,90 @@ TEST_F(ChordHeight, TrimmedSurfaceTrianglesFollowItsTrimmedArea) {
         EXPECT_EQ(kx_FineTuneChordHeight(ts), 0);
         EXPECT_EQ(wanted(ts), c.want);
         EXPECT_EQ(kx_ForceValidTable(ts), 1);
+    }
+}
+
+namespace {
+
+// Everything a trimmed surface's evaluation leaves behind, as bytes: box,
+// display chain, tables, boundary tables and the triangulation it gives.
+std::vector<unsigned char> evaluatedState(kx_OBJ o) {
+    std::vector<unsigned char> out;
+    auto put = [&](const void *p, size_t n) {
+        const auto *b = static_cast<const unsigned char *>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    auto arr = [&](const s_Array *a) {
+        if (!a || !a->data) return put("-", 1);
+        size_t n = 1;
+        for (int d = 0; d < a->nDim; ++d)
+            n *= size_t(a->upper[d] - a->lower[d] + 1);
+        put(a->lower, sizeof(int) * size_t(a->nDim));
+        put(a->upper, sizeof(int) * size_t(a->nDim));
+        put(a->data, n * sizeof(double));
+    };
+    BBox box;
+    std::memset(&box, 0, sizeof box);
+    kx_GetObjectBBox(o, &box);
+    put(&box, sizeof box);
+    for (TableChain *c = kx_GetObjectTableChain(o); c; c = c->next) {
+        put(&c->rows, sizeof c->rows);
+        put(&c->lines, sizeof c->lines);
+        for (int l = 0; l < c->lines; ++l)
+            put(&c->line[l], sizeof c->line[l]);
+        put(c->points, sizeof(double) * size_t(c->rows) * size_t(c->columns));
+    }
+    int nu = 0, nv = 0;
+    arr(kx_GetSurfaceTable(o, &nu, &nv));
+    arr(kx_GetSurfaceHermiteTable(o));
+    const s_Array *uv = nullptr, *xyz = nullptr;
+    const SDAI *starts = nullptr, *corners = nullptr;
+    kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(o), &uv, &xyz, &starts, &corners);
+    arr(uv);
+    arr(xyz);
+    put(starts->data, sizeof(int) * size_t(starts->count));
+    put(corners->data, sizeof(int) * size_t(corners->count));
+    const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
+    if (!t) return out;
+    put(t->vertices.data, sizeof(double) * size_t(t->vertices.count));
+    put(t->triangles.data, sizeof(int) * size_t(t->triangles.count));
+    put(t->boundary.data, sizeof(int) * size_t(t->boundary.count));
+    return out;
+}
+
+int notes = 0;
+void countNote(void *) { ++notes; }
+
+} // namespace
+
+// The new triangle count keeps the surface's tables and builds the rest
+// again: the same bytes, and the same evaluated notes, as invalidating the
+// surface and evaluating it afresh.
+TEST_F(ChordHeight, TunedTrianglesMatchAFreshEvaluation) {
+    kxtest::SurfaceBuilder sb(model);
+    for (kx_OBJ base : {sb.sphereOctant(2.0), sb.cylinderQuarter(1.5, 4.0)}) {
+        auto mag = [&](double u, double v) {
+            return build(model, sb.name("M").c_str(), "AbsMagnet", {base, u, v});
+        };
+        const double c[5][2] = {{0.1, 0.15}, {0.85, 0.1}, {0.9, 0.8}, {0.3, 0.9}, {0.05, 0.5}};
+        std::vector<kxtest::Arg> args{base};
+        for (int k = 0; k < 5; ++k)
+            args.emplace_back(build(model, sb.name("L").c_str(), "LineSnake",
+                                    {kx_DEFAULTOBJECT, mag(c[k][0], c[k][1]), mag(c[(k + 1) % 5][0], c[(k + 1) % 5][1])},
+                                    {6, 1}));
+        kx_OBJ ts = build(model, sb.name("TS").c_str(), "TrimSurf", args, {8, 1, 8, 1, 0, 1, 300}, {5});
+        ASSERT_EQ(kx_ForceValidTable(ts), 1) << kx_GetObjectError(ts);
+        notes = 0;
+        kx_SetCallback(KXCB_OBJECT_EVALUATED, countNote);
+        EXPECT_EQ(kx_FineTuneChordHeight(ts), 0);
+        kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
+        int32_t n = 0;
+        kx_GetObjectInt(ts, 6, &n);
+        ASSERT_NE(n, 300); // the count moved: the tuned surface was built again
+        EXPECT_EQ(notes, 1);
+        const std::vector<unsigned char> tuned = evaluatedState(ts);
+        kx_InvalidateObjectAndDependencies(ts);
+        ASSERT_EQ(kx_ForceValidTable(ts), 1);
+        EXPECT_TRUE(tuned == evaluatedState(ts));
     }
 }
