@@ -281,7 +281,10 @@ void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Arra
         if (std::fabs(theta) >= 0.001) {
             // The sines and cosines of a parameter serve its three
             // coordinates.
-            const double phi = theta * t, sp = std::sin(phi), cp = std::cos(phi);
+            // (sincos gives the bits of sin and cos, one argument reduction.)
+            const double phi = theta * t;
+            double sp, cp;
+            ::sincos(phi, &sp, &cp);
             for (int c = 0; c < 3; ++c)
                 kx::A3(out, i, 0, c + 1) =
                     A->p0[c] + sp / k * A->tangent[c] + (1 - cp) / (k * k) * A->kvec[c];
@@ -289,7 +292,9 @@ void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Arra
             double tn = 1;
             for (int d = 1; d <= nd; ++d) {
                 tn *= theta;
-                const double a = phi + d * M_PI / 2, sa = std::sin(a), ca = std::cos(a);
+                const double a = phi + d * M_PI / 2;
+                double sa, ca;
+                ::sincos(a, &sa, &ca);
                 for (int c = 0; c < 3; ++c)
                     kx::A3(out, i, d, c + 1) = tn * (sa / k * A->tangent[c] - ca / (k * k) * A->kvec[c]);
             }
