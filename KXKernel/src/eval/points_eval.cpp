@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pattern_util.h"
 #include "eval/point_evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
@@ -405,6 +406,23 @@ int targetMatrix(kx_OBJ target, bool mirror, double C[3], double M[9]) {
 // ---- The nineteen evaluators of the free point types ----
 
 int readLengths(kx_OBJ o, int first, double v[3]) {
+    // Three reals of the fixed part: their items found at once, each read
+    // and counted as it would be on its own.
+    int items[3];
+    if (fixedRealItems(o, first, 3, items)) {
+        int rc = 0, read = 0;
+        while (read < 3 && !rc) {
+            // A number written in the record has no units to check.
+            const s_RealSupItem &it = o->sups.items[items[read]];
+            if (it.kind == KXRS_LITERAL)
+                v[read] = it.value.real;
+            else
+                rc = readRealItem(o, items[read], Unit::Length, &v[read]);
+            ++read;
+        }
+        countFixedArguments(o, read);
+        return rc;
+    }
     for (int i = 0; i < 3; ++i)
         if (const int rc = readLengthReal(o, first + i, &v[i])) return rc;
     return 0;
