@@ -45,6 +45,10 @@ void forgetParsedPatterns();
 // one by one: false otherwise (the caller reads them one by one). Counts no
 // work: the caller counts the reals it read with countFixedArguments.
 bool fixedRealItems(kx_OBJ o, int n, int count, int *items);
+// Real n when it is an argument of the fixed part written as a number: its
+// value, counted as kx_GetObjectUnitedReal counts it; false (nothing
+// counted) otherwise.
+bool fixedRealLiteral(kx_OBJ o, int n, double *value);
 // Counts the pattern letters of `reads` arguments of the fixed part, the
 // work each lookup by kx_GetObjectUnitedReal counts.
 void countFixedArguments(kx_OBJ o, int reads);

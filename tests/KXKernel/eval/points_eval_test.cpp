@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -208,13 +209,20 @@ TEST_F(PointsTest, RealsAreReadWithTheirUnits) {
         int error, realsRead;
     } cases[] = {{len, 0.5, len, 0, 3}, {area, 0.5, 1.0, 324, 1}, {0.5, area, 1.0, 324, 2},
                  {len, 0.5, area, 324, 3}};
+    // Polar offsets: two angles and a length, each read on its own.
+    const Case polar[] = {{0.5, 0.5, len, 0, 3}, {0.5, len, 1.0, 324, 2}, {area, 0.5, 1.0, 324, 1}};
     for (const Case &c : cases) {
         const int k = int(&c - cases);
         kx_OBJ r = build(model, ("R" + std::to_string(k)).c_str(), "RelPoint", {P, c.x, c.y, c.z});
         kx_OBJ a = build(model, ("A" + std::to_string(k)).c_str(), "AbsPoint", {c.x, c.y, c.z});
-        for (kx_OBJ o : {r, a}) {
+        kx_OBJ q = nullptr;
+        if (k < int(std::size(polar)))
+            q = build(model, ("Q" + std::to_string(k)).c_str(), "PolarRelPt", {P, polar[k].x, polar[k].y, polar[k].z});
+        for (kx_OBJ o : {r, a, q}) {
+            if (!o) continue;
+            const Case &c = o == q ? polar[k] : cases[k];
             kxw_ResetWorkCounts();
-            if (o == r) kx_GetObjectUnrealSup(o, 0, nullptr); // its point's lookup comes first
+            if (o != a) kx_GetObjectUnrealSup(o, 0, nullptr); // its point's lookup comes first
             for (int n = 0; n < c.realsRead; ++n)
                 kx_GetObjectReal(o, n, nullptr);
             const uint64_t oneByOne = kxw_GetWorkCount(KXW_PATTERN_LETTERS);
