@@ -40,6 +40,19 @@ const Pattern &parsePattern(int type);
 // Forgets the parsed patterns (the type table's patterns changed).
 void forgetParsedPatterns();
 
+// The items of reals n .. n + count - 1 when all of them are arguments of the
+// type's fixed part held by the object, as kx_GetObjectUnitedReal finds them
+// one by one: false otherwise (the caller reads them one by one). Counts no
+// work: the caller counts the reals it read with countFixedArguments.
+bool fixedRealItems(kx_OBJ o, int n, int count, int *items);
+// Real n when it is an argument of the fixed part written as a number: its
+// value, counted as kx_GetObjectUnitedReal counts it; false (nothing
+// counted) otherwise.
+bool fixedRealLiteral(kx_OBJ o, int n, double *value);
+// Counts the pattern letters of `reads` arguments of the fixed part, the
+// work each lookup by kx_GetObjectUnitedReal counts.
+void countFixedArguments(kx_OBJ o, int reads);
+
 // Store of a pattern letter: 2 SDARS (value and object letters), 0 integers,
 // 1 strings, -1 none.
 inline int storeOf(char c) {

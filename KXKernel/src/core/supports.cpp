@@ -104,6 +104,33 @@ const Pattern &parsePattern(int type) {
     return parseFirst(type);
 }
 
+bool fixedRealItems(kx_OBJ o, int n, int count, int *items) {
+    if (n < 0 || n + count > o->sups.reals + o->sups.realSupports) return false;
+    const Pattern &p = parsePattern(o->type);
+    if (n + count > int(p.fixedValueAt.size())) return false;
+    const int held = o->sups.reals + o->sups.supports; // the items the object holds
+    for (int k = 0; k < count; ++k) {
+        items[k] = p.fixedValueAt[size_t(n + k)];
+        if (items[k] >= held) return false;
+    }
+    return true;
+}
+
+bool fixedRealLiteral(kx_OBJ o, int n, double *value) {
+    if (n < 0 || n >= o->sups.reals + o->sups.realSupports) return false;
+    const Pattern &p = parsePattern(o->type);
+    if (n >= int(p.fixedValueAt.size())) return false;
+    const int i = p.fixedValueAt[size_t(n)];
+    if (i >= o->sups.reals + o->sups.supports || o->sups.items[i].kind != KXRS_LITERAL) return false;
+    countWork(KXW_PATTERN_LETTERS, 1 + p.fixed.size());
+    *value = o->sups.items[i].value.real;
+    return true;
+}
+
+void countFixedArguments(kx_OBJ o, int reads) {
+    if (reads > 0) countWork(KXW_PATTERN_LETTERS, uint64_t(reads) * (1 + parsePattern(o->type).fixed.size()));
+}
+
 void forgetParsedPatterns() {
     for (bool &m : parsed.made)
         m = false;

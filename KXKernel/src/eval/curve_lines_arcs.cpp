@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/object_stream.h"
+#include "eval/arc_points.h"
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
@@ -274,37 +275,8 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
 }
 
 void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Array *out) {
-    const double k = A->curvature, L = A->length;
-    const double theta = L == 0.0 ? 0.0 : k * L;
-    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
-        const double t = kx::A1(params, i);
-        if (std::fabs(theta) >= 0.001) {
-            // The sines and cosines of a parameter serve its three
-            // coordinates.
-            const double phi = theta * t, sp = std::sin(phi), cp = std::cos(phi);
-            for (int c = 0; c < 3; ++c)
-                kx::A3(out, i, 0, c + 1) =
-                    A->p0[c] + sp / k * A->tangent[c] + (1 - cp) / (k * k) * A->kvec[c];
-            // d^n/dt^n: theta^n (sin(phi + n pi/2) / k T - cos(phi + n pi/2) / k^2 K).
-            double tn = 1;
-            for (int d = 1; d <= nd; ++d) {
-                tn *= theta;
-                const double a = phi + d * M_PI / 2, sa = std::sin(a), ca = std::cos(a);
-                for (int c = 0; c < 3; ++c)
-                    kx::A3(out, i, d, c + 1) = tn * (sa / k * A->tangent[c] - ca / (k * k) * A->kvec[c]);
-            }
-            continue;
-        }
-        for (int c = 0; c < 3; ++c) {
-            const double T = A->tangent[c], K = A->kvec[c];
-            const double s = t * L;
-            kx::A3(out, i, 0, c + 1) = A->p0[c] + s * T + s * s / 2 * K;
-            if (nd >= 1) kx::A3(out, i, 1, c + 1) = L * T + L * s * K;
-            if (nd >= 2) kx::A3(out, i, 2, c + 1) = L * L * K;
-            for (int d = 3; d <= nd; ++d)
-                kx::A3(out, i, d, c + 1) = 0.0;
-        }
-    }
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i)
+        kxi::arcPointAt(A, kx::A1(params, i), nd, [&](int d, int c, double v) { kx::A3(out, i, d, c + 1) = v; });
 }
 
 int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {

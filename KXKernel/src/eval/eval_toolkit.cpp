@@ -1,6 +1,7 @@
 // The shared helpers of the evaluators and geometric services.
 #include <cmath>
 
+#include "core/pattern_util.h"
 #include "eval/eval_toolkit.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
@@ -41,6 +42,8 @@ kx_OBJ supportOf(kx_OBJ o, int n) {
 }
 
 int readReal(kx_OBJ o, int n, Unit unit, double *value) {
+    // A number written in the record has no units to check.
+    if (fixedRealLiteral(o, n, value)) return 0;
     double v = 0.0;
     int32_t dims = 0;
     int literal = 0;

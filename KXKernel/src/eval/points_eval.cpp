@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pattern_util.h"
+#include "eval/arc_points.h"
 #include "eval/point_evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
@@ -175,33 +177,35 @@ int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
         if (d1) std::memcpy(d1, g_state.memo.d1, sizeof g_state.memo.d1);
         return 1;
     }
-    const bool keep = arcMemoFits(curve);
-    const uint64_t cleared = objectsCleared;
-    const int nd = d1 || keep ? 1 : 0;
+    if (arcMemoFits(curve)) {
+        // A valid arc without relabel is answered by the curve dispatcher
+        // from its arc record: the same record and formula, one point.
+        const uint64_t cleared = objectsCleared;
+        double q[2][3];
+        arcPointAt(static_cast<const kx_ArcData *>(curveExt(curve)->arcData), t, 1,
+                   [&](int d, int c, double v) { q[d][c] = v; });
+        std::memcpy(p, q[0], sizeof q[0]);
+        if (d1) std::memcpy(d1, q[1], sizeof q[1]);
+        if (cleared == objectsCleared && (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID) {
+            ArcPointMemo &m = g_state.memo;
+            m.curve = curve;
+            m.cleared = cleared;
+            m.t = t;
+            std::memcpy(m.p, q[0], sizeof m.p);
+            std::memcpy(m.d1, q[1], sizeof m.d1);
+        }
+        return 1;
+    }
+    const int nd = d1 ? 1 : 0;
     PointLevel level;
     PointArrays *a = level.arrays(nd);
     if (!a) return 0;
     KArray &params = a->params, &out = a->out[nd];
     kx::A1(&params.a, 0) = t;
-    // A valid arc without relabel is answered by the curve dispatcher from
-    // its arc record: the same record read here.
-    if (keep)
-        kx_ArcDataPoints(static_cast<const kx_ArcData *>(curveExt(curve)->arcData), &params.a, nd, &out.a);
-    else if (!kx_Curve(curve, &params.a, 0, nd, &out.a))
-        return 0;
+    if (!kx_Curve(curve, &params.a, 0, nd, &out.a)) return 0;
     for (int c = 0; c < 3; ++c) {
         p[c] = kx::A3(&out.a, 0, 0, c + 1);
         if (d1) d1[c] = kx::A3(&out.a, 0, 1, c + 1);
-    }
-    if (keep && cleared == objectsCleared && (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) == KXOF_VALID) {
-        ArcPointMemo &m = g_state.memo;
-        m.curve = curve;
-        m.cleared = cleared;
-        m.t = t;
-        for (int c = 0; c < 3; ++c) {
-            m.p[c] = kx::A3(&out.a, 0, 0, c + 1);
-            m.d1[c] = kx::A3(&out.a, 0, 1, c + 1);
-        }
     }
     return 1;
 }
@@ -405,6 +409,23 @@ int targetMatrix(kx_OBJ target, bool mirror, double C[3], double M[9]) {
 // ---- The nineteen evaluators of the free point types ----
 
 int readLengths(kx_OBJ o, int first, double v[3]) {
+    // Three reals of the fixed part: their items found at once, each read
+    // and counted as it would be on its own.
+    int items[3];
+    if (fixedRealItems(o, first, 3, items)) {
+        int rc = 0, read = 0;
+        while (read < 3 && !rc) {
+            // A number written in the record has no units to check.
+            const s_RealSupItem &it = o->sups.items[items[read]];
+            if (it.kind == KXRS_LITERAL)
+                v[read] = it.value.real;
+            else
+                rc = readRealItem(o, items[read], Unit::Length, &v[read]);
+            ++read;
+        }
+        countFixedArguments(o, read);
+        return rc;
+    }
     for (int i = 0; i < 3; ++i)
         if (const int rc = readLengthReal(o, first + i, &v[i])) return rc;
     return 0;

@@ -3,6 +3,7 @@
 #include "math/small_vectors.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -416,7 +417,18 @@ double *kx_RotMx(const double *axis, double angle, double *M) {
     if (angle == 0.0) return kx_IdentityMx(M);
     double n[3];
     if (!unitOf(axis, n)) return nullptr;
-    const double c = std::cos(angle), s = std::sin(angle);
+    // A point rotated again and again (a trace step re-evaluates it) keeps
+    // its angle: the cosine and sine of the last angle are kept with its
+    // bits. The zero angle never gets here, so the zero bits mean "none".
+    struct LastAngle {
+        uint64_t bits;
+        double c, s;
+    };
+    static constinit thread_local LastAngle last{0, 1.0, 0.0};
+    uint64_t bits = 0;
+    std::memcpy(&bits, &angle, sizeof bits);
+    if (bits != last.bits) last = {bits, std::cos(angle), std::sin(angle)};
+    const double c = last.c, s = last.s;
     double T[9], K[9];
     identityPlusTensor(c, 1.0 - c, n, T);
     kx_CrossProdMx(n, K);

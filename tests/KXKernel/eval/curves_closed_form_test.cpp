@@ -86,6 +86,40 @@ void expectNear(V3 a, V3 b, double tol = 1e-12) {
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
+// The arc's points and derivatives have the bits of the formula written
+// with the sine and cosine of each angle taken one at a time.
+TEST(ArcData, PointsHaveTheBitsOfTheSineCosineFormula) {
+    kx_ArcData A;
+    const double P1[3] = {0.3, -1.2, 0.5}, P2[3] = {2.0, 0.4, -0.7}, P3[3] = {-0.9, 1.5, 1.1};
+    ASSERT_EQ(kx_ArcThrough3Pts(2, 3, 1e-12, P1, P2, P3, &A), 0);
+    const int n = 40, nd = 3;
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&t, i) = -0.5 + 2.0 * i / n; // before, along and past the arc
+    kx_Redim(&out, 3, 0, n, 0, nd, 1, 3);
+    kx_ArcDataPoints(&A, &t, nd, &out);
+    const double k = A.curvature, theta = k * A.length;
+    for (int i = 0; i <= n; ++i) {
+        const double phi = theta * kx::A1(&t, i);
+        for (int c = 0; c < 3; ++c) {
+            const double p = A.p0[c] + std::sin(phi) / k * A.tangent[c] + (1 - std::cos(phi)) / (k * k) * A.kvec[c];
+            EXPECT_EQ(kx::A3(&out, i, 0, c + 1), p) << i;
+            double tn = 1;
+            for (int d = 1; d <= nd; ++d) {
+                tn *= theta;
+                const double a = phi + d * M_PI / 2;
+                EXPECT_EQ(kx::A3(&out, i, d, c + 1), tn * (std::sin(a) / k * A.tangent[c] - std::cos(a) / (k * k) * A.kvec[c]))
+                    << i << " d" << d;
+            }
+        }
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 TEST(ArcData, ThroughThreePointsOnTheCircumcircle) {
     // A tilted triangle in space: its circumcentre in closed form.
     const double P1[3] = {0.3, -1.2, 0.5}, P2[3] = {2.0, 0.4, -0.7}, P3[3] = {-0.9, 1.5, 1.1};

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
 #include "support/kernel_fixture.h"
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/point_ref.h"
 
 namespace {
@@ -198,6 +200,42 @@ TEST_F(PointsTest, RealsAreReadWithTheirUnits) {
     EXPECT_EQ(pointError(build(model, "B", "AbsPoint", {area, 0.0, 1.0})), 324);
     // An angle must be dimensionless.
     EXPECT_EQ(pointError(build(model, "Q", "PolarRelPt", {P, len, 0.0, 1.0})), 324);
+
+    // The three reals are read in order up to the first with wrong units:
+    // the error, and the letters looked at, are those of reading the reals
+    // one by one up to it.
+    struct Case {
+        kxtest::Arg x, y, z;
+        int error, realsRead;
+    } cases[] = {{len, 0.5, len, 0, 3}, {area, 0.5, 1.0, 324, 1}, {0.5, area, 1.0, 324, 2},
+                 {len, 0.5, area, 324, 3}};
+    // Polar offsets: two angles and a length, each read on its own.
+    const Case polar[] = {{0.5, 0.5, len, 0, 3}, {0.5, len, 1.0, 324, 2}, {area, 0.5, 1.0, 324, 1}};
+    for (const Case &c : cases) {
+        const int k = int(&c - cases);
+        kx_OBJ r = build(model, ("R" + std::to_string(k)).c_str(), "RelPoint", {P, c.x, c.y, c.z});
+        kx_OBJ a = build(model, ("A" + std::to_string(k)).c_str(), "AbsPoint", {c.x, c.y, c.z});
+        kx_OBJ q = nullptr;
+        if (k < int(std::size(polar)))
+            q = build(model, ("Q" + std::to_string(k)).c_str(), "PolarRelPt", {P, polar[k].x, polar[k].y, polar[k].z});
+        for (kx_OBJ o : {r, a, q}) {
+            if (!o) continue;
+            const Case &c = o == q ? polar[k] : cases[k];
+            kxw_ResetWorkCounts();
+            if (o != a) kx_GetObjectUnrealSup(o, 0, nullptr); // its point's lookup comes first
+            for (int n = 0; n < c.realsRead; ++n)
+                kx_GetObjectReal(o, n, nullptr);
+            const uint64_t oneByOne = kxw_GetWorkCount(KXW_PATTERN_LETTERS);
+            kx_InvalidateObject(o);
+            kx_SetObjectError(o, 0);
+            kxw_ResetWorkCounts();
+            double p[3];
+            kx_EvalPoint(o, p);
+            const uint64_t evaluated = kxw_GetWorkCount(KXW_PATTERN_LETTERS);
+            EXPECT_EQ(kx_GetObjectError(o), c.error) << k;
+            EXPECT_EQ(evaluated, oneByOne) << k;
+        }
+    }
 }
 
 TEST_F(PointsTest, FailingSupportIsReportedByName) {

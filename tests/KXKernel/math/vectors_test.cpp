@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <thread>
 
 #include "kxkernel/vecmath.h"
 #include "support/kxarrays.h"
@@ -112,6 +115,26 @@ TEST(Vectors3, ProjectionsAndLineDistances) {
     EXPECT_DOUBLE_EQ(kx_DistPt2LineSqr1(p, b, b), 1 + 4 + 9);
     const double zero[3] = {0, 0, 0};
     EXPECT_DOUBLE_EQ(kx_DistPt2LineSqr2(p, a, zero), 14.0);
+}
+
+// A rotation asked for right after another (the same angle, a new angle,
+// the same angle about a new axis) has the bits of the same rotation asked
+// for first on a thread of its own.
+TEST(Matrices, RotationsInSequenceMatchEachAskedAlone) {
+    struct Case {
+        double axis[3], angle;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {{{0, 0, 1}, 1.1},      {{0, 0, 1}, 1.1},   {{1, -2, 0.5}, 1.1}, {{0, 0, 1}, -1.1},
+                          {{0, 0, 1}, 1.1},      {{0, 1, 0}, kPi / 2}, {{0, 1, 0}, -0.0}, {{0, 1, 0}, kPi / 2},
+                          {{3, 0, 4}, 1e-300},   {{3, 0, 4}, nan},    {{3, 0, 4}, 2.5},   {{3, 0, 4}, 1e6}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case &c = cases[k];
+        double M[9], alone[9];
+        ASSERT_NE(kx_RotMx(c.axis, c.angle, M), nullptr);
+        std::thread([&] { kx_RotMx(c.axis, c.angle, alone); }).join();
+        EXPECT_EQ(std::memcmp(M, alone, sizeof M), 0) << "case " << k;
+    }
 }
 
 TEST(Matrices, RotationsFollowTheRightHandRule) {
