@@ -290,7 +290,8 @@ int kx_MatchWildcard(const char *pattern, const char *text) {
 
 namespace kxi {
 
-unsigned long firstFreeLetterCode(kx_MODEL m, const std::string &root, unsigned long from, unsigned long end) {
+unsigned long firstFreeLetterCode(kx_MODEL m, const std::string &root, unsigned long from,
+                                  unsigned long end) {
     auto taken = [&](unsigned long k) {
         countWork(KXW_NAME_SET_PROBES, 1);
         const std::string cand = root + letterCode(unsigned(k));

@@ -522,7 +522,8 @@ TEST_F(TrimSurfTest, BoundaryPointsAreThoseOfSinglePointEvaluation) {
                 const int E = to - from;
                 for (int m = 1; m < E; ++m) {
                     const double w[2] = {double(m) / E, double(E - m) / E};
-                    EXPECT_TRUE(singlePoint(from + m, {w[0], 1 - w[0], w[1], 1 - w[1]})) << k << " " << from + m;
+                    EXPECT_TRUE(singlePoint(from + m, {w[0], 1 - w[0], w[1], 1 - w[1]}))
+                        << k << " " << from + m;
                     ++checked;
                 }
             }
