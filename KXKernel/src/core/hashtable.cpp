@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/hash_watch.h"
 #include "core/kx_internal.h"
 #include "kxkernel/hashtable.h"
 #include "kxkernel/object.h"
@@ -30,6 +31,7 @@ struct s_HashTable {
     int32_t count;
     HashNode *freeNodes;
     HashBlock *blocks;
+    kxi::HashWatch *watch; // told of removed keys; owned
 };
 
 namespace {
@@ -126,6 +128,17 @@ void rehash(s_HashTable *t, int32_t newSize) {
 
 namespace kxi {
 uint32_t objectNameHash(const char *name) { return nameHash(name); }
+
+HashWatch *hashWatch(const s_HashTable *t) { return t ? t->watch : nullptr; }
+
+void setHashWatch(s_HashTable *t, HashWatch *w) {
+    if (!t) {
+        delete w;
+        return;
+    }
+    delete t->watch;
+    t->watch = w;
+}
 } // namespace kxi
 
 extern "C" {
@@ -187,6 +200,7 @@ int kx_RemoveFromHashTable(s_HashTable *t, void *item) {
     const uint32_t b = bucketOf(t, t->hash(t->key(item)));
     for (HashNode **pn = &t->buckets[b]; *pn; pn = &(*pn)->next) {
         if ((*pn)->item == item) {
+            if (t->watch) t->watch->keyRemoved(t->key(item));
             HashNode *n = *pn;
             *pn = n->next;
             n->next = t->freeNodes;
@@ -214,6 +228,7 @@ int kx_BucketCountOfHashTable(const s_HashTable *t) { return t ? t->size : 0; }
 
 void kx_DestroyHashTable(s_HashTable *t) {
     if (!t) return;
+    delete t->watch;
     releaseAllNodes(t);
     std::free(t->buckets);
     std::free(t);

@@ -12,6 +12,15 @@
 
 namespace kxi {
 
+// The first letter code k, from `from` on and below `end`, such that root +
+// code(k) names no object of the model; `end` when there is none. Names of
+// more than kx_OBJNAME_LEN characters count as free. The model remembers how
+// far the run of taken codes reaches for each root, so a run of searches
+// that each take the code found costs about one look-up a search, however
+// many codes are taken before it. Each code looked at counts one
+// KXW_NAME_SET_PROBES.
+unsigned long firstFreeLetterCode(kx_MODEL m, const std::string &root, unsigned long from, unsigned long end);
+
 class NameSetRun {
 public:
     explicit NameSetRun(kx_MODEL model, std::string root = std::string())

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
+#include "core/hash_watch.h"
 #include "core/kx_internal.h"
 #include "core/name_sets.h"
 #include "core/work_counts.h"
@@ -37,6 +39,57 @@ int decimalDigits(int v) {
 }
 
 bool nameFree(kx_MODEL m, const char *name) { return kx_IsNameUnique(m, name, nullptr) != 0; }
+
+// The position of a letter code (as kx_NameString makes them) among the
+// codes, or -1 when the text is not one.
+long letterCodeIndex(const char *code, size_t len) {
+    if (len < 1 || len > 4) return -1;
+    long v = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (code[i] < 'A' || code[i] > 'Z') return -1;
+        v = v * 26 + (code[i] - 'A' + 1);
+    }
+    return v - 1;
+}
+
+// For each root whose letter codes have been searched in a model, how far
+// the run of taken names goes: root + code names an object for every code
+// below the root's floor. New names only make a floor more true; a name
+// that leaves the name index brings its root's floor down to its code.
+class TakenCodeFloors final : public kxi::HashWatch {
+public:
+    unsigned long &floor(const std::string &root) { return floors_[root]; }
+
+    void keyRemoved(const void *key) noexcept override {
+        if (floors_.empty()) return;
+        const char *name = static_cast<const char *>(key);
+        const size_t len = std::strlen(name);
+        try {
+            // The name read as each root it may belong to: the text before
+            // its last one to four letters.
+            for (size_t j = 1; j <= 4 && j <= len; ++j) {
+                const long code = letterCodeIndex(name + len - j, j);
+                if (code < 0) break;
+                const auto it = floors_.find(std::string(name, len - j));
+                if (it != floors_.end() && static_cast<unsigned long>(code) < it->second)
+                    it->second = static_cast<unsigned long>(code);
+            }
+        } catch (...) {
+            floors_.clear(); // nothing known is always right
+        }
+    }
+
+private:
+    std::unordered_map<std::string, unsigned long> floors_;
+};
+
+TakenCodeFloors *takenCodeFloors(kx_MODEL m) {
+    if (!m || !m->names) return nullptr;
+    if (kxi::HashWatch *w = kxi::hashWatch(m->names)) return dynamic_cast<TakenCodeFloors *>(w);
+    auto *f = new TakenCodeFloors;
+    kxi::setHashWatch(m->names, f);
+    return f;
+}
 
 const char *baseWord(char letter) {
     switch (letter) {
@@ -189,15 +242,13 @@ const char *kx_MakeTempName(kx_MODEL model) {
 
 int kx_MakeUniqueName(kx_MODEL model, const char *root, char *name) {
     if (!root || std::strlen(root) > kx_OBJNAME_LEN) return 0;
-    for (unsigned long k = 0; k < kLetterCodes; ++k) {
-        const std::string cand = root + letterCode(unsigned(k));
-        if (cand.size() > kx_OBJNAME_LEN) return 0;
-        if (nameFree(model, cand.c_str())) {
-            std::memcpy(name, cand.c_str(), cand.size() + 1);
-            return 1;
-        }
-    }
-    return 0;
+    const std::string r(root);
+    const unsigned long k = kxi::firstFreeLetterCode(model, r, 0, kLetterCodes);
+    if (k >= kLetterCodes) return 0;
+    const std::string cand = r + letterCode(unsigned(k));
+    if (cand.size() > kx_OBJNAME_LEN) return 0;
+    std::memcpy(name, cand.c_str(), cand.size() + 1);
+    return 1;
 }
 
 int kx_MakeUniqueNameSet(kx_MODEL model, const char *root, int first, int last, SDAH *ignore, char *name) {
@@ -238,6 +289,36 @@ int kx_MatchWildcard(const char *pattern, const char *text) {
 } // extern "C"
 
 namespace kxi {
+
+unsigned long firstFreeLetterCode(kx_MODEL m, const std::string &root, unsigned long from,
+                                  unsigned long end) {
+    auto taken = [&](unsigned long k) {
+        countWork(KXW_NAME_SET_PROBES, 1);
+        const std::string cand = root + letterCode(unsigned(k));
+        // A name too long for an object is free (the caller refuses it).
+        return cand.size() <= kx_OBJNAME_LEN && !nameFree(m, cand.c_str());
+    };
+    // System names (a leading "*") are not in the model's index.
+    TakenCodeFloors *memo = root.empty() || root[0] != '*' ? takenCodeFloors(m) : nullptr;
+    if (!memo) {
+        while (from < end && taken(from))
+            ++from;
+        return from;
+    }
+    unsigned long &floor = memo->floor(root);
+    if (from > floor) {
+        // Past the known run: the codes between are not known taken, so
+        // the floor stays.
+        while (from < end && taken(from))
+            ++from;
+        return from;
+    }
+    unsigned long k = floor;
+    while (k < end && taken(k))
+        ++k;
+    floor = k;
+    return k;
+}
 
 int NameSetRun::next(int first, int last, const SDAH *ignore, char *name) {
     const size_t d = size_t(decimalDigits(last));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/name_sets.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
@@ -18,6 +19,7 @@
 #include "kxkernel/fit.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_reader.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
@@ -75,21 +77,20 @@ std::string real(double v) {
     return std::string(buf, r.ptr);
 }
 
-// A letter prefix (A..Z, then AA, AB, ...) such that neither it nor any of
-// prefix1..prefix(last) names an object of the model; empty when none fits.
+// A letter prefix (A..Z, then AA, AB, ... up to ZZZ) such that neither it
+// nor any of prefix1..prefix(last) names an object of the model; empty when
+// none fits. Prefixes whose own name is taken are passed over through the
+// model's memo of taken codes, so a run of curves made one after another
+// does not look at every earlier prefix again.
 std::string uniquePrefix(kx_MODEL m, int last) {
-    for (int len = 1; len <= 3; ++len) {
-        int total = 1;
-        for (int i = 0; i < len; ++i)
-            total *= 26;
-        for (int k = 0; k < total; ++k) {
-            std::string p(size_t(len), 'A');
-            for (int i = len - 1, r = k; i >= 0; --i, r /= 26)
-                p[size_t(i)] = char('A' + r % 26);
-            if (kx_IsNameSetUnique(m, p.c_str(), 1, last, nullptr, 3)) return p;
-        }
+    constexpr unsigned long kPrefixes = 26ul + 676ul + 17576ul;
+    for (unsigned long k = 0;; ++k) {
+        k = kxi::firstFreeLetterCode(m, std::string(), k, kPrefixes);
+        if (k >= kPrefixes) return {};
+        char p[8];
+        kx_NameString(unsigned(k), p);
+        if (kx_IsNameSetUnique(m, p, 1, last, nullptr, 2)) return p;
     }
-    return {};
 }
 
 } // namespace

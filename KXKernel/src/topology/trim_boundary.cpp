@@ -407,13 +407,17 @@ int tabulateSegment(kx_OBJ o, TrimSegment *s, int mode, double c, double L, std:
     }
     breaks.push_back(1.0);
     std::sort(breaks.begin(), breaks.end());
-    auto pointAt = [&](double w, TabPoint &t) {
-        const double tt = rev ? 1 - w : w;
-        kx_OBJ host = nullptr;
-        if (!kx_SnakePt(s->obj, tt, &host, t.uv) || !kx_CurvePt(s->obj, tt, t.xyz))
-            return supportFail(o, s->obj);
-        t.corner = false;
-        return 1;
+    // Points between the table's rows: their places in `out` and their
+    // parameters, evaluated together once the segment is walked (each
+    // point's bits are those it has on its own).
+    std::vector<size_t> at;
+    std::vector<double> params;
+    auto pointAt = [&](double w, bool corner) {
+        at.push_back(out.size());
+        params.push_back(rev ? 1 - w : w);
+        TabPoint t{};
+        t.corner = corner;
+        out.push_back(t);
     };
     for (size_t k = 0; k + 1 < breaks.size(); ++k) {
         const double w0 = breaks[k], w1 = breaks[k + 1];
@@ -434,11 +438,8 @@ int tabulateSegment(kx_OBJ o, TrimSegment *s, int mode, double c, double L, std:
                 prev = cur;
             }
             const int E = L > 0 ? int(std::ceil(len / L)) : 1;
-            for (int m = 1; m < E; ++m) {
-                TabPoint t;
-                if (!pointAt(w0 + m * (w1 - w0) / E, t)) return 0;
-                out.push_back(t);
-            }
+            for (int m = 1; m < E; ++m)
+                pointAt(w0 + m * (w1 - w0) / E, false);
         } else if (mode == 2 || mode == 3) {
             const int step = mode == 3 ? 1 : std::max(kxi::intOf(s->obj, 1), 1);
             for (int i = 0; i <= n; i += step) {
@@ -446,12 +447,21 @@ int tabulateSegment(kx_OBJ o, TrimSegment *s, int mode, double c, double L, std:
                 if (w > w0 + 1e-6 && w < w1 - 1e-6) out.push_back(row(rev ? n - i : i));
             }
         }
-        if (k + 2 < breaks.size()) {
-            TabPoint t;
-            if (!pointAt(w1, t)) return 0;
-            t.corner = true;
-            out.push_back(t);
-        }
+        if (k + 2 < breaks.size()) pointAt(w1, true);
+    }
+    if (params.empty()) return 1;
+    const int np = int(params.size());
+    std::vector<double> uv(size_t(np) * 2), xyz(size_t(np) * 3);
+    kx_OBJ host = nullptr;
+    if (!kx_EvalSnake(s->obj, params.data(), np, 0, 0, &host, uv.data()) ||
+        !kx_EvalCurve(s->obj, params.data(), np, 0, 0, xyz.data()))
+        return supportFail(o, s->obj);
+    for (size_t j = 0; j < at.size(); ++j) {
+        TabPoint &t = out[at[j]];
+        t.uv[0] = uv[2 * j];
+        t.uv[1] = uv[2 * j + 1];
+        for (int k = 0; k < 3; ++k)
+            t.xyz[k] = xyz[3 * j + size_t(k)];
     }
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kxkernel/naming.h"
 #include "support/kernel_fixture.h"
@@ -59,6 +60,51 @@ TEST_F(Naming, UniqueNamesAndSets) {
     EXPECT_STREQ(name, "NB");
     ASSERT_EQ(kx_MakeUnique2DNameSet(model, "N", 1, 3, 3, nullptr, name), 1);
     EXPECT_STREQ(name, "NA");
+}
+
+// The unique name for a root found the plain way: each letter code in turn.
+std::string plainUniqueName(kx_MODEL m, const std::string &root) {
+    for (unsigned k = 0; k < 26 + 676 + 17576 + 456976; ++k) {
+        const std::string cand = root + code(k);
+        if (cand.size() > kx_OBJNAME_LEN) return {};
+        if (!kx_GetObjectFromName(m, cand.c_str())) return cand;
+    }
+    return {};
+}
+
+TEST_F(Naming, UniqueNamesStayTheFirstFreeAsNamesComeAndGo) {
+    // Roots that share names ("AB" is root "" + "AB" and root "A" + "B"),
+    // names made, removed and renamed between the searches: each search
+    // gives the name that a walk from the first code gives.
+    const std::string roots[] = {"", "A", "R", std::string(14, 'L')};
+    unsigned seed = 7;
+    auto rnd = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> made;
+    for (int step = 0; step < 1500; ++step) {
+        const unsigned op = made.empty() ? 0 : rnd(5);
+        const std::string &root = roots[rnd(4)];
+        if (op <= 1) {
+            const std::string want = plainUniqueName(model, root);
+            char name[kx_OBJNAME_SIZE] = {0};
+            ASSERT_EQ(kx_MakeUniqueName(model, root.c_str(), name), want.empty() ? 0 : 1) << step;
+            if (want.empty()) continue;
+            ASSERT_EQ(std::string(name), want) << step;
+            ASSERT_NE(kxtest::point(model, name), nullptr);
+            made.push_back(want);
+            continue;
+        }
+        kx_OBJ o = kx_GetObjectFromName(model, made[rnd(unsigned(made.size()))].c_str());
+        if (!o) continue;
+        if (op == 2)
+            kx_ObjectDestroy(o);
+        else if (op == 3)
+            kx_SetObjectName(o, ("x" + std::to_string(step)).c_str());
+        else
+            kx_SetObjectName(o, (root + code(rnd(60))).c_str()); // refused when taken
+    }
 }
 
 TEST_F(Naming, NextNames) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/nurb_forms.h"
@@ -233,6 +234,116 @@ TEST_F(NurbApproxCurves, RecordsBecomeModelObjects) {
     EXPECT_EQ(kx_GetObjectFromName(model, "S5"), nullptr);
     f.dim = 3;
     kx_DeallocateNURBCurve(&f);
+}
+
+// A two-point straight line as a NURB record: four objects when made
+// (two points, the knot list and the curve).
+void lineForm(NURBCurve *f, double x) {
+    kx_InitializeNURBCurve(f);
+    kx_InitNURBCurve(f, 2, 2, 3);
+    const double knots[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        kx::A1(&f->knots, i + 1) = knots[i];
+    for (int c = 1; c <= 3; ++c) {
+        kx::A2(&f->ctrlPts, 1, c) = x + c;
+        kx::A2(&f->ctrlPts, 2, c) = x - c;
+    }
+    for (int i = 1; i <= 2; ++i)
+        kx::A1(&f->weights, i) = 1.0;
+    f->unif_wts = 1;
+}
+
+// The prefix a record of `last` - 1 points is given, found the plain way:
+// every prefix A, B, ..., ZZZ in turn until it and its numbered names are
+// all free.
+std::string firstFreePrefix(kx_MODEL m, int last) {
+    for (unsigned k = 0; k < 26 + 676 + 17576; ++k) {
+        char p[8];
+        kx_NameString(k, p);
+        if (kx_IsNameSetUnique(m, p, 1, last, nullptr, 3)) return p;
+    }
+    return {};
+}
+
+TEST_F(NurbApproxCurves, RecordsMadeOneAfterAnotherLookAtFewPrefixes) {
+    // Each record takes the next prefix: the prefixes looked at for each
+    // record made stay the same however many records the model already
+    // holds (a search from A again would look at all of them).
+    Form f;
+    lineForm(&f.c, 0.5);
+    for (int count : {100, 1000, 10000}) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kxw_ResetWorkCounts();
+        std::string lastName;
+        for (int i = 0; i < count; ++i) {
+            kx_OBJ c = kx_NURBCurveAddToModel(m, &f.c, nullptr, nullptr);
+            ASSERT_NE(c, nullptr) << i;
+            lastName = kx_GetObjectName(c);
+        }
+        char expect[8];
+        kx_NameString(unsigned(count - 1), expect);
+        EXPECT_EQ(lastName, expect) << count;
+        const double perRecord = double(kxw_GetWorkCount(KXW_NAME_SET_PROBES)) / count;
+        EXPECT_GE(perRecord, 1.0) << count;
+        EXPECT_LE(perRecord, 2.0) << count;
+        kx_DestroyModel(m);
+    }
+}
+
+TEST_F(NurbApproxCurves, PrefixesAreTheFirstFreeAfterRemovalsAndRenames) {
+    // Records made between removals and renames of objects (curves, their
+    // points, their knot lists; to other letter codes and away from them)
+    // get the prefix a search from A would give.
+    Form f;
+    lineForm(&f.c, 1.5);
+    unsigned seed = 12345;
+    auto rnd = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> made;
+    int reused = 0;
+    for (int step = 0; step < 600; ++step) {
+        const unsigned op = made.empty() ? 0 : rnd(8);
+        if (op <= 2) {
+            const std::string want = firstFreePrefix(model, 3);
+            kx_OBJ c = kx_NURBCurveAddToModel(model, &f.c, nullptr, nullptr);
+            ASSERT_NE(c, nullptr) << step;
+            ASSERT_EQ(std::string(kx_GetObjectName(c)), want) << step;
+            for (const std::string &p : made)
+                if (p.size() > want.size() || (p.size() == want.size() && p > want)) {
+                    ++reused;
+                    break;
+                }
+            made.push_back(want);
+            continue;
+        }
+        // An earlier record: all of its objects (the curve, its points, its
+        // knot list) or one of them; those gone already are passed over.
+        const std::string p = made[rnd(unsigned(made.size()))];
+        std::vector<std::string> names;
+        for (const char *suffix : {"", "1", "2", "3"})
+            names.push_back(p + suffix);
+        if (op >= 5) names = {names[rnd(4)]};
+        for (const std::string &name : names) {
+            kx_OBJ o = kx_GetObjectFromName(model, name.c_str());
+            if (!o) continue;
+            if (op == 3 || op == 5) {
+                // Its dependents keep the invalid object in its place.
+                kx_ObjectDestroy(o);
+            } else if (op == 4 || op == 6) {
+                kx_SetObjectName(o, ("x" + name).c_str());
+            } else {
+                // To a letter code the search has not reached yet, or to
+                // one it passed and that was freed since.
+                char code[8];
+                kx_NameString(rnd(unsigned(made.size()) + 20), code);
+                kx_SetObjectName(o, code);
+            }
+        }
+    }
+    // The runs above gave free prefixes below taken ones again.
+    EXPECT_GT(reused, 20);
 }
 
 TEST_F(NurbApproxCurves, KnotBreaks) {

@@ -4,6 +4,7 @@
 // bounding box and the model-file round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -448,6 +449,87 @@ TEST_F(TrimSurfTest, ModesCountsAndTheUntrimmedEvaluation) {
     FILE *log = std::tmpfile();
     EXPECT_EQ(kx_CheckTrimSurfTriangles(none, log), -1);
     std::fclose(log);
+}
+
+// The boundary's points between corners (mode 1: the span cut into E equal
+// steps) carry the bits of their snake asked for one point at a time, at
+// w = m / E from either end: lines, arcs and a closed NURB snake on a wavy
+// base, with the tables in use and without them.
+TEST_F(TrimSurfTest, BoundaryPointsAreThoseOfSinglePointEvaluation) {
+    Net net;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            net.push_back({double(i), double(j) + 0.3 * i, std::sin(i + 2.0 * j)});
+    kx_OBJ wavy = sb->bsurf(net, 4, 3, 3);
+    TrimBuilder b{*sb, wavy};
+    std::vector<Arg> loops = b.polygon({{0.05, 0.05}, {0.95, 0.1}, {0.9, 0.95}, {0.1, 0.9}});
+    for (const Arg &a : b.circle(0.3, 0.3, 0.12))
+        loops.push_back(a);
+    // A closed quadratic (u, v) record made into a NURB snake on the base.
+    NURBCurve f;
+    kx_InitializeNURBCurve(&f);
+    kx_InitNURBCurve(&f, 3, 5, 2);
+    const double knots[8] = {0, 0, 0, 0.3, 0.6, 1, 1, 1};
+    const double cp[5][2] = {{0.6, 0.6}, {0.8, 0.6}, {0.8, 0.8}, {0.6, 0.75}, {0.6, 0.6}};
+    for (int i = 0; i < 8; ++i)
+        kx::A1(&f.knots, i + 1) = knots[i];
+    for (int i = 0; i < 5; ++i) {
+        kx::A2(&f.ctrlPts, i + 1, 1) = cp[i][0];
+        kx::A2(&f.ctrlPts, i + 1, 2) = cp[i][1];
+        kx::A1(&f.weights, i + 1) = 1.0;
+    }
+    f.unif_wts = 1;
+    kx_OBJ nurbSnake = kx_NURBCurveAddToModel(model, &f, "NS", wavy);
+    kx_DeallocateNURBCurve(&f);
+    ASSERT_NE(nurbSnake, nullptr);
+    loops.emplace_back(nurbSnake);
+    std::vector<kx_OBJ> snakes;
+    for (const Arg &a : loops)
+        snakes.push_back(a.obj);
+    kx_OBJ ts = b.trim(loops, 1, 600);
+    for (int tables : {kx_GetUseEvalTable(model, 0), 0}) {
+        SCOPED_TRACE(tables);
+        kx_SetUseEvalTable(model, tables);
+        ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+        const s_Array *uv = nullptr, *xyz = nullptr;
+        const SDAI *starts = nullptr, *corners = nullptr;
+        ASSERT_EQ(kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(ts), &uv, &xyz, &starts, &corners), 2);
+        // Whether row r holds the point of a snake at one of the parameters.
+        auto singlePoint = [&](int r, const std::vector<double> &ts) {
+            for (kx_OBJ s : snakes)
+                for (double t : ts) {
+                    double p[2], x[3];
+                    kx_OBJ host = nullptr;
+                    if (!kx_SnakePt(s, t, &host, p) || !kx_CurvePt(s, t, x)) continue;
+                    if (p[0] == kx::A2(uv, r, 1) && p[1] == kx::A2(uv, r, 2) && x[0] == kx::A2(xyz, r, 1) &&
+                        x[1] == kx::A2(xyz, r, 2) && x[2] == kx::A2(xyz, r, 3))
+                        return true;
+                }
+            return false;
+        };
+        int checked = 0;
+        const int M = kx_UBound(uv, 1);
+        for (int k = 0; k < starts->count; ++k) {
+            const int first = starts->data[k], end = k + 1 < starts->count ? starts->data[k + 1] - 1 : M;
+            std::vector<int> cornerRows; // corner numbers leave out earlier loops' closing rows
+            for (int i = 0; i < corners->count; ++i)
+                if (corners->data[i] + k >= first && corners->data[i] + k < end)
+                    cornerRows.push_back(corners->data[i] + k);
+            std::sort(cornerRows.begin(), cornerRows.end());
+            ASSERT_FALSE(cornerRows.empty());
+            for (size_t c = 0; c < cornerRows.size(); ++c) {
+                const int from = cornerRows[c], to = c + 1 < cornerRows.size() ? cornerRows[c + 1] : end;
+                const int E = to - from;
+                for (int m = 1; m < E; ++m) {
+                    const double w[2] = {double(m) / E, double(E - m) / E};
+                    EXPECT_TRUE(singlePoint(from + m, {w[0], 1 - w[0], w[1], 1 - w[1]}))
+                        << k << " " << from + m;
+                    ++checked;
+                }
+            }
+        }
+        EXPECT_GT(checked, 40);
+    }
 }
 
 // A triangle count past what any triangulation of the boundary can use (its
