@@ -13,9 +13,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/work_counts.h"
 #include "core/class_records.h"
 #include "core/evaluators.h"
+#include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
@@ -1200,19 +1200,7 @@ int refinishSurface(kx_OBJ o) {
     // may keep what depends on the base alone.
     // The evaluation from its tables on, then what a forced evaluation does
     // with its outcome.
-    int result = surfaceAfterTables(o, s, nu, nv, ev);
-    if (result) {
-        o->flags |= KXOF_VALID;
-        if (o->model && !enterEvaluated(o)) result = 0;
-    }
-    if (!(o->flags & KXOF_TRANSIENT) && o->model) {
-        if (kx_CallbackFn fn = kx_GetCallback(KXCB_OBJECT_EVALUATED)) {
-            KXEvaluatedNote note{o, (o->flags & KXOF_CHANGED) ? 1 : 0};
-            fn(&note);
-        }
-    }
-    o->flags &= ~uint32_t(KXOF_CHANGED);
-    return result;
+    return concludeEvaluation(o, surfaceAfterTables(o, s, nu, nv, ev));
 }
 
 } // namespace kxi

@@ -79,6 +79,21 @@ bool enterEvaluated(kx_OBJ o) {
     return rtreeEnter(o);
 }
 
+int concludeEvaluation(kx_OBJ o, int result) {
+    if (result) {
+        o->flags |= KXOF_VALID;
+        if (o->model && !enterEvaluated(o)) result = 0;
+    }
+    if (!(o->flags & KXOF_TRANSIENT) && o->model) {
+        if (kx_CallbackFn fn = kx_GetCallback(KXCB_OBJECT_EVALUATED)) {
+            KXEvaluatedNote note{o, (o->flags & KXOF_CHANGED) ? 1 : 0};
+            fn(&note);
+        }
+    }
+    o->flags &= ~uint32_t(KXOF_CHANGED);
+    return result;
+}
+
 namespace {
 
 int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
@@ -244,8 +259,8 @@ kx_OBJ pickedObject(kx_OBJ s) {
     const int limit = s && s->model ? s->model->nObjects + 1 : 4096;
     for (int steps = 0; at && !kx_IsSystemObject(at) && at->type == KX_TYPE_LSOBJECT; ++steps) {
         kx_OBJ next = nullptr;
-        if (steps > limit || !evalServices().resolveListStep || evalServices().resolveListStep(at, 0, &next) != 0 ||
-            !next)
+        if (steps > limit || !evalServices().resolveListStep ||
+            evalServices().resolveListStep(at, 0, &next) != 0 || !next)
             return s;
         at = next;
     }
@@ -448,21 +463,7 @@ int kx_ForceValidTable(kx_OBJ obj) {
         o->flags &= ~uint32_t(KXOF_EVALUATING);
         if (!result) nested.failed(o);
     }
-    if (result) {
-        o->flags |= KXOF_VALID;
-        if (o->model) {
-            growExtents(o->model, o);
-            if (!rtreeEnter(o)) result = 0;
-        }
-    }
-    if (!(o->flags & KXOF_TRANSIENT) && o->model) {
-        if (kx_CallbackFn fn = kx_GetCallback(KXCB_OBJECT_EVALUATED)) {
-            KXEvaluatedNote note{o, (o->flags & KXOF_CHANGED) ? 1 : 0};
-            fn(&note);
-        }
-    }
-    o->flags &= ~uint32_t(KXOF_CHANGED);
-    return result;
+    return kxi::concludeEvaluation(o, result);
 }
 
 void kx_InvalidateObject(kx_OBJ obj) {

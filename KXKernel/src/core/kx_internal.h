@@ -161,6 +161,10 @@ void rtreeRemoveObject(kx_OBJ o);
 // model's extents and R-tree as an evaluated one does; false when the R-tree
 // refuses it.
 bool enterEvaluated(kx_OBJ o);
+// What a forced evaluation does with its outcome: a valid object is marked
+// so and enters the extents and R-tree (the outcome turns 0 when the tree
+// refuses it), the host hears of the evaluation, the changed mark goes.
+int concludeEvaluation(kx_OBJ o, int result);
 RTree *rtreeCreate();
 void rtreeDestroy(RTree *t);
 bool rtreeOverallBox(RTree *t, BBox *box); // false when the tree is null or empty

@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "core/kx_internal.h"
+#include "core/pattern_util.h"
+#include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
-#include "core/pattern_util.h"
-#include "core/work_counts.h"
 
 namespace kxi {
 
@@ -168,7 +168,8 @@ void recountSdars(SDARS *list, int nItems) {
     list->reals = list->supports = list->realSupports = 0;
     for (int i = 0; i < nItems; ++i) {
         const uint8_t k = list->items[i].kind;
-        if (k == KXRS_LITERAL) list->reals++;
+        if (k == KXRS_LITERAL)
+            list->reals++;
         else if (k & 1) {
             list->supports++;
             if (k == KXRS_REAL_SUPPORT) list->realSupports++;
@@ -215,7 +216,8 @@ s_RealSupItem *appendItem(SDARS *l, const s_RealSupItem &it) {
         l->items = p;
     }
     p[n] = it;
-    if (it.kind == KXRS_LITERAL) l->reals++;
+    if (it.kind == KXRS_LITERAL)
+        l->reals++;
     else if (it.kind & 1) {
         l->supports++;
         if (it.kind == KXRS_REAL_SUPPORT) l->realSupports++;
@@ -259,19 +261,12 @@ bool badLiteral(const s_RealSupItem &it) { return it.kind == KXRS_LITERAL && !st
 // Position of the n-th SDARS argument of a category, past the end continuing
 // into the last list that holds letters of that category. The position is
 // counted from the letters of the fixed part and of one item of each list
-// (an item's letters repeat), without expanding the record.
+// (an item's letters repeat), without expanding the record. Asked only for
+// arguments past the fixed part (mapArgument answers those from the places
+// kept with the pattern).
 [[gnu::noinline]] bool mapArgumentWalk(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
     if (n < 0) return false;
     const Pattern &p = kxi::parsePattern(o->type);
-    // An argument of the fixed part: its place is kept with the pattern
-    // (the walk below would look at the fixed part's letters and stop).
-    const std::vector<int> &fixedAt = objectLetters ? p.fixedObjectAt : p.fixedValueAt;
-    if (n < int(fixedAt.size())) {
-        if (index) *index = fixedAt[size_t(n)];
-        if (letter) *letter = (objectLetters ? p.fixedObjectLetters : p.fixedValueLetters)[size_t(n)];
-        kxi::countWork(KXW_PATTERN_LETTERS, 1 + p.fixed.size());
-        return true;
-    }
     uint64_t looked = 0;
     // Walks the letters of `text`, `reps` times, from SDARS position pos
     // with `seen` letters of the category before: true when the n-th is
@@ -323,7 +318,8 @@ bool badLiteral(const s_RealSupItem &it) { return it.kind == KXRS_LITERAL && !st
     return found;
 }
 
-// The fixed part's arguments, the most asked for, without the walk's frame.
+// The fixed part's arguments, the most asked for, from the places kept
+// with the pattern, without the walk's frame.
 inline bool mapArgument(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
     if (n >= 0) {
         const Pattern &p = kxi::parsePattern(o->type);
@@ -369,7 +365,8 @@ int kx_RemoveSuppFromSDARS(SDARS *list, kx_OBJ obj, int fromEnd) {
     if (n == 1) {
         std::free(list->items);
         list->items = nullptr;
-    } else if (auto *p = static_cast<s_RealSupItem *>(std::realloc(list->items, sizeof(s_RealSupItem) * size_t(n - 1)))) {
+    } else if (auto *p = static_cast<s_RealSupItem *>(
+                   std::realloc(list->items, sizeof(s_RealSupItem) * size_t(n - 1)))) {
         list->items = p;
     }
     kxi::recountSdars(list, n - 1);
@@ -518,10 +515,11 @@ int kx_GetObjectReal(kx_OBJ o, int n, double *value) {
 
 int kx_GetObjectRealOrRealSupport(kx_OBJ o, int n, kx_OBJ *support, double *value) {
     int index = 0;
-    if (n < 0 || n >= o->sups.reals + o->sups.realSupports ||
-        !mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups))
+    if (n < 0 || n >= o->sups.reals + o->sups.realSupports || !mapArgument(o, false, n, &index, nullptr) ||
+        index >= itemCount(&o->sups))
         return KX_ERR_OUT_OF_RANGE;
-    if (support) *support = o->sups.items[index].kind == KXRS_REAL_SUPPORT ? o->sups.items[index].value.obj : nullptr;
+    if (support)
+        *support = o->sups.items[index].kind == KXRS_REAL_SUPPORT ? o->sups.items[index].value.obj : nullptr;
     return kx_GetObjectUnitedRealItem(o, index, value, nullptr, nullptr);
 }
 
@@ -536,7 +534,8 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
         const Pattern &p = kxi::parsePattern(o->type);
         const int j = lastSdarsList(p, -1);
         if (j >= 0 && kxi::countStore(p.groups[size_t(j)], 2) + kxi::countStore(p.groups[size_t(j)], 0) +
-                              kxi::countStore(p.groups[size_t(j)], 1) >= 2)
+                              kxi::countStore(p.groups[size_t(j)], 1) >=
+                          2)
             return KX_ERR_LIST_SHAPE;
         items = static_cast<s_RealSupItem *>(std::calloc(size_t(i) + 1, sizeof(s_RealSupItem)));
         if (!items) return KX_ERR_OUT_OF_MEMORY;
@@ -544,7 +543,8 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
         // Walk the expanded pattern to give each new position its default.
         auto fill = [&](int pos, char letter) {
             if (pos >= c && pos <= i) {
-                if (kxi::isValueLetter(letter)) items[pos] = literal(0.0);
+                if (kxi::isValueLetter(letter))
+                    items[pos] = literal(0.0);
                 else {
                     items[pos] = s_RealSupItem{};
                     items[pos].kind = KXRS_SUPPORT;
@@ -572,7 +572,8 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
         }
         // Positions beyond the pattern (a type without such a list) are
         // kept as literal reals.
-        for (; pos <= i; ++pos) items[pos] = literal(0.0);
+        for (; pos <= i; ++pos)
+            items[pos] = literal(0.0);
         if (j >= 0) {
             const int rc = kx_SetObjectVLListSize(o, j, walkedInJ);
             if (rc) {
@@ -730,11 +731,13 @@ int kx_TrimSDARSToFixed(kx_OBJ o) {
     const int fixed = kxi::countStore(p.fixed, 2);
     if (fixed >= c) return c;
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
-    for (int i = fixed; i < c; ++i) unlinkDependent(o, o->sups.items[i]);
+    for (int i = fixed; i < c; ++i)
+        unlinkDependent(o, o->sups.items[i]);
     if (fixed == 0) {
         std::free(o->sups.items);
         o->sups.items = nullptr;
-    } else if (auto *q = static_cast<s_RealSupItem *>(std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(fixed)))) {
+    } else if (auto *q = static_cast<s_RealSupItem *>(
+                   std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(fixed)))) {
         o->sups.items = q;
     }
     kxi::recountSdars(&o->sups, fixed);
@@ -748,7 +751,8 @@ int kx_ClearObjectSDARS(kx_OBJ o) {
     kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     for (int j = 0; j < int(p.groups.size()); ++j)
         if (kxi::hasStore(p.groups[size_t(j)], 2)) kx_SetObjectVLListSize(o, j, 0);
-    for (int i = 0; i < itemCount(&o->sups); ++i) unlinkDependent(o, o->sups.items[i]);
+    for (int i = 0; i < itemCount(&o->sups); ++i)
+        unlinkDependent(o, o->sups.items[i]);
     kx_FreeSDARS(&o->sups);
     return 0;
 }
@@ -762,7 +766,8 @@ void kx_ClearObjectFloats(kx_OBJ o) {
     if (m == 0) {
         std::free(o->sups.items);
         o->sups.items = nullptr;
-    } else if (auto *q = static_cast<s_RealSupItem *>(std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(m)))) {
+    } else if (auto *q = static_cast<s_RealSupItem *>(
+                   std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(m)))) {
         o->sups.items = q;
     }
     kxi::recountSdars(&o->sups, m);

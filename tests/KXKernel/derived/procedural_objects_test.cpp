@@ -46,6 +46,32 @@ protected:
         kx_EvalBead(b, &host, &t);
         return t;
     }
+    // Steps the record's driving bead through t outside a trace and expects
+    // the moving point to give at each step the bits of `traced` (three
+    // coordinates a step); the bead is put back afterwards.
+    static void expectStepwiseBits(KXProcDrivers &d, kx_OBJ drive, kx_OBJ moving, const s_Array &t,
+                                   const std::vector<double> &traced) {
+        const double s0 = d.savedT.data[0];
+        for (int i = t.lower[0]; i <= t.upper[0]; ++i) {
+            ASSERT_EQ(kx_SetObjectReal(drive, 0, s0 + kx::A1(&t, i) - s0), 0);
+            kx_InvalidateObjects(&d.between);
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(moving, p));
+            for (int c = 0; c < 3; ++c) {
+                const double q = traced[size_t(3 * (i - t.lower[0]) + c)];
+                EXPECT_TRUE(p[c] == q && std::signbit(p[c]) == std::signbit(q))
+                    << "step " << i << " coordinate " << c << ": " << p[c] << " vs " << q;
+            }
+        }
+        kx_SetObjectReal(drive, 0, s0);
+        kx_InvalidateObjects(&d.between);
+    }
+    static void freeDrivers(KXProcDrivers &r) {
+        for (SDAH *h : {&r.graphSlots, &r.beads, &r.between})
+            kx_RedimSDAH(h, 0);
+        kx_RedimSDAF(&r.savedReals, 0);
+        kx_RedimSDAF(&r.savedT, 0);
+    }
 };
 
 TEST_F(Procedural, ALocusOfAPointCarriedByABead) {
@@ -297,12 +323,8 @@ TEST_F(Procedural, DriversAndTraceThroughTheInterface) {
     EXPECT_EQ(kx_GetProcCurveDrivers(proc("PC2", moving, {rel}), &bad), 0);
     EXPECT_EQ(bad.error, KX_ERR_PROC_CONTROL_NOT_ABSOLUTE);
     EXPECT_EQ(kx_GetProcCurveDrivers(l, &bad), 0); // not a procedural curve
-    for (KXProcDrivers *r : {&d, &bad}) {
-        for (SDAH *h : {&r->graphSlots, &r->beads, &r->between})
-            kx_RedimSDAH(h, 0);
-        kx_RedimSDAF(&r->savedReals, 0);
-        kx_RedimSDAF(&r->savedT, 0);
-    }
+    freeDrivers(d);
+    freeDrivers(bad);
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);
 }
@@ -336,24 +358,12 @@ TEST_F(Procedural, TracedAxisLineGivesTheStepwiseChainBitForBit) {
     ASSERT_EQ(kx_TraceProcDrivers(pc, &d, &t, 0, &out, nullptr), 0);
     // At most the tables built when the model is put back, none per step.
     EXPECT_LE(kxw_GetWorkCount(KXW_CURVE_TABLES), 2u);
-    for (int i = 0; i <= n; ++i) {
-        const double s0 = d.savedT.data[0];
-        ASSERT_EQ(kx_SetObjectReal(b, 0, s0 + kx::A1(&t, i) - s0), 0);
-        kx_InvalidateObjects(&d.between);
-        double p[3];
-        ASSERT_TRUE(kx_EvalPoint(mp, p));
-        for (int c = 0; c < 3; ++c) {
-            const double q = kx::A3(&out, i, 0, c + 1);
-            EXPECT_TRUE(p[c] == q && std::signbit(p[c]) == std::signbit(q))
-                << "step " << i << " coordinate " << c << ": " << p[c] << " vs " << q;
-        }
-    }
-    kx_SetObjectReal(b, 0, d.savedT.data[0]);
-    kx_InvalidateObjects(&d.between);
-    for (SDAH *h : {&d.graphSlots, &d.beads, &d.between})
-        kx_RedimSDAH(h, 0);
-    kx_RedimSDAF(&d.savedReals, 0);
-    kx_RedimSDAF(&d.savedT, 0);
+    std::vector<double> traced;
+    for (int i = 0; i <= n; ++i)
+        for (int c = 1; c <= 3; ++c)
+            traced.push_back(kx::A3(&out, i, 0, c));
+    expectStepwiseBits(d, b, mp, t, traced);
+    freeDrivers(d);
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);
 }
@@ -397,24 +407,8 @@ TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
         for (int i = 0; i <= n; ++i)
             for (int c = 1; c <= 3; ++c)
                 first.push_back(kx::A3(&out, i, 0, c));
-        for (int i = 0; i <= n; ++i) {
-            const double s0 = d.savedT.data[0];
-            ASSERT_EQ(kx_SetObjectReal(drive, 0, s0 + kx::A1(&t, i) - s0), 0);
-            kx_InvalidateObjects(&d.between);
-            double p[3];
-            ASSERT_TRUE(kx_EvalPoint(tp, p));
-            for (int c = 0; c < 3; ++c) {
-                const double q = first[size_t(3 * i + c)];
-                EXPECT_TRUE(p[c] == q && std::signbit(p[c]) == std::signbit(q))
-                    << "step " << i << " coordinate " << c << ": " << p[c] << " vs " << q;
-            }
-        }
-        kx_SetObjectReal(drive, 0, d.savedT.data[0]);
-        kx_InvalidateObjects(&d.between);
-        for (SDAH *h : {&d.graphSlots, &d.beads, &d.between})
-            kx_RedimSDAH(h, 0);
-        kx_RedimSDAF(&d.savedReals, 0);
-        kx_RedimSDAF(&d.savedT, 0);
+        expectStepwiseBits(d, drive, tp, t, first);
+        freeDrivers(d);
     }
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);

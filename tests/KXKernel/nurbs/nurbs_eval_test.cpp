@@ -423,6 +423,36 @@ void makeOddSurface(NURBSurface *s, int ku, int kv, int nu, int nv, bool rationa
     s->unif_knots = 0;
 }
 
+// Values of a point with d orders of derivatives: 1, 3 or 6.
+int kindsOf(int d) { return d == 0 ? 1 : (d == 1 ? 3 : 6); }
+
+// The points at the pairs (us[i], vs[i]) by the list kernel, with d orders
+// of derivatives: 0 or the kernel's error.
+int evalPairs(NURBSurface *s, const std::vector<double> &us, const std::vector<double> &vs, int d,
+              s_Array *list) {
+    Arr lu, lv;
+    fill1(&lu, us);
+    fill1(&lv, vs);
+    const int N = int(us.size());
+    if (d == 0)
+        kx_Redim(list, 2, 1, N, 1, 3);
+    else
+        kx_Redim(list, 3, 1, N, 0, kindsOf(d) - 1, 1, 3);
+    return kx_NURBSurfEvalPoints(s, lu.get(), lv.get(), d, list, nullptr, nullptr);
+}
+
+// The point at (u, v) by the grid kernel on a grid of one node.
+int evalOneNode(NURBSurface *s, double u, double v, int d, s_Array *one) {
+    Arr u1, v1;
+    fill1(&u1, {u});
+    fill1(&v1, {v});
+    if (d == 0)
+        kx_Redim(one, 3, 1, 1, 1, 1, 1, 3);
+    else
+        kx_Redim(one, 4, 1, 1, 1, 1, 0, kindsOf(d) - 1, 1, 3);
+    return kx_NURBSurfEval(s, u1.get(), v1.get(), d, one, nullptr, nullptr);
+}
+
 TEST(NurbsSurfEval, PointAndListPathsMatchGridPath) {
     struct Case {
         int ku, kv, nu, nv;
@@ -443,31 +473,20 @@ TEST(NurbsSurfEval, PointAndListPathsMatchGridPath) {
         }
         const int N = int(us.size());
         for (int d = 0; d <= 2; ++d) {
-            const int kinds = d == 0 ? 1 : (d == 1 ? 3 : 6);
+            const int kinds = kindsOf(d);
             // Reference: the grid path on a 2 x 2 grid holding the pair.
-            Arr lu, lv, list;
-            fill1(&lu, us);
-            fill1(&lv, vs);
-            if (d == 0)
-                kx_Redim(&list, 2, 1, N, 1, 3);
-            else
-                kx_Redim(&list, 3, 1, N, 0, kinds - 1, 1, 3);
-            ASSERT_EQ(kx_NURBSurfEvalPoints(&s, lu.get(), lv.get(), d, &list, nullptr, nullptr), 0);
+            Arr list;
+            ASSERT_EQ(evalPairs(&s, us, vs, d, &list), 0);
             for (int i = 0; i < N; ++i) {
-                Arr gu, gv, grid, one, u1, v1;
+                Arr gu, gv, grid, one;
                 fill1(&gu, {us[size_t(i)], 0.5});
                 fill1(&gv, {vs[size_t(i)], 0.25});
-                fill1(&u1, {us[size_t(i)]});
-                fill1(&v1, {vs[size_t(i)]});
-                if (d == 0) {
+                if (d == 0)
                     kx_Redim(&grid, 3, 1, 2, 1, 2, 1, 3);
-                    kx_Redim(&one, 3, 1, 1, 1, 1, 1, 3);
-                } else {
+                else
                     kx_Redim(&grid, 4, 1, 2, 1, 2, 0, kinds - 1, 1, 3);
-                    kx_Redim(&one, 4, 1, 1, 1, 1, 0, kinds - 1, 1, 3);
-                }
                 ASSERT_EQ(kx_NURBSurfEval(&s, gu.get(), gv.get(), d, &grid, nullptr, nullptr), 0);
-                ASSERT_EQ(kx_NURBSurfEval(&s, u1.get(), v1.get(), d, &one, nullptr, nullptr), 0);
+                ASSERT_EQ(evalOneNode(&s, us[size_t(i)], vs[size_t(i)], d, &one), 0);
                 const double *g = static_cast<const double *>(grid.get()->data); // (1, 1) first
                 const double *o = static_cast<const double *>(one.get()->data);
                 const double *l = static_cast<const double *>(list.get()->data) + size_t(i) * kinds * 3;
@@ -513,24 +532,12 @@ TEST(NurbsSurfEval, ListsAlongIsoLinesMatchSinglePoints) {
         }
         const int N = int(pu.size());
         for (int d = 0; d <= 2; ++d) {
-            const int kinds = d == 0 ? 1 : (d == 1 ? 3 : 6);
-            Arr lu, lv, list;
-            fill1(&lu, pu);
-            fill1(&lv, pv);
-            if (d == 0)
-                kx_Redim(&list, 2, 1, N, 1, 3);
-            else
-                kx_Redim(&list, 3, 1, N, 0, kinds - 1, 1, 3);
-            ASSERT_EQ(kx_NURBSurfEvalPoints(&s, lu.get(), lv.get(), d, &list, nullptr, nullptr), 0);
+            const int kinds = kindsOf(d);
+            Arr list;
+            ASSERT_EQ(evalPairs(&s, pu, pv, d, &list), 0);
             for (int i = 0; i < N; ++i) {
-                Arr u1, v1, one;
-                fill1(&u1, {pu[size_t(i)]});
-                fill1(&v1, {pv[size_t(i)]});
-                if (d == 0)
-                    kx_Redim(&one, 3, 1, 1, 1, 1, 1, 3);
-                else
-                    kx_Redim(&one, 4, 1, 1, 1, 1, 0, kinds - 1, 1, 3);
-                ASSERT_EQ(kx_NURBSurfEval(&s, u1.get(), v1.get(), d, &one, nullptr, nullptr), 0);
+                Arr one;
+                ASSERT_EQ(evalOneNode(&s, pu[size_t(i)], pv[size_t(i)], d, &one), 0);
                 const double *o = static_cast<const double *>(one.get()->data);
                 const double *l = static_cast<const double *>(list.get()->data) + size_t(i) * kinds * 3;
                 ASSERT_EQ(std::memcmp(o, l, sizeof(double) * size_t(kinds) * 3), 0)
@@ -550,8 +557,8 @@ TEST(NurbsSurfEval, GridDerivativesMatchPointKernelOnWholeGrids) {
         int ku, kv, nu, nv;
         bool rational;
     };
-    const Case cases[] = {{4, 4, 9, 8, false}, {4, 4, 9, 8, true}, {3, 3, 7, 6, true},
-                          {4, 3, 7, 5, true},  {2, 5, 4, 8, false}};
+    const Case cases[] = {
+        {4, 4, 9, 8, false}, {4, 4, 9, 8, true}, {3, 3, 7, 6, true}, {4, 3, 7, 5, true}, {2, 5, 4, 8, false}};
     std::mt19937_64 rng(17);
     std::uniform_real_distribution<double> uni(-0.01, 1.01);
     for (const Case &cs : cases) {
