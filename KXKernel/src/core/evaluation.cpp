@@ -79,10 +79,16 @@ bool enterEvaluated(kx_OBJ o) {
     return rtreeEnter(o);
 }
 
-int concludeEvaluation(kx_OBJ o, int result) {
+namespace {
+// Inlined into kx_ForceValidTable, which every evaluation of a trace step
+// goes through.
+[[gnu::always_inline]] inline int conclude(kx_OBJ o, int result) {
     if (result) {
         o->flags |= KXOF_VALID;
-        if (o->model && !enterEvaluated(o)) result = 0;
+        if (o->model) {
+            growExtents(o->model, o);
+            if (!rtreeEnter(o)) result = 0;
+        }
     }
     if (!(o->flags & KXOF_TRANSIENT) && o->model) {
         if (kx_CallbackFn fn = kx_GetCallback(KXCB_OBJECT_EVALUATED)) {
@@ -93,6 +99,9 @@ int concludeEvaluation(kx_OBJ o, int result) {
     o->flags &= ~uint32_t(KXOF_CHANGED);
     return result;
 }
+} // namespace
+
+int concludeEvaluation(kx_OBJ o, int result) { return conclude(o, result); }
 
 namespace {
 
@@ -463,7 +472,7 @@ int kx_ForceValidTable(kx_OBJ obj) {
         o->flags &= ~uint32_t(KXOF_EVALUATING);
         if (!result) nested.failed(o);
     }
-    return kxi::concludeEvaluation(o, result);
+    return kxi::conclude(o, result);
 }
 
 void kx_InvalidateObject(kx_OBJ obj) {
