@@ -997,6 +997,11 @@ int surfaceEvaluate(kx_OBJ o) {
     SurfaceExt *s = surfExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (!ev.surface) return unserved(o);
+    // The type's own records (a trimmed surface's boundary) are made afresh
+    // by its finish. One still held here (an evaluation after a failed one,
+    // with no clearing between) goes now: the finish carries over what they
+    // hold only for refinishSurface, which keeps the tables they belong to.
+    if (ev.releaseSurface) ev.releaseSurface(o);
     if (s->rep.valid) kx_Assert("this->NURBRep.valid == FALSE", "kxobject", __LINE__);
     int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
     if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return 0;
