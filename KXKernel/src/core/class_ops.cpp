@@ -802,6 +802,132 @@ bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     return ok;
 }
 
+// ---- Derivatives the finite differences cannot be trusted with ----
+
+// Node (i, j) of the Hermite table [0..mu][0..mv][0..3][1..3], kind k.
+double *hermiteNode(s_Array *H, int i, int j, int k) {
+    return static_cast<double *>(H->data) + ((size_t(i) * size_t(H->upper[1] + 1) + size_t(j)) * 4 + size_t(k)) * 3;
+}
+
+// For each entry of a Hermite list, the grid node 0..n it stands on, or -1
+// for a breakline entry (either copy of a doubled value, or a value off the
+// grid).
+std::vector<int> gridNodeOfEntry(const s_Array *list, int n) {
+    const int lo = list->lower[0], hi = list->upper[0];
+    std::vector<int> g(size_t(hi - lo + 1), -1);
+    for (int i = lo; i <= hi; ++i) {
+        const double x = kx::A1(list, i);
+        if ((i > lo && kx::A1(list, i - 1) == x) || (i < hi && kx::A1(list, i + 1) == x)) continue;
+        const int k = int(std::lround(x * n));
+        if (std::fabs(x * n - k) <= 1e-9) g[size_t(i - lo)] = k;
+    }
+    return g;
+}
+
+// An evaluator that solves each point iteratively from guesses carried
+// between samples (the rolling ball's centre along the spine, u) answers
+// 1e-5 apart with its convergence noise, which its finite differences
+// magnify 1e5 times (1e10 in the twist). At the grid nodes its u derivative
+// and twist come from central differences of the point table instead; the
+// v derivative (across the arc, in closed form once the centre stands) and
+// the breakline entries keep their differences.
+void uDerivativesFromPointTable(SurfaceExt *s) {
+    const s_Array *P = &s->table;
+    const int nu = P->upper[0] - 1, nv = P->upper[1] - 1;
+    const std::vector<int> gu = gridNodeOfEntry(&s->uList, nu), gv = gridNodeOfEntry(&s->vList, nv);
+    for (size_t i = 0; i < gu.size(); ++i)
+        for (size_t j = 0; j < gv.size(); ++j) {
+            const int a = gu[i], b = gv[j];
+            if (a < 0 || b < 0) continue;
+            double *su = hermiteNode(&s->hermite, int(i), int(j), 1), *tw = hermiteNode(&s->hermite, int(i), int(j), 3);
+            for (int c = 1; c <= 3; ++c) {
+                su[c - 1] = (kx::A3(P, a + 1, b, c) - kx::A3(P, a - 1, b, c)) * nu / 2.0;
+                tw[c - 1] = (kx::A3(P, a + 1, b + 1, c) - kx::A3(P, a + 1, b - 1, c) - kx::A3(P, a - 1, b + 1, c) +
+                             kx::A3(P, a - 1, b - 1, c)) *
+                            nu * nv / 4.0;
+            }
+        }
+}
+
+// The corners of the Hermite table whose twist is zeroed for flagged edges
+// (BlendSurf2: bits 1, 2, 4, 8 of integer 5 for edges 1 to 4; SuperBlend:
+// integers 5 to 8 positive). Edges: 1 v = 0, 2 u = 1, 3 v = 1, 4 u = 0;
+// corners: bit 0 (0, 0), 1 (last u, 0), 2 (last u, last v), 3 (0, last v).
+int zeroTwistCorners(kx_OBJ o) {
+    int edges = 0;
+    auto intAt = [&](int n) {
+        int32_t v = 0;
+        return kx_GetObjectInt(o, n, &v) == 0 ? v : 0;
+    };
+    if (o->type == KX_TYPE_BLENDSURF2) edges = intAt(5) & 0xF;
+    if (o->type == KX_TYPE_SUPERBLEND)
+        for (int e = 0; e < 4; ++e)
+            if (intAt(5 + e) > 0) edges |= 1 << e;
+    int corners = 0;
+    if (edges & (1 | 8)) corners |= 1;
+    if (edges & (1 | 2)) corners |= 2;
+    if (edges & (2 | 4)) corners |= 4;
+    if (edges & (4 | 8)) corners |= 8;
+    return corners;
+}
+
+double tableExtent(const s_Array *P, int nu, int nv) {
+    double lo[3], hi[3];
+    for (int c = 0; c < 3; ++c)
+        lo[c] = hi[c] = kx::A3(P, 0, 0, c + 1);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], kx::A3(P, i, j, c + 1));
+                hi[c] = std::max(hi[c], kx::A3(P, i, j, c + 1));
+            }
+    return ((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2])) / 3.0;
+}
+
+// The twist at the corners of the table. Where the patch meets a flagged
+// edge it is zero. Elsewhere a blend whose cross derivative grows like the
+// inverse of the distance from its corner (BlendCtr's bump, the edge terms
+// of BlendSurf2 and SuperBlend) leaves a difference twist of about 1/h =
+// 1e5 times its size, which the bicubic cell spreads over the corner cell:
+// such a twist, far from the corner cell's own differences of the first
+// derivatives and large enough to move the cell's points, gives way to
+// those differences.
+void settleCornerTwists(kx_OBJ o, SurfaceExt *s) {
+    s_Array *H = &s->hermite;
+    const s_Array *U = &s->uList, *V = &s->vList;
+    const int mu = U->upper[0], mv = V->upper[0];
+    if (mu < 1 || mv < 1) return;
+    const int zeroed = zeroTwistCorners(o);
+    const double size = tableExtent(&s->table, s->table.upper[0] - 1, s->table.upper[1] - 1);
+    const struct {
+        int i, j, ni, nj;
+    } corners[4] = {{0, 0, 1, 1}, {mu, 0, mu - 1, 1}, {mu, mv, mu - 1, mv - 1}, {0, mv, 1, mv - 1}};
+    for (int k = 0; k < 4; ++k) {
+        const auto &c = corners[k];
+        double *tw = hermiteNode(H, c.i, c.j, 3);
+        if (zeroed & (1 << k)) {
+            tw[0] = tw[1] = tw[2] = 0.0;
+            continue;
+        }
+        const double hu = kx::A1(U, c.ni) - kx::A1(U, c.i), hv = kx::A1(V, c.nj) - kx::A1(V, c.j);
+        if (hu == 0.0 || hv == 0.0) continue;
+        const double *su0 = hermiteNode(H, c.i, c.j, 1), *su1 = hermiteNode(H, c.i, c.nj, 1),
+                     *sv0 = hermiteNode(H, c.i, c.j, 2), *sv1 = hermiteNode(H, c.ni, c.j, 2);
+        double own[3], gap = 0, ownLen = 0;
+        for (int x = 0; x < 3; ++x) {
+            own[x] = 0.5 * ((su1[x] - su0[x]) / hv + (sv1[x] - sv0[x]) / hu);
+            gap += (tw[x] - own[x]) * (tw[x] - own[x]);
+            ownLen += own[x] * own[x];
+        }
+        gap = std::sqrt(gap);
+        // The largest weight of a twist in a bicubic cell is (4/27)^2 hu hv.
+        const double moves = gap * (16.0 / 729.0) * std::fabs(hu * hv);
+        if (moves > 1e-4 * size && gap > 10.0 * (std::sqrt(ownLen) + size))
+            for (int x = 0; x < 3; ++x)
+                tw[x] = own[x];
+    }
+}
+
 // For each grid node 0..n of one direction, its entry in the Hermite list
 // (at a doubled entry the left side is taken); a node the list misses keeps
 // entry 0.
@@ -1036,7 +1162,11 @@ int surfaceEvaluate(kx_OBJ o) {
             ok = hermiteFromNurb(s, nu, nv);
         } else {
             ok = hermiteByDifferences(o, s);
-            if (ok) derivativeTables(s, nu, nv);
+            if (ok) {
+                if (o->type == KX_TYPE_RBFILLET) uDerivativesFromPointTable(s);
+                settleCornerTwists(o, s);
+                derivativeTables(s, nu, nv);
+            }
         }
     }
     if (!ok) return 0;

@@ -2,6 +2,7 @@
 // their rules at degenerate edges, the fundamental forms, normal, principal,
 // Gaussian and mean curvature, derivatives of the unit normal and points
 // with second partial derivatives from the point grid.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -257,6 +258,13 @@ int kx_UnitNormal(const double uv[2], const double ru[3], const double rv[3], co
         double c1[3], c2[3];
         cross3(ruv, rv, c1);
         cross3(ru, ruv, c2);
+        // A twist that is rounding noise (a surface that collapses onto a
+        // curve has tangents that vanish everywhere, not at an edge) gives
+        // no direction either.
+        if (std::max(len3(c1), len3(c2)) <= kx_NONDIM_TOL * m * m) {
+            std::memset(normal, 0, 3 * sizeof(double));
+            return 1;
+        }
         double d;
         if (len3(c1) <= len3(c2)) {
             std::memcpy(n, c2, sizeof n);
