@@ -2,6 +2,7 @@
 // extension, and the class's common evaluation work (tables, breaks, boxes,
 // Hermite data, table chains) around the per-type evaluators.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -802,12 +803,89 @@ bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     return ok;
 }
 
-// ---- Derivatives the finite differences cannot be trusted with ----
+// ---- The developable surface's own Hermite table ----
 
 // Node (i, j) of the Hermite table [0..mu][0..mv][0..3][1..3], kind k.
 double *hermiteNode(s_Array *H, int i, int j, int k) {
     return static_cast<double *>(H->data) + ((size_t(i) * size_t(H->upper[1] + 1) + size_t(j)) * 4 + size_t(k)) * 3;
 }
+
+// A DevSurf is the ruled surface S(u, v) = (1 - v) E1(u + w(u)) + v E2(u - w(u))
+// between its edge curves, w the ruling offset its evaluator keeps (at
+// u = k/n, and at the inner cone ends). Its table comes from the edge
+// curves and the offset's slopes, not from differences across rulings.
+// False (nothing usable) when the rulings are not this table's or a curve
+// fails.
+bool hermiteOfDevSurf(kx_OBJ o, SurfaceExt *s, int n) {
+    const s_Array *W = &s->offsets, *B = &s->breakOffsets, *U = &s->uList, *V = &s->vList;
+    if (W->nDim != 1 || W->lower[0] != 0 || W->upper[0] != n || n < 1 || !evalServices().curve) return false;
+    const int mu = U->upper[0], mv = V->upper[0];
+    auto w = [&](int k) { return kx::A1(W, k); };
+    auto u = [&](int i) { return kx::A1(U, i); };
+    auto first = [&](int i) { return i < mu && u(i + 1) == u(i); };  // the first copy of a doubled value
+    auto second = [&](int i) { return i > 0 && u(i - 1) == u(i); }; // the second copy
+    // The offset at each entry: a cone end's own at a doubled value, else the
+    // offset table's line; 0 at u = 1.
+    std::vector<double> wi(size_t(mu) + 1), slope(size_t(mu) + 1);
+    for (int i = 0; i <= mu; ++i) {
+        const int k = std::clamp(int(std::floor(n * u(i) + 1e-12)), 0, n - 1);
+        bool atEnd = false;
+        if ((first(i) || second(i)) && B->nDim == 2)
+            for (int r = B->lower[0] + 1; r <= B->upper[0] - 1 && !atEnd; ++r)
+                if (kx::A2(B, r, 1) == u(i)) {
+                    wi[size_t(i)] = kx::A2(B, r, 2);
+                    atEnd = true;
+                }
+        if (atEnd) continue;
+        wi[size_t(i)] = i == mu ? 0.0 : w(k) + (n * u(i) - k) * (w(k + 1) - w(k));
+    }
+    // The slopes from the offsets: one-sided at the ends and on each side of
+    // a break, else the two neighbouring slopes weighted by the far span.
+    for (int i = 0; i <= mu; ++i) {
+        const double hb = i > 0 ? u(i) - u(i - 1) : 0.0, hf = i < mu ? u(i + 1) - u(i) : 0.0;
+        const double sb = hb > 0 ? (wi[size_t(i)] - wi[size_t(i - 1)]) / hb : 0.0,
+                     sf = hf > 0 ? (wi[size_t(i + 1)] - wi[size_t(i)]) / hf : 0.0;
+        if (i == 0 || second(i))
+            slope[size_t(i)] = sf;
+        else if (i == mu || first(i))
+            slope[size_t(i)] = sb;
+        else
+            slope[size_t(i)] = hb + hf > 0 ? (sf * hb + sb * hf) / (hb + hf) : 0.0;
+    }
+    // The edge curves (a point-like support stands for the curve it lies on),
+    // sampled at u + w and u - w, each side of a break on its own side.
+    kx::ScopedArray T(kx_ARRAY_REAL), C[2] = {kx::ScopedArray(kx_ARRAY_REAL), kx::ScopedArray(kx_ARRAY_REAL)};
+    kx_Redim(&T, 1, 0, mu);
+    for (int e = 0; e < 2; ++e) {
+        kx_OBJ c = nullptr;
+        if (kx_GetObjectUnrealSup(o, e, &c) != 0 || !c || kx_IsSystemObject(c)) return false;
+        if (kx_GetObjectClass(c) == KX_CLASS_POINT) c = kx_GetObjectHost(c, 1);
+        if (!c || kx_IsSystemObject(c) || kx_GetObjectClass(c) != KX_CLASS_CURVE) return false;
+        for (int i = 0; i <= mu; ++i) {
+            const double side = first(i) ? -1e-12 : (second(i) ? 1e-12 : 0.0);
+            kx::A1(&T, i) = u(i) + (e == 0 ? wi[size_t(i)] : -wi[size_t(i)]) + side;
+        }
+        if (kx_Redim(&C[e], 3, 0, mu, 0, 1, 1, 3) != 0 || !evalServices().curve(c, &T, 0, 1, &C[e])) return false;
+    }
+    for (int i = 0; i <= mu; ++i) {
+        const double d = slope[size_t(i)];
+        for (int j = 0; j <= mv; ++j) {
+            const double v = kx::A1(V, j);
+            double *h = hermiteNode(&s->hermite, i, j, 0);
+            for (int x = 1; x <= 3; ++x) {
+                const double c1 = kx::A3(&C[0], i, 0, x), c2 = kx::A3(&C[1], i, 0, x),
+                             d1 = kx::A3(&C[0], i, 1, x), d2 = kx::A3(&C[1], i, 1, x);
+                h[x - 1] = (1 - v) * c1 + v * c2;
+                h[3 + x - 1] = (1 - v) * (1 + d) * d1 + v * (1 - d) * d2;
+                h[6 + x - 1] = c2 - c1;
+                h[9 + x - 1] = (1 - d) * d2 - (1 + d) * d1;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Derivatives the finite differences cannot be trusted with ----
 
 // For each entry of a Hermite list, the grid node 0..n it stands on, or -1
 // for a breakline entry (either copy of a doubled value, or a value off the
@@ -891,13 +969,15 @@ double tableExtent(const s_Array *P, int nu, int nv) {
 // 1e5 times its size, which the bicubic cell spreads over the corner cell:
 // such a twist, far from the corner cell's own differences of the first
 // derivatives and large enough to move the cell's points, gives way to
-// those differences.
-void settleCornerTwists(kx_OBJ o, SurfaceExt *s) {
+// those differences. The result: the corners (bits as zeroTwistCorners)
+// whose difference twist showed that growth.
+int settleCornerTwists(kx_OBJ o, SurfaceExt *s) {
     s_Array *H = &s->hermite;
     const s_Array *U = &s->uList, *V = &s->vList;
     const int mu = U->upper[0], mv = V->upper[0];
-    if (mu < 1 || mv < 1) return;
+    if (mu < 1 || mv < 1) return 0;
     const int zeroed = zeroTwistCorners(o);
+    int singular = 0;
     const double size = tableExtent(&s->table, s->table.upper[0] - 1, s->table.upper[1] - 1);
     const struct {
         int i, j, ni, nj;
@@ -905,10 +985,6 @@ void settleCornerTwists(kx_OBJ o, SurfaceExt *s) {
     for (int k = 0; k < 4; ++k) {
         const auto &c = corners[k];
         double *tw = hermiteNode(H, c.i, c.j, 3);
-        if (zeroed & (1 << k)) {
-            tw[0] = tw[1] = tw[2] = 0.0;
-            continue;
-        }
         const double hu = kx::A1(U, c.ni) - kx::A1(U, c.i), hv = kx::A1(V, c.nj) - kx::A1(V, c.j);
         if (hu == 0.0 || hv == 0.0) continue;
         const double *su0 = hermiteNode(H, c.i, c.j, 1), *su1 = hermiteNode(H, c.i, c.nj, 1),
@@ -922,10 +998,109 @@ void settleCornerTwists(kx_OBJ o, SurfaceExt *s) {
         gap = std::sqrt(gap);
         // The largest weight of a twist in a bicubic cell is (4/27)^2 hu hv.
         const double moves = gap * (16.0 / 729.0) * std::fabs(hu * hv);
-        if (moves > 1e-4 * size && gap > 10.0 * (std::sqrt(ownLen) + size))
-            for (int x = 0; x < 3; ++x)
-                tw[x] = own[x];
+        const bool grows = moves > 1e-4 * size && gap > 10.0 * (std::sqrt(ownLen) + size);
+        if (grows) singular |= 1 << k;
+        for (int x = 0; x < 3; ++x)
+            tw[x] = (zeroed & (1 << k)) ? 0.0 : (grows ? own[x] : tw[x]);
     }
+    return singular;
+}
+
+// The bicubic point at (a, b) in [0, 1]^2 of the Hermite cell whose low
+// corner is entry (i, j).
+void cellPointAt(s_Array *H, const s_Array *U, const s_Array *V, int i, int j, double a, double b, double p[3]) {
+    const double hu = kx::A1(U, i + 1) - kx::A1(U, i), hv = kx::A1(V, j + 1) - kx::A1(V, j);
+    auto basis = [](double t, double h, double w[4]) {
+        const double t2 = t * t, t3 = t2 * t;
+        w[0] = 2 * t3 - 3 * t2 + 1;
+        w[1] = (t3 - 2 * t2 + t) * h;
+        w[2] = -2 * t3 + 3 * t2;
+        w[3] = (t3 - t2) * h;
+    };
+    double wu[4], wv[4];
+    basis(a, hu, wu);
+    basis(b, hv, wv);
+    p[0] = p[1] = p[2] = 0.0;
+    for (int r = 0; r < 4; ++r)
+        for (int q = 0; q < 4; ++q) {
+            // Rows: (u node, u kind), columns: (v node, v kind).
+            const double *g = hermiteNode(H, i + r / 2, j + q / 2, (r % 2) + 2 * (q % 2));
+            for (int x = 0; x < 3; ++x)
+                p[x] += wu[r] * wv[q] * g[x];
+        }
+}
+
+// A blend whose twist grows like 1/h at a corner has no tangent plane there
+// (its tangent depends on the direction of approach), which no bicubic cell
+// follows: the corner cell misses the surface by a fixed fraction of its
+// width. The remedy is a narrower cell: for each such corner, the halvings
+// of the corner cell (in both directions) that bring its gap, measured
+// against the surface at two points of the cell, within a quarter of the
+// chord-height tolerance (0.00125 of the size). The result: per end of the
+// lists (u = 0, u = 1, v = 0, v = 1) the number of halvings, all zero when
+// the corners follow the surface already.
+std::array<int, 4> cornerHalvings(kx_OBJ o, SurfaceExt *s, int singular) {
+    std::array<int, 4> halvings{0, 0, 0, 0};
+    s_Array *H = &s->hermite;
+    const s_Array *U = &s->uList, *V = &s->vList;
+    const int mu = U->upper[0], mv = V->upper[0];
+    const double tol = 0.25 * 0.00125 * tableExtent(&s->table, s->table.upper[0] - 1, s->table.upper[1] - 1);
+    if (!singular || tol <= 0.0) return halvings;
+    const struct {
+        int i, j;     // the cell's low entries
+        bool hiU, hiV; // the corner at the high end of the cell
+        int endU, endV;
+    } cells[4] = {{0, 0, false, false, 0, 2}, {mu - 1, 0, true, false, 1, 2},
+                  {mu - 1, mv - 1, true, true, 1, 3}, {0, mv - 1, false, true, 0, 3}};
+    for (int k = 0; k < 4; ++k) {
+        if (!(singular & (1 << k))) continue;
+        const auto &c = cells[k];
+        double worst = 0;
+        for (double f : {0.5, 0.25}) {
+            const double a = c.hiU ? 1 - f : f, b = c.hiV ? 1 - f : f;
+            const double u = kx::A1(U, c.i) + a * (kx::A1(U, c.i + 1) - kx::A1(U, c.i)),
+                         v = kx::A1(V, c.j) + b * (kx::A1(V, c.j + 1) - kx::A1(V, c.j));
+            kx::ScopedArray Ua(kx_ARRAY_REAL), Va(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+            kx_Redim(&Ua, 1, 0, 0);
+            kx_Redim(&Va, 1, 0, 0);
+            kx::A1(&Ua, 0) = u;
+            kx::A1(&Va, 0) = v;
+            if (kx_Redim(&R, 3, 0, 0, 0, 0, 1, 3) != 0 || !evalSurface(o, &Ua, &Va, &R)) return halvings;
+            double p[3];
+            cellPointAt(H, U, V, c.i, c.j, a, b, p);
+            double d = 0;
+            for (int x = 0; x < 3; ++x)
+                d += (p[x] - kx::A3(&R, 0, 0, x + 1)) * (p[x] - kx::A3(&R, 0, 0, x + 1));
+            worst = std::max(worst, std::sqrt(d));
+        }
+        // The gap shrinks with the cell's width.
+        const int n = worst > tol ? std::min(10, int(std::ceil(std::log2(worst / tol)))) : 0;
+        halvings[size_t(c.endU)] = std::max(halvings[size_t(c.endU)], n);
+        halvings[size_t(c.endV)] = std::max(halvings[size_t(c.endV)], n);
+    }
+    return halvings;
+}
+
+// A Hermite list with entries added at the halvings of its first cell
+// (from its low end) and of its last cell (from its high end).
+void addHalvings(s_Array *list, int low, int high) {
+    const int lo = list->lower[0], hi = list->upper[0];
+    if (hi - lo < 1 || (low == 0 && high == 0)) return;
+    std::vector<double> x;
+    for (int i = lo; i <= hi; ++i)
+        x.push_back(kx::A1(list, i));
+    const double first = x[0], w0 = x[1] - x[0], last = x.back(), w1 = x.back() - x[x.size() - 2];
+    // Steps of a square root of 2: each cell about 0.3 of its distance from
+    // the corner wide, narrow enough for the cells off the corner (where the
+    // surface is smooth at the scale of that distance) to follow it too.
+    for (int k = 1; k <= 2 * low; ++k)
+        x.push_back(first + w0 * std::pow(0.5, 0.5 * k));
+    for (int k = 1; k <= 2 * high; ++k)
+        x.push_back(last - w1 * std::pow(0.5, 0.5 * k));
+    std::stable_sort(x.begin(), x.end());
+    kx_Redim(list, 1, 0, int(x.size()) - 1);
+    for (size_t i = 0; i < x.size(); ++i)
+        kx::A1(list, int(i)) = x[i];
 }
 
 // For each grid node 0..n of one direction, its entry in the Hermite list
@@ -1158,15 +1333,28 @@ int surfaceEvaluate(kx_OBJ o) {
             (H->nDim == 4 && H->lower[0] == 0 && H->upper[0] == mu && H->lower[1] == 0 && H->upper[1] == mv &&
              H->lower[2] == 0 && H->upper[2] == 3 && H->lower[3] == 1 && H->upper[3] == 3) ||
             kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) == 0;
-        if (s->rep.valid) {
+        if (!ok) {
+        } else if (s->rep.valid) {
             ok = hermiteFromNurb(s, nu, nv);
+        } else if (o->type == KX_TYPE_DEVSURF && hermiteOfDevSurf(o, s, nu)) {
+            derivativeTables(s, nu, nv);
         } else {
-            ok = hermiteByDifferences(o, s);
-            if (ok) {
+            // The singular corners, or -1 when the evaluation fails.
+            auto differences = [&]() {
+                if (!hermiteByDifferences(o, s)) return -1;
                 if (o->type == KX_TYPE_RBFILLET) uDerivativesFromPointTable(s);
-                settleCornerTwists(o, s);
-                derivativeTables(s, nu, nv);
+                return settleCornerTwists(o, s);
+            };
+            const int singular = differences();
+            ok = singular >= 0;
+            const std::array<int, 4> n = ok ? cornerHalvings(o, s, singular) : std::array<int, 4>{0, 0, 0, 0};
+            if (n[0] || n[1] || n[2] || n[3]) {
+                addHalvings(&s->uList, n[0], n[1]);
+                addHalvings(&s->vList, n[2], n[3]);
+                ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0 &&
+                     differences() >= 0;
             }
+            if (ok) derivativeTables(s, nu, nv);
         }
     }
     if (!ok) return 0;

@@ -13,6 +13,7 @@
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -271,3 +272,86 @@ TEST_F(CurveRecords, NearlySmoothCornersBecomeOrder2) {
 }
 
 } // namespace
+
+namespace {
+
+kx_OBJ named(kx_MODEL m, const std::string &name) {
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (name == kx_GetObjectName(o)) return o;
+    return nullptr;
+}
+
+// The accurate point: the object on its model's accurate-evaluation list.
+bool accuratePoint(kx_OBJ o, const double uv[2], double p[3]) {
+    SDAH l{1, &o};
+    kx_AddModelAccObjs(kx_GetObjectModel(o), &l);
+    const int ok = kx_SurfacePt(o, uv, p);
+    kx_RemoveModelAccObjs(kx_GetObjectModel(o), &l);
+    return ok != 0;
+}
+
+} // namespace
+
+// Blends whose cross derivative grows like 1/h at their corners: BlendCtr
+// (the bump through its centre), BlendSurf2 with edges 1 and 3 flagged and
+// SuperBlend with edges 1, 2 and 4 flagged. The corner twists next to a
+// flagged edge are zero; at every corner the table's answer near the corner
+// lies within the chord tolerance (0.00125 of the size) of the surface,
+// where the difference twist of 1e5 times the size put it tens of thousands
+// of tolerances away (and a zero twist alone, tens: such a corner has no
+// tangent plane, and only narrower corner cells follow it).
+TEST(BlendCornerTables, CornerCellsFollowTheSurface) {
+    kxtest::SweepModelsScope scope;
+    kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/blends.vz2");
+    ASSERT_NE(m, nullptr);
+    const struct {
+        const char *name;
+        bool zeroTwists;
+    } cases[] = {{"BC", false}, {"B2", true}, {"SB", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kx_OBJ o = named(m, c.name);
+        ASSERT_TRUE(o && kx_ForceValidTable(o));
+        const double size = kx_GetObjectSize(o);
+        int mu = 0, mv = 0;
+        ASSERT_TRUE(kx_GetSurfaceHermiteTableDims(o, &mu, &mv));
+        const s_Array *H = kx_GetSurfaceHermiteTable(o);
+        for (const auto &[i, j] : {std::pair{0, 0}, {mu, 0}, {mu, mv}, {0, mv}}) {
+            double twist = 0;
+            for (int x = 1; x <= 3; ++x)
+                twist = std::max(twist, std::fabs(kx::A4(H, i, j, 3, x)));
+            if (c.zeroTwists) EXPECT_EQ(twist, 0.0) << "corner (" << i << ", " << j << ")";
+        }
+        for (double u : {0.013, 0.037, 0.963, 0.991})
+            for (double v : {0.013, 0.037, 0.963, 0.991}) {
+                const double uv[2] = {u, v};
+                double p[3], q[3];
+                ASSERT_TRUE(kx_SurfacePt(o, uv, p));
+                ASSERT_TRUE(accuratePoint(o, uv, q));
+                EXPECT_LT(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), 0.00125 * size)
+                    << "at (" << u << ", " << v << ")";
+            }
+    }
+    kx_DestroyModel(m);
+}
+
+// A pick standing for a surface answers with that surface's table; a pick
+// of something else answers with none.
+TEST_F(SurfaceTables, APickAnswersWithTheTableOfTheSurfaceItPicks) {
+    kx_OBJ s = sb->nurbsurf(net(4), std::vector<double>(16, 1.0), 4, 3, 3);
+    ASSERT_NE(s, nullptr);
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
+    kx_OBJ list = kxtest::build(model, "OL", "ObjectList", {p, s}, {}, {2});
+    kx_OBJ pickS = kxtest::build(model, "PickS", "LSObject", {list, 2.0});
+    kx_OBJ pickP = kxtest::build(model, "PickP", "LSObject", {list, 1.0});
+    ASSERT_TRUE(pickS && pickP);
+    int nu = 0, nv = 0, mu = -1, mv = -1;
+    const s_Array *own = kx_GetSurfaceTable(s, &nu, &nv);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(kx_GetSurfaceTable(pickS, &mu, &mv), own);
+    EXPECT_EQ(mu, nu);
+    EXPECT_EQ(mv, nv);
+    EXPECT_EQ(kx_GetSurfaceTable(pickP, &mu, &mv), nullptr);
+    EXPECT_EQ(mu, 0);
+    EXPECT_EQ(mv, 0);
+}

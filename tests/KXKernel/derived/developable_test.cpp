@@ -343,3 +343,33 @@ TEST_F(Developables, SidePickedFromAList) {
 }
 
 } // namespace
+
+// The table of the cone with its cone end (the rulings join equal angles up
+// to u = 0.75, then fan from the quarter circle's end) is linear along each
+// ruling: at every entry of the u list, both sides of the cone end
+// included, the v derivative is the ruling itself and the u derivative
+// changes along it by the twist, to rounding. Finite differences across
+// the rulings missed both by their step.
+TEST_F(Developables, TheTableIsLinearAlongEachRuling) {
+    kx_OBJ a1 = arc("A1", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    kx_OBJ a2 = arc("A2", {2, 0, 1}, {std::sqrt(2.0), std::sqrt(2.0), 1}, {0, 2, 1});
+    kx_OBJ s = dev("D", a1, a2, 40);
+    ASSERT_EQ(devtest::tableError(s), 0);
+    int mu = 0, mv = 0;
+    ASSERT_TRUE(kx_GetSurfaceHermiteTableDims(s, &mu, &mv));
+    const s_Array *H = kx_GetSurfaceHermiteTable(s), *U = kx_GetSurfaceUList(s);
+    bool doubled = false;
+    for (int i = 1; i <= mu; ++i)
+        doubled = doubled || kx::A1(U, i) == kx::A1(U, i - 1);
+    EXPECT_TRUE(doubled) << "the cone end is no break of the table";
+    double worst = 0;
+    for (int i = 0; i <= mu; ++i)
+        for (int j = 0; j <= mv; ++j)
+            for (int x = 1; x <= 3; ++x) {
+                const double chord = kx::A4(H, i, mv, 0, x) - kx::A4(H, i, 0, 0, x);
+                const double turn = kx::A4(H, i, mv, 1, x) - kx::A4(H, i, 0, 1, x);
+                worst = std::max({worst, std::fabs(kx::A4(H, i, j, 2, x) - chord),
+                                  std::fabs(kx::A4(H, i, j, 3, x) - turn)});
+            }
+    EXPECT_LT(worst, 1e-12);
+}

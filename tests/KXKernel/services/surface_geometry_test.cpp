@@ -8,11 +8,13 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <memory>
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -529,3 +531,26 @@ TEST_F(SurfaceGeometry, PointGridHelpers) {
 }
 
 } // namespace
+
+// A DegenSurf running its curve along v has no u tangent anywhere, and one
+// on a point no tangent at all: the normal query answers with the
+// degenerate code everywhere on the square, where the rounding noise of
+// the table's twist gave a "normal" found before.
+TEST(DegenerateNormals, ASurfaceCollapsedOntoACurveHasNoNormal) {
+    kxtest::SweepModelsScope scope;
+    kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/blends.vz2");
+    ASSERT_NE(m, nullptr);
+    for (const char *name : {"DS", "DP"}) {
+        kx_OBJ o = nullptr;
+        for (kx_OBJ x = kx_GetModelFirstObj(m); x; x = kx_GetObjectNextObj(x))
+            if (std::string(kx_GetObjectName(x)) == name) o = x;
+        ASSERT_NE(o, nullptr);
+        for (double u : {0.0, 0.3, 0.51, 1.0})
+            for (double v : {0.0, 0.4, 0.77, 1.0}) {
+                const double uv[2] = {u, v};
+                double p[3], n[3] = {9, 9, 9};
+                EXPECT_EQ(kx_SurfaceNormal(o, uv, p, n), 2) << name << " at (" << u << ", " << v << ")";
+            }
+    }
+    kx_DestroyModel(m);
+}
