@@ -3,8 +3,9 @@
 // bulge, and SuperBlend with tangent and curvature sides and 5 x 5 control
 // values. "table" is the whole surface evaluation (boundaries, point table,
 // Hermite data) per table point; "grid" is the evaluator alone on the
-// table's 35 x 35 parameter grid. The counter "per_point" is the time per
-// point of the table.
+// table's 35 x 35 parameter grid; "table point" is kx_SurfacePt answering
+// from the table between its nodes. The counter "per_point" is the time per
+// point of the table (per answer for "table point").
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -115,7 +116,33 @@ void BM_BlendGrid(benchmark::State &state) {
     done(s);
 }
 
+// The default answer a caller gets from the evaluated table: kx_SurfacePt
+// at 64 x 64 parameters between the table's nodes, per point.
+void BM_BlendTablePoint(benchmark::State &state) {
+    Scene s = makeScene(int(state.range(0)));
+    if (!s.surface || !kx_ForceValidTable(s.surface)) {
+        state.SkipWithError("the surface does not evaluate");
+        done(s);
+        return;
+    }
+    constexpr int kSide = 64;
+    std::vector<double> t(kSide);
+    for (int k = 0; k < kSide; ++k)
+        t[size_t(k)] = (k + 0.37) / kSide;
+    for (auto _ : state)
+        for (double u : t)
+            for (double v : t) {
+                const double uv[2] = {u, v};
+                double p[3];
+                benchmark::DoNotOptimize(kx_SurfacePt(s.surface, uv, p));
+                benchmark::DoNotOptimize(p);
+            }
+    perPoint(state, double(kSide) * kSide);
+    done(s);
+}
+
 } // namespace
 
+BENCHMARK(BM_BlendTablePoint)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendTable)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendGrid)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -807,7 +807,8 @@ bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
 
 // Node (i, j) of the Hermite table [0..mu][0..mv][0..3][1..3], kind k.
 double *hermiteNode(s_Array *H, int i, int j, int k) {
-    return static_cast<double *>(H->data) + ((size_t(i) * size_t(H->upper[1] + 1) + size_t(j)) * 4 + size_t(k)) * 3;
+    return static_cast<double *>(H->data) +
+           ((size_t(i) * size_t(H->upper[1] + 1) + size_t(j)) * 4 + size_t(k)) * 3;
 }
 
 // A DevSurf is the ruled surface S(u, v) = (1 - v) E1(u + w(u)) + v E2(u - w(u))
@@ -822,7 +823,7 @@ bool hermiteOfDevSurf(kx_OBJ o, SurfaceExt *s, int n) {
     const int mu = U->upper[0], mv = V->upper[0];
     auto w = [&](int k) { return kx::A1(W, k); };
     auto u = [&](int i) { return kx::A1(U, i); };
-    auto first = [&](int i) { return i < mu && u(i + 1) == u(i); };  // the first copy of a doubled value
+    auto first = [&](int i) { return i < mu && u(i + 1) == u(i); }; // the first copy of a doubled value
     auto second = [&](int i) { return i > 0 && u(i - 1) == u(i); }; // the second copy
     // The offset at each entry: a cone end's own at a doubled value, else the
     // offset table's line; 0 at u = 1.
@@ -865,7 +866,8 @@ bool hermiteOfDevSurf(kx_OBJ o, SurfaceExt *s, int n) {
             const double side = first(i) ? -1e-12 : (second(i) ? 1e-12 : 0.0);
             kx::A1(&T, i) = u(i) + (e == 0 ? wi[size_t(i)] : -wi[size_t(i)]) + side;
         }
-        if (kx_Redim(&C[e], 3, 0, mu, 0, 1, 1, 3) != 0 || !evalServices().curve(c, &T, 0, 1, &C[e])) return false;
+        if (kx_Redim(&C[e], 3, 0, mu, 0, 1, 1, 3) != 0 || !evalServices().curve(c, &T, 0, 1, &C[e]))
+            return false;
     }
     for (int i = 0; i <= mu; ++i) {
         const double d = slope[size_t(i)];
@@ -917,11 +919,12 @@ void uDerivativesFromPointTable(SurfaceExt *s) {
         for (size_t j = 0; j < gv.size(); ++j) {
             const int a = gu[i], b = gv[j];
             if (a < 0 || b < 0) continue;
-            double *su = hermiteNode(&s->hermite, int(i), int(j), 1), *tw = hermiteNode(&s->hermite, int(i), int(j), 3);
+            double *su = hermiteNode(&s->hermite, int(i), int(j), 1),
+                   *tw = hermiteNode(&s->hermite, int(i), int(j), 3);
             for (int c = 1; c <= 3; ++c) {
                 su[c - 1] = (kx::A3(P, a + 1, b, c) - kx::A3(P, a - 1, b, c)) * nu / 2.0;
-                tw[c - 1] = (kx::A3(P, a + 1, b + 1, c) - kx::A3(P, a + 1, b - 1, c) - kx::A3(P, a - 1, b + 1, c) +
-                             kx::A3(P, a - 1, b - 1, c)) *
+                tw[c - 1] = (kx::A3(P, a + 1, b + 1, c) - kx::A3(P, a + 1, b - 1, c) -
+                             kx::A3(P, a - 1, b + 1, c) + kx::A3(P, a - 1, b - 1, c)) *
                             nu * nv / 4.0;
             }
         }
@@ -1008,7 +1011,8 @@ int settleCornerTwists(kx_OBJ o, SurfaceExt *s) {
 
 // The bicubic point at (a, b) in [0, 1]^2 of the Hermite cell whose low
 // corner is entry (i, j).
-void cellPointAt(s_Array *H, const s_Array *U, const s_Array *V, int i, int j, double a, double b, double p[3]) {
+void cellPointAt(s_Array *H, const s_Array *U, const s_Array *V, int i, int j, double a, double b,
+                 double p[3]) {
     const double hu = kx::A1(U, i + 1) - kx::A1(U, i), hv = kx::A1(V, j + 1) - kx::A1(V, j);
     auto basis = [](double t, double h, double w[4]) {
         const double t2 = t * t, t3 = t2 * t;
@@ -1036,41 +1040,74 @@ void cellPointAt(s_Array *H, const s_Array *U, const s_Array *V, int i, int j, d
 // width. The remedy is a narrower cell: for each such corner, the halvings
 // of the corner cell (in both directions) that bring its gap, measured
 // against the surface at two points of the cell, within a quarter of the
-// chord-height tolerance (0.00125 of the size). The result: per end of the
-// lists (u = 0, u = 1, v = 0, v = 1) the number of halvings, all zero when
-// the corners follow the surface already.
-std::array<int, 4> cornerHalvings(kx_OBJ o, SurfaceExt *s, int singular) {
+// chord-height tolerance (0.00125 of the size). The corner cells are
+// tabulated alone for this before the table (their nodes by the same
+// differences as the whole table, the corners' twists settled as the
+// table's will be). The result: per end of the lists (u = 0, u = 1, v = 0, v = 1)
+// the number of halvings, all zero when the corners follow the surface.
+std::array<int, 4> cornerHalvings(kx_OBJ o, SurfaceExt *s) {
     std::array<int, 4> halvings{0, 0, 0, 0};
-    s_Array *H = &s->hermite;
-    const s_Array *U = &s->uList, *V = &s->vList;
-    const int mu = U->upper[0], mv = V->upper[0];
+    const int mu = s->uList.upper[0], mv = s->vList.upper[0];
     const double tol = 0.25 * 0.00125 * tableExtent(&s->table, s->table.upper[0] - 1, s->table.upper[1] - 1);
-    if (!singular || tol <= 0.0) return halvings;
+    if (tol <= 0.0) return halvings;
+    // The corner cells' entries (the first two and the last two of each
+    // list, or the whole of a shorter one): their differences are those
+    // the whole table takes at the same entries, from one evaluation.
+    auto ends = [](const s_Array *list, s_Array *out) {
+        const int m = list->upper[0];
+        const int pick[4] = {0, 1, m - 1, m};
+        const int n = m < 3 ? m + 1 : 4;
+        kx_Redim(out, 1, 0, n - 1);
+        for (int e = 0; e < n; ++e)
+            kx::A1(out, e) = kx::A1(list, n == 4 ? pick[e] : e);
+        return n;
+    };
+    if (mu < 1 || mv < 1) return halvings;
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), H(kx_ARRAY_REAL);
+    const int nu = ends(&s->uList, &U), nv = ends(&s->vList, &V);
+    if (kx_Redim(&H, 4, 0, nu - 1, 0, nv - 1, 0, 3, 1, 3) != 0) return halvings;
+    // The corner cells in the place of the lists and the table for a moment.
+    std::swap(s->uList, U.a);
+    std::swap(s->vList, V.a);
+    std::swap(s->hermite, H.a);
+    const bool ok = hermiteByDifferences(o, s);
+    const int singular = ok ? settleCornerTwists(o, s) : 0;
+    std::swap(s->uList, U.a);
+    std::swap(s->vList, V.a);
+    std::swap(s->hermite, H.a);
+    if (!singular) return halvings;
+    // Two points of each corner cell (its middle and the middle of its
+    // quarter at the corner) against the surface, in one evaluation.
+    const double f[2] = {0.25, 0.5};
+    kx::ScopedArray Ua(kx_ARRAY_REAL), Va(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+    kx_Redim(&Ua, 1, 0, 3);
+    kx_Redim(&Va, 1, 0, 3);
+    auto at = [](const s_Array *L, int cell, double a) {
+        return kx::A1(L, cell) + a * (kx::A1(L, cell + 1) - kx::A1(L, cell));
+    };
+    for (int q = 0; q < 2; ++q) {
+        kx::A1(&Ua, q) = at(&U, 0, f[q]);
+        kx::A1(&Ua, 2 + q) = at(&U, nu - 2, 1 - f[q]);
+        kx::A1(&Va, q) = at(&V, 0, f[q]);
+        kx::A1(&Va, 2 + q) = at(&V, nv - 2, 1 - f[q]);
+    }
+    if (kx_Redim(&R, 3, 0, 3, 0, 3, 1, 3) != 0 || !evalSurface(o, &Ua, &Va, &R)) return halvings;
     const struct {
-        int i, j;     // the cell's low entries
-        bool hiU, hiV; // the corner at the high end of the cell
+        bool hiU, hiV; // the corner at the high end of its cell
         int endU, endV;
-    } cells[4] = {{0, 0, false, false, 0, 2}, {mu - 1, 0, true, false, 1, 2},
-                  {mu - 1, mv - 1, true, true, 1, 3}, {0, mv - 1, false, true, 0, 3}};
+    } cells[4] = {{false, false, 0, 2}, {true, false, 1, 2}, {true, true, 1, 3}, {false, true, 0, 3}};
     for (int k = 0; k < 4; ++k) {
-        if (!(singular & (1 << k))) continue;
+        if (!((singular >> k) & 1)) continue;
         const auto &c = cells[k];
         double worst = 0;
-        for (double f : {0.5, 0.25}) {
-            const double a = c.hiU ? 1 - f : f, b = c.hiV ? 1 - f : f;
-            const double u = kx::A1(U, c.i) + a * (kx::A1(U, c.i + 1) - kx::A1(U, c.i)),
-                         v = kx::A1(V, c.j) + b * (kx::A1(V, c.j + 1) - kx::A1(V, c.j));
-            kx::ScopedArray Ua(kx_ARRAY_REAL), Va(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
-            kx_Redim(&Ua, 1, 0, 0);
-            kx_Redim(&Va, 1, 0, 0);
-            kx::A1(&Ua, 0) = u;
-            kx::A1(&Va, 0) = v;
-            if (kx_Redim(&R, 3, 0, 0, 0, 0, 1, 3) != 0 || !evalSurface(o, &Ua, &Va, &R)) return halvings;
+        for (int q = 0; q < 2; ++q) {
+            const int a = c.hiU ? 2 + q : q, b = c.hiV ? 2 + q : q;
             double p[3];
-            cellPointAt(H, U, V, c.i, c.j, a, b, p);
+            cellPointAt(&H, &U, &V, c.hiU ? nu - 2 : 0, c.hiV ? nv - 2 : 0, c.hiU ? 1 - f[q] : f[q],
+                        c.hiV ? 1 - f[q] : f[q], p);
             double d = 0;
             for (int x = 0; x < 3; ++x)
-                d += (p[x] - kx::A3(&R, 0, 0, x + 1)) * (p[x] - kx::A3(&R, 0, 0, x + 1));
+                d += (p[x] - kx::A3(&R, a, b, x + 1)) * (p[x] - kx::A3(&R, a, b, x + 1));
             worst = std::max(worst, std::sqrt(d));
         }
         // The gap shrinks with the cell's width.
@@ -1339,22 +1376,18 @@ int surfaceEvaluate(kx_OBJ o) {
         } else if (o->type == KX_TYPE_DEVSURF && hermiteOfDevSurf(o, s, nu)) {
             derivativeTables(s, nu, nv);
         } else {
-            // The singular corners, or -1 when the evaluation fails.
-            auto differences = [&]() {
-                if (!hermiteByDifferences(o, s)) return -1;
-                if (o->type == KX_TYPE_RBFILLET) uDerivativesFromPointTable(s);
-                return settleCornerTwists(o, s);
-            };
-            const int singular = differences();
-            ok = singular >= 0;
-            const std::array<int, 4> n = ok ? cornerHalvings(o, s, singular) : std::array<int, 4>{0, 0, 0, 0};
+            const std::array<int, 4> n = cornerHalvings(o, s);
             if (n[0] || n[1] || n[2] || n[3]) {
                 addHalvings(&s->uList, n[0], n[1]);
                 addHalvings(&s->vList, n[2], n[3]);
-                ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0 &&
-                     differences() >= 0;
+                ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0;
             }
-            if (ok) derivativeTables(s, nu, nv);
+            ok = ok && hermiteByDifferences(o, s);
+            if (ok) {
+                if (o->type == KX_TYPE_RBFILLET) uDerivativesFromPointTable(s);
+                settleCornerTwists(o, s);
+                derivativeTables(s, nu, nv);
+            }
         }
     }
     if (!ok) return 0;

@@ -2,16 +2,14 @@
 // everyday questions in its model's default mode, where the answer comes
 // from the object's evaluated tables, and asked the same questions again
 // with the object on its model's accurate-evaluation list, where the type's
-// own evaluation answers (derivatives there by central differences). The parameters lie between table nodes (0.013,
-// 0.037, 0.29, 0.51, 0.77, 0.963, 0.991, and their pairs on surfaces) and at
-// the middle of every table cell. The rule, stated once: every answer lies
-// within 0.00125 x the object's size of the accurate one; a first
-// derivative within the same fraction of the larger of the size and the
-// accurate derivative's length, divided by the table's cell width in its
-// parameter (an interpolant's derivative is one order coarser than its
-// point); unit normals within one degree where the accurate normal exists; unless the type is listed below with the reason its table answers
-// more coarsely. Each type's largest gap (as a fraction of its tolerance) is
-// printed, the listed types with it.
+// own evaluation answers (derivatives there by central differences). The parameters lie between table nodes
+// (0.013, 0.037, 0.29, 0.51, 0.77, 0.963, 0.991, and their pairs on surfaces) and at the middle of every
+// table cell. The rule, stated once: every answer lies within 0.00125 x the object's size of the accurate
+// one; a first derivative within the same fraction of the larger of the size and the accurate derivative's
+// length, divided by the table's cell width in its parameter (an interpolant's derivative is one order
+// coarser than its point); unit normals within one degree where the accurate normal exists; unless the type
+// is listed below with the reason its table answers more coarsely. Each type's largest gap (as a fraction of
+// its tolerance) is printed, the listed types with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +26,7 @@
 namespace {
 
 constexpr double kBetween[] = {0.013, 0.037, 0.29, 0.51, 0.77, 0.963, 0.991};
-constexpr double kChord = 0.00125;                      // fraction of the object's size
+constexpr double kChord = 0.00125; // fraction of the object's size
 // The accurate derivatives: central differences of accurate points this far
 // apart, well above the convergence noise of the iterative evaluators.
 constexpr double kStep = 1e-4;
@@ -45,8 +43,9 @@ const std::map<std::string, const char *> kCoarse = {
 const std::map<std::string, const char *> kOpen = {
     {"BlendCtr", "first derivatives between the nodes of its 8 x 6 table, where the bump's slope turns fast "
                  "(twice the divisions bring them within a seventh of the tolerance)"},
-    {"Blister", "its blister rises steeply from the host at v = 0 across 4 v divisions through a tanh relabel "
-                "(8 divisions bring the points within, the normals not yet)"},
+    {"Blister",
+     "its blister rises steeply from the host at v = 0 across 4 v divisions through a tanh relabel "
+     "(8 divisions bring the points within, the normals not yet)"},
     {"DegenSurf", "a curve run through a tanh relabel across 4 divisions (8 bring it within a quarter of the "
                   "tolerance)"},
     {"GeoSnake", "first derivatives between table nodes, not looked into yet"},
@@ -117,7 +116,8 @@ struct Findings {
         }
     }
     void fails(kx_OBJ o, const std::string &what) {
-        lines.push_back(std::string(kx_GetTypeName(kx_GetObjectType(o))) + " " + kx_GetObjectName(o) + ": " + what);
+        lines.push_back(std::string(kx_GetTypeName(kx_GetObjectType(o))) + " " + kx_GetObjectName(o) + ": " +
+                        what);
     }
 };
 
@@ -232,7 +232,8 @@ void sweepSolid(kx_OBJ o, Findings &f) {
             oka = kx_SolidPt(o, w[0], w[1], w[2], pa);
         }
         if (!ok || !oka) {
-            f.fails(o, std::string(ok ? "accurate" : "default") + " evaluation refuses " + at(w[0], w[1], w[2]));
+            f.fails(o,
+                    std::string(ok ? "accurate" : "default") + " evaluation refuses " + at(w[0], w[1], w[2]));
             continue;
         }
         ++f.probes[kx_GetTypeName(kx_GetObjectType(o))];
@@ -287,8 +288,9 @@ TEST(TableAccuracySweep, DefaultAnswersLieWithinTheChordToleranceOfTheAccurateOn
         objects += n;
     for (auto &[t, n] : f.probes)
         probes += n;
-    std::printf("table accuracy sweep: %zu of %d evaluated types, %d objects, %d parameters; not in the models:%s\n",
-                f.objects.size(), total, objects, probes, excused.empty() ? " none" : excused.c_str());
+    std::printf(
+        "table accuracy sweep: %zu of %d evaluated types, %d objects, %d parameters; not in the models:%s\n",
+        f.objects.size(), total, objects, probes, excused.empty() ? " none" : excused.c_str());
     std::printf("largest gap per type, as a fraction of its tolerance:\n");
     for (const auto &[type, queries] : f.worst) {
         std::printf("  %-12s %3d objects %6d parameters", type.c_str(), f.objects[type], f.probes[type]);

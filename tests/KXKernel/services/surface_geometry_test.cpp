@@ -8,8 +8,8 @@
 
 #include <array>
 #include <cmath>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
