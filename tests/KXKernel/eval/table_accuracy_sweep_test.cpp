@@ -241,6 +241,32 @@ void sweepSolid(kx_OBJ o, Findings &f) {
     }
 }
 
+// Beads and rings: the position, which an arc length (or an intersection)
+// reached through its host's table may carry, against the same object
+// evaluated afresh with it and its hosts on the accurate-evaluation list.
+void sweepBeadOrRing(kx_OBJ o, Findings &f) {
+    double p[3], pa[3], t = 0, uv[2] = {0, 0};
+    kx_OBJ hosts[3] = {o, nullptr, nullptr};
+    const bool bead = kx_GetObjectSubClass(o) == 'e';
+    const bool ok = kx_EvalPoint(o, p) &&
+                    (bead ? kx_EvalBead(o, &hosts[1], &t) : kx_EvalRing(o, &hosts[1], &t, &hosts[2], uv));
+    if (!ok || !hosts[1]) return;
+    const int n = hosts[2] ? 3 : 2;
+    const double size = std::max(kx_GetObjectSize(hosts[1]), 1e-12);
+    bool oka;
+    {
+        SDAH l{n, hosts};
+        kx_AddModelAccObjs(kx_GetObjectModel(o), &l);
+        kx_InvalidateObjectAndDependencies(o);
+        oka = kx_EvalPoint(o, pa);
+        kx_RemoveModelAccObjs(kx_GetObjectModel(o), &l);
+        kx_InvalidateObjectAndDependencies(o);
+    }
+    if (!oka) return f.fails(o, "accurate evaluation refuses");
+    ++f.probes[kx_GetTypeName(kx_GetObjectType(o))];
+    f.note(o, "position", dist(p, pa, 3) / (kChord * size), "its place");
+}
+
 bool swept(int cls) { return cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_SOLID; }
 
 } // namespace
@@ -253,8 +279,14 @@ TEST(TableAccuracySweep, DefaultAnswersLieWithinTheChordToleranceOfTheAccurateOn
         kx_MODEL m = kxtest::loadSweepModel(file);
         ASSERT_NE(m, nullptr);
         std::vector<kx_OBJ> objects;
-        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-            if (swept(kx_GetObjectClass(o)) && !kx_IsSystemObject(o)) objects.push_back(o);
+        std::vector<kx_OBJ> beadsAndRings;
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            if (kx_IsSystemObject(o)) continue;
+            if (swept(kx_GetObjectClass(o))) objects.push_back(o);
+            const char sub = kx_GetObjectSubClass(o);
+            if (kx_GetObjectClass(o) == KX_CLASS_POINT && (sub == 'e' || sub == 'r'))
+                beadsAndRings.push_back(o);
+        }
         for (kx_OBJ o : objects) {
             // An object that does not evaluate in its model is no case (its
             // own suite covers its error).
@@ -267,6 +299,11 @@ TEST(TableAccuracySweep, DefaultAnswersLieWithinTheChordToleranceOfTheAccurateOn
                 sweepSurface(o, f);
             else
                 sweepSolid(o, f);
+        }
+        for (kx_OBJ o : beadsAndRings) {
+            if (!kx_ForceValidTable(o) || kx_GetObjectError(o) != 0) continue;
+            ++f.objects[kx_GetTypeName(kx_GetObjectType(o))];
+            sweepBeadOrRing(o, f);
         }
         kx_DestroyModel(m);
     }
@@ -284,13 +321,17 @@ TEST(TableAccuracySweep, DefaultAnswersLieWithinTheChordToleranceOfTheAccurateOn
         else
             excused += std::string("\n  ") + why->first + ": " + why->second;
     }
-    for (auto &[t, n] : f.objects)
-        objects += n;
-    for (auto &[t, n] : f.probes)
-        probes += n;
-    std::printf(
-        "table accuracy sweep: %zu of %d evaluated types, %d objects, %d parameters; not in the models:%s\n",
-        f.objects.size(), total, objects, probes, excused.empty() ? " none" : excused.c_str());
+    int types = 0, beadTypes = 0, beadObjects = 0;
+    for (auto &[t, n] : f.objects) {
+        const bool evaluated = swept(kx_GetTypeClass(kx_GetTypeNo(t.c_str())));
+        (evaluated ? types : beadTypes) += 1;
+        (evaluated ? objects : beadObjects) += n;
+        probes += evaluated ? f.probes[t] : 0;
+    }
+    std::printf("table accuracy sweep: %d of %d evaluated types, %d objects, %d parameters; not in the "
+                "models:%s; and %d beads and rings of %d types\n",
+                types, total, objects, probes, excused.empty() ? " none" : excused.c_str(), beadObjects,
+                beadTypes);
     std::printf("largest gap per type, as a fraction of its tolerance:\n");
     for (const auto &[type, queries] : f.worst) {
         std::printf("  %-12s %3d objects %6d parameters", type.c_str(), f.objects[type], f.probes[type]);
