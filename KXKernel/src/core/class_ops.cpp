@@ -1035,86 +1035,77 @@ void cellPointAt(s_Array *H, const s_Array *U, const s_Array *V, int i, int j, d
 }
 
 // A blend whose twist grows like 1/h at a corner has no tangent plane there
-// (its tangent depends on the direction of approach), which no bicubic cell
-// follows: the corner cell misses the surface by a fixed fraction of its
-// width. The remedy is a narrower cell: for each such corner, the halvings
-// of the corner cell (in both directions) that bring its gap, measured
-// against the surface at two points of the cell, within a quarter of the
-// chord-height tolerance (0.00125 of the size). The corner cells are
-// tabulated alone for this before the table (their nodes by the same
-// differences as the whole table, the corners' twists settled as the
-// table's will be). The result: per end of the lists (u = 0, u = 1, v = 0, v = 1)
-// the number of halvings, all zero when the corners follow the surface.
-std::array<int, 4> cornerHalvings(kx_OBJ o, SurfaceExt *s) {
+// (its tangent depends on the direction of approach), and a profile that
+// rises like v^1.5 from an edge (Blister's) has no second derivative there:
+// no bicubic cell follows either, and the cell at such a corner or edge
+// misses the surface by a fixed fraction of its width. The remedy is
+// narrower cells: the halvings of the end cell of a list that bring its
+// gap, measured against the surface at two points of the cell, within a
+// quarter of the chord-height tolerance (0.00125 of the size). The cells
+// measured: the corner cells whose twist shows that growth, and the cells
+// at the middle of each edge, in one evaluation. The result: per end of
+// the lists (u = 0, u = 1, v = 0, v = 1) the number of halvings, all zero
+// when the ends follow the surface.
+std::array<int, 4> endHalvings(kx_OBJ o, SurfaceExt *s, int singular) {
     std::array<int, 4> halvings{0, 0, 0, 0};
-    const int mu = s->uList.upper[0], mv = s->vList.upper[0];
+    const s_Array *U = &s->uList, *V = &s->vList;
+    const int mu = U->upper[0], mv = V->upper[0];
     const double tol = 0.25 * 0.00125 * tableExtent(&s->table, s->table.upper[0] - 1, s->table.upper[1] - 1);
-    if (tol <= 0.0) return halvings;
-    // The corner cells' entries (the first two and the last two of each
-    // list, or the whole of a shorter one): their differences are those
-    // the whole table takes at the same entries, from one evaluation.
-    auto ends = [](const s_Array *list, s_Array *out) {
-        const int m = list->upper[0];
-        const int pick[4] = {0, 1, m - 1, m};
-        const int n = m < 3 ? m + 1 : 4;
-        kx_Redim(out, 1, 0, n - 1);
-        for (int e = 0; e < n; ++e)
-            kx::A1(out, e) = kx::A1(list, n == 4 ? pick[e] : e);
-        return n;
+    if (mu < 1 || mv < 1 || tol <= 0.0) return halvings;
+    // Per direction the cells measured (first, middle, last) and the
+    // parameters: in the first cell at 0.25 and 0.5 of it, in the middle
+    // cell at 0.5, in the last cell at 0.5 and 0.75.
+    const int cu[3] = {0, mu / 2 < mu ? mu / 2 : 0, mu - 1}, cv[3] = {0, mv / 2 < mv ? mv / 2 : 0, mv - 1};
+    const double f[5] = {0.25, 0.5, 0.5, 0.5, 0.75};
+    auto cellOf = [](const int cell[3], int q) { return cell[q < 2 ? 0 : (q == 2 ? 1 : 2)]; };
+    auto fill = [&](const s_Array *L, const int cell[3], s_Array *out) {
+        kx_Redim(out, 1, 0, 4);
+        for (int q = 0; q < 5; ++q) {
+            const int c = cellOf(cell, q);
+            kx::A1(out, q) = kx::A1(L, c) + f[q] * (kx::A1(L, c + 1) - kx::A1(L, c));
+        }
     };
-    if (mu < 1 || mv < 1) return halvings;
-    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), H(kx_ARRAY_REAL);
-    const int nu = ends(&s->uList, &U), nv = ends(&s->vList, &V);
-    if (kx_Redim(&H, 4, 0, nu - 1, 0, nv - 1, 0, 3, 1, 3) != 0) return halvings;
-    // The corner cells in the place of the lists and the table for a moment.
-    std::swap(s->uList, U.a);
-    std::swap(s->vList, V.a);
-    std::swap(s->hermite, H.a);
-    const bool ok = hermiteByDifferences(o, s);
-    const int singular = ok ? settleCornerTwists(o, s) : 0;
-    std::swap(s->uList, U.a);
-    std::swap(s->vList, V.a);
-    std::swap(s->hermite, H.a);
-    if (!singular) return halvings;
-    // Two points of each corner cell (its middle and the middle of its
-    // quarter at the corner) against the surface, in one evaluation.
-    const double f[2] = {0.25, 0.5};
     kx::ScopedArray Ua(kx_ARRAY_REAL), Va(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
-    kx_Redim(&Ua, 1, 0, 3);
-    kx_Redim(&Va, 1, 0, 3);
-    auto at = [](const s_Array *L, int cell, double a) {
-        return kx::A1(L, cell) + a * (kx::A1(L, cell + 1) - kx::A1(L, cell));
+    fill(U, cu, &Ua);
+    fill(V, cv, &Va);
+    if (kx_Redim(&R, 3, 0, 4, 0, 4, 1, 3) != 0 || !evalSurface(o, &Ua, &Va, &R)) return halvings;
+    // The gap at measured point (a, b) (indices into the five parameters).
+    auto gap = [&](int a, int b) {
+        double p[3], d = 0;
+        cellPointAt(&s->hermite, U, V, cellOf(cu, a), cellOf(cv, b), f[a], f[b], p);
+        for (int x = 0; x < 3; ++x)
+            d += (p[x] - kx::A3(&R, a, b, x + 1)) * (p[x] - kx::A3(&R, a, b, x + 1));
+        return std::sqrt(d);
     };
-    for (int q = 0; q < 2; ++q) {
-        kx::A1(&Ua, q) = at(&U, 0, f[q]);
-        kx::A1(&Ua, 2 + q) = at(&U, nu - 2, 1 - f[q]);
-        kx::A1(&Va, q) = at(&V, 0, f[q]);
-        kx::A1(&Va, 2 + q) = at(&V, nv - 2, 1 - f[q]);
-    }
-    if (kx_Redim(&R, 3, 0, 3, 0, 3, 1, 3) != 0 || !evalSurface(o, &Ua, &Va, &R)) return halvings;
+    // The gap shrinks with the cell's width.
+    auto count = [&](double worst) {
+        return worst > tol ? std::min(10, int(std::ceil(std::log2(worst / tol)))) : 0;
+    };
+    auto raise = [&](int end, int n) { halvings[size_t(end)] = std::max(halvings[size_t(end)], n); };
+    // The singular corners (the points nearer the corner first), both ways.
     const struct {
-        bool hiU, hiV; // the corner at the high end of its cell
-        int endU, endV;
-    } cells[4] = {{false, false, 0, 2}, {true, false, 1, 2}, {true, true, 1, 3}, {false, true, 0, 3}};
+        int a[2], b[2], endU, endV;
+    } corners[4] = {
+        {{0, 1}, {0, 1}, 0, 2}, {{4, 3}, {0, 1}, 1, 2}, {{4, 3}, {4, 3}, 1, 3}, {{0, 1}, {4, 3}, 0, 3}};
     for (int k = 0; k < 4; ++k) {
         if (!((singular >> k) & 1)) continue;
-        const auto &c = cells[k];
-        double worst = 0;
-        for (int q = 0; q < 2; ++q) {
-            const int a = c.hiU ? 2 + q : q, b = c.hiV ? 2 + q : q;
-            double p[3];
-            cellPointAt(&H, &U, &V, c.hiU ? nu - 2 : 0, c.hiV ? nv - 2 : 0, c.hiU ? 1 - f[q] : f[q],
-                        c.hiV ? 1 - f[q] : f[q], p);
-            double d = 0;
-            for (int x = 0; x < 3; ++x)
-                d += (p[x] - kx::A3(&R, a, b, x + 1)) * (p[x] - kx::A3(&R, a, b, x + 1));
-            worst = std::max(worst, std::sqrt(d));
-        }
-        // The gap shrinks with the cell's width.
-        const int n = worst > tol ? std::min(10, int(std::ceil(std::log2(worst / tol)))) : 0;
-        halvings[size_t(c.endU)] = std::max(halvings[size_t(c.endU)], n);
-        halvings[size_t(c.endV)] = std::max(halvings[size_t(c.endV)], n);
+        const auto &c = corners[k];
+        const int n = count(std::max(gap(c.a[0], c.b[0]), gap(c.a[1], c.b[1])));
+        raise(c.endU, n);
+        raise(c.endV, n);
     }
+    // The middles of the edges, across them, where they miss more than twice
+    // as far as the middle cell of the table (a table that is coarse
+    // throughout gains nothing from narrower end cells), down to the middle
+    // cell's gap.
+    const double inner = gap(2, 2);
+    auto edge = [&](double worst) {
+        return worst > 2 * inner ? count(worst * tol / std::max(tol, inner)) : 0;
+    };
+    raise(0, edge(std::max(gap(0, 2), gap(1, 2))));
+    raise(1, edge(std::max(gap(4, 2), gap(3, 2))));
+    raise(2, edge(std::max(gap(2, 0), gap(2, 1))));
+    raise(3, edge(std::max(gap(2, 4), gap(2, 3))));
     return halvings;
 }
 
@@ -1376,18 +1367,22 @@ int surfaceEvaluate(kx_OBJ o) {
         } else if (o->type == KX_TYPE_DEVSURF && hermiteOfDevSurf(o, s, nu)) {
             derivativeTables(s, nu, nv);
         } else {
-            const std::array<int, 4> n = cornerHalvings(o, s);
+            // The singular corners, or -1 when the evaluation fails.
+            auto differences = [&]() {
+                if (!hermiteByDifferences(o, s)) return -1;
+                if (o->type == KX_TYPE_RBFILLET) uDerivativesFromPointTable(s);
+                return settleCornerTwists(o, s);
+            };
+            const int singular = differences();
+            ok = singular >= 0;
+            const std::array<int, 4> n = ok ? endHalvings(o, s, singular) : std::array<int, 4>{0, 0, 0, 0};
             if (n[0] || n[1] || n[2] || n[3]) {
                 addHalvings(&s->uList, n[0], n[1]);
                 addHalvings(&s->vList, n[2], n[3]);
-                ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0;
+                ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0 &&
+                     differences() >= 0;
             }
-            ok = ok && hermiteByDifferences(o, s);
-            if (ok) {
-                if (o->type == KX_TYPE_RBFILLET) uDerivativesFromPointTable(s);
-                settleCornerTwists(o, s);
-                derivativeTables(s, nu, nv);
-            }
+            if (ok) derivativeTables(s, nu, nv);
         }
     }
     if (!ok) return 0;

@@ -44,8 +44,9 @@ const std::map<std::string, const char *> kOpen = {
     {"BlendCtr", "first derivatives between the nodes of its 8 x 6 table, where the bump's slope turns fast "
                  "(twice the divisions bring them within a seventh of the tolerance)"},
     {"Blister",
-     "its blister rises steeply from the host at v = 0 across 4 v divisions through a tanh relabel "
-     "(8 divisions bring the points within, the normals not yet)"},
+     "its profile rises like v^1.5 from the host at v = 0, through a tanh relabel across 4 v "
+     "divisions: coarse throughout, so narrower edge cells alone gain little (8 divisions bring the "
+     "points within, not the normals)"},
     {"DegenSurf", "a curve run through a tanh relabel across 4 divisions (8 bring it within a quarter of the "
                   "tolerance)"},
     {"GeoSnake", "first derivatives between table nodes, not looked into yet"},
