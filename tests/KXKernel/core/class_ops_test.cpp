@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 #include "support/sweep_models.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -332,6 +335,37 @@ TEST(BlendCornerTables, CornerCellsFollowTheSurface) {
                     << "at (" << u << ", " << v << ")";
             }
     }
+    kx_DestroyModel(m);
+}
+
+// Only the corners next to a flagged edge lose their twist: BlendSurf2
+// with edge 1 (v = 0) alone flagged keeps the twists at v = 1.
+TEST(BlendCornerTables, OnlyCornersNextToAFlaggedEdgeLoseTheirTwist) {
+    kxtest::SweepModelsScope scope;
+    std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/models/sweep/blends.vz2");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string model = text.str();
+    const std::string flags = "A:KXKListSize0(4) / 5 0.1 * *";
+    const size_t at = model.find(flags);
+    ASSERT_NE(at, std::string::npos);
+    model.replace(at, flags.size(), "A:KXKListSize0(4) / 1 0.1 * *");
+    kxtest::TempFolder folder;
+    kx_MODEL m = kxtest::loadSweepModel(folder.write("edge1.vz2", model));
+    ASSERT_NE(m, nullptr);
+    kx_OBJ o = named(m, "B2");
+    ASSERT_TRUE(o && kx_ForceValidTable(o));
+    int mu = 0, mv = 0;
+    ASSERT_TRUE(kx_GetSurfaceHermiteTableDims(o, &mu, &mv));
+    const s_Array *H = kx_GetSurfaceHermiteTable(o);
+    auto twist = [&](int i, int j) {
+        return std::fabs(kx::A4(H, i, j, 3, 1)) + std::fabs(kx::A4(H, i, j, 3, 2)) +
+               std::fabs(kx::A4(H, i, j, 3, 3));
+    };
+    EXPECT_EQ(twist(0, 0), 0.0);
+    EXPECT_EQ(twist(mu, 0), 0.0);
+    EXPECT_GT(twist(0, mv), 0.1);
+    EXPECT_GT(twist(mu, mv), 0.1);
     kx_DestroyModel(m);
 }
 
