@@ -2,14 +2,18 @@
 // everyday questions in its model's default mode, where the answer comes
 // from the object's evaluated tables, and asked the same questions again
 // with the object on its model's accurate-evaluation list, where the type's
-// own evaluation answers (derivatives there by central differences). The parameters lie between table nodes
-// (0.013, 0.037, 0.29, 0.51, 0.77, 0.963, 0.991, and their pairs on surfaces) and at the middle of every
-// table cell. The rule, stated once: every answer lies within 0.00125 x the object's size of the accurate
-// one; a first derivative within the same fraction of the larger of the size and the accurate derivative's
-// length, divided by the table's cell width in its parameter (an interpolant's derivative is one order
-// coarser than its point); unit normals within one degree where the accurate normal exists; unless the type
-// is listed below with the reason its table answers more coarsely. Each type's largest gap (as a fraction of
-// its tolerance) is printed, the listed types with it.
+// own evaluation answers (derivatives there by central differences). The
+// parameters lie between table nodes (0.013, 0.037, 0.29, 0.51, 0.77, 0.963,
+// 0.991, and their pairs on surfaces) and at the middle of every table
+// cell; beads and rings are asked for their place. The rule, stated once:
+// every answer lies within 0.00125 x the object's size of the accurate one;
+// a first derivative within the same fraction of the larger of the size
+// and the accurate derivative's length, divided by the table's cell width
+// in its parameter (an interpolant's derivative is one order coarser than
+// its point); unit normals within one degree where the accurate normal
+// exists; unless the type is listed below with the reason its table answers
+// more coarsely. Each type's largest gap (as a fraction of its tolerance) is
+// printed, the listed types with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
