@@ -1,4 +1,4 @@
-// "vezrawin /m FILE" as a script starts it on the test run's X server: the
+// "vezrawin /m FILE" as a script starts it on the test's X server: the
 // command file runs line by line, quietly, the report in the current folder
 // holds each line's result, and the program ends by itself.
 #include "support/fixture.h"

@@ -329,6 +329,7 @@ protected:
         t.start();
         while (app->IdleActive() && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(app->IdleActive()) << "waited 120 s for the idle work to end, which never came";
     }
 };
 
@@ -662,7 +663,7 @@ TEST_F(ZigzagProcesses, TheProgramShowsTheCurveUnderOneGigabyteAndEndsCleanly) {
     WaitUntil(
         [&] {
             if (p.state() == QProcess::NotRunning) return true;
-            // This program's windows only: the suite's others share the screen.
+            // This program's windows only, not the test's own.
             for (const auto &w : TopWindows(p.processId())) {
                 QFile::remove(shot);
                 QProcess import;

@@ -65,7 +65,7 @@ std::map<QString, QByteArray> Folder(const QString &path) {
 qint64 EndedProcessId() {
     QProcess p;
     p.start(QStringLiteral("true"), {});
-    p.waitForFinished(30000);
+    if (!p.waitForFinished(30000)) ADD_FAILURE() << "a child process did not end within 30 s";
     return p.processId() > 0 ? p.processId() : 999999;
 }
 
