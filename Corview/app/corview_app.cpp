@@ -620,7 +620,7 @@ void CCorviewApp::TellOfEmergencyCopies(const QString &modelPath) {
                               "failed. Open the newest and save it under the model's name to keep them; "
                               "delete a copy once it is no longer needed.")
                    .arg(modelPath, copies.join(QLatin1Char('\n'))),
-               QString(), MB_ICONWARNING);
+               QStringLiteral("Emergency copies"), MB_ICONWARNING);
 }
 
 std::vector<CCorviewApp::EmergencyCopy> CCorviewApp::WriteEmergencyCopies() {

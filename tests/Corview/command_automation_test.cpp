@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -76,6 +77,55 @@ TEST_F(CommandAutomationTest, CommandRunsALineQuietlyAndAnswersItsCode) {
     // A line that is not a string is refused.
     app.Call(QStringLiteral("Command"), {42}, e);
     EXPECT_EQ(e.Number, 13);
+}
+
+// A line that runs and fails answers with its failure, the text a command
+// file's report gives under the line, never with the 0 of a line that did
+// its work; the script can tell which line failed and why.
+TEST_F(CommandAutomationTest, ALineThatFailsAnswersItsFailure) {
+    // A path under a regular file takes no file, whoever runs the program.
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString iges = dir.filePath(QStringLiteral("plain/hull.igs"));
+    struct Case {
+        QString line;
+        QString failure; // the start of the failure's text
+    } cases[] = {
+        {QStringLiteral("SetFloat nosuchobject 1 2.0"), QStringLiteral("SetFloat failed; no such object.")},
+        {QStringLiteral("SetFloat a 9 4"), QStringLiteral("SetFloat failed; index 9 is out of range")},
+        {QStringLiteral("File.Export3D.IGES ") + iges, QString()},
+        {QStringLiteral("SetInteger"), QStringLiteral("SetInteger needs 3 arguments; nothing was done.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        pa::Error e;
+        app.Call(QStringLiteral("Command"), {c.line}, e);
+        EXPECT_EQ(e.Number, 13101);
+        EXPECT_TRUE(e.Description.startsWith(c.failure)) << e.Text().toStdString();
+        EXPECT_FALSE(e.Description.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(iges));
+    // A line that did its work still answers 0, and the codes of the
+    // language stay answers.
+    EXPECT_EQ(Command(QStringLiteral("SetFloat a 1 2.5")).toInt(), 0);
+    EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).toInt(), 1);
+}
+
+// CloseX(save, path) as the help writes it: CloseX(False, "") gives the
+// changes up and closes, with no name to save under.
+TEST_F(CommandAutomationTest, CloseXFalseWithAnEmptyNameClosesWithoutSaving) {
+    pa::Error e;
+    const QByteArray before = ReadAll(dir.filePath(QStringLiteral("boat.vz2")));
+    EXPECT_EQ(Command(QStringLiteral("SetDivMult 2")).toInt(), 0);
+    const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    model.Call(QStringLiteral("CloseX"), {false, QString()}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object models = app.ObjectFrom(app.Get(QStringLiteral("Models"), e), e);
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 0);
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("boat.vz2"))), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("boat.SAV"))));
 }
 
 TEST_F(CommandAutomationTest, BCurveFitFitsControlPointsToPoints) {
