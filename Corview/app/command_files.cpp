@@ -365,8 +365,14 @@ void ReportQueueFailure(const QString &report, const QByteArray &line, int resul
     // in the report beside it, as a command file's, and the model's history
     // keeps it under the line's "Command:" line.
     AppendReport(report, line + "\n" + LineOutcomeText(result, done));
+    // The model the line ran on, chosen as the interpreter chooses it.
     LanguageHost *host = LanguageHost::Current();
-    CVzfDoc *doc = host ? host->ActiveDocument() : nullptr;
+    if (!host) return;
+    CVzfDoc *doc = nullptr;
+    if (host->HasFrame())
+        doc = host->ActiveDocument();
+    else if (const std::vector<CVzfDoc *> docs = host->Documents(); docs.size() == 1)
+        doc = docs.front();
     if (!doc) return;
     const QString why = result != 0 ? CommandResultText(result).trimmed()
                                     : QStringLiteral("Failed: ") + done.failure.trimmed();

@@ -165,8 +165,13 @@ QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) 
         // A line that ran and failed for a reason of its own (result 0)
         // answers with that reason, as a command file's report gives it,
         // never with the 0 of a line that did its work.
-        if (result == 0 && !interp.LastOutcome().failure.isEmpty())
-            Raise(kCommandLineFailed, interp.LastOutcome().failure.trimmed());
+        if (result == 0 && !interp.LastOutcome().failure.isEmpty()) {
+            // The caller knows its line: the message's echo of it goes.
+            QString why = interp.LastOutcome().failure.trimmed();
+            const QString echo = QStringLiteral("Command: ") + args[0].toString() + QLatin1Char('\n');
+            if (why.startsWith(echo)) why = why.mid(echo.size()).trimmed();
+            Raise(kCommandLineFailed, why);
+        }
         return QVariant::fromValue(static_cast<qint16>(result));
     }
     default:

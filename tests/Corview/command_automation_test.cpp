@@ -48,6 +48,12 @@ protected:
         EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
         return r;
     }
+    // The failure a line answers ("" when it answers a code).
+    QString Failure(const QString &line) {
+        pa::Error e;
+        app.Call(QStringLiteral("Command"), {line}, e);
+        return e.IsSet() ? e.Text() : QString();
+    }
     QTemporaryDir dir;
     QProcess program;
     pa::Object app;
@@ -365,10 +371,12 @@ TEST_F(CommandAutomationTest, FreezingFitsWithTheirOwnKnotsAnswersTheSameEveryTi
         const int before = count();
         // Curves along v need uniform knots along u.
         EXPECT_EQ(Command(QStringLiteral("Select nu")).toInt(), 0);
-        Command(QStringLiteral("BFreeze U%1 2").arg(round));
+        EXPECT_EQ(Failure(QStringLiteral("BFreeze U%1 2").arg(round)),
+                  QStringLiteral("13101: Surface is nonuniform in u direction."));
         EXPECT_EQ(count(), before) << "nothing is made";
         Command(QStringLiteral("Select nv"));
-        Command(QStringLiteral("BFreeze V%1 1").arg(round));
+        EXPECT_EQ(Failure(QStringLiteral("BFreeze V%1 1").arg(round)),
+                  QStringLiteral("13101: Surface is nonuniform in v direction."));
         EXPECT_EQ(count(), before) << "nothing is made";
         // Along their lists: five curves and the loft each, with their points.
         Command(QStringLiteral("BFreeze W%1 2").arg(round));

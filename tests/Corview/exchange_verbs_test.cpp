@@ -205,7 +205,7 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
         QStringLiteral("Writer error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
     EXPECT_EQ(ReadAll(Out("w.3DA")), written);
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
-    EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Error 65;")));
+    EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Writer error 65;")));
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
     // A surface that gives no facet (in error): no STL file, said so.
     Run(QStringLiteral("Create BSurf badsurf 2 8 1x1 1x1 0 / 1 1 2 { s0p0 s0p1 s0p2 } ;"));

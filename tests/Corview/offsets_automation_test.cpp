@@ -277,8 +277,8 @@ TEST_F(OffsetsAutomationTest, TheHelpPagesExampleOfEachObjectRuns) {
         "^Name Vesmar version 5\\.0\\.3\nFailed: 13101: SetFloat failed; no such object\\.\n$",
         "^Models open: 1\nFirst model: contours_hull\\.vz2\n$",
         "^Opened a view of type 5 next to [1-9]\n$",
-        "^Added pt[a-z]+ of type AbsPoint\nBox \\[1\\.0, 2\\.0, 3\\.0, 1\\.0, 2\\.0, 3\\.0\\]\n$",
-        "^Selected: \\['[^']+'\\]\n$",
+        "^Added pt[A-Za-z]+ of type AbsPoint\nBox \\[1\\.0, 2\\.0, 3\\.0, 1\\.0, 2\\.0, 3\\.0\\]\n$",
+        "^Selected: \\['sel[A-Za-z]+'\\]\n$",
         "^Stations: 21 volume: [1-9][0-9]*\\.[0-9]{3}\n$",
     };
     ASSERT_EQ(examples.size(), qsizetype(std::size(expected)));
@@ -307,18 +307,25 @@ TEST_F(OffsetsAutomationTest, OffsetsVerbsWriteWhatTheOpenViewHolds) {
     pa::Error e;
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    auto command = [&](const QString &line) {
+    // The message file's text; a refused line answers its failure, which
+    // goes to *failure.
+    auto command = [&](const QString &line, QString *failure = nullptr) {
         pa::Error ce;
         const int code = app.Call(QStringLiteral("Command"), {line}, ce).toInt();
-        EXPECT_FALSE(ce.IsSet()) << ce.Text().toStdString();
+        if (failure)
+            *failure = ce.Text();
+        else
+            EXPECT_FALSE(ce.IsSet()) << ce.Text().toStdString();
         QFile f(out + QStringLiteral("/%cmdmsg.txt"));
         return code == 0 && f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     };
     command(QStringLiteral("SetPath ") + out);
     // Before the view is open: refused, nothing written.
-    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE early")),
+    QString failure;
+    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE early"), &failure),
               QStringLiteral(
                   "File.Export3D.OFE early\nCommand: File.Export3D.OFE early\nOffsets view must be open."));
+    EXPECT_EQ(failure, QStringLiteral("13101: Offsets view must be open."));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/early.OFE")));
 
     ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e)) << e.Text().toStdString();
@@ -378,12 +385,13 @@ TEST_F(OffsetsAutomationTest, OffsetsVerbsWriteWhatTheOpenViewHolds) {
     offsets.Call(QStringLiteral("Close"), {}, e);
     ASSERT_FALSE(e.IsSet());
     ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 120000));
-    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE late")),
+    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE late"), &failure),
               QStringLiteral(
                   "File.Export3D.OFE late\nCommand: File.Export3D.OFE late\nOffsets view must be open."));
     EXPECT_EQ(
-        command(QStringLiteral("SaveOffsets3DA late")),
+        command(QStringLiteral("SaveOffsets3DA late"), &failure),
         QStringLiteral("SaveOffsets3DA late\nCommand: SaveOffsets3DA late\n\nOffsets view must be open."));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("13101: "))) << failure.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/late.OFE")));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/late.3DA")));
 }

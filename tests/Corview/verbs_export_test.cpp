@@ -183,7 +183,7 @@ TEST_F(ExportVerbsTest, HugeCoordinatesAreRefusedInWordsAndLargeOnesReadBack)
     for (const auto &c : refused) {
         Select({"hgs"});
         const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" ") + c.file);
-        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error ")) &&
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error ")) &&
                     r.message.contains(QStringLiteral("no file was saved.\n%1; nothing was written").arg(c.refusal)))
             << c.name << ": " << r.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Path(c.file))) << c.name;

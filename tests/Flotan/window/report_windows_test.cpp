@@ -781,9 +781,12 @@ TEST_F(ReportWindows, ReportUnderASymbolicLinkWritesTheFileItPointsAt) {
         // The next file the dialog will name.
         const QString link = folder.filePath(QString("report%1.pdf").arg(paper.Dialogs() + 1));
         ASSERT_TRUE(QFile::link(real, link));
+        // A file that is there is replaced once the user says so.
+        if (exists) boxes.ThenPress(QMessageBox::Yes);
         form->MnuFilePrint->trigger();
         ASSERT_EQ(paper.LastFile(), link);
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(boxes.messages.size(), exists ? 1u : 0u);
+        boxes.messages.clear();
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_TRUE(PdfPages(real).join(QChar(0xc)).contains("Specific Weight"));
         EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), exists ? 1 : 2);
