@@ -599,11 +599,14 @@ QStringList CCorviewApp::EmergencyCopiesOf(const QString &modelPath) const {
     // when the model's folder cannot be written.
     QStringList folders{model.absolutePath()};
     const QString own = PrivateDataFolder();
-    if (!own.isEmpty() && QFileInfo(own).canonicalFilePath() != QFileInfo(model.absolutePath()).canonicalFilePath())
+    if (!own.isEmpty() &&
+        QFileInfo(own).canonicalFilePath() != QFileInfo(model.absolutePath()).canonicalFilePath())
         folders << own;
     for (const QString &folder : folders) {
         const QDir dir(folder);
-        QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Time);
+        // Copies are regular files: a link or a FIFO under such a name is
+        // none (and is never written through).
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
         for (const QString &name : names)
             if (IsCopyOf(name, base)) copies << dir.filePath(name);
     }

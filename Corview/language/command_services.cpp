@@ -94,8 +94,8 @@ namespace {
 // were selected.", "Filename is required.").
 bool TellsFailure(const QString &text) {
     static const char *const kOpenings[] = {
-        "could not", "cannot", "can't", "couldn't", "unable to", "error", "writer error", "no file saved", "failed",
-        "parameter ", "must ", "you must", "need ", "requires ", "the selected objects don't",
+        "could not", "cannot", "can't", "couldn't", "unable to", "error", "writer error", "no file saved",
+        "failed", "parameter ", "must ", "you must", "need ", "requires ", "the selected objects don't",
         "selected point must", "frame evaluation failed", "filename is required", "no surfaces were selected",
         "there are no visible surfaces", "the import was stopped", "the clearance listing was stopped",
         "the panel file is not valid", "nothing selected", "no snakes were selected",

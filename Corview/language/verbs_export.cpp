@@ -65,8 +65,8 @@ void SetResultMessage(CommandContext &ctx, const QString &path, const WriteOutco
     } else if (r.written) {
         // "Writer error": the writer's own code, never taken for one of the
         // language's result codes ("Error 2: No open model.") in a report.
-        ctx.message.Format("Writer error %d\nA file was saved: %s\nSize: %lld bytes; it may be incomplete.", r.code,
-                           p.constData(), FileSize(path));
+        ctx.message.Format("Writer error %d\nA file was saved: %s\nSize: %lld bytes; it may be incomplete.",
+                           r.code, p.constData(), FileSize(path));
     } else {
         // The file was not replaced: an older file of that name stays as it
         // was and is neither reported nor removed.

@@ -221,7 +221,8 @@ bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep) {
         job.SetFontSize(base);
         const double H = (r + 1.0) * rowH + 45;
         const double pitch = H / (r + 1);
-        PrintPageHead(job, lay, "Section Data", rep.Id.left(idChars), {position, HeadingDateLine(rep.Source)});
+        PrintPageHead(job, lay, "Section Data", rep.Id.left(idChars),
+                      {position, HeadingDateLine(rep.Source)});
         RuleTable(job, rep.Pens, L, T, W, H, 8, r + 1, 1, true);
         for (int row = 0; row <= r; ++row) {
             for (int c = 0; c < 8; ++c) {

@@ -487,10 +487,10 @@ TEST(CommandFileProgram, AModelThatOpensInAReadOnlyFolderIsNoFailedLine) {
 }
 
 // Something other than a regular file in place of the emergency copy beside
-// a changed model holds no run and is not written through: a FIFO there is
-// left as it was and the copy goes to the user's private data folder; a
-// link there is replaced by the copy, and the file it named keeps its text.
-// The report names the copy either way.
+// a changed model holds no run and is not written through: a FIFO or a link
+// there is left as it was (and the file the link names keeps its text), and
+// the copy takes the next free name beside the model, which the report
+// names.
 TEST(CommandFileProgram, AFifoOrALinkInPlaceOfTheCopyIsLeftAloneAndTheRunEnds) {
     struct Case {
         const char *what;
@@ -511,7 +511,9 @@ TEST(CommandFileProgram, AFifoOrALinkInPlaceOfTheCopyIsLeftAloneAndTheRunEnds) {
             ASSERT_TRUE(QFile::link(victim, beside));
         }
         const QString report = RunJob(dir, "File.Open boat.vz2\nSetDivMult 2\n");
-        const QString copy = c.fifo ? dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/boat.SAV")) : beside;
+        // Whatever holds the name of the copy is left alone: the copy takes
+        // the next free name beside the model.
+        const QString copy = dir.filePath(QStringLiteral("boat-2.SAV"));
         const QRegularExpression end(
             QStringLiteral("\nSetDivMult 2\nThe unsaved changes to %1 were written to %2\\.\n[0-9]{2}-[A-Z]"
                            "[a-z]{2}-[0-9]{4}  [0-9:]{8}\nEnd of command file; exiting VEZRAWIN\\.\n$")
@@ -522,7 +524,7 @@ TEST(CommandFileProgram, AFifoOrALinkInPlaceOfTheCopyIsLeftAloneAndTheRunEnds) {
         if (c.fifo) {
             EXPECT_TRUE(left.exists() && !left.isFile() && !left.isSymLink()) << "the FIFO is left as it was";
         } else {
-            EXPECT_FALSE(left.isSymLink());
+            EXPECT_TRUE(left.isSymLink());
             EXPECT_EQ(ReadFileBytes(victim), QByteArray("keep me\n"));
         }
         const QByteArray saved = ReadFileBytes(copy);
@@ -1057,12 +1059,14 @@ TEST(CommandFileProgram, AnEmergencyCopyIsNeverWrittenOverAndIsToldOfWhenItsMode
     EXPECT_EQ(g_lastStatus, 0);
     EXPECT_EQ(ReadFileBytes(first), QByteArray("PRECIOUS emergency copy\n"));
     const QString second = dir.filePath(QStringLiteral("boat-2.SAV"));
-    EXPECT_TRUE(report.contains(QStringLiteral("The unsaved changes to %1 were written to %2.\n").arg(model, second)))
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("The unsaved changes to %1 were written to %2.\n").arg(model, second)))
         << report.toStdString();
     EXPECT_TRUE(ReadFileBytes(second).startsWith("Vesmar"));
-    EXPECT_TRUE(report.contains(QStringLiteral("File.Open boat.vz2\n   Note: Emergency copies of %1 are beside it, "
-                                               "newest first:\n      %2\n")
-                                    .arg(model, first)))
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("File.Open boat.vz2\n   Note: Emergency copies of %1 are beside it, "
+                                       "newest first:\n      %2\n")
+                            .arg(model, first)))
         << report.toStdString();
 
     // The next run tells of both and leaves both as they are.
@@ -1072,7 +1076,8 @@ TEST(CommandFileProgram, AnEmergencyCopyIsNeverWrittenOverAndIsToldOfWhenItsMode
     EXPECT_TRUE(again.contains(QStringLiteral("      %1\n").arg(second))) << again.toStdString();
     EXPECT_EQ(ReadFileBytes(first), QByteArray("PRECIOUS emergency copy\n"));
     EXPECT_EQ(ReadFileBytes(second), secondBytes);
-    EXPECT_TRUE(again.contains(QStringLiteral("were written to %1.\n").arg(dir.filePath(QStringLiteral("boat-3.SAV")))))
+    EXPECT_TRUE(again.contains(
+        QStringLiteral("were written to %1.\n").arg(dir.filePath(QStringLiteral("boat-3.SAV")))))
         << again.toStdString();
 }
 

@@ -756,7 +756,7 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
         return QStringLiteral("<no such line>");
     };
     EXPECT_TRUE(after(QStringLiteral("File.Export3D.3DA ") + missing + QStringLiteral("/wire"))
-                    .startsWith(QStringLiteral("   Failed: Error")))
+                    .startsWith(QStringLiteral("   Failed: Writer error")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("      No such file or directory\n"))) << report.toStdString();
     // A line that worked has no note.
@@ -838,13 +838,14 @@ TEST_F(CommandLanguageTest, AReportsErrorNumbersMeanOneThingEach) {
     const QString stl = Path(QStringLiteral("plain/hull.stl"));
     const QString file = Path(QStringLiteral("codes.txt"));
     ASSERT_TRUE(WriteAll(file, "File.Export3D.STL " + QFile::encodeName(stl) + "\nFile.Open " +
-                                   QFile::encodeName(Path(QStringLiteral("hull.vz2"))) + "\nFile.Export3D.STL " +
-                                   QFile::encodeName(stl) + "\n"));
+                                   QFile::encodeName(Path(QStringLiteral("hull.vz2"))) +
+                                   "\nFile.Export3D.STL " + QFile::encodeName(stl) + "\n"));
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.vz2")), SmallModelText()));
     RunCommandFile(interp, {QStringLiteral("/m"), file}, out);
     const QString report = QString::fromUtf8(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")));
     EXPECT_EQ(report.count(QStringLiteral("Error 2")), 1) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("File.Export3D.STL %1\n   Error 2: No open model.\n").arg(stl)))
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("File.Export3D.STL %1\n   Error 2: No open model.\n").arg(stl)))
         << report.toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\n   Failed: Writer error [0-9]+; no file was saved\\.\n"))
                     .match(report)
@@ -948,13 +949,15 @@ TEST_F(CommandLanguageTest, SetPathTellsAMissingFolderFromOneThatCannotBeWritten
     ASSERT_TRUE(QFileInfo(QStringLiteral("/proc/self")).isDir());
     ASSERT_NE(::access("/proc/self", W_OK), 0);
     EXPECT_EQ(Run(QStringLiteral("SetPath /proc/self")), 0);
-    EXPECT_EQ(Message(), QStringLiteral("Command: SetPath /proc/self\n\nUnable to write into folder: /proc/self\n"
-                                        "Command path remains as: %1")
-                             .arg(out));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: SetPath /proc/self\n\nUnable to write into folder: /proc/self\n"
+                             "Command path remains as: %1")
+                  .arg(out));
     EXPECT_EQ(interp.CommandPath(), out);
     const QString missing = Path(QStringLiteral("no-such-folder"));
     EXPECT_EQ(Run(QStringLiteral("SetPath ") + missing), 0);
-    EXPECT_TRUE(Message().contains(QStringLiteral("Unable to locate folder: ") + missing)) << Message().toStdString();
+    EXPECT_TRUE(Message().contains(QStringLiteral("Unable to locate folder: ") + missing))
+        << Message().toStdString();
 }
 
 // GetFloats prints a Variable's limits: a limit left open reads "unset",

@@ -200,9 +200,9 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     // A point alone gives no line: refused in words, the file as it was.
     const QByteArray written = ReadAll(Out("w.3DA"));
     Run(QStringLiteral("Select s0p0"));
-    EXPECT_EQ(
-        Run(QStringLiteral("File.Export3D.3DA w")),
-        QStringLiteral("Writer error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
+    EXPECT_EQ(Run(QStringLiteral("File.Export3D.3DA w")),
+              QStringLiteral(
+                  "Writer error 65; no file was saved.\nNothing to write: no curve or surface gave a line."));
     EXPECT_EQ(ReadAll(Out("w.3DA")), written);
     EXPECT_FALSE(QFileInfo::exists(Out("p.3DA")));
     EXPECT_TRUE(Run(QStringLiteral("File.Export3D.3DA p")).startsWith(QStringLiteral("Writer error 65;")));

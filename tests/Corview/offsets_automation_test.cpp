@@ -290,7 +290,8 @@ TEST_F(OffsetsAutomationTest, TheHelpPagesExampleOfEachObjectRuns) {
         ASSERT_TRUE(python.waitForFinished(120000));
         const QString out = QString::fromUtf8(python.readAllStandardOutput());
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        EXPECT_TRUE(QRegularExpression(QLatin1String(expected[i])).match(out).hasMatch()) << out.toStdString();
+        EXPECT_TRUE(QRegularExpression(QLatin1String(expected[i])).match(out).hasMatch())
+            << out.toStdString();
     }
     // CloseX(False, "") closed the model without a question or a save.
     EXPECT_EQ(Get(Obj(app, QStringLiteral("Models")), QStringLiteral("Count")).toInt(), 0);

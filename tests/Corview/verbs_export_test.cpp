@@ -122,7 +122,8 @@ TEST_F(ExportVerbsTest, FailuresLeaveTheOldFileAndSaySoInWords)
     // A target that cannot be written (a folder of that name).
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("box.PAT")));
     r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT box.PAT"));
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error 2; no file was saved.\n"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error 2; no file was saved.\n")))
+        << r.message.toStdString();
 
     // OBJ needs a selected object.
     r = Run(kOBJ, "File.Export3D.OBJ", QStringLiteral("File.Export3D.OBJ o"));
@@ -183,8 +184,9 @@ TEST_F(ExportVerbsTest, HugeCoordinatesAreRefusedInWordsAndLargeOnesReadBack)
     for (const auto &c : refused) {
         Select({"hgs"});
         const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" ") + c.file);
-        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error ")) &&
-                    r.message.contains(QStringLiteral("no file was saved.\n%1; nothing was written").arg(c.refusal)))
+        EXPECT_TRUE(
+            r.message.startsWith(QStringLiteral("Writer error ")) &&
+            r.message.contains(QStringLiteral("no file was saved.\n%1; nothing was written").arg(c.refusal)))
             << c.name << ": " << r.message.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Path(c.file))) << c.name;
     }
@@ -247,7 +249,8 @@ TEST_F(ExportVerbsTest, FullDiskFailsInWordsAndKeepsTheOldFile)
     const VerbRun r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT full"));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error 2; no file was saved.\n"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Writer error 2; no file was saved.\n")))
+        << r.message.toStdString();
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old\n"));
