@@ -118,6 +118,33 @@ TEST_F(CommandAutomationTest, ALineThatFailsAnswersItsFailure) {
     EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).toInt(), 1);
 }
 
+// The queue of the running program: a line that fails is written with why
+// to the report beside the queue file, which stays when the queue file is
+// done and gone, and to the model's history; the producer reads it there.
+TEST_F(CommandAutomationTest, AQueuesFailedLineIsInTheReportBesideTheQueueAndInTheHistory) {
+    const QString queue = dir.filePath(QStringLiteral("queue.txt"));
+    const QString report = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
+    EXPECT_EQ(Command(QStringLiteral("SetCommandFile ") + queue).toInt(), 0);
+    {
+        QFile f(queue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SetFloat nosuchobject 1 2.0\nSetDivMult 3\n");
+    }
+    ASSERT_TRUE(corview_test::WaitUntil(
+        [&] {
+            return !QFileInfo::exists(queue) && !QFileInfo::exists(queue + QStringLiteral(".taken")) &&
+                   ReadAll(report).contains("SetFloat");
+        },
+        120000))
+        << ReadAll(report).toStdString();
+    EXPECT_EQ(ReadAll(report),
+              QByteArray("SetFloat nosuchobject 1 2.0\n   Failed: SetFloat failed; no such object.\n"));
+    const QByteArray history = ReadAll(dir.filePath(QStringLiteral("boat.HST")));
+    EXPECT_TRUE(history.contains("Command: SetFloat nosuchobject 1 2.0\n"));
+    EXPECT_TRUE(history.contains("Failed: SetFloat failed; no such object.\n")) << history.toStdString();
+    EXPECT_EQ(Command(QStringLiteral("SetCommandFile")).toInt(), 0);
+}
+
 // CloseX(save, path) as the help writes it: CloseX(False, "") gives the
 // changes up and closes, with no name to save under.
 TEST_F(CommandAutomationTest, CloseXFalseWithAnEmptyNameClosesWithoutSaving) {
