@@ -6,6 +6,7 @@
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "language/language_host.h"
 
 #include <kxkernel/strutil.h>
 
@@ -355,6 +356,31 @@ bool CommandFiles::RestoreQueueFile() {
     return CopyFileOver(m_copy, m_queueFile);
 }
 
+namespace {
+
+void ReportQueueFailure(const QString &report, const QByteArray &line, int result,
+                        const CommandInterpreter::LineOutcome &done) {
+    if (result == 0 && done.failure.isEmpty()) return;
+    // The queue file goes when it is done: its producer reads what failed
+    // in the report beside it, as a command file's, and the model's history
+    // keeps it under the line's "Command:" line.
+    AppendReport(report, line + "\n" + LineOutcomeText(result, done));
+    // The model the line ran on, chosen as the interpreter chooses it.
+    LanguageHost *host = LanguageHost::Current();
+    if (!host) return;
+    CVzfDoc *doc = nullptr;
+    if (host->HasFrame())
+        doc = host->ActiveDocument();
+    else if (const std::vector<CVzfDoc *> docs = host->Documents(); docs.size() == 1)
+        doc = docs.front();
+    if (!doc) return;
+    const QString why = result != 0 ? CommandResultText(result).trimmed()
+                                    : QStringLiteral("Failed: ") + done.failure.trimmed();
+    doc->WriteHistory(QString(why).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+} // namespace
+
 bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
     if (!QueueOn()) return false;
     const QString working = WorkingFile();
@@ -441,8 +467,7 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
     m_runningLine = true;
     const int result = interp.ExecuteCommand(QString::fromUtf8(line), true, CommandSource::Queue);
     m_runningLine = false;
-    const QString error = CommandResultText(result);
-    if (!error.isEmpty()) AppendReport(QueueReportPath(), line + "\n" + error.toUtf8() + "\n");
+    ReportQueueFailure(QueueReportPath(), line, result, interp.LastOutcome());
     return true;
 }
 
