@@ -157,6 +157,15 @@ DocHost &CVzfDoc::Host() const { return Env().Host(); }
 bool CVzfDoc::TakeModelLock(const QString &path) {
     auto lock = std::make_unique<ModelLock>();
     const ModelLock::State state = lock->Take(ModelLock::PathFor(path));
+    // In a folder that no program can write into (a read-only folder or
+    // disk) no program makes side files beside the model, so none can be
+    // shared: the undo images and history are tried there and given up
+    // with their own messages.
+    if (state == ModelLock::State::Unknown && !QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
+        m_lock.reset();
+        m_sideFilesElsewhere = false;
+        return true;
+    }
     if (state != ModelLock::State::Owned) {
         // Held by another program, or not to be made at all: either way the
         // files beside the model may be another program's, and none of
