@@ -11,6 +11,7 @@
 //   queue file (SetCommandFile)        its timer leaves the line for later
 //   automation call                    refused with the busy code
 //   drag and drop of a model           the drop is not taken
+//   recent-file item                   greyed, and opens nothing
 //   closing a model's window           the window stays
 //   closing the main window (Quit)     the window stays
 //
@@ -163,6 +164,24 @@ TEST_F(BusyRoads, NoRoadClosesOrChangesTheModelUnderAComputation) {
              EXPECT_FALSE(enter.isAccepted());
              QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
              QCoreApplication::sendEvent(frame, &drop);
+         }},
+        {"recent-file item of another model",
+         [&] {
+             frame->AddToRecentFileList(other);
+             QMenu *file = nullptr;
+             for (QAction *m : frame->menuBar()->actions())
+                 if (Plain(m->text()) == QStringLiteral("File")) file = m->menu();
+             ASSERT_NE(file, nullptr);
+             emit file->aboutToShow();
+             QAction *recent = nullptr;
+             for (QAction *a : file->actions())
+                 if (a->property("recentFileItem").toBool() &&
+                     a->text().endsWith(QStringLiteral("other.vz2")))
+                     recent = a;
+             ASSERT_NE(recent, nullptr);
+             EXPECT_FALSE(recent->isEnabled());
+             recent->setEnabled(true);
+             recent->trigger();
          }},
         {"closing the model's window",
          [&] {
