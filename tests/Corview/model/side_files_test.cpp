@@ -384,3 +384,46 @@ TEST(ModelLockTake, TwoProgramsAtOnceNeverBothOwnIt) {
     EXPECT_EQ(shared, 0) << "rounds in which both owned the lock";
     EXPECT_EQ(none, 0) << "rounds in which neither owned it";
 }
+
+namespace {
+
+// The state in which a process of the user nobody finds the lock at path.
+int TakeAsAnotherUser(const QString &path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(9);
+        ModelLock lock;
+        const ModelLock::State state = lock.Take(path);
+        std::_Exit(state == ModelLock::State::Owned ? 0 : state == ModelLock::State::Held ? 1 : 2);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// Another user's lock in a shared (sticky) folder cannot be written or
+// removed: held by a running program it is held; left by one that has gone
+// it is not this user's to take, and the program cannot tell (Unknown).
+TEST(ModelLockTake, AnotherUsersLockIsHeldOrUnknownNeverTaken) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process can be made only by root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString path = shared + QStringLiteral("/m.LCK");
+    {
+        ModelLock owner;
+        ASSERT_EQ(owner.Take(path), ModelLock::State::Owned);
+        EXPECT_EQ(TakeAsAnotherUser(path), 1) << "a lock held by a running program of another user";
+        EXPECT_EQ(Read(path).trimmed(), ModelLock::OwnerLine());
+    }
+    const QByteArray stale =
+        QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(EndedProcessId()) + " 1\n";
+    ASSERT_TRUE(Write(path, stale));
+    EXPECT_EQ(TakeAsAnotherUser(path), 2) << "a stale lock of another user";
+    EXPECT_EQ(Read(path), stale);
+}
