@@ -131,6 +131,14 @@ ModelLock::State ModelLock::Take(const QString &path) {
     const QByteArray native = QFile::encodeName(path);
     const QByteArray line = OwnerLine() + '\n';
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // A FIFO, a socket or a device under the lock's name is no lock: it
+        // goes unopened (opening a device may do anything).
+        struct stat before {};
+        if (::lstat(native.constData(), &before) == 0 && !S_ISREG(before.st_mode) &&
+            !S_ISDIR(before.st_mode) && !S_ISLNK(before.st_mode)) {
+            if (::unlink(native.constData()) != 0 && errno != ENOENT) return Fail(errno);
+            continue;
+        }
         const int fd = OpenLockFile(native, O_RDWR | O_CREAT);
         if (fd < 0) {
             const int error = errno;
@@ -162,7 +170,7 @@ ModelLock::State ModelLock::Take(const QString &path) {
             return Fail(error);
         }
         if (!S_ISREG(st.st_mode)) {
-            // A FIFO or a socket under the lock's name is no lock either.
+            // Put there since it was looked at: no lock either.
             ::close(fd);
             if (::unlink(native.constData()) != 0 && errno != ENOENT) return Fail(errno);
             continue;

@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -426,4 +428,34 @@ TEST(ModelLockTake, AnotherUsersLockIsHeldOrUnknownNeverTaken) {
     ASSERT_TRUE(Write(path, stale));
     EXPECT_EQ(TakeAsAnotherUser(path), 2) << "a stale lock of another user";
     EXPECT_EQ(Read(path), stale);
+}
+
+// What is no lock file under the lock's name (a FIFO, a link) is removed
+// unopened and the lock made in its place; a link's target stays as it was.
+TEST(ModelLockTake, AFifoOrALinkUnderItsNameIsReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.LCK"));
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    const struct {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"FIFO", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"link", [&] { return Write(target, "kept\n") && QFile::link(target, path); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant());
+        {
+            ModelLock lock;
+            ASSERT_EQ(lock.Take(path), ModelLock::State::Owned);
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(Read(path).trimmed(), ModelLock::OwnerLine());
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    EXPECT_EQ(Read(target), "kept\n");
 }
