@@ -1,6 +1,7 @@
 #include "app/command_files.h"
 
 #include "app/corview_app.h"
+#include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
 #include "document/atomic_file.h"
 #include "document/regular_file.h"
@@ -276,9 +277,11 @@ CommandFiles::CommandFiles() {
     m_queueTimer.setInterval(kQueuePeriodMs);
     connect(&m_queueTimer, &QTimer::timeout, this, [this] {
         // Never inside another command (a message box of one runs its own
-        // event loop) and never under a modal dialog.
+        // event loop), never under a modal dialog, and never while a
+        // computation lets events through (an import under its progress
+        // dialog): the line waits until the program is idle again.
         CommandInterpreter &interp = ProgramInterpreter();
-        if (interp.Busy() || QApplication::activeModalWidget()) return;
+        if (interp.Busy() || CommandTable::Program().Busy() || QApplication::activeModalWidget()) return;
         ProcessQueueStep(interp);
     });
     m_messageTimer.setSingleShot(true);
