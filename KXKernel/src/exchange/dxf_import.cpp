@@ -877,6 +877,9 @@ int readDxfFile(const std::vector<char> &bytes, kx_MODEL model, int keepColours,
     if (error) diag("\nError reading DXF file.\n");
     if (result == 0) result = imp.made > 0 ? 0 : 1;
     if (!anyGroup && !anyEntity) result = 2;
+    // A value that could not be read ends the import as a failure; what
+    // was made before it stays.
+    if (result != 2 && in.badValue()) result = 3;
     return result;
 }
 
