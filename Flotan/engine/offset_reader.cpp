@@ -247,6 +247,23 @@ bool ReadOffsets(Hull& hull, FlotanHost& host, const std::string& path)
                       ", too many beside the " + std::to_string(totalPoints) + " points of all " +
                       std::to_string(n) + " stations");
 
+    // The integration takes the stations in the order of the file as
+    // running along x: a station aft of the one before it turns the slices
+    // between them inside out, and a file listed from x = 20 down to 0 would
+    // give a negative volume. Such a file is refused, naming the stations.
+    std::vector<int> backwards;
+    for (int s = 2; s <= static_cast<int>(n); ++s)
+        if (stations[static_cast<size_t>(s - 1)].x < stations[static_cast<size_t>(s - 2)].x) backwards.push_back(s);
+    if (!backwards.empty()) {
+        const bool one = backwards.size() == 1;
+        host.ShowMessage("Offset file lists its stations out of order: " + std::string(one ? "station " : "stations ") +
+                             StationList(backwards) + " of " + std::to_string(n) + " lie" + (one ? "s" : "") +
+                             " at a smaller x than the station before. The stations must be listed with x "
+                             "increasing. File will not be opened.",
+                         MessageKind::Exclamation);
+        return false;
+    }
+
     std::vector<int> open;
     for (int s = 1; s <= static_cast<int>(n); ++s)
         if (StationIsOpen(stations[static_cast<size_t>(s - 1)])) open.push_back(s);
