@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <chrono>
+#include <cstring>
 
 namespace kxb {
 
@@ -27,13 +28,17 @@ uint64_t hashSeed() {
     return seed;
 }
 
-uint32_t mixedTextHash(const char *s) {
+uint64_t mixedBytesHash(const char *s, size_t n) {
     uint64_t h = 0xCBF29CE484222325ull ^ hashSeed();
-    for (; *s; ++s) {
-        h ^= uint8_t(*s);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= uint8_t(s[i]);
         h *= 0x100000001B3ull;
     }
-    const uint64_t m = mixHash(h);
+    return mixHash(h ^ n);
+}
+
+uint32_t mixedTextHash(const char *s) {
+    const uint64_t m = mixedBytesHash(s, std::strlen(s));
     return uint32_t(m ^ (m >> 32));
 }
 

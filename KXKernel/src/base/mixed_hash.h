@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 namespace kxb {
@@ -28,16 +29,19 @@ inline uint64_t mixHash(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-// The hash of a zero-ended text: the bytes folded one by one, then mixed.
+// The hash of a zero-ended text, or of n bytes: the bytes folded one by
+// one from the seed, then mixed.
 uint32_t mixedTextHash(const char *s);
+uint64_t mixedBytesHash(const char *s, size_t n);
 
-// For unordered containers keyed by integers or short arrays of them.
+// For unordered containers keyed by integers, short arrays of them or texts.
 struct MixedHash {
     template <class T>
         requires std::is_integral_v<T> || std::is_enum_v<T>
     size_t operator()(T v) const noexcept {
         return size_t(mixHash(uint64_t(v)));
     }
+    size_t operator()(const std::string &s) const noexcept { return size_t(mixedBytesHash(s.data(), s.size())); }
     template <class T, size_t N>
     size_t operator()(const std::array<T, N> &a) const noexcept {
         uint64_t h = 0;
