@@ -162,6 +162,40 @@ TEST(OffsetReader, StationsOutOfOrderAreRefusedByNumber)
     }
 }
 
+// Sections whose outlines run the other way round (points from the deck
+// down, or half-breadths on the other side) would give the box barge a
+// volume of -180: refused by station; one station turned is named alone.
+TEST(OffsetReader, SectionsTurnedTheOtherWayAreRefusedByNumber)
+{
+    ScratchDir dir;
+    std::vector<TestStation> downwards = BoxStations(20, 6, 3, 11);
+    for (TestStation& st : downwards) std::reverse(st.points.begin(), st.points.end());
+    std::vector<TestStation> otherSide = BoxStations(20, 6, 3, 11);
+    for (TestStation& st : otherSide)
+        for (auto& p : st.points) p.first = -p.first;
+    std::vector<TestStation> oneTurned = BoxStations(20, 6, 3, 11);
+    std::reverse(oneTurned[3].points.begin(), oneTurned[3].points.end());
+    const struct {
+        std::vector<TestStation> stations;
+        std::string which;
+    } cases[] = {
+        {downwards, "stations whose outlines run the other way round (stations 1 to 11 of 11)"},
+        {otherSide, "stations whose outlines run the other way round (stations 1 to 11 of 11)"},
+        {oneTurned, "a station whose outline runs the other way round (station 4 of 11)"},
+    };
+    for (const auto& c : cases) {
+        Hull h = LoadHull(WriteOffsetFile(dir.File("good.ofe"), BoxStations(10, 2, 2, 3)));
+        RecordingHost host;
+        EXPECT_FALSE(ReadOffsetFile(h, host, WriteOffsetFile(dir.File("turned.ofe"), c.stations)));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Offset file has " + c.which +
+                                             ": from the deck down to the keel, or on the other side of the "
+                                             "centre plane. The areas and the volume would come out negative. "
+                                             "File will not be opened.");
+        EXPECT_EQ(h.StationCount, 3);
+    }
+}
+
 TEST(OffsetReader, MissingFileGivesTheSystemError)
 {
     ScratchDir dir;
