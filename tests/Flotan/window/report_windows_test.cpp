@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPageSize>
 #include <QPrintPreviewWidget>
@@ -957,6 +958,41 @@ TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
     platform::SetPrintDialogFunction({});
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.contains("No printer"));
+}
+
+// A FIFO named in the print dialog as the PDF file: the dialog says what
+// the name is and stays open, never waiting for a reader; nothing prints.
+TEST(PrinterObject, APrintDialogGivenAFifoSaysSoAndDoesNotWaitOnIt) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.pdf");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QPrinter &printer = platform::CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("first.pdf"));
+    ModalDriver driver;
+    bool stayed = false;
+    driver.Then([&](QWidget *w) {
+        auto *d = qobject_cast<QDialog *>(w);
+        auto *edit = w->findChild<QLineEdit *>("filename");
+        if (!d || !edit || !edit->isEnabled()) {
+            ADD_FAILURE() << "no print dialog with a file name field";
+            if (d) d->reject();
+            return;
+        }
+        edit->setText(fifo);
+        d->accept(); // the refusal's box is answered by the driver
+        stayed = d->isVisible() && d->result() == 0;
+        d->reject();
+    });
+    driver.ThenPress(QMessageBox::Ok);
+    EXPECT_FALSE(platform::SelectPrinter(nullptr, 0));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.contains("fifo.pdf")) << driver.messages[0].text.toStdString();
+    EXPECT_TRUE(driver.messages[0].text.contains("a FIFO")) << driver.messages[0].text.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // A print preview of a printer set to a PDF file draws on the preview and
