@@ -84,9 +84,16 @@ int keptTextRefusal(kx_OBJ o, bool same) {
     return o->error;
 }
 
-// A name given by the reader to a record whose own name was bad, or to one
-// that claims a forward reference: the text does not hold it.
-bool temporaryName(kx_OBJ o) { return o->name[0] == '@'; }
+// A temporary name (kx_MakeTempName): one the reader gives a record whose
+// own name was bad or that claims a forward reference, or one an object
+// takes while it steps aside for its edited replacement. The text never
+// holds it, so renaming from or to one loses nothing.
+bool temporaryName(const char *name) {
+    if (!name || name[0] != '@' || !name[1]) return false;
+    for (const char *p = name + 1; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
 
 } // namespace
 
@@ -234,7 +241,7 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
     const int rc = m ? kx_ValidObjectName(m, name) : kx_ValidForObjectName(name);
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
-    if (const int kept = keptTextRefusal(o, temporaryName(o) || std::strcmp(o->name, name) == 0)) return kept;
+    if (const int kept = keptTextRefusal(o, temporaryName(o->name) || temporaryName(name) || std::strcmp(o->name, name) == 0)) return kept;
     if (!raw) {
         kxi::undoLogObjectChange(o, kxi::kUndoName, name);
         if (m && (o->flags & KXOF_IN_MODEL)) kx_RemoveFromHashTable(m->names, o);

@@ -375,6 +375,11 @@ TEST_F(ObjectSyntax, ARecordKeptForItsTextRefusesHeadChanges) {
     EXPECT_EQ(kx_GetObjectVis(b), 1);
     EXPECT_STREQ(kx_GetObjectName(b), "b");
     EXPECT_EQ(kx_SetObjectLayer(b, 3), 0) << "the layer the text states already";
+    // Stepping aside under a temporary name (as an edit does while its
+    // replacement is built) and back loses nothing: the text holds neither.
+    const std::string temp = kx_MakeTempName(m);
+    EXPECT_EQ(kx_SetObjectName(b, temp.c_str()), 0);
+    EXPECT_EQ(kx_SetObjectName(b, "b"), 0);
     // The saved text agrees: two records on layer 5, the kept one as read.
     const std::string text = kxtest::writeText(m);
     EXPECT_NE(text.find("AbsPoint b 1 1 L:3 / 1 2 ;"), std::string::npos) << text;
