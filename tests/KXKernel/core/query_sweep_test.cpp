@@ -12,8 +12,9 @@
 // after kx_ForceValidTable (the reference model, every object evaluated),
 // hosts compared by name; before each query the object is made unevaluated
 // again, so no query is answered from what the one before it evaluated. The
-// box and size getters answer from the state as it stands by their contract:
-// they are asked after the object was made valid, and not of a pick. Every
+// box, size and Hermite-list getters answer from the state as it stands by
+// their contract: they are asked after the object was made valid (and the
+// box and size, which are the pick's own, not of a pick). Every
 // case that breaks the rule is printed and fails the test, but for a short
 // list of known cases printed with their reason; the table's size is
 // printed with it.
@@ -50,10 +51,13 @@ struct Query {
     const char *name;
     std::function<bool(kx_OBJ)> applies;
     std::function<void(kx_OBJ, Answer &)> ask;
-    // A getter that answers from the state as it stands (the box and size:
-    // of a valid object only, else the model's): asked after the caller made
-    // the object valid, and not of a pick, which is no visible object.
+    // A getter that answers from the state as it stands (the box, the size
+    // and the Hermite lists: of a valid object only): asked after the caller
+    // made the object valid.
     bool asItStands = false;
+    // Whether it stands for what a pick selects (the box and size of a pick
+    // are those of the pick, which is no visible object).
+    bool resolvesPick = true;
 };
 
 int classOf(kx_OBJ o) { return kx_GetObjectClass(o); }
@@ -81,7 +85,7 @@ const std::vector<Query> &queries() {
          [](kx_OBJ o, Answer &a) {
              for (int level = 1; level <= 3; ++level) a.h.push_back(nameOf(kx_GetObjectHost1(o, level)));
          }},
-        {"kx_GetObjectSize", any, [](kx_OBJ o, Answer &a) { a.v.push_back(kx_GetObjectSize(o)); }, true},
+        {"kx_GetObjectSize", any, [](kx_OBJ o, Answer &a) { a.v.push_back(kx_GetObjectSize(o)); }, true, false},
         {"kx_GetObjectBBox", any,
          [](kx_OBJ o, Answer &a) {
              BBox b{};
@@ -91,7 +95,7 @@ const std::vector<Query> &queries() {
                  add(a, b.max, 3);
              }
          },
-         true},
+         true, false},
         {"kx_CurvePt", isCurve,
          [](kx_OBJ o, Answer &a) {
              double p[3] = {0, 0, 0};
@@ -172,6 +176,29 @@ const std::vector<Query> &queries() {
              a.v.push_back(kx_GetSurfaceTable(o, &nu, &nv) ? 1 : 0);
              a.v.push_back(nu);
              a.v.push_back(nv);
+         }},
+        {"kx_GetSurfaceUDerivs", isSurface,
+         [](kx_OBJ o, Answer &a) {
+             const s_Array *t = kx_GetSurfaceUDerivs(o);
+             a.v.push_back(t ? 1 : 0);
+             if (t && t->nDim >= 2) {
+                 a.v.push_back(t->upper[0]);
+                 a.v.push_back(t->upper[1]);
+             }
+         }},
+        {"kx_GetSurfaceHermiteTableDims", isSurface,
+         [](kx_OBJ o, Answer &a) {
+             int mu = 0, mv = 0;
+             a.v.push_back(kx_GetSurfaceHermiteTableDims(o, &mu, &mv));
+             a.v.push_back(mu);
+             a.v.push_back(mv);
+         },
+         true},
+        {"kx_GetSolidTable", [](kx_OBJ o) { return classOf(o) == KX_CLASS_SOLID; },
+         [](kx_OBJ o, Answer &a) {
+             int n[3] = {0, 0, 0};
+             a.v.push_back(kx_GetSolidTable(o, &n[0], &n[1], &n[2]) ? 1 : 0);
+             add(a, std::vector<double>(n, n + 3).data(), 3);
          }},
         {"kx_NumSurfBreaks", isSurface,
          [](kx_OBJ o, Answer &a) {
@@ -259,7 +286,7 @@ struct Sweep {
             if (it == ref.end()) continue;
             // Each query meets the object unevaluated, as the state leaves
             // it, not made valid by the query asked before it.
-            if (q.asItStands && state == "picked") continue;
+            if (!q.resolvesPick && state == "picked") continue;
             kx_InvalidateObjectAndDependencies(o);
             if (q.asItStands) kx_ForceValidTable(o);
             Answer got;
