@@ -145,14 +145,20 @@ TEST_F(ObjectProps, IntegersAndStringsGrowThroughTheirLists) {
 // before (the heap is filled with a pattern first, so a gap left
 // uninitialised shows it).
 TEST_F(ObjectProps, AGapOpenedPastTheEndHoldsZeros) {
-    for (size_t bytes = 16; bytes <= 512; bytes += 16) {
-        void *junk = std::malloc(bytes);
-        std::memset(junk, 0x5A, bytes);
-        std::free(junk);
-    }
+    // More blocks of each size than the allocator keeps aside per size, so
+    // that a grown block can come from them.
+    std::vector<void *> junk;
+    for (size_t bytes = 16; bytes <= 512; bytes += 16)
+        for (int k = 0; k < 16; ++k) {
+            junk.push_back(std::malloc(bytes));
+            std::memset(junk.back(), 0x5A, bytes);
+        }
+    for (void *p : junk) std::free(p);
     // LtTriMesh "bTbFttt(fff)(iii)(i)": three display integers, then "(i)".
     kx_OBJ tm = kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});
     ASSERT_EQ(kx_NIntegers(tm), 3);
+    // Two gaps: items 3 and 4, then 6 to 39.
+    ASSERT_EQ(kx_SetObjectInt(tm, 5, 9), 0);
     ASSERT_EQ(kx_SetObjectInt(tm, 40, 7), 0);
     ASSERT_EQ(kx_NIntegers(tm), 41);
     int32_t size = 0;
@@ -161,7 +167,7 @@ TEST_F(ObjectProps, AGapOpenedPastTheEndHoldsZeros) {
     for (int i = 3; i < 40; ++i) {
         int32_t v = -1;
         ASSERT_EQ(kx_GetObjectInt(tm, i, &v), 0);
-        EXPECT_EQ(v, 0) << "opened item " << i;
+        EXPECT_EQ(v, i == 5 ? 9 : 0) << "item " << i;
     }
     int32_t last = 0;
     kx_GetObjectInt(tm, 40, &last);
@@ -172,6 +178,7 @@ TEST_F(ObjectProps, AGapOpenedPastTheEndHoldsZeros) {
     ASSERT_NE(open, std::string::npos) << text;
     std::istringstream items(text.substr(open + 1, text.rfind('}') - open - 1));
     std::vector<int> written, want(37, 0);
+    want[2] = 9;
     want.push_back(7);
     for (int v; items >> v;) written.push_back(v);
     EXPECT_EQ(written, want) << text;

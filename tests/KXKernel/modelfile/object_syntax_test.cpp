@@ -369,7 +369,8 @@ TEST_F(ObjectSyntax, ARecordKeptForItsTextRefusesHeadChanges) {
         int rc;
     } changes[] = {{"layer", kx_SetObjectLayer(b, 7)},         {"visibility", kx_SetObjectVis(b, -1)},
                    {"name", kx_SetObjectName(b, "b2")},         {"colour", kx_SetObjectColor(b, 9)},
-                   {"locked", kx_SetObjectLocked(b, 1)}};
+                   {"locked", kx_SetObjectLocked(b, 1)},         {"unit weight", kx_SetObjectUnitWt(b, 2.5)},
+                   {"a name the user gives", kx_SetObjectName(b, "@7x")}};
     for (auto &c : changes) EXPECT_EQ(c.rc, code) << c.what;
     EXPECT_EQ(kx_GetObjectLayer(b), 3);
     EXPECT_EQ(kx_GetObjectVis(b), 1);
@@ -386,9 +387,14 @@ TEST_F(ObjectSyntax, ARecordKeptForItsTextRefusesHeadChanges) {
     size_t n5 = 0;
     for (size_t at = text.find("L:5"); at != std::string::npos; at = text.find("L:5", at + 1)) ++n5;
     EXPECT_EQ(n5, 2u) << text;
-    // An object read without an error changes freely.
+    // An object read without an error changes freely, and so does one whose
+    // syntax error was set without a text to keep (it is written as it
+    // stands).
     kx_OBJ fresh = kxtest::point(m, "d", 0, 0, 0);
     EXPECT_EQ(kx_SetObjectLayer(fresh, 7), 0);
+    kx_SetObjectError(fresh, 16);
+    EXPECT_EQ(kx_SetObjectLayer(fresh, 8), 0);
+    EXPECT_EQ(kx_GetObjectLayer(fresh), 8);
     kx_DestroyModel(m);
 }
 
