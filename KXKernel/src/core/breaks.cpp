@@ -268,7 +268,9 @@ const s_Break *kx_GetGraphBreak(kx_OBJ o, int order, int i) {
     return static_cast<const s_Break *>(selected(graphBreaks(queried(o)), order, i, false));
 }
 
-int kx_NumSurfBreaks(kx_OBJ o, int dir, int order) { return countSelected(surfBreaks(queried(o), dir), order, true); }
+int kx_NumSurfBreaks(kx_OBJ o, int dir, int order) {
+    return countSelected(surfBreaks(queried(o), dir), order, true);
+}
 
 const s_BreakLine *kx_GetSurfBreak(kx_OBJ o, int dir, int order, int i) {
     return static_cast<const s_BreakLine *>(selected(surfBreaks(queried(o), dir), order, i, true));

@@ -241,7 +241,9 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
     const int rc = m ? kx_ValidObjectName(m, name) : kx_ValidForObjectName(name);
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
-    if (const int kept = keptTextRefusal(o, temporaryName(o->name) || temporaryName(name) || std::strcmp(o->name, name) == 0)) return kept;
+    if (const int kept = keptTextRefusal(o, temporaryName(o->name) || temporaryName(name) ||
+                                                std::strcmp(o->name, name) == 0))
+        return kept;
     if (!raw) {
         kxi::undoLogObjectChange(o, kxi::kUndoName, name);
         if (m && (o->flags & KXOF_IN_MODEL)) kx_RemoveFromHashTable(m->names, o);
@@ -375,7 +377,8 @@ int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
     if (kx_SetAtSDAI(&o->ints, index, value) != 0) return KX_ERR_OUT_OF_MEMORY;
     // The items opened between the old end and the index hold 0, as a list
     // item added by its own setter does.
-    for (int i = before; i < index; ++i) o->ints.data[i] = 0;
+    for (int i = before; i < index; ++i)
+        o->ints.data[i] = 0;
     return 0;
 }
 

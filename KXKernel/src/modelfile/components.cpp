@@ -720,8 +720,8 @@ int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, c
         // The component records its file as it was given: it is found again
         // beside whatever file the model is saved to, never at a path of
         // this machine.
-        result = createObjects(model, f, fileName, n, nSup, names, prefix, counts, targets, scales, frame, nullptr,
-                               objectList);
+        result = createObjects(model, f, fileName, n, nSup, names, prefix, counts, targets, scales, frame,
+                               nullptr, objectList);
     }
     std::fclose(f);
     std::free(letters);

@@ -183,18 +183,22 @@ TEST_F(Dependency, APickHasTheHostOfWhatItPicks) {
     kx_OBJ pickBead = kxtest::build(model, "PB", "LSObject", {list, 1.0});
     kx_OBJ pickMag = kxtest::build(model, "PM", "LSObject", {list, 2.0});
     kx_OBJ pickNone = kxtest::build(model, "PN", "LSObject", {list, 3.0});
-    kx_OBJ pickPick = kxtest::build(model, "PP", "LSObject", {kxtest::build(model, "OL2", "ObjectList", {pickMag}, {}, {1}), 1.0});
+    kx_OBJ pickPick = kxtest::build(model, "PP", "LSObject",
+                                    {kxtest::build(model, "OL2", "ObjectList", {pickMag}, {}, {1}), 1.0});
     ASSERT_TRUE(pickBead && pickMag && pickNone && pickPick);
     struct {
         const char *what;
         kx_OBJ o;
         int level;
         kx_OBJ host;
-    } cases[] = {{"magnet, level 2", mag, 2, surf},       {"pick of the magnet, level 2", pickMag, 2, surf},
+    } cases[] = {{"magnet, level 2", mag, 2, surf},
+                 {"pick of the magnet, level 2", pickMag, 2, surf},
                  {"pick of the magnet, level 1", pickMag, 1, nullptr},
                  {"pick of a pick of the magnet", pickPick, 2, surf},
-                 {"pick of the bead, level 1", pickBead, 1, line}, {"pick of the bead, level 2", pickBead, 2, nullptr},
-                 {"pick past the end", pickNone, 1, nullptr},      {"pick past the end", pickNone, 2, nullptr}};
+                 {"pick of the bead, level 1", pickBead, 1, line},
+                 {"pick of the bead, level 2", pickBead, 2, nullptr},
+                 {"pick past the end", pickNone, 1, nullptr},
+                 {"pick past the end", pickNone, 2, nullptr}};
     for (auto &c : cases) {
         EXPECT_EQ(kx_GetObjectHost(c.o, c.level), c.host) << c.what;
         EXPECT_EQ(kx_GetObjectHost1(c.o, c.level), c.host) << c.what << " (from the supports)";

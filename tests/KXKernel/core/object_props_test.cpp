@@ -153,9 +153,11 @@ TEST_F(ObjectProps, AGapOpenedPastTheEndHoldsZeros) {
             junk.push_back(std::malloc(bytes));
             std::memset(junk.back(), 0x5A, bytes);
         }
-    for (void *p : junk) std::free(p);
+    for (void *p : junk)
+        std::free(p);
     // LtTriMesh "bTbFttt(fff)(iii)(i)": three display integers, then "(i)".
-    kx_OBJ tm = kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});
+    kx_OBJ tm =
+        kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});
     ASSERT_EQ(kx_NIntegers(tm), 3);
     // Two gaps: items 3 and 4, then 6 to 39.
     ASSERT_EQ(kx_SetObjectInt(tm, 5, 9), 0);
@@ -180,7 +182,8 @@ TEST_F(ObjectProps, AGapOpenedPastTheEndHoldsZeros) {
     std::vector<int> written, want(37, 0);
     want[2] = 9;
     want.push_back(7);
-    for (int v; items >> v;) written.push_back(v);
+    for (int v; items >> v;)
+        written.push_back(v);
     EXPECT_EQ(written, want) << text;
 }
 

@@ -79,13 +79,16 @@ const std::vector<Query> &queries() {
          }},
         {"kx_GetObjectHost", any,
          [](kx_OBJ o, Answer &a) {
-             for (int level = 1; level <= 3; ++level) a.h.push_back(nameOf(kx_GetObjectHost(o, level)));
+             for (int level = 1; level <= 3; ++level)
+                 a.h.push_back(nameOf(kx_GetObjectHost(o, level)));
          }},
         {"kx_GetObjectHost1", any,
          [](kx_OBJ o, Answer &a) {
-             for (int level = 1; level <= 3; ++level) a.h.push_back(nameOf(kx_GetObjectHost1(o, level)));
+             for (int level = 1; level <= 3; ++level)
+                 a.h.push_back(nameOf(kx_GetObjectHost1(o, level)));
          }},
-        {"kx_GetObjectSize", any, [](kx_OBJ o, Answer &a) { a.v.push_back(kx_GetObjectSize(o)); }, true, false},
+        {"kx_GetObjectSize", any, [](kx_OBJ o, Answer &a) { a.v.push_back(kx_GetObjectSize(o)); }, true,
+         false},
         {"kx_GetObjectBBox", any,
          [](kx_OBJ o, Answer &a) {
              BBox b{};
@@ -154,7 +157,8 @@ const std::vector<Query> &queries() {
                  a.h.push_back(nameOf(host));
              }
          }},
-        {"kx_GetTMSnakePeriodic", isMeshSnake, [](kx_OBJ o, Answer &a) { a.v.push_back(kx_GetTMSnakePeriodic(o)); }},
+        {"kx_GetTMSnakePeriodic", isMeshSnake,
+         [](kx_OBJ o, Answer &a) { a.v.push_back(kx_GetTMSnakePeriodic(o)); }},
         {"kx_SurfacePt", isSurface,
          [](kx_OBJ o, Answer &a) {
              const double uv[2] = {0.37, 0.61};
@@ -229,13 +233,15 @@ kx_OBJ recreate(kx_OBJ o, const std::string &name) {
 kx_OBJ firstSupport(kx_OBJ o) {
     for (int k = 0; k < kx_NUnrealSupports(o); ++k) {
         kx_OBJ s = nullptr;
-        if (kx_GetObjectUnrealSup(o, k, &s) == 0 && s && !kx_IsSystemObject(s) && kx_GetObjectModel(s)) return s;
+        if (kx_GetObjectUnrealSup(o, k, &s) == 0 && s && !kx_IsSystemObject(s) && kx_GetObjectModel(s))
+            return s;
     }
     return nullptr;
 }
 
 void evaluateAll(kx_MODEL m) {
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) kx_ForceValidTable(o);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        kx_ForceValidTable(o);
 }
 
 bool same(const Answer &want, const Answer &got, double size) {
@@ -255,14 +261,16 @@ std::string show(const Answer &a) {
         std::snprintf(num, sizeof num, " %.10g", x);
         s += num;
     }
-    for (const std::string &h : a.h) s += " " + h;
+    for (const std::string &h : a.h)
+        s += " " + h;
     return s + " }";
 }
 
 // The cases known to answer otherwise, each with its reason.
 const char *known(kx_OBJ o, const std::string &type, const std::string &state, const std::string &query) {
     const int cls = classOf(o);
-    if ((cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) && (query == "kx_GetObjectSize" || query == "kx_GetObjectBBox"))
+    if ((cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) &&
+        (query == "kx_GetObjectSize" || query == "kx_GetObjectBBox"))
         return "a plane or frame is drawn at a size taken from the model's extent when it is evaluated";
     if (type == "NUBFitCurve" && state != "picked")
         return "a fit keeps its earlier fit while that meets the tolerance: its answer follows its history";
@@ -273,7 +281,7 @@ const char *known(kx_OBJ o, const std::string &type, const std::string &state, c
 
 struct Sweep {
     std::vector<std::string> findings, knownCases;
-    std::map<std::string, int> asked; // per query
+    std::map<std::string, int> asked;                    // per query
     std::set<std::pair<std::string, std::string>> cells; // (query, type) pairs asked
     std::set<std::string> types;
     int cases = 0;
@@ -400,11 +408,16 @@ TEST(QuerySweep, EveryQueryAnswersAsTheEvaluatedObjectInEveryState) {
     }
     std::printf("query sweep: %zu queries x %zu types x 5 states; %zu (query, type) pairs, %d cases asked\n",
                 queries().size(), sweep.types.size(), sweep.cells.size(), sweep.cases);
-    for (int s = 0; s < 5; ++s) std::printf("  state %-8s: %d objects\n", kStates[s], stateCases[s]);
-    for (auto &a : sweep.asked) std::printf("  %-22s asked %d times\n", a.first.c_str(), a.second);
-    for (const std::string &f : sweep.knownCases) std::printf("  KNOWN %s\n", f.c_str());
-    for (const std::string &f : sweep.findings) std::printf("  FOUND %s\n", f.c_str());
-    EXPECT_TRUE(sweep.findings.empty()) << sweep.findings.size() << " cases answer otherwise than the evaluated object";
+    for (int s = 0; s < 5; ++s)
+        std::printf("  state %-8s: %d objects\n", kStates[s], stateCases[s]);
+    for (auto &a : sweep.asked)
+        std::printf("  %-22s asked %d times\n", a.first.c_str(), a.second);
+    for (const std::string &f : sweep.knownCases)
+        std::printf("  KNOWN %s\n", f.c_str());
+    for (const std::string &f : sweep.findings)
+        std::printf("  FOUND %s\n", f.c_str());
+    EXPECT_TRUE(sweep.findings.empty())
+        << sweep.findings.size() << " cases answer otherwise than the evaluated object";
 }
 
 } // namespace

@@ -190,12 +190,12 @@ TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
                         "    A:KXKListCount(1)\n"
                         "    A:KXKListSize0(4)\n"
                         "    A:KXK_COMPfile(\"part.vc2\")\n"
-                            "    A:KXK_COMPscaleX(2)\n"
-                            "    A:KXK_COMPscaleY(2)\n"
-                            "    A:KXK_COMPscaleZ(2)\n"
-                            "    A:KXK_COMPsupport(\"Y X *\")\n"
-                            "    A:KXK_COMPprefix(\"c\") /\n"
-                            "    { cP cL cB cM } ;\n")
+                        "    A:KXK_COMPscaleX(2)\n"
+                        "    A:KXK_COMPscaleY(2)\n"
+                        "    A:KXK_COMPscaleZ(2)\n"
+                        "    A:KXK_COMPsupport(\"Y X *\")\n"
+                        "    A:KXK_COMPprefix(\"c\") /\n"
+                        "    { cP cL cB cM } ;\n")
         << inserted;
     // A second insert with the same prefix is refused; a long prefix too.
     EXPECT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", scales, nullptr), KX_COMP_NAME_USED);
@@ -285,7 +285,8 @@ TEST_F(Components, AnExpandedComponentRecordsItsFileAsGiven) {
     kx_SetModelFilename(m, file.c_str());
     kx_SetKernelSwitch(0, 1);
     SDAH chosen{0, nullptr};
-    for (const char *n : {"Y", "X"}) kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, n));
+    for (const char *n : {"Y", "X"})
+        kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, n));
     kx_AppendToSDAH(&chosen, kx_DEFAULTOBJECT);
     ASSERT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", nullptr, nullptr), KX_COMP_OK);
     std::string saved;
@@ -310,8 +311,9 @@ TEST_F(Components, AnExpandedComponentRecordsItsFileAsGiven) {
     EXPECT_EQ(text.find(dir), std::string::npos) << "no path of this machine in the model:\n" << text;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
-        EXPECT_FALSE(!line.empty() && line.find_first_not_of(' ') == std::string::npos) << "a line of blanks in\n"
-                                                                                       << text;
+        EXPECT_FALSE(!line.empty() && line.find_first_not_of(' ') == std::string::npos)
+            << "a line of blanks in\n"
+            << text;
     kx_DestroyModel(back);
     kx_SetKernelSwitch(0, 0);
     kx_RedimSDAH(&chosen, 0);

@@ -367,11 +367,15 @@ TEST_F(ObjectSyntax, ARecordKeptForItsTextRefusesHeadChanges) {
     struct {
         const char *what;
         int rc;
-    } changes[] = {{"layer", kx_SetObjectLayer(b, 7)},         {"visibility", kx_SetObjectVis(b, -1)},
-                   {"name", kx_SetObjectName(b, "b2")},         {"colour", kx_SetObjectColor(b, 9)},
-                   {"locked", kx_SetObjectLocked(b, 1)},         {"unit weight", kx_SetObjectUnitWt(b, 2.5)},
+    } changes[] = {{"layer", kx_SetObjectLayer(b, 7)},
+                   {"visibility", kx_SetObjectVis(b, -1)},
+                   {"name", kx_SetObjectName(b, "b2")},
+                   {"colour", kx_SetObjectColor(b, 9)},
+                   {"locked", kx_SetObjectLocked(b, 1)},
+                   {"unit weight", kx_SetObjectUnitWt(b, 2.5)},
                    {"a name the user gives", kx_SetObjectName(b, "@7x")}};
-    for (auto &c : changes) EXPECT_EQ(c.rc, code) << c.what;
+    for (auto &c : changes)
+        EXPECT_EQ(c.rc, code) << c.what;
     EXPECT_EQ(kx_GetObjectLayer(b), 3);
     EXPECT_EQ(kx_GetObjectVis(b), 1);
     EXPECT_STREQ(kx_GetObjectName(b), "b");
@@ -385,7 +389,8 @@ TEST_F(ObjectSyntax, ARecordKeptForItsTextRefusesHeadChanges) {
     const std::string text = kxtest::writeText(m);
     EXPECT_NE(text.find("AbsPoint b 1 1 L:3 / 1 2 ;"), std::string::npos) << text;
     size_t n5 = 0;
-    for (size_t at = text.find("L:5"); at != std::string::npos; at = text.find("L:5", at + 1)) ++n5;
+    for (size_t at = text.find("L:5"); at != std::string::npos; at = text.find("L:5", at + 1))
+        ++n5;
     EXPECT_EQ(n5, 2u) << text;
     // An object read without an error changes freely, and so does one whose
     // syntax error was set without a text to keep (it is written as it
