@@ -718,8 +718,11 @@ int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, c
         std::vector<std::string> targets;
         for (int i = 0; i < nSup; ++i)
             targets.push_back(nameOf(matched.data[i]));
-        result = createObjects(model, f, path, n, nSup, names, prefix, counts, targets, scales, frame, nullptr,
-                               objectList);
+        // The component records its file as it was given: it is found again
+        // beside whatever file the model is saved to, never at a path of
+        // this machine.
+        result = createObjects(model, f, fileName, n, nSup, names, prefix, counts, targets, scales, frame,
+                               nullptr, objectList);
     }
     std::fclose(f);
     std::free(letters);
