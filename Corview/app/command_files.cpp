@@ -1,11 +1,13 @@
 #include "app/command_files.h"
 
 #include "app/corview_app.h"
+#include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
 #include "document/atomic_file.h"
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "language/language_host.h"
 
 #include <kxkernel/strutil.h>
 
@@ -275,9 +277,11 @@ CommandFiles::CommandFiles() {
     m_queueTimer.setInterval(kQueuePeriodMs);
     connect(&m_queueTimer, &QTimer::timeout, this, [this] {
         // Never inside another command (a message box of one runs its own
-        // event loop) and never under a modal dialog.
+        // event loop), never under a modal dialog, and never while a
+        // computation lets events through (an import under its progress
+        // dialog): the line waits until the program is idle again.
         CommandInterpreter &interp = ProgramInterpreter();
-        if (interp.Busy() || QApplication::activeModalWidget()) return;
+        if (interp.Busy() || CommandTable::Program().Busy() || QApplication::activeModalWidget()) return;
         ProcessQueueStep(interp);
     });
     m_messageTimer.setSingleShot(true);
@@ -354,6 +358,31 @@ bool CommandFiles::RestoreQueueFile() {
     QFile::remove(WorkingFile());
     return CopyFileOver(m_copy, m_queueFile);
 }
+
+namespace {
+
+void ReportQueueFailure(const QString &report, const QByteArray &line, int result,
+                        const CommandInterpreter::LineOutcome &done) {
+    if (result == 0 && done.failure.isEmpty()) return;
+    // The queue file goes when it is done: its producer reads what failed
+    // in the report beside it, as a command file's, and the model's history
+    // keeps it under the line's "Command:" line.
+    AppendReport(report, line + "\n" + LineOutcomeText(result, done));
+    // The model the line ran on, chosen as the interpreter chooses it.
+    LanguageHost *host = LanguageHost::Current();
+    if (!host) return;
+    CVzfDoc *doc = nullptr;
+    if (host->HasFrame())
+        doc = host->ActiveDocument();
+    else if (const std::vector<CVzfDoc *> docs = host->Documents(); docs.size() == 1)
+        doc = docs.front();
+    if (!doc) return;
+    const QString why = result != 0 ? CommandResultText(result).trimmed()
+                                    : QStringLiteral("Failed: ") + done.failure.trimmed();
+    doc->WriteHistory(QString(why).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+} // namespace
 
 bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
     if (!QueueOn()) return false;
@@ -441,8 +470,7 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
     m_runningLine = true;
     const int result = interp.ExecuteCommand(QString::fromUtf8(line), true, CommandSource::Queue);
     m_runningLine = false;
-    const QString error = CommandResultText(result);
-    if (!error.isEmpty()) AppendReport(QueueReportPath(), line + "\n" + error.toUtf8() + "\n");
+    ReportQueueFailure(QueueReportPath(), line, result, interp.LastOutcome());
     return true;
 }
 

@@ -563,7 +563,68 @@ QString FreeCopyName(const QString &folder, const QString &base) {
     return {};
 }
 
+// The name of a new emergency copy beside a model, first given as
+// NAME.SAV: a copy already there holds changes nobody may have looked at
+// yet (a run that crashed or was stopped left it), so it is never written
+// over; the new copy takes the first free NAME-2.SAV, NAME-3.SAV, ...
+QString NewSiblingCopyName(const QString &first) {
+    if (first.isEmpty()) return {};
+    const QFileInfo info(first);
+    QString base = info.fileName();
+    base.chop(4); // ".SAV"
+    return FreeCopyName(info.absolutePath(), base);
+}
+
+// Whether name is that of an emergency copy of a model named base: base
+// ".SAV" or base "-" n ".SAV", the extension in any case.
+bool IsCopyOf(const QString &name, const QString &base) {
+    if (!name.endsWith(QLatin1String(".SAV"), Qt::CaseInsensitive)) return false;
+    const QString stem = name.left(name.size() - 4);
+    if (stem == base) return true;
+    if (!stem.startsWith(base + QLatin1Char('-'))) return false;
+    bool number = false;
+    stem.mid(base.size() + 1).toInt(&number);
+    return number;
+}
+
 } // namespace
+
+QStringList CCorviewApp::EmergencyCopiesOf(const QString &modelPath) const {
+    QStringList copies;
+    const QFileInfo model(modelPath);
+    QString base = model.fileName();
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) base = base.left(dot);
+    // Beside the model, and in the private data folder, where a copy goes
+    // when the model's folder cannot be written.
+    QStringList folders{model.absolutePath()};
+    const QString own = PrivateDataFolder();
+    if (!own.isEmpty() &&
+        QFileInfo(own).canonicalFilePath() != QFileInfo(model.absolutePath()).canonicalFilePath())
+        folders << own;
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        // Copies are regular files: a link or a FIFO under such a name is
+        // none (and is never written through).
+        const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
+        for (const QString &name : names)
+            if (IsCopyOf(name, base)) copies << dir.filePath(name);
+    }
+    return copies;
+}
+
+void CCorviewApp::TellOfEmergencyCopies(const QString &modelPath) {
+    const QStringList copies = EmergencyCopiesOf(modelPath);
+    if (copies.isEmpty()) return;
+    // A quiet run (command file, queue, automation) takes the box's text
+    // into its report or answer; the user sees the box.
+    MessageBox(QStringLiteral("Emergency copies of %1 are beside it, newest first:\n%2\n"
+                              "They hold changes that were not saved when the program was stopped or "
+                              "failed. Open the newest and save it under the model's name to keep them; "
+                              "delete a copy once it is no longer needed.")
+                   .arg(modelPath, copies.join(QLatin1Char('\n'))),
+               QStringLiteral("Emergency copies"), MB_ICONWARNING);
+}
 
 std::vector<CCorviewApp::EmergencyCopy> CCorviewApp::WriteEmergencyCopies() {
     std::vector<EmergencyCopy> copies;
@@ -571,7 +632,7 @@ std::vector<CCorviewApp::EmergencyCopy> CCorviewApp::WriteEmergencyCopies() {
         if (!doc->Model() || !doc->IsModified()) continue;
         // Beside the model; where that cannot be written (a read-only
         // folder), in the user's private data folder.
-        QString name = doc->MakePrivateSiblingPath(QStringLiteral(".SAV"));
+        QString name = NewSiblingCopyName(doc->MakePrivateSiblingPath(QStringLiteral(".SAV")));
         if (!SaveModelCopy(doc->Model(), name)) {
             QString base;
             doc->GetTitleBase(base);
@@ -642,7 +703,9 @@ CVzfDoc *CCorviewApp::OpenDocumentFile(const QString &path) {
         return match;
     }
     if (conf == CVzfDocTemplate::noAttempt) return nullptr;
-    return m_modelTemplate->OpenDocumentFile(path);
+    CVzfDoc *doc = m_modelTemplate->OpenDocumentFile(path);
+    if (doc) TellOfEmergencyCopies(path);
+    return doc;
 }
 
 void CCorviewApp::OnProgramSettings() {

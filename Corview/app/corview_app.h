@@ -184,6 +184,11 @@ public:
         QString path; // empty when no copy could be written
     };
     std::vector<EmergencyCopy> WriteEmergencyCopies();
+    // The emergency copies of the model at modelPath (beside it, or in the
+    // private data folder), newest first; a box names them when a model
+    // with such copies is opened.
+    QStringList EmergencyCopiesOf(const QString &modelPath) const;
+    void TellOfEmergencyCopies(const QString &modelPath);
     // The end of a command-file run: the emergency copy of each changed
     // model, which counts as unchanged from then on; a line for the report
     // on each.

@@ -1,12 +1,14 @@
 #include "app/single_instance.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QStandardPaths>
+#include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -26,6 +28,17 @@ pid_t PeerProcess(const QLocalSocket &socket) {
     socklen_t size = sizeof cred;
     if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return 0;
     return cred.pid;
+}
+
+// The user of the process at the other end of a connected local socket;
+// -1 when the system does not tell.
+uid_t PeerUser(const QLocalSocket &socket) {
+    const qintptr fd = socket.socketDescriptor();
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    if (fd < 0 || ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return uid_t(-1);
+    return cred.uid;
 }
 
 // Whether a process can still answer: it exists and is neither stopped,
@@ -60,14 +73,43 @@ CSingleInstance::CSingleInstance(QObject *parent) : QObject(parent) {}
 
 CSingleInstance::~CSingleInstance() = default;
 
+namespace {
+// A folder that only this user can reach: a real folder (not a link) that
+// the user owns, with no access for anyone else. A folder made by someone
+// else under the name this program would choose is never used.
+bool PrivateFolder(const QString &folder) {
+    struct stat st {};
+    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The folder of the socket: the user's runtime folder when it is private;
+// otherwise (no runtime folder, as under su, ssh, cron or in a container)
+// a private folder of this program's in the temporary folder, made when
+// missing; failing that, one in the user's home.
+QString SocketFolder() {
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (PrivateFolder(runtime)) return runtime;
+    const QString candidates[] = {
+        QDir::tempPath() + QStringLiteral("/vezrawin-%1").arg(::geteuid()),
+        QDir::homePath() + QStringLiteral("/.vezrawin-run"),
+    };
+    for (const QString &folder : candidates) {
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        if (PrivateFolder(folder)) return folder;
+    }
+    return {};
+}
+} // namespace
+
 QString CSingleInstance::ServerName() {
     QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
     display.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
-    // A socket in the user's private runtime folder (mode 0700), not in the
-    // shared temporary folder.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder + QStringLiteral("/vezrawin-%1-%2").arg(getuid()).arg(display);
+    // Never in a folder others can write into: there anyone could listen
+    // under the name first and keep the program from starting.
+    const QString folder = SocketFolder();
+    if (folder.isEmpty()) return {};
+    return folder + QStringLiteral("/vezrawin-%1-%2").arg(::geteuid()).arg(display);
 }
 
 namespace {
@@ -78,19 +120,34 @@ constexpr char kAskOnly = 'Q';
 
 bool CSingleInstance::Claim(bool bringForward) {
     const QString name = ServerName();
+    if (name.isEmpty()) {
+        // No private folder at all: this start runs on its own rather than
+        // trust a shared one.
+        std::fprintf(stderr, "vezrawin: no private folder for the single-instance socket; other copies "
+                             "are not looked for\n");
+        return true;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // Only a socket of this user's, answered by a process of this
+        // user's, is a running copy.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) == 0 &&
+            (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()))
+            QFile::remove(name);
         QLocalSocket probe;
         probe.connectToServer(name);
         if (probe.waitForConnected(500)) {
-            const char ask = bringForward ? kAskForward : kAskOnly;
-            probe.write(&ask, 1);
-            probe.waitForBytesWritten(2000);
-            // A running copy answers as soon as its event loop turns; one
-            // that does not (stopped, or hung past the long wait) must not
-            // keep this start out: its name is taken over.
-            if (AnswerCame(probe) && probe.read(1) == QByteArrayLiteral("A")) {
-                probe.disconnectFromServer();
-                return false;
+            if (PeerUser(probe) == ::geteuid()) {
+                const char ask = bringForward ? kAskForward : kAskOnly;
+                probe.write(&ask, 1);
+                probe.waitForBytesWritten(2000);
+                // A running copy answers as soon as its event loop turns;
+                // one that does not (stopped, or hung past the long wait)
+                // must not keep this start out: its name is taken over.
+                if (AnswerCame(probe) && probe.read(1) == QByteArrayLiteral("A")) {
+                    probe.disconnectFromServer();
+                    return false;
+                }
             }
             probe.abort();
             QLocalServer::removeServer(name);

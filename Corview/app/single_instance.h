@@ -1,7 +1,9 @@
 // One running copy per user and display: the first start listens on a
-// local socket in the user's runtime folder (created atomically by
-// listen()); a second start only asks whether a copy answers there, and
-// ends when one does. Nothing of the second start's command line reaches
+// local socket in a folder that only the user can reach (the runtime
+// folder, or a private folder of the program's made with mode 0700 when
+// there is none); a socket, a folder or an answering process of another
+// user is never trusted. A second start only asks whether a copy answers
+// there, and ends when one does. Nothing of the second start's command line reaches
 // the running copy: its files and command files never run on the user's
 // models. The lock goes with the process: a socket left by a copy that died
 // is taken over, and so is one whose copy does not answer (hung or
@@ -22,6 +24,7 @@ public:
     // runs. A start that a user made (bringForward) asks the running copy
     // to come to the front.
     bool Claim(bool bringForward);
+    // The socket's path; empty when no private folder can be had.
     static QString ServerName();
 
 signals:

@@ -61,7 +61,8 @@ QVariant DocResult(CVzfDoc *doc) { return doc ? QVariant::fromValue(static_cast<
 bool SaveBeforeClose(CommandCall &call, const QVariant &name) {
     CVzfDoc *doc = call.doc;
     QString path;
-    if (name.metaType().id() == QMetaType::QString)
+    // An empty name is no name: CloseX(False, "") closes without a save.
+    if (name.metaType().id() == QMetaType::QString && !name.toString().isEmpty())
         path = name.toString();
     else if (doc->IsModified())
         path = doc->GetPathName();

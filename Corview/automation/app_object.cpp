@@ -160,8 +160,19 @@ QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) 
         ArgCount(args, 1);
         // Only a string is a command line.
         if (!IsString(args[0])) Raise(kErrTypeMismatch, QStringLiteral("Type mismatch: the command line must be a string."));
-        return QVariant::fromValue(static_cast<qint16>(
-            ProgramInterpreter().ExecuteCommand(args[0].toString(), true, CommandSource::Automation)));
+        CommandInterpreter &interp = ProgramInterpreter();
+        const int result = interp.ExecuteCommand(args[0].toString(), true, CommandSource::Automation);
+        // A line that ran and failed for a reason of its own (result 0)
+        // answers with that reason, as a command file's report gives it,
+        // never with the 0 of a line that did its work.
+        if (result == 0 && !interp.LastOutcome().failure.isEmpty()) {
+            // The caller knows its line: the message's echo of it goes.
+            QString why = interp.LastOutcome().failure.trimmed();
+            const QString echo = QStringLiteral("Command: ") + args[0].toString() + QLatin1Char('\n');
+            if (why.startsWith(echo)) why = why.mid(echo.size()).trimmed();
+            Raise(kCommandLineFailed, why);
+        }
+        return QVariant::fromValue(static_cast<qint16>(result));
     }
     default:
         Raise(pa::kErrNoSuchMember);

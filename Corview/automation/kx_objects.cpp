@@ -41,6 +41,8 @@ const QVariant &AutoArray::At(int i, int j) const {
 }
 
 bool ReadAutoArray(const QVariant &v, AutoArray &out) {
+    // A list of strings comes off the bus as such (a Python list of names).
+    if (v.metaType().id() == QMetaType::QStringList) return ReadAutoArray(QVariant(v.toList()), out);
     if (v.metaType().id() != QMetaType::QVariantList) return false;
     const QVariantList l = v.toList();
     if (l.size() == 3 && IsString(l[0]) && l[1].metaType().id() == QMetaType::QVariantList &&

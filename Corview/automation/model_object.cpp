@@ -393,20 +393,21 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     }
     case MD_HYDROSTATICS: {
-        // Hydrostatics runs on the active offsets view (of whatever model):
-        // elements 1 to 5 of the parameters are the specific weight, z c.g.,
-        // sink, trim and heel; the answer is the station count, the station
-        // table [1..count, 1..6] and the results [1..30].
+        // Hydrostatics(parameters, count, table, results) runs on the active
+        // offsets view (of whatever model): elements 1 to 5 of the parameters
+        // (an array from 0) are the specific weight, z c.g., sink, trim and
+        // heel; the last three arguments are the caller's by-reference slots,
+        // whose values are not read. The answer is Nothing, then what the
+        // slots receive: the station count, the station table
+        // [1..count, 1..6] and the results [1..30].
         QMdiArea *children = Host().App().ChildWindows();
         QMdiSubWindow *w = children ? children->currentSubWindow() : nullptr;
         auto *view = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr;
         if (!view) Raise(11010);
         ArgCount(args, 1);
-        // The array may arrive as one value or spread over the arguments (a
-        // plain list from index 0).
         int lower = 0;
         QVariantList params;
-        if (args.size() == 1 ? !ReadArray(args[0], lower, params) : (params = args, false)) Raise(kErrTypeMismatch);
+        if (!ReadArray(args[0], lower, params)) Raise(kErrTypeMismatch);
         if (lower > 1 || params.size() < 6 - lower) Raise(pa::kErrWrongArguments);
         float values[5];
         for (int i = 0; i < 5; ++i)
@@ -424,7 +425,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         QVariantList resultSlots;
         for (int i = 0; i < 30; ++i)
             resultSlots << results[size_t(i)];
-        return QVariantList{QVariant::fromValue<qint16>(qint16(count)),
+        return QVariantList{Nothing(), QVariant::fromValue<qint16>(qint16(count)),
                             count > 0 ? MakeAutoArray("R8", {1, 1}, {count, 6}, cells) : Nothing(),
                             MakeArray("R8", 1, resultSlots)};
     }

@@ -63,6 +63,7 @@ inline constexpr int kCommandNoHandler = 445;        // not available in this pr
 inline constexpr int kCommandWrongWords = 450;       // wrong number of words
 inline constexpr int kCommandNeedsSelection = 13002; // nothing selected
 inline constexpr int kCommandBusy = 13100;           // a computation is under way
+inline constexpr int kCommandLineFailed = 13101;     // a command line ran and failed; its text says why
 
 class CommandTable {
 public:

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -295,7 +296,11 @@ void OnFileImportDxf(CVzfDoc &doc, QWidget *mainWindow) {
         doc.Host().Tell(QStringLiteral("%1 not recognized as a DXF file.").arg(path));
         return;
     }
-    if (rc == 3) doc.Host().Tell(QStringLiteral("Could not open file %1").arg(path));
+    // A file that opened but held a value that could not be read (a number
+    // that is no finite number) is named as such; what came before stays.
+    if (rc == 3)
+        doc.Host().Tell(QFileInfo(path).isFile() ? QStringLiteral("Error reading DXF file %1").arg(path)
+                                                 : QStringLiteral("Could not open file %1").arg(path));
     // View/Zoom All once the dialog has gone.
     QTimer::singleShot(0, mainWindow, [] {
         CommandCall call;

@@ -157,14 +157,45 @@ DocHost &CVzfDoc::Host() const { return Env().Host(); }
 bool CVzfDoc::TakeModelLock(const QString &path) {
     auto lock = std::make_unique<ModelLock>();
     const ModelLock::State state = lock->Take(ModelLock::PathFor(path));
-    if (state == ModelLock::State::Held) {
+    // In a folder that no program can write into (a read-only folder or
+    // disk) no program makes side files beside the model, so none can be
+    // shared: the undo images and history are tried there and given up
+    // with their own messages.
+    if (state == ModelLock::State::Unknown && !QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
+        m_lock.reset();
+        m_sideFilesElsewhere = false;
+        return true;
+    }
+    if (state != ModelLock::State::Owned) {
+        // Held by another program, or not to be made at all: either way the
+        // files beside the model may be another program's, and none of
+        // them is touched.
         m_lock.reset();
         m_sideFilesElsewhere = true;
-        Host().Ask(path + QStringLiteral("\nThis model is open in another Vesmar program (%1).\n"
-                                         "Its undo, backup and history files belong to that program and "
-                                         "are left as they are: here the undo files are kept apart, and no "
-                                         "backups or history are written.")
-                              .arg(lock->Holder()),
+        const QString lockFile = QDir::toNativeSeparators(lock->Path());
+        QString text;
+        if (state == ModelLock::State::Held) {
+            text =
+                path +
+                QStringLiteral("\nThis model is open in another Vesmar program (%1).\n").arg(lock->Holder());
+            if (lock->HeldByOtherHost())
+                text +=
+                    QStringLiteral("A program on another computer cannot be checked from here: if none has "
+                                   "the model open any more, remove the lock file %1 and open the model "
+                                   "again.\n")
+                        .arg(lockFile);
+        } else {
+            text = path + QStringLiteral("\nThe lock file %1 could not be made (%2), so it cannot be told "
+                                         "whether another Vesmar program has this model open.\n")
+                              .arg(lockFile, lock->Reason());
+        }
+        text += state == ModelLock::State::Held
+                    ? QStringLiteral("Its undo, backup and history files belong to that program and are left "
+                                     "as they are")
+                    : QStringLiteral("The undo, backup and history files beside it are left as they are");
+        Host().Ask(text +
+                       QStringLiteral(": here the undo files are kept apart, and no backups or history are "
+                                      "written."),
                    QString(), kAskWarning);
         return false;
     }

@@ -3,6 +3,7 @@
 // itself (// and Help).
 #include "language/command_interpreter.h"
 
+#include "commands/command_table.h"
 #include "document/vzf_doc.h"
 #include "language/language_host.h"
 #include "language/verb_table.h"
@@ -252,6 +253,19 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
     if (ctx.verb < 1 || ctx.verb > kVerbCount) return 1;
     ctx.verbName = QString::fromStdString(name);
     if (ctx.verb == kVerbComment) return 0;
+
+    // While a computation lets events through, a line that arrives by any
+    // road (the Command window, the queue, automation) would change or
+    // close the model under it: it runs nothing and says so, without a box
+    // (a box would pump the computation's events once more).
+    if (CommandTable::Program().Busy()) {
+        ctx.message = QStringLiteral("A computation is under way: press Stop or wait until it finishes. "
+                                     "%1 was not run.")
+                          .arg(ctx.verbName);
+        WriteCommandMessage(true, ctx.line, ctx.message.Text());
+        FailLine(ctx.message.Text());
+        return 0;
+    }
 
     if (source == CommandSource::Automation && RefusedFromOutside(ctx.verb)) {
         ctx.message += QStringLiteral("\n%1 is not available through automation.").arg(ctx.verbName);

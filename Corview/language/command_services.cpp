@@ -94,8 +94,8 @@ namespace {
 // were selected.", "Filename is required.").
 bool TellsFailure(const QString &text) {
     static const char *const kOpenings[] = {
-        "could not", "cannot", "can't", "couldn't", "unable to", "error", "no file saved", "failed",
-        "parameter ", "must ", "you must", "need ", "requires ", "the selected objects don't",
+        "could not", "cannot", "can't", "couldn't", "unable to", "error", "writer error", "no file saved",
+        "failed", "parameter ", "must ", "you must", "need ", "requires ", "the selected objects don't",
         "selected point must", "frame evaluation failed", "filename is required", "no surfaces were selected",
         "there are no visible surfaces", "the import was stopped", "the clearance listing was stopped",
         "the panel file is not valid", "nothing selected", "no snakes were selected",
@@ -143,13 +143,14 @@ bool TellsFailure(const QString &text) {
 void CommandInterpreter::ReportMessage(CommandContext &ctx) {
     const QString text = ctx.message.Text();
     WriteCommandMessage(ctx.quiet, ctx.line, text);
-    // A command file's report gives the message of a line that failed (the
-    // message file holds only the last one, and only after SetPath).
-    if (m_source == CommandSource::CommandFile && TellsFailure(text)) FailLine(text);
+    // A command file's report, the queue's report and an automation call's
+    // answer give the message of a line that failed (the message file holds
+    // only the last one, and only after SetPath).
+    if (m_source != CommandSource::User && TellsFailure(text)) FailLine(text);
 }
 
 void CommandInterpreter::ReportFailure(CommandContext &ctx) {
     const QString text = ctx.message.Text();
     WriteCommandMessage(ctx.quiet, ctx.line, text);
-    if (m_source == CommandSource::CommandFile) FailLine(text);
+    if (m_source != CommandSource::User) FailLine(text);
 }

@@ -63,12 +63,14 @@ void SetResultMessage(CommandContext &ctx, const QString &path, const WriteOutco
     if (r.code == 0) {
         ctx.message.Format("File saved: %s\nSize: %lld bytes\n", p.constData(), FileSize(path));
     } else if (r.written) {
-        ctx.message.Format("Error %d\nA file was saved: %s\nSize: %lld bytes; it may be incomplete.", r.code,
-                           p.constData(), FileSize(path));
+        // "Writer error": the writer's own code, never taken for one of the
+        // language's result codes ("Error 2: No open model.") in a report.
+        ctx.message.Format("Writer error %d\nA file was saved: %s\nSize: %lld bytes; it may be incomplete.",
+                           r.code, p.constData(), FileSize(path));
     } else {
         // The file was not replaced: an older file of that name stays as it
         // was and is neither reported nor removed.
-        ctx.message.Format("Error %d; no file was saved.", r.code);
+        ctx.message.Format("Writer error %d; no file was saved.", r.code);
         if (!r.error.isEmpty())
             ctx.message += QLatin1Char('\n') + r.error;
         // A file that could not be written (a full disk, a folder that takes

@@ -10,6 +10,7 @@
 #include "views/model_view.h"
 
 #include <kxkernel/kxkernel.h>
+#include <QFileInfo>
 
 using namespace verbc;
 
@@ -211,7 +212,8 @@ void DXFin(CommandContext &ctx)
     const int rc = kx_ImportDXF(model, Native(path).c_str(), frame ? frame : kx_DEFAULTOBJECT, entities, layer,
                                 tol, ptType, 1, 1.0, kOptions);
     if (rc == kDxfCannotRead)
-        ctx.message = QStringLiteral("Can't open file: ") + path;
+        ctx.message = QFileInfo(path).isFile() ? QStringLiteral("Error reading DXF file: ") + path
+                                               : QStringLiteral("Can't open file: ") + path;
     else if (rc == kDxfNotDxf)
         ctx.message.Format("Error %d while attempting to read file:\n %s", rc, path.toUtf8().constData());
     // Objects read before a failure stay and can be undone; a file that

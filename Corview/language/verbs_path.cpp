@@ -91,6 +91,12 @@ void SetPath(CommandContext &ctx) {
     if (FolderUsable(folder)) {
         in.SetCommandPath(folder);
         ctx.message += QStringLiteral("\n\nCommand path set to: %1").arg(folder);
+    } else if (QFileInfo(folder).isDir()) {
+        // There, but no file can be written into it: the command files'
+        // answers and reports could not go there.
+        ctx.message += QStringLiteral("\n\nUnable to write into folder: %1\n").arg(folder);
+        if (!in.CommandPath().isEmpty())
+            ctx.message += QStringLiteral("Command path remains as: %1").arg(in.CommandPath());
     } else {
         ctx.message += QStringLiteral("\n\nUnable to locate folder: %1\n").arg(folder);
         if (!in.CommandPath().isEmpty())

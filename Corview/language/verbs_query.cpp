@@ -172,7 +172,12 @@ void GetFloats(CommandContext &ctx)
     for (int i = 0; i < n; ++i) {
         double v = 0.0;
         kx_GetObjectReal(o, i, &v);
-        AddF(ctx, "%15.6f\n", v);
+        // A limit left open (a Variable's "( , 20 )") is kept as the
+        // largest double: printed as a number it is 309 digits long.
+        if (!std::isfinite(v) || std::fabs(v) >= 1e300)
+            AddF(ctx, "%15s\n", "unset");
+        else
+            AddF(ctx, "%15.6f\n", v);
     }
     if (n <= 0)
         Add(ctx, QStringLiteral("No Floats!"));

@@ -74,8 +74,24 @@ void Segment(const double *u, const double *w) {
     EndStrip();
 }
 
+// The most vertices a drawn strip is given: four times the picture's width
+// and height (the viewport's, or a large picture's when a form is recorded).
+// A table of more rows (a curve of 160,000 divisions) is drawn through an
+// even choice of its rows, its first and last among them: the picture has
+// no pixels for more, and the drawing's memory stays that of the picture.
+int StripVertexLimit() {
+    int w = 4096, h = 4096;
+    if (!g_record) {
+        GLint vp[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, vp);
+        if (vp[2] > 0 && vp[3] > 0) w = vp[2], h = vp[3];
+    }
+    return std::max(64, 4 * (std::min(w, 16384) + std::min(h, 16384)));
+}
+
 // One polyline per image: a line strip in GL (or in the form being
 // recorded), or a run of vertices for the writer (index 0 starts the run).
+// The writer gets every row; a drawn strip at most StripVertexLimit().
 template <class Get> void Strip(const kxgl::Images &im, int count, int colour, Get get) {
     if (count < 1) return;
     if (kx_gl_GetWriteToFile()) {
@@ -92,11 +108,13 @@ template <class Get> void Strip(const kxgl::Images &im, int count, int colour, G
         });
         return;
     }
+    const int drawn = std::min(count, StripVertexLimit());
+    const double step = drawn > 1 ? double(count - 1) / double(drawn - 1) : 0.0;
     im.forEach([&](auto tf) {
         BeginStrip();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < drawn; ++i) {
             double p[3], q[3];
-            get(i, p);
+            get(drawn == count ? i : i + 1 == drawn ? count - 1 : int(i * step), p);
             tf(p, q);
             StripVertex(q);
         }

@@ -114,6 +114,7 @@ QString CKXWireView::GridLabel(double spacing) {
 }
 
 QString CKXWireView::GridText() const {
+    if (m_gridDrawn == 2) return QStringLiteral("Grid out of range");
     return m_gridDrawn ? QStringLiteral("Grid ") + GridLabel(m_gridSpacing) : QString();
 }
 
@@ -167,13 +168,27 @@ void CKXWireView::DrawGrid() {
         const double a0 = c00[k], a1 = horizontalRun ? c10[k] : c01[k];
         double extent = a1 - a0;
         if (horizontalRun) extent *= h / w;
-        if (extent == 0) continue;
-        m_gridDrawn = 1;
-        const int n = static_cast<int>(std::floor(std::log10(std::fabs(extent)) - 0.6));
-        const double spacing = std::pow(10.0, n);
+        // The lines are counted in whole spacings from the picture's edges:
+        // edges that are no finite numbers, or so far out that the picture's
+        // width or a spacing no longer moves them, give no countable lines,
+        // and the grid pane says so instead of a spacing.
+        const double logExtent = std::log10(std::fabs(extent));
+        const double nReal = std::floor(logExtent - 0.6);
+        const double spacingReal = std::isfinite(nReal) ? std::pow(10.0, nReal) : 0.0;
+        const double q0 = spacingReal > 0 ? a0 / spacingReal : HUGE_VAL;
+        const double q1 = spacingReal > 0 ? a1 / spacingReal : HUGE_VAL;
+        if (extent == 0 || !std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(q0) || !std::isfinite(q1) ||
+            std::fabs(q0) > 4.5e15 || std::fabs(q1) > 4.5e15 || std::fabs(q1 - q0) > 1000 || nReal < -300 ||
+            nReal > 300) {
+            m_gridDrawn = 2;
+            continue;
+        }
+        if (m_gridDrawn != 2) m_gridDrawn = 1;
+        const int n = static_cast<int>(nReal);
+        const double spacing = spacingReal;
         m_gridSpacing = spacing;
         const int d = n >= -1 ? -1 : std::max(n, -7);
-        long i0 = static_cast<long>(a0 / spacing), i1 = static_cast<long>(a1 / spacing);
+        long i0 = static_cast<long>(q0), i1 = static_cast<long>(q1);
         if (i0 > i1) std::swap(i0, i1);
         const long lines = i1 - i0 + 1;
         for (long i = i0; i <= i1; ++i) {

@@ -31,7 +31,7 @@ public:
     int m_highlightMode = 0;
     int m_erase = 0;
     int m_gridSwitch = 0;
-    int m_gridDrawn = 0;
+    int m_gridDrawn = 0; // 1 drawn, 2 asked for where its lines cannot be counted
     double m_gridSpacing = 0;
     // Set while drawing for GL selection (names are loaded only then): the
     // name of an object is its place in m_pickIds plus 1.

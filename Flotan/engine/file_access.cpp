@@ -131,6 +131,17 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& data
 
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& error)
 {
+    // A FIFO, a device or a socket there is refused by name, never
+    // replaced by the file.
+    struct stat target;
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        error = path + " is " +
+                (S_ISFIFO(target.st_mode)                               ? "a FIFO"
+                 : S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode) ? "a device"
+                                                                        : "not a regular file") +
+                ", not a file that can be written";
+        return false;
+    }
     std::string folder, name;
     SplitPath(path, folder, name);
     const std::string prefix = TempPrefix(name);

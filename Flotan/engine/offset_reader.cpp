@@ -108,6 +108,23 @@ std::string Refusal(const std::string& what) { return "Offset file " + what + ".
 // its side, so no value computed from it would be the hull's. A station
 // that lies wholly in the centre plane (the end of a pointed hull) is not
 // open: it has no breadth to lose.
+// Twice the signed area of a station's half section closed by the straight
+// edge from its last point back to its first (y across, z up), and its
+// perimeter: positive when the outline runs from the keel out and up the
+// side, as the integration takes it.
+void SectionArea(const StationData& st, double& A, double& P)
+{
+    A = P = 0;
+    const size_t n = static_cast<size_t>(st.count);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t j = (k + n - 1) % n;
+        const double z0 = st.pairs[2 * j], y0 = st.pairs[2 * j + 1];
+        const double z1 = st.pairs[2 * k], y1 = st.pairs[2 * k + 1];
+        A += (y0 + y1) * (z1 - z0) / 2.0;
+        P += std::hypot(y1 - y0, z1 - z0);
+    }
+}
+
 bool StationIsOpen(const StationData& st)
 {
     // Fewer than three points make no outline to go out and back along.
@@ -247,11 +264,47 @@ bool ReadOffsets(Hull& hull, FlotanHost& host, const std::string& path)
                       ", too many beside the " + std::to_string(totalPoints) + " points of all " +
                       std::to_string(n) + " stations");
 
+    // The integration takes the stations in the order of the file as
+    // running along x: a station aft of the one before it turns the slices
+    // between them inside out, and a file listed from x = 20 down to 0 would
+    // give a negative volume. Such a file is refused, naming the stations.
+    std::vector<int> backwards;
+    for (int s = 2; s <= static_cast<int>(n); ++s)
+        if (stations[static_cast<size_t>(s - 1)].x < stations[static_cast<size_t>(s - 2)].x) backwards.push_back(s);
+    if (!backwards.empty()) {
+        const bool one = backwards.size() == 1;
+        host.ShowMessage("Offset file lists its stations out of order: " + std::string(one ? "station " : "stations ") +
+                             StationList(backwards) + " of " + std::to_string(n) + " lie" + (one ? "s" : "") +
+                             " at a smaller x than the station before. The stations must be listed with x "
+                             "increasing. File will not be opened.",
+                         MessageKind::Exclamation);
+        return false;
+    }
+
     std::vector<int> open;
     for (int s = 1; s <= static_cast<int>(n); ++s)
         if (StationIsOpen(stations[static_cast<size_t>(s - 1)])) open.push_back(s);
     if (!open.empty()) {
         host.ShowMessage(OpenStationsText(open, static_cast<int>(n)), MessageKind::Exclamation);
+        return false;
+    }
+    // A section whose outline runs the other way round (from the deck down
+    // to the keel, or out on the other side of the centre plane) has a
+    // negative area, and the hull a negative volume and displacement.
+    std::vector<int> turned;
+    for (int s = 1; s <= static_cast<int>(n); ++s) {
+        double A = 0, P = 0;
+        SectionArea(stations[static_cast<size_t>(s - 1)], A, P);
+        if (A < -1e-5 * P * P) turned.push_back(s);
+    }
+    if (!turned.empty()) {
+        const bool one = turned.size() == 1;
+        host.ShowMessage("Offset file has " + std::string(one ? "a station" : "stations") + " whose outline" +
+                             (one ? " runs" : "s run") + " the other way round (" + (one ? "station " : "stations ") +
+                             StationList(turned) + " of " + std::to_string(n) +
+                             "): from the deck down to the keel, or on the other side of the centre plane. "
+                             "The areas and the volume would come out negative. File will not be opened.",
+                         MessageKind::Exclamation);
         return false;
     }
 

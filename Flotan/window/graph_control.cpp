@@ -31,6 +31,7 @@ BackgroundChooser &Chooser() {
 // eight intervals over the range.
 double NiceStep(double range) {
     const double raw = range / 8.0;
+    if (!(raw > 0) || !std::isfinite(raw)) return 1.0;
     const double p = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 2.5, 5.0})
         if (raw <= m * p * (1 + 1e-9)) return m * p;
@@ -116,24 +117,55 @@ void GraphControl::Redraw() {
     c->legend()->setVisible(data_.Sets.size() > 1 ||
                             (data_.Sets.size() == 1 && !data_.Sets[0].Legend.empty()));
     flotan::SettleGraphRanges(data_, xmin, xmax, ymin, ymax);
+    // A range that cannot be drawn to scale (ends too far apart to
+    // subtract, or too close for the numbers to tell apart) gets a plain
+    // unit axis without numbers and the word in its title; its curves are
+    // left out. The axis's own tick loops never see such a range.
+    const bool xPlaced = GraphRangePlaceable(xmin, xmax), yPlaced = GraphRangePlaceable(ymin, ymax);
+    if (!xPlaced || !yPlaced)
+        for (QAbstractSeries *s : c->series())
+            if (auto *line = qobject_cast<QLineSeries *>(s)) line->clear();
+    if (!yPlaced) {
+        ymin = 0;
+        ymax = 1;
+    }
+    ay->setLabelsVisible(yPlaced);
     ay->setRange(ymin, ymax);
-    if (data_.YTicks >= 2) {
+    const double interval = NiceStep(ymax - ymin);
+    if (!yPlaced) {
+        ay->setTickType(QValueAxis::TicksFixed);
+        ay->setTickCount(2);
+    } else if (data_.YTicks >= 2 && data_.YTicks <= 200) {
         ay->setTickType(QValueAxis::TicksFixed);
         ay->setTickCount(data_.YTicks);
+    } else if (GraphTicks(std::ceil(ymin / interval - 1e-9) * interval, ymax, interval).empty()) {
+        // More ticks than the axis shows, or a step too small for numbers
+        // this large: the two ends.
+        ay->setTickType(QValueAxis::TicksFixed);
+        ay->setTickCount(2);
     } else {
         // Ticks at round values counted from zero, whatever the range.
         ay->setTickType(QValueAxis::TicksDynamic);
         ay->setTickAnchor(0.0);
-        ay->setTickInterval(NiceStep(ymax - ymin));
+        ay->setTickInterval(interval);
     }
     ax->setTickType(QValueAxis::TicksFixed);
-    ax->setTickCount(5); // a new axis's count: nice numbers start from it
-    ax->setRange(xmin, xmax);
-    ax->applyNiceNumbers();
+    ax->setTickCount(xPlaced ? 5 : 2); // a new axis's count: nice numbers start from it
+    ax->setLabelsVisible(xPlaced);
+    if (xPlaced) {
+        ax->setRange(xmin, xmax);
+        ax->applyNiceNumbers();
+    } else {
+        ax->setRange(0, 1);
+    }
+    auto titled = [](const QString &title, bool placed) {
+        if (placed) return title;
+        return title.isEmpty() ? GraphOutOfRangeWord() : title + QStringLiteral(" (") + GraphOutOfRangeWord() + ')';
+    };
     const QString bottom =
         data_.BottomTitle.empty() ? bottomTitle_ : QString::fromStdString(data_.BottomTitle);
-    ax->setTitleText(bottom);
-    ay->setTitleText(QString::fromStdString(data_.LeftTitle));
+    ax->setTitleText(titled(bottom, xPlaced));
+    ay->setTitleText(titled(QString::fromStdString(data_.LeftTitle), yPlaced));
     SetBackgroundIndex(background_);
 }
 

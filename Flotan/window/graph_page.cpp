@@ -51,9 +51,40 @@ struct Axis {
     double lo = 0, hi = 1;
     std::vector<double> ticks;
     int decimals = 0;
+    bool placed = true; // false: the range cannot be drawn to scale
 };
 
+// The most ticks an axis of a page carries.
+constexpr int kMostTicks = 200;
+
 } // namespace
+
+std::vector<double> GraphTicks(double first, double last, double step) {
+    std::vector<double> ticks;
+    if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(step) || !(step > 0)) return ticks;
+    // Counted by index, so that the loop ends for any numbers: a range of
+    // more ticks than a page shows, or a step the numbers are too large to
+    // take (every tick the same), gives none.
+    const double count = std::floor((last - first) / step + 1e-6) + 1;
+    if (!(count >= 1) || count > kMostTicks) return ticks;
+    for (int i = 0; i < int(count); ++i) {
+        const double t = first + i * step;
+        if (!ticks.empty() && !(t > ticks.back())) return {};
+        ticks.push_back(t);
+    }
+    return ticks;
+}
+
+bool GraphRangePlaceable(double lo, double hi) {
+    const double span = hi - lo;
+    return std::isfinite(lo) && std::isfinite(hi) && std::isfinite(span) && span > 0 &&
+           lo + span / kMostTicks != lo && hi - span / kMostTicks != hi;
+}
+
+const QString &GraphOutOfRangeWord() {
+    static const QString word = QStringLiteral("out of range");
+    return word;
+}
 
 void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data, const GraphPageStyle &style) {
     QPaintDevice *device = painter.device();
@@ -80,24 +111,32 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
         const double step = RoundStep(xmax - xmin, 6);
         ax.lo = std::floor(xmin / step + 1e-9) * step;
         ax.hi = std::ceil(xmax / step - 1e-9) * step;
-        for (double t = ax.lo; t <= ax.hi + step * 1e-6; t += step)
-            ax.ticks.push_back(t);
+        ax.ticks = GraphTicks(ax.lo, ax.hi + step * 1e-6, step);
         ax.decimals = DecimalsFor(step);
     }
     ay.lo = ymin;
     ay.hi = ymax;
-    if (data.YTicks >= 2) {
+    if (data.YTicks >= 2 && data.YTicks <= kMostTicks) {
         const double step = (ymax - ymin) / (data.YTicks - 1);
-        for (int i = 0; i < data.YTicks; ++i)
-            ay.ticks.push_back(ymin + i * step);
+        ay.ticks = GraphTicks(ymin, ymax + step * 1e-6, step);
         ay.decimals = std::min(3, DecimalsFor(step));
     } else {
         const double step = RoundStep(ymax - ymin, 8);
-        for (double t = std::ceil(ymin / step - 1e-9) * step; t <= ymax + step * 1e-6; t += step)
-            ay.ticks.push_back(t);
+        ay.ticks = GraphTicks(std::ceil(ymin / step - 1e-9) * step, ymax + step * 1e-6, step);
         ay.decimals = DecimalsFor(step);
     }
-
+    // An axis whose ends are too far apart to subtract, or too close for
+    // the numbers to tell apart, cannot be drawn to scale: it shows its two
+    // ends when they can be told apart, and says so where they cannot.
+    for (Axis *a : {&ax, &ay}) {
+        a->placed = GraphRangePlaceable(a->lo, a->hi);
+        if (!a->placed) {
+            a->ticks.clear();
+        } else if (a->ticks.empty()) {
+            a->ticks = {a->lo, a->hi};
+            a->decimals = 0;
+        }
+    }
     QFont numbers(style.FontName);
     numbers.setPointSizeF(style.NumberPoints);
     QFont titles(style.FontName);
@@ -116,6 +155,7 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
     double numberWidth = 0;
     for (double t : ay.ticks)
         numberWidth = std::max(numberWidth, fmN.horizontalAdvance(TickText(t, ay.decimals)));
+    if (!ay.placed) numberWidth = std::max(numberWidth, fmN.horizontalAdvance(GraphOutOfRangeWord()));
     const double gap = 4 * pt;
     std::vector<QString> names;
     for (const GraphSet &s : data.Sets)
@@ -165,6 +205,16 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
         const double w = fmN.horizontalAdvance(s);
         painter.drawText(QPointF(X(t) - w / 2, plot.bottom() + gap + fmN.ascent()), s);
     }
+    if (!ax.placed) {
+        const double w = fmN.horizontalAdvance(GraphOutOfRangeWord());
+        painter.drawText(QPointF(plot.center().x() - w / 2, plot.bottom() + gap + fmN.ascent()),
+                         GraphOutOfRangeWord());
+    }
+    if (!ay.placed) {
+        const double w = fmN.horizontalAdvance(GraphOutOfRangeWord());
+        painter.drawText(QPointF(std::max(box.left(), plot.left() - gap - w), plot.center().y()),
+                         GraphOutOfRangeWord());
+    }
 
     // Titles: the bottom one centred under the numbers, the left one
     // turned to read upwards.
@@ -185,7 +235,7 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
     // Curves, clipped to the plot.
     painter.save();
     painter.setClipRect(plot.adjusted(-pt, -pt, pt, pt));
-    for (size_t i = 0; i < data.Sets.size(); ++i) {
+    for (size_t i = 0; ax.placed && ay.placed && i < data.Sets.size(); ++i) {
         const QColor colour = GraphSetColour(static_cast<int>(i));
         painter.setPen(QPen(colour, style.LinePoints * pt, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath path;

@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
 #include "flotan/host.h"
 
 class QPainter;
@@ -32,6 +34,18 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
 // fixed y range where it has one, and a unit band around a range of one
 // value (an unstable hull's arms all zero, one step): an axis needs a range.
 void SettleGraphRanges(const GraphData &data, double &xmin, double &xmax, double &ymin, double &ymax);
+
+// Ticks first, first + step, ... up to last, counted so that any numbers
+// end: none when there would be more than a page shows or when the step is
+// too small for the numbers to move.
+std::vector<double> GraphTicks(double first, double last, double step);
+
+// Whether an axis from lo to hi can be drawn to scale: both ends finite,
+// their difference finite and large enough for the numbers to move.
+bool GraphRangePlaceable(double lo, double hi);
+
+// The word an axis shows where its range cannot be drawn to scale.
+const QString &GraphOutOfRangeWord();
 
 // The colour of data set i, the same on the window and on paper.
 QColor GraphSetColour(int index);

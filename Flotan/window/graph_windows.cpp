@@ -29,6 +29,11 @@ namespace flotan {
 
 namespace {
 
+// The files a printed page names in its heading.
+QString PageSource(const Hull &h) {
+    return SourceLine(QString::fromStdString(h.OffsetFileTitle), QString::fromStdString(h.SettingsFileTitle));
+}
+
 // Sizes of the design in twips, shown at 15 twips a pixel.
 int Px(int twips) { return twips / 15; }
 
@@ -272,6 +277,7 @@ void CurvesWindow::PrintGraph() {
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
     p.Id = form_.IDMsg->text();
+    p.Source = PageSource(form_.hull);
     p.Trim = form_.hull.Trim;
     p.ZCG = form_.hull.CG[2][0];
     p.LengthUnit = QString::fromStdString(form_.hull.LengthUnit);
@@ -287,6 +293,7 @@ void CurvesWindow::PrintTable(QTableWidget *grid, bool bonjean) {
     FormTableReport rep = MakeFormTableReport(GridTable(grid), bonjean);
     rep.FontName = MSFlexGrid1->font().family();
     rep.Id = form_.IDMsg->text();
+    rep.Source = PageSource(form_.hull);
     rep.Trim = form_.hull.Trim;
     rep.ZCG = form_.hull.CG[2][0];
     rep.LengthUnit = QString::fromStdString(form_.hull.LengthUnit);
@@ -374,6 +381,7 @@ StabilityTableReport StabilityReport(FormHost &form, const QTableWidget *grid) {
     const Hull &h = form.hull;
     r.FontName = form.SectionList ? form.SectionList->font().family() : QString("Courier New");
     r.Id = form.IDMsg->text();
+    r.Source = PageSource(form.hull);
     r.Displ = h.Displ;
     r.SpecWt = h.SpecWt;
     for (int i = 0; i < 3; ++i)
@@ -406,6 +414,7 @@ void StabCurveWindow::PrintGraph() {
     p.Style.Symbols = Graph1->LineStyle() == 5;
     p.Style.BottomTitle = "Heel Angle (degrees)";
     p.Id = form_.IDMsg->text();
+    p.Source = PageSource(form_.hull);
     p.Inputs = StabilityInputLines(StabilityReport(form_, MSFlexGrid1));
     RunPrintCommand(this,
                     "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintStabilityGraph(job, p); });
@@ -443,6 +452,7 @@ void SectAreaCurveWindow::PrintGraph() {
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
     p.Id = form_.IDMsg->text();
+    p.Source = PageSource(form_.hull);
     const Hull &h = form_.hull;
     p.Sink = h.Sink;
     p.Trim = h.Trim;

@@ -1,6 +1,8 @@
 #include "print_command.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPrinter>
 
 #include <platform/printer.h>
 
@@ -9,6 +11,19 @@ namespace flotan {
 bool RunPrintCommand(QWidget *owner, const QString &prefix,
                      const std::function<bool(platform::PrintJob &)> &layout) {
     if (!platform::SelectPrinter(owner, platform::kNoSelection | platform::kNoPageNums)) return false;
+    // The print box keeps the file name of the last print: a file of that
+    // name (a report of another hull, say) is replaced only when the user
+    // says so.
+    const QPrinter &printer = platform::CurrentPrinter();
+    const QString file = printer.outputFileName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty() && QFileInfo::exists(file)) {
+        QMessageBox ask(QMessageBox::Warning, QStringLiteral("Flotan"),
+                        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(file),
+                        QMessageBox::Yes | QMessageBox::No, owner);
+        ask.setDefaultButton(QMessageBox::No);
+        ask.setObjectName("ReplaceFileMessage");
+        if (ask.exec() != QMessageBox::Yes) return false;
+    }
     platform::PrintJob job(platform::CurrentPrinter());
     const bool ok = layout(job) && !job.Failed();
     if (!ok) {

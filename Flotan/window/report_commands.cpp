@@ -105,6 +105,8 @@ void PrintFromMainWindow(FormHost &form) {
         const Hull &h = form.hull;
         rep.FontName = form.SectionList->font().family();
         rep.Id = form.IDMsg->text();
+        rep.Source = SourceLine(QString::fromStdString(h.OffsetFileTitle),
+                                QString::fromStdString(h.SettingsFileTitle));
         rep.Sink = h.Sink;
         rep.Trim = h.Trim;
         rep.Heel = h.Heel;

@@ -41,7 +41,7 @@ bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p) {
     job.SetFontSize(12);
     job.PrintCentred("Trim = " + Masked(-p.Trim, "##0.000") + " deg.   " + FormCurvesKGLine(p.ZCG, p.LengthUnit),
                      Y0 - 0.5);
-    job.PrintCentred(platform::PrintDateLine(), Y0 - 0.25);
+    job.PrintCentred(HeadingDateLine(p.Source), Y0 - 0.25);
     job.SetFontSize(p.LabelSize);
     double x = X0 + 345 * k, y = Y0 + Ph;
     for (int i = 0; i < 12; ++i) {
@@ -94,7 +94,7 @@ bool PrintStabilityGraph(platform::PrintJob &job, const StabilityGraphPrintout &
     job.SetFontSize(12);
     job.PrintCentred(p.Inputs.value(0), at.B - 0.875);
     job.PrintCentred(p.Inputs.value(1), at.B - 0.625);
-    job.PrintCentred(platform::PrintDateLine(), at.B - 0.375);
+    job.PrintCentred(HeadingDateLine(p.Source), at.B - 0.375);
     return job.EndDoc();
 }
 
@@ -115,7 +115,7 @@ bool PrintSectionAreaGraph(platform::PrintJob &job, const SectionAreaPrintout &p
                          "   Trim = " + Masked(-p.Trim, "##0.000") + " deg." +
                          "   Heel = " + Masked(p.Heel, "##0.000") + " deg.",
                      at.B - 0.875);
-    job.PrintCentred(platform::PrintDateLine(), at.B - 0.625);
+    job.PrintCentred(HeadingDateLine(p.Source), at.B - 0.625);
     return job.EndDoc();
 }
 

@@ -22,6 +22,9 @@ struct FormGraphPrintout {
     GraphPageStyle Style;
     double GraphWidth = 11400, GraphHeight = 5460; // twips on the window
     QString Id;
+    // The offsets and settings files the page comes from, printed with its
+    // date: pages of several variants of a hull tell themselves apart.
+    QString Source;
     float Trim = 0; // as held: the user sees -Trim
     // The height of the centre of gravity the GMT and GML of the run use,
     // and the length unit.
@@ -38,6 +41,9 @@ struct StabilityGraphPrintout {
     GraphPageStyle Style;
     double GraphWidth = 11235, GraphHeight = 5910;
     QString Id;
+    // The offsets and settings files the page comes from, printed with its
+    // date: pages of several variants of a hull tell themselves apart.
+    QString Source;
     QStringList Inputs; // the two lines of the run's inputs
 };
 bool PrintStabilityGraph(platform::PrintJob &job, const StabilityGraphPrintout &p);
@@ -47,6 +53,9 @@ struct SectionAreaPrintout {
     GraphPageStyle Style;
     double GraphWidth = 8640, GraphHeight = 5505;
     QString Id;
+    // The offsets and settings files the page comes from, printed with its
+    // date: pages of several variants of a hull tell themselves apart.
+    QString Source;
     float Sink = 0, Trim = 0, Heel = 0;
     QString LengthUnit;
     QString FontName = "Times New Roman";

@@ -123,6 +123,17 @@ void EndPlanPage(platform::PrintJob &job, const PagePlan &plan, size_t p, int pa
 
 } // namespace
 
+QString SourceLine(const QString &offsetsFile, const QString &settingsFile) {
+    if (offsetsFile.isEmpty()) return {};
+    QString line = "Offsets: " + offsetsFile;
+    if (!settingsFile.isEmpty()) line += "   Settings: " + settingsFile;
+    return line;
+}
+
+QString HeadingDateLine(const QString &source) {
+    return source.isEmpty() ? platform::PrintDateLine() : source + "    " + platform::PrintDateLine();
+}
+
 QString Masked(float value, const char *mask) {
     return QString::fromStdString(Module1::FormatPadded(value, mask)).trimmed();
 }
@@ -210,7 +221,8 @@ bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep) {
         job.SetFontSize(base);
         const double H = (r + 1.0) * rowH + 45;
         const double pitch = H / (r + 1);
-        PrintPageHead(job, lay, "Section Data", rep.Id.left(idChars), {position, platform::PrintDateLine()});
+        PrintPageHead(job, lay, "Section Data", rep.Id.left(idChars),
+                      {position, HeadingDateLine(rep.Source)});
         RuleTable(job, rep.Pens, L, T, W, H, 8, r + 1, 1, true);
         for (int row = 0; row <= r; ++row) {
             for (int c = 0; c < 8; ++c) {
@@ -254,7 +266,7 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
     const double L = (job.ScaleWidth() - W) / 2;
     const double top = 720 + titleBlock + idBlock + trimBlock;
     for (size_t p = 0; p < plan.size() && !job.Failed(); ++p) {
-        PrintPageHead(job, lay, title, rep.Id.left(idChars), {trimLine, platform::PrintDateLine()});
+        PrintPageHead(job, lay, title, rep.Id.left(idChars), {trimLine, HeadingDateLine(rep.Source)});
         double Y = top;
         for (const TablePart &part : plan[p]) {
             const int n = part.Last - part.First + 2; // heading row and data rows
@@ -335,7 +347,7 @@ bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &re
             const double H = (r + 1.0) * rowH + 45;
             const double pitch = H / (r + 1);
             PrintPageHead(job, lay, title, rep.Id.left(idChars),
-                          {inputs[0], inputs[1], platform::PrintDateLine()});
+                          {inputs[0], inputs[1], HeadingDateLine(rep.Source)});
             RuleTable(job, rep.Pens, L, T, W, H, J, r + 1, 1, true);
             for (int row = 0; row <= r; ++row) {
                 const int gridRow = row == 0 ? 0 : part.First + row - 1;

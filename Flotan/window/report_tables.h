@@ -27,6 +27,9 @@ struct ReportPens {
 struct SectionDataReport {
     QString FontName = "Courier New";
     QString Id;
+    // The offsets and settings files the page comes from, printed with its
+    // date: pages of several variants of a hull tell themselves apart.
+    QString Source;
     float Sink = 0, Trim = 0, Heel = 0; // Trim as held: the user sees -Trim
     QString LengthUnit;
     std::array<QString, 8> Headings;
@@ -63,6 +66,9 @@ struct FormTableReport {
     bool Bonjean = false; // the Bonjean table, else the form-curves table
     QString FontName = "Courier New";
     QString Id;
+    // The offsets and settings files the page comes from, printed with its
+    // date: pages of several variants of a hull tell themselves apart.
+    QString Source;
     float Trim = 0; // as held: the user sees -Trim
     // The form-curves table's metacentric heights are for this height of
     // the centre of gravity (KG), printed beside the trim.
@@ -81,6 +87,9 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &report);
 struct StabilityTableReport {
     QString FontName = "Courier New";
     QString Id;
+    // The offsets and settings files the page comes from, printed with its
+    // date: pages of several variants of a hull tell themselves apart.
+    QString Source;
     float Displ = 0, SpecWt = 1;
     float CG[3] = {};
     QString LengthUnit, WeightUnit;
@@ -95,6 +104,13 @@ struct StabilityTableReport {
 QStringList StabilityInputLines(const StabilityTableReport &r);
 
 bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &report);
+
+// The line that names where a printed page comes from: "Offsets: " and the
+// offsets file's name, then "   Settings: " and the settings file's when
+// there is one; empty without an offsets file.
+QString SourceLine(const QString &offsetsFile, const QString &settingsFile);
+// The date line of a page heading, after the source line when there is one.
+QString HeadingDateLine(const QString &source);
 
 // The text of a number with a mask, without padding.
 QString Masked(float value, const char *mask);

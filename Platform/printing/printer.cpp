@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -49,6 +50,42 @@ bool Printable(const QPrinter &p) {
     return p.isValid() && !p.printerName().isEmpty();
 }
 
+// What a name is when it is neither a regular file nor a folder: "a
+// FIFO", "a device", "a socket"; empty for a file, a folder or no file.
+QString SpecialFileKind(const QString &name) {
+    struct stat st {};
+    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &st) != 0 || S_ISREG(st.st_mode) ||
+        S_ISDIR(st.st_mode))
+        return QString();
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("a FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("a device");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("a socket");
+    return QStringLiteral("a special file");
+}
+
+// The print dialog, which checks the file it is to print to by opening it
+// for writing: a FIFO there would hold the program until something reads
+// it. A name that is not a regular file is refused first, and the dialog
+// stays open.
+class PrintDialog : public QPrintDialog {
+public:
+    using QPrintDialog::QPrintDialog;
+    void accept() override {
+        auto *edit = findChild<QLineEdit *>(QStringLiteral("filename"));
+        const QString kind = edit && edit->isEnabled() ? SpecialFileKind(edit->text()) : QString();
+        if (!kind.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                            QStringLiteral("The file %1 cannot be written: it is %2, not a regular file.")
+                                .arg(QDir::toNativeSeparators(edit->text()), kind),
+                            QMessageBox::Ok, this);
+            box.setObjectName("SpecialFileMessage");
+            box.exec();
+            return;
+        }
+        QPrintDialog::accept();
+    }
+};
+
 } // namespace
 
 QPrinter &CurrentPrinter() {
@@ -64,7 +101,7 @@ bool SelectPrinter(QWidget *owner, unsigned flags) {
     if (DialogFunction()) {
         confirmed = DialogFunction()(owner, printer);
     } else {
-        QPrintDialog dialog(&printer, owner);
+        PrintDialog dialog(&printer, owner);
         QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
         if (flags & kNoSelection) options &= ~QAbstractPrintDialog::PrintSelection;
         if (flags & kNoPageNums) options &= ~QAbstractPrintDialog::PrintPageRange;
@@ -351,6 +388,17 @@ bool PrintJob::BeginFile() {
         const QString next = QFileInfo(real_).symLinkTarget();
         if (next.isEmpty()) break;
         real_ = next;
+    }
+    // A FIFO, a device or a socket under the chosen name is refused by
+    // name: the rename below would put a file in its place (a device node
+    // of the machine among them), and opening it could wait for a reader.
+    if (const QString kind = SpecialFileKind(real_); !kind.isEmpty()) {
+        const QString chosen = target_;
+        target_.clear();
+        real_.clear();
+        Fail(QStringLiteral("The file %1 cannot be written: it is %2, not a regular file.")
+                 .arg(QDir::toNativeSeparators(chosen), kind));
+        return false;
     }
     const QFileInfo info(real_);
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName() +

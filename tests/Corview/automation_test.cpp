@@ -695,7 +695,7 @@ TEST_F(AutomationTest, ClientThatDiesGivesInteractiveBack) {
                     QStringLiteral("Interactive"))
                     .toBool());
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
-    holder.waitForFinished(120000);
+    EXPECT_TRUE(holder.waitForFinished(120000)) << "the killed client did not end within 120 s";
     EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Interactive")).toBool(); }, 120000));
 }
 
@@ -713,7 +713,7 @@ TEST_F(AutomationTest, ClientThatDiesShowsTheProgramAgain) {
     ASSERT_TRUE(holder.waitForStarted(120000));
     ASSERT_TRUE(WaitUntil([&] { return !Get(app, QStringLiteral("Visible")).toBool(); }, 120000));
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
-    holder.waitForFinished(120000);
+    EXPECT_TRUE(holder.waitForFinished(120000)) << "the killed client did not end within 120 s";
     EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Visible")).toBool(); }, 60000));
 }
 
@@ -732,7 +732,7 @@ TEST_F(AutomationTest, ClientThatDiesEndsItsSuppressionOfTheErrorsView) {
     ASSERT_TRUE(holder.waitForStarted(120000));
     ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("SuppressErrorView")).toBool(); }, 120000));
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
-    holder.waitForFinished(120000);
+    EXPECT_TRUE(holder.waitForFinished(120000)) << "the killed client did not end within 120 s";
     EXPECT_TRUE(WaitUntil([&] { return !Get(views, QStringLiteral("SuppressErrorView")).toBool(); }, 60000));
 }
 
@@ -747,13 +747,14 @@ TEST(AutomationBus, NotOfferedOnANetworkBus) {
     p.start(QStringLiteral(VEZRAWIN_PATH), {});
     ASSERT_TRUE(p.waitForStarted(120000));
     QByteArray err;
-    WaitUntil(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             p.waitForReadyRead(100);
             err += p.readAllStandardError();
             return err.contains("automation is not offered");
         },
-        120000);
+        120000))
+        << "the program did not say within 120 s that automation is not offered";
     EXPECT_TRUE(err.contains("The session bus is reached over the network; automation is not offered."))
         << err.constData();
     p.terminate();

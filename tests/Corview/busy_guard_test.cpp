@@ -11,6 +11,7 @@
 #include "dialogs/import_iges_dlg.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
 
 #include "support/fixture.h"
 
@@ -124,6 +125,7 @@ TEST_F(BusyGuard, CallsAndCommandsDuringAnImportAreRefusedAsBusy) {
     pa::Error close, divMult;
     bool commandRan = true;
     int commandError = 0;
+    QString lineFailure;
     QTimer during;
     during.setInterval(0);
     QObject::connect(&during, &QTimer::timeout, [&] {
@@ -136,6 +138,9 @@ TEST_F(BusyGuard, CallsAndCommandsDuringAnImportAreRefusedAsBusy) {
         call.quiet = true;
         commandRan = CommandTable::Program().Run(QStringLiteral("Settings/Accurate"), call);
         commandError = call.error;
+        // A line of the command queue or the Command window.
+        ProgramInterpreter().ExecuteCommand(QStringLiteral("File.Close"), true, CommandSource::Queue);
+        lineFailure = ProgramInterpreter().LastOutcome().failure;
     });
     CProgressDlg progress;
     ASSERT_TRUE(progress.CreateModeless(nullptr));
@@ -150,6 +155,8 @@ TEST_F(BusyGuard, CallsAndCommandsDuringAnImportAreRefusedAsBusy) {
     EXPECT_EQ(divMult.Number, kCommandBusy);
     EXPECT_FALSE(commandRan);
     EXPECT_EQ(commandError, kCommandBusy);
+    EXPECT_TRUE(lineFailure.contains(QStringLiteral("A computation is under way")))
+        << lineFailure.toStdString();
     // The model is still open and holds what was read.
     ASSERT_EQ(programApp.Documents().size(), 1u);
     EXPECT_EQ(programApp.Documents()[0], doc);

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -47,6 +48,12 @@ protected:
         EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
         return r;
     }
+    // The failure a line answers ("" when it answers a code).
+    QString Failure(const QString &line) {
+        pa::Error e;
+        app.Call(QStringLiteral("Command"), {line}, e);
+        return e.IsSet() ? e.Text() : QString();
+    }
     QTemporaryDir dir;
     QProcess program;
     pa::Object app;
@@ -76,6 +83,82 @@ TEST_F(CommandAutomationTest, CommandRunsALineQuietlyAndAnswersItsCode) {
     // A line that is not a string is refused.
     app.Call(QStringLiteral("Command"), {42}, e);
     EXPECT_EQ(e.Number, 13);
+}
+
+// A line that runs and fails answers with its failure, the text a command
+// file's report gives under the line, never with the 0 of a line that did
+// its work; the script can tell which line failed and why.
+TEST_F(CommandAutomationTest, ALineThatFailsAnswersItsFailure) {
+    // A path under a regular file takes no file, whoever runs the program.
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString iges = dir.filePath(QStringLiteral("plain/hull.igs"));
+    struct Case {
+        QString line;
+        QString failure; // the start of the failure's text
+    } cases[] = {
+        {QStringLiteral("SetFloat nosuchobject 1 2.0"), QStringLiteral("SetFloat failed; no such object.")},
+        {QStringLiteral("SetFloat a 9 4"), QStringLiteral("SetFloat failed; index 9 is out of range")},
+        {QStringLiteral("File.Export3D.IGES ") + iges, QString()},
+        {QStringLiteral("SetInteger"), QStringLiteral("SetInteger needs 3 arguments; nothing was done.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        pa::Error e;
+        app.Call(QStringLiteral("Command"), {c.line}, e);
+        EXPECT_EQ(e.Number, 13101);
+        EXPECT_TRUE(e.Description.startsWith(c.failure)) << e.Text().toStdString();
+        EXPECT_FALSE(e.Description.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(iges));
+    // A line that did its work still answers 0, and the codes of the
+    // language stay answers.
+    EXPECT_EQ(Command(QStringLiteral("SetFloat a 1 2.5")).toInt(), 0);
+    EXPECT_EQ(Command(QStringLiteral("NoSuchVerb")).toInt(), 1);
+}
+
+// The queue of the running program: a line that fails is written with why
+// to the report beside the queue file, which stays when the queue file is
+// done and gone, and to the model's history; the producer reads it there.
+TEST_F(CommandAutomationTest, AQueuesFailedLineIsInTheReportBesideTheQueueAndInTheHistory) {
+    const QString queue = dir.filePath(QStringLiteral("queue.txt"));
+    const QString report = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
+    EXPECT_EQ(Command(QStringLiteral("SetCommandFile ") + queue).toInt(), 0);
+    {
+        QFile f(queue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SetFloat nosuchobject 1 2.0\nSetDivMult 3\n");
+    }
+    ASSERT_TRUE(corview_test::WaitUntil(
+        [&] {
+            return !QFileInfo::exists(queue) && !QFileInfo::exists(queue + QStringLiteral(".taken")) &&
+                   ReadAll(report).contains("SetFloat");
+        },
+        120000))
+        << ReadAll(report).toStdString();
+    EXPECT_EQ(ReadAll(report),
+              QByteArray("SetFloat nosuchobject 1 2.0\n   Failed: SetFloat failed; no such object.\n"));
+    const QByteArray history = ReadAll(dir.filePath(QStringLiteral("boat.HST")));
+    EXPECT_TRUE(history.contains("Command: SetFloat nosuchobject 1 2.0\n"));
+    EXPECT_TRUE(history.contains("Failed: SetFloat failed; no such object.\n")) << history.toStdString();
+    EXPECT_EQ(Command(QStringLiteral("SetCommandFile")).toInt(), 0);
+}
+
+// CloseX(save, path) as the help writes it: CloseX(False, "") gives the
+// changes up and closes, with no name to save under.
+TEST_F(CommandAutomationTest, CloseXFalseWithAnEmptyNameClosesWithoutSaving) {
+    pa::Error e;
+    const QByteArray before = ReadAll(dir.filePath(QStringLiteral("boat.vz2")));
+    EXPECT_EQ(Command(QStringLiteral("SetDivMult 2")).toInt(), 0);
+    const pa::Object model = app.ObjectFrom(app.Get(QStringLiteral("ActiveModel"), e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    model.Call(QStringLiteral("CloseX"), {false, QString()}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object models = app.ObjectFrom(app.Get(QStringLiteral("Models"), e), e);
+    EXPECT_EQ(models.Get(QStringLiteral("Count"), e).toInt(), 0);
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("boat.vz2"))), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("boat.SAV"))));
 }
 
 TEST_F(CommandAutomationTest, BCurveFitFitsControlPointsToPoints) {
@@ -315,10 +398,12 @@ TEST_F(CommandAutomationTest, FreezingFitsWithTheirOwnKnotsAnswersTheSameEveryTi
         const int before = count();
         // Curves along v need uniform knots along u.
         EXPECT_EQ(Command(QStringLiteral("Select nu")).toInt(), 0);
-        Command(QStringLiteral("BFreeze U%1 2").arg(round));
+        EXPECT_EQ(Failure(QStringLiteral("BFreeze U%1 2").arg(round)),
+                  QStringLiteral("13101: Surface is nonuniform in u direction."));
         EXPECT_EQ(count(), before) << "nothing is made";
         Command(QStringLiteral("Select nv"));
-        Command(QStringLiteral("BFreeze V%1 1").arg(round));
+        EXPECT_EQ(Failure(QStringLiteral("BFreeze V%1 1").arg(round)),
+                  QStringLiteral("13101: Surface is nonuniform in v direction."));
         EXPECT_EQ(count(), before) << "nothing is made";
         // Along their lists: five curves and the loft each, with their points.
         Command(QStringLiteral("BFreeze W%1 2").arg(round));

@@ -1,4 +1,4 @@
-// "vezrawin /m FILE" as a script starts it on the test run's X server: the
+// "vezrawin /m FILE" as a script starts it on the test's X server: the
 // command file runs line by line, quietly, the report in the current folder
 // holds each line's result, and the program ends by itself.
 #include "support/fixture.h"
@@ -487,10 +487,10 @@ TEST(CommandFileProgram, AModelThatOpensInAReadOnlyFolderIsNoFailedLine) {
 }
 
 // Something other than a regular file in place of the emergency copy beside
-// a changed model holds no run and is not written through: a FIFO there is
-// left as it was and the copy goes to the user's private data folder; a
-// link there is replaced by the copy, and the file it named keeps its text.
-// The report names the copy either way.
+// a changed model holds no run and is not written through: a FIFO or a link
+// there is left as it was (and the file the link names keeps its text), and
+// the copy takes the next free name beside the model, which the report
+// names.
 TEST(CommandFileProgram, AFifoOrALinkInPlaceOfTheCopyIsLeftAloneAndTheRunEnds) {
     struct Case {
         const char *what;
@@ -511,7 +511,9 @@ TEST(CommandFileProgram, AFifoOrALinkInPlaceOfTheCopyIsLeftAloneAndTheRunEnds) {
             ASSERT_TRUE(QFile::link(victim, beside));
         }
         const QString report = RunJob(dir, "File.Open boat.vz2\nSetDivMult 2\n");
-        const QString copy = c.fifo ? dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/boat.SAV")) : beside;
+        // Whatever holds the name of the copy is left alone: the copy takes
+        // the next free name beside the model.
+        const QString copy = dir.filePath(QStringLiteral("boat-2.SAV"));
         const QRegularExpression end(
             QStringLiteral("\nSetDivMult 2\nThe unsaved changes to %1 were written to %2\\.\n[0-9]{2}-[A-Z]"
                            "[a-z]{2}-[0-9]{4}  [0-9:]{8}\nEnd of command file; exiting VEZRAWIN\\.\n$")
@@ -522,7 +524,7 @@ TEST(CommandFileProgram, AFifoOrALinkInPlaceOfTheCopyIsLeftAloneAndTheRunEnds) {
         if (c.fifo) {
             EXPECT_TRUE(left.exists() && !left.isFile() && !left.isSymLink()) << "the FIFO is left as it was";
         } else {
-            EXPECT_FALSE(left.isSymLink());
+            EXPECT_TRUE(left.isSymLink());
             EXPECT_EQ(ReadFileBytes(victim), QByteArray("keep me\n"));
         }
         const QByteArray saved = ReadFileBytes(copy);
@@ -1018,6 +1020,65 @@ TEST(CommandFileProgram, SigtermMidRunKeepsTheChangesAndEndsTheReport) {
     EXPECT_TRUE(report.endsWith(QStringLiteral("End of command file; exiting VEZRAWIN.\n")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.SAV"))));
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
+
+    // The next start on the model tells of the copy in a box of its own
+    // before the user works on the model.
+    QProcess next;
+    next.setProcessEnvironment(Environment(dir));
+    next.setWorkingDirectory(dir.path());
+    next.setProcessChannelMode(QProcess::ForwardedChannels);
+    next.start(QStringLiteral(VEZRAWIN_PATH), {dir.filePath(QStringLiteral("boat.vz2"))});
+    ASSERT_TRUE(next.waitForStarted(120000));
+    QElapsedTimer shown;
+    shown.start();
+    bool told = false;
+    while (!told && shown.elapsed() < 120000 && next.state() == QProcess::Running) {
+        told = TopWindowTitles(next.processId()).contains(QStringLiteral("Emergency copies"));
+        if (!told) QThread::msleep(100);
+    }
+    EXPECT_TRUE(told) << TopWindowTitles(next.processId()).join(QLatin1Char('|')).toStdString();
+    next.terminate();
+    if (!next.waitForFinished(120000)) {
+        next.kill();
+        next.waitForFinished(120000);
+    }
+}
+
+// An emergency copy already beside the model (what a stopped or failed run
+// left, which nobody may have looked at) is never written over: the new
+// copy takes a new name, which the report names, and the line that opens
+// the model tells of every copy there.
+TEST(CommandFileProgram, AnEmergencyCopyIsNeverWrittenOverAndIsToldOfWhenItsModelOpens) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("boat.vz2"));
+    const QString first = dir.filePath(QStringLiteral("boat.SAV"));
+    WriteBytes(model, SmallModelText());
+    WriteBytes(first, "PRECIOUS emergency copy\n");
+    const QString report = RunJob(dir, "File.Open boat.vz2\nSetDivMult 2\n");
+    EXPECT_EQ(g_lastStatus, 0);
+    EXPECT_EQ(ReadFileBytes(first), QByteArray("PRECIOUS emergency copy\n"));
+    const QString second = dir.filePath(QStringLiteral("boat-2.SAV"));
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("The unsaved changes to %1 were written to %2.\n").arg(model, second)))
+        << report.toStdString();
+    EXPECT_TRUE(ReadFileBytes(second).startsWith("Vesmar"));
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("File.Open boat.vz2\n   Note: Emergency copies of %1 are beside it, "
+                                       "newest first:\n      %2\n")
+                            .arg(model, first)))
+        << report.toStdString();
+
+    // The next run tells of both and leaves both as they are.
+    const QByteArray secondBytes = ReadFileBytes(second);
+    const QString again = RunJob(dir, "File.Open boat.vz2\nSetDivMult 3\n");
+    EXPECT_TRUE(again.contains(QStringLiteral("      %1\n").arg(first))) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("      %1\n").arg(second))) << again.toStdString();
+    EXPECT_EQ(ReadFileBytes(first), QByteArray("PRECIOUS emergency copy\n"));
+    EXPECT_EQ(ReadFileBytes(second), secondBytes);
+    EXPECT_TRUE(again.contains(
+        QStringLiteral("were written to %1.\n").arg(dir.filePath(QStringLiteral("boat-3.SAV")))))
+        << again.toStdString();
 }
 
 // A command file started while the program runs on the same screen is not

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -755,7 +756,7 @@ TEST_F(CommandLanguageTest, CommandFileReportGivesEachFailingLinesMessage) {
         return QStringLiteral("<no such line>");
     };
     EXPECT_TRUE(after(QStringLiteral("File.Export3D.3DA ") + missing + QStringLiteral("/wire"))
-                    .startsWith(QStringLiteral("   Failed: Error")))
+                    .startsWith(QStringLiteral("   Failed: Writer error")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("      No such file or directory\n"))) << report.toStdString();
     // A line that worked has no note.
@@ -828,6 +829,31 @@ TEST_F(CommandLanguageTest, CommandFileReportIsNeverWrittenThroughAPlantedName) 
     QFile::remove(moved);
 }
 
+// In a report an error number means one thing: "Error 2" is the language's
+// "No open model."; a writer that could not write its file gives its own
+// code as a writer error.
+TEST_F(CommandLanguageTest, AReportsErrorNumbersMeanOneThingEach) {
+    // A path under a regular file takes no file, whoever runs the test.
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("plain")), "x"));
+    const QString stl = Path(QStringLiteral("plain/hull.stl"));
+    const QString file = Path(QStringLiteral("codes.txt"));
+    ASSERT_TRUE(WriteAll(file, "File.Export3D.STL " + QFile::encodeName(stl) + "\nFile.Open " +
+                                   QFile::encodeName(Path(QStringLiteral("hull.vz2"))) +
+                                   "\nFile.Export3D.STL " + QFile::encodeName(stl) + "\n"));
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.vz2")), SmallModelText()));
+    RunCommandFile(interp, {QStringLiteral("/m"), file}, out);
+    const QString report = QString::fromUtf8(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")));
+    EXPECT_EQ(report.count(QStringLiteral("Error 2")), 1) << report.toStdString();
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("File.Export3D.STL %1\n   Error 2: No open model.\n").arg(stl)))
+        << report.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\n   Failed: Writer error [0-9]+; no file was saved\\.\n"))
+                    .match(report)
+                    .hasMatch())
+        << report.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stl));
+}
+
 TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {
     CVzfDoc *doc = OpenSmallModel();
     ASSERT_NE(doc, nullptr);
@@ -881,6 +907,75 @@ TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {
     EXPECT_EQ(Run(QStringLiteral("SetCommandFile")), 0);
     EXPECT_FALSE(files->QueueOn());
     EXPECT_FALSE(files->ProcessQueueStep(interp));
+}
+
+// A queue's line that runs and fails is told where its producer can read
+// it once the queue file is gone: in the report beside the queue file, as
+// a command file's report gives it, and in the model's history under the
+// line.
+TEST_F(CommandLanguageTest, AQueuesFailedLinesAreInItsReportAndTheHistory) {
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    CommandFiles *files = CommandFiles::Instance();
+    const QString queue = Path(QStringLiteral("failing-queue.txt"));
+    EXPECT_EQ(Run(QStringLiteral("SetCommandFile \"") + queue + QStringLiteral("\"")), 0);
+    QFile::remove(files->QueueReportPath());
+    ASSERT_TRUE(WriteAll(queue, "SetFloat zz 1 4\nSetDivMult 3\nSetFloat a 9 4\nNoSuchVerb\n"));
+    int steps = 0;
+    while (files->ProcessQueueStep(interp) && ++steps < 10) {
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_FALSE(QFile::exists(queue));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(files->QueueReportPath())),
+              QStringLiteral("SetFloat zz 1 4\n   Failed: SetFloat failed; no such object.\n"
+                             "SetFloat a 9 4\n   Failed: SetFloat failed; index 9 is out of range: 'a' has 3 "
+                             "reals.\n"
+                             "NoSuchVerb\n   Error 1: Unknown command.\n"));
+    const QString history = QString::fromUtf8(ReadAll(doc->GetHistoryFileName()));
+    const QRegularExpression under(
+        QStringLiteral("Command: SetFloat zz 1 4\n[^\n]*Failed: SetFloat failed; no such object\.\n"
+                       "[^\n]*Command: SetDivMult 3\n[^\n]*Command: SetFloat a 9 4\n[^\n]*Failed: SetFloat "
+                       "failed; index 9"));
+    EXPECT_TRUE(under.match(history).hasMatch()) << history.toStdString();
+    EXPECT_EQ(history.count(QStringLiteral("Failed:")), 2);
+    EXPECT_EQ(Run(QStringLiteral("SetCommandFile")), 0);
+}
+
+// SetPath says why a folder is refused: one that is not there, and one
+// that is there but takes no file (the answers could not go there).
+TEST_F(CommandLanguageTest, SetPathTellsAMissingFolderFromOneThatCannotBeWritten) {
+    // /proc/self cannot be written into, not even by root.
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/proc/self")).isDir());
+    ASSERT_NE(::access("/proc/self", W_OK), 0);
+    EXPECT_EQ(Run(QStringLiteral("SetPath /proc/self")), 0);
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: SetPath /proc/self\n\nUnable to write into folder: /proc/self\n"
+                             "Command path remains as: %1")
+                  .arg(out));
+    EXPECT_EQ(interp.CommandPath(), out);
+    const QString missing = Path(QStringLiteral("no-such-folder"));
+    EXPECT_EQ(Run(QStringLiteral("SetPath ") + missing), 0);
+    EXPECT_TRUE(Message().contains(QStringLiteral("Unable to locate folder: ") + missing))
+        << Message().toStdString();
+}
+
+// GetFloats prints a Variable's limits: a limit left open reads "unset",
+// never the 309 digits of the largest double.
+TEST_F(CommandLanguageTest, GetFloatsPrintsOpenLimitsAsUnset) {
+    const QString path = Path(QStringLiteral("limits.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v1 / 1.5 L ( 0, 10 ) ;\n"
+                               "Variable v3 / 2 L ( , 20 ) ;\nEndModel;\n"));
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    EXPECT_EQ(Run(QStringLiteral("GetFloats v3")), 0);
+    const QString open = Message();
+    EXPECT_TRUE(open.contains(QStringLiteral("          unset\n"))) << open.toStdString();
+    EXPECT_TRUE(open.contains(QStringLiteral("      20.000000"))) << open.toStdString();
+    for (const QString &line : open.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 40) << line.toStdString();
+    EXPECT_EQ(Run(QStringLiteral("GetFloats v1")), 0);
+    EXPECT_FALSE(Message().contains(QStringLiteral("unset"))) << Message().toStdString();
+    EXPECT_TRUE(Message().contains(QStringLiteral("       0.000000\n"))) << Message().toStdString();
 }
 
 // A queue that puts itself back (RestoreCommandFile among its lines) runs

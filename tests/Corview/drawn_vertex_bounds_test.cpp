@@ -329,6 +329,7 @@ protected:
         t.start();
         while (app->IdleActive() && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(app->IdleActive()) << "waited 120 s for the idle work to end, which never came";
     }
 };
 
@@ -570,6 +571,39 @@ TEST_P(DrawnVertexBounds, EveryRoadDrawsVerticesBoundedByTheObjectAndThePicture)
 INSTANTIATE_TEST_SUITE_P(Models, DrawnVertexBounds, ::testing::ValuesIn(kSweepCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A curve drawn from its own table of the most divisions the format allows
+// (160,000): the strip holds no more vertices than a large picture has
+// pixels along its sides, and runs from the curve's first point to its last.
+namespace {
+class DrawnTables : public GlFrameFixture {};
+} // namespace
+
+TEST_F(DrawnTables, ACurveOfTheMostDivisionsIsDrawnThroughWhatThePictureShows) {
+    const QByteArray body = "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 10 3 1 ;\n"
+                            "Line ln 10 1 160000x1 / * a b ;\n";
+    CMainFrame *frame = nullptr;
+    CWireView *v = OpenInFrame(QStringLiteral("[Settings]\nDrawBezier=no\n[Display]\nWireframeAxes=no\n"),
+                               QStringLiteral("model.vz2"), Model(body), {900, 700}, &frame);
+    ASSERT_NE(v, nullptr);
+    kx_OBJ ln = kx_GetObjectFromName(doc->Model(), "ln");
+    ASSERT_NE(ln, nullptr);
+    int rows = 0;
+    ASSERT_NE(kx_GetCurveTable(ln, &rows), nullptr);
+    ASSERT_GE(rows, 100000);
+    DrawnForm f;
+    DrawnForm *before = kx_gl_SetRecorder(&f);
+    v->DrawObject(ln);
+    kx_gl_SetRecorder(before);
+    ASSERT_FALSE(f.runs.empty());
+    DrawnForm::Run longest;
+    for (const DrawnForm::Run &r : f.runs)
+        if (r.count > longest.count) longest = r;
+    EXPECT_GT(longest.count, 1000u);
+    EXPECT_LE(longest.count, 4u * (4096 + 4096));
+    EXPECT_EQ(f.xyz[3 * longest.first], 0.0f);
+    EXPECT_EQ(f.xyz[3 * (longest.first + longest.count - 1)], 10.0f);
+}
+
 // The zigzag model drawn by the thumbnailer and by the program as a user
 // runs them, each process under an address limit of 1 GB.
 namespace {
@@ -662,7 +696,7 @@ TEST_F(ZigzagProcesses, TheProgramShowsTheCurveUnderOneGigabyteAndEndsCleanly) {
     WaitUntil(
         [&] {
             if (p.state() == QProcess::NotRunning) return true;
-            // This program's windows only: the suite's others share the screen.
+            // This program's windows only, not the test's own.
             for (const auto &w : TopWindows(p.processId())) {
                 QFile::remove(shot);
                 QProcess import;

@@ -108,6 +108,8 @@ protected:
         t.start();
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(view->IsComplete() && !app->IdleActive())
+            << "after 120 s the picture was still not complete or idle work was left";
     }
     kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
     QAction *Item(const QString &path) const { return MenuItem(frame->menuBar(), path); }

@@ -265,6 +265,19 @@ TEST_F(ExchangeItemsTest, DxfImportThroughItsDialog) {
     EXPECT_EQ(MessageTexts().value(MessageTexts().size() - 1), junk + QStringLiteral(" not recognized as a DXF file."));
     EXPECT_EQ(kx_NObjects(model), objects);
     EXPECT_EQ(History(), history);
+
+    // A coordinate "1e999" after a good line: the user is told the file
+    // could not be read, and the line read before it stays as one change.
+    const QString bad = Path(QStringLiteral("overflow.dxf"));
+    ASSERT_TRUE(WriteAll(bad, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1\n"
+                              "0\nLINE\n8\n0\n10\n1e999\n20\n0\n30\n0\n11\n2\n21\n2\n31\n2\n0\nENDSEC\n0\nEOF\n"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return bad; });
+    messages.clear();
+    Choose(QStringLiteral("File/Import"), QStringLiteral("DXF"), [](QDialog *) { return true; });
+    EXPECT_EQ(MessageTexts().value(MessageTexts().size() - 1), QStringLiteral("Error reading DXF file ") + bad)
+        << MessageTexts().join('\n').toStdString();
+    EXPECT_GT(kx_NObjects(model), objects);
+    EXPECT_TRUE(History().contains(("Imported DXF file: " + bad).toLocal8Bit())) << History().constData();
 }
 
 } // namespace

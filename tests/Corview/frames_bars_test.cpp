@@ -128,6 +128,7 @@ protected:
         t.start();
         while (app->IdleActive() && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(app->IdleActive()) << "waited 120 s for the idle work to end, which never came";
         QCoreApplication::processEvents();
     }
     // Lets closed windows go.
@@ -476,6 +477,7 @@ TEST_F(FramesBarsTest, ClosingAWindowDuringAMouseDragEndsTheDrag) {
     t.start();
     while (!view->IsComplete() && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(view->IsComplete()) << "waited 120 s for the view's picture to be complete, which never came";
     double p[3], w[3];
     ASSERT_TRUE(kx_EvalPoint(Obj(doc, "c"), p));
     ASSERT_TRUE(view->Project(p, w));
@@ -785,6 +787,8 @@ TEST_F(FramesBarsTest, CameraPaletteButtonsMoveTheCamera) {
         t.start();
         while (!view->IsComplete() && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(view->IsComplete())
+            << "waited 120 s for the view's picture to be complete, which never came";
     };
     const struct {
         int command;
@@ -1064,6 +1068,8 @@ TEST(FramesBarsProgram, FloatingBarsStandAboveTheMainWindowOnAFirstStart) {
     };
     while (!stacked() && t.elapsed() < 120000)
         QThread::msleep(100);
+    EXPECT_TRUE(stacked())
+        << "waited 120 s for the floating bars to stand above the main window, which never came";
     const qsizetype main = titles.indexOf(QStringLiteral("Vesmar"));
     ASSERT_GE(main, 0) << titles.join(QLatin1Char('|')).toStdString();
     EXPECT_LT(titles.indexOf(QStringLiteral("Create")), main) << titles.join(QLatin1Char('|')).toStdString();

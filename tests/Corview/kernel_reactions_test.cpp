@@ -62,6 +62,8 @@ protected:
         t.start();
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(view->IsComplete() && !app->IdleActive())
+            << "after 120 s the picture was still not complete or idle work was left";
     }
     kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
     bool Enabled(const QString &path) const {
@@ -267,6 +269,8 @@ TEST_F(KernelReactionsTest, ThePickWindowsButtonsAcceptOrCancelThePick) {
         t.start();
         while (doc->Editor().CountPendingEdits() > 0 && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(doc->Editor().CountPendingEdits() > 0)
+            << "waited 60 s for the pending edits to end, which never came";
         user.stop();
         EXPECT_TRUE(answered);
         EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);

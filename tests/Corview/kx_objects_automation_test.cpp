@@ -931,7 +931,7 @@ TEST_F(ObjectsTest, AnotherClientReadsTheObjects) {
         p.start(QStringLiteral("gdbus"),
                 {"call", "--session", "--dest", "Vesmar.Application", "--object-path", path, "--method",
                  "Vesmar.Automation.Invoke", member, QString::number(kind), args});
-        p.waitForFinished(120000);
+        if (!p.waitForFinished(120000)) ADD_FAILURE() << "gdbus did not answer within 120 s";
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };

@@ -117,6 +117,8 @@ protected:
         t.start();
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(view->IsComplete() && !app->IdleActive())
+            << "after 120 s the picture was still not complete or idle work was left";
         QCoreApplication::processEvents();
         return view->IsComplete();
     }

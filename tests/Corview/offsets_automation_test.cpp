@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <array>
@@ -207,15 +208,24 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     const pa::Object offsets = model.ObjectFrom(opened.value(0), e);
     ASSERT_FALSE(offsets.IsNull());
+    // Called as its table gives it: the parameters, then the three slots
+    // the caller passes by reference (their values are not read), which
+    // come back after the member's own Nothing.
     const QVariantList answer =
-        model.Call(QStringLiteral("Hydrostatics"), {QVariantList{0, 1025.0, 0.0, 1.0, 0.0, 0.0}}, e).toList();
+        model
+            .Call(QStringLiteral("Hydrostatics"),
+                  {QVariantList{0, 1025.0, 0.0, 1.0, 0.0, 0.0}, QVariant::fromValue<qint16>(0), 0.0, 0.0}, e)
+            .toList();
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
-    ASSERT_EQ(answer.size(), 3);
-    EXPECT_GT(answer[0].toInt(), 0);
-    EXPECT_FALSE(answer[1].isNull());
+    ASSERT_EQ(answer.size(), 4);
+    EXPECT_EQ(answer[0].value<QDBusObjectPath>().path(), QStringLiteral("/"));
+    const int count = answer[1].toInt();
+    EXPECT_GT(count, 0);
+    // The station table [1..count, 1..6].
+    EXPECT_EQ(answer[2].toList().value(1).toList(), (QVariantList{1, count, 1, 6}));
     // The results [1..30]: element 7 is the displaced volume, which the
     // hydrostatics engine finds on the same hull read from the OFE file.
-    const QVariantList results = answer[2].toList().value(2).toList();
+    const QVariantList results = answer[3].toList().value(2).toList();
     ASSERT_EQ(results.size(), 30);
     const QString ofe = dir.filePath(QStringLiteral("same.OFE"));
     model.Call(QStringLiteral("ExportOffsetFile"), {ofe}, e);
@@ -238,6 +248,55 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     EXPECT_EQ(Get(Obj(views, QStringLiteral("ActiveView")), QStringLiteral("Type")).toInt(), 0);
 }
 
+// Every example of the help page's automation section runs as it stands,
+// after the helper functions of the page's first example, against the
+// program with the example hull open, and prints what the page says: the
+// help is how a user finds the members' arguments.
+TEST_F(OffsetsAutomationTest, TheHelpPagesExampleOfEachObjectRuns) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")) ||
+        QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import dbus")}) != 0)
+        GTEST_SKIP() << "python3 with its dbus module is not installed";
+    QFile help(QStringLiteral(VESMAR_SOURCE_DIR "/Corview/help/vezrawin.html"));
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(help.readAll());
+    const QString firstTag = QStringLiteral("<pre class=\"example\">");
+    const qsizetype first = page.indexOf(firstTag);
+    ASSERT_GE(first, 0);
+    const qsizetype helpersEnd = page.indexOf(QStringLiteral("\napp = obj("), first);
+    ASSERT_GT(helpersEnd, first);
+    const QString helpers = page.mid(first + firstTag.size(), helpersEnd - first - firstTag.size()) + '\n';
+    const QString tag = QStringLiteral("<pre class=\"example object\">");
+    QStringList examples;
+    for (qsizetype at = page.indexOf(tag); at >= 0; at = page.indexOf(tag, at + 1)) {
+        const qsizetype from = at + tag.size();
+        examples << page.mid(from, page.indexOf(QStringLiteral("</pre>"), from) - from);
+    }
+    // In the page's order; the Model example closes the model, last.
+    const char *const expected[] = {
+        "^Name Vesmar version 5\\.0\\.3\nFailed: 13101: SetFloat failed; no such object\\.\n$",
+        "^Models open: 1\nFirst model: contours_hull\\.vz2\n$",
+        "^Opened a view of type 5 next to [1-9]\n$",
+        "^Added pt[A-Za-z]+ of type AbsPoint\nBox \\[1\\.0, 2\\.0, 3\\.0, 1\\.0, 2\\.0, 3\\.0\\]\n$",
+        "^Selected: \\['sel[A-Za-z]+'\\]\n$",
+        "^Stations: 21 volume: [1-9][0-9]*\\.[0-9]{3}\n$",
+    };
+    ASSERT_EQ(examples.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < examples.size(); ++i) {
+        SCOPED_TRACE(examples[i].toStdString());
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), helpers + examples[i]});
+        ASSERT_TRUE(python.waitForStarted(60000));
+        ASSERT_TRUE(python.waitForFinished(120000));
+        const QString out = QString::fromUtf8(python.readAllStandardOutput());
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        EXPECT_TRUE(QRegularExpression(QLatin1String(expected[i])).match(out).hasMatch())
+            << out.toStdString();
+    }
+    // CloseX(False, "") closed the model without a question or a save.
+    EXPECT_EQ(Get(Obj(app, QStringLiteral("Models")), QStringLiteral("Count")).toInt(), 0);
+}
+
 // The command language's offsets verbs against the offsets view the user
 // opened: the OFE file they write holds the stations the model's own
 // offsets export writes, the 3DA copy of the view's wireframe holds each
@@ -249,18 +308,25 @@ TEST_F(OffsetsAutomationTest, OffsetsVerbsWriteWhatTheOpenViewHolds) {
     pa::Error e;
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    auto command = [&](const QString &line) {
+    // The message file's text; a refused line answers its failure, which
+    // goes to *failure.
+    auto command = [&](const QString &line, QString *failure = nullptr) {
         pa::Error ce;
         const int code = app.Call(QStringLiteral("Command"), {line}, ce).toInt();
-        EXPECT_FALSE(ce.IsSet()) << ce.Text().toStdString();
+        if (failure)
+            *failure = ce.Text();
+        else
+            EXPECT_FALSE(ce.IsSet()) << ce.Text().toStdString();
         QFile f(out + QStringLiteral("/%cmdmsg.txt"));
         return code == 0 && f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     };
     command(QStringLiteral("SetPath ") + out);
     // Before the view is open: refused, nothing written.
-    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE early")),
+    QString failure;
+    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE early"), &failure),
               QStringLiteral(
                   "File.Export3D.OFE early\nCommand: File.Export3D.OFE early\nOffsets view must be open."));
+    EXPECT_EQ(failure, QStringLiteral("13101: Offsets view must be open."));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/early.OFE")));
 
     ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e)) << e.Text().toStdString();
@@ -320,12 +386,13 @@ TEST_F(OffsetsAutomationTest, OffsetsVerbsWriteWhatTheOpenViewHolds) {
     offsets.Call(QStringLiteral("Close"), {}, e);
     ASSERT_FALSE(e.IsSet());
     ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 120000));
-    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE late")),
+    EXPECT_EQ(command(QStringLiteral("File.Export3D.OFE late"), &failure),
               QStringLiteral(
                   "File.Export3D.OFE late\nCommand: File.Export3D.OFE late\nOffsets view must be open."));
     EXPECT_EQ(
-        command(QStringLiteral("SaveOffsets3DA late")),
+        command(QStringLiteral("SaveOffsets3DA late"), &failure),
         QStringLiteral("SaveOffsets3DA late\nCommand: SaveOffsets3DA late\n\nOffsets view must be open."));
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("13101: "))) << failure.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/late.OFE")));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/late.3DA")));
 }

@@ -1,4 +1,4 @@
-// The program as a user starts it, on the test run's X server: it opens the
+// The program as a user starts it, on the test's X server: it opens the
 // model named on the command line, draws it, refuses a second start (handing
 // it nothing), and closes cleanly on SIGTERM (history closed,
 // undo images and the crash marker removed).
@@ -71,7 +71,7 @@ TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
     bool green = false;
     WaitUntil(
         [&] {
-            // This program's windows only: the suite's others share the screen.
+            // This program's windows only, not the test's own.
             for (const auto &w : TopWindows(p.processId())) {
                 QFile::remove(shot);
                 QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), w.first, shot});

@@ -588,6 +588,7 @@ TEST_F(SelectMenuGuiTest, PickWindowResumesTheEditThatAskedForASupport) {
     t.start();
     while (poll.isActive() && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(poll.isActive()) << "waited 120 s for the poll to stop, which never came";
     poll.stop();
     EXPECT_EQ(shown, QStringLiteral("Point1 = AbsPoint c"));
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
@@ -706,6 +707,8 @@ TEST_F(SelectMenuGuiTest, DoubleClickOpensTheEditOfACurveButNotOfAPoint) {
     t.start();
     while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(view->IsComplete() && !app->IdleActive())
+        << "waited 120 s for the view's picture to be complete and the idle work to end, which never came";
     auto client = [&](const double *p) {
         double w[3];
         EXPECT_TRUE(view->Project(p, w));

@@ -89,6 +89,7 @@ protected:
         t.start();
         while (app->IdleActive() && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(app->IdleActive()) << "waited 120 s for the idle work to end, which never came";
         QCoreApplication::processEvents();
     }
     kx_OBJ Obj(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }

@@ -87,6 +87,8 @@ protected:
         t.start();
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(view->IsComplete() && !app->IdleActive())
+            << "after 120 s the picture was still not complete or idle work was left";
         return view->IsComplete() && !app->IdleActive();
     }
     void Type(QLineEdit *box, const QString &text) {

@@ -1,10 +1,18 @@
 // Start-up as the program runs it: the crash marker in the user's private
 // data folder and the warning after a run that did not end normally, and
 // the command line's switches and missing files.
+#include "app/single_instance.h"
 #include "support/fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -115,3 +123,117 @@ TEST_F(StartUpTest, MissingModelByAbsolutePathIsReported) {
     End();
 }
 
+namespace {
+
+// Listens at path as another user (nobody) would: the folders and the
+// socket are that user's, and every question gets the running copy's
+// answer.
+const char kOtherUsersListener[] = R"(
+import os, socket, sys
+path = sys.argv[1]
+folder = os.path.dirname(path)
+os.makedirs(folder, exist_ok=True)
+os.chown(folder, 65534, 65534)
+os.chmod(folder, 0o777)
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+os.chown(path, 65534, 65534)
+os.chmod(path, 0o777)
+s.listen(8)
+os.setgid(65534)
+os.setuid(65534)
+print('ready', flush=True)
+while True:
+    c, _ = s.accept()
+    c.recv(1)
+    c.sendall(b'A')
+    c.close()
+)";
+
+struct EnvironmentVariable {
+    explicit EnvironmentVariable(const char *name)
+        : name(name), had(qEnvironmentVariableIsSet(name)), was(qgetenv(name)) {}
+    ~EnvironmentVariable() {
+        if (had)
+            qputenv(name, was);
+        else
+            qunsetenv(name);
+    }
+    const char *name;
+    bool had;
+    QByteArray was;
+};
+
+} // namespace
+
+// The single-instance socket lives only in a folder of the user's own with
+// no access for others: with no runtime folder (su, ssh, cron) or another
+// user's, names that another user took first in the shared temporary
+// folder keep no start out.
+TEST(SingleInstance, TheSocketLivesOnlyInAPrivateFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's folders can be made only by root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EnvironmentVariable runtime("XDG_RUNTIME_DIR"), tmp("TMPDIR"), home("HOME"), display("DISPLAY");
+    const QString shared = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+    qputenv("DISPLAY", ":77");
+    const QString uid = QString::number(::geteuid());
+    const struct {
+        const char *what;
+        QString runtime;        // empty: unset
+        QStringList otherUsers; // sockets of another user's listening
+    } cases[] = {
+        {"no runtime folder, nothing in the way", {}, {}},
+        {"no runtime folder, the shared names taken",
+         {},
+         {shared + QStringLiteral("/vezrawin-%1-_77").arg(uid),
+          shared + QStringLiteral("/runtime-root/vezrawin-%1-_77").arg(uid),
+          shared + QStringLiteral("/vezrawin-%1/vezrawin-%1-_77").arg(uid)}},
+        {"a runtime folder of another user's",
+         dir.filePath(QStringLiteral("theirs")),
+         {dir.filePath(QStringLiteral("theirs/vezrawin-%1-_77").arg(uid))}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
+        std::vector<std::unique_ptr<QProcess>> listeners;
+        for (const QString &socket : c.otherUsers) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"), QLatin1String(kOtherUsersListener), socket});
+            ASSERT_TRUE(p->waitForStarted(60000));
+            ASSERT_TRUE(p->waitForReadyRead(60000)) << p->readAllStandardError().toStdString();
+            listeners.push_back(std::move(p));
+        }
+        {
+            CSingleInstance first;
+            ASSERT_TRUE(first.Claim(false)) << "another user's socket kept the program from starting";
+            const QString name = CSingleInstance::ServerName();
+            const QString folder = QFileInfo(name).absolutePath();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_uid, ::geteuid()) << folder.toStdString();
+            EXPECT_EQ(st.st_mode & 077, 0u) << folder.toStdString();
+            // The copy listens there, where the next start looks.
+            ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &st), 0) << name.toStdString();
+            EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        }
+        for (auto &p : listeners) {
+            p->kill();
+            p->waitForFinished(60000);
+        }
+        QDir(shared).removeRecursively();
+        QDir().mkpath(shared);
+        ::chmod(QFile::encodeName(shared).constData(), 01777);
+        QDir(dir.filePath(QStringLiteral("theirs"))).removeRecursively();
+    }
+}

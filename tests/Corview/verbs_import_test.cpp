@@ -233,6 +233,19 @@ TEST_F(ImportVerbsTest, DxfComesBackAndIsRecorded)
 
     r = Run(kDXFin, "DXFin", QStringLiteral("DXFin nothere"));
     EXPECT_EQ(r.message, QStringLiteral("Can't open file: ") + Path("nothere.DXF"));
+
+    // A coordinate that is no number: the user is told, and the line read
+    // before it stays as one change.
+    {
+        QFile f(Path("nan.DXF"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1\n"
+                "0\nLINE\n10\nnan\n20\n0\n30\n0\n11\n2\n21\n2\n31\n2\n0\nENDSEC\n0\nEOF\n");
+    }
+    const int objects = kx_NObjects(model);
+    r = Run(kDXFin, "DXFin", QStringLiteral("DXFin nan"));
+    EXPECT_EQ(r.message, QStringLiteral("Error reading DXF file: ") + Path("nan.DXF"));
+    EXPECT_GT(kx_NObjects(model), objects);
     r = Run(kDXFin, "DXFin", QStringLiteral("DXFin"));
     EXPECT_FALSE(r.reported);
 }

@@ -35,6 +35,7 @@ protected:
         t.start();
         while (app->IdleActive() && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(app->IdleActive()) << "waited 60 s for the idle work to end, which never came";
         QCoreApplication::processEvents();
     }
     QAction *Action(QMenu *menu, int command) {
@@ -68,7 +69,7 @@ protected:
     static QString Text(const QString &pdf) {
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        p.waitForFinished(60000);
+        if (!p.waitForFinished(60000)) ADD_FAILURE() << "pdftotext did not end within 60 s";
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     static QImage Page(const QString &pdf, int dpi) {

@@ -169,6 +169,16 @@ TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
         line = img.pixelColor(x, img.height() / 3) == Palette(1) ||
                img.pixelColor(x, img.height() / 3) == Palette(9);
     EXPECT_TRUE(line);
+    // Looking at a place so far out that a spacing no longer moves the
+    // numbers: no lines are counted there, and the pane says so.
+    for (const double far : {1e30, 1e300}) {
+        view->Cam().target[1] = far;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        EXPECT_EQ(view->m_gridDrawn, 2) << far;
+        EXPECT_EQ(view->GridText(), QStringLiteral("Grid out of range")) << far;
+    }
+    view->Cam().target[1] = 0;
     // A roll takes the grid away.
     view->Cam().roll = 0.1;
     view->RefreshView();

@@ -211,6 +211,27 @@ bool Sweep(const Writer &w, const QString &folder, const QString &ext, QStringLi
         if (!r.ok || !written(next))
             say(QStringLiteral("after ") + k + QStringLiteral(": the next write failed: ") + head(r.words));
     }
+    // A FIFO as the target: refused in words that name it, never written
+    // into and never replaced by a file.
+    {
+        const QString fifo = folder + QStringLiteral("/fifo") + ext;
+        FifoTarget target(fifo);
+        EXPECT_TRUE(target.ok());
+        const auto before = Snapshot(folder);
+        ++cases;
+        r = w.run(fifo);
+        if (r.ok)
+            say(QStringLiteral("FIFO: answered success: ") + head(r.words));
+        if (r.words.contains(QLatin1String("File saved")))
+            say(QStringLiteral("FIFO: says the file was saved: ") + head(r.words));
+        else if (w.tells && !r.words.contains(QFileInfo(fifo).fileName()))
+            say(QStringLiteral("FIFO: the message names no file: ") + head(r.words));
+        if (target.Drained() > 0)
+            say(QStringLiteral("FIFO: wrote %1 bytes into it").arg(target.Drained()));
+        const QString changed = Differences(before, Snapshot(folder));
+        if (!changed.isEmpty())
+            say(QStringLiteral("FIFO: ") + changed);
+    }
     return true;
 }
 

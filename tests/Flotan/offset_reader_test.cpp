@@ -2,6 +2,8 @@
 // the numbers, and the files it refuses with a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +129,70 @@ TEST(OffsetReader, RefusedFilesSayWhy)
         EXPECT_EQ(host.messages[0].kind, MessageKind::Exclamation);
         EXPECT_EQ(h.StationCount, 3);
         EXPECT_FLOAT_EQ(h.StationX[3], 10.0f);
+    }
+}
+
+// Stations listed against x (a box barge from x = 20 down to 0, or one
+// station out of place) would integrate to a negative volume: the file is
+// refused, naming the stations that step back, and the hull open before
+// keeps its offsets.
+TEST(OffsetReader, StationsOutOfOrderAreRefusedByNumber)
+{
+    ScratchDir dir;
+    std::vector<TestStation> reversed = BoxStations(20, 6, 3, 11);
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<TestStation> swapped = BoxStations(20, 6, 3, 11);
+    std::swap(swapped[4], swapped[5]);
+    const struct {
+        std::vector<TestStation> stations;
+        std::string which;
+    } cases[] = {
+        {reversed, "stations 2 to 11 of 11 lie"},
+        {swapped, "station 6 of 11 lies"},
+    };
+    for (const auto& c : cases) {
+        Hull h = LoadHull(WriteOffsetFile(dir.File("good.ofe"), BoxStations(10, 2, 2, 3)));
+        RecordingHost host;
+        EXPECT_FALSE(ReadOffsetFile(h, host, WriteOffsetFile(dir.File("back.ofe"), c.stations)));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Offset file lists its stations out of order: " + c.which +
+                                             " at a smaller x than the station before. The stations must be "
+                                             "listed with x increasing. File will not be opened.");
+        EXPECT_EQ(h.StationCount, 3);
+    }
+}
+
+// Sections whose outlines run the other way round (points from the deck
+// down, or half-breadths on the other side) would give the box barge a
+// volume of -180: refused by station; one station turned is named alone.
+TEST(OffsetReader, SectionsTurnedTheOtherWayAreRefusedByNumber)
+{
+    ScratchDir dir;
+    std::vector<TestStation> downwards = BoxStations(20, 6, 3, 11);
+    for (TestStation& st : downwards) std::reverse(st.points.begin(), st.points.end());
+    std::vector<TestStation> otherSide = BoxStations(20, 6, 3, 11);
+    for (TestStation& st : otherSide)
+        for (auto& p : st.points) p.first = -p.first;
+    std::vector<TestStation> oneTurned = BoxStations(20, 6, 3, 11);
+    std::reverse(oneTurned[3].points.begin(), oneTurned[3].points.end());
+    const struct {
+        std::vector<TestStation> stations;
+        std::string which;
+    } cases[] = {
+        {downwards, "stations whose outlines run the other way round (stations 1 to 11 of 11)"},
+        {otherSide, "stations whose outlines run the other way round (stations 1 to 11 of 11)"},
+        {oneTurned, "a station whose outline runs the other way round (station 4 of 11)"},
+    };
+    for (const auto& c : cases) {
+        Hull h = LoadHull(WriteOffsetFile(dir.File("good.ofe"), BoxStations(10, 2, 2, 3)));
+        RecordingHost host;
+        EXPECT_FALSE(ReadOffsetFile(h, host, WriteOffsetFile(dir.File("turned.ofe"), c.stations)));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Offset file has " + c.which +
+                                             ": from the deck down to the keel, or on the other side of the "
+                                             "centre plane. The areas and the volume would come out negative. "
+                                             "File will not be opened.");
+        EXPECT_EQ(h.StationCount, 3);
     }
 }
 

@@ -116,7 +116,8 @@ KXAPI void kx_AddWireToDrawing(void);
  * curves and surfaces (null keeps the last ones). Only regular files are
  * read (a FIFO or device is refused without blocking), at most 2 GiB.
  * Returns 0 (objects made), 1 (nothing made), 2 (not a DXF file), 3 (cannot
- * be opened or read, or memory ran out; objects made before stay), 4
+ * be opened or read, a value that is no finite number among them, or memory
+ * ran out; objects made before stay), 4
  * (unknown units; entities imported unscaled). Entities whose counts
  * disagree with what was read are refused with a message on standard error
  * and the import goes on. */

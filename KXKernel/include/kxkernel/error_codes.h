@@ -607,6 +607,7 @@ enum kx_ErrorCode {
     KX_ERR_TEXT_TOO_LONG = 610, /* The text is longer than the model file can carry. */
     KX_ERR_EVALUATION_STOPPED = 611, /* The computation was stopped before it finished. */
     KX_ERR_KERNEL_NOT_STARTED = 612, /* The kernel was not started: kx_AccessInit must be called first. */
+    KX_ERR_NESTING_TOO_DEEP = 613, /* The file nests its items deeper than the reader follows. */
     KX_ERR_SYNTAX_FIRST = 8,
     KX_ERR_SYNTAX_LAST = 106
 };

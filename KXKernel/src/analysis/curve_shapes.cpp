@@ -6,6 +6,7 @@
 #include "kxkernel/bbox.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
+#include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
 
 #include <cmath>
@@ -209,7 +210,7 @@ void kx_CopyCircularArc(s_CircularArc *dst, const s_CircularArc *src) { *dst = *
 
 int kx_ExactArcLength(kx_OBJ o, double *length) {
     double a[3], b[3];
-    if (!o) return 0;
+    if (!o || kx_ResolveLSObject(&o, 0) != 0 || !o) return 0; // a pick: the length of what it selects
     if (kx_IsCurveLogicalUniformLine(o, a, b)) {
         *length = std::sqrt(kxa::dist2(a, b));
         return 1;

@@ -27,10 +27,8 @@ KX_EXTERN_C KXAPI int kx_MoveLayer(kx_MODEL model, unsigned from, unsigned to, i
     if (!model || from >= kLayers || to >= kLayers || from == to) return 0;
     int count = 0;
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-        if (static_cast<unsigned>(kx_GetObjectLayer(o)) == from) {
-            kx_SetObjectLayer(o, int(to));
-            ++count;
-        }
+        if (static_cast<unsigned>(kx_GetObjectLayer(o)) == from && kx_SetObjectLayer(o, int(to)) == 0)
+            ++count; // an object kept for its record's text stays where its text puts it
     if (moveName) {
         // The source's name is removed first so that it passes the check
         // that one name belongs to one layer.

@@ -75,8 +75,11 @@ int outcode(const double p[3]) {
 // false when it misses the box.
 bool clip(const Box &box, double a[3], double b[3]) {
     double p[2][3];
-    kx_PointToScaledFrame(box.origin, box.axes, box.scales, a, p[0]);
-    kx_PointToScaledFrame(box.origin, box.axes, box.scales, b, p[1]);
+    // A flat box (a zero scale) has no box coordinates for a point off its
+    // plane: such an end lies outside, and so does the segment.
+    if (!kx_PointToScaledFrame(box.origin, box.axes, box.scales, a, p[0]) ||
+        !kx_PointToScaledFrame(box.origin, box.axes, box.scales, b, p[1]))
+        return false;
     int code[2] = {outcode(p[0]), outcode(p[1])};
     while (code[0] || code[1]) {
         if (code[0] & code[1]) return false;

@@ -1,6 +1,7 @@
 // Text utilities: splitting, trimming, the tokenizer, integer-list texts and
 // ordinals. Character classes and number conversions are written out here so
 // that the results never depend on the process locale.
+#include "base/mixed_hash.h"
 #include "kxkernel/strutil.h"
 #include "base/text_rules.h"
 
@@ -335,7 +336,7 @@ int kx_ParseIntList(const char *text, int maximum, int sort, SDAI *list) {
     // Second pass: distinct values in order of first appearance.
     std::vector<int32_t> values;
     try {
-        std::unordered_set<int32_t> seen;
+        std::unordered_set<int32_t, kxb::MixedHash> seen;
         values.reserve(size_t(total));
         seen.reserve(size_t(total));
         for (const Span &s : spans)

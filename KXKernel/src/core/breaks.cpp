@@ -41,6 +41,15 @@ SDAP *surfBreaks(kx_OBJ o, int dir) {
     return dir == 1 ? &surfExt(o)->uBreaks : &surfExt(o)->vBreaks;
 }
 
+// The object a break query answers for: a pick stands for what it selects,
+// and the breaks are those of the evaluated object. An object being
+// evaluated answers from its lists as they stand (its evaluator asks).
+kx_OBJ queried(kx_OBJ o) {
+    o = kxi::pickedObject(o);
+    if (o && !kx_IsSystemObject(o) && !(o->flags & (KXOF_VALID | KXOF_EVALUATING))) kx_ForceValidTable(o);
+    return o;
+}
+
 int countSelected(const SDAP *l, int order, bool line) {
     if (!l) return 0;
     if (order == -1) return l->count;
@@ -156,6 +165,8 @@ kx_OBJ through(kx_OBJ s, int level, int depth) { return s ? host1(s, level, dept
 
 kx_OBJ host1(kx_OBJ o, int level, int depth) {
     if (!o || kx_IsSystemObject(o) || depth > 64) return nullptr;
+    o = kxi::pickedObject(o);
+    if (!o || kx_IsSystemObject(o) || o->type == KX_TYPE_LSOBJECT) return nullptr;
     if (level == 1) {
         if (named(o, {KX_TYPE_ABSBEAD, KX_TYPE_BREAKBEAD, KX_TYPE_ABSRING, KX_TYPE_BREAKRING,
                       KX_TYPE_TMABSRING}))
@@ -243,28 +254,30 @@ kx_OBJ host1(kx_OBJ o, int level, int depth) {
 
 extern "C" {
 
-int kx_NumCurveBreaks(kx_OBJ o, int order) { return countSelected(curveBreaks(o), order, false); }
-int kx_NumSnakeBreaks(kx_OBJ o, int order) { return countSelected(snakeBreaks(o), order, false); }
-int kx_NumGraphBreaks(kx_OBJ o, int order) { return countSelected(graphBreaks(o), order, false); }
+int kx_NumCurveBreaks(kx_OBJ o, int order) { return countSelected(curveBreaks(queried(o)), order, false); }
+int kx_NumSnakeBreaks(kx_OBJ o, int order) { return countSelected(snakeBreaks(queried(o)), order, false); }
+int kx_NumGraphBreaks(kx_OBJ o, int order) { return countSelected(graphBreaks(queried(o)), order, false); }
 
 const s_Break *kx_GetCurveBreak(kx_OBJ o, int order, int i) {
-    return static_cast<const s_Break *>(selected(curveBreaks(o), order, i, false));
+    return static_cast<const s_Break *>(selected(curveBreaks(queried(o)), order, i, false));
 }
 const s_Break *kx_GetSnakeBreak(kx_OBJ o, int order, int i) {
-    return static_cast<const s_Break *>(selected(snakeBreaks(o), order, i, false));
+    return static_cast<const s_Break *>(selected(snakeBreaks(queried(o)), order, i, false));
 }
 const s_Break *kx_GetGraphBreak(kx_OBJ o, int order, int i) {
-    return static_cast<const s_Break *>(selected(graphBreaks(o), order, i, false));
+    return static_cast<const s_Break *>(selected(graphBreaks(queried(o)), order, i, false));
 }
 
-int kx_NumSurfBreaks(kx_OBJ o, int dir, int order) { return countSelected(surfBreaks(o, dir), order, true); }
+int kx_NumSurfBreaks(kx_OBJ o, int dir, int order) {
+    return countSelected(surfBreaks(queried(o), dir), order, true);
+}
 
 const s_BreakLine *kx_GetSurfBreak(kx_OBJ o, int dir, int order, int i) {
-    return static_cast<const s_BreakLine *>(selected(surfBreaks(o, dir), order, i, true));
+    return static_cast<const s_BreakLine *>(selected(surfBreaks(queried(o), dir), order, i, true));
 }
 
 int kx_IsOnSurfaceBreakline(kx_OBJ o, double *t, int dir, int order, double tol) {
-    const SDAP *l = surfBreaks(o, dir);
+    const SDAP *l = surfBreaks(queried(o), dir);
     if (!l || !t) return 0;
     int number = 0;
     for (int i = 0; i < l->count; ++i) {
@@ -360,6 +373,9 @@ int kx_StoreBreaksFromTable(kx_OBJ o, const SDAF *params, const SDAI *orders, co
 }
 
 kx_OBJ kx_GetObjectHost(kx_OBJ o, int level) {
+    // A pick stands for the object it selects; one that selects nothing
+    // has no host.
+    o = kxi::pickedObject(o);
     if (!o || kx_IsSystemObject(o) || o->type == KX_TYPE_LSOBJECT) return nullptr;
     if (!kx_ForceValidTable(o)) return nullptr;
     const char sub = kx_GetObjectSubClass(o);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mixed_hash.h"
 #include "core/hash_watch.h"
 #include "core/kx_internal.h"
 #include "kxkernel/hashtable.h"
@@ -69,12 +70,9 @@ const void *nameKey(const void *item) { return kx_GetObjectName(static_cast<kx_O
 int nameCompare(const void *a, const void *b) {
     return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }
-uint32_t nameHash(const void *key) {
-    uint32_t h = 0;
-    for (const signed char *p = static_cast<const signed char *>(key); *p; ++p)
-        h = h * 33u + uint32_t(int32_t(*p));
-    return h;
-}
+// Names come from model files: a seeded, mixed hash, so that no file can
+// give names that share a bucket.
+uint32_t nameHash(const void *key) { return kxb::mixedTextHash(static_cast<const char *>(key)); }
 
 void releaseAllNodes(s_HashTable *t) {
     while (t->blocks) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/mixed_hash.h"
 #include "core/hash_watch.h"
 #include "core/kx_internal.h"
 #include "core/name_sets.h"
@@ -80,7 +81,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, unsigned long> floors_;
+    std::unordered_map<std::string, unsigned long, kxb::MixedHash> floors_;
 };
 
 TakenCodeFloors *takenCodeFloors(kx_MODEL m) {

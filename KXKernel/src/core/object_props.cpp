@@ -74,6 +74,27 @@ int growForStore(kx_OBJ o, int store, int index) {
     return 0;
 }
 
+// An object whose record could not be read keeps the record's text and is
+// written back as that text; a change of what the record's head states
+// (name, colour, visibility, layer, weight, lock) would not reach the file,
+// so it is refused with the object's own error code, which tells why. Setting
+// the value the object already has changes nothing and passes.
+int keptTextRefusal(kx_OBJ o, bool same) {
+    if (same || !kx_HasSyntaxError(o) || !o->remark || !o->remark[0]) return 0;
+    return o->error;
+}
+
+// A temporary name (kx_MakeTempName): one the reader gives a record whose
+// own name was bad or that claims a forward reference, or one an object
+// takes while it steps aside for its edited replacement. The text never
+// holds it, so renaming from or to one loses nothing.
+bool temporaryName(const char *name) {
+    if (!name || name[0] != '@' || !name[1]) return false;
+    for (const char *p = name + 1; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
 } // namespace
 
 namespace kxi {
@@ -220,6 +241,9 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
     const int rc = m ? kx_ValidObjectName(m, name) : kx_ValidForObjectName(name);
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
+    if (const int kept = keptTextRefusal(o, temporaryName(o->name) || temporaryName(name) ||
+                                                std::strcmp(o->name, name) == 0))
+        return kept;
     if (!raw) {
         kxi::undoLogObjectChange(o, kxi::kUndoName, name);
         if (m && (o->flags & KXOF_IN_MODEL)) kx_RemoveFromHashTable(m->names, o);
@@ -233,6 +257,7 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
 }
 
 int kx_SetObjectColor(kx_OBJ o, int colour) {
+    if (const int kept = keptTextRefusal(o, !kx_IsVisibleType(o->type) || o->colour == colour)) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoColour);
     if (kx_IsVisibleType(o->type)) o->colour = colour;
     return 0;
@@ -240,6 +265,7 @@ int kx_SetObjectColor(kx_OBJ o, int colour) {
 
 int kx_SetObjectVis(kx_OBJ o, int vis) {
     if (!kx_IsValidVisibility(o->type, vis)) return KX_ERR_BAD_VISIBILITY;
+    if (const int kept = keptTextRefusal(o, !kx_IsVisibleType(o->type) || o->vis == vis)) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoVisibility);
     if (kx_IsVisibleType(o->type)) o->vis = vis;
     return 0;
@@ -247,6 +273,7 @@ int kx_SetObjectVis(kx_OBJ o, int vis) {
 
 int kx_SetObjectLayer(kx_OBJ o, int layer) {
     if (uint32_t(layer) >= 256u) return KX_ERR_BAD_LAYER;
+    if (const int kept = keptTextRefusal(o, o->layer == layer)) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoLayer);
     o->layer = uint8_t(layer);
     return 0;
@@ -254,12 +281,14 @@ int kx_SetObjectLayer(kx_OBJ o, int layer) {
 
 int kx_SetObjectUnitWt(kx_OBJ o, double weight) {
     if (!std::isfinite(weight)) return KX_ERR_BAD_REAL_NUMBER;
+    if (const int kept = keptTextRefusal(o, !kx_IsWeightType(o->type) || o->unitWt == weight)) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoUnitWt);
     if (kx_IsWeightType(o->type)) o->unitWt = weight;
     return 0;
 }
 
 int kx_SetObjectLocked(kx_OBJ o, int on) {
+    if (const int kept = keptTextRefusal(o, ((o->flags & KXOF_LOCKED) != 0) == (on != 0))) return kept;
     kxi::undoLogObjectChange(o, kxi::kUndoLocked);
     kx_SetObjectFlag(o, KXOF_LOCKED, on);
     return 0;
@@ -344,7 +373,13 @@ int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
     kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 0, index);
     if (rc) return rc;
-    return kx_SetAtSDAI(&o->ints, index, value) == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
+    const int before = o->ints.count;
+    if (kx_SetAtSDAI(&o->ints, index, value) != 0) return KX_ERR_OUT_OF_MEMORY;
+    // The items opened between the old end and the index hold 0, as a list
+    // item added by its own setter does.
+    for (int i = before; i < index; ++i)
+        o->ints.data[i] = 0;
+    return 0;
 }
 
 int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {

@@ -38,6 +38,7 @@ double bboxSize(const BBox &b) {
 extern "C" {
 
 s_Array *kx_GetCurveTable(kx_OBJ o, int *n) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     if (n) *n = 0;
     if (!o || kx_IsSystemObject(o) || !kx_ForceValidTable(o)) return nullptr;
     const int rec = opsIndexOf(o);
@@ -53,6 +54,7 @@ s_Array *kx_GetCurveTable(kx_OBJ o, int *n) {
 }
 
 s_Array *kx_GetSnakeTable(kx_OBJ o, int *n) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     if (n) *n = 0;
     if (!o || kx_IsSystemObject(o) || !isSnakeRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return nullptr;
     s_Array *t = &snakeOf(curveExt(o))->uvTable;
@@ -61,6 +63,7 @@ s_Array *kx_GetSnakeTable(kx_OBJ o, int *n) {
 }
 
 s_Array *kx_GetSurfaceTable(kx_OBJ o, int *nu, int *nv) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     if (nu) *nu = 0;
     if (nv) *nv = 0;
     // An LSObject answers with the table of the surface it picks.
@@ -73,6 +76,7 @@ s_Array *kx_GetSurfaceTable(kx_OBJ o, int *nu, int *nv) {
 }
 
 static s_Array *derivTable(kx_OBJ o, int which) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return nullptr;
     SurfaceExt *s = surfExt(o);
     return which == 0 ? &s->uDer : which == 1 ? &s->vDer : &s->uvDer;
@@ -83,6 +87,7 @@ s_Array *kx_GetSurfaceVDerivs(kx_OBJ o) { return derivTable(o, 1); }
 s_Array *kx_GetSurfaceUVDerivs(kx_OBJ o) { return derivTable(o, 2); }
 
 s_Array *kx_GetSolidTable(kx_OBJ o, int *a, int *b, int *c) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     for (int *p : {a, b, c})
         if (p) *p = 0;
     if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != KX_OPS_SOLID || !kx_ForceValidTable(o)) return nullptr;
@@ -99,6 +104,7 @@ TableChain *kx_GetObjectTableChain(kx_OBJ o) {
 }
 
 int kx_GetSurfaceHermiteTableDims(kx_OBJ o, int *mu, int *mv) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     if (mu) *mu = 0;
     if (mv) *mv = 0;
     if (!validSurface(o)) return 0;
@@ -108,11 +114,21 @@ int kx_GetSurfaceHermiteTableDims(kx_OBJ o, int *mu, int *mv) {
     return 1;
 }
 
-s_Array *kx_GetSurfaceHermiteTable(kx_OBJ o) { return validSurface(o) ? &surfExt(o)->hermite : nullptr; }
-s_Array *kx_GetSurfaceUList(kx_OBJ o) { return validSurface(o) ? &surfExt(o)->uList : nullptr; }
-s_Array *kx_GetSurfaceVList(kx_OBJ o) { return validSurface(o) ? &surfExt(o)->vList : nullptr; }
+s_Array *kx_GetSurfaceHermiteTable(kx_OBJ o) {
+    o = pickedObject(o);
+    return validSurface(o) ? &surfExt(o)->hermite : nullptr;
+}
+s_Array *kx_GetSurfaceUList(kx_OBJ o) {
+    o = pickedObject(o);
+    return validSurface(o) ? &surfExt(o)->uList : nullptr;
+}
+s_Array *kx_GetSurfaceVList(kx_OBJ o) {
+    o = pickedObject(o);
+    return validSurface(o) ? &surfExt(o)->vList : nullptr;
+}
 
 int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     if (!validSurface(o)) return 0;
     SurfaceExt *s = surfExt(o);
     const int i = nearestIndex(&s->uList, u);
@@ -128,6 +144,7 @@ int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {
 }
 
 int kx_GetHermiteTableVConst(kx_OBJ o, double v, s_Array *out) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     if (!validSurface(o)) return 0;
     SurfaceExt *s = surfExt(o);
     const int j = nearestIndex(&s->vList, v);
@@ -144,6 +161,7 @@ int kx_GetHermiteTableVConst(kx_OBJ o, double v, s_Array *out) {
 
 int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int d, s_Array *params,
                                  s_Array *values) {
+    o = pickedObject(o); // a pick answers with the tables of what it selects
     const bool reversed = t0 > t1;
     if (reversed) std::swap(t0, t1);
     int n = 0;

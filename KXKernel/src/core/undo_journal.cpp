@@ -43,6 +43,7 @@ constexpr int32_t kTrailerCode = 2034;
 
 // Flag word: 1 switched off, 2 suspended, 4 shut down.
 uint32_t gFlags = 1;
+constexpr uint32_t kShutDown = 4; // the value of the flag word after an internal error
 int32_t gNextId = 1;
 
 // Once-bits of the object codes in the object's flag word.
@@ -221,7 +222,7 @@ void shutDown(kx_MODEL m, int message) {
     const SDAP &models = kxi::state().models;
     for (int i = 0; i < models.count; ++i)
         destroyJournal(static_cast<kx_MODEL>(models.data[i]));
-    gFlags = 4;
+    gFlags = kShutDown;
 }
 
 bool createJournal(kx_MODEL m) {
@@ -1009,6 +1010,7 @@ bool playOne(kx_MODEL m, ModelJournal *mj, Journal &from, Journal &to) {
 }
 
 int playback(kx_MODEL m, bool redo, bool onlyOne, bool discard) {
+    if (gFlags == kShutDown) return 0; // the journals are gone: nothing can be played back
     if (gFlags || !m) return 1;
     ModelJournal *mj = journalOf(m);
     if (!mj) return 1;
@@ -1137,6 +1139,7 @@ int kx_UndoSuspend(int on) {
 
 int kx_UndoStartTransaction(kx_MODEL m, const void *description, int length, int hidden, int *id) {
     if (id) *id = 0;
+    if (gFlags == kShutDown) return 0; // nothing can be journalled any more: no transaction opens
     if (gFlags || !m) return 1;
     ModelJournal *mj = journalOf(m);
     if (!mj) return 1;

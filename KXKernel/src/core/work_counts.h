@@ -8,7 +8,8 @@
  * records read one at a time, and the steps of IGES arrays and of the
  * clean-up of their definitions, the end matching of contour lines, and
  * the lines of point files read for tabulated objects, and the tables of
- * curves built.
+ * curves built, and the bucket entries passed over in tables keyed by
+ * numbers from a file.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -32,7 +33,9 @@ enum {
     KXW_CONTOUR_JOIN_STEPS = 9,  /* points looked at and candidates taken by the end matching of contour lines */
     KXW_POINT_FILE_LINES = 10,   /* lines of point files read for tabulated objects */
     KXW_CURVE_TABLES = 11,       /* curve tables built (each evaluation of a curve or snake as a whole) */
-    KXW_NCOUNTS = 12
+    KXW_HASH_PROBES = 12,        /* entries of a bucket passed over by lookups in tables keyed by numbers from a
+                                    file (STL edge pairing's cells, a triangle mesh's links) */
+    KXW_NCOUNTS = 13
 };
 
 KX_BEGIN_DECLS

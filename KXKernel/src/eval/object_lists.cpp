@@ -120,10 +120,14 @@ int kx_ExpandObjectLists(SDAH *items, int repeat) {
     // Each list is replaced by its members in their order, to one level or,
     // with repeat, until no list is left. A list met again inside its own
     // expansion (a list that holds itself, directly or through others)
-    // contributes nothing further, so the expansion ends.
+    // contributes nothing further, so the expansion ends. Lists nested
+    // deeper than kMostListDepth (a model file may nest them as deep as it
+    // likes) stay lists: the walk's stack and its ancestor checks stay
+    // bounded.
+    constexpr int kMostListDepth = 256;
     auto expand = [&](auto &self, kx_OBJ it, int depth) -> void {
         const bool isList = it && !kx_IsSystemObject(it) && kx_GetObjectClass(it) == KX_CLASS_LIST;
-        if (!isList || (depth > 0 && !repeat)) {
+        if (!isList || (depth > 0 && !repeat) || depth >= kMostListDepth) {
             out.push_back(it);
             return;
         }

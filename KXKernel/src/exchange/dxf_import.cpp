@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "exchange/dxf_reader.h"
 #include "exchange/dxf_writer.h"
 #include "kxkernel/access.h"
@@ -214,8 +215,12 @@ private:
         return x ^ (x >> 31);
     }
     // The low bits of a cell's hash choose its bucket, the top five its bit
-    // in the bucket's summary of the cells it holds.
-    static uint64_t hashOf(const Cell &c) { return mix(uint64_t(c.i) ^ mix(uint64_t(c.j) ^ mix(uint64_t(c.k)))); }
+    // in the bucket's summary of the cells it holds. The mix is invertible,
+    // so its last step is the seeded one: a file cannot work back from a
+    // bucket to the cells that fill it.
+    static uint64_t hashOf(const Cell &c) {
+        return kxb::mixHash(uint64_t(c.i) ^ mix(uint64_t(c.j) ^ mix(uint64_t(c.k))));
+    }
     static uint32_t cellBit(uint64_t h) { return uint32_t(1) << (h >> 59);
     }
     static int64_t clampCell(double c) {
@@ -877,6 +882,9 @@ int readDxfFile(const std::vector<char> &bytes, kx_MODEL model, int keepColours,
     if (error) diag("\nError reading DXF file.\n");
     if (result == 0) result = imp.made > 0 ? 0 : 1;
     if (!anyGroup && !anyEntity) result = 2;
+    // A value that could not be read ends the import as a failure; what
+    // was made before it stays.
+    if (result != 2 && in.badValue()) result = 3;
     return result;
 }
 

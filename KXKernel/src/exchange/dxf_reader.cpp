@@ -192,6 +192,7 @@ int DxfInput::readAscii(DxfGroup &g, int &error) {
     if (!plain && !scanInt(s, n, code)) code = -1;
     if (code < 0 || !nextLine(v, vn)) {
         error = 1;
+        badValue_ = badValue_ || code < 0;
         return 0;
     }
     g.code = code;
@@ -202,12 +203,14 @@ int DxfInput::readAscii(DxfGroup &g, int &error) {
     case Real:
         if (!scanReal(v, vn, g.rval)) {
             error = 1;
+            badValue_ = true;
             return 0;
         }
         break;
     case Int32:
         if (!scanInt(v, vn, g.ival)) {
             error = 1;
+            badValue_ = true;
             return 0;
         }
         break;
@@ -261,6 +264,7 @@ int DxfInput::readBinary(DxfGroup &g, int &error) {
         std::memcpy(&g.rval, &bits, 8);
         if (!std::isfinite(g.rval)) {
             error = 1;
+            badValue_ = true;
             return 0;
         }
         return 1;
@@ -301,6 +305,7 @@ int DxfInput::readBinary(DxfGroup &g, int &error) {
     }
     default:
         error = 1;
+        badValue_ = true;
         return 0;
     }
 }

@@ -31,6 +31,9 @@ public:
     // 1 when a group was read; 0 at the end of the input (error untouched)
     // or on a bad group (error set to 1).
     int readGroup(DxfGroup &g, int &error);
+    // Whether a group could not be read: its code, or its value a number
+    // that is no number or is not finite ("nan", "inf", "1e999").
+    bool badValue() const { return badValue_; }
 
 private:
     bool nextLine(const char *&s, size_t &n);
@@ -40,6 +43,7 @@ private:
     const char *end_;
     bool binary_ = false;
     bool wideCodes_ = false;
+    bool badValue_ = false;
 };
 
 struct DxfEntity {

@@ -1589,7 +1589,15 @@ int Reader::translate(Entity &e) {
     if (e.translated) return e.result;
     e.translated = true;
     if (progress('+', (e.sequence - 1) / 2)) stop_ = true;
-    const int r = translateEntity(e);
+    // Every entity that needs another translates it first, so the stack
+    // grows with the file's chain of references (composites of composites,
+    // boundaries, instances); past the bound the entity fails instead.
+    int r = KX_ERR_NESTING_TOO_DEEP;
+    if (translateDepth_ < kMaxTranslateDepth) {
+        ++translateDepth_;
+        r = translateEntity(e);
+        --translateDepth_;
+    }
     if (r) {
         report(IGESMSG_ENTITY, r, e.sequence, e.type);
         // A failed entity keeps no objects of its own; those of a composite

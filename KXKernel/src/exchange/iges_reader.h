@@ -292,6 +292,9 @@ private:
     // curve on a surface is made (other systems do not mark such curves).
     Entity *hostOverride_ = nullptr;
     int instanceDepth_ = 0;
+    // Entities being translated, one inside the other.
+    static constexpr int kMaxTranslateDepth = 200;
+    int translateDepth_ = 0;
     size_t instanceWork_ = 0;
     std::vector<signed char> checked_;
     // The object attributes of entity labels and subscripts, when asked for.

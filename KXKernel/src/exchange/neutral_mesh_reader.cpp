@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "base/regular_file.h"
 #include "exchange/text_input.h"
 #include "kxkernel/exchange.h"
@@ -100,7 +101,7 @@ KXAPI int kx_ImportNEU(kx_MODEL model, const char *path, kx_OBJ frame, int impor
     const int coords = w[4] == "2" ? 2 : 3;
     if (!in.begins({"ENDOFSECTION"}) || !in.begins({"NODAL", "COORDINATES"})) return KX_NEU_BAD_LAYOUT;
     const std::string frameName = frame ? kx_GetObjectName(frame) : "*";
-    std::unordered_set<long long> ids;
+    std::unordered_set<long long, kxb::MixedHash> ids;
     for (long long i = 0; i < numnp; ++i) {
         long long id = 0;
         double x[3] = {0, 0, 0};

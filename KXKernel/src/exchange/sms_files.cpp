@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "base/regular_file.h"
 #include "base/replacing_file.h"
 #include "exchange/poly_arc.h"
@@ -269,7 +270,7 @@ private:
     int block_ = 0, def_ = 0, mode_ = 0, expected_ = 0, row_ = 0, view_ = 0;
     bool unit_ = false;
     Card cur_;
-    std::unordered_set<std::string> names_;
+    std::unordered_set<std::string, kxb::MixedHash> names_;
 };
 
 bool Reader::newName(std::string_view w, std::string *name, int *err) {

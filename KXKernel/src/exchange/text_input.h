@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "kxkernel/kxkernel_core.h"
 
 namespace kxx {
@@ -81,12 +82,10 @@ private:
         long long x, y, z;
         bool operator==(const Key &o) const { return x == o.x && y == o.y && z == o.z; }
     };
+    // Cells are the file's choice: mixed and seeded.
     struct KeyHash {
         size_t operator()(const Key &k) const {
-            uint64_t h = uint64_t(k.x) * 0x9E3779B97F4A7C15ull;
-            h ^= uint64_t(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-            h ^= uint64_t(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-            return size_t(h);
+            return kxb::MixedHash()(std::array<long long, 3>{k.x, k.y, k.z});
         }
     };
     bool cellOf(double v, long long *c) const;

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "core/work_counts.h"
 #include "mesh/stl_internal.h"
 
@@ -281,7 +282,9 @@ public:
     // The run of edges of a cell: [first, first + count) of ids().
     std::pair<uint32_t, uint32_t> run(int64_t x, int64_t y, int64_t z) const {
         if (x < 0 || y < 0 || z < 0 || x > (1 << 21) || y > (1 << 21) || z > (1 << 21)) return {0, 0};
-        const auto it = start_.find(key({x, y, z}));
+        const uint64_t k = key({x, y, z});
+        kxi::countWork(KXW_HASH_PROBES, start_.bucket_size(start_.bucket(k)));
+        const auto it = start_.find(k);
         return it == start_.end() ? std::pair<uint32_t, uint32_t>{0, 0} : it->second;
     }
     const std::vector<uint32_t> &ids() const { return ids_; }
@@ -291,7 +294,8 @@ private:
         return (uint64_t)c[0] << 42 | (uint64_t)c[1] << 21 | (uint64_t)c[2];
     }
     double lo_[3], h_;
-    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> start_;
+    // Cells are the file's choice: their hash is mixed and seeded.
+    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>, kxb::MixedHash> start_;
     std::vector<uint32_t> ids_;
 };
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/object_stream.h"
@@ -175,7 +176,7 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
     }
     // Earlier boundary nodes in a grid of cells of side tol; the candidate
     // with the lowest new number within tol wins (the first earlier one).
-    std::unordered_map<uint64_t, std::vector<int>> grid;
+    std::unordered_map<uint64_t, std::vector<int>, kxb::MixedHash> grid;
     std::vector<std::array<double, 3>> pts;
     const bool useGrid = tol > 0 && std::isfinite(tol);
     auto cellOf = [&](const double *p, int dx, int dy, int dz) {

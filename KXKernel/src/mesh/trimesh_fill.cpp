@@ -12,6 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/mixed_hash.h"
+#include "core/work_counts.h"
+
 #include "kxkernel/error_codes.h"
 #include "kxkernel/mesh.h"
 #include "math/small_vectors.h"
@@ -21,21 +24,13 @@ using namespace kxmesh;
 
 namespace {
 
+// Links by their two node numbers, which the mesh's file chooses.
+using LinkTable = std::unordered_map<uint64_t, int, kxb::MixedHash>;
+
 uint64_t pairKey(int a, int b) {
     if (a > b) std::swap(a, b);
     return (uint64_t)(uint32_t)a << 32 | (uint32_t)b;
 }
-
-struct TripleHash {
-    size_t operator()(const std::array<int, 3> &t) const {
-        uint64_t h = 1469598103934665603ull;
-        for (int v : t) {
-            h ^= (uint32_t)v;
-            h *= 1099511628211ull;
-        }
-        return (size_t)h;
-    }
-};
 
 struct LinkRec {
     int node0, node1, facet0, facet1, side0, side1;
@@ -162,7 +157,7 @@ int checkFacets(TriMeshData *m) {
     for (int n = 1; n <= nn; ++n)
         if (!used[n]) return KX_ERR_TRIMESH_UNUSED_NODE;
 
-    std::unordered_set<std::array<int, 3>, TripleHash> seen;
+    std::unordered_set<std::array<int, 3>, kxb::MixedHash> seen;
     seen.reserve(nt * 2);
     for (int f = 1; f <= nt; ++f) {
         const double *p0 = node(m, corner(m, f, 0)), *p1 = node(m, corner(m, f, 1)),
@@ -185,7 +180,7 @@ int checkFacets(TriMeshData *m) {
 // Node lists (facet and corner of every facet at a node) and links, in
 // order of first appearance, with the link lengths; a link shared by more
 // than two facets fails.
-int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, std::unordered_map<uint64_t, int> &linkOf) {
+int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, LinkTable &linkOf) {
     const int nn = m->nnodes, nt = m->ntris;
     if (kx_RedimSDAP(&m->node_tris, nn)) return KX_ERR_IGES_OUT_OF_MEMORY;
     for (int n = 0; n < nn; ++n)
@@ -200,7 +195,9 @@ int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, std::unordered_map<u
             SDAI *nl = static_cast<SDAI *>(m->node_tris.data[a - 1]);
             kx_AppendToSDAI(nl, f);
             kx_AppendToSDAI(nl, (X + 1) % 3);
-            auto [it, fresh] = linkOf.emplace(pairKey(a, b), (int)links.size() + 1);
+            const uint64_t key = pairKey(a, b);
+            kxi::countWork(KXW_HASH_PROBES, linkOf.bucket_count() ? linkOf.bucket_size(linkOf.bucket(key)) : 0);
+            auto [it, fresh] = linkOf.emplace(key, (int)links.size() + 1);
             if (fresh) {
                 links.push_back({a, b, f, 0, X, 0});
             } else {
@@ -306,7 +303,7 @@ int orientFacets(TriMeshData *m, int orientation) {
 
 // Loop direction: the mesh on the left of every loop.
 void directLoops(TriMeshData *m, int orientation, const std::vector<LinkRec> &links,
-                 const std::unordered_map<uint64_t, int> &linkOf, const std::vector<int> &loopStart) {
+                 const LinkTable &linkOf, const std::vector<int> &loopStart) {
     const int nloops = m->nloops, nb = m->nbdry;
     for (int L = 0; L < nloops; ++L) {
         const int s = loopStart[L];
@@ -400,7 +397,7 @@ int orderFans(TriMeshData *m) {
 
 // Break lines must run along links; breakLinks receives their links and
 // breakPoint marks the nodes that are break points of their own.
-int checkBreaks(TriMeshData *m, std::unordered_set<uint64_t> &breakLinks, std::vector<char> &breakPoint) {
+int checkBreaks(TriMeshData *m, std::unordered_set<uint64_t, kxb::MixedHash> &breakLinks, std::vector<char> &breakPoint) {
     const int nn = m->nnodes;
     m->nbreaks = m->breaks.count;
     breakPoint.assign(nn + 1, 0);
@@ -419,7 +416,7 @@ int checkBreaks(TriMeshData *m, std::unordered_set<uint64_t> &breakLinks, std::v
 }
 
 // Corner normals, smoothed across links that are not break lines.
-int smoothNormals(TriMeshData *m, const std::unordered_set<uint64_t> &breakLinks,
+int smoothNormals(TriMeshData *m, const std::unordered_set<uint64_t, kxb::MixedHash> &breakLinks,
                   const std::vector<char> &breakPoint) {
     const int nn = m->nnodes, nt = m->ntris;
     std::vector<double> fn(3 * (nt + 1), 0.0);
@@ -491,9 +488,9 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     m->nnodes = nn;
     m->ntris = nt;
     std::vector<LinkRec> links;
-    std::unordered_map<uint64_t, int> linkOf;
+    LinkTable linkOf;
     std::vector<int> loopStart;
-    std::unordered_set<uint64_t> breakLinks;
+    std::unordered_set<uint64_t, kxb::MixedHash> breakLinks;
     std::vector<char> breakPoint;
     if (int rc = checkCornersAndSize(m)) return rc;
     if (int rc = checkFacets(m)) return rc;

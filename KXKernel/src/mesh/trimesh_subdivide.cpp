@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "kxkernel/mesh.h"
 #include "mesh/mesh_internal.h"
 
@@ -36,7 +37,7 @@ struct Subdivider {
 
     explicit Subdivider(const TriMeshData *mesh) : m(mesh) {
         kx_TriMeshDataLinkNhbrs(m, linkTris.get());
-        std::unordered_set<uint64_t> breakPairs;
+        std::unordered_set<uint64_t, kxb::MixedHash> breakPairs;
         for (int b = 0; b < m->breaks.count; ++b) {
             const SDAI *l = intList(&m->breaks, b);
             for (int i = 0; l && i + 1 < l->count; ++i)

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "core/transform_services.h"
@@ -131,7 +132,7 @@ bool isNameChar(char c) {
 // argument positions of its pattern (after "/"); in Variable and Formula
 // records every name word of the value, range or expression. Quoted texts,
 // numbers, unit words and keywords stay as they are.
-std::string renameRecord(const std::string &text, const std::unordered_map<std::string, std::string> &map) {
+std::string renameRecord(const std::string &text, const std::unordered_map<std::string, std::string, kxb::MixedHash> &map) {
     auto lookup = [&](const std::string &w) -> const std::string * {
         auto it = map.find(w);
         return it == map.end() ? nullptr : &it->second;
@@ -310,7 +311,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         ensureAttr(m, kAttrSupport, KX_ATTR_STRING);
         ensureAttr(m, kAttrPrefix, KX_ATTR_STRING);
     }
-    std::unordered_map<std::string, std::string> map;
+    std::unordered_map<std::string, std::string, kxb::MixedHash> map;
     for (int i = 0; i < nSupports; ++i)
         map[names.data[i]] = targets[size_t(i)];
     for (int i = 0; i < nObjects; ++i)
@@ -717,8 +718,11 @@ int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, c
         std::vector<std::string> targets;
         for (int i = 0; i < nSup; ++i)
             targets.push_back(nameOf(matched.data[i]));
-        result = createObjects(model, f, path, n, nSup, names, prefix, counts, targets, scales, frame, nullptr,
-                               objectList);
+        // The component records its file as it was given: it is found again
+        // beside whatever file the model is saved to, never at a path of
+        // this machine.
+        result = createObjects(model, f, fileName, n, nSup, names, prefix, counts, targets, scales, frame,
+                               nullptr, objectList);
     }
     std::fclose(f);
     std::free(letters);

@@ -181,7 +181,10 @@ bool attributeTags(LineBuilder &b, kx_OBJ o) {
         tag += '(';
         tag += value;
         tag += ')';
-        b.piece(tag);
+        // The tag starts its own line already: a long one runs past the
+        // width there rather than leaving an empty line before it.
+        b.out.append(tag);
+        b.column += int(tag.size());
     }
     return true;
 }

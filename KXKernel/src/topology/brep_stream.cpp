@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "core/object_stream.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/mesh.h"
@@ -89,7 +90,7 @@ bool readBRep(StreamIO &io, BRep &b) {
     int32_t faces = 0;
     if (!io.i32(b.properties) || !io.f64(b.tolerance) || !kxi::streamCount(io, faces, kFaceBytes))
         return false;
-    std::unordered_map<int32_t, BRepEdge *> edgeById;
+    std::unordered_map<int32_t, BRepEdge *, kxb::MixedHash> edgeById;
     // Each contact with the edge ids it names, resolved when every edge is in.
     struct Pending {
         BRepAdjacency *rec;
@@ -167,7 +168,7 @@ bool readBRep(StreamIO &io, BRep &b) {
     }
     // Ids to links: each contact's edges, and its twin, the other record
     // carrying its id.
-    std::unordered_map<int32_t, BRepAdjacency *> firstOfId;
+    std::unordered_map<int32_t, BRepAdjacency *, kxb::MixedHash> firstOfId;
     for (const Pending &p : contacts) {
         auto e1 = edgeById.find(p.edge1), e2 = edgeById.find(p.edge2);
         if (e1 == edgeById.end() || e2 == edgeById.end()) return fail();

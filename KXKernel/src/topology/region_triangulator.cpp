@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
@@ -493,7 +494,7 @@ double kx_BoundaryAspectRatio(kx_OBJ surface, const s_Array *uv, const SDAI *loo
 
 void kx_TrianglesToLinks(const SDAI *triangles, SDAI *links) {
     if (!triangles || !links) return;
-    std::unordered_set<uint64_t> listed;
+    std::unordered_set<uint64_t, kxb::MixedHash> listed;
     for (int k = 0; k + 1 < links->count; k += 2)
         listed.insert(pairKey(links->data[k], links->data[k + 1]));
     for (int t = 0; t + 2 < triangles->count; t += 3)
@@ -635,7 +636,7 @@ int triangulateRegion(kx_OBJ surface, const s_Array *uv, const SDAI *loopStarts,
                         used[size_t(g[0]) * nyp + size_t(g[1])] = 1;
                 }
             }
-        std::unordered_set<uint64_t> sides;
+        std::unordered_set<uint64_t, kxb::MixedHash> sides;
         for (size_t t = 0; t < tris.size(); t += 3)
             for (int k = 0; k < 3; ++k)
                 sides.insert(pairKey(tris[t + k], tris[t + (k + 1) % 3]));

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/mixed_hash.h"
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
@@ -518,7 +519,7 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
     std::fprintf(f, "Total area  %8.4f  Sum of ABS( area)  %8.4f\n", total, totalAbs);
     std::fprintf(f, "Checking for matching of all triangle sides\n");
     auto key = [](int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); };
-    std::unordered_map<uint64_t, int> sideCount;
+    std::unordered_map<uint64_t, int, kxb::MixedHash> sideCount;
     for (int it = 0; it < nt; ++it)
         for (int k = 0; k < 3; ++k)
             ++sideCount[key(t->triangles.data[3 * it + k], t->triangles.data[3 * it + (k + 1) % 3])];

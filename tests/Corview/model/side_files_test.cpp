@@ -21,7 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,7 +73,7 @@ std::map<QString, QByteArray> Folder(const QString &path) {
 qint64 EndedProcessId() {
     QProcess p;
     p.start(QStringLiteral("true"), {});
-    p.waitForFinished(30000);
+    if (!p.waitForFinished(30000)) ADD_FAILURE() << "a child process did not end within 30 s";
     return p.processId() > 0 ? p.processId() : 999999;
 }
 
@@ -218,4 +226,236 @@ TEST_F(SideFiles, BackupsAndHistoryAreNeverReadOrWrittenThroughALink) {
     delete doc;
     EXPECT_FALSE(Read(Side(".BK1")).contains("private key"));
     EXPECT_EQ(Read(secret), "the private key\n");
+}
+
+// A lock that cannot be made (a folder under its name) is no lock of this
+// program's: two programs that both cannot make it keep their undo images
+// apart, touch nothing beside the model, and each says why.
+TEST_F(SideFiles, ALockThatCannotBeMadeLeavesTheSideFilesAlone) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("models/m.LCK")));
+    Program first, second;
+    CVzfDoc *a = Open(first);
+    ASSERT_NE(a, nullptr);
+    CVzfDoc *b = Open(second);
+    ASSERT_NE(b, nullptr);
+    for (Program *p : {&first, &second}) {
+        ASSERT_EQ(p->host.told.size(), 1) << p->host.told.join('|').toStdString();
+        EXPECT_TRUE(p->host.told[0].contains(QStringLiteral("The lock file ") + Side(".LCK") +
+                                             QStringLiteral(" could not be made (Is a directory)")))
+            << p->host.told[0].toStdString();
+    }
+    EXPECT_TRUE(a->SideFilesOfAnotherProgram());
+    EXPECT_TRUE(b->SideFilesOfAnotherProgram());
+    const std::map<QString, QByteArray> before = Folder(dir.filePath(QStringLiteral("models")));
+    AddPoint(a, "p1");
+    AddPoint(a, "p2");
+    AddPoint(b, "q1");
+    AddPoint(b, "q2");
+    AddPoint(b, "q3");
+    EXPECT_EQ(Folder(dir.filePath(QStringLiteral("models"))), before);
+    // One step back in the first is its own model without p2, nothing of
+    // the second's.
+    ASSERT_TRUE(a->ReadUndoImage(-1));
+    EXPECT_NE(kx_GetObjectFromName(a->Model(), "p1"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(a->Model(), "p2"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(a->Model(), "q1"), nullptr);
+    ASSERT_TRUE(b->ReadUndoImage(-1));
+    EXPECT_NE(kx_GetObjectFromName(b->Model(), "q2"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(b->Model(), "p1"), nullptr);
+}
+
+// A lock of another host is never taken over: the message names the lock
+// file to remove when no program there has the model open, and quotes
+// nothing of the lock but a host name and a process number.
+TEST_F(SideFiles, ALockOfAnotherHostNamesTheFileToRemove) {
+    const struct {
+        const char *what;
+        QByteArray lock;
+        const char *holder;
+    } cases[] = {
+        {"plain", "far-host.invalid 4242 17\n", "(process 4242 on far-host.invalid)"},
+        {"control bytes and markup", "far\x1b[2J<b>host</b> 4242\x07 17\n", "(on another computer)"},
+        {"a name too long to be a host's", QByteArray(300, 'h') + " 1 1\n", "(on another computer)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Write(Side(".LCK"), c.lock));
+        Program p;
+        CVzfDoc *doc = Open(p);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(doc->SideFilesOfAnotherProgram());
+        EXPECT_EQ(Read(Side(".LCK")), c.lock);
+        const QString told = p.host.told.join('|');
+        EXPECT_TRUE(told.contains(QLatin1String(c.holder))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("remove the lock file ") + Side(".LCK")))
+            << told.toStdString();
+        for (const char *raw : {"\x1b", "<b>", "\x07", "hhhhhhhh"})
+            EXPECT_FALSE(told.contains(QLatin1String(raw))) << raw;
+        doc->OnCloseDocument();
+        opened.clear();
+        delete doc;
+    }
+}
+
+// The lock's write fails (the disk full, here a file size limit of 0): no
+// lock is left behind, and the system's reason is kept.
+TEST(ModelLockTake, AFailedWriteLeavesNoLockAndSaysWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.LCK"));
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    ModelLock lock;
+    const ModelLock::State state = lock.Take(path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(state, ModelLock::State::Unknown);
+    EXPECT_FALSE(lock.Owned());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(lock.Reason(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+}
+
+namespace {
+
+// Takes the lock at path in count child processes started at the same
+// moment; answers how many of them own it (each holds what it took until
+// all have answered).
+int OwnersAtOnce(const QString &path, int count) {
+    int go[2], answers[2], done[2];
+    if (::pipe(go) != 0 || ::pipe(answers) != 0 || ::pipe(done) != 0) return -1;
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            ::close(answers[0]);
+            ::close(done[1]);
+            char c;
+            (void)::read(go[0], &c, 1); // returns when the parent closes its end
+            ModelLock lock;
+            const char state = lock.Take(path) == ModelLock::State::Owned ? 'O' : 'N';
+            (void)::write(answers[1], &state, 1);
+            (void)::read(done[0], &c, 1);
+            lock.Release();
+            std::_Exit(0);
+        }
+        if (pid > 0) children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(answers[1]);
+    ::close(done[0]);
+    ::close(go[1]); // all start
+    int owners = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        char state = 0;
+        if (::read(answers[0], &state, 1) != 1) break;
+        owners += state == 'O';
+    }
+    ::close(done[1]);
+    ::close(answers[0]);
+    for (pid_t pid : children)
+        ::waitpid(pid, nullptr, 0);
+    return children.size() == std::size_t(count) ? owners : -1;
+}
+
+} // namespace
+
+// Two programs opening the model at the same moment: exactly one owns the
+// lock, whether there was none or a stale one of a program that has gone.
+TEST(ModelLockTake, TwoProgramsAtOnceNeverBothOwnIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.LCK"));
+    const QByteArray stale =
+        QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(EndedProcessId()) + " 1\n";
+    int shared = 0, none = 0;
+    for (int round = 0; round < 300; ++round) {
+        const bool fromStale = round % 2 == 0;
+        if (fromStale) ASSERT_TRUE(Write(path, stale));
+        const int owners = OwnersAtOnce(path, 2);
+        ASSERT_GE(owners, 0);
+        shared += owners > 1;
+        none += owners == 0;
+        // The owner removed its lock when it let go.
+        ASSERT_FALSE(QFileInfo::exists(path)) << "round " << round;
+    }
+    EXPECT_EQ(shared, 0) << "rounds in which both owned the lock";
+    EXPECT_EQ(none, 0) << "rounds in which neither owned it";
+}
+
+namespace {
+
+// The state in which a process of the user nobody finds the lock at path.
+int TakeAsAnotherUser(const QString &path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(9);
+        ModelLock lock;
+        const ModelLock::State state = lock.Take(path);
+        std::_Exit(state == ModelLock::State::Owned ? 0 : state == ModelLock::State::Held ? 1 : 2);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// Another user's lock in a shared (sticky) folder cannot be written or
+// removed: held by a running program it is held; left by one that has gone
+// it is not this user's to take, and the program cannot tell (Unknown).
+TEST(ModelLockTake, AnotherUsersLockIsHeldOrUnknownNeverTaken) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process can be made only by root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString path = shared + QStringLiteral("/m.LCK");
+    {
+        ModelLock owner;
+        ASSERT_EQ(owner.Take(path), ModelLock::State::Owned);
+        EXPECT_EQ(TakeAsAnotherUser(path), 1) << "a lock held by a running program of another user";
+        EXPECT_EQ(Read(path).trimmed(), ModelLock::OwnerLine());
+    }
+    const QByteArray stale =
+        QSysInfo::machineHostName().toUtf8() + ' ' + QByteArray::number(EndedProcessId()) + " 1\n";
+    ASSERT_TRUE(Write(path, stale));
+    EXPECT_EQ(TakeAsAnotherUser(path), 2) << "a stale lock of another user";
+    EXPECT_EQ(Read(path), stale);
+}
+
+// What is no lock file under the lock's name (a FIFO, a link) is removed
+// unopened and the lock made in its place; a link's target stays as it was.
+TEST(ModelLockTake, AFifoOrALinkUnderItsNameIsReplaced) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("m.LCK"));
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    const struct {
+        const char *what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"FIFO", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"link", [&] { return Write(target, "kept\n") && QFile::link(target, path); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.plant());
+        {
+            ModelLock lock;
+            ASSERT_EQ(lock.Take(path), ModelLock::State::Owned);
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(Read(path).trimmed(), ModelLock::OwnerLine());
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    EXPECT_EQ(Read(target), "kept\n");
 }

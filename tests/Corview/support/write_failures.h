@@ -14,8 +14,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <csignal>
 #include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
 
 #include <linux/capability.h>
 #include <sys/resource.h>
@@ -104,6 +109,14 @@ inline std::map<QString, QByteArray> Snapshot(const QString &folder) {
                 out[fi.fileName() + QLatin1Char('/') + name] = bytes;
             continue;
         }
+        // A FIFO, a device or a socket is never opened: its kind stands for
+        // its bytes, so that one replaced by a file shows as changed.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(fi.filePath()).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+            !S_ISLNK(st.st_mode)) {
+            out[fi.fileName()] = S_ISFIFO(st.st_mode) ? QByteArray("<fifo>") : QByteArray("<special>");
+            continue;
+        }
         QFile f(fi.filePath());
         out[fi.fileName()] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
     }
@@ -125,5 +138,53 @@ inline QString Differences(const std::map<QString, QByteArray> &before,
         if (!after.count(name)) out << QStringLiteral("removed %1").arg(name);
     return out.join(QStringLiteral("; "));
 }
+
+// A FIFO named as the target while alive. A reader holds it open and drains
+// what a writer sends into it, so that a writer that opens it neither waits
+// for ever nor fills it; Drained() tells how many bytes came. Destroyed, the
+// reader stops and the FIFO is removed (when it is still one).
+class FifoTarget {
+public:
+    explicit FifoTarget(const QString &path) : path_(QFile::encodeName(path)) {
+        if (::mkfifo(path_.constData(), 0600) != 0) return;
+        fd_ = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) return;
+        reader_ = std::thread([this] {
+            char buf[65536];
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0) continue;
+                const ssize_t got = ::read(fd_, buf, sizeof buf);
+                if (got > 0)
+                    drained_ += got;
+                else
+                    ::usleep(5000); // no writer at present
+            }
+        });
+    }
+    ~FifoTarget() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) ::close(fd_);
+        struct stat st {};
+        if (::lstat(path_.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) ::unlink(path_.constData());
+    }
+    FifoTarget(const FifoTarget &) = delete;
+    FifoTarget &operator=(const FifoTarget &) = delete;
+    bool ok() const { return fd_ >= 0; }
+    qint64 Drained() const { return drained_; }
+    // Whether the FIFO is still where it was made.
+    bool StillThere() const {
+        struct stat st {};
+        return ::lstat(path_.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> drained_{0};
+    std::thread reader_;
+};
 
 } // namespace write_failures

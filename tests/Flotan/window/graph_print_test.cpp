@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTableWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +26,8 @@
 
 #include "flotan/integration.h"
 #include "flotan/position.h"
+#include "graph_control.h"
+#include "graph_page.h"
 #include "graph_windows.h"
 #include "main_form.h"
 #include "report_commands.h"
@@ -233,6 +237,76 @@ TEST_F(GraphPrint, SectionDataHeadingsCarryTheirUnits) {
     const QString t = PdfPages(pdf.LastFile()).join('\f').simplified();
     for (const char *h : {"X-Position (m)", "Area (m^2)", "Girth (m)", "Width (m)"})
         EXPECT_TRUE(t.contains(h)) << h << " in " << t.toStdString();
+}
+
+// Ranges a hull can give the graphs: a single value of 2^53 (a unit band
+// the numbers cannot tell apart), an infinite fixed range, ends too far
+// apart to subtract, a fixed range that is no number, a tick count of a
+// billion. The printed graph and the window's graph both end, each axis
+// that cannot be drawn to scale says so in words, and the others keep
+// their numbers.
+TEST(GraphRanges, AxesEndForAnyRangeAndNameWhatTheyCannotPlace) {
+    auto set = [](std::vector<GraphPoint> points) {
+        GraphData d;
+        d.LeftTitle = "Area";
+        d.BottomTitle = "X";
+        d.Sets.push_back({"", std::move(points)});
+        return d;
+    };
+    const double big = 9007199254740992.0; // 2^53
+    struct Case {
+        const char *name;
+        GraphData data;
+        bool xPlaced, yPlaced;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one value of 2^53", set({{big, big}}), false, false});
+    GraphData infinite = set({{0, 1}, {10, 4}});
+    infinite.FixedYRange = true;
+    infinite.YMax = HUGE_VAL;
+    cases.push_back({"infinite fixed range", infinite, true, false});
+    cases.push_back({"ends too far apart", set({{-1.7e308, -1.7e308}, {1.7e308, 1.7e308}}), false, false});
+    GraphData nan = set({{0, 1}, {10, 4}});
+    nan.FixedYRange = true;
+    nan.YMin = nan.YMax = std::nan("");
+    cases.push_back({"fixed range of no number", nan, true, true});
+    GraphData many = set({{0, 1}, {10, 4}});
+    many.YTicks = 1000000000;
+    cases.push_back({"a billion ticks", many, true, true});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.filePath("graph.pdf");
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            DrawGraphOnPage(painter, QRectF(0, 0, writer.width(), writer.height() / 2.0), c.data, GraphPageStyle());
+        }
+        QStringList words;
+        for (const Word &w : PdfWords(pdf))
+            words << w.text;
+        const QString text = words.join(' ');
+        EXPECT_EQ(text.count("out of range"), int(!c.xPlaced) + int(!c.yPlaced)) << text.toStdString();
+        int numbers = 0;
+        for (const QString &w : words)
+            numbers += IsNumber(w);
+        if (c.xPlaced && c.yPlaced) EXPECT_GE(numbers, 4) << text.toStdString();
+
+        GraphControl graph;
+        graph.resize(700, 400);
+        graph.SetData(c.data);
+        EXPECT_FALSE(graph.Picture().isNull());
+        for (double v : {graph.XAxisMin(), graph.XAxisMax(), graph.YAxisMin(), graph.YAxisMax()})
+            EXPECT_TRUE(std::isfinite(v));
+    }
+    // The ticks themselves: counted, never more than a page shows, none
+    // where the step cannot move the numbers.
+    EXPECT_EQ(GraphTicks(0, 10, 2.5).size(), 5u);
+    EXPECT_TRUE(GraphTicks(big, big + 2, 0.25).empty());
+    EXPECT_TRUE(GraphTicks(0, HUGE_VAL, 1).empty());
+    EXPECT_TRUE(GraphTicks(0, 1e9, 1).empty());
+    EXPECT_TRUE(GraphTicks(0, 1, std::nan("")).empty());
 }
 
 } // namespace

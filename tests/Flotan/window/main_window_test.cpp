@@ -59,11 +59,13 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 120000))
             << "the main window was not shown on the X server within two minutes";
-        // The activation reaches the window through the X server, however
-        // slowly; one that came in the middle of a test would be taken for
-        // the keyboard coming back from another program.
+        // The test's X server is its own: the window gets the keyboard, and
+        // is waited for here, however slowly the activation comes (one that
+        // came in the middle of a test would be taken for the keyboard
+        // coming back from another program).
         form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form.get(), 30000);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 120000))
+            << "the main window did not get the keyboard of the test's own X server within two minutes";
     }
 
     void Open(const QString &path) { ASSERT_TRUE(form->OpenChosenFile(path)); }
@@ -73,32 +75,17 @@ protected:
     QSlider *Slider(Input in) { return form->Sliders[size_t(in)]; }
     QString Label(const char *name) { return form->Result(name)->text(); }
 
-    // Moves the focus to a control as Tab does. Other programs on the same
-    // X server may hold the input focus; the focus events then go to the
-    // controls directly.
-    // The window is asked for the keyboard first and waited for; whether
-    // the focus events come from Qt or from here is decided when the focus
-    // moves, so that the box gets each of them once.
+    // Moves the focus to a control as Tab does, in the active window: Qt
+    // sends the boxes their focus events, as the keyboard moving there would
+    // (a box that refuses its entry may keep the focus).
     void GiveFocus(QWidget *w) {
         if (!form->isActiveWindow()) {
             form->activateWindow();
-            (void)QTest::qWaitForWindowActive(form.get(), 30000);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 120000))
+                << "the main window did not get the keyboard back within two minutes";
         }
-        QWidget *prev = form->focusWidget();
-        if (prev == w) {
-            w->clearFocus();
-            prev = nullptr;
-        }
-        const bool active = form->isActiveWindow();
+        if (form->focusWidget() == w) w->clearFocus();
         w->setFocus(Qt::TabFocusReason);
-        if (!active) {
-            if (prev) {
-                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-                QApplication::sendEvent(prev, &out);
-            }
-            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-            QApplication::sendEvent(w, &in);
-        }
         QApplication::processEvents();
     }
 

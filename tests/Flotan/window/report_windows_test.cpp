@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPageSize>
 #include <QPrintPreviewWidget>
@@ -182,10 +183,12 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
         QString text = PdfPages(pdf.LastFile()).join('\f');
         EXPECT_TRUE(text.contains("Curves of Form Table"));
         EXPECT_TRUE(text.contains("Trim = 0.000 deg."));
+        EXPECT_TRUE(text.simplified().contains("Offsets: " + QFileInfo(EXAMPLE_OFFSETS).fileName()));
         w.CmdPrintGraph->click();
         text = PdfPages(pdf.LastFile()).join('\f');
         EXPECT_TRUE(text.contains("Curves of Form"));
         EXPECT_TRUE(text.contains("1 unit ="));
+        EXPECT_TRUE(text.simplified().contains("Offsets: " + QFileInfo(EXAMPLE_OFFSETS).fileName()));
         EXPECT_TRUE(text.contains("Box barge"));
         // The Bonjean table of the 11 stations: two groups of columns, on
         // one page; each section's area 6 T at every draft.
@@ -356,10 +359,18 @@ TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
         ASSERT_EQ(pages.size(), 2);
         EXPECT_TRUE(pages[0].simplified().contains("Trim: Free"));
         EXPECT_TRUE(pages[0].simplified().contains(QString("ZCG = 2.000 %1").arg(h.LengthUnit.c_str())));
+        // Every page names the offsets file it comes from, so that the pages
+        // of several variants tell themselves apart.
+        const QString source = "Offsets: " + QFileInfo(EXAMPLE_OFFSETS).fileName();
+        for (const QString &page : pages)
+            EXPECT_TRUE(page.simplified().contains(source)) << page.toStdString();
         w.CmdPrintGraph->click();
-        const QString g = PdfPages(pdf.LastFile()).join('\f');
+        const QStringList graphPages = PdfPages(pdf.LastFile());
+        const QString g = graphPages.join('\f');
         EXPECT_TRUE(g.contains("Stability Curve"));
         EXPECT_TRUE(g.simplified().contains("Trim: Free"));
+        ASSERT_EQ(graphPages.size(), 1);
+        EXPECT_TRUE(graphPages[0].simplified().contains(source)) << g.toStdString();
     });
     form->MnuCurvesStability->trigger();
     EXPECT_FLOAT_EQ(h.CG[2][0], cg[2]);
@@ -660,6 +671,49 @@ TEST_F(ReportWindows, SectionDataAndPrintFailures) {
     EXPECT_FALSE(QFile::exists(pdf.LastFile()));
 }
 
+// The print box keeps the last PDF file name: a file of that name is
+// replaced only when the user says so; No prints nothing and leaves it.
+TEST_F(ReportWindows, PrintingOverAnExistingFileAsksFirst) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("variant.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the first variant's report");
+    }
+    platform::SetPrintDialogFunction([&](QWidget *, QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        return true;
+    });
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    driver->ThenPress(QMessageBox::No);
+    form->MnuFilePrint->trigger();
+    ASSERT_EQ(driver->messages.size(), 1u);
+    EXPECT_EQ(driver->messages[0].text, file + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(driver->messages[0].icon, int(QMessageBox::Warning));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("the first variant's report"));
+    }
+    driver->ThenPress(QMessageBox::Yes);
+    form->MnuFilePrint->trigger();
+    ASSERT_EQ(driver->messages.size(), 2u);
+    EXPECT_TRUE(PdfPages(file).join('\f').contains("Section Data"));
+    // A new name asks nothing.
+    const QString fresh = dir.filePath("fresh.pdf");
+    platform::SetPrintDialogFunction([&](QWidget *, QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(fresh);
+        return true;
+    });
+    form->MnuFilePrint->trigger();
+    EXPECT_EQ(driver->messages.size(), 2u);
+    EXPECT_TRUE(QFile::exists(fresh));
+}
+
 // A disk that fills up under the report: the PDF engine's writes fail while
 // the painter still ends "successfully". The job finds the document short,
 // says so with the report's error, and leaves no file under the chosen name
@@ -728,9 +782,12 @@ TEST_F(ReportWindows, ReportUnderASymbolicLinkWritesTheFileItPointsAt) {
         // The next file the dialog will name.
         const QString link = folder.filePath(QString("report%1.pdf").arg(paper.Dialogs() + 1));
         ASSERT_TRUE(QFile::link(real, link));
+        // A file that is there is replaced once the user says so.
+        if (exists) boxes.ThenPress(QMessageBox::Yes);
         form->MnuFilePrint->trigger();
         ASSERT_EQ(paper.LastFile(), link);
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(boxes.messages.size(), exists ? 1u : 0u);
+        boxes.messages.clear();
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_TRUE(PdfPages(real).join(QChar(0xc)).contains("Specific Weight"));
         EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), exists ? 1 : 2);
@@ -901,6 +958,41 @@ TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
     platform::SetPrintDialogFunction({});
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.contains("No printer"));
+}
+
+// A FIFO named in the print dialog as the PDF file: the dialog says what
+// the name is and stays open, never waiting for a reader; nothing prints.
+TEST(PrinterObject, APrintDialogGivenAFifoSaysSoAndDoesNotWaitOnIt) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.pdf");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QPrinter &printer = platform::CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("first.pdf"));
+    ModalDriver driver;
+    bool stayed = false;
+    driver.Then([&](QWidget *w) {
+        auto *d = qobject_cast<QDialog *>(w);
+        auto *edit = w->findChild<QLineEdit *>("filename");
+        if (!d || !edit || !edit->isEnabled()) {
+            ADD_FAILURE() << "no print dialog with a file name field";
+            if (d) d->reject();
+            return;
+        }
+        edit->setText(fifo);
+        d->accept(); // the refusal's box is answered by the driver
+        stayed = d->isVisible() && d->result() == 0;
+        d->reject();
+    });
+    driver.ThenPress(QMessageBox::Ok);
+    EXPECT_FALSE(platform::SelectPrinter(nullptr, 0));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.contains("fifo.pdf")) << driver.messages[0].text.toStdString();
+    EXPECT_TRUE(driver.messages[0].text.contains("a FIFO")) << driver.messages[0].text.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // A print preview of a printer set to a PDF file draws on the preview and

@@ -169,6 +169,23 @@ protected:
             if (!told.isEmpty() || !Whole(w, next))
                 say(QStringLiteral("after ") + k + QStringLiteral(": the next write failed: ") + told.join('|'));
         }
+        // A FIFO as the target: one message naming it; nothing written into
+        // it and it stays a FIFO.
+        if (w.folderTarget) {
+            const QString fifo = folder + QStringLiteral("/fifo") + ext;
+            FifoTarget target(fifo);
+            EXPECT_TRUE(target.ok());
+            const auto before = Snapshot(folder);
+            ++cases;
+            told = Run(w, fifo);
+            if (told.size() != 1)
+                say(QStringLiteral("FIFO: %1 messages: ").arg(told.size()) + told.join('|'));
+            else if (!told[0].contains(QFileInfo(fifo).fileName()))
+                say(QStringLiteral("FIFO: the message names no file: ") + told[0]);
+            if (target.Drained() > 0) say(QStringLiteral("FIFO: wrote %1 bytes into it").arg(target.Drained()));
+            const QString changed = Differences(before, Snapshot(folder));
+            if (!changed.isEmpty()) say(QStringLiteral("FIFO: ") + changed);
+        }
     }
 
     // The writers of the File menu: Save Settings, Save Settings As, and

@@ -153,6 +153,25 @@ TEST_F(Wireframes, ClippedToTheBox) {
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(l[size_t(i)][size_t(k)], expect[i][k], 1e-3) << i << "," << k;
 }
 
+// A flat box (both corners at z = 5) has no box coordinate along z for a
+// point off its plane: such points lie outside it. The wire in the plane is
+// written (clipped in x), the wires above it and crossing it are not (once
+// an unset z coordinate decided whether they were).
+TEST_F(Wireframes, AFlatBoxKeepsOnlyWhatLiesInItsPlane) {
+    kx_OBJ wf = wireFrame(file("flat.3da", "0 0.5 0.5 5\n2 3 0.5 5\n"     // in the plane, leaving at x = 2
+                                           "0 0.5 0.5 12\n2 1.5 1.5 12\n" // above, inside in x and y
+                                           "0 1 1 0\n2 1 1.5 10\n"));     // crossing the plane
+    kx_OBJ b = box(0, 0, 5, 2, 2, 5);
+    const std::string out = dir + "/flat.txt";
+    ASSERT_EQ(kx_ExtractWireframe(wf, out.c_str(), b, 0, 0, 1e-9), 0);
+    const auto l = lines(out);
+    ASSERT_EQ(l.size(), 2u);
+    const double expect[2][4] = {{0, 0.5, 0.5, 5}, {2, 2, 0.5, 5}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(l[size_t(i)][size_t(k)], expect[i][k], 1e-3) << i << "," << k;
+}
+
 // Point files are read beside the model when the object names a bare file,
 // or from the path the user gave when the name holds a folder; a name that
 // is not a regular file (here a folder) is refused, not read.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 using kxtest::KernelTest;
 using Dependency = KernelTest;
@@ -165,6 +166,43 @@ TEST_F(Chain, HostsFromSupportsAndErrorsCount) {
     kx_SetObjectError(c, 239);
     EXPECT_EQ(kx_CountObjectErrors(model, 0), 2);
     EXPECT_EQ(kx_CountObjectErrors(model, 239), 1);
+}
+
+// An object picked from a list (an LSObject) has the host of the object it
+// picks, from the evaluated state and from the supports alone; a pick past
+// the list's end has none.
+TEST_F(Dependency, APickHasTheHostOfWhatItPicks) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ surf = sb.plane(0, 0, 2, 1, 0.5);
+    kx_OBJ p = kxtest::point(model, "P", 0, 0, 0), q = kxtest::point(model, "Q", 1, 2, 0);
+    kx_OBJ line = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {4, 1});
+    kx_OBJ bead = kxtest::build(model, "B", "AbsBead", {line, 0.25});
+    kx_OBJ mag = kxtest::build(model, "M", "AbsMagnet", {surf, 0.5, 0.5});
+    kx_OBJ list = kxtest::build(model, "OL", "ObjectList", {bead, mag}, {}, {2});
+    ASSERT_TRUE(surf && bead && mag && list);
+    kx_OBJ pickBead = kxtest::build(model, "PB", "LSObject", {list, 1.0});
+    kx_OBJ pickMag = kxtest::build(model, "PM", "LSObject", {list, 2.0});
+    kx_OBJ pickNone = kxtest::build(model, "PN", "LSObject", {list, 3.0});
+    kx_OBJ pickPick = kxtest::build(model, "PP", "LSObject",
+                                    {kxtest::build(model, "OL2", "ObjectList", {pickMag}, {}, {1}), 1.0});
+    ASSERT_TRUE(pickBead && pickMag && pickNone && pickPick);
+    struct {
+        const char *what;
+        kx_OBJ o;
+        int level;
+        kx_OBJ host;
+    } cases[] = {{"magnet, level 2", mag, 2, surf},
+                 {"pick of the magnet, level 2", pickMag, 2, surf},
+                 {"pick of the magnet, level 1", pickMag, 1, nullptr},
+                 {"pick of a pick of the magnet", pickPick, 2, surf},
+                 {"pick of the bead, level 1", pickBead, 1, line},
+                 {"pick of the bead, level 2", pickBead, 2, nullptr},
+                 {"pick past the end", pickNone, 1, nullptr},
+                 {"pick past the end", pickNone, 2, nullptr}};
+    for (auto &c : cases) {
+        EXPECT_EQ(kx_GetObjectHost(c.o, c.level), c.host) << c.what;
+        EXPECT_EQ(kx_GetObjectHost1(c.o, c.level), c.host) << c.what << " (from the supports)";
+    }
 }
 
 } // namespace

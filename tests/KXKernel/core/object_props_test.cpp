@@ -2,10 +2,13 @@
 // strings, divisions, orientation, relabel, and variable-length list items.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
@@ -135,6 +138,53 @@ TEST_F(ObjectProps, IntegersAndStringsGrowThroughTheirLists) {
     EXPECT_EQ(kx_SetObjectStr(wf, 0, "hull.txt"), 0);
     EXPECT_STREQ(kx_GetObjectStr(wf, 0), "hull.txt");
     EXPECT_EQ(kx_GetObjectStr(wf, 1), nullptr);
+}
+
+// An integer set several items past the end opens the items between: they
+// hold 0, in the object and in its written record, whatever the heap held
+// before (the heap is filled with a pattern first, so a gap left
+// uninitialised shows it).
+TEST_F(ObjectProps, AGapOpenedPastTheEndHoldsZeros) {
+    // More blocks of each size than the allocator keeps aside per size, so
+    // that a grown block can come from them.
+    std::vector<void *> junk;
+    for (size_t bytes = 16; bytes <= 512; bytes += 16)
+        for (int k = 0; k < 16; ++k) {
+            junk.push_back(std::malloc(bytes));
+            std::memset(junk.back(), 0x5A, bytes);
+        }
+    for (void *p : junk)
+        std::free(p);
+    // LtTriMesh "bTbFttt(fff)(iii)(i)": three display integers, then "(i)".
+    kx_OBJ tm =
+        kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});
+    ASSERT_EQ(kx_NIntegers(tm), 3);
+    // Two gaps: items 3 and 4, then 6 to 39.
+    ASSERT_EQ(kx_SetObjectInt(tm, 5, 9), 0);
+    ASSERT_EQ(kx_SetObjectInt(tm, 40, 7), 0);
+    ASSERT_EQ(kx_NIntegers(tm), 41);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(tm, 2, &size);
+    EXPECT_EQ(size, 38);
+    for (int i = 3; i < 40; ++i) {
+        int32_t v = -1;
+        ASSERT_EQ(kx_GetObjectInt(tm, i, &v), 0);
+        EXPECT_EQ(v, i == 5 ? 9 : 0) << "item " << i;
+    }
+    int32_t last = 0;
+    kx_GetObjectInt(tm, 40, &last);
+    EXPECT_EQ(last, 7);
+    std::string text(size_t(kx_GetObjectSyntax(tm, -1, nullptr)), '\0');
+    ASSERT_EQ(kx_GetObjectSyntax(tm, -1, text.data()), 0);
+    const size_t open = text.rfind('{');
+    ASSERT_NE(open, std::string::npos) << text;
+    std::istringstream items(text.substr(open + 1, text.rfind('}') - open - 1));
+    std::vector<int> written, want(37, 0);
+    want[2] = 9;
+    want.push_back(7);
+    for (int v; items >> v;)
+        written.push_back(v);
+    EXPECT_EQ(written, want) << text;
 }
 
 TEST_F(ObjectProps, DivisionsOrientationRelabel) {

@@ -310,12 +310,47 @@ TEST_F(UndoJournal, RefusedRequestsShutTheJournalDown) {
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find("No nested Undo transactions allowed."), std::string::npos);
     EXPECT_EQ(errors()[0].find("KXK Undo/Redo, model 0x"), 0u);
-    // Shut down: everything answers success and nothing is journalled.
+    // Shut down: nothing is journalled, and the calls that would open a
+    // transaction or play one back say so instead of answering success.
     EXPECT_EQ(kx_UndoEnable(1), 0);
-    EXPECT_EQ(kx_UndoStartTransaction(m, nullptr, 0, 0, &id2), 1);
+    EXPECT_EQ(kx_UndoStartTransaction(m, nullptr, 0, 0, &id2), 0);
     kx_SetObjectColor(obj("p1"), 4);
-    EXPECT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_Undo(m), 0);
     EXPECT_EQ(kx_GetObjectColor(obj("p1")), 4);
+}
+
+// The way a host meets the shut journal: one change made outside a
+// transaction shuts it for the rest of the process; the edits after it are
+// made but cannot be undone, and every call that starts a transaction or
+// plays one back reports the failure (0, no id) rather than success.
+TEST_F(UndoJournal, AfterAShutDownTransactionsAndPlaybackReportFailure) {
+    ASSERT_TRUE(change([&] { kx_SetObjectColor(obj("p1"), 7); }));
+    kx_SetObjectLayer(obj("p2"), 9); // outside a transaction
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("Object operation not inside an Undo transaction."), std::string::npos);
+    int id = -1;
+    EXPECT_EQ(kx_UndoStartTransaction(m, "edit", 4, 0, &id), 0);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(kx_UndoIsTransacting(m), 0);
+    kx_SetObjectColor(obj("p3"), 5); // still made, journalled nowhere
+    EXPECT_EQ(kx_GetObjectColor(obj("p3")), 5);
+    struct {
+        const char *what;
+        std::function<int()> call;
+    } playbacks[] = {{"undo", [&] { return kx_Undo(m); }},
+                     {"redo", [&] { return kx_Redo(m); }},
+                     {"undo last", [&] { return kx_UndoLast(m, 0); }},
+                     {"undo last, discarding", [&] { return kx_UndoLast(m, 1); }}};
+    for (auto &p : playbacks) {
+        EXPECT_EQ(p.call(), 0) << p.what;
+        EXPECT_EQ(kx_GetObjectColor(obj("p1")), 7) << p.what << ": the change before the shut-down stays";
+        EXPECT_EQ(kx_GetObjectColor(obj("p3")), 5) << p.what;
+    }
+    EXPECT_EQ(errors().size(), 1u) << "the shut journal raises no further messages";
+    // Switching the journal off and on does not reopen it.
+    kx_UndoEnable(0);
+    kx_UndoEnable(1);
+    EXPECT_EQ(kx_UndoStartTransaction(m, "edit", 4, 0, &id), 0);
 }
 
 TEST_F(UndoJournal, WrongIdAndChangesOutsideATransaction) {

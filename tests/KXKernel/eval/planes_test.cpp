@@ -198,6 +198,30 @@ TEST_F(PlanesTest, ObjectListsAndTheirExpansion) {
     kx_RedimSDAH(&m, 0);
 }
 
+// Lists nested 20,000 deep, as a model file may hold them: the expansion
+// of every generation follows them to a bound and gives the list found
+// there, with the stack intact; a chain of 100 expands to its point.
+TEST_F(PlanesTest, DeeplyNestedListsExpandToABound) {
+    kx_OBJ a = kxtest::point(model, "a");
+    kx_OBJ list = a;
+    std::vector<kx_OBJ> chain;
+    for (int i = 0; i < 20000; ++i) {
+        list = build(model, ("L" + std::to_string(i)).c_str(), "ObjectList", {list}, {}, {2});
+        ASSERT_NE(list, nullptr) << i;
+        chain.push_back(list);
+    }
+    for (const size_t depth : {size_t(100), chain.size()}) {
+        SDAH m{0, nullptr};
+        kx_AppendToSDAH(&m, chain[depth - 1]);
+        ASSERT_EQ(kx_ExpandObjectLists(&m, 1), 1);
+        if (depth == 100)
+            EXPECT_EQ(m.data[0], a);
+        else
+            EXPECT_EQ(m.data[0], chain[depth - 1 - 256]) << "the list at the bound";
+        kx_RedimSDAH(&m, 0);
+    }
+}
+
 TEST_F(PlanesTest, ListSelectionRoundsItsIndex) {
     kx_OBJ a = kxtest::point(model, "a"), b = kxtest::point(model, "b"), c = kxtest::point(model, "c");
     kx_OBJ list = build(model, "L", "ObjectList", {a, b, c}, {}, {3});

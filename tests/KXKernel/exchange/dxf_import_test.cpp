@@ -423,8 +423,22 @@ TEST_F(DxfImport, FilesThatAreNotReadable) {
     EXPECT_EQ(kx_ImportDXF(model, fifo.c_str(), nullptr, 31, 0, 0, 0, 0, 1, nullptr), 3);
     // Groups cut in the middle: what came before stays in the model.
     const std::string text = entitiesFile(line(0, 0, 0, 1, 1, 1));
-    EXPECT_EQ(import(text.substr(0, text.size() - 30) + "10\nnot-a-number\n"), 0);
+    EXPECT_EQ(import(text.substr(0, text.size() - 30) + "10\nnot-a-number\n"), 3);
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 1u);
+}
+
+// A coordinate that is no finite number fails the import, whether it comes
+// first or after entities that were made (which stay).
+TEST_F(DxfImport, ValuesThatAreNoFiniteNumberFailTheImport) {
+    for (const char *v : {"nan", "inf", "-inf", "1e999", "NaN"})
+        for (bool after : {false, true}) {
+            restart(nullptr);
+            Groups bad = line(0, 0, 0, 1, 1, 1);
+            bad[2].second = v;
+            const Groups g = after ? line(5, 5, 5, 6, 6, 6) + bad : bad + line(5, 5, 5, 6, 6, 6);
+            EXPECT_EQ(import(entitiesFile(g)), 3) << v << after;
+            EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), after ? 1u : 0u) << v;
+        }
 }
 
 TEST_F(DxfImport, MergingTakesTheNewestPointWithinTheTolerance) {

@@ -633,6 +633,33 @@ TEST_F(IgesReader, CompositeMakesOneObjectPerComponent) {
     EXPECT_EQ(curves(model).size(), 3u);
 }
 
+// Composites nested one inside the other: a short chain gives its line
+// once; a chain of 20,000 ends in a reported entity error at the reader's
+// bound, with the stack intact and the rest of the file read.
+TEST_F(IgesReader, NestedCompositesAreFollowedToABound) {
+    for (int n : {50, 20000}) {
+        std::vector<kxtest::IgesEnt> ents;
+        ents.push_back({102, "102,1,3;"});
+        for (int i = 1; i < n; ++i)
+            ents.push_back({102, "102,1," + std::to_string(2 * (i + 1) + 1) + ";", "00010000"});
+        ents.push_back({110, "110,0.,0.,0.,1.,0.,0.;", "00010000"});
+        ents.push_back({116, "116,4.,5.,6.;"});
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        EXPECT_EQ(read(kxtest::igesFile(ents), m), 0) << n;
+        // The point after the chain is read either way.
+        bool point = false;
+        for (kx_OBJ p : kxtest::objectsOfClass(m, KX_CLASS_POINT)) {
+            double q[3];
+            point = point || (kx_EvalPoint(p, q) && q[0] == 4 && q[1] == 5 && q[2] == 6);
+        }
+        EXPECT_TRUE(point) << n;
+        EXPECT_EQ(reports.has(IGESMSG_ENTITY, KX_ERR_NESTING_TOO_DEEP), n > 1000) << n;
+        if (n == 50) EXPECT_EQ(curves(m).size(), 1u);
+        kx_DestroyModel(m);
+    }
+}
+
 // A curve on a surface of its own: the curve its preference chooses, once;
 // the other is not taken alone. The parameter-space curve carries the use
 // flag 00, as other systems write it.

@@ -3,6 +3,8 @@
 // cube's volume exactly; bad files end with their error codes and are never
 // written over; the repair equals an independent edge-by-edge pairing.
 #include <gtest/gtest.h>
+
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -414,6 +416,44 @@ TEST(STLRepair, CoincidentCornersPairAsThePairwiseRuleInNearLinearWork) {
         EXPECT_LT(large, 6 * small);
         EXPECT_LT(large, uint64_t(3 * 12000) * 200);
     }
+}
+
+// Facets whose cells the file chose so that, under the standard hash (the
+// integer itself), every cell falls into one bucket of the pairing's table:
+// 10^5 small triangles, each in a cell of its own. Each lookup passes over a
+// few entries of its bucket, not the whole table.
+TEST(STLRepair, CellsChosenToShareABucketCostAFewProbesEach) {
+    TempDir dir;
+    const uint64_t n = 100000, facets = n + 1;
+    // The bucket count the table has for this many facets.
+    std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> identity;
+    identity.reserve(size_t(3 * facets / 2 + 1));
+    const uint64_t p = identity.bucket_count();
+    ASSERT_LT(p, uint64_t(1) << 21);
+    const uint64_t c = 12345 % p, shift = (uint64_t(1) << 21) % p;
+    std::vector<float> v;
+    auto corner = [&](double x, double y, double z) {
+        v.push_back(float(x));
+        v.push_back(float(y));
+        v.push_back(float(z));
+    };
+    // One facet sets the cell size to 1 (2^20 cells along x).
+    corner(0, 0, 0);
+    corner(1 << 20, 0, 0);
+    corner(1 << 20, 0.5, 0);
+    for (uint64_t y = 0; y < n; ++y) {
+        const uint64_t z = (c + p - (y % p) * shift % p) % p; // y 2^21 + z = c (mod p)
+        ASSERT_EQ(identity.bucket((y << 21) | z), identity.bucket(c));
+        corner(0.25, double(y) + 0.25, double(z) + 0.25);
+        corner(0.5, double(y) + 0.25, double(z) + 0.5);
+        corner(0.25, double(y) + 0.5, double(z) + 0.25);
+    }
+    spit(dir.file("in.stl"), binaryFile(v, uint32_t(facets)));
+    kxw_ResetWorkCounts();
+    EXPECT_EQ(kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), nullptr, nullptr), 0);
+    // Eight cells are looked up around each edge.
+    const uint64_t lookups = 8 * 3 * facets;
+    EXPECT_LT(kxw_GetWorkCount(KXW_HASH_PROBES), 4 * lookups);
 }
 
 // The usual repair, a closed mesh whose corners moved a little, finds each

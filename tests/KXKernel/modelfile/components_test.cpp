@@ -189,15 +189,13 @@ TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
                         "ObjectList cList\n"
                         "    A:KXKListCount(1)\n"
                         "    A:KXKListSize0(4)\n"
-                        "    A:KXK_COMPfile(\"" +
-                            dir +
-                            "/part.vc2\")\n"
-                            "    A:KXK_COMPscaleX(2)\n"
-                            "    A:KXK_COMPscaleY(2)\n"
-                            "    A:KXK_COMPscaleZ(2)\n"
-                            "    A:KXK_COMPsupport(\"Y X *\")\n"
-                            "    A:KXK_COMPprefix(\"c\") /\n"
-                            "    { cP cL cB cM } ;\n")
+                        "    A:KXK_COMPfile(\"part.vc2\")\n"
+                        "    A:KXK_COMPscaleX(2)\n"
+                        "    A:KXK_COMPscaleY(2)\n"
+                        "    A:KXK_COMPscaleZ(2)\n"
+                        "    A:KXK_COMPsupport(\"Y X *\")\n"
+                        "    A:KXK_COMPprefix(\"c\") /\n"
+                        "    { cP cL cB cM } ;\n")
         << inserted;
     // A second insert with the same prefix is refused; a long prefix too.
     EXPECT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", scales, nullptr), KX_COMP_NAME_USED);
@@ -270,6 +268,57 @@ TEST_F(Components, OutsideDependentsFreezeInsteadOfContracting) {
     EXPECT_NE(kx_GetObjectFromName(m, "kL"), nullptr);
     EXPECT_EQ(kxtest::writeText(m).find("KXK_COMPfile("), std::string::npos);
     kx_SetKernelSwitch(0, 0);
+}
+
+// A model saved with its component contracted, read from its file and
+// expanded: the component is found beside the model and records its file as
+// it was given, never the path it was found at on this machine (here one
+// longer than a record line), and no empty line stands among the tags.
+TEST_F(Components, AnExpandedComponentRecordsItsFileAsGiven) {
+    saveComponent();
+    const std::string folder = dir + "/" + std::string(64, 'h');
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::filesystem::copy_file(dir + "/part.vc2", folder + "/part.vc2");
+    kx_MODEL m = kxtest::readText(kTarget);
+    ASSERT_NE(m, nullptr);
+    const std::string file = folder + "/target.vz2";
+    kx_SetModelFilename(m, file.c_str());
+    kx_SetKernelSwitch(0, 1);
+    SDAH chosen{0, nullptr};
+    for (const char *n : {"Y", "X"})
+        kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, n));
+    kx_AppendToSDAH(&chosen, kx_DEFAULTOBJECT);
+    ASSERT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", nullptr, nullptr), KX_COMP_OK);
+    std::string saved;
+    KXStreamWriter w{&saved, [](void *ctx, const void *bytes, size_t n) {
+                         static_cast<std::string *>(ctx)->append(static_cast<const char *>(bytes), n);
+                         return 1;
+                     }};
+    ASSERT_EQ(kx_WriteModel(&w, m, 1, 1), 1);
+    std::ofstream(file, std::ios::binary) << saved;
+    kx_DestroyModel(m);
+
+    kx_MODEL back = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(file.c_str(), nullptr, &back), 0);
+    ASSERT_NE(back, nullptr);
+    SDAH expanded{0, nullptr};
+    SDAI results{0, nullptr};
+    ASSERT_EQ(kx_ExpandModelComponents(back, &expanded, &results), 1);
+    ASSERT_EQ(results.data[0], 0);
+    EXPECT_NE(kx_GetObjectFromName(back, "cL"), nullptr);
+    const std::string text = kxtest::writeText(back);
+    EXPECT_NE(text.find("    A:KXK_COMPfile(\"part.vc2\")\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(dir), std::string::npos) << "no path of this machine in the model:\n" << text;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_FALSE(!line.empty() && line.find_first_not_of(' ') == std::string::npos)
+            << "a line of blanks in\n"
+            << text;
+    kx_DestroyModel(back);
+    kx_SetKernelSwitch(0, 0);
+    kx_RedimSDAH(&chosen, 0);
+    kx_RedimSDAH(&expanded, 0);
+    kx_RedimSDAI(&results, 0);
 }
 
 TEST_F(Components, MissingRefusedAndMisplacedFiles) {

@@ -10,6 +10,7 @@
 #include "kxkernel/formula.h"
 #include "kxkernel/model_file.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 namespace kxi {
 int textWritable(const char *s);
@@ -216,6 +217,18 @@ TEST_F(ObjectSyntax, ObjectAttributesAreTagsOnTheirOwnLines) {
     EXPECT_EQ(cut.length, int32_t(std::strlen("\n    A:note(\"frame 12\")\n    A:raw((0A 1F 00))")));
 }
 
+// A tag longer than the record's width starts its own line once and runs
+// past the width there (the next piece then starts a line of its own): no
+// line of blanks before it.
+TEST_F(ObjectSyntax, ALongTagTakesOneLine) {
+    kx_OBJ p = point(model, "p", 0, 0, 0);
+    s_AttributeDef *file = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "file", KX_ATTR_STRING, 0, &file), 0);
+    const std::string path = "components/" + std::string(70, 'c') + ".VC2";
+    kx_SetStringAttribute(p, file, path.c_str());
+    EXPECT_EQ(syntax(p, -1), "AbsPoint p 1 1\n    A:file(\"" + path + "\")\n     / 0 0 0 ;");
+}
+
 TEST_F(ObjectSyntax, CommentObjectsAndRecordsKeptInError) {
     SDAS strs{0, nullptr};
     kx_AppendToSDAS(&strs, "hull lines of 1998");
@@ -326,6 +339,68 @@ TEST_F(ObjectSyntax, FormulaExpressionAndDimensions) {
     ASSERT_EQ(kx_PrintFormulaCode(code, 3, f, expr.data(), expr.size()), 0);
     expr.resize(std::strlen(expr.c_str()));
     EXPECT_EQ(syntax(f, -1), "Formula f / { " + expr + " } L ;");
+}
+
+// A record read in error is written back as its text. What the user
+// changes since that the text's head states (layer, visibility, name, ...)
+// would be lost at the next save, so the change is refused with the
+// object's error code; layer moves count only the objects they moved, and
+// the saved file agrees with what the kernel reports.
+TEST_F(ObjectSyntax, ARecordKeptForItsTextRefusesHeadChanges) {
+    int rc = -1;
+    kx_MODEL m = kxtest::readText("Vesmar 1.34\nBeginModel;\n"
+                                  "AbsPoint a 1 1 L:3 / 0 0 0 ;\n"
+                                  "AbsPoint b 1 1 L:3 / 1 2 ;\n" // too few values: kept for its text
+                                  "AbsPoint c 1 1 L:3 / 2 0 0 ;\n"
+                                  "EndModel;\n",
+                                  &rc);
+    ASSERT_NE(m, nullptr);
+    kx_OBJ a = kx_GetObjectFromName(m, "a"), b = kx_GetObjectFromName(m, "b");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(kx_HasSyntaxError(b), 1);
+    const int code = kx_GetObjectError(b);
+    int moved = -1;
+    kx_MoveLayer(m, 3, 5, 0, 0, &moved);
+    EXPECT_EQ(moved, 2) << "the kept record is not counted as moved";
+    EXPECT_EQ(kx_GetObjectLayer(a), 5);
+    EXPECT_EQ(kx_GetObjectLayer(b), 3);
+    struct {
+        const char *what;
+        int rc;
+    } changes[] = {{"layer", kx_SetObjectLayer(b, 7)},
+                   {"visibility", kx_SetObjectVis(b, -1)},
+                   {"name", kx_SetObjectName(b, "b2")},
+                   {"colour", kx_SetObjectColor(b, 9)},
+                   {"locked", kx_SetObjectLocked(b, 1)},
+                   {"unit weight", kx_SetObjectUnitWt(b, 2.5)},
+                   {"a name the user gives", kx_SetObjectName(b, "@7x")}};
+    for (auto &c : changes)
+        EXPECT_EQ(c.rc, code) << c.what;
+    EXPECT_EQ(kx_GetObjectLayer(b), 3);
+    EXPECT_EQ(kx_GetObjectVis(b), 1);
+    EXPECT_STREQ(kx_GetObjectName(b), "b");
+    EXPECT_EQ(kx_SetObjectLayer(b, 3), 0) << "the layer the text states already";
+    // Stepping aside under a temporary name (as an edit does while its
+    // replacement is built) and back loses nothing: the text holds neither.
+    const std::string temp = kx_MakeTempName(m);
+    EXPECT_EQ(kx_SetObjectName(b, temp.c_str()), 0);
+    EXPECT_EQ(kx_SetObjectName(b, "b"), 0);
+    // The saved text agrees: two records on layer 5, the kept one as read.
+    const std::string text = kxtest::writeText(m);
+    EXPECT_NE(text.find("AbsPoint b 1 1 L:3 / 1 2 ;"), std::string::npos) << text;
+    size_t n5 = 0;
+    for (size_t at = text.find("L:5"); at != std::string::npos; at = text.find("L:5", at + 1))
+        ++n5;
+    EXPECT_EQ(n5, 2u) << text;
+    // An object read without an error changes freely, and so does one whose
+    // syntax error was set without a text to keep (it is written as it
+    // stands).
+    kx_OBJ fresh = kxtest::point(m, "d", 0, 0, 0);
+    EXPECT_EQ(kx_SetObjectLayer(fresh, 7), 0);
+    kx_SetObjectError(fresh, 16);
+    EXPECT_EQ(kx_SetObjectLayer(fresh, 8), 0);
+    EXPECT_EQ(kx_GetObjectLayer(fresh), 8);
+    kx_DestroyModel(m);
 }
 
 } // namespace
