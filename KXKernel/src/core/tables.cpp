@@ -66,8 +66,6 @@ s_Array *kx_GetSurfaceTable(kx_OBJ o, int *nu, int *nv) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
     if (nu) *nu = 0;
     if (nv) *nv = 0;
-    // An LSObject answers with the table of the surface it picks.
-    if (o && !kx_IsSystemObject(o)) o = pickedObject(o);
     if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return nullptr;
     s_Array *t = &surfExt(o)->table;
     if (nu) *nu = t->upper[0] - 1;
