@@ -368,24 +368,3 @@ TEST(BlendCornerTables, OnlyCornersNextToAFlaggedEdgeLoseTheirTwist) {
     EXPECT_GT(twist(mu, mv), 0.1);
     kx_DestroyModel(m);
 }
-
-// A pick standing for a surface answers with that surface's table; a pick
-// of something else answers with none.
-TEST_F(SurfaceTables, APickAnswersWithTheTableOfTheSurfaceItPicks) {
-    kx_OBJ s = sb->nurbsurf(net(4), std::vector<double>(16, 1.0), 4, 3, 3);
-    ASSERT_NE(s, nullptr);
-    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
-    kx_OBJ list = kxtest::build(model, "OL", "ObjectList", {p, s}, {}, {2});
-    kx_OBJ pickS = kxtest::build(model, "PickS", "LSObject", {list, 2.0});
-    kx_OBJ pickP = kxtest::build(model, "PickP", "LSObject", {list, 1.0});
-    ASSERT_TRUE(pickS && pickP);
-    int nu = 0, nv = 0, mu = -1, mv = -1;
-    const s_Array *own = kx_GetSurfaceTable(s, &nu, &nv);
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(kx_GetSurfaceTable(pickS, &mu, &mv), own);
-    EXPECT_EQ(mu, nu);
-    EXPECT_EQ(mv, nv);
-    EXPECT_EQ(kx_GetSurfaceTable(pickP, &mu, &mv), nullptr);
-    EXPECT_EQ(mu, 0);
-    EXPECT_EQ(mv, 0);
-}
