@@ -59,6 +59,10 @@ int CSelectObjectDlg::exec() {
     m_list->setCurrentRow(0);
     setWindowTitle(m_caption);
     adjustSize();
+    // A dialog that was never shown has not laid out its children yet: lay
+    // them out for its size now, so that the list's place is the one it will
+    // show with, the first time as every later time.
+    if (layout()) layout()->setGeometry(QRect(QPoint(0, 0), size()));
     QScreen *screen = QGuiApplication::screenAt(QPoint(m_x, m_y));
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1200);

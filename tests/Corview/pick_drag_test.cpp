@@ -133,9 +133,18 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     const QPoint at = ClientOf(view, "s1p1");
     ASSERT_LE((at - ClientOf(view, "s3p1")).manhattanLength(), 1);
     QStringList lines;
+    // The list opens beside the click: its right edge on the click's x, the
+    // dialog's top 5 pixels below it, the first time as every later time.
+    const QPoint click = view->mapToGlobal(at);
+    std::vector<QPoint> listCorners; // (right edge + 1, dialog top) at each opening
+    auto corner = [&](CSelectObjectDlg *dlg) {
+        const QListWidget *list = dlg->List();
+        listCorners.push_back(QPoint(list->mapToGlobal(QPoint(list->width(), 0)).x(), dlg->geometry().top()));
+    };
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
+        corner(dlg);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Select Object"));
         for (int i = 0; i < dlg->List()->count(); ++i)
             lines << dlg->List()->item(i)->text();
@@ -157,6 +166,7 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
         auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         ++opened;
+        corner(dlg);
         listed = dlg->List()->count();
         dlg->reject();
     });
@@ -164,6 +174,13 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(listed, lines.size());
     EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
+    // The click is far from the screen's edges: nothing moves the dialog.
+    ASSERT_LT(click.x() + 400, view->screen()->availableGeometry().right());
+    ASSERT_LT(click.y() + 400, view->screen()->availableGeometry().bottom());
+    ASSERT_GT(click.x(), 400);
+    const QPoint expected(click.x(), click.y() + 5);
+    EXPECT_EQ(listCorners, (std::vector<QPoint>{expected, expected}))
+        << PointText(listCorners.at(0)) << " " << PointText(expected);
 }
 
 // The choice closes over the view without the main window being drawn
