@@ -11,6 +11,7 @@
 #include "views/render_view.h"
 #include "views/report_view.h"
 #include "views/selection_set_view.h"
+#include "views/ship_lines.h"
 #include "views/two_dd_view.h"
 #include "views/wire_view.h"
 
@@ -241,22 +242,63 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
         if (!put) return RunCommand(QStringLiteral("Model.ExportGap"), m_model.Doc(), {});
         RunCommand(QStringLiteral("Model.ExportGap"), m_model.Doc(), {ToR4(value)});
         return {};
+    // The ship-lines options, as the ShipLines Parameters dialog sets them:
+    // what the model's next drawing uses (a ship-lines view opened or
+    // rebuilt afterwards). A style outside 1 to 6 draws as style 1 and a
+    // colour is kept within the dialog's 0 to 15.
+    case VS_XBODYDIV:
+    case VS_BODYFACTOR:
+    case VS_STYLESHIPLINES:
+    case VS_MONOCHROMESHIPLINES:
+    case VS_MONOCOLORSHIPLINES: {
+        CVzfDoc *doc = m_model.Doc();
+        ShipLinesParams p = ShipLinesOptions(*doc);
+        if (!put) {
+            switch (number) {
+            case VS_XBODYDIV:
+                return p.xbody;
+            case VS_BODYFACTOR:
+                return p.bfac;
+            case VS_STYLESHIPLINES:
+                return QVariant::fromValue<qint16>(qint16(p.style));
+            case VS_MONOCHROMESHIPLINES:
+                return p.monochrome;
+            default:
+                return QVariant::fromValue<qint16>(qint16(p.colour));
+            }
+        }
+        switch (number) {
+        case VS_XBODYDIV:
+            p.xbody = ToR8(value);
+            break;
+        case VS_BODYFACTOR:
+            p.bfac = ToR8(value);
+            break;
+        case VS_STYLESHIPLINES: {
+            const int style = ToI2(value);
+            p.style = style >= 1 && style <= 6 ? style : 1;
+            break;
+        }
+        case VS_MONOCHROMESHIPLINES:
+            p.monochrome = ToBool(value);
+            break;
+        default:
+            p.colour = std::clamp<int>(ToI2(value), 0, 15);
+            break;
+        }
+        SetShipLinesOptions(*doc, p);
+        return {};
+    }
     // Settings of views this program keeps for clients: read as fixed
     // values, assignments accepted and ignored.
     case VS_MONOCOLORRENDER:
-    case VS_STYLESHIPLINES:
-    case VS_MONOCOLORSHIPLINES:
         return put ? QVariant() : QVariant::fromValue<qint16>(0);
     case VS_MONOCHROMERENDER:
     case VS_SHOWCONTOURS:
     case VS_SHOWSNAKES:
     case VS_SHOWCURVES:
     case VS_SHOWMESH:
-    case VS_MONOCHROMESHIPLINES:
         return put ? QVariant() : QVariant(true);
-    case VS_XBODYDIV:
-    case VS_BODYFACTOR:
-        return put ? QVariant() : QVariant(0.0);
     case VS_BGCOLORRENDER:
         return QVariant(); // empty
     case VS_ERRORWHILESUPPRESSED:

@@ -35,6 +35,7 @@ public:
     explicit RealCellDelegate(CEditRealDlg *dlg) : QStyledItemDelegate(dlg), m_dlg(dlg) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
         if (index.column() != 0) return nullptr;
+        m_dlg->NoteEditStart(index.row(), index.data().toString());
         if (!m_dlg->RowOffersObjects(index.row())) {
             auto *edit = new QLineEdit(parent);
             edit->setProperty("row", index.row());
@@ -82,6 +83,15 @@ public:
         auto *editor = combo ? static_cast<QWidget *>(combo) : qobject_cast<QLineEdit *>(object);
         if (editor && event->type() == QEvent::KeyPress && !(combo && combo->view()->isVisible())) {
             auto *key = static_cast<QKeyEvent *>(event);
+            // Escape in a drop-down cell puts back the text the edit began
+            // with and checks it again.
+            if (combo && key->key() == Qt::Key_Escape) {
+                const int row = editor->property("row").toInt();
+                m_dlg->SetNextEditRow(-1);
+                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                m_dlg->RestoreEditStart(row);
+                return true;
+            }
             if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
                 key->modifiers() == Qt::NoModifier) {
                 m_dlg->SetNextEditRow(editor->property("row").toInt() +
@@ -244,7 +254,7 @@ void CEditRealDlg::CheckEditedRow(int row) {
     // cell is edited again; an accepted text moves on to the row asked for.
     QTimer::singleShot(0, this, [this, row, next] {
         if (!isVisible() || row >= m_grid->rowCount() || !m_grid->item(row, 0)) return;
-        const QString refusal = CheckRealRow(m_object, m_grid->item(row, 0)->text().trimmed());
+        const QString refusal = CheckRow(row, m_grid->item(row, 0)->text().trimmed());
         if (refusal.isEmpty()) {
             if (next >= 0 && next < m_grid->rowCount() && m_grid->item(next, 0)) {
                 m_grid->setCurrentCell(next, 0);
@@ -253,9 +263,37 @@ void CEditRealDlg::CheckEditedRow(int row) {
             return;
         }
         platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        // A drop-down cell opens again on the text it had when the edit
+        // began; a number cell on the text as typed.
+        if (RowOffersObjects(row) && row == m_editStartRow) m_grid->item(row, 0)->setText(m_editStartText);
         m_grid->setCurrentCell(row, 0);
         m_grid->editItem(m_grid->item(row, 0));
     });
+}
+
+void CEditRealDlg::NoteEditStart(int row, const QString &text) {
+    m_editStartRow = row;
+    m_editStartText = text;
+}
+
+void CEditRealDlg::RestoreEditStart(int row) {
+    if (row != m_editStartRow || row < 0 || row >= m_grid->rowCount() || !m_grid->item(row, 0)) return;
+    m_grid->item(row, 0)->setText(m_editStartText);
+    CheckEditedRow(row);
+}
+
+int CEditRealDlg::RowPower(int row) const {
+    return row >= 0 && row < int(m_powers.size()) ? m_powers[size_t(row)] : 0;
+}
+
+QString CEditRealDlg::CheckRow(int row, const QString &text) const {
+    return CheckRealRow(m_object, text, RowPower(row), RowOffersObjects(row));
+}
+
+bool CEditRealDlg::RowRefersToObject(int row) const {
+    const QString text = m_grid->item(row, 0) ? m_grid->item(row, 0)->text().trimmed() : QString();
+    double v = 0.0;
+    return !ParseStrictReal(text, v) && CheckRow(row, text).isEmpty();
 }
 
 void CEditRealDlg::EnableRowButtons() {
@@ -290,7 +328,7 @@ std::vector<RealRow> CEditRealDlg::Rows() const {
 void CEditRealDlg::accept() {
     const auto rows = Rows();
     for (int i = 0; i < int(rows.size()); ++i) {
-        const QString refusal = CheckRealRow(m_object, rows[size_t(i)].text);
+        const QString refusal = CheckRow(i, rows[size_t(i)].text);
         if (!refusal.isEmpty()) {
             platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
             m_grid->setCurrentCell(i, 0);
@@ -303,20 +341,10 @@ void CEditRealDlg::accept() {
 
 std::vector<std::pair<QString, QString>> CEditRealDlg::Candidates(int row) const {
     std::vector<std::pair<QString, QString>> out;
-    kx_MODEL model = m_object ? kx_GetObjectModel(m_object) : nullptr;
-    if (!model) return out;
-    const int power = row >= 0 && row < int(m_powers.size()) ? m_powers[size_t(row)] : 0;
-    SDAH deps{0, nullptr};
-    kx_GetAllDependents(m_object, &deps);
-    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
-        if (o == m_object || kx_GetObjectClass(o) != KX_CLASS_REAL || kx_IsInSDAH(&deps, o)) continue;
-        s_UnitDimensions dims{};
-        if (kx_GetRealUnitDimensions(o, &dims) != 0) continue;
-        if (dims.power[KXUD_L] != power || dims.power[KXUD_M] || dims.power[KXUD_T] || dims.power[KXUD_I]) continue;
+    for (kx_OBJ o : RealObjectsOfLengthPower(m_object, RowPower(row))) {
         const QString name = QString::fromLatin1(kx_GetObjectName(o) ? kx_GetObjectName(o) : "");
         out.emplace_back(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(o))) + QLatin1Char(' ') + name, name);
     }
-    kx_RedimSDAH(&deps, 0);
     return out;
 }
 
@@ -352,10 +380,9 @@ void CEditRealDlg::SetValueCell(int row) {
 void CEditRealDlg::UpdateValueColumn(int row) {
     if (row < 0 || row >= m_grid->rowCount()) return;
     m_updating = true;
-    const auto isNumber = [this](int r) {
-        double v = 0.0;
-        return !m_grid->item(r, 0) || ParseStrictReal(m_grid->item(r, 0)->text(), v);
-    };
+    // A row refers to an object only when it names one it may: a refused
+    // text counts as a number.
+    const auto isNumber = [this](int r) { return !RowRefersToObject(r); };
     if (isNumber(row)) {
         bool all = true;
         for (int i = 0; i < m_grid->rowCount() && all; ++i) all = isNumber(i);

@@ -52,6 +52,10 @@ public:
     void CheckEditedRow(int row);
     // The row to edit next once the edit under way has been accepted.
     void SetNextEditRow(int row) { m_nextEditRow = row; }
+    // The text a cell's edit begins with; a refused text in a drop-down
+    // cell brings it back, and so does Escape there (checked again).
+    void NoteEditStart(int row, const QString &text);
+    void RestoreEditStart(int row);
 
 private:
     void accept() override;
@@ -67,6 +71,11 @@ private:
     void FitVisibleRows();
     bool BelowMaximum() const;
     bool RowLocked(int row) const;
+    int RowPower(int row) const;
+    // The row's refusal of a text in words, empty when good.
+    QString CheckRow(int row, const QString &text) const;
+    // Whether the row names an object it may name.
+    bool RowRefersToObject(int row) const;
 
     kx_OBJ m_object;
     bool m_numbered;
@@ -80,5 +89,7 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     int m_nextEditRow = -1;
+    int m_editStartRow = -1;
+    QString m_editStartText;
     int m_maxRows = 0;
 };

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CSelectObjectDlg::CSelectObjectDlg(int x, int y, QWidget *parent) : QDialog(parent), m_x(x), m_y(y) {
@@ -44,6 +45,42 @@ kx_OBJ CSelectObjectDlg::CandidateOfLine(const HandleList &candidates, const QSt
     return nullptr;
 }
 
+void CSelectObjectDlg::FollowDocument(CVzfDoc *doc) {
+    if (!doc) return;
+    auto lineOf = [](kx_OBJ o) {
+        const char *type = kx_GetTypeName(kx_GetObjectType(o));
+        const char *name = kx_GetObjectName(o);
+        return QString::fromLatin1(type ? type : "") + QLatin1Char(' ') + QString::fromLatin1(name ? name : "");
+    };
+    // The lines are the candidates', in the same order.
+    connect(doc, &CVzfDoc::objectDestroyed, this, [this](void *object) {
+        for (size_t i = m_candidates.size(); i-- > 0;)
+            if (m_candidates[i] == object) {
+                m_candidates.erase(m_candidates.begin() + std::ptrdiff_t(i));
+                delete m_list->takeItem(int(i));
+            }
+    });
+    // A replacing object may take its name only after the replacement is
+    // told: its line is written once the change is over.
+    connect(doc, &CVzfDoc::objectReplaced, this, [this, lineOf](void *oldObject, void *newObject) {
+        bool found = false;
+        for (size_t i = 0; i < m_candidates.size(); ++i)
+            if (m_candidates[i] == oldObject) {
+                m_candidates[i] = static_cast<kx_OBJ>(newObject);
+                found = true;
+            }
+        if (!found) return;
+        QTimer::singleShot(0, this, [this, lineOf] {
+            for (size_t i = 0; i < m_candidates.size(); ++i)
+                if (QListWidgetItem *item = m_list->item(int(i))) item->setText(lineOf(m_candidates[i]));
+        });
+    });
+    connect(doc, &CVzfDoc::aboutToReplaceModel, this, [this] {
+        m_candidates.clear();
+        m_list->clear();
+    });
+}
+
 int CSelectObjectDlg::exec() {
     if (m_candidates.empty()) {
         kx_Assert("m_Objects.count > 0", "seldlg", __LINE__);
@@ -59,6 +96,10 @@ int CSelectObjectDlg::exec() {
     m_list->setCurrentRow(0);
     setWindowTitle(m_caption);
     adjustSize();
+    // A dialog that was never shown has not laid out its children yet: lay
+    // them out for its size now, so that the list's place is the one it will
+    // show with, the first time as every later time.
+    if (layout()) layout()->setGeometry(QRect(QPoint(0, 0), size()));
     QScreen *screen = QGuiApplication::screenAt(QPoint(m_x, m_y));
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1200);

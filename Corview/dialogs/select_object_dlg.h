@@ -35,6 +35,11 @@ public:
     static QPoint Placement(int x, int y, QSize dialog, int listRight, const QRect &screen);
     // The candidate whose name is the second word of a chosen line.
     static kx_OBJ CandidateOfLine(const HandleList &candidates, const QString &line);
+    // While the dialog is open the model may change under it (a client of
+    // the automation server, a queued command file): the candidates follow
+    // the document, a destroyed one leaves the list with its line, a
+    // replaced one is the new object, and a model read again leaves none.
+    void FollowDocument(CVzfDoc *doc);
 
 private:
     int m_x, m_y;

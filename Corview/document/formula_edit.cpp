@@ -147,8 +147,10 @@ QString TryFormula(kx_MODEL model, const QString &expression, const QString &uni
         message = QStringLiteral("The expression could not be read.");
     } else {
         kx_ForceValidTable(trial);
-        if (const int e = kx_GetObjectError(trial)) message = ExpressionErrorText(e, expression);
-        else if (kx_GetSizeSDAH(&placeholders) > 0) message = QStringLiteral("Unrecognized object name in expression.");
+        // A name that is no object is told as such: the error the kernel
+        // gives the expression then comes from the stand-in it made for it.
+        if (kx_GetSizeSDAH(&placeholders) > 0) message = QStringLiteral("Unrecognized object name in expression.");
+        else if (const int e = kx_GetObjectError(trial)) message = ExpressionErrorText(e, expression);
         else if (value) kx_GetRealValue(trial, value);
         kx_ObjectDestroy(trial);
     }
@@ -194,8 +196,8 @@ QString ApplyFormulaEdit(CVzfDoc &doc, kx_OBJ &formula, const FormulaFields &bef
         DropPlaceholders(placeholders);
         kx_SetObjectName(formula, oldName.constData());
         if (!made) return QStringLiteral("The Formula record could not be read.");
-        return error ? ExpressionErrorText(error, after.expression)
-                     : QStringLiteral("Unrecognized object name in expression.");
+        return unresolved ? QStringLiteral("Unrecognized object name in expression.")
+                          : ExpressionErrorText(error, after.expression);
     }
     kx_RedimSDAH(&placeholders, 0);
     kx_SetObjectLocked(made, after.locked);

@@ -29,18 +29,33 @@ std::vector<RealRow> ReadRealRows(kx_OBJ object, int first, int count, int decim
     return rows;
 }
 
-QString CheckRealRow(kx_OBJ object, const QString &text) {
+std::vector<kx_OBJ> RealObjectsOfLengthPower(kx_OBJ object, int power) {
+    std::vector<kx_OBJ> out;
+    kx_MODEL model = object ? kx_GetObjectModel(object) : nullptr;
+    if (!model) return out;
+    SDAH deps{0, nullptr};
+    kx_GetAllDependents(object, &deps);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+        if (o == object || kx_GetObjectClass(o) != KX_CLASS_REAL || kx_IsInSDAH(&deps, o)) continue;
+        s_UnitDimensions dims{};
+        if (kx_GetRealUnitDimensions(o, &dims) != 0) continue;
+        if (dims.power[KXUD_L] == power && !dims.power[KXUD_M] && !dims.power[KXUD_T] && !dims.power[KXUD_I])
+            out.push_back(o);
+    }
+    kx_RedimSDAH(&deps, 0);
+    return out;
+}
+
+QString CheckRealRow(kx_OBJ object, const QString &text, int power, bool offersObjects) {
     double v = 0.0;
     if (ParseStrictReal(text, v)) return {};
-    kx_OBJ named = kx_GetObjectFromName(kx_GetObjectModel(object), text.trimmed().toLatin1().constData());
-    bool fits = named && named != object && kx_GetObjectClass(named) == KX_CLASS_REAL;
-    if (fits) {
-        SDAH deps{0, nullptr};
-        kx_GetAllDependents(object, &deps);
-        fits = !kx_IsInSDAH(&deps, named);
-        kx_RedimSDAH(&deps, 0);
-    }
-    return fits ? QString() : QStringLiteral("Please enter a number or select a Variable or Formula object from the list.");
+    if (!offersObjects) return QStringLiteral("Please enter a number.");
+    // A name only of an object the row's drop-down offers: real-valued, of
+    // the row's units, neither the object nor one of its dependents.
+    const QByteArray name = text.trimmed().toLatin1();
+    for (kx_OBJ o : RealObjectsOfLengthPower(object, power))
+        if (const char *n = kx_GetObjectName(o); n && name == n) return {};
+    return QStringLiteral("Please enter a number or select a Variable or Formula object from the list.");
 }
 
 QStringList WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable) {
@@ -128,18 +143,5 @@ int RealKindOfPattern(kx_OBJ object, int n) {
 }
 
 int HasRealOfLengthPower(kx_OBJ object, int power) {
-    kx_MODEL model = object ? kx_GetObjectModel(object) : nullptr;
-    if (!model) return 0;
-    SDAH deps{0, nullptr};
-    kx_GetAllDependents(object, &deps);
-    int found = 0;
-    for (kx_OBJ o = kx_GetModelFirstObj(model); o && !found; o = kx_GetObjectNextObj(o)) {
-        if (o == object || kx_GetObjectClass(o) != KX_CLASS_REAL || kx_IsInSDAH(&deps, o)) continue;
-        s_UnitDimensions dims{};
-        if (kx_GetRealUnitDimensions(o, &dims) != 0) continue;
-        found =
-            dims.power[KXUD_L] == power && !dims.power[KXUD_M] && !dims.power[KXUD_T] && !dims.power[KXUD_I];
-    }
-    kx_RedimSDAH(&deps, 0);
-    return found;
+    return RealObjectsOfLengthPower(object, power).empty() ? 0 : 1;
 }

@@ -16,9 +16,14 @@ struct RealRow {
 // The real-valued arguments from index `first` (to the end when count < 0),
 // numbers with the given decimals.
 std::vector<RealRow> ReadRealRows(kx_OBJ object, int first, int count, int decimals);
-// A row's refusal in words: not a number and not a real-valued object that
-// may serve (the object itself and its dependents may not); empty when good.
-QString CheckRealRow(kx_OBJ object, const QString &text);
+// The real-valued objects of the object's model, in model order, that a
+// row of the given power of length offers: units exactly length to that
+// power, neither the object itself nor one of its dependents.
+std::vector<kx_OBJ> RealObjectsOfLengthPower(kx_OBJ object, int power);
+// A row's refusal in words, empty when good. A number is always good; a
+// row that offers no objects takes numbers only ("Please enter a
+// number."); one that does also takes the name of an object it offers.
+QString CheckRealRow(kx_OBJ object, const QString &text, int power, bool offersObjects);
 // Writes the rows back from index `first`; with `variable` the object's
 // variable list of reals is cut back first, so that the rows become the
 // whole list. Returns the warnings the kernel's checks give, in order (the

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QObject>
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -109,79 +111,64 @@ long long IntField(const QList<QByteArray> &f, int i) {
 
 } // namespace
 
-int ReadRenderColors(CVzfDoc *doc, const QString &path, QString *error) {
-    if (error) error->clear();
+int ReadRenderColors(CVzfDoc *doc, const QString &path) {
     if (!doc || !doc->Model()) return 0;
     QFile f(path);
     if (!OpenRegularRead(f)) return 0;
-    auto refuse = [&](const QString &why) {
-        if (error) *error = QStringLiteral("The render colors file %1 is not used: %2").arg(path, why);
-        return -1;
-    };
-    std::vector<std::unique_ptr<ColourTable>> read;
+    // Whatever the file holds, the colours of the file read before go.
+    RenderColorStore *store = StoreOf(doc, true);
+    store->tables.clear();
     QByteArray line;
     while (ReadPiece(f, line)) {
         const QList<QByteArray> nameFields = Fields(line);
         if (nameFields.isEmpty() || nameFields[0].isEmpty()) break; // an empty name line ends the file
         const QByteArray name = nameFields[0];
         kx_OBJ object = kx_GetObjectFromName(doc->Model(), name.constData());
-        const bool taken = object && kx_GetTypeClass(kx_GetObjectType(object)) == KX_CLASS_SURFACE;
-        if (!ReadPiece(f, line)) return refuse(QStringLiteral("it ends after the name %1.").arg(QString::fromLatin1(name)));
+        bool taken = object && kx_GetTypeClass(kx_GetObjectType(object)) == KX_CLASS_SURFACE;
+        if (!ReadPiece(f, line)) break;
         const QList<QByteArray> range = Fields(line);
-        bool ok0 = false, ok1 = false, ok2 = false;
-        const long long first = range.size() > 0 ? range[0].toLongLong(&ok0) : 0;
-        const long long lastU = range.size() > 1 ? range[1].toLongLong(&ok1) : 0;
-        const long long lastV = range.size() > 2 ? range[2].toLongLong(&ok2) : 0;
-        if (!ok0 || !ok1 || !ok2 || lastU < first || lastV < first)
-            return refuse(QStringLiteral("the range line of %1 is not three integers f, u, v with u and v "
-                                         "not below f.")
-                              .arg(QString::fromLatin1(name)));
-        const long long lines = (lastU - first + 1) * (lastV - first + 1);
+        const long long first = IntField(range, 0), lastU = IntField(range, 1), lastV = IntField(range, 2);
+        // Indices beyond an int cannot be those of a table: such a block
+        // cannot be passed over either, so the reading ends there.
+        if (first < INT_MIN || lastU > INT_MAX || lastV > INT_MAX) break;
+        const long long rows = lastU >= first ? lastU - first + 1 : 0;
+        const long long columns = lastV >= first ? lastV - first + 1 : 0;
+        const long long lines = columns && rows > LLONG_MAX / columns ? LLONG_MAX : rows * columns;
+        // Every colour line takes a byte at least: a block that asks for more
+        // lines than the file has bytes left ends inside the file. Its table
+        // is made only while it stays small, so that a count in the file
+        // cannot make us allocate without bound.
+        const long long left = std::max<long long>(0, f.size() - f.pos());
+        constexpr long long kShortBlockLines = 1 << 20;
+        if (lines == 0 || (lines > left && lines > kShortBlockLines)) taken = false;
         std::unique_ptr<ColourTable> table;
         if (taken) {
-            // The table must be that of the surface as it is now: a colour per
-            // table point (from 0) or per cell (from 1) of its intervals.
-            int uDiv = 0, uSub = 0, vDiv = 0, vSub = 0, fifth = 0;
-            kx_SurfDivn(object, 1, &uDiv, &uSub, &vDiv, &vSub, &fifth);
-            const long long nu = (long long)uDiv * uSub, nv = (long long)vDiv * vSub;
-            if ((first != 0 && first != 1) || lastU != nu || lastV != nv)
-                return refuse(QStringLiteral("the colors of surface %1 run from %2 to %3 by %2 to %4, but the "
-                                             "surface has %5 by %6 table intervals (from 0 for a color a point, "
-                                             "from 1 for a color a cell).")
-                                  .arg(QString::fromLatin1(name))
-                                  .arg(first)
-                                  .arg(lastU)
-                                  .arg(lastV)
-                                  .arg(nu)
-                                  .arg(nv));
             table = std::make_unique<ColourTable>();
             table->object = object;
             table->names = {name};
             if (kx_Redim(&table->table, 3, int(first), int(lastU), int(first), int(lastV), 0, 2) != 0)
-                return refuse(QStringLiteral("there is not enough memory for the colors of %1.")
-                                  .arg(QString::fromLatin1(name)));
+                table.reset();
+            else
+                std::memset(table->table.data, 0, size_t(lines) * 3 * sizeof(int32_t));
         }
-        // The colour lines, u index outer, v index inner (a block that is not
-        // taken is passed over).
+        // The colour lines, u index outer, v index inner, also of a block
+        // that is not taken, which is passed over. Entries the file does not
+        // reach stay 0.
+        bool ended = false;
         for (long long k = 0; k < lines; ++k) {
-            if (!ReadPiece(f, line))
-                return refuse(QStringLiteral("it ends inside the colors of %1.").arg(QString::fromLatin1(name)));
+            if (!ReadPiece(f, line)) {
+                ended = true;
+                break;
+            }
             if (!table) continue;
             const QList<QByteArray> c = Fields(line);
-            const int i = int(first + k / (lastV - first + 1)), j = int(first + k % (lastV - first + 1));
-            for (int m = 0; m < 3; ++m) {
-                const long long value = IntField(c, 2 + m);
-                if (value < 0 || value > 255)
-                    return refuse(QStringLiteral("a color of %1 is %2, outside 0 to 255.")
-                                      .arg(QString::fromLatin1(name))
-                                      .arg(value));
-                kx_SetArray(&table->table, i, j, m, int32_t(value));
-            }
+            const int i = int(first + k / columns), j = int(first + k % columns);
+            for (int m = 0; m < 3; ++m)
+                kx_SetArray(&table->table, i, j, m, int32_t(std::clamp<long long>(IntField(c, 2 + m), 0, 255)));
         }
-        if (table) read.push_back(std::move(table));
+        if (table) store->tables.push_back(std::move(table));
+        if (ended) break;
     }
-    RenderColorStore *store = StoreOf(doc, true);
-    store->tables = std::move(read);
     return int(store->tables.size());
 }
 

@@ -16,18 +16,19 @@ class CVzfDoc;
 // The command language's "~RenderColors" and "SetTransparency" set these;
 // the views show the change after the document's RefreshAllViews (hint 0).
 //
-// Reads a render colour file into the document's tables, replacing the
-// tables read before. The answer is the number of surfaces read; 0 when the
-// file cannot be opened (the old tables stay). A file whose counts do not
-// fit the model (a range that is not the surface's table, a file that ends
-// inside a block, a colour outside 0 to 255) is refused: -1, *error says
-// why, and the old tables stay.
-int ReadRenderColors(CVzfDoc *doc, const QString &path, QString *error = nullptr);
+// Reads a render colour file into the document's tables, dropping the
+// tables read before. Every block that names a surface is taken, whatever
+// its range: whether a table fits its surface is asked when painting
+// (GetRenderColors). The answer is the number of surfaces read; 0 when the
+// file cannot be opened, and then the old tables stay. A file that ends
+// inside a block keeps that block (its missing colours are 0).
+int ReadRenderColors(CVzfDoc *doc, const QString &path);
 // The number of surfaces with colour tables.
 int GetRenderColorCount(const CVzfDoc *doc);
 // 1 with *table set (when table is not null) when the surface has a colour
 // table that fits its current divisions, else 0. The table's bounds are
-// [f..nu][f..nv][0..2] (f 0: a colour per table point, f 1: per cell).
+// [f..nu][f..nv][0..2]: f 1 gives a colour a cell, any other f a colour a
+// table point from f on.
 int GetRenderColors(const CVzfDoc *doc, kx_OBJ surface, const s_Array **table = nullptr);
 // Drops every table of the document.
 void ClearRenderColors(CVzfDoc *doc);

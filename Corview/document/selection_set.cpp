@@ -615,9 +615,11 @@ void CVzfDoc::ForgetPickedObject(kx_OBJ object) {
 void CVzfDoc::FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject) {
     // An object edited again while its first edit waits is that edit's
     // object still, under its new handle.
+    // The supports picked so far are the new object's.
     for (SupportRequest *r = m_callbackChain; r; r = r->next) {
         if (r->object == oldObject) r->object = newObject;
         if (r->working == oldObject) r->working = newObject;
+        if (r->picked) std::replace(r->picked->begin(), r->picked->end(), oldObject, newObject);
     }
     std::replace(m_excludedSupports.begin(), m_excludedSupports.end(), oldObject, newObject);
     if (m_lastPicked == oldObject) m_lastPicked = newObject;

@@ -13,6 +13,7 @@
 #include "document/model_lock.h"
 #include "document/pending_edits.h"
 #include "document/regular_file.h"
+#include "document/selection_set.h"
 #include "document/utility_texts.h"
 
 #include <kxkernel/access.h>
@@ -275,6 +276,9 @@ void CVzfDoc::UpdateViewsAndItems(CDocView *sender, int hint, kx_OBJ object) {
     const std::vector<CDocView *> views = m_views;
     for (CDocView *v : views)
         if (v != sender) v->OnUpdate(sender, hint, object);
+    // The pick dialog lists the supports picked so far by type and name:
+    // a rename or a replacement shows there too.
+    FillPickDialogList(*this);
 }
 
 int CVzfDoc::RefreshAllViews(CDocView *sender, int hint, kx_OBJ object) {

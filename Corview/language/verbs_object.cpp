@@ -213,28 +213,21 @@ void Create(CommandContext &ctx)
                                count > 1 ? "s" : "");
             failure = KX_ERR_UNDEFINED_SUPPORT;
         } else if (kx_GetObjectError(o) != 0) {
-            // An object in error from a line of text is a failed line: it
-            // goes, so that neither the model nor a saved copy keeps a
-            // record that the model reader would refuse.
+            // An object made in error stays in the model as made, so that
+            // it can be mended; nothing is redrawn, no undo image is taken
+            // and the current object stays. A script sees the line fail.
             failure = kx_GetObjectError(o);
-            kx_ObjectDestroy(o);
-            o = nullptr;
-            dropPlaceholders();
-            ctx.message = QStringLiteral("Object had error %1: %2\nNo object was created.")
-                              .arg(kx_GetErrorNumber(failure))
-                              .arg(GetKernelErrorText(failure).trimmed());
+            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(failure));
         } else {
             RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
             ctx.doc->SetCurrentObject(o);
         }
     }
     if (failure != 0 && ctx.interp)
-        ctx.interp->FailLine(ctx.message.Text().startsWith(QStringLiteral("Object had error"))
-                                 ? ctx.message.Text()
-                                 : QStringLiteral("Error %1: %2\n")
-                                           .arg(kx_GetErrorNumber(failure))
-                                           .arg(GetKernelErrorText(failure)) +
-                                       ctx.message.Text());
+        ctx.interp->FailLine(QStringLiteral("Error %1: %2\n")
+                                 .arg(kx_GetErrorNumber(failure))
+                                 .arg(GetKernelErrorText(failure)) +
+                             ctx.message.Text());
     if (!ctx.message.Text().isEmpty())
         Report(ctx);
 }

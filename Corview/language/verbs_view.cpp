@@ -265,7 +265,7 @@ void RenderColors(CommandContext &ctx) {
         const QFileInfo file(path);
         int count = -1;
         if (file.isFile() && file.isReadable())
-            count = ReadRenderColors(ctx.doc, path, &error);
+            count = ReadRenderColors(ctx.doc, path);
         else
             error = QStringLiteral("The render colors file %1 cannot be read.").arg(path);
         if (count < 0) {

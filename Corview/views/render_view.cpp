@@ -651,7 +651,13 @@ int CRenderView::ShadeSurfaceTable(kx_OBJ s, int c, const double *d, bool mesh, 
         for (int k = 0; k < 3; ++k)
             p[k] = kx::A3(&points.a, i, j, k + 1);
     };
+    // A table that starts after the first table point leaves the points
+    // before it black.
     auto Colour = [&](int i, int j) {
+        if (i < kx_LBound(colours, 1) || j < kx_LBound(colours, 2)) {
+            glColor3f(0.f, 0.f, 0.f);
+            return;
+        }
         glColor3f(IntAt3(colours, i, j, 0) / 255.f, IntAt3(colours, i, j, 1) / 255.f,
                   IntAt3(colours, i, j, 2) / 255.f);
     };

@@ -21,6 +21,7 @@ namespace {
 
 struct DocShipLines {
     bool prepared = false;
+    bool chosen = false; // a client set the options before the first preparation
     std::unique_ptr<QTemporaryDir> dir;
     QString drawing;
     int serial = 0;
@@ -44,11 +45,46 @@ DocShipLines &StateOf(CVzfDoc &doc) {
     return it->second;
 }
 
+ShipLinesParams StartingParams(CVzfDoc &doc, const DocShipLines &state, std::vector<kx_OBJ> &sections,
+                               QStringList *warnings);
+
 } // namespace
 
 ShipLinesParams &ProgramShipLinesParams() {
     static ShipLinesParams params;
     return params;
+}
+
+namespace {
+
+// The options a preparation starts from: those of the last preparation
+// (or those a client set), else the model's own: the body division at the
+// middle of the model, then what its post line gives, which may also name
+// the sections.
+ShipLinesParams StartingParams(CVzfDoc &doc, const DocShipLines &state, std::vector<kx_OBJ> &sections,
+                               QStringList *warnings) {
+    kx_MODEL model = doc.Model();
+    ShipLinesParams params;
+    if (!state.prepared && model) {
+        BBox box{};
+        if (kx_GetModelBBox(model, 0, &box)) params.xbody = (box.min[0] + box.max[0]) / 2;
+        const QString post = FindModelPostLine(model, QStringLiteral("ShipLines"));
+        if (!post.isEmpty()) ApplyShipLinesPostLine(model, post, params, sections, warnings);
+    }
+    if (state.prepared || state.chosen) params = ProgramShipLinesParams();
+    return params;
+}
+
+} // namespace
+
+ShipLinesParams ShipLinesOptions(CVzfDoc &doc) {
+    std::vector<kx_OBJ> sections;
+    return StartingParams(doc, StateOf(doc), sections, nullptr);
+}
+
+void SetShipLinesOptions(CVzfDoc &doc, const ShipLinesParams &params) {
+    ProgramShipLinesParams() = params;
+    StateOf(doc).chosen = true;
 }
 
 QString FindModelPostLine(kx_MODEL model, const QString &word) {
@@ -107,20 +143,10 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
         if (kx_GetObjectType(o) > 0 && kx_GetObjectSubClass(o) == 'x' && kx_GetObjectVis(o) > 0 &&
             kx_IsOnEnabledLayer(o))
             sections.push_back(o);
-    ShipLinesParams params;
-    if (state.prepared) {
-        params = ProgramShipLinesParams();
-    } else {
-        BBox box{};
-        if (kx_GetModelBBox(model, 0, &box)) params.xbody = (box.min[0] + box.max[0]) / 2;
-        const QString post = FindModelPostLine(model, QStringLiteral("ShipLines"));
-        if (!post.isEmpty()) {
-            QStringList warnings;
-            ApplyShipLinesPostLine(model, post, params, sections, &warnings);
-            for (const QString &w : warnings)
-                doc.Host().Tell(w, kAskWarning);
-        }
-    }
+    QStringList warnings;
+    ShipLinesParams params = StartingParams(doc, state, sections, &warnings);
+    for (const QString &w : warnings)
+        doc.Host().Tell(w, kAskWarning);
     if (ask && !ask(params)) return false;
     if (params.style < 1 || params.style > 6) params.style = 1;
 
@@ -136,7 +162,9 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
         doc.Host().Tell(QStringLiteral("Could not create file SHIPLINS.3DA."));
         return true;
     }
-    state.drawing = state.dir->filePath(QStringLiteral("VZF%1.2DD").arg(++state.serial));
+    // The document names the drawing only once it is written: a rebuild
+    // that fails leaves no name of a file that is not there.
+    const QString target = state.dir->filePath(QStringLiteral("VZF%1.2DD").arg(++state.serial));
     const QString lines = state.dir->filePath(QStringLiteral("shiplins.3da"));
     const QByteArray lines8 = QFile::encodeName(lines);
     const int rc = kx_gl_Write3DAOfVisibleObjects(model, params.monochrome, params.colour, params.style,
@@ -150,7 +178,7 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
                                        "cause: No visible surfaces or contours."));
         return true;
     }
-    AtomicStream drawing(state.drawing);
+    AtomicStream drawing(target);
     FILE *out = drawing.open();
     if (!out) {
         doc.Host().Tell(QStringLiteral("Could not open .2DD temp file for ShipLines."));
@@ -160,6 +188,7 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
                                        params.colour, params.style, out);
     const bool closed = made == 0 && drawing.commit();
     QFile::remove(lines);
+    if (closed) state.drawing = target;
     if (made == 1 || made == 3)
         doc.Host().Tell(QStringLiteral("Could not read file SHIPLINS.3DA."));
     else if (made == 2)

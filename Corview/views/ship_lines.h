@@ -24,6 +24,13 @@ struct ShipLinesParams {
 // The parameters of the last preparation, shared by all models.
 ShipLinesParams &ProgramShipLinesParams();
 
+// The options the model's next preparation starts from (what its dialog
+// shows first, what a preparation without the dialog uses).
+ShipLinesParams ShipLinesOptions(CVzfDoc &doc);
+// Sets them, as the dialog would (automation's ship-lines settings): the
+// model's next preparation uses them.
+void SetShipLinesOptions(CVzfDoc &doc, const ShipLinesParams &params);
+
 // The dialog step: shows the parameters, false on Cancel.
 using ShipLinesAsk = std::function<bool(ShipLinesParams &)>;
 

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QTimer>
 #include <cctype>
@@ -154,12 +155,20 @@ void C2DDView::paintEvent(QPaintEvent *) {
     }
     painter.fillRect(rect(), Background());
     if (!m_failureShown && !GetDrawingFileName().isEmpty()) {
-        // The drawing went away: say so once and close the view's window.
+        // The drawing went away: say so once and close the view's own frame
+        // (the child window that holds it, never the main window with the
+        // other views).
         m_failureShown = true;
         const QString text = QStringLiteral("Failed to open %1.").arg(GetDrawingFileName());
         QTimer::singleShot(0, this, [this, text] {
             platform::MessageBox(text, QString(), platform::MB_ICONERROR, this);
-            if (QWidget *w = window(); w && w != this) w->close();
+            QWidget *frame = parentWidget();
+            while (frame && !qobject_cast<QMdiSubWindow *>(frame))
+                frame = frame->parentWidget();
+            if (frame)
+                frame->close();
+            else if (isWindow())
+                close();
         });
     }
 }

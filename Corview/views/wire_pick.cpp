@@ -33,6 +33,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <QPointer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -591,13 +592,21 @@ kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCoun
     // The view keeps its choice dialog once made: opening it again costs
     // no new window.
     auto *dlg = findChild<CSelectObjectDlg *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!dlg) dlg = new CSelectObjectDlg(screen.x(), screen.y(), this);
+    if (!dlg) {
+        dlg = new CSelectObjectDlg(screen.x(), screen.y(), this);
+        dlg->FollowDocument(doc);
+    }
     dlg->SetClick(screen.x(), screen.y());
     dlg->m_candidates = kept;
     dlg->m_caption = deselect ? QStringLiteral("Deselect Object") : QStringLiteral("Select Object");
     m_pickAsked = true;
+    QPointer<CSelectObjectDlg> open(dlg);
     const int answer = dlg->exec();
+    // The view and its dialog may have gone with the model while the
+    // dialog was open; the candidates are those still in the model.
+    if (!open) return nullptr;
     const QString choice = dlg->m_choice;
+    kept = dlg->m_candidates;
     dlg->m_candidates.clear();
     if (answer != QDialog::Accepted || choice.isEmpty()) return nullptr;
     kx_OBJ chosen = CSelectObjectDlg::CandidateOfLine(kept, choice);

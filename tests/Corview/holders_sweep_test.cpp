@@ -13,8 +13,9 @@
 // The holders: the selection, the last picked and last edited objects, the
 // parameter panel, the profile bar (one object, and the second object of a
 // clearance profile), the animation, the weight schedule's objects, the
-// dependency view, a view's orientation marks, a pending support pick, the
-// render colour table, an automation KXObject, the offsets view (by its
+// dependency view, a view's orientation marks, a pending support pick and
+// its pick dialog's list, the ship-lines view's drawing file, the render
+// colour table, an automation KXObject, the offsets view (by its
 // contours and by the surface they cut: what it shows must be the stations
 // of the model of now, and the document's station file the view's), the
 // reports that follow the model (hydrostatics, mass properties, weight
@@ -33,19 +34,24 @@
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"
+#include "dialogs/export_commands.h"
 #include "dialogs/offsets_options_dlg.h"
+#include "dialogs/select_dlgs.h"
 #include "dialogs/slider_panel.h"
 #include "document/analysis_reports.h"
 #include "document/model_file_edit.h"
 #include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "document/offsets.h"
+#include "document/selection_set.h"
 #include "views/animation.h"
 #include "views/curvature_view.h"
 #include "views/dependency_view.h"
 #include "views/offsets_view.h"
 #include "views/report_view.h"
 #include "views/selection_set_view.h"
+#include "views/ship_lines.h"
+#include "views/two_dd_view.h"
 #include "views/profile_bar.h"
 #include "views/wire_view.h"
 
@@ -70,6 +76,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -245,6 +252,65 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
         if (kx_OBJ o = O(target) ? O(target) : O("renamed")) out.push_back(o);
         return out;
     };
+    // The edit of k's control points waiting for its supports.
+    auto startSupportPick = [&] {
+        SelectOnly(O("k"));
+        QTimer::singleShot(0, [] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; list && i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Control points"))) list->setCurrentRow(i);
+            if (QPushButton *b = ButtonByText(dlg, QStringLiteral("Edit Attribute")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        });
+        MenuItem(frame->menuBar(), QStringLiteral("Edit/Objects/Attributes"))->trigger();
+        QCoreApplication::processEvents();
+        return doc->IsSupportPickPending() && doc->PendingSupportObject() == O("k");
+    };
+    auto pickDialogHeld = [&](const char *target) {
+        std::vector<kx_OBJ> out;
+        if (!doc) return out;
+        CSupPickDlg *shown = nullptr;
+        for (CSupPickDlg *d : frame->findChildren<CSupPickDlg *>())
+            if (d->Document() == doc && d->isVisible()) shown = d;
+        if (!shown) return out;
+        const HandleList *set = doc->SupportsSet();
+        const int listed = shown->List()->count();
+        if (!set || int(set->size()) != listed) return std::vector<kx_OBJ>{stale};
+        for (int i = 0; i < listed; ++i) {
+            kx_OBJ o = (*set)[size_t(i)];
+            if (!InModel(o) || shown->List()->item(i)->text() != CVzfDoc::ObjectTypeAndName(o))
+                return std::vector<kx_OBJ>{stale};
+            // The lines of the target, or of the renamed target.
+            const char *name = kx_GetObjectName(o);
+            if (name && (!std::strcmp(name, target) || !std::strcmp(name, "renamed"))) out.push_back(o);
+        }
+        return out;
+    };
+    QPointer<CShipLinesView> shipLines;
+    QStringList drawingFiles;
+    auto shipLinesHeld = [&](const char *target) {
+        std::vector<kx_OBJ> out;
+        const QString now = shipLines ? shipLines->GetDrawingFileName() : QString();
+        if (!now.isEmpty() && !drawingFiles.contains(now)) drawingFiles << now;
+        // Only the drawing the view shows may be on disk.
+        for (const QString &f : drawingFiles)
+            if (f != now && QFile::exists(f)) return std::vector<kx_OBJ>{stale};
+        if (!doc || !shipLines) return out;
+        // A name of a file that is not there, or a drawing that is not the
+        // one the model of now makes.
+        if (!now.isEmpty() && !QFile::exists(now)) return std::vector<kx_OBJ>{stale};
+        // The records, after the header with its time of writing.
+        auto records = [](const QString &f) { return f.isEmpty() ? QByteArray() : ReadAll(f).mid(81); };
+        const QByteArray shown = records(now);
+        MakeShipLines(*doc, nullptr);
+        const QString fresh = shipLines->GetDrawingFileName();
+        if (!fresh.isEmpty()) drawingFiles << fresh;
+        if (records(fresh) != shown) return std::vector<kx_OBJ>{stale};
+        if (kx_OBJ o = O(target) ? O(target) : O("renamed")) out.push_back(o);
+        return out;
+    };
     std::vector<Holder> holders = {
         {"selection", "w",
          [&] {
@@ -334,28 +400,31 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
         // An edit of k's control points waiting for its supports to be
         // picked: the edit's object. The model is not read again while it
         // waits (Undo and Edit/Model File are refused).
-        {"pending support pick", "k",
-         [&] {
-             SelectOnly(O("k"));
-             QTimer::singleShot(0, [] {
-                 auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-                 if (!dlg) return;
-                 auto *list = dlg->findChild<QListWidget *>();
-                 for (int i = 0; list && i < list->count(); ++i)
-                     if (list->item(i)->text().startsWith(QStringLiteral("Control points"))) list->setCurrentRow(i);
-                 if (QPushButton *b = ButtonByText(dlg, QStringLiteral("Edit Attribute")))
-                     QTest::mouseClick(b, Qt::LeftButton);
-             });
-             MenuItem(frame->menuBar(), QStringLiteral("Edit/Objects/Attributes"))->trigger();
-             QCoreApplication::processEvents();
-             return doc->IsSupportPickPending() && doc->PendingSupportObject() == O("k");
-         },
+        {"pending support pick", "k", startSupportPick,
          [&] {
              std::vector<kx_OBJ> out;
              if (doc && doc->IsSupportPickPending() && doc->PendingSupportObject())
                  out.push_back(doc->PendingSupportObject());
              return out;
          }},
+        // The pick dialog of a pending support pick lists the supports
+        // picked so far (k's points to begin with): every line must be
+        // that of an object of the supports set of now, and every object
+        // of the set listed.
+        {"pick dialog", "a",
+         [&] { return startSupportPick() && pickDialogHeld("a") == std::vector<kx_OBJ>{O("a")}; },
+         [&] { return pickDialogHeld("a"); }},
+        // The ship-lines view's drawing file: what it shows must be the
+        // drawing of the model of now, and no file of it may outlive the
+        // view.
+        {"ship-lines drawing file", "stations",
+         [&] {
+             shipLines = OpenShipLinesView(app->DocumentHost(), doc, true);
+             if (!shipLines || !QFile::exists(shipLines->GetDrawingFileName())) return false;
+             drawingFiles = {shipLines->GetDrawingFileName()};
+             return true;
+         },
+         [&] { return shipLinesHeld("stations"); }, false, &kHullModel},
         // A render colour file read for the surface: the objects that
         // render in its colours.
         {"render colour table", "s",
@@ -366,8 +435,7 @@ TEST_F(HoldersSweepTest, EveryHolderFollowsOrLetsGoAtEveryEvent) {
                      file += QByteArray::number(i) + " " + QByteArray::number(j) + " 200 " +
                              QByteArray::number(40 * i) + " " + QByteArray::number(40 * j) + "\n";
              const QString path = Path(QStringLiteral("colours.txt"));
-             QString error;
-             return WriteAll(path, file) && ReadRenderColors(doc, path, &error) == 1 &&
+             return WriteAll(path, file) && ReadRenderColors(doc, path) == 1 &&
                     GetRenderColors(doc, O("s")) == 1;
          },
          [&] {

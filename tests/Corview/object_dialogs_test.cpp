@@ -1428,6 +1428,12 @@ TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
         EXPECT_TRUE(dlg->isVisible());
         EXPECT_EQ(dlg->CurrentValue()->text(), QStringLiteral("ERROR"));
+        // A name that is no object, typed: told as such, and made nowhere.
+        dlg->Expression()->selectAll();
+        QTest::keyClicks(dlg->Expression(), QStringLiteral("nosuch + 1"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->Expression()->text(), QStringLiteral("nosuch + 1"));
         // The pickers insert at the caret.
         dlg->Expression()->setText(QStringLiteral("2 *  + 1"));
         dlg->Expression()->setCursorPosition(4);
@@ -1463,6 +1469,9 @@ TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(messages[0].text, QStringLiteral("The expression may not hold the characters { } ; or \"."));
     EXPECT_EQ(messages[2].text, QStringLiteral("Expression is incomplete."));
+    ASSERT_GE(messages.size(), 4u);
+    EXPECT_EQ(messages[3].text, QStringLiteral("Unrecognized object name in expression."));
+    EXPECT_EQ(Obj("nosuch"), nullptr);
     EXPECT_EQ(Obj("f"), f);
     EXPECT_EQ(Obj("zz"), nullptr);
     EXPECT_EQ(ReadFormulaFields(f).expression, QStringLiteral("len * 2"));
@@ -2159,6 +2168,133 @@ TEST_F(ObjectDialogsTest, RealRowsOfferObjectsOfTheirOwnUnitsOnly) {
     EXPECT_EQ(offered, QStringList{QStringLiteral("Variable ratio")});
 }
 
+// The Knots table of a KnotList, its cells edited with keys. With a
+// dimensionless Variable in the model the cells are drop-downs: a refused
+// text is told and the cell opens again on the text it began with, with no
+// value column; Escape puts that text back, checked again without a word; a
+// name of other units (a mass) is refused as the drop-down does not offer
+// it; a name it offers is taken and its value shown. Without objects of
+// the cells' units the cells take numbers only: a name is "Please enter a
+// number." and the cell opens again on the text as typed.
+TEST_F(ObjectDialogsTest, RealGridRefusalsReopenOnTheStartingTextAndNamesFollowTheDropDown) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable ratio / 0.5 ;\n"
+                             "Variable mass / 2 M ;\nKnotList kn / { 0 0.2 1 } ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const QString anyNumber = QStringLiteral("Please enter a number or select a Variable or Formula object from the list.");
+    // Opens the Knots table of kn and runs `inTable` in it; then OK.
+    auto knots = [&](const std::function<void(CEditRealDlg *)> &inTable) {
+        doc->Selection() = HandleList{Obj("kn")};
+        bool ran = false;
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            auto *list = dlg->findChild<QListWidget *>();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(QStringLiteral("Knots ("))) list->setCurrentRow(i);
+            QTimer::singleShot(0, [&] {
+                auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+                if (table) {
+                    ran = true;
+                    inTable(table);
+                    if (table->isVisible()) table->reject();
+                }
+            });
+            QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+            if (dlg->isVisible()) dlg->reject();
+        });
+        EXPECT_TRUE(ran);
+    };
+    auto editorOf = [](CEditRealDlg *t, int row) { return t->Grid()->indexWidget(t->Grid()->model()->index(row, 0)); };
+    auto lineOf = [&](CEditRealDlg *t, int row) -> QLineEdit * {
+        QWidget *e = editorOf(t, row);
+        if (auto *c = qobject_cast<QComboBox *>(e)) return c->lineEdit();
+        return qobject_cast<QLineEdit *>(e);
+    };
+    // Types text over row 1's cell and ends the edit with Return.
+    auto type = [&](CEditRealDlg *t, const QString &text) {
+        QTableWidget *grid = t->Grid();
+        grid->setCurrentCell(1, 0);
+        grid->editItem(grid->item(1, 0));
+        QLineEdit *line = lineOf(t, 1);
+        if (!line) return false;
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        return true;
+    };
+    // The editor of row 1 open again after a refusal.
+    auto reopened = [&](CEditRealDlg *t, size_t told) {
+        return QTest::qWaitFor([&] { return messages.size() == told && lineOf(t, 1); }, 60000);
+    };
+
+    knots([&](CEditRealDlg *t) {
+        QTableWidget *grid = t->Grid();
+        ASSERT_TRUE(t->RowOffersObjects(1));
+        const QString start = grid->item(1, 0)->text();
+        ASSERT_TRUE(start.startsWith(QStringLiteral("0.2"))) << start.toStdString();
+        messages.clear();
+        ASSERT_TRUE(type(t, QStringLiteral("1.5.2")));
+        ASSERT_TRUE(reopened(t, 1));
+        EXPECT_EQ(messages[0].text, anyNumber);
+        EXPECT_EQ(lineOf(t, 1)->text(), start);
+        EXPECT_FALSE(t->ValueColumnShown());
+        // Escape: the starting text stays, checked without a word.
+        QTest::keyClick(lineOf(t, 1), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editorOf(t, 1); }, 60000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->item(1, 0)->text(), start);
+        EXPECT_EQ(messages.size(), 1u);
+        EXPECT_FALSE(t->ValueColumnShown());
+        // A Variable in mass units is not offered for a knot: refused.
+        EXPECT_EQ(t->Candidates(1), (std::vector<std::pair<QString, QString>>{
+                                        {QStringLiteral("Variable ratio"), QStringLiteral("ratio")}}));
+        ASSERT_TRUE(type(t, QStringLiteral("mass")));
+        ASSERT_TRUE(reopened(t, 2));
+        EXPECT_EQ(messages[1].text, anyNumber);
+        EXPECT_EQ(lineOf(t, 1)->text(), start);
+        QTest::keyClick(lineOf(t, 1), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editorOf(t, 1); }, 60000));
+        // The dimensionless Variable is taken, and its value shown.
+        ASSERT_TRUE(type(t, QStringLiteral("ratio")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editorOf(t, 1); }, 60000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.size(), 2u);
+        EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("ratio"));
+        ASSERT_TRUE(t->ValueColumnShown());
+        EXPECT_TRUE(grid->item(1, 1)->text().startsWith(QStringLiteral("0.5"))) << grid->item(1, 1)->text().toStdString();
+        QTest::mouseClick(t->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(t->isVisible());
+    });
+    // The model read back: the knot list's record names the Variable.
+    const QString saved = Path(QStringLiteral("knots_saved.vz2"));
+    auto knotLine = [&] {
+        EXPECT_TRUE(doc->OnSaveDocument(saved));
+        const QByteArray text = ReadAll(saved);
+        const qsizetype at = text.indexOf("KnotList kn");
+        return at < 0 ? QByteArray() : text.mid(at, text.indexOf(';', at) - at);
+    };
+    const QByteArray taken = knotLine();
+    EXPECT_TRUE(taken.contains("{ 0.00000000 ratio 1.00000000 }")) << taken.constData();
+
+    // The Variable given length units: no object of the knots' units is
+    // left, and the cells take numbers only.
+    s_UnitDimensions length{};
+    length.power[KXUD_L] = 1;
+    ASSERT_EQ(kx_SetRealUnitDimensions(Obj("ratio"), length), 0);
+    knots([&](CEditRealDlg *t) {
+        ASSERT_FALSE(t->RowOffersObjects(1));
+        messages.clear();
+        ASSERT_TRUE(type(t, QStringLiteral("mass")));
+        ASSERT_TRUE(reopened(t, 1));
+        EXPECT_EQ(messages[0].text, QStringLiteral("Please enter a number."));
+        EXPECT_EQ(lineOf(t, 1)->text(), QStringLiteral("mass"));
+        EXPECT_FALSE(t->ValueColumnShown());
+        // OK refuses it again; the table stays.
+        QTest::mouseClick(t->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(t->isVisible());
+    });
+    EXPECT_EQ(knotLine(), taken);
+}
+
 TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
     CVzfDoc *doc = OpenModel(kEmptyModel);
     ASSERT_NE(doc, nullptr);
@@ -2189,8 +2325,9 @@ TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
         QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front().text,
-              QStringLiteral("Please enter a number or select a Variable or Formula object from the list."));
+    // No object of the knots' units in the model: the cells take numbers
+    // only.
+    EXPECT_EQ(messages.front().text, QStringLiteral("Please enter a number."));
     EXPECT_EQ(shownAfter, QStringLiteral("Knots (3)"));
     ASSERT_FALSE(doc->Selection().empty());
     kx_OBJ kn = doc->Selection().front();

@@ -8,7 +8,9 @@
 // same options (gap, deck closed); files are compared with the clock's
 // dates blanked and the road's folder named alike, numbers to the places
 // the report prints. Every mismatch is printed with the table of actions
-// and roads, and the actions with one road only are listed as such.
+// and roads, and the actions with one road only are listed as such. The
+// ship-lines drawing, which needs its view too, is compared here with the
+// options of its dialog and of the Views object.
 #include "app/main_frame.h"
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
@@ -21,6 +23,7 @@
 #include "language/command_interpreter.h"
 #include "views/offsets_view.h"
 #include "views/report_view.h"
+#include "views/two_dd_view.h"
 
 #include "support/fixture.h"
 
@@ -30,6 +33,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -275,6 +281,100 @@ TEST_F(OffsetsRoads, EveryRoadOfAnOffsetsFileGivesTheSameFile) {
         }
     }
     std::printf("%zu offsets actions, %d road runs:\n%s", actions.size(), runs, Table(actions).c_str());
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
+}
+
+// View/Ship Lines with the options chosen in its dialog, and the Views
+// object's ship-lines settings followed by Views.Open(4): the drawing the
+// view shows (its records; the header holds the time of writing) is the
+// same by either road, for each set of options.
+TEST_F(OffsetsRoads, EveryRoadOfTheShipLinesDrawingGivesTheSameDrawing) {
+    struct Options {
+        const char *name;
+        int style;
+        bool monochrome;
+        int colour;
+        double xbody, bfac;
+    };
+    const Options choices[] = {{"style 1, monochrome colour 4, division 4, factor 1.5", 1, true, 4, 4.0, 1.5},
+                               {"style 3, wireframe colours, division 2.5", 3, false, 7, 2.5, 1.0},
+                               {"style 2, monochrome colour 12, division 5", 2, true, 12, 5.0, 1.0}};
+    // A copy of the hull with no view but its wireframe.
+    auto openModel = [&](const QString &road) {
+        CloseModel();
+        QDir(dir.path()).mkpath(road);
+        folder = dir.filePath(road);
+        const QString path = folder + QStringLiteral("/hull.vz2");
+        EXPECT_TRUE(
+            WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+        doc = app->OpenDocumentFile(path);
+        return doc != nullptr;
+    };
+    // The drawing of the model's ship-lines view, without its header.
+    auto drawing = [&]() -> QByteArray {
+        for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            if (auto *v = qobject_cast<CShipLinesView *>(w->widget()); v && v->GetDocument() == doc)
+                return ReadAll(v->GetDrawingFileName()).mid(81);
+        return {};
+    };
+    QStringList mismatches;
+    std::string table;
+    for (const Options &o : choices) {
+        QByteArray byMenu, byMember;
+        // The menu: the options typed into the ShipLines Parameters dialog.
+        if (openModel(QStringLiteral("menu"))) {
+            QTimer::singleShot(0, [o] {
+                auto *dlg = qobject_cast<CShipLinesDlg *>(QApplication::activeModalWidget());
+                if (!dlg) return;
+                dlg->m_styleBox->setCurrentIndex(o.style - 1);
+                (o.monochrome ? dlg->m_monochrome : dlg->m_wireColours)->setChecked(true);
+                dlg->m_colorEdit->setText(QString::number(o.colour));
+                dlg->m_divisionEdit->setText(QString::number(o.xbody));
+                dlg->m_factorEdit->setText(QString::number(o.bfac));
+                QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                if (dlg->isVisible()) dlg->reject();
+            });
+            frame->RunMenuCommand(32998);
+            byMenu = drawing();
+        }
+        // Automation: the Views object's settings, then Open(4).
+        if (openModel(QStringLiteral("automation"))) {
+            CProgramAutomationApp programApp(*app);
+            ca::AutomationHost host(programApp);
+            ca::CModelAuto model(host, doc);
+            QVariant result;
+            pa::Error e;
+            const std::pair<const char *, QVariant> puts[] = {
+                {"styleforshiplines", QVariant::fromValue<qint16>(qint16(o.style))},
+                {"monochromeforshiplines", o.monochrome},
+                {"monocolorforshiplines", QVariant::fromValue<qint16>(qint16(o.colour))},
+                {"xbodydivforshiplines", o.xbody},
+                {"bodyfactorforshiplines", o.bfac}};
+            bool ok = true;
+            for (const auto &[member, value] : puts)
+                ok = ok && model.Views().Invoke(QString::fromLatin1(member), pa::CallKind::PropertyPut, {value}, result, e) &&
+                     !e.IsSet();
+            // What the settings read back is what was put.
+            QVariant style;
+            ok = ok && model.Views().Invoke(QStringLiteral("styleforshiplines"), pa::CallKind::PropertyGet, {}, style, e) &&
+                 style.toInt() == o.style;
+            ok = ok && model.Views().Invoke(QStringLiteral("open"), pa::CallKind::Method,
+                                            {QVariant::fromValue<qint16>(4)}, result, e) &&
+                 !e.IsSet();
+            if (!ok) mismatches << QStringLiteral("%1 by automation: refused (%2)").arg(QLatin1String(o.name), e.Text());
+            byMember = drawing();
+        }
+        table += std::string("  View/Ship Lines (") + o.name + "): menu automation\n";
+        if (byMenu.isEmpty() || byMember.isEmpty())
+            mismatches << QStringLiteral("%1: no drawing by %2").arg(QLatin1String(o.name),
+                                                                     byMenu.isEmpty() ? QStringLiteral("the menu")
+                                                                                      : QStringLiteral("automation"));
+        else if (byMenu != byMember)
+            mismatches << QStringLiteral("%1: the drawing by automation differs from the drawing by the menu")
+                              .arg(QLatin1String(o.name));
+    }
+    CloseModel();
+    std::printf("%zu ship-lines actions:\n%s", std::size(choices), table.c_str());
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join(QLatin1Char('\n')).toStdString();
 }
 

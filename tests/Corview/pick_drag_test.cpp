@@ -6,6 +6,7 @@
 // release, Undo, Esc, ortho and the keyboard nudge keep the model's history
 // and undo ring to one change each.
 #include "app/main_frame.h"
+#include "document/object_edit.h"
 #include "app/window_contents.h"
 #include "dialogs/edit_reals_dlg.h"
 #include "dialogs/select_object_dlg.h"
@@ -133,9 +134,18 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     const QPoint at = ClientOf(view, "s1p1");
     ASSERT_LE((at - ClientOf(view, "s3p1")).manhattanLength(), 1);
     QStringList lines;
+    // The list opens beside the click: its right edge on the click's x, the
+    // dialog's top 5 pixels below it, the first time as every later time.
+    const QPoint click = view->mapToGlobal(at);
+    std::vector<QPoint> listCorners; // (right edge + 1, dialog top) at each opening
+    auto corner = [&](CSelectObjectDlg *dlg) {
+        const QListWidget *list = dlg->List();
+        listCorners.push_back(QPoint(list->mapToGlobal(QPoint(list->width(), 0)).x(), dlg->geometry().top()));
+    };
     QTimer::singleShot(0, [&] {
         auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
+        corner(dlg);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Select Object"));
         for (int i = 0; i < dlg->List()->count(); ++i)
             lines << dlg->List()->item(i)->text();
@@ -157,6 +167,7 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
         auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         ++opened;
+        corner(dlg);
         listed = dlg->List()->count();
         dlg->reject();
     });
@@ -164,6 +175,61 @@ TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(listed, lines.size());
     EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
+    // The click is far from the screen's edges: nothing moves the dialog.
+    ASSERT_LT(click.x() + 400, view->screen()->availableGeometry().right());
+    ASSERT_LT(click.y() + 400, view->screen()->availableGeometry().bottom());
+    ASSERT_GT(click.x(), 400);
+    const QPoint expected(click.x(), click.y() + 5);
+    EXPECT_EQ(listCorners, (std::vector<QPoint>{expected, expected}))
+        << PointText(listCorners.at(0)) << " " << PointText(expected);
+}
+
+// The model changes while the choice is open (a client of the automation
+// server may change it then): a candidate deleted leaves the list with its
+// line, and one replaced is chosen as the object of now.
+TEST_F(PickDragTest, TheChoiceFollowsTheModelWhileItIsOpen) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(LookAlongX(view));
+    const QPoint at = ClientOf(view, "s1p1");
+    ASSERT_LE((at - ClientOf(view, "s3p1")).manhattanLength(), 1);
+    auto lines = [](CSelectObjectDlg *dlg) {
+        QStringList l;
+        for (int i = 0; i < dlg->List()->count(); ++i)
+            l << dlg->List()->item(i)->text();
+        return l;
+    };
+    bool opened = false;
+    QStringList before, after;
+    kx_OBJ replacing = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        opened = true;
+        before = lines(dlg);
+        doc->Editor().DeleteObject(O("s3p1"));
+        // An edit of s1p1 replaces it by its edited copy.
+        ObjectEditor &editor = doc->Editor();
+        kx_OBJ edited = O("s1p1");
+        if (kx_OBJ copy = editor.MakeWorkingCopy(edited)) {
+            kx_SetObjectColor(copy, 9);
+            editor.ApplyWorkingCopy(edited, copy, kDefinitionChanged);
+            if (edited != O("s3p1")) replacing = edited;
+        }
+        QCoreApplication::processEvents();
+        after = lines(dlg);
+        dlg->List()->setCurrentRow(int(after.indexOf(QStringLiteral("AbsPoint s1p1"))));
+        dlg->accept();
+    });
+    Click(view, at);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(before.contains(QStringLiteral("AbsPoint s3p1")));
+    ASSERT_EQ(O("s3p1"), nullptr);
+    EXPECT_FALSE(after.contains(QStringLiteral("AbsPoint s3p1"))) << after.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(after.size(), before.size() - 1);
+    ASSERT_NE(replacing, nullptr);
+    ASSERT_EQ(O("s1p1"), replacing);
+    EXPECT_EQ(doc->Selection(), HandleList{replacing}) << after.join(QLatin1Char('|')).toStdString();
 }
 
 // The choice closes over the view without the main window being drawn

@@ -12,8 +12,9 @@
 // options; files are compared with the dates the writers take from the
 // clock blanked and the output folder named alike, and every mismatch is
 // printed with the table of actions and roads, where an action with one
-// road only is listed as such. The actions that need an offsets view are
-// compared in offsets_roads_test.cpp.
+// road only is listed as such. The actions that need an offsets view, and
+// the ship-lines drawing with its options, are compared in
+// offsets_roads_test.cpp.
 #include "app/program_hosts.h"
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"

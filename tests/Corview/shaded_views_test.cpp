@@ -478,6 +478,25 @@ TEST_F(ShadedViewsTest, RenderColoursPaintTheSurfaceUnlitWhileTheyFit) {
     img = view->grabFramebuffer();
     EXPECT_EQ(pixel(kR * camera[0], 0, 0.9), QColor(0, 0, 0));
     kx_SetModelDivMult(doc->Model(), 1);
+
+    // A colour a point from 3 on fits by its upper bounds and paints; the
+    // points before it have no colour of the table.
+    QByteArray later = "sph\n3 32 64\n";
+    for (int i = 3; i <= 32; ++i)
+        for (int j = 3; j <= 64; ++j)
+            later += "0 0 0 255 0\n";
+    ASSERT_TRUE(WriteAll(path, later));
+    ASSERT_EQ(ReadRenderColors(doc, path), 1);
+    kx_InvalidateAllObjects(doc->Model());
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    img = view->grabFramebuffer();
+    int green = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            green += img.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_GT(green, img.width() * img.height() / 20);
 }
 
 TEST_F(ShadedViewsTest, MenuRenderAsksWithoutSurfacesAndRunsTheOptionsDialog) {

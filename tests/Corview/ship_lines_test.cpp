@@ -30,6 +30,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
@@ -230,20 +232,30 @@ TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
     EXPECT_EQ(message, QStringLiteral("Could not open output file for DXF conversion.\nSave cancelled."));
 
     // The drawing gone from under the view: the next paint says so and the
-    // view's window closes.
+    // view's own frame closes; the main window and the model's other views
+    // stay.
     QPointer<CShipLinesView> watched(view);
+    QPointer<QMdiSubWindow> own;
+    QList<QMdiSubWindow *> others;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (w->widget() == view)
+            own = w;
+        else
+            others << w;
+    ASSERT_TRUE(own);
+    ASSERT_FALSE(others.empty());
     const QString drawing = view->GetDrawingFileName();
     ASSERT_TRUE(QFile::remove(drawing));
     messages.clear();
     view->update();
-    for (int i = 0; i < 2000 && watched && messages.empty(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 60000));
     EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Failed to open %1.").arg(drawing)});
-    ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].flags & 0xF0, int(platform::MB_ICONERROR));
-    for (int i = 0; i < 2000 && watched && watched->isVisible(); ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(!watched || !watched->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !own || !own->isVisible(); }, 60000));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->MdiArea()->subWindowList(), others);
+    for (QMdiSubWindow *w : others)
+        EXPECT_TRUE(w->isVisible());
     if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
     QProcess py;
     py.start("/usr/bin/python3", {"-c",
@@ -256,6 +268,75 @@ TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
     ASSERT_EQ(got.size(), 2) << py.readAllStandardError().constData();
     EXPECT_EQ(got[0].toInt(), 0);
     EXPECT_GT(got[1].toInt(), 20);
+}
+
+// A rebuild that cannot write the drawing (here its point file cannot be
+// made) keeps no name of a file it did not write: the view stays open with
+// its background and no message about a missing drawing; the next rebuild
+// that can write brings the drawing back. A model with nothing to draw opens
+// an empty view that stays, and the main window stays with it.
+TEST_F(ShipLinesTest, AFailedOrEmptyDrawingLeavesTheViewAndTheProgramOpen) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
+    ASSERT_NE(view, nullptr);
+    QPointer<CShipLinesView> watched(view);
+    const QString first = view->GetDrawingFileName();
+    ASSERT_TRUE(QFile::exists(first));
+    // A folder where the point file goes: its write fails.
+    const QString blocker = QFileInfo(first).dir().filePath(QStringLiteral("shiplins.3da"));
+    ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/x")));
+    messages.clear();
+    view->OnUpdate(nullptr, 3, nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Could not create file SHIPLINS.3DA.")});
+    EXPECT_EQ(view->GetDrawingFileName(), QString());
+    EXPECT_FALSE(QFile::exists(first));
+    messages.clear();
+    view->repaint();
+    // The paint's message, when there is one, is posted at once.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(MessageTexts(), QStringList());
+    ASSERT_TRUE(watched);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    view->OnUpdate(nullptr, 3, nullptr);
+    EXPECT_TRUE(QFile::exists(view->GetDrawingFileName())) << view->GetDrawingFileName().toStdString();
+
+    // Nothing visible to draw: the message of the empty point file, and an
+    // empty view that stays open.
+    const QString empty = Path(QStringLiteral("empty.vz2"));
+    ASSERT_TRUE(WriteAll(empty, SmallModelText()));
+    CVzfDoc *other = app->OpenDocumentFile(empty);
+    ASSERT_NE(other, nullptr);
+    for (kx_OBJ o = kx_GetModelFirstObj(other->Model()); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectVis(o, 0);
+    messages.clear();
+    CShipLinesView *blank = OpenShipLinesView(app->DocumentHost(), other, true);
+    ASSERT_NE(blank, nullptr);
+    QPointer<CShipLinesView> blankWatched(blank);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("SHIPLINS.3DA file is empty; ShipLines view will be "
+                                                         "too.\nLikely cause: No visible surfaces or contours.")});
+    EXPECT_EQ(blank->GetDrawingFileName(), QString());
+    messages.clear();
+    blank->repaint();
+    // The paint's message, when there is one, is posted at once.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(MessageTexts(), QStringList());
+    ASSERT_TRUE(blankWatched);
+    EXPECT_TRUE(blank->isVisible());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(watched);
+    EXPECT_TRUE(view->isVisible());
 }
 
 // Real lines: axis-parallel pixel spans, one a row (or a column), each

@@ -2,6 +2,8 @@
 // visibility, layers, replacement, sorting, renaming, components and copies.
 #include "support/verb_fixture_b.h"
 
+#include <algorithm>
+
 namespace {
 
 using verbtest::VerbTest;
@@ -121,15 +123,44 @@ TEST_F(ObjectVerbs, CreateFromModelTextMarksTheModelModified)
         EXPECT_EQ(kx_NObjects(model), objects);
     }
 
-    // An object made in error goes too (a saved model would keep a record
-    // the reader refuses), and the model is unchanged.
-    doc->SetModifiedFlag(false);
-    Run(ObjectLayerVerbs(), 29, "Create RelPoint bad 9 1 / a 1 2 ;");
-    EXPECT_EQ(kx_GetObjectFromName(model, "bad"), nullptr);
-    EXPECT_EQ(Reported().rfind("Object had error 104: ", 0), 0u) << Reported();
-    EXPECT_NE(Reported().find("\nNo object was created."), std::string::npos) << Reported();
-    EXPECT_EQ(kx_NObjects(model), objects);
-    EXPECT_FALSE(doc->IsModified());
+    // An object made in error stays as made: "Object had error %d." with
+    // the number users see, no redraw of the model, no undo image, the
+    // current object unchanged. Limits the wrong way round, units that do not match: the
+    // model saved with them reads back with the same records.
+    const struct {
+        const char *line, *name;
+    } inError[] = {{"Create Variable lim / 5 ( 10, 1 ) ;", "lim"}, {"Create Formula fm / { v + 1 } M ;", "fm"}, {"Create RelPoint bad 9 1 / a 1 2 ;", "bad"}};
+    for (const auto &c : inError) {
+        SCOPED_TRACE(c.line);
+        Select("a");
+        doc->SetCurrentObject(O("a"));
+        const int images = doc->ChangeCounter();
+        view.hints.clear();
+        Run(ObjectLayerVerbs(), 29, c.line);
+        kx_OBJ made = kx_GetObjectFromName(model, c.name);
+        ASSERT_NE(made, nullptr);
+        const int error = kx_GetObjectError(made);
+        ASSERT_NE(error, 0);
+        EXPECT_EQ(Reported(), "Object had error " + std::to_string(kx_GetErrorNumber(error)) + ".");
+        EXPECT_EQ(doc->ChangeCounter(), images);
+        // The object's error is shown (its own hint); the model is not
+        // redrawn.
+        EXPECT_EQ(std::count(view.hints.begin(), view.hints.end(), int(HINT_MODEL_CHANGED)), 0);
+        EXPECT_EQ(doc->CurrentObject(), O("a"));
+    }
+    EXPECT_EQ(kx_GetErrorNumber(kx_GetObjectError(O("lim"))), 191);
+    EXPECT_EQ(kx_NObjects(model), objects + 3);
+    const QString saved = dir.filePath(QStringLiteral("kept.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    CVzfDoc *again = tmpl.OpenDocumentFile(saved);
+    ASSERT_NE(again, nullptr);
+    for (const char *name : {"lim", "fm", "bad"}) {
+        kx_OBJ back = kx_GetObjectFromName(again->Model(), name);
+        EXPECT_NE(back, nullptr) << name;
+        if (back) EXPECT_EQ(kx_GetObjectError(back), kx_GetObjectError(O(name))) << name;
+    }
+    again->OnCloseDocument();
+    delete again;
 }
 
 TEST_F(ObjectVerbs, DeleteShowHideAndTopoSort)

@@ -941,6 +941,11 @@ TEST_F(FormulaEditTest, AGoodEditReplacesTheFormulaForItsDependents) {
               ExpressionErrorText(100, QString()));
     EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len +"), QStringLiteral("L"), &v),
               QStringLiteral("Expression is incomplete."));
+    // A name that is no object: told as such whatever the kernel made of
+    // its stand-in, and left in the model neither as the trial nor as it.
+    EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("nosuch + 1"), QStringLiteral("L"), &v),
+              QStringLiteral("Unrecognized object name in expression."));
+    EXPECT_EQ(Obj("nosuch"), nullptr);
     EXPECT_EQ(ExpressionErrorText(2, QString()), GetKernelErrorText(2));
     EXPECT_FALSE(ExpressionErrorText(2, QString()).isEmpty());
 }

@@ -1,8 +1,6 @@
-// Render colour files read into a model document: a table is taken for a
-// surface only when its range is the surface's table (a colour per point
-// from 0, per cell from 1); a file whose counts do not fit the model is
-// refused in words and the tables read before stay; the tables fit only
-// while the surface's divisions stay.
+// Render colour files read into a model document: every block naming a
+// surface is taken and counted; a new file drops the tables read before; a
+// table is painted only while it fits the surface's divisions.
 #include "document/doc_template.h"
 #include "document/object_edit.h"
 #include "document/render_colors.h"
@@ -60,9 +58,9 @@ protected:
             }
         return t;
     }
-    int Read(const char *name, const QByteArray &text, QString *error = nullptr) {
+    int Read(const char *name, const QByteArray &text) {
         EXPECT_TRUE(Write(name, text));
-        return ReadRenderColors(doc, dir.filePath(QString::fromLatin1(name)), error);
+        return ReadRenderColors(doc, dir.filePath(QString::fromLatin1(name)));
     }
     static int At(const s_Array *t, int i, int j, int k) {
         int32_t v = -1;
@@ -113,40 +111,71 @@ TEST_F(RenderColorsTest, OnlySurfacesTakeTablesAndTheyFitWhileTheDivisionsStay) 
     EXPECT_EQ(GetRenderColors(doc, rs), 0);
 }
 
-TEST_F(RenderColorsTest, FilesThatDoNotFitTheModelAreRefusedInWords) {
-    ASSERT_EQ(Read("good.txt", Block("rs", 0, 8, 4)), 1);
+// Every block naming a surface is read and counted, whatever its range;
+// the fit is asked only when painting. Read before: a good table for rs,
+// which every later read drops first.
+TEST_F(RenderColorsTest, EveryBlockIsCountedAndTheFitIsAskedWhenPainting) {
+    kx_OBJ deck = kx_CreateObjectFromSyntax(doc->Model(), "RuledSurf deck 5 1 4x2 2x2 0 / * l2 l1 ;", nullptr);
+    ASSERT_NE(deck, nullptr);
+    const s_Array *t = nullptr;
     const struct {
         const char *name;
         QByteArray text;
-        const char *words;
-    } bad[] = {
-        // A range that is not the surface's table (the count would size the
-        // table): refused before anything is made.
-        {"range.txt", Block("rs", 0, 9, 4), "8 by 4 table intervals"},
-        {"huge.txt", "rs\n0 2000000000 2000000000\n", "8 by 4 table intervals"},
-        {"first.txt", Block("rs", 2, 8, 4), "8 by 4 table intervals"},
-        {"words.txt", "rs\nzero eight four\n", "range line of rs"},
-        {"reversed.txt", "rs\n0 -3 4\n", "range line of rs"},
-        {"short.txt", Block("rs", 0, 8, 4, 20), "ends inside the colors of rs"},
-        {"noname.txt", QByteArray("rs\n"), "ends after the name rs"},
-        {"colour.txt", QByteArray(Block("rs", 0, 8, 4)).replace(" 7 200", " 300 200"), "300, outside 0 to 255"},
+        int count;   // surfaces read
+        int rsFits;  // GetRenderColors of rs
+        int deckFits;
+        int first; // rs's table's first index, when it fits
+    } cases[] = {
+        // A good block beside one that does not fit its surface (3 x 3 for
+        // 8 x 4): both are read, only the good one paints.
+        {"mixed.txt", Block("rs", 0, 8, 4) + Block("deck", 0, 3, 3), 2, 1, 0, 0},
+        {"mixed2.txt", Block("deck", 0, 3, 3) + Block("rs", 1, 8, 4), 2, 1, 0, 1},
+        // Any first index: the table fits by its upper bounds.
+        {"from2.txt", Block("rs", 2, 8, 4), 1, 1, 0, 2},
+        {"fromm1.txt", Block("rs", -1, 8, 4) + Block("deck", 3, 8, 4), 2, 1, 1, -1},
+        {"range.txt", Block("rs", 0, 9, 4), 1, 0, 0, 0},
+        // A block that ends early is kept, its missing colours 0.
+        {"short.txt", Block("rs", 0, 8, 4) + Block("deck", 0, 8, 4, 20), 2, 1, 1, 0},
+        {"noname.txt", QByteArray("rs\n"), 0, 0, 0, 0},
+        // Counts that the file cannot hold make no table; the reading ends
+        // there.
+        {"huge.txt", Block("deck", 0, 8, 4) + "rs\n0 2000000000 2000000000\n" + Block("rs", 0, 8, 4), 1, 0, 1, 0},
+        {"wide.txt", "rs\n-2000000000 2000000000 2000000000\n", 0, 0, 0, 0},
+        // A range with u below f has no colour lines and no table.
+        {"reversed.txt", "rs\n0 -3 4\n" + Block("deck", 0, 8, 4), 1, 0, 1, 0},
     };
-    for (const auto &b : bad) {
-        QString error;
-        EXPECT_EQ(Read(b.name, b.text, &error), -1) << b.name;
-        EXPECT_TRUE(error.contains(QLatin1String(b.words))) << b.name << ": " << error.toStdString();
-        // The tables read before stay.
-        EXPECT_EQ(GetRenderColors(doc, rs), 1) << b.name;
+    for (const auto &c : cases) {
+        ASSERT_EQ(Read("good.txt", Block("rs", 0, 8, 4)), 1);
+        ASSERT_EQ(GetRenderColors(doc, rs), 1);
+        EXPECT_EQ(Read(c.name, c.text), c.count) << c.name;
+        EXPECT_EQ(GetRenderColorCount(doc), c.count) << c.name;
+        EXPECT_EQ(GetRenderColors(doc, rs, &t), c.rsFits) << c.name;
+        EXPECT_EQ(GetRenderColors(doc, deck), c.deckFits) << c.name;
+        if (c.rsFits) {
+            EXPECT_EQ(kx_LBound(t, 1), c.first) << c.name;
+            EXPECT_EQ(kx_LBound(t, 2), c.first) << c.name;
+            EXPECT_EQ(At(t, 8, 4, 0), 84) << c.name;
+        }
     }
+    // The short block: the colours read are there, the rest are 0 (line 20
+    // of a table of 5 columns is (4, 0)).
+    ASSERT_EQ(Read("short.txt", Block("rs", 0, 8, 4, 20)), 1);
+    ASSERT_EQ(GetRenderColors(doc, rs, &t), 1);
+    EXPECT_EQ(At(t, 3, 4, 0), 34);
+    EXPECT_EQ(At(t, 4, 0, 0), 0);
+    EXPECT_EQ(At(t, 4, 0, 2), 0);
+
     // A file that cannot be opened answers 0 and changes nothing.
+    ASSERT_EQ(Read("good.txt", Block("rs", 0, 8, 4)), 1);
     EXPECT_EQ(ReadRenderColors(doc, dir.filePath(QStringLiteral("missing.txt"))), 0);
     EXPECT_EQ(ReadRenderColors(doc, dir.path()), 0);
     EXPECT_EQ(GetRenderColors(doc, rs), 1);
-    // Text that is not a number in a colour field reads as 0.
-    ASSERT_EQ(Read("nan.txt", QByteArray(Block("rs", 0, 8, 4)).replace(" 7 200", " x 200")), 1);
-    const s_Array *t = nullptr;
+    // Text that is not a number in a colour field reads as 0; colours
+    // outside 0 to 255 are kept within it.
+    ASSERT_EQ(Read("nan.txt", QByteArray(Block("rs", 0, 8, 4)).replace(" 7 200", " x 300")), 1);
     ASSERT_EQ(GetRenderColors(doc, rs, &t), 1);
     EXPECT_EQ(At(t, 2, 2, 1), 0);
+    EXPECT_EQ(At(t, 2, 2, 2), 255);
 }
 
 // A surface's colours follow it through an edit that replaces it, and go
