@@ -131,6 +131,39 @@ TEST_F(Conforming, AreaMethodMatchesAreaAndMoments) {
     EXPECT_LT(objective, 1e-8);
 }
 
+// One surface in two pairs: the second pair must see the plate as the
+// first pair's evaluation left it, under both area methods (the averaged
+// and the per-pair residuals) and the distance method, and the objective
+// reported is the plate's own at the end.
+TEST_F(Conforming, ASurfaceInTwoPairsIsMeasuredFreshInEach) {
+    build(model, "T", "BSurf",
+          {point(model, "t0", 0, 0, 0), point(model, "t1", 2, 0, 0), point(model, "t2", 0, 1, 0),
+           point(model, "t3", 2, 1, 0)},
+          {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    build(model, "M", "BSurf",
+          {point(model, "m0", 0, 0, 0), point(model, "r0", 1.6, 0, 0), point(model, "m2", 0, 1, 0),
+           point(model, "r1", 1.6, 1, 0)},
+          {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    for (int method : {3, 4, 2}) {
+        const double tol = method == 2 ? 2e-3 : 1e-4;
+        kx_SetObjectReal(obj("r0"), 0, 1.6);
+        kx_SetObjectReal(obj("r1"), 0, 1.6);
+        kx_InvalidateAllObjects(model);
+        Control c("area\n\nr0 1 0.1\nr1 1 0.1\n\nM T 1\nM T 3\n\n1.0\n");
+        int evals = 0;
+        double objective = -1;
+        ASSERT_EQ(kx_ConformSurfaces(model, c.f, &evals, &objective, nullptr, method), 0) << method;
+        EXPECT_NEAR(real(obj("r0"), 0), 2.0, tol) << method;
+        EXPECT_NEAR(real(obj("r1"), 0), 2.0, tol) << method;
+        EXPECT_LT(objective, method == 2 ? tol : 1e-8) << method;
+        // The same measure taken afresh from the plate where it was left.
+        Control again("area\n\n\nM T 1\nM T 3\n\n1.0\n");
+        double fresh = -1;
+        ASSERT_EQ(kx_ConformSurfaces(model, again.f, nullptr, &fresh, nullptr, method), 0) << method;
+        EXPECT_NEAR(objective, fresh, 1e-12) << method;
+    }
+}
+
 TEST_F(Conforming, ControlFileFaultsChangeNothing) {
     net("T", "t", 2, 2, {0, 0, 0, 0}, 1);
     net("M", "m", 2, 2, {0.1, 0, 0, 0}, 1);
