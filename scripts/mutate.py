@@ -21,17 +21,20 @@ import signal
 import subprocess
 import sys
 
+# Binary operators are matched with the blanks that the formatted code puts
+# round them, so that template brackets, unary signs and exponents are left
+# alone.
 OPERATOR_SWAPS = [
-    (r"(?<![+\-=<>!&|*/])\+(?![+=])", "-"),
-    (r"(?<![+\-=<>!&|*/>])-(?![-=>])", "+"),
-    (r"<=", "<"),
-    (r"(?<![<])<(?![<=])", "<="),
-    (r">=", ">"),
-    (r"(?<![>\-])>(?![>=])", ">="),
-    (r"==", "!="),
-    (r"!=", "=="),
-    (r"&&", "||"),
-    (r"\|\|", "&&"),
+    (r" \+ ", " - "),
+    (r" - ", " + "),
+    (r" <= ", " < "),
+    (r" < ", " <= "),
+    (r" >= ", " > "),
+    (r" > ", " >= "),
+    (r" == ", " != "),
+    (r" != ", " == "),
+    (r" && ", " || "),
+    (r" \|\| ", " && "),
     (r"!(?!=)", ""),
 ]
 NUMBER = re.compile(r"(?<![\w.])(\d+\.\d*(?:e[+-]?\d+)?|\d+e[+-]?\d+|\d+)(?![\w.])")
@@ -41,8 +44,12 @@ def function_span(lines, name):
     """First and last line (0-based, inclusive) of the definition of name."""
     head = re.compile(r"\b" + re.escape(name) + r"\s*\(")
     for i, line in enumerate(lines):
-        if not head.search(line) or line.rstrip().endswith(";"):
+        m = head.search(line)
+        if not m or line.rstrip().endswith(";"):
             continue
+        before = line[: m.start()]
+        if "(" in before or "=" in before or re.search(r"\breturn\b", before):
+            continue  # a call inside a statement
         depth, opened = 0, False
         for j in range(i, len(lines)):
             code = strip_comment(lines[j])

@@ -317,6 +317,17 @@ TEST_F(Transforms, ZeroFactorFlattensOnBothRoads) {
         ASSERT_TRUE(kx_EvalPoint(p, got));
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-12) << k << " " << i;
     }
+    // A frame that cannot be evaluated places nothing.
+    kx_OBJ line = kxtest::build(model, "FL", "Frame3", {o, px, kxtest::point(model, "p2x", 10, 2, 0)});
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(kx_EvalFrame(line, origin, F), 0) << "the fixture needs a frame in error";
+    kx_OBJ p = kxtest::point(model, "r", 3, 2, 5);
+    SDAH list{1, &p};
+    EXPECT_EQ(kx_FrameXformObjects(&list, factors, line), 0);
+    kx_InvalidateAllObjects(model);
+    ASSERT_TRUE(kx_EvalPoint(p, got));
+    EXPECT_EQ(got[0], 3.0);
+    EXPECT_EQ(got[2], 5.0);
 }
 
 } // namespace

@@ -122,6 +122,18 @@ TEST_F(BeadsTest, ArcLengthBeadsOnHelicesAndTheirCopies) {
         }
         EXPECT_NEAR(sum / c.length, 1.0, 5e-4);
     }
+    // A helix drawn in to radius 0 has no length to measure along.
+    kx_OBJ start = pt("H0P", r, 0, 1);
+    kx_OBJ none = build(model, "H0", "Helix", {d, start, axis, rise, turn}, {8, 1});
+    ASSERT_NE(none, nullptr);
+    kx_OBJ b = build(model, "Z0", "ArcLenBead", {none, 1.0});
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(kx_SetObjectReal(start, 0, 0.0), 0);
+    kx_InvalidateAllObjects(model);
+    kx_OBJ host = nullptr;
+    double t = 0;
+    EXPECT_EQ(kx_EvalBead(b, &host, &t), 0);
+    EXPECT_EQ(kx_GetObjectError(b), KX_ERR_ARCLEN_ZERO_VELOCITY);
 }
 
 TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {

@@ -209,12 +209,13 @@ TEST_F(SuperBlendTest, CurvatureSidesLeaveTheirPlanesWithoutBending) {
 }
 
 TEST_F(SuperBlendTest, ACurvatureSideOnASnakeTakesTheCurvatureOfItsSurface) {
-    // Host: the parabolic cylinder z = c y^2 over y in [-1, 1] (a quadratic
-    // Bezier across), whose normal curvature across its ruling y = 0 is
-    // 2c; the snake there is side 1 of the flat unit square. The host is
-    // built twice, its normal once along the patch's and once reversed:
-    // the sense of the host's normal is no part of the geometry.
-    const double c = 0.6;
+    // Host: the parabolic cylinder z = c y^2 + s y over y in [-1, 1] (a
+    // quadratic Bezier across), whose normal curvature across its ruling
+    // y = 0 is 2c / (1 + s^2)^(3/2); the snake there is side 1 of the flat
+    // unit square, which the host meets at a slope s. The host is built
+    // twice, its normal once on the patch's side and once reversed: the
+    // sense of the host's normal is no part of the geometry.
+    const double c = 0.6, slope = 0.5, kappa = 2 * c / std::pow(1 + slope * slope, 1.5);
     auto line = [&](const char *name, V3 a, V3 b) {
         const std::string n(name);
         return build(model, name, "Line",
@@ -228,7 +229,7 @@ TEST_F(SuperBlendTest, ACurvatureSideOnASnakeTakesTheCurvatureOfItsSurface) {
     for (int orient : {0, 1}) {
         const std::string o = std::to_string(orient);
         std::vector<kxtest::Arg> net;
-        const double ys[3] = {-1, 0, 1}, zs[3] = {c, -c, c};
+        const double ys[3] = {-1, 0, 1}, zs[3] = {c - slope, -c, c + slope};
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 2; ++i)
                 net.emplace_back(point(model, ("N" + o + std::to_string(j) + std::to_string(i)).c_str(), i,
@@ -237,7 +238,7 @@ TEST_F(SuperBlendTest, ACurvatureSideOnASnakeTakesTheCurvatureOfItsSurface) {
         const double mid[2] = {0.5, 0.5};
         double hp[3], hn[3];
         ASSERT_EQ(kx_SurfaceNormal(host, mid, hp, hn), 0);
-        EXPECT_NEAR(hn[2], orient ? -1.0 : 1.0, 1e-9) << "the host's normal is as built";
+        EXPECT_NEAR(hn[2], (orient ? -1.0 : 1.0) / std::hypot(1.0, slope), 1e-9) << "the host's normal";
         kx_OBJ snake = build(model, ("Sn" + o).c_str(), "LineSnake",
                              {kx_DEFAULTOBJECT, build(model, ("M0" + o).c_str(), "AbsMagnet", {host, 0.0, 0.5}),
                               build(model, ("M1" + o).c_str(), "AbsMagnet", {host, 1.0, 0.5})},
@@ -246,7 +247,7 @@ TEST_F(SuperBlendTest, ACurvatureSideOnASnakeTakesTheCurvatureOfItsSurface) {
         ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
         for (double t : {0.3, 0.5, 0.7}) {
             kxtest::expectNear(pointAt(s, t, 0, 0, 0), {t, 0, 0}, 1e-9);
-            EXPECT_NEAR(crossCurvature(s, 1, t), 2 * c, 1e-4) << "orientation " << orient << " t " << t;
+            EXPECT_NEAR(crossCurvature(s, 1, t), kappa, 1e-4) << "orientation " << orient << " t " << t;
         }
         std::vector<V3> pts;
         for (double u : {0.25, 0.5, 0.75})

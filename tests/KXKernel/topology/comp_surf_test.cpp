@@ -1035,6 +1035,8 @@ TEST_F(CompSurfTest, ABoxUnderAValleyRoofCrossesItThroughItsFaces) {
         {"corners inside, top through the valley", {3, 2, 2.2}, {0.5, 1, 1}, 1},
         {"low and inside", {1, 1, 0.5}, {0.3, 1, 0.5}, 0},
         {"beside the valley, under its slope", {1, 1, 1.2}, {0.4, 1, 1}, 0},
+        // Within the shell's box, but in the valley above the roof.
+        {"in the valley", {0.4, 1, 0.4}, {1.8, 1, 3.5}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
