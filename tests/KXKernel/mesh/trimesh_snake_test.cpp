@@ -708,4 +708,34 @@ TEST_F(MeshPoints, SnakePointPastTheEndOfAClosedSnakeBeforeItsFirstEvaluation) {
     ASSERT_EQ(kx_TriMeshPoint(mesh, 1, &inside, b), 1);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(a[k], b[k], 1e-9);
+    // A snake in error has no point at all.
+    kx_OBJ high = kxtest::point(model, "H", 0, 0, 5);
+    kx_OBJ none = build(model, "N", "TMIntSnake", {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), high},
+                        {12, 1, 0});
+    EXPECT_EQ(kx_TMSnakePt(none, 0.5, 0, nullptr, &inside), 0);
+    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION);
+}
+
+// On a subdivided mesh the location is given on the coarse mesh unless the
+// fine one is asked for; both name the same point.
+TEST_F(MeshPoints, SnakePointOnTheCoarseOrTheFineMesh) {
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(1.0, 2.0, 24, 3), 1);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const int coarseFacets = kx_GetTriMeshData(mesh)->ntris / 4;
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, 0.3, 0.3}, {30});
+    kx_OBJ level = kxtest::point(model, "L", 5, 5, 1);
+    kx_OBJ s = build(model, "S", "TMIntSnake", {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), level},
+                     {12, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    TMLocn coarse{}, fine{};
+    ASSERT_EQ(kx_TMSnakePt(s, 0.3, 0, nullptr, &coarse), 1);
+    ASSERT_EQ(kx_TMSnakePt(s, 0.3, 1, nullptr, &fine), 1);
+    EXPECT_LE(coarse.facet, coarseFacets);
+    EXPECT_GT(fine.facet, 0);
+    double a[3], b[3];
+    ASSERT_EQ(kx_TriMeshPoint(mesh, 1, &coarse, a), 1);
+    ASSERT_EQ(kx_TriMeshPoint(mesh, 0, &fine, b), 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-9);
+    EXPECT_NEAR(a[2], 1.0, 1e-9);
 }
