@@ -200,25 +200,38 @@ bool storeProps(kx_OBJ s, int column) {
     return true;
 }
 
-// Brings the integral properties of pair k's members up to date; "changed"
-// tells whether either was out of date. Both members' validity is tested
-// before either is evaluated.
-bool refreshProps(size_t k, bool *changed) {
+// Which pairs hold a member that is out of date, every member tested
+// before any is evaluated: a surface in several pairs is brought up to date
+// by the first of them, and the later ones must still refresh what they
+// keep of it.
+std::vector<char> stalePairs() {
+    std::vector<char> stale(g_run->pairs.size(), 0);
+    for (size_t k = 0; k < g_run->pairs.size(); ++k) {
+        const Pair &p = g_run->pairs[k];
+        stale[k] = !kx_GetObjectValid(p.a) || !kx_GetObjectValid(p.b);
+    }
+    return stale;
+}
+
+// Brings the integral properties that pair k keeps of its members up to
+// date, with the pair's measure.
+bool refreshProps(size_t k) {
     Pair &p = g_run->pairs[k];
-    const bool aOld = !kx_GetObjectValid(p.a), bOld = !kx_GetObjectValid(p.b);
-    *changed = aOld || bOld;
-    if (aOld && (!kx_ForceValidTable(p.a) || !storeProps(p.a, int(2 * k + 1)))) return false;
-    if (bOld && (!kx_ForceValidTable(p.b) || !storeProps(p.b, int(2 * k + 2)))) return false;
+    if (!kx_ForceValidTable(p.a) || !kx_ForceValidTable(p.b) || !storeProps(p.a, int(2 * k + 1)) ||
+        !storeProps(p.b, int(2 * k + 2)))
+        return false;
+    kx_CompareSurfsUsingAreas(g_run->table.get(), int(2 * k + 1), int(2 * k + 2), &p.cache);
     return true;
 }
 
 int objective(s_Array *x, double *value) {
     applyX(x);
+    const std::vector<char> stale = stalePairs();
     double W = 0.0, S = 0.0;
     for (size_t k = 0; k < g_run->pairs.size(); ++k) {
         Pair &p = g_run->pairs[k];
         if (!g_run->area) {
-            if (!kx_GetObjectValid(p.a) || !kx_GetObjectValid(p.b)) {
+            if (stale[k]) {
                 if (!kx_ForceValidTable(p.a) || !kx_ForceValidTable(p.b)) return 0;
                 double d = 0.0;
                 if (!kx_DistanceBetweenSurfaces(p.a, p.b, 1, p.nu, p.nv, &d)) return 0;
@@ -227,9 +240,7 @@ int objective(s_Array *x, double *value) {
             W += p.weight;
             S += p.weight * p.cache * p.cache;
         } else {
-            bool changed = false;
-            if (!refreshProps(k, &changed)) return 0;
-            if (changed) kx_CompareSurfsUsingAreas(g_run->table.get(), int(2 * k + 1), int(2 * k + 2), &p.cache);
+            if (stale[k] && !refreshProps(k)) return 0;
             W += p.weight;
             S += p.weight * p.cache;
         }
@@ -256,11 +267,9 @@ int areaResiduals(s_Array *x, s_Array *r, bool perPair) {
     applyX(x);
     kx_ZeroArray(r);
     double W = 0.0;
+    const std::vector<char> stale = stalePairs();
     for (size_t k = 0; k < g_run->pairs.size(); ++k) {
-        bool changed = false;
-        if (!refreshProps(k, &changed)) return 0;
-        if (changed)
-            kx_CompareSurfsUsingAreas(g_run->table.get(), int(2 * k + 1), int(2 * k + 2), &g_run->pairs[k].cache);
+        if (stale[k] && !refreshProps(k)) return 0;
         double res[10];
         pairResiduals(k, res);
         const double w = g_run->pairs[k].weight;

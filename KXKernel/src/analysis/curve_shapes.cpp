@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "analysis/analysis_util.h"
+#include "core/evaluators.h"
 
 namespace {
 
@@ -228,7 +229,8 @@ int kx_ExactArcLength(kx_OBJ o, double *length) {
     case KX_TYPE_HELIX: {
         double p[3], r = 0, L = 0;
         if (!kx_EvalPoint(support(o, 1), p) || !axisOf(support(o, 2), p, &r, &L)) return 0;
-        const double rise = real(o, 0), turn = real(o, 1);
+        // A helix turned the other way is as long.
+        const double rise = real(o, 0), turn = std::fabs(real(o, 1));
         *length = std::sqrt(rise * rise + 1.0) * 2.0 * M_PI * r * turn / 360.0;
         return 1;
     }
@@ -246,7 +248,7 @@ int kx_ExactArcLength(kx_OBJ o, double *length) {
     case KX_TYPE_COPYCURVE: {
         double s = 0, L = 0;
         if (!uniformScale(o, &s) || !kx_ExactArcLength(support(o, 1), &L)) return 0;
-        *length = s * L;
+        *length = std::fabs(s) * L; // a negative factor reflects through a point
         return 1;
     }
     default:
@@ -282,3 +284,9 @@ int kx_IsFrameParallelToGlobal(kx_OBJ o) {
 }
 
 } // extern "C"
+
+namespace {
+// The length rules of the families below reach the exact lengths here.
+const kxi::EvaluatorInstaller installer(kxi::kInstallDerived,
+                                        [] { kxi::evalServices().exactArcLength = kx_ExactArcLength; });
+} // namespace

@@ -602,7 +602,11 @@ int frameXform(const std::vector<kx_OBJ> &objects, const double factors[3], kx_O
     kx_RotMx2AngleAxis(x.u.rotation.M, &angle, axis);
     x.identity = std::fabs(angle) < kZero ? 1 : 0;
     if (!x.identity) changed |= transformList(x, objects);
-    if (kx_ScalingXForm(factors, &x) && !x.identity) changed |= transformList(x, objects);
+    // The scaling pass goes through whatever its builder answers: a zero size
+    // scale (one factor 0) still scales the other axes, as the list applier
+    // does with the same factors.
+    kx_ScalingXForm(factors, &x);
+    if (!x.identity) changed |= transformList(x, objects);
     if (!kx_TranslationXForm(origin, &x)) changed |= transformList(x, objects);
     return changed;
 }

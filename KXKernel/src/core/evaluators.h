@@ -102,6 +102,10 @@ struct EvalServices {
     // answers it (the analysis family fills it; core/clearances.h routes).
     int (*cuttingSurfaceDistance)(kx_OBJ surface, const double *p, double tol, double *foot,
                                   double *distance) = nullptr;
+    // The total arc length of a curve whose construction gives it exactly,
+    // as kx_ExactArcLength answers it (the analysis family fills it; the
+    // length rules of beads and rings call it).
+    int (*exactArcLength)(kx_OBJ curve, double *length) = nullptr;
     // The nearest point of a surface's parameter square to q, as
     // kx_ClosestPtOnSurf answers it (0 when found); the analysis family
     // fills it, the B-rep queries of the topology family call it.

@@ -153,18 +153,12 @@ int arcDistance(kx_OBJ curve, double t0, double t1, double *length) {
     return kx_CurveArcDistance(curve, t0, t1, length);
 }
 
-// The total arc length when the construction gives it exactly: a straight
-// line or a circular arc traversed at constant speed.
+// The total arc length when the construction gives it exactly (uniform
+// lines, circular arcs, helices, and mirrored, turned or evenly scaled
+// copies of them), by the one rule the length measures use as well.
 int exactArcLength(kx_OBJ curve, double *length) {
-    const bool line = curve->type == KX_TYPE_LINE;
-    const bool arc = curve->type == KX_TYPE_ARC || curve->type == KX_TYPE_RADIUSARC;
-    if (!line && !arc) return 0;
-    kx_OBJ relabel = nullptr;
-    if (kx_GetObjectRelabel(curve, &relabel) == 0 && relabel && relabel != kx_DEFAULTOBJECT) return 0;
-    double p[3], d1[3];
-    if (!curvePointAt(curve, 0.5, p, d1)) return 0;
-    *length = kx_Length3(d1);
-    return 1;
+    const auto rule = evalServices().exactArcLength;
+    return rule && rule(curve, length) ? 1 : 0;
 }
 
 namespace {
@@ -517,6 +511,7 @@ int beadTypeEvaluator(kx_OBJ o, kx_OBJ *host, double *t) {
         return copyBead(o, host, t);
     case KX_TYPE_XYZBEAD:
     case KX_TYPE_XYZRING:
+    case KX_TYPE_TMXYZRING:
         return xyzBead(o, host, t);
     case KX_TYPE_PROXBEAD:
     case KX_TYPE_PROXRING:

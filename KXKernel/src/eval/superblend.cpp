@@ -206,6 +206,12 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             kx_SuperBlendPointDerivs(nd, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, Suu,
                                      Suv, Svv);
             const double *X = uEdge ? Sv : Su;
+            // The side's normal is taken on the patch's side: the slope
+            // does not depend on its sense, but the curvature below is
+            // measured against n, so a host whose own normal points away
+            // must give the same patch as one whose normal agrees.
+            if (dot(n, N) < 0)
+                for (double &c : N) c = -c;
             const double nN = dot(n, N);
             const double lambda = std::fabs(nN) < 1e-12 ? 0.0 : -dot(X, N) / nN;
             kx::A1(D, s) = lambda;
@@ -218,7 +224,8 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             // The second cross-boundary derivative mu of the displacement
             // that gives the final surface the normal curvature kappa in
             // the cross-boundary direction. At the edge the final surface
-            // has Sx' = X + lambda n and normal N, so with the Weingarten
+            // has Sx' = X + lambda n and normal N (turned to n, as kappa
+            // is), so with the Weingarten
             // derivative of n across the edge:
             //   mu = (kappa (|X|^2 + lambda^2) - N.Xx) / (n.N) + 2 lambda^2 q / det,
             // q = F M - E N2 across v = const, F M - G L across u = const.

@@ -11,6 +11,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "eval/eval_toolkit.h"
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
@@ -205,68 +206,6 @@ int copyRingParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
     return 0;
 }
 
-// The snake and parameter of a coordinate ring: where the snake's
-// coordinate along axis k of the frame (support 1), measured from the point
-// (support 2, the frame's origin by default), equals the value (real 0).
-// The snake (support 0, or the snake of a mesh ring there, which also gives
-// the starting parameter) runs through its tabulated points, linear between
-// them, so each crossing is solved exactly on its table span; the crossing
-// nearest the starting parameter is taken. 0 or an error code.
-int xyzRingParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
-    double value = 0;
-    if (const int rc = kxi::readLengthReal(o, 0, &value)) return rc;
-    const int axis = kxi::intOf(o, 0);
-    // The axis is 1, 2 or 3; another value is the wrong kind for the type.
-    if (axis < 1 || axis > 3) return KX_ERR_BAD_TYPE_INDEX;
-    kx_OBJ s0 = kxi::supportOf(o, 0);
-    double start = 0.5;
-    if (s0 && kx_GetObjectSubClass(s0) == 'W') {
-        if (!kx_EvalBead(s0, snake, &start) || !*snake) return kx_ReportSupportError(o, s0);
-    } else {
-        *snake = s0;
-    }
-    s_Array *table = nullptr;
-    if (!*snake || kx_GetObjectClass(*snake) != KX_CLASS_CURVE ||
-        kx_GetTMSnakeLocns(*snake, nullptr, &table, nullptr) < 2 || !table)
-        return kx_ReportSupportError(o, *snake);
-    double origin[3], axes[3][3], P[3];
-    kx_OBJ frame = kxi::supportOf(o, 1), ps = kxi::supportOf(o, 2);
-    if (const int rc = kxi::frameOfSupport(o, frame, origin, axes)) return rc;
-    if (ps == kx_DEFAULTOBJECT) {
-        for (int k = 0; k < 3; ++k)
-            P[k] = origin[k];
-    } else if (const int rc = kxi::pointOfSupport(o, ps, P)) {
-        return rc;
-    }
-    const double *a = axes[axis - 1];
-    const int n = table->upper[0];
-    auto f = [&](int i) {
-        double d = -value;
-        for (int k = 0; k < 3; ++k)
-            d += (kx::A3(table, i, 0, k + 1) - P[k]) * a[k];
-        return d;
-    };
-    bool found = false;
-    double best = 0;
-    for (int i = 0; i < n; ++i) {
-        const double f0 = f(i), f1 = f(i + 1);
-        double root;
-        if (f0 == 0)
-            root = double(i) / n;
-        else if (f1 == 0)
-            root = double(i + 1) / n;
-        else if ((f0 < 0) != (f1 < 0))
-            root = (i + f0 / (f0 - f1)) / n;
-        else
-            continue;
-        if (!found || std::fabs(root - start) < std::fabs(best - start)) best = root;
-        found = true;
-    }
-    if (!found) return KX_ERR_INTBEAD_NO_CONVERGENCE;
-    *t = best;
-    return 0;
-}
-
 // The snake and parameter of a mesh ring of any type. 0 or an error code.
 int ringParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
     switch (kx_GetObjectType(o)) {
@@ -276,8 +215,17 @@ int ringParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
         if (!*snake || !kx_ForceValidTable(*snake)) return kx_ReportSupportError(o, *snake);
         kx_GetObjectReal(o, 0, t);
         return 0;
-    case KX_TYPE_TMXYZRING:
-        return xyzRingParameter(o, snake, t);
+    case KX_TYPE_TMXYZRING: {
+        // The coordinate rule of beads and rings, solved on the snake as it
+        // evaluates on the mesh (not on its table's straight spans).
+        const int rc = kxi::beadTypeEvaluator(o, snake, t);
+        // A mesh magnet standing for a snake has no parameter to solve for:
+        // the support does not serve.
+        kx_OBJ s0 = kxi::supportOf(o, 0);
+        if (rc == KX_ERR_PROGRAM_MATH && s0 && kx_GetObjectSubClass(s0) != 'N' && kx_GetObjectSubClass(s0) != 'W')
+            return kx_ReportSupportError(o, s0);
+        return rc;
+    }
     case KX_TYPE_TMCOPYRING:
         return copyRingParameter(o, snake, t);
     default:
@@ -369,6 +317,9 @@ KXAPI int kx_EvalTMRing(kx_OBJ obj, kx_OBJ *snake, double *t, kx_OBJ *host, TMLo
 
 KXAPI int kx_TMSnakePt(kx_OBJ snake, double t, int fine, kx_OBJ *host, TMLocn *locn) {
     if (host) *host = nullptr;
+    // Whether the snake closes on itself is known once it is valid (while it
+    // is being evaluated, its evaluation has just set it).
+    if (!snake || (!kxi::evaluating(snake) && !kx_ForceValidTable(snake))) return 0;
     if ((t < 0 || t > 1) && !kx_GetTMSnakePeriodic(snake)) return 0;
     kx::ScopedArray params(kx_ARRAY_REAL);
     kx_Redim(params.get(), 1, 0, 0);

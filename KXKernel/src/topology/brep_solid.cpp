@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,11 +19,15 @@
 #include "kxkernel/access.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/model_reader.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
+#include "kxkernel/undo.h"
 #include "topology/brep_internal.h"
 #include "topology/topology_install.h"
 #include "topology/trim_internal.h"
@@ -191,6 +196,89 @@ std::vector<std::array<double, 3>> samplesOf(const BRepFace *f) {
     return pts;
 }
 
+// Whether a face of the candidate cuts a face of the shell: for every pair
+// of faces whose boxes meet, an intersection snake is seeded at the middle
+// of each base surface across the other; when both evaluate, the surfaces
+// cross. The scratch magnets and snakes (hidden, on layer 255) go when the
+// test ends. 0, or 192 when a scratch object cannot be made.
+class FaceCrossings {
+public:
+    ~FaceCrossings() {
+        const int was = kx_UndoSuspend(1);
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            kx_ObjectDestroy(*it);
+        kx_UndoSuspend(was);
+    }
+
+    int cross(const BRep *candidate, const BRep *shell, bool *crossing) {
+        *crossing = false;
+        for (const BRepFace *f = candidate->firstFace; f; f = f->next)
+            for (const BRepFace *g = shell->firstFace; g; g = g->next) {
+                BBox a, b;
+                if (!kx_GetObjectBBox(f->surface, &a) || !kx_GetObjectBBox(g->surface, &b))
+                    return KX_ERR_SUPPORT_IN_ERROR;
+                if (!boxesMeet(a, b, shell->tolerance)) continue;
+                kx_OBJ s = baseOf(f->surface), t = baseOf(g->surface);
+                bool one = false, two = false;
+                if (const int rc = snakeEvaluates(s, t, &one)) return rc;
+                if (!one) continue;
+                if (const int rc = snakeEvaluates(t, s, &two)) return rc;
+                if (two) {
+                    *crossing = true;
+                    return 0;
+                }
+            }
+        return 0;
+    }
+
+private:
+    std::vector<kx_OBJ> made_;
+
+    static kx_OBJ baseOf(kx_OBJ surface) {
+        if (kx_GetObjectType(surface) != KX_TYPE_TRIMSURF) return surface;
+        kx_OBJ base = kx_GetTrimSurfBaseSurf(surface);
+        return base ? base : surface;
+    }
+
+    kx_OBJ make(kx_MODEL model, const char *text) {
+        const int was = kx_UndoSuspend(1);
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, text, nullptr);
+        kx_UndoSuspend(was);
+        if (o) made_.push_back(o);
+        return o;
+    }
+
+    kx_OBJ magnet(kx_OBJ surface) {
+        char text[400];
+        kx_MODEL m = kx_GetObjectModel(surface);
+        std::snprintf(text, sizeof text, "%s %s 1 1 L:255 / %s %g %g ;", kx_GetTypeName(KX_TYPE_ABSMAGNET),
+                      kx_MakeTempName(m), kx_GetObjectName(surface), 0.5, 0.5);
+        return make(m, text);
+    }
+
+    // The intersection snake on `host` across `other`, seeded at the middle
+    // of host, at the level of other's middle: whether it evaluates.
+    int snakeEvaluates(kx_OBJ host, kx_OBJ other, bool *ok) {
+        *ok = false;
+        kx_OBJ m1 = magnet(host), m2 = magnet(other);
+        if (!m1 || !m2) return KX_ERR_SUPPORT_IN_ERROR;
+        int32_t d[4] = {8, 1, 8, 1};
+        for (int k = 0; k < 4; ++k)
+            kx_GetObjectInt(host, k, &d[k]);
+        char text[500];
+        kx_MODEL m = kx_GetObjectModel(host);
+        std::snprintf(text, sizeof text, "%s %s 1 1 %dx%d L:255 / * %s %s %s ;", kx_GetTypeName(KX_TYPE_INTSNAKE),
+                      kx_MakeTempName(m), int(std::max(d[0], d[2])), int(std::max(d[1], d[3])),
+                      kx_GetObjectName(m1), kx_GetObjectName(other), kx_GetObjectName(m2));
+        kx_OBJ snake = make(m, text);
+        if (!snake) return KX_ERR_SUPPORT_IN_ERROR;
+        const kx_CallbackFn old = kx_SetCallback(2, nullptr);
+        *ok = kx_ForceValidTable(snake) && kx_GetObjectError(snake) == 0;
+        kx_SetCallback(2, old);
+        return 0;
+    }
+};
+
 } // namespace
 
 extern "C" {
@@ -338,7 +426,11 @@ int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls) {
             }
             seen = r;
         }
-    *cls = seen == 1 ? 0 : 2;
+    // Every sample on one side, yet a face may still cut through the shell
+    // between them (a box under a valley roof).
+    bool crossing = false;
+    if (const int rc = FaceCrossings().cross(candidate, shell, &crossing)) return rc;
+    *cls = crossing ? 1 : (seen == 1 ? 0 : 2);
     return 0;
 }
 

@@ -131,6 +131,129 @@ TEST_F(Conforming, AreaMethodMatchesAreaAndMoments) {
     EXPECT_LT(objective, 1e-8);
 }
 
+// One surface in two pairs: the second pair must see the plate as the
+// first pair's evaluation left it, under both area methods (the averaged
+// and the per-pair residuals) and the distance method, and the objective
+// reported is the plate's own at the end.
+TEST_F(Conforming, ASurfaceInTwoPairsIsMeasuredFreshInEach) {
+    build(model, "T", "BSurf",
+          {point(model, "t0", 0, 0, 0), point(model, "t1", 2, 0, 0), point(model, "t2", 0, 1, 0),
+           point(model, "t3", 2, 1, 0)},
+          {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    build(model, "M", "BSurf",
+          {point(model, "m0", 0, 0, 0), point(model, "r0", 1.6, 0, 0), point(model, "m2", 0, 1, 0),
+           point(model, "r1", 1.6, 1, 0)},
+          {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    for (int method : {3, 4, 2}) {
+        const double tol = method == 2 ? 2e-3 : 1e-4;
+        kx_SetObjectReal(obj("r0"), 0, 1.6);
+        kx_SetObjectReal(obj("r1"), 0, 1.6);
+        kx_InvalidateAllObjects(model);
+        Control c("area\n\nr0 1 0.1\nr1 1 0.1\n\nM T 1\nM T 3\n\n1.0\n");
+        int evals = 0;
+        double objective = -1;
+        ASSERT_EQ(kx_ConformSurfaces(model, c.f, &evals, &objective, nullptr, method), 0) << method;
+        EXPECT_NEAR(real(obj("r0"), 0), 2.0, tol) << method;
+        EXPECT_NEAR(real(obj("r1"), 0), 2.0, tol) << method;
+        EXPECT_LT(objective, method == 2 ? tol : 1e-8) << method;
+        // The same measure taken afresh from the plate where it was left.
+        Control again("area\n\n\nM T 1\nM T 3\n\n1.0\n");
+        double fresh = -1;
+        ASSERT_EQ(kx_ConformSurfaces(model, again.f, nullptr, &fresh, nullptr, method), 0) << method;
+        EXPECT_NEAR(objective, fresh, 1e-12) << method;
+    }
+}
+
+// Two targets that disagree (plates 2 and 2.4 wide), the moving plate
+// first in one pair and second in the other: each area method ends where
+// its own measure, taken here from the plates' integral properties, is
+// least (the weighted measures for the simplex, the pair-averaged or the
+// per-pair residuals for the refinement), and the objective it reports is
+// the weighted measure at the point where it ends.
+TEST_F(Conforming, PairsThatDisagreeEndWhereTheirMeasureIsLeast) {
+    auto plate = [&](const char *name, const char *root, double w0, double w1) {
+        const std::string r(root);
+        return build(model, name, "BSurf",
+                     {point(model, (r + "0").c_str(), 0, 0, 0), point(model, (r + "1").c_str(), w0, 0, 0),
+                      point(model, (r + "2").c_str(), 0, 1, 0), point(model, (r + "3").c_str(), w1, 1, 0)},
+                     {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    };
+    kx_OBJ T = plate("T", "t", 2, 2), U = plate("U", "u", 2.4, 2.4), M = plate("M", "m", 1.6, 1.6);
+    kx_OBJ r0 = obj("m1"), r1 = obj("m3");
+    auto props = [](kx_OBJ s) {
+        s_IntegralProps p{};
+        EXPECT_EQ(kx_ObjectIntegralProps(s, &p), 1);
+        return p;
+    };
+    const s_IntegralProps pt = props(T), pu = props(U);
+    // The ten residuals of each pair (moving minus target, conform scale 1)
+    // and the pair measure, with the plate's corners at a and b.
+    struct At {
+        double res[2][10];
+        double measure[2];
+    };
+    auto at = [&](double a, double b) {
+        kx_SetObjectReal(r0, 0, a);
+        kx_SetObjectReal(r1, 0, b);
+        kx_InvalidateObjectAndDependencies(r0);
+        kx_InvalidateObjectAndDependencies(r1);
+        const s_IntegralProps pm = props(M);
+        At x{};
+        const s_IntegralProps *pairs[2][2] = {{&pm, &pt}, {&pu, &pm}};
+        for (int k = 0; k < 2; ++k) {
+            s_Array table;
+            kx_InitializeArray(&table, kx_ARRAY_DOUBLE);
+            kx_Redim(&table, 2, 1, 10, 1, 2);
+            for (int i = 0; i < 10; ++i) {
+                kx::A2(&table, i + 1, 1) = pairs[k][0]->v[i];
+                kx::A2(&table, i + 1, 2) = pairs[k][1]->v[i];
+                x.res[k][i] = pairs[k][0]->v[i] - pairs[k][1]->v[i];
+            }
+            kx_CompareSurfsUsingAreas(&table, 1, 2, &x.measure[k]);
+            kx_Redim(&table, 0);
+        }
+        return x;
+    };
+    const double w[2] = {1, 3};
+    auto simplexMeasure = [&](const At &x) { return (w[0] * x.measure[0] + w[1] * x.measure[1]) / 4; };
+    auto averaged = [&](const At &x) {
+        double f = 0;
+        for (int i = 0; i < 10; ++i)
+            f += std::pow((w[0] * x.res[0][i] + w[1] * x.res[1][i]) / 4, 2);
+        return f;
+    };
+    auto perPair = [&](const At &x) {
+        double f = 0;
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < 10; ++i)
+                f += std::pow(x.res[k][i] / 4, 2);
+        return f;
+    };
+    for (int method : {3, 4}) {
+        SCOPED_TRACE(method);
+        auto F = [&](double a, double b) { return method == 3 ? averaged(at(a, b)) : perPair(at(a, b)); };
+        const double h = 1e-4;
+        auto gradient = [&](double a, double b) {
+            return std::hypot((F(a + h, b) - F(a - h, b)) / (2 * h), (F(a, b + h) - F(a, b - h)) / (2 * h));
+        };
+        const double g0 = gradient(1.6, 1.6);
+        at(1.6, 1.6);
+        Control c("area\n\nm1 1 0.1\nm3 1 0.1\n\nM T 1\nU M 3\n\n1.0\n");
+        double objective = -1;
+        ASSERT_EQ(kx_ConformSurfaces(model, c.f, nullptr, &objective, nullptr, method), 0);
+        const double a = real(r0, 0), b = real(r1, 0);
+        // The per-pair residuals pull towards each target, so the plate
+        // ends between them; averaged, a pair's residual keeps its sense
+        // (first member less second), and the reversed pair pushes beyond.
+        if (method == 4) {
+            EXPECT_GT(a + b, 4.01);
+            EXPECT_LT(a + b, 4.79);
+        }
+        EXPECT_NEAR(objective, simplexMeasure(at(a, b)), 1e-12);
+        EXPECT_LT(gradient(a, b), 1e-3 * g0) << a << " " << b;
+    }
+}
+
 TEST_F(Conforming, ControlFileFaultsChangeNothing) {
     net("T", "t", 2, 2, {0, 0, 0, 0}, 1);
     net("M", "m", 2, 2, {0.1, 0, 0, 0}, 1);

@@ -146,6 +146,45 @@ TEST_F(CurveShapes, ExactLengthsOfCopiesAndTheirRefusals) {
     EXPECT_EQ(kx_ExactArcLength(united, &L), 0);
 }
 
+// Lines and helices by their construction: a helix of radius r, rise a
+// and turn theta is sqrt(a^2 + 1) r |theta| long; a Helix2 climbing h along
+// its axis is sqrt((r theta)^2 + h^2) long. A relabelled helix, a Helix2
+// with a graph and a helix about a curved axis have no exact length.
+TEST_F(CurveShapes, ExactLengthsOfLinesAndHelices) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ axis = build(model, "AX", "Line", {d, P(0, 0, 0), P(0, 0, 3)}, {8, 1});
+    kx_OBJ bent = arc(1.0);
+    kx_OBJ relabel = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ graph = build(model, "GR", "BGraph", {0.1, 0.8, 0.3}, {1}, {3});
+    const double th = 200 * M_PI / 180;
+    const struct {
+        const char *what;
+        kx_OBJ curve;
+        int exact;
+        double length;
+    } cases[] = {
+        {"line", line(d, 3, 4), 1, 5},
+        {"helix", build(model, "H1", "Helix", {d, P(2, 0, 0), axis, 0.3, 200.0}, {8, 1}), 1,
+         std::sqrt(1.09) * 2 * th},
+        {"helix turned back", build(model, "H2", "Helix", {d, P(2, 0, 0), axis, 0.3, -200.0}, {8, 1}), 1,
+         std::sqrt(1.09) * 2 * th},
+        {"helix2", build(model, "H3", "Helix2", {d, P(2, 0, 0), axis, d, 200.0}, {8, 1}), 1,
+         std::hypot(2 * th, 3)},
+        {"relabelled helix", build(model, "H4", "Helix", {relabel, P(2, 0, 0), axis, 0.3, 200.0}, {8, 1}), 0, 0},
+        {"helix2 with a graph", build(model, "H5", "Helix2", {d, P(2, 0, 0), axis, graph, 200.0}, {8, 1}), 0, 0},
+        {"helix about an arc", build(model, "H6", "Helix", {d, P(2, 0, 0), bent, 0.3, 200.0}, {8, 1}), 0, 0},
+        {"copy through a point", build(model, "C1", "CopyCurve", {d, line(d, 3, 4), d, d, -2.0, -2.0, -2.0}, {16, 2}),
+         1, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.curve, nullptr);
+        double L = -1;
+        ASSERT_EQ(kx_ExactArcLength(c.curve, &L), c.exact);
+        if (c.exact) EXPECT_NEAR(L, c.length, 1e-12 * c.length);
+    }
+}
+
 TEST_F(CurveShapes, CentresOfCurvatureAndFrames) {
     double c[3] = {9, 9, 9};
     EXPECT_EQ(kx_CurvatureCenter(line(kx_DEFAULTOBJECT, 1, 2), 0.5, c), KX_ERR_CENTERPOINT_STRAIGHT);

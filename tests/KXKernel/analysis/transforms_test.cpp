@@ -275,6 +275,61 @@ TEST_F(Transforms, FramePlacesObjects) {
     EXPECT_EQ(kx_FrameXformObjects(&list, ones, kx_DEFAULTOBJECT), 0);
 }
 
+// A factor of 0 flattens its axis and scales the others, whichever road
+// the factors take: placed in a frame or applied to a list.
+TEST_F(Transforms, ZeroFactorFlattensOnBothRoads) {
+    kx_OBJ o = kxtest::point(model, "o", 10, 0, 0);
+    kx_OBJ px = kxtest::point(model, "px", 10, 1, 0);
+    kx_OBJ pxy = kxtest::point(model, "pxy", 9, 1, 0);
+    kx_OBJ frame = kxtest::build(model, "F", "Frame3", {o, px, pxy});
+    ASSERT_NE(frame, nullptr);
+    const double factors[3] = {2, 2, 0};
+    s_XForm x;
+    EXPECT_EQ(kx_ScalingXForm(factors, &x), 0); // no size scale, yet not the identity
+    EXPECT_EQ(x.identity, 0);
+    kx_OBJ listed = kxtest::point(model, "a", 3, 2, 5);
+    SDAH one{1, &listed};
+    ASSERT_EQ(kx_TransformObjects(&x, &one), 1);
+    double got[3];
+    ASSERT_TRUE(kx_EvalPoint(listed, got));
+    EXPECT_EQ(got[0], 6.0);
+    EXPECT_EQ(got[1], 4.0);
+    EXPECT_EQ(got[2], 0.0);
+    // Placed in the world frame: the same point. Placed in F: the frame's
+    // coordinates (3, 2, 5) turned into the world, flattened, then moved
+    // to F's origin.
+    double origin[3], F[9];
+    ASSERT_TRUE(kx_EvalFrame(frame, origin, F));
+    const double local[3] = {3, 2, 5};
+    double turned[3];
+    kx_FrameToWorld(local, F, nullptr, turned);
+    const struct {
+        kx_OBJ frame;
+        double want[3];
+    } cases[] = {{kx_DEFAULTOBJECT, {6, 4, 0}},
+                 {frame, {origin[0] + 2 * turned[0], origin[1] + 2 * turned[1], origin[2]}}};
+    int k = 0;
+    for (const auto &c : cases) {
+        kx_OBJ p = kxtest::point(model, ("q" + std::to_string(k++)).c_str(), 3, 2, 5);
+        SDAH list{1, &p};
+        ASSERT_EQ(kx_FrameXformObjects(&list, factors, c.frame), 1) << k;
+        kx_InvalidateAllObjects(model);
+        ASSERT_TRUE(kx_EvalPoint(p, got));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-12) << k << " " << i;
+    }
+    // A frame that cannot be evaluated places nothing.
+    kx_OBJ line = kxtest::build(model, "FL", "Frame3", {o, px, kxtest::point(model, "p2x", 10, 2, 0)});
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(kx_EvalFrame(line, origin, F), 0) << "the fixture needs a frame in error";
+    kx_OBJ p = kxtest::point(model, "r", 3, 2, 5);
+    SDAH list{1, &p};
+    EXPECT_EQ(kx_FrameXformObjects(&list, factors, line), 0);
+    kx_InvalidateAllObjects(model);
+    ASSERT_TRUE(kx_EvalPoint(p, got));
+    EXPECT_EQ(got[0], 3.0);
+    EXPECT_EQ(got[2], 5.0);
+}
+
 } // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 // line, projection onto a line, control points).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -71,6 +72,68 @@ TEST_F(BeadsTest, ArcLengthBeadsOnLinesAndArcs) {
     expectAt(q, std::sqrt(2.0), std::sqrt(2.0), 0, 1e-13);
     kx_OBJ a0 = build(model, "A0b", "AbsBead", {arc, 0.25});
     EXPECT_NEAR(beadT(build(model, "Q2", "ArcLenBead", {a0, M_PI / 4})), 0.5, 1e-14);
+}
+
+// Helices and their mirrored, turned and scaled copies run at constant
+// speed by their construction, so their total length (a closed form)
+// places the bead exactly: a fraction of the length is the same fraction
+// of the parameter, in place of a search along the table.
+TEST_F(BeadsTest, ArcLengthBeadsOnHelicesAndTheirCopies) {
+    const double d2r = M_PI / 180, r = 2, rise = 0.15, turn = 270, height = 4;
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ axis = build(model, "AX", "Line", {d, pt("X0", 0, 0, 0), pt("X1", 0, 0, height)}, {8, 1});
+    kx_OBJ h = build(model, "H", "Helix", {d, pt("HP", r, 0, 0), axis, rise, turn}, {8, 1});
+    const double helix = std::sqrt(rise * rise + 1) * r * turn * d2r;
+    const double helix2 = std::hypot(r * turn * d2r, height);
+    kx_OBJ spin = build(model, "AY", "Line", {d, pt("Y0", 1, 0, 0), pt("Y1", 1, 1, 0)}, {8, 1});
+    const struct {
+        const char *name;
+        kx_OBJ host;
+        double length;
+    } cases[] = {
+        {"helix", h, helix},
+        {"helix turned the other way", build(model, "HN", "Helix", {d, pt("HQ", r, 0, 0), axis, rise, -turn}, {8, 1}),
+         helix},
+        {"helix2", build(model, "H2", "Helix2", {d, pt("HR", r, 0, 0), axis, d, turn}, {8, 1}), helix2},
+        {"mirrored", build(model, "HM", "MirrCurve", {d, h, build(model, "XP", "XPlane", {1.0})}, {8, 1}), helix},
+        {"rotated", build(model, "HT", "RotatCurve", {d, h, spin, 40.0}, {8, 1}), helix},
+        {"scaled", build(model, "HS", "CopyCurve", {d, h, d, d, 2.5, 2.5, 2.5}, {16, 2}), 2.5 * helix},
+        {"reflected through a point", build(model, "HC", "CopyCurve", {d, h, d, d, -1.5, -1.5, -1.5}, {16, 2}),
+         1.5 * helix},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.host, nullptr);
+        const std::string n = std::to_string(k++);
+        kx_OBJ b = build(model, ("B" + n).c_str(), "ArcLenBead", {c.host, 0.3 * c.length});
+        EXPECT_NEAR(beadT(b), 0.3, 1e-12);
+        // From a bead half-way, backwards.
+        kx_OBJ mid = build(model, ("M" + n).c_str(), "AbsBead", {c.host, 0.5});
+        EXPECT_NEAR(beadT(build(model, ("R" + n).c_str(), "ArcLenBead", {mid, -0.2 * c.length})), 0.3, 1e-12);
+        // The closed form is the length of the curve as it evaluates (from
+        // its table, so to a few parts in 10^4): the sum of its chords.
+        double sum = 0, prev[3], p[3];
+        ASSERT_EQ(kx_CurvePt(c.host, 0.0, prev), 1);
+        for (int i = 1; i <= 2000; ++i) {
+            ASSERT_EQ(kx_CurvePt(c.host, i / 2000.0, p), 1);
+            sum += std::hypot(p[0] - prev[0], p[1] - prev[1], p[2] - prev[2]);
+            std::copy(p, p + 3, prev);
+        }
+        EXPECT_NEAR(sum / c.length, 1.0, 5e-4);
+    }
+    // A helix drawn in to radius 0 has no length to measure along.
+    kx_OBJ start = pt("H0P", r, 0, 1);
+    kx_OBJ none = build(model, "H0", "Helix", {d, start, axis, rise, turn}, {8, 1});
+    ASSERT_NE(none, nullptr);
+    kx_OBJ b = build(model, "Z0", "ArcLenBead", {none, 1.0});
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(kx_SetObjectReal(start, 0, 0.0), 0);
+    kx_InvalidateAllObjects(model);
+    kx_OBJ host = nullptr;
+    double t = 0;
+    EXPECT_EQ(kx_EvalBead(b, &host, &t), 0);
+    EXPECT_EQ(kx_GetObjectError(b), KX_ERR_ARCLEN_ZERO_VELOCITY);
 }
 
 TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {

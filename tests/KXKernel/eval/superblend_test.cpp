@@ -209,21 +209,13 @@ TEST_F(SuperBlendTest, CurvatureSidesLeaveTheirPlanesWithoutBending) {
 }
 
 TEST_F(SuperBlendTest, ACurvatureSideOnASnakeTakesTheCurvatureOfItsSurface) {
-    // Host: the parabolic cylinder z = c y^2 over y in [-1, 1] (a quadratic
-    // Bezier across), whose normal curvature across its ruling y = 0 is
-    // 2c; the snake there is side 1 of the flat unit square.
-    const double c = 0.6;
-    std::vector<kxtest::Arg> net;
-    const double ys[3] = {-1, 0, 1}, zs[3] = {c, -c, c};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 2; ++i)
-            net.emplace_back(
-                point(model, ("N" + std::to_string(j) + std::to_string(i)).c_str(), i, ys[j], zs[j]));
-    kx_OBJ host = build(model, "Host", "BSurf", net, {4, 1, 8, 1, 0, 1, 2, 2}, {6});
-    kx_OBJ snake = build(model, "Sn", "LineSnake",
-                         {kx_DEFAULTOBJECT, build(model, "M0", "AbsMagnet", {host, 0.0, 0.5}),
-                          build(model, "M1", "AbsMagnet", {host, 1.0, 0.5})},
-                         {8, 1});
+    // Host: the parabolic cylinder z = c y^2 + s y over y in [-1, 1] (a
+    // quadratic Bezier across), whose normal curvature across its ruling
+    // y = 0 is 2c / (1 + s^2)^(3/2); the snake there is side 1 of the flat
+    // unit square, which the host meets at a slope s. The host is built
+    // twice, its normal once on the patch's side and once reversed: the
+    // sense of the host's normal is no part of the geometry.
+    const double c = 0.6, slope = 0.5, kappa = 2 * c / std::pow(1 + slope * slope, 1.5);
     auto line = [&](const char *name, V3 a, V3 b) {
         const std::string n(name);
         return build(model, name, "Line",
@@ -231,13 +223,81 @@ TEST_F(SuperBlendTest, ACurvatureSideOnASnakeTakesTheCurvatureOfItsSurface) {
                       point(model, (n + "b").c_str(), b[0], b[1], b[2])},
                      {4, 1});
     };
-    std::vector<kx_OBJ> edges{snake, line("L2", {1, 0, 0}, {1, 1, 0}), line("L3", {1, 1, 0}, {0, 1, 0}),
-                              line("L4", {0, 1, 0}, {0, 0, 0})};
-    kx_OBJ s = superBlend("S", {2, 0, 0, 0}, 3, 3, {0.0}, edges);
+    kx_OBJ l2 = line("L2", {1, 0, 0}, {1, 1, 0}), l3 = line("L3", {1, 1, 0}, {0, 1, 0}),
+           l4 = line("L4", {0, 1, 0}, {0, 0, 0});
+    std::vector<V3> first;
+    for (int orient : {0, 1}) {
+        const std::string o = std::to_string(orient);
+        std::vector<kxtest::Arg> net;
+        const double ys[3] = {-1, 0, 1}, zs[3] = {c - slope, -c, c + slope};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 2; ++i)
+                net.emplace_back(point(model, ("N" + o + std::to_string(j) + std::to_string(i)).c_str(), i,
+                                       ys[j], zs[j]));
+        kx_OBJ host = build(model, ("Host" + o).c_str(), "BSurf", net, {4, 1, 8, 1, orient, 1, 2, 2}, {6});
+        const double mid[2] = {0.5, 0.5};
+        double hp[3], hn[3];
+        ASSERT_EQ(kx_SurfaceNormal(host, mid, hp, hn), 0);
+        EXPECT_NEAR(hn[2], (orient ? -1.0 : 1.0) / std::hypot(1.0, slope), 1e-9) << "the host's normal";
+        kx_OBJ snake = build(model, ("Sn" + o).c_str(), "LineSnake",
+                             {kx_DEFAULTOBJECT, build(model, ("M0" + o).c_str(), "AbsMagnet", {host, 0.0, 0.5}),
+                              build(model, ("M1" + o).c_str(), "AbsMagnet", {host, 1.0, 0.5})},
+                             {8, 1});
+        kx_OBJ s = superBlend(("S" + o).c_str(), {2, 0, 0, 0}, 3, 3, {0.0}, {snake, l2, l3, l4});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        for (double t : {0.3, 0.5, 0.7}) {
+            kxtest::expectNear(pointAt(s, t, 0, 0, 0), {t, 0, 0}, 1e-9);
+            EXPECT_NEAR(crossCurvature(s, 1, t), kappa, 1e-4) << "orientation " << orient << " t " << t;
+        }
+        std::vector<V3> pts;
+        for (double u : {0.25, 0.5, 0.75})
+            for (double v : {0.1, 0.3, 0.6})
+                pts.push_back(pointAt(s, u, v, 0, 0));
+        if (orient == 0)
+            first = pts;
+        else
+            for (size_t k = 0; k < pts.size(); ++k)
+                kxtest::expectNear(pts[k], first[k], 1e-12, "the same patch on either host");
+    }
+}
+
+// The same host under a patch that bends across the side (its sides 2 and
+// 4 arch upwards), so that the patch's own second derivatives enter the
+// curvature condition: across the edge the surface takes the host's normal
+// curvature in the direction it leaves the edge, kappa_y (d . t)^2 / |d|^2
+// with t the host's curved direction (0, 1, s) / |(0, 1, s)|.
+TEST_F(SuperBlendTest, ACurvatureSideUnderABentPatch) {
+    const double c = 0.6, slope = 0.5, ky = 2 * c / std::pow(1 + slope * slope, 1.5);
+    std::vector<kxtest::Arg> net;
+    const double ys[3] = {-1, 0, 1}, zs[3] = {c - slope, -c, c + slope};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 2; ++i)
+            net.emplace_back(point(model, ("N" + std::to_string(j) + std::to_string(i)).c_str(), i, ys[j], zs[j]));
+    kx_OBJ host = build(model, "Host", "BSurf", net, {4, 1, 8, 1, 0, 1, 2, 2}, {6});
+    kx_OBJ snake = build(model, "Sn", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "M0", "AbsMagnet", {host, 0.0, 0.5}),
+                          build(model, "M1", "AbsMagnet", {host, 1.0, 0.5})},
+                         {8, 1});
+    auto arch = [&](const char *name, V3 a, V3 m, V3 b) {
+        const std::string n(name);
+        return build(model, name, "BCurve",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "m").c_str(), m[0], m[1], m[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {8, 1, 2}, {3});
+    };
+    kx_OBJ l2 = arch("A2", {1, 0, 0}, {1, 0.5, 0.4}, {1, 1, 0});
+    kx_OBJ l3 = build(model, "L3", "Line",
+                      {kx_DEFAULTOBJECT, point(model, "L3a", 1, 1, 0), point(model, "L3b", 0, 1, 0)}, {4, 1});
+    kx_OBJ l4 = arch("A4", {0, 1, 0}, {0, 0.5, 0.4}, {0, 0, 0});
+    kx_OBJ s = superBlend("S", {2, 0, 0, 0}, 3, 3, {0.0}, {snake, l2, l3, l4});
     ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
-    for (double t : {0.3, 0.5, 0.7}) {
-        kxtest::expectNear(pointAt(s, t, 0, 0, 0), {t, 0, 0}, 1e-9);
-        EXPECT_NEAR(crossCurvature(s, 1, t), 2 * c, 1e-4) << t;
+    const V3 t{0, 1 / std::hypot(1.0, slope), slope / std::hypot(1.0, slope)};
+    for (double u : {0.3, 0.5, 0.7}) {
+        const double h = 1e-4;
+        const V3 d = kxtest::sub3(pointAt(s, u, 0, 0, h), pointAt(s, u, 0, 0, -h));
+        const double along = kxtest::dot3(d, t);
+        EXPECT_NEAR(crossCurvature(s, 1, u), ky * along * along / kxtest::dot3(d, d), 1e-4) << u;
     }
 }
 

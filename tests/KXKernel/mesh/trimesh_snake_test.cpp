@@ -647,3 +647,95 @@ TEST_F(MeshPoints, CutsOfAnOpenMeshSnakeStayOnIt) {
     ASSERT_EQ(kx_CurveXCut(line, &before, 0.0, &t, p, &failed), 0);
     EXPECT_NEAR(t, -0.5, 1e-9);
 }
+
+// A coordinate ring on a closed level snake round a 24-sided tube: the
+// snake runs along the mesh, so the ring lands where the mesh has the
+// coordinate, however coarsely the snake is tabulated (its table's chords
+// cut across the facets, and a crossing solved on them misses the mesh).
+TEST_F(MeshPoints, CoordinateRingIsSolvedOnTheSnakeAsItEvaluates) {
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(1.0, 2.0, 24, 3));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    const double at[3] = {1, 0.1, 1};
+    TMLocn l{};
+    kx_TriMeshClosestPoint(d, at, nullptr, nullptr, &l, nullptr);
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    kx_OBJ level = kxtest::point(model, "L", 5, 5, 1);
+    for (int divisions : {4, 8, 16}) {
+        const std::string n = std::to_string(divisions);
+        kx_OBJ s = build(model, ("S" + n).c_str(), "TMIntSnake",
+                         {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), level}, {divisions, 1, 0});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        ASSERT_EQ(kx_GetTMSnakePeriodic(s), 1);
+        kx_OBJ r = build(model, ("R" + n).c_str(), "TMXYZRing", {s, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 0.3}, {1});
+        const auto p = pos(r);
+        EXPECT_NEAR(p[0], 0.3, 1e-7) << divisions;
+        EXPECT_NEAR(p[2], 1.0, 1e-9) << divisions;
+        // On the tube's wall: between the circle and the chord of its sides.
+        const double rho = std::hypot(p[0], p[1]);
+        EXPECT_LE(rho, 1.0 + 1e-9) << divisions;
+        EXPECT_GE(rho, std::cos(M_PI / 24) - 1e-9) << divisions;
+        // The ring's parameter gives the same point through the snake.
+        double t = -1;
+        kx_OBJ host = nullptr;
+        TMLocn rl{}, sl{};
+        ASSERT_EQ(kx_EvalTMRing(r, nullptr, &t, &host, &rl), 1);
+        ASSERT_EQ(kx_TMSnakePt(s, t, 0, nullptr, &sl), 1);
+        EXPECT_EQ(sl.facet, rl.facet);
+    }
+}
+
+// Past its end a closed snake goes round again, whether or not anything
+// has evaluated it yet.
+TEST_F(MeshPoints, SnakePointPastTheEndOfAClosedSnakeBeforeItsFirstEvaluation) {
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(1.0, 2.0, 24, 3));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const double at[3] = {1, 0.1, 1};
+    TMLocn l{};
+    kx_TriMeshClosestPoint(kx_GetTriMeshData(mesh), at, nullptr, nullptr, &l, nullptr);
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    kx_OBJ level = kxtest::point(model, "L", 5, 5, 1);
+    kx_OBJ s = build(model, "S", "TMIntSnake", {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), level},
+                     {12, 1, 0});
+    ASSERT_EQ(kx_GetObjectValid(s), 0) << "the fixture needs a snake not evaluated yet";
+    TMLocn past{}, inside{};
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_TMSnakePt(s, 1.2, 0, &host, &past), 1);
+    EXPECT_EQ(host, mesh);
+    ASSERT_EQ(kx_TMSnakePt(s, 0.2, 0, nullptr, &inside), 1);
+    double a[3], b[3];
+    ASSERT_EQ(kx_TriMeshPoint(mesh, 1, &past, a), 1);
+    ASSERT_EQ(kx_TriMeshPoint(mesh, 1, &inside, b), 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-9);
+    // A snake in error has no point at all.
+    kx_OBJ high = kxtest::point(model, "H", 0, 0, 5);
+    kx_OBJ none = build(model, "N", "TMIntSnake", {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), high},
+                        {12, 1, 0});
+    EXPECT_EQ(kx_TMSnakePt(none, 0.5, 0, nullptr, &inside), 0);
+    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION);
+}
+
+// On a subdivided mesh the location is given on the coarse mesh unless the
+// fine one is asked for; both name the same point.
+TEST_F(MeshPoints, SnakePointOnTheCoarseOrTheFineMesh) {
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(1.0, 2.0, 24, 3), 1);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const int coarseFacets = kx_GetTriMeshData(mesh)->ntris / 4;
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, 0.3, 0.3}, {30});
+    kx_OBJ level = kxtest::point(model, "L", 5, 5, 1);
+    kx_OBJ s = build(model, "S", "TMIntSnake", {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), level},
+                     {12, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    TMLocn coarse{}, fine{};
+    ASSERT_EQ(kx_TMSnakePt(s, 0.3, 0, nullptr, &coarse), 1);
+    ASSERT_EQ(kx_TMSnakePt(s, 0.3, 1, nullptr, &fine), 1);
+    EXPECT_LE(coarse.facet, coarseFacets);
+    EXPECT_GT(fine.facet, 0);
+    double a[3], b[3];
+    ASSERT_EQ(kx_TriMeshPoint(mesh, 1, &coarse, a), 1);
+    ASSERT_EQ(kx_TriMeshPoint(mesh, 0, &fine, b), 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-9);
+    EXPECT_NEAR(a[2], 1.0, 1e-9);
+}

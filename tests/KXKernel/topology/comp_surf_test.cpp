@@ -1008,6 +1008,72 @@ TEST_F(CompSurfTest, BRepsClassifyAgainstAShell) {
     kx_FreeBRep(&open);
 }
 
+// A 4 x 4 x 4 shell whose roof folds down into a valley along x = 2 (to
+// z = 2), enclosing 64 - 16 = 48. A box may have every corner inside it
+// and still cut through the valley with its top: a face crosses a face
+// although no sample point lies outside.
+TEST_F(CompSurfTest, ABoxUnderAValleyRoofCrossesItThroughItsFaces) {
+    const std::vector<kx_OBJ> shell = {
+        quad({0, 0, 0}, {2, 0, 0}, {0, 4, 0}, {2, 4, 0}), quad({2, 0, 0}, {4, 0, 0}, {2, 4, 0}, {4, 4, 0}),
+        quad({0, 0, 0}, {0, 4, 0}, {0, 0, 4}, {0, 4, 4}), quad({4, 0, 0}, {4, 4, 0}, {4, 0, 4}, {4, 4, 4}),
+        quad({0, 0, 0}, {2, 0, 0}, {0, 0, 4}, {2, 0, 2}), quad({2, 0, 0}, {4, 0, 0}, {2, 0, 2}, {4, 0, 4}),
+        quad({0, 4, 0}, {2, 4, 0}, {0, 4, 4}, {2, 4, 2}), quad({2, 4, 0}, {4, 4, 0}, {2, 4, 2}, {4, 4, 4}),
+        quad({0, 0, 4}, {2, 0, 2}, {0, 4, 4}, {2, 4, 2}), quad({2, 0, 2}, {4, 0, 4}, {2, 4, 2}, {4, 4, 4})};
+    ASSERT_EQ(kxtest::brepOfSurfaces(shell.data(), int(shell.size()), 1e-6, &brep), 0);
+    ASSERT_EQ(kx_IsBRepClosed(&brep), 1);
+    ASSERT_EQ(kx_OrientShell(&brep, 0), 0);
+    double area = 0, volume = 0;
+    ASSERT_EQ(kx_BRepAreaAndVolume(&brep, 10, &area, &volume), 0);
+    EXPECT_NEAR(volume, 48, 1e-9);
+    struct Case {
+        const char *what;
+        P3 size, at;
+        int cls;
+    } cases[] = {
+        // Top at z = 3.2, under the roof at its corners (3.5 there), above
+        // the valley (2 at x = 2).
+        {"corners inside, top through the valley", {3, 2, 2.2}, {0.5, 1, 1}, 1},
+        {"low and inside", {1, 1, 0.5}, {0.3, 1, 0.5}, 0},
+        {"beside the valley, under its slope", {1, 1, 1.2}, {0.4, 1, 1}, 0},
+        // Within the shell's box, but in the valley above the roof.
+        {"in the valley", {0.4, 1, 0.4}, {1.8, 1, 3.5}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<kx_OBJ> faces = box(c.size[0], c.size[1], c.size[2], c.at);
+        BRep candidate{nullptr, 0, 0};
+        ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &candidate), 0);
+        auto count = [&] {
+            int n = 0;
+            for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+                ++n;
+            return n;
+        };
+        const int before = count();
+        int cls = -1;
+        EXPECT_EQ(kx_ClassifyBRepWrtShell(&candidate, &brep, &cls), 0);
+        EXPECT_EQ(cls, c.cls);
+        EXPECT_EQ(count(), before) << "scratch objects left in the model";
+        kx_FreeBRep(&candidate);
+        // The shell and the box as one set: a solid with a void only when
+        // the box keeps clear of the shell.
+        std::vector<kx_OBJ> all = shell;
+        all.insert(all.end(), faces.begin(), faces.end());
+        BRep both{nullptr, 0, 0};
+        ASSERT_EQ(kxtest::brepOfSurfaces(all.data(), int(all.size()), 1e-6, &both), 0);
+        BRepSolid solid{};
+        const int rc = kx_GetBRepSolid(&both, &solid);
+        if (c.cls == 0) {
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(solid.nVoids, 1);
+        } else {
+            EXPECT_EQ(rc, KX_ERR_SURFACES_NOT_A_SOLID);
+        }
+        kx_FreeBRepSolid(&solid);
+        kx_FreeBRep(&both);
+    }
+}
+
 // A composite surface follows its supports: moving one face away breaks
 // the join (the surfaces no longer touch), moving it back mends it.
 TEST_F(CompSurfTest, MovedSupportIsFollowedOnReevaluation) {
