@@ -407,7 +407,13 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         ArgCount(args, 1);
         int lower = 0;
         QVariantList params;
-        if (!ReadArray(args[0], lower, params)) Raise(kErrTypeMismatch);
+        if (!ReadArray(args[0], lower, params)) {
+            // A plain list of numbers (from index 0) may arrive spread over
+            // the arguments.
+            if (args.size() < 6) Raise(kErrTypeMismatch);
+            params = args;
+            lower = 0;
+        }
         if (lower > 1 || params.size() < 6 - lower) Raise(pa::kErrWrongArguments);
         float values[5];
         for (int i = 0; i < 5; ++i)

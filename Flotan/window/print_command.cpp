@@ -13,10 +13,10 @@ bool RunPrintCommand(QWidget *owner, const QString &prefix,
     if (!platform::SelectPrinter(owner, platform::kNoSelection | platform::kNoPageNums)) return false;
     // The print box keeps the file name of the last print: a file of that
     // name (a report of another hull, say) is replaced only when the user
-    // says so.
+    // says so. A folder or a special file is refused by the printer itself.
     const QPrinter &printer = platform::CurrentPrinter();
     const QString file = printer.outputFileName();
-    if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty() && QFileInfo::exists(file)) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty() && QFileInfo(file).isFile()) {
         QMessageBox ask(QMessageBox::Warning, QStringLiteral("Flotan"),
                         QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(file),
                         QMessageBox::Yes | QMessageBox::No, owner);

@@ -454,14 +454,15 @@ void OffsetsRoads::CompareHydrostatics(const Inputs &in, QStringList &mismatches
     ASSERT_TRUE(Member(QStringLiteral("Hydrostatics"),
                        {ca::MakeArray("R4", 0, {0.0f, water, in.zcg, in.sink, in.trim, in.heel})}, answer))
         << refusal.toStdString();
+    // The member answers Nothing, then its three arguments by reference.
     const QVariantList parts = answer.toList();
-    ASSERT_EQ(parts.size(), 3);
-    const int count = parts[0].toInt();
+    ASSERT_EQ(parts.size(), 4);
+    const int count = parts[1].toInt();
     ca::AutoArray table;
-    ASSERT_TRUE(ca::ReadAutoArray(parts[1], table));
+    ASSERT_TRUE(ca::ReadAutoArray(parts[2], table));
     int lower = 0;
     QVariantList results;
-    ASSERT_TRUE(ca::ReadArray(parts[2], lower, results));
+    ASSERT_TRUE(ca::ReadArray(parts[3], lower, results));
     ASSERT_EQ(results.size(), 30);
     auto close = [](double printed, int places, double value) {
         return std::fabs(printed - value) <= 0.5 * std::pow(10.0, -places) * 1.0001 + 1e-12;

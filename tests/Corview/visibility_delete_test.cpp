@@ -267,11 +267,12 @@ TEST_F(VisibilityDeleteTest, HideAndShowKeepTheStyleAndLeaveSystemObjects) {
 
 // Showing one selected object in error shows the box and nothing else.
 TEST_F(VisibilityDeleteTest, ShowingAnObjectInErrorOnlySaysSo) {
-    Start("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nRelPoint ra 1 1 / rb 1 0 0 ;\n"
+    // ra is hidden by its record; a record kept for its text keeps its head.
+    Start("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nRelPoint ra 1 -1 / rb 1 0 0 ;\n"
           "RelPoint rb 1 1 / ra 1 0 0 ;\nAbsPoint c 1 1 / 0 0 0 ;\nEndModel;\n");
     kx_OBJ ra = Obj("ra");
     ASSERT_NE(kx_GetObjectError(ra), 0);
-    ObjectEditor::SetObjectVisible(ra, false);
+    ASSERT_LT(kx_GetObjectVis(ra), 0);
     doc->GetCurrentSelectionSet()->clear();
     doc->GetCurrentSelectionSet()->push_back(ra);
     const int lines = int(History().size());

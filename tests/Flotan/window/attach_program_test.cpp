@@ -190,7 +190,8 @@ TEST_F(AttachProgramTest, MacroTakesTheWeightScheduleAndAgreesWithTheModellersHy
                   {QVariantList{0, double(h.SpecWt), zg, double(h.Sink), double(h.Trim), double(h.Heel)}}, e)
             .toList();
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
-    const QVariantList results = answer.value(2).toList().value(2).toList();
+    // The answer is Nothing, then the by-reference count, table and results.
+    const QVariantList results = answer.value(3).toList().value(2).toList();
     ASSERT_EQ(results.size(), 30);
     const double volume = results[6].toDouble();
     EXPECT_NEAR(volume, h.Volume, 1e-3 * volume);

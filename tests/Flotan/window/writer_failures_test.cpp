@@ -114,6 +114,8 @@ protected:
     // (answered yes) left out.
     QStringList Run(const Writer &w, const QString &path) {
         ModalDriver boxes;
+        // A print over a file of the name asks first; the sweep replaces it.
+        if (w.pdf && QFileInfo(path).isFile()) boxes.ThenPress(QMessageBox::Yes);
         target = path;
         w.run(path, boxes);
         QApplication::processEvents();
