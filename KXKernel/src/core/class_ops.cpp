@@ -353,11 +353,11 @@ void curveClear(kx_OBJ o) {
     if (CurveExt *c = curveExt(o)) {
         freeBreakList(&c->breaks);
         if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
-        kx_Redim(&c->bezier, 0);
+        releaseKeptTable(&c->bezier);
         if (SnakePart *s = c->snake) {
             freeBreakList(&s->snakeBreaks);
             s->uvRep.valid = s->uvRep.exact = 0;
-            kx_Redim(&s->uvBezier, 0);
+            releaseKeptTable(&s->uvBezier);
         }
         c->arcFlag = 0;
         if (c->pp) c->pp->valid = 0;
