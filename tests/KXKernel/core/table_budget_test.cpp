@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
 #include "../../../KXKernel/src/core/table_budget.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -91,6 +93,43 @@ TEST_F(TableBudget, ManyCurvesStopAtTheBudgetAndTheModelsBytesComeBack) {
     kx_DestroyModel(model);
     model = nullptr;
     EXPECT_EQ(kxt_GetTableBytes(), base);
+}
+
+TEST_F(TableBudget, ASurfacePastTheBudgetIsInErrorAndEvaluatesOnceThereIsRoom) {
+    // The table of 400 x 400 divisions fits under the budget, the first of
+    // its derivative tables too, the second not: the object is in error, and
+    // with room again all its tables are made (none is taken as standing).
+    kxtest::SurfaceBuilder sb(model);
+    kxt_SetTableBudget(base + (size_t(8) << 20));
+    kx_OBJ small = sb.sphereOctant(1.0, 8);
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(small), 1) << kx_GetObjectError(small);
+    kx_OBJ large = sb.sphereOctant(2.0, 400);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(large), 0);
+    EXPECT_EQ(kx_GetObjectError(large), KX_ERR_OUT_OF_MEMORY);
+    EXPECT_LE(kxt_GetTableBytes(), kxt_GetTableBudget());
+    EXPECT_EQ(kx_GetObjectError(small), 0);
+
+    kxt_SetTableBudget(0);
+    kx_ClearObjectError(large);
+    kx_InvalidateObject(large);
+    ASSERT_EQ(kx_ForceValidTable(large), 1) << kx_GetObjectError(large);
+    int nu = 0, nv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(large, &nu, &nv), nullptr);
+    EXPECT_EQ(nu, 400);
+    EXPECT_EQ(nv, 400);
+    for (const s_Array *d : {static_cast<const s_Array *>(kx_GetSurfaceUDerivs(large)),
+                             static_cast<const s_Array *>(kx_GetSurfaceVDerivs(large)),
+                             static_cast<const s_Array *>(kx_GetSurfaceUVDerivs(large))}) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->nDim, 3);
+    }
+    // A point of the octant between grid nodes lies on the sphere of radius 2.
+    const double uv[2] = {0.3131, 0.7171};
+    double p[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalSurface(large, uv, 1, p), 1);
+    EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0, 1e-6);
 }
 
 TEST_F(TableBudget, TheMachinesBudgetIsAShareOfItsMemory) {
