@@ -16,10 +16,17 @@ namespace kxi {
 
 namespace {
 
-std::mutex lock;
-// The bytes each kept table was counted with, by its address.
-std::unordered_map<const s_Array *, size_t> counted;
-size_t held = 0;
+// The bytes each kept table was counted with, by its address, and their
+// sum. Never destroyed: objects may still be freed while the process ends.
+struct Books {
+    std::mutex lock;
+    std::unordered_map<const s_Array *, size_t> counted;
+    size_t held = 0;
+};
+Books &books() {
+    static Books *b = new Books;
+    return *b;
+}
 std::atomic<size_t> budgetSet{0};
 
 size_t elementBytes(int kind) { return kind == kx_ARRAY_INT || kind == kx_ARRAY_INT2 ? 4 : 8; }
@@ -36,11 +43,11 @@ size_t boundsBytes(int kind, std::initializer_list<int> bounds) {
     return n;
 }
 
-void uncountLocked(const s_Array *a) {
-    auto it = counted.find(a);
-    if (it == counted.end()) return;
-    held -= it->second;
-    counted.erase(it);
+void uncountLocked(Books &k, const s_Array *a) {
+    auto it = k.counted.find(a);
+    if (it == k.counted.end()) return;
+    k.held -= it->second;
+    k.counted.erase(it);
 }
 
 } // namespace
@@ -58,14 +65,15 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
     const int dims = int(bounds.size() / 2);
     const size_t need = boundsBytes(a->kind, bounds);
     {
-        std::lock_guard<std::mutex> g(lock);
+        Books &k = books();
+        std::lock_guard<std::mutex> g(k.lock);
         // The table's old block goes whatever happens.
-        uncountLocked(a);
+        uncountLocked(k, a);
         kx_Redim(a, 0);
         const size_t budget = kxt_GetTableBudget();
-        if (need == SIZE_MAX || need > budget || held > budget - need) return KX_ERR_OUT_OF_MEMORY;
-        held += need;
-        counted[a] = need;
+        if (need == SIZE_MAX || need > budget || k.held > budget - need) return KX_ERR_OUT_OF_MEMORY;
+        k.held += need;
+        k.counted[a] = need;
     }
     const int *b = bounds.begin();
     int rc = KX_ERR_OUT_OF_MEMORY;
@@ -83,8 +91,9 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
 
 void releaseKeptTable(s_Array *a) {
     {
-        std::lock_guard<std::mutex> g(lock);
-        uncountLocked(a);
+        Books &k = books();
+        std::lock_guard<std::mutex> g(k.lock);
+        uncountLocked(k, a);
     }
     kx_Redim(a, 0);
 }
@@ -103,8 +112,9 @@ size_t kxt_GetTableBudget(void) {
 }
 
 size_t kxt_GetTableBytes(void) {
-    std::lock_guard<std::mutex> g(kxi::lock);
-    return kxi::held;
+    kxi::Books &k = kxi::books();
+    std::lock_guard<std::mutex> g(k.lock);
+    return k.held;
 }
 
 } // extern "C"
