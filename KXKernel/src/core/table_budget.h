@@ -1,10 +1,10 @@
 /* The memory that the tables objects keep from their evaluation (a curve's
- * or snake's table, a surface's table and derivative tables) may hold
- * together, whatever model they belong to: a share of what the machine
- * has (its physical memory, and the address space the process may use
- * when a limit is set). An evaluation whose tables would pass it fails
- * with KX_ERR_OUT_OF_MEMORY ("Out of memory.") before allocating, as does one whose table
- * cannot be allocated. */
+ * or snake's table and Bezier points, a surface's table and derivative
+ * tables) may hold together, whatever model they belong to: a share of
+ * what the machine has (its physical memory, and the address space the
+ * process may use when a limit is set). An evaluation whose tables would
+ * pass it fails with KX_ERR_OUT_OF_MEMORY ("Out of memory.") before
+ * allocating, as does one whose table cannot be allocated. */
 #ifndef KXKERNEL_TABLE_BUDGET_H
 #define KXKERNEL_TABLE_BUDGET_H
 
