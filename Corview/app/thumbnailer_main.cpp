@@ -6,8 +6,11 @@
 #include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "automation/model_picture.h"
+#include "document/error_texts.h"
 #include "document/vzf_doc.h"
 
+#include <kxkernel/dependency.h>
+#include <kxkernel/error_codes.h>
 #include <platform/message_box.h>
 
 #include <QApplication>
@@ -67,6 +70,14 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "vezrawin-thumbnailer: %s\n", qPrintable(why));
         } else {
             rc = 0;
+        }
+        // Objects whose tables the machine has no room for are left out of
+        // the picture: say how many, and why.
+        if (doc) {
+            const int inError = kx_CountObjectErrors(doc->Model(), KX_ERR_OUT_OF_MEMORY);
+            if (inError > 0)
+                std::fprintf(stderr, "vezrawin-thumbnailer: %d object%s in error: %s\n", inError,
+                             inError == 1 ? " is" : "s are", qPrintable(GetKernelErrorText(KX_ERR_OUT_OF_MEMORY)));
         }
         if (doc) doc->SetModifiedFlag(false);
         app.ExitInstance();

@@ -1,6 +1,7 @@
 #include "document/open_warnings.h"
 
 #include "document/atomic_file.h"
+#include "document/error_texts.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/analysis.h>
@@ -27,7 +28,15 @@ void SetOpenWarningsViewer(ReportFileViewer viewer) { ViewerSlot() = std::move(v
 const ReportFileViewer &GetOpenWarningsViewer() { return ViewerSlot(); }
 
 QString DescribeOpenWarning(kx_OBJ object) {
-    if (!object || !kx_ForceValidTable(object)) return {};
+    if (!object) return {};
+    if (!kx_ForceValidTable(object)) {
+        // An object whose tables the machine has no room for is named, with
+        // the cause.
+        if (kx_GetObjectError(object) == KX_ERR_OUT_OF_MEMORY)
+            return CVzfDoc::ObjectTypeAndName(object) + QStringLiteral(" is in error: ") +
+                   GetKernelErrorText(KX_ERR_OUT_OF_MEMORY);
+        return {};
+    }
     const QString who = CVzfDoc::ObjectTypeAndName(object);
     const int type = kx_GetObjectType(object);
     if (type == KX_TYPE_POLYCURVE || type == KX_TYPE_POLYCURVE2 || type == KX_TYPE_POLYSNAKE ||

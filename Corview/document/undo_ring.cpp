@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <sys/stat.h>
 
 QString CVzfDoc::UndoSlotPath(int slot) {
     const QString ext = QStringLiteral(".AS%1").arg(slot);
@@ -91,7 +92,11 @@ int CVzfDoc::SaveUndoImage() {
     if (rc != 0) {
         // The slot holds no usable image: empty it, so that Undo goes back to
         // the newest image that was written and Redo never reaches this one.
-        QFile::remove(name);
+        // Only a file is removed: a FIFO, a device or a folder in the slot's
+        // place was refused and stays.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(name).constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            QFile::remove(name);
         m_undoAge[chosen] = -1;
         m_undoLayer[chosen] = 0;
         // Either way the image's file is named: the user can see which

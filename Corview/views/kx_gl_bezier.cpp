@@ -325,7 +325,11 @@ void kx_gl_DrawCurveBezier(kx_OBJ object, const int32_t *sym, const double *mode
             kx_gl_DrawSurfaceEdgeBezier(host, edge, 0, 1, sym, model, proj, viewport);
         return;
     }
-    DrawBezierArray(kx_GetCvSnBezierPoints(object, 0), sym, model, proj, viewport);
+    // Points the memory kept for evaluation tables has no room for: the
+    // curve is drawn through its table.
+    const s_Array *bez = kx_GetCvSnBezierPoints(object, 0);
+    if (bez) DrawBezierArray(bez, sym, model, proj, viewport);
+    else kx_gl_DrawCurve(object, 0, 1, sym);
 }
 
 void kx_gl_DrawSurfaceBezier(kx_OBJ object, int flags, const int32_t *sym, const double *model,

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QVariant>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <QFile>
 
 namespace platform {
 
@@ -21,13 +23,21 @@ QString StoredKey(const QSettings &settings, const QString &section, const QStri
         if (k.compare(exact, Qt::CaseInsensitive) == 0) return k;
     return exact;
 }
+// A FIFO, a device or a socket in the file's place is never opened: reading
+// or writing it would wait on another process or fill a device, and the
+// file written beside it would replace it.
+bool SpecialFile(const QString &file) {
+    struct stat st {};
+    return !file.isEmpty() && ::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
+}
 // A settings object keeps the first error it met for good: after one write
 // that failed (a full disk, a folder that took no file) it would answer
 // every later write as failed, on a disk with room. The profile then takes a
 // fresh object of the same file, and gives it the values the old one held
 // (those not yet written among them), so that the next sync writes them.
 void Recover(std::unique_ptr<QSettings> &settings) {
-    if (settings->status() == QSettings::NoError) return;
+    if (settings->status() == QSettings::NoError || SpecialFile(settings->fileName())) return;
     const QString file = settings->fileName();
     const QSettings::Format format = settings->format();
     QMap<QString, QVariant> held;
@@ -51,7 +61,7 @@ Profile::Profile(const QString &organisation, const QString &application, const 
 }
 
 Profile::~Profile() {
-    if (m_settings) m_settings->sync();
+    if (m_settings && !SpecialFile(m_settings->fileName())) m_settings->sync();
 }
 
 QString Profile::fileName() const { return m_settings->fileName(); }
@@ -96,6 +106,7 @@ bool Profile::writeYesNo(const QString &section, const QString &key, bool on) {
 }
 
 bool Profile::sync() {
+    if (SpecialFile(m_settings->fileName())) return false;
     Recover(m_settings);
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;

@@ -40,6 +40,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <tuple>
 
 namespace {
@@ -633,9 +634,10 @@ protected:
     }
     void Start(QProcess &p, const QString &program, const QStringList &args) {
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.setChildProcessModifier([] {
-            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+        p.setProcessChannelMode(channels);
+        const rlim_t bytes = addressLimit;
+        p.setChildProcessModifier([bytes] {
+            const rlimit limit{bytes, bytes};
             setrlimit(RLIMIT_AS, &limit);
         });
         p.start(program, args);
@@ -662,6 +664,8 @@ protected:
     QTemporaryDir dir;
     QProcessEnvironment env;
     QString model;
+    rlim_t addressLimit = rlim_t(1) << 30;
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels;
 };
 
 } // namespace
@@ -717,4 +721,86 @@ TEST_F(ZigzagProcesses, TheProgramShowsTheCurveUnderOneGigabyteAndEndsCleanly) {
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+namespace {
+
+// A model of n Lines, each of the most display divisions, fanning out in
+// the first view's plane; its path in dir, empty when it cannot be written.
+QString WriteLines(const QTemporaryDir &dir, int n) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nDivMult: 1\nBeginModel;\n";
+    for (int i = 0; i < n; ++i) {
+        const QByteArray k = QByteArray::number(i);
+        text += "AbsPoint a" + k + " 1 1 / 0 0 " + QByteArray::number(0.01 * i) + " ;\nAbsPoint b" + k +
+                " 1 1 / 10 3 " + QByteArray::number(5 + 0.02 * i) + " ;\nLine ln" + k + " 10 1 160000x1 / * a" + k +
+                " b" + k + " ;\n";
+    }
+    text += "EndModel;\n";
+    const QString path = dir.filePath(QStringLiteral("lines%1.vz2").arg(n));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() ? path : QString();
+}
+
+} // namespace
+
+// Models of many Lines, each asking for the most display divisions the
+// format allows (a table of 7.7 MB a Line), drawn by the thumbnailer under
+// an address limit of 4 GB: the Lines whose tables the machine has no room
+// for are in error, the thumbnailer says so and why, and ends cleanly with
+// the picture of the rest.
+TEST_F(ZigzagProcesses, TheThumbnailerDrawsManyLinesOfTheMostDivisionsUnderFourGigabytes) {
+    addressLimit = rlim_t(4000000) * 1024;
+    // The error stream is read; the output goes on to the test's.
+    channels = QProcess::ForwardedOutputChannel;
+    for (const int lines : {100, 400}) {
+        const QString path = WriteLines(dir, lines);
+        ASSERT_FALSE(path.isEmpty());
+        QProcess p;
+        const QString picture = dir.filePath(QStringLiteral("lines%1.png").arg(lines));
+        Start(p, QStringLiteral(THUMBNAILER_PATH), {QStringLiteral("-s"), QStringLiteral("256"), path, picture});
+        p.setReadChannel(QProcess::StandardError);
+        ASSERT_TRUE(p.waitForFinished(900000)) << lines;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << lines;
+        EXPECT_EQ(p.exitCode(), 0) << lines;
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_FALSE(QImage(picture).isNull()) << lines;
+        EXPECT_GE(GreenPixels(QImage(picture)), 20) << lines;
+        // 100 tables fit in a quarter of the limit (on a machine of 4 GB or
+        // more); 400 do not.
+        const bool told = said.contains(QStringLiteral("objects are in error: Out of memory."));
+        if (lines == 400)
+            EXPECT_TRUE(told) << said.toStdString();
+        else if (double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE)) >= 4e9)
+            EXPECT_FALSE(told) << said.toStdString();
+    }
+}
+
+// The program run on a command file that opens the same models under the
+// same limit: the run ends by itself, and the Lines left in error are named
+// with the cause in the report of what opening the model met.
+TEST_F(ZigzagProcesses, TheProgramOpensManyLinesOfTheMostDivisionsUnderFourGigabytesAndEnds) {
+    addressLimit = rlim_t(4000000) * 1024;
+    for (const int lines : {100, 400}) {
+        const QString path = WriteLines(dir, lines);
+        ASSERT_FALSE(path.isEmpty());
+        const QString job = dir.filePath(QStringLiteral("job%1.txt").arg(lines));
+        {
+            QFile f(job);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_GT(f.write("File.Open " + QFile::encodeName(path) + "\n"), 0);
+        }
+        QFile::remove(dir.filePath(QStringLiteral("%vzfwarn.txt")));
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        Start(p, QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), job});
+        ASSERT_TRUE(p.waitForFinished(900000)) << lines;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << lines;
+        EXPECT_EQ(p.exitCode(), 0) << lines;
+        const QString warnings = QString::fromLatin1(ReadFileBytes(dir.filePath(QStringLiteral("%vzfwarn.txt"))));
+        const bool named = warnings.contains(QStringLiteral("Line ln%1 is in error: Out of memory.").arg(lines - 1));
+        if (lines == 400)
+            EXPECT_TRUE(named) << warnings.toStdString();
+        else if (double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE)) >= 4e9)
+            EXPECT_FALSE(named) << warnings.toStdString();
+    }
 }

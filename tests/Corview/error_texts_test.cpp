@@ -8,11 +8,12 @@
 TEST(KernelErrorTexts, TableHoldsAllPairsWithFourDuplicates) {
     std::size_t n = 0;
     const KernelErrorText *t = KernelErrorTable(&n);
-    EXPECT_EQ(n, 582u); // the 577 rows, the four SLDCRV codes 594 to 597 and a stopped computation (611)
+    EXPECT_EQ(n, 583u); // the 577 rows, the four SLDCRV codes 594 to 597, a stopped computation (611) and
+                         // evaluation tables past the memory the machine has (2)
     std::set<int> codes;
     for (std::size_t i = 0; i < n; ++i)
         codes.insert(t[i].code);
-    EXPECT_EQ(codes.size(), 578u);
+    EXPECT_EQ(codes.size(), 579u);
 }
 
 TEST(KernelErrorTexts, SampleRowsAndMissingCode) {
@@ -28,6 +29,7 @@ TEST(KernelErrorTexts, SampleRowsAndMissingCode) {
          "mixed."},
         // A code the table lacks: its user-visible number (86 + 93).
         {86, "Error number 179."},
+        {2, "Out of memory."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetKernelErrorText(c.code).toStdString(), c.text) << c.code;

@@ -520,6 +520,41 @@ TEST_F(WriterFailuresTest, SaveToTheModelsOwnNameFailsTruthfullyAndTheNextSaveSu
         if (!r.ok || written.isEmpty() || written == previous)
             broken << QStringLiteral("after ") + k + QStringLiteral(": the next save failed: ") + r.words;
     }
+    // A FIFO put in the model file's place: refused in words that name it,
+    // never written into nor replaced; the file back, the next save writes.
+    {
+        const QByteArray old = ReadAllOf(own);
+        ASSERT_EQ(interp.ExecuteCommand(QStringLiteral("SetFloat s2p1 2 %1").arg(1.625 + cases), true,
+                                        CommandSource::CommandFile),
+                  0);
+        ASSERT_TRUE(QFile::remove(own));
+        Outcome r;
+        {
+            FifoTarget fifo(own);
+            ASSERT_TRUE(fifo.ok());
+            const auto before = snapshot();
+            ++cases;
+            r = save();
+            if (r.ok)
+                broken << QStringLiteral("FIFO: answered success: ") + r.words;
+            if (!r.words.contains(QFileInfo(own).fileName()))
+                broken << QStringLiteral("FIFO: the message names no file: ") + r.words;
+            if (fifo.Drained() > 0)
+                broken << QStringLiteral("FIFO: wrote %1 bytes into it").arg(fifo.Drained());
+            const QString changed = Differences(before, snapshot());
+            if (!changed.isEmpty())
+                broken << QStringLiteral("FIFO: ") + changed;
+        }
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        ++cases;
+        r = save();
+        const QByteArray written = ReadAllOf(own);
+        if (!r.ok || written.isEmpty() || written == old)
+            broken << QStringLiteral("after FIFO: the next save failed: ") + r.words;
+    }
     Report("save to the model's own name", 1, cases, {}, broken);
 }
 
@@ -674,6 +709,35 @@ TEST_F(WriterFailuresTest, AnUndoImageThatCannotBeWrittenIsToldAndTheNextOneIsWr
             broken << QStringLiteral("after ") + k + QStringLiteral(": the next image was not written: ") +
                           host.told.mid(toldNext).join(QLatin1Char('|'));
     }
+    // A FIFO where the next image goes: told in words that name it, never
+    // written into nor replaced; the next image is written.
+    {
+        const QString slot = nextSlot();
+        ASSERT_FALSE(slot.isEmpty());
+        {
+            FifoTarget fifo(slot);
+            ASSERT_TRUE(fifo.ok());
+            const auto before = Snapshot(dir.path());
+            const qsizetype told = host.told.size();
+            ++cases;
+            doc->SaveUndoImage();
+            const QString words = host.told.mid(told).join(QLatin1Char('\n'));
+            if (!words.contains(QFileInfo(slot).fileName()))
+                broken << QStringLiteral("FIFO: the message names no file: ") + words;
+            if (fifo.Drained() > 0)
+                broken << QStringLiteral("FIFO: wrote %1 bytes into it").arg(fifo.Drained());
+            const QString changed = Differences(before, Snapshot(dir.path()));
+            if (!changed.isEmpty())
+                broken << QStringLiteral("FIFO: ") + changed;
+        }
+        ++cases;
+        const QString next = nextSlot();
+        const qsizetype toldNext = host.told.size();
+        doc->SaveUndoImage();
+        if (QFileInfo(next).size() == 0 || host.told.size() != toldNext)
+            broken << QStringLiteral("after FIFO: the next image was not written: ") +
+                          host.told.mid(toldNext).join(QLatin1Char('|'));
+    }
     Report("undo image", 1, cases, {}, broken);
 }
 
@@ -738,7 +802,36 @@ TEST(ProfileWriterFailures, AFailedWriteIsAnsweredAndTheNextOneSucceeds)
             !QString::fromUtf8(Snapshot(folder)[QStringLiteral("vezrawin.ini")]).contains(next))
             broken << QStringLiteral("after ") + k + QStringLiteral(": the next write failed");
     }
-    Report("profile", 1, 6, {}, broken);
+    // A FIFO in the file's place: the write answers false, nothing goes
+    // into the FIFO and it stays; the file back, the next write succeeds.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray old = f.readAll();
+        f.close();
+        ASSERT_TRUE(QFile::remove(file));
+        {
+            FifoTarget fifo(file);
+            ASSERT_TRUE(fifo.ok());
+            const auto before = Snapshot(folder);
+            if (profile.writeString(QStringLiteral("Settings"), QStringLiteral("Value"), QStringLiteral("fifo")) &&
+                profile.sync())
+                broken << QStringLiteral("FIFO: answered success");
+            if (fifo.Drained() > 0)
+                broken << QStringLiteral("FIFO: wrote %1 bytes into it").arg(fifo.Drained());
+            const QString changed = Differences(before, Snapshot(folder));
+            if (!changed.isEmpty())
+                broken << QStringLiteral("FIFO: ") + changed;
+        }
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        if (!profile.writeString(QStringLiteral("Settings"), QStringLiteral("Next"), QStringLiteral("after the FIFO")) ||
+            !profile.sync() ||
+            !QString::fromUtf8(Snapshot(folder)[QStringLiteral("vezrawin.ini")]).contains(QStringLiteral("after the FIFO")))
+            broken << QStringLiteral("after FIFO: the next write failed");
+    }
+    Report("profile", 1, 8, {}, broken);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
+#include "core/table_budget.h"
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
@@ -36,7 +37,7 @@ void initArrays(std::initializer_list<s_Array *> arrays) {
 }
 void freeArrays(std::initializer_list<s_Array *> arrays) {
     for (s_Array *a : arrays)
-        kx_Redim(a, 0);
+        releaseKeptTable(a);
 }
 
 void freeBreakList(SDAP *l) {
@@ -353,11 +354,11 @@ void curveClear(kx_OBJ o) {
     if (CurveExt *c = curveExt(o)) {
         freeBreakList(&c->breaks);
         if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
-        kx_Redim(&c->bezier, 0);
+        releaseKeptTable(&c->bezier);
         if (SnakePart *s = c->snake) {
             freeBreakList(&s->snakeBreaks);
             s->uvRep.valid = s->uvRep.exact = 0;
-            kx_Redim(&s->uvBezier, 0);
+            releaseKeptTable(&s->uvBezier);
         }
         c->arcFlag = 0;
         if (c->pp) c->pp->valid = 0;
@@ -472,12 +473,15 @@ int curveEvaluate(kx_OBJ o) {
     int n = 0;
     if (!kx_CurvDivn(o, 1, &n)) return 0;
     if (ev.prepare && !ev.prepare(o)) return 0;
-    if (!sameBounds(&c->table, 3, -1, n + 1) && kx_Redim(&c->table, 3, -1, n + 1, 0, 1, 1, 3) != 0) {
-        kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
+    if (!sameBounds(&c->table, 3, -1, n + 1) && redimKeptTable(&c->table, {-1, n + 1, 0, 1, 1, 3}) != 0) {
+        kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
     kx::ScopedArray params(kx_ARRAY_REAL);
-    kx_Redim(&params, 1, -1, n + 1);
+    if (kx_Redim(&params, 1, -1, n + 1) != 0) {
+        kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
+        return 0;
+    }
     fillParamList(1, 0.0, 1.0, &params);
     const int ok = evalCurve(o, &params, 1, &c->table);
     if (!ok) return 0;
@@ -591,15 +595,20 @@ int snakeEvaluate(kx_OBJ o) {
     int n = 0;
     if (!kx_CurvDivn(o, 1, &n)) return 0;
     if (ev.prepare && !ev.prepare(o)) return 0;
-    if (!sameBounds(&snakeOf(c)->uvTable, 3, -1, n + 1)) {
-        if (kx_Redim(&snakeOf(c)->uvTable, 3, -1, n + 1, 0, 1, 1, 2) != 0 ||
-            kx_Redim(&c->table, 3, -1, n + 1, 0, 1, 1, 3) != 0) {
-            kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
+    // Both tables are made again unless both stand (one may be left empty
+    // by a failed evaluation).
+    if (!sameBounds(&snakeOf(c)->uvTable, 3, -1, n + 1) || !sameBounds(&c->table, 3, -1, n + 1)) {
+        if (redimKeptTable(&snakeOf(c)->uvTable, {-1, n + 1, 0, 1, 1, 2}) != 0 ||
+            redimKeptTable(&c->table, {-1, n + 1, 0, 1, 1, 3}) != 0) {
+            kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
             return 0;
         }
     }
     kx::ScopedArray params(kx_ARRAY_REAL);
-    kx_Redim(&params, 1, -1, n + 1);
+    if (kx_Redim(&params, 1, -1, n + 1) != 0) {
+        kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
+        return 0;
+    }
     fillParamList(1, 0.0, 1.0, &params);
     int ok = evalSnake(o, &params, 1, &snakeOf(c)->surface, &snakeOf(c)->uvTable);
     if (!ok) return 0;
@@ -1335,17 +1344,22 @@ int surfaceEvaluate(kx_OBJ o) {
     int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
     if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return 0;
     const int nu = ud * us, nv = vd * vs;
-    if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1)) {
-        if (kx_Redim(&s->table, 3, -1, nu + 1, -1, nv + 1, 1, 3) ||
-            kx_Redim(&s->uDer, 3, 0, nu, 0, nv, 1, 3) || kx_Redim(&s->vDer, 3, 0, nu, 0, nv, 1, 3) ||
-            kx_Redim(&s->uvDer, 3, 0, nu, 0, nv, 1, 3)) {
-            kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
+    // The derivative tables are made with the table; the last one empty
+    // (a failed evaluation) has them made again.
+    if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1 &&
+          s->uvDer.nDim == 3)) {
+        if (redimKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3}) ||
+            redimKeptTable(&s->uDer, {0, nu, 0, nv, 1, 3}) || redimKeptTable(&s->vDer, {0, nu, 0, nv, 1, 3}) ||
+            redimKeptTable(&s->uvDer, {0, nu, 0, nv, 1, 3})) {
+            kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
             return 0;
         }
     }
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL);
-    kx_Redim(&U, 1, -1, nu + 1);
-    kx_Redim(&V, 1, -1, nv + 1);
+    if (kx_Redim(&U, 1, -1, nu + 1) != 0 || kx_Redim(&V, 1, -1, nv + 1) != 0) {
+        kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
+        return 0;
+    }
     fillParamList(1, 0.0, 1.0, &U);
     fillParamList(1, 0.0, 1.0, &V);
     int ok = evalSurface(o, &U, &V, &s->table);

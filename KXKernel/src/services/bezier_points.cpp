@@ -3,9 +3,11 @@
 // parameter list and a point/tangent table, and for the constant-parameter
 // lines of a surface's Hermite table.
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "core/class_records.h"
+#include "core/table_budget.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/evaluation.h"
@@ -38,9 +40,11 @@ void appendSegment(s_Array *out, int k, int d, const Joint &a, const Joint &b) {
     }
 }
 
-int chainToBezier(const std::vector<Joint> &j, int d, s_Array *out) {
+// kept: out is a curve's own cache, counted among the evaluation tables.
+int chainToBezier(const std::vector<Joint> &j, int d, s_Array *out, bool kept = false) {
     const int m = int(j.size()) - 1;
-    if (m < 1 || kx_Redim(out, 2, 0, 3 * m, 0, d) != 0) return 0;
+    if (m < 1) return 0;
+    if ((kept ? kxi::redimKeptTable(out, {0, 3 * m, 0, d}) : kx_Redim(out, 2, 0, 3 * m, 0, d)) != 0) return 0;
     kx::A2(out, 0, 0) = j[0].t;
     for (int c = 1; c <= d; ++c)
         kx::A2(out, 0, c) = j[0].p[c - 1];
@@ -137,7 +141,14 @@ s_Array *kx_GetCvSnBezierPoints(kx_OBJ o, int snake) {
         }
         return g;
     };
-    std::vector<Joint> j = {grid(0)};
+    // The joints of a long table may not find the memory: no points then.
+    std::vector<Joint> j;
+    try {
+        j.reserve(size_t(n) + 1 + size_t(nb > 0 ? nb : 0));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    j.push_back(grid(0));
     int b = 1;
     for (int k = 0; k < n; ++k) {
         const double hiT = double(k + 1) / n;
@@ -158,7 +169,7 @@ s_Array *kx_GetCvSnBezierPoints(kx_OBJ o, int snake) {
         }
         if (!onNode) j.push_back(grid(k + 1));
     }
-    return chainToBezier(j, d, cache) ? cache : nullptr;
+    return chainToBezier(j, d, cache, true) ? cache : nullptr;
 }
 
 int kx_GetBezierPtsForUConst(kx_OBJ s, double u, s_Array *out) {

@@ -117,6 +117,8 @@ protected:
         // A print over a file of the name asks first; the sweep replaces it.
         if (w.pdf && QFileInfo(path).isFile()) boxes.ThenPress(QMessageBox::Yes);
         target = path;
+        // A print to a name that is there asks first: the sweep says yes.
+        if (w.pdf && QFileInfo::exists(path)) boxes.ThenPress(QMessageBox::Yes);
         w.run(path, boxes);
         QApplication::processEvents();
         QStringList out;
@@ -171,9 +173,9 @@ protected:
             if (!told.isEmpty() || !Whole(w, next))
                 say(QStringLiteral("after ") + k + QStringLiteral(": the next write failed: ") + told.join('|'));
         }
-        // A FIFO as the target: one message naming it; nothing written into
-        // it and it stays a FIFO.
-        if (w.folderTarget) {
+        // A FIFO as the target, by every road (the file dialog's too): one
+        // message naming it; nothing written into it and it stays a FIFO.
+        {
             const QString fifo = folder + QStringLiteral("/fifo") + ext;
             FifoTarget target(fifo);
             EXPECT_TRUE(target.ok());

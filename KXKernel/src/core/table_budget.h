@@ -1,0 +1,41 @@
+/* The memory that the tables objects keep from their evaluation (a curve's
+ * or snake's table and Bezier points, a surface's table and derivative
+ * tables) may hold together, whatever model they belong to: a share of
+ * what the machine has (its physical memory, and the address space the
+ * process may use when a limit is set). An evaluation whose tables would
+ * pass it fails with KX_ERR_OUT_OF_MEMORY ("Out of memory.") before
+ * allocating, as does one whose table cannot be allocated. */
+#ifndef KXKERNEL_TABLE_BUDGET_H
+#define KXKERNEL_TABLE_BUDGET_H
+
+#include <stddef.h>
+
+#include "kxkernel/array.h"
+#include "kxkernel/kxbase.h"
+
+KX_BEGIN_DECLS
+/* Sets the budget in bytes for the tests; 0 returns to the machine's. */
+KXAPI void kxt_SetTableBudget(size_t bytes);
+/* The budget in force, in bytes. */
+KXAPI size_t kxt_GetTableBudget(void);
+/* The bytes the kept tables hold now. */
+KXAPI size_t kxt_GetTableBytes(void);
+KX_END_DECLS
+
+#ifdef __cplusplus
+#include <initializer_list>
+
+namespace kxi {
+/* The budget derived from the machine: a quarter of its physical memory
+ * or of the address-space limit, whichever is less. */
+size_t machineTableBudget();
+/* Gives the kept table a the dimensions of bounds (lower, upper pairs)
+ * when the kept tables stay within the budget with it. 0 on success, else
+ * KX_ERR_OUT_OF_MEMORY, the table left empty. */
+int redimKeptTable(s_Array *a, std::initializer_list<int> bounds);
+/* Frees an array; a kept table's bytes are no longer counted. */
+void releaseKeptTable(s_Array *a);
+} // namespace kxi
+#endif
+
+#endif

@@ -1,0 +1,143 @@
+// The tables that evaluations keep are counted against one budget: an
+// evaluation whose table would pass it leaves its object in error with the
+// memory code and allocates nothing; the bytes come back when the object
+// goes, and the same object then evaluates.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "../../../KXKernel/src/core/table_budget.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+// The bytes of a curve table of n divisions: rows -1..n+1, point and
+// tangent, three coordinates.
+size_t curveTableBytes(int n) { return size_t(n + 3) * 2 * 3 * sizeof(double); }
+
+class TableBudget : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        a = kxtest::point(model, "a", 0, 0, 0);
+        b = kxtest::point(model, "b", 10, 3, 1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        base = kxt_GetTableBytes();
+    }
+    void TearDown() override {
+        kxt_SetTableBudget(0);
+        KernelTest::TearDown();
+    }
+    kx_OBJ line(const char *name, int divisions) {
+        return kxtest::build(model, name, "Line", {kxtest::Arg(static_cast<kx_OBJ>(nullptr)), a, b}, {divisions, 1});
+    }
+    kx_OBJ a = nullptr, b = nullptr;
+    size_t base = 0;
+};
+
+TEST_F(TableBudget, ACurvePastTheBudgetIsInErrorAndAllocatesNothing) {
+    kxt_SetTableBudget(base + curveTableBytes(10000) + curveTableBytes(20000) - 1);
+    kx_OBJ small = line("small", 10000);
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(small), 1) << kx_GetObjectError(small);
+    EXPECT_EQ(kxt_GetTableBytes(), base + curveTableBytes(10000));
+
+    // The second table would pass the budget by one byte.
+    kx_OBJ large = line("large", 20000);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(large), 0);
+    EXPECT_EQ(kx_GetObjectError(large), KX_ERR_OUT_OF_MEMORY);
+    int rows = -1;
+    EXPECT_EQ(kx_GetCurveTable(large, &rows), nullptr);
+    EXPECT_EQ(kxt_GetTableBytes(), base + curveTableBytes(10000));
+    // The first keeps its table and its points.
+    EXPECT_EQ(kx_GetObjectError(small), 0);
+    ASSERT_NE(kx_GetCurveTable(small, &rows), nullptr);
+    EXPECT_EQ(rows, 10000);
+
+    // The small curve gone, its bytes are free and the large one evaluates.
+    kx_ObjectDestroy(small);
+    EXPECT_EQ(kxt_GetTableBytes(), base);
+    kx_ClearObjectError(large);
+    kx_InvalidateObject(large);
+    ASSERT_EQ(kx_ForceValidTable(large), 1) << kx_GetObjectError(large);
+    EXPECT_EQ(kxt_GetTableBytes(), base + curveTableBytes(20000));
+    ASSERT_NE(kx_GetCurveTable(large, &rows), nullptr);
+    EXPECT_EQ(rows, 20000);
+}
+
+TEST_F(TableBudget, ManyCurvesStopAtTheBudgetAndTheModelsBytesComeBack) {
+    // Forty curves of the most divisions a model may ask for, under a budget
+    // of ten of their tables: ten evaluate, the rest are in error, and the
+    // counted bytes never pass the budget.
+    const int n = 160000;
+    kxt_SetTableBudget(base + 10 * curveTableBytes(n));
+    int good = 0, inError = 0;
+    for (int i = 0; i < 40; ++i) {
+        kx_OBJ c = line(("c" + std::to_string(i)).c_str(), n);
+        ASSERT_NE(c, nullptr);
+        if (kx_ForceValidTable(c)) ++good;
+        else if (kx_GetObjectError(c) == KX_ERR_OUT_OF_MEMORY) ++inError;
+        ASSERT_LE(kxt_GetTableBytes(), kxt_GetTableBudget());
+    }
+    EXPECT_EQ(good, 10);
+    EXPECT_EQ(inError, 30);
+    EXPECT_EQ(kx_CountObjectErrors(model, KX_ERR_OUT_OF_MEMORY), 30);
+    kx_DestroyModel(model);
+    model = nullptr;
+    EXPECT_EQ(kxt_GetTableBytes(), base);
+}
+
+TEST_F(TableBudget, ASurfacePastTheBudgetIsInErrorAndEvaluatesOnceThereIsRoom) {
+    // The table of 400 x 400 divisions fits under the budget, the first of
+    // its derivative tables too, the second not: the object is in error, and
+    // with room again all its tables are made (none is taken as standing).
+    kxtest::SurfaceBuilder sb(model);
+    kxt_SetTableBudget(base + (size_t(8) << 20));
+    kx_OBJ small = sb.sphereOctant(1.0, 8);
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(small), 1) << kx_GetObjectError(small);
+    kx_OBJ large = sb.sphereOctant(2.0, 400);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(large), 0);
+    EXPECT_EQ(kx_GetObjectError(large), KX_ERR_OUT_OF_MEMORY);
+    EXPECT_LE(kxt_GetTableBytes(), kxt_GetTableBudget());
+    EXPECT_EQ(kx_GetObjectError(small), 0);
+
+    kxt_SetTableBudget(0);
+    kx_ClearObjectError(large);
+    kx_InvalidateObject(large);
+    ASSERT_EQ(kx_ForceValidTable(large), 1) << kx_GetObjectError(large);
+    int nu = 0, nv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(large, &nu, &nv), nullptr);
+    EXPECT_EQ(nu, 400);
+    EXPECT_EQ(nv, 400);
+    for (const s_Array *d : {static_cast<const s_Array *>(kx_GetSurfaceUDerivs(large)),
+                             static_cast<const s_Array *>(kx_GetSurfaceVDerivs(large)),
+                             static_cast<const s_Array *>(kx_GetSurfaceUVDerivs(large))}) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->nDim, 3);
+    }
+    // A point of the octant between grid nodes lies on the sphere of radius 2.
+    const double uv[2] = {0.3131, 0.7171};
+    double p[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalSurface(large, uv, 1, p), 1);
+    EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0, 1e-6);
+}
+
+TEST_F(TableBudget, TheMachinesBudgetIsAShareOfItsMemory) {
+    kxt_SetTableBudget(0);
+    const size_t budget = kxt_GetTableBudget();
+    EXPECT_GT(budget, size_t(16) << 20);
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    EXPECT_LE(budget, size_t(pages) * size_t(pageSize) / 4);
+}
+
+} // namespace
