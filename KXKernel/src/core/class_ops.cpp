@@ -1142,7 +1142,7 @@ void addHalvings(s_Array *list, int low, int high) {
 // stops growing at its cap (its last index). The result: whether an entry
 // was added; false as well when the evaluation fails (the table then stands
 // as built).
-bool splitMissingCells(kx_OBJ o, SurfaceExt *s, int capU, int capV) {
+bool splitMissingCells(kx_OBJ o, SurfaceExt *s, int capU, int capV, int singular) {
     const s_Array *U = &s->uList, *V = &s->vList;
     const int mu = U->upper[0], mv = V->upper[0];
     const int nu = s->table.upper[0] - 1, nv = s->table.upper[1] - 1;
@@ -1180,7 +1180,17 @@ bool splitMissingCells(kx_OBJ o, SurfaceExt *s, int capU, int capV) {
             // so it is held to its share of a grid cell.
             const double wu = (kx::A1(U, cu[a] + 1) - kx::A1(U, cu[a])) * nu,
                          wv = (kx::A1(V, cv[b] + 1) - kx::A1(V, cv[b])) * nv;
-            if (std::sqrt(d) > tol * std::min(1.0, std::min(wu, wv))) splitU[a] = splitV[b] = 1;
+            // Not so within two grid cells of a corner without a tangent
+            // plane (bits as zeroTwistCorners), whose gap only halves with
+            // the cell: those cells answer for their points alone.
+            const double ua = kx::A1(U, cu[a]), ub = kx::A1(U, cu[a] + 1), va = kx::A1(V, cv[b]),
+                         vb = kx::A1(V, cv[b] + 1);
+            const bool lowU = ub <= 2.0 / nu, highU = ua >= 1.0 - 2.0 / nu, lowV = vb <= 2.0 / nv,
+                       highV = va >= 1.0 - 2.0 / nv;
+            const bool corner = (lowU && lowV && (singular & 1)) || (highU && lowV && (singular & 2)) ||
+                                (highU && highV && (singular & 4)) || (lowU && highV && (singular & 8));
+            if (std::sqrt(d) > tol * (corner ? 1.0 : std::min(1.0, std::min(wu, wv))))
+                splitU[a] = splitV[b] = 1;
         }
     auto split = [](s_Array *L, const std::vector<int> &c, const std::vector<char> &flag, int cap) {
         if (L->upper[0] - L->lower[0] >= cap) return false;
@@ -1456,10 +1466,11 @@ int surfaceEvaluate(kx_OBJ o) {
                      differences() >= 0;
             }
             // Then the cells that still miss the surface at their middles
-            // are split, a few rounds at most.
-            // Each list gains three entries a grid cell at most.
+            // are split, a few rounds at most, each list gaining three
+            // entries a grid cell at most.
             const int capU = s->uList.upper[0] + 3 * nu + 8, capV = s->vList.upper[0] + 3 * nv + 8;
-            for (int round = 0; ok && round < kSplitRounds && splitMissingCells(o, s, capU, capV); ++round)
+            for (int round = 0; ok && round < kSplitRounds && splitMissingCells(o, s, capU, capV, singular);
+                 ++round)
                 ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0 &&
                      differences() >= 0;
             if (ok) derivativeTables(s, nu, nv);
