@@ -1140,6 +1140,89 @@ void addHalvings(s_Array *list, int low, int high) {
         kx::A1(list, int(i)) = x[i];
 }
 
+// The middle of every cell of a table built by differences, measured
+// against the surface in one evaluation: a profile the bicubic cannot follow
+// between its nodes (a relabel that turns fast, a bump whose slope turns
+// within a cell, a profile without a second derivative at an edge) misses
+// there. Each list interval (u or v) that holds a cell missing by more than
+// half the chord-height tolerance (0.00125 of the size) gets an entry at its
+// middle; a cell already narrowed answers for its slopes as well, so its
+// share of the tolerance shrinks with its width against a grid cell. A list
+// stops growing at its cap (its last index). The result: whether an entry
+// was added; false as well when the evaluation fails (the table then stands
+// as built).
+bool splitMissingCells(kx_OBJ o, SurfaceExt *s, int capU, int capV, int singular) {
+    const s_Array *U = &s->uList, *V = &s->vList;
+    const int mu = U->upper[0], mv = V->upper[0];
+    const int nu = s->table.upper[0] - 1, nv = s->table.upper[1] - 1;
+    const double tol = 0.5 * 0.00125 * tableExtent(&s->table, nu, nv);
+    if (mu < 1 || mv < 1 || tol <= 0.0) return false;
+    // The cells of non-zero width in each direction (a doubled entry marks a
+    // break, with no cell between its copies).
+    auto cells = [](const s_Array *L, int m) {
+        std::vector<int> c;
+        for (int i = 0; i < m; ++i)
+            if (kx::A1(L, i + 1) > kx::A1(L, i)) c.push_back(i);
+        return c;
+    };
+    const std::vector<int> cu = cells(U, mu), cv = cells(V, mv);
+    if (cu.empty() || cv.empty()) return false;
+    kx::ScopedArray Um(kx_ARRAY_REAL), Vm(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+    kx_Redim(&Um, 1, 0, int(cu.size()) - 1);
+    kx_Redim(&Vm, 1, 0, int(cv.size()) - 1);
+    for (size_t a = 0; a < cu.size(); ++a)
+        kx::A1(&Um, int(a)) = 0.5 * (kx::A1(U, cu[a]) + kx::A1(U, cu[a] + 1));
+    for (size_t b = 0; b < cv.size(); ++b)
+        kx::A1(&Vm, int(b)) = 0.5 * (kx::A1(V, cv[b]) + kx::A1(V, cv[b] + 1));
+    if (kx_Redim(&R, 3, 0, int(cu.size()) - 1, 0, int(cv.size()) - 1, 1, 3) != 0 ||
+        !evalSurface(o, &Um, &Vm, &R))
+        return false;
+    std::vector<char> splitU(cu.size(), 0), splitV(cv.size(), 0);
+    for (size_t a = 0; a < cu.size(); ++a)
+        for (size_t b = 0; b < cv.size(); ++b) {
+            double p[3], d = 0;
+            cellPointAt(&s->hermite, U, V, cu[a], cv[b], 0.5, 0.5, p);
+            for (int x = 0; x < 3; ++x)
+                d += (p[x] - kx::A3(&R, int(a), int(b), x + 1)) * (p[x] - kx::A3(&R, int(a), int(b), x + 1));
+            // A narrowed cell answers for its slopes too: a gap that is
+            // fine for its points is one over its width in its derivatives,
+            // so it is held to its share of a grid cell.
+            const double wu = (kx::A1(U, cu[a] + 1) - kx::A1(U, cu[a])) * nu,
+                         wv = (kx::A1(V, cv[b] + 1) - kx::A1(V, cv[b])) * nv;
+            // Not so within two grid cells of a corner without a tangent
+            // plane (bits as zeroTwistCorners), whose gap only halves with
+            // the cell: those cells answer for their points alone.
+            const double ua = kx::A1(U, cu[a]), ub = kx::A1(U, cu[a] + 1), va = kx::A1(V, cv[b]),
+                         vb = kx::A1(V, cv[b] + 1);
+            const bool lowU = ub <= 2.0 / nu, highU = ua >= 1.0 - 2.0 / nu, lowV = vb <= 2.0 / nv,
+                       highV = va >= 1.0 - 2.0 / nv;
+            const bool corner = (lowU && lowV && (singular & 1)) || (highU && lowV && (singular & 2)) ||
+                                (highU && highV && (singular & 4)) || (lowU && highV && (singular & 8));
+            if (std::sqrt(d) > tol * (corner ? 1.0 : std::min(1.0, std::min(wu, wv))))
+                splitU[a] = splitV[b] = 1;
+        }
+    auto split = [](s_Array *L, const std::vector<int> &c, const std::vector<char> &flag, int cap) {
+        if (L->upper[0] - L->lower[0] >= cap) return false;
+        std::vector<double> x;
+        for (int i = L->lower[0]; i <= L->upper[0]; ++i)
+            x.push_back(kx::A1(L, i));
+        const size_t before = x.size();
+        for (size_t k = 0; k < c.size(); ++k)
+            if (flag[k]) x.push_back(0.5 * (kx::A1(L, c[k]) + kx::A1(L, c[k] + 1)));
+        if (x.size() == before) return false;
+        std::stable_sort(x.begin(), x.end());
+        kx_Redim(L, 1, 0, int(x.size()) - 1);
+        for (size_t i = 0; i < x.size(); ++i)
+            kx::A1(L, int(i)) = x[i];
+        return true;
+    };
+    const bool su = split(&s->uList, cu, splitU, capU);
+    const bool sv = split(&s->vList, cv, splitV, capV);
+    return su || sv;
+}
+
+constexpr int kSplitRounds = 6;
+
 // For each grid node 0..n of one direction, its entry in the Hermite list
 // (at a doubled entry the left side is taken); a node the list misses keeps
 // entry 0.
@@ -1396,6 +1479,14 @@ int surfaceEvaluate(kx_OBJ o) {
                 ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0 &&
                      differences() >= 0;
             }
+            // Then the cells that still miss the surface at their middles
+            // are split, a few rounds at most, each list gaining three
+            // entries a grid cell at most.
+            const int capU = s->uList.upper[0] + 3 * nu + 8, capV = s->vList.upper[0] + 3 * nv + 8;
+            for (int round = 0; ok && round < kSplitRounds && splitMissingCells(o, s, capU, capV, singular);
+                 ++round)
+                ok = kx_Redim(&s->hermite, 4, 0, s->uList.upper[0], 0, s->vList.upper[0], 0, 3, 1, 3) == 0 &&
+                     differences() >= 0;
             if (ok) derivativeTables(s, nu, nv);
         }
     }

@@ -72,10 +72,17 @@ int embed(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
             double c[3], w[3];
             kx_WorldToFrame(p, axes, p1, c);
             for (int k = 0; k < 3; ++k) {
-                if (std::fabs(c[k]) <= 1e-12) {
+                // A point on the box's low face takes 0, where the box has
+                // no depth as well. Against a box of depth the face is
+                // measured in the box's own size: a fixed 1e-12 would snap
+                // the points of a small model's surface near the face to
+                // it, a kink that its difference table turns into a wrong
+                // twist (and a model's answers would change with its scale).
+                const bool flat = std::fabs(D[k]) < 1e-12;
+                if (std::fabs(c[k]) <= 1e-12 * (flat ? 1.0 : std::fabs(D[k]))) {
                     w[k] = 0.0;
                 } else {
-                    if (std::fabs(D[k]) < 1e-12) return KX_ERR_EMBEDSURF_ZERO_DIMENSION;
+                    if (flat) return KX_ERR_EMBEDSURF_ZERO_DIMENSION;
                     w[k] = c[k] / D[k];
                 }
                 if (!isDefault(relabel[k])) {

@@ -368,3 +368,61 @@ TEST(BlendCornerTables, OnlyCornersNextToAFlaggedEdgeLoseTheirTwist) {
     EXPECT_GT(twist(mu, mv), 0.1);
     kx_DestroyModel(m);
 }
+
+// Surfaces whose difference table misses between its nodes: DegenSurf DS
+// runs a curve through a relabel that turns within one of its 4 divisions
+// (the points were 3.6 tolerances off), Blister BL rises like v^1.5 from
+// its host (a profile without a second derivative at v = 0: its v
+// derivatives 5 tolerances off, and 1.4 with cells narrowed for their points
+// alone), BlendCtr BC has a bump whose slope turns within a cell of its
+// 8 x 6 table (1.4). Between the nodes each answer now lies within the
+// chord tolerance (0.00125 of the size) of the surface, derivatives within
+// that fraction of the larger of the size and the derivative, times the
+// grid's divisions. A surface its table follows, BlendSurf BS, keeps its
+// table as it was: one entry a grid node.
+TEST(SurfaceTableCells, CellsThatMissTheSurfaceBetweenNodesAreSplit) {
+    kxtest::SweepModelsScope scope;
+    kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/blends.vz2");
+    ASSERT_NE(m, nullptr);
+    const double at[] = {0.013, 0.037, 0.29, 0.51, 0.77, 0.963, 0.991};
+    const double step = 1e-4;
+    for (const char *name : {"DS", "BL", "BC"}) {
+        SCOPED_TRACE(name);
+        kx_OBJ o = named(m, name);
+        ASSERT_TRUE(o && kx_ForceValidTable(o));
+        const double size = kx_GetObjectSize(o), tol = 0.00125 * size;
+        int nu = 0, nv = 0;
+        ASSERT_NE(kx_GetSurfaceTable(o, &nu, &nv), nullptr);
+        for (double u : at)
+            for (double v : at) {
+                const double uv[2] = {u, v}, um[2] = {u - step, v}, up[2] = {u + step, v},
+                             vm[2] = {u, v - step}, vp[2] = {u, v + step};
+                double p[3], du[3], dv[3], q[3], a[3], b[3], c[3], d[3];
+                ASSERT_TRUE(kx_SurfacePtLevel1(o, uv, p, du, dv));
+                ASSERT_TRUE(accuratePoint(o, uv, q) && accuratePoint(o, um, a) && accuratePoint(o, up, b) &&
+                            accuratePoint(o, vm, c) && accuratePoint(o, vp, d));
+                double eu = 0, ev = 0, lu = 0, lv = 0;
+                for (int x = 0; x < 3; ++x) {
+                    const double su = (b[x] - a[x]) / (2 * step), sv = (d[x] - c[x]) / (2 * step);
+                    eu += (du[x] - su) * (du[x] - su);
+                    ev += (dv[x] - sv) * (dv[x] - sv);
+                    lu += su * su;
+                    lv += sv * sv;
+                }
+                EXPECT_LT(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), tol)
+                    << "at (" << u << ", " << v << ")";
+                EXPECT_LT(std::sqrt(eu), 0.00125 * nu * std::max(size, std::sqrt(lu)))
+                    << "u at (" << u << ", " << v << ")";
+                EXPECT_LT(std::sqrt(ev), 0.00125 * nv * std::max(size, std::sqrt(lv)))
+                    << "v at (" << u << ", " << v << ")";
+            }
+    }
+    kx_OBJ bs = named(m, "BS");
+    ASSERT_TRUE(bs && kx_ForceValidTable(bs));
+    int nu = 0, nv = 0, mu = 0, mv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(bs, &nu, &nv), nullptr);
+    ASSERT_TRUE(kx_GetSurfaceHermiteTableDims(bs, &mu, &mv));
+    EXPECT_EQ(mu, nu);
+    EXPECT_EQ(mv, nv);
+    kx_DestroyModel(m);
+}

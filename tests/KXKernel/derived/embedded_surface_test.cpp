@@ -157,4 +157,27 @@ TEST_F(EmbeddedSurface, TurnedBoxAndARelabelWithoutInverse) {
     EXPECT_EQ(kx_ForceValidTable(good), 1) << kx_GetObjectError(good);
 }
 
+// A surface that leaves the box's low face at its corner, x = 2 L u v in a
+// target twice the box's depth: the samples of its difference table next to
+// the corner lie about L h^2 from the face. On a small model (L = 0.001)
+// that is below 1e-12, where a fixed threshold snapped them onto the face and
+// the corner's twist came out 0; it is 2 L at either scale.
+TEST_F(EmbeddedSurface, CornerTwistNextToTheLowFaceFollowsTheScale) {
+    for (double L : {1.0, 0.001}) {
+        SCOPED_TRACE(L);
+        const double o[3] = {0, 0, 0}, one[3] = {L, L, L}, far[3] = {2 * L, 3 * L, 4 * L};
+        const std::string k = L == 1.0 ? "1" : "2";
+        kx_OBJ s = sb.bsurf({{0, 0, 0}, {0, L, 0}, {0, 0, L}, {L, L, L}}, 2, 1, 1, 4);
+        kx_OBJ e =
+            embed(("E" + k).c_str(), s, box(("U" + k).c_str(), o, one), box(("T" + k).c_str(), o, far));
+        ASSERT_TRUE(kx_ForceValidTable(e)) << kx_GetObjectError(e);
+        const s_Array *H = kx_GetSurfaceHermiteTable(e);
+        ASSERT_NE(H, nullptr);
+        const double *twist = static_cast<const double *>(H->data) + 9; // node (0, 0), kind 3
+        EXPECT_NEAR(twist[0], 2 * L, 1e-6 * L);
+        EXPECT_NEAR(twist[1], 0.0, 1e-6 * L);
+        EXPECT_NEAR(twist[2], 0.0, 1e-6 * L);
+    }
+}
+
 } // namespace

@@ -13,7 +13,7 @@
 // its point); unit normals within one degree where the accurate normal
 // exists; unless the type is listed below with the reason its table answers
 // more coarsely. Each type's largest gap (as a fraction of its tolerance) is
-// printed, the listed types with it.
+// printed, the listed types with it; any other breach fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,24 +36,13 @@ constexpr double kChord = 0.00125; // fraction of the object's size
 constexpr double kStep = 1e-4;
 constexpr double kNormalAngle = 3.14159265358979 / 180; // radians
 
-// Types whose default answer is coarser by design, with the reason.
+// Types whose answers compare coarser by design, with the reason.
 const std::map<std::string, const char *> kCoarse = {
     {"BlockSolid", "its default answer is the trilinear interpolation of its point table"},
     {"BLoftSolid", "its default answer is the trilinear interpolation of its point table"},
-};
-
-// Types whose breaches are known and not mended yet, each with what was
-// found: printed with their gaps, not failed.
-const std::map<std::string, const char *> kOpen = {
-    {"BlendCtr", "first derivatives between the nodes of its 8 x 6 table, where the bump's slope turns fast "
-                 "(twice the divisions bring them within a seventh of the tolerance)"},
-    {"Blister",
-     "its profile rises like v^1.5 from the host at v = 0, through a tanh relabel across 4 v "
-     "divisions: coarse throughout, so narrower edge cells alone gain little (8 divisions bring the "
-     "points within, not the normals)"},
-    {"DegenSurf", "a curve run through a tanh relabel across 4 divisions (8 bring it within a quarter of the "
-                  "tolerance)"},
-    {"GeoSnake", "first derivatives between table nodes, not looked into yet"},
+    {"GeoSnake", "a table-only type: its geodesic is solved at the table's parameters alone, and its "
+                 "accurate answer is the linear interpolation of that (u, v) table, so the two answers "
+                 "compared are both interpolants of one table"},
 };
 
 // Evaluated types that no sweep model holds, each with its reason.
@@ -113,7 +102,7 @@ struct Findings {
             w.ratio = ratio;
             w.where = std::string(kx_GetObjectName(o)) + " " + where;
         }
-        if (!(ratio <= 1.0) && !kCoarse.count(type) && !kOpen.count(type)) {
+        if (!(ratio <= 1.0) && !kCoarse.count(type)) {
             char text[200];
             std::snprintf(text, sizeof text, "%s %s: %s off by %.3g x its tolerance at %s", type.c_str(),
                           kx_GetObjectName(o), query, ratio, where.c_str());
@@ -344,8 +333,6 @@ TEST(TableAccuracySweep, DefaultAnswersLieWithinTheChordToleranceOfTheAccurateOn
             std::printf("  %s %.3g", query.c_str(), w.ratio);
         const auto coarse = kCoarse.find(type);
         if (coarse != kCoarse.end()) std::printf("  [coarser: %s]", coarse->second);
-        const auto open = kOpen.find(type);
-        if (open != kOpen.end()) std::printf("  [open: %s]", open->second);
         std::printf("\n");
         for (const auto &[query, w] : queries)
             if (w.ratio > 1.0) std::printf("      %s worst at %s\n", query.c_str(), w.where.c_str());
