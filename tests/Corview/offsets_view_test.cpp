@@ -771,7 +771,10 @@ TEST_F(OffsetsViewTest, LiveDragAndAnimationShowNoBoxes) {
     EXPECT_TRUE(view->PendingWarning().isEmpty());
     ASSERT_TRUE(view->Rebuild());
     EXPECT_TRUE(view->PendingWarning().isEmpty());
-    ASSERT_TRUE(WaitDrawn(view));
+    // The animation is idle work that goes on until it is stopped: the
+    // picture is waited for, not the end of the idle work.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->IsComplete(); }, 120000))
+        << "the offsets view's picture was not complete within 120 s during the animation";
     EXPECT_TRUE(messages.empty()) << MessageTexts().join("|").toStdString();
     CAnimation::Instance().Stop();
     ASSERT_TRUE(WaitDrawn(view));

@@ -117,8 +117,6 @@ protected:
         // A print over a file of the name asks first; the sweep replaces it.
         if (w.pdf && QFileInfo(path).isFile()) boxes.ThenPress(QMessageBox::Yes);
         target = path;
-        // A print to a name that is there asks first: the sweep says yes.
-        if (w.pdf && QFileInfo::exists(path)) boxes.ThenPress(QMessageBox::Yes);
         w.run(path, boxes);
         QApplication::processEvents();
         QStringList out;
