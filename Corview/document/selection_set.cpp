@@ -612,6 +612,8 @@ void CVzfDoc::ForgetPickedObject(kx_OBJ object) {
 // the pending picks: a dependent of an edited object is still no support for
 // it, and the edit waiting on it goes on with it. The kernel destroys a
 // replaced object without telling, so nothing may keep its handle.
+void CVzfDoc::RefillPickDialog() { FillPickDialogList(*this); }
+
 void CVzfDoc::FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject) {
     // An object edited again while its first edit waits is that edit's
     // object still, under its new handle.

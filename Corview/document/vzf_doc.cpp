@@ -13,7 +13,6 @@
 #include "document/model_lock.h"
 #include "document/pending_edits.h"
 #include "document/regular_file.h"
-#include "document/selection_set.h"
 #include "document/utility_texts.h"
 
 #include <kxkernel/access.h>
@@ -278,7 +277,7 @@ void CVzfDoc::UpdateViewsAndItems(CDocView *sender, int hint, kx_OBJ object) {
         if (v != sender) v->OnUpdate(sender, hint, object);
     // The pick dialog lists the supports picked so far by type and name:
     // a rename or a replacement shows there too.
-    FillPickDialogList(*this);
+    RefillPickDialog();
 }
 
 int CVzfDoc::RefreshAllViews(CDocView *sender, int hint, kx_OBJ object) {

@@ -458,6 +458,8 @@ private:
     void ForgetPickedObject(kx_OBJ object);
     // Puts a replacing object in the replaced one's place there.
     void FollowReplacedPick(kx_OBJ oldObject, kx_OBJ newObject);
+    // Lists the supports picked so far again in the pick dialog.
+    void RefillPickDialog();
     HandleList *m_currentSet = &m_selection;
     HandleList *m_supportsSet = nullptr;
     uint32_t m_generalFilter = 0;

@@ -354,6 +354,8 @@ void installMeasures() {
     kxi::evalServices().clearancePointSurface = measureSurface;
     kxi::evalServices().cuttingSurfaceDistance = kx_CuttingSurfaceDistance;
     kxi::evalServices().closestPtOnSurf = kx_ClosestPtOnSurf;
+    // The length rules of beads and rings reach the exact lengths here.
+    kxi::evalServices().exactArcLength = kx_ExactArcLength;
     m.clearancePointTriMesh = measureMesh;
 }
 

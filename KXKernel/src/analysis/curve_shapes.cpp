@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "analysis/analysis_util.h"
-#include "core/evaluators.h"
 
 namespace {
 
@@ -284,9 +283,3 @@ int kx_IsFrameParallelToGlobal(kx_OBJ o) {
 }
 
 } // extern "C"
-
-namespace {
-// The length rules of the families below reach the exact lengths here.
-const kxi::EvaluatorInstaller installer(kxi::kInstallDerived,
-                                        [] { kxi::evalServices().exactArcLength = kx_ExactArcLength; });
-} // namespace
