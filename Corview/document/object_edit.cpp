@@ -46,10 +46,6 @@ QString TypeName(int type) {
     return QString::fromLatin1(n ? n : "");
 }
 
-QString NameOf(kx_OBJ o) {
-    const char *n = kx_GetObjectName(o);
-    return QString::fromLatin1(n ? n : "");
-}
 
 char SubClassOf(kx_OBJ o) { return kx_GetTypeSubClass(kx_GetObjectType(o)); }
 
@@ -743,13 +739,18 @@ void ObjectEditor::ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level) {
     s_AttributeDef *def = nullptr;
     if (kx_FindAttribute(model, "__Nick", &def) == 0 && def) kx_DeleteAttribute(copy, def);
     if (level == kPropertiesChanged) {
-        if (nick != QByteArray(kx_GetObjectName(object))) kx_SetObjectName(object, nick.constData());
-        kx_SetObjectColor(object, kx_GetObjectColor(copy));
-        kx_SetObjectVis(object, kx_GetObjectVis(copy));
-        kx_SetObjectUnitWt(object, kx_GetObjectUnitWt(copy));
-        kx_SetObjectRemark(object, kx_GetObjectRemark(copy));
-        kx_SetObjectLocked(object, kx_GetObjectLocked(copy));
-        kx_SetObjectLayer(object, kx_GetObjectLayer(copy));
+        // A record kept as the file's text refuses a change of its head.
+        const bool kept = kx_HasSyntaxError(object) != 0;
+        int refused = 0;
+        if (nick != QByteArray(kx_GetObjectName(object)))
+            refused |= kx_SetObjectName(object, nick.constData());
+        refused |= kx_SetObjectColor(object, kx_GetObjectColor(copy));
+        refused |= kx_SetObjectVis(object, kx_GetObjectVis(copy));
+        refused |= kx_SetObjectUnitWt(object, kx_GetObjectUnitWt(copy));
+        if (!kept) kx_SetObjectRemark(object, kx_GetObjectRemark(copy));
+        refused |= kx_SetObjectLocked(object, kx_GetObjectLocked(copy));
+        refused |= kx_SetObjectLayer(object, kx_GetObjectLayer(copy));
+        if (kept && refused) TellKeptRecords({object});
         kx_ObjectDestroy(copy);
         copy = nullptr;
         kx_InvalidateObject(object);
@@ -986,16 +987,17 @@ int ObjectEditor::EditMultipleObjects(const std::vector<kx_OBJ> &objects) {
     BusyScope busy(m_doc.Host());
     QString line = QStringLiteral("Multiple edit");
     bool any = std::any_of(levels.begin(), levels.end(), [](int l) { return l > kNoChange; });
-    std::vector<kx_OBJ> touched;
+    std::vector<kx_OBJ> touched, keptRecords;
     if (any) line += QStringLiteral("; changing:");
     int lineLength = static_cast<int>(line.size()) + 10;
     for (size_t i = 0; i < objects.size(); ++i) {
         kx_OBJ o = objects[i], c = copies[i];
         if (levels[i] > kNoChange && c) {
-            kx_SetObjectLayer(o, kx_GetObjectLayer(c));
-            kx_SetObjectUnitWt(o, kx_GetObjectUnitWt(c));
-            kx_SetObjectColor(o, kx_GetObjectColor(c));
-            kx_SetObjectVis(o, kx_GetObjectVis(c));
+            int refused = kx_SetObjectLayer(o, kx_GetObjectLayer(c));
+            refused |= kx_SetObjectUnitWt(o, kx_GetObjectUnitWt(c));
+            refused |= kx_SetObjectColor(o, kx_GetObjectColor(c));
+            refused |= kx_SetObjectVis(o, kx_GetObjectVis(c));
+            if (refused && kx_HasSyntaxError(o)) keptRecords.push_back(o);
             int32_t div[8];
             int count = 0;
             if (kx_GetObjectDivisions(c, div, &count)) kx_SetObjectDivisions(o, div, count);
@@ -1024,6 +1026,7 @@ int ObjectEditor::EditMultipleObjects(const std::vector<kx_OBJ> &objects) {
     EditTransaction tx(m_doc, line, HINT_MODEL_CHANGED);
     for (kx_OBJ o : touched) tx.Touch(o);
     tx.Commit();
+    TellKeptRecords(keptRecords);
     return kEditOk;
 }
 
@@ -1390,10 +1393,32 @@ void ObjectEditor::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
 
 // ------------------------------------------------------------ show, hide
 
-void ObjectEditor::SetObjectVisible(kx_OBJ object, bool show) {
-    if (!object || kx_IsSystemObject(object)) return;
+bool ObjectEditor::SetObjectVisible(kx_OBJ object, bool show) {
+    if (!object || kx_IsSystemObject(object)) return true;
     const int v = std::abs(kx_GetObjectVis(object));
-    kx_SetObjectVis(object, show ? v : -v);
+    return kx_SetObjectVis(object, show ? v : -v) == 0;
+}
+
+void ObjectEditor::TellKeptRecords(const std::vector<kx_OBJ> &objects) {
+    if (objects.empty()) return;
+    QStringList names;
+    for (kx_OBJ o : objects) {
+        if (names.size() == 10) {
+            names << QStringLiteral("...");
+            break;
+        }
+        names << TypeName(kx_GetObjectType(o)) + QLatin1Char(' ') + NameOf(o);
+    }
+    const QString text =
+        (objects.size() == 1 ? QStringLiteral("%1 could not be read from the model file and is kept as its text")
+                             : QStringLiteral("%2 objects could not be read from the model file and are kept as "
+                                              "their text (%1)"))
+            .arg(names.join(QStringLiteral(", ")))
+            .arg(objects.size()) +
+        QStringLiteral(": the name, colour, visibility and layer stay as that text gives them until the record "
+                       "is corrected (Edit/Model File).");
+    m_doc.Host().Beep(kAskWarning);
+    m_doc.Host().Ask(text, QString(), kAskWarning);
 }
 
 namespace {
@@ -1513,8 +1538,11 @@ bool ObjectEditor::RunShowHide(int id) {
     default: break;
     }
     EditTransaction tx(m_doc, QString::fromLatin1(row->history), HINT_REDRAW_ALL);
-    for (kx_OBJ o : targets) SetObjectVisible(o, row->show);
+    std::vector<kx_OBJ> keptRecords;
+    for (kx_OBJ o : targets)
+        if (!SetObjectVisible(o, row->show) && kx_HasSyntaxError(o)) keptRecords.push_back(o);
     tx.Commit();
+    TellKeptRecords(keptRecords);
     return true;
 }
 

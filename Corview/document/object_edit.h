@@ -151,8 +151,13 @@ public:
     // False when an object of exactly that name waits for supports.
     bool IsOutsideEditChain(const QString &name) const;
 
-    // Show and Hide.
-    static void SetObjectVisible(kx_OBJ object, bool show);
+    // Show and Hide; false when the object refuses the change (a record
+    // kept as the file's text).
+    static bool SetObjectVisible(kx_OBJ object, bool show);
+    // Tells the user that these objects, whose records could not be read
+    // and are kept as the file's text, keep the name, colour, visibility
+    // and layer their text gives (nothing when the list is empty).
+    void TellKeptRecords(const std::vector<kx_OBJ> &objects);
     // Runs one of the Show/Hide commands by its identifier; false when it
     // is none of them.
     bool RunShowHide(int id);

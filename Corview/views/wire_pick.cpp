@@ -852,7 +852,6 @@ void CWireView::mouseMoveEvent(QMouseEvent *e) {
 }
 
 void CWireView::mouseReleaseEvent(QMouseEvent *e) {
-    CVzfDoc *doc = GetDocument();
     if (e->button() == Qt::LeftButton && m_ssDrag) {
         EndSetDrag();
         return;

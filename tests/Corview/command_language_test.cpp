@@ -934,7 +934,7 @@ TEST_F(CommandLanguageTest, AQueuesFailedLinesAreInItsReportAndTheHistory) {
                              "NoSuchVerb\n   Error 1: Unknown command.\n"));
     const QString history = QString::fromUtf8(ReadAll(doc->GetHistoryFileName()));
     const QRegularExpression under(
-        QStringLiteral("Command: SetFloat zz 1 4\n[^\n]*Failed: SetFloat failed; no such object\.\n"
+        QStringLiteral("Command: SetFloat zz 1 4\n[^\n]*Failed: SetFloat failed; no such object\\.\n"
                        "[^\n]*Command: SetDivMult 3\n[^\n]*Command: SetFloat a 9 4\n[^\n]*Failed: SetFloat "
                        "failed; index 9"));
     EXPECT_TRUE(under.match(history).hasMatch()) << history.toStdString();

@@ -291,6 +291,28 @@ TEST_F(VisibilityDeleteTest, ShowingAnObjectInErrorOnlySaysSo) {
     EXPECT_EQ(doc->CanUndo(), couldUndo);
 }
 
+// Hiding a record the file could not give (kept as its text) is refused by
+// the kernel, so that a save cannot lose it: the user is told which object
+// and why, and the other selected objects are hidden.
+TEST_F(VisibilityDeleteTest, HidingARecordKeptAsItsTextSaysWhyItStays) {
+    Start("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nRelPoint ra 1 1 / rb 1 0 0 ;\n"
+          "RelPoint rb 1 1 / ra 1 0 0 ;\nAbsPoint c 1 1 / 0 0 0 ;\nEndModel;\n");
+    kx_OBJ ra = Obj("ra"), c = Obj("c");
+    ASSERT_NE(kx_HasSyntaxError(ra), 0);
+    doc->GetCurrentSelectionSet()->clear();
+    doc->GetCurrentSelectionSet()->push_back(ra);
+    doc->GetCurrentSelectionSet()->push_back(c);
+    Listen();
+    messages.clear();
+    doc->Editor().RunShowHide(32932);
+    EXPECT_GT(kx_GetObjectVis(ra), 0);
+    EXPECT_LT(kx_GetObjectVis(c), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("RelPoint ra could not be read from the model file")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("visibility"))) << messages[0].text.toStdString();
+}
+
 // While an edit waits for supports, the current selection set is the
 // supports set: Hide, Show and Delete act on it, not on the objects
 // selected before.
