@@ -14,4 +14,10 @@ if(VESMAR_BENCH_OCCT_INCLUDE AND VESMAR_BENCH_OCCT_TKIGES)
   target_link_libraries(iges_bench PRIVATE kxkernel benchmark::benchmark benchmark::benchmark_main
                         ${VESMAR_BENCH_OCCT_LIBS})
   target_compile_definitions(iges_bench PRIVATE VESMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The program's import of the same files, when the program is built.
+  if(TARGET corview)
+    target_sources(iges_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/iges_program_import.cpp)
+    target_link_libraries(iges_bench PRIVATE corview)
+    target_compile_definitions(iges_bench PRIVATE VESMAR_BENCH_PROGRAM_IMPORT)
+  endif()
 endif()

@@ -15,6 +15,8 @@
 // arcs; it writes offset curves as B-splines, so the offset file (each an
 // offset of a circular arc) is written here line by line. ReadIGESArrayList
 // and ReadIGESDefinition read instances of 10^3, 10^4 and 10^5 points.
+// ImportIGES and ImportIGESSurfaces run the program's File, Import, IGES on
+// the files of ReadIGES and ReadIGESSurfaces (built with the program).
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Curve.hxx>
@@ -46,6 +48,11 @@
 #include <unistd.h>
 
 #include "kxkernel/kxkernel.h"
+
+#ifdef VESMAR_BENCH_PROGRAM_IMPORT
+// The program's import of a file (iges_program_import.cpp).
+void ProgramImportIges(benchmark::State &state, const std::string &path, int items);
+#endif
 
 namespace {
 
@@ -127,6 +134,11 @@ void ReadIGES(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(ReadIGES)->Unit(benchmark::kMillisecond);
+
+#ifdef VESMAR_BENCH_PROGRAM_IMPORT
+void ImportIGES(benchmark::State &state) { ProgramImportIges(state, fixture().path, kCurves); }
+BENCHMARK(ImportIGES)->Unit(benchmark::kMillisecond);
+#endif
 
 void OcctReadTransfer(benchmark::State &state) {
     Fixture &f = fixture();
@@ -250,6 +262,11 @@ void ReadIGESSurfaces(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(ReadIGESSurfaces)->Unit(benchmark::kMillisecond);
+
+#ifdef VESMAR_BENCH_PROGRAM_IMPORT
+void ImportIGESSurfaces(benchmark::State &state) { ProgramImportIges(state, surfaceFixture().path, kCurves); }
+BENCHMARK(ImportIGESSurfaces)->Unit(benchmark::kMillisecond);
+#endif
 
 void OcctReadTransferSurfaces(benchmark::State &state) {
     SurfaceFixture &f = surfaceFixture();

@@ -135,6 +135,7 @@ void CIGESOptDlg::accept() {
 // ---- Progress ----
 
 CProgressDlg::CProgressDlg(const QString &caption) : QDialog(nullptr) {
+    m_elapsed.start();
     setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
     auto *layout = new QVBoxLayout(this);
     m_bar = new QProgressBar(this);
@@ -219,6 +220,17 @@ int CProgressDlg::ShowProgress(double fraction, const QString *text) {
     if (pos != old) m_bar->setValue(pos);
     if (text) SetLineText(*text);
     return old;
+}
+
+bool CProgressDlg::Due(int kind) {
+    const qint64 now = m_clock ? m_clock() : m_elapsed.elapsed();
+    // The first report of each kind is shown at once, whatever reports
+    // come between kinds.
+    const bool firstOfKind = kind >= 0 && kind < int(m_kindsSeen.size()) && !m_kindsSeen[size_t(kind)];
+    if (!firstOfKind && m_steps > 0 && now - m_lastShown < m_interval) return false;
+    if (kind >= 0 && kind < int(m_kindsSeen.size())) m_kindsSeen.set(size_t(kind));
+    m_lastShown = now;
+    return true;
 }
 
 void CProgressDlg::OnStop() { m_stopRequest = m_confirmStop && m_confirmStop() ? 1 : 0; }
@@ -339,6 +351,11 @@ struct ImportRecord {
 int ProgressCallback(int kind, int number, void *user) {
     auto *rec = static_cast<ProgressRecord *>(user);
     if (!rec || !rec->dialog) return 0;
+    // The plan follows every report; the dialog is told only now and then
+    // (telling it handles the waiting events, which costs far more than
+    // reading an entry).
+    const double fraction = rec->plan.Advance(kind, number);
+    if (!rec->dialog->Due(kind)) return rec->dialog->m_stopRequest;
     QString text;
     if (kind == '+')
         text = QStringLiteral("Creating element number %1.").arg(number);
@@ -346,7 +363,7 @@ int ProgressCallback(int kind, int number, void *user) {
         text = QStringLiteral("Reading directory entry number %1.").arg(number);
     else if (kind == 'P')
         text = QStringLiteral("Reading parameters for entry number %1.").arg(number);
-    rec->dialog->ShowProgress(rec->plan.Advance(kind, number), &text);
+    rec->dialog->ShowProgress(fraction, &text);
     return rec->dialog->m_stopRequest;
 }
 
@@ -478,6 +495,8 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
         result.code = kx_ReadIges(path.toLocal8Bit().constData(), model, &options);
     }
     result.stopped = progress && progress->m_stopRequest;
+    // The last reports may not have been shown: the bar ends full.
+    if (progress && !result.stopped && !result.code) progress->ShowProgress(1.0, nullptr);
     if (rec.unsupportedTotal) {
         WriteTypeList(rec, rec.unsupportedTotal, rec.unsupported, "unsupported");
         rec.write(

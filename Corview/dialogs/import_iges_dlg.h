@@ -6,7 +6,9 @@
 #include <kxkernel/kxbase.h>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +84,16 @@ public:
     int ShowProgress(double fraction, const QString *text);
     // Enables the owner again and closes.
     void DestroyWindow();
+    // Whether a report of the given kind is to be shown now. A long read
+    // reports every entry; only the first report of each kind and otherwise
+    // at most one every m_interval milliseconds of m_clock are shown (and
+    // the events, the Stop button among them, handled then), so a stop still
+    // takes effect within that time.
+    bool Due(int kind);
+
+    qint64 m_interval = 200;
+    // Milliseconds; the dialog's own steady clock when empty.
+    std::function<qint64()> m_clock;
 
     int m_lower = 0, m_upper = 100, m_step = 10;
     bool m_showPercent = false;
@@ -105,6 +117,9 @@ private:
     // through start nothing that changes or closes the model.
     std::unique_ptr<ComputationScope> m_busy;
     int m_steps = 0;
+    QElapsedTimer m_elapsed;
+    qint64 m_lastShown = 0;
+    std::bitset<128> m_kindsSeen;
 };
 
 // The result of an IGES read into a document.

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -142,14 +143,18 @@ TEST_F(IgesImport, StopLeavesTheModelAsItWas) {
         ++asked;
         return true;
     };
+    // Each report takes a millisecond of the dialog's clock: the dialog is
+    // shown every 200th report.
+    qint64 now = 0;
+    progress.m_clock = [&now] { return ++now; };
     ASSERT_TRUE(progress.CreateModeless(&owner));
     EXPECT_FALSE(owner.isEnabled());
-    // Stop is pressed once the reader has made its 200th element.
+    // Stop is pressed once the reader is making its elements.
     int stepsAtStop = -1;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (stepsAtStop < 0 && progress.LineText() == QStringLiteral("Creating element number 200.")) {
+        if (stepsAtStop < 0 && progress.LineText().startsWith(QStringLiteral("Creating element number "))) {
             stepsAtStop = progress.Steps();
             QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
         }
@@ -331,12 +336,54 @@ TEST_F(IgesImport, ProgressOnlyGrowsOverTheWholeRead) {
     const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
     progress.DestroyWindow();
     ASSERT_EQ(r.code, 0);
-    EXPECT_GT(progress.Steps(), 60);
+    EXPECT_GE(progress.Steps(), 4);
     ASSERT_FALSE(values.empty());
     for (size_t i = 1; i < values.size(); ++i)
         EXPECT_GE(values[i], values[i - 1]) << "step " << i;
     EXPECT_GE(values.back(), 80);
     EXPECT_LE(values.back(), 100);
+}
+
+// The reader reports every entry; the dialog is shown at the first report
+// of each kind and then at most once every 200 ms of its clock, with the
+// texts it always had.
+TEST_F(IgesImport, ProgressIsShownAtMostOnceAnIntervalOfItsClock) {
+    const QString file = PatchFile(40, 50);
+    const QRegularExpression texts(QStringLiteral(
+        "^$|^(Creating element|Reading directory entry|Reading parameters for entry) number [0-9]+\\.$"));
+    struct Case {
+        qint64 msPerReport;
+        long maxPerReports; // at most one showing per this many reports, the first of each kind aside
+    };
+    for (const Case c : {Case{1, 200}, Case{0, 0}, Case{50, 4}}) {
+        CProgressDlg progress;
+        long reports = 0;
+        qint64 now = 0;
+        progress.m_clock = [&] {
+            ++reports;
+            return now += c.msPerReport;
+        };
+        ASSERT_TRUE(progress.CreateModeless(nullptr));
+        QStringList shown;
+        QObject::connect(progress.Bar(), &QProgressBar::valueChanged,
+                         [&] { shown << progress.LineText(); });
+        const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
+        progress.DestroyWindow();
+        ASSERT_EQ(r.code, 0) << c.msPerReport;
+        EXPECT_GT(r.made, 0);
+        // 2,000 patches: at least a directory entry, a parameter entry and
+        // an element each.
+        EXPECT_GT(reports, 6000) << c.msPerReport;
+        // Six kinds of report (Start, Global, Directory, Parameter,
+        // Terminate, elements) and the full bar at the end.
+        const long most = 7 + (c.maxPerReports ? reports / c.maxPerReports : 0);
+        EXPECT_LE(progress.Steps(), most) << c.msPerReport;
+        EXPECT_GE(progress.Steps(), std::max(4L, most - 8)) << c.msPerReport;
+        EXPECT_EQ(progress.Bar()->value(), progress.Bar()->maximum());
+        for (const QString &t : shown)
+            EXPECT_TRUE(texts.match(t).hasMatch()) << t.toStdString();
+        if (!r.logPath.isEmpty()) QFile::remove(r.logPath);
+    }
 }
 
 TEST_F(IgesImport, FailedReadChangesNothing) {

@@ -1,0 +1,75 @@
+// The program's File, Import, IGES without a person, on the files of the
+// ReadIGES rows: the options the dialog offers (the profile's entity types,
+// no lightweight NURBS), the progress dialog shown (offscreen) with its
+// Stop button, the read into the open model and the change registered, as
+// the menu does. Each run imports into a freshly opened empty model; the
+// opening and the closing are not timed.
+#include "app/corview_app.h"
+#include "dialogs/import_iges_dlg.h"
+#include "document/doc_template.h"
+#include "document/vzf_doc.h"
+
+#include <platform/message_box.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Program {
+    QTemporaryDir dir;
+    CCorviewApp *app = nullptr;
+    QString model;
+    Program() {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "iges_bench";
+        static char *argv[] = {name, nullptr};
+        // Kept to the end of the process: the kernel's and Qt's statics
+        // outlive the benchmark rows.
+        new QApplication(argc, argv);
+        // Every question is answered with its default.
+        platform::SetMessageBoxHook([](const platform::MessageRecord &) { return int(platform::IDOK); });
+        app = new CCorviewApp(dir.filePath(QStringLiteral("vezrawin.ini")));
+        app->InitCore();
+        model = dir.filePath(QStringLiteral("empty.vz2"));
+        QFile f(model);
+        if (f.open(QIODevice::WriteOnly)) f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
+    }
+};
+
+} // namespace
+
+void ProgramImportIges(benchmark::State &state, const std::string &path, int items) {
+    static Program program;
+    const QString file = QString::fromStdString(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CVzfDoc *doc = program.app->ModelTemplate()->OpenDocumentFile(program.model);
+        if (!doc) {
+            state.SkipWithError("no model");
+            break;
+        }
+        state.ResumeTiming();
+        CIGESOptDlg options(program.app->Profile());
+        CProgressDlg progress(QStringLiteral("Import IGES File"));
+        const bool shown = progress.CreateModeless(nullptr);
+        progress.SetStatusText(file);
+        const IgesImportResult r = RunIgesImport(*doc, file, options.m_typesMask, options.m_useLightweight,
+                                                 shown ? &progress : nullptr, true);
+        progress.DestroyWindow();
+        state.PauseTiming();
+        if (r.code != 0 || r.made != items) state.SkipWithError("import failed");
+        state.counters["shown"] = progress.Steps();
+        doc->OnCloseDocument();
+        delete doc;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
