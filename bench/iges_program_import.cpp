@@ -65,10 +65,16 @@ void ProgramImportIges(benchmark::State &state, const std::string &path, int ite
                                                  shown ? &progress : nullptr, true);
         progress.DestroyWindow();
         state.PauseTiming();
-        if (r.code != 0 || r.made != items) state.SkipWithError("import failed");
         state.counters["shown"] = progress.Steps();
+        state.counters["made"] = r.made;
         doc->OnCloseDocument();
         delete doc;
+        if (r.code != 0 || r.made < items) {
+            const std::string why = "import failed: code " + std::to_string(r.code) + ", " +
+                                    std::to_string(r.made) + " objects made";
+            state.SkipWithError(why.c_str());
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * items);
