@@ -222,13 +222,9 @@ int CProgressDlg::ShowProgress(double fraction, const QString *text) {
     return old;
 }
 
-bool CProgressDlg::Due(int kind) {
+bool CProgressDlg::Due() {
     const qint64 now = m_clock ? m_clock() : m_elapsed.elapsed();
-    // The first report of each kind is shown at once, whatever reports
-    // come between kinds.
-    const bool firstOfKind = kind >= 0 && kind < int(m_kindsSeen.size()) && !m_kindsSeen[size_t(kind)];
-    if (!firstOfKind && m_steps > 0 && now - m_lastShown < m_interval) return false;
-    if (kind >= 0 && kind < int(m_kindsSeen.size())) m_kindsSeen.set(size_t(kind));
+    if (m_steps > 0 && now - m_lastShown < m_interval) return false;
     m_lastShown = now;
     return true;
 }
@@ -355,7 +351,7 @@ int ProgressCallback(int kind, int number, void *user) {
     // (telling it handles the waiting events, which costs far more than
     // reading an entry).
     const double fraction = rec->plan.Advance(kind, number);
-    if (!rec->dialog->Due(kind)) return rec->dialog->m_stopRequest;
+    if (!rec->dialog->Due()) return rec->dialog->m_stopRequest;
     QString text;
     if (kind == '+')
         text = QStringLiteral("Creating element number %1.").arg(number);

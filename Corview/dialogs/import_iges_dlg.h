@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,12 +83,12 @@ public:
     int ShowProgress(double fraction, const QString *text);
     // Enables the owner again and closes.
     void DestroyWindow();
-    // Whether a report of the given kind is to be shown now. A long read
-    // reports every entry; only the first report of each kind and otherwise
-    // at most one every m_interval milliseconds of m_clock are shown (and
-    // the events, the Stop button among them, handled then), so a stop still
-    // takes effect within that time.
-    bool Due(int kind);
+    // Whether a report is to be shown now. A long read reports every
+    // entry; only the first report and then at most one every m_interval
+    // milliseconds of m_clock are shown (and the events, the Stop button
+    // among them, handled then), so a stop still takes effect within that
+    // time.
+    bool Due();
 
     qint64 m_interval = 200;
     // Milliseconds; the dialog's own steady clock when empty.
@@ -119,7 +118,6 @@ private:
     int m_steps = 0;
     QElapsedTimer m_elapsed;
     qint64 m_lastShown = 0;
-    std::bitset<128> m_kindsSeen;
 };
 
 // The result of an IGES read into a document.

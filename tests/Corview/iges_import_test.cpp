@@ -25,7 +25,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <set>
 
 namespace {
@@ -336,7 +335,7 @@ TEST_F(IgesImport, ProgressOnlyGrowsOverTheWholeRead) {
     const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
     progress.DestroyWindow();
     ASSERT_EQ(r.code, 0);
-    EXPECT_GE(progress.Steps(), 4);
+    EXPECT_GE(progress.Steps(), 2);
     ASSERT_FALSE(values.empty());
     for (size_t i = 1; i < values.size(); ++i)
         EXPECT_GE(values[i], values[i - 1]) << "step " << i;
@@ -345,15 +344,15 @@ TEST_F(IgesImport, ProgressOnlyGrowsOverTheWholeRead) {
 }
 
 // The reader reports every entry; the dialog is shown at the first report
-// of each kind and then at most once every 200 ms of its clock, with the
-// texts it always had.
+// and then at most once every 200 ms of its clock, with the texts it always
+// had, and the bar ends full.
 TEST_F(IgesImport, ProgressIsShownAtMostOnceAnIntervalOfItsClock) {
     const QString file = PatchFile(40, 50);
     const QRegularExpression texts(QStringLiteral(
         "^$|^(Creating element|Reading directory entry|Reading parameters for entry) number [0-9]+\\.$"));
     struct Case {
         qint64 msPerReport;
-        long maxPerReports; // at most one showing per this many reports, the first of each kind aside
+        long maxPerReports; // one showing per this many reports
     };
     for (const Case c : {Case{1, 200}, Case{0, 0}, Case{50, 4}}) {
         CProgressDlg progress;
@@ -374,11 +373,10 @@ TEST_F(IgesImport, ProgressIsShownAtMostOnceAnIntervalOfItsClock) {
         // 2,000 patches: at least a directory entry, a parameter entry and
         // an element each.
         EXPECT_GT(reports, 6000) << c.msPerReport;
-        // Six kinds of report (Start, Global, Directory, Parameter,
-        // Terminate, elements) and the full bar at the end.
-        const long most = 7 + (c.maxPerReports ? reports / c.maxPerReports : 0);
+        // The first report, one every interval, and the full bar at the end.
+        const long most = 2 + (c.maxPerReports ? reports / c.maxPerReports : 0);
         EXPECT_LE(progress.Steps(), most) << c.msPerReport;
-        EXPECT_GE(progress.Steps(), std::max(4L, most - 8)) << c.msPerReport;
+        EXPECT_GE(progress.Steps(), most - 1) << c.msPerReport;
         EXPECT_EQ(progress.Bar()->value(), progress.Bar()->maximum());
         for (const QString &t : shown)
             EXPECT_TRUE(texts.match(t).hasMatch()) << t.toStdString();
