@@ -54,6 +54,24 @@ protected:
         docs.push_back(d);
         return d;
     }
+    // The main window shown, with the sample hull (and the text post after
+    // it) open as a model of its own; null when it did not open.
+    CVzfDoc *OpenHullInFrame(CMainFrame *&frame, const QByteArray &post = {}) {
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        if (!QTest::qWaitForWindowExposed(frame, 120000)) {
+            ADD_FAILURE() << "the main window was not shown within two minutes";
+            return nullptr;
+        }
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        if (!WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")) + post)) {
+            ADD_FAILURE() << "the model could not be written";
+            return nullptr;
+        }
+        return app->OpenDocumentFile(path);
+    }
     void TearDown() override {
         views.clear();
         for (CVzfDoc *d : docs) {
@@ -158,14 +176,8 @@ TEST_F(ShipLinesTest, ExampleHullShowsItsLinesPlanAndExportsTheSameSegments) {
 // View/Ship Lines... from the main window: the parameters dialog, then the
 // view in a frame of its own; a second call brings the same view forward.
 TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
-    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
-    CMainFrame *frame = app->CreateMainFrame();
-    frame->resize(1000, 760);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
-    const QString path = Path(QStringLiteral("hull.vz2"));
-    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
-    CVzfDoc *doc = app->OpenDocumentFile(path);
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = OpenHullInFrame(frame);
     ASSERT_NE(doc, nullptr);
     auto ok = [](bool accept) {
         QTimer::singleShot(0, [accept] {
@@ -190,14 +202,8 @@ TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
 // view's own drawing: a copy of it under the model's name with ".2DD", and
 // its DXF (read back by ezdxf), each said with "File saved: ".
 TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
-    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
-    CMainFrame *frame = app->CreateMainFrame();
-    frame->resize(1000, 760);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
-    const QString path = Path(QStringLiteral("hull.vz2"));
-    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
-    CVzfDoc *doc = app->OpenDocumentFile(path);
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = OpenHullInFrame(frame);
     ASSERT_NE(doc, nullptr);
     CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
     ASSERT_NE(view, nullptr);
@@ -276,14 +282,8 @@ TEST_F(ShipLinesTest, Export2DCommandsOfTheActiveShipLinesViewWriteItsDrawing) {
 // that can write brings the drawing back. A model with nothing to draw opens
 // an empty view that stays, and the main window stays with it.
 TEST_F(ShipLinesTest, AFailedOrEmptyDrawingLeavesTheViewAndTheProgramOpen) {
-    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
-    CMainFrame *frame = app->CreateMainFrame();
-    frame->resize(1000, 760);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
-    const QString path = Path(QStringLiteral("hull.vz2"));
-    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
-    CVzfDoc *doc = app->OpenDocumentFile(path);
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = OpenHullInFrame(frame);
     ASSERT_NE(doc, nullptr);
     CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
     ASSERT_NE(view, nullptr);
@@ -400,14 +400,8 @@ TEST(TwoDDRealLines, PaintedLinesCoverTheirRoundedEnds) {
 // loses the deleted section's lines and gets them back, and the old files
 // go away.
 TEST_F(ShipLinesTest, DeletedSectionLeavesTheDrawingAndUndoBringsItBack) {
-    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
-    CMainFrame *frame = app->CreateMainFrame();
-    frame->resize(1000, 760);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
-    const QString path = Path(QStringLiteral("hull.vz2"));
-    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
-    CVzfDoc *doc = app->OpenDocumentFile(path);
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = OpenHullInFrame(frame);
     ASSERT_NE(doc, nullptr);
     CShipLinesView *view = OpenShipLinesView(app->DocumentHost(), doc, true);
     ASSERT_NE(view, nullptr);
@@ -602,15 +596,8 @@ TEST_F(ShipLinesTest, ModelWithoutContoursSaysTheDrawingIsEmpty) {
 // and OK become the program's parameters, and the drawing is written to a
 // temporary "VZF" file.
 TEST_F(ShipLinesTest, ViewShipLinesAsksWithThePostLinesParameters) {
-    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
-    CMainFrame *frame = app->CreateMainFrame();
-    frame->resize(1000, 760);
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 120000));
-    const QString path = Path(QStringLiteral("hull.vz2"));
-    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")) +
-                                   "ShipLines 4 2 5.0 1.5 { waterlines }\n"));
-    CVzfDoc *doc = app->OpenDocumentFile(path);
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = OpenHullInFrame(frame, "ShipLines 4 2 5.0 1.5 { waterlines }\n");
     ASSERT_NE(doc, nullptr);
     struct Seen {
         QString factor, division, colour, style;
