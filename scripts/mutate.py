@@ -16,6 +16,7 @@
 #       --test "build/tests/KXKernel/kxkernel_tests --gtest_filter=BeadsTest.*"
 import argparse
 import atexit
+import os
 import re
 import signal
 import subprocess
@@ -96,10 +97,15 @@ def mutants_of(line):
 
 
 def run(cmd, timeout):
+    # A mutant may loop for ever: past the timeout the whole process group
+    # (the shell and what it started) is killed, and the run counts as failed.
+    proc = subprocess.Popen(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
     try:
-        return subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              timeout=timeout).returncode
+        return proc.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
         return -1
 
 
