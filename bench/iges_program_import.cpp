@@ -38,9 +38,12 @@ struct Program {
         platform::SetMessageBoxHook([](const platform::MessageRecord &) { return int(platform::IDOK); });
         app = new CCorviewApp(dir.filePath(QStringLiteral("vezrawin.ini")));
         app->InitCore();
+        // In the units of the kernel rows' models (millimetres, as the
+        // files): a model in metres would scale every number the import
+        // writes, which the kernel rows do not.
         model = dir.filePath(QStringLiteral("empty.vz2"));
         QFile f(model);
-        if (f.open(QIODevice::WriteOnly)) f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
+        if (f.open(QIODevice::WriteOnly)) f.write("Vesmar 1.34 \nUnits: mm g\nBeginModel;\nEndModel;\n");
     }
 };
 
