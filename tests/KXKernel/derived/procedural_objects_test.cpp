@@ -414,4 +414,169 @@ TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
     kx_Redim(&out, 0);
 }
 
+// An offset chain as the IGES reader makes it (a tangent point turned about
+// an axis line, both hanging from the one driving bead) is traced in one
+// pass that clears nothing, and every coordinate of its points and of its
+// forward-difference tangents has the bits of the stepwise trace: the same
+// record with one more object between, which the one pass leaves to the
+// steps. The cases are where a wrong rule answers differently: a negative
+// offset, the turn the other way, the axis the other way, a clockwise arc,
+// a relabelled arc (read through the curve dispatcher), a B-spline and a
+// line as the base, the bead saved away from 0 (it is placed at
+// saved + t - saved). On the arcs the points lie on the circle of the
+// offset radius about the arc's centre, and the tangents are that circle's
+// to the forward step's accuracy.
+TEST_F(Procedural, OffsetChainInOnePassGivesTheStepwiseTraceBits) {
+    enum Base { Ccw, Cw, Relabelled, Spline, Straight };
+    struct Case {
+        const char *what;
+        Base base;
+        double saved, along, vz, angle;
+        double radius; // of the offset circle about the origin; 0 off an arc
+    } cases[] = {
+        {"inside a counter-clockwise arc", Ccw, 0.0, 0.75, 1.0, 90.0, 1.25},
+        {"a negative offset", Ccw, 0.0, -0.5, 1.0, 90.0, 2.5},
+        {"turned the other way", Ccw, 0.0, 0.75, 1.0, -90.0, 2.75},
+        {"about the axis the other way", Ccw, 0.3, 0.75, -1.0, 90.0, 2.75},
+        {"a clockwise arc", Cw, 0.0, 0.75, 1.0, 90.0, 2.75},
+        {"a clockwise arc, negative offset, bead saved at 0.3", Cw, 0.3, -0.5, 1.0, 90.0, 1.5},
+        {"a relabelled arc", Relabelled, 0.0, 0.75, 1.0, 90.0, 1.25},
+        {"a B-spline base", Spline, 0.6, 0.4, 1.0, 90.0, 0.0},
+        {"a line base", Straight, 0.0, -1.0, 1.0, 90.0, 0.0},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string n = std::to_string(k++);
+        auto nm = [&](const char *p) { return p + n; };
+        kx_OBJ base = nullptr;
+        const double r = std::sqrt(2.0);
+        switch (c.base) {
+        case Ccw:
+        case Relabelled:
+            base = build(model, nm("A").c_str(), "Arc",
+                         {kx_DEFAULTOBJECT, point(model, nm("A1").c_str(), 2, 0, 0),
+                          point(model, nm("A2").c_str(), r, r, 0), point(model, nm("A3").c_str(), 0, 2, 0)},
+                         {16, 1, 1});
+            if (c.base == Relabelled) {
+                kx_OBJ rl = build(model, nm("RL").c_str(), "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+                ASSERT_EQ(kx_SetObjectRelabel(base, rl), 1);
+            }
+            break;
+        case Cw:
+            base = build(model, nm("A").c_str(), "Arc",
+                         {kx_DEFAULTOBJECT, point(model, nm("A1").c_str(), 0, 2, 0),
+                          point(model, nm("A2").c_str(), r, r, 0), point(model, nm("A3").c_str(), 2, 0, 0)},
+                         {16, 1, 1});
+            break;
+        case Spline:
+            base = build(model, nm("S").c_str(), "BCurve",
+                         {kx_DEFAULTOBJECT, point(model, nm("S1").c_str(), 0, 0, 0),
+                          point(model, nm("S2").c_str(), 1, 2, 0.5), point(model, nm("S3").c_str(), 3, 0, 0)},
+                         {8, 1, 2}, {3});
+            break;
+        case Straight:
+            base = build(model, nm("L").c_str(), "Line",
+                         {kx_DEFAULTOBJECT, point(model, nm("L0").c_str()),
+                          point(model, nm("L1").c_str(), 4, 1, 0)},
+                         {8, 1});
+            break;
+        }
+        ASSERT_NE(base, nullptr);
+        kx_OBJ b = build(model, nm("B").c_str(), "AbsBead", {base, c.saved});
+        kx_OBJ tp = build(model, nm("TP").c_str(), "TanPoint", {b, c.along});
+        kx_OBJ rp = build(model, nm("RP").c_str(), "RelPoint", {b, 0.0, 0.0, c.vz});
+        kx_OBJ ax = build(model, nm("AX").c_str(), "Line", {kx_DEFAULTOBJECT, b, rp}, {8, 4});
+        kx_OBJ mp = build(model, nm("MP").c_str(), "RotatPoint", {tp, ax, c.angle});
+        ASSERT_TRUE(b && tp && rp && ax && mp);
+        kx_OBJ pc = proc(nm("PC").c_str(), mp, {b});
+        ASSERT_TRUE(kx_ForceValidTable(pc)) << kx_GetObjectError(pc);
+        // Parameters between the table's nodes.
+        const int m = 37;
+        s_Array t, one, steps;
+        for (s_Array *a : {&t, &one, &steps})
+            kx_InitializeArray(a, 1);
+        kx_Redim(&t, 1, 0, m);
+        for (int i = 0; i <= m; ++i)
+            kx::A1(&t, i) = (1 - 1e-5) * std::pow(double(i) / m, 1.2) + 1e-7 * i;
+        kx_Redim(&one, 3, 0, m, 0, 1, 1, 3);
+        kx_Redim(&steps, 3, 0, m, 0, 1, 1, 3);
+        KXProcDrivers d{}, wide{};
+        ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+        ASSERT_EQ(kx_GetProcCurveDrivers(pc, &wide), 1);
+        kx_AppendToSDAH(&wide.between, point(model, nm("Aside").c_str(), 9, 9, 9));
+        // The moving point cleared before each trace: the steps make it
+        // valid again when they put the model back, the one pass never
+        // touches it.
+        kx_InvalidateObjects(&d.between);
+        ASSERT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &one, nullptr), 0);
+        EXPECT_EQ(kx_GetObjectValid(mp), 0) << "the one pass";
+        kx_InvalidateObjects(&d.between);
+        ASSERT_EQ(kx_TraceProcDrivers(pc, &wide, &t, 1, &steps, nullptr), 0);
+        EXPECT_EQ(kx_GetObjectValid(mp), 1) << "the steps";
+        int differ = 0;
+        for (int i = 0; i <= m; ++i)
+            for (int row = 0; row <= 1; ++row)
+                for (int q = 1; q <= 3; ++q) {
+                    const double x = kx::A3(&one, i, row, q), y = kx::A3(&steps, i, row, q);
+                    if (!(x == y && std::signbit(x) == std::signbit(y)) && differ++ < 5)
+                        ADD_FAILURE() << "t " << kx::A1(&t, i) << " row " << row << " coordinate " << q
+                                      << ": " << x << " vs " << y;
+                }
+        EXPECT_EQ(differ, 0);
+        if (c.radius > 0) {
+            const double span = M_PI / 2;
+            for (int i = 0; i <= m; ++i) {
+                const double x = kx::A3(&one, i, 0, 1), y = kx::A3(&one, i, 0, 2);
+                EXPECT_NEAR(std::hypot(x, y), c.radius, 1e-12) << kx::A1(&t, i);
+                EXPECT_NEAR(kx::A3(&one, i, 0, 3), 0.0, 1e-15);
+                // The tangent: a quarter turn of the radius vector, of
+                // length radius x span, to the forward step's accuracy
+                // (a relabel changes its length).
+                if (c.base == Relabelled) continue;
+                const double dx = kx::A3(&one, i, 1, 1), dy = kx::A3(&one, i, 1, 2);
+                EXPECT_NEAR(x * dx + y * dy, 0.0, 1e-5 * c.radius * c.radius);
+                EXPECT_NEAR(std::hypot(dx, dy), c.radius * span, 1e-5);
+            }
+        }
+        EXPECT_DOUBLE_EQ(beadT(b), c.saved);
+        freeDrivers(d);
+        freeDrivers(wide);
+        for (s_Array *a : {&t, &one, &steps})
+            kx_Redim(a, 0);
+    }
+}
+
+// Where a step of an offset chain fails (an axis of zero length), the one
+// pass gives way to the steps, which report 211 at that parameter and put
+// the bead back.
+TEST_F(Procedural, OffsetChainFailingOnTheWayIsReportedByTheSteps) {
+    kx_OBJ a = arc(), b = bead("B", a, 0.25);
+    kx_OBJ tp = build(model, "TP", "TanPoint", {b, 0.5});
+    kx_OBJ rp = build(model, "RP", "RelPoint", {b, 0.0, 0.0, 0.0});
+    kx_OBJ ax = build(model, "AX", "Line", {kx_DEFAULTOBJECT, b, rp}, {8, 4});
+    kx_OBJ mp = build(model, "MP", "RotatPoint", {tp, ax, 90.0});
+    ASSERT_TRUE(tp && rp && ax && mp);
+    kx_OBJ pc = proc("PC", mp, {b});
+    EXPECT_EQ(kx_ForceValidTable(pc), 0);
+    EXPECT_EQ(kx_GetObjectError(pc), KX_ERR_PROC_CONSTRUCTION_FAILED);
+    KXProcDrivers d{};
+    ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 2);
+    kx::A1(&t, 0) = 0.4;
+    kx::A1(&t, 1) = 0.5;
+    kx::A1(&t, 2) = 0.6;
+    kx_Redim(&out, 3, 0, 2, 0, 1, 1, 3);
+    double current = -1;
+    EXPECT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &out, &current), KX_ERR_PROC_CONSTRUCTION_FAILED);
+    EXPECT_EQ(current, 0.4);
+    EXPECT_DOUBLE_EQ(beadT(b), 0.25);
+    freeDrivers(d);
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 } // namespace

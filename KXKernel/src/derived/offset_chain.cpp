@@ -1,0 +1,181 @@
+// The trace of an offset chain in one pass. The IGES reader makes an offset
+// curve as a ProcCurve over five objects: a bead on the base curve, a
+// tangent point at the offset distance, a point at the offset vector from
+// the bead, the axis line through the two, and the moving point that turns
+// the tangent point a quarter about the axis. The stepwise trace moves the
+// bead, clears the four others and evaluates them again at every parameter;
+// here the same sums are made straight from the base curve's point and
+// tangent, with the same readers and vector routines in the same order, so
+// that every coordinate has the stepwise trace's bits. Nothing is moved or
+// cleared, so nothing has to be put back.
+#include "derived/offset_chain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "eval/eval_toolkit.h"
+#include "eval/point_evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/minimise.h"
+#include "kxkernel/object.h"
+#include "kxkernel/undo.h"
+#include "kxkernel/vecmath.h"
+
+namespace kxi::dv {
+
+namespace {
+
+// The point evaluators' bound on a squared tangent length and on an axis
+// length.
+constexpr double kTiny = 1e-12;
+
+// Support n as written in the record (a pick from a list is not followed:
+// what it picks is left to the stepwise trace).
+kx_OBJ rawSupport(kx_OBJ o, int n) {
+    kx_OBJ s = nullptr;
+    if (kx_GetObjectUnrealSup(o, n, &s) != 0) return nullptr;
+    return s;
+}
+
+bool plain(kx_OBJ o, int type) {
+    return o && !kx_IsSystemObject(o) && kx_GetObjectType(o) == type && !kx_HasSyntaxError(o);
+}
+
+bool noRelabel(kx_OBJ o) {
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(o, &relabel);
+    return !relabel || relabel == kx_DEFAULTOBJECT || kx_IsSystemObject(relabel);
+}
+
+// The moving point with the bead at parameter t: the bead's point and the
+// curve's unit tangent there, the tangent point, the relative point, the
+// axis line's two ends as its form sums them, and the turn. False where a
+// step of the stepwise trace would fail or be answered another way.
+bool chainPoint(const OffsetChain &c, double t, double out[3]) {
+    // The bead (its point) and the tangent point (point and tangent).
+    double B[3], C[3], V[3];
+    if (!curvePointAt(c.curve, t, B, nullptr) || !curvePointAt(c.curve, t, C, V)) return false;
+    double len = 0;
+    if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return false;
+    double tp[3], rp[3];
+    for (int k = 0; k < 3; ++k)
+        tp[k] = C[k] + c.along * V[k];
+    for (int k = 0; k < 3; ++k)
+        rp[k] = B[k] + c.relative[k];
+    // The axis line's ends at 0 and 1, summed as its segment form sums
+    // basis times point (signed zeros included); a coordinate that is not
+    // finite goes to the form itself in the stepwise trace.
+    double a[3], e[3];
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(B[k]) || !std::isfinite(rp[k])) return false;
+        double s0 = 0.0, s1 = 0.0;
+        s0 += 1.0 * B[k];
+        s0 += 0.0 * rp[k];
+        s1 += 0.0 * B[k];
+        s1 += 1.0 * rp[k];
+        a[k] = s0;
+        e[k] = s1;
+    }
+    double dir[3];
+    kx_MakeVector3(a, e, dir);
+    if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return false;
+    double M[9];
+    kx_RotMx(dir, c.angle * kx_DEG2RAD, M);
+    kx_TransformPt(tp, M, a, out);
+    return true;
+}
+
+// Keeps the undo journal suspended and the host callbacks off while it
+// lives, as the stepwise trace does (the base curve may be evaluated for
+// the first time inside).
+class QuietScope {
+public:
+    QuietScope() : undo_(kx_UndoSuspend(1)), callbacks_(kx_SetCallbacksEnabled(0)) {}
+    ~QuietScope() {
+        kx_SetCallbacksEnabled(callbacks_);
+        kx_UndoSuspend(undo_);
+    }
+    QuietScope(const QuietScope &) = delete;
+    QuietScope &operator=(const QuietScope &) = delete;
+
+private:
+    int undo_, callbacks_;
+};
+
+} // namespace
+
+bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs, const SDAH &between,
+                   OffsetChain *chain) {
+    if (graphs || beads.size() != 1 || !plain(moving, KX_TYPE_ROTATPOINT)) return false;
+    OffsetChain c;
+    c.moving = moving;
+    c.bead = beads[0];
+    c.tan = rawSupport(moving, 0);
+    c.axis = rawSupport(moving, 1);
+    if (!plain(c.bead, KX_TYPE_ABSBEAD) || !plain(c.tan, KX_TYPE_TANPOINT) || !plain(c.axis, KX_TYPE_LINE))
+        return false;
+    c.curve = rawSupport(c.bead, 0);
+    if (!c.curve || (!kx_IsSystemObject(c.curve) && kx_GetObjectType(c.curve) == KX_TYPE_LSOBJECT)) return false;
+    if (rawSupport(c.tan, 0) != c.bead) return false;
+    // The axis: a Line from the bead to a RelPoint of the bead, without
+    // relabel, with divisions that read.
+    if (kx_NUnrealSupports(c.axis) != 3 || !noRelabel(c.axis) || rawSupport(c.axis, 1) != c.bead) return false;
+    c.rel = rawSupport(c.axis, 2);
+    if (!plain(c.rel, KX_TYPE_RELPOINT) || rawSupport(c.rel, 0) != c.bead) return false;
+    int divisions = 0;
+    if (!kx_CurvDivn(c.axis, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+    // Nothing else lies between the bead and the moving point (a real of
+    // the chain given by an object that follows the bead would).
+    for (int i = 0; i < between.count; ++i) {
+        kx_OBJ o = between.data[i];
+        if (o != c.bead && o != c.tan && o != c.rel && o != c.axis && o != c.moving) return false;
+    }
+    // The bead's parameter is a number of its record (the stepwise trace
+    // writes it there and reads it back), and no solve set moves the bead
+    // or the tangent point while they are evaluated.
+    double t = 0;
+    int32_t dims = 0;
+    int literal = 0;
+    if (kx_GetObjectUnitedReal(c.bead, 0, &t, &dims, &literal) != 0 || !literal) return false;
+    if (kx_FindFreeObjectSolveSet(c.bead) || kx_FindFreeObjectSolveSet(c.tan)) return false;
+    // The reals of the chain, read as their evaluators read them.
+    if (readLengthReal(c.tan, 0, &c.along) != 0 || readDimensionlessReal(c.moving, 0, &c.angle) != 0) return false;
+    for (int k = 0; k < 3; ++k)
+        if (readLengthReal(c.rel, k, &c.relative[k]) != 0) return false;
+    *chain = c;
+    return true;
+}
+
+bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *params, int nd, double step,
+                      s_Array *out) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    const QuietScope quiet;
+    const DriverTrace stepping;
+    // The bead makes its curve valid before it reads a point of it.
+    if (!kx_IsSystemObject(chain.curve) && !kx_ForceValidTable(chain.curve)) return false;
+    for (int pass = 0; pass <= (nd >= 1 ? 1 : 0); ++pass)
+        for (int i = lo; i <= hi; ++i) {
+            double t = kx::A1(params, i);
+            if (pass == 1) t += step;
+            // Where the stepwise trace puts the bead (a value it cannot
+            // write leaves the bead where it was).
+            const double at = saved + t - saved;
+            double v[3];
+            if (!std::isfinite(at) || !chainPoint(chain, at, v)) return false;
+            for (int k = 1; k <= 3; ++k) {
+                if (pass == 0)
+                    kx::A3(out, i, 0, k) = v[k - 1];
+                else
+                    kx::A3(out, i, 1, k) = (v[k - 1] - kx::A3(out, i, 0, k)) / step;
+            }
+        }
+    for (int i = lo; i <= hi; ++i)
+        for (int r = 2; r <= nd; ++r)
+            for (int k = 1; k <= 3; ++k)
+                kx::A3(out, i, r, k) = 0.0;
+    return true;
+}
+
+} // namespace kxi::dv
