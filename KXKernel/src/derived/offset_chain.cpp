@@ -10,9 +10,10 @@
 // cleared, so nothing has to be put back.
 #include "derived/offset_chain.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "eval/arc_points.h"
 #include "eval/eval_toolkit.h"
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
@@ -49,14 +50,63 @@ bool noRelabel(kx_OBJ o) {
     return !relabel || relabel == kx_DEFAULTOBJECT || kx_IsSystemObject(relabel);
 }
 
+// The base curve's point and tangent at the bead's parameter, as the bead
+// and the tangent point read them. A valid arc without relabel is read
+// from its arc record by the arc's own formula, as the point reader reads
+// such an arc during a trace (one evaluation serves the bead and the
+// tangent point); any other curve through the point reader, twice (a
+// curve's point may differ in its last bits with and without the
+// derivative).
+class BaseCurve {
+public:
+    explicit BaseCurve(kx_OBJ curve) : curve_(curve) {
+        if (kx_IsSystemObject(curve) || (curve->type != KX_TYPE_ARC && curve->type != KX_TYPE_RADIUSARC) ||
+            (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !noRelabel(curve))
+            return;
+        const CurveExt *cx = curveExt(curve);
+        if (cx && cx->arcFlag && cx->arcData) arc_ = static_cast<const kx_ArcData *>(cx->arcData);
+    }
+    bool at(double t, double B[3], double C[3], double V[3]) const {
+        if (!arc_) return curvePointAt(curve_, t, B, nullptr) && curvePointAt(curve_, t, C, V);
+        double q[2][3];
+        arcPointAt(arc_, t, 1, [&](int d, int c, double v) { q[d][c] = v; });
+        std::memcpy(B, q[0], sizeof q[0]);
+        std::memcpy(C, q[0], sizeof q[0]);
+        std::memcpy(V, q[1], sizeof q[1]);
+        return true;
+    }
+
+private:
+    kx_OBJ curve_;
+    const kx_ArcData *arc_ = nullptr;
+};
+
+// The turn about the axis: made again only when the axis direction
+// changes in any bit (the same direction and angle give the same matrix).
+class Turn {
+public:
+    explicit Turn(double degrees) : radians_(degrees * kx_DEG2RAD) {}
+    const double *matrix(const double dir[3]) {
+        if (!ready_ || std::memcmp(dir, dir_, sizeof dir_) != 0) {
+            ready_ = kx_RotMx(dir, radians_, M_) != nullptr;
+            std::memcpy(dir_, dir, sizeof dir_);
+        }
+        return ready_ ? M_ : nullptr;
+    }
+
+private:
+    double radians_, dir_[3] = {0, 0, 0}, M_[9] = {};
+    bool ready_ = false;
+};
+
 // The moving point with the bead at parameter t: the bead's point and the
 // curve's unit tangent there, the tangent point, the relative point, the
 // axis line's two ends as its form sums them, and the turn. False where a
 // step of the stepwise trace would fail or be answered another way.
-bool chainPoint(const OffsetChain &c, double t, double out[3]) {
+bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double t, double out[3]) {
     // The bead (its point) and the tangent point (point and tangent).
     double B[3], C[3], V[3];
-    if (!curvePointAt(c.curve, t, B, nullptr) || !curvePointAt(c.curve, t, C, V)) return false;
+    if (!base.at(t, B, C, V)) return false;
     double len = 0;
     if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return false;
     double tp[3], rp[3];
@@ -81,8 +131,8 @@ bool chainPoint(const OffsetChain &c, double t, double out[3]) {
     double dir[3];
     kx_MakeVector3(a, e, dir);
     if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return false;
-    double M[9];
-    kx_RotMx(dir, c.angle * kx_DEG2RAD, M);
+    const double *M = turn.matrix(dir);
+    if (!M) return false;
     kx_TransformPt(tp, M, a, out);
     return true;
 }
@@ -155,6 +205,8 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     const DriverTrace stepping;
     // The bead makes its curve valid before it reads a point of it.
     if (!kx_IsSystemObject(chain.curve) && !kx_ForceValidTable(chain.curve)) return false;
+    const BaseCurve base(chain.curve);
+    Turn turn(chain.angle);
     for (int pass = 0; pass <= (nd >= 1 ? 1 : 0); ++pass)
         for (int i = lo; i <= hi; ++i) {
             double t = kx::A1(params, i);
@@ -163,7 +215,7 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
             // write leaves the bead where it was).
             const double at = saved + t - saved;
             double v[3];
-            if (!std::isfinite(at) || !chainPoint(chain, at, v)) return false;
+            if (!std::isfinite(at) || !chainPoint(chain, base, turn, at, v)) return false;
             for (int k = 1; k <= 3; ++k) {
                 if (pass == 0)
                     kx::A3(out, i, 0, k) = v[k - 1];

@@ -420,10 +420,11 @@ TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
 // forward-difference tangents has the bits of the stepwise trace: the same
 // record with one more object between, which the one pass leaves to the
 // steps. The cases are where a wrong rule answers differently: a negative
-// offset, the turn the other way, the axis the other way, a clockwise arc,
-// a relabelled arc (read through the curve dispatcher), a B-spline and a
-// line as the base, the bead saved away from 0 (it is placed at
-// saved + t - saved). On the arcs the points lie on the circle of the
+// offset, the turn the other way, the axis the other way, a slanted axis
+// (its direction moves in its last bits from step to step) and another
+// angle, a clockwise arc, a relabelled arc (read through the curve
+// dispatcher), a B-spline and a line as the base, the bead saved away from
+// 0 (it is placed at saved + t - saved). On the arcs the points lie on the circle of the
 // offset radius about the arc's centre, and the tangents are that circle's
 // to the forward step's accuracy.
 TEST_F(Procedural, OffsetChainInOnePassGivesTheStepwiseTraceBits) {
@@ -431,18 +432,19 @@ TEST_F(Procedural, OffsetChainInOnePassGivesTheStepwiseTraceBits) {
     struct Case {
         const char *what;
         Base base;
-        double saved, along, vz, angle;
-        double radius; // of the offset circle about the origin; 0 off an arc
+        double saved, along, vx, vy, vz, angle;
+        double radius; // of the offset circle about the origin; 0 where there is none
     } cases[] = {
-        {"inside a counter-clockwise arc", Ccw, 0.0, 0.75, 1.0, 90.0, 1.25},
-        {"a negative offset", Ccw, 0.0, -0.5, 1.0, 90.0, 2.5},
-        {"turned the other way", Ccw, 0.0, 0.75, 1.0, -90.0, 2.75},
-        {"about the axis the other way", Ccw, 0.3, 0.75, -1.0, 90.0, 2.75},
-        {"a clockwise arc", Cw, 0.0, 0.75, 1.0, 90.0, 2.75},
-        {"a clockwise arc, negative offset, bead saved at 0.3", Cw, 0.3, -0.5, 1.0, 90.0, 1.5},
-        {"a relabelled arc", Relabelled, 0.0, 0.75, 1.0, 90.0, 1.25},
-        {"a B-spline base", Spline, 0.6, 0.4, 1.0, 90.0, 0.0},
-        {"a line base", Straight, 0.0, -1.0, 1.0, 90.0, 0.0},
+        {"inside a counter-clockwise arc", Ccw, 0.0, 0.75, 0, 0, 1.0, 90.0, 1.25},
+        {"a negative offset", Ccw, 0.0, -0.5, 0, 0, 1.0, 90.0, 2.5},
+        {"turned the other way", Ccw, 0.0, 0.75, 0, 0, 1.0, -90.0, 2.75},
+        {"about the axis the other way", Ccw, 0.3, 0.75, 0, 0, -1.0, 90.0, 2.75},
+        {"a clockwise arc", Cw, 0.0, 0.75, 0, 0, 1.0, 90.0, 2.75},
+        {"a clockwise arc, negative offset, bead saved at 0.3", Cw, 0.3, -0.5, 0, 0, 1.0, 90.0, 1.5},
+        {"a slanted axis, turned by 37 degrees", Cw, 0.2, 0.6, 0.3, -0.2, 0.9, 37.0, 0.0},
+        {"a relabelled arc", Relabelled, 0.0, 0.75, 0, 0, 1.0, 90.0, 1.25},
+        {"a B-spline base", Spline, 0.6, 0.4, 0, 0, 1.0, 90.0, 0.0},
+        {"a line base, slanted axis", Straight, 0.0, -1.0, 0.1, 0.7, 1.0, 90.0, 0.0},
     };
     int k = 0;
     for (const Case &c : cases) {
@@ -485,7 +487,7 @@ TEST_F(Procedural, OffsetChainInOnePassGivesTheStepwiseTraceBits) {
         ASSERT_NE(base, nullptr);
         kx_OBJ b = build(model, nm("B").c_str(), "AbsBead", {base, c.saved});
         kx_OBJ tp = build(model, nm("TP").c_str(), "TanPoint", {b, c.along});
-        kx_OBJ rp = build(model, nm("RP").c_str(), "RelPoint", {b, 0.0, 0.0, c.vz});
+        kx_OBJ rp = build(model, nm("RP").c_str(), "RelPoint", {b, c.vx, c.vy, c.vz});
         kx_OBJ ax = build(model, nm("AX").c_str(), "Line", {kx_DEFAULTOBJECT, b, rp}, {8, 4});
         kx_OBJ mp = build(model, nm("MP").c_str(), "RotatPoint", {tp, ax, c.angle});
         ASSERT_TRUE(b && tp && rp && ax && mp);
