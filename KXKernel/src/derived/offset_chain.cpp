@@ -7,12 +7,14 @@
 // here the same sums are made straight from the base curve's point and
 // tangent, with the same readers and vector routines in the same order, so
 // that every coordinate has the stepwise trace's bits. Nothing is moved or
-// cleared, so nothing has to be put back.
+// cleared, so nothing has to be put back; what the steps leave behind in
+// the model (its box grown by every point they evaluate) is left the same.
 #include "derived/offset_chain.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "core/kx_internal.h"
 #include "eval/arc_points.h"
 #include "eval/eval_toolkit.h"
 #include "eval/point_evaluators.h"
@@ -99,11 +101,37 @@ private:
     bool ready_ = false;
 };
 
+// The model's box grows with every point that a step of the stepwise trace
+// evaluates (the bead, the tangent point, the relative point and the moving
+// point, in that order), and names the object that last pushed each side
+// out. A point outside the box goes through the evaluation's own growth
+// with the point as its object's box for the moment; a point inside
+// changes nothing.
+class ModelBoxGrowth {
+public:
+    explicit ModelBoxGrowth(const OffsetChain &c) : objs_{c.bead, c.tan, c.rel, c.moving} {}
+    void grow(int which, const double p[3]) const {
+        kx_OBJ o = objs_[which];
+        const BBox &e = o->model->extents;
+        if (e.valid && !(p[0] < e.min[0] || p[1] < e.min[1] || p[2] < e.min[2] || p[0] > e.max[0] ||
+                         p[1] > e.max[1] || p[2] > e.max[2]))
+            return;
+        const BBox kept = o->box;
+        o->box = BBox{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}, 1};
+        enterEvaluated(o);
+        o->box = kept;
+    }
+
+private:
+    kx_OBJ objs_[4];
+};
+
 // The moving point with the bead at parameter t: the bead's point and the
 // curve's unit tangent there, the tangent point, the relative point, the
 // axis line's two ends as its form sums them, and the turn. False where a
 // step of the stepwise trace would fail or be answered another way.
-bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double t, double out[3]) {
+bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, const ModelBoxGrowth &box, double t,
+                double out[3]) {
     // The bead (its point) and the tangent point (point and tangent).
     double B[3], C[3], V[3];
     if (!base.at(t, B, C, V)) return false;
@@ -134,6 +162,12 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, double 
     const double *M = turn.matrix(dir);
     if (!M) return false;
     kx_TransformPt(tp, M, a, out);
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(tp[k]) || !std::isfinite(out[k])) return false;
+    box.grow(0, B);
+    box.grow(1, tp);
+    box.grow(2, rp);
+    box.grow(3, out);
     return true;
 }
 
@@ -176,6 +210,12 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
     if (!plain(c.rel, KX_TYPE_RELPOINT) || rawSupport(c.rel, 0) != c.bead) return false;
     int divisions = 0;
     if (!kx_CurvDivn(c.axis, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+    // The chain is evaluated (the steps put it back evaluated; its boxes are
+    // in the model's box already), and its model keeps no tree of boxes
+    // (the steps move every object's entry there).
+    for (kx_OBJ o : {c.bead, c.tan, c.rel, c.axis, c.moving})
+        if ((o->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !o->model || o->model->rtree)
+            return false;
     // Nothing else lies between the bead and the moving point (a real of
     // the chain given by an object that follows the bead would).
     for (int i = 0; i < between.count; ++i) {
@@ -207,26 +247,34 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     if (!kx_IsSystemObject(chain.curve) && !kx_ForceValidTable(chain.curve)) return false;
     const BaseCurve base(chain.curve);
     Turn turn(chain.angle);
-    for (int pass = 0; pass <= (nd >= 1 ? 1 : 0); ++pass)
+    const ModelBoxGrowth box(chain);
+    // Where the stepwise trace puts the bead for a parameter (a value it
+    // cannot write leaves the bead where it was).
+    auto point = [&](double t, double v[3]) {
+        const double at = saved + t - saved;
+        return std::isfinite(at) && chainPoint(chain, base, turn, box, at, v);
+    };
+    // The points, then (as the steps go) the forward differences from the
+    // points one step after.
+    for (int i = lo; i <= hi; ++i)
+        if (!point(kx::A1(params, i), &kx::A3(out, i, 0, 1))) return false;
+    if (nd >= 1)
         for (int i = lo; i <= hi; ++i) {
-            double t = kx::A1(params, i);
-            if (pass == 1) t += step;
-            // Where the stepwise trace puts the bead (a value it cannot
-            // write leaves the bead where it was).
-            const double at = saved + t - saved;
             double v[3];
-            if (!std::isfinite(at) || !chainPoint(chain, base, turn, at, v)) return false;
-            for (int k = 1; k <= 3; ++k) {
-                if (pass == 0)
-                    kx::A3(out, i, 0, k) = v[k - 1];
-                else
-                    kx::A3(out, i, 1, k) = (v[k - 1] - kx::A3(out, i, 0, k)) / step;
-            }
+            if (!point(kx::A1(params, i) + step, v)) return false;
+            const double *p = &kx::A3(out, i, 0, 1);
+            double *d = &kx::A3(out, i, 1, 1);
+            for (int k = 0; k < 3; ++k)
+                d[k] = (v[k] - p[k]) / step;
         }
     for (int i = lo; i <= hi; ++i)
         for (int r = 2; r <= nd; ++r)
             for (int k = 1; k <= 3; ++k)
                 kx::A3(out, i, r, k) = 0.0;
+    // The steps leave the chain evaluated afresh, its objects no longer
+    // marked as changed.
+    for (kx_OBJ o : {chain.bead, chain.tan, chain.rel, chain.axis, chain.moving})
+        o->flags &= ~uint32_t(KXOF_CHANGED);
     return true;
 }
 

@@ -25,9 +25,10 @@ struct OffsetChain {
 // trace answers with the stepwise trace's bits: one driving AbsBead whose
 // parameter is a number in its record and that no solve set moves, no
 // graph slots, the moving point a RotatPoint of a TanPoint on the bead
-// about a plain Line from the bead to a RelPoint of the bead, and nothing
-// else between the bead and the moving point. Reads the chain's reals
-// into *chain. Touches no object.
+// about a plain Line from the bead to a RelPoint of the bead, nothing else
+// between the bead and the moving point, the five objects evaluated, and a
+// model without a tree of boxes. Reads the chain's reals into *chain.
+// Touches no object.
 bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs, const SDAH &between,
                    OffsetChain *chain);
 
@@ -35,7 +36,9 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
 // list (the bead at saved + t - saved, as the stepwise trace places it):
 // values in row 0 of out and, when nd >= 1, the forward difference at
 // t + step in row 1, rows above 1 zero. The chain's objects are neither
-// moved nor cleared. False, with out partly written, where a step would
+// moved nor cleared; the model's box grows by the points the steps would
+// evaluate, as it does when they are evaluated. False, with out partly
+// written (and the box grown by the steps before), where a step would
 // fail or its answer could differ from the stepwise trace's (a curve that
 // cannot be evaluated, a tangent or an axis of zero length, a coordinate
 // that is not finite): the caller then runs the stepwise trace.
