@@ -109,20 +109,23 @@ private:
 // changes nothing.
 class ModelBoxGrowth {
 public:
-    explicit ModelBoxGrowth(const OffsetChain &c) : objs_{c.bead, c.tan, c.rel, c.moving} {}
-    void grow(int which, const double p[3]) const {
-        kx_OBJ o = objs_[which];
-        const BBox &e = o->model->extents;
-        if (e.valid && !(p[0] < e.min[0] || p[1] < e.min[1] || p[2] < e.min[2] || p[0] > e.max[0] ||
-                         p[1] > e.max[1] || p[2] > e.max[2]))
+    explicit ModelBoxGrowth(const OffsetChain &c)
+        : m_(c.moving->model), e_(m_->extents), objs_{c.bead, c.tan, c.rel, c.moving} {}
+    void grow(int which, const double p[3]) {
+        if (e_.valid && !(p[0] < e_.min[0] || p[1] < e_.min[1] || p[2] < e_.min[2] || p[0] > e_.max[0] ||
+                          p[1] > e_.max[1] || p[2] > e_.max[2]))
             return;
+        kx_OBJ o = objs_[which];
         const BBox kept = o->box;
         o->box = BBox{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}, 1};
         enterEvaluated(o);
         o->box = kept;
+        e_ = m_->extents;
     }
 
 private:
+    kx_MODEL m_;
+    BBox e_; // the model's box as it stands
     kx_OBJ objs_[4];
 };
 
@@ -130,7 +133,7 @@ private:
 // curve's unit tangent there, the tangent point, the relative point, the
 // axis line's two ends as its form sums them, and the turn. False where a
 // step of the stepwise trace would fail or be answered another way.
-bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, const ModelBoxGrowth &box, double t,
+bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelBoxGrowth &box, double t,
                 double out[3]) {
     // The bead (its point) and the tangent point (point and tangent).
     double B[3], C[3], V[3];
@@ -211,10 +214,11 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
     int divisions = 0;
     if (!kx_CurvDivn(c.axis, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
     // The chain is evaluated (the steps put it back evaluated; its boxes are
-    // in the model's box already), and its model keeps no tree of boxes
-    // (the steps move every object's entry there).
+    // in the model's box already), all in one model, which keeps no tree of
+    // boxes (the steps move every object's entry there).
     for (kx_OBJ o : {c.bead, c.tan, c.rel, c.axis, c.moving})
-        if ((o->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !o->model || o->model->rtree)
+        if ((o->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !o->model || o->model->rtree ||
+            o->model != moving->model)
             return false;
     // Nothing else lies between the bead and the moving point (a real of
     // the chain given by an object that follows the bead would).
@@ -247,7 +251,7 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
     if (!kx_IsSystemObject(chain.curve) && !kx_ForceValidTable(chain.curve)) return false;
     const BaseCurve base(chain.curve);
     Turn turn(chain.angle);
-    const ModelBoxGrowth box(chain);
+    ModelBoxGrowth box(chain);
     // Where the stepwise trace puts the bead for a parameter (a value it
     // cannot write leaves the bead where it was).
     auto point = [&](double t, double v[3]) {
