@@ -145,19 +145,16 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelBo
         tp[k] = C[k] + c.along * V[k];
     for (int k = 0; k < 3; ++k)
         rp[k] = B[k] + c.relative[k];
-    // The axis line's ends at 0 and 1, summed as its segment form sums
-    // basis times point (signed zeros included); a coordinate that is not
-    // finite goes to the form itself in the stepwise trace.
+    // The axis line's ends at 0 and 1 as its segment form sums basis times
+    // point from +0: (0 + 1 x B) + 0 x R at 0 and (0 + 0 x B) + 1 x R at 1,
+    // which for finite points are exactly B + 0 and R + 0 (a negative zero
+    // becomes a positive one, every other value stays). A coordinate that
+    // is not finite goes to the form itself in the stepwise trace.
     double a[3], e[3];
     for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(B[k]) || !std::isfinite(rp[k])) return false;
-        double s0 = 0.0, s1 = 0.0;
-        s0 += 1.0 * B[k];
-        s0 += 0.0 * rp[k];
-        s1 += 0.0 * B[k];
-        s1 += 1.0 * rp[k];
-        a[k] = s0;
-        e[k] = s1;
+        a[k] = B[k] + 0.0;
+        e[k] = rp[k] + 0.0;
     }
     double dir[3];
     kx_MakeVector3(a, e, dir);
