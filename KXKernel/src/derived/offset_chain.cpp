@@ -112,9 +112,9 @@ public:
     explicit ModelBoxGrowth(const OffsetChain &c)
         : m_(c.moving->model), e_(m_->extents), objs_{c.bead, c.tan, c.rel, c.moving} {}
     void grow(int which, const double p[3]) {
-        if (e_.valid && !(p[0] < e_.min[0] || p[1] < e_.min[1] || p[2] < e_.min[2] || p[0] > e_.max[0] ||
-                          p[1] > e_.max[1] || p[2] > e_.max[2]))
-            return;
+        const bool out = (p[0] < e_.min[0]) | (p[1] < e_.min[1]) | (p[2] < e_.min[2]) | (p[0] > e_.max[0]) |
+                         (p[1] > e_.max[1]) | (p[2] > e_.max[2]);
+        if (e_.valid && !out) return;
         kx_OBJ o = objs_[which];
         const BBox kept = o->box;
         o->box = BBox{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}, 1};
@@ -150,9 +150,11 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelBo
     // which for finite points are exactly B + 0 and R + 0 (a negative zero
     // becomes a positive one, every other value stays). A coordinate that
     // is not finite goes to the form itself in the stepwise trace.
+    // (A sum of coordinates that is not finite, from a coordinate that is
+    // not or from an overflow, sends the step to the stepwise trace.)
+    if (!std::isfinite(B[0] + B[1] + B[2] + rp[0] + rp[1] + rp[2])) return false;
     double a[3], e[3];
     for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(B[k]) || !std::isfinite(rp[k])) return false;
         a[k] = B[k] + 0.0;
         e[k] = rp[k] + 0.0;
     }
@@ -162,8 +164,7 @@ bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelBo
     const double *M = turn.matrix(dir);
     if (!M) return false;
     kx_TransformPt(tp, M, a, out);
-    for (int k = 0; k < 3; ++k)
-        if (!std::isfinite(tp[k]) || !std::isfinite(out[k])) return false;
+    if (!std::isfinite(tp[0] + tp[1] + tp[2] + out[0] + out[1] + out[2])) return false;
     box.grow(0, B);
     box.grow(1, tp);
     box.grow(2, rp);
