@@ -202,11 +202,13 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
     if (!plain(c.bead, KX_TYPE_ABSBEAD) || !plain(c.tan, KX_TYPE_TANPOINT) || !plain(c.axis, KX_TYPE_LINE))
         return false;
     c.curve = rawSupport(c.bead, 0);
-    if (!c.curve || (!kx_IsSystemObject(c.curve) && kx_GetObjectType(c.curve) == KX_TYPE_LSOBJECT)) return false;
+    if (!c.curve || (!kx_IsSystemObject(c.curve) && kx_GetObjectType(c.curve) == KX_TYPE_LSOBJECT))
+        return false;
     if (rawSupport(c.tan, 0) != c.bead) return false;
     // The axis: a Line from the bead to a RelPoint of the bead, without
     // relabel, with divisions that read.
-    if (kx_NUnrealSupports(c.axis) != 3 || !noRelabel(c.axis) || rawSupport(c.axis, 1) != c.bead) return false;
+    if (kx_NUnrealSupports(c.axis) != 3 || !noRelabel(c.axis) || rawSupport(c.axis, 1) != c.bead)
+        return false;
     c.rel = rawSupport(c.axis, 2);
     if (!plain(c.rel, KX_TYPE_RELPOINT) || rawSupport(c.rel, 0) != c.bead) return false;
     int divisions = 0;
@@ -233,7 +235,8 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
     if (kx_GetObjectUnitedReal(c.bead, 0, &t, &dims, &literal) != 0 || !literal) return false;
     if (kx_FindFreeObjectSolveSet(c.bead) || kx_FindFreeObjectSolveSet(c.tan)) return false;
     // The reals of the chain, read as their evaluators read them.
-    if (readLengthReal(c.tan, 0, &c.along) != 0 || readDimensionlessReal(c.moving, 0, &c.angle) != 0) return false;
+    if (readLengthReal(c.tan, 0, &c.along) != 0 || readDimensionlessReal(c.moving, 0, &c.angle) != 0)
+        return false;
     for (int k = 0; k < 3; ++k)
         if (readLengthReal(c.rel, k, &c.relative[k]) != 0) return false;
     *chain = c;
