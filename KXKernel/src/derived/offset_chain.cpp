@@ -213,12 +213,14 @@ bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs,
     if (!plain(c.rel, KX_TYPE_RELPOINT) || rawSupport(c.rel, 0) != c.bead) return false;
     int divisions = 0;
     if (!kx_CurvDivn(c.axis, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
-    // The chain is evaluated (the steps put it back evaluated; its boxes are
-    // in the model's box already), all in one model, which keeps no tree of
+    // The chain is evaluated and not marked as changed since (the steps
+    // evaluate it again and tell the host of each evaluation; of a chain
+    // evaluated and unchanged that tells nothing new, and its boxes are in
+    // the model's box already), all in one model, which keeps no tree of
     // boxes (the steps move every object's entry there).
     for (kx_OBJ o : {c.bead, c.tan, c.rel, c.axis, c.moving})
-        if ((o->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !o->model || o->model->rtree ||
-            o->model != moving->model)
+        if ((o->flags & (KXOF_VALID | KXOF_EVALUATING | KXOF_CHANGED)) != KXOF_VALID || !o->model ||
+            o->model->rtree || o->model != moving->model)
             return false;
     // Nothing else lies between the bead and the moving point (a real of
     // the chain given by an object that follows the bead would).
@@ -276,10 +278,6 @@ bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *par
         for (int r = 2; r <= nd; ++r)
             for (int k = 1; k <= 3; ++k)
                 kx::A3(out, i, r, k) = 0.0;
-    // The steps leave the chain evaluated afresh, its objects no longer
-    // marked as changed.
-    for (kx_OBJ o : {chain.bead, chain.tan, chain.rel, chain.axis, chain.moving})
-        o->flags &= ~uint32_t(KXOF_CHANGED);
     return true;
 }
 

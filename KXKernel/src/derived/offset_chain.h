@@ -26,9 +26,9 @@ struct OffsetChain {
 // parameter is a number in its record and that no solve set moves, no
 // graph slots, the moving point a RotatPoint of a TanPoint on the bead
 // about a plain Line from the bead to a RelPoint of the bead, nothing else
-// between the bead and the moving point, the five objects evaluated, and a
-// model without a tree of boxes. Reads the chain's reals into *chain.
-// Touches no object.
+// between the bead and the moving point, the five objects evaluated and
+// unchanged since, in one model without a tree of boxes. Reads the chain's
+// reals into *chain. Touches no object.
 bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs, const SDAH &between,
                    OffsetChain *chain);
 
