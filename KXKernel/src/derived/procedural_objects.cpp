@@ -13,6 +13,7 @@
 #include "core/evaluators.h"
 #include "core/object_stream.h"
 #include "derived/derived_evaluators.h"
+#include "derived/offset_chain.h"
 #include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
 #include "eval/snake_evaluators.h"
@@ -266,6 +267,12 @@ namespace {
 // error code with the failing parameter in *current.
 int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *out, double *current) {
     const int lo = params->lower[0], hi = params->upper[0];
+    // An offset chain is traced in one pass, with the same bits, without
+    // moving anything; where that pass cannot answer, the steps below do.
+    dv::OffsetChain chain;
+    if (c == 3 && dv::offsetChainOf(d.moving, d.beads, !d.slots.empty(), d.between, &chain) &&
+        dv::traceOffsetChain(chain, d.savedT[0], params, nd, kStep, out))
+        return 0;
     TraceScope scope(d, false);
     // Ends before the scope puts the model back.
     DriverTrace stepping;

@@ -11,7 +11,9 @@
 // becomes the exact quadratic Bezier between its two ends. An offset
 // curve lies on the side of its base curve that the file's vector V gives,
 // along V x T.
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -329,8 +331,13 @@ int Reader::offsetCurve(Entity &e) {
     double vr[3];
     for (int i = 0; i < 3; ++i)
         vr[i] = (mm.r[i][0] * v[0] + mm.r[i][1] * v[1] + mm.r[i][2] * v[2]) * g_.unitFactor;
+    // " %f": six decimals (to_chars writes the printf text of the C
+    // locale; a number too long for the buffer is cut as printf cuts it).
     auto fixed = [](double x) {
         char buf[64];
+        buf[0] = ' ';
+        const auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, x, std::chars_format::fixed, 6);
+        if (r.ec == std::errc()) return std::string(buf, r.ptr);
         std::snprintf(buf, sizeof buf, " %f", x);
         return std::string(buf);
     };

@@ -414,4 +414,195 @@ TEST_F(Procedural, ArcMovedByTheDriverIsReadAfreshAtEveryStep) {
     kx_Redim(&out, 0);
 }
 
+// An offset chain as the IGES reader makes it (a tangent point turned about
+// an axis line, both hanging from the one driving bead) is traced in one
+// pass that clears nothing, and every coordinate of its points and of its
+// forward-difference tangents has the bits of the stepwise trace: the same
+// record with one more object between, which the one pass leaves to the
+// steps. The cases are where a wrong rule answers differently: a negative
+// offset, the turn the other way, the axis the other way, a slanted axis
+// (its direction moves in its last bits from step to step) and another
+// angle, a clockwise arc, a relabelled arc (read through the curve
+// dispatcher), a B-spline and a line as the base, the bead saved away from
+// 0 (it is placed at saved + t - saved). On the arcs the points lie on the circle of the
+// offset radius about the arc's centre, and the tangents are that circle's
+// to the forward step's accuracy.
+TEST_F(Procedural, OffsetChainInOnePassGivesTheStepwiseTraceBits) {
+    enum Base { Ccw, Cw, Relabelled, Spline, Straight };
+    struct Case {
+        const char *what;
+        Base base;
+        double saved, along, vx, vy, vz, angle;
+        double radius; // of the offset circle about the origin; 0 where there is none
+    } cases[] = {
+        {"inside a counter-clockwise arc", Ccw, 0.0, 0.75, 0, 0, 1.0, 90.0, 1.25},
+        {"a negative offset", Ccw, 0.0, -0.5, 0, 0, 1.0, 90.0, 2.5},
+        {"turned the other way", Ccw, 0.0, 0.75, 0, 0, 1.0, -90.0, 2.75},
+        {"about the axis the other way", Ccw, 0.3, 0.75, 0, 0, -1.0, 90.0, 2.75},
+        {"a clockwise arc", Cw, 0.0, 0.75, 0, 0, 1.0, 90.0, 2.75},
+        {"a clockwise arc, negative offset, bead saved at 0.3", Cw, 0.3, -0.5, 0, 0, 1.0, 90.0, 1.5},
+        {"a slanted axis, turned by 37 degrees", Cw, 0.2, 0.6, 0.3, -0.2, 0.9, 37.0, 0.0},
+        {"a relabelled arc", Relabelled, 0.0, 0.75, 0, 0, 1.0, 90.0, 1.25},
+        {"a B-spline base", Spline, 0.6, 0.4, 0, 0, 1.0, 90.0, 0.0},
+        {"a line base, slanted axis", Straight, 0.0, -1.0, 0.1, 0.7, 1.0, 90.0, 0.0},
+    };
+    // The chain of a case in a model; its ProcCurve evaluated once (by the
+    // steps: nothing of the chain is evaluated yet), and the model's box
+    // made again from its objects.
+    struct Chain {
+        kx_OBJ b = nullptr, mp = nullptr, pc = nullptr;
+    };
+    auto chainIn = [](kx_MODEL m, const Case &c, Chain *out) {
+        const double r = std::sqrt(2.0);
+        kx_OBJ base = nullptr;
+        switch (c.base) {
+        case Ccw:
+        case Relabelled:
+            base = build(m, "A", "Arc",
+                         {kx_DEFAULTOBJECT, point(m, "A1", 2, 0, 0), point(m, "A2", r, r, 0), point(m, "A3", 0, 2, 0)},
+                         {16, 1, 1});
+            if (base && c.base == Relabelled)
+                ASSERT_EQ(kx_SetObjectRelabel(base, build(m, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4})), 1);
+            break;
+        case Cw:
+            base = build(m, "A", "Arc",
+                         {kx_DEFAULTOBJECT, point(m, "A1", 0, 2, 0), point(m, "A2", r, r, 0), point(m, "A3", 2, 0, 0)},
+                         {16, 1, 1});
+            break;
+        case Spline:
+            base = build(m, "S", "BCurve",
+                         {kx_DEFAULTOBJECT, point(m, "S1", 0, 0, 0), point(m, "S2", 1, 2, 0.5), point(m, "S3", 3, 0, 0)},
+                         {8, 1, 2}, {3});
+            break;
+        case Straight:
+            base = build(m, "L", "Line", {kx_DEFAULTOBJECT, point(m, "L0"), point(m, "L1", 4, 1, 0)}, {8, 1});
+            break;
+        }
+        ASSERT_NE(base, nullptr);
+        kx_OBJ b = build(m, "B", "AbsBead", {base, c.saved});
+        kx_OBJ tp = build(m, "TP", "TanPoint", {b, c.along});
+        kx_OBJ rp = build(m, "RP", "RelPoint", {b, c.vx, c.vy, c.vz});
+        kx_OBJ ax = build(m, "AX", "Line", {kx_DEFAULTOBJECT, b, rp}, {8, 4});
+        kx_OBJ mp = build(m, "MP", "RotatPoint", {tp, ax, c.angle});
+        ASSERT_TRUE(b && tp && rp && ax && mp);
+        kx_OBJ pc = build(m, "PC", "ProcCurve", {kx_DEFAULTOBJECT, mp, b}, {8, 1}, {1});
+        ASSERT_TRUE(pc && kx_ForceValidTable(pc)) << kx_GetObjectError(pc);
+        kx_UpdateExtents(m);
+        *out = {b, mp, pc};
+    };
+    // Parameters between the table's nodes.
+    const int n = 37;
+    s_Array t;
+    kx_InitializeArray(&t, 1);
+    kx_Redim(&t, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&t, i) = (1 - 1e-5) * std::pow(double(i) / n, 1.2) + 1e-7 * i;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same chain in two models: one traced in one pass, the other
+        // by the steps (its record holds one more object between).
+        kx_MODEL ms[2] = {kx_CreateModel("Vesmar", nullptr), kx_CreateModel("Vesmar", nullptr)};
+        Chain ch[2];
+        s_Array out[2];
+        BBox before[2], after[2];
+        uint64_t tables[2];
+        for (int w = 0; w < 2; ++w) {
+            chainIn(ms[w], c, &ch[w]);
+            if (HasFatalFailure()) break;
+            KXProcDrivers d{};
+            ASSERT_EQ(kx_GetProcCurveDrivers(ch[w].pc, &d), 1);
+            if (w == 1) kx_AppendToSDAH(&d.between, point(ms[1], "Aside", 1, 1, 1));
+            kx_InitializeArray(&out[w], 1);
+            kx_Redim(&out[w], 3, 0, n, 0, 1, 1, 3);
+            kx_GetModelBBox(ms[w], 0, &before[w]);
+            kxw_ResetWorkCounts();
+            EXPECT_EQ(kx_TraceProcDrivers(ch[w].pc, &d, &t, 1, &out[w], nullptr), 0);
+            tables[w] = kxw_GetWorkCount(KXW_CURVE_TABLES);
+            kx_GetModelBBox(ms[w], 0, &after[w]);
+            EXPECT_DOUBLE_EQ(beadT(ch[w].b), c.saved);
+            freeDrivers(d);
+        }
+        if (!HasFatalFailure()) {
+            // The steps build the axis line's table again when they put the
+            // model back; the one pass builds nothing.
+            EXPECT_EQ(tables[0], 0u);
+            EXPECT_GE(tables[1], 1u);
+            int differ = 0;
+            for (int i = 0; i <= n; ++i)
+                for (int row = 0; row <= 1; ++row)
+                    for (int q = 1; q <= 3; ++q) {
+                        const double x = kx::A3(&out[0], i, row, q), y = kx::A3(&out[1], i, row, q);
+                        if (!(x == y && std::signbit(x) == std::signbit(y)) && differ++ < 5)
+                            ADD_FAILURE() << "t " << kx::A1(&t, i) << " row " << row << " coordinate " << q << ": "
+                                          << x << " vs " << y;
+                    }
+            EXPECT_EQ(differ, 0);
+            // The model's box takes in every point the steps evaluate (the
+            // tangent points stick out past the ends of the quarter arc),
+            // and names the same objects at its sides.
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(after[0].min[a], after[1].min[a]) << a;
+                EXPECT_EQ(after[0].max[a], after[1].max[a]) << a;
+            }
+            if (&c == &cases[0]) EXPECT_LT(after[1].min[0], before[1].min[0]);
+            kx_OBJ *sides[2] = {kx_GetModelBBoxObjects(ms[0]), kx_GetModelBBoxObjects(ms[1])};
+            for (int a = 0; a < 6; ++a)
+                EXPECT_STREQ(kx_GetObjectName(sides[0][a]), kx_GetObjectName(sides[1][a])) << a;
+            if (c.radius > 0) {
+                const double span = M_PI / 2;
+                for (int i = 0; i <= n; ++i) {
+                    const double x = kx::A3(&out[0], i, 0, 1), y = kx::A3(&out[0], i, 0, 2);
+                    EXPECT_NEAR(std::hypot(x, y), c.radius, 1e-12) << kx::A1(&t, i);
+                    EXPECT_NEAR(kx::A3(&out[0], i, 0, 3), 0.0, 1e-15);
+                    // The tangent: a quarter turn of the radius vector, of
+                    // length radius x span, to the forward step's accuracy
+                    // (a relabel changes its length).
+                    if (c.base == Relabelled) continue;
+                    const double dx = kx::A3(&out[0], i, 1, 1), dy = kx::A3(&out[0], i, 1, 2);
+                    EXPECT_NEAR(x * dx + y * dy, 0.0, 1e-5 * c.radius * c.radius);
+                    EXPECT_NEAR(std::hypot(dx, dy), c.radius * span, 1e-5);
+                }
+            }
+        }
+        for (s_Array &a : out)
+            kx_Redim(&a, 0);
+        for (kx_MODEL m : ms)
+            kx_DestroyModel(m);
+        if (HasFatalFailure()) break;
+    }
+    kx_Redim(&t, 0);
+}
+
+// Where a step of an offset chain fails (an axis of zero length), the one
+// pass gives way to the steps, which report 211 at that parameter and put
+// the bead back.
+TEST_F(Procedural, OffsetChainFailingOnTheWayIsReportedByTheSteps) {
+    kx_OBJ a = arc(), b = bead("B", a, 0.25);
+    kx_OBJ tp = build(model, "TP", "TanPoint", {b, 0.5});
+    kx_OBJ rp = build(model, "RP", "RelPoint", {b, 0.0, 0.0, 0.0});
+    kx_OBJ ax = build(model, "AX", "Line", {kx_DEFAULTOBJECT, b, rp}, {8, 4});
+    kx_OBJ mp = build(model, "MP", "RotatPoint", {tp, ax, 90.0});
+    ASSERT_TRUE(tp && rp && ax && mp);
+    kx_OBJ pc = proc("PC", mp, {b});
+    EXPECT_EQ(kx_ForceValidTable(pc), 0);
+    EXPECT_EQ(kx_GetObjectError(pc), KX_ERR_PROC_CONSTRUCTION_FAILED);
+    KXProcDrivers d{};
+    ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 2);
+    kx::A1(&t, 0) = 0.4;
+    kx::A1(&t, 1) = 0.5;
+    kx::A1(&t, 2) = 0.6;
+    kx_Redim(&out, 3, 0, 2, 0, 1, 1, 3);
+    double current = -1;
+    EXPECT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &out, &current), KX_ERR_PROC_CONSTRUCTION_FAILED);
+    EXPECT_EQ(current, 0.4);
+    EXPECT_DOUBLE_EQ(beadT(b), 0.25);
+    freeDrivers(d);
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,6 +241,35 @@ TEST_F(IgesEntities, OffsetCurvesLieAtTheirDistanceOnTheFilesSide) {
     ASSERT_TRUE(kx_CurvePt(oc[0], 1, a));
     EXPECT_NEAR(a[0], 1, 1e-7);
     EXPECT_NEAR(a[1], 2.5, 1e-7);
+}
+
+// The offset distance and vector are written into the chain's records with
+// six decimals, as printf's "%f" writes them: halves of the last place
+// rounded to even, a tiny negative distance as "-0.000000" (a negative
+// zero read back).
+TEST_F(IgesEntities, OffsetRecordsCarryTheDistanceAsPrintfWritesIt) {
+    const double ds[] = {0.0078125, 0.0234375, -0.0078125, 1e-7, -1e-7, 123456.7890125, 2.5e-7, -3.25};
+    std::vector<IgesEnt> ents = {{100, "100,0.5,1.,1.,3.,1.,1.,3.;", "00010000"}};
+    for (double d : ds) {
+        char p[160];
+        std::snprintf(p, sizeof p, "130,1,1,0,0,0,%.17g,0.,0.,0.,%.17g,0.,1.,0.,1.5707963267948966;", d, d);
+        ents.push_back({130, p});
+    }
+    ASSERT_EQ(read(ents), 0);
+    const auto tps = ofType(model, KX_TYPE_TANPOINT), rps = ofType(model, KX_TYPE_RELPOINT);
+    ASSERT_EQ(tps.size(), std::size(ds));
+    ASSERT_EQ(rps.size(), std::size(ds));
+    for (size_t i = 0; i < std::size(ds); ++i) {
+        SCOPED_TRACE(ds[i]);
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", ds[i]);
+        const double want = std::strtod(text, nullptr);
+        double along = 1, vx = 1;
+        ASSERT_EQ(kx_GetObjectReal(tps[i], 0, &along), 0);
+        ASSERT_EQ(kx_GetObjectReal(rps[i], 0, &vx), 0);
+        EXPECT_TRUE(along == want && std::signbit(along) == std::signbit(want)) << along << " for " << text;
+        EXPECT_TRUE(vx == want && std::signbit(vx) == std::signbit(want)) << vx << " for " << text;
+    }
 }
 
 // A definition of a line and a point placed twice: moved, and scaled,

@@ -1,0 +1,284 @@
+// The trace of an offset chain in one pass. The IGES reader makes an offset
+// curve as a ProcCurve over five objects: a bead on the base curve, a
+// tangent point at the offset distance, a point at the offset vector from
+// the bead, the axis line through the two, and the moving point that turns
+// the tangent point a quarter about the axis. The stepwise trace moves the
+// bead, clears the four others and evaluates them again at every parameter;
+// here the same sums are made straight from the base curve's point and
+// tangent, with the same readers and vector routines in the same order, so
+// that every coordinate has the stepwise trace's bits. Nothing is moved or
+// cleared, so nothing has to be put back; what the steps leave behind in
+// the model (its box grown by every point they evaluate) is left the same.
+#include "derived/offset_chain.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/kx_internal.h"
+#include "eval/arc_points.h"
+#include "eval/eval_toolkit.h"
+#include "eval/point_evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/minimise.h"
+#include "kxkernel/object.h"
+#include "kxkernel/undo.h"
+#include "kxkernel/vecmath.h"
+
+namespace kxi::dv {
+
+namespace {
+
+// The point evaluators' bound on a squared tangent length and on an axis
+// length.
+constexpr double kTiny = 1e-12;
+
+// Support n as written in the record (a pick from a list is not followed:
+// what it picks is left to the stepwise trace).
+kx_OBJ rawSupport(kx_OBJ o, int n) {
+    kx_OBJ s = nullptr;
+    if (kx_GetObjectUnrealSup(o, n, &s) != 0) return nullptr;
+    return s;
+}
+
+bool plain(kx_OBJ o, int type) {
+    return o && !kx_IsSystemObject(o) && kx_GetObjectType(o) == type && !kx_HasSyntaxError(o);
+}
+
+bool noRelabel(kx_OBJ o) {
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(o, &relabel);
+    return !relabel || relabel == kx_DEFAULTOBJECT || kx_IsSystemObject(relabel);
+}
+
+// The base curve's point and tangent at the bead's parameter, as the bead
+// and the tangent point read them. A valid arc without relabel is read
+// from its arc record by the arc's own formula, as the point reader reads
+// such an arc during a trace (one evaluation serves the bead and the
+// tangent point); any other curve through the point reader, twice (a
+// curve's point may differ in its last bits with and without the
+// derivative).
+class BaseCurve {
+public:
+    explicit BaseCurve(kx_OBJ curve) : curve_(curve) {
+        if (kx_IsSystemObject(curve) || (curve->type != KX_TYPE_ARC && curve->type != KX_TYPE_RADIUSARC) ||
+            (curve->flags & (KXOF_VALID | KXOF_EVALUATING)) != KXOF_VALID || !noRelabel(curve))
+            return;
+        const CurveExt *cx = curveExt(curve);
+        if (cx && cx->arcFlag && cx->arcData) arc_ = static_cast<const kx_ArcData *>(cx->arcData);
+    }
+    bool at(double t, double B[3], double C[3], double V[3]) const {
+        if (!arc_) return curvePointAt(curve_, t, B, nullptr) && curvePointAt(curve_, t, C, V);
+        double q[2][3];
+        arcPointAt(arc_, t, 1, [&](int d, int c, double v) { q[d][c] = v; });
+        std::memcpy(B, q[0], sizeof q[0]);
+        std::memcpy(C, q[0], sizeof q[0]);
+        std::memcpy(V, q[1], sizeof q[1]);
+        return true;
+    }
+
+private:
+    kx_OBJ curve_;
+    const kx_ArcData *arc_ = nullptr;
+};
+
+// The turn about the axis: made again only when the axis direction
+// changes in any bit (the same direction and angle give the same matrix).
+class Turn {
+public:
+    explicit Turn(double degrees) : radians_(degrees * kx_DEG2RAD) {}
+    const double *matrix(const double dir[3]) {
+        if (!ready_ || std::memcmp(dir, dir_, sizeof dir_) != 0) {
+            ready_ = kx_RotMx(dir, radians_, M_) != nullptr;
+            std::memcpy(dir_, dir, sizeof dir_);
+        }
+        return ready_ ? M_ : nullptr;
+    }
+
+private:
+    double radians_, dir_[3] = {0, 0, 0}, M_[9] = {};
+    bool ready_ = false;
+};
+
+// The model's box grows with every point that a step of the stepwise trace
+// evaluates (the bead, the tangent point, the relative point and the moving
+// point, in that order), and names the object that last pushed each side
+// out. A point outside the box goes through the evaluation's own growth
+// with the point as its object's box for the moment; a point inside
+// changes nothing.
+class ModelBoxGrowth {
+public:
+    explicit ModelBoxGrowth(const OffsetChain &c)
+        : m_(c.moving->model), e_(m_->extents), objs_{c.bead, c.tan, c.rel, c.moving} {}
+    void grow(int which, const double p[3]) {
+        const bool out = (p[0] < e_.min[0]) | (p[1] < e_.min[1]) | (p[2] < e_.min[2]) | (p[0] > e_.max[0]) |
+                         (p[1] > e_.max[1]) | (p[2] > e_.max[2]);
+        if (e_.valid && !out) return;
+        kx_OBJ o = objs_[which];
+        const BBox kept = o->box;
+        o->box = BBox{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}, 1};
+        enterEvaluated(o);
+        o->box = kept;
+        e_ = m_->extents;
+    }
+
+private:
+    kx_MODEL m_;
+    BBox e_; // the model's box as it stands
+    kx_OBJ objs_[4];
+};
+
+// The moving point with the bead at parameter t: the bead's point and the
+// curve's unit tangent there, the tangent point, the relative point, the
+// axis line's two ends as its form sums them, and the turn. False where a
+// step of the stepwise trace would fail or be answered another way.
+bool chainPoint(const OffsetChain &c, const BaseCurve &base, Turn &turn, ModelBoxGrowth &box, double t,
+                double out[3]) {
+    // The bead (its point) and the tangent point (point and tangent).
+    double B[3], C[3], V[3];
+    if (!base.at(t, B, C, V)) return false;
+    double len = 0;
+    if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return false;
+    double tp[3], rp[3];
+    for (int k = 0; k < 3; ++k)
+        tp[k] = C[k] + c.along * V[k];
+    for (int k = 0; k < 3; ++k)
+        rp[k] = B[k] + c.relative[k];
+    // The axis line's ends at 0 and 1 as its segment form sums basis times
+    // point from +0: (0 + 1 x B) + 0 x R at 0 and (0 + 0 x B) + 1 x R at 1,
+    // which for finite points are exactly B + 0 and R + 0 (a negative zero
+    // becomes a positive one, every other value stays). A coordinate that
+    // is not finite goes to the form itself in the stepwise trace.
+    // (A sum of coordinates that is not finite, from a coordinate that is
+    // not or from an overflow, sends the step to the stepwise trace.)
+    if (!std::isfinite(B[0] + B[1] + B[2] + rp[0] + rp[1] + rp[2])) return false;
+    double a[3], e[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = B[k] + 0.0;
+        e[k] = rp[k] + 0.0;
+    }
+    double dir[3];
+    kx_MakeVector3(a, e, dir);
+    if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return false;
+    const double *M = turn.matrix(dir);
+    if (!M) return false;
+    kx_TransformPt(tp, M, a, out);
+    if (!std::isfinite(tp[0] + tp[1] + tp[2] + out[0] + out[1] + out[2])) return false;
+    box.grow(0, B);
+    box.grow(1, tp);
+    box.grow(2, rp);
+    box.grow(3, out);
+    return true;
+}
+
+// Keeps the undo journal suspended and the host callbacks off while it
+// lives, as the stepwise trace does (the base curve may be evaluated for
+// the first time inside).
+class QuietScope {
+public:
+    QuietScope() : undo_(kx_UndoSuspend(1)), callbacks_(kx_SetCallbacksEnabled(0)) {}
+    ~QuietScope() {
+        kx_SetCallbacksEnabled(callbacks_);
+        kx_UndoSuspend(undo_);
+    }
+    QuietScope(const QuietScope &) = delete;
+    QuietScope &operator=(const QuietScope &) = delete;
+
+private:
+    int undo_, callbacks_;
+};
+
+} // namespace
+
+bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs, const SDAH &between,
+                   OffsetChain *chain) {
+    if (graphs || beads.size() != 1 || !plain(moving, KX_TYPE_ROTATPOINT)) return false;
+    OffsetChain c;
+    c.moving = moving;
+    c.bead = beads[0];
+    c.tan = rawSupport(moving, 0);
+    c.axis = rawSupport(moving, 1);
+    if (!plain(c.bead, KX_TYPE_ABSBEAD) || !plain(c.tan, KX_TYPE_TANPOINT) || !plain(c.axis, KX_TYPE_LINE))
+        return false;
+    c.curve = rawSupport(c.bead, 0);
+    if (!c.curve || (!kx_IsSystemObject(c.curve) && kx_GetObjectType(c.curve) == KX_TYPE_LSOBJECT))
+        return false;
+    if (rawSupport(c.tan, 0) != c.bead) return false;
+    // The axis: a Line from the bead to a RelPoint of the bead, without
+    // relabel, with divisions that read.
+    if (kx_NUnrealSupports(c.axis) != 3 || !noRelabel(c.axis) || rawSupport(c.axis, 1) != c.bead)
+        return false;
+    c.rel = rawSupport(c.axis, 2);
+    if (!plain(c.rel, KX_TYPE_RELPOINT) || rawSupport(c.rel, 0) != c.bead) return false;
+    int divisions = 0;
+    if (!kx_CurvDivn(c.axis, 1, &divisions) || divisions < 1 || divisions > (1 << 20)) return false;
+    // The chain is evaluated and not marked as changed since (the steps
+    // evaluate it again and tell the host of each evaluation; of a chain
+    // evaluated and unchanged that tells nothing new, and its boxes are in
+    // the model's box already), all in one model, which keeps no tree of
+    // boxes (the steps move every object's entry there).
+    for (kx_OBJ o : {c.bead, c.tan, c.rel, c.axis, c.moving})
+        if ((o->flags & (KXOF_VALID | KXOF_EVALUATING | KXOF_CHANGED)) != KXOF_VALID || !o->model ||
+            o->model->rtree || o->model != moving->model)
+            return false;
+    // Nothing else lies between the bead and the moving point (a real of
+    // the chain given by an object that follows the bead would).
+    for (int i = 0; i < between.count; ++i) {
+        kx_OBJ o = between.data[i];
+        if (o != c.bead && o != c.tan && o != c.rel && o != c.axis && o != c.moving) return false;
+    }
+    // The bead's parameter is a number of its record (the stepwise trace
+    // writes it there and reads it back), and no solve set moves the bead
+    // or the tangent point while they are evaluated.
+    double t = 0;
+    int32_t dims = 0;
+    int literal = 0;
+    if (kx_GetObjectUnitedReal(c.bead, 0, &t, &dims, &literal) != 0 || !literal) return false;
+    if (kx_FindFreeObjectSolveSet(c.bead) || kx_FindFreeObjectSolveSet(c.tan)) return false;
+    // The reals of the chain, read as their evaluators read them.
+    if (readLengthReal(c.tan, 0, &c.along) != 0 || readDimensionlessReal(c.moving, 0, &c.angle) != 0)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (readLengthReal(c.rel, k, &c.relative[k]) != 0) return false;
+    *chain = c;
+    return true;
+}
+
+bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *params, int nd, double step,
+                      s_Array *out) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    const QuietScope quiet;
+    const DriverTrace stepping;
+    // The bead makes its curve valid before it reads a point of it.
+    if (!kx_IsSystemObject(chain.curve) && !kx_ForceValidTable(chain.curve)) return false;
+    const BaseCurve base(chain.curve);
+    Turn turn(chain.angle);
+    ModelBoxGrowth box(chain);
+    // Where the stepwise trace puts the bead for a parameter (a value it
+    // cannot write leaves the bead where it was).
+    auto point = [&](double t, double v[3]) {
+        const double at = saved + t - saved;
+        return std::isfinite(at) && chainPoint(chain, base, turn, box, at, v);
+    };
+    // The points, then (as the steps go) the forward differences from the
+    // points one step after.
+    for (int i = lo; i <= hi; ++i)
+        if (!point(kx::A1(params, i), &kx::A3(out, i, 0, 1))) return false;
+    if (nd >= 1)
+        for (int i = lo; i <= hi; ++i) {
+            double v[3];
+            if (!point(kx::A1(params, i) + step, v)) return false;
+            const double *p = &kx::A3(out, i, 0, 1);
+            double *d = &kx::A3(out, i, 1, 1);
+            for (int k = 0; k < 3; ++k)
+                d[k] = (v[k] - p[k]) / step;
+        }
+    for (int i = lo; i <= hi; ++i)
+        for (int r = 2; r <= nd; ++r)
+            for (int k = 1; k <= 3; ++k)
+                kx::A3(out, i, r, k) = 0.0;
+    return true;
+}
+
+} // namespace kxi::dv

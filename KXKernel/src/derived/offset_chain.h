@@ -1,0 +1,50 @@
+// The trace of an offset chain in one pass: a ProcCurve whose moving point
+// is a tangent point turned about an axis line, both hanging from the one
+// driving bead (the chain the IGES reader makes for an offset curve).
+#ifndef KXKERNEL_DERIVED_OFFSET_CHAIN_H
+#define KXKERNEL_DERIVED_OFFSET_CHAIN_H
+
+#include <vector>
+
+#include "core/class_records.h"
+#include "kxkernel/sda.h"
+
+namespace kxi::dv {
+
+// The objects of an offset chain and the reals they keep while a trace
+// runs: an AbsBead on its curve, a TanPoint at distance `along` from the
+// bead, a RelPoint at `rel` from the bead, the axis Line from the bead to
+// the RelPoint, and the moving RotatPoint that turns the TanPoint by
+// `angle` degrees about the axis.
+struct OffsetChain {
+    kx_OBJ bead = nullptr, curve = nullptr, tan = nullptr, rel = nullptr, axis = nullptr, moving = nullptr;
+    double along = 0, relative[3] = {0, 0, 0}, angle = 0;
+};
+
+// Whether a ProcCurve's drivers form an offset chain that the one-pass
+// trace answers with the stepwise trace's bits: one driving AbsBead whose
+// parameter is a number in its record and that no solve set moves, no
+// graph slots, the moving point a RotatPoint of a TanPoint on the bead
+// about a plain Line from the bead to a RelPoint of the bead, nothing else
+// between the bead and the moving point, the five objects evaluated and
+// unchanged since, in one model without a tree of boxes. Reads the chain's
+// reals into *chain. Touches no object.
+bool offsetChainOf(kx_OBJ moving, const std::vector<kx_OBJ> &beads, bool graphs, const SDAH &between,
+                   OffsetChain *chain);
+
+// The moving point of the chain with the bead at each parameter of the
+// list (the bead at saved + t - saved, as the stepwise trace places it):
+// values in row 0 of out and, when nd >= 1, the forward difference at
+// t + step in row 1, rows above 1 zero. The chain's objects are neither
+// moved nor cleared; the model's box grows by the points the steps would
+// evaluate, as it does when they are evaluated. False, with out partly
+// written (and the box grown by the steps before), where a step would
+// fail or its answer could differ from the stepwise trace's (a curve that
+// cannot be evaluated, a tangent or an axis of zero length, a coordinate
+// that is not finite): the caller then runs the stepwise trace.
+bool traceOffsetChain(const OffsetChain &chain, double saved, const s_Array *params, int nd, double step,
+                      s_Array *out);
+
+} // namespace kxi::dv
+
+#endif
