@@ -102,6 +102,9 @@ PPPart *ppPartOf(CurveExt *c);
 
 // Records 13, 14 and 24: surfaces.
 struct SurfaceExt : SlabAllocated<SurfaceExt> {
+    // A surface with an exact form owes its derivative tables and its
+    // Hermite table until they are first asked for (makeOwedSurfaceTables):
+    // the form makes them then, the same numbers as at its evaluation.
     s_Array table;  // [-1..nu+1][-1..nv+1][1..3]
     s_Array uDer;   // [0..nu][0..nv][1..3]
     s_Array vDer;
@@ -113,6 +116,7 @@ struct SurfaceExt : SlabAllocated<SurfaceExt> {
     SDAP vBreaks{0, nullptr};
     NURBSRepSurface rep;
     uint8_t closure = 0;
+    uint8_t owed = 0; // the derivative and Hermite tables are to be made
     SDAI edgeFlags{0, nullptr};
     SDAI mcReversals{0, nullptr};
     // Record 14 (TrimSurf).
@@ -153,6 +157,13 @@ inline MeshExt *meshExt(kx_OBJ o) { return static_cast<MeshExt *>(o->ext); }
 // surface that is not valid, is being evaluated, is in error, has an exact
 // form or has dependents.
 int refinishSurface(kx_OBJ o);
+
+// Makes the derivative tables and the Hermite table that a valid surface
+// with an exact form owes (on the bytes its evaluation counted for them).
+// True when they stand (made now or before); false when they cannot be
+// made: the surface is not valid, the budget has no room left for them, or
+// the form's evaluation fails.
+bool makeOwedSurfaceTables(kx_OBJ o);
 
 // Which extension an object carries, by its class-operations record.
 int opsIndexOf(kx_OBJ o);

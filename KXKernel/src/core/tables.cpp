@@ -75,7 +75,9 @@ s_Array *kx_GetSurfaceTable(kx_OBJ o, int *nu, int *nv) {
 
 static s_Array *derivTable(kx_OBJ o, int which) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
-    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return nullptr;
+    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o) ||
+        !makeOwedSurfaceTables(o))
+        return nullptr;
     SurfaceExt *s = surfExt(o);
     return which == 0 ? &s->uDer : which == 1 ? &s->vDer : &s->uvDer;
 }
@@ -114,7 +116,7 @@ int kx_GetSurfaceHermiteTableDims(kx_OBJ o, int *mu, int *mv) {
 
 s_Array *kx_GetSurfaceHermiteTable(kx_OBJ o) {
     o = pickedObject(o);
-    return validSurface(o) ? &surfExt(o)->hermite : nullptr;
+    return validSurface(o) && makeOwedSurfaceTables(o) ? &surfExt(o)->hermite : nullptr;
 }
 s_Array *kx_GetSurfaceUList(kx_OBJ o) {
     o = pickedObject(o);
@@ -127,7 +129,7 @@ s_Array *kx_GetSurfaceVList(kx_OBJ o) {
 
 int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
-    if (!validSurface(o)) return 0;
+    if (!validSurface(o) || !makeOwedSurfaceTables(o)) return 0;
     SurfaceExt *s = surfExt(o);
     const int i = nearestIndex(&s->uList, u);
     if (std::fabs(kx::A1(&s->uList, i) - u) >= 1e-12) return 0;
@@ -143,7 +145,7 @@ int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {
 
 int kx_GetHermiteTableVConst(kx_OBJ o, double v, s_Array *out) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
-    if (!validSurface(o)) return 0;
+    if (!validSurface(o) || !makeOwedSurfaceTables(o)) return 0;
     SurfaceExt *s = surfExt(o);
     const int j = nearestIndex(&s->vList, v);
     if (std::fabs(kx::A1(&s->vList, j) - v) >= 1e-12) return 0;
