@@ -1441,6 +1441,8 @@ int surfaceEvaluate(kx_OBJ o) {
     // counted owed, its block made below or, from an exact form, when it
     // is first asked for.
     s->owed = 0;
+    s->nu = nu;
+    s->nv = nv;
     if (!tableStands(&s->table, -1, nu + 1, nv + 1) &&
         redimKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3})) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
@@ -1470,7 +1472,7 @@ int surfaceEvaluate(kx_OBJ o) {
             for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
                 dropKeptBlock(d);
             kx_Redim(&s->hermite, 0);
-            s->owed = 1;
+            s->owed = kOwedDerivatives;
             return surfaceAfterTables(o, s, nu, nv, ev);
         }
         for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
@@ -1593,27 +1595,55 @@ void meshFree(kx_OBJ o) {
 
 } // namespace
 
-bool makeOwedSurfaceTables(kx_OBJ o) {
+bool makeOwedSurfaceTables(kx_OBJ o, uint8_t which) {
     SurfaceExt *s = surfExt(o);
-    if (!s || !s->owed) return true;
-    // The form stands as the evaluation left it while the tables are owed
-    // (its valid flag may have been taken away from it since, to withhold
-    // it from the queries): what is owed goes when it is cleared or replaced.
-    if (!kx_GetObjectValid(o) || s->rep.nurb.ctrlNet.nDim == 0 || s->table.nDim != 3 || s->uList.nDim != 1 ||
-        s->vList.nDim != 1)
+    if (!s || !(s->owed & which)) return true;
+    // The form stands as the evaluation left it while tables are owed (its
+    // valid flag may have been taken away from it since, to withhold it
+    // from the queries): what is owed goes when it is cleared or replaced.
+    if (!kx_GetObjectValid(o) || s->rep.nurb.ctrlNet.nDim == 0 || s->uList.nDim != 1 || s->vList.nDim != 1)
         return false;
-    const int nu = s->table.upper[0] - 1, nv = s->table.upper[1] - 1;
-    const int mu = s->uList.upper[0], mv = s->vList.upper[0];
-    for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
-        if (redimKeptTable(d, {0, nu, 0, nv, 1, 3}) != 0) return false;
-    if (kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) != 0 || !hermiteFromNurb(s, nu, nv)) {
-        for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
-            dropKeptBlock(d);
-        kx_Redim(&s->hermite, 0);
-        return false;
+    const int nu = s->nu, nv = s->nv;
+    if (s->owed & which & kOwedPoints) {
+        // The grid of the evaluation, through the form's grid evaluation
+        // that made the table then.
+        kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL);
+        if (kx_Redim(&U, 1, -1, nu + 1) != 0 || kx_Redim(&V, 1, -1, nv + 1) != 0 ||
+            redimKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3}) != 0)
+            return false;
+        fillParamList(1, 0.0, 1.0, &U);
+        fillParamList(1, 0.0, 1.0, &V);
+        if (kx_NURBSurfEval(&s->rep.nurb, &U, &V, 0, &s->table, nullptr, nullptr) != 0) {
+            dropKeptBlock(&s->table);
+            return false;
+        }
+        s->owed &= uint8_t(~kOwedPoints);
     }
-    s->owed = 0;
+    if (s->owed & which & kOwedDerivatives) {
+        const int mu = s->uList.upper[0], mv = s->vList.upper[0];
+        for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+            if (redimKeptTable(d, {0, nu, 0, nv, 1, 3}) != 0) return false;
+        if (kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) != 0 || !hermiteFromNurb(s, nu, nv)) {
+            for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+                dropKeptBlock(d);
+            kx_Redim(&s->hermite, 0);
+            return false;
+        }
+        s->owed &= uint8_t(~kOwedDerivatives);
+    }
     return true;
+}
+
+void dropFormTables(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != KX_OPS_SURFACE ||
+        (o->type != KX_TYPE_BSURF && o->type != KX_TYPE_NURBSURF && o->type != KX_TYPE_LTNURBSURF) ||
+        !(o->flags & KXOF_VALID) ||
+        (o->flags & KXOF_EVALUATING))
+        return;
+    SurfaceExt *s = surfExt(o);
+    if (!s || !(s->owed & kOwedDerivatives) || !s->rep.valid || !s->rep.exact || s->table.nDim != 3) return;
+    dropKeptBlock(&s->table);
+    s->owed |= kOwedPoints;
 }
 
 SnakePart *snakeOf(CurveExt *c) {

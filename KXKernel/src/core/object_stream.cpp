@@ -613,9 +613,14 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
             return false;
         // Read, the tables stand as they were written; a valid surface with
         // an exact form and none (they could not be made) owes them still.
-        if (io.reading())
-            s->owed = (o->flags & KXOF_VALID) && s->rep.valid && s->rep.exact && s->hermite.nDim == 0 &&
-                      s->table.nDim == 3;
+        if (io.reading()) {
+            const bool points = s->table.nDim == 3;
+            s->nu = points ? s->table.upper[0] - 1 : 0;
+            s->nv = points ? s->table.upper[1] - 1 : 0;
+            s->owed = (o->flags & KXOF_VALID) && s->rep.valid && s->rep.exact && s->hermite.nDim == 0 && points
+                          ? kOwedDerivatives
+                          : 0;
+        }
         return rec != KX_OPS_DEVSURF || (streamArray(io, s->offsets) && streamArray(io, s->breakOffsets));
     }
     if (rec == KX_OPS_SOLID) {
