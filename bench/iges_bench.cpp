@@ -356,10 +356,11 @@ void OcctReadTransferSurfacesCold(benchmark::State &state) { ColdRead(state, VES
 BENCHMARK(OcctReadTransferSurfacesCold)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
-// Our read tabulates every surface it makes (points and first and mixed
-// derivatives on a grid of the divisions the read tunes for its chord
-// height), where OpenCASCADE's transfer evaluates nothing. The grids our
-// read makes, in the order of the file: (u divisions, v divisions) a patch.
+// Our read tabulates every surface it makes (its points on a grid of the
+// divisions the read tunes for its chord height; the patch then keeps its
+// exact form, its tables made again when first asked for), where
+// OpenCASCADE's transfer evaluates nothing. The grids our read makes, in
+// the order of the file: (u divisions, v divisions) a patch.
 const std::vector<std::pair<int, int>> &ourSurfaceGrids() {
     static const std::vector<std::pair<int, int>> grids = [] {
         std::vector<std::pair<int, int>> g;
