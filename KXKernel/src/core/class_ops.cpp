@@ -1463,18 +1463,19 @@ int surfaceEvaluate(kx_OBJ o) {
     int ok = evalSurface(o, &U, &V, &s->table);
     if (ok && ev.collectBreaks) ok = ev.collectBreaks(o);
     if (ok) {
+        if (s->rep.valid && s->rep.exact) {
+            // The exact form answers the queries; it makes the derivative
+            // tables and the Hermite data when they are first asked for.
+            for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+                dropKeptBlock(d);
+            for (s_Array *a : {&s->hermite, &s->uList, &s->vList})
+                kx_Redim(a, 0);
+            s->owed = kOwedDerivatives | kOwedLists;
+            return surfaceAfterTables(o, s, nu, nv, ev);
+        }
         hermiteList(nu, &s->uBreaks, &s->uList);
         hermiteList(nv, &s->vBreaks, &s->vList);
         const int mu = s->uList.upper[0], mv = s->vList.upper[0];
-        if (s->rep.valid && s->rep.exact) {
-            // The exact form answers the queries; it makes the derivative
-            // and Hermite tables when they are first asked for.
-            for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
-                dropKeptBlock(d);
-            kx_Redim(&s->hermite, 0);
-            s->owed = kOwedDerivatives;
-            return surfaceAfterTables(o, s, nu, nv, ev);
-        }
         for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
             if (!tableStands(d, 0, nu, nv) && redimKeptTable(d, {0, nu, 0, nv, 1, 3})) {
                 kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
@@ -1597,13 +1598,19 @@ void meshFree(kx_OBJ o) {
 
 bool makeOwedSurfaceTables(kx_OBJ o, uint8_t which) {
     SurfaceExt *s = surfExt(o);
+    if (which & kOwedDerivatives) which |= kOwedLists; // the Hermite table is over the lists
     if (!s || !(s->owed & which)) return true;
     // The form stands as the evaluation left it while tables are owed (its
     // valid flag may have been taken away from it since, to withhold it
-    // from the queries): what is owed goes when it is cleared or replaced.
-    if (!kx_GetObjectValid(o) || s->rep.nurb.ctrlNet.nDim == 0 || s->uList.nDim != 1 || s->vList.nDim != 1)
-        return false;
+    // from the queries), the breaklines too: what is owed goes when they
+    // are cleared or replaced.
+    if (!kx_GetObjectValid(o) || s->rep.nurb.ctrlNet.nDim == 0) return false;
     const int nu = s->nu, nv = s->nv;
+    if (s->owed & which & kOwedLists) {
+        hermiteList(nu, &s->uBreaks, &s->uList);
+        hermiteList(nv, &s->vBreaks, &s->vList);
+        s->owed &= uint8_t(~kOwedLists);
+    }
     if (s->owed & which & kOwedPoints) {
         // The grid of the evaluation, through the form's grid evaluation
         // that made the table then.
@@ -1620,6 +1627,7 @@ bool makeOwedSurfaceTables(kx_OBJ o, uint8_t which) {
         s->owed &= uint8_t(~kOwedPoints);
     }
     if (s->owed & which & kOwedDerivatives) {
+        if (s->uList.nDim != 1 || s->vList.nDim != 1) return false;
         const int mu = s->uList.upper[0], mv = s->vList.upper[0];
         for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
             if (redimKeptTable(d, {0, nu, 0, nv, 1, 3}) != 0) return false;

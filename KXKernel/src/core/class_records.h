@@ -102,8 +102,8 @@ PPPart *ppPartOf(CurveExt *c);
 
 // Records 13, 14 and 24: surfaces.
 struct SurfaceExt : SlabAllocated<SurfaceExt> {
-    // A surface with an exact form owes its derivative tables and its
-    // Hermite table until they are first asked for (makeOwedSurfaceTables):
+    // A surface with an exact form owes its derivative tables, its Hermite
+    // lists and table until they are first asked for (makeOwedSurfaceTables):
     // the form makes them then, the same numbers as at its evaluation. A
     // B-spline or NURBS surface may owe its point table too (dropFormTables).
     s_Array table;  // [-1..nu+1][-1..nv+1][1..3]
@@ -163,7 +163,8 @@ int refinishSurface(kx_OBJ o);
 // The tables a surface with an exact form may owe.
 constexpr uint8_t kOwedDerivatives = 1; // the three derivative tables and the Hermite table
 constexpr uint8_t kOwedPoints = 2;      // the point table
-constexpr uint8_t kOwedAll = kOwedDerivatives | kOwedPoints;
+constexpr uint8_t kOwedLists = 4;       // the Hermite lists (made with the Hermite table too)
+constexpr uint8_t kOwedAll = kOwedDerivatives | kOwedPoints | kOwedLists;
 
 // Makes those of the tables of which (bits as above) that a valid surface
 // with an exact form owes, on the bytes its evaluation counted for them.

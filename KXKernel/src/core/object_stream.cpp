@@ -618,7 +618,7 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
             s->nu = points ? s->table.upper[0] - 1 : 0;
             s->nv = points ? s->table.upper[1] - 1 : 0;
             s->owed = (o->flags & KXOF_VALID) && s->rep.valid && s->rep.exact && s->hermite.nDim == 0 && points
-                          ? kOwedDerivatives
+                          ? uint8_t(kOwedDerivatives | (s->uList.nDim == 0 ? kOwedLists : 0))
                           : 0;
         }
         return rec != KX_OPS_DEVSURF || (streamArray(io, s->offsets) && streamArray(io, s->breakOffsets));

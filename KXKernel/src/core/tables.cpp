@@ -109,7 +109,7 @@ int kx_GetSurfaceHermiteTableDims(kx_OBJ o, int *mu, int *mv) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
     if (mu) *mu = 0;
     if (mv) *mv = 0;
-    if (!validSurface(o)) return 0;
+    if (!validSurface(o) || !makeOwedSurfaceTables(o, kOwedLists)) return 0;
     SurfaceExt *s = surfExt(o);
     if (mu) *mu = s->uList.upper[0];
     if (mv) *mv = s->vList.upper[0];
@@ -122,11 +122,11 @@ s_Array *kx_GetSurfaceHermiteTable(kx_OBJ o) {
 }
 s_Array *kx_GetSurfaceUList(kx_OBJ o) {
     o = pickedObject(o);
-    return validSurface(o) ? &surfExt(o)->uList : nullptr;
+    return validSurface(o) && makeOwedSurfaceTables(o, kOwedLists) ? &surfExt(o)->uList : nullptr;
 }
 s_Array *kx_GetSurfaceVList(kx_OBJ o) {
     o = pickedObject(o);
-    return validSurface(o) ? &surfExt(o)->vList : nullptr;
+    return validSurface(o) && makeOwedSurfaceTables(o, kOwedLists) ? &surfExt(o)->vList : nullptr;
 }
 
 int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {

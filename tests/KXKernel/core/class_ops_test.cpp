@@ -249,6 +249,18 @@ TEST_F(SurfaceTables, QueriesAnswerTheSameBitsWhetherOrNotTheOwedTablesWereMade)
              if (rc) a.insert(a.end(), d, d + 2 * 2 * 3 * 3);
              return a;
          }},
+        {"kx_GetSurfaceHermiteTableDims and the lists", 1,
+         [&](kx_OBJ s, const double *uv) {
+             int mu = 0, mv = 0;
+             Answer a{double(kx_GetSurfaceHermiteTableDims(s, &mu, &mv)), double(mu), double(mv)};
+             for (const s_Array *l : {kx_GetSurfaceUList(s), kx_GetSurfaceVList(s)})
+                 if (l && l->nDim == 1) {
+                     const double *d = static_cast<const double *>(l->data);
+                     a.insert(a.end(), d, d + l->upper[0] + 1);
+                 }
+             a.push_back(uv[1]);
+             return a;
+         }},
         {"kx_GetHermiteTableUConst and VConst", 1,
          [&](kx_OBJ s, const double *uv) {
              kx::ScopedArray A(kx_ARRAY_REAL), B(kx_ARRAY_REAL);
