@@ -1813,7 +1813,11 @@ void Reader::scanAllParameters() {
             continue;
         }
         ps.erase(ps.begin());
+        // Kept to the end of the read: at their own size, and without the
+        // text they were scanned from.
+        ps.shrink_to_fit();
         e.params = std::move(ps);
+        std::string().swap(e.data);
         e.complete = true;
     }
 }
@@ -2037,8 +2041,10 @@ void Reader::translateAll() {
     }
 }
 
-int Reader::load(const std::string &bytes) {
-    if (const int r = readLines(bytes)) return r;
+int Reader::load(std::string &&bytes) {
+    const int lines = readLines(bytes);
+    std::string().swap(bytes); // the lines hold what the read needs of it
+    if (lines) return lines;
     if (stop_) return 0;
     return process();
 }
@@ -2057,7 +2063,7 @@ int kx_LoadIges(FILE *file, kx_MODEL model, const tagKX_IGES_IMPORT *options) {
             bytes.append(buf, n);
         if (std::ferror(file)) return KX_ERR_IGES_UNEXPECTED_END;
         kxi::Reader r(model, options);
-        return r.load(bytes);
+        return r.load(std::move(bytes));
     } catch (const std::bad_alloc &) {
         return KX_ERR_IGES_OUT_OF_MEMORY;
     } catch (...) {
