@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1812,11 +1813,9 @@ void Reader::scanAllParameters() {
             report(IGESMSG_ENTITY, KX_ERR_IGES_PARAMETER_TYPE_MISMATCH, e.sequence, e.type);
             continue;
         }
-        ps.erase(ps.begin());
-        // Kept to the end of the read: at their own size, and without the
-        // text they were scanned from.
-        ps.shrink_to_fit();
-        e.params = std::move(ps);
+        // Kept to the end of the read: at their own size (the type number
+        // left out), and without the text they were scanned from.
+        e.params.assign(std::make_move_iterator(ps.begin() + 1), std::make_move_iterator(ps.end()));
         std::string().swap(e.data);
         e.complete = true;
     }
