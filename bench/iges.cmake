@@ -14,6 +14,18 @@ if(VESMAR_BENCH_OCCT_INCLUDE AND VESMAR_BENCH_OCCT_TKIGES)
   target_link_libraries(iges_bench PRIVATE kxkernel benchmark::benchmark benchmark::benchmark_main
                         ${VESMAR_BENCH_OCCT_LIBS})
   target_compile_definitions(iges_bench PRIVATE VESMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # One read in a fresh process, ours and OpenCASCADE's, each program with
+  # only its own side's libraries.
+  add_executable(iges_cold_read_kernel ${CMAKE_CURRENT_LIST_DIR}/iges_cold_read.cpp)
+  target_link_libraries(iges_cold_read_kernel PRIVATE kxkernel)
+  add_executable(iges_cold_read_occt ${CMAKE_CURRENT_LIST_DIR}/iges_cold_read.cpp)
+  target_include_directories(iges_cold_read_occt SYSTEM PRIVATE ${VESMAR_BENCH_OCCT_INCLUDE})
+  target_link_libraries(iges_cold_read_occt PRIVATE ${VESMAR_BENCH_OCCT_LIBS})
+  target_compile_definitions(iges_cold_read_occt PRIVATE VESMAR_COLD_READ_OCCT)
+  add_dependencies(iges_bench iges_cold_read_kernel iges_cold_read_occt)
+  target_compile_definitions(iges_bench PRIVATE
+                             VESMAR_IGES_COLD_READ_KERNEL="$<TARGET_FILE:iges_cold_read_kernel>"
+                             VESMAR_IGES_COLD_READ_OCCT="$<TARGET_FILE:iges_cold_read_occt>")
   # The program's import of the same files, when the program is built.
   if(TARGET corview)
     target_sources(iges_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/iges_program_import.cpp)

@@ -17,6 +17,8 @@
 // and ReadIGESDefinition read instances of 10^3, 10^4 and 10^5 points.
 // ImportIGES and ImportIGESSurfaces run the program's File, Import, IGES on
 // the files of ReadIGES and ReadIGESSurfaces (built with the program).
+// ReadIGESSurfacesCold and OcctReadTransferSurfacesCold read the patches'
+// file once in a fresh process each, with the process's peak memory.
 #include <benchmark/benchmark.h>
 
 #include <BRepAdaptor_Curve.hxx>
@@ -45,7 +47,12 @@
 #include <tuple>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include "kxkernel/kxkernel.h"
 
@@ -282,10 +289,78 @@ void OcctReadTransferSurfaces(benchmark::State &state) {
 }
 BENCHMARK(OcctReadTransferSurfaces)->Unit(benchmark::kMillisecond);
 
-// Our read tabulates every surface it makes (points and first and mixed
-// derivatives on a grid of the divisions the read tunes for its chord
-// height), where OpenCASCADE's transfer evaluates nothing. The grids our
-// read makes, in the order of the file: (u divisions, v divisions) a patch.
+#if defined(VESMAR_IGES_COLD_READ_KERNEL) && defined(VESMAR_IGES_COLD_READ_OCCT)
+// The read of the patches' file in a fresh process (iges_cold_read.cpp), one
+// a iteration: ReadIGESSurfacesCold ours, OcctReadTransferSurfacesCold the
+// peer's read and transfer. The time is the read's, measured in the child;
+// the counters give the child's peak resident memory (the high-water mark
+// of its own address space, which its ru_maxrss cannot tell: that keeps the
+// bench's), that before the read (the program and its libraries loaded),
+// and the whole process from its start to its end.
+void ColdRead(benchmark::State &state, const char *program) {
+    const std::string &path = surfaceFixture().path;
+    double peakMb = 0, baseMb = 0, processMs = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        const std::string prog = program;
+        char *argv[] = {const_cast<char *>(prog.c_str()), const_cast<char *>(path.c_str()), nullptr};
+        const auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buf[256];
+        for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) != 0;) {
+            if (n > 0) text.append(buf, size_t(n));
+            else if (errno != EINTR) break;
+        }
+        close(out[0]);
+        int status = 0;
+        pid_t waited = -1;
+        while (rc == 0 && (waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double seconds = 0;
+        long made = 0, before = 0, peak = 0;
+        if (rc != 0 || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(text.c_str(), "%lf %ld %ld %ld", &seconds, &made, &before, &peak) != 4 || made < kCurves) {
+            state.SkipWithError("the read in a fresh process failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        peakMb += double(peak) / 1024.0;
+        baseMb += double(before) / 1024.0;
+        processMs += wall * 1e3;
+    }
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["peak_MB"] = peakMb / n;
+    state.counters["base_MB"] = baseMb / n;
+    state.counters["process_ms"] = processMs / n;
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+
+void ReadIGESSurfacesCold(benchmark::State &state) { ColdRead(state, VESMAR_IGES_COLD_READ_KERNEL); }
+BENCHMARK(ReadIGESSurfacesCold)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void OcctReadTransferSurfacesCold(benchmark::State &state) { ColdRead(state, VESMAR_IGES_COLD_READ_OCCT); }
+BENCHMARK(OcctReadTransferSurfacesCold)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
+
+// Our read tabulates every surface it makes (its points on a grid of the
+// divisions the read tunes for its chord height; the patch then keeps its
+// exact form, its tables made again when first asked for), where
+// OpenCASCADE's transfer evaluates nothing. The grids our read makes, in
+// the order of the file: (u divisions, v divisions) a patch.
 const std::vector<std::pair<int, int>> &ourSurfaceGrids() {
     static const std::vector<std::pair<int, int>> grids = [] {
         std::vector<std::pair<int, int>> g;

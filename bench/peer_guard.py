@@ -13,7 +13,9 @@ IGES and peer programs need OpenCASCADE) are reported as missing.
 --only keeps the rows whose name contains TEXT. The exit status is 0 when
 every selected row ran, 1 otherwise; the ratios themselves never fail the
 run (a loaded machine moves them): compare them with the table kept in the
-change that last touched a row.
+change that last touched a row. Rows that report the peak memory of their
+process (the counter peak_MB, the cold reads) get a second table of ours
+and the peer's peak memory.
 """
 import argparse
 import json
@@ -30,6 +32,8 @@ PAIRS = [
     ("iges_bench", "ReadIGESSurfaces", "OcctReadTransferSurfaces", "IGES read, 2,000 B-spline patches"),
     ("iges_bench", "ReadIGESSurfaces", "OcctReadTransferSurfacesEvaluated",
      "IGES read, 2,000 B-spline patches, both tabulated on our grids"),
+    ("iges_bench", "ReadIGESSurfacesCold", "OcctReadTransferSurfacesCold",
+     "IGES read in a fresh process, 2,000 B-spline patches"),
     ("iges_bench", "ImportIGES", "ReadIGES", "the program's IGES import against the kernel's read, curves"),
     ("iges_bench", "ImportIGESSurfaces", "ReadIGESSurfaces",
      "the program's IGES import against the kernel's read, patches"),
@@ -55,7 +59,8 @@ PAIRS = [
 
 
 def run_program(path, rows, repetitions):
-    """Medians (ms) of the rows, by name."""
+    """Medians (ms) of the rows and the medians of their peak_MB counters
+    (for the rows that have one), by name."""
     pattern = "^(" + "|".join(re.escape(r) for r in sorted(rows)) + r")(/iterations:[0-9]+)?(/manual_time)?$"
     # The results go to a file of their own: the programs' own progress
     # lines go to standard output.
@@ -69,9 +74,9 @@ def run_program(path, rows, repetitions):
             with open(out) as f:
                 data = json.load(f)
         except (OSError, ValueError):
-            return {}
+            return {}, {}
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-    medians = {}
+    medians, peaks = {}, {}
     for b in data.get("benchmarks", []):
         if b.get("aggregate_name") != "median" or b.get("error_occurred"):
             continue
@@ -80,7 +85,9 @@ def run_program(path, rows, repetitions):
         # "/iterations:N" in their names.
         name = re.sub(r"/(manual_time|iterations:\d+)", "", name)
         medians[name] = b["real_time"] * scale.get(b.get("time_unit", "ns"), 1e-6)
-    return medians
+        if "peak_MB" in b:
+            peaks[name] = b["peak_MB"]
+    return medians, peaks
 
 
 def main():
@@ -97,12 +104,12 @@ def main():
     by_program = {}
     for prog, ours, peer, _ in pairs:
         by_program.setdefault(prog, set()).update((ours, peer))
-    medians = {}
+    medians, peaks = {}, {}
     for prog, rows in by_program.items():
         path = os.path.join(args.build, "bench", prog)
         if not os.access(path, os.X_OK):
             continue
-        medians[prog] = run_program(path, rows, args.repetitions)
+        medians[prog], peaks[prog] = run_program(path, rows, args.repetitions)
 
     ok = True
     table = []
@@ -116,9 +123,21 @@ def main():
                                                   "-" if b is None else "%.3f" % b, "missing"))
             continue
         ratio = a / b if b > 0 else float("inf")
-        table.append({"program": prog, "row": ours, "peer": peer, "work": what, "ours_ms": a, "peer_ms": b,
-                      "ratio": ratio})
+        entry = {"program": prog, "row": ours, "peer": peer, "work": what, "ours_ms": a, "peer_ms": b,
+                 "ratio": ratio}
+        pa, pb = peaks.get(prog, {}).get(ours), peaks.get(prog, {}).get(peer)
+        if pa is not None and pb is not None:
+            entry.update({"ours_peak_mb": pa, "peer_peak_mb": pb})
+        table.append(entry)
         print("%-38s %-36s %11.3f %11.3f %8.3g" % (prog + " " + ours, peer, a, b, ratio))
+    memory = [e for e in table if "ours_peak_mb" in e]
+    if memory:
+        print()
+        print("%-38s %-36s %11s %11s %8s" % ("row", "peer", "ours MB", "peer MB", "ours/peer"))
+        for e in memory:
+            pa, pb = e["ours_peak_mb"], e["peer_peak_mb"]
+            print("%-38s %-36s %11.1f %11.1f %8.3g" % (e["program"] + " " + e["row"], e["peer"], pa, pb,
+                                                         pa / pb if pb > 0 else float("inf")))
     if args.json:
         with open(args.json, "w") as f:
             json.dump(table, f, indent=1)

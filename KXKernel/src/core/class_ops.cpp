@@ -700,6 +700,7 @@ void surfaceClear(kx_OBJ o) {
         // The master curves may have been replaced or redrawn: orient them afresh.
         kx_RedimSDAI(&s->mcReversals, 0);
         s->rep.valid = 0;
+        s->owed = 0; // nothing owed can be made without the form
         if (auto release = evaluatorsOf(o->type).releaseSurface) release(o);
         std::free(s->boundary);
         s->boundary = nullptr;
@@ -1414,6 +1415,13 @@ int surfaceAfterTables(kx_OBJ o, SurfaceExt *s, int nu, int nv, const TypeEvalua
     return 1;
 }
 
+// Whether a table has the block of the bounds [lo..nu][lo..nv][1..3] (lo
+// -1 for the point table, 0 for a derivative table).
+bool tableStands(const s_Array *a, int lo, int nu, int nv) {
+    return a->nDim == 3 && a->data && a->lower[0] == lo && a->upper[0] == nu && a->lower[1] == lo &&
+           a->upper[1] == nv && a->lower[2] == 1 && a->upper[2] == 3;
+}
+
 int surfaceEvaluate(kx_OBJ o) {
     SurfaceExt *s = surfExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
@@ -1427,17 +1435,24 @@ int surfaceEvaluate(kx_OBJ o) {
     int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
     if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return 0;
     const int nu = ud * us, nv = vd * vs;
-    // The derivative tables are made with the table; the last one empty
-    // (a failed evaluation) has them made again.
-    if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1 &&
-          s->uvDer.nDim == 3)) {
-        if (redimKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3}) ||
-            redimKeptTable(&s->uDer, {0, nu, 0, nv, 1, 3}) || redimKeptTable(&s->vDer, {0, nu, 0, nv, 1, 3}) ||
-            redimKeptTable(&s->uvDer, {0, nu, 0, nv, 1, 3})) {
+    // The point table and the three derivative tables are counted against
+    // the budget now, in this order, whatever is made later: a table whose
+    // bounds stand keeps its block; a derivative table without one is
+    // counted owed, its block made below or, from an exact form, when it
+    // is first asked for.
+    s->owed = 0;
+    s->nu = nu;
+    s->nv = nv;
+    if (!tableStands(&s->table, -1, nu + 1, nv + 1) &&
+        redimKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3})) {
+        kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
+        return 0;
+    }
+    for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+        if (!tableStands(d, 0, nu, nv) && reserveKeptTable(d, {0, nu, 0, nv, 1, 3})) {
             kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
             return 0;
         }
-    }
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL);
     if (kx_Redim(&U, 1, -1, nu + 1) != 0 || kx_Redim(&V, 1, -1, nv + 1) != 0) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
@@ -1448,9 +1463,24 @@ int surfaceEvaluate(kx_OBJ o) {
     int ok = evalSurface(o, &U, &V, &s->table);
     if (ok && ev.collectBreaks) ok = ev.collectBreaks(o);
     if (ok) {
+        if (s->rep.valid && s->rep.exact) {
+            // The exact form answers the queries; it makes the derivative
+            // tables and the Hermite data when they are first asked for.
+            for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+                dropKeptBlock(d);
+            for (s_Array *a : {&s->hermite, &s->uList, &s->vList})
+                kx_Redim(a, 0);
+            s->owed = kOwedDerivatives | kOwedLists;
+            return surfaceAfterTables(o, s, nu, nv, ev);
+        }
         hermiteList(nu, &s->uBreaks, &s->uList);
         hermiteList(nv, &s->vBreaks, &s->vList);
         const int mu = s->uList.upper[0], mv = s->vList.upper[0];
+        for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+            if (!tableStands(d, 0, nu, nv) && redimKeptTable(d, {0, nu, 0, nv, 1, 3})) {
+                kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
+                return 0;
+            }
         // Both Hermite paths write every node: a table of the same shape is
         // reused as it stands.
         const s_Array *H = &s->hermite;
@@ -1460,6 +1490,8 @@ int surfaceEvaluate(kx_OBJ o) {
             kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) == 0;
         if (!ok) {
         } else if (s->rep.valid) {
+            // A form that only approximates the surface may be replaced by
+            // a closer one later: its tables are made now.
             ok = hermiteFromNurb(s, nu, nv);
         } else if (o->type == KX_TYPE_DEVSURF && hermiteOfDevSurf(o, s, nu)) {
             derivativeTables(s, nu, nv);
@@ -1563,6 +1595,64 @@ void meshFree(kx_OBJ o) {
 }
 
 } // namespace
+
+bool makeOwedSurfaceTables(kx_OBJ o, uint8_t which) {
+    SurfaceExt *s = surfExt(o);
+    if (which & kOwedDerivatives) which |= kOwedLists; // the Hermite table is over the lists
+    if (!s || !(s->owed & which)) return true;
+    // The form stands as the evaluation left it while tables are owed (its
+    // valid flag may have been taken away from it since, to withhold it
+    // from the queries), the breaklines too: what is owed goes when they
+    // are cleared or replaced.
+    if (!kx_GetObjectValid(o) || s->rep.nurb.ctrlNet.nDim == 0) return false;
+    const int nu = s->nu, nv = s->nv;
+    if (s->owed & which & kOwedLists) {
+        hermiteList(nu, &s->uBreaks, &s->uList);
+        hermiteList(nv, &s->vBreaks, &s->vList);
+        s->owed &= uint8_t(~kOwedLists);
+    }
+    if (s->owed & which & kOwedPoints) {
+        // The grid of the evaluation, through the form's grid evaluation
+        // that made the table then.
+        kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL);
+        if (kx_Redim(&U, 1, -1, nu + 1) != 0 || kx_Redim(&V, 1, -1, nv + 1) != 0 ||
+            redimKeptTable(&s->table, {-1, nu + 1, -1, nv + 1, 1, 3}) != 0)
+            return false;
+        fillParamList(1, 0.0, 1.0, &U);
+        fillParamList(1, 0.0, 1.0, &V);
+        if (kx_NURBSurfEval(&s->rep.nurb, &U, &V, 0, &s->table, nullptr, nullptr) != 0) {
+            dropKeptBlock(&s->table);
+            return false;
+        }
+        s->owed &= uint8_t(~kOwedPoints);
+    }
+    if (s->owed & which & kOwedDerivatives) {
+        if (s->uList.nDim != 1 || s->vList.nDim != 1) return false;
+        const int mu = s->uList.upper[0], mv = s->vList.upper[0];
+        for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+            if (redimKeptTable(d, {0, nu, 0, nv, 1, 3}) != 0) return false;
+        if (kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) != 0 || !hermiteFromNurb(s, nu, nv)) {
+            for (s_Array *d : {&s->uDer, &s->vDer, &s->uvDer})
+                dropKeptBlock(d);
+            kx_Redim(&s->hermite, 0);
+            return false;
+        }
+        s->owed &= uint8_t(~kOwedDerivatives);
+    }
+    return true;
+}
+
+void dropFormTables(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != KX_OPS_SURFACE ||
+        (o->type != KX_TYPE_BSURF && o->type != KX_TYPE_NURBSURF && o->type != KX_TYPE_LTNURBSURF) ||
+        !(o->flags & KXOF_VALID) ||
+        (o->flags & KXOF_EVALUATING))
+        return;
+    SurfaceExt *s = surfExt(o);
+    if (!s || !(s->owed & kOwedDerivatives) || !s->rep.valid || !s->rep.exact || s->table.nDim != 3) return;
+    dropKeptBlock(&s->table);
+    s->owed |= kOwedPoints;
+}
 
 SnakePart *snakeOf(CurveExt *c) {
     static SnakePart none;

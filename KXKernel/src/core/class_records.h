@@ -102,6 +102,10 @@ PPPart *ppPartOf(CurveExt *c);
 
 // Records 13, 14 and 24: surfaces.
 struct SurfaceExt : SlabAllocated<SurfaceExt> {
+    // A surface with an exact form owes its derivative tables, its Hermite
+    // lists and table until they are first asked for (makeOwedSurfaceTables):
+    // the form makes them then, the same numbers as at its evaluation. A
+    // B-spline or NURBS surface may owe its point table too (dropFormTables).
     s_Array table;  // [-1..nu+1][-1..nv+1][1..3]
     s_Array uDer;   // [0..nu][0..nv][1..3]
     s_Array vDer;
@@ -113,6 +117,8 @@ struct SurfaceExt : SlabAllocated<SurfaceExt> {
     SDAP vBreaks{0, nullptr};
     NURBSRepSurface rep;
     uint8_t closure = 0;
+    uint8_t owed = 0; // bits of the tables to be made (kOwedDerivatives, kOwedPoints)
+    int32_t nu = 0, nv = 0; // the divisions the tables were made for
     SDAI edgeFlags{0, nullptr};
     SDAI mcReversals{0, nullptr};
     // Record 14 (TrimSurf).
@@ -153,6 +159,27 @@ inline MeshExt *meshExt(kx_OBJ o) { return static_cast<MeshExt *>(o->ext); }
 // surface that is not valid, is being evaluated, is in error, has an exact
 // form or has dependents.
 int refinishSurface(kx_OBJ o);
+
+// The tables a surface with an exact form may owe.
+constexpr uint8_t kOwedDerivatives = 1; // the three derivative tables and the Hermite table
+constexpr uint8_t kOwedPoints = 2;      // the point table
+constexpr uint8_t kOwedLists = 4;       // the Hermite lists (made with the Hermite table too)
+constexpr uint8_t kOwedAll = kOwedDerivatives | kOwedPoints | kOwedLists;
+
+// Makes those of the tables of which (bits as above) that a valid surface
+// with an exact form owes, on the bytes its evaluation counted for them.
+// True when they stand (made now or before); false when they cannot be
+// made: the surface is not valid, the budget has no room left for them, or
+// the form's evaluation fails.
+bool makeOwedSurfaceTables(kx_OBJ o, uint8_t which = kOwedAll);
+
+// Frees the blocks of the tables that the exact form of a valid B-spline or
+// NURBS surface makes again, the same numbers, when they are first asked
+// for (its point table; its derivative and Hermite tables are owed from its
+// evaluation on), their bytes still counted. For a reader that makes many
+// surfaces and asks for none of their tables. Nothing done for any other
+// object.
+void dropFormTables(kx_OBJ o);
 
 // Which extension an object carries, by its class-operations record.
 int opsIndexOf(kx_OBJ o);

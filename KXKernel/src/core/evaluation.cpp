@@ -752,6 +752,8 @@ int kx_SetSnakeNURBSRep(kx_OBJ o, const NURBSRepCurve *rep) {
 int kx_SetSurfNURBSRep(kx_OBJ o, const NURBSRepSurface *rep) {
     NURBSRepSurface *dst = kx_GetSurfNURBSRep(o);
     if (!dst || (dst->valid && dst->exact)) return 0;
+    // Tables still owed to the form being replaced are made from it first.
+    kxi::makeOwedSurfaceTables(o);
     NURBSurface copy;
     kx_InitializeNURBSurface(&copy);
     const int ok = kx_CopyNURBSurface(&copy, &rep->nurb);

@@ -604,11 +604,23 @@ bool streamComputed(StreamIO &io, kx_OBJ o, int rec) {
     if (isSurfaceRecord(rec)) {
         SurfaceExt *s = surfExt(o);
         if (!s) return true;
+        // The tables a surface owes are written as made.
+        if (!io.reading()) makeOwedSurfaceTables(o);
         if (!io.u8(s->closure) || !streamArray(io, s->table) || !streamArray(io, s->uDer) ||
             !streamArray(io, s->uvDer) || !streamArray(io, s->vDer) || !streamArray(io, s->uList) ||
             !streamArray(io, s->vList) || !streamArray(io, s->hermite) || !streamBreakLines(io, s->uBreaks) ||
             !streamBreakLines(io, s->vBreaks) || !streamSurfaceRep(io, s->rep))
             return false;
+        // Read, the tables stand as they were written; a valid surface with
+        // an exact form and none (they could not be made) owes them still.
+        if (io.reading()) {
+            const bool points = s->table.nDim == 3;
+            s->nu = points ? s->table.upper[0] - 1 : 0;
+            s->nv = points ? s->table.upper[1] - 1 : 0;
+            s->owed = (o->flags & KXOF_VALID) && s->rep.valid && s->rep.exact && s->hermite.nDim == 0 && points
+                          ? uint8_t(kOwedDerivatives | (s->uList.nDim == 0 ? kOwedLists : 0))
+                          : 0;
+        }
         return rec != KX_OPS_DEVSURF || (streamArray(io, s->offsets) && streamArray(io, s->breakOffsets));
     }
     if (rec == KX_OPS_SOLID) {

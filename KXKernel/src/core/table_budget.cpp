@@ -16,12 +16,18 @@ namespace kxi {
 
 namespace {
 
-// The bytes each kept table was counted with, by its address, and their
-// sum. Never destroyed: objects may still be freed while the process ends.
+// The bytes each kept table was counted with, by its address, whether its
+// block is made, and the sums. Never destroyed: objects may still be freed
+// while the process ends.
+struct Entry {
+    size_t bytes = 0;
+    bool made = false;
+};
 struct Books {
     std::mutex lock;
-    std::unordered_map<const s_Array *, size_t> counted;
-    size_t held = 0;
+    std::unordered_map<const s_Array *, Entry> counted;
+    size_t held = 0; // every counted table, made or owed
+    size_t made = 0; // those whose block stands
 };
 Books &books() {
     static Books *b = new Books;
@@ -46,8 +52,22 @@ size_t boundsBytes(int kind, std::initializer_list<int> bounds) {
 void uncountLocked(Books &k, const s_Array *a) {
     auto it = k.counted.find(a);
     if (it == k.counted.end()) return;
-    k.held -= it->second;
+    k.held -= it->second.bytes;
+    if (it->second.made) k.made -= it->second.bytes;
     k.counted.erase(it);
+}
+
+// Counts the bytes of a table of the given bounds for a, its old block
+// freed; false, a left uncounted, when they would pass the budget.
+bool countLocked(Books &k, s_Array *a, size_t need, bool made) {
+    uncountLocked(k, a);
+    kx_Redim(a, 0);
+    const size_t budget = kxt_GetTableBudget();
+    if (need == SIZE_MAX || need > budget || k.held > budget - need) return false;
+    k.held += need;
+    if (made) k.made += need;
+    k.counted[a] = Entry{need, made};
+    return true;
 }
 
 } // namespace
@@ -68,12 +88,7 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
         Books &k = books();
         std::lock_guard<std::mutex> g(k.lock);
         // The table's old block goes whatever happens.
-        uncountLocked(k, a);
-        kx_Redim(a, 0);
-        const size_t budget = kxt_GetTableBudget();
-        if (need == SIZE_MAX || need > budget || k.held > budget - need) return KX_ERR_OUT_OF_MEMORY;
-        k.held += need;
-        k.counted[a] = need;
+        if (!countLocked(k, a, need, true)) return KX_ERR_OUT_OF_MEMORY;
     }
     const int *b = bounds.begin();
     int rc = KX_ERR_OUT_OF_MEMORY;
@@ -87,6 +102,25 @@ int redimKeptTable(s_Array *a, std::initializer_list<int> bounds) {
     if (rc == 0) return 0;
     releaseKeptTable(a);
     return KX_ERR_OUT_OF_MEMORY;
+}
+
+int reserveKeptTable(s_Array *a, std::initializer_list<int> bounds) {
+    Books &k = books();
+    std::lock_guard<std::mutex> g(k.lock);
+    return countLocked(k, a, boundsBytes(a->kind, bounds), false) ? 0 : KX_ERR_OUT_OF_MEMORY;
+}
+
+void dropKeptBlock(s_Array *a) {
+    {
+        Books &k = books();
+        std::lock_guard<std::mutex> g(k.lock);
+        auto it = k.counted.find(a);
+        if (it != k.counted.end() && it->second.made) {
+            k.made -= it->second.bytes;
+            it->second.made = false;
+        }
+    }
+    kx_Redim(a, 0);
 }
 
 void releaseKeptTable(s_Array *a) {
@@ -115,6 +149,12 @@ size_t kxt_GetTableBytes(void) {
     kxi::Books &k = kxi::books();
     std::lock_guard<std::mutex> g(k.lock);
     return k.held;
+}
+
+size_t kxt_GetTableBytesMade(void) {
+    kxi::Books &k = kxi::books();
+    std::lock_guard<std::mutex> g(k.lock);
+    return k.made;
 }
 
 } // extern "C"

@@ -18,14 +18,20 @@ KX_BEGIN_DECLS
 KXAPI void kxt_SetTableBudget(size_t bytes);
 /* The budget in force, in bytes. */
 KXAPI size_t kxt_GetTableBudget(void);
-/* The bytes the kept tables hold now. */
+/* The bytes the kept tables hold now, those owed included. */
 KXAPI size_t kxt_GetTableBytes(void);
+/* The part of them whose blocks are made. */
+KXAPI size_t kxt_GetTableBytesMade(void);
 KX_END_DECLS
 
 #ifdef __cplusplus
 #include <initializer_list>
 
 namespace kxi {
+/* A table owed (made when first asked for) is counted as if it stood: its
+ * bytes are taken from the budget when its object is evaluated, so that a
+ * model passes the budget at the same evaluation whether or not the table
+ * is ever made, and making it later turns the same bytes into its block. */
 /* The budget derived from the machine: a quarter of its physical memory
  * or of the address-space limit, whichever is less. */
 size_t machineTableBudget();
@@ -33,6 +39,13 @@ size_t machineTableBudget();
  * when the kept tables stay within the budget with it. 0 on success, else
  * KX_ERR_OUT_OF_MEMORY, the table left empty. */
 int redimKeptTable(s_Array *a, std::initializer_list<int> bounds);
+/* Counts the bytes of a table of the dimensions of bounds for the kept
+ * table a, owed: its old block is freed and none is made (redimKeptTable
+ * makes it later on the bytes counted here). 0, or KX_ERR_OUT_OF_MEMORY
+ * with a left uncounted when they would pass the budget. */
+int reserveKeptTable(s_Array *a, std::initializer_list<int> bounds);
+/* Frees the block of a kept table and keeps its bytes counted, owed. */
+void dropKeptBlock(s_Array *a);
 /* Frees an array; a kept table's bytes are no longer counted. */
 void releaseKeptTable(s_Array *a);
 } // namespace kxi

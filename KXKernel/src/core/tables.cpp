@@ -66,7 +66,9 @@ s_Array *kx_GetSurfaceTable(kx_OBJ o, int *nu, int *nv) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
     if (nu) *nu = 0;
     if (nv) *nv = 0;
-    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return nullptr;
+    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o) ||
+        !makeOwedSurfaceTables(o, kOwedPoints))
+        return nullptr;
     s_Array *t = &surfExt(o)->table;
     if (nu) *nu = t->upper[0] - 1;
     if (nv) *nv = t->upper[1] - 1;
@@ -75,7 +77,9 @@ s_Array *kx_GetSurfaceTable(kx_OBJ o, int *nu, int *nv) {
 
 static s_Array *derivTable(kx_OBJ o, int which) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
-    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return nullptr;
+    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !kx_ForceValidTable(o) ||
+        !makeOwedSurfaceTables(o, kOwedDerivatives))
+        return nullptr;
     SurfaceExt *s = surfExt(o);
     return which == 0 ? &s->uDer : which == 1 ? &s->vDer : &s->uvDer;
 }
@@ -105,7 +109,7 @@ int kx_GetSurfaceHermiteTableDims(kx_OBJ o, int *mu, int *mv) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
     if (mu) *mu = 0;
     if (mv) *mv = 0;
-    if (!validSurface(o)) return 0;
+    if (!validSurface(o) || !makeOwedSurfaceTables(o, kOwedLists)) return 0;
     SurfaceExt *s = surfExt(o);
     if (mu) *mu = s->uList.upper[0];
     if (mv) *mv = s->vList.upper[0];
@@ -114,20 +118,20 @@ int kx_GetSurfaceHermiteTableDims(kx_OBJ o, int *mu, int *mv) {
 
 s_Array *kx_GetSurfaceHermiteTable(kx_OBJ o) {
     o = pickedObject(o);
-    return validSurface(o) ? &surfExt(o)->hermite : nullptr;
+    return validSurface(o) && makeOwedSurfaceTables(o, kOwedDerivatives) ? &surfExt(o)->hermite : nullptr;
 }
 s_Array *kx_GetSurfaceUList(kx_OBJ o) {
     o = pickedObject(o);
-    return validSurface(o) ? &surfExt(o)->uList : nullptr;
+    return validSurface(o) && makeOwedSurfaceTables(o, kOwedLists) ? &surfExt(o)->uList : nullptr;
 }
 s_Array *kx_GetSurfaceVList(kx_OBJ o) {
     o = pickedObject(o);
-    return validSurface(o) ? &surfExt(o)->vList : nullptr;
+    return validSurface(o) && makeOwedSurfaceTables(o, kOwedLists) ? &surfExt(o)->vList : nullptr;
 }
 
 int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
-    if (!validSurface(o)) return 0;
+    if (!validSurface(o) || !makeOwedSurfaceTables(o, kOwedDerivatives)) return 0;
     SurfaceExt *s = surfExt(o);
     const int i = nearestIndex(&s->uList, u);
     if (std::fabs(kx::A1(&s->uList, i) - u) >= 1e-12) return 0;
@@ -143,7 +147,7 @@ int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {
 
 int kx_GetHermiteTableVConst(kx_OBJ o, double v, s_Array *out) {
     o = pickedObject(o); // a pick answers with the tables of what it selects
-    if (!validSurface(o)) return 0;
+    if (!validSurface(o) || !makeOwedSurfaceTables(o, kOwedDerivatives)) return 0;
     SurfaceExt *s = surfExt(o);
     const int j = nearestIndex(&s->vList, v);
     if (std::fabs(kx::A1(&s->vList, j) - v) >= 1e-12) return 0;

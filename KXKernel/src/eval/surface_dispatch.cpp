@@ -294,8 +294,8 @@ int kx_Surface(kx_OBJ surface, const s_Array *u, const s_Array *v, int nd, s_Arr
     const bool ev = evaluating(o);
     if (!ev && !kx_ForceValidTable(o)) return 0;
     SurfaceExt *s = surfExt(o);
-    // The whole table: one copy.
-    if (!ev && nd == 0 && ulo == -1 && vlo == -1) {
+    // The whole table: one copy (of the table made first, when it is owed).
+    if (!ev && nd == 0 && ulo == -1 && vlo == -1 && makeOwedSurfaceTables(o, kOwedPoints)) {
         int ud = 0, us = 0, vd = 0, vs = 0;
         if (kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, nullptr)) {
             const int N = ud * us, M = vd * vs;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1812,8 +1813,10 @@ void Reader::scanAllParameters() {
             report(IGESMSG_ENTITY, KX_ERR_IGES_PARAMETER_TYPE_MISMATCH, e.sequence, e.type);
             continue;
         }
-        ps.erase(ps.begin());
-        e.params = std::move(ps);
+        // Kept to the end of the read: at their own size (the type number
+        // left out), and without the text they were scanned from.
+        e.params.assign(std::make_move_iterator(ps.begin() + 1), std::make_move_iterator(ps.end()));
+        std::string().swap(e.data);
         e.complete = true;
     }
 }
@@ -2037,8 +2040,10 @@ void Reader::translateAll() {
     }
 }
 
-int Reader::load(const std::string &bytes) {
-    if (const int r = readLines(bytes)) return r;
+int Reader::load(std::string &&bytes) {
+    const int lines = readLines(bytes);
+    std::string().swap(bytes); // the lines hold what the read needs of it
+    if (lines) return lines;
     if (stop_) return 0;
     return process();
 }
@@ -2057,7 +2062,7 @@ int kx_LoadIges(FILE *file, kx_MODEL model, const tagKX_IGES_IMPORT *options) {
             bytes.append(buf, n);
         if (std::ferror(file)) return KX_ERR_IGES_UNEXPECTED_END;
         kxi::Reader r(model, options);
-        return r.load(bytes);
+        return r.load(std::move(bytes));
     } catch (const std::bad_alloc &) {
         return KX_ERR_IGES_OUT_OF_MEMORY;
     } catch (...) {

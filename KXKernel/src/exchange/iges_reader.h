@@ -107,7 +107,8 @@ public:
         int p = 1;
         std::vector<double> knots, w, pts; // pts: x, y, z per control point
     };
-    int load(const std::string &bytes);
+    // Reads the file's text, given over: it goes once its lines are read.
+    int load(std::string &&bytes);
 
 private:
     int readLines(const std::string &bytes);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/class_records.h"
 #include "core/quiet_errors.h"
 #include "exchange/iges_reader.h"
 #include "kxkernel/access.h"
@@ -41,10 +42,14 @@ constexpr double kCornerDegrees = 10;
 // A new object is evaluated once: one that evaluates gets divisions fitted
 // to its chord height; one that does not stays in the model, on the layer
 // for objects in error, with its own supports on the layer for their
-// supports, so that both can be found and mended after the import.
+// supports, so that both can be found and mended after the import. A
+// B-spline patch then keeps its exact form alone: its tables are made again
+// when they are first asked for (a file of many patches is read without
+// holding a table for each).
 void Reader::settle(kx_OBJ o) {
     if (evaluates(o)) {
         kx_FineTuneChordHeight(o);
+        dropFormTables(o);
         return;
     }
     if (!opt_ || trying_) return;

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../../../KXKernel/src/core/table_budget.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
@@ -129,6 +133,168 @@ TEST_F(SurfaceTables, TablesDoNotDependOnWhatWasTabulatedBefore) {
     EXPECT_EQ(tables(a), first);
     kx_InvalidateObject(a);
     EXPECT_EQ(tables(a), first);
+}
+
+// Bits of a list of numbers, to compare answers exactly (NaN included).
+std::string bitsOf(const std::vector<double> &v) {
+    return std::string(reinterpret_cast<const char *>(v.data()), v.size() * sizeof(double));
+}
+
+// The stream of an object (kx_StreamObject written into a string).
+std::string streamOf(kx_MODEL m, kx_OBJ o) {
+    struct Sink {
+        std::string bytes;
+        static int put(void *user, void *p, int n) {
+            static_cast<Sink *>(user)->bytes.append(static_cast<const char *>(p), size_t(n));
+            return 1;
+        }
+    } sink;
+    KXStreamContext out{0, &sink, Sink::put};
+    kx_OBJ src = o;
+    EXPECT_EQ(kx_StreamObject(&out, m, &src), 1);
+    return sink.bytes;
+}
+
+// A surface with an exact form makes its derivative and Hermite tables
+// only when they are first asked for. Whether they were made before a
+// query or not, every query answers with the same bits: each one below runs
+// on the surface evaluated afresh (its tables owed) and on its twin whose
+// tables were made first; the rational patch has breaks in both directions
+// and the points lie between table nodes, beside and on the breaks, on the
+// edges and outside the square.
+TEST_F(SurfaceTables, QueriesAnswerTheSameBitsWhetherOrNotTheOwedTablesWereMade) {
+    kx_OBJ made = brokenSurface(), owed = brokenSurface();
+    ASSERT_EQ(kx_ForceValidTable(made), 1);
+    ASSERT_NE(kx_GetSurfaceHermiteTable(made), nullptr);
+    // The bytes whose blocks stand while the twin owes its tables.
+    ASSERT_EQ(kx_ForceValidTable(owed), 1);
+    const size_t owing = kxt_GetTableBytesMade();
+    ASSERT_NE(kx_GetSurfaceUVDerivs(owed), nullptr);
+    ASSERT_EQ(kxt_GetTableBytesMade(), owing + 3 * size_t(9 * 9 * 3) * sizeof(double));
+
+    using Answer = std::vector<double>;
+    using Query = std::function<Answer(kx_OBJ, const double *)>;
+    auto with = [](int rc, std::initializer_list<const double *> outs) {
+        Answer a{double(rc)};
+        for (const double *p : outs)
+            a.insert(a.end(), p, p + 3);
+        return a;
+    };
+    // Each query with the code it answers on success.
+    const std::vector<std::tuple<std::string, int, Query>> queries = {
+        {"kx_SurfacePt", 1,
+         [&](kx_OBJ s, const double *uv) {
+             double p[3] = {0, 0, 0};
+             return with(kx_SurfacePt(s, uv, p), {p});
+         }},
+        {"kx_SurfacePtLevel1", 1,
+         [&](kx_OBJ s, const double *uv) {
+             double p[3] = {0, 0, 0}, du[3] = {0, 0, 0}, dv[3] = {0, 0, 0};
+             return with(kx_SurfacePtLevel1(s, uv, p, du, dv), {p, du, dv});
+         }},
+        {"kx_SurfPoint", 1,
+         [&](kx_OBJ s, const double *uv) {
+             double p[3] = {0, 0, 0};
+             return with(kx_SurfPoint(s, uv, p), {p});
+         }},
+        {"kx_SurfPointLevel1", 1,
+         [&](kx_OBJ s, const double *uv) {
+             const int side[2] = {1, 0};
+             double p[3] = {0, 0, 0}, du[3] = {0, 0, 0}, dv[3] = {0, 0, 0};
+             int brk[2] = {0, 0};
+             Answer a = with(kx_SurfPointLevel1(s, uv, side, p, du, dv, brk), {p, du, dv});
+             a.insert(a.end(), {double(brk[0]), double(brk[1])});
+             return a;
+         }},
+        {"kx_SurfaceNormal", 0,
+         [&](kx_OBJ s, const double *uv) {
+             double p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+             return with(kx_SurfaceNormal(s, uv, p, n), {p, n});
+         }},
+        {"kx_SfDeriv", 0,
+         [&](kx_OBJ s, const double *uv) {
+             double p[3] = {0, 0, 0}, ru[3] = {0, 0, 0}, rv[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+             return with(kx_SfDeriv(s, 0, uv, p, ru, rv, n), {p, ru, rv, n});
+         }},
+        {"kx_SurfacePtLevel2", 1,
+         [&](kx_OBJ s, const double *uv) {
+             double p[3] = {0, 0, 0}, ru[3] = {0, 0, 0}, rv[3] = {0, 0, 0}, ruu[3] = {0, 0, 0},
+                    ruv[3] = {0, 0, 0}, rvv[3] = {0, 0, 0};
+             return with(kx_SurfacePtLevel2(s, uv, p, ru, rv, ruu, ruv, rvv), {p, ru, rv, ruu, ruv, rvv});
+         }},
+        {"kx_DerivsOfUnitNormal1", 0,
+         [&](kx_OBJ s, const double *uv) {
+             double n[3] = {0, 0, 0}, nu[3] = {0, 0, 0}, nv[3] = {0, 0, 0};
+             return with(kx_DerivsOfUnitNormal1(s, uv, n, nu, nv), {n, nu, nv});
+         }},
+        {"kx_SurfaceHermitePoint", 1,
+         [&](kx_OBJ s, const double *uv) {
+             const int side[2] = {0, 1};
+             double p[3] = {0, 0, 0}, ru[3] = {0, 0, 0}, rv[3] = {0, 0, 0}, ruv[3] = {0, 0, 0};
+             int brk[2] = {0, 0};
+             return with(kx_SurfaceHermitePoint(s, uv, side, 1, 1, p, ru, rv, ruv, brk), {p, ru, rv, ruv});
+         }},
+        {"kx_Surface with derivatives", 1,
+         [&](kx_OBJ s, const double *uv) {
+             kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+             kx_Redim(&U, 1, 0, 1);
+             kx_Redim(&V, 1, 0, 1);
+             kx::A1(&U, 0) = uv[0];
+             kx::A1(&U, 1) = 0.5 * uv[0] + 0.25;
+             kx::A1(&V, 0) = uv[1];
+             kx::A1(&V, 1) = 0.3;
+             const int rc = kx_Surface(s, &U, &V, 1, &R);
+             const double *d = static_cast<const double *>(R.a.data);
+             Answer a{double(rc)};
+             if (rc) a.insert(a.end(), d, d + 2 * 2 * 3 * 3);
+             return a;
+         }},
+        {"kx_GetSurfaceHermiteTableDims and the lists", 1,
+         [&](kx_OBJ s, const double *uv) {
+             int mu = 0, mv = 0;
+             Answer a{double(kx_GetSurfaceHermiteTableDims(s, &mu, &mv)), double(mu), double(mv)};
+             for (const s_Array *l : {kx_GetSurfaceUList(s), kx_GetSurfaceVList(s)})
+                 if (l && l->nDim == 1) {
+                     const double *d = static_cast<const double *>(l->data);
+                     a.insert(a.end(), d, d + l->upper[0] + 1);
+                 }
+             a.push_back(uv[1]);
+             return a;
+         }},
+        {"kx_GetHermiteTableUConst and VConst", 1,
+         [&](kx_OBJ s, const double *uv) {
+             kx::ScopedArray A(kx_ARRAY_REAL), B(kx_ARRAY_REAL);
+             Answer a{double(kx_GetHermiteTableUConst(s, 0.5, &A)), double(kx_GetHermiteTableVConst(s, 0.3, &B))};
+             for (const s_Array *t : {A.get(), B.get()})
+                 if (t->nDim == 3) {
+                     const double *d = static_cast<const double *>(t->data);
+                     a.insert(a.end(), d, d + size_t(t->upper[0] + 1) * 6);
+                 }
+             a.push_back(uv[0]);
+             return a;
+         }},
+    };
+    const double at[][2] = {{0.3131, 0.7171}, {0.5 - 1e-7, 0.3 + 1e-7}, {0.5, 0.3},    {0.0625, 0.29},
+                            {0.77, 0.05},     {1.0, 1.0},               {0.0, 0.55},   {1.01, 0.4},
+                            {-0.02, 0.6}};
+    for (const auto &[name, success, query] : queries)
+        for (const auto &uv : at) {
+            SCOPED_TRACE(name + " at " + std::to_string(uv[0]) + " " + std::to_string(uv[1]));
+            kx_InvalidateObject(owed);
+            ASSERT_EQ(kx_ForceValidTable(owed), 1);
+            ASSERT_EQ(kxt_GetTableBytesMade(), owing);
+            const Answer first = query(owed, uv), asMade = query(made, uv);
+            EXPECT_EQ(first.at(0), double(success));
+            EXPECT_EQ(bitsOf(first), bitsOf(asMade));
+        }
+    // The tables made at the first ask are those of the twin, and the
+    // stream of a surface that owes them is that of one that made them.
+    kx_InvalidateObject(owed);
+    ASSERT_EQ(kx_ForceValidTable(owed), 1);
+    ASSERT_EQ(kxt_GetTableBytesMade(), owing);
+    const std::string owedStream = streamOf(model, owed);
+    EXPECT_EQ(bitsOf(tables(owed)), bitsOf(tables(made)));
+    EXPECT_EQ(streamOf(model, owed), owedStream);
 }
 
 } // namespace

@@ -132,6 +132,81 @@ TEST_F(TableBudget, ASurfacePastTheBudgetIsInErrorAndEvaluatesOnceThereIsRoom) {
     EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0, 1e-6);
 }
 
+// The bytes of a surface's tables of n x n divisions: the point table,
+// rows -1..n+1 both ways, and a derivative table, rows 0..n.
+size_t pointTableBytes(int n) { return size_t(n + 3) * size_t(n + 3) * 3 * sizeof(double); }
+size_t derivativeTableBytes(int n) { return size_t(n + 1) * size_t(n + 1) * 3 * sizeof(double); }
+
+TEST_F(TableBudget, ASurfacesOwedTablesAreCountedAtItsEvaluationAndMadeAtTheFirstDerivativeQuery) {
+    // The sphere octant has an exact form: its evaluation makes the point
+    // table and counts the three derivative tables, which are made when one
+    // of them is first asked for, on the bytes already counted.
+    kxtest::SurfaceBuilder sb(model);
+    const int n = 40;
+    const size_t all = pointTableBytes(n) + 3 * derivativeTableBytes(n), made0 = kxt_GetTableBytesMade();
+    kx_OBJ s = sb.sphereOctant(1.5, n);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    EXPECT_EQ(kxt_GetTableBytes(), base + all);
+    EXPECT_EQ(kxt_GetTableBytesMade(), made0 + pointTableBytes(n));
+    const double uv[2] = {0.3131, 0.7171};
+    double p[3] = {0, 0, 0};
+    ASSERT_EQ(kx_SurfacePt(s, uv, p), 1);
+    EXPECT_EQ(kxt_GetTableBytesMade(), made0 + pointTableBytes(n));
+
+    const s_Array *du = kx_GetSurfaceUDerivs(s);
+    ASSERT_NE(du, nullptr);
+    EXPECT_EQ(kxt_GetTableBytes(), base + all);
+    EXPECT_EQ(kxt_GetTableBytesMade(), made0 + all);
+    // The u derivative at a node against the sphere's: at (u, v) = (i/n,
+    // j/n) it is tangent to the sphere.
+    const s_Array *P = kx_GetSurfaceTable(s, nullptr, nullptr);
+    ASSERT_NE(P, nullptr);
+    double dot = 0;
+    for (int c = 1; c <= 3; ++c)
+        dot += kx::A3(du, 7, 29, c) * kx::A3(P, 7, 29, c);
+    EXPECT_NEAR(dot, 0.0, 1e-9);
+    for (const s_Array *d : {static_cast<const s_Array *>(kx_GetSurfaceVDerivs(s)),
+                             static_cast<const s_Array *>(kx_GetSurfaceUVDerivs(s))}) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->nDim, 3);
+    }
+    EXPECT_EQ(kxt_GetTableBytesMade(), made0 + all);
+
+    // Evaluated again, the derivative tables are owed again, their bytes
+    // still counted; the surface gone, every byte comes back.
+    kx_InvalidateObject(s);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    EXPECT_EQ(kxt_GetTableBytes(), base + all);
+    EXPECT_EQ(kxt_GetTableBytesMade(), made0 + pointTableBytes(n));
+    kx_ObjectDestroy(s);
+    EXPECT_EQ(kxt_GetTableBytes(), base);
+    EXPECT_EQ(kxt_GetTableBytesMade(), made0);
+}
+
+TEST_F(TableBudget, ASurfaceWhoseOwedTablesPassTheBudgetIsInErrorAsOneThatMadeThem) {
+    // The budget holds the point table and the derivative tables of the
+    // surface, all but one byte: its evaluation fails though the derivative
+    // tables would only be made later; with that byte it evaluates, and its
+    // derivative tables are then made within the budget.
+    kxtest::SurfaceBuilder sb(model);
+    const int n = 40;
+    const size_t all = pointTableBytes(n) + 3 * derivativeTableBytes(n);
+    kxt_SetTableBudget(base + all - 1);
+    kx_OBJ s = sb.sphereOctant(1.5, n);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(s), 0);
+    EXPECT_EQ(kx_GetObjectError(s), KX_ERR_OUT_OF_MEMORY);
+    EXPECT_LE(kxt_GetTableBytes(), kxt_GetTableBudget());
+
+    kxt_SetTableBudget(base + all);
+    kx_ClearObjectError(s);
+    kx_InvalidateObject(s);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    ASSERT_NE(kx_GetSurfaceUVDerivs(s), nullptr);
+    EXPECT_EQ(kxt_GetTableBytes(), base + all);
+}
+
 TEST_F(TableBudget, TheMachinesBudgetIsAShareOfItsMemory) {
     kxt_SetTableBudget(0);
     const size_t budget = kxt_GetTableBudget();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/table_budget.h"
 #include "exchange/dxf_support.h"
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
@@ -80,6 +81,78 @@ TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
             EXPECT_LT(worst, exact ? (lt ? 1e-6 : 1e-9) * size : 2 * 0.0005) << names[i];
         }
     }
+}
+
+// The bits of a surface's point table.
+std::string pointTableBits(kx_OBJ s) {
+    int nu = 0, nv = 0;
+    const s_Array *t = kx_GetSurfaceTable(s, &nu, &nv);
+    if (!t) return {};
+    return std::string(static_cast<const char *>(t->data), size_t(nu + 3) * size_t(nv + 3) * 3 * sizeof(double));
+}
+
+// The whole point table through the dispatcher's copy of it (the lists of
+// the table's own parameters).
+std::string copiedTableBits(kx_OBJ s) {
+    int ud = 0, us = 0, vd = 0, vs = 0;
+    if (!kx_SurfDivn(s, 1, &ud, &us, &vd, &vs, nullptr)) return {};
+    const int nu = ud * us, nv = vd * vs;
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+    kx_Redim(&U, 1, -1, nu + 1);
+    kx_Redim(&V, 1, -1, nv + 1);
+    for (int i = -1; i <= nu + 1; ++i)
+        kx::A1(&U, i) = double(i) / nu;
+    for (int j = -1; j <= nv + 1; ++j)
+        kx::A1(&V, j) = double(j) / nv;
+    kx_Redim(&R, 3, -1, nu + 1, -1, nv + 1, 1, 3);
+    if (!kx_Surface(s, &U, &V, 0, &R)) return {};
+    return std::string(static_cast<const char *>(R.a.data), size_t(nu + 3) * size_t(nv + 3) * 3 * sizeof(double));
+}
+
+std::string hermiteBits(kx_OBJ s) {
+    const s_Array *H = kx_GetSurfaceHermiteTable(s);
+    if (!H || H->nDim != 4) return {};
+    return std::string(static_cast<const char *>(H->data),
+                       size_t(H->upper[0] + 1) * size_t(H->upper[1] + 1) * 12 * sizeof(double));
+}
+
+// The patches a read makes hold their exact forms alone: their tables are
+// counted, made when first asked for (by the table's getter, or by the
+// dispatcher's copy of the whole table), and then hold the numbers of an
+// evaluation of the patch, to the bit (points and Hermite data).
+TEST_F(IgesSurfaces, ReadPatchesMakeTheirTablesWhenAskedAsTheirEvaluationDoes) {
+    for (const char *r : kxtest::igesSurfaceModel())
+        make(r);
+    ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
+    std::vector<const char *> names = kxtest::igesSurfaceNames();
+    names.push_back("cylA");
+    const std::string path = dir.file("patches.igs");
+    ASSERT_EQ(kxtest::writeIges(model, names, path), 1);
+    for (int lt = 0; lt <= 1; ++lt)
+        for (int copyFirst = 0; copyFirst <= 1; ++copyFirst) {
+            SCOPED_TRACE(std::string(lt ? "lightweight" : "NURBSurf") + (copyFirst ? ", copied" : ", asked"));
+            lightweight = lt;
+            kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+            const size_t counted = kxt_GetTableBytes(), made = kxt_GetTableBytesMade();
+            ASSERT_EQ(readPath(path, back), 0);
+            const auto in = kxtest::objectsOfClass(back, KX_CLASS_SURFACE);
+            ASSERT_EQ(in.size(), names.size());
+            EXPECT_GT(kxt_GetTableBytes(), counted);
+            EXPECT_EQ(kxt_GetTableBytesMade(), made);
+            for (kx_OBJ s : in) {
+                SCOPED_TRACE(kx_GetObjectName(s));
+                const std::string first = copyFirst ? copiedTableBits(s) : pointTableBits(s);
+                const std::string hermite = hermiteBits(s);
+                ASSERT_FALSE(first.empty());
+                ASSERT_FALSE(hermite.empty());
+                // Evaluated afresh: the point table its evaluation makes.
+                kx_InvalidateObject(s);
+                ASSERT_EQ(kx_ForceValidTable(s), 1);
+                EXPECT_EQ(hermiteBits(s), hermite);
+                EXPECT_EQ(pointTableBits(s), first);
+            }
+            kx_DestroyModel(back);
+        }
 }
 
 // The (u, v) box of each loop of a trimmed surface's boundary.
