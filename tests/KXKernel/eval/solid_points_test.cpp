@@ -195,6 +195,16 @@ TEST_F(SolidPoints, BlockInATurnedFrameFollowsItsRelabels) {
     kx_Redim(&out, 4, 0, 0, 0, 0, 0, 0, 1, 3);
     EXPECT_EQ(kx_EvalBlockSolid(broken, &u, &u, &u, &out), 0);
     EXPECT_EQ(kxtest::failure(broken), 192);
+    // So does a frame in error (its three points on a line).
+    kx_OBJ flat =
+        build(model, "FL", "Frame3",
+              {point(model, "L0", 0, 0, 0), point(model, "L1", 1, 0, 0), point(model, "L2", 2, 0, 0)});
+    kx_OBJ unframed = build(model, "BF", "BlockSolid",
+                            {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, flat,
+                             point(model, "D0", 0, 0, 0), point(model, "D1", 1, 1, 1)},
+                            {4, 1, 4, 1, 4, 1, 0});
+    EXPECT_EQ(kx_EvalBlockSolid(unframed, &u, &u, &u, &out), 0);
+    EXPECT_EQ(kxtest::failure(unframed), 192);
 }
 
 // The far corner node maps back exactly, from the nearest node itself.
