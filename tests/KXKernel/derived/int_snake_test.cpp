@@ -143,12 +143,16 @@ TEST_F(IntSnakeTest, CuttingSurfaceAtAMagnetOnItCutsAtTheSurface) {
     kx_OBJ on = build(model, "On", "AbsMagnet", {deck, 0.9, 0.9});
     kx_OBJ s = build(model, "S", "IntSnake", {kx_DEFAULTOBJECT, mag, deck, on}, {10, 1});
     ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
-    const std::vector<V3> p = points(s);
+    std::vector<std::array<double, 2>> uv;
+    const std::vector<V3> p = points(s, &uv);
     ASSERT_EQ(p.size(), 11u);
     for (const V3 &q : p) {
         EXPECT_NEAR(q.z, 1, 5e-6);
         EXPECT_NEAR(std::hypot(q.x, q.y), R, 1e-9);
     }
+    // The cut keeps v = 1/3 all along and runs from edge to edge of the host.
+    EXPECT_NEAR(std::min(uv.front()[0], uv.back()[0]), 0, 1e-9);
+    EXPECT_NEAR(std::max(uv.front()[0], uv.back()[0]), 1, 1e-9);
 }
 
 // Host points of a snake table at t = i/n through any surface.
