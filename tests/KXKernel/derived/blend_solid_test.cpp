@@ -65,6 +65,28 @@ TEST_F(BlendSolids, ScrambledBoxFacesGiveTheTrilinearBox) {
     EXPECT_NEAR(p[2], 1.5, 1e-12);
 }
 
+// The same box with every face drawn the plain way (the top along x and y
+// like the bottom, so its orientation code is 0).
+TEST_F(BlendSolids, PlainBoxFacesGiveTheTrilinearBox) {
+    kx_OBJ s = blend("BP", {
+                               face({0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}), // z = 0
+                               face({0, 0, 3}, {1, 0, 3}, {0, 2, 3}, {1, 2, 3}), // z = 3
+                               face({0, 0, 0}, {0, 2, 0}, {0, 0, 3}, {0, 2, 3}), // x = 0
+                               face({1, 0, 0}, {1, 2, 0}, {1, 0, 3}, {1, 2, 3}), // x = 1
+                               face({0, 0, 0}, {0, 0, 3}, {1, 0, 0}, {1, 0, 3}), // y = 0
+                               face({0, 2, 0}, {0, 2, 3}, {1, 2, 0}, {1, 2, 3}), // y = 2
+                           });
+    ASSERT_NE(s, nullptr);
+    const std::vector<double> t = {0, 0.25, 0.5, 0.75, 1};
+    const auto got = devtest::solidWith(kx_EvalBlendSolid, s, t, t, t);
+    ASSERT_FALSE(got.empty()) << kx_GetObjectError(s);
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            for (size_t k = 0; k < t.size(); ++k)
+                EXPECT_LT(devtest::dist(got[i][j][k], P3{t[i], 2 * t[j], 3 * t[k]}), 1e-12)
+                    << t[i] << " " << t[j] << " " << t[k];
+}
+
 TEST_F(BlendSolids, CurvedFaceIsInterpolated) {
     // The top of the box bulges: the solid's w = 1 face is that surface
     // and its w = 0 face the flat bottom, whatever lies between.

@@ -91,6 +91,41 @@ TEST_F(Developables, StripBetweenParallelLines) {
             EXPECT_LT(devtest::dist(got[i][j], P3{us[i], vs[j], 0}), 1e-9);
 }
 
+// The residual off the surface, on a skew pair C1(t) = (2t, 0.3, 0.5) and
+// C2(t) = (0.2, 3t, 1.5): with r = C2 - C1 = (0.2 - 2 t1, 3 t2 - 0.3, 1) and
+// C1' x C2' = (0, 0, 6), R = 6 / (|r| 2 3) = 1 / |r|.
+TEST_F(Developables, ResidualOfASkewPair) {
+    kx_OBJ c1 = line("S1", {0, 0.3, 0.5}, {2, 0.3, 0.5}), c2 = line("S2", {0.2, 0, 1.5}, {0.2, 3, 1.5});
+    s_Array l1, h1, l2, h2;
+    for (s_Array *a : {&l1, &h1, &l2, &h2})
+        kx_InitializeArray(a, 1);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(c1, 0.0, 1.0, 0, 1, &l1, &h1), 1);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(c2, 0.0, 1.0, 0, 1, &l2, &h2), 1);
+    for (auto [t1, t2] : {std::pair{0.25, 0.5}, std::pair{0.7, 0.1}, std::pair{0.05, 0.9}}) {
+        const double r[3] = {0.2 - 2 * t1, 3 * t2 - 0.3, 1.0};
+        EXPECT_NEAR(kx_DevSurfResidual(&l1, &h1, &l2, &h2, t1, t2),
+                    1 / std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), 1e-12)
+            << t1 << " " << t2;
+    }
+    for (s_Array *a : {&l1, &h1, &l2, &h2})
+        kx_Redim(a, 0);
+}
+
+// The margin rulings of the table grid (u = -1/n and 1 + 1/n) extend the
+// strip between two parallel lines along the lines.
+TEST_F(Developables, MarginRulingsExtendTheStrip) {
+    kx_OBJ s = dev("D", line("L1", {0, 0, 0}, {1, 0, 0}), line("L2", {0, 1, 0}, {1, 1, 0}), 16);
+    std::vector<double> us;
+    for (int i = -1; i <= 17; ++i)
+        us.push_back(i / 16.0);
+    const std::vector<double> vs = {0, 0.25, 1};
+    const auto got = devtest::surfaceWith(kx_EvalDevSurf, s, us, vs);
+    ASSERT_FALSE(got.empty()) << kx_GetObjectError(s);
+    for (size_t i : {size_t(0), us.size() - 1})
+        for (size_t j = 0; j < vs.size(); ++j)
+            EXPECT_LT(devtest::dist(got[i][j], P3{us[i], vs[j], 0}), 1e-12) << us[i] << " " << vs[j];
+}
+
 TEST_F(Developables, LinesInATiltedPlaneSpanThatPlane) {
     // The plane x + y + z = 1 holds both lines.
     kx_OBJ s = dev("D", line("L1", {1, 0, 0}, {0, 1, 0}), line("L2", {2, 0, -1}, {-1, 3, -1}));

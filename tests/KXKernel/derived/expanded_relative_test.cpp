@@ -152,6 +152,66 @@ TEST_F(ExpandedRelativeTest, RelativeCurveDisplacements) {
     EXPECT_EQ(dtest::tableError(rel("R7", {bad})), KX_ERR_SUPPORT_IN_ERROR);
 }
 
+// Three control points blend by the quadratic B-spline (Type 2): on the base
+// line (10 t, 0, 0) the Greville parameters are 0, 0.5 and 1, and the
+// displacements D_i = P_i - C(g_i) blend with the Bernstein weights.
+// Breaks of the base curve (a quadratic with knots at 1/3 and 2/3) and of
+// a tent graph (at 0.5) are merged and carry the blended point and slopes.
+TEST_F(ExpandedRelativeTest, RelativeCurveBasisAndBreaks) {
+    kx_OBJ base = line("L", {0, 0, 0}, {10, 0, 0});
+    const V3 P[3] = {{1, 2, 0}, {5, 0, 3}, {10, -1, 1}}, C[3] = {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}};
+    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT};
+    for (int i = 0; i < 3; ++i)
+        args.emplace_back(point(model, ("Q" + std::to_string(i)).c_str(), P[i].x, P[i].y, P[i].z));
+    kx_OBJ three = build(model, "R3", "BRelCurve", args, {8, 1, 2}, {3});
+    const auto ts = dtest::uniform(8);
+    const dtest::Rows r = dtest::evalWith(kx_EvalBRelCurve, three, ts, 1);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(three);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const double t = ts[i], b[3] = {(1 - t) * (1 - t), 2 * t * (1 - t), t * t},
+                     db[3] = {-2 * (1 - t), 2 - 4 * t, 2 * t};
+        V3 p{10 * t, 0, 0}, d{10, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            p = p + b[k] * (P[k] - C[k]);
+            d = d + db[k] * (P[k] - C[k]);
+        }
+        dtest::expectNear(r.p[i], p, 1e-12);
+        dtest::expectNear(r.d1[i], d, 1e-12);
+    }
+
+    std::vector<kxtest::Arg> q = {kx_DEFAULTOBJECT};
+    const V3 Q[5] = {{0, 0, 0}, {1, 2, 0}, {2, 2, 1}, {3, 0, 1}, {4, 1, 0}};
+    for (int i = 0; i < 5; ++i)
+        q.emplace_back(point(model, ("B" + std::to_string(i)).c_str(), Q[i].x, Q[i].y, Q[i].z));
+    kx_OBJ curved = build(model, "BC", "BCurve", q, {16, 1, 2}, {5});
+    ASSERT_TRUE(kx_ForceValidTable(curved));
+    ASSERT_EQ(kx_NumCurveBreaks(curved, -1), 2);
+    kx_OBJ tent = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3});
+    const V3 E0{0, 1, 0}, E1{5, 1, -2}, D0 = E0 - Q[0], D1 = E1 - Q[4];
+    kx_OBJ rel = build(model, "RB", "BRelCurve",
+                       {kx_DEFAULTOBJECT, curved, tent, point(model, "E0", E0.x, E0.y, E0.z),
+                        point(model, "E1", E1.x, E1.y, E1.z)},
+                       {16, 1, 2}, {2});
+    ASSERT_TRUE(kx_ForceValidTable(rel)) << kx_GetObjectError(rel);
+    ASSERT_EQ(kx_NumCurveBreaks(rel, -1), 3);
+    const double bt[3] = {1.0 / 3, 0.5, 2.0 / 3};
+    for (int k = 1; k <= 3; ++k) {
+        const s_Break *b = kx_GetCurveBreak(rel, -1, k);
+        const double t = bt[k - 1];
+        ASSERT_NEAR(b->t, t, 1e-12);
+        const double g = t < 0.5 ? 2 * t : 2 - 2 * t, gl = t <= 0.5 ? 2 : -2, gr = t < 0.5 ? 2 : -2;
+        const dtest::Rows c = dtest::curveAt(curved, {t - 1e-6, t, t + 1e-6}, 1);
+        const V3 p = c.p[1] + (1 - g) * D0 + g * D1;
+        const V3 left = c.d1[0] + gl * (D1 - D0), right = c.d1[2] + gr * (D1 - D0);
+        const double want[3][3] = {{p.x, p.y, p.z}, {left.x, left.y, left.z}, {right.x, right.y, right.z}};
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_NEAR(b->value[x], want[0][x], 1e-9) << t;
+            EXPECT_NEAR(b->left[x], want[1][x], 1e-9) << t;
+            EXPECT_NEAR(b->right[x], want[2][x], 1e-9) << t;
+        }
+    }
+}
+
 // The point functions on their own: a uniform arc-length table lays the
 // parameter out along the direction; two displacements without a graph
 // blend linearly along the base line; a base curve that fails is handed back.

@@ -143,12 +143,16 @@ TEST_F(IntSnakeTest, CuttingSurfaceAtAMagnetOnItCutsAtTheSurface) {
     kx_OBJ on = build(model, "On", "AbsMagnet", {deck, 0.9, 0.9});
     kx_OBJ s = build(model, "S", "IntSnake", {kx_DEFAULTOBJECT, mag, deck, on}, {10, 1});
     ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
-    const std::vector<V3> p = points(s);
+    std::vector<std::array<double, 2>> uv;
+    const std::vector<V3> p = points(s, &uv);
     ASSERT_EQ(p.size(), 11u);
     for (const V3 &q : p) {
         EXPECT_NEAR(q.z, 1, 5e-6);
         EXPECT_NEAR(std::hypot(q.x, q.y), R, 1e-9);
     }
+    // The cut keeps v = 1/3 all along and runs from edge to edge of the host.
+    EXPECT_NEAR(std::min(uv.front()[0], uv.back()[0]), 0, 1e-9);
+    EXPECT_NEAR(std::max(uv.front()[0], uv.back()[0]), 1, 1e-9);
 }
 
 // Host points of a snake table at t = i/n through any surface.
@@ -192,6 +196,22 @@ kx_OBJ cylinderAboutZ(kxtest::SurfaceBuilder &sb, double r, double z0, double z1
         ws.insert(ws.end(), {1.0, w, 1.0});
     }
     return sb.nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 16);
+}
+
+// A curved cutting surface and a Point 0.5 off it: the cut is the surface
+// offset through the Point, here the cylinder y^2 + z^2 = 2^2 about the x
+// axis, which meets the host x^2 + y^2 = 2^2 where z = x.
+TEST_F(IntSnakeTest, PointOffACuttingSurfaceCutsAtTheOffsetSurface) {
+    kx_OBJ cutter = cylinderAboutX(*sb, 1.5, -1, 3);
+    kx_OBJ s = build(model, "S", "IntSnake", {kx_DEFAULTOBJECT, mag, cutter, point(model, "Off", 0.5, 0, 2)},
+                     {12, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    const std::vector<V3> p = points(s);
+    ASSERT_EQ(p.size(), 13u);
+    for (const V3 &q : p) {
+        EXPECT_NEAR(std::hypot(q.y, q.z), 2, 5e-6);
+        EXPECT_NEAR(q.z, q.x, 1e-5);
+    }
 }
 
 TEST_F(IntSnakeTest, EqualCylindersAtRightAnglesMeetInThePlaneXEqualsZ) {
@@ -562,6 +582,23 @@ TEST(IntSnakeTables, ReverseAndResample) {
         EXPECT_NEAR(kx::A3(&out, i, 0, 1), i / 4.0, 1e-12);
         EXPECT_NEAR(kx::A3(&out, i, 0, 2), i / 2.0, 1e-12);
     }
+    // A bent table (rows (0, 0), (1, 1), (2, 4)): linear inside, and the end
+    // rows extrapolated quadratically from the three next to them, or
+    // linearly from two when only two inner rows are asked for (values
+    // worked out by hand).
+    const double bent[6] = {0, 0, 1, 1, 2, 4};
+    ASSERT_EQ(kx_ResampleTable(3, 1, 1, bent, &t, &out), 0);
+    const double quad[7] = {-0.5, 0, 0.5, 1, 2.5, 4, 5.5};
+    for (int i = -1; i <= 5; ++i)
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), quad[i + 1], 1e-12) << i;
+    kx_Redim(&t, 1, 0, 3);
+    const double ts[4] = {-0.25, 0.2, 0.7, 1.25}, lin[4] = {-1.4, 0.4, 2.2, 4.0};
+    for (int i = 0; i <= 3; ++i)
+        kx::A1(&t, i) = ts[i];
+    kx_Redim(&out, 3, 0, 3, 0, 0, 1, 1);
+    ASSERT_EQ(kx_ResampleTable(3, 1, 1, bent, &t, &out), 0);
+    for (int i = 0; i <= 3; ++i)
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), lin[i], 1e-12) << i;
     kx_Redim(&t, 0);
     kx_Redim(&out, 0);
 }

@@ -134,6 +134,51 @@ TEST_F(Procedural, BeadsKeepTheirOffsetsAndGraphsDriveReals) {
     EXPECT_EQ(y, 0.0);
 }
 
+// Breaks of the curve a driving bead runs on come to the trace moved by that
+// bead's offset from the first; a graph's breaks come as they are. Beads at
+// 0.2 and 0.5 on a polygon that turns at t = 0.5 from +x to +y (speed 10):
+// the midpoint of the two breaks at 0.2 (second bead on the corner) and at
+// 0.5 (first bead on it).
+TEST_F(Procedural, BreaksOfTheDriversCurvesAndGraphsReachTheTrace) {
+    kx_OBJ poly = build(
+        model, "PL", "BCurve",
+        {kx_DEFAULTOBJECT, point(model, "Q0"), point(model, "Q1", 5, 0, 0), point(model, "Q2", 5, 5, 0)},
+        {16, 1, 1}, {3});
+    ASSERT_TRUE(kx_ForceValidTable(poly));
+    ASSERT_EQ(kx_NumCurveBreaks(poly, -1), 1);
+    kx_OBJ b1 = bead("B1", poly, 0.2), b2 = bead("B2", poly, 0.5);
+    kx_OBJ mid = build(model, "Mid", "BlendPoint", {b1, 0.5, b2, 0.5}, {2}, {2});
+    kx_OBJ pc = proc("PC", mid, {b1, b2});
+    ASSERT_TRUE(kx_ForceValidTable(pc)) << kx_GetObjectError(pc);
+    struct Want {
+        double t;
+        V3 p, left, right;
+    };
+    auto expectBreaks = [](kx_OBJ o, const std::vector<Want> &want) {
+        ASSERT_EQ(kx_NumCurveBreaks(o, -1), int(want.size()));
+        for (size_t k = 0; k < want.size(); ++k) {
+            const s_Break *b = kx_GetCurveBreak(o, -1, int(k) + 1);
+            const Want &w = want[k];
+            EXPECT_NEAR(b->t, w.t, 1e-12);
+            const double v[3][3] = {
+                {w.p.x, w.p.y, w.p.z}, {w.left.x, w.left.y, w.left.z}, {w.right.x, w.right.y, w.right.z}};
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(b->value[c], v[0][c], 1e-9) << w.t;
+                EXPECT_NEAR(b->left[c], v[1][c], 1e-4) << w.t;
+                EXPECT_NEAR(b->right[c], v[2][c], 1e-4) << w.t;
+            }
+        }
+    };
+    expectBreaks(pc, {{0.2, {3.5, 0, 0}, {10, 0, 0}, {5, 5, 0}}, {0.5, {5, 1.5, 0}, {5, 5, 0}, {0, 10, 0}}});
+    // A tent graph driving dy of a point on a bead along (10 t, 0, 0).
+    kx_OBJ l = line(), b = bead("B", l, 0.0);
+    kx_OBJ tent = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3});
+    kx_OBJ moving = build(model, "P", "RelPoint", {b, 0.25, 0.0, 0.0});
+    kx_OBJ pg = proc("PG", moving, {b, kx_DEFAULTOBJECT, tent});
+    ASSERT_TRUE(kx_ForceValidTable(pg)) << kx_GetObjectError(pg);
+    expectBreaks(pg, {{0.5, {5.25, 1, 0}, {10, 2, 0}, {10, -2, 0}}});
+}
+
 TEST_F(Procedural, ASnakeOfAMagnetDrivenByAGraph) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 4);
@@ -166,7 +211,7 @@ TEST_F(Procedural, ASnakeOfAMagnetDrivenByAGraph) {
 TEST_F(Procedural, TracedSurfaces) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 4);
-    kx_OBJ m = build(model, "M", "AbsMagnet", {plane, 0.5, 0.5});
+    kx_OBJ m = build(model, "M", "AbsMagnet", {plane, 0.25, 0.75});
     kx_OBJ above = build(model, "Up", "RelPoint", {m, 0.0, 0.0, 1.0});
     kx_OBJ pt = build(model, "PS", "ProcPtSurf", {above, m}, {4, 1, 4, 1, 0}, {1});
     const std::vector<double> g = {0, 0.25, 0.5, 0.75, 1};
@@ -181,8 +226,8 @@ TEST_F(Procedural, TracedSurfaces) {
     double uv[2];
     kx_OBJ host = nullptr;
     ASSERT_EQ(kx_EvalMagnet(m, &host, uv), 1);
-    EXPECT_EQ(uv[0], 0.5);
-    EXPECT_EQ(uv[1], 0.5);
+    EXPECT_EQ(uv[0], 0.25);
+    EXPECT_EQ(uv[1], 0.75);
     // A line from a fixed point to a bead sliding along another line.
     kx_OBJ l = line(), b = bead("B", l, 0.0);
     kx_OBJ ray = build(model, "R", "Line", {kx_DEFAULTOBJECT, point(model, "Top", 0, 0, 5), b}, {4, 1});

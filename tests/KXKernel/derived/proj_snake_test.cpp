@@ -42,6 +42,26 @@ protected:
                 r.push_back({kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2), kx::A3(t, i, 1, 1), kx::A3(t, i, 1, 2)});
         return r;
     }
+    // The evaluator's rows (u, v, u', v') at ts, outside table building.
+    struct Eval {
+        int ok = 0;
+        std::vector<std::array<double, 4>> r;
+    };
+    Eval evalAt(kx_OBJ s, const std::vector<double> &ts) {
+        kx::ScopedArray t(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+        const int n = int(ts.size());
+        kx_Redim(&t, 1, 0, n - 1);
+        for (int i = 0; i < n; ++i)
+            kx::A1(&t, i) = ts[size_t(i)];
+        kx_Redim(&out, 3, 0, n - 1, 0, 1, 1, 2);
+        kx_OBJ host = nullptr;
+        Eval e;
+        e.ok = kx_EvalProjSnake(s, &t, 1, &host, &out);
+        for (int i = 0; i < n && e.ok; ++i)
+            e.r.push_back(
+                {kx::A3(&out, i, 0, 1), kx::A3(&out, i, 0, 2), kx::A3(&out, i, 1, 1), kx::A3(&out, i, 1, 2)});
+        return e;
+    }
     const double R = 2;
     std::unique_ptr<kxtest::SurfaceBuilder> sb;
     kx_OBJ cyl = nullptr, line = nullptr;
@@ -77,9 +97,9 @@ TEST_F(ProjSnakeTest, AlongTheNormalTheSnakeIsTheClosestPoint) {
 TEST_F(ProjSnakeTest, DerivativesFollowTheSurfaceNotItsTable) {
     kx_OBJ coarse = sb->cylinderQuarter(R, 3, 4);
     const V3 A{2.2, 0.3, 0.5}, B{0.3, 2.2, 2.5};
-    kx_OBJ source = build(model, "Near", "Line",
-                        {kx_DEFAULTOBJECT, point(model, "NA", A.x, A.y, A.z), point(model, "NB", B.x, B.y, B.z)},
-                        {8, 1});
+    kx_OBJ source = build(
+        model, "Near", "Line",
+        {kx_DEFAULTOBJECT, point(model, "NA", A.x, A.y, A.z), point(model, "NB", B.x, B.y, B.z)}, {8, 1});
     kx_OBJ s = build(model, "SC", "ProjSnake", {kx_DEFAULTOBJECT, source, coarse, coarse}, {8, 1});
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(dtest::tableError(s), 0);
@@ -313,7 +333,8 @@ TEST_F(ProjSnakeTest, DraftAngleTiltsAPlaneProjection) {
     ASSERT_EQ(r.size(), 9u);
     for (size_t i = 0; i < r.size(); ++i) {
         EXPECT_NEAR(r[i][0], (2.0 * i / 8 + 1) / 4, 1e-9) << i;
-        EXPECT_NEAR(std::fabs(r[i][1] - 0.5), off / 4, 1e-9) << i;
+        // Tilted towards N x T (here +y): the feet lie tan(a) towards -y.
+        EXPECT_NEAR(r[i][1], 0.5 - off / 4, 1e-9) << i;
         EXPECT_NEAR(r[i][2], 0.5, 1e-6) << i;
         EXPECT_NEAR(r[i][3], 0.0, 1e-6) << i;
     }
@@ -335,6 +356,83 @@ TEST_F(ProjSnakeTest, DraftAngleTiltsAPlaneProjection) {
     EXPECT_EQ(dtest::tableError(
                   build(model, "D4", "ProjSnake2", {kx_DEFAULTOBJECT, src, flat, zp, metres}, {8, 1})),
               324);
+}
+
+// The derivative rows where the direction depends on the point or the
+// tangent, or has a part along z: a tilted plane, a line, a drafted plane,
+// each projecting an arc; checked against central differences of the points.
+TEST_F(ProjSnakeTest, DerivativesFollowEveryKindOfDirection) {
+    kx_OBJ flat = sb->plane(-4, -4, 8, 8, 0);
+    kx_OBJ arc = build(model, "Arc", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "R0", 0, 0, 1), point(model, "R1", 1, 0.8, 1.2),
+                        point(model, "R2", 2, 0, 1)},
+                       {16, 1, 1});
+    kx_OBJ tilted =
+        build(model, "TP", "Plane3",
+              {point(model, "T0", 0, 0, 5), point(model, "T1", 2, 0, 4), point(model, "T2", 0, 1, 5)});
+    kx_OBJ axis =
+        build(model, "AX", "Line",
+              {kx_DEFAULTOBJECT, point(model, "X0", 0, -0.5, 3), point(model, "X1", 1, -0.5, 3)}, {8, 1});
+    kx_OBJ zp = build(model, "Z", "ZPlane", {5.0});
+    struct Case {
+        const char *what;
+        kx_OBJ snake;
+    } cases[] = {
+        {"tilted plane", build(model, "S1", "ProjSnake", {kx_DEFAULTOBJECT, arc, flat, tilted}, {16, 1})},
+        {"line", build(model, "S2", "ProjSnake", {kx_DEFAULTOBJECT, arc, flat, axis}, {16, 1})},
+        {"drafted plane", build(model, "S3", "ProjSnake2", {kx_DEFAULTOBJECT, arc, flat, zp, 30.0}, {16, 1})},
+    };
+    const double h = 1e-5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(dtest::tableError(c.snake), 0) << kx_GetObjectError(c.snake);
+        for (double t : {0.3, 0.55, 0.8}) {
+            const Eval e = evalAt(c.snake, {t - h, t, t + h});
+            ASSERT_TRUE(e.ok);
+            for (int k = 0; k < 2; ++k)
+                EXPECT_NEAR(e.r[1][2 + size_t(k)], (e.r[2][size_t(k)] - e.r[0][size_t(k)]) / (2 * h),
+                            1e-5 * (1 + std::fabs(e.r[1][2 + size_t(k)])))
+                    << t;
+        }
+    }
+}
+
+// A point whose projection direction vanishes (the source crosses the line
+// target) is filled from its neighbours: between two good points, and at
+// the end of a list. The source (1 - 2t, 1 - 2t, t) or (1 - t, 1 - t, t)
+// projects from the z axis onto the plane x = 2 at (2, 2, t).
+TEST_F(ProjSnakeTest, IsolatedFailuresAreFilledFromTheirNeighbours) {
+    kx_OBJ wall = sb->bsurf({{2, -3, -1}, {2, 3, -1}, {2, -3, 2}, {2, 3, 2}}, 2, 1, 1);
+    kx_OBJ zAxis =
+        build(model, "ZA", "Line",
+              {kx_DEFAULTOBJECT, point(model, "Z0", 0, 0, 0), point(model, "Z1", 0, 0, 1)}, {8, 1});
+    auto source = [&](const char *n, V3 a, V3 b) {
+        const std::string s(n);
+        return build(model, n, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), a.x, a.y, a.z),
+                      point(model, (s + "b").c_str(), b.x, b.y, b.z)},
+                     {8, 1});
+    };
+    struct Case {
+        const char *what;
+        kx_OBJ curve;
+        std::vector<double> ts;
+    } cases[] = {
+        {"inner point", source("Across", {1, 1, 0}, {-1, -1, 1}), {0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
+        {"last point", source("Onto", {1, 1, 0}, {0, 0, 1}), {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ s = build(model, (std::string("P") + c.what).c_str(), "ProjSnake",
+                         {kx_DEFAULTOBJECT, c.curve, wall, zAxis}, {16, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const Eval e = evalAt(s, c.ts);
+        ASSERT_TRUE(e.ok) << kx_GetObjectError(s);
+        for (size_t i = 0; i < c.ts.size(); ++i) {
+            EXPECT_NEAR(e.r[i][0], 5.0 / 6, 1e-9) << c.ts[i];
+            EXPECT_NEAR(e.r[i][1], (c.ts[i] + 1) / 3, 1e-9) << c.ts[i];
+        }
+    }
 }
 
 // A closed source projected with the table: the snake closes exactly.

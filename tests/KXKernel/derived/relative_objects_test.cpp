@@ -70,6 +70,42 @@ TEST_F(RelativeTest, GraphBreakBecomesACurveBreak) {
     EXPECT_NEAR(b->right[1], 2.0, 1e-6);
 }
 
+// The base curve's own breaks (here of level 1, at the knots 1/3 and 2/3 of
+// a quadratic) are merged with the graph's (0.5) and carry the moved point
+// and the blended derivatives on each side.
+TEST_F(RelativeTest, BaseCurveBreaksAreMergedWithTheGraphs) {
+    kx_OBJ base = bcurve({{0, 0, 0}, {1, 2, 0}, {2, 2, 1}, {3, 0, 1}, {4, 1, 0}}, 2);
+    ASSERT_EQ(dtest::tableError(base), 0);
+    ASSERT_EQ(kx_NumCurveBreaks(base, -1), 2);
+    ASSERT_GE(kx_GetCurveBreak(base, -1, 1)->order, 1);
+    kx_OBJ tent = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3});
+    const V3 D0{0, 1, 0}, D1{1, 0, -2}, E1 = V3{4, 1, 0} + D1;
+    kx_OBJ r = relCurve(base, D0, E1, tent);
+    ASSERT_EQ(dtest::tableError(r), 0);
+    ASSERT_EQ(kx_NumCurveBreaks(r, -1), 3);
+    const double ts[3] = {1.0 / 3, 0.5, 2.0 / 3};
+    for (int k = 1; k <= 3; ++k) {
+        const s_Break *b = kx_GetCurveBreak(r, -1, k);
+        const double t = ts[k - 1];
+        ASSERT_NEAR(b->t, t, 1e-12);
+        const double g = t < 0.5 ? 2 * t : 2 - 2 * t, gl = t <= 0.5 ? 2 : -2, gr = t < 0.5 ? 2 : -2;
+        const dtest::Rows c = dtest::curveAt(base, {t - 1e-6, t, t + 1e-6}, 1);
+        const V3 p = c.p[1] + (1 - g) * D0 + g * D1;
+        const V3 left = c.d1[0] + gl * (D1 - D0), right = c.d1[2] + gr * (D1 - D0);
+        const double want[3][3] = {{p.x, p.y, p.z}, {left.x, left.y, left.z}, {right.x, right.y, right.z}};
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_NEAR(b->value[x], want[0][x], 1e-9) << t;
+            EXPECT_NEAR(b->left[x], want[1][x], 1e-9) << t;
+            EXPECT_NEAR(b->right[x], want[2][x], 1e-9) << t;
+        }
+        if (t != 0.5) EXPECT_EQ(b->order, kx_GetCurveBreak(base, -1, k == 1 ? 1 : 2)->order);
+    }
+    // Later evaluations read the curve without adding breaks.
+    ASSERT_TRUE(dtest::curveAt(r, dtest::uniform(8), 1).ok);
+    ASSERT_TRUE(dtest::evalWith(kx_EvalRelCurve, r, {0.25, 0.75}, 1).ok);
+    EXPECT_EQ(kx_NumCurveBreaks(r, -1), 3);
+}
+
 TEST_F(RelativeTest, SurfaceCornersMoveBilinearly) {
     kx_OBJ base = sb->sphereOctant(1.0);
     const auto us = dtest::uniform(4, -0.25, 1.25), vs = dtest::uniform(4);

@@ -151,6 +151,37 @@ TEST_F(RevSweepTest, SectionsAlongASpacePathStayRigidAndNormal) {
         }
 }
 
+// A circular path in the tilted plane x = z (normal n = (1, 0, -1)/sqrt 2 up
+// to sign) and no guide: the guide direction is the plane's normal at every
+// u, so S(u, v) = P(u) + c1 T(u) + c2 n + c3 T(u) x n with T the unit
+// tangent and c the shape's components in the frame at the bead.
+TEST_F(RevSweepTest, PlanarPathWithoutAGuideKeepsThePlanesNormal) {
+    kx_OBJ axis = line({0, 0, 0}, {1, 0, -1});
+    kx_OBJ path = build(model, "C", "Helix", {kx_DEFAULTOBJECT, pt(1, 1, 1), axis, 0.0, 200.0}, {32, 1});
+    ASSERT_NE(path, nullptr);
+    const double t0 = 0.4;
+    double P0[3], T0[3];
+    ASSERT_TRUE(kx_CurvePtLevel1(path, t0, P0, T0));
+    const V3 p0{P0[0], P0[1], P0[2]}, n = std::sqrt(0.5) * V3{1, 0, -1};
+    auto unit = [](V3 a) { return (1.0 / dtest::norm(a)) * a; };
+    const V3 e1 = unit({T0[0], T0[1], T0[2]}), e3 = dtest::cross(e1, n);
+    ASSERT_NEAR(dtest::dot(e1, n), 0, 1e-12);
+    kx_OBJ shape = line(p0 + 0.3 * e1 + 0.2 * n, p0 - 0.1 * e1 + 0.4 * e3);
+    kx_OBJ s = sweep(bead(path, t0), shape);
+    const auto us = dtest::uniform(6), vs = dtest::uniform(3);
+    const Grid g = gridWith(kx_EvalSweepSurf, s, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    const dtest::Rows sh = dtest::curveAt(shape, vs, 0), pu = dtest::curveAt(path, us, 1);
+    for (size_t i = 0; i < us.size(); ++i) {
+        const V3 t = unit(pu.d1[i]), tn = dtest::cross(t, n);
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 c = sh.p[j] - p0;
+            const V3 want = pu.p[i] + dtest::dot(c, e1) * t + dtest::dot(c, n) * n + dtest::dot(c, e3) * tn;
+            dtest::expectNear(g.at(i, j), want, 1e-9);
+        }
+    }
+}
+
 TEST_F(RevSweepTest, KinkedPathIsRefusedAtItsCorner) {
     kx_OBJ path = bcurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 1);
     kx_OBJ s = sweep(bead(path, 0.2), line({0, -0.1, 0}, {0, 0.1, 0}));

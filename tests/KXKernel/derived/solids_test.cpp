@@ -81,6 +81,36 @@ TEST_F(Solids, BSolidOfEightCornersIsTrilinear) {
             }
 }
 
+// Each direction keeps its own order: control points on a product grid give
+// a point whose x follows u alone, y v alone and z w alone, so the linear
+// (u), cubic (v) and quadratic (w) B-splines show as closed forms.
+TEST_F(Solids, BSolidOrdersAreTakenPerDirection) {
+    const double xs[3] = {0, 1, 3}, ys[4] = {0, 1, 1, 4}, zs[3] = {0, 2, 1};
+    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+    int n = 0;
+    for (double z : zs)
+        for (double y : ys)
+            for (double x : xs)
+                args.emplace_back(point(model, ("q" + std::to_string(n++)).c_str(), x, y, z));
+    std::vector<int32_t> ints = div;
+    for (int v : {1, 3, 2, 3, 4})
+        ints.push_back(v);
+    kx_OBJ s = build(model, "BO", "BSolid", args, ints, {n});
+    ASSERT_NE(s, nullptr);
+    const std::vector<double> t = {0, 0.3, 0.5, 0.8, 1};
+    const auto got = devtest::solidWith(kx_EvalBSolid, s, t, t, t);
+    ASSERT_FALSE(got.empty()) << kx_GetObjectError(s);
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            for (size_t k = 0; k < t.size(); ++k) {
+                const double u = t[i], v = t[j], w = t[k];
+                const double x = u <= 0.5 ? 2 * u : 1 + 4 * (u - 0.5);
+                const double y = 3 * v * (1 - v) * (1 - v) + 3 * v * v * (1 - v) + v * v * v * 4;
+                const double z = 2 * w * (1 - w) * 2 + w * w * 1;
+                EXPECT_LT(devtest::dist(got[i][j][k], P3{x, y, z}), 1e-12) << u << " " << v << " " << w;
+            }
+}
+
 TEST_F(Solids, VolumeOfABoxFromItsTable) {
     // An 8-corner BSolid of a 2 x 3 x 5 box: the cells of its table add up
     // to the product of the sides.

@@ -69,6 +69,27 @@ TEST_F(SweepReferenceTest, CircularPathKeepsItsPlane) {
         EXPECT_NEAR(p.z, 1, 1e-12);
 }
 
+// A list reaching beyond 0..1 on both sides (as a table's list does): every
+// reference point stays r from its own path point, across the tangent.
+TEST_F(SweepReferenceTest, ReferencePointsFollowAListBeyondTheEnds) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 1), P = point(model, "P", 2, 0, 0);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {8, 1});
+    kx_OBJ helix = build(model, "H", "Helix", {kx_DEFAULTOBJECT, P, L, 0.2, 270.0}, {32, 1});
+    ASSERT_TRUE(kx_ForceValidTable(helix));
+    const double r = kx_GetObjectSize(helix);
+    const auto ts = dtest::uniform(12, -0.25, 1.25);
+    int rc = -1;
+    const std::vector<V3> w = refs(helix, ts, 64, &rc);
+    ASSERT_EQ(rc, 0);
+    const dtest::Rows c = dtest::curveAt(helix, ts, 1);
+    ASSERT_TRUE(c.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const V3 off = w[i] - c.p[i];
+        EXPECT_NEAR(dtest::norm(off), r, 1e-3 * r) << ts[i];
+        EXPECT_NEAR(dtest::dot(off, c.d1[i]) / dtest::norm(c.d1[i]), 0, 1e-3 * r) << ts[i];
+    }
+}
+
 TEST_F(SweepReferenceTest, ZeroVelocityAndHalfTurn) {
     kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 1, 1, 0), C = point(model, "C", 2, 0, 1);
     // A cubic whose first two control points coincide stops at t = 0.

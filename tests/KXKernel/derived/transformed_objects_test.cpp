@@ -91,6 +91,15 @@ TEST_F(TransformedTest, CurvesEqualTheMappedBase) {
          [s](V3 d) {
              return V3{s * d.x - s * d.y, s * d.x + s * d.y, d.z};
          }},
+        {"one degree about z", image("RotatCurve", base, line({0, 0, 0}, {0, 0, 1}), 1.0),
+         [](V3 p) {
+             const double c = std::cos(M_PI / 180), s1 = std::sin(M_PI / 180);
+             return V3{c * p.x - s1 * p.y, s1 * p.x + c * p.y, p.z};
+         },
+         [](V3 d) {
+             const double c = std::cos(M_PI / 180), s1 = std::sin(M_PI / 180);
+             return V3{c * d.x - s1 * d.y, s1 * d.x + c * d.y, d.z};
+         }},
         {"no turn about a zero axis", image("RotatCurve", base, line({1, 1, 1}, {1, 1, 1}), 0.0),
          [](V3 p) { return p; }, [](V3 d) { return d; }},
         {"mirror in a line is the half turn about it", image("MirrCurve", base, line({0, 0, 0}, {0, 0, 1})),
@@ -132,6 +141,7 @@ TEST_F(TransformedTest, BreaksReappearMapped) {
         const s_Break *a = kx_GetCurveBreak(base, -1, k), *b = kx_GetCurveBreak(m, -1, k);
         EXPECT_DOUBLE_EQ(a->t, b->t);
         EXPECT_EQ(a->order, b->order);
+        EXPECT_EQ(b->dim, 3);
         EXPECT_NEAR(b->value[0], -a->value[1], 1e-12);
         EXPECT_NEAR(b->value[1], a->value[0], 1e-12);
         EXPECT_NEAR(b->left[0], -a->left[1], 1e-12);

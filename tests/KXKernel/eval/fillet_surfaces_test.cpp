@@ -123,6 +123,60 @@ TEST_F(FilletSurfaces, CornerFilletOfPerpendicularPlanesIsAQuarterCylinder) {
     }
 }
 
+// The corner line on the wall lies h above the floor's, so the two corner
+// points differ and the blend of them counts: with the floor (2u, 2v, 0),
+// the wall (2u, 0, 2v), Snake1 at y = r, Snake2 at y = 0, Snake3 at z = h
+// and Snake4 at z = h + r, the point at t is (x, r (1 - a), r (1 - b) + w h).
+// The values were worked out from the profiles' formulas with Python.
+TEST_F(FilletSurfaces, CornerFilletProfilesBlendSeparateCornerPoints) {
+    const double r = 0.5, h = 0.4;
+    Corner c = corner(r);
+    c.s[2] = snake("S3h", c.wall, 0, h / 2, 1, h / 2);
+    c.s[3] = snake("S4h", c.wall, 0, (h + r) / 2, 1, (h + r) / 2);
+    struct Case {
+        int type;
+        double t, y, z;
+    } cases[] = {
+        {1, 0.25, 0.308658283817455, 0.0966388775070471},
+        {1, 0.5, 0.146446609406726, 0.346446609406726},
+        {1, 0.75, 0.0380602337443566, 0.650079640054765},
+        {2, 0.25, 0.263671875, 0.055078125},
+        {2, 0.5, 0.09375, 0.29375},
+        {2, 0.75, 0.013671875, 0.622265625},
+        {1, 0.0, r, 0.0},
+        {2, 1.0, 0.0, h + r},
+    };
+    kx_OBJ f[3] = {nullptr, fillet("Fc", c, 1), fillet("Fq", c, 2)};
+    for (const Case &k : cases)
+        for (double u : {0.0, 0.375}) {
+            const V3 p = kxtest::evalAt(kx_EvalFillet, f[k.type], u, k.t);
+            kxtest::expectNear(p, {2 * u, k.y, k.z}, 1e-12, k.type == 1 ? "circular" : "polynomial");
+        }
+}
+
+// A relabel maps v before the profile: the fillet at v is the unrelabelled
+// fillet at R(v), also where R runs backwards.
+TEST_F(FilletSurfaces, CornerFilletRelabelsTheAcrossDirection) {
+    const double r = 0.5;
+    const Corner c = corner(r);
+    kx_OBJ R = build(model, "R", "Relabel", {0.0, 0.9, 0.3, 1.0}, {1}, {4});
+    kx_OBJ plain = fillet("Fa", c, 1), mapped = fillet("Fb", c, 1, R);
+    for (double v : {0.2, 0.45, 0.6, 0.8}) {
+        s_Array t;
+        kx_InitializeArray(&t, 1);
+        kx_Redim(&t, 1, 0, 0);
+        kx::A1(&t, 0) = v;
+        ASSERT_TRUE(kx_EvalRelabel(R, 0, &t, nullptr));
+        const double tv = kx::A1(&t, 0);
+        kx_Redim(&t, 0);
+        ASSERT_GT(std::fabs(tv - v), 0.05) << v;
+        const double a = M_PI / 2 * tv;
+        const V3 p = kxtest::evalAt(kx_EvalFillet, mapped, 0.5, v);
+        kxtest::expectNear(p, {1, r * (1 - std::sin(a)), r * (1 - std::cos(a))}, 1e-12);
+        kxtest::expectNear(p, kxtest::evalAt(kx_EvalFillet, plain, 0.5, tv), 1e-12);
+    }
+}
+
 TEST_F(FilletSurfaces, CornerFilletFollowsTheReversalSwitch) {
     const int saved = kx_GetMCReversal();
     const double r = 0.5;
@@ -270,7 +324,8 @@ TEST_F(FilletSurfaces, RollingBallRadiusFollowsItsGraphAndMagnetsStandForTheirSu
     // g(u) = 0.5 + 0.5 u.
     kx_OBJ g = build(model, "G", "BGraph", {0.5, 1.0}, {1}, {2});
     kx_OBJ onWall = build(model, "MW", "AbsMagnet", {wall, 0.9, 0.9});
-    kx_OBJ f = build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, onWall, floor, r, g}, {8, 1, 4, 1, 0, flags});
+    kx_OBJ f = build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, onWall, floor, r, g},
+                     {8, 1, 4, 1, 0, flags});
     ASSERT_EQ(kx_ForceValidTable(f), 1)
         << kx_GetObjectError(f) << " " << (kx_GetObjectErrorDetails(f) ? kx_GetObjectErrorDetails(f) : "");
     for (int i = 0; i <= 8; ++i) {

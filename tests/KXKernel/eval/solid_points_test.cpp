@@ -136,6 +136,88 @@ TEST_F(SolidPoints, ASingularJacobianIsAFailureWithAWrittenEstimate) {
     EXPECT_EQ(keep[0], 5.0);
 }
 
+// Relabel values by the relabel's own evaluator.
+double relabelled(kx_OBJ r, double t) {
+    kx::ScopedArray a(kx_ARRAY_REAL);
+    kx_Redim(&a, 1, 0, 0);
+    kx::A1(&a, 0) = t;
+    EXPECT_TRUE(kx_EvalRelabel(r, 0, &a, nullptr));
+    return kx::A1(&a, 0);
+}
+
+// A box in a turned frame whose first corner is off the origin, with a
+// relabel of its own in each direction: P = P1 + R_u(u) d1 A1 + R_v(v) d2 A2
+// + R_w(w) d3 A3, with A the frame's axes and d = (2, 1, 3).
+TEST_F(SolidPoints, BlockInATurnedFrameFollowsItsRelabels) {
+    const double A[3][3] = {{0.6, 0.8, 0}, {0, 0, 1}, {0.8, -0.6, 0}}, P1[3] = {1, -1, 2}, d[3] = {2, 1, 3};
+    kx_OBJ F =
+        build(model, "F", "Frame3",
+              {point(model, "F0", 1, 1, 1), point(model, "F1", 1.6, 1.8, 1), point(model, "F2", 1, 1, 2)});
+    double P2[3];
+    for (int c = 0; c < 3; ++c)
+        P2[c] = P1[c] + d[0] * A[0][c] + d[1] * A[1][c] + d[2] * A[2][c];
+    kx_OBJ R[3] = {build(model, "Ru", "Relabel", {0.0, 0.7, 1.0}, {1}, {3}),
+                   build(model, "Rv", "Relabel", {0.0, 0.2, 1.0}, {1}, {3}),
+                   build(model, "Rw", "Relabel", {0.0, 0.1, 0.5, 1.0}, {2}, {4})};
+    kx_OBJ b = build(model, "B", "BlockSolid",
+                     {R[0], R[1], R[2], F, point(model, "B0", P1[0], P1[1], P1[2]),
+                      point(model, "B1", P2[0], P2[1], P2[2])},
+                     {4, 1, 4, 1, 4, 1, 0});
+    for (double u : {0.0, 0.3, 1.0})
+        for (double v : {0.25, 0.6})
+            for (double w : {0.4, 0.9}) {
+                const double s[3] = {relabelled(R[0], u), relabelled(R[1], v), relabelled(R[2], w)};
+                kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), W(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+                for (auto [a, x] : {std::pair{&U, u}, std::pair{&V, v}, std::pair{&W, w}}) {
+                    kx_Redim(a, 1, 0, 0);
+                    kx::A1(a, 0) = x;
+                }
+                kx_Redim(&out, 4, 0, 0, 0, 0, 0, 0, 1, 3);
+                ASSERT_EQ(kx_EvalBlockSolid(b, &U, &V, &W, &out), 1) << kx_GetObjectError(b);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(kx::A4(&out, 0, 0, 0, c + 1),
+                                P1[c] + s[0] * d[0] * A[0][c] + s[1] * d[1] * A[1][c] + s[2] * d[2] * A[2][c],
+                                1e-12)
+                        << u << " " << v << " " << w;
+            }
+    // A corner point in error fails the evaluation.
+    kx_OBJ arc = build(model, "BA", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "A0", 0, 0, 0), point(model, "A1", 1, 0, 0),
+                        point(model, "A2", 2, 0, 0)},
+                       {8, 1, 2});
+    kx_OBJ broken = build(model, "BB", "BlockSolid",
+                          {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                           point(model, "C0", 0, 0, 0), build(model, "Bd", "AbsBead", {arc, 0.5})},
+                          {4, 1, 4, 1, 4, 1, 0});
+    kx::ScopedArray u(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    kx_Redim(&u, 1, 0, 0);
+    kx::A1(&u, 0) = 0.5;
+    kx_Redim(&out, 4, 0, 0, 0, 0, 0, 0, 1, 3);
+    EXPECT_EQ(kx_EvalBlockSolid(broken, &u, &u, &u, &out), 0);
+    EXPECT_EQ(kxtest::failure(broken), 192);
+    // So does a frame in error (its three points on a line).
+    kx_OBJ flat =
+        build(model, "FL", "Frame3",
+              {point(model, "L0", 0, 0, 0), point(model, "L1", 1, 0, 0), point(model, "L2", 2, 0, 0)});
+    kx_OBJ unframed = build(model, "BF", "BlockSolid",
+                            {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, flat,
+                             point(model, "D0", 0, 0, 0), point(model, "D1", 1, 1, 1)},
+                            {4, 1, 4, 1, 4, 1, 0});
+    EXPECT_EQ(kx_EvalBlockSolid(unframed, &u, &u, &u, &out), 0);
+    EXPECT_EQ(kxtest::failure(unframed), 192);
+}
+
+// The far corner node maps back exactly, from the nearest node itself.
+TEST_F(SolidPoints, FarCornerNodeMapsBackExactly) {
+    kx_OBJ b = box("B", 1, 2, 3);
+    const double far[3] = {1, 2, 3};
+    double uvw[3] = {-1, -1, -1};
+    ASSERT_EQ(kx_XYZ2UVW(b, far, uvw), 1);
+    EXPECT_EQ(uvw[0], 1.0);
+    EXPECT_EQ(uvw[1], 1.0);
+    EXPECT_EQ(uvw[2], 1.0);
+}
+
 TEST_F(SolidPoints, FacesPointOutOfTheBox) {
     kx_OBJ b = box("B", 1, 2, 3);
     int nu = 0, nv = 0, nw = 0;
@@ -154,6 +236,14 @@ TEST_F(SolidPoints, FacesPointOutOfTheBox) {
                 for (int k = 0; k < 3; ++k)
                     EXPECT_NEAR(kx::A3(&f, i, j, k + 4), normal[face][k], 1e-12) << face;
     }
+    // Each face's points lie on its own end of the box.
+    const double level[6] = {0, 2, 0, 1, 0, 3};
+    for (int face = 0; face < 6; ++face) {
+        kx_TabulateSolidFace(t, face, nullptr, nullptr, &f);
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j)
+                EXPECT_NEAR(kx::A3(&f, i, j, 1 + face % 3), level[face], 1e-12) << face;
+    }
     // Face 1 (v = 1) runs w first, then u: node (k, i) is the point (i, nv, k).
     kx_TabulateSolidFace(t, 1, nullptr, nullptr, &f);
     EXPECT_NEAR(kx::A3(&f, 1, 3, 1), 0.75, 1e-15);
@@ -171,6 +261,18 @@ TEST_F(SolidPoints, ShortestTableEdge) {
     EXPECT_EQ(d, 1);
     EXPECT_EQ(kx_GetSolidMinCellSize(box("L", 3, 2, 1, 4), nullptr, nullptr, nullptr, &d), 0.25);
     EXPECT_EQ(d, 3);
+    // A u relabel that makes the last u layer the thinnest: its edges are
+    // 0.075 long and the first of them starts at node (3, 0, 0).
+    kx_OBJ R = build(model, "R", "Relabel", {0.0, 0.5, 0.9, 1.0}, {1}, {4});
+    kx_OBJ thin = build(model, "T", "BlockSolid",
+                        {R, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "T0", 0, 0, 0),
+                         point(model, "T1", 1, 1, 1)},
+                        {4, 1, 4, 1, 4, 1, 0});
+    EXPECT_NEAR(kx_GetSolidMinCellSize(thin, &i, &j, &k, &d), 0.075, 1e-12);
+    EXPECT_EQ(i, 3);
+    EXPECT_EQ(j, 0);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(d, 1);
     // All cells of zero size: none qualifies.
     EXPECT_EQ(kx_GetSolidMinCellSize(box("Z", 0, 0, 0), &i, &j, &k, &d), -1.0);
     EXPECT_EQ(kx_GetSolidMinCellSize(box("N", 1, 1, 1, 0), nullptr, nullptr, nullptr, nullptr), -1.0);
