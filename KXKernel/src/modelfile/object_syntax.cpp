@@ -29,7 +29,42 @@ constexpr double kAbsentBound = 1.7976931348623157e308;
 
 // Number texts in the C locale whatever the process locale: to_chars
 // formats as printf does in the "C" locale.
+// Fixed decimals the quick way, where that gives the same text: the value
+// scaled by 10^decimals is rounded to an integer and written with its
+// point. The scaled value is off the exact product by half a unit in its
+// last place at most, so the rounding agrees with the exact decimal rounding
+// wherever the product is not that close to a half; near a half, and for
+// values too large for the integer, false leaves the text to to_chars.
+bool appendFixedQuick(std::string &s, double v, int decimals) {
+    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr unsigned long long kUnit[] = {1ull,      10ull,      100ull,      1000ull,      10000ull,
+                                                   100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull};
+    if (decimals < 0 || decimals > 9) return false;
+    const double r = std::fabs(v) * kScale[decimals];
+    if (!(r < 1e15)) return false; // also NaN and the infinities
+    const double whole = std::floor(r);
+    const double frac = r - whole; // exact below 2^52
+    if (std::fabs(frac - 0.5) <= r * 1e-15) return false;
+    const unsigned long long n = static_cast<unsigned long long>(whole) + (frac > 0.5 ? 1 : 0);
+    char buf[48];
+    char *p = buf;
+    if (std::signbit(v)) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, n / kUnit[decimals]).ptr;
+    if (decimals > 0) {
+        *p++ = '.';
+        unsigned long long f = n % kUnit[decimals];
+        for (int k = decimals - 1; k >= 0; --k) {
+            p[k] = char('0' + f % 10);
+            f /= 10;
+        }
+        p += decimals;
+    }
+    s.append(buf, p);
+    return true;
+}
+
 void appendNumber(std::string &s, double v, std::chars_format fmt, int precision) {
+    if (fmt == std::chars_format::fixed && appendFixedQuick(s, v, precision)) return;
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt, precision);
     if (r.ec == std::errc()) s.append(buf, r.ptr);

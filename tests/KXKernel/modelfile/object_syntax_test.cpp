@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -131,6 +133,45 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
     EXPECT_EQ(syntax(g, 3),
               "GeoSnake g 1 1 10x1\n    A:KXKListCount(1)\n    A:KXKListSize0(1) / * 0.01234568 *"
               " 0.500000\n    { m1 } ;");
+}
+
+// Places mode writes a length inside the box as printf's "%.*f" does: its
+// exact binary value rounded half to even at every count of places,
+// including the values that lie exactly on a half (0.125 at two places),
+// those just beside one in binary (2.675 is 2.67499999...), the negative
+// ones that round to zero ("-0.000") and values of every size the box holds.
+TEST_F(ObjectSyntax, PlacesModeRoundsAsPrintfDoes) {
+    BBox box{{-1e9, -1e9, -1e9}, {1e9, 1e9, 1e9}, 1};
+    kx_SetModelBBox(model, &box);
+    std::vector<double> values = {0.125,   0.375,   2.675,   1.005,      -0.0005,    0.0005,     -0.0,
+                                  0.0,     1e-9,    -1e-9,   0.5,        1.5,        2.5,        1234.5675,
+                                  9.9995,  99999.5, 0.045,   0.0049999,  8.345e-7,   123456789.0625,
+                                  -2.5e-4, 7.0e-10, 999999.9999999, 4503599627370495.5 / 1e7};
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double(seed >> 11) / double(1ull << 53);
+    };
+    for (int i = 0; i < 400; ++i) {
+        const double mag = std::pow(10.0, -9.0 + 18.0 * next());
+        values.push_back((next() < 0.5 ? -1.0 : 1.0) * mag);
+        // Values on a half at some count of places: k / 2^m.
+        values.push_back(std::ldexp(std::floor(next() * 4096.0) + 0.5, -int(next() * 12.0)));
+    }
+    int n = 0;
+    for (int places = 0; places <= 9; ++places) {
+        kx_SetModelPlaces(model, places);
+        for (double v : values) {
+            kx_OBJ p = point(model, ("pr" + std::to_string(n++)).c_str(), v, 0.0, 0.0);
+            ASSERT_NE(p, nullptr);
+            char want[512];
+            std::snprintf(want, sizeof want, "%.*f", places, v);
+            const std::string text = syntax(p, places);
+            const size_t from = text.find("/ ") + 2;
+            EXPECT_EQ(text.substr(from, text.find(' ', from) - from), want) << "places " << places;
+            kx_ObjectDestroy(p);
+        }
+    }
 }
 
 TEST_F(ObjectSyntax, WithoutAValidBoxEveryNonZeroLengthTakesTenFigures) {
