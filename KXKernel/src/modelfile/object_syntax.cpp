@@ -76,6 +76,10 @@ void appendNumber(std::string &s, double v, std::chars_format fmt, int precision
 void appendCarried(std::string &s, double v, int decimals) {
     const size_t at = s.size();
     appendNumber(s, v, std::chars_format::fixed, decimals);
+    // From 1000 units of the last decimal up, the text (half a unit off at
+    // most) always carries the value to 1e-3 of itself.
+    static constexpr double kCarried[] = {1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+    if (decimals >= 0 && decimals <= 12 && std::fabs(v) >= kCarried[decimals]) return;
     double back = 0.0;
     const auto r = std::from_chars(s.data() + at, s.data() + s.size(), back);
     if (v != 0.0 && std::isfinite(v) && (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v))) {

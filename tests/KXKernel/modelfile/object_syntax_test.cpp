@@ -174,6 +174,29 @@ TEST_F(ObjectSyntax, PlacesModeRoundsAsPrintfDoes) {
     }
 }
 
+// A bead's parameter in places mode: six decimals while they carry the
+// value to 1e-3 of itself, else the 16 figures it needs.
+TEST_F(ObjectSyntax, ParametersKeepSixDecimalsOnlyWhileTheyCarryTheValue) {
+    kx_SetModelPlaces(model, 3);
+    kx_OBJ a = point(model, "a", 0.0, 0.0, 0.0);
+    kx_OBJ b = point(model, "b", 1.0, 0.0, 0.0);
+    kx_OBJ c = build(model, "c", "Line", {Arg(a), Arg(b)}, {10, 1});
+    const struct {
+        double t;
+        const char *text;
+    } cases[] = {{0.123456789, "0.123457"}, {0.001, "0.001000"},  {0.00099, "0.000990"},
+                 {5.5e-4, "0.000550"},      {1.0000005e-4, "0.000100"}, {1.234e-7, "1.234e-07"},
+                 {4e-7, "4e-07"},           {-4e-7, "-4e-07"},  {-0.5, "-0.500000"},
+                 {2.0000004e-6, "0.000002"}, {1.6e-6, "1.6e-06"}, {0.0003996, "0.0003996"}};
+    int n = 0;
+    for (const auto &k : cases) {
+        kx_OBJ bead = build(model, ("bd" + std::to_string(n++)).c_str(), "AbsBead", {Arg(c), k.t});
+        ASSERT_NE(bead, nullptr);
+        const std::string text = syntax(bead, 3);
+        EXPECT_EQ(text.substr(text.find("/ c ") + 4), std::string(k.text) + " ;") << k.t;
+    }
+}
+
 TEST_F(ObjectSyntax, WithoutAValidBoxEveryNonZeroLengthTakesTenFigures) {
     kx_SetModelPlaces(model, 2);
     kx_OBJ p = point(model, "p", 0.0, -2.5, 1e-3);
