@@ -112,6 +112,8 @@ TEST_F(Bevels, QuarterConeSectionsHaveTheHalfAngleAsBevel) {
             EXPECT_NEAR(std::hypot(l.y, l.z), r, 2e-3) << s << " " << l.i;
             EXPECT_NEAR(std::fabs(l.bevel), half, 0.15) << s << " " << l.i;
             EXPECT_NEAR(l.d0 + l.d1, L, 2e-3 * L);
+            // Each point lies d0 along the arc from the outer end.
+            EXPECT_NEAR(std::atan2(l.z, l.y) * r, l.d0, 3e-3 * L) << s << " " << l.i;
         }
     }
 }

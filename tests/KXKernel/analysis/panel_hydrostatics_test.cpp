@@ -92,6 +92,21 @@ TEST(PanelHydrostatics, HalfImmersedCube) {
     EXPECT_NEAR(v[KX_HYD_LCF_PCT], 50, 1e-9);
 }
 
+// A unit box 0.4 deep, its counts line without mirror values: no copies,
+// and the dry corners sit less than a unit above the water.
+TEST(PanelHydrostatics, ShallowUnitBoxWithoutMirrorValues) {
+    TempFile f(boxBlock(1, 0, 1, 1, false, ""));
+    const double origin[3] = {0, 0, 0.4};
+    s_HydrostaticsResult r;
+    ASSERT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r), 0);
+    EXPECT_NEAR(r.slot[KX_HYD_VOLUME], 0.4, 1e-9);
+    EXPECT_NEAR(r.slot[KX_HYD_WP_AREA], 1, 1e-9);
+    EXPECT_NEAR(r.slot[KX_HYD_WETTED], 1 + 4 * 0.4, 1e-9);
+    EXPECT_NEAR(r.slot[KX_HYD_VCB], -0.2, 1e-9);
+    EXPECT_NEAR(r.slot[KX_HYD_LCB], 0.5, 1e-9);
+    EXPECT_NEAR(r.slot[KX_HYD_DRAFT], 0.4, 1e-9);
+}
+
 TEST(PanelHydrostatics, MirrorCopiesAndTiltedFrames) {
     {
         SCOPED_TRACE("half body mirrored in y");
