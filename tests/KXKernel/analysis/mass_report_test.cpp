@@ -113,6 +113,7 @@ TEST_F(MassReports, SymmetryImagesOfAPointWeight) {
         {"mirror x and two copies about z", 1, 0, 0, 3, 1, 20, {0, 0, 3}},
         {"an axis without copies", 0, 0, 0, 1, 0, 5, {1, 2, 3}},
         {"two copies about y", 0, 0, 0, 2, 1, 10, {0, 2, 0}},
+        {"three copies about z", 0, 0, 0, 3, 2, 15, {0, 0, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

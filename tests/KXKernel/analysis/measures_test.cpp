@@ -69,6 +69,26 @@ TEST_F(Measures, ArcLengthsOfACircleAndAHelix) {
     EXPECT_DOUBLE_EQ(L, 2.5);
 }
 
+// A cubic Bezier curve (0,0) (1,2) (4,3) (6,0): no exact length, so the
+// arc length comes from its Hermite table; the stretch 0.1 .. 0.4 is
+// neither at the start nor symmetric about the middle. The length 2.01402200
+// is scipy's quad of |P'(t)|; the polyline of 8 chords (2.01357343) sums the
+// chords between the curve's points from its Bernstein form.
+TEST_F(Measures, ArcLengthsOfAStretchOfACubic) {
+    kx_OBJ cu = build(model, "CU", "BCurve",
+                      {kx_DEFAULTOBJECT, point(model, "C0", 0, 0, 0), point(model, "C1", 1, 2, 0),
+                       point(model, "C2", 4, 3, 0), point(model, "C3", 6, 0, 0)},
+                      {8, 1, 3}, {4});
+    ASSERT_NE(cu, nullptr);
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(cu, 0.1, 0.4, 0, &L), 1);
+    EXPECT_NEAR(L, 2.0140219951722806, 1e-5);
+    ASSERT_EQ(kx_ArcDistance1(cu, 0.4, 0.1, 0, &L), 1);
+    EXPECT_NEAR(L, -2.0140219951722806, 1e-5);
+    ASSERT_NE(kx_ArcDistance(cu, 8, 0.1, 0.4, 0, &L), 0);
+    EXPECT_NEAR(L, 2.013573432164586, 1e-12);
+}
+
 TEST_F(Measures, ArcDistanceBetweenObjectsOnOneCurve) {
     kx_OBJ q = quarter();
     kx_OBJ b1 = build(model, "B1", "AbsBead", {q, 0.2}), b2 = build(model, "B2", "AbsBead", {q, 0.7});
@@ -132,6 +152,11 @@ TEST_F(Measures, PointDistancesDirectionsAndAngles) {
     ASSERT_EQ(kx_3PtAngle(X, O, X2, &deg, &failed), 0);
     EXPECT_NEAR(deg, 0, 1e-12);
     EXPECT_EQ(kx_3PtAngle(O, O, X, &deg, &failed), 2);
+    // A vertex away from the origin: 60 degrees at (1, 1, 0).
+    kx_OBJ A6 = point(model, "A6", 3, 1, 0), B6 = point(model, "B6", 1, 1, 0),
+           C6 = point(model, "C6", 2, 1 + std::sqrt(3.0), 0);
+    ASSERT_EQ(kx_3PtAngle(A6, B6, C6, &deg, &failed), 0);
+    EXPECT_NEAR(deg, 60, 1e-12);
 }
 
 TEST_F(Measures, TwistOfTangents) {
