@@ -346,7 +346,17 @@ TEST_F(Measurements, EachTypeAndItsFailures) {
         ASSERT_EQ(kx_EvalMeasurement1(measure(("C" + std::to_string(type)).c_str(), {line}, type), &v), 0);
         EXPECT_NEAR(v, std::sqrt(14.0) * (type == 6 ? 0.5 : type == 7 ? 2 : 1), 1e-9);
     }
+    // Two beads on the line: the arc distance between them, halved and
+    // doubled; two plain points have none.
+    kx_OBJ e1 = build(model, "E1", "AbsBead", {line, 0.2}), e2 = build(model, "E2", "AbsBead", {line, 0.7});
+    ASSERT_TRUE(e1 && e2);
+    for (int type : {5, 6, 7}) {
+        double v = 0;
+        ASSERT_EQ(kx_EvalMeasurement1(measure(("E" + std::to_string(type)).c_str(), {e1, e2}, type), &v), 0);
+        EXPECT_NEAR(v, 0.5 * std::sqrt(14.0) * (type == 6 ? 0.5 : type == 7 ? 2 : 1), 1e-9) << type;
+    }
     double v = 0;
+    EXPECT_EQ(kx_EvalMeasurement1(measure("PLAIN", {a, b}, 5), &v), 6);
     EXPECT_EQ(kx_EvalMeasurement1(a, &v), 1);
     EXPECT_EQ(kx_EvalMeasurement1(measure("NOVAL", {a, b}, 0), &v), 4);
     EXPECT_EQ(kx_EvalMeasurement1(measure("SHORT", {a}, 1), &v), 6);

@@ -152,15 +152,16 @@ TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
     EXPECT_NEAR(r.v[12], c / 2, 1e-12);
 }
 
-// A parallelepiped whose u edges run along (2, 1, 0), v along (0, 2, 0) and
-// w along (0, 0, 3): volume |(2, 1, 0) x (0, 2, 0)| 3 = 12, centroid the
-// mean of its corners (1, 1.5, 1.5). No edge lies along an axis, so every
+// A parallelepiped between two parallelograms with edges (2, 1, 1) (along
+// u) and (0, 2, 1) (along v), the second 3 above the first (along w):
+// volume (2, 1, 1) . ((0, 2, 1) x (0, 0, 3)) = +12, centroid the mean of its
+// corners (1, 1.5, 2.5). No edge lies in a coordinate plane, so every
 // component of the three edge vectors counts.
 TEST_F(IntegralProps, SkewSolidByTheCellCentreRule) {
     kx_SetAllLayers(model, 1);
-    for (const char *s : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 2 1 0 ;", "AbsPoint c 1 1 / 0 2 0 ;",
-                          "AbsPoint d 1 1 / 2 3 0 ;", "AbsPoint e 1 1 / 0 0 3 ;", "AbsPoint f 1 1 / 2 1 3 ;",
-                          "AbsPoint g 1 1 / 0 2 3 ;", "AbsPoint h 1 1 / 2 3 3 ;",
+    for (const char *s : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 2 1 1 ;", "AbsPoint c 1 1 / 0 2 1 ;",
+                          "AbsPoint d 1 1 / 2 3 2 ;", "AbsPoint e 1 1 / 0 0 3 ;", "AbsPoint f 1 1 / 2 1 4 ;",
+                          "AbsPoint g 1 1 / 0 2 4 ;", "AbsPoint h 1 1 / 2 3 5 ;",
                           "BSurf lo 1 1 4x1 4x1 0 / 1 1 2 { a b c d } ;",
                           "BSurf hi 1 1 4x1 4x1 0 / 1 1 2 { e f g h } ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(model, s, nullptr), nullptr) << s;
@@ -169,10 +170,10 @@ TEST_F(IntegralProps, SkewSolidByTheCellCentreRule) {
                      {4, 1, 4, 1, 4, 1, 0});
     ASSERT_NE(s, nullptr);
     const s_IntegralProps p = props(s);
-    EXPECT_NEAR(std::fabs(p.v[0]), 12, 1e-9);
+    EXPECT_NEAR(p.v[0], 12, 1e-9);
     EXPECT_NEAR(p.v[10], 1, 1e-12);
     EXPECT_NEAR(p.v[11], 1.5, 1e-12);
-    EXPECT_NEAR(p.v[12], 1.5, 1e-12);
+    EXPECT_NEAR(p.v[12], 2.5, 1e-12);
 }
 
 // Stations x = 1, 2, 3 across the plane 0 <= y <= 2: three straight runs
