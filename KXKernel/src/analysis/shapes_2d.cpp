@@ -175,7 +175,8 @@ KX_EXTERN_C KXAPI int kx_DistanceBetween2DShapes(const SDAP *A, const SDAP *B, c
         kx::ScopedArray rb(kx_ARRAY_DOUBLE), ra(kx_ARRAY_DOUBLE);
         const std::vector<double> &ma = moved[static_cast<size_t>(k)];
         const int rowsA = int(ma.size() / 2) - 1;
-        if (kx_Redim(rb.get(), 2, 0, ns, 1, 2) || kx_Redim(ra.get(), 2, 0, std::max(rowsA, 0), 1, 2)) return 1;
+        if (kx_Redim(rb.get(), 2, 0, ns, 1, 2) || kx_Redim(ra.get(), 2, 0, std::max(rowsA, 0), 1, 2))
+            return 1;
         for (int i = 0; i <= rowsA; ++i) {
             kx::A2(ra.get(), i, 1) = ma[2 * size_t(i)];
             kx::A2(ra.get(), i, 2) = ma[2 * size_t(i) + 1];

@@ -153,8 +153,9 @@ TEST_F(Clearance, PlanesAreSigned) {
     EXPECT_NEAR(std::fabs(x), 5, 1e-12);
     // A plane through (1, 2, 3) whose normal is (0, -1, 1) / sqrt 2: the
     // clearance of (5, 5, 5) is (4, 3, 2) . n = -1 / sqrt 2 in size.
-    kx_OBJ tilted = build(model, "PT", "Plane3",
-                          {point(model, "TA", 1, 2, 3), point(model, "TB", 2, 2, 3), point(model, "TC", 1, 3, 4)});
+    kx_OBJ tilted =
+        build(model, "PT", "Plane3",
+              {point(model, "TA", 1, 2, 3), point(model, "TB", 2, 2, 3), point(model, "TC", 1, 3, 4)});
     ASSERT_NE(tilted, nullptr);
     const double q5[3] = {5, 5, 5};
     double t5 = 0;
@@ -213,8 +214,9 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
     kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 1, 1, 0), C = point(model, "C", 2, 0, 0);
     kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, A, C}, {4, 1});
     kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, A, B, C}, {8, 1, 1});
-    kx_OBJ diagonal = build(model, "LD", "Line",
-                            {kx_DEFAULTOBJECT, point(model, "D0", 1, 1, 0), point(model, "D1", 3, 3, 0)}, {4, 1});
+    kx_OBJ diagonal =
+        build(model, "LD", "Line",
+              {kx_DEFAULTOBJECT, point(model, "D0", 1, 1, 0), point(model, "D1", 3, 3, 0)}, {4, 1});
     ASSERT_TRUE(line && arc && diagonal);
     struct Case {
         const char *what;

@@ -60,8 +60,8 @@ TEST_F(CurveDistances, PolylinesPairedByPositionAndByNearestPlace) {
     // segment's backward extension passes at sqrt 1.5); (1,1,1) is nearest
     // to the middle (2,1,1) of the second segment, at 1.
     Poly bent({{0, 0, 0}, {2, 0, 0}, {2, 2, 2}}), probes({{3, -1, 0}, {1, 1, 1}});
-    EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 0, 3, 0, &probes.a, &bent.a, &mx), std::sqrt(0.5 * 2 + 0.5 * 1),
-                1e-12);
+    EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 0, 3, 0, &probes.a, &bent.a, &mx),
+                std::sqrt(0.5 * 2 + 0.5 * 1), 1e-12);
     EXPECT_NEAR(mx, std::sqrt(2.0), 1e-12);
     // A single point has no length to average over.
     Poly P({{0, 0, 0}});

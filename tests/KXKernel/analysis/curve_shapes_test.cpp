@@ -48,7 +48,8 @@ TEST_F(CurveShapes, StraightTables) {
     kx_Redim(&u, 2, 0, 2, 1, 3);
     const double off[3][3] = {{1, 2, 3}, {2.5, 4, 3}, {4, 6, 3}};
     for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c) kx::A2(&u, i, c + 1) = off[i][c];
+        for (int c = 0; c < 3; ++c)
+            kx::A2(&u, i, c + 1) = off[i][c];
     EXPECT_EQ(kx_IsCurveLine(u.get(), 1e-6, a, b), 1);
     EXPECT_EQ(a[1], 2.0);
     EXPECT_EQ(b[2], 3.0);

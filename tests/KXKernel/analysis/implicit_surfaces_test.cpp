@@ -82,7 +82,8 @@ TEST_F(ImplicitSurfaces, ProjectionsAndNormalsByKind) {
         }
         double pt[3] = {4, 6, 3};
         kx_ProjectPtToImplicitSurface(&rec, c.level, pt);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(pt[k], c.expected[k], 1e-12) << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pt[k], c.expected[k], 1e-12) << k;
     }
 }
 

@@ -159,11 +159,11 @@ TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
 // component of the three edge vectors counts.
 TEST_F(IntegralProps, SkewSolidByTheCellCentreRule) {
     kx_SetAllLayers(model, 1);
-    for (const char *s : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 2 1 1 ;", "AbsPoint c 1 1 / 0 2 1 ;",
-                          "AbsPoint d 1 1 / 2 3 2 ;", "AbsPoint e 1 1 / 0 0 3 ;", "AbsPoint f 1 1 / 2 1 4 ;",
-                          "AbsPoint g 1 1 / 0 2 4 ;", "AbsPoint h 1 1 / 2 3 5 ;",
-                          "BSurf lo 1 1 4x1 4x1 0 / 1 1 2 { a b c d } ;",
-                          "BSurf hi 1 1 4x1 4x1 0 / 1 1 2 { e f g h } ;"})
+    for (const char *s :
+         {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 2 1 1 ;", "AbsPoint c 1 1 / 0 2 1 ;",
+          "AbsPoint d 1 1 / 2 3 2 ;", "AbsPoint e 1 1 / 0 0 3 ;", "AbsPoint f 1 1 / 2 1 4 ;",
+          "AbsPoint g 1 1 / 0 2 4 ;", "AbsPoint h 1 1 / 2 3 5 ;",
+          "BSurf lo 1 1 4x1 4x1 0 / 1 1 2 { a b c d } ;", "BSurf hi 1 1 4x1 4x1 0 / 1 1 2 { e f g h } ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(model, s, nullptr), nullptr) << s;
     kx_OBJ s = build(model, "R", "RuledSolid",
                      {kx_DEFAULTOBJECT, kx_GetObjectFromName(model, "lo"), kx_GetObjectFromName(model, "hi")},

@@ -98,7 +98,8 @@ TEST_F(ModelChecks, ClosureScalingAndRelabels) {
          [](int, int) { return 0.0; }, 3},
         {"v only", [](int i, int) { return double(i); }, [](int, int j) { return std::cos(M_PI * j); },
          [](int, int j) { return std::sin(M_PI * j); }, 2},
-        {"corner off", [](int i, int) { return std::cos(M_PI * i); }, [](int, int j) { return std::cos(M_PI * j); },
+        {"corner off", [](int i, int) { return std::cos(M_PI * i); },
+         [](int, int j) { return std::cos(M_PI * j); },
          [](int i, int j) { return i == 0 && j == 0 ? 0.5 : 0.0; }, 0},
     };
     for (const Closure &c : closures) {

@@ -66,6 +66,16 @@ TEST_F(SolidChecks, JacobianOfABoxAndOfAFoldedSolid) {
     EXPECT_NEAR(range[1], positive ? 4 : -1, 1e-9);
     EXPECT_EQ(lo[2], positive ? 0.0 : 1.0);
     EXPECT_EQ(hi[2], positive ? 1.0 : 0.0);
+    // Ruled from the unit square to the quadrilateral (0, 0), (1, 0), (0, 1),
+    // (1, 2) at z = 1: (x, y (1 + w x), w), Jacobian 1 + w x, from 1 to 2,
+    // varying across the first parameters as well as along the ruling.
+    kx_OBJ base = face({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    kx_OBJ flare = face({0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 2, 1});
+    kx_OBJ flared = build(model, "FL", "RuledSolid", {d, base, flare}, div);
+    ASSERT_EQ(kx_MinMaxJacobian(flared, range, nullptr, nullptr), 1);
+    const bool up = range[1] > 0;
+    EXPECT_NEAR(range[0], up ? 1 : -2, 1e-9);
+    EXPECT_NEAR(range[1], up ? 2 : -1, 1e-9);
 
     double block[18];
     ASSERT_EQ(kx_GetBlockSolidBlock(box, block), 1);
