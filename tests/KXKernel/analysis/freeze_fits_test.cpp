@@ -100,6 +100,11 @@ TEST_F(Freeze, CFreezeSamplesAtGrevilleAbscissae) {
                                                "CCurve S 10 1 8x4 L:0 / * 3 { a S2 S3 S4 b } ;"}))
         << "the line's end points are reused";
     EXPECT_EQ(kx_CFreezeCurve(line, "S", 0, 1e-6, 2, &r.s), 4);
+    // Three samples are enough (0, 0.5, 1); a name of the set in use refuses.
+    ASSERT_EQ(kx_CFreezeCurve(line, "U", 0, 1e-6, 3, &r.s), 0);
+    EXPECT_EQ(r.v().back(), "CCurve U 10 1 8x4 L:0 / * 3 { a U2 b } ;");
+    point(model, "V2", 9, 9, 9);
+    EXPECT_EQ(kx_CFreezeCurve(line, "V", 0, 1e-6, 3, &r.s), 3);
     EXPECT_EQ(kx_CFreezeCurve(a, "S", 0, 1e-6, 5, &r.s), 1);
 
     // A straight snake from the magnet at (0.1, 0.2) to the one at (0.9, 0.6):
