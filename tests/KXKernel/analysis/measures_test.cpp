@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -87,6 +88,26 @@ TEST_F(Measures, ArcLengthsOfAStretchOfACubic) {
     EXPECT_NEAR(L, -2.0140219951722806, 1e-5);
     ASSERT_NE(kx_ArcDistance(cu, 8, 0.1, 0.4, 0, &L), 0);
     EXPECT_NEAR(L, 2.013573432164586, 1e-12);
+}
+
+// A straight snake on a 6 x 6 plane from (u, v) = (0.1, 0.2) to (0.9, 0.6):
+// measured in its parameter plane it is |(0.8, 0.4)| long, in space six
+// times that.
+TEST_F(Measures, SnakeLengthsInTheParameterPlaneAndInSpace) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 6, 6, 0);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {plane, 0.1, 0.2});
+    kx_OBJ m2 = build(model, "M2", "AbsMagnet", {plane, 0.9, 0.6});
+    kx_OBJ sn = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    ASSERT_NE(sn, nullptr);
+    const double uv = std::hypot(0.8, 0.4);
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.0, 1.0, 1, &L), 1);
+    EXPECT_NEAR(L, uv, 1e-9);
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.0, 1.0, 0, &L), 1);
+    EXPECT_NEAR(L, 6 * uv, 1e-9);
+    ASSERT_NE(kx_ArcDistance(sn, 8, 0.25, 0.75, 1, &L), 0);
+    EXPECT_NEAR(L, uv / 2, 1e-12);
 }
 
 TEST_F(Measures, ArcDistanceBetweenObjectsOnOneCurve) {
