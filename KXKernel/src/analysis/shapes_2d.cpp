@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kxkernel/analysis.h"
 #include "kxkernel/array.h"
 #include "kxkernel/bbox.h"
 #include "kxkernel/curves.h"
@@ -41,21 +42,6 @@ double polylineLength(const s_Array *p) {
     for (int i = 1; i <= lastRow(p); ++i)
         L += std::hypot(X(p, i) - X(p, i - 1), Y(p, i) - Y(p, i - 1));
     return L;
-}
-
-// The distance of (x, y) from the polyline of the points.
-double distanceToPolyline(double x, double y, const std::vector<double> &pts) {
-    const size_t n = pts.size() / 2;
-    if (n == 0) return 0.0;
-    double best = std::hypot(x - pts[0], y - pts[1]);
-    for (size_t i = 1; i < n; ++i) {
-        const double ax = pts[2 * i - 2], ay = pts[2 * i - 1], bx = pts[2 * i], by = pts[2 * i + 1];
-        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-        double s = len2 > 0.0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0.0;
-        s = std::clamp(s, 0.0, 1.0);
-        best = std::min(best, std::hypot(x - ax - s * dx, y - ay - s * dy));
-    }
-    return best;
 }
 
 } // namespace
@@ -183,7 +169,18 @@ KX_EXTERN_C KXAPI int kx_DistanceBetween2DShapes(const SDAP *A, const SDAP *B, c
             cum[static_cast<size_t>(i)] = cum[static_cast<size_t>(i - 1)] +
                                           std::hypot(X(pb, i) - X(pb, i - 1), Y(pb, i) - Y(pb, i - 1));
         const int ns = TB > 0.0 ? std::max(1, int(std::ceil(samples * lb / TB))) : 1;
-        double sum = 0.0;
+        // The resampled piece of B against the moved piece of A as two
+        // polylines (rows from 0, x and y in columns 1 and 2): the rms of the
+        // distances of B's points from A, by the trapezoidal rule along B.
+        kx::ScopedArray rb(kx_ARRAY_DOUBLE), ra(kx_ARRAY_DOUBLE);
+        const std::vector<double> &ma = moved[static_cast<size_t>(k)];
+        const int rowsA = int(ma.size() / 2) - 1;
+        if (kx_Redim(rb.get(), 2, 0, ns, 1, 2) || kx_Redim(ra.get(), 2, 0, std::max(rowsA, 0), 1, 2))
+            return 1;
+        for (int i = 0; i <= rowsA; ++i) {
+            kx::A2(ra.get(), i, 1) = ma[2 * size_t(i)];
+            kx::A2(ra.get(), i, 2) = ma[2 * size_t(i) + 1];
+        }
         for (int g = 0; g <= ns; ++g) {
             double x = X(pb, 0), y = Y(pb, 0);
             if (m >= 1) {
@@ -197,10 +194,11 @@ KX_EXTERN_C KXAPI int kx_DistanceBetween2DShapes(const SDAP *A, const SDAP *B, c
                 x = X(pb, j - 1) + f * (X(pb, j) - X(pb, j - 1));
                 y = Y(pb, j - 1) + f * (Y(pb, j) - Y(pb, j - 1));
             }
-            const double d = distanceToPolyline(x, y, moved[static_cast<size_t>(k)]);
-            sum += d * d;
+            kx::A2(rb.get(), g, 1) = x;
+            kx::A2(rb.get(), g, 2) = y;
         }
-        const double dk2 = sum / (ns + 1);
+        const double dk = kx_DistanceBetweenPolyLines(0, 0, 2, 0, rb.get(), ra.get(), nullptr);
+        const double dk2 = dk > 0.0 ? dk * dk : 0.0;
         double w = 1.0;
         if (weights && weights->nDim == 1 && k >= weights->lower[0] && k <= weights->upper[0])
             w = kx::A1(weights, k);

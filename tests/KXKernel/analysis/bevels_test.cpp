@@ -112,6 +112,8 @@ TEST_F(Bevels, QuarterConeSectionsHaveTheHalfAngleAsBevel) {
             EXPECT_NEAR(std::hypot(l.y, l.z), r, 2e-3) << s << " " << l.i;
             EXPECT_NEAR(std::fabs(l.bevel), half, 0.15) << s << " " << l.i;
             EXPECT_NEAR(l.d0 + l.d1, L, 2e-3 * L);
+            // Each point lies d0 along the arc from the outer end.
+            EXPECT_NEAR(std::atan2(l.z, l.y) * r, l.d0, 3e-3 * L) << s << " " << l.i;
         }
     }
 }
@@ -177,6 +179,56 @@ TEST_F(Bevels, TriangleMeshSections) {
             EXPECT_NEAR(l.z, (1.25 + s) / 2, 1e-4);
             EXPECT_NEAR(std::fabs(l.bevel), half, 0.05) << text;
             EXPECT_NEAR(l.d0 + l.d1, 2, 1e-4);
+        }
+    }
+}
+
+// A steep wall y = 0.1 - z / 15 from z = 0 up to z = 3 leans across the
+// centre plane: each section starts at its upper end (y = -0.1 at z = 3,
+// the larger y + 0.1 z) and is listed from where it crosses y = 0 (z = 1.5)
+// down to (0.1, 0), a length of sqrt(0.1^2 + 1.5^2); the wall's normal has
+// no x part, so the bevel is 0.
+TEST_F(Bevels, SectionsAcrossTheCentrePlaneStartThere) {
+    const int nx = 5, nz = 4;
+    std::vector<kxtest::Arg> pts;
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < nx; ++i)
+            pts.emplace_back(point(model, ("W" + std::to_string(j * nx + i)).c_str(), i, 0.1 - j / 15.0, j));
+    std::vector<int32_t> ints = {0, 0, 0};
+    int tris = 0;
+    for (int j = 0; j + 1 < nz; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            const int a = j * nx + i + 1, b = a + 1, c = a + nx, d = c + 1;
+            ints.insert(ints.end(), {a, b, d, a, d, c});
+            tris += 2;
+        }
+    ints.push_back(0);
+    kx_OBJ wall = build(model, "WALL", "TriMesh", pts, ints, {nx * nz, tris, 1});
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(wall), 1);
+    kx_OBJ levels = xcontours("XW", 1, 2, 0.25, 1.0); // X = 1.25, 2.25
+    SDAH list{1, &levels};
+    FILE *f = std::tmpfile();
+    EXPECT_EQ(kx_PrintBevels(wall, &list, 0, f), 2);
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::getc(f)) != EOF;)
+        text.push_back(char(c));
+    std::fclose(f);
+    const std::vector<std::vector<Line>> secs = sections(text);
+    ASSERT_EQ(secs.size(), 2u) << text;
+    const double L = std::hypot(0.1, 1.5);
+    for (const std::vector<Line> &sec : secs) {
+        ASSERT_EQ(sec.size(), 21u) << text;
+        EXPECT_NEAR(sec.front().y, 0, 1e-3) << text;
+        EXPECT_NEAR(sec.front().z, 1.5, 1e-3) << text;
+        EXPECT_NEAR(sec.back().y, 0.1, 1e-3) << text;
+        EXPECT_NEAR(sec.back().z, 0, 1e-3) << text;
+        for (const Line &l : sec) {
+            EXPECT_NEAR(l.d0 + l.d1, L, 1e-3) << text;
+            EXPECT_NEAR(l.d0, L * l.i / 20, 1e-3) << text;
+            EXPECT_NEAR(std::hypot(l.y, l.z - 1.5), l.d0, 1e-3) << text;
+            EXPECT_NEAR(l.bevel, 0, 0.05) << text;
         }
     }
 }

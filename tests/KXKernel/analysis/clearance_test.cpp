@@ -151,6 +151,16 @@ TEST_F(Clearance, PlanesAreSigned) {
     double x = 0;
     EXPECT_EQ(kx_ClearancePointObject(nullptr, above, kx_PLANEX0OBJECT, &x), 1);
     EXPECT_NEAR(std::fabs(x), 5, 1e-12);
+    // A plane through (1, 2, 3) whose normal is (0, -1, 1) / sqrt 2: the
+    // clearance of (5, 5, 5) is (4, 3, 2) . n = -1 / sqrt 2 in size.
+    kx_OBJ tilted =
+        build(model, "PT", "Plane3",
+              {point(model, "TA", 1, 2, 3), point(model, "TB", 2, 2, 3), point(model, "TC", 1, 3, 4)});
+    ASSERT_NE(tilted, nullptr);
+    const double q5[3] = {5, 5, 5};
+    double t5 = 0;
+    ASSERT_EQ(kx_ClearancePointPlane(q5, tilted, &t5), 1);
+    EXPECT_NEAR(std::fabs(t5), 1 / std::sqrt(2.0), 1e-12);
     double none = 7;
     EXPECT_EQ(kx_ClearancePointPlane(above, point(model, "P", 0, 0, 0), &none), 0);
     EXPECT_EQ(none, 0);
@@ -204,7 +214,10 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
     kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 1, 1, 0), C = point(model, "C", 2, 0, 0);
     kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, A, C}, {4, 1});
     kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, A, B, C}, {8, 1, 1});
-    ASSERT_TRUE(line && arc);
+    kx_OBJ diagonal =
+        build(model, "LD", "Line",
+              {kx_DEFAULTOBJECT, point(model, "D0", 1, 1, 0), point(model, "D1", 3, 3, 0)}, {4, 1});
+    ASSERT_TRUE(line && arc && diagonal);
     struct Case {
         const char *what;
         kx_OBJ curve;
@@ -212,6 +225,7 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
     } cases[] = {
         {"beyond the end of a line", line, {3, 1, 0}, 1, 1.5},
         {"beside a line", line, {0.5, 0, 2}, 2, 0.25},
+        {"beside a line away from the origin", diagonal, {3, 1, 0}, std::sqrt(2.0), 0.5},
         {"above the arc", arc, {1, 3, 0}, 2, 0.5},
         {"inside the arc", arc, {1 + 0.5 * std::cos(1.0), 0.5 * std::sin(1.0), 0}, 0.5, 1 - 1.0 / M_PI},
         {"at an end of the arc", arc, {0, 0, 0}, 0, 0},

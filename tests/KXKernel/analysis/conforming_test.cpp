@@ -346,7 +346,17 @@ TEST_F(Measurements, EachTypeAndItsFailures) {
         ASSERT_EQ(kx_EvalMeasurement1(measure(("C" + std::to_string(type)).c_str(), {line}, type), &v), 0);
         EXPECT_NEAR(v, std::sqrt(14.0) * (type == 6 ? 0.5 : type == 7 ? 2 : 1), 1e-9);
     }
+    // Two beads on the line: the arc distance between them, halved and
+    // doubled; two plain points have none.
+    kx_OBJ e1 = build(model, "E1", "AbsBead", {line, 0.2}), e2 = build(model, "E2", "AbsBead", {line, 0.7});
+    ASSERT_TRUE(e1 && e2);
+    for (int type : {5, 6, 7}) {
+        double v = 0;
+        ASSERT_EQ(kx_EvalMeasurement1(measure(("E" + std::to_string(type)).c_str(), {e1, e2}, type), &v), 0);
+        EXPECT_NEAR(v, 0.5 * std::sqrt(14.0) * (type == 6 ? 0.5 : type == 7 ? 2 : 1), 1e-9) << type;
+    }
     double v = 0;
+    EXPECT_EQ(kx_EvalMeasurement1(measure("PLAIN", {a, b}, 5), &v), 6);
     EXPECT_EQ(kx_EvalMeasurement1(a, &v), 1);
     EXPECT_EQ(kx_EvalMeasurement1(measure("NOVAL", {a, b}, 0), &v), 4);
     EXPECT_EQ(kx_EvalMeasurement1(measure("SHORT", {a}, 1), &v), 6);
@@ -428,6 +438,24 @@ int circleAndCubic(s_Array *x, s_Array *r) {
     return 1;
 }
 
+// The area measure of two columns outside a run (scale 1): differences of 3
+// in area, (1, 2, 2) in the first moments and 3 in each of the six second
+// moments give 9 / 3 + 9 / 9 + 54 / 18 = 7.
+TEST(AreaMeasure, WeighsAreaFirstAndSecondMomentsApart) {
+    s_Array table;
+    kx_InitializeArray(&table, kx_ARRAY_DOUBLE);
+    kx_Redim(&table, 2, 1, 10, 1, 3);
+    const double diff[10] = {3, 1, 2, 2, 3, 3, 3, 3, 3, 3};
+    for (int r = 1; r <= 10; ++r) {
+        kx::A2(&table, r, 1) = 10.0 * r;
+        kx::A2(&table, r, 3) = 10.0 * r + diff[r - 1];
+    }
+    double measure = -1;
+    EXPECT_EQ(kx_CompareSurfsUsingAreas(&table, 3, 1, &measure), 1);
+    EXPECT_NEAR(measure, 7.0, 1e-12);
+    kx_Redim(&table, 0);
+}
+
 TEST(NewtonConforming, ConvergesQuadraticallyToScipysRoot) {
     s_Array x;
     kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
@@ -479,6 +507,13 @@ int oneResidual(s_Array *x, s_Array *r) {
     return 1;
 }
 int failing(s_Array *, s_Array *) { return 0; }
+// Evaluable only within 0.01 of the origin.
+int nearOrigin(s_Array *x, s_Array *r) {
+    if (std::fabs(kx::A1(x, 1)) > 0.01) return 0;
+    kx::A1(r, 1) = kx::A1(x, 1) - 3.0;
+    return 1;
+}
+int stopAtOnce(double, double, void *, int, s_SolveControl *) { return 1; }
 
 TEST(NewtonConforming, EdgeCases) {
     s_Array x;
@@ -501,6 +536,17 @@ TEST(NewtonConforming, EdgeCases) {
     EXPECT_NEAR(g_log[1], 100 - 100 / std::sqrt(100.0 * 100 + 1), 1e-9); // first trial
     EXPECT_NEAR(kx::A1(&x, 1), 3.0, 1e-9);
     EXPECT_EQ(kx_ConformWithNewtonRaphson(failing, 1, &x, nullptr, &rms, 1e-9, 1e-9, nullptr), 20);
+    // No trial along the solved direction can be evaluated: 21, and the
+    // best point seen (the difference probe at 0.001) is kept.
+    kx::A1(&x, 1) = 0.0;
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(nearOrigin, 1, &x, nullptr, &rms, 1e-9, 1e-9, nullptr), 21);
+    EXPECT_NEAR(kx::A1(&x, 1), 0.001, 1e-12);
+    EXPECT_NEAR(rms, 2.999, 1e-12);
+    // Stopped by the progress callback at its first call: 8, the start kept.
+    kx::A1(&x, 1) = -1.0;
+    s_SolveControl stop{stopAtOnce, 0, nullptr};
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(oneResidual, 1, &x, nullptr, &rms, 1e-9, 1e-9, &stop), 8);
+    EXPECT_NEAR(kx::A1(&x, 1), -0.999, 1e-12);
     kx_Redim(&x, 0);
 }
 

@@ -55,6 +55,14 @@ TEST_F(CurveDistances, PolylinesPairedByPositionAndByNearestPlace) {
     Poly C({{-1, 1, 0}, {3, 1, 0}});
     EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 0, 3, 0, &A.a, &C.a, nullptr), 1.0, 1e-12);
     EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 1, 3, 0, &A.a, &C.a, nullptr), 1.0, 1e-12);
+    // A bent polyline in space, (0,0,0) (2,0,0) (2,2,2): (3,-1,0) lies in the
+    // outer wedge of the corner (distance sqrt 2 to it, though the second
+    // segment's backward extension passes at sqrt 1.5); (1,1,1) is nearest
+    // to the middle (2,1,1) of the second segment, at 1.
+    Poly bent({{0, 0, 0}, {2, 0, 0}, {2, 2, 2}}), probes({{3, -1, 0}, {1, 1, 1}});
+    EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 0, 3, 0, &probes.a, &bent.a, &mx),
+                std::sqrt(0.5 * 2 + 0.5 * 1), 1e-12);
+    EXPECT_NEAR(mx, std::sqrt(2.0), 1e-12);
     // A single point has no length to average over.
     Poly P({{0, 0, 0}});
     EXPECT_LT(kx_DistanceBetweenPolyLines(1, 0, 3, 0, &P.a, &A.a, &mx), 0.0);
@@ -95,6 +103,15 @@ TEST_F(CurveDistances, OverlapOfTwoArcsOfOneCircle) {
     ASSERT_EQ(kx_FindCurveOverlap(curves, 40, 1e-6, ov), 1);
     EXPECT_NEAR(ov[0], 0.25, 1e-6);
     EXPECT_NEAR(ov[1], 0.75, 1e-6);
+    EXPECT_NEAR(ov[2], 0.0, 1e-6);
+    EXPECT_NEAR(ov[3], 1.0, 1e-6);
+    // The second arc covers only the last tenth of the first: the nearest
+    // samples are the two curves' last ones.
+    kx_OBJ tail = circleArc("T", 0.9 * M_PI, M_PI);
+    const kx_OBJ atEnd[2] = {whole, tail};
+    ASSERT_EQ(kx_FindCurveOverlap(atEnd, 4, 1e-6, ov), 1);
+    EXPECT_NEAR(ov[0], 0.9, 1e-6);
+    EXPECT_NEAR(ov[1], 1.0, 1e-6);
     EXPECT_NEAR(ov[2], 0.0, 1e-6);
     EXPECT_NEAR(ov[3], 1.0, 1e-6);
     // Two curves that only cross.

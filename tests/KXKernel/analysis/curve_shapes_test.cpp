@@ -42,6 +42,19 @@ TEST_F(CurveShapes, StraightTables) {
     EXPECT_EQ(kx_IsCurveLine(t.get(), 1e-8, a, b), 0);
     // A chord shorter than 100 tolerances is not judged.
     EXPECT_EQ(kx_IsCurveLine(t.get(), 0.03, a, b), 0);
+    // A line away from the origin, (1, 2, 3) to (4, 6, 3), in a table of two
+    // indices; its middle row moved off the line by 0.1 fails.
+    kx::ScopedArray u(kx_ARRAY_REAL);
+    kx_Redim(&u, 2, 0, 2, 1, 3);
+    const double off[3][3] = {{1, 2, 3}, {2.5, 4, 3}, {4, 6, 3}};
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c)
+            kx::A2(&u, i, c + 1) = off[i][c];
+    EXPECT_EQ(kx_IsCurveLine(u.get(), 1e-6, a, b), 1);
+    EXPECT_EQ(a[1], 2.0);
+    EXPECT_EQ(b[2], 3.0);
+    kx::A2(&u, 1, 3) = 3.1;
+    EXPECT_EQ(kx_IsCurveLine(u.get(), 0.01, a, b), 0);
 }
 
 TEST_F(CurveShapes, UniformLinesAndArcsByConstruction) {

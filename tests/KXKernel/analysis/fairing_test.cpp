@@ -175,6 +175,20 @@ TEST_F(Fairing, StretchMapsFractionsAlongTheLine) {
     EXPECT_EQ(kx_NonuniformStretch(dot, doubling, &list), 3);
     kx_RedimSDAH(&list, 0);
     kx_RedimSDAH(&none, 0);
+
+    // Along z from (1, 1, 1), length 10, with a control line reaching twice
+    // as far: (2, 3, 4) lies at 0.3, the curve's point there at 0.6, so the
+    // point moves 3 up the line to (2, 3, 7).
+    kx_OBJ zline = build(model, "LZ", "Line",
+                         {kx_DEFAULTOBJECT, point(model, "ZA", 1, 1, 1), point(model, "ZB", 1, 1, 11)}, {4, 1});
+    kx_OBJ zcurve = build(model, "MZ", "Line",
+                          {kx_DEFAULTOBJECT, point(model, "ZC", 1, 1, 1), point(model, "ZD", 6, 1, 21)}, {4, 1});
+    kx_OBJ pz = point(model, "pz", 2, 3, 4);
+    SDAH one{0, nullptr};
+    kx_AppendToSDAH(&one, pz);
+    ASSERT_EQ(kx_NonuniformStretch(zline, zcurve, &one), 0);
+    EXPECT_EQ(at(pz), (std::vector<double>{2, 3, 7}));
+    kx_RedimSDAH(&one, 0);
 }
 
 TEST_F(Fairing, SmoothPutsAPointOnItsNeighboursChord) {

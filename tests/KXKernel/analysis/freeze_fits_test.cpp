@@ -100,7 +100,27 @@ TEST_F(Freeze, CFreezeSamplesAtGrevilleAbscissae) {
                                                "CCurve S 10 1 8x4 L:0 / * 3 { a S2 S3 S4 b } ;"}))
         << "the line's end points are reused";
     EXPECT_EQ(kx_CFreezeCurve(line, "S", 0, 1e-6, 2, &r.s), 4);
+    // Three samples are enough (0, 0.5, 1); a name of the set in use refuses.
+    ASSERT_EQ(kx_CFreezeCurve(line, "U", 0, 1e-6, 3, &r.s), 0);
+    EXPECT_EQ(r.v().back(), "CCurve U 10 1 8x4 L:0 / * 3 { a U2 b } ;");
+    point(model, "V2", 9, 9, 9);
+    EXPECT_EQ(kx_CFreezeCurve(line, "V", 0, 1e-6, 3, &r.s), 3);
     EXPECT_EQ(kx_CFreezeCurve(a, "S", 0, 1e-6, 5, &r.s), 1);
+
+    // A straight snake from the magnet at (0.1, 0.2) to the one at (0.9, 0.6):
+    // new magnets (colour 12) at the inner samples, a CSnake (colour 14).
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 6, 6, 0);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {plane, 0.1, 0.2}),
+           m2 = build(model, "M2", "AbsMagnet", {plane, 0.9, 0.6});
+    kx_OBJ sn = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    ASSERT_TRUE(m1 && m2 && sn);
+    ASSERT_EQ(kx_CFreezeCurve(sn, "T", 0, 1e-6, 5, &r.s), 0);
+    const std::string host = kx_GetObjectName(plane);
+    EXPECT_EQ(r.v(), (std::vector<std::string>{"AbsMagnet T2 12 1 L:0 / " + host + " 0.233333 0.266667 ;",
+                                               "AbsMagnet T3 12 1 L:0 / " + host + " 0.500000 0.400000 ;",
+                                               "AbsMagnet T4 12 1 L:0 / " + host + " 0.766667 0.533333 ;",
+                                               "CSnake T 14 1 8x4 L:0 / * 3 { M1 T2 T3 T4 M2 } ;"}));
 }
 
 TEST_F(Freeze, LongNameListsAreWhole) {

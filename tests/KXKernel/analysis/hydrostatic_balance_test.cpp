@@ -54,6 +54,25 @@ TEST(HydrostaticBalance, FindsTheSinkAndTrimOfAWeight) {
     }
 }
 
+// A weight 0.1 off the centre plane, high in a box barge (KG 1.5, draft 1):
+// the wall-sided righting lever tan(phi) (GM + BM tan^2(phi) / 2) = 0.1 with
+// GM = 1/3 and BM = 4/3 gives tan(phi) = 0.2634359 (2 t^3 + t = 0.3, solved
+// with scipy's brentq), a heel of 14.75846 degrees to the weight's side. The
+// waterline still passes the centre plane at the upright draft, so the sink
+// is cos(phi).
+TEST(HydrostaticBalance, HeelsToAnOffCentreWeight) {
+    Barge b;
+    const double zero[3] = {0, 0, 0};
+    const double W = 40;
+    const double w[4] = {W, W * 5.0, W * 0.1, W * 1.5};
+    const int freeFlags[3] = {1, 1, 1};
+    double state[3] = {1.0, 0, 0}, r[3];
+    EXPECT_EQ(kx_FlotanBalance(b.f.file(), b.f.ends(), 1.0, w, zero, freeFlags, state, r), 0);
+    EXPECT_NEAR(state[2], -14.758458757639735, 0.05); // the positive-y side goes down
+    EXPECT_NEAR(state[1], 0, 1e-3);
+    EXPECT_NEAR(state[0], 0.9670083406823603, 1e-3);
+}
+
 TEST(HydrostaticBalance, NothingFreeOrNoBalance) {
     Barge b;
     const double zero[3] = {0, 0, 0};

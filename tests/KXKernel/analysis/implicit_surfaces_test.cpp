@@ -59,6 +59,32 @@ TEST_F(ImplicitSurfaces, ProjectionsAndNormalsByKind) {
     EXPECT_NEAR(s[0], std::sqrt(0.5), 1e-15);
     EXPECT_NEAR(s[1], std::sqrt(0.5), 1e-15);
     EXPECT_EQ(s[2], 3.0);
+
+    // Records placed away from the origin, each projecting (4, 6, 3).
+    struct Case {
+        const char *what;
+        int kind;
+        double normal[3], origin[3], level, expected[3];
+    } cases[] = {
+        {"plane z = 3 + 0.5", 0, {0, 0, 1}, {1, 2, 3}, 0.5, {4, 6, 3.5}},
+        {"axis plane z = 1 + 4", 3, {0, 0, 1}, {0, 0, 1}, 4.0, {4, 6, 5}},
+        {"sphere of radius 10 about (1, 2, 3)", -1, {0, 0, 0}, {1, 2, 3}, 10.0, {7, 10, 3}},
+        {"the sphere's centre stays", -1, {0, 0, 0}, {4, 6, 3}, 10.0, {4, 6, 3}},
+        {"cylinder of radius 10 about the line x = 1, y = 2", -2, {0, 0, 1}, {1, 2, 3}, 10.0, {7, 10, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ImplicitSurface rec{};
+        rec.kind = c.kind;
+        for (int k = 0; k < 3; ++k) {
+            rec.normal[k] = c.normal[k];
+            rec.origin[k] = c.origin[k];
+        }
+        double pt[3] = {4, 6, 3};
+        kx_ProjectPtToImplicitSurface(&rec, c.level, pt);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(pt[k], c.expected[k], 1e-12) << k;
+    }
 }
 
 // The system planes are planes of kind 0 through the origin; their unit

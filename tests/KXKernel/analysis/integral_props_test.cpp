@@ -40,12 +40,12 @@ TEST_F(IntegralProps, PointsAndCurves) {
     EXPECT_EQ(p.v[9], 2);  // x y
     // A half circle of radius 1 with 8 divisions is still measured with 32 chords.
     kx_OBJ arc = build(model, "ARC", "Arc",
-                       {kx_DEFAULTOBJECT, point(model, "A", 0, 0, 0), point(model, "B", 1, 1, 0),
-                        point(model, "C", 2, 0, 0)},
+                       {kx_DEFAULTOBJECT, point(model, "A", 1, 0, 0), point(model, "B", 2, 1, 0),
+                        point(model, "C", 3, 0, 0)},
                        {8, 1, 1});
     const s_IntegralProps a = props(arc);
     EXPECT_NEAR(a.v[0], 64 * std::sin(M_PI / 64), 1e-9);
-    EXPECT_NEAR(a.v[10], 1, 1e-9);
+    EXPECT_NEAR(a.v[10], 2, 1e-9);
     EXPECT_NEAR(a.v[11], 2 / M_PI, 2e-3);
 }
 
@@ -152,6 +152,30 @@ TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
     EXPECT_NEAR(r.v[12], c / 2, 1e-12);
 }
 
+// A parallelepiped between two parallelograms with edges (2, 1, 1) (along
+// u) and (0, 2, 1) (along v), the second 3 above the first (along w):
+// volume (2, 1, 1) . ((0, 2, 1) x (0, 0, 3)) = +12, centroid the mean of its
+// corners (1, 1.5, 2.5). No edge lies in a coordinate plane, so every
+// component of the three edge vectors counts.
+TEST_F(IntegralProps, SkewSolidByTheCellCentreRule) {
+    kx_SetAllLayers(model, 1);
+    for (const char *s :
+         {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 2 1 1 ;", "AbsPoint c 1 1 / 0 2 1 ;",
+          "AbsPoint d 1 1 / 2 3 2 ;", "AbsPoint e 1 1 / 0 0 3 ;", "AbsPoint f 1 1 / 2 1 4 ;",
+          "AbsPoint g 1 1 / 0 2 4 ;", "AbsPoint h 1 1 / 2 3 5 ;",
+          "BSurf lo 1 1 4x1 4x1 0 / 1 1 2 { a b c d } ;", "BSurf hi 1 1 4x1 4x1 0 / 1 1 2 { e f g h } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, s, nullptr), nullptr) << s;
+    kx_OBJ s = build(model, "R", "RuledSolid",
+                     {kx_DEFAULTOBJECT, kx_GetObjectFromName(model, "lo"), kx_GetObjectFromName(model, "hi")},
+                     {4, 1, 4, 1, 4, 1, 0});
+    ASSERT_NE(s, nullptr);
+    const s_IntegralProps p = props(s);
+    EXPECT_NEAR(p.v[0], 12, 1e-9);
+    EXPECT_NEAR(p.v[10], 1, 1e-12);
+    EXPECT_NEAR(p.v[11], 1.5, 1e-12);
+    EXPECT_NEAR(p.v[12], 2.5, 1e-12);
+}
+
 // Stations x = 1, 2, 3 across the plane 0 <= y <= 2: three straight runs
 // of length 2, measured by their chords at their midpoints.
 TEST_F(IntegralProps, ContoursByTheirRuns) {
@@ -188,6 +212,28 @@ TEST(InterpTable, BilinearInsideAndLinearOutside) {
             EXPECT_NEAR(out[0], 2 * u + 1, 1e-12);
             EXPECT_NEAR(out[1], 3 * v, 1e-12);
         }
+    // A coordinate u^2 + v^2 tells the cells apart: outside the table the
+    // edge cell's straight line goes on. Node values at u = -0.25, 0, ...,
+    // 1.25 and v = -0.5, 0, ..., 1.5, interpolated by hand:
+    //   u = 1.5 from the cell [1, 1.25]: 1 + 2 (1.5625 - 1) = 2.125;
+    //   u = 0.3 in [0.25, 0.5]: 0.0625 + 0.2 (0.25 - 0.0625) = 0.1;
+    //   u = -0.6 from [-0.25, 0]: 0.0625 + 1.4 (0.0625 - 0) = 0.15;
+    //   v = 0.9 in [0.5, 1]: 0.25 + 0.8 (1 - 0.25) = 0.85;
+    //   v = -0.75 from [-0.5, 0]: 0.25 + 0.5 (0.25 - 0) = 0.375;
+    //   v = 1.8 from [1, 1.5]: 1 + 1.6 (2.25 - 1) = 3.
+    for (int i = 0; i <= 6; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            const double u = (i - 1) / 4.0, v = (j - 1) / 2.0;
+            kx::A3(t.get(), i, j, 3) = u * u + v * v;
+        }
+    const struct {
+        double u, v, expected;
+    } outside[] = {{1.5, 0.9, 2.125 + 0.85}, {0.3, -0.75, 0.1 + 0.375}, {-0.6, 1.8, 0.15 + 3.0}};
+    for (const auto &c : outside) {
+        double out[3];
+        kx_InterpTableXYZ(1, 4, 2, t.get(), c.u, c.v, out);
+        EXPECT_NEAR(out[2], c.expected, 1e-12) << c.u << " " << c.v;
+    }
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 // schedule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kxkernel/mass_properties.h"
 #include "support/surface_builders.h"
@@ -108,15 +111,56 @@ TEST_F(MassReports, SymmetryImagesOfAPointWeight) {
         {"mirror y", 0, 1, 0, 0, 0, 10, {1, 0, 3}},
         {"three copies about x", 0, 0, 0, 1, 2, 15, {1, 0, 0}},
         {"mirror x and two copies about z", 1, 0, 0, 3, 1, 20, {0, 0, 3}},
+        {"an axis without copies", 0, 0, 0, 1, 0, 5, {1, 2, 3}},
+        {"two copies about y", 0, 0, 0, 2, 1, 10, {0, 2, 0}},
+        {"three copies about z", 0, 0, 0, 3, 2, 15, {0, 0, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         kx_SetModelSymmetry(model, 1, c.mx, c.my, c.mz, c.axis, c.copies);
         float W = 0, M[3];
-        schedule(0, nullptr, 0, &W, M);
+        const std::string text = schedule(0, nullptr, 1, &W, M);
         EXPECT_NEAR(W, c.weight, 1e-5);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(M[i] / W, c.cg[i], 1e-5);
+        // The moments of the image points, each made here by mirroring and
+        // turning (1, 2, 3) about the axis: about the origin, and about the
+        // centre of gravity by the parallel-axis rule.
+        std::vector<std::array<double, 3>> images;
+        for (int ix = 0; ix <= c.mx; ++ix)
+            for (int iy = 0; iy <= c.my; ++iy)
+                for (int iz = 0; iz <= c.mz; ++iz)
+                    for (int k = 0; k <= (c.axis ? c.copies : 0); ++k) {
+                        std::array<double, 3> q = {ix ? -1.0 : 1.0, iy ? -2.0 : 2.0, iz ? -3.0 : 3.0};
+                        if (c.axis) {
+                            const int a = c.axis % 3, b = (a + 1) % 3; // the two coordinates turned
+                            const double th = 2 * M_PI * k / (c.copies + 1), qa = q[a], qb = q[b];
+                            q[a] = std::cos(th) * qa - std::sin(th) * qb;
+                            q[b] = std::sin(th) * qa + std::cos(th) * qb;
+                        }
+                        images.push_back(q);
+                    }
+        double origin[6] = {}, G[3] = {c.cg[0], c.cg[1], c.cg[2]}, centred[6] = {}, scale = 0;
+        for (const auto &q : images) {
+            const double d[3] = {q[0] - G[0], q[1] - G[1], q[2] - G[2]};
+            for (int i = 0; i < 3; ++i) {
+                const int j = (i + 1) % 3, k = (j + 1) % 3;
+                origin[i] += 5 * (q[j] * q[j] + q[k] * q[k]);
+                origin[3 + i] += 5 * q[j] * q[k];
+                centred[i] += 5 * (d[j] * d[j] + d[k] * d[k]);
+                centred[3 + i] += 5 * d[j] * d[k];
+            }
+        }
+        for (double v : origin)
+            scale = std::max(scale, std::fabs(v));
+        const std::vector<double> o = totalsAfter(text, "Moments of inertia about origin");
+        const std::vector<double> g = totalsAfter(text, "Moments of inertia about C.G.");
+        ASSERT_EQ(o.size(), 6u) << text;
+        ASSERT_EQ(g.size(), 6u) << text;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(o[i], origin[i], 0.006 * scale) << i << "\n" << text;
+            EXPECT_NEAR(g[i], centred[i], 0.006 * scale) << i << "\n" << text;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -67,6 +68,46 @@ TEST_F(Measures, ArcLengthsOfACircleAndAHelix) {
     kx_OBJ l = line("L", 0, 0, 0, 3, 4, 0);
     ASSERT_EQ(kx_ArcDistance1(l, 0.2, 0.7, 0, &L), 1);
     EXPECT_DOUBLE_EQ(L, 2.5);
+}
+
+// A cubic Bezier curve (0,0) (1,2) (4,3) (6,0): no exact length, so the
+// arc length comes from its Hermite table; the stretch 0.1 .. 0.4 is
+// neither at the start nor symmetric about the middle. The length 2.01402200
+// is scipy's quad of |P'(t)|; the polyline of 8 chords (2.01357343) sums the
+// chords between the curve's points from its Bernstein form.
+TEST_F(Measures, ArcLengthsOfAStretchOfACubic) {
+    kx_OBJ cu = build(model, "CU", "BCurve",
+                      {kx_DEFAULTOBJECT, point(model, "C0", 0, 0, 0), point(model, "C1", 1, 2, 0),
+                       point(model, "C2", 4, 3, 0), point(model, "C3", 6, 0, 0)},
+                      {8, 1, 3}, {4});
+    ASSERT_NE(cu, nullptr);
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(cu, 0.1, 0.4, 0, &L), 1);
+    EXPECT_NEAR(L, 2.0140219951722806, 1e-5);
+    ASSERT_EQ(kx_ArcDistance1(cu, 0.4, 0.1, 0, &L), 1);
+    EXPECT_NEAR(L, -2.0140219951722806, 1e-5);
+    ASSERT_NE(kx_ArcDistance(cu, 8, 0.1, 0.4, 0, &L), 0);
+    EXPECT_NEAR(L, 2.013573432164586, 1e-12);
+}
+
+// A straight snake on a 6 x 6 plane from (u, v) = (0.1, 0.2) to (0.9, 0.6):
+// measured in its parameter plane it is |(0.8, 0.4)| long, in space six
+// times that.
+TEST_F(Measures, SnakeLengthsInTheParameterPlaneAndInSpace) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 6, 6, 0);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {plane, 0.1, 0.2});
+    kx_OBJ m2 = build(model, "M2", "AbsMagnet", {plane, 0.9, 0.6});
+    kx_OBJ sn = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    ASSERT_NE(sn, nullptr);
+    const double uv = std::hypot(0.8, 0.4);
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.0, 1.0, 1, &L), 1);
+    EXPECT_NEAR(L, uv, 1e-9);
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.0, 1.0, 0, &L), 1);
+    EXPECT_NEAR(L, 6 * uv, 1e-9);
+    ASSERT_NE(kx_ArcDistance(sn, 8, 0.25, 0.75, 1, &L), 0);
+    EXPECT_NEAR(L, uv / 2, 1e-12);
 }
 
 TEST_F(Measures, ArcDistanceBetweenObjectsOnOneCurve) {
@@ -132,6 +173,11 @@ TEST_F(Measures, PointDistancesDirectionsAndAngles) {
     ASSERT_EQ(kx_3PtAngle(X, O, X2, &deg, &failed), 0);
     EXPECT_NEAR(deg, 0, 1e-12);
     EXPECT_EQ(kx_3PtAngle(O, O, X, &deg, &failed), 2);
+    // A vertex away from the origin: 60 degrees at (1, 1, 0).
+    kx_OBJ A6 = point(model, "A6", 3, 1, 0), B6 = point(model, "B6", 1, 1, 0),
+           C6 = point(model, "C6", 2, 1 + std::sqrt(3.0), 0);
+    ASSERT_EQ(kx_3PtAngle(A6, B6, C6, &deg, &failed), 0);
+    EXPECT_NEAR(deg, 60, 1e-12);
 }
 
 TEST_F(Measures, TwistOfTangents) {

@@ -88,6 +88,29 @@ TEST_F(ModelChecks, ClosureScalingAndRelabels) {
             kx::A3(&t, i, j, 3) = j;
         }
     EXPECT_EQ(kx_TableClosure(t.get(), 1e-12), 1);
+    // Closed both ways, in v only, and spoilt in z at node (0, 0) alone.
+    struct Closure {
+        const char *what;
+        double (*x)(int, int), (*y)(int, int), (*z)(int, int);
+        int bits;
+    } closures[] = {
+        {"both", [](int i, int) { return std::cos(M_PI * i); }, [](int, int j) { return std::cos(M_PI * j); },
+         [](int, int) { return 0.0; }, 3},
+        {"v only", [](int i, int) { return double(i); }, [](int, int j) { return std::cos(M_PI * j); },
+         [](int, int j) { return std::sin(M_PI * j); }, 2},
+        {"corner off", [](int i, int) { return std::cos(M_PI * i); },
+         [](int, int j) { return std::cos(M_PI * j); },
+         [](int i, int j) { return i == 0 && j == 0 ? 0.5 : 0.0; }, 0},
+    };
+    for (const Closure &c : closures) {
+        for (int i = -1; i <= 3; ++i)
+            for (int j = -1; j <= 3; ++j) {
+                kx::A3(&t, i, j, 1) = c.x(i, j);
+                kx::A3(&t, i, j, 2) = c.y(i, j);
+                kx::A3(&t, i, j, 3) = c.z(i, j);
+            }
+        EXPECT_EQ(kx_TableClosure(t.get(), 1e-12), c.bits) << c.what;
+    }
 
     kx_OBJ d = kx_DEFAULTOBJECT;
     kx_OBJ l3 = build(model, "L3", "Line", {d, point(model, "a"), point(model, "b", 1)}, {4, 3});
@@ -118,6 +141,13 @@ TEST_F(ModelChecks, ClosureScalingAndRelabels) {
     EXPECT_EQ(mono, 0);
     EXPECT_GT(at, 0.33);
     EXPECT_LE(at, 0.67);
+    // Rising to 0.9 at u = 4/6, then back to 0.8 at 5/6 (piecewise linear):
+    // the first sample past 4/6, u = 0.67, already has a negative slope,
+    // though its value is still above the one before.
+    kx_OBJ late = build(model, "R4", "Relabel", {0.0, 0.2, 0.4, 0.6, 0.9, 0.8, 1.0}, {1}, {7});
+    ASSERT_NE(kx_IsRelabelMonotone(late, &mono, &at), 0);
+    EXPECT_EQ(mono, 0);
+    EXPECT_NEAR(at, 0.67, 1e-12);
 }
 
 } // namespace

@@ -36,8 +36,9 @@ private:
 
 // A box [0,a] x [y0,y1] x [0,c] with outward triangles; without the face at
 // y = y0 when open.
+// rotate lists each triangle from its second node (the same orientation).
 std::string boxBlock(double a, double y0, double y1, double c, bool open = false,
-                     const char *mirror = "0 0 0") {
+                     const char *mirror = "0 0 0", bool rotate = false) {
     const double n[8][3] = {{0, y0, 0}, {a, y0, 0}, {a, y1, 0}, {0, y1, 0},
                             {0, y0, c}, {a, y0, c}, {a, y1, c}, {0, y1, c}};
     const int front[2][3] = {{1, 2, 6}, {1, 6, 5}};
@@ -51,15 +52,18 @@ std::string boxBlock(double a, double y0, double y1, double c, bool open = false
         std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f\n", p[0], p[1], p[2]);
         s += buf;
     }
-    for (const auto &t : rest) {
-        std::snprintf(buf, sizeof buf, "%d %d %d\n", t[0], t[1], t[2]);
-        s += buf;
-    }
-    if (!open)
-        for (const auto &t : front) {
+    auto panel = [&](const int t[3]) {
+        if (rotate)
+            std::snprintf(buf, sizeof buf, "%d %d %d\n", t[1], t[2], t[0]);
+        else
             std::snprintf(buf, sizeof buf, "%d %d %d\n", t[0], t[1], t[2]);
-            s += buf;
-        }
+        s += buf;
+    };
+    for (const auto &t : rest)
+        panel(t);
+    if (!open)
+        for (const auto &t : front)
+            panel(t);
     return s;
 }
 
@@ -90,6 +94,26 @@ TEST(PanelHydrostatics, HalfImmersedCube) {
     // The report labels these as percentages of the waterline length.
     EXPECT_NEAR(v[KX_HYD_LCB_PCT], 50, 1e-9);
     EXPECT_NEAR(v[KX_HYD_LCF_PCT], 50, 1e-9);
+}
+
+// A unit box 0.4 deep, its counts line without mirror values: no copies,
+// and the dry corners sit less than a unit above the water. Its triangles
+// are listed from either node, so that the one wet corner of a side
+// triangle comes first, last or in the middle.
+TEST(PanelHydrostatics, ShallowUnitBoxWithoutMirrorValues) {
+    for (bool rotate : {false, true}) {
+        SCOPED_TRACE(rotate);
+        TempFile f(boxBlock(1, 0, 1, 1, false, "", rotate));
+        const double origin[3] = {0, 0, 0.4};
+        s_HydrostaticsResult r;
+        ASSERT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r), 0);
+        EXPECT_NEAR(r.slot[KX_HYD_VOLUME], 0.4, 1e-9);
+        EXPECT_NEAR(r.slot[KX_HYD_WP_AREA], 1, 1e-9);
+        EXPECT_NEAR(r.slot[KX_HYD_WETTED], 1 + 4 * 0.4, 1e-9);
+        EXPECT_NEAR(r.slot[KX_HYD_VCB], -0.2, 1e-9);
+        EXPECT_NEAR(r.slot[KX_HYD_LCB], 0.5, 1e-9);
+        EXPECT_NEAR(r.slot[KX_HYD_DRAFT], 0.4, 1e-9);
+    }
 }
 
 TEST(PanelHydrostatics, MirrorCopiesAndTiltedFrames) {

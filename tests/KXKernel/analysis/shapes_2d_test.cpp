@@ -62,6 +62,35 @@ TEST(Shapes2D, PerimeterSizeAndChain) {
     EXPECT_EQ(kx_Qualify2DShape(&sq.s, 1.01e-4), 1);
     Shape none;
     EXPECT_EQ(kx_GetSizeOf2DShape(&none.s), 0.0);
+    // The first piece dips to y = -1: extents 2 and 3.
+    Shape dip;
+    dip.add({{0, 0}, {1, -1}, {2, 0}});
+    dip.add({{2, 0}, {2, 2}});
+    dip.add({{2, 2}, {0, 2}});
+    dip.add({{0, 2}, {0, 0}});
+    EXPECT_DOUBLE_EQ(kx_GetSizeOf2DShape(&dip.s), 2.5);
+}
+
+// The unit square against the square with its corner (1, 1) raised to
+// (1, 1.5): only the top piece differs, by a distance that grows along it.
+// With 8 samples each piece of B gets two intervals; the top's points
+// (1, 1), (0.5, 1), (0, 1) lie 0.4472, 0.2236 and 0 from A's top, and their
+// trapezoidal mean square is 0.075 (numpy), weighted by the piece's length
+// 1 of 4: rms sqrt(0.075 / 4).
+TEST(Shapes2D, MismatchGrowingAlongAPiece) {
+    Shape square, raised;
+    square.add({{0, 0}, {1, 0}});
+    square.add({{1, 0}, {1, 1}});
+    square.add({{1, 1}, {0, 1}});
+    square.add({{0, 1}, {0, 0}});
+    raised.add({{0, 0}, {1, 0}});
+    raised.add({{1, 0}, {1, 1.5}});
+    raised.add({{1, 1.5}, {0, 1}});
+    raised.add({{0, 1}, {0, 0}});
+    const int align[2] = {0, 0};
+    double r = -1;
+    ASSERT_EQ(kx_DistanceBetween2DShapes(&raised.s, &square.s, nullptr, align, 8, 0.0, &r, nullptr), 0);
+    EXPECT_NEAR(r, 0.13693063937629155, 1e-12);
 }
 
 TEST(Shapes2D, MismatchAfterAlignment) {

@@ -40,6 +40,11 @@ TEST_F(SolidChecks, JacobianOfABoxAndOfAFoldedSolid) {
     ASSERT_EQ(kx_MinMaxJacobian(box, range, lo, hi), 1);
     EXPECT_NEAR(range[0], 6, 1e-9);
     EXPECT_NEAR(range[1], 6, 1e-9);
+    // Every node ties: the first node found stands for both.
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(lo[c], 0.0) << c;
+        EXPECT_EQ(hi[c], 0.0) << c;
+    }
     kx_SetObjectOrient(box, 1);
     ASSERT_EQ(kx_MinMaxJacobian(box, range, nullptr, nullptr), 1);
     EXPECT_NEAR(range[0], -6, 1e-9);
@@ -50,6 +55,27 @@ TEST_F(SolidChecks, JacobianOfABoxAndOfAFoldedSolid) {
     ASSERT_EQ(kx_MinMaxJacobian(folded, range, lo, hi), 1);
     EXPECT_LT(range[1], 0);
     EXPECT_EQ(kx_MinMaxJacobian(z0, range, lo, hi), 0);
+    // Ruled from the unit square at z = 0 to the square of side 2 at z = 1:
+    // (u (1 + w), v (1 + w), w), Jacobian (1 + w)^2, from 1 at the base to 4
+    // at the top.
+    kx_OBJ wide = sb.plane(0, 0, 2, 2, 1);
+    kx_OBJ frustum = build(model, "FR", "RuledSolid", {d, z0, wide}, div);
+    ASSERT_EQ(kx_MinMaxJacobian(frustum, range, lo, hi), 1);
+    const bool positive = range[1] > 0;
+    EXPECT_NEAR(range[0], positive ? 1 : -4, 1e-9);
+    EXPECT_NEAR(range[1], positive ? 4 : -1, 1e-9);
+    EXPECT_EQ(lo[2], positive ? 0.0 : 1.0);
+    EXPECT_EQ(hi[2], positive ? 1.0 : 0.0);
+    // Ruled from the unit square to the quadrilateral (0, 0), (1, 0), (0, 1),
+    // (1, 2) at z = 1: (x, y (1 + w x), w), Jacobian 1 + w x, from 1 to 2,
+    // varying across the first parameters as well as along the ruling.
+    kx_OBJ base = face({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    kx_OBJ flare = face({0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 2, 1});
+    kx_OBJ flared = build(model, "FL", "RuledSolid", {d, base, flare}, div);
+    ASSERT_EQ(kx_MinMaxJacobian(flared, range, nullptr, nullptr), 1);
+    const bool up = range[1] > 0;
+    EXPECT_NEAR(range[0], up ? 1 : -2, 1e-9);
+    EXPECT_NEAR(range[1], up ? 2 : -1, 1e-9);
 
     double block[18];
     ASSERT_EQ(kx_GetBlockSolidBlock(box, block), 1);

@@ -164,12 +164,64 @@ TEST(StationHydrostatics, SinkTrimAndHeelMoveTheWaterplane) {
     const Calc h = calc(f, stest::input(1.5, 0, 5));
     EXPECT_LT(h.r.slot[KX_HYD_TCB], -0.05);
     EXPECT_NEAR(h.r.slot[KX_HYD_VOLUME], B * L * 1.5 / std::cos(5 / 57.29577951308232), 1e-4);
+    // The deepest point is the low bilge corner, not the keel at the centre
+    // plane where each section's loop ends.
+    EXPECT_NEAR(h.r.slot[KX_HYD_DRAFT], 1.5 + B / 2 * std::sin(5 / 57.29577951308232), 1e-5);
     // Above the water: nothing immersed, a negative draft, no stability.
     const Calc dry = calc(f, stest::input(-0.5, 0, 0, 1));
     ASSERT_EQ(dry.rc, 0);
     EXPECT_EQ(dry.r.slot[KX_HYD_VOLUME], 0);
     EXPECT_EQ(dry.r.slot[KX_HYD_GMT], 0);
     EXPECT_NEAR(dry.r.slot[KX_HYD_DRAFT], -0.5, 1e-6);
+}
+
+// Trimmed until one end of the keel leaves the water: the waterline ends where
+// the keel line crosses the waterplane (the draft rule), not half-way to the
+// next station (the width rule), and the volume is the rule's linear sum.
+TEST(StationHydrostatics, WaterlineEndsWhereTheTrimmedKeelLeavesTheWater) {
+    StationFile f;
+    for (double x : {0.0, 5.0, 10.0, 15.0, 20.0})
+        f.polyline(x, stest::box(4, 3));
+    const double trim = std::asin(0.2) * 57.29577951308232; // keel height 0.2 x - sink
+    struct Case {
+        const char *what;
+        double sink, trim, fwd, aft, volume;
+    } cases[] = {
+        // Keel at -1.25, -0.25, 0.75 ... below the waterplane: dry from x = 6.25.
+        // Areas 5, 1, 0 integrated linearly: 5 (5 + 1) / 2 + 5 (1 + 0) / 2.
+        {"bow down", 1.25, -trim, 0.0, 6.25, 17.5},
+        // Only the aft station is immersed (0.25 deep, 0.75 above at x = 15).
+        {"stern down", -3.75, trim, 18.75, 20.0, 5 * (0 + 1.0) / 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Calc run = calc(f, stest::input(c.sink, c.trim));
+        ASSERT_EQ(run.rc, 0);
+        EXPECT_NEAR(run.r.slot[KX_HYD_FWD_X], c.fwd, 1e-5);
+        EXPECT_NEAR(run.r.slot[KX_HYD_AFT_X], c.aft, 1e-5);
+        EXPECT_NEAR(run.r.slot[KX_HYD_LWL], c.aft - c.fwd, 1e-5);
+        EXPECT_NEAR(run.r.slot[KX_HYD_VOLUME], c.volume, 1e-4);
+    }
+}
+
+// A pod hung below the hull by nothing the stations show: the lateral plane
+// counts the depths the section covers (the hull's first metre and the pod's
+// last), not the gap between them.
+TEST(StationHydrostatics, LateralPlaneLeavesOutTheGapAboveAPod) {
+    StationFile f;
+    const std::vector<stest::YZ> hull = {{0, 3}, {2, 3}, {2, 6}, {-2, 6}, {-2, 3}, {0, 3}};
+    const std::vector<stest::YZ> pod = {{0, 0}, {0.5, 0}, {0.5, 1}, {-0.5, 1}, {-0.5, 0}, {0, 0}};
+    for (double x : {0.0, 10.0}) {
+        f.polyline(x, hull, false);
+        f.polyline(x, pod);
+    }
+    // Waterplane at z = 4: the hull 1 deep, the pod from 3 to 4 deep.
+    const Calc run = calc(f, stest::input(4));
+    ASSERT_EQ(run.rc, 0);
+    EXPECT_NEAR(run.r.slot[KX_HYD_VOLUME], 10 * (4 * 1 + 1 * 1), 1e-5);
+    EXPECT_NEAR(run.r.slot[KX_HYD_DRAFT], 4, 1e-6);
+    EXPECT_NEAR(run.r.slot[KX_HYD_LP_AREA], 10 * 2, 1e-5);
+    EXPECT_NEAR(run.r.slot[KX_HYD_LP_Z], -(0.5 + 3.5) / 2, 1e-5);
 }
 
 TEST(StationHydrostatics, UnreadableStationFilesAreRefusedWithClearedOutputs) {

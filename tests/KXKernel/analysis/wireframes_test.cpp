@@ -151,6 +151,17 @@ TEST_F(Wireframes, ClippedToTheBox) {
         {0, 0, 0.5, 0.5}, {2, 0.5, 0.5, 0.5}, {2, 1, 0.5, 0.5}, {0, 1, 0.7, 0.5}, {2, 0.5, 0.8, 0.5}};
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(l[size_t(i)][size_t(k)], expect[i][k], 1e-3) << i << "," << k;
+    // Wires through the box along z and along y: cut at both faces of each.
+    const std::string across = file("across.3da", "0 0.5 0.5 -1\n2 0.5 0.5 2\n0 0.5 -1 0.5\n2 0.5 2 0.5\n");
+    ASSERT_EQ(kx_SetObjectStr(wf, 0, across.c_str()), 0);
+    kx_InvalidateObjectAndDependencies(wf);
+    ASSERT_EQ(kx_ExtractWireframe(wf, out.c_str(), b, 0, 0, 1e-9), 0);
+    const auto m = lines(out);
+    ASSERT_EQ(m.size(), 4u);
+    const double faces[4][4] = {{0, 0.5, 0.5, 0}, {2, 0.5, 0.5, 1}, {0, 0.5, 0, 0.5}, {2, 0.5, 1, 0.5}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(m[size_t(i)][size_t(k)], faces[i][k], 1e-3) << i << "," << k;
 }
 
 // A flat box (both corners at z = 5) has no box coordinate along z for a

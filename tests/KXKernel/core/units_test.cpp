@@ -100,6 +100,7 @@ TEST_F(Units, WeightsAndCodeZero) {
     ASSERT_EQ(kx_ConvertModelUnits(m, KXU_FT_ST), 0); // same length unit: geometry unchanged
     EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 1.0);
     ASSERT_EQ(kx_ConvertModelUnits(m, KXU_NONE), 0); // to no units: nothing scaled
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 1.0);
     kx_SetModelUnits(m, KXU_FT_LB);
     kx_SetObjectUnitWt(kx_GetObjectFromName(m, "l1"), 2000);
     EXPECT_EQ(kxtest::writeText(m), before);

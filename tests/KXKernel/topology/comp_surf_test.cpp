@@ -179,6 +179,10 @@ TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
     EXPECT_NEAR(props[10], a / 2, 1e-12);
     ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 0, props), 1);
     EXPECT_NEAR(props[0], 2 * (a * b + b * c + a * c), 1e-12);
+    // As an object it is measured as a surface: its area, not its volume.
+    s_IntegralProps asObject;
+    ASSERT_EQ(kx_ObjectIntegralProps(cs, &asObject), 1);
+    EXPECT_NEAR(asObject.v[0], 2 * (a * b + b * c + a * c), 1e-12);
     BRepPointClass rec;
     const double inside[3] = {a / 3, b / 3, c / 3}, outside[3] = {a + 1, b / 2, c / 3};
     ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, inside, &rec), 1);
