@@ -72,7 +72,9 @@ TEST_F(Chain, SupportsDependentsAncestors) {
 
     SDAH l{0, nullptr};
     EXPECT_EQ(kx_GetAllDependents(a, &l), 2);
-    EXPECT_EQ(kx_GetAllSupports(c, &l), 2); // appends only what is missing: a and b are there? b is, a too
+    // l holds b and c: b is not appended again, but a, beyond it, is.
+    EXPECT_EQ(kx_GetAllSupports(c, &l), 3);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{b, c, a}));
     kx_RedimSDAH(&l, 0);
     EXPECT_EQ(kx_GetAllSupports(c, &l), 2);
     kx_RedimSDAH(&l, 0);
@@ -141,6 +143,65 @@ TEST_F(Dependency, TopoSortPutsSupportsFirst) {
     kx_OBJ bad = nullptr;
     EXPECT_EQ(kx_CheckDigraph(model, &bad), 1);
     // The model still destroys cleanly in the new order.
+}
+
+// p <- L <- C <- R, with a second dependent X of p beside L and a second
+// support q of L: the queries follow the branch that leads somewhere and
+// walk upstream and downstream as far as the chain goes.
+TEST_F(Dependency, QueriesOverABranchingChain) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ q = kxtest::point(model, "q", 1, 0, 0);
+    kx_OBJ L = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {1, 1});
+    kx_OBJ x = kxtest::build(model, "X", "RelPoint", {p, 1.0, 0.0, 0.0});
+    kx_OBJ c = kxtest::build(model, "C", "AbsBead", {L, 0.5});
+    kx_OBJ r = kxtest::build(model, "R", "RelBead", {c, 0.2});
+    ASSERT_NE(r, nullptr);
+
+    SDAH path{0, nullptr};
+    EXPECT_EQ(kx_TraceDependency(p, c, &path), 3);
+    EXPECT_EQ(items(path), (std::vector<kx_OBJ>{c, L, p}));
+    kx_RedimSDAH(&path, 0);
+
+    EXPECT_EQ(kx_IsAncestor(r, p), 1);
+    EXPECT_EQ(kx_IsAncestor(x, q), 0); // X rests on p only
+    EXPECT_EQ(kx_IsAncestor(L, c), 0); // C is downstream of L
+
+    // Objects already in the list are not appended again.
+    SDAH l{0, nullptr};
+    kx_AppendToSDAH(&l, c);
+    EXPECT_EQ(kx_GetAllDependents(p, &l), 4);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{c, L, x, r}));
+    kx_RedimSDAH(&l, 0);
+
+    SDAH A{0, nullptr}, B{0, nullptr};
+    kx_AppendToSDAH(&A, p);
+    kx_AppendToSDAH(&B, r);
+    EXPECT_EQ(kx_GetIntermediateObjects(&A, &B, 0, &l), 2);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{L, c}));
+    kx_RedimSDAH(&l, 0);
+    kx_RedimSDAH(&A, 0);
+    kx_RedimSDAH(&B, 0);
+}
+
+// Dependents made before their supports, one support shared by two of them
+// and a support of a support that comes last: the sort puts every object
+// after its supports, each once.
+TEST_F(Dependency, TopoSortOfSharedAndNestedSupports) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ L = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 1});
+    kx_OBJ M = kxtest::build(model, "M", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 1});
+    kx_OBJ r = kxtest::build(model, "r", "RelPoint", {p, 1.0, 0.0, 0.0});
+    kx_OBJ t = kxtest::point(model, "t", 0, 1, 0);
+    ASSERT_EQ(kx_SetObjectUnreal(L, 1, r), 0);
+    ASSERT_EQ(kx_SetObjectUnreal(M, 1, r), 0);
+    ASSERT_EQ(kx_SetObjectUnreal(r, 0, t), 0);
+    kx_TopoSortModel(model);
+    std::vector<kx_OBJ> order;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o && order.size() < 20; o = kx_GetObjectNextObj(o))
+        order.push_back(o);
+    EXPECT_EQ(order, (std::vector<kx_OBJ>{p, t, r, L, M}));
+    kx_OBJ bad = nullptr;
+    EXPECT_EQ(kx_CheckDigraph(model, &bad), 1);
 }
 
 TEST_F(Chain, HostsFromSupportsAndErrorsCount) {
