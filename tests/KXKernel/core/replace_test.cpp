@@ -95,6 +95,23 @@ TEST_F(Graph, ReplaceWithoutFlagsKeepsNameAndSwapExchangesPlaces) {
     kxtest::expectLinksConsistent(model);
 }
 
+// The host hears of the replacement once, and never of the destruction of
+// the old object; its callbacks are on again afterwards.
+TEST_F(Graph, ReplacementIsReportedAndTheOldObjectLeavesSilently) {
+    using kxtest::CallbackLog;
+    CallbackLog::calls().clear();
+    kx_SetCallback(KXCB_OBJECT_DESTROYED, CallbackLog::record<KXCB_OBJECT_DESTROYED>);
+    kx_SetCallback(KXCB_OBJECT_REPLACED, CallbackLog::record<KXCB_OBJECT_REPLACED>);
+    kx_OBJ d = kxtest::point(model, "D", 5, 5, 5);
+    ASSERT_EQ(kx_ReplaceObject(b, d, 0), 1);
+    EXPECT_EQ(CallbackLog::count(KXCB_OBJECT_REPLACED), 1);
+    EXPECT_EQ(CallbackLog::count(KXCB_OBJECT_DESTROYED), 0);
+    kx_ObjectDestroy(e);
+    EXPECT_EQ(CallbackLog::count(KXCB_OBJECT_DESTROYED), 1);
+    kx_SetCallback(KXCB_OBJECT_DESTROYED, nullptr);
+    kx_SetCallback(KXCB_OBJECT_REPLACED, nullptr);
+}
+
 TEST_F(Graph, CopyKeepsValuesAndRetypeChangesCounts) {
     kx_SetObjectLocked(k, 1);
     kx_SetObjectLayer(k, 7);
