@@ -47,6 +47,17 @@ TEST(SDARS, AppendRemoveCopyAndCounts) {
     EXPECT_EQ(kx_RemoveSuppFromSDARS(&l, p, 0), 1);
     EXPECT_EQ(kx_RemoveSuppFromSDARS(&l, p, 0), 0);
     EXPECT_EQ(l.supports, 1);
+    // A match in the first place; the last item gone frees the array.
+    SDARS f{0, 0, 0, nullptr};
+    kx_AppendSuppToSDARS(&f, p);
+    kx_AppendSuppToSDARS(&f, v);
+    EXPECT_EQ(kx_RemoveSuppFromSDARS(&f, p, 0), 1);
+    ASSERT_EQ(kx_GetSizeSDARS(&f), 1);
+    EXPECT_EQ(f.items[0].value.obj, v);
+    EXPECT_EQ(f.realSupports, 1);
+    EXPECT_EQ(kx_RemoveSuppFromSDARS(&f, v, 1), 1);
+    EXPECT_EQ(f.items, nullptr);
+    EXPECT_EQ(f.supports + f.realSupports, 0);
     kx_FreeSDARS(&l);
     EXPECT_EQ(l.items, nullptr);
     EXPECT_EQ(l.reals + l.supports + l.realSupports, 0);
