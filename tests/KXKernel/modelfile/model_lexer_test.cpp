@@ -45,6 +45,13 @@ TEST_F(LexerTest, NumberForms) {
     EXPECT_DOUBLE_EQ(real(q, 0), 1500.0);
     EXPECT_DOUBLE_EQ(real(q, 1), -2.0); // an integer argument keeps its sign
     EXPECT_DOUBLE_EQ(real(q, 2), 0.1);
+    // An exponent needs a number before it: e5 is a name, here of a Real
+    // defined later.
+    kx_OBJ r = record("AbsPoint r 1 1 / e5 0 0 ;");
+    ASSERT_NE(r, nullptr);
+    s_RealSupItem it{};
+    ASSERT_EQ(kx_GetObjectRealSup(r, 0, &it), 0);
+    EXPECT_NE(it.kind, KXRS_LITERAL);
 }
 
 // Every real is the correctly rounded value of its text (strtod in the C

@@ -85,6 +85,7 @@ TEST_F(ObjectSyntax, UnitWeightPlacesFollowTheWeightKind) {
     } cases[] = {
         {KXU_M_KG, "AbsPoint", " W:2.5000 "},    // 2 + 2
         {KXU_M_MT, "AbsPoint", " W:2.5000000 "}, // 5 + 2
+        {KXU_FT_ST, "AbsPoint", " W:2.5000000 "}, // the first code of that row
         {KXU_IN_LB, "Line", " W:2.50000 "},      // per length: 3 + 2
     };
     for (const Case &c : cases) {
