@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 using kxtest::KernelTest;
 
@@ -384,6 +385,29 @@ TEST_F(Evaluation, TableInterpolationOfCurvesAndPoints) {
     EXPECT_EQ(kx::A3(&out, 0, 1, 2), 0.0);
     kx_OBJ host = nullptr;
     EXPECT_EQ(kx_InterpolateCvSnTable(l, &params, 1, &host, 0, &out), 0);
+}
+
+// A snake answers in (u, v) on its host surface when the host is asked for:
+// a LineSnake from (0.1, 0.2) to (0.7, 0.9) on a plane runs linearly in
+// (u, v), so the table gives those values exactly.
+TEST_F(Evaluation, SnakeTablesAnswerInTheParametersOfTheirHost) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 2, 2, 0);
+    kx_OBJ m1 = kxtest::build(model, "M1", "AbsMagnet", {plane, 0.1, 0.2});
+    kx_OBJ m2 = kxtest::build(model, "M2", "AbsMagnet", {plane, 0.7, 0.9});
+    kx_OBJ sn = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    ASSERT_NE(sn, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(sn), 1);
+    kx::ScopedArray params(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    kx_Redim(&params, 1, 0, 0);
+    kx::A1(&params, 0) = 0.25;
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_InterpolateCvSnTable(sn, &params, 1, &host, 0, &out), 1);
+    EXPECT_EQ(host, plane);
+    EXPECT_NEAR(kx::A3(&out, 0, 0, 1), 0.25, 1e-12);
+    EXPECT_NEAR(kx::A3(&out, 0, 0, 2), 0.375, 1e-12);
+    EXPECT_NEAR(kx::A3(&out, 0, 1, 1), 0.6, 1e-12);
+    EXPECT_NEAR(kx::A3(&out, 0, 1, 2), 0.7, 1e-12);
 }
 
 // On a curved table the derivative comes from the three rows round the
