@@ -147,6 +147,20 @@ TEST_F(Evaluation, InvalidationClearsDependentsBeforeTheirSupports) {
     EXPECT_EQ(kx_GetObjectError(unrelated), KX_ERR_SUPPORT_IN_ERROR);
 }
 
+// An LSObject is made valid as the item of its list that it selects; a
+// selection past the end of the list makes nothing valid.
+TEST_F(Evaluation, AnLSObjectIsValidAsTheItemItSelects) {
+    kx_OBJ a = kxtest::point(model, "a", 1, 0, 0), b = kxtest::point(model, "b", 2, 0, 0);
+    kx_OBJ list = kxtest::build(model, "List", "ObjectList", {a, b}, {}, {2});
+    kx_OBJ second = kxtest::build(model, "Second", "LSObject", {list, 2.0});
+    kx_OBJ far = kxtest::build(model, "Far", "LSObject", {list, 7.0});
+    ASSERT_TRUE(list && second && far);
+    EXPECT_EQ(kx_ForceValidTable(second), 1);
+    EXPECT_EQ(kx_GetObjectValid(b), 1);
+    EXPECT_EQ(kx_GetObjectValid(a), 0);
+    EXPECT_EQ(kx_ForceValidTable(far), 0);
+}
+
 // Invalidating a SolveSet clears the objects it varies (its first supports)
 // with everything downstream of them, but not its other supports.
 TEST_F(Evaluation, InvalidatingASolveSetClearsTheObjectsItVaries) {
