@@ -232,6 +232,35 @@ TEST_F(Chain, HostsFromSupportsAndErrorsCount) {
 // An object picked from a list (an LSObject) has the host of the object it
 // picks, from the evaluated state and from the supports alone; a pick past
 // the list's end has none.
+// Hosts from the supports alone, one type of each kind of rule: a ring's
+// host at level 2 is its snake's surface, a snake's is that of its second
+// support, an IntBead's its curve, a ProjMagnet's its second support and a
+// TrimSurf's its first.
+TEST_F(Dependency, HostsFromTheSupportsOfEachKindOfObject) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ surf = sb.plane(0, 0, 2, 1, 0.5);
+    kx_OBJ p = kxtest::point(model, "P", 0, 0, 0), q = kxtest::point(model, "Q", 1, 2, 0);
+    kx_OBJ line = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {4, 1});
+    kx_OBJ m1 = kxtest::build(model, "M1", "AbsMagnet", {surf, 0.1, 0.2});
+    kx_OBJ m2 = kxtest::build(model, "M2", "AbsMagnet", {surf, 0.7, 0.9});
+    kx_OBJ sn = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ ring = kxtest::build(model, "RG", "AbsRing", {sn, 0.5});
+    kx_OBJ ib = kxtest::build(model, "IB", "IntBead", {line, kx_PLANEY0OBJECT, p});
+    kx_OBJ pm = kxtest::build(model, "PM", "ProjMagnet", {p, surf, kx_PLANEZ0OBJECT});
+    kx_OBJ ts = kxtest::build(model, "TS", "TrimSurf", {surf, sn}, {4, 1, 4, 1, 0, 1, 1}, {1});
+    ASSERT_TRUE(surf && line && sn && ring && ib && pm && ts);
+    struct {
+        const char *what;
+        kx_OBJ o;
+        int level;
+        kx_OBJ host;
+    } cases[] = {{"ring, level 1", ring, 1, sn},    {"ring, level 2", ring, 2, surf},
+                 {"snake, level 2", sn, 2, surf},   {"IntBead, level 1", ib, 1, line},
+                 {"ProjMagnet, level 2", pm, 2, surf}, {"TrimSurf, level 2", ts, 2, surf},
+                 {"IntBead, level 2", ib, 2, nullptr}};
+    for (auto &c : cases) EXPECT_EQ(kx_GetObjectHost1(c.o, c.level), c.host) << c.what;
+}
+
 TEST_F(Dependency, APickHasTheHostOfWhatItPicks) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ surf = sb.plane(0, 0, 2, 1, 0.5);
