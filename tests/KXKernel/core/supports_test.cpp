@@ -68,6 +68,35 @@ TEST(SDARS, AppendRemoveCopyAndCounts) {
     kx_AccessDone();
 }
 
+// Storing past the end grows a list of one-member items, with defaults in
+// the new places and the list's size; a list of two-member items cannot
+// grow by single items, not even by one at its end.
+TEST_F(Supports, StoringPastTheEndGrowsOnlyListsOfOneMemberItems) {
+    kx_OBJ p1 = kxtest::point(model, "p1"), p2 = kxtest::point(model, "p2", 1), p3 = kxtest::point(model, "p3", 2);
+    kx_OBJ bc = kxtest::build(model, "bc", "BCurve", {kx_DEFAULTOBJECT, p1, p2}, {8, 1, 2}, {2});
+    ASSERT_NE(bc, nullptr);
+    s_RealSupItem it{};
+    it.kind = KXRS_SUPPORT;
+    it.value.obj = p3;
+    ASSERT_EQ(kx_SetObjectItem(bc, 4, &it), 0);
+    EXPECT_EQ(kx_NRealSups(bc), 5);
+    int32_t size = 0;
+    ASSERT_EQ(kx_GetObjectVLListSize(bc, 0, &size), 0);
+    EXPECT_EQ(size, 4);
+    s_RealSupItem gap{};
+    ASSERT_EQ(kx_GetObjectRealSup(bc, 3, &gap), 0);
+    EXPECT_EQ(gap.kind, KXRS_SUPPORT);
+    EXPECT_EQ(kx_IsDependent(p3, bc), 1);
+
+    kx_OBJ c1 = kxtest::build(model, "c1", "Line", {kx_DEFAULTOBJECT, p1, p2}, {8, 1});
+    kx_OBJ pc = kxtest::build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, c1, 0.5, c1, 1.0}, {8, 1}, {2});
+    ASSERT_NE(pc, nullptr);
+    const int n = kx_NRealSups(pc);
+    EXPECT_EQ(kx_SetObjectItem(pc, n, &it), KX_ERR_LIST_SHAPE);
+    EXPECT_EQ(kx_SetObjectItem(pc, n + 3, &it), KX_ERR_LIST_SHAPE);
+    EXPECT_EQ(kx_NRealSups(pc), n);
+}
+
 TEST_F(Supports, ReadersFollowThePattern) {
     // Line "bbvpp": v at object letter 0, the two points at 1 and 2.
     kx_OBJ p1 = kxtest::point(model, "p1");
