@@ -359,10 +359,20 @@ TEST_F(BuiltinTest, AnglesAtAnyVertexAndCentroidsOfABox) {
                        {d, d, d, d, kxtest::point(model, "b0", 1, 0, 2), kxtest::point(model, "b1", 3, 4, 8)},
                        {3, 1, 3, 1, 3, 1, 0});
     ASSERT_NE(box, nullptr);
+    kx_OBJ xplane = build(model, "X5", "XPlane", {5.0});
+    kx_OBJ axis = build(model, "Ax", "Line",
+                        {kx_DEFAULTOBJECT, kxtest::point(model, "e0", -10, 0, 0), kxtest::point(model, "e1", 10, 0, 0)},
+                        {8, 1});
+    ASSERT_TRUE(xplane && axis);
     run({
         {"ANGLE", {obj(a), obj(o), obj(c)}, 0, 53.395723557294346, none},
         {"ANGLE", {obj(c), obj(o), obj(a)}, 0, 53.395723557294346, none},
         {"VOLUME", {obj(box), lit(0)}, 0, 48, dims(3)},
+        // Clearances from a plane object and from a curve: the point
+        // (3, 2, 1) lies 2 on the negative side of the plane x = 5 (the
+        // plane's clearance is signed) and sqrt(5) from the x axis.
+        {"CLEAR", {obj(a), obj(xplane)}, 0, -2, L},
+        {"CLEAR", {obj(a), obj(axis)}, 0, std::sqrt(5.0), L},
         {"CENTROID", {obj(box), lit(0), lit(1)}, 0, 2, L},
         {"CENTROID", {obj(box), lit(0), lit(2)}, 0, 2, L},
         {"CENTROID", {obj(box), lit(0), lit(3)}, 0, 5, L},

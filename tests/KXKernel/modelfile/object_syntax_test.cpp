@@ -119,6 +119,9 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
     kx_OBJ c = build(model, "c", "Line", {Arg(p), Arg(q)}, {10, 1});
     kx_OBJ bead = build(model, "bd", "AbsBead", {Arg(c), 0.123456789});
     EXPECT_EQ(syntax(bead, 3), "AbsBead bd 1 1 / c 0.123457 ;");
+    // A value too small for six decimals keeps the digits it needs.
+    kx_OBJ tiny = build(model, "tn", "AbsBead", {Arg(c), 1.5e-9});
+    EXPECT_EQ(syntax(tiny, 3), "AbsBead tn 1 1 / c 1.5e-09 ;");
     kx_OBJ knots = build(model, "k", "KnotList", {0.0, 0.123456789, 1.0}, {}, {3});
     EXPECT_EQ(syntax(knots, 3), "KnotList k\n    A:KXKListCount(1)\n    A:KXKListSize0(3) /\n    {"
                                 " 0.00000000 0.12345679 1.00000000 } ;");
