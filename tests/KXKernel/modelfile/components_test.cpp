@@ -176,6 +176,7 @@ TEST_F(Components, PrefixedExpressionsKeepTheirUnitWords) {
                        "Variable lo / 0.5 L ;\n"
                        "Variable L / 2 L ( lo, 10 ) ;\n"
                        "Formula f / { L * 2 + lo } L ;\n"
+                       "Variable w / lo L ;\n"
                        "EndModel;\n";
     {
         std::ofstream out(dir + "/reals.vc2", std::ios::binary);
@@ -192,6 +193,7 @@ TEST_F(Components, PrefixedExpressionsKeepTheirUnitWords) {
     EXPECT_NE(inserted.find("Variable clo / 0.5 L ;"), std::string::npos) << inserted;
     EXPECT_NE(inserted.find("Variable cL / 2 L ( clo, 10 ) ;"), std::string::npos) << inserted;
     EXPECT_NE(inserted.find("Formula cf / { cL * 2 + clo } L ;"), std::string::npos) << inserted;
+    EXPECT_NE(inserted.find("Variable cw / clo L ;"), std::string::npos) << inserted;
     double v = 0;
     ASSERT_EQ(kx_GetRealValue(kx_GetObjectFromName(m, "cf"), &v), 1);
     EXPECT_EQ(v, 4.5);
