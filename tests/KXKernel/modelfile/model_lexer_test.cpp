@@ -189,6 +189,12 @@ TEST_F(LexerTest, OverLongValuesAreRefused) {
         EXPECT_STREQ(kx_GetObjectRemark(o), c.record.c_str());
         kx_ObjectDestroy(o);
     }
+    // 255 characters are kept.
+    ReportLog::all().clear();
+    kx_OBJ kept = record("TabPoint t255 1 1 / \"" + std::string(255, 'x') + "\" 1 * ;");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{}) << ReportLog::dump();
+    EXPECT_EQ(kx_GetObjectError(kept), 0);
     // A post line longer than 254 characters is refused, the others kept.
     ReportLog::all().clear();
     kx_MODEL m = readText(kHead + "EndModel;\nshort\n" + std::string(255, 'p') + "\n" + std::string(254, 'q') + "\n");
