@@ -192,8 +192,11 @@ int kx_TraceDependency(kx_OBJ start, kx_OBJ end, SDAH *path) {
     return path->count;
 }
 
+// An object already in the list is not appended again, but the walk still
+// goes on through it: what lies beyond it may be missing from the list.
 int kx_GetAllDependents(kx_OBJ o, SDAH *list) {
-    std::unordered_set<kx_OBJ> seen(list->data, list->data + list->count);
+    std::unordered_set<kx_OBJ> listed(list->data, list->data + list->count);
+    std::unordered_set<kx_OBJ> seen;
     std::vector<kx_OBJ> stack{o};
     while (!stack.empty()) {
         kx_OBJ x = stack.back();
@@ -201,7 +204,7 @@ int kx_GetAllDependents(kx_OBJ o, SDAH *list) {
         for (int i = 0; i < x->deps.count; ++i) {
             kx_OBJ d = x->deps.data[i];
             if (seen.insert(d).second) {
-                kx_AppendToSDAH(list, d);
+                if (listed.insert(d).second) kx_AppendToSDAH(list, d);
                 stack.push_back(d);
             }
         }
@@ -210,14 +213,15 @@ int kx_GetAllDependents(kx_OBJ o, SDAH *list) {
 }
 
 int kx_GetAllSupports(kx_OBJ o, SDAH *list) {
-    std::unordered_set<kx_OBJ> seen(list->data, list->data + list->count);
+    std::unordered_set<kx_OBJ> listed(list->data, list->data + list->count);
+    std::unordered_set<kx_OBJ> seen;
     std::vector<kx_OBJ> stack{o};
     while (!stack.empty()) {
         kx_OBJ x = stack.back();
         stack.pop_back();
         for (kx_OBJ s : kxi::supportsOf(x))
             if (seen.insert(s).second) {
-                kx_AppendToSDAH(list, s);
+                if (listed.insert(s).second) kx_AppendToSDAH(list, s);
                 stack.push_back(s);
             }
     }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/kx_internal.h"
 #include "core/plane_bilinear.h"
@@ -170,8 +172,21 @@ int kx_CopyObjectsAndAncestors(const SDAH *objects, SDAH *set, SDAH *copies) {
     kx_RedimSDAH(set, 0);
     for (int i = 0; i < objects->count; ++i)
         if (!kx_IsInSDAH(set, objects->data[i])) kx_AppendToSDAH(set, objects->data[i]);
-    for (int i = 0; i < objects->count; ++i)
-        kx_GetAllSupports(objects->data[i], set);
+    // One walk over the supports of all the objects: an ancestor shared by
+    // many of them is gone through once.
+    std::unordered_set<kx_OBJ> listed(set->data, set->data + set->count);
+    for (int i = 0; i < objects->count; ++i) {
+        std::vector<kx_OBJ> stack{objects->data[i]};
+        while (!stack.empty()) {
+            kx_OBJ x = stack.back();
+            stack.pop_back();
+            for (kx_OBJ s : kxi::supportsOf(x))
+                if (listed.insert(s).second) {
+                    kx_AppendToSDAH(set, s);
+                    stack.push_back(s);
+                }
+        }
+    }
     kx_RedimSDAH(copies, set->count);
     std::unordered_map<kx_OBJ, kx_OBJ> copyOf;
     for (int i = 0; i < set->count; ++i) {

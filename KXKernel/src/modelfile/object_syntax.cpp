@@ -18,6 +18,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/value_rules.h"
 #include "modelfile/model_text.h"
 
@@ -346,7 +347,9 @@ void formulaArguments(LineBuilder &b, kx_OBJ o) {
 
 // Size of a surface's control net; false when the net is not available, in
 // which case knots are written with six decimals.
-bool surfaceNetSize(kx_OBJ, int *, int *) { return false; }
+bool surfaceNetSize(kx_OBJ o, int *nu, int *nv) {
+    return kx_GetSurfaceControlNet(o, nu, nv, nullptr, nullptr) == 0 && *nu > 0 && *nv > 0;
+}
 
 struct InteriorKnots {
     int lo1 = 1, hi1 = 0, lo2 = 1, hi2 = 0;

@@ -72,7 +72,9 @@ TEST_F(Chain, SupportsDependentsAncestors) {
 
     SDAH l{0, nullptr};
     EXPECT_EQ(kx_GetAllDependents(a, &l), 2);
-    EXPECT_EQ(kx_GetAllSupports(c, &l), 2); // appends only what is missing: a and b are there? b is, a too
+    // l holds b and c: b is not appended again, but a, beyond it, is.
+    EXPECT_EQ(kx_GetAllSupports(c, &l), 3);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{b, c, a}));
     kx_RedimSDAH(&l, 0);
     EXPECT_EQ(kx_GetAllSupports(c, &l), 2);
     kx_RedimSDAH(&l, 0);
@@ -143,6 +145,65 @@ TEST_F(Dependency, TopoSortPutsSupportsFirst) {
     // The model still destroys cleanly in the new order.
 }
 
+// p <- L <- C <- R, with a second dependent X of p beside L and a second
+// support q of L: the queries follow the branch that leads somewhere and
+// walk upstream and downstream as far as the chain goes.
+TEST_F(Dependency, QueriesOverABranchingChain) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ q = kxtest::point(model, "q", 1, 0, 0);
+    kx_OBJ L = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {1, 1});
+    kx_OBJ x = kxtest::build(model, "X", "RelPoint", {p, 1.0, 0.0, 0.0});
+    kx_OBJ c = kxtest::build(model, "C", "AbsBead", {L, 0.5});
+    kx_OBJ r = kxtest::build(model, "R", "RelBead", {c, 0.2});
+    ASSERT_NE(r, nullptr);
+
+    SDAH path{0, nullptr};
+    EXPECT_EQ(kx_TraceDependency(p, c, &path), 3);
+    EXPECT_EQ(items(path), (std::vector<kx_OBJ>{c, L, p}));
+    kx_RedimSDAH(&path, 0);
+
+    EXPECT_EQ(kx_IsAncestor(r, p), 1);
+    EXPECT_EQ(kx_IsAncestor(x, q), 0); // X rests on p only
+    EXPECT_EQ(kx_IsAncestor(L, c), 0); // C is downstream of L
+
+    // Objects already in the list are not appended again.
+    SDAH l{0, nullptr};
+    kx_AppendToSDAH(&l, c);
+    EXPECT_EQ(kx_GetAllDependents(p, &l), 4);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{c, L, x, r}));
+    kx_RedimSDAH(&l, 0);
+
+    SDAH A{0, nullptr}, B{0, nullptr};
+    kx_AppendToSDAH(&A, p);
+    kx_AppendToSDAH(&B, r);
+    EXPECT_EQ(kx_GetIntermediateObjects(&A, &B, 0, &l), 2);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{L, c}));
+    kx_RedimSDAH(&l, 0);
+    kx_RedimSDAH(&A, 0);
+    kx_RedimSDAH(&B, 0);
+}
+
+// Dependents made before their supports, one support shared by two of them
+// and a support of a support that comes last: the sort puts every object
+// after its supports, each once.
+TEST_F(Dependency, TopoSortOfSharedAndNestedSupports) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ L = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 1});
+    kx_OBJ M = kxtest::build(model, "M", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 1});
+    kx_OBJ r = kxtest::build(model, "r", "RelPoint", {p, 1.0, 0.0, 0.0});
+    kx_OBJ t = kxtest::point(model, "t", 0, 1, 0);
+    ASSERT_EQ(kx_SetObjectUnreal(L, 1, r), 0);
+    ASSERT_EQ(kx_SetObjectUnreal(M, 1, r), 0);
+    ASSERT_EQ(kx_SetObjectUnreal(r, 0, t), 0);
+    kx_TopoSortModel(model);
+    std::vector<kx_OBJ> order;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o && order.size() < 20; o = kx_GetObjectNextObj(o))
+        order.push_back(o);
+    EXPECT_EQ(order, (std::vector<kx_OBJ>{p, t, r, L, M}));
+    kx_OBJ bad = nullptr;
+    EXPECT_EQ(kx_CheckDigraph(model, &bad), 1);
+}
+
 TEST_F(Chain, HostsFromSupportsAndErrorsCount) {
     EXPECT_EQ(kx_GetObjectHost1(c, 1), b);
     kx_OBJ rel = kxtest::build(model, "R", "RelBead", {c, 0.2});
@@ -171,6 +232,35 @@ TEST_F(Chain, HostsFromSupportsAndErrorsCount) {
 // An object picked from a list (an LSObject) has the host of the object it
 // picks, from the evaluated state and from the supports alone; a pick past
 // the list's end has none.
+// Hosts from the supports alone, one type of each kind of rule: a ring's
+// host at level 2 is its snake's surface, a snake's is that of its second
+// support, an IntBead's its curve, a ProjMagnet's its second support and a
+// TrimSurf's its first.
+TEST_F(Dependency, HostsFromTheSupportsOfEachKindOfObject) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ surf = sb.plane(0, 0, 2, 1, 0.5);
+    kx_OBJ p = kxtest::point(model, "P", 0, 0, 0), q = kxtest::point(model, "Q", 1, 2, 0);
+    kx_OBJ line = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {4, 1});
+    kx_OBJ m1 = kxtest::build(model, "M1", "AbsMagnet", {surf, 0.1, 0.2});
+    kx_OBJ m2 = kxtest::build(model, "M2", "AbsMagnet", {surf, 0.7, 0.9});
+    kx_OBJ sn = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ ring = kxtest::build(model, "RG", "AbsRing", {sn, 0.5});
+    kx_OBJ ib = kxtest::build(model, "IB", "IntBead", {line, kx_PLANEY0OBJECT, p});
+    kx_OBJ pm = kxtest::build(model, "PM", "ProjMagnet", {p, surf, kx_PLANEZ0OBJECT});
+    kx_OBJ ts = kxtest::build(model, "TS", "TrimSurf", {surf, sn}, {4, 1, 4, 1, 0, 1, 1}, {1});
+    ASSERT_TRUE(surf && line && sn && ring && ib && pm && ts);
+    struct {
+        const char *what;
+        kx_OBJ o;
+        int level;
+        kx_OBJ host;
+    } cases[] = {{"ring, level 1", ring, 1, sn},    {"ring, level 2", ring, 2, surf},
+                 {"snake, level 2", sn, 2, surf},   {"IntBead, level 1", ib, 1, line},
+                 {"ProjMagnet, level 2", pm, 2, surf}, {"TrimSurf, level 2", ts, 2, surf},
+                 {"IntBead, level 2", ib, 2, nullptr}};
+    for (auto &c : cases) EXPECT_EQ(kx_GetObjectHost1(c.o, c.level), c.host) << c.what;
+}
+
 TEST_F(Dependency, APickHasTheHostOfWhatItPicks) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ surf = sb.plane(0, 0, 2, 1, 0.5);

@@ -2,10 +2,12 @@
 // cleared with everything downstream; division counts; breaks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 using kxtest::KernelTest;
 
@@ -145,6 +147,53 @@ TEST_F(Evaluation, InvalidationClearsDependentsBeforeTheirSupports) {
     EXPECT_EQ(kx_GetObjectError(unrelated), KX_ERR_SUPPORT_IN_ERROR);
 }
 
+// An LSObject is made valid as the item of its list that it selects; a
+// selection past the end of the list makes nothing valid.
+TEST_F(Evaluation, AnLSObjectIsValidAsTheItemItSelects) {
+    kx_OBJ a = kxtest::point(model, "a", 1, 0, 0), b = kxtest::point(model, "b", 2, 0, 0);
+    kx_OBJ list = kxtest::build(model, "List", "ObjectList", {a, b}, {}, {2});
+    kx_OBJ second = kxtest::build(model, "Second", "LSObject", {list, 2.0});
+    kx_OBJ far = kxtest::build(model, "Far", "LSObject", {list, 7.0});
+    ASSERT_TRUE(list && second && far);
+    EXPECT_EQ(kx_ForceValidTable(second), 1);
+    EXPECT_EQ(kx_GetObjectValid(b), 1);
+    EXPECT_EQ(kx_GetObjectValid(a), 0);
+    EXPECT_EQ(kx_ForceValidTable(far), 0);
+}
+
+// Invalidating a SolveSet clears the objects it varies (its first supports)
+// with everything downstream of them, but not its other supports.
+TEST_F(Evaluation, InvalidatingASolveSetClearsTheObjectsItVaries) {
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {1.0, 0.0, 10.0});
+    kx_OBJ t = kxtest::build(model, "t", "Variable", {2.0, 0.0, 10.0});
+    kx_OBJ f = formula("f", {v, v}, {0, 1, KXFC_MUL});
+    kx_OBJ s = kxtest::build(model, "S", "SolveSet", {0.0, v, f, t}, {0, 1}, {3});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_NFreeObjects(s), 1);
+    for (kx_OBJ o : {v, t, f, s})
+        kx_SetObjectError(o, 192);
+    errorReports().clear();
+    kx_InvalidateObjectAndDependencies(s);
+    EXPECT_EQ(errorReports(), (std::vector<kx_OBJ>{f, v, s}));
+    EXPECT_EQ(kx_GetObjectError(t), KX_ERR_SUPPORT_IN_ERROR);
+}
+
+// Points that rest on each other: the first request fails and leaves
+// neither valid, although each evaluator on its own would succeed.
+TEST_F(Evaluation, PointsThatRestOnEachOtherNeverBecomeValid) {
+    kx_OBJ a = kxtest::point(model, "A", 1, 2, 3);
+    kx_OBJ p = kxtest::build(model, "P", "RelPoint", {a, 1.0, 0.0, 0.0});
+    kx_OBJ q = kxtest::build(model, "Q", "RelPoint", {p, 0.0, 1.0, 0.0});
+    ASSERT_NE(q, nullptr);
+    s_RealSupItem it{};
+    it.kind = KXRS_SUPPORT;
+    it.value.obj = q;
+    ASSERT_EQ(kx_SetObjectItem(p, 0, &it), 0);
+    EXPECT_EQ(kx_ForceValidTable(p), 0);
+    EXPECT_EQ(kx_GetObjectValid(p), 0);
+    EXPECT_EQ(kx_GetObjectValid(q), 0);
+}
+
 TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
     kx_OBJ p = kxtest::point(model, "p");
     int n = -1;
@@ -253,6 +302,7 @@ TEST_F(Evaluation, BreakListsStayOrderedAndFreeOfNearDuplicates) {
     kx_InsertBreakParam(&params, &orders, 0.2, 1, 1e-6);
     kx_InsertBreakParam(&params, &orders, 0.5 + 1e-7, 0, 1e-6);
     EXPECT_EQ(kx_InsertBreakParam(&params, &orders, 1e-7, 0, 1e-6), 0);
+    EXPECT_EQ(kx_InsertBreakParam(&params, &orders, 1 - 1e-7, 0, 1e-6), 0); // within tol of the end
     ASSERT_EQ(params.count, 2);
     EXPECT_DOUBLE_EQ(params.data[0], 0.2);
     EXPECT_EQ(orders.data[1], 0);
@@ -349,6 +399,53 @@ TEST_F(Evaluation, TableInterpolationOfCurvesAndPoints) {
     EXPECT_EQ(kx::A3(&out, 0, 1, 2), 0.0);
     kx_OBJ host = nullptr;
     EXPECT_EQ(kx_InterpolateCvSnTable(l, &params, 1, &host, 0, &out), 0);
+}
+
+// A snake answers in (u, v) on its host surface when the host is asked for:
+// a LineSnake from (0.1, 0.2) to (0.7, 0.9) on a plane runs linearly in
+// (u, v), so the table gives those values exactly.
+TEST_F(Evaluation, SnakeTablesAnswerInTheParametersOfTheirHost) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 2, 2, 0);
+    kx_OBJ m1 = kxtest::build(model, "M1", "AbsMagnet", {plane, 0.1, 0.2});
+    kx_OBJ m2 = kxtest::build(model, "M2", "AbsMagnet", {plane, 0.7, 0.9});
+    kx_OBJ sn = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    ASSERT_NE(sn, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(sn), 1);
+    kx::ScopedArray params(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    kx_Redim(&params, 1, 0, 0);
+    kx::A1(&params, 0) = 0.25;
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_InterpolateCvSnTable(sn, &params, 1, &host, 0, &out), 1);
+    EXPECT_EQ(host, plane);
+    EXPECT_NEAR(kx::A3(&out, 0, 0, 1), 0.25, 1e-12);
+    EXPECT_NEAR(kx::A3(&out, 0, 0, 2), 0.375, 1e-12);
+    EXPECT_NEAR(kx::A3(&out, 0, 1, 1), 0.6, 1e-12);
+    EXPECT_NEAR(kx::A3(&out, 0, 1, 2), 0.7, 1e-12);
+}
+
+// On a curved table the derivative comes from the three rows round the
+// parameter: a half circle of radius 1 about (1, 0, 0) from (0, 0, 0) over
+// (1, 1, 0) to (2, 0, 0) in 8 intervals, at angle pi (1 - t), has the
+// derivative pi (sin, -cos) of that angle. The three-point rule is within
+// 0.05 of it at these parameters; the rows one interval further off give
+// errors of 0.4 and more (both found with numpy on the rows
+// (1 + cos(pi (1 - i/8)), sin(pi (1 - i/8)))).
+TEST_F(Evaluation, TableDerivativeOfACurvedCurveUsesTheRowsRoundTheParameter) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 1, 0),
+           c = kxtest::point(model, "C", 2, 0, 0);
+    kx_OBJ arc = kxtest::build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {8, 1, 1});
+    ASSERT_EQ(kx_ForceValidTable(arc), 1);
+    kx::ScopedArray params(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    const double ts[] = {0.3, 0.42, 0.55, 0.7};
+    kx_Redim(&params, 1, 0, 3);
+    for (int i = 0; i < 4; ++i) kx::A1(&params, i) = ts[i];
+    ASSERT_EQ(kx_InterpolateCvSnTable(arc, &params, 1, nullptr, 0, &out), 1);
+    for (int i = 0; i < 4; ++i) {
+        const double th = M_PI * (1 - ts[i]);
+        EXPECT_NEAR(kx::A3(&out, i, 1, 1), M_PI * std::sin(th), 0.1) << ts[i];
+        EXPECT_NEAR(kx::A3(&out, i, 1, 2), -M_PI * std::cos(th), 0.1) << ts[i];
+    }
 }
 
 } // namespace

@@ -38,6 +38,27 @@ TEST_F(ModelExtents, ExtentsGrowWithEvaluatedObjects) {
     EXPECT_EQ(box.max[1], 2);
 }
 
+// A later object that only ties an end keeps the first one as that end's
+// object; planes and frames are sized from the extents and never grow them.
+TEST_F(ModelExtents, TiesKeepTheFirstObjectAndPlanesNeverGrowTheExtents) {
+    kx_OBJ a = kxtest::point(model, "a", 1, 2, 3);
+    kx_OBJ b = kxtest::point(model, "b", 1, 7, 3);
+    kx_OBJ x = kxtest::build(model, "X", "XPlane", {50.0});
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(a), 1);
+    ASSERT_EQ(kx_ForceValidTable(b), 1);
+    kx_OBJ *slots = kx_GetModelBBoxObjects(model);
+    EXPECT_EQ(slots[0], a); // minimum x, tied by b
+    EXPECT_EQ(slots[3], a); // maximum x, tied by b
+    EXPECT_EQ(slots[4], b); // maximum y
+    ASSERT_EQ(kx_ForceValidTable(x), 1);
+    BBox box;
+    ASSERT_EQ(kx_GetModelBBox(model, 0, &box), 1);
+    EXPECT_EQ(box.max[0], 1);
+    EXPECT_EQ(box.min[0], 1);
+    EXPECT_EQ(slots[3], a);
+}
+
 // The R-tree switch cannot be cleared once set, so the test runs in a
 // child process and leaves the other tests' models without trees.
 void rtreeScenario() {

@@ -107,6 +107,19 @@ TEST_F(Naming, UniqueNamesStayTheFirstFreeAsNamesComeAndGo) {
     }
 }
 
+// A name whose letter code ends in Z is free again once its object goes.
+TEST_F(Naming, ANameEndingInZIsTheFirstFreeAgainOnceItsObjectGoes) {
+    char name[kx_OBJNAME_SIZE] = {0};
+    for (int i = 0; i < 27; ++i) {
+        ASSERT_EQ(kx_MakeUniqueName(model, "Q", name), 1);
+        ASSERT_NE(kxtest::point(model, name), nullptr);
+    }
+    EXPECT_STREQ(name, "QAA");
+    kx_ObjectDestroy(kx_GetObjectFromName(model, "QZ"));
+    ASSERT_EQ(kx_MakeUniqueName(model, "Q", name), 1);
+    EXPECT_STREQ(name, "QZ");
+}
+
 TEST_F(Naming, NextNames) {
     char name[kx_OBJNAME_SIZE];
     const struct {
@@ -115,6 +128,8 @@ TEST_F(Naming, NextNames) {
     } cases[] = {{"C12", "C13"},
                  {"C", "C1"},
                  {"C9", "C10"},
+                 {"C10", "C11"},
+                 {"C200", "C201"},
                  {"ABCDEFGHIJKLMN99", "ABCDEFGHIJKLM100"},
                  {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNO1"}};
     for (const auto &c : cases) {

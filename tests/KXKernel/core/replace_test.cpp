@@ -95,6 +95,36 @@ TEST_F(Graph, ReplaceWithoutFlagsKeepsNameAndSwapExchangesPlaces) {
     kxtest::expectLinksConsistent(model);
 }
 
+// The host hears of the replacement once, and never of the destruction of
+// the old object; its callbacks are on again afterwards.
+TEST_F(Graph, ReplacementIsReportedAndTheOldObjectLeavesSilently) {
+    using kxtest::CallbackLog;
+    CallbackLog::calls().clear();
+    kx_SetCallback(KXCB_OBJECT_DESTROYED, CallbackLog::record<KXCB_OBJECT_DESTROYED>);
+    kx_SetCallback(KXCB_OBJECT_REPLACED, CallbackLog::record<KXCB_OBJECT_REPLACED>);
+    kx_OBJ d = kxtest::point(model, "D", 5, 5, 5);
+    ASSERT_EQ(kx_ReplaceObject(b, d, 0), 1);
+    EXPECT_EQ(CallbackLog::count(KXCB_OBJECT_REPLACED), 1);
+    EXPECT_EQ(CallbackLog::count(KXCB_OBJECT_DESTROYED), 0);
+    kx_ObjectDestroy(e);
+    EXPECT_EQ(CallbackLog::count(KXCB_OBJECT_DESTROYED), 1);
+    // The new object takes the old one's attributes in place of its own.
+    s_AttributeDef *tag = nullptr, *own = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "Tag", KX_ATTR_INTEGER, 0, &tag), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "Own", KX_ATTR_INTEGER, 0, &own), 0);
+    kx_OBJ g = kxtest::point(model, "G", 7, 7, 7);
+    ASSERT_EQ(kx_SetIntegerAttribute(c, tag, 2), 0);
+    ASSERT_EQ(kx_SetIntegerAttribute(g, tag, 1), 0);
+    ASSERT_EQ(kx_SetIntegerAttribute(g, own, 5), 0);
+    ASSERT_EQ(kx_ReplaceObject(c, g, 0), 1);
+    int32_t v = 0;
+    EXPECT_EQ(kx_GetIntegerAttribute(g, tag, &v), 0);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(kx_HasAttrInstance(g, own), KX_ERR_ATTR_NO_VALUE); // its own value is gone
+    kx_SetCallback(KXCB_OBJECT_DESTROYED, nullptr);
+    kx_SetCallback(KXCB_OBJECT_REPLACED, nullptr);
+}
+
 TEST_F(Graph, CopyKeepsValuesAndRetypeChangesCounts) {
     kx_SetObjectLocked(k, 1);
     kx_SetObjectLayer(k, 7);

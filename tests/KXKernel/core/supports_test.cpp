@@ -47,6 +47,17 @@ TEST(SDARS, AppendRemoveCopyAndCounts) {
     EXPECT_EQ(kx_RemoveSuppFromSDARS(&l, p, 0), 1);
     EXPECT_EQ(kx_RemoveSuppFromSDARS(&l, p, 0), 0);
     EXPECT_EQ(l.supports, 1);
+    // A match in the first place; the last item gone frees the array.
+    SDARS f{0, 0, 0, nullptr};
+    kx_AppendSuppToSDARS(&f, p);
+    kx_AppendSuppToSDARS(&f, v);
+    EXPECT_EQ(kx_RemoveSuppFromSDARS(&f, p, 0), 1);
+    ASSERT_EQ(kx_GetSizeSDARS(&f), 1);
+    EXPECT_EQ(f.items[0].value.obj, v);
+    EXPECT_EQ(f.realSupports, 1);
+    EXPECT_EQ(kx_RemoveSuppFromSDARS(&f, v, 1), 1);
+    EXPECT_EQ(f.items, nullptr);
+    EXPECT_EQ(f.supports + f.realSupports, 0);
     kx_FreeSDARS(&l);
     EXPECT_EQ(l.items, nullptr);
     EXPECT_EQ(l.reals + l.supports + l.realSupports, 0);
@@ -55,6 +66,35 @@ TEST(SDARS, AppendRemoveCopyAndCounts) {
     EXPECT_EQ(c.items, nullptr);
     kx_DestroyModel(m);
     kx_AccessDone();
+}
+
+// Storing past the end grows a list of one-member items, with defaults in
+// the new places and the list's size; a list of two-member items cannot
+// grow by single items, not even by one at its end.
+TEST_F(Supports, StoringPastTheEndGrowsOnlyListsOfOneMemberItems) {
+    kx_OBJ p1 = kxtest::point(model, "p1"), p2 = kxtest::point(model, "p2", 1), p3 = kxtest::point(model, "p3", 2);
+    kx_OBJ bc = kxtest::build(model, "bc", "BCurve", {kx_DEFAULTOBJECT, p1, p2}, {8, 1, 2}, {2});
+    ASSERT_NE(bc, nullptr);
+    s_RealSupItem it{};
+    it.kind = KXRS_SUPPORT;
+    it.value.obj = p3;
+    ASSERT_EQ(kx_SetObjectItem(bc, 4, &it), 0);
+    EXPECT_EQ(kx_NRealSups(bc), 5);
+    int32_t size = 0;
+    ASSERT_EQ(kx_GetObjectVLListSize(bc, 0, &size), 0);
+    EXPECT_EQ(size, 4);
+    s_RealSupItem gap{};
+    ASSERT_EQ(kx_GetObjectRealSup(bc, 3, &gap), 0);
+    EXPECT_EQ(gap.kind, KXRS_SUPPORT);
+    EXPECT_EQ(kx_IsDependent(p3, bc), 1);
+
+    kx_OBJ c1 = kxtest::build(model, "c1", "Line", {kx_DEFAULTOBJECT, p1, p2}, {8, 1});
+    kx_OBJ pc = kxtest::build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, c1, 0.5, c1, 1.0}, {8, 1}, {2});
+    ASSERT_NE(pc, nullptr);
+    const int n = kx_NRealSups(pc);
+    EXPECT_EQ(kx_SetObjectItem(pc, n, &it), KX_ERR_LIST_SHAPE);
+    EXPECT_EQ(kx_SetObjectItem(pc, n + 3, &it), KX_ERR_LIST_SHAPE);
+    EXPECT_EQ(kx_NRealSups(pc), n);
 }
 
 TEST_F(Supports, ReadersFollowThePattern) {

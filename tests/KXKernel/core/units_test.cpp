@@ -99,8 +99,9 @@ TEST_F(Units, WeightsAndCodeZero) {
     const std::string before = kxtest::writeText(m);
     ASSERT_EQ(kx_ConvertModelUnits(m, KXU_FT_ST), 0); // same length unit: geometry unchanged
     EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 1.0);
+    const double weight = kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1"));
     ASSERT_EQ(kx_ConvertModelUnits(m, KXU_NONE), 0); // to no units: nothing scaled
-    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 1.0);
+    EXPECT_EQ(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), weight);
     kx_SetModelUnits(m, KXU_FT_LB);
     kx_SetObjectUnitWt(kx_GetObjectFromName(m, "l1"), 2000);
     EXPECT_EQ(kxtest::writeText(m), before);
@@ -116,11 +117,20 @@ TEST_F(Units, Labels) {
     } cases[] = {{0, 0, 1, "ft"},    {0, 0, 2, "ft^2"},    {0, 0, 3, "ft^3"},     {0, 0, -1, "1/ft"},
                  {0, 1, 0, "lb"},    {0, 1, -1, "lb/ft"},  {0, 1, -3, "lb/ft^3"}, {0, 1, 2, "lb-ft^2"},
                  {1, 1, 1, "ft-lb"}, {1, 1, 2, "ft^2-lb"}, {0, 0, 0, ""}};
+    static int asserts;
+    asserts = 0;
+    kx_SetCallback(KXCB_ASSERTION, [](void *) { ++asserts; });
     char label[32];
     for (const auto &c : cases) {
         EXPECT_EQ(kx_FormatUnitLabel(model, c.first, c.w, c.l, label), int(std::string(c.label).size()));
         EXPECT_STREQ(label, c.label);
     }
+    EXPECT_EQ(asserts, 0);
+    // An exponent of two digits is reported and only its last digit written.
+    kx_FormatUnitLabel(model, 0, 0, 12, label);
+    EXPECT_STREQ(label, "ft^2");
+    EXPECT_EQ(asserts, 1);
+    kx_SetCallback(KXCB_ASSERTION, nullptr);
     kx_SetModelUnits(model, KXU_FT_LT);
     kx_FormatUnitLabel(model, 0, 1, -3, label);
     EXPECT_STREQ(label, "LT/ft^3");

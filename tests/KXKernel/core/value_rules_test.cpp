@@ -1,6 +1,8 @@
 // Per-type value rules.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
@@ -52,6 +54,49 @@ TEST_F(ValueRules, KindsIntegersAndCounts) {
                   {"FCurve", 3, 0},   {"BlendSurf", 4, 0},   {"BlendCtr", 3, 153}, {"RelSurf", 4, 0},
                   {"RelSurf", 2, 146}, {"OffsetSurf", 3, 147}, {"SubSurf", 2, 0},  {"Line", 99, 0}};
     for (auto &c : counts) EXPECT_EQ(kx_IsLegalNumSupports(T(c.type), c.count), c.code) << c.type << " " << c.count;
+}
+
+// Both ends of every allowed range, and the values just outside them.
+TEST_F(ValueRules, EveryKindAndIntegerRangeAtItsEnds) {
+    constexpr int kMore = 1 << 30; // "or more"
+    struct Range {
+        const char *type;
+        int lo, hi, lo2, hi2; // a second range when lo2 <= hi2
+    } kinds[] = {{"SolveSet", 0, 1, 1, 0},     {"BCurve", 1, kMore, 1, 0},   {"Fillet", 1, 2, 1, 0},
+                 {"Variable", 0, 2, 1, 0},     {"FramePoint", 0, 7, 1, 0},   {"CompSurf", 0, 0, 1, 0},
+                 {"XYZBead", 1, 3, 1, 0},      {"Arc", 1, 6, 1, 0},          {"Conic", 1, 4, 1, 0},
+                 {"FCurve", 1, 5, 101, 255},   {"BFitCurve", 1, 5, 1, 0},    {"ExpdSurf", -3, -1, 1, 3},
+                 {"EdgeSnake", -4, -1, 1, 4},  {"UVSnake", -2, -1, 1, 2},    {"DegenSurf", -2, -1, 1, 2},
+                 {"Blister", 0, 15, 1, 0},     {"RBFillet", 0, 3, 1, 0}};
+    auto in = [](const Range &r, int v) { return (v >= r.lo && v <= r.hi) || (r.lo2 <= r.hi2 && v >= r.lo2 && v <= r.hi2); };
+    for (const Range &r : kinds) {
+        std::vector<int> probes{r.lo - 1, r.lo, r.hi == kMore ? 1000 : r.hi, r.hi == kMore ? 1000 : r.hi + 1};
+        if (r.lo2 <= r.hi2) probes.insert(probes.end(), {r.lo2 - 1, r.lo2, r.hi2, r.hi2 + 1});
+        for (int v : probes) EXPECT_EQ(kx_IsValidKind(T(r.type), v), in(r, v) ? 1 : 0) << r.type << " " << v;
+    }
+
+    struct IntRange {
+        const char *type;
+        int pos, lo, hi;
+    } ints[] = {{"SolveSet", 1, 1, kMore},    {"TabCurve", 3, 1, kMore},    {"SuperBlend", 10, 1, kMore},
+                {"SuperBlend", 13, 3, kMore}, {"BSurf", 1, 2, kMore},       {"NURBSurf", 4, 2, kMore},
+                {"TrimSurf", 1, 1, 10000},    {"ExpdSurf", 7, 1, kMore},    {"ExpdSurf", 8, 1, kMore},
+                {"ExpdSurf", 9, -1, 1},       {"CompSurf", 1, 1, 100000},   {"TriMesh", 1, 0, kMore},
+                {"SurfTriMesh", 2, 0, kMore}, {"SurfTriMesh", 3, 1, kMore}, {"SurfTriMesh", 4, 1, kMore},
+                {"SurfTriMesh", 5, 0, 2},     {"TMBSnake", 1, 0, 1},        {"BreakBead", 1, -1, kMore}};
+    for (const IntRange &r : ints) {
+        const int hi = r.hi == kMore ? 1000 : r.hi;
+        for (int v : {r.lo - 1, r.lo, hi, r.hi == kMore ? 1000 : r.hi + 1}) {
+            const int want = v >= r.lo && v <= r.hi ? 1 : 0;
+            EXPECT_EQ(kx_IsValidInteger(T(r.type), r.pos, v), want) << r.type << " " << r.pos << " " << v;
+        }
+    }
+    // Positions that no row lists are refused.
+    EXPECT_EQ(kx_IsValidInteger(T("ExpdSurf"), 6, 1), 0);
+    EXPECT_EQ(kx_IsValidInteger(T("SurfTriMesh"), 1, 1), 0);
+    EXPECT_EQ(kx_IsValidInteger(T("BreakBead"), 3, 1), 0);
+    EXPECT_EQ(kx_IsValidInteger(T("CtrlPoint"), 2, 0), 1);
+    EXPECT_EQ(kx_IsValidInteger(T("CtrlPoint"), 3, 5), 0);
 }
 
 TEST_F(ValueRules, RealListsAndDefaults) {

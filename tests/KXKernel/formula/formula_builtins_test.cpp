@@ -211,6 +211,7 @@ TEST_F(BuiltinTest, Trigonometry) {
 TEST_F(BuiltinTest, LogarithmsAndExponential) {
     run({
         {"LOG", {lit(std::exp(1.0))}, 0, 1, none},
+        {"LOG", {lit(0.5)}, 0, -std::log(2.0), none},
         {"LOG", {lit(0)}, 318, 0, none},
         {"LOG", {lit(-1)}, 318, 0, none},
         {"LOG", {val(2, L)}, 304, 0, none},
@@ -342,6 +343,39 @@ TEST_F(BuiltinTest, PositionsOfEvaluatedPoints) {
         {"FRAMEPOS", {obj(point), obj(o2), lit(1)}, 0, 0, L},
         {"FRAMEPOS", {obj(point), obj(o2), lit(2.4)}, 0, 1, L},
         {"FRAMEPOS", {obj(point), obj(o2), lit(3)}, 0, 2, L},
+    });
+}
+
+// Off the origin and at no right angle: the vertex (1, 1, 1) with the
+// directions (2, 1, 0) and (1, 2, 2) meets at 53.395723557294346 degrees
+// (numpy: degrees(arctan2(|u x v|, u . v))). A box from (1, 0, 2) to
+// (3, 4, 8) has its centroid at (2, 2, 5) and the volume 48.
+TEST_F(BuiltinTest, AnglesAtAnyVertexAndCentroidsOfABox) {
+    kx_OBJ o = kxtest::point(model, "O", 1, 1, 1);
+    kx_OBJ a = kxtest::point(model, "A", 3, 2, 1);
+    kx_OBJ c = kxtest::point(model, "C", 2, 3, 3);
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ box = build(model, "Box", "BlockSolid",
+                       {d, d, d, d, kxtest::point(model, "b0", 1, 0, 2), kxtest::point(model, "b1", 3, 4, 8)},
+                       {3, 1, 3, 1, 3, 1, 0});
+    ASSERT_NE(box, nullptr);
+    kx_OBJ xplane = build(model, "X5", "XPlane", {5.0});
+    kx_OBJ axis = build(model, "Ax", "Line",
+                        {kx_DEFAULTOBJECT, kxtest::point(model, "e0", -10, 0, 0), kxtest::point(model, "e1", 10, 0, 0)},
+                        {8, 1});
+    ASSERT_TRUE(xplane && axis);
+    run({
+        {"ANGLE", {obj(a), obj(o), obj(c)}, 0, 53.395723557294346, none},
+        {"ANGLE", {obj(c), obj(o), obj(a)}, 0, 53.395723557294346, none},
+        {"VOLUME", {obj(box), lit(0)}, 0, 48, dims(3)},
+        // Clearances from a plane object and from a curve: the point
+        // (3, 2, 1) lies 2 on the negative side of the plane x = 5 (the
+        // plane's clearance is signed) and sqrt(5) from the x axis.
+        {"CLEAR", {obj(a), obj(xplane)}, 0, -2, L},
+        {"CLEAR", {obj(a), obj(axis)}, 0, std::sqrt(5.0), L},
+        {"CENTROID", {obj(box), lit(0), lit(1)}, 0, 2, L},
+        {"CENTROID", {obj(box), lit(0), lit(2)}, 0, 2, L},
+        {"CENTROID", {obj(box), lit(0), lit(3)}, 0, 5, L},
     });
 }
 

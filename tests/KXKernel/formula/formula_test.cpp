@@ -132,6 +132,11 @@ TEST(UnitDimensions, ScaleNeedsADimensionlessExponentAndIntegralResults) {
     EXPECT_EQ(kx_ScaleUnitDimensions(&L, nullptr, 0.5, &out), 323);
     EXPECT_EQ(kx_ScaleUnitDimensions(&L, &ex, 2.0, &out), 325);
     EXPECT_EQ(kx_ScaleUnitDimensions(&L100, nullptr, 2.0, &out), 95);
+    // The ends of the signed byte: -128 fits, 128 does not.
+    const s_UnitDimensions L64 = dims(64), Lm64 = dims(-64);
+    EXPECT_EQ(kx_ScaleUnitDimensions(&L64, nullptr, 2.0, &out), 95);
+    EXPECT_EQ(kx_ScaleUnitDimensions(&Lm64, nullptr, 2.0, &out), 0);
+    EXPECT_TRUE(kx_SameUnitDimensions(out, dims(-128)));
     EXPECT_EQ(kx_ScaleUnitDimensions(&L, nullptr, -3.0, &out), 0);
     EXPECT_TRUE(kx_SameUnitDimensions(out, dims(-3)));
 }

@@ -163,6 +163,42 @@ TEST_F(Components, CreateObjectsFromAParsedFile) {
     kx_RedimSDAH(&created, 0);
 }
 
+// In Variable and Formula records the names of the value, range and
+// expression take the prefix; the unit words stay, even where a component
+// object has the same name as a unit.
+TEST_F(Components, PrefixedExpressionsKeepTheirUnitWords) {
+    const char *text = "Vesmar 1.34 component made from hull\n"
+                       "//Units: ft lb\n"
+                       "// reals\n"
+                       "BeginModel;\n"
+                       "//Ancestors\n"
+                       "//Objects\n"
+                       "Variable lo / 0.5 L ;\n"
+                       "Variable L / 2 L ( lo, 10 ) ;\n"
+                       "Formula f / { L * 2 + lo } L ;\n"
+                       "Variable w / lo L ;\n"
+                       "EndModel;\n";
+    {
+        std::ofstream out(dir + "/reals.vc2", std::ios::binary);
+        out << text;
+    }
+    kx_MODEL m = kxtest::readText(kTarget);
+    ASSERT_NE(m, nullptr);
+    SDAH chosen{0, nullptr};
+    kx_AppendToSDAH(&chosen, kx_DEFAULTOBJECT);
+    const double scales[3] = {1, 1, 1};
+    ASSERT_EQ(kx_LoadComponent(m, (dir + "/reals.vc2").c_str(), &chosen, "c", scales, nullptr), KX_COMP_OK);
+    kx_RedimSDAH(&chosen, 0);
+    const std::string inserted = objectLines(kxtest::writeText(m));
+    EXPECT_NE(inserted.find("Variable clo / 0.5 L ;"), std::string::npos) << inserted;
+    EXPECT_NE(inserted.find("Variable cL / 2 L ( clo, 10 ) ;"), std::string::npos) << inserted;
+    EXPECT_NE(inserted.find("Formula cf / { cL * 2 + clo } L ;"), std::string::npos) << inserted;
+    EXPECT_NE(inserted.find("Variable cw / clo L ;"), std::string::npos) << inserted;
+    double v = 0;
+    ASSERT_EQ(kx_GetRealValue(kx_GetObjectFromName(m, "cf"), &v), 1);
+    EXPECT_EQ(v, 4.5);
+}
+
 TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
     saveComponent();
     kx_MODEL m = kxtest::readText(kTarget);

@@ -45,6 +45,13 @@ TEST_F(LexerTest, NumberForms) {
     EXPECT_DOUBLE_EQ(real(q, 0), 1500.0);
     EXPECT_DOUBLE_EQ(real(q, 1), -2.0); // an integer argument keeps its sign
     EXPECT_DOUBLE_EQ(real(q, 2), 0.1);
+    // An exponent needs a number before it: e5 is a name, here of a Real
+    // defined later.
+    kx_OBJ r = record("AbsPoint r 1 1 / e5 0 0 ;");
+    ASSERT_NE(r, nullptr);
+    s_RealSupItem it{};
+    ASSERT_EQ(kx_GetObjectRealSup(r, 0, &it), 0);
+    EXPECT_NE(it.kind, KXRS_LITERAL);
 }
 
 // Every real is the correctly rounded value of its text (strtod in the C
@@ -182,6 +189,12 @@ TEST_F(LexerTest, OverLongValuesAreRefused) {
         EXPECT_STREQ(kx_GetObjectRemark(o), c.record.c_str());
         kx_ObjectDestroy(o);
     }
+    // 255 characters are kept.
+    ReportLog::all().clear();
+    kx_OBJ kept = record("TabPoint t255 1 1 / \"" + std::string(255, 'x') + "\" 1 * ;");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{}) << ReportLog::dump();
+    EXPECT_EQ(kx_GetObjectError(kept), 0);
     // A post line longer than 254 characters is refused, the others kept.
     ReportLog::all().clear();
     kx_MODEL m = readText(kHead + "EndModel;\nshort\n" + std::string(255, 'p') + "\n" + std::string(254, 'q') + "\n");

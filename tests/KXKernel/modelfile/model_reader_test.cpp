@@ -486,6 +486,35 @@ TEST_F(ReaderTest, RecordsFailedAfterTheReadKeepEveryDigit) {
     }
 }
 
+// A name given to a built-in function is resolved with the pattern letter
+// of that argument's kind: a forward reference keeps the letter it must
+// serve, so that the object defined later is checked against it.
+TEST_F(ReaderTest, FunctionArgumentsAreResolvedWithTheirKindsLetter) {
+    const struct {
+        const char *record, *name, *letter;
+    } cases[] = {
+        {"Formula f1 / { XPOS( n1 ) } L ;", "n1", "p"},
+        {"Formula f2 / { TPOS( n2 ) } ;", "n2", "e"},
+        {"Formula f3 / { UPOS( n3 ) } ;", "n3", "m"},
+        {"Formula f4 / { ARCLEN( n4, 0, 1 ) } L ;", "n4", "Z"},
+        {"Formula f5 / { GRAPH( n5, 0.5 ) } ;", "n5", "h"},
+        {"Formula f6 / { AREA( n6, 0 ) } L^2 ;", "n6", "s"},
+        {"Formula f7 / { VOLUME( n7, 0 ) } L^3 ;", "n7", "o"},
+        {"Formula f8 / { FRAMEPOS( n1, n8, 1 ) } L ;", "n8", "F"},
+        {"Formula f9 / { CENTROID( n9, 0, 1 ) } L ;", "n9", "Q"},
+    };
+    for (const auto &c : cases) {
+        ReportLog::all().clear();
+        kx_OBJ f = kx_CreateObjectFromSyntax(model, c.record, nullptr);
+        ASSERT_NE(f, nullptr) << c.record;
+        EXPECT_EQ(ReportLog::codes(), std::vector<int>{}) << c.record;
+        kx_OBJ ph = kx_GetObjectFromName(model, c.name);
+        ASSERT_NE(ph, nullptr) << c.record;
+        EXPECT_TRUE(kx_TestObjectFlag(ph, KXOF_PLACEHOLDER)) << c.record;
+        EXPECT_STREQ(kx_GetObjectRemark(ph), c.letter) << c.record;
+    }
+}
+
 TEST_F(ReaderTest, CreateObjectFromSyntax) {
     SDAH ph{0, nullptr};
     kx_OBJ l = kx_CreateObjectFromSyntax(model, "Line l 1 1 10x1 / * a b ;", &ph);

@@ -87,6 +87,7 @@ TEST_F(ObjectSyntax, UnitWeightPlacesFollowTheWeightKind) {
     } cases[] = {
         {KXU_M_KG, "AbsPoint", " W:2.5000 "},    // 2 + 2
         {KXU_M_MT, "AbsPoint", " W:2.5000000 "}, // 5 + 2
+        {KXU_FT_ST, "AbsPoint", " W:2.5000000 "}, // the first code of that row
         {KXU_IN_LB, "Line", " W:2.50000 "},      // per length: 3 + 2
     };
     for (const Case &c : cases) {
@@ -120,9 +121,26 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
     kx_OBJ c = build(model, "c", "Line", {Arg(p), Arg(q)}, {10, 1});
     kx_OBJ bead = build(model, "bd", "AbsBead", {Arg(c), 0.123456789});
     EXPECT_EQ(syntax(bead, 3), "AbsBead bd 1 1 / c 0.123457 ;");
+    // A value too small for six decimals keeps the digits it needs.
+    kx_OBJ tiny = build(model, "tn", "AbsBead", {Arg(c), 1.5e-9});
+    EXPECT_EQ(syntax(tiny, 3), "AbsBead tn 1 1 / c 1.5e-09 ;");
     kx_OBJ knots = build(model, "k", "KnotList", {0.0, 0.123456789, 1.0}, {}, {3});
     EXPECT_EQ(syntax(knots, 3), "KnotList k\n    A:KXKListCount(1)\n    A:KXKListSize0(3) /\n    {"
                                 " 0.00000000 0.12345679 1.00000000 } ;");
+
+    // 't' of a LtNURBSurf: eight decimals for the interior knots of its
+    // control net (3 x 3 points of orders 2: the middle knot of five in each
+    // direction), six for the others.
+    std::vector<Arg> lt = {Arg(kx_DEFAULTOBJECT), 1.0, 1.0, 1.0, 0.0, 0.0, 0.123456789, 1.0, 1.0,
+                           0.0, 0.0, 0.000412345678, 1.0, 1.0};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            for (double x : {double(i), double(j), 0.0, 1.0}) lt.emplace_back(x);
+    kx_OBJ ls = build(model, "ls", "LtNURBSurf", lt, {4, 1, 4, 1, 0, 1, 1, 3}, {5, 5, 9});
+    ASSERT_NE(ls, nullptr);
+    const std::string text = syntax(ls, 3);
+    EXPECT_NE(text.find("{ 0.000000 0.000000 0.12345679 1.000000 1.000000 }"), std::string::npos) << text;
+    EXPECT_NE(text.find("{ 0.000000 0.000000 0.00041235 1.000000 1.000000 }"), std::string::npos) << text;
 
     // 'K' of a GeoSnake: seven significant figures.
     kx_OBJ m1 = build(model, "m1", "AbsMagnet", {Arg(p), 0.1, 0.2});
