@@ -18,7 +18,6 @@
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/object.h"
-#include "kxkernel/surfaces.h"
 #include "kxkernel/value_rules.h"
 #include "modelfile/model_text.h"
 
@@ -345,10 +344,18 @@ void formulaArguments(LineBuilder &b, kx_OBJ o) {
     dimensionLetters(b, o);
 }
 
-// Size of a surface's control net; false when the net is not available, in
-// which case knots are written with six decimals.
+// Size of a LtNURBSurf's control net from its own record, as the surface's
+// evaluator sizes it: the u count is its eighth integer, the v count the
+// number of points of its third list over it. False when the two do not
+// fit (the net is not available), in which case knots are written with six
+// decimals.
 bool surfaceNetSize(kx_OBJ o, int *nu, int *nv) {
-    return kx_GetSurfaceControlNet(o, nu, nv, nullptr, nullptr) == 0 && *nu > 0 && *nv > 0;
+    int32_t points = 0;
+    if (kx_GetObjectVLListSize(o, 2, &points) != 0) return false;
+    *nu = kx_GetAtSDAI(&o->ints, 7);
+    if (*nu < 1 || points < *nu || points % *nu) return false;
+    *nv = points / *nu;
+    return *nv > 0;
 }
 
 struct InteriorKnots {
