@@ -820,3 +820,35 @@ TEST_F(TrimSurfTest, ModelRoundTripKeepsTheTriangulation) {
 }
 
 } // namespace
+
+// An L-shaped loop, corners on multiples of 1/8: a point on the line of the
+// notch's lower side but inside the L is inside, not on the boundary; a
+// point of a side between its tabulated points is on it; the notch is
+// outside. A segment from off the axes crosses a loop and a hole: every
+// crossing counts, the nearest gives the fraction.
+TEST_F(TrimSurfTest, PointsOnSideLinesAndSegmentsAcrossHoles) {
+    kx_OBJ ts = trim(polygon({{0.125, 0.125}, {0.875, 0.125}, {0.875, 0.5}, {0.5, 0.5}, {0.5, 0.875}, {0.125, 0.875}}));
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(ts);
+    ASSERT_NE(b, nullptr);
+    struct Case {
+        double u, v;
+        int where;
+    } cases[] = {{0.25, 0.5, 1}, {0.3, 0.125, 3}, {0.5, 0.7, 3}, {0.75, 0.75, 2}, {0.3, 0.3, 1}, {0.7, 0.3, 1}};
+    for (const Case &c : cases) {
+        const double uv[2] = {c.u, c.v};
+        EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr), c.where) << c.u << " " << c.v;
+    }
+
+    // Outer square [0.1, 0.9]^2, hole [0.4, 0.6]^2; the segment v = 0.45 +
+    // (u - 0.05) / 9 meets u = 0.1, 0.4, 0.6 and 0.9, the first at fraction
+    // 0.05 / 0.9 of its length.
+    kx_OBJ holed = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                             polygon({{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}})));
+    const double a[2] = {0.05, 0.45}, e[2] = {0.95, 0.55};
+    double frac = -1, uv[2] = {0, 0}, p[3];
+    EXPECT_EQ(kx_IntersectSegmentWithTrimBoundary(holed, a, e, 0, &frac, uv, p), 4);
+    EXPECT_NEAR(frac, 0.05 / 0.9, 1e-12);
+    EXPECT_NEAR(uv[0], 0.1, 1e-12);
+    EXPECT_NEAR(uv[1], 0.45 + 0.05 / 9, 1e-12);
+    EXPECT_NEAR(p[1], 0.45 + 0.05 / 9, 1e-9);
+}
