@@ -278,6 +278,24 @@ TEST_F(TrimSurfTest, LoopsJoinInAnyDirectionAndTakeTheirOrientation) {
     const double hole[2] = {0.5, 0.5}, kept[2] = {0.2, 0.2};
     EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, hole, 0, nullptr), 2);
     EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, kept, 0, nullptr), 1);
+    // Both loops were turned round: each still starts and ends on its first
+    // point, and its second row follows the first along a side (0.1 away at
+    // most for the outer loop's tabulation, 0.05 for the hole's).
+    {
+        const s_Array *uv = nullptr;
+        const SDAI *starts = nullptr;
+        kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(ts), &uv, nullptr, &starts, nullptr);
+        const int M = kx_UBound(uv, 1);
+        for (int k = 0; k < starts->count; ++k) {
+            const int first = starts->data[k], last = (k + 1 < starts->count ? starts->data[k + 1] : M + 1) - 1;
+            EXPECT_EQ(kx::A2(uv, last, 1), kx::A2(uv, first, 1)) << k;
+            EXPECT_EQ(kx::A2(uv, last, 2), kx::A2(uv, first, 2)) << k;
+            const double step = std::hypot(kx::A2(uv, first + 1, 1) - kx::A2(uv, first, 1),
+                                           kx::A2(uv, first + 1, 2) - kx::A2(uv, first, 2));
+            EXPECT_GT(step, 0) << k;
+            EXPECT_LE(step, 0.1 + 1e-12) << k;
+        }
+    }
 
     // Three loops where the second is the largest: it becomes the outer one.
     kx_OBJ ts3 = trim(join(join(polygon({{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}}),
