@@ -160,17 +160,28 @@ TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     EXPECT_GT(d1, 0);
     EXPECT_EQ(d1, -d2);
     // Interval weights: 0.1 to 0.3 covers intervals 1 and 2 whole (each a
-    // fifth of g0-g1); 0.45 to 0.65 half of interval 4, interval 5 and half
-    // of 6 (a half fifth of g0-g1, one and a half fifths of g1-g2); equal
+    // fifth of g0-g1); 0.35 to 0.55 half of interval 3, interval 4 and half
+    // of 5 (one and a half fifths of g0-g1, a half fifth of g1-g2); equal
     // parameters give 0.
     const double span1 = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
     const double span2 = std::hypot(p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]);
     EXPECT_NEAR(d1, 0.4 * span1, 1e-9);
-    ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.45, 0.65, &d1), 1);
-    EXPECT_NEAR(d1, 0.1 * span1 + 0.3 * span2, 1e-9);
+    ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.35, 0.55, &d1), 1);
+    EXPECT_NEAR(d1, 0.3 * span1 + 0.1 * span2, 1e-9);
     d1 = -1;
     ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.3, 0.3, &d1), 1);
     EXPECT_EQ(d1, 0);
+    // Geodesic distances within one facet: 0 for one location, else the
+    // straight distance; both answered with 1.
+    const TriMeshData *md = kx_GetTriMeshData(mesh);
+    const TMLocn la{1, {0.2, 0.3, 0.5}}, lb{1, {0.5, 0.25, 0.25}};
+    double xa[3], xb[3], gd = -1;
+    ASSERT_EQ(kx_TriMeshDataPoint(md, &la, xa), 1);
+    ASSERT_EQ(kx_TriMeshDataPoint(md, &lb, xb), 1);
+    EXPECT_EQ(kx_TMGeodesicDist(md, &la, &la, 10, &gd), 1);
+    EXPECT_EQ(gd, 0);
+    EXPECT_EQ(kx_TMGeodesicDist(md, &la, &lb, 10, &gd), 1);
+    EXPECT_NEAR(gd, std::hypot(xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]), 1e-15);
     // Seven intervals over two spans do not divide evenly: six samples a
     // span are resampled evenly over the twelve of the chain, so entry k lies
     // at chain position 12k/7, on g0-g1 up to 6 and on g1-g2 beyond.
