@@ -75,3 +75,74 @@ TEST(EdgeHermite, UniformLinesAndBilinearPatches) {
     EXPECT_NEAR(q[0], s, 1e-5);
     EXPECT_NEAR(q[1], u, 1e-5);
 }
+
+// A straight spline off the origin, rows numbered from 1, sampled at uneven
+// parameters: recognised with its parameters, not without them (i/n), and
+// a point or tangent off by more than the tolerance (|D| x 1e-6) fails.
+TEST(EdgeHermite, UniformLineOffTheOriginWithParameters) {
+    const double P0[3] = {1, 2, 3}, D[3] = {4, -2, 1};
+    const double ts[5] = {0, 0.2, 0.5, 0.7, 1};
+    kx::ScopedArray p, t;
+    kx_Redim(p.get(), 1, 0, 4);
+    kx_Redim(t.get(), 3, 1, 5, 0, 1, 1, 3);
+    auto fill = [&] {
+        for (int i = 0; i <= 4; ++i) {
+            kx::A1(p.get(), i) = ts[i];
+            for (int c = 0; c < 3; ++c) {
+                kx::A3(t.get(), i + 1, 0, c + 1) = P0[c] + ts[i] * D[c];
+                kx::A3(t.get(), i + 1, 1, c + 1) = D[c];
+            }
+        }
+    };
+    fill();
+    double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+    EXPECT_EQ(kx_IsHermiteSplineUniformLine(p.get(), t.get(), 1e-6, a, b), 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(a[c], P0[c]);
+        EXPECT_EQ(b[c], P0[c] + D[c]);
+    }
+    EXPECT_EQ(kx_IsHermiteSplineUniformLine(nullptr, t.get(), 1e-6, a, b), 0);
+    const double tol = std::sqrt(21.0) * 1e-6;
+    struct Case {
+        int row, which, column;
+        double by;
+        int want;
+    } cases[] = {{3, 0, 2, 0.5 * tol, 1}, {3, 0, 2, 2 * tol, 0}, {4, 1, 3, 0.5 * tol, 1}, {4, 1, 3, 2 * tol, 0}};
+    for (const Case &c : cases) {
+        fill();
+        kx::A3(t.get(), c.row, c.which, c.column) += c.by;
+        EXPECT_EQ(kx_IsHermiteSplineUniformLine(p.get(), t.get(), 1e-6, nullptr, nullptr), c.want)
+            << c.row << " " << c.which << " " << c.by / tol;
+    }
+}
+
+// A point off a warped patch whose corners are all off the origin: the
+// solve makes the remainder P - X(s, t) perpendicular to the mean
+// derivatives A and B. Expected (s, t) by scipy's fsolve of R.A = R.B = 0.
+TEST(EdgeHermite, BilinearSolveOffThePatch) {
+    const double C[12] = {1, 2, 0.5, 4, 2.5, 0.5, 0.5, 5, 1, 4.5, 6, 2.5};
+    const double P[3] = {1.98, 3.94, 1.77};
+    double st[2] = {0.5, 0.5};
+    ASSERT_EQ(kx_SolveBilinear(P, C, st), 0);
+    EXPECT_NEAR(st[0], 0.37849097, 1e-6);
+    EXPECT_NEAR(st[1], 0.62201943, 1e-6);
+    // Inserted values come back with the parameters re-based to 0: four
+    // points, 0, 0.25, 0.5 and 1.
+    kx::ScopedArray p, t, po, to;
+    kx_Redim(p.get(), 1, 1, 3);
+    kx_Redim(t.get(), 3, 1, 3, 0, 1, 1, 3);
+    kx_ZeroArray(t.get());
+    for (int i = 1; i <= 3; ++i) {
+        kx::A1(p.get(), i) = 0.5 * (i - 1);
+        kx::A3(t.get(), i, 0, 1) = 2 + 0.5 * (i - 1);
+        kx::A3(t.get(), i, 1, 1) = 1;
+    }
+    SDAF v{0, nullptr};
+    kx_AppendToSDAF(&v, 0.25);
+    ASSERT_EQ(kx_InsertPtsInHermiteSpline(p.get(), t.get(), &v, 1e-6, po.get(), to.get()), 4);
+    EXPECT_EQ(po.get()->lower[0], 0);
+    EXPECT_EQ(kx::A1(po.get(), 1), 0.25);
+    EXPECT_NEAR(kx::A3(to.get(), 1, 0, 1), 2.25, 1e-14);
+    EXPECT_NEAR(kx::A3(to.get(), 3, 0, 1), 3, 1e-14);
+    kx_RedimSDAF(&v, 0);
+}

@@ -188,6 +188,21 @@ TEST(STLCheck, CubeVolumeAndAreaAreExactAndTheLeakZero) {
     spit(dir.file("open.stl"), binaryFile(facetsOf(open), 10));
     ASSERT_EQ(kx_CheckSTLFile(dir.file("open.stl").c_str(), vol, &area, &leak), 0);
     EXPECT_GT(leak, 0.01);
+    // Without its top face a box of side a has the volume figures a^3, a^3
+    // and 0 (the bottom's centroids lie at z = 0) and the area 5 a^2; the
+    // leak a^3 / (5 a^2)^1.5 = 1 / 5^1.5 does not depend on the size, small
+    // or large.
+    for (double a : {2.0, 0.2}) {
+        MeshLists topless = boxMesh(a, a, a, 1);
+        topless.facets.resize(topless.facets.size() - 2);
+        spit(dir.file("topless.stl"), binaryFile(facetsOf(topless), 10));
+        ASSERT_EQ(kx_CheckSTLFile(dir.file("topless.stl").c_str(), vol, &area, &leak), 0);
+        EXPECT_NEAR(vol[0], a * a * a, 1e-6 * a * a * a) << a;
+        EXPECT_NEAR(vol[1], a * a * a, 1e-6 * a * a * a) << a;
+        EXPECT_NEAR(vol[2], 0.0, 1e-6 * a * a * a) << a;
+        EXPECT_NEAR(area, 5 * a * a, 1e-6 * a * a) << a;
+        EXPECT_NEAR(leak, 1 / std::pow(5.0, 1.5), 1e-6) << a;
+    }
 }
 
 TEST(STLFiles, BadFilesEndWithTheirCodesAndAreLeftAsTheyWere) {

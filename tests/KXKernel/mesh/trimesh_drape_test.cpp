@@ -93,4 +93,13 @@ TEST_F(Drape, RefusedFilesLeaveTheMeshAlone) {
     std::fclose(f);
     EXPECT_NEAR(zOf(mesh, 5), 0.0, 1e-15);
     EXPECT_NEAR(kx::A2(&kx_GetTriMeshData(mesh)->xyz, 9, 0), 1.0, 1e-12);
+    // Keys other than "g" are ignored, whatever their value: the default
+    // gravity acts, one step moves every node down by 0.01^2 x 9.8.
+    kx_OBJ other = plate(model, "Other", 1.0);
+    FILE *g = drapeFile("x\n\nOther 0 1\n\ngravity 0\nh 0\n");
+    StopAfter stop{1};
+    kx_DrapeProgress p{StopAfter::call, &stop};
+    EXPECT_EQ(kx_DrapeTriMesh(model, g, 0.01, nullptr, &p), 0);
+    std::fclose(g);
+    EXPECT_NEAR(zOf(other, 5), -0.01 * 0.01 * 9.8, 1e-12);
 }

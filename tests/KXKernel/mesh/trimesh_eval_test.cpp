@@ -325,3 +325,41 @@ TEST_F(MeshObjects, WorldNodesRoundTripAndNodeNormals) {
 }
 
 } // namespace
+
+// A fan of three facets round node 1, the third stored against the other
+// two, in a mesh of orientation 1. Per facet, the normals follow each facet's
+// own flag; for the whole object, the object's orientation negates every
+// stored-order normal. Node normals weigh each facet by its corner angle
+// there. Expected values by numpy: unit (P1 - P0) x (P2 - P0), corner
+// angles by arccos of the edge dot products, sums of angle x normal.
+TEST_F(MeshObjects, FacetNormalsFollowFlagsOrOrientationAndNodeNormalsWeighAngles) {
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+    const double nodes[4][3] = {{0.5, -0.7, 1.2}, {2.5, -0.7, 0.2}, {0.5, 0.3, 0.7}, {-0.5, -1.7, 0.2}};
+    for (const auto &n : nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    kx_OBJ m = build(model, "F", "LtTriMesh", args, {1, 0, 0, 1, 2, 3, 1, 3, 4, 1, 2, 4, 0}, {4, 3, 1});
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(errorOf(m), 0);
+    const double raw[3][3] = {{0.4082482904638631, 0.4082482904638631, 0.8164965809277261},
+                              {-0.8017837257372732, 0.2672612419124244, 0.5345224838248488},
+                              {-0.2672612419124244, 0.8017837257372732, -0.5345224838248488}};
+    const double sign[2][3] = {{-1, -1, 1}, {-1, -1, -1}}; // per facet, whole object
+    for (int perFacet : {1, 0}) {
+        kx::ScopedArray normals;
+        ASSERT_EQ(kx_TriMeshFacetNormals(m, perFacet, normals.get()), 1);
+        for (int f = 1; f <= 3; ++f)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(kx::A2(normals.get(), f, k), sign[1 - perFacet][f - 1] * raw[f - 1][k], 1e-14)
+                    << "per facet " << perFacet << " facet " << f << " component " << k;
+    }
+    const double node[4][3] = {{0.1340859556835286, 0.13408595568352863, -0.9818563606642621},
+                               {-0.4272812032656143, 0.29521833730214625, -0.8545624065312286},
+                               {0.08234065604123747, -0.44569496662239716, -0.8913899332447943},
+                               {0.23001652426088842, 0.5634600856391515, -0.79347660990004}};
+    kx::ScopedArray normals;
+    ASSERT_EQ(kx_TriMeshNodeNormals(m, normals.get()), 1);
+    for (int n = 1; n <= 4; ++n)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(kx::A2(normals.get(), n, k), node[n - 1][k], 1e-12) << "node " << n << " component " << k;
+}

@@ -56,6 +56,47 @@ TEST_F(NodeOrder, BoundaryFirstRenumbering) {
     EXPECT_EQ(made, 2);
 }
 
+// The renumbering works on the coarse mesh whatever the subdivision degree,
+// and gives the degree back; a closed mesh has no boundary to start from.
+TEST_F(NodeOrder, BoundaryFirstOnASubdividedAndOnAClosedMesh) {
+    kxtest::MeshLists l = kxtest::flatGrid(2, 2, 2.0, 2.0);
+    std::vector<kxtest::Arg> pts;
+    for (size_t i = 0; i < l.nodes.size(); ++i)
+        pts.emplace_back(
+            point(model, ("P" + std::to_string(i + 1)).c_str(), l.nodes[i][0], l.nodes[i][1], 0));
+    std::vector<int32_t> ints{0, 0, 1};
+    for (const auto &f : l.facets)
+        for (int v : f)
+            ints.push_back(v);
+    ints.push_back(0);
+    kx_OBJ m = build(model, "M", "TriMesh", pts, ints, {9, 8, 1});
+    ASSERT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectError(m);
+    ASSERT_EQ(kx_GetTriMeshData(m)->nnodes, 25);
+    ASSERT_EQ(kx_ReorderTMNodesBoundaryFirst(m, 6), 0);
+    EXPECT_EQ(kx_GetTriMeshDegree(m), 1);
+    ASSERT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectError(m);
+    TriMeshData *d = kx_GetTriMeshData(m);
+    EXPECT_EQ(d->nnodes, 25);
+    // The old node 6 (2, 1) is node 1 now; a boundary node keeps its place
+    // under the crease rule, so the fine mesh has it there too.
+    EXPECT_EQ(kx::A2(&d->xyz, 1, 0), 2.0);
+    EXPECT_EQ(kx::A2(&d->xyz, 1, 1), 1.0);
+
+    kxtest::MeshLists box = kxtest::boxMesh(1, 1, 1, 1);
+    std::vector<kxtest::Arg> bp;
+    for (size_t i = 0; i < box.nodes.size(); ++i)
+        bp.emplace_back(point(model, ("B" + std::to_string(i + 1)).c_str(), box.nodes[i][0], box.nodes[i][1],
+                              box.nodes[i][2]));
+    std::vector<int32_t> bi{0, 0, 0};
+    for (const auto &f : box.facets)
+        for (int v : f)
+            bi.push_back(v);
+    bi.push_back(0);
+    kx_OBJ closed = build(model, "B", "TriMesh", bp, bi, {(int32_t)box.nodes.size(), (int32_t)box.facets.size(), 1});
+    ASSERT_EQ(kx_ForceValidTable(closed), 1) << kx_GetObjectError(closed);
+    EXPECT_EQ(kx_ReorderTMNodesBoundaryFirst(closed, 1), 3);
+}
+
 TEST(ThinPolyline, SquareWithMidpointsKeepsItsCorners) {
     const double pts[8][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},
                               {2, 2, 0}, {1, 2, 0}, {0, 2, 0}, {0, 1, 0}};

@@ -59,7 +59,7 @@ TEST(MeshShortestPaths, AgreeWithAnIndependentDijkstra) {
         9, 7, 3.0, 2.0, [](double x, double y) { return 0.3 * std::sin(3 * x) * std::cos(2 * y); });
     TestMesh t(l);
     ASSERT_EQ(t.fill(), 0);
-    const int pairs[][2] = {{1, 80}, {5, 60}, {33, 33}, {1, 2}, {10, 71}};
+    const int pairs[][2] = {{1, 80}, {80, 1}, {5, 60}, {33, 33}, {1, 2}, {10, 71}};
     for (const auto &p : pairs) {
         int nodes[2] = {p[0], p[1]};
         SDAI path{0, nullptr};
@@ -96,6 +96,10 @@ TEST(MeshShortestPaths, AgreeWithAnIndependentDijkstra) {
     double dn = 0;
     const double p[3] = {l.nodes[1][0] + 0.01, l.nodes[1][1] + 0.01, l.nodes[1][2]};
     EXPECT_EQ(kx_TriMeshNearestNode(&t.m, p, &dn), 2);
+    // The last node is a candidate too.
+    const double last[3] = {l.nodes[79][0] + 0.01, l.nodes[79][1], l.nodes[79][2]};
+    EXPECT_EQ(kx_TriMeshNearestNode(&t.m, last, &dn), 80);
+    EXPECT_NEAR(dn, 0.01, 1e-12);
 }
 
 // Locations that sit exactly on nodes are not listed twice; with only an
@@ -131,6 +135,34 @@ TEST(MeshShortestPaths, LocationsOnNodesAndOneEndedPaths) {
     EXPECT_EQ(path.count, 1);
     EXPECT_EQ(len, 0);
     kx_RedimSDAI(&path, 0);
+
+    // An end location exactly on a node: the chain ends with it, not with
+    // the node and then the same point again. The start lies in facet 1
+    // (nodes 1, 2, 7) near node 1; the end is node 13 (2, 2), corner 0 of
+    // facet 21 (nodes 13, 14, 19); the path runs start, 7, 13, end.
+    TMLocn s{1, {0.9, 0.05, 0.05}}, e{21, {1, 0, 0}};
+    ASSERT_EQ(t.tri(21, 0), 13);
+    ASSERT_EQ(kx_TMShortestAugPath(&t.m, &s, &e, &count, &chain), 1);
+    ASSERT_EQ(count, 3);
+    const auto middle = pointOf(&t.m, chain[1]);
+    EXPECT_NEAR(middle[0], 1, 1e-15);
+    EXPECT_NEAR(middle[1], 1, 1e-15);
+    EXPECT_EQ(chain[2].facet, 21);
+    std::free(chain);
+    // Of two nodes at one distance the lower-numbered one is taken: (0.5, 0,
+    // 1) is sqrt(1.25) from nodes 1 and 2 alike.
+    const double between[3] = {0.5, 0, 1};
+    double dn = 0;
+    EXPECT_EQ(kx_TriMeshNearestNode(&t.m, between, &dn), 1);
+    EXPECT_DOUBLE_EQ(dn, std::sqrt(1.25));
+    // Failures leave nothing behind: no chain, no length.
+    TMLocn off{t.m.ntris + 1, {1, 0, 0}};
+    count = -1;
+    EXPECT_EQ(kx_TMShortestAugPath(&t.m, &off, &e, &count, &chain), 0);
+    EXPECT_EQ(count, 0);
+    len = -1;
+    EXPECT_EQ(kx_TriMeshShortestPath(&t.m, nodes, &off, nullptr, &path, &len), 0);
+    EXPECT_EQ(len, 0);
 }
 
 TEST(MeshGeodesics, FlatMeshGivesTheStraightSegment) {
@@ -271,4 +303,61 @@ TEST(MeshGeodesics, OlderSnappingFormsReachBothEnds) {
     kx_TriMeshSnapGeodesic(&t.m, &a, &c, &count, &chain);
     EXPECT_EQ(count, 3);
     std::free(chain);
+}
+
+// A length limit met several facets away: the walk ends at exactly that
+// distance along its straight line, in the facet it has reached. The grid's
+// facet 1 has its local x axis along world +x and y toward +y.
+TEST(MeshGeodesics, ShootingEndsAtItsLengthAfterCrossingFacets) {
+    TestMesh t(kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(t.fill(), 0);
+    const TMLocn s{1, {0.6, 0.3, 0.1}}; // (0.4, 0.1)
+    const auto p = pointOf(&t.m, s);
+    for (double length : {0.05, 1.0, 2.5, 3.3}) {
+        int count = 0;
+        TMLocn *chain = nullptr;
+        kx_TriMeshShootGeodesic(&t.m, &s, 0.6, length, &count, &chain);
+        ASSERT_GE(count, 2);
+        const auto e = pointOf(&t.m, chain[count - 1]);
+        EXPECT_NEAR(e[0], p[0] + length * std::cos(0.6), 1e-12) << length;
+        EXPECT_NEAR(e[1], p[1] + length * std::sin(0.6), 1e-12) << length;
+        // Every step stays on the line: the travelled lengths add up.
+        double sum = 0;
+        for (int i = 1; i < count; ++i)
+            sum += dist(pointOf(&t.m, chain[i - 1]), pointOf(&t.m, chain[i]));
+        EXPECT_NEAR(sum, length, 1e-12) << length;
+        std::free(chain);
+    }
+}
+
+// Two facets folded by a right angle along their shared side, node 1 (0,0,0)
+// to node 2 (1,0,0): facet 1 (nodes 3, 1, 2) lies in z = 0 with node 3 at
+// (0.5, -1, 0), facet 2 (nodes 2, 1, 4) stands in y = 0 with node 4 at
+// (0.5, 0, 1). a = (0.35, -0.3, 0) lies 0.3 from the side, b = (0.7, 0, 0.2)
+// 0.2 from it; unfolded, they are (0.35, -0.3) and (0.7, 0.2): distance
+// sqrt(0.35^2 + 0.5^2), crossing the side at x = 0.35 + 0.35 * 0.3 / 0.5 =
+// 0.56 (not the straight distance through space, 0.5025).
+TEST(MeshGeodesics, CloseGeodesicUnfoldsAFoldedPair) {
+    MeshLists l;
+    l.nodes = {{0, 0, 0}, {1, 0, 0}, {0.5, -1, 0}, {0.5, 0, 1}};
+    l.facets = {{3, 1, 2}, {2, 1, 4}};
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    const TMLocn a{1, {0.3, 0.5, 0.2}}, b{2, {0.6, 0.2, 0.2}};
+    ASSERT_NEAR(pointOf(&t.m, a)[1], -0.3, 1e-15);
+    ASSERT_NEAR(pointOf(&t.m, b)[2], 0.2, 1e-15);
+    double d = -1;
+    TMLocn cross[2];
+    ASSERT_EQ(kx_TriMeshGeodesicClose(&t.m, &a, &b, &d, cross), 0);
+    EXPECT_NEAR(d, std::sqrt(0.35 * 0.35 + 0.5 * 0.5), 1e-14);
+    // The crossing: weight 0.44 at node 1 and 0.56 at node 2 in both facets.
+    const double want[2][3] = {{0, 0.44, 0.56}, {0.56, 0.44, 0}};
+    for (int f = 0; f < 2; ++f)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(cross[f].weights[k], want[f][k], 1e-14) << "facet " << f + 1 << " corner " << k;
+    // The other way round: the same length, the same crossing point.
+    ASSERT_EQ(kx_TriMeshGeodesicClose(&t.m, &b, &a, &d, cross), 0);
+    EXPECT_NEAR(d, std::sqrt(0.35 * 0.35 + 0.5 * 0.5), 1e-14);
+    EXPECT_NEAR(pointOf(&t.m, cross[0])[0], 0.56, 1e-14);
+    EXPECT_NEAR(pointOf(&t.m, cross[1])[0], 0.56, 1e-14);
 }

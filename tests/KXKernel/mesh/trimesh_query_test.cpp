@@ -320,4 +320,92 @@ TEST(TriMeshQueries, FlatBoundaryShapes) {
     EXPECT_EQ(kx::A2(p0, p0->upper[0], 1), 0);
     EXPECT_EQ(kx::A2(p1, 0, 0), 2);
     freePieces();
+
+    // Facet 1's flag set: the outline runs the other way round from node 1,
+    // up the side x = 0 first.
+    TestMesh turned(flatGrid());
+    ASSERT_EQ(turned.fill(1), 0);
+    ASSERT_EQ(kx_ExtractTriMeshBoundaryShape(&turned.m, &pieces), 0);
+    ASSERT_EQ(pieces.count, 1);
+    const s_Array *r = static_cast<const s_Array *>(pieces.data[0]);
+    ASSERT_EQ(r->upper[0], 8);
+    const double cw[9][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {1, 0}, {0, 0}};
+    for (int i = 0; i <= 8; ++i) {
+        EXPECT_EQ(kx::A2(r, i, 0), cw[i][0]) << i;
+        EXPECT_EQ(kx::A2(r, i, 1), cw[i][1]) << i;
+    }
+    freePieces();
+}
+
+// Two locations are one point when they share a facet and weights, name one
+// node, or lie at one place of a shared link: along it the fractions of the
+// two facets run against each other when the facets' flags agree, and with
+// each other when one facet is stored reversed (its flag differs).
+TEST(TriMeshQueries, SameLocationsAcrossSharedLinksAndFlags) {
+    // Square 1(0,0) 2(1,0) 3(1,1) 4(0,1) cut along 1-3.
+    const std::vector<std::array<double, 3>> sq{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (bool reversed : {false, true}) {
+        TestMesh t({sq, {{1, 2, 3}, reversed ? std::array<int, 3>{1, 4, 3} : std::array<int, 3>{1, 3, 4}}, {}});
+        ASSERT_EQ(t.fill(), 0);
+        ASSERT_EQ(t.orient(1) == t.orient(2), !reversed);
+        // The point 0.7 N1 + 0.3 N3 in each facet (node 1 is corner 0 of both;
+        // node 3 is corner 2 of facet 1 and corner 1, or 2 when reversed, of facet 2).
+        auto onDiagonal = [&](int facet, double toN3) {
+            TMLocn l{facet, {1 - toN3, 0, 0}};
+            l.weights[facet == 1 || reversed ? 2 : 1] = toN3;
+            return l;
+        };
+        const TMLocn a = onDiagonal(1, 0.3);
+        struct Case {
+            TMLocn a, b;
+            int same;
+            const char *what;
+        } cases[] = {
+            {a, onDiagonal(2, 0.3), 1, "one point of the shared link"},
+            {a, onDiagonal(2, 0.7), 0, "the mirrored point of the link"},
+            {a, onDiagonal(2, 0.4), 0, "another point of the link"},
+            {{1, {0.2, 0.3, 0.5}}, {1, {0.2, 0.3, 0.5}}, 1, "same facet, same weights"},
+            {{1, {0.2, 0.3, 0.5}}, {1, {0.2, 0.4, 0.4}}, 0, "same facet, other weights"},
+            {{1, {1, 0, 0}}, onDiagonal(2, 0.0), 1, "node 1 in both facets"},
+            {{1, {1, 0, 0}}, onDiagonal(2, 1.0), 0, "nodes 1 and 3"},
+            {{1, {0.5, 0.5, 0}}, {2, {0, 0.5, 0.5}}, 0, "sides on two different links"},
+        };
+        for (const Case &c : cases)
+            EXPECT_EQ(kx_AreTMLocnsSame(&t.m, &c.a, &c.b), c.same) << c.what << (reversed ? " (reversed)" : "");
+    }
+}
+
+// The hinted walk reports what it reached: a node (one positive weight), a
+// point on a side (two) or inside a facet (three), and works on a mesh of one
+// facet as well.
+TEST(TriMeshQueries, HintedSearchReportsTheKindItReached) {
+    TestMesh t(flatGrid());
+    ASSERT_EQ(t.fill(), 0);
+    const TMLocn hint{1, {1, 0, 0}};
+    struct Case {
+        double p[3];
+        int kind;
+    } cases[] = {{{1, 1, 2}, 0}, {{1.5, 1.5, 1}, 1}, {{1.7, 0.4, -3}, 2}, {{3, 0.5, 0}, 1}, {{3, 3, 0}, 0}};
+    for (const Case &c : cases) {
+        TMLocn l;
+        int kind = -1;
+        double d = -1, x[3];
+        ASSERT_EQ(kx_TriMeshClosestPoint(&t.m, c.p, &hint, &kind, &l, &d), 1);
+        EXPECT_EQ(kind, c.kind) << c.p[0] << " " << c.p[1];
+        ASSERT_EQ(kx_TriMeshDataPoint(&t.m, &l, x), 1);
+        EXPECT_NEAR(x[0], std::min(c.p[0], 2.0), 1e-12);
+        EXPECT_NEAR(x[1], std::min(c.p[1], 2.0), 1e-12);
+    }
+    TestMesh one({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}}, {}});
+    ASSERT_EQ(one.fill(), 0);
+    const double above[3] = {0.25, 0.25, 1};
+    TMLocn l;
+    int kind = -1;
+    double d = 0;
+    for (const TMLocn *h : {static_cast<const TMLocn *>(nullptr), &hint}) {
+        ASSERT_EQ(kx_TriMeshClosestPoint(&one.m, above, h, &kind, &l, &d), 1);
+        EXPECT_EQ(kind, 2);
+        EXPECT_NEAR(std::fabs(d), 1.0, 1e-15);
+        EXPECT_NEAR(l.weights[1], 0.25, 1e-15);
+    }
 }

@@ -159,6 +159,44 @@ TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.3, 0.1, &d2), 1);
     EXPECT_GT(d1, 0);
     EXPECT_EQ(d1, -d2);
+    // Interval weights: 0.1 to 0.3 covers intervals 1 and 2 whole (each a
+    // fifth of g0-g1); 0.35 to 0.55 half of interval 3, interval 4 and half
+    // of 5 (one and a half fifths of g0-g1, a half fifth of g1-g2); equal
+    // parameters give 0.
+    const double span1 = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
+    const double span2 = std::hypot(p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]);
+    EXPECT_NEAR(d1, 0.4 * span1, 1e-9);
+    ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.35, 0.55, &d1), 1);
+    EXPECT_NEAR(d1, 0.3 * span1 + 0.1 * span2, 1e-9);
+    d1 = -1;
+    ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.3, 0.3, &d1), 1);
+    EXPECT_EQ(d1, 0);
+    // Geodesic distances within one facet: 0 for one location, else the
+    // straight distance; both answered with 1.
+    const TriMeshData *md = kx_GetTriMeshData(mesh);
+    const TMLocn la{1, {0.2, 0.3, 0.5}}, lb{1, {0.5, 0.25, 0.25}};
+    double xa[3], xb[3], gd = -1;
+    ASSERT_EQ(kx_TriMeshDataPoint(md, &la, xa), 1);
+    ASSERT_EQ(kx_TriMeshDataPoint(md, &lb, xb), 1);
+    EXPECT_EQ(kx_TMGeodesicDist(md, &la, &la, 10, &gd), 1);
+    EXPECT_EQ(gd, 0);
+    EXPECT_EQ(kx_TMGeodesicDist(md, &la, &lb, 10, &gd), 1);
+    EXPECT_NEAR(gd, std::hypot(xb[0] - xa[0], xb[1] - xa[1], xb[2] - xa[2]), 1e-15);
+    // Seven intervals over two spans do not divide evenly: six samples a
+    // span are resampled evenly over the twelve of the chain, so entry k lies
+    // at chain position 12k/7, on g0-g1 up to 6 and on g1-g2 beyond.
+    kx_OBJ s7 = build(model, "S7", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1, g2}, {7, 1, 1, 0}, {3});
+    ASSERT_NE(s7, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(s7), 1) << kx_GetObjectError(s7);
+    s_Array *t7 = nullptr;
+    ASSERT_EQ(kx_GetTMSnakeLocns(s7, nullptr, &t7, nullptr), 8);
+    for (int i = 0; i <= 7; ++i) {
+        const double c = 12.0 * i / 7;
+        for (int k = 0; k < 3; ++k) {
+            const double want = c <= 6 ? p0[k] + c / 6 * (p1[k] - p0[k]) : p1[k] + (c - 6) / 6 * (p2[k] - p1[k]);
+            EXPECT_NEAR(kx::A3(t7, i, 0, k + 1), want, 1e-9) << "entry " << i;
+        }
+    }
     // A ring at t = 0 sits on the first magnet; t = 1.2 is refused.
     kx_OBJ r = build(model, "R", "TMAbsRing", {s, 0.0});
     ASSERT_NE(r, nullptr);
@@ -167,6 +205,15 @@ TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
         EXPECT_NEAR(rp[k], p0[k], 1e-9);
     TMLocn tl{};
     EXPECT_EQ(kx_TMSnakePt(s, 1.2, 0, nullptr, &tl), 0);
+    // A magnet on a facet the mesh does not have, and a ring past the end of
+    // its open snake, fail to evaluate and keep an error.
+    kx_OBJ badMagnet = build(model, "GX", "TMAbsMagnet", {mesh, 0.2, 0.3}, {999});
+    kx_OBJ badRing = build(model, "RX", "TMAbsRing", {s, 1.5});
+    for (kx_OBJ bad : {badMagnet, badRing}) {
+        ASSERT_NE(bad, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(bad), 0) << kx_GetObjectName(bad);
+        EXPECT_NE(kx_GetObjectError(bad), 0) << kx_GetObjectName(bad);
+    }
 }
 
 TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {

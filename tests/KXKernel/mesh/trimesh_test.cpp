@@ -133,6 +133,53 @@ TEST(TriMeshFill, GridWithTwoHolesHasThreeLoops) {
     EXPECT_EQ(kx_IsTriMeshBoundaryNode(&t.m, n(4, 2), &loop, &pos), 1);
     EXPECT_EQ(loop, 3);
     EXPECT_EQ(kx_IsTriMeshBoundaryNode(&t.m, n(2, 1) + 100, nullptr, nullptr), 0);
+
+    // Every loop, the holes' as well as the outer one, runs with the mesh on
+    // its left seen from +z (facet 1 turns counter-clockwise there), whatever
+    // the orientation argument and however the other facets are stored: each
+    // step of a loop is a side of a facet in its counter-clockwise order.
+    std::set<std::pair<int, int>> ccwSides;
+    for (const auto &f : l.facets)
+        for (int k = 0; k < 3; ++k)
+            ccwSides.insert({f[k], f[(k + 1) % 3]});
+    for (int o : {0, 1})
+        for (int flipEvery : {0, 2, 3}) {
+            MeshLists stored = l;
+            for (size_t f = 1; flipEvery && f < stored.facets.size(); f += flipEvery)
+                std::swap(stored.facets[f][1], stored.facets[f][2]);
+            TestMesh s(stored);
+            ASSERT_EQ(s.fill(o), 0);
+            const auto sl = loops(s);
+            ASSERT_EQ(sl.size(), 3u);
+            for (size_t k = 0; k < sl.size(); ++k)
+                for (size_t i = 0; i < sl[k].size(); ++i)
+                    EXPECT_TRUE(ccwSides.count({sl[k][i], sl[k][(i + 1) % sl[k].size()]}))
+                        << "orientation " << o << " flip every " << flipEvery << " loop " << k << " step " << i;
+        }
+}
+
+TEST(TriMeshFill, CornerNormalsOfARoofSplitAlongItsRidge) {
+    // Two planes meeting along the ridge x = 1, the ridge a break line:
+    // z = 0.5x + 0.25y on the left, z = 1 - 0.5x + 0.25y on the right. Every
+    // corner takes the normal of its own plane, at the ridge's inner node
+    // (a closed fan cut into two sectors) and at the corners held by one
+    // facet alike.
+    MeshLists l = kxtest::gridMesh(2, 2, 2, 2, [](double x, double y) {
+        return (x <= 1 ? 0.5 * x : 1 - 0.5 * x) + 0.25 * y;
+    });
+    l.breaks = {{2, 5, 8}};
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    const double r = std::sqrt(0.25 + 0.0625 + 1);
+    const double left[3] = {-0.5 / r, -0.25 / r, 1 / r}, right[3] = {0.5 / r, -0.25 / r, 1 / r};
+    for (int f = 1; f <= t.m.ntris; ++f) {
+        double c[3];
+        ASSERT_EQ(kx_TMDTriAreaCentroidNormal(&t.m, f, nullptr, c, nullptr), 1);
+        const double *want = c[0] < 1 ? left : right;
+        for (int k = 0; k < 3; ++k)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_NEAR(kx::A3(&t.m.normals, f, k, x), want[x], 1e-14) << "facet " << f << " corner " << k;
+    }
 }
 
 TEST(TriMeshFill, BadFacetListsEndWithTheirCodes) {
@@ -225,4 +272,61 @@ TEST(TriMeshLocations, SubdivisionMapsToChildrenAndBack) {
     EXPECT_EQ(back.facet, 3);
     EXPECT_NEAR(back.weights[0], 0.5, 1e-15);
     EXPECT_NEAR(back.weights[1], 0.25, 1e-15);
+}
+
+TEST(TriMeshLocations, EachChildAndItsWeightsOneLevelDown) {
+    // Facet f's children are 4f-3, 4f-2, 4f-1 at its corners and 4f in the
+    // middle; the weights are those of the coarse point in the child facet
+    // (corner child k: weight k doubled less one, the others doubled; middle
+    // child: one less twice each weight). A weight of exactly one half goes
+    // to the later child.
+    struct Case {
+        TMLocn coarse, fine;
+    } cases[] = {
+        {{1, {0.7, 0.2, 0.1}}, {1, {0.4, 0.4, 0.2}}},
+        {{1, {0.1, 0.8, 0.1}}, {2, {0.2, 0.6, 0.2}}},
+        {{1, {0.15, 0.2, 0.65}}, {3, {0.3, 0.4, 0.3}}},
+        {{1, {0.3, 0.3, 0.4}}, {4, {0.4, 0.4, 0.2}}},
+        {{3, {0.2, 0.7, 0.1}}, {10, {0.4, 0.4, 0.2}}},
+        {{2, {0.5, 0.5, 0.0}}, {8, {0.0, 0.0, 1.0}}},
+        {{2, {0.25, 0.5, 0.25}}, {8, {0.5, 0.0, 0.5}}},
+    };
+    for (const Case &c : cases) {
+        TMLocn l = c.coarse;
+        kx_SubdivideLocn(1, &l);
+        EXPECT_EQ(l.facet, c.fine.facet) << c.coarse.facet << " " << c.coarse.weights[0];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(l.weights[k], c.fine.weights[k], 1e-15) << c.coarse.weights[0] << " weight " << k;
+        kx_UnSubdivideLocn(1, &l);
+        EXPECT_EQ(l.facet, c.coarse.facet);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(l.weights[k], c.coarse.weights[k], 1e-15) << c.coarse.weights[0] << " back " << k;
+    }
+}
+
+TEST(TriMeshRecord, FacetSidesAnglesAndPointsOfAScaleneFacet) {
+    // A 3-4-5 right triangle off the origin: side k is opposite corner k, so
+    // the sides are 5, 3, 4 and the angles pi/2, atan(3/4), atan(4/3).
+    MeshLists l{{{1, 2, 3}, {5, 2, 3}, {1, 5, 3}}, {{1, 2, 3}}, {}};
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    double s[3], a[3];
+    ASSERT_EQ(kx_TriMeshFacetSidesAngles(&t.m, 1, s, a), 1);
+    const double sides[3] = {5, 3, 4};
+    const double angles[3] = {M_PI / 2, std::atan(0.75), std::atan(4.0 / 3.0)};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(s[k], sides[k], 1e-14) << k;
+        EXPECT_NEAR(a[k], angles[k], 1e-14) << k;
+    }
+    // A point by weights; locations off the facet list give nothing.
+    TMLocn in{1, {0.5, 0.25, 0.25}};
+    double p[3];
+    ASSERT_EQ(kx_TriMeshDataPoint(&t.m, &in, p), 1);
+    EXPECT_NEAR(p[0], 0.5 * 1 + 0.25 * 5 + 0.25 * 1, 1e-15);
+    EXPECT_NEAR(p[1], 0.5 * 2 + 0.25 * 2 + 0.25 * 5, 1e-15);
+    EXPECT_NEAR(p[2], 3, 1e-15);
+    for (int facet : {0, 2}) {
+        TMLocn off{facet, {1, 0, 0}};
+        EXPECT_EQ(kx_TriMeshDataPoint(&t.m, &off, p), 0) << facet;
+    }
 }

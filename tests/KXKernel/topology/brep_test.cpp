@@ -207,6 +207,13 @@ TEST_F(BRepTest, CurveOverlapKinds) {
         EXPECT_LT(std::hypot(w[0], w[1], w[2]), 1e-6);
         EXPECT_LT(std::fabs(w[0] * dq[0] + w[1] * dq[1] + w[2] * dq[2]) / std::hypot(dq[0], dq[1], dq[2]),
                   1e-12);
+        // The curves the other way round: the arc's parameter comes first.
+        CurveOverlap g;
+        ASSERT_EQ(kx_DoCurvesOverlap(onArc, radial, 1e-6, &g), 1);
+        ASSERT_EQ(g.kind, kx_CvOvrlapVERTEX);
+        EXPECT_EQ(g.u.vx.contact, VxEnd0OfCv2);
+        EXPECT_NEAR(g.u.vx.parm1, f.u.vx.parm2, 1e-9);
+        EXPECT_EQ(g.u.vx.parm2, 0.0);
     }
 }
 

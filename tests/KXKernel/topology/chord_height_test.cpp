@@ -235,3 +235,49 @@ TEST_F(ChordHeight, TunedTrianglesMatchAFreshEvaluation) {
         EXPECT_TRUE(tuned == evaluatedState(ts));
     }
 }
+
+// Counts that stop between the limits, where the estimate itself decides.
+// A quarter circle of radius 2 (size 4/3, tolerance 0.0016667) estimates
+// (1 - cos(pi / 2n)) / 2 over n table intervals: with 3 sub-divisions, 2
+// doubles to 4 (12 intervals, 0.00428) and to 8 (24 intervals, 0.00107);
+// from 32 x 1 halving to 16 (0.00241) is refused.
+//
+// A surface flat along one direction and bent along the other only at its
+// far edge: P(u, v) = (2u, v, 2c u (1 - u) v) with c = 0.77 (a quadratic by
+// linear BSurf), box 2 x 1 x c/2 (size 1.12833, tolerance 0.00141042). Its
+// estimate along u is the distance of the middle point of the last row
+// from its neighbours' chord, c / (2 n^2) over n intervals: 0.00150 at 16,
+// so the count doubles on to 32; the straight direction keeps 8. The same
+// surface with u and v exchanged gives the mirrored counts. (Expected
+// counts by a numpy run of the doubling and halving over the sampled table.)
+TEST_F(ChordHeight, CountsStopWhereTheEstimateMeetsTheTolerance) {
+    kx_OBJ c = point(model, "C"), a0 = point(model, "A0", 2, 0, 0), a1 = point(model, "A1", 0, 5, 0);
+    struct CurveCase {
+        int div, sub, want;
+    };
+    int k = 0;
+    for (const CurveCase &cs : {CurveCase{2, 3, 8}, CurveCase{32, 1, 32}}) {
+        kx_OBJ arc = build(model, ("Q" + std::to_string(k++)).c_str(), "Arc", {kx_DEFAULTOBJECT, a0, c, a1},
+                           {cs.div, cs.sub, 2});
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(kx_FineTuneChordHeight(arc), 0);
+        EXPECT_EQ(divisions(arc), cs.want) << cs.div << "x" << cs.sub;
+    }
+    kxtest::SurfaceBuilder sb(model);
+    const double bulge = 0.77;
+    kx_OBJ alongU = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, bulge}, {2, 1, 0}}, 3, 2, 1);
+    kx_OBJ alongV = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, bulge}, {0, 2, 0}, {1, 2, 0}}, 2, 1, 2);
+    struct SurfCase {
+        kx_OBJ s;
+        int u, v, wantU, wantV;
+    };
+    for (const SurfCase &cs : {SurfCase{alongU, 2, 8, 32, 8}, SurfCase{alongV, 8, 2, 8, 32}}) {
+        ASSERT_NE(cs.s, nullptr);
+        const int32_t d[4] = {cs.u, 1, cs.v, 1};
+        kx_SetObjectDivisions(cs.s, d, 4);
+        kx_InvalidateObjectAndDependencies(cs.s);
+        EXPECT_EQ(kx_FineTuneChordHeight(cs.s), 0);
+        EXPECT_EQ(divisions(cs.s, 0), cs.wantU) << cs.u << "x" << cs.v;
+        EXPECT_EQ(divisions(cs.s, 2), cs.wantV) << cs.u << "x" << cs.v;
+    }
+}

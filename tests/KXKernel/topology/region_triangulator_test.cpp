@@ -85,6 +85,21 @@ TEST_F(RegionTriangulatorTest, OrientationFlagTurnsTrianglesAndNormals) {
     EXPECT_NEAR(t0->vertices.data[7], -t1->vertices.data[7], 1e-12);
     kx_FreeTrimSurfTriangulation(&t0);
     kx_FreeTrimSurfTriangulation(&t1);
+    // The surface's normal (u x v = +z, reversed by the surface's own
+    // orientation) turns again when exactly one of the flag and that
+    // orientation is set: the normals follow the flag alone.
+    for (int surfOrient : {0, 1})
+        for (int flag : {0, 1}) {
+            kx_SetObjectOrient(surface, surfOrient);
+            TrimSurfTriangulation *t = run(loops, 100, flag);
+            ASSERT_EQ(ok, 1);
+            const double sign = (flag != 0) != (surfOrient != 0) ? -1.0 : 1.0;
+            const double want = sign * (surfOrient ? -1.0 : 1.0);
+            for (int k = 0; k < t->vertices.count / 8; ++k)
+                ASSERT_NEAR(t->vertices.data[8 * k + 7], want, 1e-12)
+                    << "surface orientation " << surfOrient << " flag " << flag << " vertex " << k;
+            kx_FreeTrimSurfTriangulation(&t);
+        }
 }
 
 TEST_F(RegionTriangulatorTest, RegionsWithoutLatticeAndThinRegions) {

@@ -324,6 +324,15 @@ TEST_F(SurfaceTriangulation, TrimmedSurfacesAndMeshesHandOutTheirOwnTriangles) {
     Record mt;
     EXPECT_EQ(kx_GetObjectTrimSurfTriangulation(mesh, &mt.t), 0);
     EXPECT_EQ(mt.triangles(), 2);
+    // The same mesh with orientation 1: each facet's corners run the other
+    // way and the node normals point down.
+    kx_OBJ flipped =
+        build(model, "TF", "TriMesh", {p[0], p[1], p[2], p[3]}, {1, 0, 0, 1, 2, 3, 1, 3, 4, 0}, {4, 2, 1});
+    Record fr;
+    ASSERT_EQ(kx_GetObjectTriangulation(flipped, 1, 1, 0, &fr.t), 0);
+    EXPECT_EQ(fr.list(fr.t.triangles), (std::vector<int>{1, 3, 2, 1, 4, 3}));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_NEAR(fr.point(k)[7], -1.0, 1e-12) << k;
 }
 
 } // namespace

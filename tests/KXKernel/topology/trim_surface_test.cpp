@@ -278,6 +278,24 @@ TEST_F(TrimSurfTest, LoopsJoinInAnyDirectionAndTakeTheirOrientation) {
     const double hole[2] = {0.5, 0.5}, kept[2] = {0.2, 0.2};
     EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, hole, 0, nullptr), 2);
     EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, kept, 0, nullptr), 1);
+    // Both loops were turned round: each still starts and ends on its first
+    // point, and its second row follows the first along a side (0.1 away at
+    // most for the outer loop's tabulation, 0.05 for the hole's).
+    {
+        const s_Array *uv = nullptr;
+        const SDAI *starts = nullptr;
+        kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(ts), &uv, nullptr, &starts, nullptr);
+        const int M = kx_UBound(uv, 1);
+        for (int k = 0; k < starts->count; ++k) {
+            const int first = starts->data[k], last = (k + 1 < starts->count ? starts->data[k + 1] : M + 1) - 1;
+            EXPECT_EQ(kx::A2(uv, last, 1), kx::A2(uv, first, 1)) << k;
+            EXPECT_EQ(kx::A2(uv, last, 2), kx::A2(uv, first, 2)) << k;
+            const double step = std::hypot(kx::A2(uv, first + 1, 1) - kx::A2(uv, first, 1),
+                                           kx::A2(uv, first + 1, 2) - kx::A2(uv, first, 2));
+            EXPECT_GT(step, 0) << k;
+            EXPECT_LE(step, 0.1 + 1e-12) << k;
+        }
+    }
 
     // Three loops where the second is the largest: it becomes the outer one.
     kx_OBJ ts3 = trim(join(join(polygon({{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}}),
@@ -820,3 +838,35 @@ TEST_F(TrimSurfTest, ModelRoundTripKeepsTheTriangulation) {
 }
 
 } // namespace
+
+// An L-shaped loop, corners on multiples of 1/8: a point on the line of the
+// notch's lower side but inside the L is inside, not on the boundary; a
+// point of a side between its tabulated points is on it; the notch is
+// outside. A segment from off the axes crosses a loop and a hole: every
+// crossing counts, the nearest gives the fraction.
+TEST_F(TrimSurfTest, PointsOnSideLinesAndSegmentsAcrossHoles) {
+    kx_OBJ ts = trim(polygon({{0.125, 0.125}, {0.875, 0.125}, {0.875, 0.5}, {0.5, 0.5}, {0.5, 0.875}, {0.125, 0.875}}));
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(ts);
+    ASSERT_NE(b, nullptr);
+    struct Case {
+        double u, v;
+        int where;
+    } cases[] = {{0.25, 0.5, 1}, {0.3, 0.125, 3}, {0.5, 0.7, 3}, {0.75, 0.75, 2}, {0.3, 0.3, 1}, {0.7, 0.3, 1}};
+    for (const Case &c : cases) {
+        const double uv[2] = {c.u, c.v};
+        EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr), c.where) << c.u << " " << c.v;
+    }
+
+    // Outer square [0.1, 0.9]^2, hole [0.4, 0.6]^2; the segment v = 0.45 +
+    // (u - 0.05) / 9 meets u = 0.1, 0.4, 0.6 and 0.9, the first at fraction
+    // 0.05 / 0.9 of its length.
+    kx_OBJ holed = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                             polygon({{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}})));
+    const double a[2] = {0.05, 0.45}, e[2] = {0.95, 0.55};
+    double frac = -1, uv[2] = {0, 0}, p[3];
+    EXPECT_EQ(kx_IntersectSegmentWithTrimBoundary(holed, a, e, 0, &frac, uv, p), 4);
+    EXPECT_NEAR(frac, 0.05 / 0.9, 1e-12);
+    EXPECT_NEAR(uv[0], 0.1, 1e-12);
+    EXPECT_NEAR(uv[1], 0.45 + 0.05 / 9, 1e-12);
+    EXPECT_NEAR(p[1], 0.45 + 0.05 / 9, 1e-9);
+}
