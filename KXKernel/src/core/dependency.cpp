@@ -264,6 +264,8 @@ int kx_GetIntermediateObjects(const SDAH *a, const SDAH *b, int include, SDAH *l
     // D: everything downstream of A; U: everything upstream of B.
     SeenObjects inDown, inUp;
     std::vector<kx_OBJ> down, up;
+    down.reserve(16);
+    up.reserve(16);
     // The members of A and B themselves join only when reached from another
     // member; the include flag decides about them at the end.
     const int nA = a ? a->count : 0, nB = b ? b->count : 0;
