@@ -230,16 +230,22 @@ double toMillimetres(int flag) {
 
 // Number text for object records: an integral value as " %d", else 15
 // digits after the point with an exponent, made without the locale.
-std::string formatReal(double v) {
+void appendReal(std::string &out, double v) {
     char buf[64];
+    buf[0] = ' ';
     if (v == std::trunc(v) && std::fabs(v) < 2147483648.0) {
         auto r = std::to_chars(buf + 1, buf + sizeof buf, long(v));
-        buf[0] = ' ';
-        return std::string(buf, r.ptr);
+        out.append(buf, r.ptr);
+        return;
     }
     auto r = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::scientific, 15);
-    buf[0] = ' ';
-    return std::string(buf, r.ptr);
+    out.append(buf, r.ptr);
+}
+
+std::string formatReal(double v) {
+    std::string s;
+    appendReal(s, v);
+    return s;
 }
 
 std::string base36(unsigned long n) {
@@ -469,8 +475,17 @@ int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *ou
         s[i] = p[i] * g_.unitFactor;
     m.apply(s, q);
     const int layer = support && opt_ ? opt_->layers[1] : 0;
-    std::string t = "AbsPoint " + name("Pt") + " 1 1 L:" + std::to_string(layer) + " /" + formatReal(q[0]) +
-                    formatReal(q[1]) + formatReal(q[2]) + " ;";
+    // The record in one buffer, without joined temporaries.
+    std::string t;
+    t.reserve(112);
+    t += "AbsPoint ";
+    t += name("Pt");
+    t += " 1 1 L:";
+    t += std::to_string(layer);
+    t += " /";
+    for (int i = 0; i < 3; ++i)
+        appendReal(t, q[i]);
+    t += " ;";
     return create(t, out);
 }
 
