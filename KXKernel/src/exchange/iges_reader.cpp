@@ -450,7 +450,20 @@ int Reader::readDirectoryPair(const std::string &a, const std::string &b, int se
 
 std::string Reader::name(const char *prefix) {
     for (;;) {
-        std::string n = std::string(prefix) + "_" + base36(counter_++);
+        // prefix, "_" and the counter in base 36, written in one string.
+        char digits[16];
+        char *d = digits + sizeof digits;
+        unsigned long k = counter_++;
+        do {
+            const int v = int(k % 36);
+            *--d = char(v < 10 ? '0' + v : 'a' + v - 10);
+            k /= 36;
+        } while (k);
+        std::string n;
+        n.reserve(std::strlen(prefix) + 1 + size_t(digits + sizeof digits - d));
+        n += prefix;
+        n += '_';
+        n.append(d, digits + sizeof digits);
         if (!checkNames_ || !kx_GetObjectFromName(model_, n.c_str())) return n;
     }
 }
