@@ -412,7 +412,27 @@ int Reader::readGlobal(const std::string &text) {
 
 int Reader::readDirectoryPair(const std::string &a, const std::string &b, int sequence) {
     auto field = [&](const std::string &l, int i, int *out) {
-        const std::string f = l.substr(size_t(i) * 8, 8);
+        const size_t at = size_t(i) * 8;
+        if (l.size() >= at + 8) {
+            // The eight columns read in place: blank, or an integer that
+            // ends in the last column, blanks and a "+" before it allowed.
+            const char *f = l.data() + at, *e = f + 8;
+            const char *p = f;
+            while (p < e && *p == ' ')
+                ++p;
+            if (p == e) {
+                *out = 0;
+                return !(flags() & IGESF_NO_BLANK_FIELDS);
+            }
+            if (e[-1] == ' ') return false;
+            if (*p == '+') ++p;
+            long v = 0;
+            const auto r = std::from_chars(p, e, v);
+            if (r.ec != std::errc() || r.ptr != e || v < INT32_MIN || v > INT32_MAX) return false;
+            *out = int(v);
+            return true;
+        }
+        const std::string f = l.substr(at, 8);
         if (f.find_first_not_of(' ') == std::string::npos) {
             *out = 0;
             return !(flags() & IGESF_NO_BLANK_FIELDS);
