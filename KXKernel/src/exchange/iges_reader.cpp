@@ -1847,9 +1847,11 @@ int Reader::applyGlobalUnits() {
 
 // Parameter data of every entity.
 void Reader::scanAllParameters() {
+    // One scratch list for all entities: it keeps the room it grew to.
+    std::vector<Param> ps;
     for (Entity &e : ents_) {
         if (e.data.empty()) continue;
-        std::vector<Param> ps;
+        ps.clear();
         const int r = scanParams(e.data, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, ps, nullptr,
                                  (flags() & IGESF_DELIMITER_ON_LINE) ? 64 : 0);
         if (r) {
