@@ -279,11 +279,12 @@ int Reader::readLines(const std::string &bytes) {
     int dirFirstSeq = 0;
     size_t pos = 0;
     const size_t n = bytes.size();
+    std::string l; // each line in turn, in the room of the one before
     while (pos < n) {
         size_t eol = bytes.find('\n', pos);
         const bool lastNoNewline = eol == std::string::npos;
         if (lastNoNewline) eol = n;
-        std::string l = bytes.substr(pos, eol - pos);
+        l.assign(bytes, pos, eol - pos);
         pos = lastNoNewline ? n : eol + 1;
         // CR LF line ends read as LF.
         if (!l.empty() && l.back() == '\r') l.pop_back();
