@@ -387,10 +387,28 @@ void promoteBreaks(SDAP *breaks, int dim, double size) {
 // The box of rows 0..n of a curve table.
 void boxFromCurveTable(kx_OBJ o, const s_Array *table, int n) {
     resetBox(o);
-    for (int i = 0; i <= n; ++i) {
-        const double p[3] = {kx::A3(table, i, 0, 1), kx::A3(table, i, 0, 2), kx::A3(table, i, 0, 3)};
-        growBox(o, p);
+    if (n < 0) return;
+    // The rows one stride apart, taken in their order with growBox's
+    // comparisons (the first of equal values stays, as -0 and 0).
+    const long e2 = long(table->upper[2] - table->lower[2] + 1);
+    const long stride = long(table->upper[1] - table->lower[1] + 1) * e2;
+    const double *p = static_cast<const double *>(table->data) + long(0 - table->lower[0]) * stride +
+                      long(0 - table->lower[1]) * e2 + long(1 - table->lower[2]);
+    double lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+        lo[c] = o->box.min[c];
+        hi[c] = o->box.max[c];
     }
+    for (int i = 0; i <= n; ++i, p += stride)
+        for (int c = 0; c < 3; ++c) {
+            if (p[c] < lo[c]) lo[c] = p[c];
+            if (p[c] > hi[c]) hi[c] = p[c];
+        }
+    for (int c = 0; c < 3; ++c) {
+        o->box.min[c] = lo[c];
+        o->box.max[c] = hi[c];
+    }
+    o->box.valid = 1;
 }
 
 // The relabel step: the breaks of a curve (or the (u, v) breaks of a snake)

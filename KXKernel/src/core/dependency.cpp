@@ -61,6 +61,35 @@ int appendUnique(SDAH *l, kx_OBJ o) {
     return l->count;
 }
 
+// A set of objects for the graph walks: the walks between nearby objects
+// meet a handful, searched in place; a longer walk moves to a hash set.
+class SeenObjects {
+public:
+    // True when o was not in the set yet.
+    bool insert(kx_OBJ o) {
+        if (n_ == kFew) return hashed_.insert(o).second;
+        if (std::find(few_, few_ + n_, o) != few_ + n_) return false;
+        if (n_ + 1 == kFew) {
+            hashed_.insert(few_, few_ + n_);
+            hashed_.insert(o);
+            n_ = kFew;
+            return true;
+        }
+        few_[n_++] = o;
+        return true;
+    }
+    bool contains(kx_OBJ o) const {
+        if (n_ == kFew) return hashed_.count(o) != 0;
+        return std::find(few_, few_ + n_, o) != few_ + n_;
+    }
+
+private:
+    static constexpr size_t kFew = 32;
+    kx_OBJ few_[kFew];
+    size_t n_ = 0;
+    std::unordered_set<kx_OBJ> hashed_;
+};
+
 std::vector<kx_OBJ> freeObjects(kx_OBJ ss) {
     std::vector<kx_OBJ> out;
     const int n = kxi::nFreeObjects(ss);
@@ -237,32 +266,35 @@ int kx_GetAncestors(const SDAH *a, const SDAH *b, SDAH *list) {
 
 int kx_GetIntermediateObjects(const SDAH *a, const SDAH *b, int include, SDAH *list) {
     // D: everything downstream of A; U: everything upstream of B.
-    std::vector<kx_OBJ> down;
-    std::unordered_set<kx_OBJ> inDown;
+    SeenObjects inDown, inUp;
+    std::vector<kx_OBJ> down, up;
+    down.reserve(16);
+    up.reserve(16);
     // The members of A and B themselves join only when reached from another
     // member; the include flag decides about them at the end.
-    std::vector<kx_OBJ> seedsA(a ? a->data : nullptr, a ? a->data + a->count : nullptr);
-    std::vector<kx_OBJ> seedsB(b ? b->data : nullptr, b ? b->data + b->count : nullptr);
-    for (size_t k = 0; k < seedsA.size() + down.size(); ++k) {
-        kx_OBJ x = k < seedsA.size() ? seedsA[k] : down[k - seedsA.size()];
-        std::vector<kx_OBJ> next;
-        if (x->type == KX_TYPE_SOLVESET)
-            next = freeObjects(x);
-        else next.assign(x->deps.data, x->deps.data + x->deps.count);
-        for (kx_OBJ n : next)
-            if (inDown.insert(n).second) down.push_back(n);
+    const int nA = a ? a->count : 0, nB = b ? b->count : 0;
+    for (size_t k = 0; k < size_t(nA) + down.size(); ++k) {
+        kx_OBJ x = k < size_t(nA) ? a->data[k] : down[k - size_t(nA)];
+        if (x->type == KX_TYPE_SOLVESET) {
+            for (kx_OBJ n : freeObjects(x))
+                if (inDown.insert(n)) down.push_back(n);
+        } else {
+            for (int i = 0; i < x->deps.count; ++i)
+                if (inDown.insert(x->deps.data[i])) down.push_back(x->deps.data[i]);
+        }
     }
-    std::vector<kx_OBJ> up;
-    std::unordered_set<kx_OBJ> inUp;
-    for (size_t k = 0; k < seedsB.size() + up.size(); ++k) {
-        kx_OBJ x = k < seedsB.size() ? seedsB[k] : up[k - seedsB.size()];
-        std::vector<kx_OBJ> next = kxi::supportsOf(x);
-        if (kx_OBJ ss = kxi::freeObjectSolveSet(x)) next.push_back(ss);
-        for (kx_OBJ n : next)
-            if (inUp.insert(n).second) up.push_back(n);
+    for (size_t k = 0; k < size_t(nB) + up.size(); ++k) {
+        kx_OBJ x = k < size_t(nB) ? b->data[k] : up[k - size_t(nB)];
+        for (int i = 0; i < x->sups.reals + x->sups.supports; ++i) {
+            const s_RealSupItem &it = x->sups.items[i];
+            if ((it.kind & 1) && it.value.obj && !kx_IsSystemObject(it.value.obj) && inUp.insert(it.value.obj))
+                up.push_back(it.value.obj);
+        }
+        if (kx_OBJ ss = kxi::freeObjectSolveSet(x))
+            if (inUp.insert(ss)) up.push_back(ss);
     }
     for (kx_OBJ x : down)
-        if (inUp.count(x)) kx_AppendToSDAH(list, x);
+        if (inUp.contains(x)) kx_AppendToSDAH(list, x);
     for (const SDAH *set : {a, b})
         for (int i = 0; set && i < set->count; ++i) {
             if (include) appendUnique(list, set->data[i]);

@@ -333,32 +333,93 @@ int Reader::offsetCurve(Entity &e) {
         vr[i] = (mm.r[i][0] * v[0] + mm.r[i][1] * v[1] + mm.r[i][2] * v[2]) * g_.unitFactor;
     // " %f": six decimals (to_chars writes the printf text of the C
     // locale; a number too long for the buffer is cut as printf cuts it).
-    auto fixed = [](double x) {
+    auto fixed = [](std::string &out, double x) {
         char buf[64];
         buf[0] = ' ';
         const auto r = std::to_chars(buf + 1, buf + sizeof buf - 1, x, std::chars_format::fixed, 6);
-        if (r.ec == std::errc()) return std::string(buf, r.ptr);
+        if (r.ec == std::errc()) {
+            out.append(buf, r.ptr);
+            return;
+        }
         std::snprintf(buf, sizeof buf, " %f", x);
-        return std::string(buf);
+        out += buf;
+    };
+    // Each record written into one buffer: type, name and what follows.
+    std::string rec;
+    rec.reserve(160);
+    auto head = [&](const char *type, const char *prefix, const char *rest) -> std::string & {
+        rec.assign(type);
+        rec += ' ';
+        rec += name(prefix);
+        rec += rest;
+        return rec;
     };
     kx_OBJ bead = nullptr, tp = nullptr, rp = nullptr, ax = nullptr, mp = nullptr, oc = nullptr;
-    int r = make("AbsBead " + name("Ab") + " 1 1" + L + " / " + nm(base) + fixed(0.0) + " ;", &bead);
-    if (!r)
-        r = make("TanPoint " + name("Tp") + " 1 1" + L + " / " + nm(bead) + fixed(d1 * g_.unitFactor) + " ;",
-                 &tp);
-    if (!r)
-        r = make("RelPoint " + name("Rp") + " 1 1" + L + " / " + nm(bead) + fixed(vr[0]) + fixed(vr[1]) +
-                     fixed(vr[2]) + " ;",
-                 &rp);
-    if (!r) r = make("Line " + name("Ax") + " 1 1 8x4" + L + " / * " + nm(bead) + " " + nm(rp) + " ;", &ax);
+    const char *beadName = nullptr;
+    int r = 0;
+    {
+        std::string &t = head("AbsBead", "Ab", " 1 1");
+        t += L;
+        t += " / ";
+        t += kx_GetObjectName(base);
+        fixed(t, 0.0);
+        t += " ;";
+        r = make(t, &bead);
+    }
+    if (!r) {
+        beadName = kx_GetObjectName(bead);
+        std::string &t = head("TanPoint", "Tp", " 1 1");
+        t += L;
+        t += " / ";
+        t += beadName;
+        fixed(t, d1 * g_.unitFactor);
+        t += " ;";
+        r = make(t, &tp);
+    }
+    if (!r) {
+        std::string &t = head("RelPoint", "Rp", " 1 1");
+        t += L;
+        t += " / ";
+        t += beadName;
+        for (int i = 0; i < 3; ++i)
+            fixed(t, vr[i]);
+        t += " ;";
+        r = make(t, &rp);
+    }
+    if (!r) {
+        std::string &t = head("Line", "Ax", " 1 1 8x4");
+        t += L;
+        t += " / * ";
+        t += beadName;
+        t += ' ';
+        t += kx_GetObjectName(rp);
+        t += " ;";
+        r = make(t, &ax);
+    }
     // A right-hand quarter turn about V takes the tangent T to V x T, the
     // side the file offsets to.
-    if (!r)
-        r = make("RotatPoint " + name("Mp") + " 1 1" + L + " / " + nm(tp) + " " + nm(ax) + " 90.0 ;", &mp);
-    if (!r)
-        r = create("ProcCurve " + name("Oc") + " 1 1 " + std::to_string(div[0]) + "x" +
-                       std::to_string(div[1]) + "  / * " + nm(mp) + " { " + nm(bead) + " } ;",
-                   &oc);
+    if (!r) {
+        std::string &t = head("RotatPoint", "Mp", " 1 1");
+        t += L;
+        t += " / ";
+        t += kx_GetObjectName(tp);
+        t += ' ';
+        t += kx_GetObjectName(ax);
+        t += " 90.0 ;";
+        r = make(t, &mp);
+    }
+    if (!r) {
+        std::string &t = head("ProcCurve", "Oc", " 1 1 ");
+        t += std::to_string(div[0]);
+        t += 'x';
+        t += std::to_string(div[1]);
+        t += "  / * ";
+        t += kx_GetObjectName(mp);
+        t += " { ";
+        t += beadName;
+        t += " } ;";
+        r = create(t, &oc);
+    }
     if (r) {
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             kx_ObjectDestroy(*it);

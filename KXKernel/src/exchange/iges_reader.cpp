@@ -230,16 +230,22 @@ double toMillimetres(int flag) {
 
 // Number text for object records: an integral value as " %d", else 15
 // digits after the point with an exponent, made without the locale.
-std::string formatReal(double v) {
+void appendReal(std::string &out, double v) {
     char buf[64];
+    buf[0] = ' ';
     if (v == std::trunc(v) && std::fabs(v) < 2147483648.0) {
         auto r = std::to_chars(buf + 1, buf + sizeof buf, long(v));
-        buf[0] = ' ';
-        return std::string(buf, r.ptr);
+        out.append(buf, r.ptr);
+        return;
     }
     auto r = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::scientific, 15);
-    buf[0] = ' ';
-    return std::string(buf, r.ptr);
+    out.append(buf, r.ptr);
+}
+
+std::string formatReal(double v) {
+    std::string s;
+    appendReal(s, v);
+    return s;
 }
 
 std::string base36(unsigned long n) {
@@ -273,11 +279,12 @@ int Reader::readLines(const std::string &bytes) {
     int dirFirstSeq = 0;
     size_t pos = 0;
     const size_t n = bytes.size();
+    std::string l; // each line in turn, in the room of the one before
     while (pos < n) {
         size_t eol = bytes.find('\n', pos);
         const bool lastNoNewline = eol == std::string::npos;
         if (lastNoNewline) eol = n;
-        std::string l = bytes.substr(pos, eol - pos);
+        l.assign(bytes, pos, eol - pos);
         pos = lastNoNewline ? n : eol + 1;
         // CR LF line ends read as LF.
         if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -406,7 +413,27 @@ int Reader::readGlobal(const std::string &text) {
 
 int Reader::readDirectoryPair(const std::string &a, const std::string &b, int sequence) {
     auto field = [&](const std::string &l, int i, int *out) {
-        const std::string f = l.substr(size_t(i) * 8, 8);
+        const size_t at = size_t(i) * 8;
+        if (l.size() >= at + 8) {
+            // The eight columns read in place: blank, or an integer that
+            // ends in the last column, blanks and a "+" before it allowed.
+            const char *f = l.data() + at, *e = f + 8;
+            const char *p = f;
+            while (p < e && *p == ' ')
+                ++p;
+            if (p == e) {
+                *out = 0;
+                return !(flags() & IGESF_NO_BLANK_FIELDS);
+            }
+            if (e[-1] == ' ') return false;
+            if (*p == '+') ++p;
+            long v = 0;
+            const auto r = std::from_chars(p, e, v);
+            if (r.ec != std::errc() || r.ptr != e || v < INT32_MIN || v > INT32_MAX) return false;
+            *out = int(v);
+            return true;
+        }
+        const std::string f = l.substr(at, 8);
         if (f.find_first_not_of(' ') == std::string::npos) {
             *out = 0;
             return !(flags() & IGESF_NO_BLANK_FIELDS);
@@ -444,7 +471,20 @@ int Reader::readDirectoryPair(const std::string &a, const std::string &b, int se
 
 std::string Reader::name(const char *prefix) {
     for (;;) {
-        std::string n = std::string(prefix) + "_" + base36(counter_++);
+        // prefix, "_" and the counter in base 36, written in one string.
+        char digits[16];
+        char *d = digits + sizeof digits;
+        unsigned long k = counter_++;
+        do {
+            const int v = int(k % 36);
+            *--d = char(v < 10 ? '0' + v : 'a' + v - 10);
+            k /= 36;
+        } while (k);
+        std::string n;
+        n.reserve(std::strlen(prefix) + 1 + size_t(digits + sizeof digits - d));
+        n += prefix;
+        n += '_';
+        n.append(d, digits + sizeof digits);
         if (!checkNames_ || !kx_GetObjectFromName(model_, n.c_str())) return n;
     }
 }
@@ -469,8 +509,17 @@ int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *ou
         s[i] = p[i] * g_.unitFactor;
     m.apply(s, q);
     const int layer = support && opt_ ? opt_->layers[1] : 0;
-    std::string t = "AbsPoint " + name("Pt") + " 1 1 L:" + std::to_string(layer) + " /" + formatReal(q[0]) +
-                    formatReal(q[1]) + formatReal(q[2]) + " ;";
+    // The record in one buffer, without joined temporaries.
+    std::string t;
+    t.reserve(112);
+    t += "AbsPoint ";
+    t += name("Pt");
+    t += " 1 1 L:";
+    t += std::to_string(layer);
+    t += " /";
+    for (int i = 0; i < 3; ++i)
+        appendReal(t, q[i]);
+    t += " ;";
     return create(t, out);
 }
 
@@ -1799,9 +1848,11 @@ int Reader::applyGlobalUnits() {
 
 // Parameter data of every entity.
 void Reader::scanAllParameters() {
+    // One scratch list for all entities: it keeps the room it grew to.
+    std::vector<Param> ps;
     for (Entity &e : ents_) {
         if (e.data.empty()) continue;
-        std::vector<Param> ps;
+        ps.clear();
         const int r = scanParams(e.data, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, ps, nullptr,
                                  (flags() & IGESF_DELIMITER_ON_LINE) ? 64 : 0);
         if (r) {

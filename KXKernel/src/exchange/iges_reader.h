@@ -19,6 +19,8 @@ namespace kxi {
 bool parseInt(const std::string &s, long *out);
 bool parseReal(const std::string &s, double *out);
 std::string formatReal(double v);
+// The same text appended to out.
+void appendReal(std::string &out, double v);
 std::string base36(unsigned long n);
 
 // One parameter: a number's text or a string's characters.

@@ -1251,9 +1251,13 @@ int plainTypeNo(const char *word, size_t n) {
         char word[17] = {0};
         int type = -1;
     };
-    thread_local Memo memo[8];
-    const size_t first = static_cast<unsigned char>(word[0]), last = static_cast<unsigned char>(word[n - 1]);
-    Memo &m = memo[(n * 7 + first + last) & 7];
+    // 64 places chosen by the word's FNV-1a hash: the few types of a run
+    // (a chain of points, a line, a curve) rarely share a place.
+    thread_local Memo memo[64];
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(word[i])) * 16777619u;
+    Memo &m = memo[h & 63];
     if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) return m.type;
     char w[17];
     std::memcpy(w, word, n);

@@ -320,6 +320,54 @@ protected:
     std::unique_ptr<kxtest::SurfaceBuilder> sb;
 };
 
+// A curve's box is the box of the points of its table, rows 0 to n: an arc
+// with a side of its box set by a row inside, and a line that runs back,
+// its tangent rows outside its points.
+using CurveBox = kxtest::KernelTest;
+
+TEST_F(CurveBox, IsTheBoxOfTheTablePoints) {
+    kx_MODEL m = model;
+    const double endAngle = 165.0 * M_PI / 180.0;
+    char end[160];
+    std::snprintf(end, sizeof end, "AbsPoint E 1 1 / %.17g %.17g 0 ;", 3 * std::cos(endAngle), 3 * std::sin(endAngle));
+    for (const char *rec : {"AbsPoint C 1 1 / 0 0 0 ;", "AbsPoint S 1 1 / 3 0 0 ;", (const char *)end,
+                            "AbsPoint L0 1 1 / 5 1 2 ;", "AbsPoint L1 1 1 / -1 4 -3 ;",
+                            "Arc A 1 1 8x4 / * 1 C S E ;", "Line L 1 1 8x4 / * L0 L1 ;"})
+        ASSERT_TRUE(kx_CreateObjectFromSyntax(m, rec, nullptr)) << rec;
+    for (const char *name : {"A", "L"}) {
+        kx_OBJ c = kx_GetObjectFromName(m, name);
+        ASSERT_TRUE(c && kx_ForceValidTable(c)) << name;
+        int n = 0;
+        const s_Array *t = kx_GetCurveTable(c, &n);
+        ASSERT_TRUE(t && n == 32) << name;
+        double lo[3], hi[3];
+        for (int k = 0; k < 3; ++k)
+            lo[k] = hi[k] = kx::A3(t, 0, 0, k + 1);
+        for (int i = 1; i <= n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], kx::A3(t, i, 0, k + 1));
+                hi[k] = std::max(hi[k], kx::A3(t, i, 0, k + 1));
+            }
+        BBox box{};
+        ASSERT_TRUE(kx_GetObjectBBox(c, &box)) << name;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(box.min[k], lo[k]) << name << " " << k;
+            EXPECT_EQ(box.max[k], hi[k]) << name << " " << k;
+        }
+        // The fixture tells a walk that stops early or strides wrong: a side
+        // of the arc's box is set by a row inside, one of the line's by its
+        // last row.
+        bool last = false, inside = false;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 1; i <= n; ++i) {
+                const double v = kx::A3(t, i, 0, k + 1);
+                if ((v == lo[k] && v != kx::A3(t, 0, 0, k + 1)) || (v == hi[k] && v != kx::A3(t, 0, 0, k + 1)))
+                    (i == n ? last : inside) = true;
+            }
+        EXPECT_TRUE(std::string(name) == "A" ? inside : last) << name;
+    }
+}
+
 TEST_F(SnakeBreaks, CornersInUVBecomeBreaksInSpace) {
     kx_OBJ plane = sb->plane(0, 0, 4, 2, 0); // (u, v) -> (4u, 2v, 0)
     kx_OBJ s = kxtest::build(

@@ -95,6 +95,41 @@ TEST_F(Chain, SupportsDependentsAncestors) {
     for (SDAH *x : {&l, &A, &B, &path}) kx_RedimSDAH(x, 0);
 }
 
+// Between a start and an end far apart: a row of 45 relative points from
+// the start, each with a dependent on the side, the end a line from the
+// last of the row (and from one in the middle, reached twice) to a point
+// outside the row. Only the row lies between, in the order the walk down
+// from the start meets it, however long the walks grow.
+TEST_F(Dependency, IntermediateObjectsOfALongRow) {
+    kx_OBJ start = kxtest::point(model, "P0");
+    std::vector<kx_OBJ> row;
+    kx_OBJ prev = start;
+    for (int i = 0; i < 45; ++i) {
+        const std::string n = "R" + std::to_string(i), s = "S" + std::to_string(i);
+        prev = kxtest::build(model, n.c_str(), "RelPoint", {prev, 1.0, 0.0, 0.0});
+        ASSERT_TRUE(prev);
+        row.push_back(prev);
+        ASSERT_TRUE(kxtest::build(model, s.c_str(), "RelPoint", {prev, 0.0, 1.0, 0.0}));
+    }
+    kx_OBJ outside = kxtest::point(model, "X", 0, 5, 0);
+    kx_OBJ mid = kxtest::build(model, "M", "Line", {kx_DEFAULTOBJECT, row[10], outside}, {1, 1});
+    kx_OBJ end = kxtest::build(model, "E", "Line", {kx_DEFAULTOBJECT, row.back(), mid}, {1, 1});
+    ASSERT_TRUE(outside && mid && end);
+    SDAH A{0, nullptr}, B{0, nullptr}, l{0, nullptr};
+    kx_AppendToSDAH(&A, start);
+    kx_AppendToSDAH(&B, end);
+    std::vector<kx_OBJ> want = row;
+    want.insert(want.begin() + 12, mid); // met with R11, the dependents of R10
+    EXPECT_EQ(kx_GetIntermediateObjects(&A, &B, 0, &l), 46);
+    EXPECT_EQ(items(l), want);
+    kx_RedimSDAH(&l, 0);
+    want.push_back(start);
+    want.push_back(end);
+    EXPECT_EQ(kx_GetIntermediateObjects(&A, &B, 1, &l), 48);
+    EXPECT_EQ(items(l), want);
+    for (SDAH *x : {&l, &A, &B}) kx_RedimSDAH(x, 0);
+}
+
 TEST_F(Chain, DigraphCheckCyclesAndOrder) {
     kx_OBJ bad = nullptr;
     EXPECT_EQ(kx_CheckDigraph(model, &bad), 1);

@@ -333,6 +333,22 @@ TEST_F(IgesReader, LeftJustifiedDirectoryFieldsAreRefused) {
         }
         flags = 0;
     }
+    // Blanks and a "+" may lead the integer; anything else in its columns
+    // refuses the field (the text, and the code of the read: 0 reads).
+    for (const auto &[text, code] : {std::pair{"      +0", 0}, std::pair{"     +00", 0},
+                                     std::pair{"    1 20", int(KX_ERR_IGES_DIRECTORY_STRUCTURE)},
+                                     std::pair{"     1.0", int(KX_ERR_IGES_DIRECTORY_STRUCTURE)},
+                                     std::pair{"     ++0", int(KX_ERR_IGES_DIRECTORY_STRUCTURE)},
+                                     std::pair{"    +  0", int(KX_ERR_IGES_DIRECTORY_STRUCTURE)},
+                                     std::pair{"      x0", int(KX_ERR_IGES_DIRECTORY_STRUCTURE)}}) {
+        SCOPED_TRACE(text);
+        std::string edited = good;
+        edited.replace(d1 + 2 * 8, 8, text);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(edited, m), code);
+        EXPECT_EQ(kx_GetModelFirstObj(m) != nullptr, code == 0);
+        kx_DestroyModel(m);
+    }
 }
 
 // A physically dependent entity (subordinate switch 01) that nothing uses
