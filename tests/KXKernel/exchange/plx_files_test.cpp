@@ -104,6 +104,13 @@ TEST_F(PlxFiles, PlateSectionAndRoundTrip) {
         EXPECT_DOUBLE_EQ(p[2], z);
         EXPECT_EQ(kx_GetObjectColor(o), 14);
     }
+    kx_DestroyModel(back);
+    // Layer 1 is a layer like any above 0: every object goes onto it.
+    kx_MODEL one = kx_CreateModel("One", nullptr);
+    ASSERT_EQ(kx_ImportPLX(one, path.c_str(), nullptr, 7, 1), 0);
+    for (kx_OBJ o = kx_GetModelFirstObj(one); o; o = kx_GetObjectNextObj(o))
+        EXPECT_EQ(kx_GetObjectLayer(o), 1) << kx_GetObjectName(o);
+    kx_DestroyModel(one);
 }
 
 // The octant of a sphere of radius 2 written 0.4 thick: every node lies
