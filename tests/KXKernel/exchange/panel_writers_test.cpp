@@ -176,6 +176,7 @@ TEST_F(PanelWriters, OrientationFlagTurnsSurfacesButNotTrimmedSurfaces) {
     kx_OBJ trim = kx_CreateObjectFromSyntax(model, "TrimSurf T 1 3 4x1 4x1 0 / 1 100 base { e1 e2 e3 e4 } ;", nullptr);
     ASSERT_NE(trim, nullptr);
     ASSERT_TRUE(kx_ForceValidTable(trim)) << kx_GetObjectError(trim);
+    double area = 0;
     auto elementsOf = [&](int orient) {
         kx_SetObjectOrient(trim, orient);
         SDAP one{0, nullptr}, accepted{0, nullptr};
@@ -186,12 +187,21 @@ TEST_F(PanelWriters, OrientationFlagTurnsSurfacesButNotTrimmedSurfaces) {
         int parts = 0;
         EXPECT_EQ(kx_ResolveFiniteElements(&one, 0, 1, 1e-6, &accepted, &parts, &nodes, &elements), 0);
         std::vector<int32_t> rows;
-        for (int e = 1; elements.nDim && e <= kx_UBound(&elements, 1); ++e)
+        area = 0;
+        for (int e = 1; elements.nDim && e <= kx_UBound(&elements, 1); ++e) {
+            double q[3][3];
             for (int k = 0; k < 5; ++k) {
                 int32_t v = 0;
                 kx_GetArray(&elements, e, k, &v);
                 rows.push_back(v);
+                if (k >= 1 && k <= 3)
+                    for (int d = 0; d < 3; ++d)
+                        kx_GetArray(&nodes, v, d, &q[k - 1][d]);
             }
+            area += std::fabs((q[1][0] - q[0][0]) * (q[2][1] - q[0][1]) -
+                              (q[2][0] - q[0][0]) * (q[1][1] - q[0][1])) /
+                    2;
+        }
         kx_RedimSDAP(&one, 0);
         kx_RedimSDAP(&accepted, 0);
         kx_Redim(&nodes, 0);
@@ -200,6 +210,11 @@ TEST_F(PanelWriters, OrientationFlagTurnsSurfacesButNotTrimmedSurfaces) {
     };
     const std::vector<int32_t> asIs = elementsOf(0);
     EXPECT_FALSE(asIs.empty());
+    // Triangles (no fourth node) that cover the trimmed rectangle x 1..3,
+    // y 0.5..1.5.
+    for (size_t k = 4; k < asIs.size(); k += 5)
+        EXPECT_EQ(asIs[k], 0);
+    EXPECT_NEAR(area, 2.0, 1e-9);
     EXPECT_EQ(elementsOf(1), asIs);
 }
 
