@@ -2,6 +2,7 @@
 // forms, the Bonjean table, and the scaling of the graph's curves.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,24 @@ TEST(FormCurves, GraphScalesOfLargeAndMixedCurves) {
     EXPECT_EQ(res.GraphLabel[6], " GMT: 1 unit = 0.1 m ( GMT = 0 @ X = 3.97)");
     EXPECT_NEAR(res.Graph.Sets[1].Points[0].X, -9, 1e-6);
     EXPECT_NEAR(res.Graph.Sets[6].Points[2].X, -0.397 / 0.1 + 3.97, 1e-6);
+
+    // The multiplier of the unit over spans at the ends of its ranges: the
+    // displacement runs from 0 to 40 times the specific weight (a draft of
+    // 2), so spans of 2000, 2050, 2100, 4000, 4100, 5000 and 5100 (q = 20,
+    // 21 for 20.5, 21, 40, 41, 50, 51) take the units 200, 400, 400, 400,
+    // 500, 500 and 1000.
+    for (auto [specWt, unit] : {std::pair{50.0f, "200"}, {51.25f, "400"}, {52.5f, "400"}, {100.0f, "400"},
+                                {102.5f, "500"}, {125.0f, "500"}, {127.5f, "1000"}}) {
+        Hull b = Box(dir, 0, 3);
+        b.SpecWt = specWt;
+        b.WeightUnit = "lb";
+        b.FirstSink = 0;
+        b.LastSink = 2;
+        b.SinkIncrement = 1;
+        FormCurvesResult whole;
+        ASSERT_TRUE(Module1::ComputeFormCurves(b, host, &whole));
+        EXPECT_EQ(whole.GraphLabel[0], std::string(" Displ't: 1 unit = ") + unit + " lb") << specWt;
+    }
 }
 
 TEST(FormCurves, RefusedIncrement) {
