@@ -383,6 +383,25 @@ TEST_F(IgesEntities, KnotListsOnlyForInnerKnots) {
         << inner;
 }
 
+// A real is read whole: "1.5D1" is 15 and "-.25E+1" is -2.5, while a
+// number followed by more text ("1.5X") is no real and its point is not
+// made.
+TEST_F(IgesEntities, RealsAreReadWhole) {
+    ASSERT_EQ(read({{116, "116,1.5D1,-.25E+1,0.;"}}), 0);
+    auto points = ofType(model, KX_TYPE_ABSPOINT);
+    ASSERT_EQ(points.size(), 1u);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(points[0], p));
+    EXPECT_EQ(p[0], 15);
+    EXPECT_EQ(p[1], -2.5);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    reports.items.clear();
+    read({{116, "116,1.5X,0.,0.;"}}, m);
+    EXPECT_TRUE(ofType(m, KX_TYPE_ABSPOINT).empty());
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_REAL));
+    kx_DestroyModel(m);
+}
+
 // Knots that do not start at 0 (2 to 6 here) are normalised to 0..1 by
 // their first and last: only end knots left make no knot list, an inner
 // knot 3 becomes 0.25.
