@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -163,4 +164,53 @@ TEST(DerivedValues, TrimmedBoxCoefficientsStayOne) {
     // Within a unit in the last place of the exact values.
     EXPECT_NEAR(h.Volume, 432.0f, 432 * 1.2e-7);
     EXPECT_NEAR(h.Displ, 443448.0f, 443448 * 1.2e-7);
+}
+
+// A barge whose sections widen linearly from 1 at x = 2 to 3 at x = 12,
+// floating 1 deep. The volume's x moment is the trapezoid of x·A over the
+// one interval, (2·1 + 12·3)/2·10 = 190, so CB x = 190/20 = 9.5; the
+// waterplane's is exact for the linear width, 156.667, so CF x = 7.8333.
+// LCB and LCF are measured from the forward end of the waterline, which is
+// not at x = 0 here, whichever end is the bow.
+TEST(DerivedValues, LcbAndLcfFromTheForwardEndOfTheWaterline) {
+    ScratchDir dir;
+    std::vector<TestStation> st(2);
+    st[0].x = 2;
+    st[0].points = {{0, 0}, {0.5, 0}, {0.5, 3}, {0, 3}};
+    st[1].x = 12;
+    st[1].points = {{0, 0}, {1.5, 0}, {1.5, 3}, {0, 3}};
+    Hull h = LoadHull(WriteOffsetFile(dir.File("t.ofe"), st));
+    h.BowAtLowerX = true;
+    PlaceAt(h, 1, 0, 0);
+    EXPECT_NEAR(h.CB[0][0], 9.5, 9.5 * kRel);
+    EXPECT_NEAR(h.CF[0], 7.833333, 8 * kRel);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 2);
+    EXPECT_NEAR(h.LCB, 75, 75 * kRel);
+    EXPECT_NEAR(h.LCF, 58.33333, 60 * kRel);
+    h.BowAtLowerX = false;
+    PlaceAt(h, 1, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 12);
+    EXPECT_NEAR(h.LCB, 25, 75 * kRel);
+    EXPECT_NEAR(h.LCF, 41.66667, 60 * kRel);
+}
+
+// A box 2 wide and 2 deep heeled 45 degrees at sink 0.5: the bottom comes
+// out of the water on the raised side, so the waterline runs from the low
+// side (y -1, z 1.7071) to the bottom (y 0.7071, z 0), and the centres of
+// flotation and of the wetted surface leave the centre line. Expected
+// values from the section clipped at z' = 0 with numpy (Sutherland-Hodgman
+// clip; the wetted surface is the clipped outline less the waterline).
+TEST(DerivedValues, HeeledBoxWithItsBottomOutOfTheWater) {
+    ScratchDir dir;
+    Hull h = LoadBox(dir, 10, 2, 2, 3);
+    PlaceAt(h, 0.5f, 0, 45);
+    EXPECT_NEAR(h.SectionArea[2], 1.4571068, 4 * kRel);
+    EXPECT_NEAR(h.WLBeam, 2.4142136, 4 * kRel);
+    EXPECT_NEAR(h.CF[0], 5, 5 * kRel);
+    EXPECT_NEAR(h.CF[1], -0.1464466, 4 * kRel);
+    EXPECT_NEAR(h.CF[2], 0.8535534, 4 * kRel);
+    EXPECT_NEAR(h.SectionGirth[2], 3.4142136, 4 * kRel);
+    EXPECT_NEAR(h.CWS[0], 5, 5 * kRel);
+    EXPECT_NEAR(h.CWS[1], -0.5732233, 4 * kRel);
+    EXPECT_NEAR(h.CWS[2], 0.4267767, 4 * kRel);
 }

@@ -1,6 +1,7 @@
 // Equilibrium: Newton steps on sink and trim, the heel search, and the
 // return to the last good position on failure.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,61 @@ TEST(Equilibrium, HeelFreeFindsTheWallSidedHeel) {
     EXPECT_NEAR(-h.Heel, heel, 0.002);
     EXPECT_FLOAT_EQ(h.EquilibriumHeel, h.Heel);
     EXPECT_FLOAT_EQ(h.LastGoodHeel, h.Heel);
+}
+
+// The heel search starts from whatever heel the hull has: started beyond
+// the balance on either side it walks back to the same heel, not away from
+// it.
+TEST(Equilibrium, HeelSearchFromEitherSideOfTheBalance) {
+    ScratchDir dir;
+    const double B = 10, T = 3, KG = 3.5, yg = 0.1;
+    float found[2] = {};
+    const float starts[2] = {-15.0f, 10.0f};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(starts[i]);
+        Hull h = FloatingBox(dir, 20, B, 6);
+        h.Displ = static_cast<float>(20 * B * T);
+        h.CG[1][0] = static_cast<float>(yg);
+        h.CG[2][0] = static_cast<float>(KG);
+        h.HeelFree = true;
+        h.Heel = starts[i];
+        RecordingHost host;
+        Solve(h, host);
+        ASSERT_TRUE(host.messages.empty());
+        found[i] = h.Heel;
+    }
+    // Wall-sided balance: tan p (GM + BM tan^2 p / 2) = yg, p about 7.13.
+    const double BM = B * B / (12 * T), GM = T / 2 + BM - KG;
+    double u = yg / GM;
+    for (int i = 0; i < 50; ++i)
+        u -= (u * (GM + BM * u * u / 2) - yg) / (GM + 1.5 * BM * u * u);
+    const double heel = std::atan(u) * 180 / M_PI;
+    EXPECT_NEAR(-found[0], heel, 0.002);
+    EXPECT_NEAR(-found[1], heel, 0.002);
+}
+
+// Offsets measured from amidships: with the centre of gravity at x = 0 the
+// trim moment of the box is 0 at any sink, so only the volume tells that
+// the start is not the solution.
+TEST(Equilibrium, OriginAmidshipsStillSolvesTheSink) {
+    ScratchDir dir;
+    std::vector<TestStation> st = BoxStations(10, 2, 2, 5);
+    for (TestStation &s : st) s.x -= 5;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("m.ofe"), st));
+    h.SinkFree = true;
+    h.TrimFree = true;
+    h.HeelFree = false;
+    h.SpecWt = 1;
+    h.CG[0][0] = 0;
+    h.CG[2][0] = 0.5f;
+    h.Sink = 0.3f;
+    h.Displ = 20;
+    RecordingHost host;
+    Solve(h, host);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_NEAR(h.Sink, 1.0f, 1e-4f);
+    EXPECT_NEAR(h.Trim, 0.0f, 1e-3f);
+    EXPECT_NEAR(h.Volume, 20.0f, 20 * 1e-4f);
 }
 
 TEST(Equilibrium, NeutralCylinderStaysBalanced) {

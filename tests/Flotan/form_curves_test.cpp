@@ -2,6 +2,8 @@
 // forms, the Bonjean table, and the scaling of the graph's curves.
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,55 @@ TEST(FormCurves, GraphScalesAndLabels) {
     EXPECT_NEAR(g.YMin, 2.2, 1e-9);
     EXPECT_NEAR(g.YMax, 3.8, 1e-9);
     EXPECT_EQ(g.YTicks, 5);
+}
+
+// A box 20 long from x = -19 to 1, 2 wide, its centre of gravity 1.23
+// above the keel, at drafts 0.195, 0.595 and 0.995. XCB and XCF are -9 at
+// every draft: largest and smallest alike, so the curve counts as plain, of
+// span 9 and unit 1 (q = 90), with no offset. GMT = T/2 + 1/(3T) - 1.23
+// runs from 0.577 down to -0.397 (the table's three decimals): a mixed
+// curve of span 0.974, unit 0.1 (q = 98), 9.74 units wide, more than 9.5,
+// so its zero is put at its own place, 3.97 units.
+TEST(FormCurves, GraphScalesOfLargeAndMixedCurves) {
+    ScratchDir dir;
+    std::vector<TestStation> st = BoxStations(20, 2, 3, 3);
+    for (TestStation &s : st) s.x -= 19;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("n.ofe"), st));
+    h.SinkFree = false;
+    h.TrimFree = true;
+    h.SpecWt = 1;
+    h.CG[0][0] = -9;
+    h.CG[2][0] = 1.23f;
+    h.FirstSink = 0.195f;
+    h.LastSink = 0.995f;
+    h.SinkIncrement = 0.4f;
+    RecordingHost host;
+    FormCurvesResult res;
+    ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
+    ASSERT_EQ(res.Steps, 3);
+    EXPECT_EQ(res.GraphLabel[1], " XCB: 1 unit = 1 m");
+    EXPECT_EQ(res.GraphLabel[5], " XCF: 1 unit = 1 m");
+    EXPECT_EQ(res.GraphLabel[6], " GMT: 1 unit = 0.1 m ( GMT = 0 @ X = 3.97)");
+    EXPECT_NEAR(res.Graph.Sets[1].Points[0].X, -9, 1e-6);
+    EXPECT_NEAR(res.Graph.Sets[6].Points[2].X, -0.397 / 0.1 + 3.97, 1e-6);
+
+    // The multiplier of the unit over spans at the ends of its ranges: the
+    // displacement runs from 0 to 40 times the specific weight (a draft of
+    // 2), so spans of 2000, 2050, 2100, 4000, 4100, 5000 and 5100 (q = 20,
+    // 21 for 20.5, 21, 40, 41, 50, 51) take the units 200, 400, 400, 400,
+    // 500, 500 and 1000.
+    for (auto [specWt, unit] : {std::pair{50.0f, "200"}, {51.25f, "400"}, {52.5f, "400"}, {100.0f, "400"},
+                                {102.5f, "500"}, {125.0f, "500"}, {127.5f, "1000"}}) {
+        Hull b = Box(dir, 0, 3);
+        b.SpecWt = specWt;
+        b.WeightUnit = "lb";
+        b.FirstSink = 0;
+        b.LastSink = 2;
+        b.SinkIncrement = 1;
+        FormCurvesResult whole;
+        ASSERT_TRUE(Module1::ComputeFormCurves(b, host, &whole));
+        EXPECT_EQ(whole.GraphLabel[0], std::string(" Displ't: 1 unit = ") + unit + " lb") << specWt;
+    }
 }
 
 TEST(FormCurves, RefusedIncrement) {

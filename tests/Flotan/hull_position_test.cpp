@@ -129,6 +129,31 @@ TEST(HullPosition, WaterlineEndsAtKeelCrossings)
     EXPECT_FLOAT_EQ(h.WLAftX, 0.0f);
 }
 
+// Keel heights 1.2, 0.8, 0.8, 0.8, 1.2 at x = 0..4: at sink 1 the keel
+// line crosses the waterplane between the first two stations and between
+// the last two (t = 0.2 and -0.2), so the waterline runs from 0.5 to 3.5.
+TEST(HullPosition, WaterlineOfAHullRaisedAtBothEnds)
+{
+    ScratchDir dir;
+    const double keel[5] = {1.2, 0.8, 0.8, 0.8, 1.2};
+    std::vector<TestStation> st;
+    for (int i = 0; i < 5; ++i) {
+        TestStation s;
+        s.x = i;
+        s.points = {{0, keel[i]}, {1, keel[i]}, {1, 3}, {0, 3}};
+        st.push_back(s);
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("r.ofe"), st));
+    h.BowAtLowerX = true;
+    Transform(h, 1, 0, 0);
+    EXPECT_NEAR(h.WLFwdX, 0.5f, 1e-6f);
+    EXPECT_NEAR(h.WLAftX, 3.5f, 1e-6f);
+    h.BowAtLowerX = false;
+    Transform(h, 1, 0, 0);
+    EXPECT_NEAR(h.WLFwdX, 3.5f, 1e-6f);
+    EXPECT_NEAR(h.WLAftX, 0.5f, 1e-6f);
+}
+
 TEST(HullPosition, ZeroWidthKeelCountsWithItsTopPoint)
 {
     ScratchDir dir;

@@ -2,6 +2,7 @@
 // of gravity from a righting moment per degree, added weights and the sink
 // for a displacement.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,26 @@ TEST(HydrostaticTools, EqualDraftsFollowTheKeel)
     double x1 = 2, x2 = 8, d = 1, s = 0, t = 0;
     ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x1, x2, d, d, s, t), 0);
     EXPECT_NEAR(t, std::atan(0.02) * 180 / M_PI, 1e-5);
+}
+
+// Offsets measured from amidships: stations at x = -5 and 5 with the keel
+// rising from 0 to 0.2, marks at x = -4 and 4. The waterplane found lies
+// at the given drafts above the keel at both marks.
+TEST(HydrostaticTools, DraftMarksEitherSideOfTheOrigin)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st = BoxStations(10, 2, 3, 2, 0, 0.2);
+    for (TestStation& s : st) s.x -= 5;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("m.ofe"), st));
+    auto keel = [](double x) { return 0.2 * (x + 5) / 10; };
+    double x1 = -4, x2 = 4, t1 = 1.0, t2 = 1.5, sink = -99, trim = -99;
+    ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x1, x2, t1, t2, sink, trim), 0);
+    EXPECT_NEAR(WaterlineAt(x1, sink, -trim), keel(x1) + t1, 1e-6);
+    EXPECT_NEAR(WaterlineAt(x2, sink, -trim), keel(x2) + t2, 1e-6);
+    // A mark at the origin, between the two stations.
+    double x0 = 0, other = 4, d = 1;
+    ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x0, other, d, d, sink, trim), 0);
+    EXPECT_NEAR(WaterlineAt(0, sink, -trim), keel(0) + 1, 1e-6);
 }
 
 TEST(HydrostaticTools, PositionsOutsideTheStations)

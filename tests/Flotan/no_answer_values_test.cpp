@@ -35,6 +35,15 @@ TEST(NoAnswerValues, TrimOfNinetyDegreesHasNoWaterplaneValues) {
         EXPECT_NE(h.NoValueReason.find("trim of 90 degrees"), std::string::npos) << h.NoValueReason;
         EXPECT_EQ(Module1::FormatPadded(h.GML, "#####0.000"), "         -");
     }
+    // The wetted surface is still measured along the stations: the box's
+    // sections are wholly in the water (girth 18: bottom, sides and deck)
+    // or wholly out of it, so trimmed to 90 at sink 10.5 the stations at
+    // x = 0 to 10 are wet and the trapezoids give 10 x 18 + 18 / 2; trimmed
+    // to -90 every station is wet, 20 x 18.
+    PlaceAt(h, 10.5f, 90, 0);
+    EXPECT_NEAR(h.WSArea, 189, 189 * 1e-5);
+    PlaceAt(h, 10.5f, -90, 0);
+    EXPECT_NEAR(h.WSArea, 360, 360 * 1e-5);
     // A trim that the stations can still measure has every value again.
     PlaceAt(h, 1, 1, 0);
     EXPECT_TRUE(h.NoValueReason.empty()) << h.NoValueReason;

@@ -253,3 +253,47 @@ TEST(OffsetReader, DeckEdgeIsThePointFarthestUpAndOut)
     EXPECT_EQ(h.DeckEdgePoint[2], 3);
     EXPECT_EQ(h.DeckEdgePoint[3], 3);
 }
+
+TEST(OffsetReader, DeckEdgeOfOpenAndEmptyStations)
+{
+    // A station without points takes the deck edge of the station before
+    // it (0 for the first); a section without a deck line has its deck
+    // edge at its last point.
+    ScratchDir dir;
+    std::vector<TestStation> st(4);
+    for (int i = 0; i < 4; ++i) st[i].x = i;
+    st[1].points = {{0, 0}, {1, 0.2}, {1.5, 2}};
+    st[2].points = {};
+    st[3].points = {{0, 0}, {1, 0}, {1, 2}, {0, 2}};
+    Hull h = LoadHull(WriteOffsetFile(dir.File("e.ofe"), st));
+    Module1::FindDeckEdgePoints(h);
+    ASSERT_EQ(h.DeckEdgePoint.size(), 5u);
+    EXPECT_EQ(h.DeckEdgePoint[1], 0);
+    EXPECT_EQ(h.DeckEdgePoint[2], 3);
+    EXPECT_EQ(h.DeckEdgePoint[3], 3);
+    EXPECT_EQ(h.DeckEdgePoint[4], 3);
+}
+
+TEST(OffsetReader, ScalingReachesEveryStationAndPoint)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(3);
+    st[0].x = 1;
+    st[0].points = {{0, 0}, {1, 0.5}, {0, 2}};
+    st[1].x = 2;
+    st[1].points = {{0, 0.1}, {1, 0.2}, {1.2, 1.9}, {0.6, 2.1}, {0, 2.2}};
+    st[2].x = 3.5;
+    st[2].points = {{0, 0.3}, {0.8, 0.4}, {0.7, 2.4}, {0, 2.5}};
+    const Hull before = LoadHull(WriteOffsetFile(dir.File("s.ofe"), st));
+    Hull h = before;
+    float factor = 25.4f;
+    Module1::ScaleOffsets(h, factor);
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_FLOAT_EQ(h.StationX[s], before.StationX[s] * 25.4f) << s;
+        for (int p = 1; p <= h.StationPointCount[s]; ++p) {
+            EXPECT_FLOAT_EQ(h.HalfBreadth(s, p), before.HalfBreadth(s, p) * 25.4f) << s << " " << p;
+            EXPECT_FLOAT_EQ(h.Height(s, p), before.Height(s, p) * 25.4f) << s << " " << p;
+        }
+    }
+    EXPECT_FLOAT_EQ(h.Height(3, 4), 63.5f);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,26 @@ TEST(SectionIntegration, BoxIntegrals) {
     EXPECT_FLOAT_EQ(h.WLBeam, 2.0f);
     EXPECT_FLOAT_EQ(h.SectionZCenter[1], 0.5f);
     EXPECT_FLOAT_EQ(h.Displ, h.SpecWt * h.Volume);
+}
+
+// A skeg without thickness from z = 0 to 0.6 under a box bottom at 0.6,
+// half-breadth 1, floating 1 deep: each side wets one face of the skeg
+// (0.6), its half of the bottom (1) and its side up to the waterline
+// (0.4); the cut between the two halves is not wetted.
+TEST(SectionIntegration, SkegWithoutThicknessWetsOneFaceASide) {
+    ScratchDir dir;
+    std::vector<TestStation> st(2);
+    for (int i = 0; i < 2; ++i) {
+        st[i].x = 10.0 * i;
+        st[i].points = {{0, 0}, {0, 0.3}, {0, 0.6}, {1, 0.6}, {1, 2}, {0, 2}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("s.ofe"), st));
+    PlaceAt(h, 1, 0, 0);
+    EXPECT_NEAR(h.SectionGirth[1], 4.0f, 4 * kRel);
+    EXPECT_NEAR(h.SectionArea[1], 0.8f, kRel);
+    // Wetted surface centre: skeg faces at z 0.3, bottom at 0.6, sides at
+    // 0.8: (1.2 0.3 + 2 0.6 + 0.8 0.8) / 4.
+    EXPECT_NEAR(h.CWS[2], (1.2 * 0.3 + 2 * 0.6 + 0.8 * 0.8) / 4, 4 * kRel);
 }
 
 TEST(SectionIntegration, WhollyAboveOrBelowTheWaterplane) {

@@ -87,7 +87,8 @@ TEST_F(DxfImport, ArcsPassThroughTheirStartMiddleAndEnd) {
     struct Case {
         double a0, a1;
         bool centrePoint; // mode 2 carries the centre as its second point
-    } cases[] = {{0, 90, true}, {10, 55, false}, {350, 10, false}, {30, 300, false}};
+    } cases[] = {{0, 90, true},   {10, 55, false}, {350, 10, false}, {30, 300, false},
+                 {0, 60, false},  {0, 170, false}, {20, 81, true}};
     for (const auto &c : cases) {
         restart(nullptr);
         const Groups arc = {{0, "ARC"},
@@ -134,6 +135,61 @@ TEST_F(DxfImport, CircleInItsObjectCoordinateSystem) {
     EXPECT_NEAR(pts[1], 2, 1e-9);
 }
 
+TEST_F(DxfImport, ArcInItsObjectCoordinateSystem) {
+    // Extrusion (0, 0, -1): object (x, y, z) is world (-x, y, -z). The
+    // quarter from object angle 0 to 90 about (1, 2, 3), radius 2, runs
+    // from world (-3, 2, -3) to (-1, 4, -3).
+    const Groups arc = {{0, "ARC"}, {10, "1"},  {20, "2"},  {30, "3"},   {40, "2"},
+                        {50, "0"},  {51, "90"}, {210, "0"}, {220, "0"}, {230, "-1"}};
+    ASSERT_EQ(import(entitiesFile(arc)), 0);
+    kx_OBJ a = onlyCurve();
+    ASSERT_NE(a, nullptr);
+    auto pts = kxtest::sampleCurve(a, 4);
+    ASSERT_EQ(pts.size(), 15u);
+    for (size_t i = 0; i < pts.size(); i += 3) {
+        EXPECT_NEAR(std::hypot(pts[i] + 1, pts[i + 1] - 2), 2, 1e-9);
+        EXPECT_NEAR(pts[i + 2], -3, 1e-9);
+    }
+    EXPECT_NEAR(pts[0], -3, 1e-9);
+    EXPECT_NEAR(pts[1], 2, 1e-9);
+    EXPECT_NEAR(pts[12], -1, 1e-9);
+    EXPECT_NEAR(pts[13], 4, 1e-9);
+}
+
+TEST_F(DxfImport, LwPolylineDivisionsAndClosingVertex) {
+    // Open, three vertices: two divisions. Closed, with a last vertex that
+    // shares only its y with the first: it is a vertex of its own, four
+    // divisions, and the curve comes back to the first.
+    struct Case {
+        Groups groups;
+        int divisions;
+        double last[2];
+    } cases[] = {
+        {{{0, "LWPOLYLINE"}, {90, "3"}, {10, "0"}, {20, "0"}, {10, "2"}, {20, "0"}, {10, "2"}, {20, "1"}},
+         2,
+         {2, 1}},
+        {{{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "0"}, {20, "1"}, {10, "1"},
+          {20, "1"}, {10, "1"}, {20, "0"}},
+         4,
+         {0, 0}},
+    };
+    for (const Case &c : cases) {
+        restart(nullptr);
+        ASSERT_EQ(import(entitiesFile(c.groups)), 0);
+        kx_OBJ curve = onlyCurve();
+        ASSERT_NE(curve, nullptr);
+        int32_t div[4] = {0, 0, 0, 0};
+        int n = 0;
+        kx_GetObjectDivisions(curve, div, &n);
+        EXPECT_EQ(div[0], c.divisions);
+        auto pts = kxtest::sampleCurve(curve, 4);
+        ASSERT_EQ(pts.size(), 15u);
+        EXPECT_NEAR(pts[12], c.last[0], 1e-12);
+        EXPECT_NEAR(pts[13], c.last[1], 1e-12);
+        EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), size_t(c.divisions == 2 ? 3 : 4));
+    }
+}
+
 TEST_F(DxfImport, UnitsOfTheHeader) {
     struct Case {
         int modelUnits;
@@ -145,6 +201,15 @@ TEST_F(DxfImport, UnitsOfTheHeader) {
         {2, {{9, "$INSUNITS"}, {70, "4"}}, 0, 2, 0.001},
         {1, {{9, "$MEASUREMENT"}, {70, "1"}}, 0, 1, 1 / 304.8},
         {2, {{9, "$INSUNITS"}, {70, "11"}}, 4, 2, 1.0},
+        {0, {{9, "$INSUNITS"}, {70, "1"}}, 0, 6, 1.0},
+        {0, {{9, "$INSUNITS"}, {70, "2"}}, 0, 1, 1.0},
+        {0, {{9, "$INSUNITS"}, {70, "5"}}, 0, 8, 1.0},
+        {0, {{9, "$INSUNITS"}, {70, "6"}}, 0, 2, 1.0},
+        {0, {{9, "$INSUNITS"}, {70, "10"}}, 0, 0, 1.0},
+        {6, {{9, "$INSUNITS"}, {70, "4"}}, 0, 6, 1 / 25.4},
+        {7, {{9, "$INSUNITS"}, {70, "1"}}, 0, 7, 25.4},
+        {8, {{9, "$INSUNITS"}, {70, "6"}}, 0, 8, 100},
+        {5, {{9, "$INSUNITS"}, {70, "5"}}, 0, 5, 0.01},
     };
     for (const auto &c : cases) {
         restart(nullptr);

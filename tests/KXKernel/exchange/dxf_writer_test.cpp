@@ -64,6 +64,23 @@ TEST(DxfWriter, GroupLayouts) {
     EXPECT_EQ(kx_DXFPoint(nullptr, 1, 2, 3), 0);
 }
 
+// Single-precision coordinates are written as C's "%G" writes the value
+// widened to double (glibc's printf is the oracle): six significant digits,
+// trailing zeros dropped, the exponent form below 1E-04 and from 1E+06.
+TEST(DxfWriter, SingleRealsAsPercentG) {
+    for (float v : {0.0f, 1.0f, -2.5f, 123.456f, 0.0123f, 0.00012345f, 1e-5f, 99999.95f, 999999.5f, 1234567.0f,
+                    -3.1415927f, 6.02e23f}) {
+        Capture c;
+        kx_DXFPoint(c.f(), v, 0, 0);
+        const std::string t = c.text();
+        const size_t at = t.find(" 10\n");
+        ASSERT_NE(at, std::string::npos) << t;
+        char want[64];
+        std::snprintf(want, sizeof want, "%G", double(v));
+        EXPECT_EQ(t.substr(at + 4, t.find('\n', at + 4) - at - 4), want) << v;
+    }
+}
+
 TEST(DxfWriter, ColoursAfterInit) {
     kx_DXFInit();
     {

@@ -414,6 +414,76 @@ TEST_F(IgesEntities, KnotListsOnlyForInnerKnots) {
         << inner;
 }
 
+// A real is read whole: "1.5D1" is 15 and "-.25E+1" is -2.5, while a
+// number followed by more text ("1.5X") is no real and its point is not
+// made.
+TEST_F(IgesEntities, RealsAreReadWhole) {
+    ASSERT_EQ(read({{116, "116,1.5D1,-.25E+1,0.;"}}), 0);
+    auto points = ofType(model, KX_TYPE_ABSPOINT);
+    ASSERT_EQ(points.size(), 1u);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(points[0], p));
+    EXPECT_EQ(p[0], 15);
+    EXPECT_EQ(p[1], -2.5);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    reports.items.clear();
+    read({{116, "116,1.5X,0.,0.;"}}, m);
+    EXPECT_TRUE(ofType(m, KX_TYPE_ABSPOINT).empty());
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_REAL));
+    kx_DestroyModel(m);
+}
+
+// Knots that do not start at 0 (2 to 6 here) are normalised to 0..1 by
+// their first and last: only end knots left make no knot list, an inner
+// knot 3 becomes 0.25.
+TEST_F(IgesEntities, KnotListsOfKnotsThatDoNotStartAtZero) {
+    ASSERT_EQ(
+        read({{126, "126,2,2,0,0,1,0,2.,2.,2.,6.,6.,6.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,2.,6.,0.,0.,1.;"},
+              {126, "126,3,2,0,0,0,0,2.,2.,2.,3.,6.,6.,6.,1.,2.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,3.,1.,0.,"
+                    "4.,0.,0.,2.,6.,0.,0.,1.;"}}),
+        0);
+    auto record = [&](const char *name) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        if (!o) return std::string("(none)");
+        std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
+        kx_GetObjectSyntax(o, 6, b.data());
+        std::string r = b.data();
+        for (char &c : r)
+            if (c == '\n') c = ' ';
+        return r;
+    };
+    EXPECT_NE(record("Nc_3").find("/ * 2 *"), std::string::npos) << record("Nc_3");
+    EXPECT_EQ(ofType(model, KX_TYPE_KNOTLIST).size(), 1u);
+    EXPECT_NE(record("Kl_8").find("{ 0.00000000 0.25000000 1.00000000 } ;"), std::string::npos) << record("Kl_8");
+    EXPECT_NE(record("Nc_9").find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"),
+              std::string::npos)
+        << record("Nc_9");
+}
+
+// A B-spline of degree 1 through three points in a line is a polyline of
+// two divisions (its chord height leaves them so); knots that decrease, or
+// that are clamped at one end only, are refused.
+TEST_F(IgesEntities, SplineDivisionsAndRefusedKnots) {
+    ASSERT_EQ(read({{126, "126,2,1,0,0,1,0,0.,0.,0.5,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"}}),
+              0);
+    auto curves = ofType(model, KX_TYPE_NURBCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    std::vector<char> b(size_t(kx_GetObjectSyntax(curves[0], 6, nullptr)) + 1);
+    kx_GetObjectSyntax(curves[0], 6, b.data());
+    EXPECT_EQ(std::string(b.data()).rfind("NURBCurve Nc_4 1 1 2x1\n", 0), 0u) << b.data();
+    for (const char *bad : {"126,4,2,0,0,0,0,0.,0.,0.,0.6,0.4,1.,1.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,"
+                            "3.,1.,0.,4.,0.,0.,0.,1.,0.,0.,1.;",
+                            "126,2,2,0,0,0,0,0.,0.,0.,1.,1.,2.,1.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,0.,2.,0.,0.,1.;"}) {
+        SCOPED_TRACE(bad);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        read({{126, bad}}, m);
+        EXPECT_TRUE(ofType(m, KX_TYPE_NURBCURVE).empty());
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_SPLINE_BREAK_POINTS));
+        kx_DestroyModel(m);
+    }
+}
+
 // A transformation matrix that names another one applies first, the other
 // after it; the translations are in the file's units like every length.
 TEST_F(IgesEntities, MatrixChainsApplyTheNamedMatrixAfterward) {

@@ -238,6 +238,22 @@ TEST_F(IgesReader, EveryFileUnitIntoEveryModelUnit) {
               KX_ERR_IGES_BAD_UNIT_FLAG);
 }
 
+// With the flag that refuses empty strings, a file of strings that all
+// hold text reads, and an empty one ("0H") is refused; without the flag
+// the empty one reads too.
+TEST_F(IgesReader, EmptyStringsRefusedOnlyWhenAsked) {
+    const std::string full = ",,4HSEND,6Hf.iges,3HCAD,3H1.0,32,38,6,308,15,,1.,2,2HMM,1,0.,13H260101.120000,"
+                             "0.001,1000.,1HA,1HO,10,0,13H260101.120000;";
+    const std::string empty = ",,0H,6Hf.iges,3HCAD,3H1.0,32,38,6,308,15,,1.,2,2HMM,1,0.,13H260101.120000,"
+                              "0.001,1000.,1HA,1HO,10,0,13H260101.120000;";
+    const std::vector<kxtest::IgesEnt> point = {{116, "116,1.,2.,3.,0;"}};
+    flags = IGESF_NO_EMPTY_STRINGS;
+    EXPECT_EQ(read(kxtest::igesFile(point, full)), 0);
+    EXPECT_EQ(read(kxtest::igesFile(point, empty)), KX_ERR_IGES_EMPTY_STRING);
+    flags = 0;
+    EXPECT_EQ(read(kxtest::igesFile(point, empty)), 0);
+}
+
 TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
     const std::string good = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}});
     struct Case {

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,78 @@ TEST_F(IgesWriter, CurvesAreRationalBSplines) {
     // The NURB curve keeps its weights.
     EXPECT_EQ(records[3].substr(0, 14), "126,3,2,0,0,0,");
     EXPECT_NE(records[3].find("1.,2.,0.5,1.,"), std::string::npos) << records[3];
+}
+
+// An arc of 120 degrees about the origin, radius 2, that starts at 45
+// degrees in the xy plane: its matrix turns the arc's own x axis onto the
+// start (cos 45, sin 45, 0), its y axis a quarter turn on, and keeps the
+// normal (0, 0, 1); the arc entity ends at 120 degrees in that frame.
+TEST_F(IgesWriter, ArcMatrixOfAnArcThatStartsOffTheAxis) {
+    for (const char *r : {"AbsPoint a0 1 1 / 1.4142135623730951 1.4142135623730949 0 ;",
+                          "AbsPoint a1 1 1 / -0.5176380902050417 1.9318516525781366 0 ;",
+                          "AbsPoint a2 1 1 / -1.9318516525781364 0.51763809020504203 0 ;",
+                          "Arc arc45 1 1 8x4 / * 1 a0 a1 a2 ;"})
+        make(r);
+    const auto P = section(linesOf(write({"arc45"}, 0)), 'P');
+    std::string all;
+    for (const auto &l : P) {
+        std::string d = l.substr(0, 64);
+        d.erase(d.find_last_not_of(' ') + 1);
+        all += d;
+    }
+    auto numbers = [&](const char *head) {
+        std::vector<double> v;
+        const size_t at = all.find(head);
+        EXPECT_NE(at, std::string::npos) << all;
+        if (at == std::string::npos) return v;
+        std::istringstream in(all.substr(at + 4, all.find(';', at) - at - 4));
+        std::string w;
+        while (std::getline(in, w, ','))
+            v.push_back(std::stod(w));
+        return v;
+    };
+    const double c = std::sqrt(0.5);
+    const std::vector<double> m = numbers("124,");
+    const double want[12] = {c, -c, 0, 0, c, c, 0, 0, 0, 0, 1, 0};
+    ASSERT_EQ(m.size(), 12u);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(m[size_t(k)], want[k], 1e-12) << k;
+    const std::vector<double> a = numbers("100,");
+    ASSERT_EQ(a.size(), 7u);
+    const double arcWant[7] = {0, 0, 0, 2, 0, 2 * std::cos(2 * M_PI / 3), 2 * std::sin(2 * M_PI / 3)};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_NEAR(a[size_t(k)], arcWant[k], 1e-12) << k;
+}
+
+// The same arc in a tilted plane about (1, 2, 3): its plane spanned by
+// (1, 1, 0)/sqrt 2 and (-1, 1, 2)/sqrt 6, normal (1, -1, 1)/sqrt 3.
+// Expected matrix from numpy (the start direction, a quarter turn on, the
+// normal, the centre).
+TEST_F(IgesWriter, ArcMatrixInATiltedPlane) {
+    for (const char *r : {"AbsPoint t0 1 1 / 1.4226497308103743 3.5773502691896262 4.1547005383792515 ;",
+                          "AbsPoint t1 1 1 / -0.15470053837925191 2.4226497308103743 4.5773502691896262 ;",
+                          "AbsPoint t2 1 1 / -0.57735026918962618 0.84529946162074854 3.4226497308103747 ;",
+                          "Arc tilt 1 1 8x4 / * 1 t0 t1 t2 ;"})
+        make(r);
+    const auto P = section(linesOf(write({"tilt"}, 0)), 'P');
+    std::string all;
+    for (const auto &l : P) {
+        std::string d = l.substr(0, 64);
+        d.erase(d.find_last_not_of(' ') + 1);
+        all += d;
+    }
+    const size_t at = all.find("124,");
+    ASSERT_NE(at, std::string::npos) << all;
+    std::istringstream in(all.substr(at + 4, all.find(';', at) - at - 4));
+    std::vector<double> m;
+    for (std::string w; std::getline(in, w, ',');)
+        m.push_back(std::stod(w));
+    const double want[12] = {0.21132486540518719,  -0.78867513459481298, 0.57735026918962584,  1,
+                             0.78867513459481309,  -0.21132486540518702, -0.57735026918962584, 2,
+                             0.57735026918962584,  0.57735026918962595,  0.57735026918962584,  3};
+    ASSERT_EQ(m.size(), 12u);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(m[size_t(k)], want[k], 1e-12) << k;
 }
 
 // A closed curve's 126 says so (PROP2), a polynomial one too (PROP3); a

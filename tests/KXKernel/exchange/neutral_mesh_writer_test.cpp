@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,58 @@ TEST_F(NeutralWriter, CollapsedEdgeGivesWedges) {
     }
     EXPECT_EQ(wedges, 1);
     EXPECT_EQ(bricks, 1);
+}
+
+// One cell each, its corners made to coincide: one pair (7 distinct) stays
+// a brick of eight nodes, the face y = 1 shrunk to an edge (6 distinct) is
+// a wedge of six different nodes, the face y = 0 or z = 1 shrunk to a
+// point (5 distinct) is a pyramid, the face y = 0 shrunk and the edge 2-3
+// too (4 distinct) is a tetrahedron.
+TEST_F(NeutralWriter, CollapsedCornersGiveBricksPyramidsAndTetrahedra) {
+    struct Case {
+        std::vector<std::pair<int, int>> same; // corner b moved onto corner a
+        int type, count;
+    } cases[] = {
+        {{{0, 1}}, 4, 8},
+        {{{2, 6}, {3, 7}}, 5, 6},
+        {{{0, 1}, {0, 5}, {0, 4}}, 7, 5},
+        {{{4, 5}, {4, 6}, {4, 7}}, 7, 5},
+        {{{0, 1}, {0, 5}, {0, 4}, {2, 3}}, 6, 4},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.type);
+        restart(nullptr);
+        double c[8][3];
+        cube(0, c);
+        for (const auto &[a, b] : k.same)
+            std::copy(c[a], c[a] + 3, c[b]);
+        kx_OBJ o = block("C", c, "1x1 1x1 1x1");
+        std::string text;
+        double tol = 0.01;
+        ASSERT_EQ(write({o}, &text, &tol), 0);
+        const size_t at = text.find("ELEMENTS/CELLS");
+        ASSERT_NE(at, std::string::npos);
+        std::istringstream in(text.substr(at));
+        std::string line;
+        std::getline(in, line);
+        std::vector<std::vector<int>> cells;
+        while (std::getline(in, line) && line != "ENDOFSECTION") {
+            std::istringstream w(line);
+            std::vector<int> v;
+            for (int x; w >> x;)
+                v.push_back(x);
+            if (line.rfind("               ", 0) == 0 && !cells.empty())
+                cells.back().insert(cells.back().end(), v.begin(), v.end());
+            else
+                cells.push_back(v);
+        }
+        ASSERT_EQ(cells.size(), 1u) << text;
+        ASSERT_EQ(cells[0].size(), size_t(3 + k.count)) << text;
+        EXPECT_EQ(cells[0][1], k.type);
+        EXPECT_EQ(cells[0][2], k.count);
+        std::set<int> nodes(cells[0].begin() + 3, cells[0].end());
+        EXPECT_EQ(nodes.size(), size_t(k.type == 4 ? 7 : k.count)) << text;
+    }
 }
 
 TEST_F(NeutralWriter, ListsThatCannotBeWritten) {

@@ -444,6 +444,42 @@ TEST_F(OffsetsTest, OfePlacesAndValuesOfManyDigits) {
     std::fclose(out);
 }
 
+// A station of two pieces read in the wrong order: the first runs across
+// the centre plane on sloped edges (from y -1, z 4 to y 1, z 6 and back),
+// so its centre-plane point lies halfway up, at z 5, and it starts there;
+// the second reaches the centre plane lower, at z 0.25, and is written
+// first.
+TEST_F(OffsetsTest, OfePiecesSortedByTheirLowestCentrePlanePoint) {
+    const Sdai ends{6};
+    FILE *wf = fileWith("  0 1.0 -1.0 4.0\n  3 1.0 1.0 6.0\n  3 1.0 -1.0 4.0\n"
+                        "  0 1.0 0.0 0.25\n  3 1.0 0.5 1.0\n  3 1.0 0.0 0.25\n"),
+         *out = std::tmpfile();
+    int stations = 0, maxPoints = 0, lines = 0;
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, nullptr, nullptr, out, 5, "", 1, &stations, &maxPoints,
+                             &lines, nullptr, nullptr),
+              0);
+    const std::string text = readAll(out);
+    EXPECT_NE(text.find("1 0\n 100.000   5\n  25.000    0.000\n 100.000   50.000\n 500.000    0.000\n"
+                        " 600.000  100.000\n 500.000    0.000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(maxPoints, 5);
+    std::fclose(out);
+    // In layout 3 the centre-plane point made by the cleaning is a knuckle
+    // (the last point of the station is not flagged).
+    out = std::tmpfile();
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, nullptr, nullptr, out, 5, "", 3, &stations, &maxPoints,
+                             &lines, nullptr, nullptr),
+              0);
+    const std::string pias = readAll(out);
+    EXPECT_NE(pias.find("   1.000\n   5\n   0.000    0.250    0\n   0.500    1.000    0\n"
+                        "   0.000    5.000    1\n   1.000    6.000    0\n   0.000    5.000    0\n"),
+              std::string::npos)
+        << pias;
+    std::fclose(wf);
+    std::fclose(out);
+}
+
 TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
     // Station 2 is omitted; an empty station (no outline) sits between 3 and 4.
     const Sdai ends{5, 7, 9, 9, 12}, knuckles, omit{2};

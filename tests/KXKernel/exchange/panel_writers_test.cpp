@@ -154,6 +154,70 @@ TEST_F(PanelWriters, MirrorImagesReverseTheirElements) {
     }
 }
 
+// The orientation flag of a surface turns its elements; a trimmed surface
+// turns only in a mirrored image, whatever its flag.
+TEST_F(PanelWriters, OrientationFlagTurnsSurfacesButNotTrimmedSurfaces) {
+    const Resolved plain = resolve(0, 0, 1e-6);
+    kx_SetObjectOrient(static_cast<kx_OBJ>(list.data[0]), 1);
+    const Resolved turned = resolve(0, 0, 1e-6);
+    ASSERT_EQ(turned.elements.size(), plain.elements.size());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(turned.xyz[size_t(turned.elements[0][size_t(4 - k)] - 1)],
+                  plain.xyz[size_t(plain.elements[0][size_t(1 + k)] - 1)]);
+    EXPECT_EQ(turned.elements[1], plain.elements[1]);
+
+    for (const char *r : {"AbsPoint p0 1 1 / 0 0 0 ;", "AbsPoint p1 1 1 / 4 0 0 ;", "AbsPoint p2 1 1 / 0 2 0 ;",
+                          "AbsPoint p3 1 1 / 4 2 0 ;", "BSurf base 1 1 4x1 2x1 0 / 1 1 2 { p0 p1 p2 p3 } ;",
+                          "AbsMagnet m1 1 1 / base 0.25 0.25 ;", "AbsMagnet m2 1 1 / base 0.75 0.25 ;",
+                          "AbsMagnet m3 1 1 / base 0.75 0.75 ;", "AbsMagnet m4 1 1 / base 0.25 0.75 ;",
+                          "LineSnake e1 1 1 4x1 / * m1 m2 ;", "LineSnake e2 1 1 4x1 / * m2 m3 ;",
+                          "LineSnake e3 1 1 4x1 / * m3 m4 ;", "LineSnake e4 1 1 4x1 / * m4 m1 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ trim = kx_CreateObjectFromSyntax(model, "TrimSurf T 1 3 4x1 4x1 0 / 1 100 base { e1 e2 e3 e4 } ;", nullptr);
+    ASSERT_NE(trim, nullptr);
+    ASSERT_TRUE(kx_ForceValidTable(trim)) << kx_GetObjectError(trim);
+    double area = 0;
+    auto elementsOf = [&](int orient) {
+        kx_SetObjectOrient(trim, orient);
+        SDAP one{0, nullptr}, accepted{0, nullptr};
+        kx_AppendToSDAP(&one, trim);
+        s_Array nodes, elements;
+        kx_InitializeArray(&nodes, kx_ARRAY_DOUBLE);
+        kx_InitializeArray(&elements, kx_ARRAY_INT);
+        int parts = 0;
+        EXPECT_EQ(kx_ResolveFiniteElements(&one, 0, 1, 1e-6, &accepted, &parts, &nodes, &elements), 0);
+        std::vector<int32_t> rows;
+        area = 0;
+        for (int e = 1; elements.nDim && e <= kx_UBound(&elements, 1); ++e) {
+            double q[3][3];
+            for (int k = 0; k < 5; ++k) {
+                int32_t v = 0;
+                kx_GetArray(&elements, e, k, &v);
+                rows.push_back(v);
+                if (k >= 1 && k <= 3)
+                    for (int d = 0; d < 3; ++d)
+                        kx_GetArray(&nodes, v, d, &q[k - 1][d]);
+            }
+            area += std::fabs((q[1][0] - q[0][0]) * (q[2][1] - q[0][1]) -
+                              (q[2][0] - q[0][0]) * (q[1][1] - q[0][1])) /
+                    2;
+        }
+        kx_RedimSDAP(&one, 0);
+        kx_RedimSDAP(&accepted, 0);
+        kx_Redim(&nodes, 0);
+        kx_Redim(&elements, 0);
+        return rows;
+    };
+    const std::vector<int32_t> asIs = elementsOf(0);
+    EXPECT_FALSE(asIs.empty());
+    // Triangles (no fourth node) that cover the trimmed rectangle x 1..3,
+    // y 0.5..1.5.
+    for (size_t k = 4; k < asIs.size(); k += 5)
+        EXPECT_EQ(asIs[k], 0);
+    EXPECT_NEAR(area, 2.0, 1e-9);
+    EXPECT_EQ(elementsOf(1), asIs);
+}
+
 // A surface whose edge v = 1 is collapsed: triangulated it gives no
 // degenerate triangle, as quadrilaterals it keeps its cell. Mirrored in x
 // and in y, an image keeps the identity's order; mirrored once it turns.

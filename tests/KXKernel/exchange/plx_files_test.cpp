@@ -15,6 +15,7 @@
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -102,6 +103,50 @@ TEST_F(PlxFiles, PlateSectionAndRoundTrip) {
         EXPECT_DOUBLE_EQ(p[1], 2);
         EXPECT_DOUBLE_EQ(p[2], z);
         EXPECT_EQ(kx_GetObjectColor(o), 14);
+    }
+    kx_DestroyModel(back);
+    // Layer 1 is a layer like any above 0: every object goes onto it.
+    kx_MODEL one = kx_CreateModel("One", nullptr);
+    ASSERT_EQ(kx_ImportPLX(one, path.c_str(), nullptr, 7, 1), 0);
+    for (kx_OBJ o = kx_GetModelFirstObj(one); o; o = kx_GetObjectNextObj(o))
+        EXPECT_EQ(kx_GetObjectLayer(o), 1) << kx_GetObjectName(o);
+    kx_DestroyModel(one);
+}
+
+// The octant of a sphere of radius 2 written 0.4 thick: every node lies
+// on the sphere offset by half the thickness along the normal, radius 2.2,
+// and its curvature is that offset sphere's Gaussian curvature, 1 / 2.2^2,
+// to the forms taken from the surface's table (within 1 % on a table of 32
+// divisions; the unmoved sphere's 1/4 and the inner offset's 1 / 1.8^2
+// lie far outside). The pole, where the parameters collapse to a point
+// (E = 0), has no forms to take a curvature from and is left out.
+TEST_F(PlxFiles, NodeCurvatureOfTheOffsetSphere) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ s = sb.sphereOctant(2, 32);
+    ASSERT_NE(s, nullptr);
+    const std::string path = tmp.path("s.plx");
+    ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "sphere", 1, model), 0);
+    // The result is the code of the last link's geodesic (the file is
+    // written in any case).
+    const int rc = kx_WritePLX(path.c_str(), s, 0.5, 0, 0.4, 3, 0, 6);
+    EXPECT_TRUE(rc == 0 || rc == 3 || rc == 4 || rc == 5) << rc;
+    const auto L = linesOf(path);
+    int nodes = 0;
+    size_t at = 0;
+    for (; at < L.size(); ++at)
+        if (L[at].find(" nodes") != std::string::npos && std::sscanf(L[at].c_str(), "%d", &nodes) == 1) break;
+    ASSERT_GT(nodes, 4);
+    for (int k = 1; k <= nodes; ++k) {
+        double u, v, x, y, z, K;
+        int n, flag;
+        ASSERT_EQ(std::sscanf(L[at + size_t(k)].c_str(), "%d %lf %lf %lf %lf %lf %lf %d", &n, &u, &v, &x, &y, &z, &K,
+                              &flag),
+                  8)
+            << L[at + size_t(k)];
+        const double r = std::sqrt(x * x + y * y + z * z);
+        EXPECT_NEAR(r, 2.2, 1e-5) << L[at + size_t(k)];
+        if (v == 1) continue;
+        EXPECT_NEAR(K, 1 / (r * r), 0.015 / (r * r)) << L[at + size_t(k)];
     }
 }
 

@@ -40,9 +40,9 @@ protected:
     void SetUp() override {
         kxtest::KernelTest::SetUp();
         kx_SetLayerState(model, 0, 1);
-        // x = 4u, y = 2v, z = v.
-        for (const char *r : {"AbsPoint q0 1 1 / 0 0 0 ;", "AbsPoint q1 1 1 / 4 0 0 ;", "AbsPoint q2 1 1 / 0 2 1 ;",
-                              "AbsPoint q3 1 1 / 4 2 1 ;"})
+        // x = 4u, y = 1 + 2v, z = 3 + v: no ruling starts on an axis.
+        for (const char *r : {"AbsPoint q0 1 1 / 0 1 3 ;", "AbsPoint q1 1 1 / 4 1 3 ;", "AbsPoint q2 1 1 / 0 3 4 ;",
+                              "AbsPoint q3 1 1 / 4 3 4 ;"})
             ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
         surface = kx_CreateObjectFromSyntax(model, "BSurf S 3 1 4x1 2x1 0 / 1 1 2 { q0 q1 q2 q3 } ;", nullptr);
         ASSERT_NE(surface, nullptr);
@@ -91,8 +91,8 @@ TEST_F(RulGuests, SnakeAcrossTheRulingsInRulingParameters) {
         EXPECT_NEAR(p.real(1), u, kSingle) << i;
         EXPECT_NEAR(p.real(2), v, kSingle) << i;
         EXPECT_NEAR(p.real(3), 4 * u, 4 * kSingle) << i;
-        EXPECT_NEAR(p.real(4), 2 * v, 4 * kSingle) << i;
-        EXPECT_NEAR(p.real(5), v, kSingle) << i;
+        EXPECT_NEAR(p.real(4), 1 + 2 * v, 4 * kSingle) << i;
+        EXPECT_NEAR(p.real(5), 3 + v, 4 * kSingle) << i;
     }
 }
 
@@ -123,8 +123,8 @@ TEST_F(RulGuests, XContoursRunAlongTheRulings) {
         }
         EXPECT_TRUE(std::fabs(x - 1) < 1e-5 || std::fabs(x - 3) < 1e-5) << x;
         EXPECT_NEAR(r.real(1), x / 4, kSingle);         // s: the ruling of the cut
-        EXPECT_NEAR(r.real(2), r.real(4) / 2, kSingle); // t = v = y / 2
-        EXPECT_NEAR(r.real(5), r.real(4) / 2, kSingle); // z = v
+        EXPECT_NEAR(r.real(2), (r.real(4) - 1) / 2, kSingle);     // t = v = (y - 1) / 2
+        EXPECT_NEAR(r.real(5), 3 + (r.real(4) - 1) / 2, 4 * kSingle); // z = 3 + v
     }
     EXPECT_EQ(heads, 2);
     EXPECT_GE(points, 4);

@@ -383,3 +383,32 @@ TEST_F(SmsFiles, WriterUnitsNamesAndFrameRoundTrip) {
 }
 
 } // namespace
+
+// A curve of one segment is split at its middle, since a READ card
+// announces two rows at least: a sloped line at its midpoint, and a
+// quarter circle whose centre lies off both axes, (y, z) = (1, 1), at its
+// 45-degree point, both halves with their centre offsets. Rows are
+// (a, b) = (z, -y).
+TEST_F(SmsFiles, WriterSplitsASingleSegmentAtItsMiddle) {
+    kx_SetModelUnits(model, 5);
+    for (const char *r : {"AbsPoint a 1 1 / 5 0 0 ;", "AbsPoint b 1 1 / 5 2 1 ;", "AbsPoint c 1 1 / 4 2 1 ;",
+                          "AbsPoint d 1 1 / 4 1.7071067811865475 1.7071067811865475 ;", "AbsPoint e 1 1 / 4 1 2 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
+    kx_OBJ line = kx_CreateObjectFromSyntax(model, "Line ln 1 1 1x1 / * a b ;", nullptr);
+    kx_OBJ arc = kx_CreateObjectFromSyntax(model, "Arc ar 1 1 8x4 / * 1 c d e ;", nullptr);
+    ASSERT_TRUE(line && arc);
+    int rc = -1;
+    const std::string lineText = written({line}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_NE(lineText.find("READ 2\nESSI   1     0.000   -0.000     0.500   -1.000     0.000    0.000  0\n"
+                            "       2     0.500   -1.000     0.500   -1.000     0.000    0.000  0\n"),
+              std::string::npos)
+        << lineText;
+    const std::string arcText = written({arc}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_NE(arcText.find("FRAM ar      4.000  description\nREAD 2\n"
+                           "ESSI   1     1.000   -2.000     0.707    0.293     0.000    1.000  1\n"
+                           "       2     1.707   -1.707     0.293    0.707    -0.707    0.707  1\n"),
+              std::string::npos)
+        << arcText;
+}

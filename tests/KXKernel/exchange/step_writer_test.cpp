@@ -76,6 +76,63 @@ TEST_F(StepWriter, RationalSurfaceFaceHasRationalBoundsAndRealSenses) {
     EXPECT_NE(t.find("MANIFOLD_SURFACE_SHAPE_REPRESENTATION"), std::string::npos);
 }
 
+// A surface with an interior knot each way, quadratic in u over the knots
+// 0, 0, 0, 0.25, 1, 1, 1 and linear in v over 0, 0, 0.5, 1, 1: every knot
+// list is written as its distinct values and their multiplicities, the
+// surface's and its boundaries', and the net row by row.
+TEST_F(StepWriter, KnotRunsAndTheNetOfASurfaceWithInteriorKnots) {
+    NURBSurface q;
+    kx_InitializeNURBSurface(&q);
+    q.uOrder = 3;
+    q.vOrder = 2;
+    q.nvu = 4;
+    q.nvv = 3;
+    kx_Redim(&q.uKnots, 1, 1, 7);
+    kx_Redim(&q.vKnots, 1, 1, 5);
+    const double uk[7] = {0, 0, 0, 0.25, 1, 1, 1}, vk[5] = {0, 0, 0.5, 1, 1};
+    for (int i = 0; i < 7; ++i)
+        kx::A1(&q.uKnots, i + 1) = uk[i];
+    for (int i = 0; i < 5; ++i)
+        kx::A1(&q.vKnots, i + 1) = vk[i];
+    kx_Redim(&q.ctrlNet, 3, 1, 4, 1, 3, 0, 3);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            kx::A3(&q.ctrlNet, i, j, 0) = 1.0;
+            kx::A3(&q.ctrlNet, i, j, 1) = i;
+            kx::A3(&q.ctrlNet, i, j, 2) = j;
+            kx::A3(&q.ctrlNet, i, j, 3) = 0.1 * i * j;
+        }
+    q.unif_wts = 1;
+    kx_OBJ o = kx_NURBSurfAddToModel(model, &q, 0, "knots");
+    kx_DeallocateNURBSurface(&q);
+    ASSERT_NE(o, nullptr);
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, o);
+    const std::string path = dir.file("knots.stp");
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0);
+    kx_RedimSDAH(&list, 0);
+    const std::string t = kxtest::readAll(path);
+    EXPECT_NE(t.find("B_SPLINE_SURFACE_WITH_KNOTS((3,1,3),(2,1,2),(0.,0.25,1.),(0.,0.5,1.),.UNSPECIFIED.)"),
+              std::string::npos)
+        << t;
+    EXPECT_EQ(count(t, "), .UNSPECIFIED., .F., .F.,\n   (3,1,3),(0.,0.25,1.),.UNSPECIFIED.);"), 2u);
+    EXPECT_EQ(count(t, "), .UNSPECIFIED., .F., .F.,\n   (2,1,2),(0.,0.5,1.),.UNSPECIFIED.);"), 2u);
+    // The net: four rows of three points, numbered as they were written.
+    const size_t at = t.find("B_SPLINE_SURFACE(2, 1, ((");
+    ASSERT_NE(at, std::string::npos);
+    int first = 0;
+    ASSERT_EQ(std::sscanf(t.c_str() + at + 25, "#%d", &first), 1);
+    std::string net = "((";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            net += "#" + std::to_string(first + 3 * i + j) + (j < 2 ? "," : i < 3 ? "),(" : "))");
+    EXPECT_EQ(t.compare(at + 23, net.size(), net), 0) << t.substr(at, 120);
+    // The point of row 2, column 3 (x 2, y 3).
+    EXPECT_NE(t.find("#" + std::to_string(first + 5) + " = CARTESIAN_POINT('PT" + std::to_string(first + 5) +
+                     "',(2.,3.,0.6"),
+              std::string::npos);
+}
+
 TEST_F(StepWriter, UnwritablePathIsReported) {
     SDAH none{0, nullptr};
     EXPECT_NE(kx_WriteSTEP(dir.file("missing/x.stp").c_str(), &none, 0, 0.0005, 0), 0);
