@@ -74,6 +74,35 @@ inline std::vector<double> uniform(int n, double a = 0, double b = 1) {
     return t;
 }
 
+// The breaks of a relative curve over a base curve whose own breaks lie at
+// 1/3 and 2/3, moved by displacements D0 (start) and D1 (end) blended by a
+// tent graph peaking at 0.5: three breaks, each the moved point with the
+// blended derivatives on each side. Answers the break records for further
+// checks.
+inline std::vector<const s_Break *> expectTentBreaks(kx_OBJ rel, kx_OBJ base, V3 D0, V3 D1) {
+    std::vector<const s_Break *> out;
+    EXPECT_EQ(kx_NumCurveBreaks(rel, -1), 3);
+    if (kx_NumCurveBreaks(rel, -1) != 3) return out;
+    const double ts[3] = {1.0 / 3, 0.5, 2.0 / 3};
+    for (int k = 1; k <= 3; ++k) {
+        const s_Break *b = kx_GetCurveBreak(rel, -1, k);
+        const double t = ts[k - 1];
+        EXPECT_NEAR(b->t, t, 1e-12);
+        const double g = t < 0.5 ? 2 * t : 2 - 2 * t, gl = t <= 0.5 ? 2 : -2, gr = t < 0.5 ? 2 : -2;
+        const Rows c = curveAt(base, {t - 1e-6, t, t + 1e-6}, 1);
+        const V3 p = c.p[1] + (1 - g) * D0 + g * D1;
+        const V3 left = c.d1[0] + gl * (D1 - D0), right = c.d1[2] + gr * (D1 - D0);
+        const double want[3][3] = {{p.x, p.y, p.z}, {left.x, left.y, left.z}, {right.x, right.y, right.z}};
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_NEAR(b->value[x], want[0][x], 1e-9) << t;
+            EXPECT_NEAR(b->left[x], want[1][x], 1e-9) << t;
+            EXPECT_NEAR(b->right[x], want[2][x], 1e-9) << t;
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
 } // namespace dtest
 
 #endif

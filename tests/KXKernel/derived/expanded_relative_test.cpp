@@ -193,23 +193,7 @@ TEST_F(ExpandedRelativeTest, RelativeCurveBasisAndBreaks) {
                         point(model, "E1", E1.x, E1.y, E1.z)},
                        {16, 1, 2}, {2});
     ASSERT_TRUE(kx_ForceValidTable(rel)) << kx_GetObjectError(rel);
-    ASSERT_EQ(kx_NumCurveBreaks(rel, -1), 3);
-    const double bt[3] = {1.0 / 3, 0.5, 2.0 / 3};
-    for (int k = 1; k <= 3; ++k) {
-        const s_Break *b = kx_GetCurveBreak(rel, -1, k);
-        const double t = bt[k - 1];
-        ASSERT_NEAR(b->t, t, 1e-12);
-        const double g = t < 0.5 ? 2 * t : 2 - 2 * t, gl = t <= 0.5 ? 2 : -2, gr = t < 0.5 ? 2 : -2;
-        const dtest::Rows c = dtest::curveAt(curved, {t - 1e-6, t, t + 1e-6}, 1);
-        const V3 p = c.p[1] + (1 - g) * D0 + g * D1;
-        const V3 left = c.d1[0] + gl * (D1 - D0), right = c.d1[2] + gr * (D1 - D0);
-        const double want[3][3] = {{p.x, p.y, p.z}, {left.x, left.y, left.z}, {right.x, right.y, right.z}};
-        for (int x = 0; x < 3; ++x) {
-            EXPECT_NEAR(b->value[x], want[0][x], 1e-9) << t;
-            EXPECT_NEAR(b->left[x], want[1][x], 1e-9) << t;
-            EXPECT_NEAR(b->right[x], want[2][x], 1e-9) << t;
-        }
-    }
+    dtest::expectTentBreaks(rel, curved, D0, D1);
 }
 
 // The point functions on their own: a uniform arc-length table lays the

@@ -82,24 +82,10 @@ TEST_F(RelativeTest, BaseCurveBreaksAreMergedWithTheGraphs) {
     const V3 D0{0, 1, 0}, D1{1, 0, -2}, E1 = V3{4, 1, 0} + D1;
     kx_OBJ r = relCurve(base, D0, E1, tent);
     ASSERT_EQ(dtest::tableError(r), 0);
-    ASSERT_EQ(kx_NumCurveBreaks(r, -1), 3);
-    const double ts[3] = {1.0 / 3, 0.5, 2.0 / 3};
-    for (int k = 1; k <= 3; ++k) {
-        const s_Break *b = kx_GetCurveBreak(r, -1, k);
-        const double t = ts[k - 1];
-        ASSERT_NEAR(b->t, t, 1e-12);
-        const double g = t < 0.5 ? 2 * t : 2 - 2 * t, gl = t <= 0.5 ? 2 : -2, gr = t < 0.5 ? 2 : -2;
-        const dtest::Rows c = dtest::curveAt(base, {t - 1e-6, t, t + 1e-6}, 1);
-        const V3 p = c.p[1] + (1 - g) * D0 + g * D1;
-        const V3 left = c.d1[0] + gl * (D1 - D0), right = c.d1[2] + gr * (D1 - D0);
-        const double want[3][3] = {{p.x, p.y, p.z}, {left.x, left.y, left.z}, {right.x, right.y, right.z}};
-        for (int x = 0; x < 3; ++x) {
-            EXPECT_NEAR(b->value[x], want[0][x], 1e-9) << t;
-            EXPECT_NEAR(b->left[x], want[1][x], 1e-9) << t;
-            EXPECT_NEAR(b->right[x], want[2][x], 1e-9) << t;
-        }
-        if (t != 0.5) EXPECT_EQ(b->order, kx_GetCurveBreak(base, -1, k == 1 ? 1 : 2)->order);
-    }
+    const auto breaks = dtest::expectTentBreaks(r, base, D0, D1);
+    ASSERT_EQ(breaks.size(), 3u);
+    EXPECT_EQ(breaks[0]->order, kx_GetCurveBreak(base, -1, 1)->order);
+    EXPECT_EQ(breaks[2]->order, kx_GetCurveBreak(base, -1, 2)->order);
     // Later evaluations read the curve without adding breaks.
     ASSERT_TRUE(dtest::curveAt(r, dtest::uniform(8), 1).ok);
     ASSERT_TRUE(dtest::evalWith(kx_EvalRelCurve, r, {0.25, 0.75}, 1).ok);
