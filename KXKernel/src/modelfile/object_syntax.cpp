@@ -37,8 +37,9 @@ constexpr double kAbsentBound = 1.7976931348623157e308;
 // values too large for the integer, false leaves the text to to_chars.
 bool appendFixedQuick(std::string &s, double v, int decimals) {
     static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    static constexpr unsigned long long kUnit[] = {1ull,      10ull,      100ull,      1000ull,      10000ull,
-                                                   100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull};
+    static constexpr unsigned long long kUnit[] = {1ull,         10ull,        100ull,     1000ull,
+                                                   10000ull,     100000ull,    1000000ull, 10000000ull,
+                                                   100000000ull, 1000000000ull};
     if (decimals < 0 || decimals > 9) return false;
     const double r = std::fabs(v) * kScale[decimals];
     if (!(r < 1e15)) return false; // also NaN and the infinities
@@ -78,7 +79,8 @@ void appendCarried(std::string &s, double v, int decimals) {
     appendNumber(s, v, std::chars_format::fixed, decimals);
     // From 1000 units of the last decimal up, the text (half a unit off at
     // most) always carries the value to 1e-3 of itself.
-    static constexpr double kCarried[] = {1e3, 1e2, 1e1, 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+    static constexpr double kCarried[] = {1e3,  1e2,  1e1,  1e0,  1e-1, 1e-2, 1e-3,
+                                          1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
     if (decimals >= 0 && decimals <= 12 && std::fabs(v) >= kCarried[decimals]) return;
     double back = 0.0;
     const auto r = std::from_chars(s.data() + at, s.data() + s.size(), back);

@@ -5,6 +5,8 @@
 // spacing follows ds.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -48,16 +50,39 @@ protected:
     kx_OBJ xcontours(const char *name, int q0, int q1, double offset, double spacing) {
         return build(model, name, "XContours", {offset, spacing, cone}, {q0, q1}, {1});
     }
-    std::string run(std::vector<kx_OBJ> objects, double ds, int *count) {
+    std::string run(std::vector<kx_OBJ> objects, double ds, int *count, kx_OBJ surface = nullptr) {
         SDAH list{int32_t(objects.size()), objects.data()};
         FILE *f = std::tmpfile();
-        *count = kx_PrintBevels(cone, &list, ds, f);
+        *count = kx_PrintBevels(surface ? surface : cone, &list, ds, f);
         std::rewind(f);
         std::string s;
         for (int c; (c = std::getc(f)) != EOF;)
             s.push_back(char(c));
         std::fclose(f);
         return s;
+    }
+    // A triangle mesh over an nx by ny grid of points at(i, j), each cell
+    // split along its diagonal.
+    template <class At> kx_OBJ gridMesh(const char *name, int nx, int ny, At at) {
+        std::vector<kxtest::Arg> pts;
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const auto p = at(i, j);
+                pts.emplace_back(point(model, (name + std::to_string(j * nx + i)).c_str(), p[0], p[1], p[2]));
+            }
+        std::vector<int32_t> ints = {0, 0, 0};
+        int tris = 0;
+        for (int j = 0; j + 1 < ny; ++j)
+            for (int i = 0; i + 1 < nx; ++i) {
+                const int a = j * nx + i + 1, b = a + 1, c = a + nx, d = c + 1;
+                ints.insert(ints.end(), {a, b, d, a, d, c});
+                tris += 2;
+            }
+        ints.push_back(0);
+        kx_OBJ mesh = build(model, name, "TriMesh", pts, ints, {nx * ny, tris, 1});
+        EXPECT_NE(mesh, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(mesh), 1);
+        return mesh;
     }
     // The data lines of each section, in order.
     static std::vector<std::vector<Line>> sections(const std::string &text) {
@@ -143,32 +168,14 @@ namespace {
 // across at height X / 2, and the normal leans from the transverse plane by
 // atan(1/2) everywhere.
 TEST_F(Bevels, TriangleMeshSections) {
-    const int nx = 5, ny = 3;
-    std::vector<kxtest::Arg> pts;
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i)
-            pts.emplace_back(point(model, ("N" + std::to_string(j * nx + i)).c_str(), i, j, i / 2.0));
-    std::vector<int32_t> ints = {0, 0, 0};
-    int tris = 0;
-    for (int j = 0; j + 1 < ny; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const int a = j * nx + i + 1, b = a + 1, c = a + nx, d = c + 1;
-            ints.insert(ints.end(), {a, b, d, a, d, c});
-            tris += 2;
-        }
-    ints.push_back(0);
-    kx_OBJ mesh = build(model, "MESH", "TriMesh", pts, ints, {nx * ny, tris, 1});
+    kx_OBJ mesh = gridMesh("N", 5, 3, [](int i, int j) {
+        return std::array<double, 3>{double(i), double(j), i / 2.0};
+    });
     ASSERT_NE(mesh, nullptr);
-    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
     kx_OBJ levels = xcontours("XM", 1, 3, 0.25, 1.0); // X = 1.25, 2.25, 3.25
-    SDAH list{1, &levels};
-    FILE *f = std::tmpfile();
-    EXPECT_EQ(kx_PrintBevels(mesh, &list, 0, f), 3);
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::getc(f)) != EOF;)
-        text.push_back(char(c));
-    std::fclose(f);
+    int count = 0;
+    const std::string text = run({levels}, 0, &count, mesh);
+    EXPECT_EQ(count, 3);
     const std::vector<std::vector<Line>> secs = sections(text);
     ASSERT_EQ(secs.size(), 3u) << text;
     const double half = std::atan(0.5) * 57.29577951308232;
@@ -189,32 +196,14 @@ TEST_F(Bevels, TriangleMeshSections) {
 // down to (0.1, 0), a length of sqrt(0.1^2 + 1.5^2); the wall's normal has
 // no x part, so the bevel is 0.
 TEST_F(Bevels, SectionsAcrossTheCentrePlaneStartThere) {
-    const int nx = 5, nz = 4;
-    std::vector<kxtest::Arg> pts;
-    for (int j = 0; j < nz; ++j)
-        for (int i = 0; i < nx; ++i)
-            pts.emplace_back(point(model, ("W" + std::to_string(j * nx + i)).c_str(), i, 0.1 - j / 15.0, j));
-    std::vector<int32_t> ints = {0, 0, 0};
-    int tris = 0;
-    for (int j = 0; j + 1 < nz; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const int a = j * nx + i + 1, b = a + 1, c = a + nx, d = c + 1;
-            ints.insert(ints.end(), {a, b, d, a, d, c});
-            tris += 2;
-        }
-    ints.push_back(0);
-    kx_OBJ wall = build(model, "WALL", "TriMesh", pts, ints, {nx * nz, tris, 1});
+    kx_OBJ wall = gridMesh("W", 5, 4, [](int i, int j) {
+        return std::array<double, 3>{double(i), 0.1 - j / 15.0, double(j)};
+    });
     ASSERT_NE(wall, nullptr);
-    ASSERT_EQ(kx_ForceValidTable(wall), 1);
     kx_OBJ levels = xcontours("XW", 1, 2, 0.25, 1.0); // X = 1.25, 2.25
-    SDAH list{1, &levels};
-    FILE *f = std::tmpfile();
-    EXPECT_EQ(kx_PrintBevels(wall, &list, 0, f), 2);
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::getc(f)) != EOF;)
-        text.push_back(char(c));
-    std::fclose(f);
+    int count = 0;
+    const std::string text = run({levels}, 0, &count, wall);
+    EXPECT_EQ(count, 2);
     const std::vector<std::vector<Line>> secs = sections(text);
     ASSERT_EQ(secs.size(), 2u) << text;
     const double L = std::hypot(0.1, 1.5);

@@ -85,10 +85,10 @@ TEST_F(ObjectSyntax, UnitWeightPlacesFollowTheWeightKind) {
         const char *type;
         const char *want;
     } cases[] = {
-        {KXU_M_KG, "AbsPoint", " W:2.5000 "},    // 2 + 2
-        {KXU_M_MT, "AbsPoint", " W:2.5000000 "}, // 5 + 2
+        {KXU_M_KG, "AbsPoint", " W:2.5000 "},     // 2 + 2
+        {KXU_M_MT, "AbsPoint", " W:2.5000000 "},  // 5 + 2
         {KXU_FT_ST, "AbsPoint", " W:2.5000000 "}, // the first code of that row
-        {KXU_IN_LB, "Line", " W:2.50000 "},      // per length: 3 + 2
+        {KXU_IN_LB, "Line", " W:2.50000 "},       // per length: 3 + 2
     };
     for (const Case &c : cases) {
         restart(nullptr);
@@ -131,11 +131,12 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
     // 't' of a LtNURBSurf: eight decimals for the interior knots of its
     // control net (3 x 3 points of orders 2: the middle knot of five in each
     // direction), six for the others.
-    std::vector<Arg> lt = {Arg(kx_DEFAULTOBJECT), 1.0, 1.0, 1.0, 0.0, 0.0, 0.123456789, 1.0, 1.0,
-                           0.0, 0.0, 0.000412345678, 1.0, 1.0};
+    std::vector<Arg> lt = {Arg(kx_DEFAULTOBJECT), 1.0, 1.0, 1.0, 0.0, 0.0, 0.123456789, 1.0, 1.0, 0.0, 0.0,
+                           0.000412345678,        1.0, 1.0};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            for (double x : {double(i), double(j), 0.0, 1.0}) lt.emplace_back(x);
+            for (double x : {double(i), double(j), 0.0, 1.0})
+                lt.emplace_back(x);
     kx_OBJ ls = build(model, "ls", "LtNURBSurf", lt, {4, 1, 4, 1, 0, 1, 1, 3}, {5, 5, 9});
     ASSERT_NE(ls, nullptr);
     const std::string text = syntax(ls, 3);
@@ -161,10 +162,30 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
 TEST_F(ObjectSyntax, PlacesModeRoundsAsPrintfDoes) {
     BBox box{{-1e9, -1e9, -1e9}, {1e9, 1e9, 1e9}, 1};
     kx_SetModelBBox(model, &box);
-    std::vector<double> values = {0.125,   0.375,   2.675,   1.005,      -0.0005,    0.0005,     -0.0,
-                                  0.0,     1e-9,    -1e-9,   0.5,        1.5,        2.5,        1234.5675,
-                                  9.9995,  99999.5, 0.045,   0.0049999,  8.345e-7,   123456789.0625,
-                                  -2.5e-4, 7.0e-10, 999999.9999999, 4503599627370495.5 / 1e7};
+    std::vector<double> values = {0.125,
+                                  0.375,
+                                  2.675,
+                                  1.005,
+                                  -0.0005,
+                                  0.0005,
+                                  -0.0,
+                                  0.0,
+                                  1e-9,
+                                  -1e-9,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  1234.5675,
+                                  9.9995,
+                                  99999.5,
+                                  0.045,
+                                  0.0049999,
+                                  8.345e-7,
+                                  123456789.0625,
+                                  -2.5e-4,
+                                  7.0e-10,
+                                  999999.9999999,
+                                  4503599627370495.5 / 1e7};
     uint64_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -202,10 +223,18 @@ TEST_F(ObjectSyntax, ParametersKeepSixDecimalsOnlyWhileTheyCarryTheValue) {
     const struct {
         double t;
         const char *text;
-    } cases[] = {{0.123456789, "0.123457"}, {0.001, "0.001000"},  {0.00099, "0.000990"},
-                 {5.5e-4, "0.000550"},      {1.0000005e-4, "0.000100"}, {1.234e-7, "1.234e-07"},
-                 {4e-7, "4e-07"},           {-4e-7, "-4e-07"},  {-0.5, "-0.500000"},
-                 {2.0000004e-6, "0.000002"}, {1.6e-6, "1.6e-06"}, {0.0003996, "0.0003996"}};
+    } cases[] = {{0.123456789, "0.123457"},
+                 {0.001, "0.001000"},
+                 {0.00099, "0.000990"},
+                 {5.5e-4, "0.000550"},
+                 {1.0000005e-4, "0.000100"},
+                 {1.234e-7, "1.234e-07"},
+                 {4e-7, "4e-07"},
+                 {-4e-7, "-4e-07"},
+                 {-0.5, "-0.500000"},
+                 {2.0000004e-6, "0.000002"},
+                 {1.6e-6, "1.6e-06"},
+                 {0.0003996, "0.0003996"}};
     int n = 0;
     for (const auto &k : cases) {
         kx_OBJ bead = build(model, ("bd" + std::to_string(n++)).c_str(), "AbsBead", {Arg(c), k.t});
