@@ -29,6 +29,18 @@ const char *const kGlobal = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,1E-6,10.,,,10
 
 class IgesEntities : public kxtest::KernelTest {
 protected:
+    // The record of the object of that name in places mode, on one line;
+    // "(none)" when there is no such object.
+    std::string recordOf(const char *name) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        if (!o) return std::string("(none)");
+        std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
+        kx_GetObjectSyntax(o, 6, b.data());
+        std::string r = b.data();
+        for (char &c : r)
+            if (c == '\n') c = ' ';
+        return r;
+    }
     int read(const std::vector<IgesEnt> &ents, kx_MODEL into = nullptr,
              tagKX_IGES_PROGRESS *progress = nullptr, const std::string &global = kGlobal) {
         const std::string path = dir.write("in.igs", kxtest::igesFile(ents, global));
@@ -392,23 +404,13 @@ TEST_F(IgesEntities, KnotListsOnlyForInnerKnots) {
               {126, "126,3,2,0,0,0,0,0.,0.,0.,2.,4.,4.,4.,1.,2.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,3.,1.,0.,0.,"
                     "4.,0.,0.,1.;"}}),
         0);
-    auto record = [&](const char *name) {
-        kx_OBJ o = kx_GetObjectFromName(model, name);
-        if (!o) return std::string("(none)");
-        std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
-        kx_GetObjectSyntax(o, 6, b.data());
-        std::string r = b.data();
-        for (char &c : r)
-            if (c == '\n') c = ' ';
-        return r;
-    };
-    const std::string bezier = record("Nc_3");
+    const std::string bezier = recordOf("Nc_3");
     EXPECT_NE(bezier.find("/ * 2 *"), std::string::npos) << bezier;
     EXPECT_NE(bezier.find("{ Pt_0 1.000000 Pt_1 1.000000 Pt_2 1.000000 } ;"), std::string::npos) << bezier;
     EXPECT_EQ(ofType(model, KX_TYPE_KNOTLIST).size(), 1u);
-    const std::string knots = record("Kl_8");
+    const std::string knots = recordOf("Kl_8");
     EXPECT_NE(knots.find("{ 0.00000000 0.50000000 1.00000000 } ;"), std::string::npos) << knots;
-    const std::string inner = record("Nc_9");
+    const std::string inner = recordOf("Nc_9");
     EXPECT_NE(inner.find("/ * 2 Kl_8"), std::string::npos) << inner;
     EXPECT_NE(inner.find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"), std::string::npos)
         << inner;
@@ -442,22 +444,12 @@ TEST_F(IgesEntities, KnotListsOfKnotsThatDoNotStartAtZero) {
               {126, "126,3,2,0,0,0,0,2.,2.,2.,3.,6.,6.,6.,1.,2.,1.,1.,0.,0.,0.,1.,1.,0.,2.,0.,0.,3.,1.,0.,"
                     "4.,0.,0.,2.,6.,0.,0.,1.;"}}),
         0);
-    auto record = [&](const char *name) {
-        kx_OBJ o = kx_GetObjectFromName(model, name);
-        if (!o) return std::string("(none)");
-        std::vector<char> b(size_t(kx_GetObjectSyntax(o, 6, nullptr)) + 1);
-        kx_GetObjectSyntax(o, 6, b.data());
-        std::string r = b.data();
-        for (char &c : r)
-            if (c == '\n') c = ' ';
-        return r;
-    };
-    EXPECT_NE(record("Nc_3").find("/ * 2 *"), std::string::npos) << record("Nc_3");
+    EXPECT_NE(recordOf("Nc_3").find("/ * 2 *"), std::string::npos) << recordOf("Nc_3");
     EXPECT_EQ(ofType(model, KX_TYPE_KNOTLIST).size(), 1u);
-    EXPECT_NE(record("Kl_8").find("{ 0.00000000 0.25000000 1.00000000 } ;"), std::string::npos) << record("Kl_8");
-    EXPECT_NE(record("Nc_9").find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"),
+    EXPECT_NE(recordOf("Kl_8").find("{ 0.00000000 0.25000000 1.00000000 } ;"), std::string::npos) << recordOf("Kl_8");
+    EXPECT_NE(recordOf("Nc_9").find("{ Pt_4 1.000000 Pt_5 2.000000 Pt_6 1.000000 Pt_7 1.000000 } ;"),
               std::string::npos)
-        << record("Nc_9");
+        << recordOf("Nc_9");
 }
 
 // A B-spline of degree 1 through three points in a line is a polyline of
