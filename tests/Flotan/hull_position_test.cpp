@@ -100,21 +100,26 @@ TEST(HullPosition, WaterlineEndsOfAnImmersedBoxFollowTheBow)
     EXPECT_FLOAT_EQ(h.WLAftX, 0.0f);
 }
 
+// Five box stations 1 wide at x = 0..4, each from its keel height up to 3.
+static std::vector<TestStation> BoxStationsOnKeel(const std::vector<double> &keel)
+{
+    std::vector<TestStation> st;
+    for (size_t i = 0; i < keel.size(); ++i) {
+        TestStation s;
+        s.x = double(i);
+        s.points = {{0, keel[i]}, {1, keel[i]}, {1, 3}, {0, 3}};
+        st.push_back(s);
+    }
+    return st;
+}
+
 TEST(HullPosition, WaterlineEndsAtKeelCrossings)
 {
     ScratchDir dir;
     // Keel heights 1.4, 1.3, 1.2, 0.8, 0.8 at x = 0..4; at sink 1 the keel
     // line crosses the waterplane between stations 3 and 4 (t = 0.2 and
     // -0.2) and the last station is immersed.
-    const double keel[5] = {1.4, 1.3, 1.2, 0.8, 0.8};
-    std::vector<TestStation> st;
-    for (int i = 0; i < 5; ++i) {
-        TestStation s;
-        s.x = i;
-        s.points = {{0, keel[i]}, {1, keel[i]}, {1, 3}, {0, 3}};
-        st.push_back(s);
-    }
-    Hull h = LoadHull(WriteOffsetFile(dir.File("k.ofe"), st));
+    Hull h = LoadHull(WriteOffsetFile(dir.File("k.ofe"), BoxStationsOnKeel({1.4, 1.3, 1.2, 0.8, 0.8})));
     h.BowAtLowerX = true;
     Transform(h, 1, 0, 0);
     EXPECT_NEAR(h.WLFwdX, 2.5f, 1e-6f);
@@ -135,15 +140,7 @@ TEST(HullPosition, WaterlineEndsAtKeelCrossings)
 TEST(HullPosition, WaterlineOfAHullRaisedAtBothEnds)
 {
     ScratchDir dir;
-    const double keel[5] = {1.2, 0.8, 0.8, 0.8, 1.2};
-    std::vector<TestStation> st;
-    for (int i = 0; i < 5; ++i) {
-        TestStation s;
-        s.x = i;
-        s.points = {{0, keel[i]}, {1, keel[i]}, {1, 3}, {0, 3}};
-        st.push_back(s);
-    }
-    Hull h = LoadHull(WriteOffsetFile(dir.File("r.ofe"), st));
+    Hull h = LoadHull(WriteOffsetFile(dir.File("r.ofe"), BoxStationsOnKeel({1.2, 0.8, 0.8, 0.8, 1.2})));
     h.BowAtLowerX = true;
     Transform(h, 1, 0, 0);
     EXPECT_NEAR(h.WLFwdX, 0.5f, 1e-6f);
