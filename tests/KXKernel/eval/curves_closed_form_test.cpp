@@ -369,6 +369,13 @@ TEST_F(CurveObjects, LinesAndTheirOriginAndDirection) {
     const auto p = eval(a, {0.3}, 1);
     expectNear(p[0][0], {1, 2, 3});
     expectNear(p[0][1], {0, 0, 0});
+    // An end point in error: the line fails with a support error, no table.
+    kx_OBJ broken = build(model, "Sb", "BSurf", {point(model, "S0", 0, 0, 0)}, {4, 1, 4, 1, 0, 1, 1, 0}, {1});
+    kx_OBJ bad = build(model, "Mb", "AbsMagnet", {broken, 0.5, 0.5});
+    kx_OBJ lb = build(model, "Lb", "Line", {kx_DEFAULTOBJECT, bad, b}, {4, 1});
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(lb), 0);
+    EXPECT_EQ(kx_GetObjectError(lb), 192);
 }
 
 // Coordinates of P - C along a and along the secondary axis b'.
