@@ -186,8 +186,8 @@ TEST_F(BeadsTest, IntersectionBeads) {
     EXPECT_NEAR(beadT(build(model, "X4", "XYZBead", {diag, f, kx_DEFAULTOBJECT, 5.0}, {2})), -0.3, 1e-15);
     // Measured from a point other than the frame's origin: x = 1 + 2 on the
     // line; in the turned frame, y = 5 from (4, 7, 0) is x = 4 - 5.
-    EXPECT_NEAR(beadT(build(model, "X5", "XYZBead", {line, kx_DEFAULTOBJECT, pt("p1", 1, 9, 9), 2.0}, {1})), 0.3,
-                1e-7);
+    EXPECT_NEAR(beadT(build(model, "X5", "XYZBead", {line, kx_DEFAULTOBJECT, pt("p1", 1, 9, 9), 2.0}, {1})),
+                0.3, 1e-7);
     EXPECT_NEAR(beadT(build(model, "X6", "XYZBead", {diag, f, pt("p47", 4, 7, 0), 5.0}, {2})), -0.1, 1e-15);
     // An axis other than 1, 2 or 3 is refused.
     for (int axis : {0, 4})
@@ -203,11 +203,11 @@ TEST_F(BeadsTest, IntersectionWithACuttingSurfaceStartsFromTheSamples) {
     // from the samples; it lies where sin(phi) = 0.6, at t = asin(0.6)/pi
     // or 1 - asin(0.6)/pi.
     kx_OBJ semi =
-        build(model, "Semi", "Arc", {kx_DEFAULTOBJECT, pt("s0", 0, 0, 0), pt("s1", 1, 1, 0), pt("s2", 2, 0, 0)},
-              {8, 1, 1});
+        build(model, "Semi", "Arc",
+              {kx_DEFAULTOBJECT, pt("s0", 0, 0, 0), pt("s1", 1, 1, 0), pt("s2", 2, 0, 0)}, {8, 1, 1});
     kxtest::SurfaceBuilder sb(model);
-    kx_OBJ wall = sb.bsurf({{-1, 0.5, -1}, {3, 0.5, -1}, {-1, 0.7, 0}, {3, 0.7, 0}, {-1, 0.5, 1}, {3, 0.5, 1}}, 2,
-                           1, 2);
+    kx_OBJ wall = sb.bsurf(
+        {{-1, 0.5, -1}, {3, 0.5, -1}, {-1, 0.7, 0}, {3, 0.7, 0}, {-1, 0.5, 1}, {3, 0.5, 1}}, 2, 1, 2);
     ASSERT_NE(wall, nullptr);
     kx_OBJ b = build(model, "Ic", "IntBead", {semi, wall, pt("On", 0, 0.6, 0)});
     const double t = beadT(b), t1 = std::asin(0.6) / M_PI;

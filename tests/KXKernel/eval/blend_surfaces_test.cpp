@@ -213,8 +213,8 @@ TEST_F(BlendSurfaces, PointsDoNotDependOnTheListsAroundThem) {
         ASSERT_TRUE(g.ok);
         for (int i = 0; i < int(us.size()); ++i)
             for (int j = 0; j < int(vs.size()); ++j)
-                kxtest::expectNear(g.at(i, j), kxtest::evalAt(kx_EvalBlendSurf2, s, us[size_t(i)], vs[size_t(j)]),
-                                   1e-12);
+                kxtest::expectNear(g.at(i, j),
+                                   kxtest::evalAt(kx_EvalBlendSurf2, s, us[size_t(i)], vs[size_t(j)]), 1e-12);
     }
 }
 

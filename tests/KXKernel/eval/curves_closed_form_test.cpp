@@ -255,7 +255,8 @@ TEST(ArcData, RadiusArcsAndFillets) {
     // Errors.
     const double Q3[3] = {2 * r2, 0, 0}, Line2[3] = {1, 0, 0};
     EXPECT_EQ(kx_RadiusArcData(1e-12, 1.0, 1, P1, P2, P3, &A), 258); // chord = 2r
-    for (int kind : {0, 4}) // a RadiusArc has kinds 1 to 3 only
+    // A RadiusArc has kinds 1 to 3 only.
+    for (int kind : {0, 4})
         EXPECT_EQ(kx_RadiusArcData(1e-12, 0.5, kind, F1, F2, F3, &A), KX_ERR_PROGRAM_MATH) << kind;
     (void)Q3;
     EXPECT_EQ(kx_RadiusArcData(1e-12, 1.0, 1, P1, Line2, P3, &A), 257);
@@ -486,7 +487,8 @@ TEST_F(CurveObjects, CopyCurvesCarryTheBaseBetweenFrames) {
     for (int i = -1; i <= nm + 1; ++i) {
         const V3 pb{kx::A3(tb, i, 0, 1), kx::A3(tb, i, 0, 2), kx::A3(tb, i, 0, 3)};
         const V3 db{kx::A3(tb, i, 1, 1), kx::A3(tb, i, 1, 2), kx::A3(tb, i, 1, 3)};
-        expectNear({kx::A3(tm, i, 0, 1), kx::A3(tm, i, 0, 2), kx::A3(tm, i, 0, 3)}, {2 * pb.x + 4, pb.y + 3, pb.z});
+        expectNear({kx::A3(tm, i, 0, 1), kx::A3(tm, i, 0, 2), kx::A3(tm, i, 0, 3)},
+                   {2 * pb.x + 4, pb.y + 3, pb.z});
         expectNear({kx::A3(tm, i, 1, 1), kx::A3(tm, i, 1, 2), kx::A3(tm, i, 1, 3)}, {2 * db.x, db.y, db.z});
     }
 }

@@ -141,9 +141,9 @@ TEST_F(FramesTest, RollPitchYawTurnAboutXThenYThenZ) {
         if (mirror)
             for (double &c : axes[2])
                 c = -c;
-        Frame r = frameOf(build(model, mirror ? "RB1" : "RB0", "RPYFrame",
-                                {kxtest::point(model, mirror ? "Q1" : "Q0", 4, 5, -6), base, 12.0, -34.0, 56.0},
-                                {mirror}));
+        Frame r = frameOf(
+            build(model, mirror ? "RB1" : "RB0", "RPYFrame",
+                  {kxtest::point(model, mirror ? "Q1" : "Q0", 4, 5, -6), base, 12.0, -34.0, 56.0}, {mirror}));
         expectOrthonormal(r, mirror ? -1.0 : 1.0);
         expectAxes(r, axes);
         EXPECT_EQ(r.origin[0], 4.0);

@@ -176,8 +176,9 @@ TEST_F(Magnets, LinesThroughTheHosts) {
     kx_EvalPoint(im, q);
     EXPECT_NEAR(q[0], 1.5 / std::sqrt(3.0), 1e-6);
     // The same diagonal as a polyline, entered by a bead on it.
-    kx_OBJ poly = build(model, name().c_str(), "BCurve",
-                        {kx_DEFAULTOBJECT, a, point(model, name().c_str(), 0.5, 0.5, 0.5), b}, {8, 1, 1}, {3});
+    kx_OBJ poly =
+        build(model, name().c_str(), "BCurve",
+              {kx_DEFAULTOBJECT, a, point(model, name().c_str(), 0.5, 0.5, 0.5), b}, {8, 1, 1}, {3});
     ASSERT_NE(poly, nullptr);
     kx_OBJ ib = magnet("IntMagnet", {sphere, build(model, name().c_str(), "AbsBead", {poly, 0.7})});
     expectOn(ib, sphere, offSphere, 1e-8);
@@ -202,10 +203,10 @@ TEST_F(Magnets, LinesThroughTheHosts) {
 TEST_F(Magnets, TangentMagnetMovesAlongTheSnakeInUV) {
     // A straight snake from (0.2, 0.3) to (0.5, 0.7): unit (u, v) tangent
     // (0.6, 0.8); 0.1 along it from the ring at t = 0.5, (0.35, 0.5).
-    kx_OBJ snake = build(model, name().c_str(), "LineSnake",
-                         {kx_DEFAULTOBJECT, magnet("AbsMagnet", {plane, 0.2, 0.3}),
-                          magnet("AbsMagnet", {plane, 0.5, 0.7})},
-                         {4, 1});
+    kx_OBJ snake = build(
+        model, name().c_str(), "LineSnake",
+        {kx_DEFAULTOBJECT, magnet("AbsMagnet", {plane, 0.2, 0.3}), magnet("AbsMagnet", {plane, 0.5, 0.7})},
+        {4, 1});
     kx_OBJ ring = build(model, name().c_str(), "AbsRing", {snake, 0.5});
     kx_OBJ tm = magnet("TanMagnet", {ring, 0.1});
     kx_OBJ h = nullptr;

@@ -18,7 +18,8 @@ namespace {
 struct Program {
     std::vector<double> c;
     std::vector<std::vector<double>> le, ge, eq; // each row: coefficients then b
-    double c0 = 0; // constant of the objective
+    // The constant of the objective.
+    double c0 = 0;
 };
 
 struct Result {

@@ -163,7 +163,8 @@ TEST(NurbsCurveEval, SingleControlPointAndUniformHelper) {
     fill1(&par, {0, 1});
     kx_Redim(&ctrl, 2, 1, 5, 1, 1);
     const double cubic[5] = {1, 2, 4, 3, 5};
-    for (int i = 1; i <= 5; ++i) kx::A2(&ctrl, i, 1) = cubic[i - 1];
+    for (int i = 1; i <= 5; ++i)
+        kx::A2(&ctrl, i, 1) = cubic[i - 1];
     kx_UniformBSplineEval(4, ctrl.get(), par.get(), 1, &res);
     EXPECT_DOUBLE_EQ(kx::A3(&res, 1, 0, 1), 1.0);
     EXPECT_DOUBLE_EQ(kx::A3(&res, 1, 1, 1), 6.0);

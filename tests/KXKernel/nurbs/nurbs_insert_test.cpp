@@ -69,7 +69,8 @@ TEST(NurbsInsert, KnotInsertionKeepsTheShape) {
         EXPECT_EQ(s.nvu, orig.nvu + 2);
         for (int a = 0; a <= 20; ++a)
             for (int b = 0; b <= 4; ++b)
-                EXPECT_LT(surfDistance(&s, a / 20.0, b / 4.0, &orig, a / 20.0, b / 4.0), 1e-13) << rational << a;
+                EXPECT_LT(surfDistance(&s, a / 20.0, b / 4.0, &orig, a / 20.0, b / 4.0), 1e-13)
+                    << rational << a;
         kx_DeallocateNURBSurface(&s);
         kx_DeallocateNURBSurface(&orig);
     }

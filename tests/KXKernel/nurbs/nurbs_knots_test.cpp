@@ -88,7 +88,8 @@ TEST(NurbsBasis, DerivativesAgreeWithRecursionAndPartitionOfUnity) {
         for (int j = 1; j <= n; ++j)
             for (int r = 2; r <= 3; ++r) {
                 const double fd = (kx::A2(&Dp, j, r - 1) - kx::A2(&Dm, j, r - 1)) / (2 * g);
-                EXPECT_NEAR(kx::A2(&D, j, r), fd, 1e-4 * std::max(1.0, std::fabs(fd))) << x << " " << j << " " << r;
+                EXPECT_NEAR(kx::A2(&D, j, r), fd, 1e-4 * std::max(1.0, std::fabs(fd)))
+                    << x << " " << j << " " << r;
             }
     }
 }

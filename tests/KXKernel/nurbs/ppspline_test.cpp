@@ -165,13 +165,15 @@ TEST(PPSplineKnots, PlacementEquidistributesAPiecewiseDensity) {
     kx_PlaceKnotsByDensity(&d, 0, 2, 5, kn.get());
     const double want[] = {0, 0, 0.5, 0.5 + 0.5 / 3, 0.5 + 1.0 / 3, 1, 1};
     ASSERT_EQ(kx_UBound(kn.get(), 1), 7);
-    for (int i = 1; i <= 7; ++i) EXPECT_NEAR(kx::A1(kn.get(), i), want[i - 1], 1e-15) << i;
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_NEAR(kx::A1(kn.get(), i), want[i - 1], 1e-15) << i;
     // With the cap a = 4 (N / a = 1) the crowding program scales the
     // densities by x = (1, 1/3), the largest sum with 1.5 x2 >= 0.5 x1 and
     // 0.5 x1 >= 1.5 x2: both become 1 and the knots uniform.
     kx_PlaceKnotsByDensity(&d, 4, 2, 5, kn.get());
     const double capped[] = {0, 0, 0.25, 0.5, 0.75, 1, 1};
-    for (int i = 1; i <= 7; ++i) EXPECT_NEAR(kx::A1(kn.get(), i), capped[i - 1], 1e-12) << i;
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_NEAR(kx::A1(kn.get(), i), capped[i - 1], 1e-12) << i;
     kx_DeallocatePPSpline(&d);
 }
 
