@@ -433,7 +433,8 @@ int proxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven
         tt = std::fmin(1.0, std::fmax(0.0, tt));
         if (valueOut) {
             double p[3], f = 0;
-            if (curvePointAt(curve, tt, p, nullptr) && implicitValue(target, p, &f) == 0) *valueOut = f;
+            if (curvePointAt(curve, tt, p, nullptr) && implicitValue(target, p, &f) == 0)
+                *valueOut = sign * f;
         }
     } else if (valueOut) {
         *valueOut = value * sign;

@@ -11,6 +11,7 @@
 #include "kxkernel/points.h"
 #include "support/kernel_fixture.h"
 #include "support/point_ref.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -183,6 +184,35 @@ TEST_F(BeadsTest, IntersectionBeads) {
     kx_OBJ f = build(model, "F", "EulerFrame", {pt("O", 2, 0, 0), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
     // The frame's y axis is -X: y-coordinate 5 from the origin (2, 0, 0) is x = -3.
     EXPECT_NEAR(beadT(build(model, "X4", "XYZBead", {diag, f, kx_DEFAULTOBJECT, 5.0}, {2})), -0.3, 1e-15);
+    // Measured from a point other than the frame's origin: x = 1 + 2 on the
+    // line; in the turned frame, y = 5 from (4, 7, 0) is x = 4 - 5.
+    EXPECT_NEAR(beadT(build(model, "X5", "XYZBead", {line, kx_DEFAULTOBJECT, pt("p1", 1, 9, 9), 2.0}, {1})),
+                0.3, 1e-7);
+    EXPECT_NEAR(beadT(build(model, "X6", "XYZBead", {diag, f, pt("p47", 4, 7, 0), 5.0}, {2})), -0.1, 1e-15);
+    // An axis other than 1, 2 or 3 is refused.
+    for (int axis : {0, 4})
+        EXPECT_EQ(evalError(build(model, ("Xa" + std::to_string(axis)).c_str(), "XYZBead",
+                                  {line, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 3.0}, {axis})),
+                  KX_ERR_BAD_TYPE_INDEX);
+}
+
+TEST_F(BeadsTest, IntersectionWithACuttingSurfaceStartsFromTheSamples) {
+    // The half circle through (0,0,0), (1,1,0), (2,0,0) and a surface bent
+    // in z that is y = 0.6 in the circle's plane: from t = 0.5, the top of
+    // the circle, the level's slope vanishes, so the crossing is sought
+    // from the samples; it lies where sin(phi) = 0.6, at t = asin(0.6)/pi
+    // or 1 - asin(0.6)/pi.
+    kx_OBJ semi =
+        build(model, "Semi", "Arc",
+              {kx_DEFAULTOBJECT, pt("s0", 0, 0, 0), pt("s1", 1, 1, 0), pt("s2", 2, 0, 0)}, {8, 1, 1});
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ wall = sb.bsurf(
+        {{-1, 0.5, -1}, {3, 0.5, -1}, {-1, 0.7, 0}, {3, 0.7, 0}, {-1, 0.5, 1}, {3, 0.5, 1}}, 2, 1, 2);
+    ASSERT_NE(wall, nullptr);
+    kx_OBJ b = build(model, "Ic", "IntBead", {semi, wall, pt("On", 0, 0.6, 0)});
+    const double t = beadT(b), t1 = std::asin(0.6) / M_PI;
+    EXPECT_NEAR(std::min(std::fabs(t - t1), std::fabs(t - (1 - t1))), 0.0, 1e-6) << t;
+    EXPECT_NEAR(at(b)[1], 0.6, 1e-6);
 }
 
 TEST_F(BeadsTest, CurveCurveIntersections) {
@@ -236,6 +266,23 @@ TEST_F(BeadsTest, CopyProximityListAndBreakBeads) {
         EXPECT_GT(t, 1.0);
     else
         EXPECT_EQ(kx_GetObjectError(unclamped), 346);
+    // The value found: the target's value at the nearest point, clamped or
+    // not; the signed objective at the farthest clamped one. The point
+    // (5, 0, 4) is 4 from the line's middle and sqrt(41) from either end.
+    {
+        ImplicitSurface target{};
+        ASSERT_EQ(kx_MakeImplicitSurface(pt("Tp", 5, 0, 4), &target), 0);
+        for (int clamp : {0, 1}) {
+            double tn = 0, vn = 0;
+            ASSERT_EQ(kx_ProxPointOnCurve(line, &target, 0, 0, clamp, &tn, &vn), 0);
+            EXPECT_NEAR(tn, 0.5, 2e-3);
+            EXPECT_NEAR(vn, 4.0, 1e-4) << clamp;
+        }
+        double tf = 0.5, vf = 0;
+        ASSERT_EQ(kx_ProxPointOnCurve(line, &target, 1, 1, 1, &tf, &vf), 0);
+        EXPECT_TRUE(tf == 0.0 || tf == 1.0) << tf;
+        EXPECT_NEAR(vf, -std::sqrt(41.0), 1e-12);
+    }
     // Nearest to a point on the line.
     EXPECT_NEAR(beadT(build(model, "Near", "ProxBead", {line, pt("T", 6.5, 4, 0)}, {0, 1})), 0.65, 2e-3);
     // List selection of beads.

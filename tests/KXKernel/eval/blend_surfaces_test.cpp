@@ -202,6 +202,22 @@ TEST_F(BlendSurfaces, TangencyMakesTheSurfacePerpendicularToEachEdgePlane) {
     }
 }
 
+// A point of a tangent blend does not depend on the list it is evaluated
+// in: alone, or inside a grid whose lists end away from the edges.
+TEST_F(BlendSurfaces, PointsDoNotDependOnTheListsAroundThem) {
+    kx_OBJ s = blendSurf2("L", 15, 0.1, {e1, e2, e3, e4});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const std::vector<double> us = {0.2, 0.5, 0.7}, vs = {0.3, 0.9};
+    for (int lo : {0, 3}) {
+        const kxtest::Grid g = kxtest::evalGrid(kx_EvalBlendSurf2, s, us, vs, lo);
+        ASSERT_TRUE(g.ok);
+        for (int i = 0; i < int(us.size()); ++i)
+            for (int j = 0; j < int(vs.size()); ++j)
+                kxtest::expectNear(g.at(i, j),
+                                   kxtest::evalAt(kx_EvalBlendSurf2, s, us[size_t(i)], vs[size_t(j)]), 1e-12);
+    }
+}
+
 TEST_F(BlendSurfaces, TangencyAlongASnakeFollowsItsSurface) {
     // Host plane (s, 2t - 1, t): normal along (0, -1, 2). The snake at
     // t = 1/2 is the line (u, 0, 0.5), edge 1 of a flat square patch whose

@@ -255,6 +255,9 @@ TEST(ArcData, RadiusArcsAndFillets) {
     // Errors.
     const double Q3[3] = {2 * r2, 0, 0}, Line2[3] = {1, 0, 0};
     EXPECT_EQ(kx_RadiusArcData(1e-12, 1.0, 1, P1, P2, P3, &A), 258); // chord = 2r
+    // A RadiusArc has kinds 1 to 3 only.
+    for (int kind : {0, 4})
+        EXPECT_EQ(kx_RadiusArcData(1e-12, 0.5, kind, F1, F2, F3, &A), KX_ERR_PROGRAM_MATH) << kind;
     (void)Q3;
     EXPECT_EQ(kx_RadiusArcData(1e-12, 1.0, 1, P1, Line2, P3, &A), 257);
     EXPECT_EQ(kx_RadiusArcData(1e-12, 1.0, 1, P1, P1, P3, &A), 124);
@@ -353,10 +356,27 @@ TEST_F(CurveObjects, LinesAndTheirOriginAndDirection) {
     expectNear({d[0], d[1], d[2]}, {0.6, 0.8, 0});
     kx_OBJ z = build(model, "Z", "Line", {kx_DEFAULTOBJECT, a, a}, {4, 1});
     EXPECT_EQ(kx_EvalLine(z, o, d), 2);
+    // The line's table: its points and the constant tangent B - A.
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(line, &n);
+    ASSERT_TRUE(T);
+    ASSERT_EQ(n, 4);
+    for (int i = -1; i <= n + 1; ++i) {
+        expectNear({kx::A3(T, i, 0, 1), kx::A3(T, i, 0, 2), kx::A3(T, i, 0, 3)},
+                   {1 + 3.0 * i / n, 2 + 4.0 * i / n, 3});
+        expectNear({kx::A3(T, i, 1, 1), kx::A3(T, i, 1, 2), kx::A3(T, i, 1, 3)}, {3, 4, 0});
+    }
     // A point given as a curve: its location, zero derivatives.
     const auto p = eval(a, {0.3}, 1);
     expectNear(p[0][0], {1, 2, 3});
     expectNear(p[0][1], {0, 0, 0});
+    // An end point in error: the line fails with a support error, no table.
+    kx_OBJ broken = build(model, "Sb", "BSurf", {point(model, "S0", 0, 0, 0)}, {4, 1, 4, 1, 0, 1, 1, 0}, {1});
+    kx_OBJ bad = build(model, "Mb", "AbsMagnet", {broken, 0.5, 0.5});
+    kx_OBJ lb = build(model, "Lb", "Line", {kx_DEFAULTOBJECT, bad, b}, {4, 1});
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(lb), 0);
+    EXPECT_EQ(kx_GetObjectError(lb), 192);
 }
 
 // Coordinates of P - C along a and along the secondary axis b'.
@@ -458,6 +478,19 @@ TEST_F(CurveObjects, CopyCurvesCarryTheBaseBetweenFrames) {
     const s_Break *bm = kx_GetCurveBreak(moved, -1, 2);
     EXPECT_NEAR(bm->value[0], 2 * br->value[0] + 4, 1e-12);
     EXPECT_NEAR(bm->left[0], 2 * br->left[0], 1e-12);
+    // The table the copy draws from is carried the same way (points and
+    // tangents), not only the exact form it is evaluated through.
+    int nb = 0, nm = 0;
+    const s_Array *tb = kx_GetCurveTable(base, &nb), *tm = kx_GetCurveTable(moved, &nm);
+    ASSERT_TRUE(tb && tm);
+    ASSERT_EQ(nm, nb);
+    for (int i = -1; i <= nm + 1; ++i) {
+        const V3 pb{kx::A3(tb, i, 0, 1), kx::A3(tb, i, 0, 2), kx::A3(tb, i, 0, 3)};
+        const V3 db{kx::A3(tb, i, 1, 1), kx::A3(tb, i, 1, 2), kx::A3(tb, i, 1, 3)};
+        expectNear({kx::A3(tm, i, 0, 1), kx::A3(tm, i, 0, 2), kx::A3(tm, i, 0, 3)},
+                   {2 * pb.x + 4, pb.y + 3, pb.z});
+        expectNear({kx::A3(tm, i, 1, 1), kx::A3(tm, i, 1, 2), kx::A3(tm, i, 1, 3)}, {2 * db.x, db.y, db.z});
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kxkernel/curves.h"
+#include "kxkernel/nurbs.h"
 #include "support/kernel_fixture.h"
 #include "support/refnum.h"
 
@@ -97,6 +98,60 @@ TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
         const std::vector<double> ref = refnum::runNumbers(script);
         expectRowsNear(got, ref, 1e-9);
     }
+}
+
+// The CCurve's NURB form (its exact form, which its own evaluation, the
+// exporters and the services use) passes through every data point at its
+// chord-length parameter.
+TEST_F(SplineCurves, CCurveNURBFormInterpolatesItsPoints) {
+    kx_OBJ c = curve("CCurve", {}, kPts, {8, 1, 3});
+    ASSERT_NE(c, nullptr);
+    NURBCurve N;
+    kx_InitializeNURBCurve(&N);
+    ASSERT_EQ(kx_BuildCurveNURB(c, &N), 1);
+    const int n = int(kPts.size());
+    std::vector<double> u(size_t(n), 0.0);
+    for (int i = 1; i < n; ++i)
+        u[size_t(i)] = u[size_t(i) - 1] + std::sqrt(std::pow(kPts[size_t(i)][0] - kPts[size_t(i) - 1][0], 2) +
+                                                    std::pow(kPts[size_t(i)][1] - kPts[size_t(i) - 1][1], 2) +
+                                                    std::pow(kPts[size_t(i)][2] - kPts[size_t(i) - 1][2], 2));
+    s_Array par, res;
+    kx_InitializeArray(&par, 1);
+    kx_InitializeArray(&res, 1);
+    kx_Redim(&par, 1, 1, n);
+    for (int i = 1; i <= n; ++i)
+        kx::A1(&par, i) = u[size_t(i) - 1] / u[size_t(n) - 1];
+    kx_Redim(&res, 3, 1, n, 0, 0, 1, 3);
+    ASSERT_EQ(kx_NURBCurveEval(&N, &par, 0, &res, nullptr), 0);
+    for (int i = 1; i <= n; ++i)
+        for (int c3 = 1; c3 <= 3; ++c3)
+            EXPECT_NEAR(kx::A3(&res, i, 0, c3), kPts[size_t(i) - 1][size_t(c3) - 1], 1e-12) << i;
+    kx_Redim(&par, 0);
+    kx_Redim(&res, 0);
+    kx_DeallocateNURBCurve(&N);
+}
+
+// Evenly spaced points on a line: the interpolant is the line at constant
+// speed, so every derivative coefficient is the chord (4, 8, -4) per unit
+// of the parameter.
+TEST_F(SplineCurves, InterpolatedDerivativeCoefficientsOfALine) {
+    const int n = 5, k = 4;
+    s_Array knots, table;
+    kx_InitializeArray(&knots, 1);
+    kx_InitializeArray(&table, 1);
+    kx_Redim(&table, 3, 1, n, 0, 1, 1, 3);
+    for (int i = 1; i <= n; ++i) {
+        kx::A3(&table, i, 0, 1) = i - 1;
+        kx::A3(&table, i, 0, 2) = 2.0 * (i - 1);
+        kx::A3(&table, i, 0, 3) = 1.0 - i;
+    }
+    ASSERT_EQ(kx_InterpolateBSpline(k, n, 1, 3, 1, 1e-12, &knots, &table), 0);
+    const double want[3] = {4, 8, -4};
+    for (int i = 2; i <= n; ++i)
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_NEAR(kx::A3(&table, i, 1, c), want[c - 1], 1e-12) << i << " " << c;
+    kx_Redim(&knots, 0);
+    kx_Redim(&table, 0);
 }
 
 TEST_F(SplineCurves, MCurveWithZeroRatiosIsTheNaturalSpline) {

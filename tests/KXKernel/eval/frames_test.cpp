@@ -127,6 +127,28 @@ TEST_F(FramesTest, RollPitchYawTurnAboutXThenYThenZ) {
     const Vec3 want[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}};
     expectAxes(m, want, 0.0);
     expectOrthonormal(m, -1.0);
+    // On a turned base frame and away from the origin, mirrored: every
+    // component of the turned z axis changes sign.
+    kx_OBJ o2 = kxtest::point(model, "O2", 1, -2, 3);
+    kx_OBJ base = build(model, "B", "EulerFrame", {o2, kx_DEFAULTOBJECT, 10.0, 20.0, 30.0});
+    for (int mirror : {0, 1}) {
+        Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (const double t : {10.0, 20.0, 30.0})
+            turn(axes, t == 20.0 ? 0 : 2, t);
+        turn(axes, 0, 12);
+        turn(axes, 1, -34);
+        turn(axes, 2, 56);
+        if (mirror)
+            for (double &c : axes[2])
+                c = -c;
+        Frame r = frameOf(
+            build(model, mirror ? "RB1" : "RB0", "RPYFrame",
+                  {kxtest::point(model, mirror ? "Q1" : "Q0", 4, 5, -6), base, 12.0, -34.0, 56.0}, {mirror}));
+        expectOrthonormal(r, mirror ? -1.0 : 1.0);
+        expectAxes(r, axes);
+        EXPECT_EQ(r.origin[0], 4.0);
+        EXPECT_EQ(r.origin[2], -6.0);
+    }
 }
 
 TEST_F(FramesTest, FourByFourFormLeavesColumnZero) {

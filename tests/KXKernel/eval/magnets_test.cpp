@@ -75,7 +75,11 @@ TEST_F(Magnets, AbsAndRelMagnetsGiveTheirParameters) {
         kx_EvalPoint(r, pr);
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(pa[c], pr[c]);
-        expectOn(magnet("RelMagnet", {a, 0.1, -0.2}), h.s, h.off);
+        kx_OBJ r2 = magnet("RelMagnet", {a, 0.1, -0.2});
+        expectOn(r2, h.s, h.off);
+        ASSERT_EQ(kx_Magnet(r2, &host, &u, &v), 1);
+        EXPECT_NEAR(u, 0.35, 1e-15);
+        EXPECT_NEAR(v, 0.55, 1e-15);
     }
 }
 
@@ -109,6 +113,18 @@ TEST_F(Magnets, ProjectionsLandOnTheRadius) {
     double q[3];
     kx_EvalPoint(mc, q);
     EXPECT_NEAR(q[0], q[1], 1e-8); // on the line through the origin
+    // Away from a line target: along the part of P - O square to the line,
+    // here the line through (0.2, -0.3, 2) along (1, 1, 2) and P = (0.5,
+    // 0.5, 1.5) (the foot on z = 1 found with numpy).
+    kx_OBJ axis = build(model, name().c_str(), "Line",
+                        {kx_DEFAULTOBJECT, point(model, name().c_str(), 0.2, -0.3, 2),
+                         point(model, name().c_str(), 1.2, 0.7, 4)},
+                        {1, 1});
+    kx_OBJ ml = magnet("ProjMagnet", {point(model, name().c_str(), 0.5, 0.5, 1.5), plane, axis});
+    ASSERT_EQ(kx_EvalPoint(ml, q), 1) << kx_GetObjectError(ml);
+    EXPECT_NEAR(q[0], 0.765625, 1e-12);
+    EXPECT_NEAR(q[1], 1.234375, 1e-12);
+    EXPECT_NEAR(q[2], 1.0, 1e-12);
 }
 
 TEST_F(Magnets, ProximityFindsTheFoot) {
@@ -159,6 +175,46 @@ TEST_F(Magnets, LinesThroughTheHosts) {
     expectOn(im, sphere, offSphere, 1e-8);
     kx_EvalPoint(im, q);
     EXPECT_NEAR(q[0], 1.5 / std::sqrt(3.0), 1e-6);
+    // The same diagonal as a polyline, entered by a bead on it.
+    kx_OBJ poly =
+        build(model, name().c_str(), "BCurve",
+              {kx_DEFAULTOBJECT, a, point(model, name().c_str(), 0.5, 0.5, 0.5), b}, {8, 1, 1}, {3});
+    ASSERT_NE(poly, nullptr);
+    kx_OBJ ib = magnet("IntMagnet", {sphere, build(model, name().c_str(), "AbsBead", {poly, 0.7})});
+    expectOn(ib, sphere, offSphere, 1e-8);
+    kx_EvalPoint(ib, q);
+    EXPECT_NEAR(q[0], 1.5 / std::sqrt(3.0), 1e-6);
+    EXPECT_NEAR(q[2], 1.5 / std::sqrt(3.0), 1e-6);
+    // XYZMagnet in a frame away from the origin, measured from its origin;
+    // an axis option other than 1, 2 or 3 is refused.
+    kx_OBJ fr = build(model, name().c_str(), "EulerFrame",
+                      {point(model, name().c_str(), 0.1, 0.2, 0), kx_DEFAULTOBJECT, 0.0, 0.0, 0.0});
+    kx_OBJ xf = magnet("XYZMagnet", {plane, fr, kx_DEFAULTOBJECT, 0.5, 0.25}, {3});
+    ASSERT_EQ(kx_EvalPoint(xf, q), 1) << kx_GetObjectError(xf);
+    EXPECT_NEAR(q[0], 0.6, 1e-12);
+    EXPECT_NEAR(q[1], 0.45, 1e-12);
+    for (int opt : {0, 4}) {
+        kx_OBJ bad = magnet("XYZMagnet", {plane, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 0.5, 0.25}, {opt});
+        EXPECT_EQ(kx_EvalPoint(bad, q), 0);
+        EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_BAD_TYPE_INDEX);
+    }
+}
+
+TEST_F(Magnets, TangentMagnetMovesAlongTheSnakeInUV) {
+    // A straight snake from (0.2, 0.3) to (0.5, 0.7): unit (u, v) tangent
+    // (0.6, 0.8); 0.1 along it from the ring at t = 0.5, (0.35, 0.5).
+    kx_OBJ snake = build(
+        model, name().c_str(), "LineSnake",
+        {kx_DEFAULTOBJECT, magnet("AbsMagnet", {plane, 0.2, 0.3}), magnet("AbsMagnet", {plane, 0.5, 0.7})},
+        {4, 1});
+    kx_OBJ ring = build(model, name().c_str(), "AbsRing", {snake, 0.5});
+    kx_OBJ tm = magnet("TanMagnet", {ring, 0.1});
+    kx_OBJ h = nullptr;
+    double u = 0, v = 0;
+    ASSERT_EQ(kx_Magnet(tm, &h, &u, &v), 1) << kx_GetObjectError(tm);
+    EXPECT_EQ(h, plane);
+    EXPECT_NEAR(u, 0.41, 1e-12);
+    EXPECT_NEAR(v, 0.58, 1e-12);
 }
 
 TEST_F(Magnets, CopyAndListMagnets) {

@@ -54,6 +54,12 @@ TEST_F(PlanesTest, PlaneTypes) {
     kx_OBJ f = build(model, "F", "EulerFrame", {a, kx_DEFAULTOBJECT, 0.0, 90.0, 0.0});
     expectPlane(f, {1, 2, 3}, {0, -1, 0}, 1e-15);
     expectPlane(build(model, "OF", "OffsetPlane", {f, 1.0}), {1, 1, 3}, {0, -1, 0}, 1e-15);
+    // A slanting base: the point moves along every component of the normal.
+    kx_OBJ s3 = build(model, "S3", "Plane3",
+                      {kxtest::point(model, "o", 0, 0, 0), kxtest::point(model, "e", 1, 0, -1),
+                       kxtest::point(model, "g", 0, 1, -1)});
+    const double r = 1 / std::sqrt(3.0);
+    expectPlane(build(model, "OS", "OffsetPlane", {s3, 2 * std::sqrt(3.0)}), {2, 2, 2}, {r, r, r}, 1e-15);
 }
 
 TEST_F(PlanesTest, IndeterminatePlanes) {
@@ -135,6 +141,11 @@ TEST_F(PlanesTest, KnotListExpandsAndNormalises) {
     EXPECT_EQ(values(&k), (std::vector<double>{-1, -1, 0.5, 2, 2}));
     kx_OBJ k3 = build(model, "K3", "KnotList2", {0.0, 0.0, 0.0, 1.0, 1.0}, {}, {5});
     EXPECT_EQ(kx_EvalKnotList(k3, 2, 3, &k, &uniform), 142);
+    // The last basis function's span is checked too; a short KnotList2.
+    kx_OBJ k4 = build(model, "K4", "KnotList2", {0.0, 0.0, 1.0, 1.0, 1.0}, {}, {5});
+    EXPECT_EQ(kx_EvalKnotList(k4, 2, 3, &k, &uniform), 142);
+    kx_OBJ k5 = build(model, "K5", "KnotList2", {0.0, 0.0, 1.0, 1.0}, {}, {4});
+    EXPECT_EQ(kx_EvalKnotList(k5, 2, 3, &k, &uniform), 130);
     kx_Redim(&k, 0);
 }
 
@@ -151,6 +162,10 @@ TEST_F(PlanesTest, ParameterListsAndVectors) {
     kx_Redim(&l, 1, 0, 0);
     kx_FillParamList(0, 2.0, 4.0, &l);
     EXPECT_EQ(kx::A1(&l, 0), 2.0);
+    // Three places with ends: no interval inside, the step is the range.
+    kx_Redim(&l, 1, 0, 2);
+    kx_FillParamList(1, 0.25, 0.75, &l);
+    EXPECT_EQ(values(&l), (std::vector<double>{-0.25, 0.25, 0.75}));
     int n = 0;
     kx_OBJ v = build(model, "V", "KnotList", {2.0, 3.0, 6.0}, {}, {3});
     ASSERT_EQ(kx_EvalVector(v, &n, &l), 1);

@@ -214,6 +214,7 @@ TEST_F(Surfaces, EvaluationErrorsTable) {
         {"all weights zero", lt({0, 0, 1, 1}, {0, 0, 0, 0}), 132},
         {"decreasing knots", lt({0, 0.5, 0.2, 1}, {1, 1, 1, 1}), 144},
         {"knots without span", lt({0, 0, 0, 1}, {1, 1, 1, 1}), 142},
+        {"u knot list without span", sb->nurbsurf(six, w6, 2, 1, 2, sb->knotList({0, 0}), nullptr), 142},
         {"a control point in error", withBadPoint, 192},
         {"no divisions in u", build(model, "Z1", "BSurf", {}, {0, 1, 4, 1, 0, 3, 3, 2}), 115},
         {"no divisions in v", build(model, "Z2", "BSurf", {}, {4, 1, 0, 1, 0, 3, 3, 2}), 116},
@@ -227,6 +228,31 @@ TEST_F(Surfaces, EvaluationErrorsTable) {
     // The zero-weight error names the grid point where the sum vanished.
     const std::string details = kx_GetObjectErrorDetails(cases[7].surface);
     EXPECT_EQ(details.substr(0, 3), "17 ");
+    // No net for no surface.
+    int ncu = -1, ncv = -1, rational = -1;
+    EXPECT_EQ(kx_GetSurfaceControlNet(nullptr, &ncu, &ncv, &rational, nullptr), KX_ERR_PROGRAM_MATH);
+    EXPECT_EQ(kx_GetSurfaceControlNet(kx_DEFAULTOBJECT, &ncu, &ncv, &rational, nullptr), KX_ERR_PROGRAM_MATH);
+}
+
+// Weights that differ in the last u column only still make the surface
+// rational: a quadratic in u with weights 1, 1, 2 over (0,0), (1,1), (2,0)
+// is at (1.2, 0.4) for u = 0.5 (the polynomial would give (1, 0.5)).
+TEST_F(Surfaces, WeightsOfTheLastColumnCount) {
+    const Net pts = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 1}};
+    kx_OBJ s = sb->nurbsurf(pts, {1, 1, 2, 1, 1, 2}, 3, 2, 1);
+    ASSERT_NE(s, nullptr);
+    const double uv[2] = {0.5, 0.5};
+    double p[3];
+    ASSERT_EQ(kx_SurfacePt(s, uv, p), 1) << kx_GetObjectError(s);
+    EXPECT_NEAR(p[0], 1.2, 1e-12);
+    EXPECT_NEAR(p[1], 0.4, 1e-12);
+    EXPECT_NEAR(p[2], 0.5, 1e-12);
+    // Its exact form, which the writers read, is marked rational.
+    NURBSurface form;
+    kx_InitializeNURBSurface(&form);
+    ASSERT_EQ(kx_IsSurfNURBExact(s, 0.0, &form), 1);
+    EXPECT_EQ(form.unif_wts, 0);
+    kx_DeallocateNURBSurface(&form);
 }
 
 TEST_F(Surfaces, ASurfaceThatCannotBeEvaluatedFailsWith109) {

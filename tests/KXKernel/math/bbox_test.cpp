@@ -54,7 +54,9 @@ TEST(BBox, AClearedFlagMakesABoxEmpty) {
     EXPECT_EQ(kx_GetBBoxSize(&stale), 0.0);
     ASSERT_EQ(kx_UniteBBoxes(&stale, &a, &out), 1);
     EXPECT_EQ(out.max[0], 1.0);
+    out.valid = 1;
     EXPECT_EQ(kx_IntersectBBoxes(&a, &stale, 10.0, &out), 0);
+    EXPECT_EQ(out.valid, 0);
     double d = -1;
     EXPECT_EQ(kx_DistanceBetweenBBoxes2(&stale, &a, &d), 0);
     EXPECT_EQ(d, 0.0);
@@ -93,6 +95,12 @@ TEST(BBox, UnionAndTolerantIntersection) {
     EXPECT_EQ(out.min[1], 0.0);
     EXPECT_EQ(kx_IntersectBBoxes(&a, &b, 0.0004, &out), 0);
     EXPECT_EQ(kx_IntersectBBoxes(&a, &e, 1.0, &out), 0);
+    // Boxes that touch meet in their common face, not widened.
+    const BBox f = box(1, 0.25, 0, 2, 2, 1);
+    ASSERT_EQ(kx_IntersectBBoxes(&a, &f, 0.1, &out), 1);
+    EXPECT_EQ(out.min[0], 1.0);
+    EXPECT_EQ(out.max[0], 1.0);
+    EXPECT_EQ(out.min[1], 0.25);
 }
 
 TEST(BBox, Distances) {

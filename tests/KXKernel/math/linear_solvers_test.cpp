@@ -49,6 +49,11 @@ TEST(Gauss, SingularAndOneByOne) {
     ASSERT_EQ(kx_GAUSS1(2, 1, B.p()), 0);
     EXPECT_NEAR(B(1, 3), 1.0, 1e-14);
     EXPECT_NEAR(B(2, 3), 3.0, 1e-14);
+    // The only nonzero pivot candidate is in the last row.
+    kxt::fill(A, {{0, 1, 3}, {2, 0, 4}});
+    ASSERT_EQ(kx_GAUSS1(2, 1, A.p()), 0);
+    EXPECT_DOUBLE_EQ(A(1, 3), 2.0);
+    EXPECT_DOUBLE_EQ(A(2, 3), 3.0);
 }
 
 TEST(Gauss2, SolvesAndRejectsNegligibleSystems) {
@@ -105,6 +110,12 @@ TEST(Tridiagonal, ZeroPivotAndSingleRow) {
     EXPECT_EQ(kx_Tridiagonal(1, 1, A.p()), 1);
     kxt::fill(A, {{0, 0, 1, 2}, {1, 1, 0, 3}});
     EXPECT_EQ(kx_Tridiagonal(2, 1, A.p()), 1);
+    // Unit pivots are ordinary pivots: x = (1, 2, 3), every step exact.
+    kxt::fill(A, {{0, 1, 1, 3}, {1, 3, 1, 10}, {1, 2, 0, 8}});
+    ASSERT_EQ(kx_Tridiagonal(3, 1, A.p()), 0);
+    EXPECT_EQ(A(1, 4), 1.0);
+    EXPECT_EQ(A(2, 4), 2.0);
+    EXPECT_EQ(A(3, 4), 3.0);
 }
 
 TEST(BandLU, BandwidthsAndSolveMatchScipy) {
@@ -134,6 +145,10 @@ TEST(BandLU, BandwidthsAndSolveMatchScipy) {
     // A tiny pivot stops the decomposition.
     kxt::fill(A, {{0, 1}, {1, 0}});
     EXPECT_EQ(kx_BandLUDecomp(1, 1, A.p()), 0);
+    // The last pivot is not tested by the decomposition.
+    kxt::fill(A, {{1, 1}, {1, 1}});
+    EXPECT_EQ(kx_BandLUDecomp(1, 1, A.p()), 1);
+    EXPECT_EQ(A(2, 2), 0.0);
 }
 
 TEST(LU, SolveDeterminantAndLogDeterminantMatchNumpy) {
@@ -178,6 +193,12 @@ TEST(LU, ZeroRowAndZeroPivot) {
     EXPECT_EQ(kx_LUDecomp(2, A.p(), P.p(), &d), 1);
     EXPECT_EQ(A(2, 2), 1e-8);
     EXPECT_EQ(P.iat(1), 2);
+    // A zero pivot before the last column: replaced and reported too (the
+    // tie between the two zero candidates goes to the later row).
+    kxt::fill(A, {{1, 1, 1}, {1, 1, 2}, {1, 1, 3}});
+    EXPECT_EQ(kx_LUDecomp(3, A.p(), P.p(), &d), 1);
+    EXPECT_EQ(A(2, 2), 1e-8);
+    EXPECT_EQ(P.iat(2), 3);
 }
 
 // Checks U diag(w) V^T = A, orthonormal V (and U's columns when m >= n),
@@ -299,6 +320,15 @@ TEST(PolynomialRoots, CubicCases) {
     ASSERT_EQ(kx_SolveCubic(quad, r), 2);
     EXPECT_NEAR(r[0], -1.0, 1e-8);
     EXPECT_NEAR(r[1], 1.0, 1e-8);
+    // A triple root is one root; a cubic with small coefficients is still a
+    // cubic (the test against the quadratic is relative to the largest).
+    const double triple[4] = {-8, 12, -6, 1}, small[4] = {-6e-7, 11e-7, -6e-7, 1e-7};
+    ASSERT_EQ(kx_SolveCubic(triple, r), 1);
+    EXPECT_EQ(r[0], 2.0);
+    ASSERT_EQ(kx_SolveCubic(small, r), 3);
+    EXPECT_NEAR(r[0], 1.0, 1e-12);
+    EXPECT_NEAR(r[1], 2.0, 1e-12);
+    EXPECT_NEAR(r[2], 3.0, 1e-12);
     // All coefficients 0: no root listed (the count is a number, not the
     // outcome of dividing by 0).
     const double none[4] = {0, 0, 0, 0};

@@ -69,6 +69,10 @@ TEST(Predicates, IsCurvePlanar) {
             table(t, line);
             EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-9, p, n), 0) << scale << " " << div;
         }
+    // A line square to (1, 1, 1): a vanished normal taken for any fixed
+    // direction would put this line in that plane.
+    table(t, {{0, 0, 0}, {0.5, -0.5, 0}, {1, -1, 0}, {1.5, -1.5, 0}, {2, -2, 0}});
+    EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-9, p, n), 0);
 }
 
 TEST(Predicates, ParameterListUniformity) {
@@ -147,6 +151,9 @@ TEST(Intersections, PlanesMeetInLinesAndPoints) {
     EXPECT_NEAR(X[2], 3, 1e-15);
     const double px2[6] = {5, 0, 0, -2, 0, 0};
     EXPECT_EQ(kx_PlaneXPlaneXPlane(px, py, px2, 0, 0, 0, X), 1);
+    // Planes 2 and 3 parallel, plane 1 across both: also the parallel case.
+    const double py2[6] = {0, 5, 0, 0, 1, 0};
+    EXPECT_EQ(kx_PlaneXPlaneXPlane(px, py, py2, 0, 0, 0, X), 1);
     // Three planes through one line: no single point.
     const double d1[6] = {0, 0, 0, 1, 1, 0};
     EXPECT_EQ(kx_PlaneXPlaneXPlane(px, py, d1, 0, 0, 0, X), 2);

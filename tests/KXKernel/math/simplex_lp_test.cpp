@@ -18,6 +18,8 @@ namespace {
 struct Program {
     std::vector<double> c;
     std::vector<std::vector<double>> le, ge, eq; // each row: coefficients then b
+    // The constant of the objective.
+    double c0 = 0;
 };
 
 struct Result {
@@ -34,6 +36,7 @@ Result solve(const Program &p, FILE *trace = nullptr) {
     for (int i = 1; i <= m + 2; ++i)
         for (int k = 1; k <= n + 1; ++k)
             T(i, k) = 0.0;
+    T(1, 1) = p.c0;
     for (int k = 0; k < n; ++k)
         T(1, k + 2) = p.c[k];
     int row = 2;
@@ -212,6 +215,21 @@ TEST(LinearProgramming, TraceIsWrittenBeforeEachExchange) {
     for (size_t at = 0; (at = text.find("ir = ", at)) != std::string::npos; ++at)
         ++blocks;
     EXPECT_EQ(blocks, 2u);
+}
+
+// A constant in the objective is carried, never taken for a negative
+// right-hand side: maximise -3 + x subject to x <= 2 is -1 at x = 2.
+TEST(LinearProgramming, ObjectiveWithANegativeConstant) {
+    Program p;
+    p.c = {1};
+    p.c0 = -3;
+    p.le = {{1, 2}};
+    const Result r = solve(p);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.lpCase, 0);
+    EXPECT_DOUBLE_EQ(r.objective, -1.0);
+    ASSERT_EQ(r.x.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.x[0], 2.0);
 }
 
 } // namespace

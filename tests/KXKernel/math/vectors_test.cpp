@@ -61,6 +61,15 @@ TEST(Vectors3, CrossProductsAnglesAndNormals) {
     EXPECT_EQ(ang, 0.0);
     EXPECT_EQ(kx_AngleVectorToVector3(x, y, &ang), 0);
     EXPECT_DOUBLE_EQ(ang, kPi / 2);
+    // Either vector zero: 1, and the angle 0.
+    for (const double *w : {x, y}) {
+        ang = 9;
+        EXPECT_EQ(kx_AngleVectorToVector3(zero, w, &ang), 1);
+        EXPECT_EQ(ang, 0.0);
+        ang = 9;
+        EXPECT_EQ(kx_AngleVectorToVector3(w, zero, &ang), 1);
+        EXPECT_EQ(ang, 0.0);
+    }
 
     double axes[9];
     const double zAxis[3] = {0, 0, 1};
@@ -98,8 +107,13 @@ TEST(Vectors3, PolarAnglesInDegrees) {
     EXPECT_EQ(kx_Cartesian2Polar(v, &lat, &lon, &len), 1);
     EXPECT_NEAR(lat, 30, 1e-12);
     EXPECT_NEAR(lon, 90, 1e-12);
+    EXPECT_NEAR(len, 2, 1e-15);
     const double zero[3] = {0, 0, 0};
+    lat = lon = len = 9;
     EXPECT_EQ(kx_Cartesian2Polar(zero, &lat, &lon, &len), 0);
+    EXPECT_EQ(lat, 0.0);
+    EXPECT_EQ(lon, 0.0);
+    EXPECT_EQ(len, 0.0);
 }
 
 TEST(Vectors3, ProjectionsAndLineDistances) {
@@ -115,6 +129,10 @@ TEST(Vectors3, ProjectionsAndLineDistances) {
     EXPECT_DOUBLE_EQ(kx_DistPt2LineSqr1(p, b, b), 1 + 4 + 9);
     const double zero[3] = {0, 0, 0};
     EXPECT_DOUBLE_EQ(kx_DistPt2LineSqr2(p, a, zero), 14.0);
+    // A line away from the origin; a point within 1 of it, and one on it.
+    const double a3[3] = {1, 2, 2}, u3[3] = {0.6, 0, 0.8}, near[3] = {4, 2.5, 6}, on[3] = {-2, 2, -2};
+    EXPECT_NEAR(kx_DistPt2LineSqr3(near, a3, u3), 0.25, 1e-14);
+    EXPECT_EQ(kx_DistPt2LineSqr3(on, a3, u3), 0.0);
 }
 
 // A rotation asked for right after another (the same angle, a new angle,

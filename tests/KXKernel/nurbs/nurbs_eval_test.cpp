@@ -158,6 +158,29 @@ TEST(NurbsCurveEval, SingleControlPointAndUniformHelper) {
     EXPECT_DOUBLE_EQ(kx::A3(&res, 2, 0, 1), 0.5);
     EXPECT_DOUBLE_EQ(kx::A3(&res, 1, 1, 1), 2.0);
     EXPECT_DOUBLE_EQ(kx::A3(&res, 3, 2, 1), -4.0);
+    // A cubic on 1, 2, 4, 3, 5 (knots 0 x4, 0.5, 1 x4): its ends are the end
+    // points, its end slopes 3 (P2 - P1) / 0.5 and 3 (P5 - P4) / 0.5.
+    fill1(&par, {0, 1});
+    kx_Redim(&ctrl, 2, 1, 5, 1, 1);
+    const double cubic[5] = {1, 2, 4, 3, 5};
+    for (int i = 1; i <= 5; ++i)
+        kx::A2(&ctrl, i, 1) = cubic[i - 1];
+    kx_UniformBSplineEval(4, ctrl.get(), par.get(), 1, &res);
+    EXPECT_DOUBLE_EQ(kx::A3(&res, 1, 0, 1), 1.0);
+    EXPECT_DOUBLE_EQ(kx::A3(&res, 1, 1, 1), 6.0);
+    EXPECT_DOUBLE_EQ(kx::A3(&res, 2, 0, 1), 5.0);
+    EXPECT_DOUBLE_EQ(kx::A3(&res, 2, 1, 1), 12.0);
+    // One control point of two coordinates: the constant, slope 0.
+    kx_Redim(&ctrl, 2, 1, 1, 1, 2);
+    kx::A2(&ctrl, 1, 1) = 7;
+    kx::A2(&ctrl, 1, 2) = -2;
+    kx_UniformBSplineEval(3, ctrl.get(), par.get(), 1, &res);
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(kx::A3(&res, i, 0, 1), 7.0);
+        EXPECT_EQ(kx::A3(&res, i, 0, 2), -2.0);
+        EXPECT_EQ(kx::A3(&res, i, 1, 1), 0.0);
+        EXPECT_EQ(kx::A3(&res, i, 1, 2), 0.0);
+    }
 }
 
 // A rational bicubic-by-quadratic surface with varied weights.

@@ -189,6 +189,26 @@ TEST(NurbsFit, CountSearchFitsACircleArcWithinTolerance) {
     EXPECT_GT(rms, 1e-12);
     EXPECT_LT(radialError(&c), 1e-3);
     kx_DeallocateNURBCurve(&c);
+
+    // The samples are read by their own bounds: the same rows from 1 give
+    // the same fit.
+    Arr Q;
+    const int lo = kx_LBound(P.get(), 1), hi = kx_UBound(P.get(), 1), dim = kx_UBound(P.get(), 2);
+    kx_Redim(Q.get(), 2, 1, hi - lo + 1, 1, dim);
+    for (int i = lo; i <= hi; ++i)
+        for (int j = 1; j <= dim; ++j)
+            kx::A2(Q.get(), i - lo + 1, j) = kx::A2(P.get(), i, j);
+    NURBCurve a, b;
+    kx_InitializeNURBCurve(&a);
+    kx_InitializeNURBCurve(&b);
+    ASSERT_EQ(kx_SeekNUBCurveFit(P.get(), 1, 1e-4, 4, 4, 20, 0, 0, nullptr, &a, &rms, dev), 0);
+    ASSERT_EQ(kx_SeekNUBCurveFit(Q.get(), 1, 1e-4, 4, 4, 20, 0, 0, nullptr, &b, &rms, dev), 0);
+    ASSERT_EQ(a.nv, b.nv);
+    for (int i = 1; i <= a.nv; ++i)
+        for (int j = 1; j <= dim; ++j)
+            EXPECT_EQ(kx::A2(&a.ctrlPts, i, j), kx::A2(&b.ctrlPts, i, j)) << i;
+    kx_DeallocateNURBCurve(&a);
+    kx_DeallocateNURBCurve(&b);
 }
 
 TEST(NurbsFit, CountSearchRejectsBadArguments) {

@@ -58,6 +58,22 @@ TEST(NurbsInsert, KnotInsertionKeepsTheShape) {
             kx_DeallocateNURBSurface(&s);
             kx_DeallocateNURBSurface(&orig);
         }
+    // Raising a knot that is already there (once) to full multiplicity keeps
+    // the shape too.
+    for (bool rational : {false, true}) {
+        NURBSurface s, orig;
+        makeSurface(&s, rational, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1});
+        kx_InitializeNURBSurface(&orig);
+        kx_CopyNURBSurface(&orig, &s);
+        kx_NURBSurfInsertUKnot(&s, 0.3, 3);
+        EXPECT_EQ(s.nvu, orig.nvu + 2);
+        for (int a = 0; a <= 20; ++a)
+            for (int b = 0; b <= 4; ++b)
+                EXPECT_LT(surfDistance(&s, a / 20.0, b / 4.0, &orig, a / 20.0, b / 4.0), 1e-13)
+                    << rational << a;
+        kx_DeallocateNURBSurface(&s);
+        kx_DeallocateNURBSurface(&orig);
+    }
 }
 
 TEST(NurbsInsert, SplitHalvesReproduceTheSurface) {
@@ -190,6 +206,9 @@ TEST(NurbsKnotRemoval, RemovableKnotGoesWithoutChangingTheShape) {
     ASSERT_EQ(kx_RemoveSurfKnot(&s, 0, kn + 0.01, -1.0, &d), 1);
     EXPECT_NEAR(d, 0.01, 1e-15);
     EXPECT_EQ(s.nvu, 8);
+    // The net has exactly the new count of rows (writers walk its bounds).
+    EXPECT_EQ(kx_UBound(&s.ctrlNet, 1), 8);
+    EXPECT_EQ(kx_UBound(&s.uKnots, 1), s.uOrder + 8);
     for (int a = 0; a <= 20; ++a)
         for (int b = 0; b <= 4; ++b)
             EXPECT_LT(surfDistance(&s, a / 20.0, b / 4.0, &orig, a / 20.0, b / 4.0), 1e-12);

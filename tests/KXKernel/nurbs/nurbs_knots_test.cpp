@@ -1,6 +1,7 @@
 // Knot vectors, basis functions and their derivatives, band searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -72,6 +73,24 @@ TEST(NurbsBasis, DerivativesAgreeWithRecursionAndPartitionOfUnity) {
         kx_COXD(k, n, t.get(), x - h, &Bm);
         for (int j = 1; j <= n; ++j)
             EXPECT_NEAR(kx::A2(&D, j, 1), (kx::A2(&Bp, j, k) - kx::A2(&Bm, j, k)) / (2 * h), 1e-5);
+    }
+    // Second and third derivatives against central differences of the
+    // orders below, on both sides of the double knot too.
+    Arr Dp, Dm;
+    kx_Redim(&D, 2, 1, n, 0, 3);
+    kx_Redim(&Dp, 2, 1, n, 0, 3);
+    kx_Redim(&Dm, 2, 1, n, 0, 3);
+    const double g = 1e-5;
+    for (double x : {0.05, 0.25, 0.38, 0.42, 0.55, 0.9}) {
+        kx_BasisDerivs(k, n, t.get(), 3, x, &D, nullptr);
+        kx_BasisDerivs(k, n, t.get(), 3, x + g, &Dp, nullptr);
+        kx_BasisDerivs(k, n, t.get(), 3, x - g, &Dm, nullptr);
+        for (int j = 1; j <= n; ++j)
+            for (int r = 2; r <= 3; ++r) {
+                const double fd = (kx::A2(&Dp, j, r - 1) - kx::A2(&Dm, j, r - 1)) / (2 * g);
+                EXPECT_NEAR(kx::A2(&D, j, r), fd, 1e-4 * std::max(1.0, std::fabs(fd)))
+                    << x << " " << j << " " << r;
+            }
     }
 }
 
@@ -156,6 +175,14 @@ TEST(NurbsKnots, UniformVectorsGrevilleAndTests) {
     EXPECT_EQ(kx_UBound(t.get(), 1), 8);
     EXPECT_DOUBLE_EQ(kx::A1(t.get(), 4), 3.0);
     EXPECT_DOUBLE_EQ(kx::A1(t.get(), 8), 5.0);
+    // Uniform on a range away from 0; every knot up to the last is checked;
+    // the tolerance bound is inclusive.
+    EXPECT_EQ(kx_AreKnotsUniform(3, 5, 1, 1e-12, t.get()), 1);
+    kx::A1(&t, 8) = 5.5;
+    EXPECT_EQ(kx_AreKnotsUniform(3, 5, 1, 1e-12, t.get()), 0);
+    Arr e;
+    fill1(&e, {0, 0, 0.5, 1, 1});
+    EXPECT_EQ(kx_AreKnotsUniform(2, 3, 1, 0.0, e.get()), 1);
 
     kx_Redim(&t, 1, 1, 8);
     kx_KNOTS(4, 4, &t);
@@ -165,6 +192,13 @@ TEST(NurbsKnots, UniformVectorsGrevilleAndTests) {
     EXPECT_DOUBLE_EQ(kx::A1(g.get(), 2), 1.0 / 3);
     EXPECT_DOUBLE_EQ(kx::A1(g.get(), 3), 2.0 / 3);
     EXPECT_DOUBLE_EQ(kx::A1(g.get(), 4), 1.0);
+    // Order 1 has no inner knots: the middle of each function's span.
+    Arr t1;
+    fill1(&t1, {0, 0.25, 0.5, 1});
+    kx_Greville(1, 3, t1.get(), &g);
+    EXPECT_DOUBLE_EQ(kx::A1(g.get(), 1), 0.125);
+    EXPECT_DOUBLE_EQ(kx::A1(g.get(), 2), 0.375);
+    EXPECT_DOUBLE_EQ(kx::A1(g.get(), 3), 0.75);
 
     // Supports of at least 1/N: 3 spans of a cubic, each function spans one.
     EXPECT_EQ(kx_DeBoorTestUniform(4, 4, t.get(), 1), 1);

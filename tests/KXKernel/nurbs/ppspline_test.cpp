@@ -94,6 +94,16 @@ TEST(PPSplineKnots, DensityAndPlacement) {
     kx_InitializePPSpline(&g);
     ASSERT_EQ(kx_NURBCurveToPPSpline(&c, &s), 0);
     EXPECT_DOUBLE_EQ(kx_KnotDensity(&s, &g), 2.0);
+    // A single piece evaluates: the Bezier 0, 1, 3, 2 on [0, 2] at its
+    // middle is 14/8.
+    {
+        Arr one;
+        kx_Redim(one.get(), 2, 0, 1, 1, 1);
+        kx_PPSplineEvalAt(&s, 1.0, 1, one.get());
+        EXPECT_DOUBLE_EQ(kx::A2(one.get(), 0, 1), 1.75);
+        // d/ds = 3 (0.25 * 1 + 0.5 * 2 + 0.25 * -1) = 3, and ds/dt = 1/2.
+        EXPECT_DOUBLE_EQ(kx::A2(one.get(), 1, 1), 1.5);
+    }
     Arr kn;
     kx_NewKnots(&c, 4, 0, &kn);
     ASSERT_EQ(kx_UBound(kn.get(), 1), 4 + 7);
@@ -135,6 +145,36 @@ TEST(PPSplineKnots, DensityAndPlacement) {
     kx_DeallocatePPSpline(&s);
     kx_DeallocatePPSpline(&g);
     kx_DeallocateNURBCurve(&c);
+}
+
+TEST(PPSplineKnots, PlacementEquidistributesAPiecewiseDensity) {
+    // Density 1 on [0, 0.5] and 3 on [0.5, 1]: total 2, and for order 2
+    // with 5 control points the 4 intervals hold 0.5 each, so the interior
+    // knots are 0.5, 0.5 + 0.5 / 3 and 0.5 + 1 / 3 (by hand).
+    PPSpline d;
+    kx_InitializePPSpline(&d);
+    ASSERT_EQ(kx_InitPPSpline(&d, 2, 2, 0), 0);
+    kx::A1(&d.breaks, 0) = 0.0;
+    kx::A1(&d.breaks, 1) = 0.5;
+    kx::A1(&d.breaks, 2) = 1.0;
+    kx::A2(&d.coefs, 1, 1) = 0.0;
+    kx::A2(&d.coefs, 2, 1) = 1.0;
+    kx::A2(&d.coefs, 1, 2) = 0.5;
+    kx::A2(&d.coefs, 2, 2) = 3.0;
+    Arr kn;
+    kx_PlaceKnotsByDensity(&d, 0, 2, 5, kn.get());
+    const double want[] = {0, 0, 0.5, 0.5 + 0.5 / 3, 0.5 + 1.0 / 3, 1, 1};
+    ASSERT_EQ(kx_UBound(kn.get(), 1), 7);
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_NEAR(kx::A1(kn.get(), i), want[i - 1], 1e-15) << i;
+    // With the cap a = 4 (N / a = 1) the crowding program scales the
+    // densities by x = (1, 1/3), the largest sum with 1.5 x2 >= 0.5 x1 and
+    // 0.5 x1 >= 1.5 x2: both become 1 and the knots uniform.
+    kx_PlaceKnotsByDensity(&d, 4, 2, 5, kn.get());
+    const double capped[] = {0, 0, 0.25, 0.5, 0.75, 1, 1};
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_NEAR(kx::A1(kn.get(), i), capped[i - 1], 1e-12) << i;
+    kx_DeallocatePPSpline(&d);
 }
 
 TEST(CubicToBSpline, CurveCases) {
