@@ -205,15 +205,17 @@ bool isRealClass(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetTypeClas
 // Grows the block geometrically (its real size comes from the allocator, so
 // lists resized exactly elsewhere stay valid) and counts only the new item:
 // a long list is built in linear time.
-constexpr size_t kFirstItems = 8;
+constexpr size_t kFirstItems = 3;
 
 s_RealSupItem *appendItem(SDARS *l, const s_RealSupItem &it) {
     const int n = itemCount(l);
     if (n == INT32_MAX) return nullptr;
     s_RealSupItem *p = l->items;
     if (!p || malloc_usable_size(p) < sizeof(s_RealSupItem) * size_t(n + 1)) {
-        // A record's list starts with room for a few items: most lists are
-        // short and are built one item at a time.
+        // A record's list starts with room for three items (a point's
+        // coordinates): most lists are short and are built one item at a
+        // time, and a larger first block would cost every point of a
+        // large model its memory.
         const size_t want = std::max<size_t>({size_t(n) + 1, size_t(n) + size_t(n) / 2, kFirstItems});
         p = static_cast<s_RealSupItem *>(std::realloc(l->items, sizeof(s_RealSupItem) * want));
         if (!p) return nullptr;
