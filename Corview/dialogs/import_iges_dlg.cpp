@@ -529,8 +529,10 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
         return result;
     }
     result.made = int(made.size());
+    // The read evaluated every object it made and touched none of the
+    // model's others: nothing is invalidated (the views would evaluate the
+    // whole import again at their next redraw).
     EditTransaction change(doc, QStringLiteral("IGES Import of file: %1").arg(path), HINT_MODEL_CHANGED);
-    change.TouchAll();
     change.Commit();
     result.kept = true;
     return result;

@@ -191,6 +191,12 @@ TEST_F(IgesImport, FullReadIsOneChange) {
     EXPECT_TRUE(r.kept);
     EXPECT_GE(r.made, 20);
     EXPECT_EQ(CountObjects(doc->Model()), objects + r.made);
+    // What the read evaluated stays evaluated: the views draw the import
+    // without evaluating it again.
+    int invalid = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        invalid += kx_GetObjectValid(o) ? 0 : 1;
+    EXPECT_EQ(invalid, 0);
     EXPECT_EQ(doc->ChangeCounter(), changes + 1);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(History().contains("IGES Import of file: " + file.toLocal8Bit()));
