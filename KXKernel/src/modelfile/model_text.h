@@ -3,6 +3,7 @@
 #ifndef KXKERNEL_MODEL_TEXT_H
 #define KXKERNEL_MODEL_TEXT_H
 
+#include <memory>
 #include <string>
 
 #include "base/text_rules.h"
@@ -18,6 +19,22 @@ inline constexpr const char *kRecordBytesName = "RecordBytes";
 // precision -1 selects full precision, any other value places mode. Returns
 // false when out of memory.
 bool appendObjectRecord(kx_OBJ o, int precision, std::string &out);
+
+// The record formatter of a whole write: the formats of the model's reals
+// and what a record needs of each type are looked up once for all the
+// records. append gives the text appendObjectRecord gives.
+class ObjectRecordWriter {
+public:
+    explicit ObjectRecordWriter(int precision);
+    ~ObjectRecordWriter();
+    ObjectRecordWriter(const ObjectRecordWriter &) = delete;
+    ObjectRecordWriter &operator=(const ObjectRecordWriter &) = delete;
+    bool append(kx_OBJ o, std::string &out);
+
+private:
+    struct Context;
+    std::unique_ptr<Context> ctx_;
+};
 
 // Replaces the characters that would end a line of model text (CR, LF) by
 // blanks, and with quotes set also double quotes by apostrophes, so the text

@@ -24,9 +24,31 @@ namespace {
 constexpr const char *kVersionText = "1.34";
 constexpr const char *kToleranceName = "DistTol";
 
+// The text gathers in a buffer handed to the writer in pieces of at least
+// the piece size (a model: one call for 64 KB rather than one a line; the
+// attribute lines alone: one call a line). After a failed write nothing
+// more is written.
 struct Channel {
+    static constexpr size_t kModelPiece = 64 * 1024;
     const KXStreamWriter *w;
-    bool put(std::string_view s) const { return s.empty() || w->write(w->context, s.data(), s.size()) != 0; }
+    size_t piece;
+    std::string buffer;
+
+    Channel(const KXStreamWriter *writer, size_t pieceSize) : w(writer), piece(pieceSize) {
+        buffer.reserve(piece + 8192);
+    }
+    bool put(std::string_view s) {
+        buffer.append(s);
+        return filled();
+    }
+    // Called after text was appended to the buffer directly.
+    bool filled() { return buffer.size() < piece || flush(); }
+    bool flush() {
+        if (buffer.empty()) return true;
+        const bool ok = w->write(w->context, buffer.data(), buffer.size()) != 0;
+        buffer.clear();
+        return ok;
+    }
 };
 
 void appendInt(std::string &s, long long v) {
@@ -180,7 +202,7 @@ struct ToleranceAttribute {
     ~ToleranceAttribute() { restore(); }
 };
 
-bool writeAttributeLines(const Channel &ch, kx_MODEL m) {
+bool writeAttributeLines(Channel &ch, kx_MODEL m) {
     std::string line, value;
     const SDAP *defs = &m->attrDefs;
     for (int i = 0; i < defs->count && defs->data; ++i) {
@@ -213,7 +235,7 @@ bool writeAttributeLines(const Channel &ch, kx_MODEL m) {
     return true;
 }
 
-bool writeModel(const Channel &ch, kx_MODEL m, int formatReals) {
+bool writeModel(Channel &ch, kx_MODEL m, int formatReals) {
     const int places = m->places;
     // Components were contracted by kx_WriteModel before this, when asked.
 
@@ -244,15 +266,12 @@ bool writeModel(const Channel &ch, kx_MODEL m, int formatReals) {
     tolerance.restore();
 
     if (!ch.put("BeginModel;\n")) return false;
-    const int precision = formatReals ? places : -1;
-    std::string record;
-    record.reserve(8192);
+    kxi::ObjectRecordWriter records(formatReals ? places : -1);
     for (kx_OBJ o = m->first; o; o = o->next) {
         if (!kx_GetObjectFormatted(o) && kx_NDependents(o) == 0) continue;
-        record.clear();
-        if (!kxi::appendObjectRecord(o, precision, record)) return false;
-        record += '\n';
-        if (!ch.put(record)) return false;
+        if (!records.append(o, ch.buffer)) return false;
+        ch.buffer += '\n';
+        if (!ch.filled()) return false;
     }
     if (!ch.put("EndModel;\n")) return false;
     for (int i = 0; i < m->postLines.count; ++i) {
@@ -260,7 +279,7 @@ bool writeModel(const Channel &ch, kx_MODEL m, int formatReals) {
         s += '\n';
         if (!ch.put(s)) return false;
     }
-    return ch.put("\n");
+    return ch.put("\n") && ch.flush();
 }
 
 int writeToStream(FILE *f, kx_MODEL model, int formatReals, int contractComponents) {
@@ -284,7 +303,8 @@ int kx_WriteModelAttributes(const KXStreamWriter *writer, kx_MODEL model) {
     if (!writer || !writer->write) return 0;
     if (!model) return 1;
     try {
-        return writeAttributeLines(Channel{writer}, model) ? 1 : 0;
+        Channel ch(writer, 0);
+        return writeAttributeLines(ch, model) && ch.flush() ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -296,7 +316,8 @@ int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals,
         // With component tracking on, each component is written as the
         // ObjectList that names its file, supports and prefix.
         if (contractComponents && kx_GetKernelSwitch(0)) kx_ContractModelComponents(model);
-        return writeModel(Channel{writer}, model, formatReals) ? 1 : 0;
+        Channel ch(writer, Channel::kModelPiece);
+        return writeModel(ch, model, formatReals) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/class_records.h"
 #include "core/kx_internal.h"
@@ -28,29 +29,31 @@ constexpr int kRecordIndent = 4;
 constexpr double kAbsentBound = 1.7976931348623157e308;
 
 // Number texts in the C locale whatever the process locale: to_chars
-// formats as printf does in the "C" locale.
+// formats as printf does in the "C" locale. The writers below put a number
+// into a buffer of kNumberRoom characters at least and return the end of
+// its text (the start when it does not fit, so nothing is written).
+constexpr size_t kNumberRoom = 400;
+
 // Fixed decimals the quick way, where that gives the same text: the value
 // scaled by 10^decimals is rounded to an integer and written with its
 // point. The scaled value is off the exact product by half a unit in its
 // last place at most, so the rounding agrees with the exact decimal rounding
 // wherever the product is not that close to a half; near a half, and for
-// values too large for the integer, false leaves the text to to_chars.
-bool appendFixedQuick(std::string &s, double v, int decimals) {
+// values too large for the integer, null leaves the text to to_chars.
+char *putFixedQuick(char *p, double v, int decimals) {
     static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     static constexpr unsigned long long kUnit[] = {1ull,         10ull,        100ull,     1000ull,
                                                    10000ull,     100000ull,    1000000ull, 10000000ull,
                                                    100000000ull, 1000000000ull};
-    if (decimals < 0 || decimals > 9) return false;
+    if (decimals < 0 || decimals > 9) return nullptr;
     const double r = std::fabs(v) * kScale[decimals];
-    if (!(r < 1e15)) return false; // also NaN and the infinities
+    if (!(r < 1e15)) return nullptr; // also NaN and the infinities
     const double whole = std::floor(r);
     const double frac = r - whole; // exact below 2^52
-    if (std::fabs(frac - 0.5) <= r * 1e-15) return false;
+    if (std::fabs(frac - 0.5) <= r * 1e-15) return nullptr;
     const unsigned long long n = static_cast<unsigned long long>(whole) + (frac > 0.5 ? 1 : 0);
-    char buf[48];
-    char *p = buf;
     if (std::signbit(v)) *p++ = '-';
-    p = std::to_chars(p, buf + sizeof buf, n / kUnit[decimals]).ptr;
+    p = std::to_chars(p, p + 24, n / kUnit[decimals]).ptr;
     if (decimals > 0) {
         *p++ = '.';
         unsigned long long f = n % kUnit[decimals];
@@ -60,40 +63,39 @@ bool appendFixedQuick(std::string &s, double v, int decimals) {
         }
         p += decimals;
     }
-    s.append(buf, p);
-    return true;
+    return p;
 }
 
-void appendNumber(std::string &s, double v, std::chars_format fmt, int precision) {
-    if (fmt == std::chars_format::fixed && appendFixedQuick(s, v, precision)) return;
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt, precision);
-    if (r.ec == std::errc()) s.append(buf, r.ptr);
+char *putNumber(char *p, double v, std::chars_format fmt, int precision) {
+    if (fmt == std::chars_format::fixed)
+        if (char *q = putFixedQuick(p, v, precision)) return q;
+    const auto r = std::to_chars(p, p + kNumberRoom, v, fmt, precision);
+    return r.ec == std::errc() ? r.ptr : p;
 }
 
 // A value in fixed decimals as long as the text carries it (three
 // significant figures); a smaller value, such as a tiny weight, is written
 // with the digits it needs to read back, never as a silent 0.
-void appendCarried(std::string &s, double v, int decimals) {
-    const size_t at = s.size();
-    appendNumber(s, v, std::chars_format::fixed, decimals);
+char *putCarried(char *p, double v, int decimals) {
+    char *q = putNumber(p, v, std::chars_format::fixed, decimals);
     // From 1000 units of the last decimal up, the text (half a unit off at
     // most) always carries the value to 1e-3 of itself.
     static constexpr double kCarried[] = {1e3,  1e2,  1e1,  1e0,  1e-1, 1e-2, 1e-3,
                                           1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
-    if (decimals >= 0 && decimals <= 12 && std::fabs(v) >= kCarried[decimals]) return;
+    if (decimals >= 0 && decimals <= 12 && std::fabs(v) >= kCarried[decimals]) return q;
+    if (v == 0.0 || !std::isfinite(v)) return q;
     double back = 0.0;
-    const auto r = std::from_chars(s.data() + at, s.data() + s.size(), back);
-    if (v != 0.0 && std::isfinite(v) && (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v))) {
-        s.resize(at);
-        appendNumber(s, v, std::chars_format::general, 16);
-    }
+    const auto r = std::from_chars(p, q, back);
+    if (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v))
+        q = putNumber(p, v, std::chars_format::general, 16);
+    return q;
 }
 
+char *putInt(char *p, long long v) { return std::to_chars(p, p + 24, v).ptr; }
+
 void appendInt(std::string &s, long long v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    s.append(buf, r.ptr);
+    char buf[24];
+    s.append(buf, putInt(buf, v));
 }
 
 // The decimal places of unit weights by unit-weight kind (per point, length,
@@ -124,10 +126,19 @@ struct LineBuilder {
         out.append(size_t(indent > 0 ? indent : 0), ' ');
         column = indent;
     }
-    void piece(std::string_view s) {
-        if (column + int(s.size()) > width) newLine();
-        out.append(s);
-        column += int(s.size());
+    void piece(const char *s, size_t n) {
+        if (column + int(n) > width) newLine();
+        out.append(s, n);
+        column += int(n);
+    }
+    void piece(std::string_view s) { piece(s.data(), s.size()); }
+    // A blank and a name as one piece.
+    void blankAndName(const char *name) {
+        const size_t n = std::strlen(name);
+        if (column + int(n + 1) > width) newLine();
+        out += ' ';
+        out.append(name, n);
+        column += int(n + 1);
     }
 };
 
@@ -140,29 +151,32 @@ const char *supportName(kx_OBJ s) {
 // A literal real in the format of its pattern letter; eight decimals for
 // the knots that ask for them.
 void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
-    std::string s = " ";
+    char buf[1 + kNumberRoom];
+    buf[0] = ' ';
+    char *const p = buf + 1;
+    char *q = p;
     if (b.fullPrecision) {
-        appendNumber(s, v, std::chars_format::general, 16);
+        q = putNumber(p, v, std::chars_format::general, 16);
     } else {
         switch (letter) {
         case 'K':
-            appendNumber(s, v, std::chars_format::general, 7);
+            q = putNumber(p, v, std::chars_format::general, 7);
             break;
         case 'd':
-            appendNumber(s, v, std::chars_format::fixed, 4);
+            q = putNumber(p, v, std::chars_format::fixed, 4);
             break;
         case 'f':
             if (std::abs(v) > b.switchValue)
-                appendNumber(s, v, std::chars_format::scientific, b.sigFigures);
+                q = putNumber(p, v, std::chars_format::scientific, b.sigFigures);
             else
-                appendNumber(s, v, std::chars_format::fixed, b.places);
+                q = putNumber(p, v, std::chars_format::fixed, b.places);
             break;
         default:
-            appendCarried(s, v, eightDecimals ? 8 : 6);
+            q = putCarried(p, v, eightDecimals ? 8 : 6);
             break;
         }
     }
-    b.piece(s);
+    b.piece(buf, size_t(q - buf));
 }
 
 // One SDARS item written for a real letter: a Real-object (or any) support
@@ -171,26 +185,13 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
 void realItem(LineBuilder &b, kx_OBJ o, int pos, char letter, bool eightDecimals = false) {
     s_RealSupItem it;
     if (kx_GetRealSuppAtSDARS(&o->sups, pos, &it) != 0) return;
-    if (it.kind & 1) {
-        std::string s = " ";
-        s += supportName(it.value.obj);
-        b.piece(s);
-    } else {
+    if (it.kind & 1)
+        b.blankAndName(supportName(it.value.obj));
+    else
         realPiece(b, it.value.real, letter, eightDecimals);
-    }
 }
 
-void objectItem(LineBuilder &b, kx_OBJ o, int pos) {
-    s_RealSupItem it;
-    if (kx_GetRealSuppAtSDARS(&o->sups, pos, &it) != 0) return;
-    if (it.kind & 1) {
-        std::string s = " ";
-        s += supportName(it.value.obj);
-        b.piece(s);
-    } else {
-        realPiece(b, it.value.real, 'f', false);
-    }
-}
+void objectItem(LineBuilder &b, kx_OBJ o, int pos) { realItem(b, o, pos, 'f'); }
 
 void quotedPieces(LineBuilder &b, const char *text) {
     b.piece(" ");
@@ -203,7 +204,8 @@ void quotedPieces(LineBuilder &b, const char *text) {
 // The "A:" tags of the object's attributes, each on a new line.
 bool attributeTags(LineBuilder &b, kx_OBJ o) {
     const int n = kx_GetObjectAttrCount(o);
-    std::string value;
+    char shortValue[256];
+    std::string longValue;
     for (int i = 0; i < n; ++i) {
         s_AttributeDef *def = nullptr;
         if (kx_GetObjectAttr(o, i, &def) != 0 || !def) continue;
@@ -211,52 +213,89 @@ bool attributeTags(LineBuilder &b, kx_OBJ o) {
         int kind = 0, props = 0;
         kx_GetAttributeData(def, &name, &kind, &props);
         if (props & KX_ATTR_TEMPORARY) continue;
-        const int len = kx_FormatAttributeValue(o, def, nullptr, 0);
+        // Most values fit the short buffer at the first call; a longer one
+        // is asked for again at its length.
+        const int len = kx_FormatAttributeValue(o, def, shortValue, sizeof shortValue);
         if (len < 0) continue;
-        value.resize(size_t(len) + 1);
-        kx_FormatAttributeValue(o, def, value.data(), value.size());
-        value.resize(size_t(len));
+        const char *value = shortValue;
+        if (size_t(len) >= sizeof shortValue) {
+            longValue.resize(size_t(len) + 1);
+            kx_FormatAttributeValue(o, def, longValue.data(), longValue.size());
+            value = longValue.data();
+        }
         b.newLine();
-        std::string tag = "A:";
-        tag += name ? name : "";
-        tag += '(';
-        tag += value;
-        tag += ')';
         // The tag starts its own line already: a long one runs past the
         // width there rather than leaving an empty line before it.
-        b.out.append(tag);
-        b.column += int(tag.size());
+        const size_t at = b.out.size();
+        b.out += "A:";
+        if (name) b.out += name;
+        b.out += '(';
+        b.out.append(value, size_t(len));
+        b.out += ')';
+        b.column += int(b.out.size() - at);
     }
     return true;
+}
+
+// What a record needs to know of its type, looked up once a type for all
+// the records of a write.
+struct TypeFacts {
+    bool known = false;
+    bool visible = false;
+    bool knotType = false;  // knots with eight decimals
+    bool rowBreaks = false; // control points in rows of the u count
+    bool ltNurbSurf = false;
+    int patternLen = 0;
+    int unitWtKind = 0;
+    const char *name = nullptr;
+    char pattern[64] = {};
+};
+
+void lookUpType(int type, TypeFacts &f) {
+    f.known = true;
+    f.patternLen = kx_GetTypePattern(type, f.pattern);
+    f.name = kx_GetTypeName(type);
+    const std::string_view tn = f.name ? f.name : "";
+    f.knotType = tn == "KnotList" || tn == "KnotList2";
+    f.rowBreaks = tn == "BSurf" || tn == "NURBSurf";
+    f.ltNurbSurf = tn == "LtNURBSurf";
+    f.visible = kx_IsVisibleType(type) != 0;
+    f.unitWtKind = kx_GetTypeUnitWtKind(type);
 }
 
 // Pieces 1 and 5 to 10 of the head, with 2 to 4 for the types that have
 // them; returns the number of leading pattern letters the display integers
 // stand for.
-int headPieces(LineBuilder &b, kx_OBJ o) {
-    const char *typeName = kx_GetTypeName(o->type);
-    std::string s = typeName ? typeName : "";
-    s += ' ';
-    s += o->name;
-    b.piece(s);
+int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
+    {
+        const char *typeName = type.name ? type.name : "";
+        const size_t tn = std::strlen(typeName), nn = std::strlen(o->name);
+        if (b.column + int(tn + 1 + nn) > b.width) b.newLine();
+        b.out.append(typeName, tn);
+        b.out += ' ';
+        b.out.append(o->name, nn);
+        b.column += int(tn + 1 + nn);
+    }
+    char buf[1 + kNumberRoom];
     int p0 = 0;
-    if (kx_IsVisibleType(o->type)) {
-        s.assign(1, ' ');
-        appendInt(s, o->colour);
-        s += ' ';
-        appendInt(s, o->vis);
-        b.piece(s);
+    if (type.visible) {
+        char *q = buf;
+        *q++ = ' ';
+        q = putInt(q, o->colour);
+        *q++ = ' ';
+        q = putInt(q, o->vis);
+        b.piece(buf, size_t(q - buf));
         int32_t div[6] = {};
         int count = 0;
         if (kx_GetObjectDivisions(o, div, &count) && count > 0) {
-            s.clear();
+            q = buf;
             for (int i = 0; i + 1 < count; i += 2) {
-                s += ' ';
-                appendInt(s, div[i]);
-                s += 'x';
-                appendInt(s, div[i + 1]);
+                *q++ = ' ';
+                q = putInt(q, div[i]);
+                *q++ = 'x';
+                q = putInt(q, div[i + 1]);
             }
-            b.piece(s);
+            b.piece(buf, size_t(q - buf));
             p0 = count;
         }
         int32_t orient = 0;
@@ -266,21 +305,25 @@ int headPieces(LineBuilder &b, kx_OBJ o) {
         }
     }
     if (o->layer != 0) {
-        s.assign(1, ' ');
-        s += "L:";
-        appendInt(s, o->layer);
-        b.piece(s);
+        char *q = buf;
+        *q++ = ' ';
+        *q++ = 'L';
+        *q++ = ':';
+        q = putInt(q, o->layer);
+        b.piece(buf, size_t(q - buf));
     }
     if (o->unitWt != 0.0) {
-        s.assign(1, ' ');
-        s += "W:";
+        char *q = buf;
+        *q++ = ' ';
+        *q++ = 'W';
+        *q++ = ':';
         if (b.fullPrecision) {
-            appendNumber(s, o->unitWt, std::chars_format::general, 15);
+            q = putNumber(q, o->unitWt, std::chars_format::general, 15);
         } else {
             const int units = o->model ? o->model->units : 0;
-            appendCarried(s, o->unitWt, unitWtDecPlaces(units, kx_GetTypeUnitWtKind(o->type)) + 2);
+            q = putCarried(q, o->unitWt, unitWtDecPlaces(units, type.unitWtKind) + 2);
         }
-        b.piece(s);
+        b.piece(buf, size_t(q - buf));
     }
     if (o->flags & KXOF_LOCKED) b.piece(" R:1");
     attributeTags(b, o);
@@ -365,15 +408,13 @@ struct InteriorKnots {
     bool contains(int pos) const { return (pos >= lo1 && pos <= hi1) || (pos >= lo2 && pos <= hi2); }
 };
 
-void patternArguments(LineBuilder &b, kx_OBJ o, int p0) {
-    char pattern[64] = {};
-    const int len = kx_GetTypePattern(o->type, pattern);
-    const char *typeName = kx_GetTypeName(o->type);
-    const std::string_view tn = typeName ? typeName : "";
-    const bool knotType = tn == "KnotList" || tn == "KnotList2";
-    const bool rowBreaks = tn == "BSurf" || tn == "NURBSurf";
+void patternArguments(LineBuilder &b, kx_OBJ o, int p0, const TypeFacts &type) {
+    const char *pattern = type.pattern;
+    const int len = type.patternLen;
+    const bool knotType = type.knotType;
+    const bool rowBreaks = type.rowBreaks;
     InteriorKnots interior;
-    if (tn == "LtNURBSurf") {
+    if (type.ltNurbSurf) {
         int nu = 0, nv = 0;
         if (surfaceNetSize(o, &nu, &nv)) {
             const int ku = std::min(kx_GetAtSDAI(&o->ints, 5) + 1, nu);
@@ -391,19 +432,22 @@ void patternArguments(LineBuilder &b, kx_OBJ o, int p0) {
             ++sd;
         } else if (c == 'i' || c == 'T' || c == 'b') {
             if (ip < o->ints.count) {
-                char buf[24];
+                char buf[32];
+                char *q = buf;
+                *q++ = ' ';
                 const int v = o->ints.data[ip];
-                std::string s = " ";
                 if (c == 'b') {
                     // " %3d": right-aligned in three columns.
-                    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-                    const int n = int(r.ptr - buf);
-                    if (n < 3) s.append(size_t(3 - n), ' ');
-                    s.append(buf, r.ptr);
+                    char digits[24];
+                    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+                    const int n = int(r.ptr - digits);
+                    for (int k = n; k < 3; ++k)
+                        *q++ = ' ';
+                    q = std::copy(digits, r.ptr, q);
                 } else {
-                    appendInt(s, v);
+                    q = putInt(q, v);
                 }
-                b.piece(s);
+                b.piece(buf, size_t(q - buf));
             }
             ++ip;
         } else if (c == 'g') {
@@ -486,7 +530,53 @@ std::string oneLineText(const char *s, bool quotes) {
     return t;
 }
 
-bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
+// The formats of a model's reals in places mode, and the facts of the types
+// met so far.
+struct ObjectRecordWriter::Context {
+    int precision = -1;
+    kx_MODEL model = nullptr;
+    bool modelKnown = false;
+    int places = 3;
+    int sigFigures = 10;
+    double switchValue = 0.0;
+    std::vector<TypeFacts> types;
+    TypeFacts other; // a type out of the table's range, looked up each time
+
+    void useModel(kx_MODEL m) {
+        if (modelKnown && m == model) return;
+        model = m;
+        modelKnown = true;
+        places = 3;
+        sigFigures = 10;
+        switchValue = 0.0;
+        if (!m) return;
+        places = m->places;
+        double largest = 0.0;
+        sigFigures = kx_GetModelSignificantFigures(m, &largest);
+        BBox box;
+        switchValue = kx_GetModelBBox(m, 0, &box) ? largest : 0.0;
+    }
+
+    const TypeFacts &typeFacts(int type) {
+        if (type < 0 || type > 4 * KX_NTYPES) {
+            other = TypeFacts{};
+            lookUpType(type, other);
+            return other;
+        }
+        if (size_t(type) >= types.size()) types.resize(size_t(type) + 1);
+        TypeFacts &f = types[size_t(type)];
+        if (!f.known) lookUpType(type, f);
+        return f;
+    }
+};
+
+ObjectRecordWriter::ObjectRecordWriter(int precision) : ctx_(std::make_unique<Context>()) {
+    ctx_->precision = precision;
+}
+
+ObjectRecordWriter::~ObjectRecordWriter() = default;
+
+bool ObjectRecordWriter::append(kx_OBJ o, std::string &out) {
     try {
         // An object in a syntax error without a stored text (its error was
         // set by hand) has nothing to give back, and is formatted instead.
@@ -500,24 +590,34 @@ bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
             out += oneLineText(kx_GetAtSDASPtr(&o->strs, 0), false);
             return true;
         }
+        Context &c = *ctx_;
         LineBuilder b(out);
-        b.fullPrecision = precision == -1;
+        b.fullPrecision = c.precision == -1;
         if (!b.fullPrecision && o->model) {
-            b.places = o->model->places;
-            double largest = 0.0;
-            b.sigFigures = kx_GetModelSignificantFigures(o->model, &largest);
-            BBox box;
-            b.switchValue = kx_GetModelBBox(o->model, 0, &box) ? largest : 0.0;
+            c.useModel(o->model);
+            b.places = c.places;
+            b.sigFigures = c.sigFigures;
+            b.switchValue = c.switchValue;
         }
-        const int p0 = headPieces(b, o);
+        const TypeFacts &type = c.typeFacts(o->type);
+        const int p0 = headPieces(b, o, type);
         if (o->type == KX_TYPE_VARIABLE)
             variableArguments(b, o);
         else if (o->type == KX_TYPE_FORMULA)
             formulaArguments(b, o);
         else
-            patternArguments(b, o, p0);
+            patternArguments(b, o, p0, type);
         b.piece(" ;");
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
+    try {
+        ObjectRecordWriter writer(precision);
+        return writer.append(o, out);
     } catch (...) {
         return false;
     }

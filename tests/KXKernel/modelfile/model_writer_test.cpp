@@ -248,21 +248,29 @@ TEST_F(ModelWriter, WrittenObjectsAreFormattedOrSupportOthers) {
                                  "EndModel;\n\n");
 }
 
+// The text goes to the writer in pieces: a model too long for one piece
+// takes several writes, and a failure at any of them (the last included)
+// is reported, with nothing written after it.
 TEST_F(ModelWriter, EveryFailedWriteIsReported) {
     kx_AddModelComment(model, "c");
     kx_AddModelPostLine(model, "post");
-    kx_OBJ p = point(model, "p", 0, 0, 0);
-    kx_SetObjectFormatted(p, 1);
+    for (int i = 0; i < 5000; ++i) {
+        kx_OBJ p = point(model, ("p" + std::to_string(i)).c_str(), i * 0.5, -i * 0.25, 1.0 / (i + 1));
+        ASSERT_NE(p, nullptr);
+        kx_SetObjectFormatted(p, 1);
+    }
     StringSink all;
     KXStreamWriter w{&all, StringSink::write};
     ASSERT_EQ(kx_WriteModel(&w, model, 1, 0), 1);
-    ASSERT_GT(all.calls, 10);
+    ASSERT_GT(all.calls, 2);
+    EXPECT_EQ(all.text.substr(all.text.size() - 16), "EndModel;\npost\n\n");
     for (int failAt = 0; failAt < all.calls; ++failAt) {
         StringSink sink;
         sink.failAt = failAt;
         KXStreamWriter fw{&sink, StringSink::write};
         EXPECT_EQ(kx_WriteModel(&fw, model, 1, 0), 0) << "write " << failAt;
         EXPECT_EQ(sink.calls, failAt + 1) << "nothing is written after a failure";
+        EXPECT_EQ(all.text.compare(0, sink.text.size(), sink.text), 0) << "the writes before it are whole";
     }
 }
 
