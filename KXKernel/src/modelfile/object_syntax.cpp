@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,25 +43,33 @@ constexpr size_t kNumberRoom = 400;
 // values too large for the integer, null leaves the text to to_chars.
 char *putFixedQuick(char *p, double v, int decimals) {
     static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    static constexpr unsigned long long kUnit[] = {1ull,         10ull,        100ull,     1000ull,
-                                                   10000ull,     100000ull,    1000000ull, 10000000ull,
-                                                   100000000ull, 1000000000ull};
+    static constexpr long long kUnit[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
     if (decimals < 0 || decimals > 9) return nullptr;
     const double r = std::fabs(v) * kScale[decimals];
     if (!(r < 1e15)) return nullptr; // also NaN and the infinities
-    const double whole = std::floor(r);
-    const double frac = r - whole; // exact below 2^52
+    const long long whole = static_cast<long long>(r); // r >= 0: its floor
+    const double frac = r - double(whole);              // exact below 2^52
     if (std::fabs(frac - 0.5) <= r * 1e-15) return nullptr;
-    const unsigned long long n = static_cast<unsigned long long>(whole) + (frac > 0.5 ? 1 : 0);
+    const long long n = whole + (frac > 0.5 ? 1 : 0);
     if (std::signbit(v)) *p++ = '-';
     p = std::to_chars(p, p + 24, n / kUnit[decimals]).ptr;
     if (decimals > 0) {
         *p++ = '.';
-        unsigned long long f = n % kUnit[decimals];
-        for (int k = decimals - 1; k >= 0; --k) {
-            p[k] = char('0' + f % 10);
-            f /= 10;
+        // The decimals, two at a time from the last.
+        auto f = static_cast<uint32_t>(n % kUnit[decimals]);
+        char *q = p + decimals;
+        int k = decimals;
+        for (; k >= 2; k -= 2) {
+            const uint32_t two = f % 100;
+            f /= 100;
+            q -= 2;
+            q[0] = kPairs[2 * two];
+            q[1] = kPairs[2 * two + 1];
         }
+        if (k) *--q = char('0' + f);
         p += decimals;
     }
     return p;
@@ -122,8 +131,14 @@ struct LineBuilder {
     explicit LineBuilder(std::string &o) : out(o) {}
 
     void newLine() {
-        out += '\n';
-        out.append(size_t(indent > 0 ? indent : 0), ' ');
+        static constexpr char kBreak[] = "\n                                ";
+        const size_t blanks = size_t(indent > 0 ? indent : 0);
+        if (blanks < sizeof kBreak - 1) {
+            out.append(kBreak, blanks + 1);
+        } else {
+            out += '\n';
+            out.append(blanks, ' ');
+        }
         column = indent;
     }
     void piece(const char *s, size_t n) {
