@@ -117,9 +117,14 @@ int unitWtDecPlaces(int units, int kind) {
 }
 
 // The line builder of a record: pieces are never split; a piece that would
-// pass the width starts a new line at the indent.
+// pass the width starts a new line at the indent. The pieces gather in a
+// buffer of the writer's, written in place (a number is formatted where it
+// stays), and go to the record text in blocks: flush() hands on what is
+// pending, and is due before the record text is used.
 struct LineBuilder {
     std::string &out;
+    std::vector<char> &text;
+    size_t pending = 0; // characters of text not yet in out
     int column = 0;
     int width = kRecordWidth;
     int indent = kRecordIndent;
@@ -128,32 +133,63 @@ struct LineBuilder {
     int sigFigures = 10;
     double switchValue = 0.0;
 
-    explicit LineBuilder(std::string &o) : out(o) {}
+    LineBuilder(std::string &o, std::vector<char> &t) : out(o), text(t) {}
 
-    void newLine() {
-        static constexpr char kBreak[] = "\n                                ";
-        const size_t blanks = size_t(indent > 0 ? indent : 0);
-        if (blanks < sizeof kBreak - 1) {
-            out.append(kBreak, blanks + 1);
-        } else {
-            out += '\n';
-            out.append(blanks, ' ');
+    void flush() {
+        out.append(text.data(), pending);
+        pending = 0;
+    }
+    size_t blanks() const { return size_t(indent > 0 ? indent : 0); }
+    // Room for a piece of up to n characters and a line break before it.
+    char *room(size_t n) {
+        if (text.size() - pending < n + 1 + blanks()) makeRoom(n + 1 + blanks());
+        return text.data() + pending;
+    }
+    [[gnu::noinline]] void makeRoom(size_t need) {
+        flush();
+        if (text.size() < need) text.resize(need);
+    }
+    // The n characters written at room()'s answer become a piece, moved to
+    // a new line when they would pass the width.
+    void placed(size_t n) {
+        char *at = text.data() + pending;
+        if (column + int(n) > width) {
+            const size_t k = blanks();
+            std::memmove(at + 1 + k, at, n);
+            at[0] = '\n';
+            std::memset(at + 1, ' ', k);
+            pending += 1 + k;
+            column = indent;
         }
+        pending += n;
+        column += int(n);
+    }
+    void newLine() {
+        char *at = room(0);
+        const size_t k = blanks();
+        at[0] = '\n';
+        std::memset(at + 1, ' ', k);
+        pending += 1 + k;
         column = indent;
     }
-    void piece(const char *s, size_t n) {
-        if (column + int(n) > width) newLine();
-        out.append(s, n);
+    // Characters written at room()'s answer that follow the line as they
+    // are, whatever the width.
+    void unbroken(size_t n) {
+        pending += n;
         column += int(n);
+    }
+    void piece(const char *s, size_t n) {
+        std::memcpy(room(n), s, n);
+        placed(n);
     }
     void piece(std::string_view s) { piece(s.data(), s.size()); }
     // A blank and a name as one piece.
     void blankAndName(const char *name) {
         const size_t n = std::strlen(name);
-        if (column + int(n + 1) > width) newLine();
-        out += ' ';
-        out.append(name, n);
-        column += int(n + 1);
+        char *at = room(n + 1);
+        at[0] = ' ';
+        std::memcpy(at + 1, name, n);
+        placed(n + 1);
     }
 };
 
@@ -166,7 +202,7 @@ const char *supportName(kx_OBJ s) {
 // A literal real in the format of its pattern letter; eight decimals for
 // the knots that ask for them.
 void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
-    char buf[1 + kNumberRoom];
+    char *const buf = b.room(1 + kNumberRoom);
     buf[0] = ' ';
     char *const p = buf + 1;
     char *q = p;
@@ -191,7 +227,7 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
             break;
         }
     }
-    b.piece(buf, size_t(q - buf));
+    b.placed(size_t(q - buf));
 }
 
 // One SDARS item written for a real letter: a Real-object (or any) support
@@ -241,13 +277,16 @@ bool attributeTags(LineBuilder &b, kx_OBJ o) {
         b.newLine();
         // The tag starts its own line already: a long one runs past the
         // width there rather than leaving an empty line before it.
-        const size_t at = b.out.size();
-        b.out += "A:";
-        if (name) b.out += name;
-        b.out += '(';
-        b.out.append(value, size_t(len));
-        b.out += ')';
-        b.column += int(b.out.size() - at);
+        const size_t nameLen = name ? std::strlen(name) : 0;
+        const size_t n = 2 + nameLen + 1 + size_t(len) + 1;
+        char *at = b.room(n);
+        at[0] = 'A';
+        at[1] = ':';
+        if (nameLen) std::memcpy(at + 2, name, nameLen);
+        at[2 + nameLen] = '(';
+        if (len > 0) std::memcpy(at + 3 + nameLen, value, size_t(len));
+        at[n - 1] = ')';
+        b.unbroken(n);
     }
     return true;
 }
@@ -285,32 +324,32 @@ int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
     {
         const char *typeName = type.name ? type.name : "";
         const size_t tn = std::strlen(typeName), nn = std::strlen(o->name);
-        if (b.column + int(tn + 1 + nn) > b.width) b.newLine();
-        b.out.append(typeName, tn);
-        b.out += ' ';
-        b.out.append(o->name, nn);
-        b.column += int(tn + 1 + nn);
+        char *at = b.room(tn + 1 + nn);
+        std::memcpy(at, typeName, tn);
+        at[tn] = ' ';
+        std::memcpy(at + tn + 1, o->name, nn);
+        b.placed(tn + 1 + nn);
     }
-    char buf[1 + kNumberRoom];
+    char *buf = nullptr;
     int p0 = 0;
     if (type.visible) {
-        char *q = buf;
+        char *q = buf = b.room(32);
         *q++ = ' ';
         q = putInt(q, o->colour);
         *q++ = ' ';
         q = putInt(q, o->vis);
-        b.piece(buf, size_t(q - buf));
+        b.placed(size_t(q - buf));
         int32_t div[6] = {};
         int count = 0;
         if (kx_GetObjectDivisions(o, div, &count) && count > 0) {
-            q = buf;
+            q = buf = b.room(96);
             for (int i = 0; i + 1 < count; i += 2) {
                 *q++ = ' ';
                 q = putInt(q, div[i]);
                 *q++ = 'x';
                 q = putInt(q, div[i + 1]);
             }
-            b.piece(buf, size_t(q - buf));
+            b.placed(size_t(q - buf));
             p0 = count;
         }
         int32_t orient = 0;
@@ -320,15 +359,15 @@ int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
         }
     }
     if (o->layer != 0) {
-        char *q = buf;
+        char *q = buf = b.room(32);
         *q++ = ' ';
         *q++ = 'L';
         *q++ = ':';
         q = putInt(q, o->layer);
-        b.piece(buf, size_t(q - buf));
+        b.placed(size_t(q - buf));
     }
     if (o->unitWt != 0.0) {
-        char *q = buf;
+        char *q = buf = b.room(3 + kNumberRoom);
         *q++ = ' ';
         *q++ = 'W';
         *q++ = ':';
@@ -338,7 +377,7 @@ int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
             const int units = o->model ? o->model->units : 0;
             q = putCarried(q, o->unitWt, unitWtDecPlaces(units, type.unitWtKind) + 2);
         }
-        b.piece(buf, size_t(q - buf));
+        b.placed(size_t(q - buf));
     }
     if (o->flags & KXOF_LOCKED) b.piece(" R:1");
     attributeTags(b, o);
@@ -447,7 +486,7 @@ void patternArguments(LineBuilder &b, kx_OBJ o, int p0, const TypeFacts &type) {
             ++sd;
         } else if (c == 'i' || c == 'T' || c == 'b') {
             if (ip < o->ints.count) {
-                char buf[32];
+                char *const buf = b.room(32);
                 char *q = buf;
                 *q++ = ' ';
                 const int v = o->ints.data[ip];
@@ -462,7 +501,7 @@ void patternArguments(LineBuilder &b, kx_OBJ o, int p0, const TypeFacts &type) {
                 } else {
                     q = putInt(q, v);
                 }
-                b.piece(buf, size_t(q - buf));
+                b.placed(size_t(q - buf));
             }
             ++ip;
         } else if (c == 'g') {
@@ -556,6 +595,7 @@ struct ObjectRecordWriter::Context {
     double switchValue = 0.0;
     std::vector<TypeFacts> types;
     TypeFacts other; // a type out of the table's range, looked up each time
+    std::vector<char> pieces = std::vector<char>(8192);
 
     void useModel(kx_MODEL m) {
         if (modelKnown && m == model) return;
@@ -606,7 +646,7 @@ bool ObjectRecordWriter::append(kx_OBJ o, std::string &out) {
             return true;
         }
         Context &c = *ctx_;
-        LineBuilder b(out);
+        LineBuilder b(out, c.pieces);
         b.fullPrecision = c.precision == -1;
         if (!b.fullPrecision && o->model) {
             c.useModel(o->model);
@@ -623,6 +663,7 @@ bool ObjectRecordWriter::append(kx_OBJ o, std::string &out) {
         else
             patternArguments(b, o, p0, type);
         b.piece(" ;");
+        b.flush();
         return true;
     } catch (...) {
         return false;
@@ -655,11 +696,13 @@ int kx_WriteObjectAttributes(kx_OBJ obj, KXRecordLine *line) {
     if (!obj || !line) return 0;
     try {
         std::string text;
-        LineBuilder b(text);
+        std::vector<char> pieces(1024);
+        LineBuilder b(text, pieces);
         b.column = line->column;
         b.width = line->width > 0 ? line->width : kRecordWidth;
         b.indent = line->indent;
         attributeTags(b, obj);
+        b.flush();
         if (line->buffer && line->bufSize > 0) {
             const size_t at = size_t(line->length) < line->bufSize ? size_t(line->length) : line->bufSize - 1;
             const size_t room = line->bufSize - 1 - at;
