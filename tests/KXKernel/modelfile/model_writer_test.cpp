@@ -23,6 +23,7 @@
 #include "kxkernel/model_reader.h"
 #include "support/child_process.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -272,6 +273,41 @@ TEST_F(ModelWriter, EveryFailedWriteIsReported) {
         EXPECT_EQ(sink.calls, failAt + 1) << "nothing is written after a failure";
         EXPECT_EQ(all.text.compare(0, sink.text.size(), sink.text), 0) << "the writes before it are whole";
     }
+}
+
+// A model's write keeps what it looked up once (the formats of its reals,
+// what each type's record needs, the pieces pending) from record to record:
+// every record is still the text of its object written alone, in models of
+// many types one after another, in places mode and in full precision.
+TEST(ModelWriterRecords, EachRecordIsItsObjectsTextAlone) {
+    kxtest::SweepModelsScope scope;
+    int records = 0;
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        SCOPED_TRACE(file);
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        ASSERT_NE(m, nullptr);
+        for (int formatReals : {1, 0}) {
+            const std::string text = written(m, formatReals);
+            const size_t from = text.find("BeginModel;\n") + 12;
+            const size_t to = text.find("EndModel;\n");
+            ASSERT_LT(from, to);
+            std::string alone;
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+                if (!kx_GetObjectFormatted(o) && kx_NDependents(o) == 0) continue;
+                const int precision = formatReals ? kx_GetModelPlaces(m) : -1;
+                std::string record(size_t(kx_GetObjectSyntax(o, precision, nullptr)), '\0');
+                ASSERT_FALSE(record.empty());
+                ASSERT_EQ(kx_GetObjectSyntax(o, precision, record.data()), 0);
+                record.pop_back();
+                alone += record;
+                alone += '\n';
+                ++records;
+            }
+            EXPECT_EQ(text.substr(from, to - from), alone) << "formatReals " << formatReals;
+        }
+        kx_DestroyModel(m);
+    }
+    EXPECT_GT(records, 100);
 }
 
 TEST_F(ModelWriter, ModelAttributesThroughTheChannel) {
