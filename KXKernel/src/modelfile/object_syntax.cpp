@@ -75,18 +75,112 @@ char *putFixedQuick(char *p, double v, int decimals) {
     return p;
 }
 
+// "%.*g" the quick way for the values it writes without an exponent: the
+// value's decimal exponent x (from 1e-4 up to below 10^precision) gives the
+// scale 10^d, d = precision - 1 - x, that makes its rounded significand the
+// integer m of precision digits; fma gives the exact rest of the scaled
+// value over m, which decides the rounding. m is then written with its
+// point and without trailing zeros, as %g writes it. A rest too near a
+// half, or an m that is not of precision digits (a rounding up to the next
+// power, an exponent off by one), leaves the text to to_chars.
+char *putGeneralQuick(char *p, double v, int precision) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr long long kDigitsFrom[] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000};
+    if (precision < 1 || precision > 17) return nullptr;
+    if (v == 0.0) {
+        if (std::signbit(v)) *p++ = '-';
+        *p++ = '0';
+        return p;
+    }
+    const double a = std::fabs(v);
+    if (!(a >= 1e-4 && a < kPow10[precision])) return nullptr; // also NaN and the infinities
+    // x: the decimal exponent of a, from the powers of ten around it.
+    int x = -4;
+    if (a >= 1.0) {
+        x = 0;
+        while (x + 1 < precision && a >= kPow10[x + 1])
+            ++x;
+    } else {
+        while (x < -1 && a * kPow10[-x - 1] >= 1.0)
+            ++x;
+    }
+    const int d = precision - 1 - x;
+    const double scale = kPow10[d];
+    const double r = a * scale;
+    if (!(r < 9e18)) return nullptr;
+    long long m = static_cast<long long>(r); // exact: r is an integer from 2^52 up
+    double rest = std::fma(a, scale, -double(m));
+    if (rest >= 0.5) {
+        ++m;
+        rest -= 1.0;
+    } else if (rest < -0.5) {
+        --m;
+        rest += 1.0;
+    }
+    if (!(std::fabs(rest) < 0.5 - 1e-6)) return nullptr;
+    if (m < kDigitsFrom[precision - 1] || m >= kDigitsFrom[precision]) return nullptr;
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, m).ptr; // precision digits
+    // Trailing zeros of the decimals go.
+    const char *point = digits + (x >= 0 ? x + 1 : 0);
+    while (end > point && end[-1] == '0')
+        --end;
+    if (std::signbit(v)) *p++ = '-';
+    const char *c = digits;
+    if (x >= 0) {
+        while (c < point)
+            *p++ = *c++;
+        if (c == end) return p;
+        *p++ = '.';
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int k = -1; k > x; --k)
+            *p++ = '0';
+    }
+    while (c < end)
+        *p++ = *c++;
+    return p;
+}
+
 char *putNumber(char *p, double v, std::chars_format fmt, int precision) {
-    if (fmt == std::chars_format::fixed)
-        if (char *q = putFixedQuick(p, v, precision)) return q;
     const auto r = std::to_chars(p, p + kNumberRoom, v, fmt, precision);
     return r.ec == std::errc() ? r.ptr : p;
+}
+
+char *putFixed(char *p, double v, int decimals) {
+    if (char *q = putFixedQuick(p, v, decimals)) return q;
+    return putNumber(p, v, std::chars_format::fixed, decimals);
+}
+
+char *putGeneral(char *p, double v, int precision) {
+    if (char *q = putGeneralQuick(p, v, precision)) return q;
+    return putNumber(p, v, std::chars_format::general, precision);
 }
 
 // A value in fixed decimals as long as the text carries it (three
 // significant figures); a smaller value, such as a tiny weight, is written
 // with the digits it needs to read back, never as a silent 0.
 char *putCarried(char *p, double v, int decimals) {
-    char *q = putNumber(p, v, std::chars_format::fixed, decimals);
+    char *q = putFixed(p, v, decimals);
     // From 1000 units of the last decimal up, the text (half a unit off at
     // most) always carries the value to 1e-3 of itself.
     static constexpr double kCarried[] = {1e3,  1e2,  1e1,  1e0,  1e-1, 1e-2, 1e-3,
@@ -96,7 +190,7 @@ char *putCarried(char *p, double v, int decimals) {
     double back = 0.0;
     const auto r = std::from_chars(p, q, back);
     if (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v))
-        q = putNumber(p, v, std::chars_format::general, 16);
+        q = putGeneral(p, v, 16);
     return q;
 }
 
@@ -207,20 +301,20 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
     char *const p = buf + 1;
     char *q = p;
     if (b.fullPrecision) {
-        q = putNumber(p, v, std::chars_format::general, 16);
+        q = putGeneral(p, v, 16);
     } else {
         switch (letter) {
         case 'K':
-            q = putNumber(p, v, std::chars_format::general, 7);
+            q = putGeneral(p, v, 7);
             break;
         case 'd':
-            q = putNumber(p, v, std::chars_format::fixed, 4);
+            q = putFixed(p, v, 4);
             break;
         case 'f':
             if (std::abs(v) > b.switchValue)
                 q = putNumber(p, v, std::chars_format::scientific, b.sigFigures);
             else
-                q = putNumber(p, v, std::chars_format::fixed, b.places);
+                q = putFixed(p, v, b.places);
             break;
         default:
             q = putCarried(p, v, eightDecimals ? 8 : 6);
@@ -372,7 +466,7 @@ int headPieces(LineBuilder &b, kx_OBJ o, const TypeFacts &type) {
         *q++ = 'W';
         *q++ = ':';
         if (b.fullPrecision) {
-            q = putNumber(q, o->unitWt, std::chars_format::general, 15);
+            q = putGeneral(q, o->unitWt, 15);
         } else {
             const int units = o->model ? o->model->units : 0;
             q = putCarried(q, o->unitWt, unitWtDecPlaces(units, type.unitWtKind) + 2);

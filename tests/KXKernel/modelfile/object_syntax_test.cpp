@@ -213,6 +213,92 @@ TEST_F(ObjectSyntax, PlacesModeRoundsAsPrintfDoes) {
     }
 }
 
+// The %g formats (16 figures for reals in full precision, 15 for unit
+// weights, 7 for a per-length Variable in places mode) against printf on
+// values that print without an exponent and with one, exact halves at the
+// last figure (round to even), their neighbours, values that round up to
+// the next power of ten, and zeros of both signs.
+TEST_F(ObjectSyntax, GeneralFormatsRoundAsPrintfDoes) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1e15 + 0.5,
+                                  1e15 + 1.5,
+                                  4503599627370495.5,
+                                  100000000000000.5,
+                                  100000000000001.5,
+                                  1234567.5,
+                                  1234568.5,
+                                  0.12345675,
+                                  9.9999999999999995e-5,
+                                  1e-4,
+                                  0.99999999999999989,
+                                  99999.999999999985,
+                                  9999999.5,
+                                  9999999.4999999,
+                                  999999999999999.9,
+                                  9999999999999999.0,
+                                  1e16,
+                                  123456789012345678.0,
+                                  1.0 / 3.0,
+                                  2.0 / 3.0,
+                                  0.1,
+                                  0.3,
+                                  1e-5,
+                                  5e-324,
+                                  DBL_MAX,
+                                  0.1 + 0.2,
+                                  1.0000000000000002,
+                                  0.00012345678901234567};
+    uint64_t seed = 104;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double(seed >> 11) / double(1ull << 53);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const double v = (next() < 0.5 ? -1.0 : 1.0) * std::pow(10.0, -6.0 + 24.0 * next());
+        values.push_back(v);
+        // A short decimal, as typed, and its neighbours.
+        const double typed = std::round(v * 1e3) / 1e3;
+        values.push_back(typed);
+        values.push_back(std::nextafter(typed, 0.0));
+        values.push_back(std::nextafter(typed, 1e300));
+    }
+    const std::vector<double> listed = values;
+    for (double v : listed)
+        for (double toward : {-DBL_MAX, DBL_MAX})
+            values.push_back(std::nextafter(v, toward));
+    auto printed = [](const char *format, double v) {
+        char text[512];
+        std::snprintf(text, sizeof text, format, v);
+        return std::string(text);
+    };
+    auto value = [](const std::string &text, const std::string &after) {
+        const size_t from = text.find(after) + after.size();
+        return text.substr(from, text.find(' ', from) - from);
+    };
+    BBox box{{-1e9, -1e9, -1e9}, {1e9, 1e9, 1e9}, 1};
+    kx_SetModelBBox(model, &box);
+    s_UnitDimensions perLength{};
+    perLength.power[KXUD_L] = -1;
+    int n = 0;
+    for (double v : values) {
+        const std::string name = "g" + std::to_string(n++);
+        kx_OBJ p = point(model, name.c_str(), v, 0.0, 0.0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(value(syntax(p, -1), "/ "), printed("%.16g", v)) << std::hexfloat << v;
+        if (v != 0.0 && std::isfinite(v)) {
+            kx_SetObjectUnitWt(p, v);
+            EXPECT_EQ(value(syntax(p, -1), "W:"), printed("%.15g", v)) << std::hexfloat << v;
+        }
+        kx_ObjectDestroy(p);
+        kx_OBJ k = build(model, name.c_str(), "Variable", {v, -DBL_MAX, DBL_MAX});
+        ASSERT_NE(k, nullptr);
+        kx_SetRealUnitDimensions(k, perLength);
+        EXPECT_EQ(value(syntax(k, 3), "/ "), printed("%.7g", v)) << std::hexfloat << v;
+        kx_ObjectDestroy(k);
+    }
+}
+
 // A bead's parameter in places mode: six decimals while they carry the
 // value to 1e-3 of itself, else the 16 figures it needs.
 TEST_F(ObjectSyntax, ParametersKeepSixDecimalsOnlyWhileTheyCarryTheValue) {
