@@ -234,12 +234,15 @@ struct LineBuilder {
         pending = 0;
     }
     size_t blanks() const { return size_t(indent > 0 ? indent : 0); }
-    // Room for a piece of up to n characters and a line break before it.
+    // Room for a piece of up to n characters and a line break before it
+    // (the room for the break is checked on the slow path only when the
+    // indent passes 63 blanks).
     char *room(size_t n) {
-        if (text.size() - pending < n + 1 + blanks()) makeRoom(n + 1 + blanks());
+        if (text.size() - pending < n + 64 || indent > 63) makeRoom(n + 1 + blanks());
         return text.data() + pending;
     }
     [[gnu::noinline]] void makeRoom(size_t need) {
+        if (text.size() - pending >= need) return;
         flush();
         if (text.size() < need) text.resize(need);
     }
@@ -574,7 +577,7 @@ void patternArguments(LineBuilder &b, kx_OBJ o, int p0, const TypeFacts &type) {
     if (rowLen <= 0) rowLen = 1;
 
     int sd = 0, ip = p0, sp = 0;
-    auto letter = [&](char c) {
+    auto letter = [&](char c) __attribute__((always_inline)) {
         if (c == 'K' || c == 'd' || c == 'f' || c == 't') {
             realItem(b, o, sd, c, c == 't' && (knotType || interior.contains(sd)));
             ++sd;
