@@ -43,15 +43,17 @@ constexpr size_t kNumberRoom = 400;
 // values too large for the integer, null leaves the text to to_chars.
 char *putFixedQuick(char *p, double v, int decimals) {
     static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    static constexpr long long kUnit[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
+    static constexpr long long kUnit[] = {1,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     if (decimals < 0 || decimals > 9) return nullptr;
     const double r = std::fabs(v) * kScale[decimals];
-    if (!(r < 1e15)) return nullptr; // also NaN and the infinities
+    if (!(r < 1e15)) return nullptr;                   // also NaN and the infinities
     const long long whole = static_cast<long long>(r); // r >= 0: its floor
-    const double frac = r - double(whole);              // exact below 2^52
+    const double frac = r - double(whole);             // exact below 2^52
     if (std::fabs(frac - 0.5) <= r * 1e-15) return nullptr;
     const long long n = whole + (frac > 0.5 ? 1 : 0);
     if (std::signbit(v)) *p++ = '-';
@@ -84,8 +86,9 @@ char *putFixedQuick(char *p, double v, int decimals) {
 // half, or an m that is not of precision digits (a rounding up to the next
 // power, an exponent off by one), leaves the text to to_chars.
 char *putGeneralQuick(char *p, double v, int precision) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     static constexpr long long kDigitsFrom[] = {1,
                                                 10,
                                                 100,
@@ -189,8 +192,7 @@ char *putCarried(char *p, double v, int decimals) {
     if (v == 0.0 || !std::isfinite(v)) return q;
     double back = 0.0;
     const auto r = std::from_chars(p, q, back);
-    if (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v))
-        q = putGeneral(p, v, 16);
+    if (r.ec != std::errc() || std::fabs(back - v) > 1e-3 * std::fabs(v)) q = putGeneral(p, v, 16);
     return q;
 }
 
