@@ -332,7 +332,8 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
 // One SDARS item written for a real letter: a Real-object (or any) support
 // by its name, a literal by the letter's format. A missing item writes
 // nothing, so the record reads back as short of values rather than wrong.
-void realItem(LineBuilder &b, kx_OBJ o, int pos, char letter, bool eightDecimals = false) {
+[[gnu::always_inline]] inline void realItem(LineBuilder &b, kx_OBJ o, int pos, char letter,
+                                            bool eightDecimals = false) {
     s_RealSupItem it;
     if (kx_GetRealSuppAtSDARS(&o->sups, pos, &it) != 0) return;
     if (it.kind & 1)
