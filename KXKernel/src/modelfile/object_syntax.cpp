@@ -220,6 +220,8 @@ int unitWtDecPlaces(int units, int kind) {
 struct LineBuilder {
     std::string &out;
     std::vector<char> &text;
+    char *base;         // text's characters
+    size_t capacity;    // and their count
     size_t pending = 0; // characters of text not yet in out
     int column = 0;
     int width = kRecordWidth;
@@ -229,10 +231,10 @@ struct LineBuilder {
     int sigFigures = 10;
     double switchValue = 0.0;
 
-    LineBuilder(std::string &o, std::vector<char> &t) : out(o), text(t) {}
+    LineBuilder(std::string &o, std::vector<char> &t) : out(o), text(t), base(t.data()), capacity(t.size()) {}
 
     void flush() {
-        out.append(text.data(), pending);
+        out.append(base, pending);
         pending = 0;
     }
     size_t blanks() const { return size_t(indent > 0 ? indent : 0); }
@@ -240,18 +242,22 @@ struct LineBuilder {
     // (the room for the break is checked on the slow path only when the
     // indent passes 63 blanks).
     char *room(size_t n) {
-        if (text.size() - pending < n + 64 || indent > 63) makeRoom(n + 1 + blanks());
-        return text.data() + pending;
+        if (capacity - pending < n + 64 || indent > 63) makeRoom(n + 1 + blanks());
+        return base + pending;
     }
     [[gnu::noinline]] void makeRoom(size_t need) {
-        if (text.size() - pending >= need) return;
+        if (capacity - pending >= need) return;
         flush();
-        if (text.size() < need) text.resize(need);
+        if (capacity < need) {
+            text.resize(need);
+            base = text.data();
+            capacity = text.size();
+        }
     }
     // The n characters written at room()'s answer become a piece, moved to
     // a new line when they would pass the width.
     void placed(size_t n) {
-        char *at = text.data() + pending;
+        char *at = base + pending;
         if (column + int(n) > width) {
             const size_t k = blanks();
             std::memmove(at + 1 + k, at, n);

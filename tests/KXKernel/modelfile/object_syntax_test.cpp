@@ -426,6 +426,31 @@ TEST_F(ObjectSyntax, ALongTagTakesOneLine) {
     EXPECT_EQ(syntax(p, -1), "AbsPoint p 1 1\n    A:file(\"" + path + "\")\n     / 0 0 0 ;");
 }
 
+// Pieces longer than the writer's buffers (a tag's value past the first
+// 256 bytes asked for, a tag past the buffer of pending pieces) are written
+// whole, between the pieces around them.
+TEST_F(ObjectSyntax, PiecesLongerThanTheWritersBuffersAreWhole) {
+    kx_OBJ p = point(model, "p", 0.5, 0, 0);
+    ASSERT_EQ(kx_SetObjectRemark(p, "aft"), 0);
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "raw", KX_ATTR_BYTE, 0, &def), 0);
+    for (size_t count : {100u, 4000u}) {
+        SCOPED_TRACE(count);
+        std::vector<unsigned char> bytes(count);
+        std::string hex = "(";
+        for (size_t i = 0; i < count; ++i) {
+            bytes[i] = static_cast<unsigned char>(i * 37);
+            char two[4];
+            std::snprintf(two, sizeof two, "%02X", bytes[i]);
+            hex += (i ? " " : "") + std::string(two);
+        }
+        hex += ")";
+        ASSERT_EQ(kx_SetBytesAttribute(p, def, int(count), bytes.data()), 0);
+        EXPECT_EQ(syntax(p, 3),
+                  "AbsPoint p 1 1\n    A:raw(" + hex + ")\n     \"aft\" / 5.0000000000e-01 0.000 0.000 ;");
+    }
+}
+
 TEST_F(ObjectSyntax, CommentObjectsAndRecordsKeptInError) {
     SDAS strs{0, nullptr};
     kx_AppendToSDAS(&strs, "hull lines of 1998");
