@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,24 @@ std::string written(kx_MODEL m, int formatReals = 1, int *ok = nullptr) {
     else
         EXPECT_EQ(rc, 1);
     return sink.text;
+}
+
+// Writes the model once for each call of the channel, that call failing:
+// every write reports the failure, writes nothing after it and leaves
+// what it wrote the start of the whole text; after is checked after each.
+void EachFailingCall(kx_MODEL m, const std::function<void(int failAt)> &after = {}) {
+    StringSink all;
+    KXStreamWriter counting{&all, StringSink::write};
+    ASSERT_EQ(kx_WriteModel(&counting, m, 1, 0), 1);
+    for (int failAt = 0; failAt < all.calls; ++failAt) {
+        StringSink sink;
+        sink.failAt = failAt;
+        KXStreamWriter w{&sink, StringSink::write};
+        EXPECT_EQ(kx_WriteModel(&w, m, 1, 0), 0) << failAt;
+        EXPECT_EQ(sink.calls, failAt + 1) << "nothing is written after a failure";
+        EXPECT_TRUE(all.text.compare(0, sink.text.size(), sink.text) == 0) << "what was written is the start";
+        if (after) after(failAt);
+    }
 }
 
 std::string readFile(const fs::path &p) {
@@ -207,16 +226,7 @@ TEST_F(ModelWriter, ToleranceTravelsAsASystemAttribute) {
     EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << "the attribute does not outlive the write";
 
     // A write that fails removes it as well.
-    StringSink all;
-    KXStreamWriter counting{&all, StringSink::write};
-    ASSERT_EQ(kx_WriteModel(&counting, model, 1, 0), 1);
-    for (int failAt = 0; failAt < all.calls; ++failAt) {
-        StringSink sink;
-        sink.failAt = failAt;
-        KXStreamWriter w{&sink, StringSink::write};
-        EXPECT_EQ(kx_WriteModel(&w, model, 1, 0), 0) << failAt;
-        EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << failAt;
-    }
+    EachFailingCall(model, [&](int failAt) { EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << failAt; });
 }
 
 TEST_F(ModelWriter, ToleranceLeavesObjectTolerancesAlone) {
@@ -312,18 +322,7 @@ TEST_F(ModelWriter, ALargeModelsRecordsAreItsObjectsOneByOneInOrder) {
     }
     s_AttributeDef *def = nullptr;
     EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << "the attribute does not outlive the write";
-
-    StringSink all;
-    KXStreamWriter counting{&all, StringSink::write};
-    ASSERT_EQ(kx_WriteModel(&counting, model, 1, 0), 1);
-    for (int failAt = 0; failAt < all.calls; ++failAt) {
-        StringSink sink;
-        sink.failAt = failAt;
-        KXStreamWriter w{&sink, StringSink::write};
-        EXPECT_EQ(kx_WriteModel(&w, model, 1, 0), 0) << failAt;
-        EXPECT_EQ(sink.calls, failAt + 1) << "nothing is written after a failure";
-        EXPECT_TRUE(all.text.compare(0, sink.text.size(), sink.text) == 0) << "what was written is the start";
-    }
+    EachFailingCall(model);
 }
 
 TEST_F(ModelWriter, ModelAttributesThroughTheChannel) {
