@@ -59,6 +59,7 @@
 #ifdef VESMAR_BENCH_PROGRAM_IMPORT
 // The program's import of a file (iges_program_import.cpp).
 void ProgramImportIges(benchmark::State &state, const std::string &path, int items);
+void KernelReadAfterPainting(benchmark::State &state, const std::string &path);
 #endif
 
 namespace {
@@ -145,6 +146,8 @@ BENCHMARK(ReadIGES)->Unit(benchmark::kMillisecond);
 #ifdef VESMAR_BENCH_PROGRAM_IMPORT
 void ImportIGES(benchmark::State &state) { ProgramImportIges(state, fixture().path, kCurves); }
 BENCHMARK(ImportIGES)->Unit(benchmark::kMillisecond);
+void ReadIGESAfterPainting(benchmark::State &state) { KernelReadAfterPainting(state, fixture().path); }
+BENCHMARK(ReadIGESAfterPainting)->Unit(benchmark::kMillisecond);
 #endif
 
 void OcctReadTransfer(benchmark::State &state) {

@@ -9,12 +9,17 @@
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 
+#include <kxkernel/iges.h>
+#include <kxkernel/model.h>
+
 #include <platform/message_box.h>
+#include <platform/vector_state.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -33,7 +38,10 @@ struct Program {
         static char *argv[] = {name, nullptr};
         // Kept to the end of the process: the kernel's and Qt's statics
         // outlive the benchmark rows.
-        new QApplication(argc, argv);
+        // As the program's: each event ends with the vector registers
+        // cleared of the toolkit's painting.
+        new platform::VectorClearingApplication<QApplication>(argc, argv);
+        platform::ClearUpperVectorState();
         // Every question is answered with its default.
         platform::SetMessageBoxHook([](const platform::MessageRecord &) { return int(platform::IDOK); });
         app = new CCorviewApp(dir.filePath(QStringLiteral("vezrawin.ini")));
@@ -47,10 +55,15 @@ struct Program {
     }
 };
 
+Program &TheProgram() {
+    static Program p;
+    return p;
+}
+
 } // namespace
 
 void ProgramImportIges(benchmark::State &state, const std::string &path, int items) {
-    static Program program;
+    Program &program = TheProgram();
     const QString file = QString::fromStdString(path);
     for (auto _ : state) {
         state.PauseTiming();
@@ -81,4 +94,23 @@ void ProgramImportIges(benchmark::State &state, const std::string &path, int ite
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * items);
+}
+
+// The kernel's read of the same file right after the toolkit has painted
+// (an image filled, as a dialog's backing store is), with the registers
+// cleared as the program clears them before its work: beside ReadIGES it
+// shows that the painting leaves no cost behind.
+void KernelReadAfterPainting(benchmark::State &state, const std::string &path) {
+    TheProgram();
+    QImage canvas(256, 256, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        canvas.fill(Qt::white);
+        platform::ClearUpperVectorState();
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        if (kx_ReadIges(path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
+        state.PauseTiming();
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
 }

@@ -35,6 +35,8 @@ PAIRS = [
     ("iges_bench", "ReadIGESSurfacesCold", "OcctReadTransferSurfacesCold",
      "IGES read in a fresh process, 2,000 B-spline patches"),
     ("iges_bench", "ImportIGES", "ReadIGES", "the program's IGES import against the kernel's read, curves"),
+    ("iges_bench", "ReadIGESAfterPainting", "ReadIGES",
+     "the kernel's read after the toolkit's painting, registers cleared, against the read"),
     ("iges_bench", "ImportIGESSurfaces", "ReadIGESSurfaces",
      "the program's IGES import against the kernel's read, patches"),
     ("iges_bench", "ReadIGESConics", "OcctReadTransferConics", "IGES read, 2,000 elliptic arcs"),

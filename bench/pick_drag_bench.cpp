@@ -15,6 +15,7 @@
 #include "support/gl_bench.h"
 
 #include <platform/message_box.h>
+#include <platform/vector_state.h>
 
 #include <benchmark/benchmark.h>
 #include <kxkernel/kxkernel.h>
@@ -301,7 +302,8 @@ bool OpenLarge() {
 
 int main(int argc, char **argv) {
     benchgl::SetViewSurfaceFormat();
-    QApplication qapp(argc, argv);
+    platform::VectorClearingApplication<QApplication> qapp(argc, argv);
+    platform::ClearUpperVectorState();
     benchgl::QuietRun();
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include "automation/automation_host.h"
 #include "views/surface_format.h"
 #include <platform/message_box.h>
+#include <platform/vector_state.h>
 
 #include "app/single_instance.h"
 #include "document/vzf_doc.h"
@@ -136,12 +137,14 @@ void Fatal(const QString &first) {
     std::_Exit(-1);
 }
 
-class VezrawinApplication : public QApplication {
+// Each event's handler, and the code that resumes after it, runs with the
+// vector registers cleared of the toolkit's painting (see vector_state.h).
+class VezrawinApplication : public platform::VectorClearingApplication<QApplication> {
 public:
-    using QApplication::QApplication;
+    using VectorClearingApplication::VectorClearingApplication;
     bool notify(QObject *receiver, QEvent *event) override {
         try {
-            return QApplication::notify(receiver, event);
+            return VectorClearingApplication::notify(receiver, event);
         } catch (const std::bad_alloc &) {
             Fatal(QStringLiteral("Insufficient memory to continue."));
         } catch (const std::exception &e) {
@@ -191,6 +194,7 @@ int main(int argc, char **argv) {
     SetViewSurfaceFormat();
 
     VezrawinApplication qapp(argc, argv);
+    platform::ClearUpperVectorState();
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
     QApplication::setOrganizationName(QStringLiteral("Vesmar"));

@@ -19,6 +19,7 @@
 
 #include <platform/message_box.h>
 #include <platform/profile.h>
+#include <platform/vector_state.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -181,6 +182,8 @@ bool CProgressDlg::CreateModeless(QWidget *parent) {
         m_busy = std::make_unique<ComputationScope>();
         if (DocHost *host = DocHost::Program()) host->UpdateCommandUI();
     }
+    // The work the dialog follows starts clear of the painting done here.
+    platform::ClearUpperVectorState();
     return true;
 }
 
@@ -193,6 +196,7 @@ int CProgressDlg::StepAndShow(const QString *text) {
         ComputationScope busy;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    platform::ClearUpperVectorState();
     ++m_steps;
     const int old = m_bar->value();
     int pos = old + m_step;
@@ -213,6 +217,7 @@ int CProgressDlg::ShowProgress(double fraction, const QString *text) {
         ComputationScope busy;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    platform::ClearUpperVectorState();
     ++m_steps;
     const int old = m_bar->value();
     const double f = std::clamp(fraction, 0.0, 1.0);
@@ -221,6 +226,8 @@ int CProgressDlg::ShowProgress(double fraction, const QString *text) {
     if (text) SetLineText(*text);
     return old;
 }
+
+void CProgressDlg::Complete() { m_bar->setValue(m_upper); }
 
 bool CProgressDlg::Due() {
     const qint64 now = m_clock ? m_clock() : m_elapsed.elapsed();
@@ -492,7 +499,7 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
     }
     result.stopped = progress && progress->m_stopRequest;
     // The last reports may not have been shown: the bar ends full.
-    if (progress && !result.stopped && !result.code) progress->ShowProgress(1.0, nullptr);
+    if (progress && !result.stopped && !result.code) progress->Complete();
     if (rec.unsupportedTotal) {
         WriteTypeList(rec, rec.unsupportedTotal, rec.unsupported, "unsupported");
         rec.write(
@@ -511,14 +518,14 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
     rec.write(QStringLiteral("\n\n* Translation ended at %1\n").arg(QLatin1String(stamp)));
     log.close();
 
-    std::vector<kx_OBJ> made;
-    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-        if (!before.count(o)) made.push_back(o);
     result.errors = rec.errors;
     result.fatalShown = rec.fatalShown;
     result.unsupported = rec.unsupportedTotal;
     result.unwanted = rec.unwantedTotal;
     if (result.stopped || result.code) {
+        std::vector<kx_OBJ> made;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (!before.count(o)) made.push_back(o);
         // Later objects may depend on earlier ones: the last made goes first.
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             kx_ObjectDestroy(*it);
@@ -528,7 +535,8 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
         doc.RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
         return result;
     }
-    result.made = int(made.size());
+    // The read only adds objects.
+    result.made = kx_NObjects(model) - int(before.size());
     // The read evaluated every object it made and touched none of the
     // model's others: nothing is invalidated (the views would evaluate the
     // whole import again at their next redraw).

@@ -81,6 +81,9 @@ public:
     // range (never back) and shows the text; returns the bar's previous
     // position.
     int ShowProgress(double fraction, const QString *text);
+    // Moves the bar to its end without handling events: the work is done
+    // and the dialog about to close.
+    void Complete();
     // Enables the owner again and closes.
     void DestroyWindow();
     // Whether a report is to be shown now. A long read reports every

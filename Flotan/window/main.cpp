@@ -10,6 +10,8 @@
 #include "main_form.h"
 #include "startup.h"
 
+#include <platform/vector_state.h>
+
 namespace {
 
 // A write past the file-size limit (ulimit -f) fails with EFBIG as any other
@@ -22,7 +24,11 @@ void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 int main(int argc, char **argv) {
     IgnoreFileSizeLimitSignal();
     if (const int rc = flotan::AnswerBeforeApplication(argc, argv); rc >= 0) return rc;
-    QApplication app(argc, argv);
+    // Each event's handler, and the code that resumes after it, runs with
+    // the vector registers cleared of the toolkit's painting: the engine's
+    // arithmetic would otherwise run at a fraction of its speed.
+    platform::VectorClearingApplication<QApplication> app(argc, argv);
+    platform::ClearUpperVectorState();
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
     QApplication::setApplicationName("Flotan");

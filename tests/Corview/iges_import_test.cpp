@@ -341,7 +341,7 @@ TEST_F(IgesImport, ProgressOnlyGrowsOverTheWholeRead) {
     const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
     progress.DestroyWindow();
     ASSERT_EQ(r.code, 0);
-    EXPECT_GE(progress.Steps(), 2);
+    EXPECT_GE(progress.Steps(), 1);
     ASSERT_FALSE(values.empty());
     for (size_t i = 1; i < values.size(); ++i)
         EXPECT_GE(values[i], values[i - 1]) << "step " << i;
@@ -351,7 +351,8 @@ TEST_F(IgesImport, ProgressOnlyGrowsOverTheWholeRead) {
 
 // The reader reports every entry; the dialog is shown at the first report
 // and then at most once every 200 ms of its clock, with the texts it always
-// had, and the bar ends full.
+// had, and the bar ends full without a showing of its own (the dialog
+// closes next).
 TEST_F(IgesImport, ProgressIsShownAtMostOnceAnIntervalOfItsClock) {
     const QString file = PatchFile(40, 50);
     const QRegularExpression texts(QStringLiteral(
@@ -379,8 +380,8 @@ TEST_F(IgesImport, ProgressIsShownAtMostOnceAnIntervalOfItsClock) {
         // 2,000 patches: at least a directory entry, a parameter entry and
         // an element each.
         EXPECT_GT(reports, 6000) << c.msPerReport;
-        // The first report, one every interval, and the full bar at the end.
-        const long most = 2 + (c.maxPerReports ? reports / c.maxPerReports : 0);
+        // The first report and one every interval.
+        const long most = 1 + (c.maxPerReports ? reports / c.maxPerReports : 0);
         EXPECT_LE(progress.Steps(), most) << c.msPerReport;
         EXPECT_GE(progress.Steps(), most - 1) << c.msPerReport;
         EXPECT_EQ(progress.Bar()->value(), progress.Bar()->maximum());

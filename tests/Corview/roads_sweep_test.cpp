@@ -205,7 +205,7 @@ struct Action {
     QString name;
     QString fileName; // empty: the action changes the model and writes no file
     std::vector<Road> roads;
-    QString oneRoad; // why the action has no second road
+    QString oneRoad = QString(); // why the action has no second road
 };
 
 TEST_F(RoadsSweep, EveryRoadOfAnActionGivesTheSameFileAndModel) {

@@ -356,6 +356,28 @@ void freeObjectAttrValues(kx_OBJ o) {
 
 } // namespace kxi
 
+namespace kxi {
+
+int unregisterAttribute(s_AttributeDef *def, bool objectsMayHoldValues) {
+    if (!def || !def->model) return kErrNoDef;
+    kx_MODEL m = def->model;
+    if (kx_LookUpSDAP(def, &m->attrDefs) < 0) return kErrNoDef;
+    if (objectsMayHoldValues)
+        for (kx_OBJ o = m->first; o; o = o->next)
+            if (o->attrs.count && findValue(o, def)) kx_DeleteAttribute(o, def);
+    if (findValue(nullptr, def)) kx_DeleteAttribute(nullptr, def);
+    // The system objects hold values only while a record is being read; a
+    // value left there must not outlive its definition.
+    for (kx_OBJ s : kxi::state().system)
+        if (s) dropValue(s, def);
+    kxi::undoLogModelChange(m, kxi::kUndoAttrUnregistered, def);
+    kx_RemoveFromSDAP(&m->attrDefs, def, 0);
+    std::free(def);
+    return 0;
+}
+
+} // namespace kxi
+
 extern "C" {
 
 // Whether an "Attribute:" line can carry the name back to the reader: one
@@ -395,22 +417,7 @@ int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int propert
     return 0;
 }
 
-int kx_UnregisterAttribute(s_AttributeDef *def) {
-    if (!def || !def->model) return kErrNoDef;
-    kx_MODEL m = def->model;
-    if (kx_LookUpSDAP(def, &m->attrDefs) < 0) return kErrNoDef;
-    for (kx_OBJ o = m->first; o; o = o->next)
-        if (o->attrs.count && findValue(o, def)) kx_DeleteAttribute(o, def);
-    if (findValue(nullptr, def)) kx_DeleteAttribute(nullptr, def);
-    // The system objects hold values only while a record is being read; a
-    // value left there must not outlive its definition.
-    for (kx_OBJ s : kxi::state().system)
-        if (s) dropValue(s, def);
-    kxi::undoLogModelChange(m, kxi::kUndoAttrUnregistered, def);
-    kx_RemoveFromSDAP(&m->attrDefs, def, 0);
-    std::free(def);
-    return 0;
-}
+int kx_UnregisterAttribute(s_AttributeDef *def) { return kxi::unregisterAttribute(def, true); }
 
 int kx_FindAttribute(kx_MODEL model, const char *name, s_AttributeDef **out) {
     if (out) *out = nullptr;

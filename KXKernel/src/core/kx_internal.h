@@ -297,6 +297,11 @@ void undoRestore(kx_MODEL m, bool wasSuspended);
 int storeListSizeAttrs(kx_OBJ o, int list, int size);
 int readListSizeAttrs(kx_MODEL m, kx_OBJ o, SDAI *out);
 
+// Unregisters an attribute definition as kx_UnregisterAttribute does; when
+// no object can hold a value of it (a definition registered a moment ago
+// and given only the model's value), without the walk over the objects.
+int unregisterAttribute(s_AttributeDef *def, bool objectsMayHoldValues);
+
 // The raw bytes of an attribute value (false when the owner has none), and
 // setting a value back from them (0 or an attribute error).
 bool attrRawValue(kx_OBJ owner, const s_AttributeDef *def, std::string &out);

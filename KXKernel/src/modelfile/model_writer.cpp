@@ -6,8 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
@@ -191,8 +196,10 @@ struct ToleranceAttribute {
     void restore() {
         if (!def) return;
         kxi::HiddenTransaction tx(model);
+        // Registered here and given the model's value only: no object
+        // holds one, and the model's objects need not be walked.
         if (registered)
-            kx_UnregisterAttribute(def);
+            kxi::unregisterAttribute(def, false);
         else if (hadValue)
             kx_SetDoubleAttribute(nullptr, def, oldValue);
         else
@@ -235,6 +242,95 @@ bool writeAttributeLines(Channel &ch, kx_MODEL m) {
     return true;
 }
 
+// The records of a large model are formatted by several threads at once,
+// each a run of consecutive objects into its own text, and put in the
+// model's order: the text is the same as from one thread (formatting only
+// reads the objects), and a model of tens of thousands of objects (an
+// undo image after every change) is written in a fraction of the time.
+constexpr size_t kRecordsPerThread = 2000;
+constexpr unsigned kMostThreads = 8;
+
+struct RecordRun {
+    std::string text;
+    bool failed = false; // text holds the records before the one that failed
+};
+
+void formatRun(const kx_OBJ *objects, size_t count, int precision, RecordRun &run) noexcept {
+    const size_t start = run.text.size();
+    try {
+        kxi::ObjectRecordWriter records(precision);
+        run.text.reserve(count * 96);
+        for (size_t i = 0; i < count; ++i) {
+            if (!records.append(objects[i], run.text)) {
+                run.failed = true;
+                return;
+            }
+            run.text += '\n';
+        }
+    } catch (...) {
+        // Out of memory: nothing of this run is written.
+        run.text.resize(start);
+        run.failed = true;
+    }
+}
+
+bool writeRecords(Channel &ch, kx_MODEL m, int precision) {
+    auto written = [](kx_OBJ o) { return kx_GetObjectFormatted(o) || kx_NDependents(o) != 0; };
+    const size_t total = size_t(std::max(0, m->nObjects));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({size_t(cores), size_t(kMostThreads), total / kRecordsPerThread});
+    if (threads < 2) {
+        kxi::ObjectRecordWriter records(precision);
+        for (kx_OBJ o = m->first; o; o = o->next) {
+            if (!written(o)) continue;
+            if (!records.append(o, ch.buffer)) return false;
+            ch.buffer += '\n';
+            if (!ch.filled()) return false;
+        }
+        return true;
+    }
+    // The walk along the model hands each run to a thread as soon as it
+    // has its objects, so that the walk and the formatting overlap; the
+    // last run is formatted here.
+    const size_t share = (total + threads - 1) / threads;
+    std::vector<kx_OBJ> objects;
+    std::vector<RecordRun> runs(threads);
+    std::vector<std::thread> workers;
+    auto joinAll = [&workers] {
+        for (std::thread &w : workers)
+            if (w.joinable()) w.join();
+    };
+    size_t start = 0, run = 0;
+    try {
+        objects.reserve(total);
+        workers.reserve(threads);
+        for (kx_OBJ o = m->first; o; o = o->next) {
+            if (!written(o)) continue;
+            // The runs under way point into the list: it may grow only
+            // once they are done.
+            if (objects.size() == objects.capacity()) joinAll();
+            objects.push_back(o);
+            if (objects.size() - start == share && run + 1 < threads) {
+                try {
+                    workers.emplace_back(formatRun, objects.data() + start, share, precision, std::ref(runs[run]));
+                } catch (const std::system_error &) {
+                    formatRun(objects.data() + start, share, precision, runs[run]);
+                }
+                ++run;
+                start = objects.size();
+            }
+        }
+    } catch (...) {
+        joinAll();
+        return false;
+    }
+    formatRun(objects.data() + start, objects.size() - start, precision, runs[run]);
+    joinAll();
+    for (size_t r = 0; r <= run; ++r)
+        if (!ch.put(runs[r].text) || runs[r].failed) return false;
+    return true;
+}
+
 bool writeModel(Channel &ch, kx_MODEL m, int formatReals) {
     const int places = m->places;
     // Components were contracted by kx_WriteModel before this, when asked.
@@ -264,15 +360,9 @@ bool writeModel(Channel &ch, kx_MODEL m, int formatReals) {
 
     if (!writeAttributeLines(ch, m)) return false;
     tolerance.restore();
-
     if (!ch.put("BeginModel;\n")) return false;
-    kxi::ObjectRecordWriter records(formatReals ? places : -1);
-    for (kx_OBJ o = m->first; o; o = o->next) {
-        if (!kx_GetObjectFormatted(o) && kx_NDependents(o) == 0) continue;
-        if (!records.append(o, ch.buffer)) return false;
-        ch.buffer += '\n';
-        if (!ch.filled()) return false;
-    }
+    const int precision = formatReals ? places : -1;
+    if (!writeRecords(ch, m, precision)) return false;
     if (!ch.put("EndModel;\n")) return false;
     for (int i = 0; i < m->postLines.count; ++i) {
         s = kx_GetAtSDASPtr(&m->postLines, i) ? kx_GetAtSDASPtr(&m->postLines, i) : "";

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -53,6 +55,24 @@ std::string written(kx_MODEL m, int formatReals = 1, int *ok = nullptr) {
     else
         EXPECT_EQ(rc, 1);
     return sink.text;
+}
+
+// Writes the model once for each call of the channel, that call failing:
+// every write reports the failure, writes nothing after it and leaves
+// what it wrote the start of the whole text; after is checked after each.
+void EachFailingCall(kx_MODEL m, const std::function<void(int failAt)> &after = {}) {
+    StringSink all;
+    KXStreamWriter counting{&all, StringSink::write};
+    ASSERT_EQ(kx_WriteModel(&counting, m, 1, 0), 1);
+    for (int failAt = 0; failAt < all.calls; ++failAt) {
+        StringSink sink;
+        sink.failAt = failAt;
+        KXStreamWriter w{&sink, StringSink::write};
+        EXPECT_EQ(kx_WriteModel(&w, m, 1, 0), 0) << failAt;
+        EXPECT_EQ(sink.calls, failAt + 1) << "nothing is written after a failure";
+        EXPECT_TRUE(all.text.compare(0, sink.text.size(), sink.text) == 0) << "what was written is the start";
+        if (after) after(failAt);
+    }
 }
 
 std::string readFile(const fs::path &p) {
@@ -207,16 +227,7 @@ TEST_F(ModelWriter, ToleranceTravelsAsASystemAttribute) {
     EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << "the attribute does not outlive the write";
 
     // A write that fails removes it as well.
-    StringSink all;
-    KXStreamWriter counting{&all, StringSink::write};
-    ASSERT_EQ(kx_WriteModel(&counting, model, 1, 0), 1);
-    for (int failAt = 0; failAt < all.calls; ++failAt) {
-        StringSink sink;
-        sink.failAt = failAt;
-        KXStreamWriter w{&sink, StringSink::write};
-        EXPECT_EQ(kx_WriteModel(&w, model, 1, 0), 0) << failAt;
-        EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << failAt;
-    }
+    EachFailingCall(model, [&](int failAt) { EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << failAt; });
 }
 
 TEST_F(ModelWriter, ToleranceLeavesObjectTolerancesAlone) {
@@ -265,14 +276,7 @@ TEST_F(ModelWriter, EveryFailedWriteIsReported) {
     ASSERT_EQ(kx_WriteModel(&w, model, 1, 0), 1);
     ASSERT_GT(all.calls, 2);
     EXPECT_EQ(all.text.substr(all.text.size() - 16), "EndModel;\npost\n\n");
-    for (int failAt = 0; failAt < all.calls; ++failAt) {
-        StringSink sink;
-        sink.failAt = failAt;
-        KXStreamWriter fw{&sink, StringSink::write};
-        EXPECT_EQ(kx_WriteModel(&fw, model, 1, 0), 0) << "write " << failAt;
-        EXPECT_EQ(sink.calls, failAt + 1) << "nothing is written after a failure";
-        EXPECT_EQ(all.text.compare(0, sink.text.size(), sink.text), 0) << "the writes before it are whole";
-    }
+    EachFailingCall(model);
 }
 
 // A model's write keeps what it looked up once (the formats of its reals,
@@ -308,6 +312,54 @@ TEST(ModelWriterRecords, EachRecordIsItsObjectsTextAlone) {
         kx_DestroyModel(m);
     }
     EXPECT_GT(records, 100);
+}
+
+// A model large enough to be formatted by several threads at once: its
+// records are those of its written objects one by one (formatted, or
+// supporting others), in the model's order whichever run each falls in,
+// in both real formats; a channel that fails stops the write at that call.
+TEST_F(ModelWriter, ALargeModelsRecordsAreItsObjectsOneByOneInOrder) {
+    kx_SetModelTolerance(model, 0, 0.001);
+    s_AttributeDef *tag = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "Tag", KX_ATTR_INTEGER, 0, &tag), 0);
+    for (int i = 0; i < 12000; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        kx_OBJ p = point(model, name.c_str(), i * 0.1, std::sin(i), 1.0 / (i + 1));
+        ASSERT_NE(p, nullptr);
+        // Every third point unformatted: written only when another uses it.
+        if (i % 3 != 2) kx_SetObjectFormatted(p, 1);
+        if (i % 7 == 0) kx_SetIntegerAttribute(p, tag, i);
+        if (i % 5 == 0) {
+            const std::string rel = "r" + std::to_string(i);
+            kx_OBJ r = build(model, rel.c_str(), "RelPoint", {Arg(p), 1.0, -0.5, i * 1e-3});
+            ASSERT_NE(r, nullptr);
+            kx_SetObjectFormatted(r, 1);
+        }
+    }
+    for (int formatReals : {0, 1}) {
+        SCOPED_TRACE(formatReals);
+        std::string expected;
+        int records = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+            if (!kx_GetObjectFormatted(o) && kx_NDependents(o) == 0) continue;
+            const int precision = formatReals ? kx_GetModelPlaces(model) : -1;
+            std::string record(size_t(kx_GetObjectSyntax(o, precision, nullptr)), '\0');
+            ASSERT_EQ(kx_GetObjectSyntax(o, precision, record.data()), 0);
+            record.resize(std::strlen(record.c_str()));
+            expected += record + "\n";
+            ++records;
+        }
+        ASSERT_GT(records, 10000);
+        const std::string text = written(model, formatReals);
+        const size_t from = text.find("BeginModel;\n"), to = text.find("EndModel;\n");
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        EXPECT_TRUE(text.compare(from + 12, to - from - 12, expected) == 0) << "the records differ";
+        EXPECT_NE(text.find("Attribute: DistTol DOUBLE  SYSTEM("), std::string::npos);
+    }
+    s_AttributeDef *def = nullptr;
+    EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << "the attribute does not outlive the write";
+    EachFailingCall(model);
 }
 
 TEST_F(ModelWriter, ModelAttributesThroughTheChannel) {
