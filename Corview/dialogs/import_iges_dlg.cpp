@@ -191,13 +191,18 @@ void CProgressDlg::SetStatusText(const QString &text) { m_status->setText(text);
 void CProgressDlg::SetLineText(const QString &text) { m_line->setText(text); }
 QString CProgressDlg::LineText() const { return m_line->text(); }
 
-int CProgressDlg::StepAndShow(const QString *text) {
+void CProgressDlg::HandleWaitingEvents() {
     {
         ComputationScope busy;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    // The work resumes clear of the painting the events did.
     platform::ClearUpperVectorState();
     ++m_steps;
+}
+
+int CProgressDlg::StepAndShow(const QString *text) {
+    HandleWaitingEvents();
     const int old = m_bar->value();
     int pos = old + m_step;
     if (pos > m_upper) pos = m_lower + (pos - m_upper);
@@ -213,12 +218,7 @@ int CProgressDlg::StepAndShow(const QString *text) {
 }
 
 int CProgressDlg::ShowProgress(double fraction, const QString *text) {
-    {
-        ComputationScope busy;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    platform::ClearUpperVectorState();
-    ++m_steps;
+    HandleWaitingEvents();
     const int old = m_bar->value();
     const double f = std::clamp(fraction, 0.0, 1.0);
     const int pos = std::max(old, m_lower + int(std::floor(f * (m_upper - m_lower))));

@@ -110,6 +110,8 @@ public:
 
 private:
     void OnStop();
+    // Handles the waiting events (a showing of the dialog) and counts it.
+    void HandleWaitingEvents();
     QProgressBar *m_bar;
     QLabel *m_line, *m_status;
     QPushButton *m_stop;
