@@ -16,7 +16,9 @@
 // offset of a circular arc) is written here line by line. ReadIGESArrayList
 // and ReadIGESDefinition read instances of 10^3, 10^4 and 10^5 points.
 // ImportIGES and ImportIGESSurfaces run the program's File, Import, IGES on
-// the files of ReadIGES and ReadIGESSurfaces (built with the program).
+// the files of ReadIGES and ReadIGESSurfaces (built with the program); compare
+// them with ReadIGESAfterPause and ReadIGESSurfacesAfterPause, the kernel's
+// read of the same files after the same untimed pause.
 // ReadIGESSurfacesCold and OcctReadTransferSurfacesCold read the patches'
 // file once in a fresh process each, with the process's peak memory.
 #include <benchmark/benchmark.h>
@@ -61,6 +63,15 @@
 void ProgramImportIges(benchmark::State &state, const std::string &path, int items);
 void KernelReadAfterPainting(benchmark::State &state, const std::string &path);
 #endif
+
+// A person's pause before a command (choosing the file, answering the
+// options), untimed, before each run of the rows that compare the
+// program's import with the kernel's read. Both sides wait alike: on a
+// shared virtual machine the work that follows an idle spell or a write
+// that waits for the disk (the program's document opens with one) runs
+// up to half as fast again for a while, so a row that never waits and
+// one that does would not compare.
+void PauseBeforeCommand() { ::usleep(300 * 1000); }
 
 namespace {
 
@@ -142,6 +153,23 @@ void ReadIGES(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(ReadIGES)->Unit(benchmark::kMillisecond);
+
+void kernelReadAfterPause(benchmark::State &state, const std::string &path) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        PauseBeforeCommand();
+        state.ResumeTiming();
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        if (kx_ReadIges(path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
+        state.PauseTiming();
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+void ReadIGESAfterPause(benchmark::State &state) { kernelReadAfterPause(state, fixture().path); }
+BENCHMARK(ReadIGESAfterPause)->Unit(benchmark::kMillisecond);
 
 #ifdef VESMAR_BENCH_PROGRAM_IMPORT
 void ImportIGES(benchmark::State &state) { ProgramImportIges(state, fixture().path, kCurves); }
@@ -272,6 +300,8 @@ void ReadIGESSurfaces(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(ReadIGESSurfaces)->Unit(benchmark::kMillisecond);
+void ReadIGESSurfacesAfterPause(benchmark::State &state) { kernelReadAfterPause(state, surfaceFixture().path); }
+BENCHMARK(ReadIGESSurfacesAfterPause)->Unit(benchmark::kMillisecond);
 
 #ifdef VESMAR_BENCH_PROGRAM_IMPORT
 void ImportIGESSurfaces(benchmark::State &state) { ProgramImportIges(state, surfaceFixture().path, kCurves); }

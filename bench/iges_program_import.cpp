@@ -3,7 +3,8 @@
 // no lightweight NURBS), the progress dialog shown (offscreen) with its
 // Stop button, the read into the open model and the change registered, as
 // the menu does. Each run imports into a freshly opened empty model; the
-// opening and the closing are not timed.
+// opening, a person's pause before the command and the closing are not
+// timed.
 #include "app/corview_app.h"
 #include "dialogs/import_iges_dlg.h"
 #include "document/doc_template.h"
@@ -62,6 +63,8 @@ Program &TheProgram() {
 
 } // namespace
 
+void PauseBeforeCommand();
+
 void ProgramImportIges(benchmark::State &state, const std::string &path, int items) {
     Program &program = TheProgram();
     const QString file = QString::fromStdString(path);
@@ -72,6 +75,7 @@ void ProgramImportIges(benchmark::State &state, const std::string &path, int ite
             state.SkipWithError("no model");
             break;
         }
+        PauseBeforeCommand();
         state.ResumeTiming();
         CIGESOptDlg options(program.app->Profile());
         CProgressDlg progress(QStringLiteral("Import IGES File"));
