@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/types.h>
+
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -45,6 +48,12 @@ struct Channel {
     bool put(std::string_view s) {
         buffer.append(s);
         return filled();
+    }
+    // A text longer than a piece goes to the writer as it stands, after
+    // what the buffer holds.
+    bool putWhole(std::string_view s) {
+        if (s.size() < piece) return put(s);
+        return flush() && w->write(w->context, s.data(), s.size()) != 0;
     }
     // Called after text was appended to the buffer directly.
     bool filled() { return buffer.size() < piece || flush(); }
@@ -290,20 +299,27 @@ bool writeRecords(Channel &ch, kx_MODEL m, int precision) {
         return true;
     }
     // The walk along the model hands each run to a thread as soon as it
-    // has its objects, so that the walk and the formatting overlap; the
-    // last run is formatted here.
+    // has its objects, so that the walk and the formatting overlap. The
+    // runs are then written in order, each as soon as its thread is done,
+    // while the later ones are still being formatted.
     const size_t share = (total + threads - 1) / threads;
     std::vector<kx_OBJ> objects;
     std::vector<RecordRun> runs(threads);
-    std::vector<std::thread> workers;
+    std::vector<std::thread> workers(threads);
     auto joinAll = [&workers] {
         for (std::thread &w : workers)
             if (w.joinable()) w.join();
     };
+    auto startRun = [&](size_t r, size_t from, size_t count) {
+        try {
+            workers[r] = std::thread(formatRun, objects.data() + from, count, precision, std::ref(runs[r]));
+        } catch (const std::system_error &) {
+            formatRun(objects.data() + from, count, precision, runs[r]);
+        }
+    };
     size_t start = 0, run = 0;
     try {
         objects.reserve(total);
-        workers.reserve(threads);
         for (kx_OBJ o = m->first; o; o = o->next) {
             if (!written(o)) continue;
             // The runs under way point into the list: it may grow only
@@ -311,11 +327,7 @@ bool writeRecords(Channel &ch, kx_MODEL m, int precision) {
             if (objects.size() == objects.capacity()) joinAll();
             objects.push_back(o);
             if (objects.size() - start == share && run + 1 < threads) {
-                try {
-                    workers.emplace_back(formatRun, objects.data() + start, share, precision, std::ref(runs[run]));
-                } catch (const std::system_error &) {
-                    formatRun(objects.data() + start, share, precision, runs[run]);
-                }
+                startRun(run, start, share);
                 ++run;
                 start = objects.size();
             }
@@ -324,11 +336,16 @@ bool writeRecords(Channel &ch, kx_MODEL m, int precision) {
         joinAll();
         return false;
     }
-    formatRun(objects.data() + start, objects.size() - start, precision, runs[run]);
-    joinAll();
-    for (size_t r = 0; r <= run; ++r)
-        if (!ch.put(runs[r].text) || runs[r].failed) return false;
-    return true;
+    startRun(run, start, objects.size() - start);
+    // After a failed write the threads still running are waited for, and
+    // nothing more is written.
+    bool ok = true;
+    for (size_t r = 0; r <= run; ++r) {
+        if (workers[r].joinable()) workers[r].join();
+        ok = ok && ch.putWhole(runs[r].text) && !runs[r].failed;
+        std::string().swap(runs[r].text);
+    }
+    return ok;
 }
 
 bool writeModel(Channel &ch, kx_MODEL m, int formatReals) {
@@ -372,8 +389,34 @@ bool writeModel(Channel &ch, kx_MODEL m, int formatReals) {
     return ch.put("\n") && ch.flush();
 }
 
+// The text of a save goes to its file's stream; every quarter
+// megabyte the system is asked to start putting what was written on the
+// disk, so that the flush to disk at the end waits only for the last
+// piece rather than for the whole file.
+struct SaveStream {
+    static constexpr off_t kWritebackStep = 256 * 1024;
+    FILE *f;
+    off_t written = 0;
+    off_t started = 0;
+
+    static int write(void *context, const void *bytes, size_t count) {
+        auto *s = static_cast<SaveStream *>(context);
+        if (count == 0) return 1;
+        if (std::fwrite(bytes, 1, count, s->f) != count) return 0;
+        s->written += off_t(count);
+        if (s->written - s->started >= kWritebackStep) {
+            if (std::fflush(s->f) != 0) return 0;
+            // Only a hint: where it fails, the flush at the end does it all.
+            (void)::sync_file_range(::fileno(s->f), s->started, s->written - s->started, SYNC_FILE_RANGE_WRITE);
+            s->started = s->written;
+        }
+        return 1;
+    }
+};
+
 int writeToStream(FILE *f, kx_MODEL model, int formatReals, int contractComponents) {
-    KXStreamWriter w{f, kx_FileWriteCallback};
+    SaveStream stream{f};
+    KXStreamWriter w{&stream, SaveStream::write};
     const int ok = kx_WriteModel(&w, model, formatReals, contractComponents);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     return ok && flushed ? 0 : KX_ERR_DISK_WRITE;

@@ -579,6 +579,21 @@ TEST_F(SaveModel, ReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(readFile(fresh), written(model, 0));
 }
 
+// A model whose records several threads format, and whose text the save
+// hands to the disk in several steps on the way: the file is its text.
+TEST_F(SaveModel, ALargeModelsFileIsItsText) {
+    for (int i = 0; i < 12000; ++i) {
+        const std::string name = "q" + std::to_string(i);
+        kx_SetObjectFormatted(point(model, name.c_str(), i * 0.125, std::cos(i), 1.0 / (i + 3)), 1);
+    }
+    const fs::path file = dir / "large.vz2";
+    ASSERT_EQ(kx_SaveModelToFile(file.c_str(), model, 0, 0), 0);
+    const std::string text = written(model, 0);
+    ASSERT_GT(text.size(), 3u * 256 * 1024);
+    EXPECT_TRUE(readFile(file) == text) << "the file differs from the model's text";
+    EXPECT_EQ(entries(), 1u);
+}
+
 // Before kx_AccessInit (or after kx_AccessDone) the kernel has no type
 // table: saving and reading answer 612 and touch no file, never an empty
 // model called a success. Run in a child, which may stop the kernel.
