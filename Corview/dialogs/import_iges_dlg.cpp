@@ -227,7 +227,13 @@ int CProgressDlg::ShowProgress(double fraction, const QString *text) {
     return old;
 }
 
-void CProgressDlg::Complete() { m_bar->setValue(m_upper); }
+void CProgressDlg::Complete() {
+    // A progress bar paints itself at once when its value changes; the
+    // dialog closes next, so the full bar waits for the next painting.
+    m_bar->setUpdatesEnabled(false);
+    m_bar->setValue(m_upper);
+    m_bar->setUpdatesEnabled(true);
+}
 
 bool CProgressDlg::Due() {
     const qint64 now = m_clock ? m_clock() : m_elapsed.elapsed();

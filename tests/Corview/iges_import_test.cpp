@@ -391,6 +391,29 @@ TEST_F(IgesImport, ProgressIsShownAtMostOnceAnIntervalOfItsClock) {
     }
 }
 
+// The work is done and the dialog closes next: the full bar is painted
+// with the next events, not while the caller waits for the end.
+TEST_F(IgesImport, TheFullBarIsNotPaintedAtOnce) {
+    CProgressDlg progress;
+    ASSERT_TRUE(progress.CreateModeless(nullptr));
+    QProgressBar *bar = progress.Bar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+    progress.Complete();
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; })) << "the full bar is painted later";
+    bar->removeEventFilter(&counter);
+    progress.DestroyWindow();
+}
+
 TEST_F(IgesImport, FailedReadChangesNothing) {
     const QString file = Path(QStringLiteral("broken.igs"));
     ASSERT_TRUE(WriteAll(file, "this is not an IGES file\n"));
