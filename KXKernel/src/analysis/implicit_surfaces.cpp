@@ -4,6 +4,7 @@
 #include "kxkernel/analysis.h"
 #include "kxkernel/surfaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,97 @@ Step step(kx_OBJ surface, const s_Array *grid, const double *p, double tol, doub
     return s;
 }
 
+// One projection step from uv, which is left where it is: the step's
+// report and the change it would make in each parameter.
+struct Trial {
+    Step s;
+    double change[2] = {0, 0};
+};
+
+Trial trial(kx_OBJ surface, const s_Array *grid, const double *p, double tol, const double uv[2]) {
+    Trial t;
+    double moved[2] = {uv[0], uv[1]};
+    t.s = step(surface, grid, p, tol, moved);
+    t.change[0] = moved[0] - uv[0];
+    t.change[1] = moved[1] - uv[1];
+    return t;
+}
+
+constexpr int kRefineSteps = 30;
+constexpr double kShortStep = 1e-4;
+
+// The slope of half the squared distance from p along parameter c at uv,
+// -(p - S)·S_c: negative while moving forward in c brings the surface
+// nearer. False when the surface cannot be evaluated there.
+bool distanceSlope(kx_OBJ surface, const double *p, const double uv[2], int c, double *slope) {
+    double S[3], Su[3], Sv[3];
+    if (!kx_SurfacePtLevel1(surface, uv, S, Su, Sv)) return false;
+    const double d[3] = {p[0] - S[0], p[1] - S[1], p[2] - S[2]};
+    *slope = -dot3(d, c == 0 ? Su : Sv);
+    return std::isfinite(*slope);
+}
+
+// The refinement of a projection that did not settle (an iterate that
+// jumps to and fro across the foot): for u and then for v, starting from
+// the change one projection step makes in that parameter, the change is
+// doubled (within the parameter range) until the surface, coming nearer in
+// the direction of the change, turns away again; that brackets the
+// parameter between a value whose forward slope of the distance is negative
+// and one where it is positive, so the bracket holds a nearest point, never
+// a farthest one. The bracket is then halved, keeping that property, until
+// the projection step taken from its middle is short.
+// True, with uv moved, when a step converged on the way or the step from the
+// refined (u, v) is short; false when an evaluation fails or a bracket is
+// not found or not narrowed within its count (uv then holds where it
+// stopped).
+bool bracketRefine(kx_OBJ surface, const s_Array *grid, const double *p, double tol, double uv[2]) {
+    const Trial first = trial(surface, grid, p, tol, uv);
+    if (first.s.rc > 0) return false;
+    if (first.s.rc < 0) return true;
+    for (int c = 0; c < 2; ++c) {
+        double slope = 0;
+        if (!distanceSlope(surface, p, uv, c, &slope)) return false;
+        const double change = std::fabs(first.change[c]);
+        if (change == 0.0 || slope == 0.0) continue;
+        // Forward is the way the surface comes nearer.
+        const double forward = slope < 0 ? 1.0 : -1.0;
+        double at[2] = {uv[0], uv[1]};
+        double ahead = uv[c], back = uv[c], reach = forward * change;
+        bool bracketed = false;
+        for (int k = 0; k < kRefineSteps && !bracketed; ++k) {
+            at[c] = std::clamp(uv[c] + reach, 0.0, 1.0);
+            if (at[c] == ahead) return false; // nearer still past the edge
+            if (!distanceSlope(surface, p, at, c, &slope)) return false;
+            if (slope * forward >= 0.0) {
+                back = at[c];
+                bracketed = true;
+            } else {
+                ahead = at[c];
+                reach *= 2.0;
+            }
+        }
+        if (!bracketed) return false;
+        bool narrow = false;
+        for (int k = 0; k < kRefineSteps && !narrow; ++k) {
+            at[c] = 0.5 * (ahead + back);
+            const Trial t = trial(surface, grid, p, tol, at);
+            if (t.s.rc > 0) return false;
+            if (t.s.rc < 0) {
+                uv[c] = at[c];
+                return true;
+            }
+            narrow = std::fabs(t.change[c]) <= kShortStep;
+            if (!distanceSlope(surface, p, at, c, &slope)) return false;
+            if (slope * forward < 0.0) ahead = at[c];
+            else back = at[c];
+        }
+        uv[c] = at[c];
+        if (!narrow) return false;
+    }
+    const Trial last = trial(surface, grid, p, tol, uv);
+    return last.s.rc < 0 || (last.s.rc == 0 && last.s.length <= kShortStep);
+}
+
 } // namespace
 
 extern "C" {
@@ -52,20 +144,19 @@ int kx_CuttingSurfaceDistance(kx_OBJ surface, const double p[3], double tol, dou
     }
     bool refined = true;
     if (last.length > 0.01) {
-        // Refinement: damped steps, each taking a shrinking share of the
-        // projection's change, until the share is short enough.
-        refined = false;
-        double scale = 0.5;
-        for (int i = 0; i < 30 && !refined; ++i) {
-            double trial[2] = {uv[0], uv[1]};
-            const Step s = step(surface, grid, p, tol, trial);
-            if (s.rc > 0) return s.rc;
-            for (int c = 0; c < 2; ++c) uv[c] += scale * (trial[c] - uv[c]);
-            refined = s.rc < 0 || s.length * scale <= 1e-4;
-            scale *= 0.5;
+        // Still jumping about after the steps: bracket the foot instead.
+        const double before[2] = {uv[0], uv[1]};
+        refined = bracketRefine(surface, grid, p, tol, uv);
+        // The distance and residual where the refinement ended; where no
+        // step can be taken there, those the steps above left.
+        const Trial there = trial(surface, grid, p, tol, uv);
+        if (there.s.rc > 0) {
+            refined = false;
+            uv[0] = before[0];
+            uv[1] = before[1];
+        } else {
+            last = there.s;
         }
-        last = step(surface, grid, p, tol, uv);
-        if (last.rc > 0) return last.rc;
     }
     if (!refined) {
         const double d = std::fabs(last.normal);

@@ -206,6 +206,69 @@ TEST_F(ImplicitSurfaces, SignedDistanceToACuttingSphere) {
     EXPECT_EQ(kx_CuttingSurfaceDistance(point(model, "P"), in, 0, nullptr, &di), 1);
 }
 
+// Points where the damped projection steps do not settle within their
+// count, so that the foot has to be bracketed.
+// A smooth cutter with a tight bend: a cubic profile in (x, z) through a
+// corner of control points near (3, -1), swept along y. From below the bend
+// the steps jump to and fro across the foot; the bracketed foot gives the
+// distance that a search along the profile alone finds (the foot has the
+// point's y, v = y / 4), with the normal pointing into the bend.
+// A creased cutter (the V of degree 1 across its crease) seen from below
+// the crease: no foot has a normal through the point, so no distance is
+// given (result 2), where a step that is only made shorter would stop
+// anywhere near the crease and give a distance that is not the point's.
+TEST_F(ImplicitSurfaces, UnsettledProjectionIsBracketed) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ bend = sb.bsurf({{1, 0, 1},
+                            {2.9, 0, -0.9},
+                            {3, 0, -1},
+                            {3.1, 0, -0.9},
+                            {5, 0, 1},
+                            {1, 4, 1},
+                            {2.9, 4, -0.9},
+                            {3, 4, -1},
+                            {3.1, 4, -0.9},
+                            {5, 4, 1}},
+                           5, 3, 1);
+    ASSERT_NE(bend, nullptr);
+    // The distance along the profile at v: the nearest of 4000 samples, then
+    // golden sections around it.
+    auto profileDistance = [&](const double *p, double v) {
+        auto dist = [&](double u) {
+            const double uv[2] = {u, v};
+            double q[3];
+            if (!kx_SurfacePt(bend, uv, q)) return HUGE_VAL;
+            return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                             (p[2] - q[2]) * (p[2] - q[2]));
+        };
+        int best = 0;
+        for (int i = 1; i <= 4000; ++i)
+            if (dist(i / 4000.0) < dist(best / 4000.0)) best = i;
+        double a = std::max(0.0, (best - 1) / 4000.0), b = std::min(1.0, (best + 1) / 4000.0);
+        const double g = (std::sqrt(5.0) - 1) / 2;
+        for (int k = 0; k < 80; ++k) {
+            const double c = b - g * (b - a), d = a + g * (b - a);
+            if (dist(c) < dist(d)) b = d;
+            else a = c;
+        }
+        return dist(0.5 * (a + b));
+    };
+    const double points[][3] = {{2.58, 1.7, -1.05}, {2.7, 1.7, -0.97}, {2.74, 2.4, -0.92}, {3.3, 2.4, -0.95}};
+    for (const auto &p : points) {
+        SCOPED_TRACE(testing::Message() << p[0] << " " << p[1] << " " << p[2]);
+        double foot[2] = {-1, -1}, d = 0;
+        ASSERT_EQ(kx_CuttingSurfaceDistance(bend, p, 0, foot, &d), 0);
+        EXPECT_NEAR(foot[1], p[1] / 4, 1e-6);
+        EXPECT_NEAR(d, -profileDistance(p, p[1] / 4), 1e-6);
+    }
+
+    kx_OBJ vee = sb.bsurf({{1, 0, 1}, {3, 0, -1}, {5, 0, 1}, {1, 4, 1}, {3, 4, -1}, {5, 4, 1}}, 3, 1, 1);
+    ASSERT_NE(vee, nullptr);
+    const double below[3] = {3.05, 2, -1.8};
+    double d = 99;
+    EXPECT_EQ(kx_CuttingSurfaceDistance(vee, below, 0, nullptr, &d), 2);
+}
+
 // A creased cutter: the V z = |x - 3| - 1 over 1 <= x <= 5, 0 <= y <= 4 (a
 // BSurf of degree 1 across the crease), its normal pointing into the V. The
 // value of its record is the signed distance the cutting-surface search
