@@ -216,7 +216,7 @@ TEST_F(IgesReader, LongNumbersReadToTheirWholeValue) {
     m = kx_CreateModel("Vesmar", nullptr);
     EXPECT_EQ(read(kxtest::igesFile({{116, "116,1.," + bad + ",3.,0;"}}, global), m), 0);
     EXPECT_TRUE(kxtest::objectsOfClass(m, KX_CLASS_POINT).empty());
-    EXPECT_FALSE(reports.items.empty());
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_REAL));
     kx_DestroyModel(m);
 }
 
