@@ -113,8 +113,10 @@ bool bracketRefine(kx_OBJ surface, const s_Array *grid, const double *p, double 
             }
             narrow = std::fabs(t.change[c]) <= kShortStep;
             if (!distanceSlope(surface, p, at, c, &slope)) return false;
-            if (slope * forward < 0.0) ahead = at[c];
-            else back = at[c];
+            if (slope * forward < 0.0)
+                ahead = at[c];
+            else
+                back = at[c];
         }
         uv[c] = at[c];
         if (!narrow) return false;

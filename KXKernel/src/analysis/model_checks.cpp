@@ -216,10 +216,12 @@ int kx_IsRelabelMonotone(kx_OBJ relabel, int *monotone, double *failing) {
     // slope grows with the largest slope of the relabel.
     constexpr double kValueRounding = 1e-12;
     double steepest = 1.0;
-    for (int i = 0; i <= 100; ++i) steepest = std::max(steepest, std::fabs(kx::A1(&d, i)));
+    for (int i = 0; i <= 100; ++i)
+        steepest = std::max(steepest, std::fabs(kx::A1(&d, i)));
     const double slopeRounding = kValueRounding * steepest;
     for (int i = 0; i <= 100; ++i)
-        if ((i > 0 && kx::A1(&ts, i) < kx::A1(&ts, i - 1) - kValueRounding) || kx::A1(&d, i) < -slopeRounding) {
+        if ((i > 0 && kx::A1(&ts, i) < kx::A1(&ts, i - 1) - kValueRounding) ||
+            kx::A1(&d, i) < -slopeRounding) {
             *monotone = 0;
             *failing = i / 100.0;
             break;

@@ -248,8 +248,10 @@ TEST_F(ImplicitSurfaces, UnsettledProjectionIsBracketed) {
         const double g = (std::sqrt(5.0) - 1) / 2;
         for (int k = 0; k < 80; ++k) {
             const double c = b - g * (b - a), d = a + g * (b - a);
-            if (dist(c) < dist(d)) b = d;
-            else a = c;
+            if (dist(c) < dist(d))
+                b = d;
+            else
+                a = c;
         }
         return dist(0.5 * (a + b));
     };

@@ -174,7 +174,8 @@ TEST_F(ModelChecks, FlatStretchesAreMonotoneAndTinyDipsAreNot) {
             for (int repeats = 2; repeats <= 5; ++repeats) {
                 SCOPED_TRACE(testing::Message() << c << " x" << repeats << " degree " << degree);
                 std::vector<kxtest::Arg> values{0.0};
-                for (int i = 0; i < repeats; ++i) values.push_back(c);
+                for (int i = 0; i < repeats; ++i)
+                    values.push_back(c);
                 values.push_back(1.0);
                 check(values, degree, 1, 0.0);
             }

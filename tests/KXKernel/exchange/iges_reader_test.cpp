@@ -187,15 +187,16 @@ TEST_F(IgesReader, RoundTripOfEveryCurveTypeEvaluatesToTheSamePoints) {
 
 // Numbers written with many more characters than a line holds: each is
 // taken whole and read to the value strtod gives the same text (the point's
-// record keeps sixteen digits, and these values need no more). Cut anywhere
-// before its end, each would read as another value (0, 1e60, -0, 1). A long
-// text that is no number is reported with its entity, never half read.
+// record keeps sixteen digits, and these values need no more). Cut at 64
+// characters they would read as 0, 1e60, -0 and 0. A long text that is no
+// number is reported with its entity, never half read.
 TEST_F(IgesReader, LongNumbersReadToTheirWholeValue) {
-    const std::string x = "0." + std::string(90, '0') + "15";                 // 1.5e-91
-    const std::string y = "1" + std::string(60, '0') + ".0000000000E-50";      // 1e10
-    const std::string z = "-" + std::string(70, '0') + "2.5";                  // -2.5
-    const std::string tol = "0." + std::string(76, '0') + "1E74";              // 1e-3
-    for (const std::string *t : {&x, &y, &z, &tol}) ASSERT_GE(t->size(), 70u);
+    const std::string x = "0." + std::string(90, '0') + "15";             // 1.5e-91
+    const std::string y = "1" + std::string(60, '0') + ".0000000000E-50"; // 1e10
+    const std::string z = "-" + std::string(70, '0') + "2.5";             // -2.5
+    const std::string tol = "0." + std::string(76, '0') + "1E74";         // 1e-3
+    for (const std::string *t : {&x, &y, &z, &tol})
+        ASSERT_GE(t->size(), 70u);
     const std::string global = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,," + tol + ",1000.,,,10,0,;";
     kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
     ASSERT_EQ(read(kxtest::igesFile({{116, "116," + x + "," + y + "," + z + ",0;"}}, global), m), 0);
