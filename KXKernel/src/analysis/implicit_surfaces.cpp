@@ -50,6 +50,8 @@ Trial trial(kx_OBJ surface, const s_Array *grid, const double *p, double tol, co
 
 constexpr int kRefineSteps = 30;
 constexpr double kShortStep = 1e-4;
+// Rounds of u and v in turn, each within its own counts of steps.
+constexpr int kRefineRounds = 30;
 
 // The slope of half the squared distance from p along parameter c at uv,
 // -(p - S)·S_c: negative while moving forward in c brings the surface
@@ -62,67 +64,81 @@ bool distanceSlope(kx_OBJ surface, const double *p, const double uv[2], int c, d
     return std::isfinite(*slope);
 }
 
-// The refinement of a projection that did not settle (an iterate that
-// jumps to and fro across the foot): for u and then for v, starting from
-// the change one projection step makes in that parameter, the change is
-// doubled (within the parameter range) until the surface, coming nearer in
-// the direction of the change, turns away again; that brackets the
-// parameter between a value whose forward slope of the distance is negative
-// and one where it is positive, so the bracket holds a nearest point, never
-// a farthest one. The bracket is then halved, keeping that property, until
-// the projection step taken from its middle is short.
-// True, with uv moved, when a step converged on the way or the step from the
-// refined (u, v) is short; false when an evaluation fails or a bracket is
-// not found or not narrowed within its count (uv then holds where it
-// stopped).
-bool bracketRefine(kx_OBJ surface, const s_Array *grid, const double *p, double tol, double uv[2]) {
-    const Trial first = trial(surface, grid, p, tol, uv);
-    if (first.s.rc > 0) return false;
-    if (first.s.rc < 0) return true;
-    for (int c = 0; c < 2; ++c) {
-        double slope = 0;
-        if (!distanceSlope(surface, p, uv, c, &slope)) return false;
-        const double change = std::fabs(first.change[c]);
-        if (change == 0.0 || slope == 0.0) continue;
-        // Forward is the way the surface comes nearer.
-        const double forward = slope < 0 ? 1.0 : -1.0;
-        double at[2] = {uv[0], uv[1]};
-        double ahead = uv[c], back = uv[c], reach = forward * change;
-        bool bracketed = false;
-        for (int k = 0; k < kRefineSteps && !bracketed; ++k) {
-            at[c] = std::clamp(uv[c] + reach, 0.0, 1.0);
-            if (at[c] == ahead) return false; // nearer still past the edge
-            if (!distanceSlope(surface, p, at, c, &slope)) return false;
-            if (slope * forward >= 0.0) {
-                back = at[c];
-                bracketed = true;
-            } else {
-                ahead = at[c];
-                reach *= 2.0;
-            }
+enum class Bracket { Narrowed, Converged, Failed };
+
+// Parameter c of uv bracketed and narrowed, v or u held: starting from the
+// change one projection step makes in it, the change is doubled (within the
+// parameter range) until the surface, coming nearer in the direction of the
+// change, turns away again. That brackets the parameter between a value
+// whose forward slope of the distance is negative and one where it is
+// positive, so the bracket holds a nearest point, never a farthest one. The
+// bracket is then halved, keeping that property, until the projection step
+// taken from its middle, or the halving itself, is short in the parameter.
+Bracket bracketParameter(kx_OBJ surface, const s_Array *grid, const double *p, double tol, double uv[2], int c,
+                         double change) {
+    double slope = 0;
+    if (!distanceSlope(surface, p, uv, c, &slope)) return Bracket::Failed;
+    if (change == 0.0 || slope == 0.0) return Bracket::Narrowed;
+    // Forward is the way the surface comes nearer.
+    const double forward = slope < 0 ? 1.0 : -1.0;
+    double at[2] = {uv[0], uv[1]};
+    double ahead = uv[c], back = uv[c], reach = forward * change;
+    bool bracketed = false;
+    for (int k = 0; k < kRefineSteps && !bracketed; ++k) {
+        at[c] = std::clamp(uv[c] + reach, 0.0, 1.0);
+        if (at[c] == ahead) return Bracket::Failed; // nearer still past the edge
+        if (!distanceSlope(surface, p, at, c, &slope)) return Bracket::Failed;
+        if (slope * forward >= 0.0) {
+            back = at[c];
+            bracketed = true;
+        } else {
+            ahead = at[c];
+            reach *= 2.0;
         }
-        if (!bracketed) return false;
-        bool narrow = false;
-        for (int k = 0; k < kRefineSteps && !narrow; ++k) {
-            at[c] = 0.5 * (ahead + back);
-            const Trial t = trial(surface, grid, p, tol, at);
-            if (t.s.rc > 0) return false;
-            if (t.s.rc < 0) {
-                uv[c] = at[c];
-                return true;
-            }
-            narrow = std::fabs(t.change[c]) <= kShortStep;
-            if (!distanceSlope(surface, p, at, c, &slope)) return false;
-            if (slope * forward < 0.0)
-                ahead = at[c];
-            else
-                back = at[c];
-        }
-        uv[c] = at[c];
-        if (!narrow) return false;
     }
-    const Trial last = trial(surface, grid, p, tol, uv);
-    return last.s.rc < 0 || (last.s.rc == 0 && last.s.length <= kShortStep);
+    if (!bracketed) return Bracket::Failed;
+    for (int k = 0; k < kRefineSteps; ++k) {
+        at[c] = 0.5 * (ahead + back);
+        const Trial t = trial(surface, grid, p, tol, at);
+        if (t.s.rc > 0) return Bracket::Failed;
+        uv[c] = at[c];
+        if (t.s.rc < 0) return Bracket::Converged;
+        if (std::fabs(t.change[c]) <= kShortStep || 0.5 * std::fabs(back - ahead) <= kShortStep)
+            return Bracket::Narrowed;
+        if (!distanceSlope(surface, p, at, c, &slope)) return Bracket::Failed;
+        if (slope * forward < 0.0)
+            ahead = at[c];
+        else
+            back = at[c];
+    }
+    return Bracket::Failed;
+}
+
+// The refinement of a projection that did not settle (an iterate that
+// jumps to and fro across the foot): u and then v bracketed and narrowed in
+// turn, in rounds while the parameters pull on each other (a skew
+// parametrisation), until the projection step from the refined (u, v) is
+// short. True, with uv moved, when it is, or a step converged on the way;
+// false when an evaluation fails, a bracket is not found or not narrowed,
+// a round ends where it began, or the rounds run out (uv then holds where
+// it stopped). A crease gives no short step however close the bracket comes
+// to it.
+bool bracketRefine(kx_OBJ surface, const s_Array *grid, const double *p, double tol, double uv[2]) {
+    for (int round = 0; round <= kRefineRounds; ++round) {
+        const Trial t = trial(surface, grid, p, tol, uv);
+        if (t.s.rc > 0) return false;
+        if (t.s.rc < 0 || t.s.length <= kShortStep) return true;
+        if (round == kRefineRounds) return false;
+        const double from[2] = {uv[0], uv[1]};
+        for (int c = 0; c < 2; ++c) {
+            const Bracket b = bracketParameter(surface, grid, p, tol, uv, c, std::fabs(t.change[c]));
+            if (b == Bracket::Failed) return false;
+            if (b == Bracket::Converged) return true;
+        }
+        // A round that ends where it began (at a crease) cannot do better.
+        if (std::fabs(uv[0] - from[0]) <= kShortStep && std::fabs(uv[1] - from[1]) <= kShortStep) return false;
+    }
+    return false;
 }
 
 } // namespace
