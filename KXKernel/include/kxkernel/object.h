@@ -198,9 +198,9 @@ KXAPI const char *kx_GetObjectRemark(kx_OBJ obj);
 KXAPI kx_MODEL kx_GetObjectModel(kx_OBJ obj);
 /* next object in model order or null */
 KXAPI kx_OBJ kx_GetObjectNextObj(kx_OBJ obj);
-/* the error code (0 for none) */
+/* the error code (0 for none, and for a null handle) */
 KXAPI int kx_GetObjectError(kx_OBJ obj);
-/* the error details text, or null */
+/* the error details text, or null (also for a null handle) */
 KXAPI const char *kx_GetObjectErrorDetails(kx_OBJ obj);
 /* the class of the object's type (kx_EntityClass) */
 KXAPI int kx_GetObjectClass(kx_OBJ obj);
@@ -260,11 +260,12 @@ KXAPI int kx_SetObjectFormatted(kx_OBJ obj, int on);
  * a double quote or line break, 610 for more than KX_TEXTVALUE_MAX (255) characters */
 KXAPI int kx_SetObjectRemark(kx_OBJ obj, const char *text);
 /* (object, code): stores the code. A nonzero code clears KXOF_VALID and reports host callback 2
- * (KXCB_OBJECT_ERROR). Code 0 reports callback 2 only when an error was set, and frees the details. */
+ * (KXCB_OBJECT_ERROR). Code 0 reports callback 2 only when an error was set, and frees the details.
+ * A null handle is left alone. */
 KXAPI void kx_SetObjectError(kx_OBJ obj, int code);
 /* (object, text or null): replaces the details with a copy of the text (null clears) */
 KXAPI void kx_SetObjectErrorDetails(kx_OBJ obj, const char *text);
-/* (object): kx_SetObjectError(object, 0) and frees the details */
+/* (object): kx_SetObjectError(object, 0) and frees the details; nothing for a null handle */
 KXAPI void kx_ClearObjectError(kx_OBJ obj);
 /* (object, support): sets the object's details for a failing support and returns the code: 192 for a null
  * support (no details), for a support that is not valid, and for a valid support of class 0, 1, 5, 6 or 9;

@@ -6,6 +6,7 @@
 #include "kxkernel/dependency.h"
 #include "kxkernel/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -208,8 +209,19 @@ int kx_IsRelabelMonotone(kx_OBJ relabel, int *monotone, double *failing) {
     for (int i = 0; i <= 100; ++i) kx::A1(&ts, i) = i / 100.0;
     const int rc = kx_EvalRelabel(relabel, 1, &ts, &d);
     if (!rc) return rc;
+    // A flat stretch (equal values) evaluates to samples and slopes that
+    // differ from each other by rounding alone, in either direction: a
+    // change within that rounding is no decrease. Values lie in 0..1, so the
+    // rounding of a value is a few units of the last place of 1; that of a
+    // slope grows with the largest slope of the relabel.
+    constexpr double kValueRounding = 1e-12;
+    double steepest = 1.0;
     for (int i = 0; i <= 100; ++i)
-        if ((i > 0 && kx::A1(&ts, i) < kx::A1(&ts, i - 1)) || kx::A1(&d, i) < 0.0) {
+        steepest = std::max(steepest, std::fabs(kx::A1(&d, i)));
+    const double slopeRounding = kValueRounding * steepest;
+    for (int i = 0; i <= 100; ++i)
+        if ((i > 0 && kx::A1(&ts, i) < kx::A1(&ts, i - 1) - kValueRounding) ||
+            kx::A1(&d, i) < -slopeRounding) {
             *monotone = 0;
             *failing = i / 100.0;
             break;

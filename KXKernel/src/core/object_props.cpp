@@ -182,8 +182,8 @@ int kx_GetObjectId(kx_OBJ o) { return o->id; }
 const char *kx_GetObjectRemark(kx_OBJ o) { return o->remark; }
 kx_MODEL kx_GetObjectModel(kx_OBJ o) { return o ? o->model : nullptr; }
 kx_OBJ kx_GetObjectNextObj(kx_OBJ o) { return o ? o->next : nullptr; }
-int kx_GetObjectError(kx_OBJ o) { return o->error; }
-const char *kx_GetObjectErrorDetails(kx_OBJ o) { return o->errDetails; }
+int kx_GetObjectError(kx_OBJ o) { return o ? o->error : 0; }
+const char *kx_GetObjectErrorDetails(kx_OBJ o) { return o ? o->errDetails : nullptr; }
 int kx_GetObjectClass(kx_OBJ o) { return o ? kx_GetTypeClass(o->type) : 0; }
 char kx_GetObjectSubClass(kx_OBJ o) { return o ? kx_GetTypeSubClass(o->type) : '0'; }
 int kx_HasSyntaxError(kx_OBJ o) { return (o->error >= 8 && o->error <= 106) ? 1 : 0; }
@@ -319,6 +319,8 @@ int kx_SetObjectRemark(kx_OBJ o, const char *text) {
 }
 
 void kx_SetObjectError(kx_OBJ o, int code) {
+    // No object, no error to hold: a null handle is left alone.
+    if (!o) return;
     const int old = o->error;
     o->error = code;
     if (code != 0) {
@@ -339,6 +341,7 @@ void kx_SetObjectErrorDetails(kx_OBJ o, const char *text) {
 }
 
 void kx_ClearObjectError(kx_OBJ o) {
+    if (!o) return;
     kx_SetObjectError(o, 0);
     std::free(o->errDetails);
     o->errDetails = nullptr;

@@ -3,6 +3,7 @@
 // cutting surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kxkernel/analysis.h"
@@ -204,6 +205,87 @@ TEST_F(ImplicitSurfaces, SignedDistanceToACuttingSphere) {
     const double r = std::sqrt(1.5 * 1.5 + 4 + 1);
     EXPECT_NEAR(std::fabs(n[0] * 1.5 + n[1] * 2 + n[2] * 1) / r, 1, 1e-4);
     EXPECT_EQ(kx_CuttingSurfaceDistance(point(model, "P"), in, 0, nullptr, &di), 1);
+}
+
+// Points where the damped projection steps do not settle within their
+// count, so that the foot has to be bracketed.
+// A smooth cutter with a tight bend: a cubic profile in (x, z) through a
+// corner of control points near (3, -1), swept along w = (4 k, 4, 0); with
+// k = 0.9 the sweep is skew, so that u and v pull on each other. From below
+// the bend the steps jump to and fro across the foot; the bracketed foot
+// gives the distance that a search along the profile alone finds (for each
+// u the nearest point of the sweep's line through the profile is known),
+// with the normal pointing into the bend.
+// A creased cutter (the V of degree 1 across its crease) seen from below
+// the crease: no foot has a normal through the point, so no distance is
+// given (result 2), where a step that is only made shorter would stop
+// anywhere near the crease and give a distance that is not the point's.
+TEST_F(ImplicitSurfaces, UnsettledProjectionIsBracketed) {
+    kxtest::SurfaceBuilder sb(model);
+    struct Case {
+        double k, x, y, z;
+    } cases[] = {{0, 2.58, 1.7, -1.05},  {0, 2.7, 1.7, -0.97},    {0, 2.74, 2.4, -0.92},
+                 {0, 3.3, 2.4, -0.95},   {0.9, 2.8, 1.0, -1.31},  {0.9, 4.74, 1.0, -1.05},
+                 {0.9, 5.28, 1.7, -1.16}, {0.9, 4.28, 1.35, -0.88}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "k " << c.k << " at " << c.x << " " << c.y << " " << c.z);
+        const double sx = 4 * c.k;
+        kx_OBJ bend = sb.bsurf({{1, 0, 1},
+                                {2.9, 0, -0.9},
+                                {3, 0, -1},
+                                {3.1, 0, -0.9},
+                                {5, 0, 1},
+                                {1 + sx, 4, 1},
+                                {2.9 + sx, 4, -0.9},
+                                {3 + sx, 4, -1},
+                                {3.1 + sx, 4, -0.9},
+                                {5 + sx, 4, 1}},
+                               5, 3, 1);
+        ASSERT_NE(bend, nullptr);
+        const double p[3] = {c.x, c.y, c.z}, w[3] = {sx, 4, 0};
+        // The distance from p to the sweep's line through the profile
+        // point at u; the nearest of 4000 samples, then golden sections.
+        auto dist = [&](double u) {
+            const double uv[2] = {u, 0};
+            double q[3];
+            if (!kx_SurfacePt(bend, uv, q)) return HUGE_VAL;
+            const double e[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+            const double t = (e[0] * w[0] + e[1] * w[1]) / (w[0] * w[0] + w[1] * w[1]);
+            return std::sqrt((e[0] - t * w[0]) * (e[0] - t * w[0]) + (e[1] - t * w[1]) * (e[1] - t * w[1]) +
+                             e[2] * e[2]);
+        };
+        int best = 0;
+        for (int i = 1; i <= 4000; ++i)
+            if (dist(i / 4000.0) < dist(best / 4000.0)) best = i;
+        double a = std::max(0.0, (best - 1) / 4000.0), b = std::min(1.0, (best + 1) / 4000.0);
+        const double g = (std::sqrt(5.0) - 1) / 2;
+        for (int k = 0; k < 80; ++k) {
+            const double l = b - g * (b - a), r = a + g * (b - a);
+            if (dist(l) < dist(r))
+                b = r;
+            else
+                a = l;
+        }
+        double foot[2] = {-1, -1}, d = 0;
+        ASSERT_EQ(kx_CuttingSurfaceDistance(bend, p, 0, foot, &d), 0);
+        EXPECT_NEAR(foot[0], 0.5 * (a + b), 1e-3);
+        EXPECT_NEAR(std::fabs(d), dist(0.5 * (a + b)), 1e-6);
+        // Below the whole surface: on the side away from its normal.
+        double lowest = HUGE_VAL;
+        for (int i = 0; i <= 4000; ++i) {
+            const double uv[2] = {i / 4000.0, 0};
+            double q[3];
+            ASSERT_TRUE(kx_SurfacePt(bend, uv, q));
+            lowest = std::min(lowest, q[2]);
+        }
+        if (c.z < lowest) EXPECT_LT(d, 0);
+    }
+
+    kx_OBJ vee = sb.bsurf({{1, 0, 1}, {3, 0, -1}, {5, 0, 1}, {1, 4, 1}, {3, 4, -1}, {5, 4, 1}}, 3, 1, 1);
+    ASSERT_NE(vee, nullptr);
+    const double below[3] = {3.05, 2, -1.8};
+    double d = 99;
+    EXPECT_EQ(kx_CuttingSurfaceDistance(vee, below, 0, nullptr, &d), 2);
 }
 
 // A creased cutter: the V z = |x - 3| - 1 over 1 <= x <= 5, 0 <= y <= 4 (a

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
@@ -148,6 +150,46 @@ TEST_F(ModelChecks, ClosureScalingAndRelabels) {
     ASSERT_NE(kx_IsRelabelMonotone(late, &mono, &at), 0);
     EXPECT_EQ(mono, 0);
     EXPECT_NEAR(at, 0.67, 1e-12);
+}
+
+// A relabel that holds still over a stretch (equal values) never decreases,
+// whatever its degree and however its flat value rounds; a dip of 1e-9 is a
+// decrease, found at the first sample whose slope is negative; a rising
+// relabel passes. The flat values (0.1, 0.7) are not binary fractions: the
+// samples of the stretch differ by rounding, in both directions.
+TEST_F(ModelChecks, FlatStretchesAreMonotoneAndTinyDipsAreNot) {
+    int n = 0;
+    auto check = [&](std::vector<kxtest::Arg> values, int degree, int wantMono, double wantAt) {
+        const std::string name = "F" + std::to_string(++n);
+        kx_OBJ r = build(model, name.c_str(), "Relabel", values, {degree}, {int(values.size())});
+        ASSERT_NE(r, nullptr);
+        int mono = -1;
+        double at = -1;
+        ASSERT_NE(kx_IsRelabelMonotone(r, &mono, &at), 0);
+        EXPECT_EQ(mono, wantMono);
+        EXPECT_NEAR(at, wantAt, 1e-12);
+    };
+    for (double c : {0.1, 0.7})
+        for (int degree = 1; degree <= 3; ++degree)
+            for (int repeats = 2; repeats <= 5; ++repeats) {
+                SCOPED_TRACE(testing::Message() << c << " x" << repeats << " degree " << degree);
+                std::vector<kxtest::Arg> values{0.0};
+                for (int i = 0; i < repeats; ++i)
+                    values.push_back(c);
+                values.push_back(1.0);
+                check(values, degree, 1, 0.0);
+            }
+    // Linear pieces over thirds: 0.5 at u = 1/3 falls to 0.5 - 1e-9 at 2/3.
+    // The sample at 0.34 is still above the one at 0.33 (0.495), but its
+    // slope is already negative.
+    {
+        SCOPED_TRACE("dip");
+        check({0.0, 0.5, 0.5 - 1e-9, 1.0}, 1, 0, 0.34);
+    }
+    {
+        SCOPED_TRACE("rising");
+        check({0.0, 0.1, 0.1 + 1e-9, 0.7, 1.0}, 3, 1, 0.0);
+    }
 }
 
 } // namespace

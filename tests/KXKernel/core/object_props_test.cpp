@@ -116,6 +116,29 @@ TEST_F(ObjectProps, ErrorsDetailsAndSupportReports) {
     EXPECT_STREQ(kx_GetObjectErrorDetails(l), "14 Line c");
 }
 
+int gNullErrorCalls = 0;
+void countNullErrorCall(void *) { ++gNullErrorCalls; }
+
+// A caller may ask about an object it has not got (a failed look-up gives a
+// null handle): the error accessors answer "no error" and the setters leave
+// it alone, reporting nothing to the host.
+TEST_F(ObjectProps, ErrorAccessorsTakeANullHandle) {
+    gNullErrorCalls = 0;
+    kx_SetCallback(KXCB_OBJECT_ERROR, countNullErrorCall);
+    EXPECT_EQ(kx_GetObjectError(nullptr), 0);
+    EXPECT_EQ(kx_GetObjectErrorDetails(nullptr), nullptr);
+    kx_SetObjectError(nullptr, 192);
+    kx_SetObjectError(nullptr, 0);
+    kx_ClearObjectError(nullptr);
+    EXPECT_EQ(kx_GetObjectError(nullptr), 0);
+    EXPECT_EQ(gNullErrorCalls, 0);
+    // A real object beside it still reports as before.
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_SetObjectError(p, 192);
+    EXPECT_EQ(gNullErrorCalls, 1);
+    kx_SetCallback(KXCB_OBJECT_ERROR, nullptr);
+}
+
 TEST_F(ObjectProps, IntegersAndStringsGrowThroughTheirLists) {
     // LtTriMesh "bTbFttt(fff)(iii)(i)": integers append into "(i)".
     kx_OBJ tm = kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});

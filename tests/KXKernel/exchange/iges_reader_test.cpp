@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -182,6 +183,42 @@ TEST_F(IgesReader, RoundTripOfEveryCurveTypeEvaluatesToTheSamePoints) {
     EXPECT_DOUBLE_EQ(q[0], 1);
     EXPECT_DOUBLE_EQ(q[1], 2);
     EXPECT_DOUBLE_EQ(q[2], 3);
+}
+
+// Numbers written with many more characters than a line holds: each is
+// taken whole and read to the value strtod gives the same text (the point's
+// record keeps sixteen digits, and these values need no more). Cut at 64
+// characters they would read as 0, 1e60, -0 and 0. A long text that is no
+// number is reported with its entity, never half read.
+TEST_F(IgesReader, LongNumbersReadToTheirWholeValue) {
+    const std::string x = "0." + std::string(90, '0') + "15";             // 1.5e-91
+    const std::string y = "1" + std::string(60, '0') + ".0000000000E-50"; // 1e10
+    const std::string z = "-" + std::string(70, '0') + "2.5";             // -2.5
+    const std::string tol = "0." + std::string(76, '0') + "1E74";         // 1e-3
+    for (const std::string *t : {&x, &y, &z, &tol})
+        ASSERT_GE(t->size(), 70u);
+    const std::string global = ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,," + tol + ",1000.,,,10,0,;";
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(read(kxtest::igesFile({{116, "116," + x + "," + y + "," + z + ",0;"}}, global), m), 0);
+    EXPECT_EQ(kx_GetModelTolerance(m, 0), std::strtod(tol.c_str(), nullptr));
+    const auto points = kxtest::objectsOfClass(m, KX_CLASS_POINT);
+    ASSERT_EQ(points.size(), 1u);
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(points[0], q));
+    EXPECT_EQ(q[0], std::strtod(x.c_str(), nullptr));
+    EXPECT_EQ(q[1], std::strtod(y.c_str(), nullptr));
+    EXPECT_EQ(q[2], std::strtod(z.c_str(), nullptr));
+    EXPECT_EQ(q[1], 1e10);
+    kx_DestroyModel(m);
+
+    // The same length with a letter near its end: no point, and a report.
+    const std::string bad = "1" + std::string(70, '0') + "x0";
+    reports.items.clear();
+    m = kx_CreateModel("Vesmar", nullptr);
+    EXPECT_EQ(read(kxtest::igesFile({{116, "116,1.," + bad + ",3.,0;"}}, global), m), 0);
+    EXPECT_TRUE(kxtest::objectsOfClass(m, KX_CLASS_POINT).empty());
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_REAL));
+    kx_DestroyModel(m);
 }
 
 TEST_F(IgesReader, FileInInchesReadsIntoMillimetres) {
