@@ -73,6 +73,17 @@ void KernelReadAfterPainting(benchmark::State &state, const std::string &path);
 // one that does would not compare.
 void PauseBeforeCommand() { ::usleep(300 * 1000); }
 
+// One timed read of the file into a fresh model in millimetres; the
+// model's destruction is not timed.
+void KernelReadOnce(benchmark::State &state, const std::string &path) {
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(m, 7);
+    if (kx_ReadIges(path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
+    state.PauseTiming();
+    kx_DestroyModel(m);
+    state.ResumeTiming();
+}
+
 namespace {
 
 const int kCurves = 2000;
@@ -143,12 +154,7 @@ BENCHMARK(WriteIGES)->Unit(benchmark::kMillisecond);
 void ReadIGES(benchmark::State &state) {
     Fixture &f = fixture();
     for (auto _ : state) {
-        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-        kx_SetModelUnits(m, 7);
-        if (kx_ReadIges(f.path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
-        state.PauseTiming();
-        kx_DestroyModel(m);
-        state.ResumeTiming();
+        KernelReadOnce(state, f.path);
     }
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
@@ -159,12 +165,7 @@ void kernelReadAfterPause(benchmark::State &state, const std::string &path) {
         state.PauseTiming();
         PauseBeforeCommand();
         state.ResumeTiming();
-        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-        kx_SetModelUnits(m, 7);
-        if (kx_ReadIges(path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
-        state.PauseTiming();
-        kx_DestroyModel(m);
-        state.ResumeTiming();
+        KernelReadOnce(state, path);
     }
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
@@ -290,12 +291,7 @@ BENCHMARK(WriteIGESSurfaces)->Unit(benchmark::kMillisecond);
 void ReadIGESSurfaces(benchmark::State &state) {
     SurfaceFixture &f = surfaceFixture();
     for (auto _ : state) {
-        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-        kx_SetModelUnits(m, 7);
-        if (kx_ReadIges(f.path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
-        state.PauseTiming();
-        kx_DestroyModel(m);
-        state.ResumeTiming();
+        KernelReadOnce(state, f.path);
     }
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
@@ -515,12 +511,7 @@ BENCHMARK(WriteIGESTrimmed)->Unit(benchmark::kMillisecond);
 void ReadIGESTrimmed(benchmark::State &state) {
     TrimmedFixture &f = trimmedFixture();
     for (auto _ : state) {
-        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-        kx_SetModelUnits(m, 7);
-        if (kx_ReadIges(f.path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
-        state.PauseTiming();
-        kx_DestroyModel(m);
-        state.ResumeTiming();
+        KernelReadOnce(state, f.path);
     }
     state.SetItemsProcessed(state.iterations() * 200);
 }

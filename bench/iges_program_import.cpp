@@ -64,6 +64,7 @@ Program &TheProgram() {
 } // namespace
 
 void PauseBeforeCommand();
+void KernelReadOnce(benchmark::State &state, const std::string &path);
 
 void ProgramImportIges(benchmark::State &state, const std::string &path, int items) {
     Program &program = TheProgram();
@@ -110,11 +111,6 @@ void KernelReadAfterPainting(benchmark::State &state, const std::string &path) {
     for (auto _ : state) {
         canvas.fill(Qt::white);
         platform::ClearUpperVectorState();
-        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-        kx_SetModelUnits(m, 7);
-        if (kx_ReadIges(path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
-        state.PauseTiming();
-        kx_DestroyModel(m);
-        state.ResumeTiming();
+        KernelReadOnce(state, path);
     }
 }
