@@ -201,3 +201,131 @@ TEST_F(Measures, TwistOfTangents) {
 }
 
 } // namespace
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class MeasuresCurved : public kxtest::KernelTest {
+protected:
+    // The quarter of the circle of radius r about the origin in z = 0,
+    // parameter uniform in angle.
+    kx_OBJ quarter(const char *n, double r) {
+        const std::string s(n);
+        const double h = r * std::sqrt(0.5);
+        return build(model, n, "Arc",
+                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), r, 0, 0),
+                      point(model, (s + "b").c_str(), h, h, 0), point(model, (s + "c").c_str(), 0, r, 0)},
+                     {16, 2, 1});
+    }
+    kx_OBJ line(const char *n, const double a[3], const double b[3]) {
+        const std::string s(n);
+        return build(model, n, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (s + "b").c_str(), b[0], b[1], b[2])},
+                     {8, 1});
+    }
+};
+
+// Directions off the axes and from a point away from the origin: the
+// longitude is measured from the negative x axis, so (1, 1, 1) lies at 135
+// degrees and (2, -1, 0) at atan2(-1, -2).
+TEST_F(MeasuresCurved, DirectionsOffTheAxes) {
+    kx_OBJ A = point(model, "A", 1, 2, 3), B = point(model, "B", 2, 3, 4), C = point(model, "C", 3, 1, 3);
+    double lat = 0, lon = 0, len = 0;
+    ASSERT_EQ(kx_2PtAngle(A, B, &lat, &lon, &len), 0);
+    EXPECT_NEAR(lat, std::atan2(1.0, std::sqrt(2.0)) * 180 / M_PI, 1e-12);
+    EXPECT_NEAR(lon, 135, 1e-12);
+    EXPECT_NEAR(len, std::sqrt(3.0), 1e-12);
+    ASSERT_EQ(kx_2PtAngle(A, C, &lat, &lon, &len), 0);
+    EXPECT_NEAR(lat, 0, 1e-12);
+    EXPECT_NEAR(lon, std::atan2(-1.0, -2.0) * 180 / M_PI, 1e-12);
+    // The line's direction is from its first end to its second.
+    kx_OBJ l = build(model, "L", "Line", {kx_DEFAULTOBJECT, C, A}, {8, 1});
+    ASSERT_EQ(kx_LineAngle(l, &lat, &lon, &len), 0);
+    EXPECT_NEAR(lon, std::atan2(1.0, 2.0) * 180 / M_PI, 1e-12);
+    EXPECT_NEAR(len, std::sqrt(5.0), 1e-12);
+}
+
+// Tangents that both lean along the line joining the two curve points:
+// only their parts across that line count. On the quarter circle at its
+// middle the tangent is pi (-1, 1, 0)/sqrt 2; a line from that point moved by
+// (-1, 1, 1) runs along (0, 1, 1). Projected, the twist is -120 degrees (the
+// unprojected tangents would give -30); numpy's evaluation of the same
+// construction agrees.
+TEST_F(MeasuresCurved, TwistOfTangentsLeaningAlongTheJoin) {
+    kx_OBJ q = quarter("Q", 2);
+    const double h = std::sqrt(2.0);
+    const double a[3] = {h - 1, h + 1, 1}, b[3] = {h - 1, h + 2, 2};
+    kx_OBJ l = line("L", a, b);
+    double deg = 0;
+    ASSERT_EQ(kx_TwistAngle(q, 0.5, l, 0.0, &deg), 1);
+    EXPECT_NEAR(deg, -120, 1e-9);
+    // Seen from the other curve the join is reversed and the tangents swap:
+    // the same angle.
+    ASSERT_EQ(kx_TwistAngle(l, 0.0, q, 0.5, &deg), 1);
+    EXPECT_NEAR(deg, -120, 1e-9);
+}
+
+// A straight snake in the (u, v) plane of the exact quarter cylinder of
+// radius 1 and height 3, from (0.1, 0.2) to (0.9, 0.7): in space it winds
+// round the cylinder at a speed that varies with the rational parameter.
+// Its length between the parameters 0.13 and 0.71 (between the nodes of its
+// table) is scipy's quad of the speed, 1.15360625847874; over the whole
+// snake 1.97209185800982.
+TEST_F(MeasuresCurved, SnakeLengthInSpaceOnACylinder) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(1.0, 3.0, 16);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {cyl, 0.1, 0.2});
+    kx_OBJ m2 = build(model, "M2", "AbsMagnet", {cyl, 0.9, 0.7});
+    kx_OBJ sn = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    ASSERT_NE(sn, nullptr);
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.13, 0.71, 0, &L), 1);
+    EXPECT_NEAR(L, 1.1536062584787399, 1e-4);
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.71, 0.13, 0, &L), 1);
+    EXPECT_NEAR(L, -1.1536062584787399, 1e-4);
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.0, 1.0, 0, &L), 1);
+    EXPECT_NEAR(L, 1.9720918580098166, 1e-4);
+    // In the parameter plane the stretch is straight: 0.58 |(0.8, 0.5)|.
+    ASSERT_EQ(kx_ArcDistance1(sn, 0.13, 0.71, 1, &L), 1);
+    EXPECT_NEAR(L, 0.58 * std::hypot(0.8, 0.5), 1e-9);
+    // The chord sum through the snake's points approaches the length from below.
+    ASSERT_NE(kx_ArcDistance(sn, 400, 0.13, 0.71, 0, &L), 0);
+    EXPECT_NEAR(L, 1.1536062584787399, 1e-5);
+    EXPECT_LT(L, 1.1536062584787399 + 1e-9);
+}
+
+// The ends of a curve, its start included, at a scale where a fixed
+// tolerance would be wrong: the end is found within 1e-6 of the curve's size
+// and missed beyond it.
+TEST_F(MeasuresCurved, ObjectsAtTheEndsOfALargeCurve) {
+    const double r = 2000;
+    kx_OBJ q = quarter("Q", r);
+    ASSERT_EQ(kx_ForceValidTable(q), 1);
+    const double s = kx_GetObjectSize(q);
+    ASSERT_GT(s, 1000.0);
+    kx_OBJ nearStart = point(model, "S", r + 0.5e-6 * s, 0, 0), offStart = point(model, "S2", r + 2e-6 * s, 0, 0);
+    double t = -1;
+    ASSERT_EQ(kx_PointAtCurveEnd(nearStart, q, &t), 1);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(kx_PointAtCurveEnd(offStart, q, &t), 0);
+
+    // A bead at 0.2 and the start: the arc distance back to the start.
+    kx_OBJ b = build(model, "B", "AbsBead", {q, 0.2});
+    double d = 0;
+    ASSERT_EQ(kx_ArcDist(b, nearStart, &d), 1);
+    EXPECT_NEAR(d, -0.2 * M_PI / 2 * r, 1e-9 * r);
+    // A bead of another curve standing at this curve's end t = 1 is found
+    // by its position.
+    const double e0[3] = {0, r, 0}, e1[3] = {-r, r, 0};
+    kx_OBJ other = line("O", e0, e1);
+    kx_OBJ onOther = build(model, "BO", "AbsBead", {other, 0.0});
+    ASSERT_EQ(kx_ArcDist(b, onOther, &d), 1);
+    EXPECT_NEAR(d, 0.8 * M_PI / 2 * r, 1e-9 * r);
+    ASSERT_EQ(kx_ArcDist(onOther, b, &d), 1);
+    EXPECT_NEAR(d, -0.8 * M_PI / 2 * r, 1e-9 * r);
+}
+
+} // namespace

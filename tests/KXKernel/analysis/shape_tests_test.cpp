@@ -82,3 +82,133 @@ TEST_F(ShapeTests, CurvesGraphsBeadsAndRotations) {
 }
 
 } // namespace
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+using kxtest::Net;
+
+class ShapeTestsCurved : public kxtest::KernelTest {};
+
+// Surfaces where the tests part ways: a twisted bilinear patch is straight
+// along both parameters though not flat; a cylinder whose rulings run along
+// u is straight along u only; a flat surface whose parameter runs unevenly
+// along u is planar and ruled both ways, yet neither bilinear nor a
+// parallelogram; a tilted parallelogram given by six points is one, with
+// its frame.
+TEST_F(ShapeTestsCurved, RuledPlanarBilinearAndParallelogramPartWays) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ twisted = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.5}}, 2, 1, 1);
+    kx_OBJ alongU = [&] {
+        const double w = std::sqrt(0.5);
+        return sb.nurbsurf({{1, 0, 0}, {1, 0, 3}, {1, 1, 0}, {1, 1, 3}, {0, 1, 0}, {0, 1, 3}}, {1, 1, w, w, 1, 1},
+                           2, 1, 2);
+    }();
+    kx_OBJ uneven = sb.bsurf({{0, 0, 0}, {1.5, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1.5, 1, 0}, {2, 1, 0}}, 3, 2, 1);
+    const double P[3] = {1, 2, 3}, U[3] = {2, 1, 0}, V[3] = {0, 1, 2};
+    Net tilted;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i) {
+            std::vector<double> p(3);
+            for (int k = 0; k < 3; ++k) p[k] = P[k] + 0.5 * i * U[k] + j * V[k];
+            tilted.push_back(p);
+        }
+    kx_OBJ para = sb.bsurf(tilted, 3, 2, 1);
+    for (kx_OBJ s : {twisted, alongU, uneven, para}) ASSERT_EQ(kx_ForceValidTable(s), 1);
+
+    EXPECT_EQ(kx_IsRuledSurface(twisted, 1e-9), 3);
+    EXPECT_EQ(kx_IsRuledSurface(alongU, 1e-9), 1);
+    EXPECT_EQ(kx_IsRuledSurface(uneven, 1e-9), 3);
+
+    double p[3], n[3], c00[3], cu[3], cv[3], cuv[3], fr[4][3];
+    EXPECT_EQ(kx_IsSurfPlanar(twisted, 1e-3, p, n), 0);
+    ASSERT_EQ(kx_IsSurfPlanar(uneven, 1e-9, p, n), 1);
+    EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-12);
+    EXPECT_EQ(kx_IsSurfPlaneBilinear(uneven, 1e-9, c00, cu, cv, cuv), 0);
+    EXPECT_EQ(cu[0], 2.0);
+    EXPECT_EQ(kx_IsSurfParallelogram(uneven, 1e-9, fr), 0);
+
+    ASSERT_EQ(kx_IsSurfParallelogram(para, 1e-9, fr), 1);
+    const double len = std::sqrt(24.0), N[3] = {2 / len, -4 / len, 2 / len};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(fr[0][k], P[k], 1e-12);
+        EXPECT_NEAR(fr[1][k], U[k], 1e-12);
+        EXPECT_NEAR(fr[2][k], V[k], 1e-12);
+        EXPECT_NEAR(fr[3][k], N[k], 1e-12);
+    }
+    EXPECT_EQ(kx_IsSurfPlaneBilinear(para, 1e-9, c00, cu, cv, cuv), 1);
+    ASSERT_EQ(kx_IsSurfPlanar(para, 1e-9, p, n), 1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(p[k], P[k], 1e-12);
+        EXPECT_NEAR(n[k], N[k], 1e-12);
+    }
+}
+
+// Frames on curved objects: the tangent at a bead is the curve's derivative,
+// not normalised (the quarter circle of radius 2 is pi long, so its speed is
+// pi); the normal at a magnet on a sphere lies along the radius, and turns
+// over with the surface's orientation.
+TEST_F(ShapeTestsCurved, FramesOnACircleAndASphere) {
+    const double h = std::sqrt(2.0);
+    kx_OBJ q = build(model, "Q", "Arc",
+                     {kx_DEFAULTOBJECT, point(model, "a", 2, 0, 0), point(model, "b", h, h, 0),
+                      point(model, "c", 0, 2, 0)},
+                     {16, 2, 1});
+    kx_OBJ bead = build(model, "B", "AbsBead", {q, 0.25});
+    double p[3], t[3];
+    ASSERT_EQ(kx_GetTangentAtBead(bead, p, t), 1);
+    const double a = M_PI / 8;
+    const double wantP[3] = {2 * std::cos(a), 2 * std::sin(a), 0}, wantT[3] = {-M_PI * std::sin(a), M_PI * std::cos(a), 0};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(p[k], wantP[k], 1e-9);
+        EXPECT_NEAR(t[k], wantT[k], 1e-6);
+    }
+
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2.0, 16);
+    kx_OBJ m = build(model, "M", "AbsMagnet", {sphere, 0.3, 0.6});
+    double n[3];
+    ASSERT_EQ(kx_GetUnitNormalAtMagnet(m, p, n), 1);
+    // The surface is evaluated from its table of 16 divisions: the point and
+    // the normal are the sphere's to a few parts in a million.
+    EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.0, 1e-5);
+    const double along = (n[0] * p[0] + n[1] * p[1] + n[2] * p[2]) / 2;
+    EXPECT_NEAR(std::fabs(along), 1.0, 1e-5);
+    EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-12);
+    kx_SetObjectOrient(sphere, 1);
+    kx_InvalidateObject(sphere);
+    double p2[3], n2[3];
+    ASSERT_EQ(kx_GetUnitNormalAtMagnet(m, p2, n2), 1);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(n2[k], -n[k], 1e-12);
+}
+
+// A circle through (1, 0, 0), (0, 1, 0) and (0, 0, 1) lies in the plane
+// x + y + z = 1. Graphs: values running from 0.2 to 0.8 but not evenly in
+// the parameter are not linear; nor is one whose values stay within the
+// tolerance of the line while its slope does not.
+TEST_F(ShapeTestsCurved, TiltedPlanarCurveAndNearlyLinearGraphs) {
+    kx_OBJ c = build(model, "C", "Arc",
+                     {kx_DEFAULTOBJECT, point(model, "a", 1, 0, 0), point(model, "b", 0, 1, 0),
+                      point(model, "c", 0, 0, 1)},
+                     {16, 2, 1});
+    double p[3], n[3];
+    ASSERT_EQ(kx_IsCurveObjectPlanar(c, 1e-9, p, n), 1);
+    EXPECT_NEAR(p[0] + p[1] + p[2], 1.0, 1e-9);
+    const double s = 1 / std::sqrt(3.0);
+    EXPECT_NEAR(std::fabs(n[0] * s + n[1] * s + n[2] * s), 1.0, 1e-9);
+
+    double range[2];
+    kx_OBJ uneven = build(model, "G1", "BGraph", {0.2, 0.3, 0.8}, {2}, {3});
+    EXPECT_EQ(kx_IsGraphLinear(uneven, 1e-3, range), 0);
+    EXPECT_NEAR(range[0], 0.2, 1e-12);
+    EXPECT_NEAR(range[1], 0.8, 1e-12);
+    // 0.2 + 0.6 t + 2e-3 t (1 - t): 5e-4 off the line at most, 2e-3 off
+    // its slope at the ends.
+    kx_OBJ bump = build(model, "G2", "BGraph", {0.2, 0.501, 0.8}, {2}, {3});
+    EXPECT_EQ(kx_IsGraphLinear(bump, 1e-3, range), 0);
+    EXPECT_EQ(kx_IsGraphLinear(bump, 3e-3, range), 1);
+}
+
+} // namespace
