@@ -23,8 +23,13 @@ using kxa::dot3;
 double row(const s_Array *P, int i, int c) { return kx::A2(P, i, c); }
 
 // The point of the polyline at t (row position n t), extrapolated along the
-// first or last segment of the extended rows outside 0 .. 1.
+// first or last segment of the extended rows outside 0 .. 1. A polyline of
+// a single row (a point) is that row everywhere.
 void polyLineEval(int n, int ext, int dim, const s_Array *P, double t, double *out) {
+    if (n + 2 * ext <= 0) {
+        for (int k = 1; k <= dim; ++k) out[k - 1] = row(P, -ext, k);
+        return;
+    }
     int i = int(n * t);
     if (i < -ext) i = -ext;
     if (i > n + ext - 1) i = n + ext - 1;

@@ -213,3 +213,147 @@ TEST_F(CurveDistances, ClosestPointOnACylinderFromNearAndFar) {
 }
 
 } // namespace
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class CurveDistancesCurved : public kxtest::KernelTest {
+protected:
+    // An arc of the circle of radius r about the origin in z = 0 from angle
+    // a0 to a1, parameter uniform in angle.
+    kx_OBJ arc(const char *n, double r, double a0, double a1) {
+        const std::string s(n);
+        auto at = [&](const char *suffix, double a) {
+            return point(model, (s + suffix).c_str(), r * std::cos(a), r * std::sin(a), 0);
+        };
+        return build(model, n, "Arc", {kx_DEFAULTOBJECT, at("a", a0), at("b", 0.5 * (a0 + a1)), at("c", a1)},
+                     {16, 2, 1});
+    }
+};
+
+// The four edges of the quarter cylinder of radius 1 and height 3 are told
+// apart: edge 1 (v = 0) is the arc at z = 0 and edge 3 (v = 1) the arc at
+// z = 3; edge 4 (u = 0) the straight line at (1, 0) and edge 2 (u = 1) the one
+// at (0, 1). Sampled and from the table alike.
+TEST_F(CurveDistancesCurved, EdgesOfACylinderByCode) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(1.0, 3.0, 8);
+    const kx_OBJ both[2] = {cyl, cyl};
+    struct Case {
+        int e0, e1, reverse;
+        double rms;
+    } cases[] = {{1, 3, 0, 3.0}, {3, 1, 0, 3.0}, {2, 4, 0, std::sqrt(2.0)}, {4, 2, 0, std::sqrt(2.0)}};
+    for (int subdivs : {0, 10})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << "edges " << c.e0 << ", " << c.e1 << " subdivs " << subdivs);
+            const int edges[2] = {c.e0, c.e1};
+            double rms = -1, mx = -1;
+            ASSERT_EQ(kx_DistanceBetweenCurves(1, c.reverse, subdivs, both, edges, &rms, &mx), 1);
+            EXPECT_NEAR(rms, c.rms, 1e-12);
+            EXPECT_NEAR(mx, c.rms, 1e-12);
+        }
+    // The table's arc at z = 0 against itself reversed: paired end to end it
+    // is the same polyline; unreversed its ends meet the opposite ends.
+    const int rev[2] = {1, -1};
+    double rms = -1, mx = -1;
+    ASSERT_EQ(kx_DistanceBetweenCurves(1, 1, 0, both, rev, &rms, &mx), 1);
+    EXPECT_NEAR(rms, 0.0, 1e-12);
+    ASSERT_EQ(kx_DistanceBetweenCurves(1, 0, 0, both, rev, &rms, &mx), 1);
+    EXPECT_NEAR(mx, std::sqrt(2.0), 1e-12);
+
+    // Edge 1 lies on the circle arc of radius 1 in z = 0: each of its points
+    // is within the sagitta 1 - cos(pi/128) of the arc's polyline of 64
+    // chords; edge 4 is not.
+    kx_OBJ circle = arc("C", 1.0, 0, M_PI / 2);
+    const kx_OBJ pair[2] = {cyl, circle};
+    const int e1[2] = {1, 0}, e4[2] = {4, 0};
+    ASSERT_EQ(kx_DistanceBetweenCurves(0, 0, 64, pair, e1, &rms, &mx), 1);
+    EXPECT_LE(mx, 1 - std::cos(M_PI / 128) + 1e-12);
+    ASSERT_EQ(kx_DistanceBetweenCurves(0, 0, 64, pair, e4, &rms, &mx), 1);
+    EXPECT_GT(mx, 2.9);
+}
+
+// A curve against a single point: each of the curve's points is paired with
+// that point, by position as by nearest place. The quarter circle of radius 2
+// about the origin is 2 from its centre everywhere; from the point
+// (-2, 0, 0) it is 4 at its start, and the trapezoidal mean of
+// |p - (-2, 0, 0)|^2 = 8 + 8 cos(a) over its points tends to 8 + 16/pi.
+TEST_F(CurveDistancesCurved, CurveAgainstASinglePoint) {
+    kx_OBJ q = arc("Q", 2.0, 0, M_PI / 2);
+    kx_OBJ centre = point(model, "O"), side = point(model, "S", -2, 0, 0);
+    const int none[2] = {0, 0};
+    for (int mode : {1, 0})
+        for (int subdivs : {0, 16}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " subdivs " << subdivs);
+            double rms = -1, mx = -1;
+            const kx_OBJ toCentre[2] = {q, centre};
+            ASSERT_EQ(kx_DistanceBetweenCurves(mode, 0, subdivs, toCentre, none, &rms, &mx), 1);
+            EXPECT_NEAR(rms, 2.0, 1e-9);
+            EXPECT_NEAR(mx, 2.0, 1e-9);
+            const kx_OBJ toSide[2] = {q, side};
+            ASSERT_EQ(kx_DistanceBetweenCurves(mode, 1, subdivs, toSide, none, &rms, &mx), 1);
+            EXPECT_NEAR(rms, std::sqrt(8 + 16 / M_PI), 2e-3);
+            EXPECT_NEAR(mx, 4.0, 1e-9);
+        }
+}
+
+// The first curve lying wholly on the second: both walks reach the first
+// curve's ends, and the second curve's parameters there are where the first
+// curve's ends stand on it. Two concentric arcs 1e-3 apart overlap within
+// 1e-2 and not within 1e-6.
+TEST_F(CurveDistancesCurved, OverlapOfAPartOnTheWholeAndOfNearbyArcs) {
+    kx_OBJ whole = arc("W", 2, 0, M_PI), part = arc("P", 2, M_PI / 4, 3 * M_PI / 4);
+    const kx_OBJ curves[2] = {part, whole};
+    double ov[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(kx_FindCurveOverlap(curves, 40, 1e-6, ov), 1);
+    EXPECT_NEAR(ov[0], 0.0, 1e-12);
+    EXPECT_NEAR(ov[1], 1.0, 1e-12);
+    EXPECT_NEAR(ov[2], 0.25, 1e-6);
+    EXPECT_NEAR(ov[3], 0.75, 1e-6);
+
+    kx_OBJ outer = arc("O", 2.001, M_PI / 4, 3 * M_PI / 4);
+    const kx_OBJ near[2] = {whole, outer};
+    EXPECT_EQ(kx_FindCurveOverlap(near, 40, 1e-6, ov), 0);
+    ASSERT_EQ(kx_FindCurveOverlap(near, 40, 1e-2, ov), 1);
+    EXPECT_NEAR(ov[0], 0.25, 1e-6);
+    EXPECT_NEAR(ov[1], 0.75, 1e-6);
+}
+
+// A start table of the caller's: a table [-1 .. 6][-1 .. 6] spans nu = nv = 5
+// (upper plus lower bound), and only its nodes 0 .. 5 are searched. Its
+// nodes are the sphere's points at (i/5, j/5); its outer rows hold a decoy
+// point that must not be taken.
+TEST_F(CurveDistancesCurved, ClosestPointFromTheCallersTable) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2.0, 32);
+    const double decoy[3] = {1.5, 2.0, 1.0};
+    kx::ScopedArray T(kx_ARRAY_REAL);
+    ASSERT_EQ(kx_Redim(&T, 3, -1, 6, -1, 6, 1, 3), 0);
+    for (int i = -1; i <= 6; ++i)
+        for (int j = -1; j <= 6; ++j) {
+            double p[3] = {decoy[0], decoy[1], decoy[2]};
+            if (i >= 0 && i <= 5 && j >= 0 && j <= 5) {
+                const double w[2] = {i / 5.0, j / 5.0};
+                ASSERT_EQ(kx_SurfacePt(sphere, w, p), 1);
+            }
+            for (int c = 0; c < 3; ++c) kx::A3(&T, i, j, c + 1) = p[c];
+        }
+    // From the decoy: the foot on its radius at distance |q| - 2.
+    const double r = std::sqrt(1.5 * 1.5 + 4 + 1);
+    double uv[2] = {-1, -1}, foot[3], d2 = -1;
+    ASSERT_EQ(kx_ClosestPtOnSurf(sphere, T.get(), decoy, 1e-9, uv, foot, &d2), 0);
+    EXPECT_NEAR(std::sqrt(d2), r - 2, 1e-3);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(foot[c], decoy[c] * 2 / r, 1e-3);
+    // A point at the node (2, 3): found at (0.4, 0.6).
+    const double w23[2] = {0.4, 0.6};
+    double q[3];
+    ASSERT_EQ(kx_SurfacePt(sphere, w23, q), 1);
+    ASSERT_EQ(kx_ClosestPtOnSurf(sphere, T.get(), q, 1e-9, uv, foot, &d2), 0);
+    EXPECT_NEAR(uv[0], 0.4, 1e-9);
+    EXPECT_NEAR(uv[1], 0.6, 1e-9);
+    EXPECT_NEAR(d2, 0.0, 1e-18);
+}
+
+} // namespace
