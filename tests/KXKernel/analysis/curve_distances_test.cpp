@@ -356,4 +356,26 @@ TEST_F(CurveDistancesCurved, ClosestPointFromTheCallersTable) {
     EXPECT_NEAR(d2, 0.0, 1e-18);
 }
 
+// From the hollow side of the quarter cylinder of radius 1 about the z
+// axis, behind its axis, the squared distance to the point at angle a is
+// 42 + 10 cos a + 8 sin a for q = (-5, -4, 1): largest inside the quarter
+// (a stationary point the search must not settle on), smallest at the end
+// a = pi/2. Swapping x and y moves the foot to the other end.
+TEST_F(CurveDistancesCurved, ClosestPointFromTheHollowSide) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(1.0, 3.0, 32);
+    const struct {
+        double q[3], foot[3];
+    } cases[] = {{{-5, -4, 1}, {0, 1, 1}}, {{-4, -5, 1.7}, {1, 0, 1.7}}, {{-0.5, -0.4, 2.2}, {0, 1, 2.2}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "q = (" << c.q[0] << ", " << c.q[1] << ", " << c.q[2] << ")");
+        double uv[2], foot[3], d2 = -1;
+        ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, c.q, 1e-9, uv, foot, &d2), 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(foot[k], c.foot[k], 1e-6);
+        double want = 0;
+        for (int k = 0; k < 3; ++k) want += (c.q[k] - c.foot[k]) * (c.q[k] - c.foot[k]);
+        EXPECT_NEAR(d2, want, 1e-9);
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
@@ -326,6 +327,57 @@ TEST_F(MeasuresCurved, ObjectsAtTheEndsOfALargeCurve) {
     EXPECT_NEAR(d, 0.8 * M_PI / 2 * r, 1e-9 * r);
     ASSERT_EQ(kx_ArcDist(onOther, b, &d), 1);
     EXPECT_NEAR(d, -0.8 * M_PI / 2 * r, 1e-9 * r);
+}
+
+// A polyline of two legs as a curve of degree 1, (0,0,0) (1,0,0) (1,1,0),
+// with 7 divisions: its corner at t = 0.5 falls between the nodes of its
+// table, so the length must be taken on both sides of the break. It moves at
+// speed 2 on each leg: from 0.2 to 0.9 it is 1.4 long (a smooth spline
+// across the corner would cut it short).
+TEST_F(MeasuresCurved, ArcLengthAcrossACornerBetweenTableNodes) {
+    kx_OBJ c = build(model, "C", "BCurve",
+                     {kx_DEFAULTOBJECT, point(model, "C0", 0, 0, 0), point(model, "C1", 1, 0, 0),
+                      point(model, "C2", 1, 1, 0)},
+                     {7, 1, 1}, {3});
+    ASSERT_NE(c, nullptr);
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(c, 0.2, 0.9, 0, &L), 1);
+    EXPECT_NEAR(L, 1.4, 1e-9);
+    ASSERT_EQ(kx_ArcDistance1(c, 0.9, 0.2, 0, &L), 1);
+    EXPECT_NEAR(L, -1.4, 1e-9);
+    ASSERT_EQ(kx_ArcDistance1(c, 0.0, 1.0, 0, &L), 1);
+    EXPECT_NEAR(L, 2.0, 1e-9);
+}
+
+// A snake on a triangle mesh through three magnets, and two rings on it:
+// the length between parameters is signed, and the arc distance between the
+// rings is measured from the first to the second.
+TEST_F(MeasuresCurved, MeshSnakeLengthsAndRings) {
+    kxtest::MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
+    kx_OBJ mesh = kxtest::ltMesh(model, "M", l);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.3, 0.3}, {40});
+    kx_OBJ g2 = build(model, "G2", "TMAbsMagnet", {mesh, 0.5, 0.2}, {70});
+    // Two spans of 5 intervals each, straight on the flat mesh.
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1, g2}, {10, 1, 1, 0}, {3});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(s), 1);
+    const auto p0 = kxtest::evaluatedPoint(g0), p1 = kxtest::evaluatedPoint(g1), p2 = kxtest::evaluatedPoint(g2);
+    const double span1 = std::hypot(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
+    const double span2 = std::hypot(p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]);
+    const double want = 0.3 * span1 + 0.1 * span2;
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(s, 0.35, 0.55, 0, &L), 1);
+    EXPECT_NEAR(L, want, 1e-9);
+    ASSERT_EQ(kx_ArcDistance1(s, 0.55, 0.35, 0, &L), 1);
+    EXPECT_NEAR(L, -want, 1e-9);
+    kx_OBJ r1 = build(model, "R1", "TMAbsRing", {s, 0.35}), r2 = build(model, "R2", "TMAbsRing", {s, 0.55});
+    ASSERT_NE(r2, nullptr);
+    double d = 0;
+    ASSERT_EQ(kx_ArcDist(r1, r2, &d), 1);
+    EXPECT_NEAR(d, want, 1e-9);
+    ASSERT_EQ(kx_ArcDist(r2, r1, &d), 1);
+    EXPECT_NEAR(d, -want, 1e-9);
 }
 
 } // namespace
