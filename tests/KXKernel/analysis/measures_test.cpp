@@ -380,4 +380,26 @@ TEST_F(MeasuresCurved, MeshSnakeLengthsAndRings) {
     EXPECT_NEAR(d, -want, 1e-9);
 }
 
+// A list selection stands for the curve it selects; a point selected has
+// no length, and a selection past the end of its list is refused.
+TEST_F(MeasuresCurved, ArcLengthThroughAListSelection) {
+    kx_OBJ q = quarter("Q", 2);
+    kx_OBJ p = point(model, "P", 1, 1, 1);
+    kx_OBJ list = build(model, "OL", "ObjectList", {p, q}, {}, {2});
+    kx_OBJ toCurve = build(model, "LS2", "LSObject", {list, 2.0}), toPoint = build(model, "LS1", "LSObject", {list, 1.0}),
+           past = build(model, "LS3", "LSObject", {list, 3.0});
+    ASSERT_NE(toCurve, nullptr);
+    ASSERT_NE(toPoint, nullptr);
+    ASSERT_NE(past, nullptr);
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(toCurve, 0.75, 0.25, 0, &L), 1);
+    EXPECT_NEAR(L, -M_PI / 2, 1e-12);
+    L = 7;
+    kx_ArcDistance1(toPoint, 0.25, 0.75, 0, &L);
+    EXPECT_EQ(L, 0.0);
+    L = 7;
+    EXPECT_EQ(kx_ArcDistance1(past, 0.25, 0.75, 0, &L), 0);
+    EXPECT_EQ(L, 0.0);
+}
+
 } // namespace
