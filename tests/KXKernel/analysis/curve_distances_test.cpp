@@ -254,6 +254,38 @@ TEST_F(CurveDistancesCurved, EdgesOfACylinderByCode) {
             EXPECT_NEAR(rms, c.rms, 1e-12);
             EXPECT_NEAR(mx, c.rms, 1e-12);
         }
+    // Each edge against the curve it lies on, by nearest place: edge 1 the
+    // arc at z = 0, edge 3 the arc at z = 3 (within the sagitta of the arc's
+    // polyline), edges 4 and 2 the lines at (1, 0) and (0, 1) (exactly).
+    auto segment = [&](const char *n, double x0, double y0, double z0, double x1, double y1, double z1) {
+        const std::string s(n);
+        return build(model, n, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), x0, y0, z0),
+                      point(model, (s + "b").c_str(), x1, y1, z1)},
+                     {8, 1});
+    };
+    const double sag = 1 - std::cos(M_PI / 128);
+    kx_OBJ arc0 = arc("A0", 1.0, 0, M_PI / 2);
+    kx_OBJ arc3 = build(model, "A3", "Arc",
+                        {kx_DEFAULTOBJECT, point(model, "A3a", 1, 0, 3),
+                         point(model, "A3b", std::sqrt(0.5), std::sqrt(0.5), 3), point(model, "A3c", 0, 1, 3)},
+                        {16, 2, 1});
+    const struct {
+        int edge;
+        kx_OBJ on;
+    } lying[] = {{1, arc0}, {3, arc3}, {4, segment("E4", 1, 0, 0, 1, 0, 3)}, {2, segment("E2", 0, 1, 0, 0, 1, 3)}};
+    for (int subdivs : {0, 64})
+        for (const auto &c : lying)
+            for (int sign : {1, -1}) {
+                SCOPED_TRACE(testing::Message() << "edge " << sign * c.edge << " subdivs " << subdivs);
+                if (subdivs > 0 && sign < 0) continue;
+                const kx_OBJ pair[2] = {cyl, c.on};
+                const int edges[2] = {sign * c.edge, 0};
+                double rms = -1, mx = -1;
+                ASSERT_EQ(kx_DistanceBetweenCurves(0, 0, subdivs, pair, edges, &rms, &mx), 1);
+                EXPECT_LE(mx, sag + 1e-12);
+            }
+
     // The table's arc at z = 0 against itself reversed: paired end to end it
     // is the same polyline; unreversed its ends meet the opposite ends.
     const int rev[2] = {1, -1};

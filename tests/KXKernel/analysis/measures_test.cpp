@@ -239,6 +239,13 @@ TEST_F(MeasuresCurved, DirectionsOffTheAxes) {
     EXPECT_NEAR(lat, std::atan2(1.0, std::sqrt(2.0)) * 180 / M_PI, 1e-12);
     EXPECT_NEAR(lon, 135, 1e-12);
     EXPECT_NEAR(len, std::sqrt(3.0), 1e-12);
+    // A leg shorter than 1e-6 makes the angle degenerate, however long the other.
+    kx_OBJ nearA = point(model, "NA", 1 + 5e-7, 2 + 5e-7, 3);
+    double deg = -1;
+    kx_OBJ failed = A;
+    EXPECT_EQ(kx_3PtAngle(nearA, A, C, &deg, &failed), 2);
+    EXPECT_EQ(kx_3PtAngle(C, A, nearA, &deg, &failed), 2);
+    EXPECT_EQ(failed, nullptr);
     ASSERT_EQ(kx_2PtAngle(A, C, &lat, &lon, &len), 0);
     EXPECT_NEAR(lat, 0, 1e-12);
     EXPECT_NEAR(lon, std::atan2(-1.0, -2.0) * 180 / M_PI, 1e-12);

@@ -116,7 +116,12 @@ TEST_F(ShapeTestsCurved, RuledPlanarBilinearAndParallelogramPartWays) {
             tilted.push_back(p);
         }
     kx_OBJ para = sb.bsurf(tilted, 3, 2, 1);
-    for (kx_OBJ s : {twisted, alongU, uneven, para}) ASSERT_EQ(kx_ForceValidTable(s), 1);
+    // Straight along all four edges, bulged inside: ruled neither way.
+    kx_OBJ pillow = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 1}, {2, 1, 0}, {0, 2, 0}, {1, 2, 0},
+                              {2, 2, 0}},
+                             3, 2, 2);
+    for (kx_OBJ s : {twisted, alongU, uneven, para, pillow}) ASSERT_EQ(kx_ForceValidTable(s), 1);
+    EXPECT_EQ(kx_IsRuledSurface(pillow, 1e-9), 0);
 
     EXPECT_EQ(kx_IsRuledSurface(twisted, 1e-9), 3);
     EXPECT_EQ(kx_IsRuledSurface(alongU, 1e-9), 1);
