@@ -233,6 +233,22 @@ protected:
     }
 };
 
+// Pairing by position with reverse set and polylines of different sizes:
+// A's row c meets B at (nA - c)/nA. By nearest place, a point before B's
+// start is measured to the backward extension of B's first segment, a point
+// past its end to its last row.
+TEST_F(CurveDistancesCurved, ReversedPairingAndTheEndsOfTheNearestPlace) {
+    Poly A({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    // B at parameters 1, 0.5, 0 lies 1, 2, 3 above A's rows 0, 1, 2.
+    Poly B({{2, 3, 0}, {1.5, 9, 0}, {1, 2, 0}, {0.5, 9, 0}, {0, 1, 0}});
+    double mx = -1;
+    EXPECT_NEAR(kx_DistanceBetweenPolyLines(1, 1, 3, 0, &A.a, &B.a, &mx), std::sqrt(4.5), 1e-12);
+    EXPECT_NEAR(mx, 3, 1e-12);
+    Poly C({{0, 0, 0}, {2, 0, 0}}), probes({{-1, 1, 0}, {3, 1, 0}});
+    EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 0, 3, 0, &probes.a, &C.a, &mx), std::sqrt(0.5 * 1 + 0.5 * 2), 1e-12);
+    EXPECT_NEAR(mx, std::sqrt(2.0), 1e-12);
+}
+
 // The four edges of the quarter cylinder of radius 1 and height 3 are told
 // apart: edge 1 (v = 0) is the arc at z = 0 and edge 3 (v = 1) the arc at
 // z = 3; edge 4 (u = 0) the straight line at (1, 0) and edge 2 (u = 1) the one
