@@ -385,6 +385,27 @@ TEST_F(MeasuresCurved, MeshSnakeLengthsAndRings) {
     EXPECT_NEAR(d, want, 1e-9);
     ASSERT_EQ(kx_ArcDist(r2, r1, &d), 1);
     EXPECT_NEAR(d, -want, 1e-9);
+
+    // A ring beyond the end of its open snake cannot be evaluated: each
+    // routine reports it, and the vertex angle names it.
+    kx_OBJ bad = build(model, "RX", "TMAbsRing", {s, 1.5});
+    ASSERT_NE(bad, nullptr);
+    double v[3];
+    ASSERT_EQ(kx_EvalPoint(bad, v), 0);
+    d = 5;
+    EXPECT_EQ(kx_ArcDist(r1, bad, &d), 0);
+    EXPECT_EQ(d, 5.0);
+    EXPECT_EQ(kx_EucDistance(r1, bad, &d), 0);
+    EXPECT_EQ(d, 0.0);
+    double lat = 1, lon = 1, len = 1;
+    EXPECT_EQ(kx_2PtAngle(bad, r1, &lat, &lon, &len), 1);
+    EXPECT_EQ(len, 0.0);
+    kx_OBJ failed = nullptr;
+    double deg = 0;
+    EXPECT_EQ(kx_3PtAngle(r1, r2, bad, &deg, &failed), 1);
+    EXPECT_EQ(failed, bad);
+    EXPECT_EQ(kx_3PtAngle(r1, bad, g2, &deg, &failed), 1);
+    EXPECT_EQ(failed, bad);
 }
 
 // A list selection stands for the curve it selects; a point selected has
