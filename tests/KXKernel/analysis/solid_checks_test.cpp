@@ -79,6 +79,23 @@ TEST_F(SolidChecks, JacobianOfABoxAndOfAFoldedSolid) {
     EXPECT_NEAR(range[0], up ? 1 : -2, 1e-9);
     EXPECT_NEAR(range[1], up ? 2 : -1, 1e-9);
 
+    // Ruled from the unit square to a square of side 1e-7 at z = 1 turned
+    // over in u: (u (1 - w) + 1e-7 w (1 - u), v (1 - w + 1e-7 w), w). The
+    // Jacobian is 1 at the base and -1e-14 at the top, below the tolerance
+    // size^3 1e-12: the minimum is taken as 0. Reversed, the tiny value is
+    // the maximum and becomes 0 while the minimum stays -1.
+    const double e = 1e-7;
+    kx_OBJ speck = face({e, 0, 1}, {0, 0, 1}, {e, e, 1}, {0, e, 1});
+    kx_OBJ pinched = build(model, "PI", "RuledSolid", {d, z0, speck}, div);
+    ASSERT_EQ(kx_MinMaxJacobian(pinched, range, lo, hi), 1);
+    EXPECT_EQ(range[0], 0.0);
+    EXPECT_NEAR(range[1], 1, 1e-9);
+    EXPECT_EQ(lo[2], 1.0);
+    kx_SetObjectOrient(pinched, 1);
+    ASSERT_EQ(kx_MinMaxJacobian(pinched, range, lo, hi), 1);
+    EXPECT_NEAR(range[0], -1, 1e-9);
+    EXPECT_EQ(range[1], 0.0);
+
     double block[18];
     ASSERT_EQ(kx_GetBlockSolidBlock(box, block), 1);
     struct Where {
