@@ -266,6 +266,33 @@ TEST_F(CurveShapes, ExactLengthsOfCopiesAndTheirRefusals) {
     kx_SetRealUnitDimensions(len, m);
     kx_OBJ united = build(model, "C4", "CopyCurve", {d, q, d, d, len, len, len}, {16, 2});
     EXPECT_EQ(kx_ExactArcLength(united, &L), 0);
+    // A curve that cannot be evaluated has no length, whatever its
+    // construction: a helix given a length for its rise or turn, a turned
+    // copy given a length for its angle, a mirror image in a plane through
+    // three points on a line. A number without units serves.
+    kx_OBJ axis = build(model, "AX", "Line", {d, P(0, 0, 0), P(0, 0, 3)}, {8, 1});
+    kx_OBJ turn = build(model, "TURN", "Variable", {200.0, 0.0, 1000.0});
+    kx_OBJ flat = build(model, "FLAT", "Plane3", {P(0, 0, 0), P(1, 0, 0), P(2, 0, 0)});
+    const struct {
+        const char *what;
+        kx_OBJ curve;
+        int exact;
+    } helices[] = {
+        {"turn of a length", build(model, "H1", "Helix", {d, P(2, 0, 0), axis, 0.3, len}, {8, 1}), 0},
+        {"rise of a length", build(model, "H2", "Helix", {d, P(2, 0, 0), axis, len, 90.0}, {8, 1}), 0},
+        {"helix2 turn of a length", build(model, "H3", "Helix2", {d, P(2, 0, 0), axis, d, len}, {8, 1}), 0},
+        {"turn of a number", build(model, "H4", "Helix", {d, P(2, 0, 0), axis, 0.3, turn}, {8, 1}), 1},
+        {"helix2 turn of a number", build(model, "H5", "Helix2", {d, P(2, 0, 0), axis, d, turn}, {8, 1}), 1},
+        {"arc turned by a length", build(model, "R1", "RotatCurve", {d, q, axis, len}, {16, 2}), 0},
+        {"arc turned by a number", build(model, "R2", "RotatCurve", {d, q, axis, turn}, {16, 2}), 1},
+        {"arc mirrored in no plane", build(model, "M1", "MirrCurve", {d, q, flat}, {16, 2}), 0},
+    };
+    for (const auto &h : helices) {
+        SCOPED_TRACE(h.what);
+        ASSERT_NE(h.curve, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(h.curve), h.exact);
+        EXPECT_EQ(kx_ExactArcLength(h.curve, &L), h.exact);
+    }
 }
 
 // Lines and helices by their construction: a helix of radius r, rise a
