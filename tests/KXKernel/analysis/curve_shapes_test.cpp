@@ -399,6 +399,11 @@ TEST_F(CurveShapes, CentresOfCurvatureAndFrames) {
     kx_OBJ cusp =
         build(model, "CU", "BCurve", {kx_DEFAULTOBJECT, P(0, 0), P(1, 1), P(0, 1), P(1, 0)}, {8, 1, 3}, {4});
     EXPECT_EQ(kx_CurvatureCenter(cusp, 0.5, c), KX_ERR_CENTERPOINT_ZERO_VELOCITY);
+    // A curve that cannot be evaluated: a mirror image in a plane through
+    // three points on a line.
+    kx_OBJ flat = build(model, "FLAT", "Plane3", {P(0, 0, 0), P(1, 0, 0), P(2, 0, 0)});
+    kx_OBJ lost = build(model, "LOST", "MirrCurve", {kx_DEFAULTOBJECT, q, flat}, {16, 2});
+    EXPECT_EQ(kx_CurvatureCenter(lost, 0.4, c), KX_ERR_SUPPORT_IN_ERROR);
 
     EXPECT_EQ(kx_IsFrameParallelToGlobal(kx_DEFAULTOBJECT), 1);
     EXPECT_EQ(kx_IsFrameParallelToGlobal(P(1, 2, 3)), 1);

@@ -216,27 +216,32 @@ TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
 
 // Ruled from the unit square at z = 0 to the square of side 2 at z = 1:
 // (u (1 + w), v (1 + w), w), volume 7/3. The solid is not affine, so the
-// rule matters: each cell's volume is (1 + w)^2 at its middle w, and 8
-// cells along w give sum (1 + w_k)^2 / 8, 7/3 - 1/(12 * 64); its centroid is
-// sum w_k (1 + w_k)^2 / 8 and sum (1 + w_k)^3 / 16 over that volume.
+// rule matters: each cell's volume is (1 + w)^2 at its middle w, and n
+// cells along w give sum (1 + w_k)^2 / n, 7/3 - 1/(12 n^2); its centroid is
+// sum w_k (1 + w_k)^2 / n and sum (1 + w_k)^3 / (2 n) over that volume.
+// Divisions 3 x 1 are raised to 8 cells, 3 x 4 give 12.
 TEST_F(IntegralProps, CurvedSolidByTheCellCentreRule) {
-    kx_OBJ s =
-        build(model, "FR", "RuledSolid",
-              {kx_DEFAULTOBJECT, sb->plane(0, 0, 1, 1, 0), sb->plane(0, 0, 2, 2, 1)}, {3, 1, 3, 1, 3, 1, 0});
-    ASSERT_NE(s, nullptr);
-    double V = 0, Mx = 0, Mz = 0;
-    for (int k = 0; k < 8; ++k) {
-        const double w = (k + 0.5) / 8, a = (1 + w) * (1 + w);
-        V += a / 8;
-        Mx += a * (1 + w) / 16;
-        Mz += a * w / 8;
+    for (const int sub : {1, 4}) {
+        const int n = std::max(3 * sub, 8);
+        SCOPED_TRACE(n);
+        kx_OBJ s = build(model, ("FR" + std::to_string(sub)).c_str(), "RuledSolid",
+                         {kx_DEFAULTOBJECT, sb->plane(0, 0, 1, 1, 0), sb->plane(0, 0, 2, 2, 1)},
+                         {3, 1, 3, 1, 3, sub, 0});
+        ASSERT_NE(s, nullptr);
+        double V = 0, Mx = 0, Mz = 0;
+        for (int k = 0; k < n; ++k) {
+            const double w = (k + 0.5) / n, a = (1 + w) * (1 + w);
+            V += a / n;
+            Mx += a * (1 + w) / (2 * n);
+            Mz += a * w / n;
+        }
+        ASSERT_NEAR(V, 7.0 / 3 - 1.0 / (12.0 * n * n), 1e-12);
+        const s_IntegralProps p = props(s);
+        EXPECT_NEAR(p.v[0], V, 1e-12);
+        EXPECT_NEAR(p.v[10], Mx / V, 1e-12);
+        EXPECT_NEAR(p.v[11], Mx / V, 1e-12);
+        EXPECT_NEAR(p.v[12], Mz / V, 1e-12);
     }
-    ASSERT_NEAR(V, 7.0 / 3 - 1.0 / (12 * 64), 1e-12);
-    const s_IntegralProps p = props(s);
-    EXPECT_NEAR(p.v[0], V, 1e-12);
-    EXPECT_NEAR(p.v[10], Mx / V, 1e-12);
-    EXPECT_NEAR(p.v[11], Mx / V, 1e-12);
-    EXPECT_NEAR(p.v[12], Mz / V, 1e-12);
 }
 
 // A parallelepiped between two parallelograms with edges (2, 1, 1) (along
