@@ -166,6 +166,18 @@ TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
     // An entry that is no surface; volumes hold the sums so far.
     std::vector<kx_OBJ> bad = {box[0], point(model, "p")};
     EXPECT_EQ(volumes(bad, none, 0, v), 1);
+    // A surface that cannot be evaluated (turned about an axis of no length).
+    kx_OBJ gen = build(model, "GEN", "Line",
+                       {kx_DEFAULTOBJECT, point(model, "g0", 1, 0, 0), point(model, "g1", 1, 0, 1)}, {8, 1});
+    kx_OBJ none0 = point(model, "n0", 0, 0, 0), none1 = point(model, "n1", 0, 0, 0);
+    kx_OBJ noAxis = build(model, "NA", "Line", {kx_DEFAULTOBJECT, none0, none1}, {8, 1});
+    kx_OBJ broken =
+        build(model, "BR", "RevSurf", {kx_DEFAULTOBJECT, gen, noAxis, 0.0, 90.0}, {8, 1, 8, 1, 0});
+    ASSERT_NE(broken, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(broken), 0);
+    std::vector<kx_OBJ> withBroken = {box[1], broken, box[0]};
+    ASSERT_EQ(volumes(withBroken, none, 0, v), 2);
+    EXPECT_NEAR(v[2], 6, 1e-9);
     // ... without the mirror factor: the top face alone gives (0, 0, 6).
     const int all[3] = {1, 1, 1};
     std::vector<kx_OBJ> top = {box[1], point(model, "q")};
