@@ -131,7 +131,8 @@ KXAPI int kx_IsCurveLogicalUniformLine(kx_OBJ obj, double *start, double *end);
 /* (object, arc out or null): 1 when the object is, by construction, a
  * uniformly parameterised circular arc. */
 KXAPI int kx_IsCurveLogicalUniformArc(kx_OBJ obj, s_CircularArc *arc);
-/* (object, length out): 1 when the length is known exactly, else 0. */
+/* (object, length out): 1 when the length is known exactly, else 0 (also
+ * when the object cannot be evaluated). */
 KXAPI int kx_ExactArcLength(kx_OBJ obj, double *length);
 KXAPI void kx_CopyCircularArc(s_CircularArc *dst, const s_CircularArc *src);
 /* (curve, t, centre out): 0, 192 the curve fails, 255 straight or an

@@ -211,6 +211,9 @@ void kx_CopyCircularArc(s_CircularArc *dst, const s_CircularArc *src) { *dst = *
 int kx_ExactArcLength(kx_OBJ o, double *length) {
     double a[3], b[3];
     if (!o || kx_ResolveLSObject(&o, 0) != 0 || !o) return 0; // a pick: the length of what it selects
+    // A curve that cannot be evaluated has no length, though its
+    // construction would give one (a copy of an arc in a plane in error).
+    if (!kx_ForceValidTable(o)) return 0;
     if (kx_IsCurveLogicalUniformLine(o, a, b)) {
         *length = std::sqrt(kxa::dist2(a, b));
         return 1;

@@ -4,8 +4,11 @@
 // by its callback; bilinear table lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "kxkernel/mass_properties.h"
 #include "support/surface_builders.h"
@@ -31,13 +34,12 @@ protected:
 };
 
 TEST_F(IntegralProps, PointsAndCurves) {
+    // At (1, 2, 3): measure, first moments, y^2 + z^2, z^2 + x^2, x^2 + y^2,
+    // yz, zx, xy, centroid; no two moments alike.
     const s_IntegralProps p = props(point(model, "P", 1, 2, 3));
-    EXPECT_EQ(p.v[0], 1);
-    EXPECT_EQ(p.v[10], 1);
-    EXPECT_EQ(p.v[11], 2);
-    EXPECT_EQ(p.v[12], 3);
-    EXPECT_EQ(p.v[4], 13); // y^2 + z^2
-    EXPECT_EQ(p.v[9], 2);  // x y
+    const double atPoint[13] = {1, 1, 2, 3, 13, 10, 5, 6, 3, 2, 1, 2, 3};
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ(p.v[k], atPoint[k]) << k;
     // A half circle of radius 1 with 8 divisions is still measured with 32 chords.
     kx_OBJ arc = build(model, "ARC", "Arc",
                        {kx_DEFAULTOBJECT, point(model, "A", 1, 0, 0), point(model, "B", 2, 1, 0),
@@ -47,6 +49,12 @@ TEST_F(IntegralProps, PointsAndCurves) {
     EXPECT_NEAR(a.v[0], 64 * std::sin(M_PI / 64), 1e-9);
     EXPECT_NEAR(a.v[10], 2, 1e-9);
     EXPECT_NEAR(a.v[11], 2 / M_PI, 2e-3);
+    // With 40 divisions, 40 chords.
+    kx_OBJ fine = build(model, "ARC40", "Arc",
+                        {kx_DEFAULTOBJECT, point(model, "A4", 1, 0, 0), point(model, "B4", 2, 1, 0),
+                         point(model, "C4", 3, 0, 0)},
+                        {40, 1, 1});
+    EXPECT_NEAR(props(fine).v[0], 80 * std::sin(M_PI / 80), 1e-12);
 }
 
 TEST_F(IntegralProps, SurfacesOverTheirTables) {
@@ -127,6 +135,60 @@ TEST_F(IntegralProps, IntegrationStopsWhenTheCallbackSaysSo) {
     EXPECT_EQ(calls, 32 * 32);
 }
 
+// The grid keeps the surface's proportions at about 1024 cells: 10 x 4
+// divisions are raised to 16 x 16, then scaled to 32 x 32; 40 x 4 give 40 x
+// 16, scaled by sqrt(640 / 1024) to 50 x 20. Cells come with u outer, v
+// inner. On the sphere octant, whose u x v points outward, every cell's
+// normal is the outward radial direction within the turn across a cell.
+TEST_F(IntegralProps, GridProportionsAndNormals) {
+    struct Calls {
+        int n = 0;
+        double first[3] = {0, 0, 0}, second[3] = {0, 0, 0};
+    };
+    auto count = [](double, const double *p, const double *, void *u) -> int {
+        auto *c = static_cast<Calls *>(u);
+        double *to = c->n == 0 ? c->first : c->n == 1 ? c->second : nullptr;
+        if (to)
+            for (int k = 0; k < 3; ++k)
+                to[k] = p[k];
+        ++c->n;
+        return 1;
+    };
+    const struct {
+        int du, dv, cells;
+    } grids[] = {{10, 4, 1024}, {40, 4, 1000}, {4, 40, 1000}, {100, 100, 1024}};
+    for (const auto &g : grids) {
+        SCOPED_TRACE(std::to_string(g.du) + " x " + std::to_string(g.dv));
+        // u along x over 3, v along y over 1.
+        kx_OBJ s = sb->bsurf({{0, 0, 0}, {3, 0, 0}, {0, 1, 0}, {3, 1, 0}}, 2, 1, 1);
+        ASSERT_EQ(kx_SetObjectInt(s, 0, g.du), 0);
+        ASSERT_EQ(kx_SetObjectInt(s, 2, g.dv), 0);
+        kx_InvalidateObjectAndDependencies(s);
+        Calls c;
+        ASSERT_EQ(kx_IntegrateOverSurface(s, count, &c), 1);
+        EXPECT_EQ(c.n, g.cells);
+        EXPECT_EQ(c.first[0], c.second[0]);
+        EXPECT_GT(c.second[1], c.first[1]);
+    }
+    const double R = 2;
+    kx_OBJ oct = sb->sphereOctant(R, 32);
+    const std::vector<double> at = kxtest::surfaceGrid(oct, {0.5}, {0.5}, 1);
+    ASSERT_EQ(at.size(), 9u);
+    const double *P = at.data(), *Su = P + 3, *Sv = P + 6;
+    const double n[3] = {Su[1] * Sv[2] - Su[2] * Sv[1], Su[2] * Sv[0] - Su[0] * Sv[2],
+                         Su[0] * Sv[1] - Su[1] * Sv[0]};
+    ASSERT_GT(n[0] * P[0] + n[1] * P[1] + n[2] * P[2], 0);
+    double least = 2;
+    auto radial = [](double, const double *p, const double *nu, void *u) -> int {
+        const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        double &m = *static_cast<double *>(u);
+        m = std::min(m, (p[0] * nu[0] + p[1] * nu[1] + p[2] * nu[2]) / r);
+        return 1;
+    };
+    ASSERT_EQ(kx_IntegrateOverSurface(oct, radial, &least), 1);
+    EXPECT_GT(least, 0.999);
+}
+
 TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
     const double a = 1, b = 2, c = 3;
     kx_OBJ s =
@@ -150,6 +212,36 @@ TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
     EXPECT_EQ(r.v[0], -p.v[0]);
     EXPECT_EQ(r.v[4], -p.v[4]);
     EXPECT_NEAR(r.v[12], c / 2, 1e-12);
+}
+
+// Ruled from the unit square at z = 0 to the square of side 2 at z = 1:
+// (u (1 + w), v (1 + w), w), volume 7/3. The solid is not affine, so the
+// rule matters: each cell's volume is (1 + w)^2 at its middle w, and n
+// cells along w give sum (1 + w_k)^2 / n, 7/3 - 1/(12 n^2); its centroid is
+// sum w_k (1 + w_k)^2 / n and sum (1 + w_k)^3 / (2 n) over that volume.
+// Divisions 3 x 1 are raised to 8 cells, 3 x 4 give 12.
+TEST_F(IntegralProps, CurvedSolidByTheCellCentreRule) {
+    for (const int sub : {1, 4}) {
+        const int n = std::max(3 * sub, 8);
+        SCOPED_TRACE(n);
+        kx_OBJ s = build(model, ("FR" + std::to_string(sub)).c_str(), "RuledSolid",
+                         {kx_DEFAULTOBJECT, sb->plane(0, 0, 1, 1, 0), sb->plane(0, 0, 2, 2, 1)},
+                         {3, 1, 3, 1, 3, sub, 0});
+        ASSERT_NE(s, nullptr);
+        double V = 0, Mx = 0, Mz = 0;
+        for (int k = 0; k < n; ++k) {
+            const double w = (k + 0.5) / n, a = (1 + w) * (1 + w);
+            V += a / n;
+            Mx += a * (1 + w) / (2 * n);
+            Mz += a * w / n;
+        }
+        ASSERT_NEAR(V, 7.0 / 3 - 1.0 / (12.0 * n * n), 1e-12);
+        const s_IntegralProps p = props(s);
+        EXPECT_NEAR(p.v[0], V, 1e-12);
+        EXPECT_NEAR(p.v[10], Mx / V, 1e-12);
+        EXPECT_NEAR(p.v[11], Mx / V, 1e-12);
+        EXPECT_NEAR(p.v[12], Mz / V, 1e-12);
+    }
 }
 
 // A parallelepiped between two parallelograms with edges (2, 1, 1) (along
@@ -193,6 +285,42 @@ TEST_F(IntegralProps, ContoursByTheirRuns) {
     EXPECT_NEAR(p.v[9], 12, 1e-12); // sum of x y: 2 * (1 + 2 + 3) * 1
 }
 
+// The saddle z = y^2 - x^2 over [-1, 1]^2 (a biquadratic BSurf) cut at
+// z = 0.5: one level of two lines, the branches y = +-sqrt(0.5 + x^2),
+// |x| <= sqrt(0.5). Each is measured by its own chords; the gap between them
+// is no part of the length. The oracle is the midpoint quadrature of the
+// arc length and of (x^2 + z^2) ds; the chords of the cut fall short of the
+// arc by a few parts in 10^4.
+TEST_F(IntegralProps, CurvedContoursOfTwoLinesInALevel) {
+    kx_SetAllLayers(model, 1);
+    const double b[3] = {1, -1, 1}, c[3] = {-1, 0, 1}; // x^2 on [-1, 1] as a quadratic; its control x
+    kxtest::Net net;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            net.push_back({c[i], c[j], b[j] - b[i]});
+    kx_OBJ saddle = sb->bsurf(net, 3, 2, 2, 16);
+    kx_OBJ cut = build(model, "ZC", "ZContours", {0.0, 0.5, saddle}, {1, 1}, {1});
+    ASSERT_NE(cut, nullptr);
+    ASSERT_EQ(kx_GetTableChainNumNodes(cut), 1);
+    ASSERT_EQ(kx_GetObjectTableChainNode(cut, 0)->lines, 2);
+    const int n = 20000;
+    const double a = std::sqrt(0.5);
+    double L = 0, Iyy = 0;
+    for (int i = 0; i < n; ++i) {
+        const double x = -a + 2 * a * (i + 0.5) / n;
+        const double ds = std::sqrt(1 + x * x / (0.5 + x * x)) * 2 * a / n;
+        L += 2 * ds;
+        Iyy += 2 * ds * (0.25 + x * x);
+    }
+    const s_IntegralProps p = props(cut);
+    EXPECT_NEAR(p.v[0] / L, 1, 5e-4);
+    EXPECT_LT(p.v[0], L);
+    EXPECT_NEAR(p.v[5] / Iyy, 1, 2e-3);
+    EXPECT_NEAR(p.v[10], 0, 1e-12);
+    EXPECT_NEAR(p.v[11], 0, 1e-12);
+    EXPECT_NEAR(p.v[12], 0.5, 1e-12);
+}
+
 TEST(InterpTable, BilinearInsideAndLinearOutside) {
     kx::ScopedArray t;
     // An affine table over a 4 x 2 grid extended by a row and a column at
@@ -233,6 +361,30 @@ TEST(InterpTable, BilinearInsideAndLinearOutside) {
         double out[3];
         kx_InterpTableXYZ(1, 4, 2, t.get(), c.u, c.v, out);
         EXPECT_NEAR(out[2], c.expected, 1e-12) << c.u << " " << c.v;
+    }
+    // A plain table: node (i, j) at parameter (i / 4, j / 2), cells clamped
+    // to 0..3 and 0..1. u^2 + v^2 at (0.3, 0.9): 0.1 + 0.85; at (1.2, 0.1)
+    // from the cells [0.75, 1] and [0, 0.5]: 0.5625 + 1.8 (0.4375) + 0.2 (0.25)
+    // = 1.4; at (-0.1, 1.3) from [0, 0.25] and [0.5, 1]: -0.4 (0.0625) +
+    // 0.25 + 1.6 (0.75) = 1.425.
+    kx::ScopedArray plain;
+    kx_Redim(plain.get(), 3, 0, 4, 0, 2, 1, 3);
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 2; ++j) {
+            const double u = i / 4.0, v = j / 2.0;
+            kx::A3(plain.get(), i, j, 1) = u * u + v * v;
+            kx::A3(plain.get(), i, j, 2) = u;
+            kx::A3(plain.get(), i, j, 3) = v;
+        }
+    const struct {
+        double u, v, expected;
+    } inPlain[] = {{0.3, 0.9, 0.95}, {1.2, 0.1, 1.4}, {-0.1, 1.3, 1.425}, {1, 1, 2}};
+    for (const auto &c : inPlain) {
+        double out[3];
+        kx_InterpTableXYZ(0, 4, 2, plain.get(), c.u, c.v, out);
+        EXPECT_NEAR(out[0], c.expected, 1e-12) << c.u << " " << c.v;
+        EXPECT_NEAR(out[1], c.u, 1e-12);
+        EXPECT_NEAR(out[2], c.v, 1e-12);
     }
 }
 

@@ -20,7 +20,8 @@ protected:
     kx_OBJ face(const V &a, const V &b, const V &c, const V &d) { return sb.bsurf({a, b, c, d}, 2, 1, 1, 2); }
     double volumes(const std::vector<kx_OBJ> &surfs, const int mirror[3], double z0, double out[3]) {
         SDAH list{0, nullptr};
-        for (kx_OBJ s : surfs) kx_AppendToSDAH(&list, s);
+        for (kx_OBJ s : surfs)
+            kx_AppendToSDAH(&list, s);
         const int rc = kx_GaussTheoremVolumes(&list, mirror, z0, out);
         kx_RedimSDAH(&list, 0);
         return rc;
@@ -35,7 +36,8 @@ protected:
 TEST_F(SolidChecks, JacobianOfABoxAndOfAFoldedSolid) {
     const kx_OBJ d = kx_DEFAULTOBJECT;
     const std::vector<int32_t> div = {3, 1, 3, 1, 3, 1, 0};
-    kx_OBJ box = build(model, "BOX", "BlockSolid", {d, d, d, d, point(model, "b0"), point(model, "b1", 1, 2, 3)}, div);
+    kx_OBJ box =
+        build(model, "BOX", "BlockSolid", {d, d, d, d, point(model, "b0"), point(model, "b1", 1, 2, 3)}, div);
     double range[2], lo[3], hi[3];
     ASSERT_EQ(kx_MinMaxJacobian(box, range, lo, hi), 1);
     EXPECT_NEAR(range[0], 6, 1e-9);
@@ -77,6 +79,23 @@ TEST_F(SolidChecks, JacobianOfABoxAndOfAFoldedSolid) {
     EXPECT_NEAR(range[0], up ? 1 : -2, 1e-9);
     EXPECT_NEAR(range[1], up ? 2 : -1, 1e-9);
 
+    // Ruled from the unit square to a square of side 1e-7 at z = 1 turned
+    // over in u: (u (1 - w) + 1e-7 w (1 - u), v (1 - w + 1e-7 w), w). The
+    // Jacobian is 1 at the base and -1e-14 at the top, below the tolerance
+    // size^3 1e-12: the minimum is taken as 0. Reversed, the tiny value is
+    // the maximum and becomes 0 while the minimum stays -1.
+    const double e = 1e-7;
+    kx_OBJ speck = face({e, 0, 1}, {0, 0, 1}, {e, e, 1}, {0, e, 1});
+    kx_OBJ pinched = build(model, "PI", "RuledSolid", {d, z0, speck}, div);
+    ASSERT_EQ(kx_MinMaxJacobian(pinched, range, lo, hi), 1);
+    EXPECT_EQ(range[0], 0.0);
+    EXPECT_NEAR(range[1], 1, 1e-9);
+    EXPECT_EQ(lo[2], 1.0);
+    kx_SetObjectOrient(pinched, 1);
+    ASSERT_EQ(kx_MinMaxJacobian(pinched, range, lo, hi), 1);
+    EXPECT_NEAR(range[0], -1, 1e-9);
+    EXPECT_EQ(range[1], 0.0);
+
     double block[18];
     ASSERT_EQ(kx_GetBlockSolidBlock(box, block), 1);
     struct Where {
@@ -99,13 +118,15 @@ TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
     const int none[3] = {0, 0, 0};
     double v[3];
     ASSERT_EQ(volumes(box, none, 0, v), 0);
-    for (double x : v) EXPECT_NEAR(x, 6, 1e-9);
+    for (double x : v)
+        EXPECT_NEAR(x, 6, 1e-9);
     // The half box y <= 1.5 mirrored in y = 0 ... here the lower half in z
     // with the z mirror: the open face z = 0 contributes nothing.
     const int mirrorZ[3] = {0, 0, 1};
     std::vector<kx_OBJ> open = {box[1], box[2], box[3], box[4], box[5]};
     ASSERT_EQ(volumes(open, mirrorZ, 0, v), 0);
-    for (double x : v) EXPECT_NEAR(x, 12, 1e-9);
+    for (double x : v)
+        EXPECT_NEAR(x, 12, 1e-9);
 
     // The sphere of radius 1 from eight exact octants, each oriented outward.
     std::vector<kx_OBJ> sphere;
@@ -127,7 +148,8 @@ TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
     }
     ASSERT_EQ(volumes(sphere, none, 0, v), 0);
     const double ball = 4 * M_PI / 3;
-    for (double x : v) EXPECT_NEAR(std::fabs(x), ball, 1e-6);
+    for (double x : v)
+        EXPECT_NEAR(std::fabs(x), ball, 1e-6);
     EXPECT_GT(v[0] * v[1], 0);
     EXPECT_GT(v[1] * v[2], 0);
     // The upper hemisphere open at z = 0: half the ball; z0 = 0.5 changes
@@ -135,7 +157,8 @@ TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
     std::vector<kx_OBJ> upper = {sphere[0], sphere[1], sphere[2], sphere[3]};
     double u0[3], u1[3];
     ASSERT_EQ(volumes(upper, none, 0, u0), 0);
-    for (double x : u0) EXPECT_NEAR(std::fabs(x), ball / 2, 1e-6);
+    for (double x : u0)
+        EXPECT_NEAR(std::fabs(x), ball / 2, 1e-6);
     ASSERT_EQ(volumes(upper, none, 0.5, u1), 0);
     EXPECT_NEAR(u1[0], u0[0], 1e-12);
     EXPECT_NEAR(std::fabs(u1[2] - u0[2]), 0.5 * M_PI, 1e-6);
@@ -143,6 +166,105 @@ TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
     // An entry that is no surface; volumes hold the sums so far.
     std::vector<kx_OBJ> bad = {box[0], point(model, "p")};
     EXPECT_EQ(volumes(bad, none, 0, v), 1);
+    // A surface that cannot be evaluated (turned about an axis of no length).
+    kx_OBJ gen = build(model, "GEN", "Line",
+                       {kx_DEFAULTOBJECT, point(model, "g0", 1, 0, 0), point(model, "g1", 1, 0, 1)}, {8, 1});
+    kx_OBJ none0 = point(model, "n0", 0, 0, 0), none1 = point(model, "n1", 0, 0, 0);
+    kx_OBJ noAxis = build(model, "NA", "Line", {kx_DEFAULTOBJECT, none0, none1}, {8, 1});
+    kx_OBJ broken =
+        build(model, "BR", "RevSurf", {kx_DEFAULTOBJECT, gen, noAxis, 0.0, 90.0}, {8, 1, 8, 1, 0});
+    ASSERT_NE(broken, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(broken), 0);
+    std::vector<kx_OBJ> withBroken = {box[1], broken, box[0]};
+    ASSERT_EQ(volumes(withBroken, none, 0, v), 2);
+    EXPECT_NEAR(v[2], 6, 1e-9);
+    // ... without the mirror factor: the top face alone gives (0, 0, 6).
+    const int all[3] = {1, 1, 1};
+    std::vector<kx_OBJ> top = {box[1], point(model, "q")};
+    ASSERT_EQ(volumes(top, all, 0, v), 1);
+    EXPECT_NEAR(v[0], 0, 1e-12);
+    EXPECT_NEAR(v[1], 0, 1e-12);
+    EXPECT_NEAR(v[2], 6, 1e-9);
+
+    // Each surface's own orientation: the top face reversed turns its 6
+    // in the z volume to -6, and adds nothing to x and y.
+    kx_SetObjectOrient(box[1], 1);
+    ASSERT_EQ(volumes(box, none, 0, v), 0);
+    EXPECT_NEAR(v[0], 6, 1e-9);
+    EXPECT_NEAR(v[1], 6, 1e-9);
+    EXPECT_NEAR(v[2], -6, 1e-9);
+    kx_SetObjectOrient(box[1], 0);
+
+    // One octant of the sphere of radius 1.5 with mirror flags: every flag
+    // doubles, whichever axis it names (all three: the ball; x and z: half);
+    // the 16 divisions of its Hermite table hold it to a few parts in 10^6.
+    const std::vector<kx_OBJ> octant = {sb.sphereOctant(1.5, 16)};
+    const double big = 4 * M_PI / 3 * 1.5 * 1.5 * 1.5;
+    const int xz[3] = {1, 0, 1}, y[3] = {0, 1, 0};
+    ASSERT_EQ(volumes(octant, all, 0, v), 0);
+    for (double x : v)
+        EXPECT_NEAR(x, big, 1e-5 * big);
+    ASSERT_EQ(volumes(octant, xz, 0, v), 0);
+    for (double x : v)
+        EXPECT_NEAR(x, big / 2, 1e-5 * big);
+    ASSERT_EQ(volumes(octant, y, 0, v), 0);
+    for (double x : v)
+        EXPECT_NEAR(x, big / 4, 1e-5 * big);
+}
+
+// A block in a turned and shifted frame, its corners given in the wrong
+// order on one axis: frame coordinates (2, -1, 0.5) and (-1, 1, 2) become
+// the minimum (-1, -1, 0.5) and the maximum (2, 1, 2). Points are classified
+// in the frame: (0.5, 1.2, 1) lies inside the world box of the block's
+// corners but outside the block.
+TEST_F(SolidChecks, BlocksInATurnedFrame) {
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    const double O[3] = {1, 2, 3}, h = std::sqrt(0.5);
+    const double X[3] = {h, h, 0}, Y[3] = {-h, h, 0}, Z[3] = {0, 0, 1};
+    auto world = [&](double a, double b, double c, double *w) {
+        for (int k = 0; k < 3; ++k)
+            w[k] = O[k] + a * X[k] + b * Y[k] + c * Z[k];
+    };
+    double w[3];
+    world(1, 0, 0, w);
+    kx_OBJ px = point(model, "px", w[0], w[1], w[2]);
+    world(0, 1, 0, w);
+    kx_OBJ py = point(model, "py", w[0], w[1], w[2]);
+    kx_OBJ frame = build(model, "FR", "Frame3", {point(model, "po", O[0], O[1], O[2]), px, py});
+    double ca[3], cb[3];
+    world(2, -1, 0.5, ca);
+    world(-1, 1, 2, cb);
+    kx_OBJ block = build(
+        model, "BLK", "BlockSolid",
+        {d, d, d, frame, point(model, "ca", ca[0], ca[1], ca[2]), point(model, "cb", cb[0], cb[1], cb[2])},
+        {3, 1, 3, 1, 3, 1, 0});
+    ASSERT_NE(block, nullptr);
+    double b[18];
+    ASSERT_EQ(kx_GetBlockSolidBlock(block, b), 1);
+    const double expected[18] = {1, 2, 3, h, h, 0, -h, h, 0, 0, 0, 1, -1, -1, 0.5, 2, 1, 2};
+    for (int k = 0; k < 18; ++k)
+        EXPECT_NEAR(b[k], expected[k], 1e-12) << k;
+    struct Where {
+        double a, b, c;
+        int cls;
+    };
+    for (const Where &p : {Where{0.5, 0, 1.25, 1}, Where{0.5, -0.99, 1.99, 1}, Where{2.01, 0, 1, 4},
+                           Where{0.5, 1.2, 1, 4}, Where{0.5, 0, 0.4, 4}}) {
+        world(p.a, p.b, p.c, w);
+        EXPECT_EQ(kx_ClassifyLocationWRTBlock(w, b), p.cls) << p.a << " " << p.b << " " << p.c;
+    }
+    // The corner points the block was made from lie on it. (A point put on a
+    // face through the turned frame lands on it only within rounding, so the
+    // boundary is tried at the corners, whose frame coordinates are the
+    // block's own.)
+    EXPECT_EQ(kx_ClassifyLocationWRTBlock(ca, b), 2);
+    EXPECT_EQ(kx_ClassifyLocationWRTBlock(cb, b), 2);
+    // The solid runs from the first corner to the second: backwards along the
+    // frame's x, so its Jacobian is -3 * 2 * 1.5 everywhere.
+    double range[2];
+    ASSERT_EQ(kx_MinMaxJacobian(block, range, nullptr, nullptr), 1);
+    EXPECT_NEAR(range[0], -9, 1e-9);
+    EXPECT_NEAR(range[1], -9, 1e-9);
 }
 
 } // namespace
