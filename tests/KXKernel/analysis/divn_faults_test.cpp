@@ -112,4 +112,31 @@ TEST_F(DivnFaults, BlendSurfaceCornerGaps) {
     EXPECT_EQ(kx_BlendSurfGaps(e1, gaps, &largest, &corner), 0);
 }
 
+// A straight base is excused only when equal steps of its parameter give
+// equal lengths: a parabola x = t^2 along the x axis (10 steps) does not
+// fit a derived curve of 4. And a poly curve whose first piece is drawn
+// backwards still meets at its joins.
+TEST_F(DivnFaults, StraightButUnevenBasesAndAReversedFirstPiece) {
+    kx_OBJ uneven = build(model, "UB", "BCurve",
+                          {kx_DEFAULTOBJECT, point(model, "u0"), point(model, "u1"), point(model, "u2", 1)}, {10, 1, 2},
+                          {3});
+    ASSERT_NE(uneven, nullptr);
+    EXPECT_EQ(kx_ObjectDivnFaults(rel("RU", uneven, 4)), 1);
+    EXPECT_EQ(kx_ObjectDivnFaults(rel("RV", uneven, 5)), 0);
+
+    kx_OBJ poly = build(model, "PR", "PolyCurve",
+                        {kx_DEFAULTOBJECT, line("B1", 1, 0, 0, 0), 0.4, line("B2", 1, 0, 1, 1), 0.7,
+                         line("B3", 1, 1.25, 3, 1.25), 1.0},
+                        {24, 1}, {3});
+    ASSERT_NE(poly, nullptr);
+    kx::ScopedArray gaps(kx_ARRAY_REAL);
+    double largest = -1;
+    int index = 0;
+    ASSERT_EQ(kx_PolyCurveGaps(poly, gaps.get(), &largest, &index), 1);
+    EXPECT_NEAR(kx::A1(gaps.get(), 1), 0, 1e-12);
+    EXPECT_NEAR(kx::A1(gaps.get(), 2), 0.25, 1e-12);
+    EXPECT_NEAR(largest, 0.25, 1e-12);
+    EXPECT_EQ(index, 2);
+}
+
 } // namespace
