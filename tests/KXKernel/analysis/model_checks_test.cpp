@@ -270,4 +270,28 @@ TEST_F(ModelChecks, ScaleSubdivsScalesEveryDirection) {
     EXPECT_EQ(std::vector<int32_t>(got, got + 6), (std::vector<int32_t>{4, 1, 2, 2, 3, 3}));
 }
 
+// A quarter cylinder of radius 3 made by revolving a line: straight along
+// the line, a circle the other way. The mean of a cell's corners is off by
+// the sagitta of the step's circle; the model's own interpolation (bicubic
+// Hermite) comes close to the cubic Hermite error of a circular step of
+// angle D, within what its tabulated derivatives allow: far from 0 and far
+// below the chords' error.
+TEST_F(ModelChecks, InterpolationErrorsOfASurfaceOfRevolution) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    const double R = 3;
+    kx_OBJ gen = build(model, "G", "Line", {d, point(model, "g0", R, 0, 0), point(model, "g1", R, 0, 2)}, {4, 1});
+    kx_OBJ axis = build(model, "X", "Line", {d, point(model, "x0", 0, 0, 0), point(model, "x1", 0, 0, 1)}, {4, 1});
+    kx_OBJ rev = build(model, "RV", "RevSurf", {d, gen, axis, 0.0, 90.0}, {4, 1, 3, 2, 0});
+    ASSERT_NE(rev, nullptr);
+    const double D = (M_PI / 2) / 6; // six steps around
+    double rms = -1, rec[3];
+    ASSERT_EQ(kx_InterpError(rev, 1, &rms, rec), 1);
+    EXPECT_NEAR(rec[0], R * (1 - std::cos(D / 2)), 1e-12);
+    EXPECT_NEAR(rms, R * (1 - std::cos(D / 2)) * std::sqrt(22.0 / 45.0), 1e-12);
+    const double hermite = R * (1 - std::cos(D / 2) - D * std::sin(D / 2) / 4);
+    ASSERT_EQ(kx_InterpError(rev, 2, &rms, rec), 1);
+    EXPECT_GT(rec[0], 0.8 * hermite);
+    EXPECT_LT(rec[0], 1.25 * hermite);
+}
+
 } // namespace
