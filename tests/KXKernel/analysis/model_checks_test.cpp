@@ -294,4 +294,37 @@ TEST_F(ModelChecks, InterpolationErrorsOfASurfaceOfRevolution) {
     EXPECT_LT(rec[0], 1.25 * hermite);
 }
 
+// Several objects at one place on a curve: beads a quarter along a half
+// circle of radius 2 sit at (sqrt 2, sqrt 2, 0). The sort keeps model order
+// within a letter; a layer list and a host each narrow the set.
+TEST_F(ModelChecks, PointsAtALocationOnACurveByLetterLayerAndHost) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ arc = build(model, "A", "Arc", {d, point(model, "a0", 2, 0), point(model, "a1", 0, 2), point(model, "a2", -2, 0)},
+                       {8, 1, 1});
+    const double r = std::sqrt(2.0);
+    kx_OBJ e1 = build(model, "E1", "AbsBead", {arc, 0.25});
+    kx_OBJ p1 = point(model, "P1", r, r, 0);
+    kx_OBJ p2 = point(model, "P2", r, r, 0);
+    kx_OBJ e2 = build(model, "E2", "AbsBead", {arc, 0.25});
+    build(model, "E3", "AbsBead", {arc, 0.3}); // elsewhere on the arc
+    ASSERT_EQ(kx_SetObjectLayer(p2, 3), 0);
+    const double at[3] = {r, r, 0};
+    SDAH objs{0, nullptr};
+    SDAI letters{0, nullptr};
+    auto found = [&] { return std::vector<kx_OBJ>(objs.data, objs.data + objs.count); };
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 1e-9, nullptr, &objs, &letters), 4);
+    EXPECT_EQ(found(), (std::vector<kx_OBJ>{p1, p2, e1, e2}));
+    EXPECT_EQ(std::string(letters.data, letters.data + letters.count), "ppee");
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "ep", 1e-9, nullptr, &objs, &letters), 4);
+    EXPECT_EQ(found(), (std::vector<kx_OBJ>{e1, e2, p1, p2}));
+    int32_t three = 3;
+    SDAI layers{1, &three};
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, &layers, "", 1e-9, nullptr, &objs, &letters), 1);
+    EXPECT_EQ(objs.data[0], p2);
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 1e-9, arc, &objs, &letters), 2);
+    EXPECT_EQ(found(), (std::vector<kx_OBJ>{e1, e2}));
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAI(&letters, 0);
+}
+
 } // namespace

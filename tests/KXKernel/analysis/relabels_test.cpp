@@ -216,4 +216,25 @@ TEST_F(RelabelTools, SimilarLabelCopiesTheSpeedProfileOfACurvedSource) {
             << ts[static_cast<size_t>(i)];
 }
 
+// The destination is measured without the relabel it had: a line that
+// carries t -> t^2 gets a relabel of uniform length again, x = 4 t.
+TEST_F(RelabelTools, SimilarLabelMeasuresTheDestinationWithoutItsOldRelabel) {
+    kx_OBJ sq = build(model, "SQ", "Relabel", {0.0, 0.0, 1.0}, {2}, {3});
+    kx_OBJ dst = build(model, "DST", "Line", {sq, point(model, "d0"), point(model, "d1", 4)}, {8, 1});
+    ASSERT_NE(dst, nullptr);
+    double x[3];
+    const double half = 0.5;
+    ASSERT_TRUE(kx_EvalCurve(dst, &half, 1, 0, 0, x));
+    ASSERT_NEAR(x[0], 1.0, 1e-9); // 4 (1/2)^2 through the old relabel
+    double err = -1;
+    ASSERT_EQ(kx_SimilarLabel(kx_DEFAULTOBJECT, dst, 0, 0, 0, "SL", &err), 0);
+    kx_OBJ now = nullptr;
+    kx_GetObjectRelabel(dst, &now);
+    EXPECT_NE(now, sq);
+    for (double t : {0.1, 0.3, 0.5, 0.8}) {
+        ASSERT_TRUE(kx_EvalCurve(dst, &t, 1, 0, 0, x));
+        EXPECT_NEAR(x[0], 4 * t, 1e-4) << t;
+    }
+}
+
 } // namespace
