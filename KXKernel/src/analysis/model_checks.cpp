@@ -179,9 +179,10 @@ int kx_ScaleSubdivs(kx_MODEL model, double factor) {
         if (!kx_GetObjectDivisions(o, v, &count)) continue;
         bool any = false, fits = true;
         for (int k = 1; k < count; k += 2) {
-            // A count the object cannot hold leaves the object as it is.
+            // A count the object cannot hold (negative, or beyond an int)
+            // leaves the object as it is; one that truncates to 0 becomes 1.
             const double scaled = factor * v[k];
-            if (!(scaled > -2147483648.0 && scaled < 2147483648.0)) {
+            if (!(scaled > -1.0 && scaled < 2147483648.0)) {
                 fits = false;
                 break;
             }

@@ -184,7 +184,7 @@ TEST_F(ModelChecks, ClosureScalingAndRelabels) {
     kx_GetObjectDivisions(l1, v, &n);
     EXPECT_EQ(v[1], 1);
     // Counts an object cannot hold leave it as it is.
-    for (double huge : {1e12, 3e9, double(INFINITY), double(NAN)}) {
+    for (double huge : {1e12, 3e9, double(INFINITY), double(NAN), -2.0, -1.0}) {
         EXPECT_EQ(kx_ScaleSubdivs(model, huge), 0) << huge;
         kx_GetObjectDivisions(l3, v, &n);
         EXPECT_EQ(v[1], 1) << huge;
