@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -137,6 +138,35 @@ TEST_F(DivnFaults, StraightButUnevenBasesAndAReversedFirstPiece) {
     EXPECT_NEAR(kx::A1(gaps.get(), 2), 0.25, 1e-12);
     EXPECT_NEAR(largest, 0.25, 1e-12);
     EXPECT_EQ(index, 2);
+}
+
+// A surface of revolution is checked along its generator only (u), a ruled
+// solid over its surfaces in u and v but not along w.
+TEST_F(DivnFaults, RevolvedSurfacesAndRuledSolidsByDirection) {
+    kx_OBJ gen = line("G", 2, 0, 2, 1, 4), axis = line("AX", 0, 0, 0, 1, 4);
+    struct Rev {
+        const char *name;
+        std::vector<int32_t> div;
+        int code;
+    } revs[] = {{"RV1", {2, 1, 7, 1, 0}, 0}, {"RV2", {3, 1, 4, 1, 0}, 1}, {"RV3", {2, 2, 5, 3, 0}, 0}};
+    for (const Rev &r : revs) {
+        kx_OBJ rev = build(model, r.name, "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, r.div);
+        ASSERT_NE(rev, nullptr);
+        EXPECT_EQ(kx_ObjectDivnFaults(rev), r.code) << r.name;
+    }
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ s0 = sb.plane(0, 0, 1, 2, 0), s1 = sb.plane(0, 0, 1, 2, 1); // 8 x 8
+    struct Solid {
+        const char *name;
+        std::vector<int32_t> div;
+        int code;
+    } solids[] = {{"V1", {4, 1, 3, 1, 4, 1, 0}, 2}, {"V2", {4, 1, 4, 1, 5, 1, 0}, 0}, {"V3", {3, 1, 2, 2, 5, 1, 0}, 1},
+                  {"V4", {5, 1, 6, 1, 1, 1, 0}, 3}};
+    for (const Solid &v : solids) {
+        kx_OBJ solid = build(model, v.name, "RuledSolid", {kx_DEFAULTOBJECT, s0, s1}, v.div);
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(kx_ObjectDivnFaults(solid), v.code) << v.name;
+    }
 }
 
 } // namespace
