@@ -169,4 +169,33 @@ TEST_F(DivnFaults, RevolvedSurfacesAndRuledSolidsByDirection) {
     }
 }
 
+// The other blend types find their edges after their own leading supports:
+// a BlendSurf2 after its bulge real, a BlendCtr after its centre point. The
+// square's second edge is a quarter circle bowing out, drawn backwards, and
+// the fourth edge ends 0.25 short.
+TEST_F(DivnFaults, BlendTypesFindTheirEdgesAfterTheirLeadingSupports) {
+    kx_OBJ e1 = line("E1", 0, 0, 1, 0), e3 = line("E3", 0, 1, 1, 1), e4 = line("E4", 0, 1, 0, 0.25);
+    const double c = 0.5 * std::sqrt(2.0);
+    kx_OBJ e2 = build(model, "E2", "Arc",
+                      {kx_DEFAULTOBJECT, point(model, "E2a", 1, 1), point(model, "E2b", 0.5 + c, 0.5), point(model, "E2c", 1, 0)},
+                      {8, 1, 1});
+    ASSERT_NE(e2, nullptr);
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ two = build(model, "B2", "BlendSurf2", {0.0, d, d, e1, e2, e3, e4}, {4, 2, 4, 2, 0, 0}, {4});
+    kx_OBJ ctr = build(model, "BC", "BlendCtr", {point(model, "Ctr", 0.5, 0.5, 1), d, d, e1, e2, e3, e4},
+                       {4, 2, 4, 2, 0, 1}, {4});
+    for (kx_OBJ blend : {two, ctr}) {
+        ASSERT_NE(blend, nullptr);
+        double gaps[4], largest = -1;
+        int corner = 0;
+        ASSERT_EQ(kx_BlendSurfGaps(blend, gaps, &largest, &corner), 1) << kx_GetObjectName(blend);
+        EXPECT_NEAR(gaps[0], 0, 1e-12);
+        EXPECT_NEAR(gaps[1], 0, 1e-12);
+        EXPECT_NEAR(gaps[2], 0, 1e-12);
+        EXPECT_NEAR(gaps[3], 0.25, 1e-12);
+        EXPECT_NEAR(largest, 0.25, 1e-12);
+        EXPECT_EQ(corner, 4);
+    }
+}
+
 } // namespace
