@@ -327,4 +327,21 @@ TEST_F(ModelChecks, PointsAtALocationOnACurveByLetterLayerAndHost) {
     kx_RedimSDAI(&letters, 0);
 }
 
+// Only kinds 1 (chords) and 2 (the model's interpolation) are measured; any
+// other kind is refused with the outputs cleared, for curves and surfaces.
+TEST_F(ModelChecks, InterpolationErrorOfAnUnknownKindIsRefused) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ arc = build(model, "A", "Arc", {d, point(model, "p0", 2, 0), point(model, "p1", 0, 2), point(model, "p2", -2, 0)},
+                       {8, 1, 1});
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sheet = sb.bsurf({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 1}, {0, 1, 0}, {0.5, 1, 0}, {1, 1, 1}}, 3, 2, 1, 8);
+    for (kx_OBJ o : {arc, sheet})
+        for (int kind : {0, 3, -1}) {
+            double rms = -1, rec[3] = {-1, -1, -1};
+            EXPECT_EQ(kx_InterpError(o, kind, &rms, rec), 0) << kind;
+            EXPECT_EQ(rms, 0.0);
+            EXPECT_EQ(rec[0], 0.0);
+        }
+}
+
 } // namespace
