@@ -89,7 +89,9 @@ int kx_GetPointsAtLocation(kx_MODEL model, const double location[3], const SDAI 
 int kx_InterpError(kx_OBJ o, int kind, double *rms, double record[3]) {
     *rms = 0.0;
     record[0] = record[1] = record[2] = 0.0;
-    if (!o) return 0;
+    // Kind 1 measures against chords, kind 2 against the model's own
+    // interpolation; there is nothing else to compare with.
+    if (!o || (kind != 1 && kind != 2)) return 0;
     const int cls = kx_GetObjectClass(o);
     if (cls == KX_CLASS_CURVE) {
         int n = 0;
@@ -179,9 +181,10 @@ int kx_ScaleSubdivs(kx_MODEL model, double factor) {
         if (!kx_GetObjectDivisions(o, v, &count)) continue;
         bool any = false, fits = true;
         for (int k = 1; k < count; k += 2) {
-            // A count the object cannot hold leaves the object as it is.
+            // A count the object cannot hold (negative, or beyond an int)
+            // leaves the object as it is; one that truncates to 0 becomes 1.
             const double scaled = factor * v[k];
-            if (!(scaled > -2147483648.0 && scaled < 2147483648.0)) {
+            if (!(scaled > -1.0 && scaled < 2147483648.0)) {
                 fits = false;
                 break;
             }

@@ -80,6 +80,53 @@ template <class Fixed> void monotonePass(std::vector<double> &r, Fixed fixedAt, 
     }
 }
 
+// One pass of means can leave a run below the value before it (0.5, then
+// the mean 0.45 of 0.9 and 0). Where that happened, each stretch of free
+// values between fixed ones is pooled further (adjacent runs that are out of
+// order are replaced by their common mean) and kept between the fixed values
+// around it, so that the values never decrease.
+template <class Fixed> void poolOutOfOrder(std::vector<double> &r, Fixed fixedAt, double *maxChange) {
+    const int n = int(r.size()) - 1; // values r[1 .. n]
+    bool ordered = true;
+    for (int j = 2; j <= n && ordered; ++j)
+        ordered = r[static_cast<size_t>(j)] >= r[static_cast<size_t>(j - 1)];
+    if (ordered) return;
+    double lo = 0.0;
+    for (int j = 1; j <= n;) {
+        if (fixedAt(j)) {
+            lo = r[static_cast<size_t>(j)];
+            ++j;
+            continue;
+        }
+        int e = j;
+        while (e < n && !fixedAt(e + 1))
+            ++e;
+        const double hi = e < n ? r[static_cast<size_t>(e + 1)] : 1.0;
+        std::vector<double> sum;
+        std::vector<int> count;
+        for (int i = j; i <= e; ++i) {
+            sum.push_back(r[static_cast<size_t>(i)]);
+            count.push_back(1);
+            while (sum.size() > 1 && sum.back() * count[count.size() - 2] < sum[sum.size() - 2] * count.back()) {
+                sum[sum.size() - 2] += sum.back();
+                count[count.size() - 2] += count.back();
+                sum.pop_back();
+                count.pop_back();
+            }
+        }
+        int i = j;
+        for (size_t b = 0; b < sum.size(); ++b) {
+            const double v = std::clamp(sum[b] / count[b], lo, std::max(lo, hi));
+            for (int c = 0; c < count[b]; ++c, ++i) {
+                if (maxChange) *maxChange = std::max(*maxChange, std::fabs(v - r[static_cast<size_t>(i)]));
+                r[static_cast<size_t>(i)] = v;
+            }
+        }
+        lo = r[static_cast<size_t>(e)];
+        j = e + 1;
+    }
+}
+
 std::string fixed5(double v) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 5);
@@ -118,6 +165,8 @@ KX_EXTERN_C KXAPI int kx_RelabelForceMonotone(kx_OBJ relabel, double *maxChange)
     for (int j = 2; j < n; ++j)
         set(j, std::clamp(r[static_cast<size_t>(j)], 0.0, 1.0));
     monotonePass(
+        r, [&](int j) { return fixed[static_cast<size_t>(j)] != 0; }, &change);
+    poolOutOfOrder(
         r, [&](int j) { return fixed[static_cast<size_t>(j)] != 0; }, &change);
     for (int j = 1; j <= n; ++j)
         if (!fixed[static_cast<size_t>(j)])
@@ -228,6 +277,8 @@ chosen:
     for (size_t j = 1; j < best.values.size(); ++j)
         best.values[j] = std::clamp(best.values[j], 0.0, 1.0);
     monotonePass(
+        best.values, [](int) { return false; }, nullptr);
+    poolOutOfOrder(
         best.values, [](int) { return false; }, nullptr);
 
     kx_MODEL model = kx_GetObjectModel(dest);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -110,6 +111,91 @@ TEST_F(DivnFaults, BlendSurfaceCornerGaps) {
                        {3, 1, 4, 2, 0}, {4});
     EXPECT_EQ(kx_ObjectDivnFaults(odd), 1);
     EXPECT_EQ(kx_BlendSurfGaps(e1, gaps, &largest, &corner), 0);
+}
+
+// A straight base is excused only when equal steps of its parameter give
+// equal lengths: a parabola x = t^2 along the x axis (10 steps) does not
+// fit a derived curve of 4. And a poly curve whose first piece is drawn
+// backwards still meets at its joins.
+TEST_F(DivnFaults, StraightButUnevenBasesAndAReversedFirstPiece) {
+    kx_OBJ uneven = build(model, "UB", "BCurve",
+                          {kx_DEFAULTOBJECT, point(model, "u0"), point(model, "u1"), point(model, "u2", 1)}, {10, 1, 2},
+                          {3});
+    ASSERT_NE(uneven, nullptr);
+    EXPECT_EQ(kx_ObjectDivnFaults(rel("RU", uneven, 4)), 1);
+    EXPECT_EQ(kx_ObjectDivnFaults(rel("RV", uneven, 5)), 0);
+
+    kx_OBJ poly = build(model, "PR", "PolyCurve",
+                        {kx_DEFAULTOBJECT, line("B1", 1, 0, 0, 0), 0.4, line("B2", 1, 0, 1, 1), 0.7,
+                         line("B3", 1, 1.25, 3, 1.25), 1.0},
+                        {24, 1}, {3});
+    ASSERT_NE(poly, nullptr);
+    kx::ScopedArray gaps(kx_ARRAY_REAL);
+    double largest = -1;
+    int index = 0;
+    ASSERT_EQ(kx_PolyCurveGaps(poly, gaps.get(), &largest, &index), 1);
+    EXPECT_NEAR(kx::A1(gaps.get(), 1), 0, 1e-12);
+    EXPECT_NEAR(kx::A1(gaps.get(), 2), 0.25, 1e-12);
+    EXPECT_NEAR(largest, 0.25, 1e-12);
+    EXPECT_EQ(index, 2);
+}
+
+// A surface of revolution is checked along its generator only (u), a ruled
+// solid over its surfaces in u and v but not along w.
+TEST_F(DivnFaults, RevolvedSurfacesAndRuledSolidsByDirection) {
+    kx_OBJ gen = line("G", 2, 0, 2, 1, 4), axis = line("AX", 0, 0, 0, 1, 4);
+    struct Rev {
+        const char *name;
+        std::vector<int32_t> div;
+        int code;
+    } revs[] = {{"RV1", {2, 1, 7, 1, 0}, 0}, {"RV2", {3, 1, 4, 1, 0}, 1}, {"RV3", {2, 2, 5, 3, 0}, 0}};
+    for (const Rev &r : revs) {
+        kx_OBJ rev = build(model, r.name, "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, r.div);
+        ASSERT_NE(rev, nullptr);
+        EXPECT_EQ(kx_ObjectDivnFaults(rev), r.code) << r.name;
+    }
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ s0 = sb.plane(0, 0, 1, 2, 0), s1 = sb.plane(0, 0, 1, 2, 1); // 8 x 8
+    struct Solid {
+        const char *name;
+        std::vector<int32_t> div;
+        int code;
+    } solids[] = {{"V1", {4, 1, 3, 1, 4, 1, 0}, 2}, {"V2", {4, 1, 4, 1, 5, 1, 0}, 0}, {"V3", {3, 1, 2, 2, 5, 1, 0}, 1},
+                  {"V4", {5, 1, 6, 1, 1, 1, 0}, 3}};
+    for (const Solid &v : solids) {
+        kx_OBJ solid = build(model, v.name, "RuledSolid", {kx_DEFAULTOBJECT, s0, s1}, v.div);
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(kx_ObjectDivnFaults(solid), v.code) << v.name;
+    }
+}
+
+// The other blend types find their edges after their own leading supports:
+// a BlendSurf2 after its bulge real, a BlendCtr after its centre point. The
+// square's second edge is a quarter circle bowing out, drawn backwards, and
+// the fourth edge ends 0.25 short.
+TEST_F(DivnFaults, BlendTypesFindTheirEdgesAfterTheirLeadingSupports) {
+    kx_OBJ e1 = line("E1", 0, 0, 1, 0), e3 = line("E3", 0, 1, 1, 1), e4 = line("E4", 0, 1, 0, 0.25);
+    const double c = 0.5 * std::sqrt(2.0);
+    kx_OBJ e2 = build(model, "E2", "Arc",
+                      {kx_DEFAULTOBJECT, point(model, "E2a", 1, 1), point(model, "E2b", 0.5 + c, 0.5), point(model, "E2c", 1, 0)},
+                      {8, 1, 1});
+    ASSERT_NE(e2, nullptr);
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ two = build(model, "B2", "BlendSurf2", {0.0, d, d, e1, e2, e3, e4}, {4, 2, 4, 2, 0, 0}, {4});
+    kx_OBJ ctr = build(model, "BC", "BlendCtr", {point(model, "Ctr", 0.5, 0.5, 1), d, d, e1, e2, e3, e4},
+                       {4, 2, 4, 2, 0, 1}, {4});
+    for (kx_OBJ blend : {two, ctr}) {
+        ASSERT_NE(blend, nullptr);
+        double gaps[4], largest = -1;
+        int corner = 0;
+        ASSERT_EQ(kx_BlendSurfGaps(blend, gaps, &largest, &corner), 1) << kx_GetObjectName(blend);
+        EXPECT_NEAR(gaps[0], 0, 1e-12);
+        EXPECT_NEAR(gaps[1], 0, 1e-12);
+        EXPECT_NEAR(gaps[2], 0, 1e-12);
+        EXPECT_NEAR(gaps[3], 0.25, 1e-12);
+        EXPECT_NEAR(largest, 0.25, 1e-12);
+        EXPECT_EQ(corner, 4);
+    }
 }
 
 } // namespace

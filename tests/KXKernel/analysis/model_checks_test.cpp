@@ -79,6 +79,64 @@ TEST_F(ModelChecks, InterpolationErrorsAgainstTheSagitta) {
     EXPECT_EQ(rec[2], 1.0 / 16);
 }
 
+// Errors that grow along u on a sheet whose counts differ in u and v, and
+// the division multiplier: every count it scales shrinks the half step h.
+// On z = (1 + v) u^3 (x = u, y = v) the mean of a cell's corners lies
+// 3 (1 + v) u h^2 above the centre (exact along v); the worst cell is the
+// last one in both directions. Along a half circle the worst midpoint is the sagitta.
+TEST_F(ModelChecks, InterpolationErrorsFollowCountsAndTheMultiplier) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    std::vector<kxtest::Arg> net;
+    int k = 0;
+    for (double y : {0.0, 1.0})
+        for (int i = 0; i < 4; ++i)
+            net.emplace_back(point(model, ("N" + std::to_string(k++)).c_str(), i / 3.0, y, i == 3 ? 1.0 + y : 0.0));
+    // u: 4 x 1 steps of degree 3; v: 3 x 2 steps of degree 1.
+    kx_OBJ sheet = build(model, "S", "BSurf", net, {4, 1, 3, 2, 0, 3, 1, 4}, {8});
+    ASSERT_NE(sheet, nullptr);
+    const double R = 2;
+    kx_OBJ arc = build(model, "A", "Arc",
+                       {d, point(model, "p0", R, 0), point(model, "p1", 0, R), point(model, "p2", -R, 0)}, {8, 1, 1});
+    // The arc lifted by 1 in z: a derived curve, which the model reads from
+    // its table between the nodes (an Arc itself is evaluated exactly).
+    kx_OBJ lifted = build(model, "RA", "RelCurve",
+                          {d, arc, point(model, "r0", 0, 0, 1), point(model, "r1", 0, 0, 2), d}, {8, 1});
+    ASSERT_NE(lifted, nullptr);
+    for (int mult : {1, 2}) {
+        SCOPED_TRACE(mult);
+        ASSERT_EQ(kx_SetModelDivMult(model, mult), 0);
+        kx_InvalidateAllObjects(model); // as the callers of the setter do
+        const int nu = 4 * mult, nv = 6 * mult;
+        const double h = 1.0 / (2 * nu), hv = 1.0 / (2 * nv);
+        double sum = 0;
+        for (int i = 1; i < 2 * nu; i += 2)
+            for (int j = 1; j < 2 * nv; j += 2) {
+                const double e = 3 * (1 + j * hv) * (i * h) * h * h;
+                sum += e * e;
+            }
+        double rms = -1, rec[3];
+        ASSERT_EQ(kx_InterpError(sheet, 1, &rms, rec), 1);
+        EXPECT_NEAR(rec[0], 3 * (2 - hv) * (1 - h) * h * h, 1e-13);
+        EXPECT_NEAR(rec[1], 1 - h, 1e-15);
+        EXPECT_NEAR(rec[2], 1 - hv, 1e-15);
+        EXPECT_NEAR(rms, std::sqrt(sum / (nu * nv)) * std::sqrt(22.0 / 45.0), 1e-13);
+
+        const int n = 8 * mult;
+        const double sag = R * (1 - std::cos(M_PI / (2 * n)));
+        ASSERT_EQ(kx_InterpError(arc, 1, &rms, rec), 1);
+        EXPECT_NEAR(rec[0], sag, 1e-12);
+        EXPECT_NEAR(rms, sag * std::sqrt(8.0 / 15.0), 1e-12);
+        // The table's own interpolation is cubic Hermite with exact
+        // tangents: over a step of angle D its midpoint lies
+        // R (1 - cos(D / 2) - D sin(D / 2) / 4) inside the circle.
+        const double D = M_PI / n;
+        ASSERT_EQ(kx_InterpError(lifted, 2, &rms, rec), 1);
+        EXPECT_NEAR(rec[0], R * (1 - std::cos(D / 2) - D * std::sin(D / 2) / 4), 1e-10);
+        ASSERT_EQ(kx_InterpError(lifted, 1, &rms, rec), 1);
+        EXPECT_NEAR(rec[0], sag, 1e-12);
+    }
+}
+
 TEST_F(ModelChecks, ClosureScalingAndRelabels) {
     kx::ScopedArray t(kx_ARRAY_REAL);
     kx_Redim(&t, 3, -1, 3, -1, 3, 1, 3);
@@ -126,7 +184,7 @@ TEST_F(ModelChecks, ClosureScalingAndRelabels) {
     kx_GetObjectDivisions(l1, v, &n);
     EXPECT_EQ(v[1], 1);
     // Counts an object cannot hold leave it as it is.
-    for (double huge : {1e12, 3e9, double(INFINITY), double(NAN)}) {
+    for (double huge : {1e12, 3e9, double(INFINITY), double(NAN), -2.0, -1.0}) {
         EXPECT_EQ(kx_ScaleSubdivs(model, huge), 0) << huge;
         kx_GetObjectDivisions(l3, v, &n);
         EXPECT_EQ(v[1], 1) << huge;
@@ -190,6 +248,100 @@ TEST_F(ModelChecks, FlatStretchesAreMonotoneAndTinyDipsAreNot) {
         SCOPED_TRACE("rising");
         check({0.0, 0.1, 0.1 + 1e-9, 0.7, 1.0}, 3, 1, 0.0);
     }
+}
+
+// Every subdivision of a surface and a solid scales, not only the first
+// pair's; divisions stay as they were.
+TEST_F(ModelChecks, ScaleSubdivsScalesEveryDirection) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ s0 = sb.plane(0, 0, 1, 2, 0), s1 = sb.plane(0, 0, 1, 2, 1);
+    kx_OBJ v = build(model, "V", "RuledSolid", {kx_DEFAULTOBJECT, s0, s1}, {4, 3, 2, 5, 3, 7, 0});
+    ASSERT_NE(v, nullptr);
+    const int32_t sdiv[4] = {4, 3, 2, 5};
+    kx_SetObjectDivisions(s0, sdiv, 4);
+    const int32_t one[4] = {8, 1, 8, 1};
+    kx_SetObjectDivisions(s1, one, 4);
+    EXPECT_EQ(kx_ScaleSubdivs(model, 0.5), 2); // s1 stays at 1 x 1
+    int32_t got[6];
+    int n = 0;
+    kx_GetObjectDivisions(s0, got, &n);
+    EXPECT_EQ(std::vector<int32_t>(got, got + 4), (std::vector<int32_t>{4, 1, 2, 2}));
+    kx_GetObjectDivisions(v, got, &n);
+    EXPECT_EQ(std::vector<int32_t>(got, got + 6), (std::vector<int32_t>{4, 1, 2, 2, 3, 3}));
+}
+
+// A quarter cylinder of radius 3 made by revolving a line: straight along
+// the line, a circle the other way. The mean of a cell's corners is off by
+// the sagitta of the step's circle; the model's own interpolation (bicubic
+// Hermite) comes close to the cubic Hermite error of a circular step of
+// angle D, within what its tabulated derivatives allow: far from 0 and far
+// below the chords' error.
+TEST_F(ModelChecks, InterpolationErrorsOfASurfaceOfRevolution) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    const double R = 3;
+    kx_OBJ gen = build(model, "G", "Line", {d, point(model, "g0", R, 0, 0), point(model, "g1", R, 0, 2)}, {4, 1});
+    kx_OBJ axis = build(model, "X", "Line", {d, point(model, "x0", 0, 0, 0), point(model, "x1", 0, 0, 1)}, {4, 1});
+    kx_OBJ rev = build(model, "RV", "RevSurf", {d, gen, axis, 0.0, 90.0}, {4, 1, 3, 2, 0});
+    ASSERT_NE(rev, nullptr);
+    const double D = (M_PI / 2) / 6; // six steps around
+    double rms = -1, rec[3];
+    ASSERT_EQ(kx_InterpError(rev, 1, &rms, rec), 1);
+    EXPECT_NEAR(rec[0], R * (1 - std::cos(D / 2)), 1e-12);
+    EXPECT_NEAR(rms, R * (1 - std::cos(D / 2)) * std::sqrt(22.0 / 45.0), 1e-12);
+    const double hermite = R * (1 - std::cos(D / 2) - D * std::sin(D / 2) / 4);
+    ASSERT_EQ(kx_InterpError(rev, 2, &rms, rec), 1);
+    EXPECT_GT(rec[0], 0.8 * hermite);
+    EXPECT_LT(rec[0], 1.25 * hermite);
+}
+
+// Several objects at one place on a curve: beads a quarter along a half
+// circle of radius 2 sit at (sqrt 2, sqrt 2, 0). The sort keeps model order
+// within a letter; a layer list and a host each narrow the set.
+TEST_F(ModelChecks, PointsAtALocationOnACurveByLetterLayerAndHost) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ arc = build(model, "A", "Arc", {d, point(model, "a0", 2, 0), point(model, "a1", 0, 2), point(model, "a2", -2, 0)},
+                       {8, 1, 1});
+    const double r = std::sqrt(2.0);
+    kx_OBJ e1 = build(model, "E1", "AbsBead", {arc, 0.25});
+    kx_OBJ p1 = point(model, "P1", r, r, 0);
+    kx_OBJ p2 = point(model, "P2", r, r, 0);
+    kx_OBJ e2 = build(model, "E2", "AbsBead", {arc, 0.25});
+    build(model, "E3", "AbsBead", {arc, 0.3}); // elsewhere on the arc
+    ASSERT_EQ(kx_SetObjectLayer(p2, 3), 0);
+    const double at[3] = {r, r, 0};
+    SDAH objs{0, nullptr};
+    SDAI letters{0, nullptr};
+    auto found = [&] { return std::vector<kx_OBJ>(objs.data, objs.data + objs.count); };
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 1e-9, nullptr, &objs, &letters), 4);
+    EXPECT_EQ(found(), (std::vector<kx_OBJ>{p1, p2, e1, e2}));
+    EXPECT_EQ(std::string(letters.data, letters.data + letters.count), "ppee");
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "ep", 1e-9, nullptr, &objs, &letters), 4);
+    EXPECT_EQ(found(), (std::vector<kx_OBJ>{e1, e2, p1, p2}));
+    int32_t three = 3;
+    SDAI layers{1, &three};
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, &layers, "", 1e-9, nullptr, &objs, &letters), 1);
+    EXPECT_EQ(objs.data[0], p2);
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 1e-9, arc, &objs, &letters), 2);
+    EXPECT_EQ(found(), (std::vector<kx_OBJ>{e1, e2}));
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAI(&letters, 0);
+}
+
+// Only kinds 1 (chords) and 2 (the model's interpolation) are measured; any
+// other kind is refused with the outputs cleared, for curves and surfaces.
+TEST_F(ModelChecks, InterpolationErrorOfAnUnknownKindIsRefused) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ arc = build(model, "A", "Arc", {d, point(model, "p0", 2, 0), point(model, "p1", 0, 2), point(model, "p2", -2, 0)},
+                       {8, 1, 1});
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sheet = sb.bsurf({{0, 0, 0}, {0.5, 0, 0}, {1, 0, 1}, {0, 1, 0}, {0.5, 1, 0}, {1, 1, 1}}, 3, 2, 1, 8);
+    for (kx_OBJ o : {arc, sheet})
+        for (int kind : {0, 3, -1}) {
+            double rms = -1, rec[3] = {-1, -1, -1};
+            EXPECT_EQ(kx_InterpError(o, kind, &rms, rec), 0) << kind;
+            EXPECT_EQ(rms, 0.0);
+            EXPECT_EQ(rec[0], 0.0);
+        }
 }
 
 } // namespace

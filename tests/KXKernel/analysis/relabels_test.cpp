@@ -51,6 +51,36 @@ TEST_F(RelabelTools, ForceMonotone) {
     }
 }
 
+// One run of means can fall below the value before the run (0.5, then the
+// mean 0.45 of 0.9 and 0): the repair goes on until the values never
+// decrease, pooling the run with the value before it. A value given by a
+// Real object stays and bounds the values after it from below.
+TEST_F(RelabelTools, ForceMonotoneNeverLeavesAValueBelowTheOneBefore) {
+    kx_OBJ r = build(model, "R", "Relabel", {0.0, 0.5, 0.9, 0.0, 0.95, 1.0}, {2}, {6});
+    ASSERT_NE(r, nullptr);
+    double change = -1;
+    ASSERT_EQ(kx_RelabelForceMonotone(r, &change), 1);
+    const std::vector<double> want = {0, 1.4 / 3, 1.4 / 3, 1.4 / 3, 0.95, 1};
+    auto got = values(r);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-12) << i;
+    EXPECT_GE(change, 0.45);
+
+    kx_OBJ half = build(model, "H", "Variable", {0.5, 0.0, 1.0});
+    kx_OBJ f = build(model, "RF", "Relabel", {0.0, Arg(half), 0.1, 1.0}, {1}, {4});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(kx_RelabelForceMonotone(f, &change), 1);
+    got = values(f);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[1], 0.5);
+    EXPECT_GE(got[2], 0.5);
+    EXPECT_LE(got[2], 1.0);
+    EXPECT_EQ(got[3], 1.0);
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_GE(got[i], got[i - 1]) << i;
+}
+
 TEST_F(RelabelTools, SimilarLabelToArcLengthOfAnUnevenCurve) {
     // A line of uniform speed needs no relabel: the values are the
     // identity's.
@@ -131,6 +161,80 @@ TEST_F(RelabelTools, BalancePolyCurveMatchesSpeedsAtTheJoins) {
             EXPECT_NEAR(values(pc)[i], k.breaks[i], 1e-12);
     }
     EXPECT_EQ(kx_BalancePolyCurve(l1), 1);
+}
+
+// A component whose speed differs at its two ends, drawn against the chain:
+// the span must follow its speed at the end that meets the neighbour. The
+// parabola through (1, 4), (1, 1), (1, 0) has speed 6 at its start and 2 at
+// its end, which meets the unit line (speed 1): spans 1/3 and 2/3.
+TEST_F(RelabelTools, BalancePolyCurveUsesTheSpeedAtTheJoinOfAReversedCurve) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0);
+    kx_OBJ q0 = point(model, "q0", 1, 4, 0), q1 = point(model, "q1", 1, 1, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    kx_OBJ back = build(model, "Q", "BCurve", {kx_DEFAULTOBJECT, q0, q1, b}, {8, 1, 2}, {3});
+    ASSERT_NE(back, nullptr);
+    struct Case {
+        const char *name;
+        kx_OBJ first, second;
+        double firstBreak;
+    } cases[] = {
+        {"PA", line, back, 1.0 / 3}, // the parabola's end (speed 2) meets the line
+        {"PB", back, line, 2.0 / 3}, // the parabola first, its end still at the join
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kx_OBJ pc = build(model, c.name, "PolyCurve", {Arg(kx_DEFAULTOBJECT), c.first, 0.5, c.second, 1.0}, {8, 1},
+                          {2});
+        ASSERT_NE(pc, nullptr);
+        ASSERT_EQ(kx_BalancePolyCurve(pc), 0);
+        ASSERT_EQ(values(pc).size(), 2u);
+        EXPECT_NEAR(values(pc)[0], c.firstBreak, 1e-9);
+        EXPECT_NEAR(values(pc)[1], 1.0, 1e-12);
+    }
+}
+
+// A source whose speed grows along it (x = t^2, speed 2t) laid onto a line
+// of uniform speed: the line must cover the same fraction of its length at
+// each t, so after relabelling it stands at x = 4 t^2.
+TEST_F(RelabelTools, SimilarLabelCopiesTheSpeedProfileOfACurvedSource) {
+    kx_OBJ o = point(model, "o");
+    kx_OBJ src = build(model, "SRC", "BCurve", {kx_DEFAULTOBJECT, o, point(model, "o1"), point(model, "o2", 1, 1)},
+                       {8, 1, 2}, {3});
+    kx_OBJ dst = build(model, "DST", "Line", {kx_DEFAULTOBJECT, point(model, "d0"), point(model, "d1", 4)}, {8, 1});
+    ASSERT_NE(src, nullptr);
+    ASSERT_NE(dst, nullptr);
+    double err = -1;
+    ASSERT_EQ(kx_SimilarLabel(src, dst, 0, 0, 0, "SL", &err), 0);
+    EXPECT_LT(err, 0.001);
+    const int n = 20;
+    std::vector<double> ts, out(static_cast<size_t>(n + 1) * 3);
+    for (int i = 0; i <= n; ++i)
+        ts.push_back(double(i) / n);
+    ASSERT_TRUE(kx_EvalCurve(dst, ts.data(), n + 1, 0, 0, out.data()));
+    for (int i = 0; i <= n; ++i)
+        EXPECT_NEAR(out[static_cast<size_t>(i) * 3], 4 * ts[static_cast<size_t>(i)] * ts[static_cast<size_t>(i)], 1e-4)
+            << ts[static_cast<size_t>(i)];
+}
+
+// The destination is measured without the relabel it had: a line that
+// carries t -> t^2 gets a relabel of uniform length again, x = 4 t.
+TEST_F(RelabelTools, SimilarLabelMeasuresTheDestinationWithoutItsOldRelabel) {
+    kx_OBJ sq = build(model, "SQ", "Relabel", {0.0, 0.0, 1.0}, {2}, {3});
+    kx_OBJ dst = build(model, "DST", "Line", {sq, point(model, "d0"), point(model, "d1", 4)}, {8, 1});
+    ASSERT_NE(dst, nullptr);
+    double x[3];
+    const double half = 0.5;
+    ASSERT_TRUE(kx_EvalCurve(dst, &half, 1, 0, 0, x));
+    ASSERT_NEAR(x[0], 1.0, 1e-9); // 4 (1/2)^2 through the old relabel
+    double err = -1;
+    ASSERT_EQ(kx_SimilarLabel(kx_DEFAULTOBJECT, dst, 0, 0, 0, "SL", &err), 0);
+    kx_OBJ now = nullptr;
+    kx_GetObjectRelabel(dst, &now);
+    EXPECT_NE(now, sq);
+    for (double t : {0.1, 0.3, 0.5, 0.8}) {
+        ASSERT_TRUE(kx_EvalCurve(dst, &t, 1, 0, 0, x));
+        EXPECT_NEAR(x[0], 4 * t, 1e-4) << t;
+    }
 }
 
 } // namespace

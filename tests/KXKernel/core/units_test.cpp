@@ -8,6 +8,7 @@
 #include "kxkernel/units.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
+#include "support/surface_builders.h"
 
 extern "C" int kx_FormatUnitLabel(kx_MODEL model, int lengthFirst, int wpow, int lpow, char *label);
 
@@ -137,6 +138,35 @@ TEST_F(Units, Labels) {
     kx_SetModelUnits(model, KXU_NONE);
     EXPECT_EQ(kx_FormatUnitLabel(model, 0, 1, -3, label), 0);
     EXPECT_STREQ(label, "");
+}
+
+// Each weight is spread over what its class measures: a point's is a weight,
+// a curve's per length, a surface's per area, a solid's per volume. With
+// lengths doubled and weights tripled they become 3, 3/2, 3/4 and 3/8 of
+// what they were.
+TEST_F(Units, UnitWeightsFollowTheDimensionOfTheirClass) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
+    kx_OBJ l = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, p, kxtest::point(model, "Q", 4, 2, 3)}, {4, 1});
+    kx_OBJ s0 = sb.plane(0, 0, 1, 2, 0), s1 = sb.plane(0, 0, 1, 2, 1);
+    kx_OBJ v = kxtest::build(model, "V", "RuledSolid", {kx_DEFAULTOBJECT, s0, s1}, {4, 1, 4, 1, 4, 1, 0});
+    ASSERT_NE(v, nullptr);
+    struct Item {
+        kx_OBJ obj;
+        double factor;
+    } items[] = {{p, 3.0}, {l, 1.5}, {s0, 0.75}, {v, 0.375}};
+    int weighted = 0;
+    for (const Item &it : items) {
+        if (!kx_IsWeightType(kx_GetObjectType(it.obj))) continue;
+        kx_SetObjectUnitWt(it.obj, 10.0);
+        ++weighted;
+    }
+    ASSERT_GE(weighted, 3);
+    EXPECT_EQ(kx_ConvertUnitWts(model, 2.0, 3.0), weighted);
+    for (const Item &it : items)
+        if (kx_IsWeightType(kx_GetObjectType(it.obj)))
+            EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(it.obj), 10.0 * it.factor) << kx_GetObjectName(it.obj);
+    EXPECT_EQ(kx_GetObjectUnitWt(s1), 0.0) << "a surface without weight keeps none";
 }
 
 } // namespace
