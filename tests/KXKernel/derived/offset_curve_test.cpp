@@ -160,6 +160,38 @@ TEST_F(OffsetCurveTest, SnakeAcrossASphereAgainstTheRadialClosedForm) {
     }
 }
 
+// The snake's own breaks become the offset curve's; a graph break at the
+// same parameter merges with it into one break of the lower level.
+TEST_F(OffsetCurveTest, SnakeAndGraphBreaksMergeAtTheLowerLevel) {
+    kx_OBJ sph = sb->sphereOctant(2, 16);
+    kx_OBJ a = lineSnake(sph, 0.1, 0.3, 0.5, 0.3), b = lineSnake(sph, 0.5, 0.3, 0.9, 0.3);
+    // Equal lengths: the smooth joint (level 2) at 0.5.
+    kx_OBJ s = build(model, "PS", "PolySnake2", {kx_DEFAULTOBJECT, a, b}, {16, 1}, {2});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    ASSERT_EQ(kx_NumCurveBreaks(s, -1), 1);
+    ASSERT_NEAR(kx_GetCurveBreak(s, -1, 1)->t, 0.5, 1e-12);
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3}); // a corner (level 1) at 0.5
+    struct Case {
+        const char *what;
+        kx_OBJ graph;
+        int level;
+    } cases[] = {{"snake alone", kx_DEFAULTOBJECT, 2}, {"snake and graph", g, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ o = offset(s, 0.1, 0.3, c.graph);
+        ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectError(o);
+        ASSERT_EQ(kx_NumCurveBreaks(o, -1), 1);
+        const s_Break *br = kx_GetCurveBreak(o, -1, 1);
+        EXPECT_NEAR(br->t, 0.5, 1e-12);
+        EXPECT_EQ(br->order, c.level);
+        const dtest::Rows at = dtest::evalWith(kx_EvalOffsetCurv, o, {0.5 - 1e-6, 0.5, 0.5 + 1e-6}, 1);
+        ASSERT_TRUE(at.ok);
+        dtest::expectNear({br->value[0], br->value[1], br->value[2]}, at.p[1], 1e-12);
+        dtest::expectNear({br->left[0], br->left[1], br->left[2]}, at.d1[0], 1e-9);
+        dtest::expectNear({br->right[0], br->right[1], br->right[2]}, at.d1[2], 1e-9);
+    }
+}
+
 TEST_F(OffsetCurveTest, Errors) {
     kx_OBJ cyl = sb->cylinderQuarter(1.5, 3, 16);
     kx_OBJ s = lineSnake(cyl, 0.1, 0.5, 0.9, 0.5);
