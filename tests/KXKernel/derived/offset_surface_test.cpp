@@ -131,13 +131,21 @@ TEST_F(OffsetSurfTest, ConeApexOffsetsCleanly) {
         }
 }
 
-// Four different corner offsets on a doubly curved base: each point moves
-// radially from its own base point by the blended distance, on a grid of
-// a few points (held on the stack) and on a larger one alike.
+// Four different corner offsets on a doubly curved base, one of them a
+// variable of length units: each point moves radially from its own base
+// point by the blended distance, on a grid of a few points (held on the
+// stack) and on a larger one alike.
 TEST_F(OffsetSurfTest, SphereCornerOffsetsMoveEachPointRadially) {
     const double R = 2, d[4] = {0.1, -0.2, 0.3, 0.05};
     kx_OBJ base = sb->sphereOctant(R, 16);
-    kx_OBJ o = offset(base, {d[0], d[1], d[2], d[3]});
+    // The second corner from a variable of length units.
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ var = build(model, "d2", "Variable", {d[1], -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(var, len), 0);
+    kx_OBJ o = surface("OffsetSurf", {base, d[0], var, d[2], d[3]}, {}, {4});
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(kx_OffsetSurfIsUniform(o), 0);
     const double sgn = side(base, {1, 1, 1});
     for (auto [nu, nv] : {std::pair{3, 4}, std::pair{9, 7}}) {
         const auto us = dtest::uniform(nu, 0.05, 0.95), vs = dtest::uniform(nv, 0.1, 0.9);
