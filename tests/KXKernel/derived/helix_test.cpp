@@ -182,7 +182,8 @@ TEST_F(HelixTest, ObliqueAxisAndCurvedGraphAgainstTheClosedForm) {
         const double rho = r * gv[0], drho = r * gv[1];
         dtest::expectNear(r2.p[i], A0 + (len * ts[i]) * a + rho * cs * b + rho * sn * c, 1e-12);
         dtest::expectNear(r2.d1[i],
-                          len * a + (drho * cs - rho * sn * Theta) * b + (drho * sn + rho * cs * Theta) * c, 1e-11);
+                          len * a + (drho * cs - rho * sn * Theta) * b + (drho * sn + rho * cs * Theta) * c,
+                          1e-11);
     }
 }
 
