@@ -26,6 +26,17 @@ kx_OBJ unrealSup(kx_OBJ o, int n) { return kxi::supportOf(o, n); }
 
 bool isGiven(kx_OBJ s) { return s && s != kx_DEFAULTOBJECT && !kx_IsSystemObject(s); }
 
+// Only the default object "*" leaves a Helix2 without a graph; any other
+// object in the slot, the invalid one that a destroyed graph leaves
+// included, is a graph that must evaluate.
+bool graphGiven(kx_OBJ g) { return g && g != kx_DEFAULTOBJECT; }
+
+// The graph's values and derivatives at the parameters: false when it
+// cannot be evaluated (the invalid object never can).
+bool evalGraph(kx_OBJ g, const s_Array *params, int d, s_Array *out) {
+    return g != kx_INVALIDOBJECT && kx_Graph(g, params, d, out);
+}
+
 // Support error of `sup`, with the support named in o's error details.
 int supportError(kx_OBJ o, kx_OBJ sup) { return kx_ReportSupportError(o, sup); }
 
@@ -97,10 +108,10 @@ int kx_EvalHelixPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         // The axis line along the parameters: a failure is the line's error
         // (its evaluation at 0 and 1 alone does not prove it here).
         if (!kx_Curve(L, params, 0, d, &Q)) return supportError(o, L);
-        if (isGiven(G)) {
+        if (graphGiven(G)) {
             KArray g;
             kx_Redim(&g, 2, lo, hi, 0, d);
-            if (!kx_Graph(G, params, d, &g)) return supportError(o, G);
+            if (!evalGraph(G, params, d, &g)) return supportError(o, G);
             for (int i = lo; i <= hi; ++i)
                 for (int k = 0; k <= d; ++k)
                     kx::A2(&rho, i, k) = r * kx::A2(&g, i, k);
@@ -151,9 +162,9 @@ int kx_EvalHelix(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         rc = dv::storeSampledBreaks(o, b, kx_EvalHelixPoints);
     }
     // Breaks of the graph, merged in order.
-    if (!rc && isGiven(G)) {
+    if (!rc && graphGiven(G)) {
         dv::BreakList b;
-        if (!kx_GetGraphBreaks(G, &b.t, &b.level)) {
+        if (G == kx_INVALIDOBJECT || !kx_GetGraphBreaks(G, &b.t, &b.level)) {
             rc = kx_ReportSupportError(o, G);
         } else if (b.t.count > 0) {
             KArray t, table;

@@ -143,6 +143,64 @@ TEST_F(HelixTest, Helix2BreaksAtTheKnotsOfItsAxisRelabel) {
     EXPECT_EQ(kx_GetCurveBreak(H2, -1, 1)->order, 1);
 }
 
+// An axis in no coordinate direction, P's foot inside the axis, a negative
+// turn of a fraction of a revolution: the frame (e1 along the axis, e2 to P,
+// e3 = e1 x e2) and the rise per radian pitch * r, against the closed form.
+// A Helix2 on the same axis with a curved graph adds the radius's own
+// derivative r G' to the tangent.
+TEST_F(HelixTest, ObliqueAxisAndCurvedGraphAgainstTheClosedForm) {
+    const V3 A0{1, -2, 0.5}, a{1.0 / 3, 2.0 / 3, 2.0 / 3}, b{2.0 / 3, 1.0 / 3, -2.0 / 3};
+    const V3 c = dtest::cross(a, b);
+    const double r = 2, h = 1.5, len = 6, pitch = 0.3, angle = -200, Theta = angle * M_PI / 180;
+    const V3 A1 = A0 + len * a, Pp = A0 + h * a + r * b;
+    kx_OBJ a0 = point(model, "A0", A0.x, A0.y, A0.z), a1 = point(model, "A1", A1.x, A1.y, A1.z),
+           P = point(model, "P", Pp.x, Pp.y, Pp.z);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+    kx_OBJ H = build(model, "H", "Helix", {kx_DEFAULTOBJECT, P, L, pitch, angle}, {12, 2});
+    ASSERT_EQ(dtest::tableError(H), 0);
+    const auto ts = dtest::uniform(13, -0.1, 1.1);
+    const dtest::Rows rows = dtest::evalWith(kx_EvalHelix, H, ts, 1);
+    ASSERT_TRUE(rows.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const double phi = ts[i] * Theta, cs = std::cos(phi), sn = std::sin(phi);
+        dtest::expectNear(rows.p[i], A0 + (h + pitch * r * phi) * a + r * cs * b + r * sn * c, 1e-12);
+        dtest::expectNear(rows.d1[i], (pitch * r * Theta) * a + (-r * sn * Theta) * b + (r * cs * Theta) * c,
+                          1e-11);
+    }
+    // Helix2: the foot follows the line, the radius r G(t) with a graph
+    // whose slope changes (a quadratic), between its own knots.
+    kx_OBJ g = build(model, "G", "BGraph", {1.0, 3.0, 0.5}, {2}, {3});
+    ASSERT_NE(g, nullptr);
+    kx_OBJ H2 = build(model, "H2", "Helix2", {kx_DEFAULTOBJECT, P, L, g, angle}, {12, 2});
+    ASSERT_EQ(dtest::tableError(H2), 0);
+    const dtest::Rows r2 = dtest::evalWith(kx_EvalHelix, H2, ts, 1);
+    ASSERT_TRUE(r2.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        double gv[2];
+        ASSERT_TRUE(kx_EvalGraph(g, &ts[i], 1, 1, gv));
+        const double phi = ts[i] * Theta, cs = std::cos(phi), sn = std::sin(phi);
+        const double rho = r * gv[0], drho = r * gv[1];
+        dtest::expectNear(r2.p[i], A0 + (len * ts[i]) * a + rho * cs * b + rho * sn * c, 1e-12);
+        dtest::expectNear(r2.d1[i],
+                          len * a + (drho * cs - rho * sn * Theta) * b + (drho * sn + rho * cs * Theta) * c,
+                          1e-11);
+    }
+}
+
+// Only the default object leaves a Helix2's radius unscaled: a graph that
+// was destroyed (its slot now holds the invalid object) is a support in
+// error, not the absence of a graph.
+TEST_F(HelixTest, Helix2WithADestroyedGraphIsInError) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 4), P = point(model, "P", 1, 0, 0);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+    kx_OBJ g = build(model, "G", "BGraph", {1.0, 2.0, 1.0}, {1}, {3});
+    kx_OBJ H = build(model, "H", "Helix2", {kx_DEFAULTOBJECT, P, L, g, 360.0}, {8, 1});
+    ASSERT_EQ(dtest::tableError(H), 0);
+    kx_ObjectDestroy(g);
+    EXPECT_EQ(dtest::tableError(H), KX_ERR_SUPPORT_IN_ERROR);
+    EXPECT_FALSE(dtest::evalWith(kx_EvalHelix, H, {0.5}, 0).ok);
+}
+
 TEST_F(HelixTest, ErrorsOfTheHelices) {
     kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 4), P = point(model, "P", 1, 0, 3);
     kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});

@@ -111,6 +111,87 @@ TEST_F(OffsetCurveTest, GraphShapesTheOffsetAndItsBreakIsKept) {
     EXPECT_TRUE(found);
 }
 
+// On a sphere the normal turns with both parameters, so a snake across
+// both carries the u' N_u and v' N_v terms; with a curved graph the
+// distance's slope is G' (Offset2 - Offset1). The offset of the sphere of
+// radius R by w is the point scaled radially: C = S (1 + s w / R), and
+// C' = S' (1 + s w / R) + s w' S / R (s the side of the normal).
+TEST_F(OffsetCurveTest, SnakeAcrossASphereAgainstTheRadialClosedForm) {
+    const double R = 2, w1 = 0.2, w2 = -0.4;
+    kx_OBJ sph = sb->sphereOctant(R, 24);
+    kx_OBJ s = lineSnake(sph, 0.15, 0.1, 0.85, 0.7);
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 0.9, 1.0}, {2}, {3});
+    ASSERT_NE(g, nullptr);
+    const auto ts = dtest::uniform(11, 0.02, 0.98);
+    const dtest::Rows base = dtest::curveAt(s, ts, 1);
+    ASSERT_TRUE(base.ok);
+    // As built, then with the host's orientation reversed (the normal and
+    // its derivatives turn together).
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            int32_t orient = 0;
+            kx_GetObjectOrient(sph, &orient);
+            kx_SetObjectOrient(sph, orient ? 0 : 1);
+            kx_InvalidateObjectAndDependencies(sph);
+        }
+        double P[3], N[3];
+        const double mid[2] = {0.5, 0.5};
+        ASSERT_EQ(kx_SurfaceNormal(sph, mid, P, N), 0);
+        const double side = N[0] * P[0] + N[1] * P[1] + N[2] * P[2] > 0 ? 1 : -1;
+        for (kx_OBJ graph : {kx_DEFAULTOBJECT, g}) {
+            SCOPED_TRACE(std::string(graph == g ? "graph" : "linear") + (pass ? ", reversed" : ""));
+            kx_OBJ o = offset(s, w1, w2, graph);
+            ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectError(o);
+            const dtest::Rows r = dtest::evalWith(kx_EvalOffsetCurv, o, ts, 1);
+            ASSERT_TRUE(r.ok);
+            for (size_t i = 0; i < ts.size(); ++i) {
+                double gv[2] = {ts[i], 1.0};
+                if (graph == g) ASSERT_TRUE(kx_EvalGraph(g, &ts[i], 1, 1, gv));
+                const double w = gv[0] * w2 + (1 - gv[0]) * w1, dw = gv[1] * (w2 - w1);
+                const double k = 1 + side * w / R;
+                EXPECT_NEAR(dtest::norm(r.p[i]), R + side * w, 1e-6) << ts[i];
+                // The snake's own point and derivative come from its table,
+                // the host's point and normal from the host's: they agree to
+                // the tables' accuracy.
+                dtest::expectNear(r.p[i], k * base.p[i], 1e-5);
+                dtest::expectNear(r.d1[i], k * base.d1[i] + (side * dw / R) * base.p[i], 1e-3);
+            }
+        }
+    }
+}
+
+// The snake's own breaks become the offset curve's; a graph break at the
+// same parameter merges with it into one break of the lower level.
+TEST_F(OffsetCurveTest, SnakeAndGraphBreaksMergeAtTheLowerLevel) {
+    kx_OBJ sph = sb->sphereOctant(2, 16);
+    kx_OBJ a = lineSnake(sph, 0.1, 0.3, 0.5, 0.3), b = lineSnake(sph, 0.5, 0.3, 0.9, 0.3);
+    // Equal lengths: the smooth joint (level 2) at 0.5.
+    kx_OBJ s = build(model, "PS", "PolySnake2", {kx_DEFAULTOBJECT, a, b}, {16, 1}, {2});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    ASSERT_EQ(kx_NumCurveBreaks(s, -1), 1);
+    ASSERT_NEAR(kx_GetCurveBreak(s, -1, 1)->t, 0.5, 1e-12);
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3}); // a corner (level 1) at 0.5
+    struct Case {
+        const char *what;
+        kx_OBJ graph;
+        int level;
+    } cases[] = {{"snake alone", kx_DEFAULTOBJECT, 2}, {"snake and graph", g, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ o = offset(s, 0.1, 0.3, c.graph);
+        ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectError(o);
+        ASSERT_EQ(kx_NumCurveBreaks(o, -1), 1);
+        const s_Break *br = kx_GetCurveBreak(o, -1, 1);
+        EXPECT_NEAR(br->t, 0.5, 1e-12);
+        EXPECT_EQ(br->order, c.level);
+        const dtest::Rows at = dtest::evalWith(kx_EvalOffsetCurv, o, {0.5 - 1e-6, 0.5, 0.5 + 1e-6}, 1);
+        ASSERT_TRUE(at.ok);
+        dtest::expectNear({br->value[0], br->value[1], br->value[2]}, at.p[1], 1e-12);
+        dtest::expectNear({br->left[0], br->left[1], br->left[2]}, at.d1[0], 1e-9);
+        dtest::expectNear({br->right[0], br->right[1], br->right[2]}, at.d1[2], 1e-9);
+    }
+}
+
 TEST_F(OffsetCurveTest, Errors) {
     kx_OBJ cyl = sb->cylinderQuarter(1.5, 3, 16);
     kx_OBJ s = lineSnake(cyl, 0.1, 0.5, 0.9, 0.5);

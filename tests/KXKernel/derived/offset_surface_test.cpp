@@ -131,6 +131,36 @@ TEST_F(OffsetSurfTest, ConeApexOffsetsCleanly) {
         }
 }
 
+// Four different corner offsets on a doubly curved base, one of them a
+// variable of length units: each point moves radially from its own base
+// point by the blended distance, on a grid of a few points (held on the
+// stack) and on a larger one alike.
+TEST_F(OffsetSurfTest, SphereCornerOffsetsMoveEachPointRadially) {
+    const double R = 2, d[4] = {0.1, -0.2, 0.3, 0.05};
+    kx_OBJ base = sb->sphereOctant(R, 16);
+    // The second corner from a variable of length units.
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ var = build(model, "d2", "Variable", {d[1], -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(var, len), 0);
+    kx_OBJ o = surface("OffsetSurf", {base, d[0], var, d[2], d[3]}, {}, {4});
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(kx_OffsetSurfIsUniform(o), 0);
+    const double sgn = side(base, {1, 1, 1});
+    for (auto [nu, nv] : {std::pair{3, 4}, std::pair{9, 7}}) {
+        const auto us = dtest::uniform(nu, 0.05, 0.95), vs = dtest::uniform(nv, 0.1, 0.9);
+        const Grid g = gridWith(kx_EvalOffsetSurf, o, us, vs);
+        const Grid b = sdtest::dispatched(base, us, vs);
+        ASSERT_TRUE(g.ok && b.ok) << kx_GetObjectError(o);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j) {
+                const double u = us[i], v = vs[j];
+                const double dist = (1 - v) * ((1 - u) * d[0] + u * d[1]) + v * ((1 - u) * d[3] + u * d[2]);
+                dtest::expectNear(g.at(i, j), (1 + sgn * dist / R) * b.at(i, j), 1e-12);
+            }
+    }
+}
+
 TEST_F(OffsetSurfTest, ErrorCodes) {
     kx_OBJ base = sb->plane(0, 0, 1, 1, 0);
     kx_OBJ brokenArc =
