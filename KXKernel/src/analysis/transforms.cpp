@@ -215,7 +215,10 @@ int offsetDistance(const s_XForm &x, kx_OBJ o) {
 }
 
 // ArcLenBead, ArcLenRing: the arc length from the support bead (or the
-// curve's start) measured again on the scaled curve.
+// curve's start) measured again on the scaled curve, the integral of
+// |S x'(t)| over the bead's stretch by Gauss-Legendre quadrature over
+// even sub-intervals. (Chords through a few samples would fall short on a
+// bending curve, and the bead would no longer sit at its parameter.)
 int arcLength(const s_XForm &x, kx_OBJ o) {
     if (x.kind != KX_XFORM_SCALING) return 0;
     double len = 0;
@@ -234,20 +237,29 @@ int arcLength(const s_XForm &x, kx_OBJ o) {
         kx_OBJ baseHost = nullptr;
         if (!kx_EvalBead(base, &baseHost, &t0)) return 0;
     }
-    constexpr int kSamples = 11;
-    double params[kSamples], pts[kSamples * 3];
-    for (int i = 0; i < kSamples; ++i) params[i] = t0 + (t - t0) * i / (kSamples - 1);
-    if (!kx_EvalCurve(host, params, kSamples, 0, 0, pts)) return 0;
+    constexpr int kSpans = 64, kNodes = 4;
+    const double node[kNodes] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                 0.8611363115940526};
+    const double weight[kNodes] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                   0.3478548451374538};
+    const double h = (t - t0) / kSpans;
+    std::vector<double> params(size_t(kSpans * kNodes)), out(size_t(kSpans * kNodes) * 6);
+    for (int i = 0; i < kSpans; ++i)
+        for (int k = 0; k < kNodes; ++k)
+            params[size_t(i * kNodes + k)] = t0 + h * (i + 0.5 * (1.0 + node[k]));
+    if (!kx_EvalCurve(host, params.data(), kSpans * kNodes, 0, 1, out.data())) return 0;
     double sum = 0;
-    for (int i = 1; i < kSamples; ++i) {
-        double s2 = 0;
-        for (int c = 0; c < 3; ++c) {
-            const double dc = (pts[i * 3 + c] - pts[(i - 1) * 3 + c]) * x.u.scaling.factor[c];
-            s2 += dc * dc;
+    for (int i = 0; i < kSpans; ++i)
+        for (int k = 0; k < kNodes; ++k) {
+            const double *d1 = &out[size_t(i * kNodes + k) * 6 + 3];
+            double s2 = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double dc = d1[c] * x.u.scaling.factor[c];
+                s2 += dc * dc;
+            }
+            sum += weight[k] * std::sqrt(s2);
         }
-        sum += std::sqrt(s2);
-    }
-    store(o, 0, t >= t0 ? sum : -sum);
+    store(o, 0, 0.5 * h * sum);
     return 1;
 }
 

@@ -390,6 +390,40 @@ EndModel;
     }
 }
 
+// Beads placed by arc length on a bending curve (the quadratic from
+// (0, 0, 0) to (2, 0, 0) pulled towards (1, 1, 0), which a scaling maps onto
+// the scaled quadratic at the same parameters) stay at their parameter
+// under an uneven scaling: each lands where the scaling takes it. The lengths
+// run from the curve's start, forwards and backwards from a bead.
+TEST_F(Transforms, ArcLengthBeadsFollowAnUnevenlyScaledCurve) {
+    kx_OBJ A = kxtest::point(model, "A", 0, 0, 0), B = kxtest::point(model, "B", 1, 1, 0),
+           C = kxtest::point(model, "C", 2, 0, 0);
+    kx_OBJ bc = kxtest::build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, A, B, C}, {8, 1, 2}, {3});
+    ASSERT_NE(bc, nullptr);
+    kx_OBJ from = kxtest::build(model, "E", "AbsBead", {bc, 0.2});
+    std::vector<kx_OBJ> beads = {kxtest::build(model, "L1", "ArcLenBead", {bc, 1.5}),
+                                 kxtest::build(model, "L2", "ArcLenBead", {from, 0.8}),
+                                 kxtest::build(model, "L3", "ArcLenBead", {from, -0.25})};
+    std::vector<std::array<double, 3>> before(beads.size());
+    for (size_t i = 0; i < beads.size(); ++i) {
+        ASSERT_NE(beads[i], nullptr);
+        ASSERT_TRUE(kx_EvalPoint(beads[i], before[i].data())) << i;
+    }
+    std::vector<kx_OBJ> objs = {A, B, C, from};
+    objs.insert(objs.end(), beads.begin(), beads.end());
+    SDAH list{int(objs.size()), objs.data()};
+    const double f[3] = {1, 3, 0.5};
+    s_XForm x;
+    kx_ScalingXForm(f, &x);
+    ASSERT_EQ(kx_TransformObjects(&x, &list), 1);
+    kx_InvalidateAllObjects(model);
+    for (size_t i = 0; i < beads.size(); ++i) {
+        double got[3];
+        ASSERT_TRUE(kx_EvalPoint(beads[i], got)) << i;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], f[c] * before[i][c], 1e-6) << i << " " << c;
+    }
+}
+
 // Tolerance exponents and radii scale with the size; a geodesic's real
 // divides by it; none of them moves under a translation.
 TEST_F(Transforms, SizeScaledReals) {
