@@ -257,7 +257,12 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
     kx_OBJ diagonal =
         build(model, "LD", "Line",
               {kx_DEFAULTOBJECT, point(model, "D0", 1, 1, 0), point(model, "D1", 3, 3, 0)}, {4, 1});
-    ASSERT_TRUE(line && arc && diagonal);
+    // A straight curve traversed at uneven speed, x = 0.4 t (1 - t) + 2 t^2:
+    // no uniform line, so the parameter is the curve's own and a point
+    // beyond its end measures to the end.
+    kx_OBJ slow = build(model, "SL", "BCurve",
+                        {kx_DEFAULTOBJECT, A, point(model, "S1", 0.2, 0, 0), C}, {8, 1, 2}, {3});
+    ASSERT_TRUE(line && arc && diagonal && slow);
     struct Case {
         const char *what;
         kx_OBJ curve;
@@ -269,6 +274,8 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
         {"above the arc", arc, {1, 3, 0}, 2, 0.5},
         {"inside the arc", arc, {1 + 0.5 * std::cos(1.0), 0.5 * std::sin(1.0), 0}, 0.5, 1 - 1.0 / M_PI},
         {"at an end of the arc", arc, {0, 0, 0}, 0, 0},
+        {"beside an unevenly traversed line", slow, {1, 1, 0}, 1, (std::sqrt(6.56) - 0.4) / 3.2},
+        {"beyond the end of an unevenly traversed line", slow, {3, 1, 0}, std::sqrt(2.0), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
