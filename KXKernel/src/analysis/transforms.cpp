@@ -471,7 +471,12 @@ int variable(const s_XForm &x, kx_OBJ o) {
 }
 
 // LtTriMesh and LtNURBSurf: point triples from real `first`, `count` of them,
-// `stride` reals apart, in the frame of support 0.
+// `stride` reals apart, in the frame of support 0. The object places each
+// triple x at F's origin + F^T (D x), D the diagonal of its first three
+// reals (its own scales), so the rules act on D x and the result is taken
+// back through D: a shift or a turn of the placed points, or a scaling in
+// a turned frame, is not one of the stored triples when D is not 1. An
+// even scaling commutes with D and acts on the triples directly.
 int pointTriples(const s_XForm &x, kx_OBJ o, int first, int count, int stride) {
     kx_OBJ frame = supportAt(o, 0);
     const bool world = isDefault(frame);
@@ -479,6 +484,13 @@ int pointTriples(const s_XForm &x, kx_OBJ o, int first, int count, int stride) {
     const bool uniform = x.kind == KX_XFORM_SCALING && x.u.scaling.uniform;
     double origin[3], F[9];
     if (!world && !uniform && !kx_EvalFrame(frame, origin, F)) return 0;
+    double own[3] = {1, 1, 1};
+    bool literal = false;
+    for (int i = 0; i < 3; ++i)
+        if (!readReal(o, i, &own[i], &literal)) return 0;
+    const bool unitScales = own[0] == 1.0 && own[1] == 1.0 && own[2] == 1.0;
+    const bool diagonal = uniform || (world && x.kind == KX_XFORM_SCALING);
+    if (!diagonal && !unitScales && (own[0] == 0.0 || own[1] == 0.0 || own[2] == 0.0)) return 0;
     std::vector<Reals> triples(size_t(count > 0 ? count : 0));
     for (int k = 0; k < count; ++k) {
         if (!readReals(o, first + k * stride, 3, triples[size_t(k)])) return 0;
@@ -487,12 +499,18 @@ int pointTriples(const s_XForm &x, kx_OBJ o, int first, int count, int stride) {
     bool any = false;
     for (int k = 0; k < count; ++k) {
         Reals &r = triples[size_t(k)];
-        if (uniform)
+        if (diagonal) {
             for (int i = 0; i < 3; ++i) r.v[i] *= x.u.scaling.factor[i];
-        else if (world)
-            pointRule(x, r.v);
-        else
-            scaleInFrame(x, frame, r.v);
+        } else {
+            if (!unitScales)
+                for (int i = 0; i < 3; ++i) r.v[i] *= own[i];
+            if (world)
+                pointRule(x, r.v);
+            else
+                scaleInFrame(x, frame, r.v);
+            if (!unitScales)
+                for (int i = 0; i < 3; ++i) r.v[i] /= own[i];
+        }
         any |= storeLiterals(o, first + k * stride, 3, r);
     }
     return any ? 1 : 0;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kxkernel/transforms.h"
+#include "support/surface_builders.h"
+#include "kxkernel/mesh.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/roundtrip.h"
@@ -421,6 +423,81 @@ TEST_F(Transforms, ArcLengthBeadsFollowAnUnevenlyScaledCurve) {
         double got[3];
         ASSERT_TRUE(kx_EvalPoint(beads[i], got)) << i;
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], f[c] * before[i][c], 1e-6) << i << " " << c;
+    }
+}
+
+// Objects that place literal triples through scales of their own (x, y, z
+// times 2, 1, 3), in the world frame or in a turned frame: a shift, a turn
+// about a point off the origin and an uneven scaling in the frame take every
+// placed point where the transform takes it. A twisted bilinear patch
+// (LtNURBSurf) and a two-facet LtTriMesh, its nodes read back.
+TEST_F(Transforms, TriplesPlacedWithScalesOfTheirOwnLandWhereTheTransformTakesThem) {
+    kx_OBJ o = kxtest::point(model, "o", 1, 2, 0);
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    kx_OBJ turned = kxtest::build(model, "F", "Frame3",
+                                  {o, kxtest::point(model, "px", 1 + c, 2 + s, 0), kxtest::point(model, "pxy", 1 - s, 2 + c, 0)});
+    ASSERT_NE(turned, nullptr);
+    const std::vector<double> ctrl = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+    auto makeSurf = [&](const char *name, kx_OBJ frame) {
+        std::vector<kxtest::Arg> args = {frame, 2.0, 1.0, 3.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0};
+        for (double x : ctrl) args.emplace_back(x);
+        return kxtest::build(model, name, "LtNURBSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4, 4, 4});
+    };
+    auto makeMesh = [&](const char *name, kx_OBJ frame) {
+        return kxtest::build(model, name, "LtTriMesh",
+                             {frame, 2.0, 1.0, 3.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.5, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0},
+                             {0, 0, 0, 1, 2, 3, 1, 3, 4, 0}, {4, 2, 1});
+    };
+    // The placed points: a surface on a grid, a mesh's nodes.
+    auto placed = [](kx_OBJ obj) {
+        std::vector<double> out;
+        if (kx_GetObjectClass(obj) == KX_CLASS_SURFACE) return kxtest::surfaceGrid(obj, {0, 0.3, 1}, {0, 0.6, 1});
+        if (!kx_ForceValidTable(obj)) return out;
+        const TriMeshData *m = kx_GetTriMeshDataXYZ(obj);
+        for (int i = 1; m && i <= m->nnodes; ++i)
+            for (int k = 0; k < 3; ++k) out.push_back(kx::A2(&m->xyz, i, k));
+        return out;
+    };
+    const double d[3] = {1, -2, 0.5}, centre[3] = {1, 1, 0}, z[3] = {0, 0, 1}, f[3] = {1.5, 0.5, 2};
+    s_XForm shift, turn, scale;
+    kx_TranslationXForm(d, &shift);
+    kx_RotationXForm(centre, z, 0.7, &turn);
+    kx_ScalingXForm(f, &scale);
+    const double origin[3] = {1, 2, 0};
+    const struct {
+        const char *what;
+        const s_XForm *x;
+        kx_OBJ frame;
+    } cases[] = {{"shift", &shift, kx_DEFAULTOBJECT},
+                 {"turn", &turn, kx_DEFAULTOBJECT},
+                 {"uneven scaling in the world", &scale, kx_DEFAULTOBJECT},
+                 {"uneven scaling in a turned frame", &scale, turned}};
+    int k = 0;
+    for (const auto &cs : cases) {
+        for (bool surface : {true, false}) {
+            SCOPED_TRACE(testing::Message() << cs.what << (surface ? " LtNURBSurf" : " LtTriMesh"));
+            const std::string name = "T" + std::to_string(k++);
+            kx_OBJ obj = surface ? makeSurf(name.c_str(), cs.frame) : makeMesh(name.c_str(), cs.frame);
+            ASSERT_NE(obj, nullptr);
+            const std::vector<double> before = placed(obj);
+            ASSERT_FALSE(before.empty());
+            ASSERT_EQ(kx_TransformObject(cs.x, obj), 1);
+            kx_InvalidateAllObjects(model);
+            const std::vector<double> after = placed(obj);
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < before.size(); i += 3) {
+                double want[3] = {before[i], before[i + 1], before[i + 2]};
+                if (cs.x == &shift)
+                    for (int j = 0; j < 3; ++j) want[j] += d[j];
+                else if (cs.x == &turn)
+                    kx_TransformPt(want, turn.u.rotation.M, centre, want);
+                else if (cs.frame == kx_DEFAULTOBJECT)
+                    for (int j = 0; j < 3; ++j) want[j] *= f[j];
+                else
+                    for (int j = 0; j < 3; ++j) want[j] = origin[j] + f[j] * (want[j] - origin[j]);
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(after[i + size_t(j)], want[j], 1e-12) << i / 3 << " " << j;
+            }
+        }
     }
 }
 
