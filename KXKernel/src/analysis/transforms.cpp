@@ -317,17 +317,19 @@ int logTolerance(const s_XForm &x, kx_OBJ o) {
 }
 
 // The given reals (all when count < 0), each when literal, times the size
-// scale.
-int sizeScaled(const s_XForm &x, kx_OBJ o, int count) {
+// scale, or its magnitude for a number whose sign picks a side of the
+// supports themselves (which a point reflection carries along).
+int sizeScaled(const s_XForm &x, kx_OBJ o, int count, bool magnitude = false) {
     if (x.kind != KX_XFORM_SCALING) return 0;
     const int n = kx_NRealsAndRealSups(o);
     if (count < 0 || count > n) count = n;
+    const double f = magnitude ? std::fabs(x.u.scaling.sizeScale) : x.u.scaling.sizeScale;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         double v = 0;
         bool literal = false;
         if (!readReal(o, i, &v, &literal) || !literal) continue;
-        store(o, i, v * x.u.scaling.sizeScale);
+        store(o, i, v * f);
         any = true;
     }
     return any ? 1 : 0;
@@ -561,7 +563,8 @@ int transformObject(const s_XForm &x, kx_OBJ o) {
     case KX_TYPE_BREPSOLID:
     case KX_TYPE_POLYTRIMESH:
         return logTolerance(x, o);
-    case KX_TYPE_RADIUSARC:
+    case KX_TYPE_RADIUSARC: // the sign of the radius picks the side of the chord its points give
+        return sizeScaled(x, o, 1, true);
     case KX_TYPE_BLENDSURF2:
     case KX_TYPE_RBFILLET:
         return sizeScaled(x, o, 1);

@@ -501,6 +501,31 @@ TEST_F(Transforms, TriplesPlacedWithScalesOfTheirOwnLandWhereTheTransformTakesTh
     }
 }
 
+// A point reflection (an even scaling by -2) of a RadiusArc with its three
+// points: the arc, whichever of its kinds and whichever the sign of its
+// radius, is the reflection of what it was. The sign of the radius picks a
+// side of the chord that its points give, and they are reflected with it.
+TEST_F(Transforms, RadiusArcsAreReflectedThroughAPoint) {
+    const double f[3] = {-2, -2, -2};
+    s_XForm x;
+    kx_ScalingXForm(f, &x);
+    for (int kind : {1, 2, 3})
+        for (double r : {1.5, -1.5}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " radius " << r);
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            kx_OBJ p[3] = {kxtest::point(m, "A", 0, 0, 0), kxtest::point(m, "B", 1, 0.5, 0.2),
+                           kxtest::point(m, "C", 2, 0, 0)};
+            kx_OBJ arc = kxtest::build(m, "RA", "RadiusArc", {kx_DEFAULTOBJECT, r, p[0], p[1], p[2]}, {8, 1, kind});
+            ASSERT_NE(arc, nullptr);
+            double t[5] = {0, 0.25, 0.5, 0.75, 1}, before[15], after[15];
+            ASSERT_EQ(kx_EvalCurve(arc, t, 5, 0, 0, before), 1) << kx_GetObjectError(arc);
+            ASSERT_EQ(kx_TransformModel(&x, m), 1);
+            kx_InvalidateAllObjects(m);
+            ASSERT_EQ(kx_EvalCurve(arc, t, 5, 0, 0, after), 1) << kx_GetObjectError(arc);
+            for (int i = 0; i < 15; ++i) EXPECT_NEAR(after[i], -2 * before[i], 1e-12) << i;
+        }
+}
+
 // Tolerance exponents and radii scale with the size; a geodesic's real
 // divides by it; none of them moves under a translation.
 TEST_F(Transforms, SizeScaledReals) {
