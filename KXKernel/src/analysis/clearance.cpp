@@ -279,8 +279,9 @@ int clearanceSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, doub
     // No foot where the normal passes through q, or one beyond a side: the
     // nearest point is on a crease or a side, where the steps swing across
     // it and their last normal distance (to the tangent plane of one side)
-    // is too short, or where they leave the square. The clearance is then the distance to the nearest point of the parameter
-    // square, on the side of the surface's normal there.
+    // is too short, or where they leave the square. The clearance is then
+    // the distance to the nearest point of the parameter square, on the side
+    // of the surface's normal there.
     // The side is that of the steps' own normal there; where the tangents
     // are parallel (a surface collapsed to a curve or a point has no side)
     // the clearance is the plain distance.
