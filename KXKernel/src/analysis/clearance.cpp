@@ -231,6 +231,11 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
     return 1;
 }
 
+// How far past its square a foot may lie and still be on the surface (the
+// steps end within their tolerance, so a foot on a side may stand a little
+// outside).
+constexpr double kOnSquare = 1e-9;
+
 int clearanceSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, double *clearance, double uv[2],
                      double *foot) {
     *clearance = 0;
@@ -262,14 +267,21 @@ int clearanceSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, doub
         if (foot)
             for (int c = 0; c < 3; ++c)
                 foot[c] = S[c];
-        if (r == -1) return 0;
+        // A foot outside the parameter square lies on the surface's
+        // extension, not on the surface: the nearest point is then on a side.
+        if (r == -1) {
+            if (w[0] >= -kOnSquare && w[0] <= 1 + kOnSquare && w[1] >= -kOnSquare && w[1] <= 1 + kOnSquare)
+                return 0;
+            break;
+        }
         if (r != 0) return 2;
     }
-    // No foot where the normal passes through q: the nearest point is on a
-    // crease or a side, where the steps swing across it and their last
-    // normal distance (to the tangent plane of one side) is too short. The
-    // clearance is then the distance to the nearest point of the parameter
-    // square, on the side of the surface's normal there.
+    // No foot where the normal passes through q, or one beyond a side: the
+    // nearest point is on a crease or a side, where the steps swing across
+    // it and their last normal distance (to the tangent plane of one side)
+    // is too short, or where they leave the square. The clearance is then
+    // the distance to the nearest point of the parameter square, on the side
+    // of the surface's normal there.
     // The side is that of the steps' own normal there; where the tangents
     // are parallel (a surface collapsed to a curve or a point has no side)
     // the clearance is the plain distance.

@@ -215,7 +215,10 @@ int offsetDistance(const s_XForm &x, kx_OBJ o) {
 }
 
 // ArcLenBead, ArcLenRing: the arc length from the support bead (or the
-// curve's start) measured again on the scaled curve.
+// curve's start) measured again on the scaled curve, the integral of
+// |S x'(t)| over the bead's stretch by Gauss-Legendre quadrature over
+// even sub-intervals. (Chords through a few samples would fall short on a
+// bending curve, and the bead would no longer sit at its parameter.)
 int arcLength(const s_XForm &x, kx_OBJ o) {
     if (x.kind != KX_XFORM_SCALING) return 0;
     double len = 0;
@@ -234,20 +237,29 @@ int arcLength(const s_XForm &x, kx_OBJ o) {
         kx_OBJ baseHost = nullptr;
         if (!kx_EvalBead(base, &baseHost, &t0)) return 0;
     }
-    constexpr int kSamples = 11;
-    double params[kSamples], pts[kSamples * 3];
-    for (int i = 0; i < kSamples; ++i) params[i] = t0 + (t - t0) * i / (kSamples - 1);
-    if (!kx_EvalCurve(host, params, kSamples, 0, 0, pts)) return 0;
+    constexpr int kSpans = 64, kNodes = 4;
+    const double node[kNodes] = {-0.8611363115940526, -0.3399810435848563, 0.3399810435848563,
+                                 0.8611363115940526};
+    const double weight[kNodes] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
+                                   0.3478548451374538};
+    const double h = (t - t0) / kSpans;
+    std::vector<double> params(size_t(kSpans * kNodes)), out(size_t(kSpans * kNodes) * 6);
+    for (int i = 0; i < kSpans; ++i)
+        for (int k = 0; k < kNodes; ++k)
+            params[size_t(i * kNodes + k)] = t0 + h * (i + 0.5 * (1.0 + node[k]));
+    if (!kx_EvalCurve(host, params.data(), kSpans * kNodes, 0, 1, out.data())) return 0;
     double sum = 0;
-    for (int i = 1; i < kSamples; ++i) {
-        double s2 = 0;
-        for (int c = 0; c < 3; ++c) {
-            const double dc = (pts[i * 3 + c] - pts[(i - 1) * 3 + c]) * x.u.scaling.factor[c];
-            s2 += dc * dc;
+    for (int i = 0; i < kSpans; ++i)
+        for (int k = 0; k < kNodes; ++k) {
+            const double *d1 = &out[size_t(i * kNodes + k) * 6 + 3];
+            double s2 = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double dc = d1[c] * x.u.scaling.factor[c];
+                s2 += dc * dc;
+            }
+            sum += weight[k] * std::sqrt(s2);
         }
-        sum += std::sqrt(s2);
-    }
-    store(o, 0, t >= t0 ? sum : -sum);
+    store(o, 0, 0.5 * h * sum);
     return 1;
 }
 
@@ -305,17 +317,19 @@ int logTolerance(const s_XForm &x, kx_OBJ o) {
 }
 
 // The given reals (all when count < 0), each when literal, times the size
-// scale.
-int sizeScaled(const s_XForm &x, kx_OBJ o, int count) {
+// scale, or its magnitude for a number whose sign picks a side of the
+// supports themselves (which a point reflection carries along).
+int sizeScaled(const s_XForm &x, kx_OBJ o, int count, bool magnitude = false) {
     if (x.kind != KX_XFORM_SCALING) return 0;
     const int n = kx_NRealsAndRealSups(o);
     if (count < 0 || count > n) count = n;
+    const double f = magnitude ? std::fabs(x.u.scaling.sizeScale) : x.u.scaling.sizeScale;
     bool any = false;
     for (int i = 0; i < count; ++i) {
         double v = 0;
         bool literal = false;
         if (!readReal(o, i, &v, &literal) || !literal) continue;
-        store(o, i, v * x.u.scaling.sizeScale);
+        store(o, i, v * f);
         any = true;
     }
     return any ? 1 : 0;
@@ -459,7 +473,12 @@ int variable(const s_XForm &x, kx_OBJ o) {
 }
 
 // LtTriMesh and LtNURBSurf: point triples from real `first`, `count` of them,
-// `stride` reals apart, in the frame of support 0.
+// `stride` reals apart, in the frame of support 0. The object places each
+// triple x at F's origin + F^T (D x), D the diagonal of its first three
+// reals (its own scales), so the rules act on D x and the result is taken
+// back through D: a shift or a turn of the placed points, or a scaling in
+// a turned frame, is not one of the stored triples when D is not 1. An
+// even scaling commutes with D and acts on the triples directly.
 int pointTriples(const s_XForm &x, kx_OBJ o, int first, int count, int stride) {
     kx_OBJ frame = supportAt(o, 0);
     const bool world = isDefault(frame);
@@ -467,6 +486,13 @@ int pointTriples(const s_XForm &x, kx_OBJ o, int first, int count, int stride) {
     const bool uniform = x.kind == KX_XFORM_SCALING && x.u.scaling.uniform;
     double origin[3], F[9];
     if (!world && !uniform && !kx_EvalFrame(frame, origin, F)) return 0;
+    double own[3] = {1, 1, 1};
+    bool literal = false;
+    for (int i = 0; i < 3; ++i)
+        if (!readReal(o, i, &own[i], &literal)) return 0;
+    const bool unitScales = own[0] == 1.0 && own[1] == 1.0 && own[2] == 1.0;
+    const bool diagonal = uniform || (world && x.kind == KX_XFORM_SCALING);
+    if (!diagonal && !unitScales && (own[0] == 0.0 || own[1] == 0.0 || own[2] == 0.0)) return 0;
     std::vector<Reals> triples(size_t(count > 0 ? count : 0));
     for (int k = 0; k < count; ++k) {
         if (!readReals(o, first + k * stride, 3, triples[size_t(k)])) return 0;
@@ -475,12 +501,18 @@ int pointTriples(const s_XForm &x, kx_OBJ o, int first, int count, int stride) {
     bool any = false;
     for (int k = 0; k < count; ++k) {
         Reals &r = triples[size_t(k)];
-        if (uniform)
+        if (diagonal) {
             for (int i = 0; i < 3; ++i) r.v[i] *= x.u.scaling.factor[i];
-        else if (world)
-            pointRule(x, r.v);
-        else
-            scaleInFrame(x, frame, r.v);
+        } else {
+            if (!unitScales)
+                for (int i = 0; i < 3; ++i) r.v[i] *= own[i];
+            if (world)
+                pointRule(x, r.v);
+            else
+                scaleInFrame(x, frame, r.v);
+            if (!unitScales)
+                for (int i = 0; i < 3; ++i) r.v[i] /= own[i];
+        }
         any |= storeLiterals(o, first + k * stride, 3, r);
     }
     return any ? 1 : 0;
@@ -531,7 +563,8 @@ int transformObject(const s_XForm &x, kx_OBJ o) {
     case KX_TYPE_BREPSOLID:
     case KX_TYPE_POLYTRIMESH:
         return logTolerance(x, o);
-    case KX_TYPE_RADIUSARC:
+    case KX_TYPE_RADIUSARC: // the sign of the radius picks the side of the chord its points give
+        return sizeScaled(x, o, 1, true);
     case KX_TYPE_BLENDSURF2:
     case KX_TYPE_RBFILLET:
         return sizeScaled(x, o, 1);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -138,6 +139,45 @@ TEST_F(Clearance, BelowACreaseTheCreaseIsTheNearestPoint) {
     EXPECT_NEAR(d, 0.5, 1e-6);
     EXPECT_NEAR(foot[0], 0.7, 1e-6);
 }
+// A quarter of the cylinder of radius 2 about z, 0 <= z <= 3: the nearest
+// point of the patch has the point's angle and height clamped to the
+// patch's. Beyond a side or an end the foot of a normal would lie on the
+// cylinder's extension; the clearance is to the patch's side, signed by the
+// side of its normal there.
+TEST_F(Clearance, BeyondASideTheSideIsTheNearestPoint) {
+    const double R = 2, H = 3;
+    kx_OBJ cyl = sb->cylinderQuarter(R, H);
+    auto nearest = [&](V q) {
+        const double th = std::clamp(std::atan2(q.y, q.x), 0.0, M_PI / 2);
+        return V{R * std::cos(th), R * std::sin(th), std::clamp(q.z, 0.0, H)};
+    };
+    // The side to which the normal points: that of a point well outside.
+    const double out[3] = {3, 3, 1};
+    double sideOut = 0, uv[2], foot[3];
+    ASSERT_EQ(kx_ClearancePointSurface(nullptr, out, cyl, &sideOut, uv, foot), 0);
+    ASSERT_NEAR(std::fabs(sideOut), 3 * std::sqrt(2.0) - 2, 1e-6);
+    const V points[] = {{1, 1, 1.5}, {3, 3, 5},  {1, 1, -2},   {5, -1, 1},
+                        {-0.5, 3, 3.5}, {3, -1, 4}, {0.3, 1.9, 2.9}, {2.5, 0.5, -0.7}};
+    for (const V &q : points) {
+        SCOPED_TRACE(testing::Message() << q.x << " " << q.y << " " << q.z);
+        const V f = nearest(q);
+        const double want = std::sqrt(dot(q - f, q - f));
+        const double radial = (q.x - f.x) * f.x + (q.y - f.y) * f.y; // outward component at the foot
+        const double qq[3] = {q.x, q.y, q.z};
+        double d = 0;
+        ASSERT_EQ(kx_ClearancePointSurface(nullptr, qq, cyl, &d, uv, foot), 0);
+        EXPECT_NEAR(std::fabs(d), want, 1e-6);
+        EXPECT_EQ(d > 0, (radial > 0) == (sideOut > 0));
+        EXPECT_NEAR(foot[0], f.x, 1e-5);
+        EXPECT_NEAR(foot[1], f.y, 1e-5);
+        EXPECT_NEAR(foot[2], f.z, 1e-5);
+        EXPECT_GE(uv[0], 0.0);
+        EXPECT_LE(uv[0], 1.0);
+        EXPECT_GE(uv[1], 0.0);
+        EXPECT_LE(uv[1], 1.0);
+    }
+}
+
 TEST_F(Clearance, PlanesAreSigned) {
     kx_OBJ pl = build(model, "PL", "Plane3",
                       {point(model, "A", 0, 0, 1), point(model, "B", 1, 0, 1), point(model, "C", 0, 1, 1)});
@@ -217,7 +257,12 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
     kx_OBJ diagonal =
         build(model, "LD", "Line",
               {kx_DEFAULTOBJECT, point(model, "D0", 1, 1, 0), point(model, "D1", 3, 3, 0)}, {4, 1});
-    ASSERT_TRUE(line && arc && diagonal);
+    // A straight curve traversed at uneven speed, x = 0.4 t (1 - t) + 2 t^2:
+    // no uniform line, so the parameter is the curve's own and a point
+    // beyond its end measures to the end.
+    kx_OBJ slow = build(model, "SL", "BCurve",
+                        {kx_DEFAULTOBJECT, A, point(model, "S1", 0.2, 0, 0), C}, {8, 1, 2}, {3});
+    ASSERT_TRUE(line && arc && diagonal && slow);
     struct Case {
         const char *what;
         kx_OBJ curve;
@@ -229,6 +274,8 @@ TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
         {"above the arc", arc, {1, 3, 0}, 2, 0.5},
         {"inside the arc", arc, {1 + 0.5 * std::cos(1.0), 0.5 * std::sin(1.0), 0}, 0.5, 1 - 1.0 / M_PI},
         {"at an end of the arc", arc, {0, 0, 0}, 0, 0},
+        {"beside an unevenly traversed line", slow, {1, 1, 0}, 1, (std::sqrt(6.56) - 0.4) / 3.2},
+        {"beyond the end of an unevenly traversed line", slow, {3, 1, 0}, std::sqrt(2.0), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

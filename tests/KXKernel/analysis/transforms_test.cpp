@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kxkernel/transforms.h"
+#include "support/surface_builders.h"
+#include "kxkernel/mesh.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 #include "support/roundtrip.h"
@@ -388,6 +390,140 @@ EndModel;
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
         }
     }
+}
+
+// Beads placed by arc length on a bending curve (the quadratic from
+// (0, 0, 0) to (2, 0, 0) pulled towards (1, 1, 0), which a scaling maps onto
+// the scaled quadratic at the same parameters) stay at their parameter
+// under an uneven scaling: each lands where the scaling takes it. The lengths
+// run from the curve's start, forwards and backwards from a bead.
+TEST_F(Transforms, ArcLengthBeadsFollowAnUnevenlyScaledCurve) {
+    kx_OBJ A = kxtest::point(model, "A", 0, 0, 0), B = kxtest::point(model, "B", 1, 1, 0),
+           C = kxtest::point(model, "C", 2, 0, 0);
+    kx_OBJ bc = kxtest::build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, A, B, C}, {8, 1, 2}, {3});
+    ASSERT_NE(bc, nullptr);
+    kx_OBJ from = kxtest::build(model, "E", "AbsBead", {bc, 0.2});
+    std::vector<kx_OBJ> beads = {kxtest::build(model, "L1", "ArcLenBead", {bc, 1.5}),
+                                 kxtest::build(model, "L2", "ArcLenBead", {from, 0.8}),
+                                 kxtest::build(model, "L3", "ArcLenBead", {from, -0.25})};
+    std::vector<std::array<double, 3>> before(beads.size());
+    for (size_t i = 0; i < beads.size(); ++i) {
+        ASSERT_NE(beads[i], nullptr);
+        ASSERT_TRUE(kx_EvalPoint(beads[i], before[i].data())) << i;
+    }
+    std::vector<kx_OBJ> objs = {A, B, C, from};
+    objs.insert(objs.end(), beads.begin(), beads.end());
+    SDAH list{int(objs.size()), objs.data()};
+    const double f[3] = {1, 3, 0.5};
+    s_XForm x;
+    kx_ScalingXForm(f, &x);
+    ASSERT_EQ(kx_TransformObjects(&x, &list), 1);
+    kx_InvalidateAllObjects(model);
+    for (size_t i = 0; i < beads.size(); ++i) {
+        double got[3];
+        ASSERT_TRUE(kx_EvalPoint(beads[i], got)) << i;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], f[c] * before[i][c], 1e-6) << i << " " << c;
+    }
+}
+
+// Objects that place literal triples through scales of their own (x, y, z
+// times 2, 1, 3), in the world frame or in a turned frame: a shift, a turn
+// about a point off the origin and an uneven scaling in the frame take every
+// placed point where the transform takes it. A twisted bilinear patch
+// (LtNURBSurf) and a two-facet LtTriMesh, its nodes read back.
+TEST_F(Transforms, TriplesPlacedWithScalesOfTheirOwnLandWhereTheTransformTakesThem) {
+    kx_OBJ o = kxtest::point(model, "o", 1, 2, 0);
+    const double c = std::cos(0.5), s = std::sin(0.5);
+    kx_OBJ turned = kxtest::build(model, "F", "Frame3",
+                                  {o, kxtest::point(model, "px", 1 + c, 2 + s, 0), kxtest::point(model, "pxy", 1 - s, 2 + c, 0)});
+    ASSERT_NE(turned, nullptr);
+    const std::vector<double> ctrl = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+    auto makeSurf = [&](const char *name, kx_OBJ frame) {
+        std::vector<kxtest::Arg> args = {frame, 2.0, 1.0, 3.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0};
+        for (double x : ctrl) args.emplace_back(x);
+        return kxtest::build(model, name, "LtNURBSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4, 4, 4});
+    };
+    auto makeMesh = [&](const char *name, kx_OBJ frame) {
+        return kxtest::build(model, name, "LtTriMesh",
+                             {frame, 2.0, 1.0, 3.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.5, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0},
+                             {0, 0, 0, 1, 2, 3, 1, 3, 4, 0}, {4, 2, 1});
+    };
+    // The placed points: a surface on a grid, a mesh's nodes.
+    auto placed = [](kx_OBJ obj) {
+        std::vector<double> out;
+        if (kx_GetObjectClass(obj) == KX_CLASS_SURFACE) return kxtest::surfaceGrid(obj, {0, 0.3, 1}, {0, 0.6, 1});
+        if (!kx_ForceValidTable(obj)) return out;
+        const TriMeshData *m = kx_GetTriMeshDataXYZ(obj);
+        for (int i = 1; m && i <= m->nnodes; ++i)
+            for (int k = 0; k < 3; ++k) out.push_back(kx::A2(&m->xyz, i, k));
+        return out;
+    };
+    const double d[3] = {1, -2, 0.5}, centre[3] = {1, 1, 0}, z[3] = {0, 0, 1}, f[3] = {1.5, 0.5, 2};
+    s_XForm shift, turn, scale;
+    kx_TranslationXForm(d, &shift);
+    kx_RotationXForm(centre, z, 0.7, &turn);
+    kx_ScalingXForm(f, &scale);
+    const double origin[3] = {1, 2, 0};
+    const struct {
+        const char *what;
+        const s_XForm *x;
+        kx_OBJ frame;
+    } cases[] = {{"shift", &shift, kx_DEFAULTOBJECT},
+                 {"turn", &turn, kx_DEFAULTOBJECT},
+                 {"uneven scaling in the world", &scale, kx_DEFAULTOBJECT},
+                 {"uneven scaling in a turned frame", &scale, turned}};
+    int k = 0;
+    for (const auto &cs : cases) {
+        for (bool surface : {true, false}) {
+            SCOPED_TRACE(testing::Message() << cs.what << (surface ? " LtNURBSurf" : " LtTriMesh"));
+            const std::string name = "T" + std::to_string(k++);
+            kx_OBJ obj = surface ? makeSurf(name.c_str(), cs.frame) : makeMesh(name.c_str(), cs.frame);
+            ASSERT_NE(obj, nullptr);
+            const std::vector<double> before = placed(obj);
+            ASSERT_FALSE(before.empty());
+            ASSERT_EQ(kx_TransformObject(cs.x, obj), 1);
+            kx_InvalidateAllObjects(model);
+            const std::vector<double> after = placed(obj);
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < before.size(); i += 3) {
+                double want[3] = {before[i], before[i + 1], before[i + 2]};
+                if (cs.x == &shift)
+                    for (int j = 0; j < 3; ++j) want[j] += d[j];
+                else if (cs.x == &turn)
+                    kx_TransformPt(want, turn.u.rotation.M, centre, want);
+                else if (cs.frame == kx_DEFAULTOBJECT)
+                    for (int j = 0; j < 3; ++j) want[j] *= f[j];
+                else
+                    for (int j = 0; j < 3; ++j) want[j] = origin[j] + f[j] * (want[j] - origin[j]);
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(after[i + size_t(j)], want[j], 1e-12) << i / 3 << " " << j;
+            }
+        }
+    }
+}
+
+// A point reflection (an even scaling by -2) of a RadiusArc with its three
+// points: the arc, whichever of its kinds and whichever the sign of its
+// radius, is the reflection of what it was. The sign of the radius picks a
+// side of the chord that its points give, and they are reflected with it.
+TEST_F(Transforms, RadiusArcsAreReflectedThroughAPoint) {
+    const double f[3] = {-2, -2, -2};
+    s_XForm x;
+    kx_ScalingXForm(f, &x);
+    for (int kind : {1, 2, 3})
+        for (double r : {1.5, -1.5}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " radius " << r);
+            kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+            kx_OBJ p[3] = {kxtest::point(m, "A", 0, 0, 0), kxtest::point(m, "B", 1, 0.5, 0.2),
+                           kxtest::point(m, "C", 2, 0, 0)};
+            kx_OBJ arc = kxtest::build(m, "RA", "RadiusArc", {kx_DEFAULTOBJECT, r, p[0], p[1], p[2]}, {8, 1, kind});
+            ASSERT_NE(arc, nullptr);
+            double t[5] = {0, 0.25, 0.5, 0.75, 1}, before[15], after[15];
+            ASSERT_EQ(kx_EvalCurve(arc, t, 5, 0, 0, before), 1) << kx_GetObjectError(arc);
+            ASSERT_EQ(kx_TransformModel(&x, m), 1);
+            kx_InvalidateAllObjects(m);
+            ASSERT_EQ(kx_EvalCurve(arc, t, 5, 0, 0, after), 1) << kx_GetObjectError(arc);
+            for (int i = 0; i < 15; ++i) EXPECT_NEAR(after[i], -2 * before[i], 1e-12) << i;
+        }
 }
 
 // Tolerance exponents and radii scale with the size; a geodesic's real
