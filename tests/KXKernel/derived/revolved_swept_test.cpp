@@ -5,6 +5,7 @@
 // one frame axis, a kinked path is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -250,6 +251,142 @@ TEST_F(RevSweepTest, RelabelMovesTheRevolvedRows) {
     ASSERT_TRUE(g.ok);
     dtest::expectNear(g.at(0, 0), {0, 1, 0.5}, 1e-12);
     dtest::expectNear(g.at(0, 1), {1, 0, 0.5}, 1e-12);
+}
+
+// A torus about a tilted axis of length 3 that misses the origin, turned
+// from 30 to 200 degrees, once along the axis and once against it: every
+// point is the curve's point turned by Rodrigues' formula (right hand about
+// the axis from its first to its second point). On the same torus the
+// normal, its derivatives and the curvatures from the point grid meet the
+// closed forms: with rho the distance from the axis and cos(phi) =
+// (rho - R)/a, K = cos(phi) / (a (R + a cos(phi))), 2|H| = 1/a + cos(phi) /
+// (R + a cos(phi)), n_u = -+r_u/a along the meridian and n_v = -+r_v
+// cos(phi)/(R + a cos(phi)) along the parallel.
+TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
+    const double R = 3, a = 1;
+    const V3 O{1, 2, -1}, d{1.0 / 3, 2.0 / 3, 2.0 / 3}, e{2 / std::sqrt(5.0), -1 / std::sqrt(5.0), 0};
+    const V3 C = O + R * e;
+    // The outer half of the meridian circle, from below to above.
+    kx_OBJ meridian = arc(C + (-a) * d, C + a * e, C + a * d, 32);
+    const auto us = dtest::uniform(6), vs = dtest::uniform(7);
+    const dtest::Rows c = dtest::curveAt(meridian, us, 0);
+    auto turned = [&](V3 p, V3 k, double deg) {
+        const double t = deg * M_PI / 180;
+        const V3 r = p - O;
+        return O + std::cos(t) * r + std::sin(t) * dtest::cross(k, r) + (1 - std::cos(t)) * dtest::dot(k, r) * k;
+    };
+    for (int sense : {1, -1}) {
+        SCOPED_TRACE(sense);
+        kx_OBJ axis = sense > 0 ? line(O, O + 3 * d) : line(O + 3 * d, O);
+        const Grid g = gridWith(kx_EvalRevSurf, rev(meridian, axis, 30, 200), us, vs);
+        ASSERT_TRUE(g.ok);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j)
+                dtest::expectNear(g.at(i, j), turned(c.p[i], double(sense) * d, 30 + 170 * vs[j]), 1e-12);
+    }
+
+    kx_OBJ torus = surface("RevSurf", {kx_DEFAULTOBJECT, meridian, line(O, O + 3 * d), 0.0, 360.0}, {}, {}, 48);
+    ASSERT_EQ(kx_ForceValidTable(torus), 1);
+    const double at[][2] = {{0.3, 0.2}, {0.71, 0.55}, {0.52, 0.93}};
+    for (const auto &uv : at) {
+        SCOPED_TRACE(uv[0]);
+        double P[3], Su[3], Sv[3], n[3], nu[3], nv[3];
+        ASSERT_EQ(kx_SurfacePtLevel1(torus, uv, P, Su, Sv), 1);
+        const V3 p{P[0], P[1], P[2]}, ru{Su[0], Su[1], Su[2]}, rv{Sv[0], Sv[1], Sv[2]};
+        const V3 along = O + dtest::dot(p - O, d) * d;
+        const double rho = dtest::norm(p - along), cphi = (rho - R) / a;
+        // The outward normal points away from the meridian circle's centre.
+        const V3 centre = O + (R / rho) * (p - along);
+        const V3 out = (1.0 / a) * (p - centre);
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(torus, uv, n, nu, nv), 0);
+        // Points come from the surface's table: on the torus to 1e-5.
+        EXPECT_NEAR(dtest::norm(p - centre), a, 1e-5);
+        const double s = dtest::dot({n[0], n[1], n[2]}, out) > 0 ? 1.0 : -1.0;
+        dtest::expectNear({n[0], n[1], n[2]}, s * out, 1e-4);
+        // Differences of table normals over 1e-6: 2e-3 of the derivatives.
+        const double kv = cphi / (R + a * cphi);
+        dtest::expectNear({nu[0], nu[1], nu[2]}, (s / a) * ru, 2e-3 * dtest::norm(ru));
+        dtest::expectNear({nv[0], nv[1], nv[2]}, (s * kv) * rv, 2e-3 * dtest::norm(rv));
+        // Second derivatives from the point grid (48 x 48), between its nodes.
+        double q[3], gu[3], gv[3], guu[3], guv[3], gvv[3], I[4], II[4], k[2], ang[2], wn[3], wv[3];
+        ASSERT_EQ(kx_SurfacePtLevel2(torus, uv, q, gu, gv, guu, guv, gvv), 1);
+        double m[3] = {gu[1] * gv[2] - gu[2] * gv[1], gu[2] * gv[0] - gu[0] * gv[2], gu[0] * gv[1] - gu[1] * gv[0]};
+        double len = 0;
+        kx_Normalize3(m, &len);
+        const double t = dtest::dot({m[0], m[1], m[2]}, out) > 0 ? 1.0 : -1.0;
+        kx_FundamentalForms(gu, gv, m, guu, guv, gvv, I, II);
+        int two = -1;
+        ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+        EXPECT_EQ(two, 1);
+        const double K = cphi / (a * (R + a * cphi)), H2 = 1 / a + kv;
+        EXPECT_NEAR(k[0] * k[1], K, 5e-3);
+        EXPECT_NEAR(-t * (k[0] + k[1]), H2, 5e-3);
+        // Against the outward normal both curvatures are negative; ascending.
+        EXPECT_NEAR(k[0], std::min(-t / a, -t * kv), 5e-3);
+        EXPECT_NEAR(k[1], std::max(-t / a, -t * kv), 5e-3);
+        // Each angle, taken from the v direction towards u, is the direction
+        // of its own curvature: the meridian's and the parallel's.
+        for (int i = 0; i < 2; ++i) {
+            const double du = std::sin(ang[i]), dv = std::cos(ang[i]);
+            EXPECT_NEAR((II[1] * du * du + 2 * II[2] * du * dv + II[3] * dv * dv) /
+                            (I[1] * du * du + 2 * I[2] * du * dv + I[3] * dv * dv),
+                        k[i], 5e-3)
+                << i;
+        }
+        // The Weingarten map from the grid's forms: n_u = -+r_u/a again.
+        ASSERT_EQ(kx_DerivsOfUnitNormal(gu, gv, I, II, wn, wv), 1);
+        dtest::expectNear({wn[0], wn[1], wn[2]}, (t / a) * V3{gu[0], gu[1], gu[2]}, 5e-3 * std::hypot(gu[0], gu[1], gu[2]));
+        dtest::expectNear({wv[0], wv[1], wv[2]}, (t * kv) * V3{gv[0], gv[1], gv[2]}, 5e-3 * std::hypot(gv[0], gv[1], gv[2]));
+    }
+}
+
+// A guide curve read at the path's own parameters and leaning along the
+// path (a quarter circle of radius 3 guided by an arc of radius 4 turned
+// ahead by 20 degrees and lifted by 1): the frame's second axis is the
+// guide's offset with its tangential part removed, and the graphs scale the
+// tangent axis by 1 + u and the third axis by 2 - u, the guide axis not at
+// all. The shape is a curve drawn off the path at the bead.
+TEST_F(RevSweepTest, LeaningGuideAndGraphsOnSeparateAxes) {
+    auto onCircle = [](double r, double deg, double z) {
+        const double t = deg * M_PI / 180;
+        return V3{r * std::cos(t), r * std::sin(t), z};
+    };
+    kx_OBJ path = arc(onCircle(3, 0, 0), onCircle(3, 45, 0), onCircle(3, 90, 0));
+    kx_OBJ guide = arc(onCircle(4, 20, 1), onCircle(4, 65, 1), onCircle(4, 110, 1));
+    kx_OBJ g1 = build(model, "GA", "BGraph", {1.0, 2.0}, {1}, {2});
+    kx_OBJ g3 = build(model, "GC", "BGraph", {2.0, 1.0}, {1}, {2});
+    ASSERT_TRUE(g1 && g3);
+    const double t0 = 0.3;
+    const dtest::Rows at0 = dtest::curveAt(path, {t0}, 0);
+    const V3 p0 = at0.p[0];
+    kx_OBJ shape = bcurve({p0 + V3{0.2, -0.1, 0.3}, p0 + V3{-0.3, 0.4, 0.1}, p0 + V3{0.1, 0.2, -0.4}}, 2);
+    kx_OBJ s = surface("SweepSurf", {bead(path, t0), shape, guide, g1, kx_DEFAULTOBJECT, g3});
+    const auto us = dtest::uniform(5), vs = dtest::uniform(4);
+    const Grid g = gridWith(kx_EvalSweepSurf, s, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    auto frame = [&](double t, V3 e[3], V3 *P) {
+        const dtest::Rows pc = dtest::curveAt(path, {t}, 1), gc = dtest::curveAt(guide, {t}, 0);
+        *P = pc.p[0];
+        e[0] = (1.0 / dtest::norm(pc.d1[0])) * pc.d1[0];
+        const V3 w = gc.p[0] - pc.p[0];
+        const V3 q = w - dtest::dot(w, e[0]) * e[0];
+        e[1] = (1.0 / dtest::norm(q)) * q;
+        e[2] = dtest::cross(e[0], e[1]);
+    };
+    V3 f0[3], P0;
+    frame(t0, f0, &P0);
+    const dtest::Rows sh = dtest::curveAt(shape, vs, 0);
+    for (size_t i = 0; i < us.size(); ++i) {
+        V3 f[3], P;
+        frame(us[i], f, &P);
+        const double gA = 1 + us[i], gC = 2 - us[i];
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 c = sh.p[j] - P0;
+            const V3 want = P + (gA * dtest::dot(c, f0[0])) * f[0] + dtest::dot(c, f0[1]) * f[1] +
+                            (gC * dtest::dot(c, f0[2])) * f[2];
+            dtest::expectNear(g.at(i, j), want, 1e-9);
+        }
+    }
 }
 
 } // namespace
