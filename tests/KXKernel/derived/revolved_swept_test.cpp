@@ -333,10 +333,34 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
                         k[i], 5e-3)
                 << i;
         }
+        // v turns by 2 pi v about d: r_uv = 2 pi d x r_u, r_vv = -(2 pi)^2
+        // times the offset from the axis (the sign of the twist stencil
+        // shows here only: M = 0 on a surface of revolution).
+        const V3 wantUV = 2 * M_PI * dtest::cross(d, {gu[0], gu[1], gu[2]});
+        dtest::expectNear({guv[0], guv[1], guv[2]}, wantUV, 5e-3 * dtest::norm(wantUV));
+        const V3 wantVV = -4 * M_PI * M_PI * (V3{q[0], q[1], q[2]} - (O + dtest::dot(V3{q[0], q[1], q[2]} - O, d) * d));
+        dtest::expectNear({gvv[0], gvv[1], gvv[2]}, wantVV, 5e-3 * dtest::norm(wantVV));
         // The Weingarten map from the grid's forms: n_u = -+r_u/a again.
         ASSERT_EQ(kx_DerivsOfUnitNormal(gu, gv, I, II, wn, wv), 1);
         dtest::expectNear({wn[0], wn[1], wn[2]}, (t / a) * V3{gu[0], gu[1], gu[2]}, 5e-3 * std::hypot(gu[0], gu[1], gu[2]));
         dtest::expectNear({wv[0], wv[1], wv[2]}, (t * kv) * V3{gv[0], gv[1], gv[2]}, 5e-3 * std::hypot(gv[0], gv[1], gv[2]));
+    }
+    // Beyond 1.01 in v the derivatives come from the surface evaluated on a
+    // 3 x 3 grid 0.01 apart: the same closed forms, to O(0.01^2).
+    for (double v : {1.05, -0.2}) {
+        SCOPED_TRACE(v);
+        const double uv[2] = {0.4, v};
+        double q[3], gu[3], gv[3], guu[3], guv[3], gvv[3];
+        ASSERT_EQ(kx_SurfacePtLevel2(torus, uv, q, gu, gv, guu, guv, gvv), 1);
+        const V3 p{q[0], q[1], q[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const V3 wantV = 2 * M_PI * dtest::cross(d, off), wantUV = 2 * M_PI * dtest::cross(d, {gu[0], gu[1], gu[2]});
+        dtest::expectNear({gv[0], gv[1], gv[2]}, wantV, 1e-3 * dtest::norm(wantV));
+        dtest::expectNear({guv[0], guv[1], guv[2]}, wantUV, 1e-3 * dtest::norm(wantUV));
+        dtest::expectNear({gvv[0], gvv[1], gvv[2]}, -4 * M_PI * M_PI * off, 1e-3 * 4 * M_PI * M_PI * dtest::norm(off));
+        // The meridian's curvature 1/a from r_uu along the normal.
+        const V3 ru{gu[0], gu[1], gu[2]}, rv{gv[0], gv[1], gv[2]};
+        const V3 nn = (1.0 / dtest::norm(dtest::cross(ru, rv))) * dtest::cross(ru, rv);
+        EXPECT_NEAR(std::fabs(dtest::dot({guu[0], guu[1], guu[2]}, nn)) / dtest::dot(ru, ru), 1 / a, 1e-3);
     }
 }
 
