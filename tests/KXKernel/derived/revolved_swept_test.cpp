@@ -345,6 +345,50 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
         dtest::expectNear({wn[0], wn[1], wn[2]}, (t / a) * V3{gu[0], gu[1], gu[2]}, 5e-3 * std::hypot(gu[0], gu[1], gu[2]));
         dtest::expectNear({wv[0], wv[1], wv[2]}, (t * kv) * V3{gv[0], gv[1], gv[2]}, 5e-3 * std::hypot(gv[0], gv[1], gv[2]));
     }
+    // From the point grid directly: the forms at a node, and Euler's normal
+    // curvature k_u cos^2 + k_v sin^2 between the nodes, positive towards
+    // the reference (here inwards, towards the meridian circle's centre).
+    int nu = 0, nv = 0;
+    const s_Array *grid = kx_GetSurfaceTable(torus, &nu, &nv);
+    ASSERT_NE(grid, nullptr);
+    {
+        const int i = nu / 3, j = nv / 5;
+        double nrm[4], I[4], II[4], P[3], Su[3], Sv[3];
+        kx_FundForms(nu, nv, grid, 2, 0, i, j, nrm, I, II);
+        const double uv[2] = {double(i) / nu, double(j) / nv};
+        ASSERT_EQ(kx_SurfacePtLevel1(torus, uv, P, Su, Sv), 1);
+        const V3 p{P[0], P[1], P[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const double rho = dtest::norm(off), cphi = (rho - R) / a;
+        EXPECT_NEAR(I[1], dtest::dot({Su[0], Su[1], Su[2]}, {Su[0], Su[1], Su[2]}), 2e-3 * I[1]);
+        EXPECT_NEAR(I[2], 0, 1e-9 * I[1]);
+        // The central difference over 2 pi / nv of a circle: sin(x)/x.
+        const double x = 2 * M_PI / nv;
+        EXPECT_NEAR(I[3], std::pow(2 * M_PI * rho * std::sin(x) / x, 2), 1e-6 * I[3]);
+        const V3 out = (1.0 / a) * (p - (O + (R / rho) * off));
+        const double t = dtest::dot({nrm[1], nrm[2], nrm[3]}, out) > 0 ? -1.0 : 1.0;
+        EXPECT_NEAR(t * II[1] / I[1], 1 / a, 2e-3);
+        EXPECT_NEAR(II[2], 0, 1e-9 * I[1]);
+        EXPECT_NEAR(t * II[3] / I[3], cphi / (R + a * cphi), 2e-3);
+    }
+    {
+        const double uv[3] = {0, 0.37, 0.81};
+        double P[3], Su[3], Sv[3];
+        ASSERT_EQ(kx_SurfacePtLevel1(torus, uv + 1, P, Su, Sv), 1);
+        const V3 p{P[0], P[1], P[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const double rho = dtest::norm(off), cphi = (rho - R) / a;
+        const V3 centre = O + (R / rho) * off, eu = (1.0 / dtest::norm({Su[0], Su[1], Su[2]})) * V3{Su[0], Su[1], Su[2]},
+                 ev = (1.0 / dtest::norm({Sv[0], Sv[1], Sv[2]})) * V3{Sv[0], Sv[1], Sv[2]};
+        const double ref[4] = {0, centre.x - p.x, centre.y - p.y, centre.z - p.z};
+        for (double deg : {0.0, 30.0, 75.0}) {
+            const double th = deg * M_PI / 180;
+            const V3 dir = std::cos(th) * eu + std::sin(th) * ev;
+            const double dd[4] = {0, dir.x, dir.y, dir.z};
+            double k = 0;
+            ASSERT_EQ(kx_NormalCurvatureInDirection(grid, uv, dd, ref, &k), 1) << deg;
+            const double want = std::cos(th) * std::cos(th) / a + std::sin(th) * std::sin(th) * cphi / (R + a * cphi);
+            EXPECT_NEAR(k, want, 3e-3) << deg;
+        }
+    }
     // Beyond 1.01 in v the derivatives come from the surface evaluated on a
     // 3 x 3 grid 0.01 apart: the same closed forms, to O(0.01^2).
     for (double v : {1.05, -0.2}) {
