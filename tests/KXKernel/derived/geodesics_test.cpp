@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -279,6 +280,37 @@ TEST_F(Geodesics, TheSignOfTheCurvatureAndTheOrientationChooseTheSide) {
             EXPECT_NEAR(dist(q, c), 2.0, 1e-3);
         EXPECT_NEAR(p[8].y, 2 - side * (2 - std::sqrt(3.0)), 1e-3);
     }
+}
+
+// Between its stations the evaluator gives the straight blend of the two
+// stations' (u, v), whatever the length of the parameter list read.
+TEST_F(Geodesics, BetweenStationsTheSnakeBlendsTheirParameters) {
+    kx_OBJ cyl = sb.cylinderQuarter(2, 3, 32);
+    kx_OBJ g = geo({magnet(cyl, 0.05, 0.1), magnet(cyl, 0.3, 0.9), magnet(cyl, 0.95, 0.8)}, 0.0, -7, 8);
+    auto read = [&](const std::vector<double> &ts) {
+        Arr t, r;
+        kx_Redim(&t, 1, 0, int(ts.size()) - 1);
+        for (size_t i = 0; i < ts.size(); ++i)
+            kx::A1(&t, int(i)) = ts[i];
+        kx_Redim(&r, 3, 0, int(ts.size()) - 1, 0, 0, 1, 2);
+        kx_OBJ host = nullptr;
+        std::vector<std::array<double, 2>> uv;
+        if (!kx_EvalGeoSnake(g, &t, &host, &r)) return uv;
+        for (size_t i = 0; i < ts.size(); ++i)
+            uv.push_back({kx::A3(&r, int(i), 0, 1), kx::A3(&r, int(i), 0, 2)});
+        return uv;
+    };
+    std::vector<double> nodes, mids;
+    for (int i = 0; i <= 8; ++i)
+        nodes.push_back(i / 8.0);
+    for (int i = 0; i < 8; ++i)
+        mids.push_back((i + 0.25) / 8.0);
+    const auto a = read(nodes), b = read(mids);
+    ASSERT_EQ(a.size(), 9u) << kx_GetObjectError(g);
+    ASSERT_EQ(b.size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(b[i][size_t(c)], 0.75 * a[i][size_t(c)] + 0.25 * a[i + 1][size_t(c)], 1e-12) << i;
 }
 
 } // namespace
