@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -387,6 +388,25 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
             ASSERT_EQ(kx_NormalCurvatureInDirection(grid, uv, dd, ref, &k), 1) << deg;
             const double want = std::cos(th) * std::cos(th) / a + std::sin(th) * std::sin(th) * cphi / (R + a * cphi);
             EXPECT_NEAR(k, want, 3e-3) << deg;
+        }
+    }
+    // The orientation flag reverses the normal inside the square (table)
+    // and outside it (exact derivatives), and the normal's derivatives.
+    for (const auto &uv : {std::array<double, 2>{0.3, 0.2}, std::array<double, 2>{0.3, 1.1}}) {
+        SCOPED_TRACE(uv[1]);
+        double P[3], n0[3], n1[3], a0[3], a1[3], b0[3], b1[3];
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(torus, uv.data(), n0, a0, b0), 0);
+        kx_SetObjectOrient(torus, 1);
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(torus, uv.data(), n1, a1, b1), 0);
+        kx_SetObjectOrient(torus, 0);
+        ASSERT_EQ(kx_SurfacePt(torus, uv.data(), P), 1);
+        const V3 p{P[0], P[1], P[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const V3 w = p - (O + (R / dtest::norm(off)) * off);
+        EXPECT_NEAR(std::fabs(dtest::dot({n0[0], n0[1], n0[2]}, w)) / dtest::norm(w), 1, 1e-8);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(n1[c], -n0[c], 1e-12);
+            EXPECT_NEAR(a1[c], -a0[c], 1e-6);
+            EXPECT_NEAR(b1[c], -b0[c], 1e-6);
         }
     }
     // Beyond 1.01 in v the derivatives come from the surface evaluated on a
