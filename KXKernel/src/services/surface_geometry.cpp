@@ -452,7 +452,8 @@ int kx_PrincipalCurvatures(const double first[4], const double second[4], double
             k[i] = r[i];
             const double du1 = -(M * G - F * N), dv1 = (L * G - F * M) - r[i] * det;
             const double du2 = (E * N - F * M) - r[i] * det, dv2 = -(E * M - F * L);
-            angle[i] = std::hypot(du1, dv1) >= std::hypot(du2, dv2) ? std::atan2(du1, dv1) : std::atan2(du2, dv2);
+            angle[i] =
+                std::hypot(du1, dv1) >= std::hypot(du2, dv2) ? std::atan2(du1, dv1) : std::atan2(du2, dv2);
         }
     }
     return 1;

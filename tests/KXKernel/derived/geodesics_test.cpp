@@ -242,7 +242,8 @@ TEST_F(Geodesics, SphereLengthsWithAnOffsetMeetTheGreatCircle) {
     for (int n : {7, 8}) {
         SCOPED_TRACE(n);
         double len = -1;
-        ASSERT_EQ(kx_SnapGeodesic(sph, nu, nv, &nrm, h, &ctrl, 1e-9, 0.0, kx_DEFAULTOBJECT, 0, n, &st, &len), 0);
+        ASSERT_EQ(kx_SnapGeodesic(sph, nu, nv, &nrm, h, &ctrl, 1e-9, 0.0, kx_DEFAULTOBJECT, 0, n, &st, &len),
+                  0);
         const double rad = std::hypot(kx::A3(&st, 0, 0, 1), kx::A3(&st, 0, 0, 2), kx::A3(&st, 0, 0, 3));
         // Normals of the surface's table: radial to 1e-7.
         ASSERT_TRUE(std::fabs(rad - (R + h)) < 1e-6 || std::fabs(rad - (R - h)) < 1e-6) << rad;

@@ -274,7 +274,8 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
     auto turned = [&](V3 p, V3 k, double deg) {
         const double t = deg * M_PI / 180;
         const V3 r = p - O;
-        return O + std::cos(t) * r + std::sin(t) * dtest::cross(k, r) + (1 - std::cos(t)) * dtest::dot(k, r) * k;
+        return O + std::cos(t) * r + std::sin(t) * dtest::cross(k, r) +
+               (1 - std::cos(t)) * dtest::dot(k, r) * k;
     };
     for (int sense : {1, -1}) {
         SCOPED_TRACE(sense);
@@ -286,7 +287,8 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
                 dtest::expectNear(g.at(i, j), turned(c.p[i], double(sense) * d, 30 + 170 * vs[j]), 1e-12);
     }
 
-    kx_OBJ torus = surface("RevSurf", {kx_DEFAULTOBJECT, meridian, line(O, O + 3 * d), 0.0, 360.0}, {}, {}, 48);
+    kx_OBJ torus =
+        surface("RevSurf", {kx_DEFAULTOBJECT, meridian, line(O, O + 3 * d), 0.0, 360.0}, {}, {}, 48);
     ASSERT_EQ(kx_ForceValidTable(torus), 1);
     const double at[][2] = {{0.3, 0.2}, {0.71, 0.55}, {0.52, 0.93}};
     for (const auto &uv : at) {
@@ -311,7 +313,8 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
         // Second derivatives from the point grid (48 x 48), between its nodes.
         double q[3], gu[3], gv[3], guu[3], guv[3], gvv[3], I[4], II[4], k[2], ang[2], wn[3], wv[3];
         ASSERT_EQ(kx_SurfacePtLevel2(torus, uv, q, gu, gv, guu, guv, gvv), 1);
-        double m[3] = {gu[1] * gv[2] - gu[2] * gv[1], gu[2] * gv[0] - gu[0] * gv[2], gu[0] * gv[1] - gu[1] * gv[0]};
+        double m[3] = {gu[1] * gv[2] - gu[2] * gv[1], gu[2] * gv[0] - gu[0] * gv[2],
+                       gu[0] * gv[1] - gu[1] * gv[0]};
         double len = 0;
         kx_Normalize3(m, &len);
         const double t = dtest::dot({m[0], m[1], m[2]}, out) > 0 ? 1.0 : -1.0;
@@ -339,12 +342,15 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
         // shows here only: M = 0 on a surface of revolution).
         const V3 wantUV = 2 * M_PI * dtest::cross(d, {gu[0], gu[1], gu[2]});
         dtest::expectNear({guv[0], guv[1], guv[2]}, wantUV, 5e-3 * dtest::norm(wantUV));
-        const V3 wantVV = -4 * M_PI * M_PI * (V3{q[0], q[1], q[2]} - (O + dtest::dot(V3{q[0], q[1], q[2]} - O, d) * d));
+        const V3 wantVV =
+            -4 * M_PI * M_PI * (V3{q[0], q[1], q[2]} - (O + dtest::dot(V3{q[0], q[1], q[2]} - O, d) * d));
         dtest::expectNear({gvv[0], gvv[1], gvv[2]}, wantVV, 5e-3 * dtest::norm(wantVV));
         // The Weingarten map from the grid's forms: n_u = -+r_u/a again.
         ASSERT_EQ(kx_DerivsOfUnitNormal(gu, gv, I, II, wn, wv), 1);
-        dtest::expectNear({wn[0], wn[1], wn[2]}, (t / a) * V3{gu[0], gu[1], gu[2]}, 5e-3 * std::hypot(gu[0], gu[1], gu[2]));
-        dtest::expectNear({wv[0], wv[1], wv[2]}, (t * kv) * V3{gv[0], gv[1], gv[2]}, 5e-3 * std::hypot(gv[0], gv[1], gv[2]));
+        dtest::expectNear({wn[0], wn[1], wn[2]}, (t / a) * V3{gu[0], gu[1], gu[2]},
+                          5e-3 * std::hypot(gu[0], gu[1], gu[2]));
+        dtest::expectNear({wv[0], wv[1], wv[2]}, (t * kv) * V3{gv[0], gv[1], gv[2]},
+                          5e-3 * std::hypot(gv[0], gv[1], gv[2]));
     }
     // From the point grid directly: the forms at a node, and Euler's normal
     // curvature k_u cos^2 + k_v sin^2 between the nodes, positive towards
@@ -377,7 +383,8 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
         ASSERT_EQ(kx_SurfacePtLevel1(torus, uv + 1, P, Su, Sv), 1);
         const V3 p{P[0], P[1], P[2]}, off = p - (O + dtest::dot(p - O, d) * d);
         const double rho = dtest::norm(off), cphi = (rho - R) / a;
-        const V3 centre = O + (R / rho) * off, eu = (1.0 / dtest::norm({Su[0], Su[1], Su[2]})) * V3{Su[0], Su[1], Su[2]},
+        const V3 centre = O + (R / rho) * off,
+                 eu = (1.0 / dtest::norm({Su[0], Su[1], Su[2]})) * V3{Su[0], Su[1], Su[2]},
                  ev = (1.0 / dtest::norm({Sv[0], Sv[1], Sv[2]})) * V3{Sv[0], Sv[1], Sv[2]};
         const double ref[4] = {0, centre.x - p.x, centre.y - p.y, centre.z - p.z};
         for (double deg : {0.0, 30.0, 75.0}) {
@@ -386,7 +393,8 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
             const double dd[4] = {0, dir.x, dir.y, dir.z};
             double k = 0;
             ASSERT_EQ(kx_NormalCurvatureInDirection(grid, uv, dd, ref, &k), 1) << deg;
-            const double want = std::cos(th) * std::cos(th) / a + std::sin(th) * std::sin(th) * cphi / (R + a * cphi);
+            const double want =
+                std::cos(th) * std::cos(th) / a + std::sin(th) * std::sin(th) * cphi / (R + a * cphi);
             EXPECT_NEAR(k, want, 3e-3) << deg;
         }
     }
@@ -417,10 +425,12 @@ TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
         double q[3], gu[3], gv[3], guu[3], guv[3], gvv[3];
         ASSERT_EQ(kx_SurfacePtLevel2(torus, uv, q, gu, gv, guu, guv, gvv), 1);
         const V3 p{q[0], q[1], q[2]}, off = p - (O + dtest::dot(p - O, d) * d);
-        const V3 wantV = 2 * M_PI * dtest::cross(d, off), wantUV = 2 * M_PI * dtest::cross(d, {gu[0], gu[1], gu[2]});
+        const V3 wantV = 2 * M_PI * dtest::cross(d, off),
+                 wantUV = 2 * M_PI * dtest::cross(d, {gu[0], gu[1], gu[2]});
         dtest::expectNear({gv[0], gv[1], gv[2]}, wantV, 1e-3 * dtest::norm(wantV));
         dtest::expectNear({guv[0], guv[1], guv[2]}, wantUV, 1e-3 * dtest::norm(wantUV));
-        dtest::expectNear({gvv[0], gvv[1], gvv[2]}, -4 * M_PI * M_PI * off, 1e-3 * 4 * M_PI * M_PI * dtest::norm(off));
+        dtest::expectNear({gvv[0], gvv[1], gvv[2]}, -4 * M_PI * M_PI * off,
+                          1e-3 * 4 * M_PI * M_PI * dtest::norm(off));
         // The meridian's curvature 1/a from r_uu along the normal.
         const V3 ru{gu[0], gu[1], gu[2]}, rv{gv[0], gv[1], gv[2]};
         const V3 nn = (1.0 / dtest::norm(dtest::cross(ru, rv))) * dtest::cross(ru, rv);

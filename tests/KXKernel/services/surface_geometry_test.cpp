@@ -458,19 +458,37 @@ TEST(PrincipalCurvatures, SaddleCylinderAndTorusAgainstClosedForms) {
     };
     const double c = 1.5, x = 0.3, y = -0.5, W = std::sqrt(1 + c * c * (x * x + y * y));
     const double Ks = -c * c / std::pow(W, 4), Hs = -c * c * c * x * y / std::pow(W, 3);
-    const double Rc = 2.0, th = 0.7;  // cylinder (R cos u, R sin u, v) at u = th
-    const double Rt = 3, a = 1, ph = 0.6;  // torus ((Rt + a cos v) cos u, ..., a sin v) at u = 0.4, v = ph
-    const double cu = std::cos(0.4), su = std::sin(0.4), cv = std::cos(ph), sv = std::sin(ph), rho = Rt + a * cv;
+    const double Rc = 2.0, th = 0.7;      // cylinder (R cos u, R sin u, v) at u = th
+    const double Rt = 3, a = 1, ph = 0.6; // torus ((Rt + a cos v) cos u, ..., a sin v) at u = 0.4, v = ph
+    const double cu = std::cos(0.4), su = std::sin(0.4), cv = std::cos(ph), sv = std::sin(ph),
+                 rho = Rt + a * cv;
     const Case cases[] = {
-        {"saddle", {1, 0, c * y}, {0, 1, c * x}, {0, 0, 0}, {0, 0, c}, {0, 0, 0},
-         Hs - std::sqrt(Hs * Hs - Ks), Hs + std::sqrt(Hs * Hs - Ks)},
+        {"saddle",
+         {1, 0, c * y},
+         {0, 1, c * x},
+         {0, 0, 0},
+         {0, 0, c},
+         {0, 0, 0},
+         Hs - std::sqrt(Hs * Hs - Ks),
+         Hs + std::sqrt(Hs * Hs - Ks)},
         // The normal r_u x r_v points outwards: the round direction is -1/R.
-        {"cylinder", {-Rc * std::sin(th), Rc * std::cos(th), 0}, {0, 0, 1},
-         {-Rc * std::cos(th), -Rc * std::sin(th), 0}, {0, 0, 0}, {0, 0, 0}, -1 / Rc, 0},
+        {"cylinder",
+         {-Rc * std::sin(th), Rc * std::cos(th), 0},
+         {0, 0, 1},
+         {-Rc * std::cos(th), -Rc * std::sin(th), 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         -1 / Rc,
+         0},
         // r_u x r_v points outwards on the torus too.
-        {"torus", {-rho * su, rho * cu, 0}, {-a * sv * cu, -a * sv * su, a * cv},
-         {-rho * cu, -rho * su, 0}, {a * sv * su, -a * sv * cu, 0}, {-a * cv * cu, -a * cv * su, -a * sv},
-         -1 / a, -cv / rho},
+        {"torus",
+         {-rho * su, rho * cu, 0},
+         {-a * sv * cu, -a * sv * su, a * cv},
+         {-rho * cu, -rho * su, 0},
+         {a * sv * su, -a * sv * cu, 0},
+         {-a * cv * cu, -a * cv * su, -a * sv},
+         -1 / a,
+         -cv / rho},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
