@@ -182,6 +182,14 @@ TEST_F(RevSweepTest, PlanarPathWithoutAGuideKeepsThePlanesNormal) {
             dtest::expectNear(g.at(i, j), want, 1e-9);
         }
     }
+    // Evaluated for its table, the path's own table makes the plane test:
+    // the same points at the table's nodes (8 x 8).
+    const std::vector<double> nu = {0, 0.25, 0.5, 0.875}, nv = {0, 0.5, 1};
+    const Grid direct = gridWith(kx_EvalSweepSurf, s, nu, nv), viaTable = sdtest::dispatched(s, nu, nv);
+    ASSERT_TRUE(direct.ok && viaTable.ok) << kx_GetObjectError(s);
+    for (size_t i = 0; i < nu.size(); ++i)
+        for (size_t j = 0; j < nv.size(); ++j)
+            dtest::expectNear(viaTable.at(i, j), direct.at(i, j), 1e-9);
 }
 
 TEST_F(RevSweepTest, KinkedPathIsRefusedAtItsCorner) {
