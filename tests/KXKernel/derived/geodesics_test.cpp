@@ -3,6 +3,8 @@
 // on a plane; the engine's own cases and the errors of GeoSnake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -212,6 +214,104 @@ TEST_F(Geodesics, ErrorsOfGeoSnake) {
         EXPECT_EQ(kx_ForceValidTable(c.snake), 0) << c.what;
         EXPECT_EQ(kx_GetObjectError(c.snake), c.code) << c.what;
     }
+}
+
+// On a sphere of radius R, offset by h along its normal: the relaxed
+// stations lie on the great circle of radius R + h (or R - h) through the
+// ends, evenly spaced, and the length is that arc's: the chord polygon's
+// 2 (R + h) n sin(alpha / 2n) for an odd number of intervals, and (R + h)
+// alpha when Richardson's rule applies (even n), where the polygon alone
+// is short by alpha^2 / 24n^2 (1e-3) of the length.
+TEST_F(Geodesics, SphereLengthsWithAnOffsetMeetTheGreatCircle) {
+    const double R = 3, h = 0.2;
+    kx_OBJ sph = sb.sphereOctant(R, 32);
+    ASSERT_EQ(kx_ForceValidTable(sph), 1);
+    Arr pts, nrm, ctrl, st;
+    int nu = 0, nv = 0;
+    ASSERT_EQ(kx_TabulateNormals(sph, 0, &nu, &nv, &pts, &nrm), 1);
+    kx_Redim(&ctrl, 2, 1, 2, 1, 2);
+    kx::A2(&ctrl, 1, 1) = 0.1;
+    kx::A2(&ctrl, 1, 2) = 0.15;
+    kx::A2(&ctrl, 2, 1) = 0.9;
+    kx::A2(&ctrl, 2, 2) = 0.6;
+    double A[3], B[3];
+    const double ua[2] = {0.1, 0.15}, ub[2] = {0.9, 0.6};
+    ASSERT_EQ(kx_SurfacePt(sph, ua, A), 1);
+    ASSERT_EQ(kx_SurfacePt(sph, ub, B), 1);
+    const double alpha = std::acos((A[0] * B[0] + A[1] * B[1] + A[2] * B[2]) / (R * R));
+    for (int n : {7, 8}) {
+        SCOPED_TRACE(n);
+        double len = -1;
+        ASSERT_EQ(kx_SnapGeodesic(sph, nu, nv, &nrm, h, &ctrl, 1e-9, 0.0, kx_DEFAULTOBJECT, 0, n, &st, &len),
+                  0);
+        const double rad = std::hypot(kx::A3(&st, 0, 0, 1), kx::A3(&st, 0, 0, 2), kx::A3(&st, 0, 0, 3));
+        // Normals of the surface's table: radial to 1e-7.
+        ASSERT_TRUE(std::fabs(rad - (R + h)) < 1e-6 || std::fabs(rad - (R - h)) < 1e-6) << rad;
+        for (int i = 0; i <= n; ++i) {
+            const P3 q{kx::A3(&st, i, 0, 1), kx::A3(&st, i, 0, 2), kx::A3(&st, i, 0, 3)};
+            EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), rad, 1e-6) << i;
+            // The angle from the first end grows evenly, to the piecewise
+            // linear respacing in (u, v).
+            const double c = (q.x * A[0] + q.y * A[1] + q.z * A[2]) / (rad * R);
+            EXPECT_NEAR(std::acos(std::min(1.0, c)), alpha * i / n, 2e-3) << i;
+        }
+        const double want = n % 2 ? 2 * rad * n * std::sin(alpha / (2 * n)) : rad * alpha;
+        // The respaced stations stray from the circle by O(n^-2) in
+        // (u, v), which lengthens the polygon by 3e-5 of the length here.
+        EXPECT_NEAR(len, want, 1e-4 * want);
+    }
+}
+
+// The side of a constant-curvature arc: K > 0 turns to the left seen from
+// the surface's normal (r_u x r_v, +z for this plane), and reversing the
+// surface's orientation turns it to the other side.
+TEST_F(Geodesics, TheSignOfTheCurvatureAndTheOrientationChooseTheSide) {
+    for (int orient : {0, 1}) {
+        SCOPED_TRACE(orient);
+        kx_OBJ plane = sb.plane(0, 0, 4, 4, 0.0, 8);
+        kx_SetObjectOrient(plane, orient);
+        kx_OBJ g = geo({magnet(plane, 0.25, 0.5), magnet(plane, 0.75, 0.5)}, 0.5, -8, 16);
+        const auto p = points(g, 16);
+        ASSERT_EQ(p.size(), 17u) << kx_GetObjectError(g);
+        // Travelling +x: left is +y, so the centre is at y = 2 + sqrt 3 and
+        // the arc dips below the chord; the reversed surface mirrors it.
+        const double side = orient ? -1 : 1;
+        const P3 c{2, 2 + side * std::sqrt(3.0), 0};
+        for (const P3 &q : p)
+            EXPECT_NEAR(dist(q, c), 2.0, 1e-3);
+        EXPECT_NEAR(p[8].y, 2 - side * (2 - std::sqrt(3.0)), 1e-3);
+    }
+}
+
+// Between its stations the evaluator gives the straight blend of the two
+// stations' (u, v), whatever the length of the parameter list read.
+TEST_F(Geodesics, BetweenStationsTheSnakeBlendsTheirParameters) {
+    kx_OBJ cyl = sb.cylinderQuarter(2, 3, 32);
+    kx_OBJ g = geo({magnet(cyl, 0.05, 0.1), magnet(cyl, 0.3, 0.9), magnet(cyl, 0.95, 0.8)}, 0.0, -7, 8);
+    auto read = [&](const std::vector<double> &ts) {
+        Arr t, r;
+        kx_Redim(&t, 1, 0, int(ts.size()) - 1);
+        for (size_t i = 0; i < ts.size(); ++i)
+            kx::A1(&t, int(i)) = ts[i];
+        kx_Redim(&r, 3, 0, int(ts.size()) - 1, 0, 0, 1, 2);
+        kx_OBJ host = nullptr;
+        std::vector<std::array<double, 2>> uv;
+        if (!kx_EvalGeoSnake(g, &t, &host, &r)) return uv;
+        for (size_t i = 0; i < ts.size(); ++i)
+            uv.push_back({kx::A3(&r, int(i), 0, 1), kx::A3(&r, int(i), 0, 2)});
+        return uv;
+    };
+    std::vector<double> nodes, mids;
+    for (int i = 0; i <= 8; ++i)
+        nodes.push_back(i / 8.0);
+    for (int i = 0; i < 8; ++i)
+        mids.push_back((i + 0.25) / 8.0);
+    const auto a = read(nodes), b = read(mids);
+    ASSERT_EQ(a.size(), 9u) << kx_GetObjectError(g);
+    ASSERT_EQ(b.size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(b[i][size_t(c)], 0.75 * a[i][size_t(c)] + 0.25 * a[i + 1][size_t(c)], 1e-12) << i;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // one frame axis, a kinked path is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -180,6 +182,14 @@ TEST_F(RevSweepTest, PlanarPathWithoutAGuideKeepsThePlanesNormal) {
             dtest::expectNear(g.at(i, j), want, 1e-9);
         }
     }
+    // Evaluated for its table, the path's own table makes the plane test:
+    // the same points at the table's nodes (8 x 8).
+    const std::vector<double> nu = {0, 0.25, 0.5, 0.875}, nv = {0, 0.5, 1};
+    const Grid direct = gridWith(kx_EvalSweepSurf, s, nu, nv), viaTable = sdtest::dispatched(s, nu, nv);
+    ASSERT_TRUE(direct.ok && viaTable.ok) << kx_GetObjectError(s);
+    for (size_t i = 0; i < nu.size(); ++i)
+        for (size_t j = 0; j < nv.size(); ++j)
+            dtest::expectNear(viaTable.at(i, j), direct.at(i, j), 1e-9);
 }
 
 TEST_F(RevSweepTest, KinkedPathIsRefusedAtItsCorner) {
@@ -250,6 +260,239 @@ TEST_F(RevSweepTest, RelabelMovesTheRevolvedRows) {
     ASSERT_TRUE(g.ok);
     dtest::expectNear(g.at(0, 0), {0, 1, 0.5}, 1e-12);
     dtest::expectNear(g.at(0, 1), {1, 0, 0.5}, 1e-12);
+}
+
+// A torus about a tilted axis of length 3 that misses the origin, turned
+// from 30 to 200 degrees, once along the axis and once against it: every
+// point is the curve's point turned by Rodrigues' formula (right hand about
+// the axis from its first to its second point). On the same torus the
+// normal, its derivatives and the curvatures from the point grid meet the
+// closed forms: with rho the distance from the axis and cos(phi) =
+// (rho - R)/a, K = cos(phi) / (a (R + a cos(phi))), 2|H| = 1/a + cos(phi) /
+// (R + a cos(phi)), n_u = -+r_u/a along the meridian and n_v = -+r_v
+// cos(phi)/(R + a cos(phi)) along the parallel.
+TEST_F(RevSweepTest, TorusAboutATiltedAxisMeetsTheClosedForms) {
+    const double R = 3, a = 1;
+    const V3 O{1, 2, -1}, d{1.0 / 3, 2.0 / 3, 2.0 / 3}, e{2 / std::sqrt(5.0), -1 / std::sqrt(5.0), 0};
+    const V3 C = O + R * e;
+    // The outer half of the meridian circle, from below to above.
+    kx_OBJ meridian = arc(C + (-a) * d, C + a * e, C + a * d, 32);
+    const auto us = dtest::uniform(6), vs = dtest::uniform(7);
+    const dtest::Rows c = dtest::curveAt(meridian, us, 0);
+    auto turned = [&](V3 p, V3 k, double deg) {
+        const double t = deg * M_PI / 180;
+        const V3 r = p - O;
+        return O + std::cos(t) * r + std::sin(t) * dtest::cross(k, r) +
+               (1 - std::cos(t)) * dtest::dot(k, r) * k;
+    };
+    for (int sense : {1, -1}) {
+        SCOPED_TRACE(sense);
+        kx_OBJ axis = sense > 0 ? line(O, O + 3 * d) : line(O + 3 * d, O);
+        const Grid g = gridWith(kx_EvalRevSurf, rev(meridian, axis, 30, 200), us, vs);
+        ASSERT_TRUE(g.ok);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j)
+                dtest::expectNear(g.at(i, j), turned(c.p[i], double(sense) * d, 30 + 170 * vs[j]), 1e-12);
+    }
+
+    kx_OBJ torus =
+        surface("RevSurf", {kx_DEFAULTOBJECT, meridian, line(O, O + 3 * d), 0.0, 360.0}, {}, {}, 48);
+    ASSERT_EQ(kx_ForceValidTable(torus), 1);
+    const double at[][2] = {{0.3, 0.2}, {0.71, 0.55}, {0.52, 0.93}};
+    for (const auto &uv : at) {
+        SCOPED_TRACE(uv[0]);
+        double P[3], Su[3], Sv[3], n[3], nu[3], nv[3];
+        ASSERT_EQ(kx_SurfacePtLevel1(torus, uv, P, Su, Sv), 1);
+        const V3 p{P[0], P[1], P[2]}, ru{Su[0], Su[1], Su[2]}, rv{Sv[0], Sv[1], Sv[2]};
+        const V3 along = O + dtest::dot(p - O, d) * d;
+        const double rho = dtest::norm(p - along), cphi = (rho - R) / a;
+        // The outward normal points away from the meridian circle's centre.
+        const V3 centre = O + (R / rho) * (p - along);
+        const V3 out = (1.0 / a) * (p - centre);
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(torus, uv, n, nu, nv), 0);
+        // Points come from the surface's table: on the torus to 1e-5.
+        EXPECT_NEAR(dtest::norm(p - centre), a, 1e-5);
+        const double s = dtest::dot({n[0], n[1], n[2]}, out) > 0 ? 1.0 : -1.0;
+        dtest::expectNear({n[0], n[1], n[2]}, s * out, 1e-4);
+        // Differences of table normals over 1e-6: 2e-3 of the derivatives.
+        const double kv = cphi / (R + a * cphi);
+        dtest::expectNear({nu[0], nu[1], nu[2]}, (s / a) * ru, 2e-3 * dtest::norm(ru));
+        dtest::expectNear({nv[0], nv[1], nv[2]}, (s * kv) * rv, 2e-3 * dtest::norm(rv));
+        // Second derivatives from the point grid (48 x 48), between its nodes.
+        double q[3], gu[3], gv[3], guu[3], guv[3], gvv[3], I[4], II[4], k[2], ang[2], wn[3], wv[3];
+        ASSERT_EQ(kx_SurfacePtLevel2(torus, uv, q, gu, gv, guu, guv, gvv), 1);
+        double m[3] = {gu[1] * gv[2] - gu[2] * gv[1], gu[2] * gv[0] - gu[0] * gv[2],
+                       gu[0] * gv[1] - gu[1] * gv[0]};
+        double len = 0;
+        kx_Normalize3(m, &len);
+        const double t = dtest::dot({m[0], m[1], m[2]}, out) > 0 ? 1.0 : -1.0;
+        kx_FundamentalForms(gu, gv, m, guu, guv, gvv, I, II);
+        int two = -1;
+        ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+        EXPECT_EQ(two, 1);
+        const double K = cphi / (a * (R + a * cphi)), H2 = 1 / a + kv;
+        EXPECT_NEAR(k[0] * k[1], K, 5e-3);
+        EXPECT_NEAR(-t * (k[0] + k[1]), H2, 5e-3);
+        // Against the outward normal both curvatures are negative; ascending.
+        EXPECT_NEAR(k[0], std::min(-t / a, -t * kv), 5e-3);
+        EXPECT_NEAR(k[1], std::max(-t / a, -t * kv), 5e-3);
+        // Each angle, taken from the v direction towards u, is the direction
+        // of its own curvature: the meridian's and the parallel's.
+        for (int i = 0; i < 2; ++i) {
+            const double du = std::sin(ang[i]), dv = std::cos(ang[i]);
+            EXPECT_NEAR((II[1] * du * du + 2 * II[2] * du * dv + II[3] * dv * dv) /
+                            (I[1] * du * du + 2 * I[2] * du * dv + I[3] * dv * dv),
+                        k[i], 5e-3)
+                << i;
+        }
+        // v turns by 2 pi v about d: r_uv = 2 pi d x r_u, r_vv = -(2 pi)^2
+        // times the offset from the axis (the sign of the twist stencil
+        // shows here only: M = 0 on a surface of revolution).
+        const V3 wantUV = 2 * M_PI * dtest::cross(d, {gu[0], gu[1], gu[2]});
+        dtest::expectNear({guv[0], guv[1], guv[2]}, wantUV, 5e-3 * dtest::norm(wantUV));
+        const V3 wantVV =
+            -4 * M_PI * M_PI * (V3{q[0], q[1], q[2]} - (O + dtest::dot(V3{q[0], q[1], q[2]} - O, d) * d));
+        dtest::expectNear({gvv[0], gvv[1], gvv[2]}, wantVV, 5e-3 * dtest::norm(wantVV));
+        // The Weingarten map from the grid's forms: n_u = -+r_u/a again.
+        ASSERT_EQ(kx_DerivsOfUnitNormal(gu, gv, I, II, wn, wv), 1);
+        dtest::expectNear({wn[0], wn[1], wn[2]}, (t / a) * V3{gu[0], gu[1], gu[2]},
+                          5e-3 * std::hypot(gu[0], gu[1], gu[2]));
+        dtest::expectNear({wv[0], wv[1], wv[2]}, (t * kv) * V3{gv[0], gv[1], gv[2]},
+                          5e-3 * std::hypot(gv[0], gv[1], gv[2]));
+    }
+    // From the point grid directly: the forms at a node, and Euler's normal
+    // curvature k_u cos^2 + k_v sin^2 between the nodes, positive towards
+    // the reference (here inwards, towards the meridian circle's centre).
+    int nu = 0, nv = 0;
+    const s_Array *grid = kx_GetSurfaceTable(torus, &nu, &nv);
+    ASSERT_NE(grid, nullptr);
+    {
+        const int i = nu / 3, j = nv / 5;
+        double nrm[4], I[4], II[4], P[3], Su[3], Sv[3];
+        kx_FundForms(nu, nv, grid, 2, 0, i, j, nrm, I, II);
+        const double uv[2] = {double(i) / nu, double(j) / nv};
+        ASSERT_EQ(kx_SurfacePtLevel1(torus, uv, P, Su, Sv), 1);
+        const V3 p{P[0], P[1], P[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const double rho = dtest::norm(off), cphi = (rho - R) / a;
+        EXPECT_NEAR(I[1], dtest::dot({Su[0], Su[1], Su[2]}, {Su[0], Su[1], Su[2]}), 2e-3 * I[1]);
+        EXPECT_NEAR(I[2], 0, 1e-9 * I[1]);
+        // The central difference over 2 pi / nv of a circle: sin(x)/x.
+        const double x = 2 * M_PI / nv;
+        EXPECT_NEAR(I[3], std::pow(2 * M_PI * rho * std::sin(x) / x, 2), 1e-6 * I[3]);
+        const V3 out = (1.0 / a) * (p - (O + (R / rho) * off));
+        const double t = dtest::dot({nrm[1], nrm[2], nrm[3]}, out) > 0 ? -1.0 : 1.0;
+        EXPECT_NEAR(t * II[1] / I[1], 1 / a, 2e-3);
+        EXPECT_NEAR(II[2], 0, 1e-9 * I[1]);
+        EXPECT_NEAR(t * II[3] / I[3], cphi / (R + a * cphi), 2e-3);
+    }
+    {
+        const double uv[3] = {0, 0.37, 0.81};
+        double P[3], Su[3], Sv[3];
+        ASSERT_EQ(kx_SurfacePtLevel1(torus, uv + 1, P, Su, Sv), 1);
+        const V3 p{P[0], P[1], P[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const double rho = dtest::norm(off), cphi = (rho - R) / a;
+        const V3 centre = O + (R / rho) * off,
+                 eu = (1.0 / dtest::norm({Su[0], Su[1], Su[2]})) * V3{Su[0], Su[1], Su[2]},
+                 ev = (1.0 / dtest::norm({Sv[0], Sv[1], Sv[2]})) * V3{Sv[0], Sv[1], Sv[2]};
+        const double ref[4] = {0, centre.x - p.x, centre.y - p.y, centre.z - p.z};
+        for (double deg : {0.0, 30.0, 75.0}) {
+            const double th = deg * M_PI / 180;
+            const V3 dir = std::cos(th) * eu + std::sin(th) * ev;
+            const double dd[4] = {0, dir.x, dir.y, dir.z};
+            double k = 0;
+            ASSERT_EQ(kx_NormalCurvatureInDirection(grid, uv, dd, ref, &k), 1) << deg;
+            const double want =
+                std::cos(th) * std::cos(th) / a + std::sin(th) * std::sin(th) * cphi / (R + a * cphi);
+            EXPECT_NEAR(k, want, 3e-3) << deg;
+        }
+    }
+    // The orientation flag reverses the normal inside the square (table)
+    // and outside it (exact derivatives), and the normal's derivatives.
+    for (const auto &uv : {std::array<double, 2>{0.3, 0.2}, std::array<double, 2>{0.3, 1.1}}) {
+        SCOPED_TRACE(uv[1]);
+        double P[3], n0[3], n1[3], a0[3], a1[3], b0[3], b1[3];
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(torus, uv.data(), n0, a0, b0), 0);
+        kx_SetObjectOrient(torus, 1);
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(torus, uv.data(), n1, a1, b1), 0);
+        kx_SetObjectOrient(torus, 0);
+        ASSERT_EQ(kx_SurfacePt(torus, uv.data(), P), 1);
+        const V3 p{P[0], P[1], P[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const V3 w = p - (O + (R / dtest::norm(off)) * off);
+        EXPECT_NEAR(std::fabs(dtest::dot({n0[0], n0[1], n0[2]}, w)) / dtest::norm(w), 1, 1e-8);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(n1[c], -n0[c], 1e-12);
+            EXPECT_NEAR(a1[c], -a0[c], 1e-6);
+            EXPECT_NEAR(b1[c], -b0[c], 1e-6);
+        }
+    }
+    // Beyond 1.01 in v the derivatives come from the surface evaluated on a
+    // 3 x 3 grid 0.01 apart: the same closed forms, to O(0.01^2).
+    for (double v : {1.05, -0.2}) {
+        SCOPED_TRACE(v);
+        const double uv[2] = {0.4, v};
+        double q[3], gu[3], gv[3], guu[3], guv[3], gvv[3];
+        ASSERT_EQ(kx_SurfacePtLevel2(torus, uv, q, gu, gv, guu, guv, gvv), 1);
+        const V3 p{q[0], q[1], q[2]}, off = p - (O + dtest::dot(p - O, d) * d);
+        const V3 wantV = 2 * M_PI * dtest::cross(d, off),
+                 wantUV = 2 * M_PI * dtest::cross(d, {gu[0], gu[1], gu[2]});
+        dtest::expectNear({gv[0], gv[1], gv[2]}, wantV, 1e-3 * dtest::norm(wantV));
+        dtest::expectNear({guv[0], guv[1], guv[2]}, wantUV, 1e-3 * dtest::norm(wantUV));
+        dtest::expectNear({gvv[0], gvv[1], gvv[2]}, -4 * M_PI * M_PI * off,
+                          1e-3 * 4 * M_PI * M_PI * dtest::norm(off));
+        // The meridian's curvature 1/a from r_uu along the normal.
+        const V3 ru{gu[0], gu[1], gu[2]}, rv{gv[0], gv[1], gv[2]};
+        const V3 nn = (1.0 / dtest::norm(dtest::cross(ru, rv))) * dtest::cross(ru, rv);
+        EXPECT_NEAR(std::fabs(dtest::dot({guu[0], guu[1], guu[2]}, nn)) / dtest::dot(ru, ru), 1 / a, 1e-3);
+    }
+}
+
+// A guide curve read at the path's own parameters and leaning along the
+// path (a quarter circle of radius 3 guided by an arc of radius 4 turned
+// ahead by 20 degrees and lifted by 1): the frame's second axis is the
+// guide's offset with its tangential part removed, and the graphs scale the
+// tangent axis by 1 + u and the third axis by 2 - u, the guide axis not at
+// all. The shape is a curve drawn off the path at the bead.
+TEST_F(RevSweepTest, LeaningGuideAndGraphsOnSeparateAxes) {
+    auto onCircle = [](double r, double deg, double z) {
+        const double t = deg * M_PI / 180;
+        return V3{r * std::cos(t), r * std::sin(t), z};
+    };
+    kx_OBJ path = arc(onCircle(3, 0, 0), onCircle(3, 45, 0), onCircle(3, 90, 0));
+    kx_OBJ guide = arc(onCircle(4, 20, 1), onCircle(4, 65, 1), onCircle(4, 110, 1));
+    kx_OBJ g1 = build(model, "GA", "BGraph", {1.0, 2.0}, {1}, {2});
+    kx_OBJ g3 = build(model, "GC", "BGraph", {2.0, 1.0}, {1}, {2});
+    ASSERT_TRUE(g1 && g3);
+    const double t0 = 0.3;
+    const dtest::Rows at0 = dtest::curveAt(path, {t0}, 0);
+    const V3 p0 = at0.p[0];
+    kx_OBJ shape = bcurve({p0 + V3{0.2, -0.1, 0.3}, p0 + V3{-0.3, 0.4, 0.1}, p0 + V3{0.1, 0.2, -0.4}}, 2);
+    kx_OBJ s = surface("SweepSurf", {bead(path, t0), shape, guide, g1, kx_DEFAULTOBJECT, g3});
+    const auto us = dtest::uniform(5), vs = dtest::uniform(4);
+    const Grid g = gridWith(kx_EvalSweepSurf, s, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    auto frame = [&](double t, V3 e[3], V3 *P) {
+        const dtest::Rows pc = dtest::curveAt(path, {t}, 1), gc = dtest::curveAt(guide, {t}, 0);
+        *P = pc.p[0];
+        e[0] = (1.0 / dtest::norm(pc.d1[0])) * pc.d1[0];
+        const V3 w = gc.p[0] - pc.p[0];
+        const V3 q = w - dtest::dot(w, e[0]) * e[0];
+        e[1] = (1.0 / dtest::norm(q)) * q;
+        e[2] = dtest::cross(e[0], e[1]);
+    };
+    V3 f0[3], P0;
+    frame(t0, f0, &P0);
+    const dtest::Rows sh = dtest::curveAt(shape, vs, 0);
+    for (size_t i = 0; i < us.size(); ++i) {
+        V3 f[3], P;
+        frame(us[i], f, &P);
+        const double gA = 1 + us[i], gC = 2 - us[i];
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 c = sh.p[j] - P0;
+            const V3 want = P + (gA * dtest::dot(c, f0[0])) * f[0] + dtest::dot(c, f0[1]) * f[1] +
+                            (gC * dtest::dot(c, f0[2])) * f[2];
+            dtest::expectNear(g.at(i, j), want, 1e-9);
+        }
+    }
 }
 
 } // namespace

@@ -445,6 +445,100 @@ TEST_F(SurfaceGeometry, UnitNormalRules) {
     EXPECT_EQ(a[0], 7.0);
 }
 
+// Principal curvatures and the Weingarten map from exact derivatives, on
+// fixtures where the forms are not diagonal or one principal direction is a
+// parameter direction: the saddle z = c x y (K = -c^2/W^4, H = -c^3 x y/W^3,
+// W^2 = 1 + c^2 (x^2 + y^2)), a cylinder of radius R about z and a torus.
+// Each angle (from the v direction towards u) must carry its curvature.
+TEST(PrincipalCurvatures, SaddleCylinderAndTorusAgainstClosedForms) {
+    struct Case {
+        const char *what;
+        double ru[3], rv[3], ruu[3], ruv[3], rvv[3];
+        double k0, k1;
+    };
+    const double c = 1.5, x = 0.3, y = -0.5, W = std::sqrt(1 + c * c * (x * x + y * y));
+    const double Ks = -c * c / std::pow(W, 4), Hs = -c * c * c * x * y / std::pow(W, 3);
+    const double Rc = 2.0, th = 0.7;      // cylinder (R cos u, R sin u, v) at u = th
+    const double Rt = 3, a = 1, ph = 0.6; // torus ((Rt + a cos v) cos u, ..., a sin v) at u = 0.4, v = ph
+    const double cu = std::cos(0.4), su = std::sin(0.4), cv = std::cos(ph), sv = std::sin(ph),
+                 rho = Rt + a * cv;
+    const Case cases[] = {
+        {"saddle",
+         {1, 0, c * y},
+         {0, 1, c * x},
+         {0, 0, 0},
+         {0, 0, c},
+         {0, 0, 0},
+         Hs - std::sqrt(Hs * Hs - Ks),
+         Hs + std::sqrt(Hs * Hs - Ks)},
+        // The normal r_u x r_v points outwards: the round direction is -1/R.
+        {"cylinder",
+         {-Rc * std::sin(th), Rc * std::cos(th), 0},
+         {0, 0, 1},
+         {-Rc * std::cos(th), -Rc * std::sin(th), 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         -1 / Rc,
+         0},
+        // r_u x r_v points outwards on the torus too.
+        {"torus",
+         {-rho * su, rho * cu, 0},
+         {-a * sv * cu, -a * sv * su, a * cv},
+         {-rho * cu, -rho * su, 0},
+         {a * sv * su, -a * sv * cu, 0},
+         {-a * cv * cu, -a * cv * su, -a * sv},
+         -1 / a,
+         -cv / rho},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        double n[3] = {t.ru[1] * t.rv[2] - t.ru[2] * t.rv[1], t.ru[2] * t.rv[0] - t.ru[0] * t.rv[2],
+                       t.ru[0] * t.rv[1] - t.ru[1] * t.rv[0]},
+               len = 0;
+        kx_Normalize3(n, &len);
+        double I[4], II[4], k[2], ang[2];
+        int two = -1;
+        kx_FundamentalForms(t.ru, t.rv, n, t.ruu, t.ruv, t.rvv, I, II);
+        ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+        EXPECT_EQ(two, 1);
+        EXPECT_NEAR(k[0], t.k0, 1e-12);
+        EXPECT_NEAR(k[1], t.k1, 1e-12);
+        for (int i = 0; i < 2; ++i) {
+            const double du = std::sin(ang[i]), dv = std::cos(ang[i]);
+            EXPECT_NEAR((II[1] * du * du + 2 * II[2] * du * dv + II[3] * dv * dv) /
+                            (I[1] * du * du + 2 * I[2] * du * dv + I[3] * dv * dv),
+                        k[i], 1e-12)
+                << i;
+        }
+        // Weingarten: n_u and n_v against the differences of the exact unit
+        // normal of the second-order Taylor patch (exact to O(h^2)).
+        double nu[3], nv[3];
+        ASSERT_EQ(kx_DerivsOfUnitNormal(t.ru, t.rv, I, II, nu, nv), 1);
+        auto normalAt = [&](double du, double dv, double out[3]) {
+            double a3[3], b3[3];
+            for (int q = 0; q < 3; ++q) {
+                a3[q] = t.ru[q] + du * t.ruu[q] + dv * t.ruv[q];
+                b3[q] = t.rv[q] + du * t.ruv[q] + dv * t.rvv[q];
+            }
+            out[0] = a3[1] * b3[2] - a3[2] * b3[1];
+            out[1] = a3[2] * b3[0] - a3[0] * b3[2];
+            out[2] = a3[0] * b3[1] - a3[1] * b3[0];
+            double l = 0;
+            kx_Normalize3(out, &l);
+        };
+        const double h = 1e-5;
+        double up[3], um[3], vp[3], vm[3];
+        normalAt(h, 0, up);
+        normalAt(-h, 0, um);
+        normalAt(0, h, vp);
+        normalAt(0, -h, vm);
+        for (int q = 0; q < 3; ++q) {
+            EXPECT_NEAR(nu[q], (up[q] - um[q]) / (2 * h), 1e-8) << q;
+            EXPECT_NEAR(nv[q], (vp[q] - vm[q]) / (2 * h), 1e-8) << q;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
