@@ -65,20 +65,44 @@ TEST_F(DivnFaults, DerivedCurvesAgainstTheirBases) {
     kx_RedimSDAI(&codes, 0);
 }
 
+// The gaps of a poly curve of three pieces whose first joint meets and
+// whose second is open by `gap`: the largest is the second.
+void expectThreePieceGaps(kx_OBJ poly, double gap);
+
+// The corner gaps of a blend on a unit square's edges whose fourth edge
+// ends 0.25 short: only the fourth corner is open.
+void expectLastCornerOpen(kx_OBJ blend) {
+    double gaps[4], largest = -1;
+    int corner = 0;
+    ASSERT_EQ(kx_BlendSurfGaps(blend, gaps, &largest, &corner), 1);
+    EXPECT_NEAR(gaps[0], 0, 1e-12);
+    EXPECT_NEAR(gaps[1], 0, 1e-12);
+    EXPECT_NEAR(gaps[2], 0, 1e-12);
+    EXPECT_NEAR(gaps[3], 0.25, 1e-12);
+    EXPECT_NEAR(largest, 0.25, 1e-12);
+    EXPECT_EQ(corner, 4);
+}
+
+void expectThreePieceGaps(kx_OBJ poly, double gap) {
+    kx::ScopedArray gaps(kx_ARRAY_REAL);
+    double largest = -1;
+    int index = 0;
+    ASSERT_EQ(kx_PolyCurveGaps(poly, gaps.get(), &largest, &index), 1);
+    EXPECT_NEAR(kx::A1(gaps.get(), 1), 0, 1e-12);
+    EXPECT_NEAR(kx::A1(gaps.get(), 2), gap, 1e-12);
+    EXPECT_NEAR(largest, gap, 1e-12);
+    EXPECT_EQ(index, 2);
+}
+
 TEST_F(DivnFaults, PolyCurveGapsAfterOrientation) {
     // Three pieces: the second drawn backwards (it still meets), the third
     // starting 0.5 away from the end of the second.
     kx_OBJ a = line("P1", 0, 0, 1, 0), b = line("P2", 1, 1, 1, 0), c = line("P3", 1.5, 1, 2, 2);
     kx_OBJ poly = build(model, "PC", "PolyCurve", {kx_DEFAULTOBJECT, a, 0.3, b, 0.6, c, 1.0}, {24, 1}, {3});
     ASSERT_NE(poly, nullptr);
-    kx::ScopedArray gaps(kx_ARRAY_REAL);
+    expectThreePieceGaps(poly, 0.5);
     double largest = -1;
     int index = 0;
-    ASSERT_EQ(kx_PolyCurveGaps(poly, gaps.get(), &largest, &index), 1);
-    EXPECT_NEAR(kx::A1(gaps.get(), 1), 0, 1e-12);
-    EXPECT_NEAR(kx::A1(gaps.get(), 2), 0.5, 1e-12);
-    EXPECT_NEAR(largest, 0.5, 1e-12);
-    EXPECT_EQ(index, 2);
 
     kx_OBJ closed = build(model, "PD", "PolyCurve", {kx_DEFAULTOBJECT, line("Q1", 0, 0, 1, 0), 0.5, line("Q2", 1, 0, 1, 1), 1.0},
                           {16, 1}, {2});
@@ -96,21 +120,15 @@ TEST_F(DivnFaults, BlendSurfaceCornerGaps) {
     kx_OBJ blend = build(model, "BL", "BlendSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4},
                          {4, 2, 4, 2, 0}, {4});
     ASSERT_NE(blend, nullptr);
-    double gaps[4], largest = -1;
-    int corner = 0;
-    ASSERT_EQ(kx_BlendSurfGaps(blend, gaps, &largest, &corner), 1);
-    EXPECT_NEAR(gaps[0], 0, 1e-12);
-    EXPECT_NEAR(gaps[1], 0, 1e-12);
-    EXPECT_NEAR(gaps[2], 0, 1e-12);
-    EXPECT_NEAR(gaps[3], 0.25, 1e-12);
-    EXPECT_NEAR(largest, 0.25, 1e-12);
-    EXPECT_EQ(corner, 4);
+    expectLastCornerOpen(blend);
     // Edges of 8 divisions fit a blend counting 4 x 2 along u; 3 x 1 does not.
     EXPECT_EQ(kx_ObjectDivnFaults(blend), 0);
     kx_OBJ odd = build(model, "BO", "BlendSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4},
                        {3, 1, 4, 2, 0}, {4});
     EXPECT_EQ(kx_ObjectDivnFaults(odd), 1);
-    EXPECT_EQ(kx_BlendSurfGaps(e1, gaps, &largest, &corner), 0);
+    double gaps[4], largest = -1;
+    int corner = 0;
+    EXPECT_EQ(kx_BlendSurfGaps(e1, gaps, &largest, &corner), 0) << "not a blend";
 }
 
 // A straight base is excused only when equal steps of its parameter give
@@ -130,14 +148,7 @@ TEST_F(DivnFaults, StraightButUnevenBasesAndAReversedFirstPiece) {
                          line("B3", 1, 1.25, 3, 1.25), 1.0},
                         {24, 1}, {3});
     ASSERT_NE(poly, nullptr);
-    kx::ScopedArray gaps(kx_ARRAY_REAL);
-    double largest = -1;
-    int index = 0;
-    ASSERT_EQ(kx_PolyCurveGaps(poly, gaps.get(), &largest, &index), 1);
-    EXPECT_NEAR(kx::A1(gaps.get(), 1), 0, 1e-12);
-    EXPECT_NEAR(kx::A1(gaps.get(), 2), 0.25, 1e-12);
-    EXPECT_NEAR(largest, 0.25, 1e-12);
-    EXPECT_EQ(index, 2);
+    expectThreePieceGaps(poly, 0.25);
 }
 
 // A surface of revolution is checked along its generator only (u), a ruled
@@ -186,15 +197,8 @@ TEST_F(DivnFaults, BlendTypesFindTheirEdgesAfterTheirLeadingSupports) {
                        {4, 2, 4, 2, 0, 1}, {4});
     for (kx_OBJ blend : {two, ctr}) {
         ASSERT_NE(blend, nullptr);
-        double gaps[4], largest = -1;
-        int corner = 0;
-        ASSERT_EQ(kx_BlendSurfGaps(blend, gaps, &largest, &corner), 1) << kx_GetObjectName(blend);
-        EXPECT_NEAR(gaps[0], 0, 1e-12);
-        EXPECT_NEAR(gaps[1], 0, 1e-12);
-        EXPECT_NEAR(gaps[2], 0, 1e-12);
-        EXPECT_NEAR(gaps[3], 0.25, 1e-12);
-        EXPECT_NEAR(largest, 0.25, 1e-12);
-        EXPECT_EQ(corner, 4);
+        SCOPED_TRACE(kx_GetObjectName(blend));
+        expectLastCornerOpen(blend);
     }
 }
 

@@ -229,6 +229,18 @@ protected:
     }
 };
 
+// The arc length of a curve from t0 to t1 (and back, negative) and over
+// the whole curve, in space.
+void expectArcLengths(kx_OBJ c, double t0, double t1, double stretch, double whole, double tol) {
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(c, t0, t1, 0, &L), 1);
+    EXPECT_NEAR(L, stretch, tol);
+    ASSERT_EQ(kx_ArcDistance1(c, t1, t0, 0, &L), 1);
+    EXPECT_NEAR(L, -stretch, tol);
+    ASSERT_EQ(kx_ArcDistance1(c, 0.0, 1.0, 0, &L), 1);
+    EXPECT_NEAR(L, whole, tol);
+}
+
 // Directions off the axes and from a point away from the origin: the
 // longitude is measured from the negative x axis, so (1, 1, 1) lies at 135
 // degrees and (2, -1, 0) at atan2(-1, -2).
@@ -289,13 +301,8 @@ TEST_F(MeasuresCurved, SnakeLengthInSpaceOnACylinder) {
     kx_OBJ m2 = build(model, "M2", "AbsMagnet", {cyl, 0.9, 0.7});
     kx_OBJ sn = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
     ASSERT_NE(sn, nullptr);
+    expectArcLengths(sn, 0.13, 0.71, 1.1536062584787399, 1.9720918580098166, 1e-4);
     double L = 0;
-    ASSERT_EQ(kx_ArcDistance1(sn, 0.13, 0.71, 0, &L), 1);
-    EXPECT_NEAR(L, 1.1536062584787399, 1e-4);
-    ASSERT_EQ(kx_ArcDistance1(sn, 0.71, 0.13, 0, &L), 1);
-    EXPECT_NEAR(L, -1.1536062584787399, 1e-4);
-    ASSERT_EQ(kx_ArcDistance1(sn, 0.0, 1.0, 0, &L), 1);
-    EXPECT_NEAR(L, 1.9720918580098166, 1e-4);
     // In the parameter plane the stretch is straight: 0.58 |(0.8, 0.5)|.
     ASSERT_EQ(kx_ArcDistance1(sn, 0.13, 0.71, 1, &L), 1);
     EXPECT_NEAR(L, 0.58 * std::hypot(0.8, 0.5), 1e-9);
@@ -347,13 +354,7 @@ TEST_F(MeasuresCurved, ArcLengthAcrossACornerBetweenTableNodes) {
                       point(model, "C2", 1, 1, 0)},
                      {7, 1, 1}, {3});
     ASSERT_NE(c, nullptr);
-    double L = 0;
-    ASSERT_EQ(kx_ArcDistance1(c, 0.2, 0.9, 0, &L), 1);
-    EXPECT_NEAR(L, 1.4, 1e-9);
-    ASSERT_EQ(kx_ArcDistance1(c, 0.9, 0.2, 0, &L), 1);
-    EXPECT_NEAR(L, -1.4, 1e-9);
-    ASSERT_EQ(kx_ArcDistance1(c, 0.0, 1.0, 0, &L), 1);
-    EXPECT_NEAR(L, 2.0, 1e-9);
+    expectArcLengths(c, 0.2, 0.9, 1.4, 2.0, 1e-9);
 }
 
 // A snake on a triangle mesh through three magnets, and two rings on it:
