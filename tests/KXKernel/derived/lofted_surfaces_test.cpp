@@ -171,29 +171,54 @@ TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
     }
 }
 
-// XLoftSurf along z (axis 3, so Graph1/Graph3 give x and Graph2/Graph4 give
-// y) through four masters at z = 0, 0.5, 2, 3 on the parabolas x = (z + 1)^2,
-// y = -(z - 1)^2 / 2, with end condition code 1: slopes dx/dz = 2, dy/dz = 1
-// at the start and second derivatives 2, -1 at the end. The cubic spline
-// reproduces the parabolas, parameterised by z = 3 v.
-TEST_F(LoftTest, XLoftAlongZReproducesParabolas) {
-    kx_OBJ two = build(model, "G2", "BGraph", {2.0, 2.0}, {1}, {2});
-    kx_OBJ one = build(model, "G1", "BGraph", {1.0, 1.0}, {1}, {2});
-    kx_OBJ minusOne = build(model, "Gm", "BGraph", {-1.0, -1.0}, {1}, {2});
-    auto X = [](double z) { return (z + 1) * (z + 1); };
-    auto Y = [](double z) { return -0.5 * (z - 1) * (z - 1); };
-    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, two, one, two, minusOne};
-    for (double z : {0.0, 0.5, 2.0, 3.0})
-        args.emplace_back(line({X(z), Y(z), z}, {X(z) + 1, Y(z), z}));
-    kx_OBJ s = surface("XLoftSurf", args, {3, 1}, {4});
-    const std::vector<double> us = {0, 0.7}, vs = {0, 0.1, 0.25, 0.6, 0.85, 1};
-    const Grid g = gridWith(kx_EvalLoftSurf, s, us, vs);
-    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
-    for (size_t i = 0; i < us.size(); ++i)
-        for (size_t j = 0; j < vs.size(); ++j) {
-            const double z = 3 * vs[j];
-            dtest::expectNear(g.at(i, j), {X(z) + us[i], Y(z), z}, 1e-9);
-        }
+// XLoftSurf through four masters on the parabolas f(s) = (s + 1)^2 and
+// g(s) = -(s - 1)^2 / 2 of the axis coordinate s, f in the coordinate after
+// the axis and g in the one after that (cyclically), at unevenly spaced
+// stations, with a slope asked at one end and a second derivative at the
+// other (both taken with respect to s): the cubic spline reproduces the
+// parabolas, parameterised by s from the first station to the last. Along z
+// the graphs give x and y; along x, with the stations falling, y and z.
+TEST_F(LoftTest, XLoftReproducesParabolasAlongItsAxis) {
+    auto graph = [&](double c) {
+        return c == 0 ? kx_DEFAULTOBJECT : build(model, nm("G").c_str(), "BGraph", {c, c}, {1}, {2});
+    };
+    auto f = [](double x) { return (x + 1) * (x + 1); };
+    auto g = [](double x) { return -0.5 * (x - 1) * (x - 1); };
+    struct Case {
+        int axis, code;
+        double stations[4];
+        double graphs[4];
+    } cases[] = {
+        // Slopes f' = 2, g' = 1 at s = 0; second derivatives 2, -1 at s = 3.
+        {3, 1, {0, 0.5, 2, 3}, {2, 1, 2, -1}},
+        // Second derivatives at s = 2; slopes f' = 0, g' = 2 at s = -1.
+        {1, 2, {2, 1.5, 0, -1}, {2, -1, 0, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.axis);
+        const int a = c.axis - 1, fa = c.axis % 3, ga = (c.axis + 1) % 3;
+        auto at = [&](double x, double shift) {
+            double p[3];
+            p[a] = x;
+            p[fa] = f(x) + shift;
+            p[ga] = g(x);
+            return V3{p[0], p[1], p[2]};
+        };
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
+        for (double v : c.graphs)
+            args.emplace_back(graph(v));
+        for (double x : c.stations)
+            args.emplace_back(line(at(x, 0), at(x, 1)));
+        kx_OBJ s = surface("XLoftSurf", args, {c.axis, c.code}, {4});
+        const std::vector<double> us = {0, 0.7}, vs = {0, 0.1, 0.25, 0.6, 0.85, 1};
+        const Grid gr = gridWith(kx_EvalLoftSurf, s, us, vs);
+        ASSERT_TRUE(gr.ok) << kx_GetObjectError(s);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j) {
+                const double x = c.stations[0] + (c.stations[3] - c.stations[0]) * vs[j];
+                dtest::expectNear(gr.at(i, j), at(x, us[i]), 1e-9);
+            }
+    }
 }
 
 TEST_F(LoftTest, BLoftOfOrderTwoIsThePolygonOfRuledStrips) {
