@@ -300,6 +300,26 @@ TEST_F(SubObjectTest, FourSnakesReproduceTheirEdges) {
     EXPECT_EQ(flags->data[1], 1);
 }
 
+// Four beads (0.1, 0.3, 0.6, 0.9) with order 3 on a half circle, which has
+// no breaks of its own: the map's one interior knot, t = 0.5, is a break of
+// level 2, where tau = 0.45 and tau' = 0.6.
+TEST_F(SubObjectTest, BSubCurveBreaksAtTheMapsInteriorKnot) {
+    kx_OBJ base = arc({2, 0, 0}, {0, 2, 0}, {-2, 0, 0});
+    kx_OBJ s = bsubCurve({bead(base, 0.1), bead(base, 0.3), bead(base, 0.6), bead(base, 0.9)}, 2);
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    ASSERT_EQ(kx_NumCurveBreaks(s, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(s, -1, 1);
+    EXPECT_NEAR(b->t, 0.5, 1e-12);
+    EXPECT_EQ(b->order, 2);
+    const double th = M_PI * 0.45, speed = 0.6 * 2 * M_PI;
+    const double p[3] = {2 * std::cos(th), 2 * std::sin(th), 0}, d[3] = {-speed * std::sin(th), speed * std::cos(th), 0};
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_NEAR(b->value[x], p[x], 1e-9);
+        EXPECT_NEAR(b->left[x], d[x], 1e-5);
+        EXPECT_NEAR(b->right[x], d[x], 1e-5);
+    }
+}
+
 // Inside a four-sided SubSurf whose bottom and top snakes bend in (u, v)
 // (quadratic BSnakes) and whose right side is drawn downwards and misses
 // the bottom's end by 0.02 in u: the (u, v) grid is the bilinearly blended
