@@ -184,11 +184,9 @@ TEST_F(SubObjectTest, SubCurvesOfAnArcAgainstTheChainRule) {
          }},
         {"BSubCurve on falling beads",
          [&] {
-             return dtest::evalWith(
-                 [](kx_OBJ o, const s_Array *t, int d, s_Array *out) {
-                     return kx_EvalBSubCurve(o, t, d, nullptr, out);
-                 },
-                 bsubCurve({bead(base, 0.9), bead(base, 0.6), bead(base, 0.1)}, 2), ts, 2);
+             return dtest::evalWith([](kx_OBJ o, const s_Array *t, int d,
+                                       s_Array *out) { return kx_EvalBSubCurve(o, t, d, nullptr, out); },
+                                    bsubCurve({bead(base, 0.9), bead(base, 0.6), bead(base, 0.1)}, 2), ts, 2);
          },
          [](double t, double *a, double *b, double *c) {
              *a = 0.9 * (1 - t) * (1 - t) + 1.2 * t * (1 - t) + 0.1 * t * t;
@@ -218,14 +216,15 @@ TEST_F(SubObjectTest, SubCurvesOfAnArcAgainstTheChainRule) {
 // sits where the map reaches it, with the base's tangents times tau'.
 TEST_F(SubObjectTest, BSubCurveBreaksThroughACurvedMap) {
     kx_OBJ base = polygon();
-    const double r1 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.15)) / 1.2, r2 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.4)) / 1.2,
+    const double r1 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.15)) / 1.2,
+                 r2 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.4)) / 1.2,
                  r3 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.65)) / 1.2;
     struct Case {
         const char *what;
         std::vector<double> beads;
-        double at[3];  // break parameters in order
-        int baseK[3];  // the base break each one is
-        double sign;   // of tau'
+        double at[3]; // break parameters in order
+        int baseK[3]; // the base break each one is
+        double sign;  // of tau'
     } cases[] = {{"rising", {0.1, 0.2, 0.9}, {r1, r2, r3}, {1, 2, 3}, 1},
                  {"falling", {0.9, 0.8, 0.1}, {r1, r2, r3}, {3, 2, 1}, -1}};
     for (const Case &c : cases) {
@@ -241,7 +240,8 @@ TEST_F(SubObjectTest, BSubCurveBreaksThroughACurvedMap) {
             const double t = c.at[k - 1], dtau = c.sign * (0.2 + 1.2 * t);
             EXPECT_NEAR(sb->t, t, 1e-8);
             // Falling, the base's side before the break comes after it.
-            const double *left = c.sign > 0 ? bb->left : bb->right, *right = c.sign > 0 ? bb->right : bb->left;
+            const double *left = c.sign > 0 ? bb->left : bb->right,
+                         *right = c.sign > 0 ? bb->right : bb->left;
             for (int x = 0; x < 3; ++x) {
                 EXPECT_NEAR(sb->value[x], bb->value[x], 1e-8);
                 EXPECT_NEAR(sb->left[x], dtau * left[x], 1e-5);
@@ -312,7 +312,8 @@ TEST_F(SubObjectTest, BSubCurveBreaksAtTheMapsInteriorKnot) {
     EXPECT_NEAR(b->t, 0.5, 1e-12);
     EXPECT_EQ(b->order, 2);
     const double th = M_PI * 0.45, speed = 0.6 * 2 * M_PI;
-    const double p[3] = {2 * std::cos(th), 2 * std::sin(th), 0}, d[3] = {-speed * std::sin(th), speed * std::cos(th), 0};
+    const double p[3] = {2 * std::cos(th), 2 * std::sin(th), 0},
+                 d[3] = {-speed * std::sin(th), speed * std::cos(th), 0};
     for (int x = 0; x < 3; ++x) {
         EXPECT_NEAR(b->value[x], p[x], 1e-9);
         EXPECT_NEAR(b->left[x], d[x], 1e-5);
@@ -332,10 +333,10 @@ TEST_F(SubObjectTest, FourSnakePatchInteriorIsTheBlendedPatch) {
                      {kx_DEFAULTOBJECT, magnet(host, u0, v0), magnet(host, u1, v1), magnet(host, u2, v2)},
                      {16, 1, 2}, {3});
     };
-    kx_OBJ s1 = bsnake(0.1, 0.1, 0.5, -0.1, 0.9, 0.2);  // bottom, in loop direction
-    kx_OBJ s2 = lineSnake(host, 0.8, 0.9, 0.92, 0.2);   // right, drawn downwards
-    kx_OBJ s3 = bsnake(0.8, 0.9, 0.5, 1.1, 0.2, 0.8);   // top, in loop direction (right to left)
-    kx_OBJ s4 = lineSnake(host, 0.1, 0.1, 0.2, 0.8);    // left, drawn upwards
+    kx_OBJ s1 = bsnake(0.1, 0.1, 0.5, -0.1, 0.9, 0.2); // bottom, in loop direction
+    kx_OBJ s2 = lineSnake(host, 0.8, 0.9, 0.92, 0.2);  // right, drawn downwards
+    kx_OBJ s3 = bsnake(0.8, 0.9, 0.5, 1.1, 0.2, 0.8);  // top, in loop direction (right to left)
+    kx_OBJ s4 = lineSnake(host, 0.1, 0.1, 0.2, 0.8);   // left, drawn upwards
     kx_OBJ s = subSurf({s1, s2, s3, s4});
     const std::vector<double> us = {0, 0.2, 0.45, 0.7, 1}, vs = {0, 0.3, 0.65, 1};
     auto snakeAt = [](kx_OBJ sn, const std::vector<double> &ts) {
