@@ -382,6 +382,44 @@ TEST_F(SubObjectTest, FourSnakePatchInteriorIsTheBlendedPatch) {
         }
 }
 
+// Two bent snakes (quadratic BSnakes), the second drawn the other way, on a
+// u list that is not symmetric about 1/2: with the reversal switch on the
+// band is ruled in (u, v) between the first at u and the second at 1 - u.
+TEST_F(SubObjectTest, TwoBentSnakesRuledWithTheSecondReversed) {
+    kx_SetMCReversal(1);
+    kx_OBJ host = sb->plane(0, 0, 1, 1, 0);
+    auto bsnake = [&](double u0, double v0, double u1, double v1, double u2, double v2) {
+        return build(model, nm("BS").c_str(), "BSnake",
+                     {kx_DEFAULTOBJECT, magnet(host, u0, v0), magnet(host, u1, v1), magnet(host, u2, v2)},
+                     {16, 1, 2}, {3});
+    };
+    // Bezier (u, v) of each snake at t.
+    auto bez = [](const double q[3][2], double t, int c) {
+        return (1 - t) * (1 - t) * q[0][c] + 2 * t * (1 - t) * q[1][c] + t * t * q[2][c];
+    };
+    const double a[3][2] = {{0.1, 0.2}, {0.4, 0.0}, {0.9, 0.3}},
+                 b[3][2] = {{0.95, 0.7}, {0.6, 0.95}, {0.05, 0.8}};
+    kx_OBJ s = subSurf({bsnake(a[0][0], a[0][1], a[1][0], a[1][1], a[2][0], a[2][1]),
+                        bsnake(b[0][0], b[0][1], b[1][0], b[1][1], b[2][0], b[2][1])});
+    const std::vector<double> us = {0.1, 0.3, 0.85}, vs = {0, 0.4, 1};
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), G(kx_ARRAY_REAL);
+    kx_Redim(U.get(), 1, 0, 2);
+    kx_Redim(V.get(), 1, 0, 2);
+    for (int i = 0; i < 3; ++i) {
+        kx::A1(U.get(), i) = us[size_t(i)];
+        kx::A1(V.get(), i) = vs[size_t(i)];
+    }
+    kx_OBJ got = nullptr;
+    ASSERT_EQ(kx_SubSurfUVGrid(s, U.get(), V.get(), &got, G.get()), 1) << kx_GetObjectError(s);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int c = 0; c < 2; ++c) {
+                const double u = us[size_t(i)], v = vs[size_t(j)];
+                EXPECT_NEAR(kx::A3(G.get(), i, j, c + 1), (1 - v) * bez(a, u, c) + v * bez(b, 1 - u, c),
+                            1e-12);
+            }
+}
+
 TEST_F(SubObjectTest, ErrorCodes) {
     kx_OBJ a = line({0, 0, 0}, {1, 0, 0}), b = line({0, 1, 0}, {1, 1, 0});
     kx_OBJ host = sb->plane(0, 0, 1, 1, 0), other = sb->plane(0, 0, 1, 1, 1);
