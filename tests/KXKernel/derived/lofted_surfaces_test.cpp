@@ -99,6 +99,130 @@ TEST_F(LoftTest, LoftsThroughSemicirclesOfOneRadiusLieOnTheCylinder) {
     }
 }
 
+// A ruled surface between two half circles, the upper one (radius 2, at
+// z = 1) drawn the other way, on a u list that is not symmetric about 1/2:
+// as drawn it is ((1 - 3v) cos pi u, (1 + v) sin pi u, v); with the reversal
+// switch on the upper arc is read at 1 - u and the surface is the cone
+// ((1 + v) cos pi u, (1 + v) sin pi u, v).
+TEST_F(LoftTest, RuledSurfaceBetweenTwoArcs) {
+    const std::vector<double> us = {0.1, 0.35, 0.9}, vs = {0, 0.3, 1, 1.2};
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        kx_SetMCReversal(on);
+        kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, arc({1, 0, 0}, {0, 1, 0}, {-1, 0, 0}),
+                                         arc({-2, 0, 1}, {0, 2, 1}, {2, 0, 1})});
+        const Grid g = gridWith(kx_EvalLoftSurf, s, us, vs);
+        ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j) {
+                const double c = std::cos(M_PI * us[i]), sn = std::sin(M_PI * us[i]), v = vs[j];
+                dtest::expectNear(g.at(i, j), {(on ? 1 + v : 1 - 3 * v) * c, (1 + v) * sn, v}, 1e-12);
+            }
+    }
+}
+
+// Three vertical masters on the circle of radius 2 about (1, 1), at 0, 30
+// and 120 degrees: the arc through them runs at constant angular speed from
+// the first to the last, so v sits at 120 v degrees (not at 30 for v = 1/2).
+TEST_F(LoftTest, ArcLoftRunsAtConstantAngleFromFirstToLast) {
+    auto at = [&](double deg) {
+        const double a = deg * M_PI / 180;
+        const V3 p{1 + 2 * std::cos(a), 1 + 2 * std::sin(a), 0};
+        return line(p, p + V3{0, 0, 2});
+    };
+    kx_OBJ s = surface("ALoftSurf", {kx_DEFAULTOBJECT, at(0), at(30), at(120)}, {1});
+    const std::vector<double> us = {0, 0.3, 1}, vs = {-0.1, 0, 0.25, 0.5, 0.9, 1, 1.1};
+    const Grid g = gridWith(kx_EvalLoftSurf, s, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const double a = 2 * M_PI / 3 * vs[j];
+            dtest::expectNear(g.at(i, j), {1 + 2 * std::cos(a), 1 + 2 * std::sin(a), 2 * us[i]}, 1e-12);
+        }
+}
+
+// CLoftSurf through five masters (lines along x through points of the
+// (y, z) plane that are unevenly spaced): the cross curve against an
+// independent interpolation (scipy) with the chord-length parameters and
+// the knot rule of each order (order 3: means of neighbouring parameters;
+// order 4: the parameter of point i - 2).
+TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
+    const double yz[5][2] = {{0, 0}, {1, 0.5}, {1.5, 2}, {3, 2.2}, {3.5, 4}};
+    std::vector<kx_OBJ> masters;
+    for (const auto &p : yz)
+        masters.push_back(line({0, p[0], p[1]}, {1, p[0], p[1]}));
+    const std::vector<double> vs = {0.3, 0.55, 0.8};
+    struct Case {
+        int T;
+        double yz[3][2];
+    } cases[] = {{2,
+                  {{1.2215938525031902, 1.197124109469527},
+                   {2.086377324695107, 2.1479870367040683},
+                   {3.4047676879833717, 2.563106556191378}}},
+                 {3,
+                  {{1.1831914994064172, 1.238126746841463},
+                   {2.054351435452142, 2.183976495212161},
+                   {3.5738668085436567, 2.3684257615812294}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.T);
+        kx_OBJ s = loft("CLoftSurf", masters, c.T);
+        const Grid g = gridWith(kx_EvalLoftSurf, s, {0.4}, vs);
+        ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+        for (size_t j = 0; j < vs.size(); ++j)
+            dtest::expectNear(g.at(0, j), {0.4, c.yz[j][0], c.yz[j][1]}, 1e-9);
+    }
+}
+
+// XLoftSurf through four masters on the parabolas f(s) = (s + 1)^2 and
+// g(s) = -(s - 1)^2 / 2 of the axis coordinate s, f in the coordinate after
+// the axis and g in the one after that (cyclically), at unevenly spaced
+// stations, with a slope asked at one end and a second derivative at the
+// other (both taken with respect to s): the cubic spline reproduces the
+// parabolas, parameterised by s from the first station to the last. Along z
+// the graphs give x and y; along x, with the stations falling, y and z.
+TEST_F(LoftTest, XLoftReproducesParabolasAlongItsAxis) {
+    auto graph = [&](double c) {
+        return c == 0 ? kx_DEFAULTOBJECT : build(model, nm("G").c_str(), "BGraph", {c, c}, {1}, {2});
+    };
+    auto f = [](double x) { return (x + 1) * (x + 1); };
+    auto g = [](double x) { return -0.5 * (x - 1) * (x - 1); };
+    struct Case {
+        int axis, code;
+        double stations[4];
+        double graphs[4];
+    } cases[] = {
+        // Slopes f' = 2, g' = 1 at s = 0; second derivatives 2, -1 at s = 3.
+        {3, 1, {0, 0.5, 2, 3}, {2, 1, 2, -1}},
+        // Second derivatives at s = 2; slopes f' = 0, g' = 2 at s = -1.
+        {1, 2, {2, 1.5, 0, -1}, {2, -1, 0, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.axis);
+        const int a = c.axis - 1, fa = c.axis % 3, ga = (c.axis + 1) % 3;
+        auto at = [&](double x, double shift) {
+            double p[3];
+            p[a] = x;
+            p[fa] = f(x) + shift;
+            p[ga] = g(x);
+            return V3{p[0], p[1], p[2]};
+        };
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
+        for (double v : c.graphs)
+            args.emplace_back(graph(v));
+        for (double x : c.stations)
+            args.emplace_back(line(at(x, 0), at(x, 1)));
+        kx_OBJ s = surface("XLoftSurf", args, {c.axis, c.code}, {4});
+        const std::vector<double> us = {0, 0.7}, vs = {0, 0.1, 0.25, 0.6, 0.85, 1};
+        const Grid gr = gridWith(kx_EvalLoftSurf, s, us, vs);
+        ASSERT_TRUE(gr.ok) << kx_GetObjectError(s);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j) {
+                const double x = c.stations[0] + (c.stations[3] - c.stations[0]) * vs[j];
+                dtest::expectNear(gr.at(i, j), at(x, us[i]), 1e-9);
+            }
+    }
+}
+
 TEST_F(LoftTest, BLoftOfOrderTwoIsThePolygonOfRuledStrips) {
     kx_OBJ m0 = line({0, 0, 0}, {1, 0, 0}), m1 = line({0, 1, 2}, {1, 1, 2}), m2 = line({0, 3, 0}, {1, 3, 0});
     kx_OBJ s = loft("BLoftSurf", {m0, m1, m2}, 1);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "derived/surface_derived_fixture.h"
 #include "kxkernel/kxkernel.h"
@@ -140,6 +143,114 @@ TEST_F(SubObjectTest, SystemBeadAndBSubSnake) {
     EXPECT_EQ(dtest::tableError(bs), 0);
 }
 
+// On a half circle of radius 2, C(t) = 2 (cos pi t, sin pi t, 0), with its
+// first and second derivatives written out: a backwards SubCurve with
+// second derivatives, the same with a quadratic relabel (t^2) seen through
+// the dispatcher, and a BSubCurve whose bead parameters fall (0.9, 0.6,
+// 0.1, order 3), all against the chain rule.
+TEST_F(SubObjectTest, SubCurvesOfAnArcAgainstTheChainRule) {
+    kx_OBJ base = arc({2, 0, 0}, {0, 2, 0}, {-2, 0, 0});
+    auto C = [](double tau, double dt, double ddt, V3 *p, V3 *d1, V3 *d2) {
+        const double th = M_PI * tau, c = std::cos(th), s = std::sin(th);
+        *p = {2 * c, 2 * s, 0};
+        const V3 t1{-2 * M_PI * s, 2 * M_PI * c, 0}, t2{-2 * M_PI * M_PI * c, -2 * M_PI * M_PI * s, 0};
+        *d1 = dt * t1;
+        *d2 = (dt * dt) * t2 + ddt * t1;
+    };
+    const auto ts = dtest::uniform(6, -0.1, 1.05);
+    struct Case {
+        const char *what;
+        std::function<dtest::Rows()> eval;
+        std::function<void(double, double *, double *, double *)> tau;
+    } cases[] = {
+        {"SubCurve from 0.9 back to 0.15",
+         [&] { return dtest::evalWith(kx_EvalSubCurve, subCurve(bead(base, 0.9), bead(base, 0.15)), ts, 2); },
+         [](double t, double *a, double *b, double *c) {
+             *a = 0.9 - 0.75 * t;
+             *b = -0.75;
+             *c = 0;
+         }},
+        {"the same relabelled by t^2",
+         [&] {
+             kx_OBJ rel = build(model, nm("R").c_str(), "Relabel", {0.0, 0.0, 1.0}, {2}, {3});
+             kx_OBJ sc = build(model, nm("SC").c_str(), "SubCurve", {rel, bead(base, 0.9), bead(base, 0.15)},
+                               {16, 1});
+             return dtest::curveAt(sc, ts, 2);
+         },
+         [](double t, double *a, double *b, double *c) {
+             *a = 0.9 - 0.75 * t * t;
+             *b = -1.5 * t;
+             *c = -1.5;
+         }},
+        {"BSubCurve on falling beads",
+         [&] {
+             return dtest::evalWith([](kx_OBJ o, const s_Array *t, int d,
+                                       s_Array *out) { return kx_EvalBSubCurve(o, t, d, nullptr, out); },
+                                    bsubCurve({bead(base, 0.9), bead(base, 0.6), bead(base, 0.1)}, 2), ts, 2);
+         },
+         [](double t, double *a, double *b, double *c) {
+             *a = 0.9 * (1 - t) * (1 - t) + 1.2 * t * (1 - t) + 0.1 * t * t;
+             *b = -1.8 * (1 - t) + 1.2 * (1 - 2 * t) + 0.2 * t;
+             *c = -0.4;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const dtest::Rows r = c.eval();
+        ASSERT_TRUE(r.ok);
+        for (size_t i = 0; i < ts.size(); ++i) {
+            double tau, dt, ddt;
+            c.tau(ts[i], &tau, &dt, &ddt);
+            V3 p, d1, d2;
+            C(tau, dt, ddt, &p, &d1, &d2);
+            dtest::expectNear(r.p[i], p, 1e-9);
+            dtest::expectNear(r.d1[i], d1, 1e-8);
+            dtest::expectNear(r.d2[i], d2, 1e-7);
+        }
+    }
+}
+
+// The breaks of the base polygon (at 0.25, 0.5, 0.75) seen through the
+// quadratic map of three beads, rising (0.1, 0.2, 0.9: tau = 0.1 + 0.2 t +
+// 0.6 t^2) and falling (0.9, 0.8, 0.1: tau = 0.9 - 0.2 t - 0.6 t^2): each
+// sits where the map reaches it, with the base's tangents times tau'.
+TEST_F(SubObjectTest, BSubCurveBreaksThroughACurvedMap) {
+    kx_OBJ base = polygon();
+    const double r1 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.15)) / 1.2,
+                 r2 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.4)) / 1.2,
+                 r3 = (-0.2 + std::sqrt(0.04 + 2.4 * 0.65)) / 1.2;
+    struct Case {
+        const char *what;
+        std::vector<double> beads;
+        double at[3]; // break parameters in order
+        int baseK[3]; // the base break each one is
+        double sign;  // of tau'
+    } cases[] = {{"rising", {0.1, 0.2, 0.9}, {r1, r2, r3}, {1, 2, 3}, 1},
+                 {"falling", {0.9, 0.8, 0.1}, {r1, r2, r3}, {3, 2, 1}, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<kx_OBJ> beads;
+        for (double t : c.beads)
+            beads.push_back(bead(base, t));
+        kx_OBJ s = bsubCurve(beads, 2);
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        ASSERT_EQ(kx_NumCurveBreaks(s, -1), 3);
+        for (int k = 1; k <= 3; ++k) {
+            const s_Break *sb = kx_GetCurveBreak(s, -1, k), *bb = kx_GetCurveBreak(base, -1, c.baseK[k - 1]);
+            const double t = c.at[k - 1], dtau = c.sign * (0.2 + 1.2 * t);
+            EXPECT_NEAR(sb->t, t, 1e-8);
+            // Falling, the base's side before the break comes after it.
+            const double *left = c.sign > 0 ? bb->left : bb->right,
+                         *right = c.sign > 0 ? bb->right : bb->left;
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_NEAR(sb->value[x], bb->value[x], 1e-8);
+                EXPECT_NEAR(sb->left[x], dtau * left[x], 1e-5);
+                EXPECT_NEAR(sb->right[x], dtau * right[x], 1e-5);
+            }
+        }
+    }
+}
+
 TEST_F(SubObjectTest, TwoSnakesBoundABandOfTheHost) {
     kx_OBJ host = sb->plane(0, 0, 2, 1, 0);
     kx_SetMCReversal(1);
@@ -187,6 +298,126 @@ TEST_F(SubObjectTest, FourSnakesReproduceTheirEdges) {
     ASSERT_NE(flags, nullptr);
     ASSERT_EQ(flags->count, 4);
     EXPECT_EQ(flags->data[1], 1);
+}
+
+// Four beads (0.1, 0.3, 0.6, 0.9) with order 3 on a half circle, which has
+// no breaks of its own: the map's one interior knot, t = 0.5, is a break of
+// level 2, where tau = 0.45 and tau' = 0.6.
+TEST_F(SubObjectTest, BSubCurveBreaksAtTheMapsInteriorKnot) {
+    kx_OBJ base = arc({2, 0, 0}, {0, 2, 0}, {-2, 0, 0});
+    kx_OBJ s = bsubCurve({bead(base, 0.1), bead(base, 0.3), bead(base, 0.6), bead(base, 0.9)}, 2);
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    ASSERT_EQ(kx_NumCurveBreaks(s, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(s, -1, 1);
+    EXPECT_NEAR(b->t, 0.5, 1e-12);
+    EXPECT_EQ(b->order, 2);
+    const double th = M_PI * 0.45, speed = 0.6 * 2 * M_PI;
+    const double p[3] = {2 * std::cos(th), 2 * std::sin(th), 0},
+                 d[3] = {-speed * std::sin(th), speed * std::cos(th), 0};
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_NEAR(b->value[x], p[x], 1e-9);
+        EXPECT_NEAR(b->left[x], d[x], 1e-5);
+        EXPECT_NEAR(b->right[x], d[x], 1e-5);
+    }
+}
+
+// Inside a four-sided SubSurf whose bottom and top snakes bend in (u, v)
+// (quadratic BSnakes) and whose right side is drawn downwards and misses
+// the bottom's end by 0.02 in u: the (u, v) grid is the bilinearly blended
+// patch of the edge snakes read in loop order, with each corner the mean of
+// the two snake ends that meet there.
+TEST_F(SubObjectTest, FourSnakePatchInteriorIsTheBlendedPatch) {
+    kx_OBJ host = sb->plane(0, 0, 1, 1, 0);
+    auto bsnake = [&](double u0, double v0, double u1, double v1, double u2, double v2) {
+        return build(model, nm("BS").c_str(), "BSnake",
+                     {kx_DEFAULTOBJECT, magnet(host, u0, v0), magnet(host, u1, v1), magnet(host, u2, v2)},
+                     {16, 1, 2}, {3});
+    };
+    kx_OBJ s1 = bsnake(0.1, 0.1, 0.5, -0.1, 0.9, 0.2); // bottom, in loop direction
+    kx_OBJ s2 = lineSnake(host, 0.8, 0.9, 0.92, 0.2);  // right, drawn downwards
+    kx_OBJ s3 = bsnake(0.8, 0.9, 0.5, 1.1, 0.2, 0.8);  // top, in loop direction (right to left)
+    kx_OBJ s4 = lineSnake(host, 0.1, 0.1, 0.2, 0.8);   // left, drawn upwards
+    kx_OBJ s = subSurf({s1, s2, s3, s4});
+    const std::vector<double> us = {0, 0.2, 0.45, 0.7, 1}, vs = {0, 0.3, 0.65, 1};
+    auto snakeAt = [](kx_OBJ sn, const std::vector<double> &ts) {
+        kx::ScopedArray T(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+        kx_Redim(T.get(), 1, 0, int(ts.size()) - 1);
+        for (size_t i = 0; i < ts.size(); ++i)
+            kx::A1(T.get(), int(i)) = ts[i];
+        kx_Redim(R.get(), 3, 0, int(ts.size()) - 1, 0, 0, 1, 2);
+        kx_OBJ h = nullptr;
+        EXPECT_EQ(kx_Snake(sn, T.get(), 0, 0, &h, R.get()), 1);
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < ts.size(); ++i)
+            out.emplace_back(kx::A3(R.get(), int(i), 0, 1), kx::A3(R.get(), int(i), 0, 2));
+        return out;
+    };
+    std::vector<double> ub, vb;
+    for (double u : us)
+        ub.push_back(1 - u);
+    for (double v : vs)
+        vb.push_back(1 - v);
+    const auto B = snakeAt(s1, us), R = snakeAt(s2, vb), T = snakeAt(s3, ub), L = snakeAt(s4, vs);
+    const double C[4][2] = {{0.1, 0.1}, {0.91, 0.2}, {0.8, 0.9}, {0.2, 0.8}};
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), G(kx_ARRAY_REAL);
+    kx_Redim(U.get(), 1, 0, int(us.size()) - 1);
+    kx_Redim(V.get(), 1, 0, int(vs.size()) - 1);
+    for (size_t i = 0; i < us.size(); ++i)
+        kx::A1(U.get(), int(i)) = us[i];
+    for (size_t j = 0; j < vs.size(); ++j)
+        kx::A1(V.get(), int(j)) = vs[j];
+    kx_OBJ got = nullptr;
+    ASSERT_EQ(kx_SubSurfUVGrid(s, U.get(), V.get(), &got, G.get()), 1) << kx_GetObjectError(s);
+    EXPECT_EQ(got, host);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const double u = us[i], v = vs[j];
+            for (int c = 0; c < 2; ++c) {
+                auto pick = [c](const std::pair<double, double> &p) { return c ? p.second : p.first; };
+                const double want = (1 - u) * pick(L[j]) + u * pick(R[j]) + (1 - v) * pick(B[i]) +
+                                    v * pick(T[i]) - (1 - v) * ((1 - u) * C[0][c] + u * C[1][c]) -
+                                    v * ((1 - u) * C[3][c] + u * C[2][c]);
+                EXPECT_NEAR(kx::A3(G.get(), int(i), int(j), c + 1), want, 1e-12) << u << " " << v << " " << c;
+            }
+        }
+}
+
+// Two bent snakes (quadratic BSnakes), the second drawn the other way, on a
+// u list that is not symmetric about 1/2: with the reversal switch on the
+// band is ruled in (u, v) between the first at u and the second at 1 - u.
+TEST_F(SubObjectTest, TwoBentSnakesRuledWithTheSecondReversed) {
+    kx_SetMCReversal(1);
+    kx_OBJ host = sb->plane(0, 0, 1, 1, 0);
+    auto bsnake = [&](double u0, double v0, double u1, double v1, double u2, double v2) {
+        return build(model, nm("BS").c_str(), "BSnake",
+                     {kx_DEFAULTOBJECT, magnet(host, u0, v0), magnet(host, u1, v1), magnet(host, u2, v2)},
+                     {16, 1, 2}, {3});
+    };
+    // Bezier (u, v) of each snake at t.
+    auto bez = [](const double q[3][2], double t, int c) {
+        return (1 - t) * (1 - t) * q[0][c] + 2 * t * (1 - t) * q[1][c] + t * t * q[2][c];
+    };
+    const double a[3][2] = {{0.1, 0.2}, {0.4, 0.0}, {0.9, 0.3}},
+                 b[3][2] = {{0.95, 0.7}, {0.6, 0.95}, {0.05, 0.8}};
+    kx_OBJ s = subSurf({bsnake(a[0][0], a[0][1], a[1][0], a[1][1], a[2][0], a[2][1]),
+                        bsnake(b[0][0], b[0][1], b[1][0], b[1][1], b[2][0], b[2][1])});
+    const std::vector<double> us = {0.1, 0.3, 0.85}, vs = {0, 0.4, 1};
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), G(kx_ARRAY_REAL);
+    kx_Redim(U.get(), 1, 0, 2);
+    kx_Redim(V.get(), 1, 0, 2);
+    for (int i = 0; i < 3; ++i) {
+        kx::A1(U.get(), i) = us[size_t(i)];
+        kx::A1(V.get(), i) = vs[size_t(i)];
+    }
+    kx_OBJ got = nullptr;
+    ASSERT_EQ(kx_SubSurfUVGrid(s, U.get(), V.get(), &got, G.get()), 1) << kx_GetObjectError(s);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int c = 0; c < 2; ++c) {
+                const double u = us[size_t(i)], v = vs[size_t(j)];
+                EXPECT_NEAR(kx::A3(G.get(), i, j, c + 1), (1 - v) * bez(a, u, c) + v * bez(b, 1 - u, c),
+                            1e-12);
+            }
 }
 
 TEST_F(SubObjectTest, ErrorCodes) {

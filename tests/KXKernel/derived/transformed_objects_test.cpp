@@ -129,6 +129,68 @@ TEST_F(TransformedTest, CurvesEqualTheMappedBase) {
         dtest::expectNear(m.p[i], h.p[i], 1e-12);
 }
 
+// Targets off the coordinate axes and away from the origin, a base that
+// bends, and second derivatives: a turn about a tilted axis of length 3
+// (right-handed about the direction from its t = 0 end), a mirror in an
+// oblique plane, projections on it and on a tilted line, each against the
+// map written out here.
+TEST_F(TransformedTest, TiltedAxisAndObliquePlaneAgainstClosedForms) {
+    kx_OBJ base = curvyBase();
+    const auto ts = dtest::uniform(9, -0.15, 1.1);
+    const dtest::Rows b = dtest::curveAt(base, ts, 2);
+    ASSERT_TRUE(b.ok);
+    // Axis from A along (1, 2, 2) (length 3), 70 degrees.
+    const V3 A{1, -2, 0.5}, u{1.0 / 3, 2.0 / 3, 2.0 / 3};
+    const double a = 70 * M_PI / 180;
+    const Map turn = [=](V3 d) {
+        return std::cos(a) * d + std::sin(a) * dtest::cross(u, d) + (1 - std::cos(a)) * dtest::dot(u, d) * u;
+    };
+    // The plane through Q with normal n = (2, -1, 2) / 3.
+    const V3 Q{0.5, 1, -1}, n{2.0 / 3, -1.0 / 3, 2.0 / 3};
+    const V3 e1{1, 2, 0}, e2 = dtest::cross(n, e1); // both in the plane
+    kx_OBJ oblique = plane(Q, Q + e1, Q + e2);
+    // The line through L along w = (2, 3, 6) / 7, drawn with length 14.
+    const V3 L{-1, 0.5, 2}, w{2.0 / 7, 3.0 / 7, 6.0 / 7};
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        Map point, vec;
+    } cases[] = {
+        {"turn about a tilted axis", image("RotatCurve", base, line(A, A + 3.0 * u), 70.0),
+         [=](V3 p) { return A + turn(p - A); }, turn},
+        {"mirror in an oblique plane", image("MirrCurve", base, oblique),
+         [=](V3 p) { return p - 2 * dtest::dot(p - Q, n) * n; },
+         [=](V3 d) { return d - 2 * dtest::dot(d, n) * n; }},
+        {"projection on an oblique plane", image("ProjCurve", base, oblique),
+         [=](V3 p) { return p - dtest::dot(p - Q, n) * n; }, [=](V3 d) { return d - dtest::dot(d, n) * n; }},
+        {"projection on a tilted line", image("ProjCurve", base, line(L, L + 14.0 * w)),
+         [=](V3 p) { return L + dtest::dot(p - L, w) * w; }, [=](V3 d) { return dtest::dot(d, w) * w; }},
+        {"mirror in a tilted line", image("MirrCurve", base, line(L + 14.0 * w, L)),
+         [=](V3 p) { return L + 2 * dtest::dot(p - L, w) * w - (p - L); },
+         [=](V3 d) { return 2 * dtest::dot(d, w) * w - d; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.o, nullptr);
+        const dtest::Rows r = dtest::evalWith(kx_EvalProjCurve, c.o, ts, 2);
+        ASSERT_TRUE(r.ok) << kx_GetObjectError(c.o);
+        for (size_t i = 0; i < ts.size(); ++i) {
+            dtest::expectNear(r.p[i], c.point(b.p[i]), 1e-12);
+            dtest::expectNear(r.d1[i], c.vec(b.d1[i]), 1e-12);
+            dtest::expectNear(r.d2[i], c.vec(b.d2[i]), 1e-11);
+        }
+    }
+    // The surface turned about the same axis, through the dispatcher.
+    kx_OBJ host = sb->sphereOctant(2.0);
+    const auto us = dtest::uniform(4, 0.1, 0.9), vs = dtest::uniform(3, 0.05, 0.95);
+    const sdtest::Grid g = sdtest::dispatched(host, us, vs);
+    kx_OBJ rs = image("RotatSurf", host, line(A, A + 3.0 * u), 70.0);
+    const sdtest::Grid h = sdtest::gridWith(kx_EvalProjMirrRotatSurf, rs, us, vs);
+    ASSERT_TRUE(g.ok && h.ok);
+    for (size_t i = 0; i < g.p.size(); ++i)
+        dtest::expectNear(h.p[i], A + turn(g.p[i] - A), 1e-12);
+}
+
 TEST_F(TransformedTest, BreaksReappearMapped) {
     // A polygon of degree 1 breaks at its inner control points.
     kx_OBJ base = bcurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 1}}, 1);
