@@ -130,6 +130,28 @@ TEST_F(EdgeCrossings, ContoursOnACurvedSurfaceCrossItsEdges) {
         EXPECT_NEAR(v[0], 0.25, 1e-6);
         EXPECT_NEAR(v[1], 0.75, 1e-6);
     }
+    // A slanted plane z = 0.5 + x / 2 meets the side u = 0 (x = 2) at z = 1.5
+    // and the side u = 1 (x = 0) at z = 0.5: v = 1/2 and 1/6.
+    kx_OBJ o = kxtest::point(model, "PO", 0, 0, 0.5);
+    kx_OBJ f = kxtest::build(model, "PF", "Frame3",
+                             {o, kxtest::point(model, "PX", 1, 0, 1), kxtest::point(model, "PY", 0, 1, 0.5)});
+    kx_OBJ slant = kxtest::build(model, "SL", "Contours", {f, 0.0, 1.0, cyl}, {0, 0}, {1});
+    ASSERT_NE(slant, nullptr);
+    kx_SetObjectFormatted(slant, 1);
+    ASSERT_EQ(kx_ForceValidTable(slant), 1) << kx_GetObjectError(slant);
+    kx_SetObjectVis(wl, 0);
+    struct Side {
+        int edge;
+        double v;
+    };
+    for (const Side &c : {Side{4, 0.5}, Side{2, 1.0 / 6}}) {
+        SCOPED_TRACE(c.edge);
+        EXPECT_EQ(kx_SurfaceEdgeXContours(cyl, c.edge, 1, &a), 1);
+        const std::vector<double> v = sorted(a);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_NEAR(v[0], c.v, 1e-6);
+    }
+    kx_SetObjectVis(wl, 1);
     // Hidden, the stations are left out when only visible objects count.
     kx_SetObjectVis(st, 0);
     EXPECT_EQ(kx_SurfaceEdgeXContours(cyl, 1, 1, &a), 0);

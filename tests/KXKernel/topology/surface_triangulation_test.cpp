@@ -260,6 +260,11 @@ TEST_F(SurfaceTriangulation, CurvedPatchAreaAndOrientationAgree) {
                 EXPECT_NEAR(p[6], (orient ? -1 : 1) * c[1] / 2, 1e-3);
             }
             expectTrianglesFollowTheNormals(r);
+            // Every inner side is met once each way; the boundary once.
+            const MeshFacts facts = meshFacts(r.t, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+            EXPECT_EQ(facts.doubledSides, 0);
+            EXPECT_EQ(facts.unmatchedSides, 2 * (n + m));
+            EXPECT_EQ(facts.euler(), 1);
         }
 }
 
@@ -307,6 +312,8 @@ TEST_F(SurfaceTriangulation, ApexOnTheSideUZero) {
     EXPECT_GT(r.shortestSide(), 1e-3);
     const MeshFacts facts = meshFacts(r.t, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
     EXPECT_EQ(facts.euler(), 1);
+    EXPECT_EQ(facts.doubledSides, 0);
+    EXPECT_EQ(facts.unmatchedSides, 2 * n + m);
     expectTrianglesFollowTheNormals(r);
 }
 
