@@ -93,6 +93,28 @@ TEST(Shapes2D, MismatchGrowingAlongAPiece) {
     EXPECT_NEAR(r, 0.13693063937629155, 1e-12);
 }
 
+// B's top is bent at a row that lies off the chord, 0.36 along a length of
+// 1.215: with 10 samples every piece of B gets three intervals, and the
+// top's inner points fall on its second segment, at arc length L/3 and 2L/3.
+// Their distances from A's straight top (itself in uneven rows), by the
+// trapezoidal rule along B, weighted by B's lengths: 0.0985614322649354
+// (an independent evaluation of the same steps in Python).
+TEST(Shapes2D, MismatchOfABentPieceResampledByArcLength) {
+    Shape A, B;
+    A.add({{0, 0}, {1, 0}});
+    A.add({{1, 0}, {1, 1}});
+    A.add({{1, 1}, {0.3, 1}, {0, 1}});
+    A.add({{0, 1}, {0, 0}});
+    B.add({{0, 0}, {1, 0}});
+    B.add({{1, 0}, {1, 1}});
+    B.add({{1, 1}, {0.8, 1.3}, {0, 1}});
+    B.add({{0, 1}, {0, 0}});
+    const int align[2] = {0, 0};
+    double r = -1;
+    ASSERT_EQ(kx_DistanceBetween2DShapes(&A.s, &B.s, nullptr, align, 10, 0.0, &r, nullptr), 0);
+    EXPECT_NEAR(r, 0.09856143226493541, 1e-12);
+}
+
 TEST(Shapes2D, MismatchAfterAlignment) {
     Shape a, same, moved, longer;
     outline(a, 3, 2);
