@@ -8,6 +8,7 @@
 
 #include "kxkernel/shaping.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -306,6 +307,16 @@ TEST_F(Shapes2DInAFrame, PiecesAreInFrameCoordinates) {
     // Equal chords of a quarter turn, and two sides of 2.
     EXPECT_NEAR(kx_Get2DShapePerimeter(&sh.s), 2 * mdiv * 2 * std::sin(M_PI / 4 / mdiv) + 4, 1e-9);
     EXPECT_NEAR(kx_GetSizeOf2DShape(&sh.s), 2.0, 1e-9);
+    // A surface in the second place cannot be evaluated as a curve: the
+    // first piece stays, the later entries are null.
+    kxtest::SurfaceBuilder sb(model);
+    curves.data[1] = sb.plane(0, 0, 1, 1, 0);
+    Shape bad;
+    EXPECT_EQ(kx_Make2DShapeFromCurves(f, &curves, &bad.s), 2);
+    ASSERT_EQ(bad.s.count, 3);
+    EXPECT_NE(bad.s.data[0], nullptr);
+    EXPECT_EQ(bad.s.data[1], nullptr);
+    EXPECT_EQ(bad.s.data[2], nullptr);
     kx_RedimSDAH(&curves, 0);
 }
 
