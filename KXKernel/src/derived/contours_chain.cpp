@@ -859,9 +859,11 @@ int kx_IsContourXYZ(kx_OBJ o) {
     case KX_TYPE_ZCONTOURS:
         return 3;
     case KX_TYPE_CONTOURS: {
+        // Only a plane cutter (not a surface that happens to be flat), as
+        // for the planar-cut test.
         kx_OBJ c = supportOf(o, 0);
         ImplicitSurface imp{};
-        if (!c || kx_MakeImplicitSurface(c, &imp) != 0) return 0;
+        if (!c || !kx_IsPlane(c) || kx_MakeImplicitSurface(c, &imp) != 0) return 0;
         if (imp.kind >= 1 && imp.kind <= 3) return imp.kind;
         if (imp.kind != 0) return 0;
         return axisOfDirection(imp.normal);

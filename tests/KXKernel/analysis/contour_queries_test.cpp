@@ -105,6 +105,14 @@ TEST_F(ContourQueries, AxisToleranceAndStraightCurvesOfAnyType) {
         if (c.axis) EXPECT_NEAR(x, 2, 1e-9);
     }
 
+    // A flat surface normal to z is no plane: no planar cut, and no axis.
+    kx_OBJ flat = sb.plane(0, 0, 1, 1, 2);
+    kx_OBJ byFlat = contours("Contours", {flat}, 0.0, 1.0, s);
+    EXPECT_EQ(kx_IsContourPlanarCut(byFlat), 0);
+    EXPECT_EQ(kx_IsContourXYZ(byFlat), 0);
+    double zf = -1;
+    EXPECT_EQ(kx_GetContourXYZ(byFlat, 1, &zf), 0);
+
     const double zs[4] = {0, 0.5, 2.5, 3};
     kx_OBJ cps[4];
     for (int i = 0; i < 4; ++i)
