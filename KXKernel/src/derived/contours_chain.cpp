@@ -30,6 +30,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
 #include "kxkernel/strutil.h"
 #include "kxkernel/surfaces.h"
 #include "math/work_progress.h"
@@ -822,6 +823,32 @@ using namespace kxi;
 
 extern "C" {
 
+// The axis (1 to 3) along which a direction runs: its other two components
+// below 1e-6 of its length, tried for x, then y, then z; else 0.
+static int axisOfDirection(const double d[3]) {
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(len > 0)) return 0;
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(d[(k + 1) % 3]) / len < 1e-6 && std::fabs(d[(k + 2) % 3]) / len < 1e-6) return k + 1;
+    return 0;
+}
+
+// The chord of a curve's table when the table is straight within 1e-6 of the
+// chord's length; false for a bent curve or a chord of no length.
+static bool straightChord(kx_OBJ c, double chord[3]) {
+    int m = 0;
+    if (!c || !kx_CurvDivn(c, 1, &m) || m < 1) return false;
+    kx::ScopedArray params, table;
+    if (kx_Redim(params.get(), 1, 0, m) != 0 || kx_Redim(table.get(), 3, 0, m, 0, 0, 1, 3) != 0) return false;
+    for (int i = 0; i <= m; ++i)
+        kx::A1(params.get(), i) = double(i) / m;
+    if (!kx_Curve(c, params.get(), 0, 0, table.get())) return false;
+    for (int k = 0; k < 3; ++k)
+        chord[k] = kx::A3(table.get(), m, 0, k + 1) - kx::A3(table.get(), 0, 0, k + 1);
+    const double len = std::sqrt(chord[0] * chord[0] + chord[1] * chord[1] + chord[2] * chord[2]);
+    return len > 0 && kx_IsLine(table.get(), len * 1e-6) != 0;
+}
+
 int kx_IsContourXYZ(kx_OBJ o) {
     if (!o || kx_IsSystemObject(o)) return 0;
     switch (kx_GetObjectType(o)) {
@@ -831,26 +858,25 @@ int kx_IsContourXYZ(kx_OBJ o) {
         return 2;
     case KX_TYPE_ZCONTOURS:
         return 3;
-    case KX_TYPE_CONTOURS:
-    case KX_TYPE_CVCONTOURS: {
+    case KX_TYPE_CONTOURS: {
+        // Only a plane cutter (not a surface that happens to be flat), as
+        // for the planar-cut test.
         kx_OBJ c = supportOf(o, 0);
-        double n[3] = {0, 0, 0};
-        if (kx_GetObjectType(o) == KX_TYPE_CONTOURS) {
-            ImplicitSurface imp{};
-            if (!c || kx_MakeImplicitSurface(c, &imp) != 0) return 0;
-            if (imp.kind >= 1 && imp.kind <= 3) return imp.kind;
-            if (imp.kind != 0) return 0;
-            std::memcpy(n, imp.normal, sizeof n);
-        } else {
-            double p[3];
-            if (!c || kx_GetObjectType(c) != KX_TYPE_LINE || kx_EvalLine(c, p, n) != 0) return 0;
-        }
-        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            if (len > 0 && std::fabs(std::fabs(n[k]) / len - 1) < 1e-9) return k + 1;
-        return 0;
+        ImplicitSurface imp{};
+        if (!c || !kx_IsPlane(c) || kx_MakeImplicitSurface(c, &imp) != 0) return 0;
+        if (imp.kind >= 1 && imp.kind <= 3) return imp.kind;
+        if (imp.kind != 0) return 0;
+        return axisOfDirection(imp.normal);
+    }
+    case KX_TYPE_CVCONTOURS: {
+        // Any curve whose table is straight: a line, or a spline or
+        // polyline whose points happen to lie on one.
+        double chord[3];
+        return straightChord(supportOf(o, 0), chord) ? axisOfDirection(chord) : 0;
     }
     default:
+        if (kx_GetObjectClass(o) != KX_CLASS_CONTOURS)
+            kx_Assert("C_CONTOURS == kx_GetObjectClass( o)", "contours", __LINE__);
         return 0;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "kxkernel/shaping.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -91,6 +92,28 @@ TEST(Shapes2D, MismatchGrowingAlongAPiece) {
     double r = -1;
     ASSERT_EQ(kx_DistanceBetween2DShapes(&raised.s, &square.s, nullptr, align, 8, 0.0, &r, nullptr), 0);
     EXPECT_NEAR(r, 0.13693063937629155, 1e-12);
+}
+
+// B's top is bent at a row that lies off the chord, 0.36 along a length of
+// 1.215: with 10 samples every piece of B gets three intervals, and the
+// top's inner points fall on its second segment, at arc length L/3 and 2L/3.
+// Their distances from A's straight top (itself in uneven rows), by the
+// trapezoidal rule along B, weighted by B's lengths: 0.0985614322649354
+// (an independent evaluation of the same steps in Python).
+TEST(Shapes2D, MismatchOfABentPieceResampledByArcLength) {
+    Shape A, B;
+    A.add({{0, 0}, {1, 0}});
+    A.add({{1, 0}, {1, 1}});
+    A.add({{1, 1}, {0.3, 1}, {0, 1}});
+    A.add({{0, 1}, {0, 0}});
+    B.add({{0, 0}, {1, 0}});
+    B.add({{1, 0}, {1, 1}});
+    B.add({{1, 1}, {0.8, 1.3}, {0, 1}});
+    B.add({{0, 1}, {0, 0}});
+    const int align[2] = {0, 0};
+    double r = -1;
+    ASSERT_EQ(kx_DistanceBetween2DShapes(&A.s, &B.s, nullptr, align, 10, 0.0, &r, nullptr), 0);
+    EXPECT_NEAR(r, 0.09856143226493541, 1e-12);
 }
 
 TEST(Shapes2D, MismatchAfterAlignment) {
@@ -197,6 +220,104 @@ TEST_F(Shapes2DFromCurves, ASquareOfLinesInAFrame) {
     EXPECT_EQ(kx_Make2DShapeFromCurves(kx_DEFAULTOBJECT, &lines, &gap.s), 3);
     EXPECT_EQ(gap.s.count, 4) << "the shape stays filled";
     kx_RedimSDAH(&lines, 0);
+}
+
+// A 3 x 2 rectangle against the same with its top raised by 0.2 (the sides
+// longer by 0.2): B's top lies 0.2 from A's, everything else on A. Weights
+// (1, 1, 3, 1) count each piece by weight times B's length: the top has 9 of
+// 16, so rmsShape = 0.2 * 3/4, and rmsLength = 0.2 / sqrt(2). Aligning on
+// the start of the top piece (2) moves the raised shape down by 0.2 instead:
+// then only the bottom (3 of 16) is off. A turned and moved copy aligned on
+// piece 1 and the chord of piece 3 gives the same as the unmoved one.
+TEST(Shapes2D, WeightsAndTheAlignmentPieces) {
+    auto rect = [](Shape &sh, double top, double theta, double dx, double dy) {
+        auto tr = [&](double x, double y) {
+            return std::vector<double>{x * std::cos(theta) - y * std::sin(theta) + dx,
+                                       x * std::sin(theta) + y * std::cos(theta) + dy};
+        };
+        sh.add({tr(0, 0), tr(1, 0), tr(3, 0)}); // uneven rows along the bottom
+        sh.add({tr(3, 0), tr(3, top)});
+        sh.add({tr(3, top), tr(2.5, top), tr(0, top)});
+        sh.add({tr(0, top), tr(0, 0)});
+    };
+    Shape B, A, moved;
+    rect(B, 2, 0, 0, 0);
+    rect(A, 2.2, 0, 0, 0);
+    rect(moved, 2.2, 2.0, -3, 5);
+    kx::ScopedArray w(kx_ARRAY_DOUBLE);
+    kx_Redim(w.get(), 1, 0, 3);
+    for (int k = 0; k < 4; ++k)
+        kx::A1(w.get(), k) = k == 2 ? 3.0 : 1.0;
+    const double shape = 0.2 * 0.75, length = 0.2 / std::sqrt(2.0);
+    struct Case {
+        const Shape *a;
+        int align0, align1;
+        const s_Array *weights;
+        double blend, want;
+    };
+    for (const Case &c :
+         {Case{&A, 0, 0, w.get(), 0.0, shape}, Case{&A, 0, 0, w.get(), 1.0, length},
+          Case{&A, 0, 0, w.get(), 0.3, 0.7 * shape + 0.3 * length},
+          Case{&A, 0, 0, nullptr, 0.0, 0.2 * std::sqrt(3.0 / 10.0)},
+          Case{&A, 2, 0, w.get(), 0.0, 0.2 * std::sqrt(3.0 / 16.0)}, Case{&moved, 1, 3, w.get(), 0.0, shape},
+          Case{&moved, 1, 3, w.get(), 0.5, 0.5 * (shape + length)}}) {
+        SCOPED_TRACE(testing::Message() << c.align0 << c.align1 << " blend " << c.blend);
+        const int align[2] = {c.align0, c.align1};
+        double r = -1;
+        ASSERT_EQ(kx_DistanceBetween2DShapes(&c.a->s, &B.s, c.weights, align, 40, c.blend, &r, nullptr), 0);
+        EXPECT_NEAR(r, c.want, 1e-12);
+    }
+}
+
+using Shapes2DInAFrame = kxtest::KernelTest;
+
+// Curves in a frame turned about z and moved: the shape holds frame
+// coordinates, and an arc becomes the chords of its table. A quarter arc of
+// radius 2 about the frame's origin, two lines back to it.
+TEST_F(Shapes2DInAFrame, PiecesAreInFrameCoordinates) {
+    const double c = std::cos(0.6), s = std::sin(0.6), ox = 5, oy = -2, oz = 1;
+    auto world = [&](const char *name, double x, double y) {
+        return point(model, name, ox + c * x - s * y, oy + s * x + c * y, oz);
+    };
+    kx_OBJ o = world("O", 0, 0);
+    kx_OBJ f = build(model, "F", "Frame3", {o, world("FX", 1, 0), world("FY", 0, 1)});
+    ASSERT_NE(f, nullptr);
+    const double h = std::sqrt(0.5);
+    kx_OBJ a = world("A", 2, 0), m = world("M", 2 * h, 2 * h), b = world("B", 0, 2);
+    SDAH curves{0, nullptr};
+    kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, a, m, b}, {8, 1, 1});
+    ASSERT_NE(arc, nullptr);
+    kx_AppendToSDAH(&curves, arc);
+    kx_AppendToSDAH(&curves, build(model, "L1", "Line", {kx_DEFAULTOBJECT, b, o}, {4, 1}));
+    kx_AppendToSDAH(&curves, build(model, "L2", "Line", {kx_DEFAULTOBJECT, o, a}, {4, 1}));
+    Shape sh;
+    ASSERT_EQ(kx_Make2DShapeFromCurves(f, &curves, &sh.s), 0);
+    ASSERT_EQ(sh.s.count, 3);
+    const auto *p = static_cast<const s_Array *>(sh.s.data[0]);
+    int mdiv = 0;
+    ASSERT_EQ(kx_CurvDivn(arc, 1, &mdiv), 1);
+    ASSERT_EQ(p->upper[0], mdiv);
+    for (int i = 0; i <= mdiv; ++i) {
+        EXPECT_NEAR(std::hypot(kx::A2(p, i, 0), kx::A2(p, i, 1)), 2.0, 1e-9) << i;
+        EXPECT_GE(kx::A2(p, i, 0), -1e-9);
+        EXPECT_GE(kx::A2(p, i, 1), -1e-9);
+    }
+    EXPECT_NEAR(kx::A2(p, 0, 0), 2.0, 1e-9);
+    EXPECT_NEAR(kx::A2(p, mdiv, 1), 2.0, 1e-9);
+    // Equal chords of a quarter turn, and two sides of 2.
+    EXPECT_NEAR(kx_Get2DShapePerimeter(&sh.s), 2 * mdiv * 2 * std::sin(M_PI / 4 / mdiv) + 4, 1e-9);
+    EXPECT_NEAR(kx_GetSizeOf2DShape(&sh.s), 2.0, 1e-9);
+    // A surface in the second place cannot be evaluated as a curve: the
+    // first piece stays, the later entries are null.
+    kxtest::SurfaceBuilder sb(model);
+    curves.data[1] = sb.plane(0, 0, 1, 1, 0);
+    Shape bad;
+    EXPECT_EQ(kx_Make2DShapeFromCurves(f, &curves, &bad.s), 2);
+    ASSERT_EQ(bad.s.count, 3);
+    EXPECT_NE(bad.s.data[0], nullptr);
+    EXPECT_EQ(bad.s.data[1], nullptr);
+    EXPECT_EQ(bad.s.data[2], nullptr);
+    kx_RedimSDAH(&curves, 0);
 }
 
 } // namespace

@@ -282,12 +282,13 @@ TEST_F(ContoursTest, CuttingFamiliesAlongCurvesAboutPointsAndByNormalAngle) {
     kx_OBJ onLine = contours("CvContours", {line}, 1, 2, 0.0, 0.25, {cyl});
     ASSERT_EQ(dtest::tableError(onLine), 0);
     EXPECT_EQ(kx_IsContourXYZ(onLine), 1);
-    // The same planes from a B-spline curve that is not a line.
+    // The same planes from a B-spline curve that is not a Line object; its
+    // table is straight along x, so its cuts are x stations too.
     kx_OBJ curve =
         build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, point(model, "M", 1, 0, 0), b}, {8, 1, 2}, {3});
     kx_OBJ onCurve = contours("CvContours", {curve}, 1, 2, 0.0, 0.25, {cyl});
     ASSERT_EQ(dtest::tableError(onCurve), 0);
-    EXPECT_EQ(kx_IsContourXYZ(onCurve), 0);
+    EXPECT_EQ(kx_IsContourXYZ(onCurve), 1);
     for (kx_OBJ c : {onLine, onCurve})
         for (int q = 1; q <= 2; ++q) {
             const std::vector<V3> pts = cutPoints(c, q);

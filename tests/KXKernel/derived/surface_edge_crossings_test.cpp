@@ -10,6 +10,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -74,6 +75,88 @@ TEST_F(EdgeCrossings, ContoursSnakesAndMagnetsOnTheEdges) {
             found = found || std::fabs(kx::A1(&params, i) - want) < 1e-12;
         EXPECT_TRUE(found) << want;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A quarter of the cylinder x^2 + y^2 = 4 (x, y >= 0) between z = 0 and 3:
+// u runs round the rational quadratic arc (not uniformly in angle), v up.
+// Stations x = 0.5, 1, 1.5 cross the edges v = 0 and v = 1 where the arc's
+// x(u) has those values; waterlines z = 0.75, 2.25 cross the edges u = 0
+// and u = 1 at v = 0.25, 0.75.
+double arcX(double u) {
+    const double r = 2, w = std::sqrt(0.5);
+    const double b0 = (1 - u) * (1 - u), b1 = 2 * u * (1 - u) * w, b2 = u * u;
+    return r * (b0 + b1) / (b0 + b1 + b2);
+}
+
+double uAtX(double x) {
+    double lo = 0, hi = 1; // x falls from 2 to 0
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (arcX(mid) > x ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+TEST_F(EdgeCrossings, ContoursOnACurvedSurfaceCrossItsEdges) {
+    kx_SetAllLayers(model, 1);
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(2, 3);
+    kx_SetObjectFormatted(cyl, 1);
+    kx_OBJ st = kxtest::build(model, "ST", "XContours", {0.0, 0.5, cyl}, {1, 3}, {1});
+    kx_OBJ wl = kxtest::build(model, "WL", "ZContours", {0.75, 1.5, cyl}, {0, 1}, {1});
+    for (kx_OBJ o : {st, wl}) {
+        kx_SetObjectFormatted(o, 1);
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectError(o);
+    }
+    SDAF a{0, nullptr};
+    for (int edge : {1, 3}) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(kx_SurfaceEdgeXContours(cyl, edge, 1, &a), 3);
+        const std::vector<double> v = sorted(a);
+        ASSERT_EQ(v.size(), 3u);
+        // Ascending u is descending x.
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(v[size_t(k)], uAtX(1.5 - 0.5 * k), 1e-6) << k;
+    }
+    for (int edge : {2, 4}) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(kx_SurfaceEdgeXContours(cyl, edge, 1, &a), 2);
+        const std::vector<double> v = sorted(a);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR(v[0], 0.25, 1e-6);
+        EXPECT_NEAR(v[1], 0.75, 1e-6);
+    }
+    // A slanted plane z = 0.5 + x / 2 meets the side u = 0 (x = 2) at z = 1.5
+    // and the side u = 1 (x = 0) at z = 0.5: v = 1/2 and 1/6.
+    kx_OBJ o = kxtest::point(model, "PO", 0, 0, 0.5);
+    kx_OBJ f = kxtest::build(model, "PF", "Frame3",
+                             {o, kxtest::point(model, "PX", 1, 0, 1), kxtest::point(model, "PY", 0, 1, 0.5)});
+    kx_OBJ slant = kxtest::build(model, "SL", "Contours", {f, 0.0, 1.0, cyl}, {0, 0}, {1});
+    ASSERT_NE(slant, nullptr);
+    kx_SetObjectFormatted(slant, 1);
+    ASSERT_EQ(kx_ForceValidTable(slant), 1) << kx_GetObjectError(slant);
+    kx_SetObjectVis(wl, 0);
+    struct Side {
+        int edge;
+        double v;
+    };
+    for (const Side &c : {Side{4, 0.5}, Side{2, 1.0 / 6}}) {
+        SCOPED_TRACE(c.edge);
+        EXPECT_EQ(kx_SurfaceEdgeXContours(cyl, c.edge, 1, &a), 1);
+        const std::vector<double> v = sorted(a);
+        ASSERT_EQ(v.size(), 1u);
+        EXPECT_NEAR(v[0], c.v, 1e-6);
+    }
+    kx_SetObjectVis(wl, 1);
+    // Hidden, the stations are left out when only visible objects count.
+    kx_SetObjectVis(st, 0);
+    EXPECT_EQ(kx_SurfaceEdgeXContours(cyl, 1, 1, &a), 0);
+    EXPECT_EQ(kx_SurfaceEdgeXContours(cyl, 1, 0, &a), 3);
+    kx_RedimSDAF(&a, 0);
 }
 
 } // namespace

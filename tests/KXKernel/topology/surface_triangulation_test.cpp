@@ -201,6 +201,122 @@ TEST_F(SurfaceTriangulation, PoleSharesOnePointAndTheSphereAreaConverges) {
     EXPECT_NEAR(err[0] / err[1], 4.0, 0.5);
 }
 
+// The rational quadratic quarter circle of radius r in the xy plane, at v.
+void quarterCircle(double r, double v, double p[3]) {
+    const double w = std::sqrt(0.5);
+    const double b0 = (1 - v) * (1 - v), b1 = 2 * v * (1 - v) * w, b2 = v * v, d = b0 + b1 + b2;
+    p[0] = r * (b0 + b1) / d;
+    p[1] = r * (b1 + b2) / d;
+    p[2] = 0;
+}
+
+// Every triangle turns the way the normals recorded at its corners point.
+void expectTrianglesFollowTheNormals(const Record &r) {
+    for (int k = 0; k < r.triangles(); ++k) {
+        const std::vector<int> c = r.tri(k);
+        double e[3], f[3], g[3], mean[3] = {0, 0, 0};
+        kx_MakeVector3(r.point(c[0]) + 2, r.point(c[1]) + 2, e);
+        kx_MakeVector3(r.point(c[0]) + 2, r.point(c[2]) + 2, f);
+        kx_CrossProd(3, e, f, g);
+        for (int q = 0; q < 3; ++q)
+            for (int a = 0; a < 3; ++a)
+                mean[a] += r.point(c[q])[5 + a];
+        ASSERT_GT(g[0] * mean[0] + g[1] * mean[1] + g[2] * mean[2], 0.0) << "triangle " << k;
+    }
+}
+
+// A quarter cylinder of radius 2 and height 3: each cell is a plane
+// rectangle, so the triangles' area is the height times the chords of the
+// arc at the grid's u values (not uniform in angle), whatever the diagonal
+// and the orientation. Triangles and recorded normals turn alike in both
+// orientations.
+TEST_F(SurfaceTriangulation, CurvedPatchAreaAndOrientationAgree) {
+    kx_OBJ s = sb->cylinderQuarter(2, 3);
+    const int n = 7, m = 3;
+    double chords = 0, a[3], b[3];
+    for (int i = 0; i < n; ++i) {
+        quarterCircle(2, double(i) / n, a);
+        quarterCircle(2, double(i + 1) / n, b);
+        chords += std::hypot(b[0] - a[0], b[1] - a[1]);
+    }
+    for (int orient : {0, 1})
+        for (int mode : {0, 1, 2}) {
+            SCOPED_TRACE(orient * 10 + mode);
+            ASSERT_EQ(kx_SetObjectOrient(s, orient), 1);
+            Record r;
+            ASSERT_EQ(triangulate(s, n, m, mode, r), 0);
+            EXPECT_EQ(r.triangles(), 2 * n * m);
+            EXPECT_NEAR(r.area3D(), 3 * chords, 1e-10);
+            for (int k = 1; k <= r.points(); ++k) {
+                const double *p = r.point(k);
+                double c[3];
+                quarterCircle(2, p[0], c);
+                EXPECT_NEAR(p[2], c[0], 1e-9);
+                EXPECT_NEAR(p[3], c[1], 1e-9);
+                EXPECT_NEAR(p[4], 3 * p[1], 1e-9);
+                // The unit normal (from the surface's table) lies along the
+                // radius, outward unless reversed.
+                EXPECT_NEAR(p[5], (orient ? -1 : 1) * c[0] / 2, 1e-3);
+                EXPECT_NEAR(p[6], (orient ? -1 : 1) * c[1] / 2, 1e-3);
+            }
+            expectTrianglesFollowTheNormals(r);
+            // Every inner side is met once each way; the boundary once.
+            const MeshFacts facts = meshFacts(r.t, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+            EXPECT_EQ(facts.doubledSides, 0);
+            EXPECT_EQ(facts.unmatchedSides, 2 * (n + m));
+            EXPECT_EQ(facts.euler(), 1);
+        }
+}
+
+// A quarter cone with its apex on the side u = 0: that side is one point,
+// numbered first; the cells next to it keep one triangle each, and the rest
+// of every strip between two generators is a plane trapezoid, so the area is
+// that of the triangles (apex, C(v_j), C(v_j+1)).
+TEST_F(SurfaceTriangulation, ApexOnTheSideUZero) {
+    const double w = std::sqrt(0.5), h = 2;
+    Net net;
+    std::vector<double> ws;
+    for (int j = 0; j < 3; ++j) {
+        const double c[3][3] = {{1.5, 0, 0}, {1.5, 1.5, 0}, {0, 1.5, 0}};
+        net.push_back({0, 0, h});
+        net.push_back({c[j][0], c[j][1], c[j][2]});
+        const double wj = j == 1 ? w : 1.0;
+        ws.insert(ws.end(), {wj, wj});
+    }
+    kx_OBJ s = sb->nurbsurf(net, ws, 2, 1, 2);
+    const int n = 5, m = 6;
+    Record r;
+    ASSERT_EQ(triangulate(s, n, m, 0, r), 0);
+    EXPECT_EQ(r.points(), (n + 1) * (m + 1) - m);
+    EXPECT_EQ(r.triangles(), 2 * n * m - m);
+    EXPECT_EQ(r.point(1)[4], h);
+    // (0, 0) and (0, m) are the apex.
+    EXPECT_EQ(r.list(r.t.corners), (std::vector<int>{1, n + 1, 2 * n + 1}));
+    const std::vector<int> loop = r.list(r.t.boundary);
+    ASSERT_FALSE(loop.empty());
+    EXPECT_EQ(loop.front(), -1);
+    EXPECT_EQ(loop.size(), size_t(2 * n + m + 1));
+    const double apex[3] = {0, 0, h};
+    double area = 0;
+    for (int j = 0; j < m; ++j) {
+        double a[3], b[3], e[3], f[3], g[3];
+        quarterCircle(1.5, double(j) / m, a);
+        quarterCircle(1.5, double(j + 1) / m, b);
+        kx_MakeVector3(apex, a, e);
+        kx_MakeVector3(apex, b, f);
+        area += 0.5 * kx_Length3(kx_CrossProd(3, e, f, g));
+    }
+    EXPECT_NEAR(r.area3D(), area, 1e-10);
+    // Within 1 % of the true cone quarter, pi r sqrt(r^2 + h^2) / 4.
+    EXPECT_NEAR(r.area3D(), M_PI * 1.5 * 2.5 / 4, 0.01 * area);
+    EXPECT_GT(r.shortestSide(), 1e-3);
+    const MeshFacts facts = meshFacts(r.t, {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+    EXPECT_EQ(facts.euler(), 1);
+    EXPECT_EQ(facts.doubledSides, 0);
+    EXPECT_EQ(facts.unmatchedSides, 2 * n + m);
+    expectTrianglesFollowTheNormals(r);
+}
+
 TEST_F(SurfaceTriangulation, OppositePolesAreAcceptedAdjacentOnesRefused) {
     // Row v = 0 and row v = 1 each one point: a lens.
     Net lens = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {-1, 0, 1}, {0, 1, 1},
