@@ -128,8 +128,12 @@ TEST_F(CurvedFeet, ProjectionOntoTheSaddleSideOfATorus) {
 // Points whose nearest sphere point lies beyond the octant's parameter
 // square: the foot found is a point of the surface (as the dispatcher
 // evaluates it there) at which P - S is normal to the surface.
+// From the middle, the first point's iteration runs into the pole, where
+// the derivative along the collapsed edge vanishes and the step stalls
+// without P - S being normal: that stall is no foot, and the second pass
+// from the nearest table node finds the true one.
 TEST_F(CurvedFeet, ProjectionBeyondTheParameterSquareIsPerpendicular) {
-    const double pts[][3] = {{1.2, -0.2, 0.8}, {0.9, 1.1, -0.3}};
+    const double pts[][3] = {{-0.3, 1.5, 1.0}, {1.2, -0.2, 0.8}, {0.9, 1.1, -0.3}};
     for (const auto &P : pts) {
         SCOPED_TRACE(::testing::Message() << P[0] << " " << P[1] << " " << P[2]);
         double uv[2] = {0.5, 0.5};
