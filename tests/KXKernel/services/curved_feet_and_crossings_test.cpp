@@ -209,16 +209,12 @@ TEST_F(CurvedFeet, LinesCrossSphereAndCylinder) {
     const double t3 = 2 / std::sqrt(3.0);
     const kx_Line tangent = {{t3, t3, t3}, {std::sqrt(0.5), -std::sqrt(0.5), 0}};
     double uv[2] = {0.5, 0.5}, hit[3];
-    const int rc = kx_LineXSurf(sphere, tangent, 1e-10, 1, uv, hit);
-    if (rc == 0) {
-        // Within 1e-10 across the line and on the sphere: near T to the
-        // square root of that.
-        EXPECT_NEAR(norm({hit[0], hit[1], hit[2]}), 2.0, 1e-9);
-        for (int q = 0; q < 3; ++q)
-            EXPECT_NEAR(hit[q], t3, 1e-4);
-    } else {
-        EXPECT_EQ(rc, 2);
-    }
+    ASSERT_EQ(kx_LineXSurf(sphere, tangent, 1e-10, 1, uv, hit), 0);
+    // Within 1e-10 across the line and on the sphere: near T to about the
+    // square root of that.
+    EXPECT_NEAR(norm({hit[0], hit[1], hit[2]}), 2.0, 1e-9);
+    for (int q = 0; q < 3; ++q)
+        EXPECT_NEAR(hit[q], t3, 1e-4);
     // Missing the sphere (passing 0.5 outside it): 2, with a point of the
     // surface written.
     const kx_Line miss = {{2.5 / std::sqrt(2.0), 2.5 / std::sqrt(2.0), 0.4}, {std::sqrt(0.5), -std::sqrt(0.5), 0}};
@@ -370,6 +366,38 @@ TEST_F(CurvedFeet, IntersectionPointsFollowTheNormal) {
     EXPECT_NEAR(q[0], 1.5, 1e-6);
     EXPECT_NEAR(q[1], std::sqrt(rhoT * rhoT - 2.25), 1e-6);
     EXPECT_NEAR(q[2], 0.6, 1e-6);
+}
+
+// Millimetre scale: a sphere octant of radius 2000 and a cylinder quarter
+// of radius 1500; feet, crossings and an intersection point with the
+// tolerances a millimetre model gives them.
+TEST_F(CurvedFeet, MillimetreScale) {
+    kx_OBJ big = sb->sphereOctant(2000.0, 16);
+    kx_OBJ flat = sb->bsurf({{500, -3000, -3000}, {500, 3000, -3000}, {500, -3000, 3000}, {500, 3000, 3000}}, 2, 1, 1);
+    for (kx_OBJ s : {big, flat})
+        ASSERT_EQ(kx_ForceValidTable(s), 1);
+    const double pts[][3] = {{900, 1600, 1700}, {1200, 350, 400}, {10, 20, 2500}};
+    for (const auto &P : pts) {
+        double uv[2] = {0.5, 0.5}, S[3];
+        ASSERT_EQ(kx_PrjPtOnSf(big, P, 1e-7, uv), 0);
+        ASSERT_EQ(kx_SurfacePt(big, uv, S), 1);
+        const double r = norm({P[0], P[1], P[2]});
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(S[c], 2000 * P[c] / r, 1e-7);
+    }
+    const kx_Line line = {{200, 300, -5000}, {0, 0, 1}};
+    double uv[2] = {0.5, 0.5}, hit[3];
+    ASSERT_EQ(kx_LineXSurf(big, line, 1e-7, 1, uv, hit), 0);
+    EXPECT_NEAR(hit[2], std::sqrt(4e6 - 130000), 1e-7);
+    uv[0] = uv[1] = 0.5;
+    ASSERT_EQ(kx_LineXSurfNewton(big, 250.0, line.point, line.dir, 1e-7, uv, hit), 0);
+    EXPECT_NEAR(hit[2], std::sqrt(2250.0 * 2250.0 - 130000), 1e-6);
+    const double zPlane[6] = {0, 0, 1000, 0, 0, 1}, off[3] = {0, 0, 0};
+    double uv1[2] = {0.5, 0.5}, uv2[2] = {0.5, 0.5}, q[3];
+    ASSERT_EQ(kx_IntPointPlaneSurfSurf(zPlane, big, flat, off, 2e-3, uv1, uv2, q), 0);
+    EXPECT_NEAR(q[0], 500, 1e-3);
+    EXPECT_NEAR(q[1], std::sqrt(4e6 - 250000 - 1e6), 1e-3);
+    EXPECT_NEAR(q[2], 1000, 1e-3);
 }
 
 } // namespace
