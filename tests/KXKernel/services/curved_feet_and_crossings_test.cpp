@@ -148,6 +148,29 @@ TEST_F(CurvedFeet, ProjectionBeyondTheParameterSquareIsPerpendicular) {
     }
 }
 
+// Above the cylinder quarter's top (height 2) the foot and the crossing
+// lie on its extension, linear in v.
+TEST_F(CurvedFeet, CylinderBeyondItsTop) {
+    const double P[3] = {1.0, 1.2, 2.6}, r = std::hypot(1.0, 1.2);
+    for (const auto &st : {std::array<double, 2>{0.5, 0.5}, std::array<double, 2>{0.1, 0.9}}) {
+        double uv[2] = {st[0], st[1]}, S[3];
+        ASSERT_EQ(kx_PrjPtOnSf(cylinder, P, 1e-12, uv), 0);
+        EXPECT_NEAR(uv[1], 1.3, 1e-12);
+        ASSERT_EQ(kx_SurfacePt(cylinder, uv, S), 1);
+        EXPECT_NEAR(S[0], 1.5 * P[0] / r, 1e-12);
+        EXPECT_NEAR(S[1], 1.5 * P[1] / r, 1e-12);
+        EXPECT_NEAR(S[2], 2.6, 1e-12);
+    }
+    const double a = 0.6;
+    const kx_Line line = {{0, 0, 2.5}, {std::cos(a), std::sin(a), 0}};
+    double uv[2] = {0.5, 0.5}, hit[3];
+    ASSERT_EQ(kx_LineXSurf(cylinder, line, 1e-12, 0, uv, hit), 0);
+    EXPECT_NEAR(uv[1], 1.25, 1e-11);
+    EXPECT_NEAR(hit[0], 1.5 * std::cos(a), 1e-11);
+    EXPECT_NEAR(hit[1], 1.5 * std::sin(a), 1e-11);
+    EXPECT_NEAR(hit[2], 2.5, 1e-11);
+}
+
 // Lines through a sphere and a cylinder: the crossing nearest the grid
 // start, on the line and on the surface; a tangent line touches at the
 // closed-form point; a line that misses ends with 2 and a surface point.
