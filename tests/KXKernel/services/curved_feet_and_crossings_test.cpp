@@ -99,11 +99,11 @@ void expectPerpendicular(kx_OBJ s, const double *P, const double uv[2], double w
 // extended surface, but a foot it is.
 TEST_F(CurvedFeet, ProjectionOntoTheSaddleSideOfATorus) {
     const double pts[][3] = {
-        {0.5, 0.5, 0.5},   // in the hole, near the axis
-        {2.2, 0.9, 0.3},   // inside the tube
-        {1.0, 1.6, 0.9},   // in the hole, high
-        {2.4, 1.2, 0.45},  // inside the tube, near its wall
-        {0.3, 1.2, 2.5},   // above the hole
+        {0.5, 0.5, 0.5},  // in the hole, near the axis
+        {2.2, 0.9, 0.3},  // inside the tube
+        {1.0, 1.6, 0.9},  // in the hole, high
+        {2.4, 1.2, 0.45}, // inside the tube, near its wall
+        {0.3, 1.2, 2.5},  // above the hole
     };
     for (const auto &P : pts) {
         SCOPED_TRACE(::testing::Message() << P[0] << " " << P[1] << " " << P[2]);
@@ -206,7 +206,10 @@ TEST_F(CurvedFeet, LinesCrossSphereAndCylinder) {
         {"sphere, vertical", sphere, {0.2, 0.3, -5}, {0, 0, 1}, up},
         {"sphere, vertical reversed", sphere, {0.2, 0.3, 7}, {0, 0, -1}, up},
         {"sphere, skew", sphere, Ps, Ds, skewHit},
-        {"cylinder, through the axis", cylinder, {0, 0, 1.3}, {std::cos(a), std::sin(a), 0},
+        {"cylinder, through the axis",
+         cylinder,
+         {0, 0, 1.3},
+         {std::cos(a), std::sin(a), 0},
          {1.5 * std::cos(a), 1.5 * std::sin(a), 1.3}},
         {"cylinder, skew from outside", cylinder, Pc, Dc, cylHit},
     };
@@ -240,7 +243,8 @@ TEST_F(CurvedFeet, LinesCrossSphereAndCylinder) {
         EXPECT_NEAR(hit[q], t3, 1e-4);
     // Missing the sphere (passing 0.5 outside it): 2, with a point of the
     // surface written.
-    const kx_Line miss = {{2.5 / std::sqrt(2.0), 2.5 / std::sqrt(2.0), 0.4}, {std::sqrt(0.5), -std::sqrt(0.5), 0}};
+    const kx_Line miss = {{2.5 / std::sqrt(2.0), 2.5 / std::sqrt(2.0), 0.4},
+                          {std::sqrt(0.5), -std::sqrt(0.5), 0}};
     double muv[2] = {0.5, 0.5}, mp[3] = {9, 9, 9};
     EXPECT_EQ(kx_LineXSurf(sphere, miss, 1e-10, 1, muv, mp), 2);
     EXPECT_NEAR(norm({mp[0], mp[1], mp[2]}), 2.0, 1e-9);
@@ -272,15 +276,44 @@ TEST_F(CurvedFeet, OffsetCrossingsFollowTheNormal) {
     ASSERT_EQ(kx_SurfaceNormal(torus, mid, p, n), 0);
     const double rho = std::hypot(p[0], p[1]);
     const double sTor =
-        (n[0] * (p[0] - kMajor * p[0] / rho) + n[1] * (p[1] - kMajor * p[1] / rho) + n[2] * p[2]) > 0 ? 1 : -1;
+        (n[0] * (p[0] - kMajor * p[0] / rho) + n[1] * (p[1] - kMajor * p[1] / rho) + n[2] * p[2]) > 0 ? 1
+                                                                                                      : -1;
     const Case cases[] = {
         {"sphere", sphere, 0, 0.4, {0.3, 0.2, -5}, {0, 0, 1}, std::sqrt(std::pow(2 + 0.4 * sSph, 2) - 0.13)},
-        {"sphere reversed", sphere, 1, 0.4, {0.3, 0.2, -5}, {0, 0, 1}, std::sqrt(std::pow(2 - 0.4 * sSph, 2) - 0.13)},
-        {"cylinder", cylinder, 0, 0.3, {-4, 0.5, 1.1}, {1, 0, 0}, std::sqrt(std::pow(1.5 + 0.3 * sCyl, 2) - 0.25)},
-        {"cylinder reversed", cylinder, 1, 0.3, {-4, 0.5, 1.1}, {1, 0, 0},
+        {"sphere reversed",
+         sphere,
+         1,
+         0.4,
+         {0.3, 0.2, -5},
+         {0, 0, 1},
+         std::sqrt(std::pow(2 - 0.4 * sSph, 2) - 0.13)},
+        {"cylinder",
+         cylinder,
+         0,
+         0.3,
+         {-4, 0.5, 1.1},
+         {1, 0, 0},
+         std::sqrt(std::pow(1.5 + 0.3 * sCyl, 2) - 0.25)},
+        {"cylinder reversed",
+         cylinder,
+         1,
+         0.3,
+         {-4, 0.5, 1.1},
+         {1, 0, 0},
          std::sqrt(std::pow(1.5 - 0.3 * sCyl, 2) - 0.25)},
-        {"torus", torus, 0, 0.2, {2.5 * c30, 2.5 * s30, -3}, {0, 0, 1}, std::sqrt(std::pow(1 + 0.2 * sTor, 2) - 0.25)},
-        {"torus reversed", torus, 1, 0.2, {2.5 * c30, 2.5 * s30, -3}, {0, 0, 1},
+        {"torus",
+         torus,
+         0,
+         0.2,
+         {2.5 * c30, 2.5 * s30, -3},
+         {0, 0, 1},
+         std::sqrt(std::pow(1 + 0.2 * sTor, 2) - 0.25)},
+        {"torus reversed",
+         torus,
+         1,
+         0.2,
+         {2.5 * c30, 2.5 * s30, -3},
+         {0, 0, 1},
          std::sqrt(std::pow(1 - 0.2 * sTor, 2) - 0.25)},
     };
     for (const Case &k : cases) {
@@ -304,7 +337,8 @@ TEST_F(CurvedFeet, SkewLineToAHalfCircle) {
     const double L = std::sqrt(0.09 + 0.16 + 1.0);
     const kx_Line line = {{1.9, 1.1, -1.0}, {0.3 / L, -0.4 / L, 1.0 / L}};
     auto dist = [&](double ang) {
-        const double q[3] = {1 + std::cos(ang) - line.point[0], std::sin(ang) - line.point[1], -line.point[2]};
+        const double q[3] = {1 + std::cos(ang) - line.point[0], std::sin(ang) - line.point[1],
+                             -line.point[2]};
         const double t = q[0] * line.dir[0] + q[1] * line.dir[1] + q[2] * line.dir[2];
         return std::sqrt(std::pow(q[0] - t * line.dir[0], 2) + std::pow(q[1] - t * line.dir[1], 2) +
                          std::pow(q[2] - t * line.dir[2], 2));
@@ -396,7 +430,8 @@ TEST_F(CurvedFeet, IntersectionPointsFollowTheNormal) {
 // tolerances a millimetre model gives them.
 TEST_F(CurvedFeet, MillimetreScale) {
     kx_OBJ big = sb->sphereOctant(2000.0, 16);
-    kx_OBJ flat = sb->bsurf({{500, -3000, -3000}, {500, 3000, -3000}, {500, -3000, 3000}, {500, 3000, 3000}}, 2, 1, 1);
+    kx_OBJ flat =
+        sb->bsurf({{500, -3000, -3000}, {500, 3000, -3000}, {500, -3000, 3000}, {500, 3000, 3000}}, 2, 1, 1);
     for (kx_OBJ s : {big, flat})
         ASSERT_EQ(kx_ForceValidTable(s), 1);
     const double pts[][3] = {{900, 1600, 1700}, {1200, 350, 400}, {10, 20, 2500}};
