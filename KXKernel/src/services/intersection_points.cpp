@@ -14,6 +14,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/solvers.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
 namespace kxi {
@@ -36,6 +37,11 @@ int offsetSurfacePoint(kx_OBJ s, double u, double v, double o, double Q[3], doub
     }
     if (!s || kx_IsSystemObject(s) || kx_GetObjectClass(s) != 3) return 0;
     if (!(s->flags & KXOF_EVALUATING) && !kx_ForceValidTable(s)) return 0;
+    // The offset follows the surface's unit normal, which a set orientation
+    // flag reverses.
+    int32_t orient = 0;
+    kx_GetObjectOrient(s, &orient);
+    if (orient) o = -o;
     if (kx_Redim(&T.a, 3, -2, 2, -2, 2, 1, 3) != 0 || !evalSurface(s, &U.a, &V.a, &T.a)) return 0;
     auto S = [&](int i, int j, int c) { return kx::A3(&T.a, i, j, c + 1); };
     // Offset point at grid node (i, j), |i|, |j| <= 1.
@@ -187,45 +193,14 @@ int kx_IntPointPlanePlaneSurf(const double *plane1, const double *plane2, kx_OBJ
     double c[6] = {0, 0, 0, dir[0], dir[1], dir[2]};
     double L0[3];
     if (kx_PlaneXPlaneXPlane(a, b, c, 0.0, 0.0, 0.0, L0) != 0) return 1;
-    // Start: the node of a 32 x 32 grid of the offset surface nearest to the
-    // line.
-    double best = 1e308;
-    for (int i = 0; i <= 32; ++i)
-        for (int j = 0; j <= 32; ++j) {
-            double Q[3], Qu[3], Qv[3];
-            if (!offsetSurfacePoint(surface, i / 32.0, j / 32.0, offsets[2], Q, Qu, Qv)) return 2;
-            const double d2 = kx_DistPt2LineSqr3(Q, L0, dir);
-            if (d2 < best) {
-                best = d2;
-                uv[0] = i / 32.0;
-                uv[1] = j / 32.0;
-            }
-        }
-    // Newton on Q(u, v) - (L0 + s dir) = 0.
-    double s = 0;
-    for (int it = 0; it < 30; ++it) {
-        double Q[3], Qu[3], Qv[3];
-        if (!offsetSurfacePoint(surface, uv[0], uv[1], offsets[2], Q, Qu, Qv)) return 2;
-        std::vector<double> M(9), r(3), x;
-        for (int k = 0; k < 3; ++k) {
-            M[size_t(3 * k)] = Qu[k];
-            M[size_t(3 * k + 1)] = Qv[k];
-            M[size_t(3 * k + 2)] = -dir[k];
-            r[size_t(k)] = -(Q[k] - L0[k] - s * dir[k]);
-        }
-        double err = 0;
-        for (double rk : r)
-            err = std::fmax(err, std::fabs(rk));
-        if (err < tol) {
-            std::memcpy(point, Q, 3 * sizeof(double));
-            return 0;
-        }
-        if (solve(3, M, r, x)) return 3;
-        uv[0] += x[0] / std::sqrt(1.0 + x[0] * x[0]);
-        uv[1] += x[1] / std::sqrt(1.0 + x[1] * x[1]);
-        s += x[2];
-    }
-    return 3;
+    // Start from the node of a 32 x 32 grid of the surface nearest to the
+    // line, then follow the line across the offset surface (whose normal
+    // keeps its rules at degenerate edges such as a pole).
+    if (!kx_LineXSurfGridStart(surface, 32, 32, L0, dir, uv)) return 2;
+    const int rc = kx_LineXSurfNewton(surface, offsets[2], L0, dir, tol, uv, point);
+    if (rc == 1) return 2;
+    if (rc == 2) return 3;
+    return 0;
 }
 
 int kx_IntPointPlaneSurfSurf(const double *plane, kx_OBJ surface1, kx_OBJ surface2, const double *offsets,

@@ -115,8 +115,10 @@ void solveSymmetric2(double a, double b, double c, const double r[2], double x[2
     }
 }
 
+// The step; *regular, when given, tells whether S_u x S_v gave the normal
+// (false where the parameterisation degenerates, as at a pole).
 int projectStep(const StepSurface &t, const double P[3], double tol, double uv[2], double S[3], double *dn,
-                double *rt, double *step) {
+                double *rt, double *step, bool *regular = nullptr) {
     Derivs D;
     if (!derivs(t, uv, D)) return 1;
     for (int c = 0; c < 3; ++c)
@@ -126,6 +128,7 @@ int projectStep(const StepSurface &t, const double P[3], double tol, double uv[2
                    Su[0] * Sv[1] - Su[1] * Sv[0]};
     double len = 0;
     kx_Normalize3(N, &len);
+    if (regular) *regular = len > 1e-10 * std::fmax(dot3(Su, Su), dot3(Sv, Sv));
     if (t.flip)
         for (double &x : N)
             x = -x;
@@ -245,9 +248,25 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
         pending = 0;
         int polish = 0; // steps taken since the step fell below kNear
         double last = 0;
+        bool regular = true;
+        // Where S_u x S_v degenerates (a pole) the gradient vanishes along
+        // the collapsed edge whatever the point: the iteration stalls there
+        // without P - S being normal to the surface. Such a stall is a foot
+        // only when P - S lies along the normal the surface reports there.
+        auto stalledOffTheNormal = [&]() {
+            if (regular) return false;
+            double Q[3], N[3];
+            if (kx_SurfaceNormal(s, uv, Q, N) != 0) return true;
+            double d[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
+            const double along = dot3(d, N);
+            for (int c = 0; c < 3; ++c)
+                d[c] -= along * N[c];
+            return std::sqrt(dot3(d, d)) > std::fmax(tol, 1e-9 * (1.0 + std::fabs(along)));
+        };
+        bool stalled = false;
         for (int k = 1; k <= kSteps; ++k) {
             double S[3], dn = 0, rt = 0, step = 0;
-            const int r = projectStep(t, P, tol, uv, S, &dn, &rt, &step);
+            const int r = projectStep(t, P, tol, uv, S, &dn, &rt, &step, &regular);
             if (r == -1) return 0;
             if (r == 1) {
                 // Once at the foot to within kNear, a failure of a
@@ -259,8 +278,11 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
             if (polish || step < kNear) {
                 // Converged: the step is at the rounding floor, has stopped
                 // shrinking, or the polishing steps are spent.
-                if (step < kConverged || (polish && step > 0.5 * last) || polish == kPolish || k == kSteps)
-                    return 0;
+                if (step < kConverged || (polish && step > 0.5 * last) || polish == kPolish || k == kSteps) {
+                    if (!stalledOffTheNormal()) return 0;
+                    stalled = true;
+                    break;
+                }
                 ++polish;
                 last = step;
                 continue;
@@ -278,6 +300,10 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
                     if (std::sqrt(dot3(d, d)) < tol) return 0;
                 }
             }
+        }
+        if (stalled) {
+            if (pass == 2) return KX_ERR_PROJECTION_NO_CONVERGENCE;
+            pending = KX_ERR_PROJECTION_NO_CONVERGENCE;
         }
     }
     return pending;
