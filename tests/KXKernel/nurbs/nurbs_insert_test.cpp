@@ -458,4 +458,28 @@ TEST(NurbsKnotRemoval, RationalTorusAndCircle) {
     for (NURBSurface *x : {&s, &orig, &t}) kx_DeallocateNURBSurface(x);
 }
 
+// A quadratic's single knot: the two fronts of the elimination meet with no
+// old point left between them, and the gap between their last points
+// decides. Worked by hand for knots 0 0 0 0.4 1 1 1 and values 0 1 0 2: the
+// fronts give 2.5 and -4/3, a gap of 23/6.
+TEST(NurbsKnotRemoval, QuadraticSingleKnotGap) {
+    for (double tol : {3.8, 3.9}) {
+        NURBCurve c;
+        nurbs_test::makeCurve(&c, 3, {0, 0, 0, 0.4, 1, 1, 1}, {{0}, {1}, {0}, {2}});
+        const int removed = kx_RemoveCurveKnot(&c, 0.4, tol, nullptr, nullptr);
+        EXPECT_EQ(removed, tol > 23.0 / 6);
+        if (removed) {
+            ASSERT_EQ(c.nv, 3);
+            EXPECT_DOUBLE_EQ(kx::A2(&c.ctrlPts, 2, 1), -4.0 / 3);
+            EXPECT_EQ(kx::A2(&c.ctrlPts, 3, 1), 2.0);
+            EXPECT_EQ(kx::A1(&c.knots, 4), 1.0);
+        } else {
+            EXPECT_EQ(c.nv, 4);
+            EXPECT_EQ(kx::A2(&c.ctrlPts, 2, 1), 1.0);
+            EXPECT_EQ(kx::A1(&c.knots, 4), 0.4);
+        }
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
 } // namespace
