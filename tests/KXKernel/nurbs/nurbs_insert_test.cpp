@@ -482,4 +482,39 @@ TEST(NurbsKnotRemoval, QuadraticSingleKnotGap) {
     }
 }
 
+// Two copies of a knot a rounding apart (as insertion leaves them when the
+// value given is within 1e-12 of the knot there) are one knot of
+// multiplicity two, whichever copy is nearer to the value asked for.
+TEST(NurbsKnotRemoval, CopiesARoundingApartAreOneKnot) {
+    for (double value : {0.6, 0.7}) {
+        NURBSurface s, orig;
+        nurbs_test::makeSurface(
+            &s, 4, 2, 6, 2, [](int i, int j) { return std::vector<double>{double(i), std::cos(i) + j, 0.0}; },
+            [](int i, int) { return 1.0 + 0.2 * (i % 3); });
+        kx_InitializeNURBSurface(&orig);
+        kx_CopyNURBSurface(&orig, &s);
+        const double kn = kx::A1(&s.uKnots, 6); // 2/3
+        kx_NURBSurfInsertUKnot(&s, kn - 4e-13, 2); // one more copy, 4e-13 below
+        ASSERT_EQ(s.nvu, 7);
+        ASSERT_EQ(kx::A1(&s.uKnots, 6), kn);
+        ASSERT_EQ(kx::A1(&s.uKnots, 7), kn - 4e-13);
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        ASSERT_EQ(kx_NURBSurfVConst(&s, 0.0, &c), 0);
+        double dev = -1;
+        ASSERT_EQ(kx_RemoveCurveKnot(&c, value, 1e-9, nullptr, &dev), 1) << value;
+        EXPECT_EQ(c.nv, 6);
+        // The copies differ by 4e-13: the shape moves by that times its
+        // derivative, far below the tolerance.
+        EXPECT_LT(dev, 1e-10) << value;
+        ASSERT_EQ(kx_RemoveSurfKnot(&s, 0, value, -1.0, nullptr), 1);
+        for (int a = 0; a <= 20; ++a)
+            for (int b = 0; b <= 2; ++b)
+                EXPECT_LT(surfDistance(&s, a / 20.0, b / 2.0, &orig, a / 20.0, b / 2.0), 1e-10) << value << " " << a;
+        kx_DeallocateNURBCurve(&c);
+        kx_DeallocateNURBSurface(&s);
+        kx_DeallocateNURBSurface(&orig);
+    }
+}
+
 } // namespace
