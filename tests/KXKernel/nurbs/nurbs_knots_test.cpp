@@ -361,3 +361,24 @@ TEST(NurbsKnots, ScalarDerivativesAtAgreeWithScipy) {
         }
     }
 }
+
+// Greville abscissae on uneven knots with multiplicities: as coefficients
+// they reproduce the parameter (linear precision), and a vector of uneven
+// spacing is not uniform.
+TEST(NurbsKnots, GrevilleReproducesTheParameterOnUnevenKnots) {
+    for (const BasisCase &cs : kMultCases) {
+        const int k = cs.k, n = int(cs.knots.size()) - k;
+        Arr t, g, B;
+        fill1(&t, cs.knots);
+        kx_Redim(&g, 1, 1, n);
+        kx_Greville(k, n, t.get(), &g);
+        kx_Redim(&B, 2, 1, n, 1, k);
+        for (double x : probeParams(cs.knots, k, n)) {
+            kx_COXD(k, n, t.get(), x, &B);
+            double s = 0;
+            for (int j = 1; j <= n; ++j) s += kx::A1(g.get(), j) * kx::A2(&B, j, k);
+            EXPECT_NEAR(s, x, 1e-14 * std::max(1.0, std::fabs(x))) << k << " " << x;
+        }
+        EXPECT_EQ(kx_AreKnotsUniform(k, n, 1, 1e-6, t.get()), 0);
+    }
+}
