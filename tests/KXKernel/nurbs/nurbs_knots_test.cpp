@@ -276,6 +276,8 @@ const BasisCase kMultCases[] = {
     {4, {0, 0, 0, 0, 0.1, 0.35, 0.35, 0.6, 0.6, 0.6, 0.83, 1, 1, 1, 1}},
     {3, {-1, -1, -1, -0.2, 0.5, 0.5, 1.7, 2, 2, 2}},
     {5, {0, 0, 0, 0, 0, 0.05, 0.3, 0.3, 0.9, 1, 1, 1, 1, 1}},
+    // Knots crowded at one end: the span search cannot guess from even spacing.
+    {4, {0, 0, 0, 0, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 1, 1, 1, 1}},
 };
 
 std::vector<double> probeParams(const std::vector<double> &t, int k, int n) {
