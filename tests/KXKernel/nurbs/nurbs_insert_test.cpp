@@ -517,4 +517,38 @@ TEST(NurbsKnotRemoval, CopiesARoundingApartAreOneKnot) {
     }
 }
 
+// A polynomial net without the weight slot keeps its layout through
+// insertion, splitting and removal, and the shape with it.
+TEST(NurbsInsert, NetWithoutWeightSlot) {
+    NURBSurface full;
+    makeSurface(&full, false, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1});
+    NURBSurface s, orig, A, B;
+    for (NURBSurface *x : {&s, &orig, &A, &B}) kx_InitializeNURBSurface(x);
+    kx_CopyNURBSurface(&s, &full);
+    kx_Redim(&s.ctrlNet, 3, 1, s.nvu, 1, s.nvv, 1, 3);
+    for (int i = 1; i <= s.nvu; ++i)
+        for (int j = 1; j <= s.nvv; ++j)
+            for (int c = 1; c <= 3; ++c) kx::A3(&s.ctrlNet, i, j, c) = kx::A3(&full.ctrlNet, i, j, c);
+    kx_CopyNURBSurface(&orig, &s);
+    kx_NURBSurfInsertVKnot(&s, 0.55, 2);
+    kx_NURBSurfInsertUKnot(&s, 0.45, 1);
+    EXPECT_EQ(kx_LBound(&s.ctrlNet, 3), 1);
+    EXPECT_EQ(s.nvu, 7);
+    EXPECT_EQ(s.nvv, 7);
+    ASSERT_EQ(kx_RemoveSurfKnot(&s, 1, 0.55, -1.0, nullptr), 1);
+    EXPECT_EQ(kx_LBound(&s.ctrlNet, 3), 1);
+    EXPECT_EQ(s.nvv, 6);
+    ASSERT_EQ(kx_NURBSurfUSplit(&s, 0.45, &A, &B), 0);
+    EXPECT_EQ(kx_LBound(&A.ctrlNet, 3), 1);
+    EXPECT_EQ(kx_LBound(&B.ctrlNet, 3), 1);
+    for (int a = 0; a <= 10; ++a)
+        for (int b = 0; b <= 10; ++b) {
+            const double t = a / 10.0, v = b / 10.0;
+            EXPECT_LT(surfDistance(&s, t, v, &full, t, v), 1e-12);
+            EXPECT_LT(surfDistance(&A, t, v, &full, 0.45 * t, v), 1e-12);
+            EXPECT_LT(surfDistance(&B, t, v, &full, 0.45 + 0.55 * t, v), 1e-12);
+        }
+    for (NURBSurface *x : {&full, &s, &orig, &A, &B}) kx_DeallocateNURBSurface(x);
+}
+
 } // namespace
