@@ -285,6 +285,9 @@ std::vector<double> probeParams(const std::vector<double> &t, int k, int n) {
     const double a = t[size_t(k - 1)], b = t[size_t(n)];
     for (int i = 0; i <= 40; ++i) x.push_back(a + (b - a) * (i + 0.37 * (i % 3)) / 41.0);
     for (int i = k; i <= n; ++i) x.push_back(t[size_t(i)]); // every knot of the range
+    // Outside the range the end polynomials continue.
+    x.push_back(a - 0.07 * (b - a));
+    x.push_back(b + 0.05 * (b - a));
     return x;
 }
 
@@ -324,9 +327,10 @@ TEST(NurbsBasis, AgreesWithScipyOnKnotsWithMultiplicities) {
                 const double scale = nu == 0 ? 1.0 : std::pow(40.0, nu) * 24.0;
                 for (int j = 1; j <= n; ++j) {
                     const double want = (*ref)[i][size_t(j - 1)];
-                    if (nu == 0) EXPECT_NEAR(kx::A2(&B, j, k), want, 1e-14) << k << " " << x << " " << j;
-                    EXPECT_NEAR(kx::A2(&D, j, nu), want, 1e-12 * scale) << k << " " << x << " " << j << " " << nu;
-                    EXPECT_NEAR(kx::A3(&all, 3 + int(i), j, nu), want, 1e-12 * scale) << k << " " << x;
+                    const double mag = std::max(1.0, std::fabs(want)); // large outside the range
+                    if (nu == 0) EXPECT_NEAR(kx::A2(&B, j, k), want, 1e-14 * mag) << k << " " << x << " " << j;
+                    EXPECT_NEAR(kx::A2(&D, j, nu), want, 1e-12 * scale * mag) << k << " " << x << " " << j << " " << nu;
+                    EXPECT_NEAR(kx::A3(&all, 3 + int(i), j, nu), want, 1e-12 * scale * mag) << k << " " << x;
                 }
             }
         }
