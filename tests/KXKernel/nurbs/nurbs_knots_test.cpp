@@ -261,6 +261,21 @@ TEST(NurbsKnots, TestTableFile) {
     EXPECT_NE(kx_TestBSDerivs("/nonexistent-dir/testbs.txt", 3, 4, 1, -1.0), 0);
 }
 
+// A positive moved knot replaces the first interior knot (0.5 becomes 0.2):
+// the block at t = 0.1 holds the values and slopes of the quadratics on
+// knots 0 0 0 0.2 1 1 1 (by hand and from scipy).
+TEST(NurbsKnots, TestTableWithAMovedKnot) {
+    const std::string path = testing::TempDir() + "testbs_moved.txt";
+    ASSERT_EQ(kx_TestBSDerivs(path.c_str(), 3, 4, 1, 0.2), 0);
+    std::ifstream f(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 51u * 5);
+    const std::vector<std::string> want = {"t =   0.100", "  1    0.250   -5.000", "  2    0.700    4.000",
+                                           "  3    0.050    1.000", "  4    0.000    0.000"};
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[25 + i], want[i]);
+}
+
 } // namespace
 
 namespace {
