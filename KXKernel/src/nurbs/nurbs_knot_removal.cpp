@@ -79,9 +79,14 @@ int kx_RemoveCurveKnot(NURBCurve *c, double value, double tol, double *distOut, 
     if (r1 < 0) return 0;
     if (distOut) *distOut = best;
     const double u = kx::A1(&c->knots, r1);
+    // Copies within 1e-12 count as one knot of multiplicity s; the
+    // elimination starts from the last copy whichever one was nearest.
     int s = 0;
     for (int i = k + 1; i <= nv; ++i)
-        if (std::fabs(kx::A1(&c->knots, i) - u) <= 1e-12) ++s;
+        if (std::fabs(kx::A1(&c->knots, i) - u) <= 1e-12) {
+            ++s;
+            r1 = std::max(r1, i);
+        }
 
     // Zero-based copies: knots U[0..m], homogeneous points Pw[0..n].
     const int n = nv - 1, m = n + p + 1;

@@ -2,6 +2,7 @@
 // within its tolerance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kxkernel/nurbs.h"
@@ -284,6 +285,270 @@ TEST(NurbsKnotRemoval, RecordsWithoutTheirArraysRemoveNothing) {
     EXPECT_EQ(kx_RemoveCurveKnot(&c, 0.5, -1.0, &d, nullptr), 0);
     EXPECT_EQ(c.nv, 4);
     kx_DeallocateNURBCurve(&c);
+}
+
+// A torus as a rational bi-quadratic surface: u runs round the axis on three
+// 120-degree arcs, v round the tube on four 90-degree arcs, both with
+// uneven knot spacing. Every operation that keeps the shape keeps every
+// point on the torus, a closed form that does not depend on the evaluator.
+constexpr double kMajor = 3.0, kMinor = 1.2;
+
+void makeTorus(NURBSurface *s) {
+    const double c60 = 0.5, c45 = std::sqrt(0.5);
+    nurbs_test::makeSurface(
+        s, 3, 3, 7, 9,
+        [&](int i, int j) {
+            const double a = (i - 1) * M_PI / 3, b = (j - 1) * M_PI / 4;
+            const double ru = i % 2 == 0 ? 1.0 / c60 : 1.0, rv = j % 2 == 0 ? 1.0 / c45 : 1.0;
+            const double x = kMajor + kMinor * rv * std::cos(b), z = kMinor * rv * std::sin(b);
+            return std::vector<double>{x * ru * std::cos(a), x * ru * std::sin(a), z};
+        },
+        [&](int i, int j) { return (i % 2 == 0 ? c60 : 1.0) * (j % 2 == 0 ? c45 : 1.0); });
+    fill1(&s->uKnots, {0, 0, 0, 0.3, 0.3, 0.65, 0.65, 1, 1, 1});
+    fill1(&s->vKnots, {0, 0, 0, 0.2, 0.2, 0.45, 0.45, 0.8, 0.8, 1, 1, 1});
+    s->unif_knots = 0;
+}
+
+// Largest distance from the torus over a grid of the surface's range.
+double offTorus(const NURBSurface *s) {
+    const double u0 = kx::A1(&s->uKnots, s->uOrder), u1 = kx::A1(&s->uKnots, s->nvu + 1);
+    const double v0 = kx::A1(&s->vKnots, s->vOrder), v1 = kx::A1(&s->vKnots, s->nvv + 1);
+    double worst = 0.0;
+    for (int a = 0; a <= 23; ++a)
+        for (int b = 0; b <= 23; ++b) {
+            double p[3];
+            EXPECT_TRUE(nurbs_test::evalSurf(s, u0 + (u1 - u0) * a / 23.0, v0 + (v1 - v0) * b / 23.0, p));
+            const double rho = std::hypot(p[0], p[1]) - kMajor;
+            worst = std::max(worst, std::fabs(std::hypot(rho, p[2]) - kMinor));
+        }
+    return worst;
+}
+
+// Control line `line` of the surface along u as a 3-D rational curve, its
+// knots mapped onto [a, b].
+void uLineCurve(const NURBSurface *s, int line, double a, double b, NURBCurve *c) {
+    std::vector<double> knots;
+    for (int i = 1; i <= s->uOrder + s->nvu; ++i) knots.push_back(a + (b - a) * kx::A1(&s->uKnots, i));
+    std::vector<std::vector<double>> pts;
+    std::vector<double> w;
+    for (int i = 1; i <= s->nvu; ++i) {
+        pts.push_back({kx::A3(&s->ctrlNet, i, line, 1), kx::A3(&s->ctrlNet, i, line, 2),
+                       kx::A3(&s->ctrlNet, i, line, 3)});
+        w.push_back(kx::A3(&s->ctrlNet, i, line, 0));
+    }
+    nurbs_test::makeCurve(c, s->uOrder, knots, pts, w);
+}
+
+TEST(NurbsInsert, TorusStaysATorusThroughInsertionAndSplits) {
+    NURBSurface s, orig;
+    makeTorus(&s);
+    kx_InitializeNURBSurface(&orig);
+    kx_CopyNURBSurface(&orig, &s);
+    ASSERT_LT(offTorus(&s), 1e-13);
+    kx_NURBSurfInsertUKnot(&s, 0.5, 2);
+    kx_NURBSurfInsertVKnot(&s, 0.6, 1);
+    kx_NURBSurfInsertVKnot(&s, 0.2, 2);         // already double: nothing
+    kx_NURBSurfInsertUKnot(&s, 0.3 + 5e-13, 1); // counts as the double knot 0.3
+    EXPECT_EQ(s.nvu, 9);
+    EXPECT_EQ(s.nvv, 10);
+    EXPECT_LT(offTorus(&s), 1e-12);
+    for (int a = 0; a <= 16; ++a)
+        for (int b = 0; b <= 16; ++b)
+            EXPECT_LT(surfDistance(&s, a / 16.0, b / 16.0, &orig, a / 16.0, b / 16.0), 1e-12);
+
+    // Split in u between knots, then the upper half in v at a knot.
+    NURBSurface work, A, B, C, D;
+    for (NURBSurface *x : {&work, &A, &B, &C, &D}) kx_InitializeNURBSurface(x);
+    kx_CopyNURBSurface(&work, &orig);
+    ASSERT_EQ(kx_NURBSurfUSplit(&work, 0.4, &A, &B), 0);
+    ASSERT_EQ(kx_NURBSurfVSplit(&B, 0.45, &C, &D), 0);
+    for (const NURBSurface *x : {&work, &A, &B, &C, &D}) EXPECT_LT(offTorus(x), 1e-12);
+    for (int a = 0; a <= 10; ++a)
+        for (int b = 0; b <= 10; ++b) {
+            const double t = a / 10.0, v = b / 10.0;
+            EXPECT_LT(surfDistance(&A, t, v, &orig, 0.4 * t, v), 1e-12);
+            EXPECT_LT(surfDistance(&C, t, v, &orig, 0.4 + 0.6 * t, 0.45 * v), 1e-12);
+            EXPECT_LT(surfDistance(&D, t, v, &orig, 0.4 + 0.6 * t, 0.45 + 0.55 * v), 1e-12);
+        }
+    for (NURBSurface *x : {&s, &orig, &work, &A, &B, &C, &D}) kx_DeallocateNURBSurface(x);
+}
+
+// Reversal of a rational circle on a range other than [0, 1]: the same
+// points in the opposite order, c'(t[k] + t[n + 1] - t) = c(t).
+TEST(NurbsReverse, RationalCircleOnAShiftedRange) {
+    NURBSurface s;
+    makeTorus(&s);
+    NURBCurve c, orig;
+    uLineCurve(&s, 3, 2.0, 5.0, &c); // the top circle of the tube, radius kMajor
+    kx_InitializeNURBCurve(&orig);
+    kx_CopyNURBCurve(&orig, &c);
+    kx_ReverseNURBCurve(&c);
+    const double want[] = {2, 2, 2, 2.0 + 3 * 0.35, 2.0 + 3 * 0.35, 2.0 + 3 * 0.7, 2.0 + 3 * 0.7, 5, 5, 5};
+    for (int i = 1; i <= 10; ++i) EXPECT_NEAR(kx::A1(&c.knots, i), want[i - 1], 1e-14) << i;
+    EXPECT_DOUBLE_EQ(kx::A1(&c.weights, 2), 0.5);
+    EXPECT_DOUBLE_EQ(kx::A1(&c.weights, 3), 1.0);
+    for (int i = 0; i <= 60; ++i) {
+        const double t = 2.0 + 3.0 * i / 60.0;
+        double p[3], q[3];
+        ASSERT_TRUE(nurbs_test::evalCurve(&c, 7.0 - t, p));
+        ASSERT_TRUE(nurbs_test::evalCurve(&orig, t, q));
+        for (int e = 0; e < 3; ++e) EXPECT_NEAR(p[e], q[e], 1e-13) << t;
+        EXPECT_NEAR(std::hypot(p[0], p[1]), kMajor, 1e-13);
+        EXPECT_NEAR(p[2], kMinor, 1e-13);
+    }
+    kx_DeallocateNURBCurve(&c);
+    kx_DeallocateNURBCurve(&orig);
+    kx_DeallocateNURBSurface(&s);
+}
+
+// Knots inserted into a rational surface come out again along either
+// direction, leaving the torus; the circle's own arc joins cannot go.
+TEST(NurbsKnotRemoval, RationalTorusAndCircle) {
+    NURBSurface s, orig;
+    makeTorus(&s);
+    kx_InitializeNURBSurface(&orig);
+    kx_CopyNURBSurface(&orig, &s);
+    kx_NURBSurfInsertVKnot(&s, 0.6, 2);
+    kx_NURBSurfInsertUKnot(&s, 0.5, 1);
+    double d = -1;
+    ASSERT_EQ(kx_RemoveSurfKnot(&s, 1, 0.59, -1.0, &d), 1);
+    EXPECT_NEAR(d, 0.01, 1e-15);
+    ASSERT_EQ(kx_RemoveSurfKnot(&s, 1, 0.62, -1.0, &d), 1);
+    ASSERT_EQ(kx_RemoveSurfKnot(&s, 0, 0.5, -1.0, &d), 1);
+    EXPECT_EQ(s.nvu, 7);
+    EXPECT_EQ(s.nvv, 9);
+    EXPECT_EQ(kx_UBound(&s.vKnots, 1), 12);
+    EXPECT_EQ(kx_UBound(&s.ctrlNet, 2), 9);
+    EXPECT_EQ(s.unif_wts, 0);
+    for (int i = 1; i <= 12; ++i) EXPECT_NEAR(kx::A1(&s.vKnots, i), kx::A1(&orig.vKnots, i), 1e-15);
+    for (int i = 1; i <= 7; ++i)
+        for (int j = 1; j <= 9; ++j)
+            for (int e = 0; e <= 3; ++e)
+                EXPECT_NEAR(kx::A3(&s.ctrlNet, i, j, e), kx::A3(&orig.ctrlNet, i, j, e), 1e-12) << i << j << e;
+    EXPECT_LT(offTorus(&s), 1e-12);
+
+    // The curve form with a tolerance: the inserted pair goes, the circle
+    // stays a circle and no deviation is reported.
+    NURBSurface t;
+    kx_InitializeNURBSurface(&t);
+    kx_CopyNURBSurface(&t, &orig);
+    kx_NURBSurfInsertUKnot(&t, 0.5, 2);
+    NURBCurve c;
+    uLineCurve(&t, 1, 0.0, 1.0, &c); // the outer equator, radius kMajor + kMinor
+    double dev = -1;
+    ASSERT_EQ(kx_RemoveCurveKnot(&c, 0.5, 1e-9, nullptr, &dev), 1);
+    EXPECT_LT(dev, 1e-12);
+    ASSERT_EQ(kx_RemoveCurveKnot(&c, 0.5, 1e-9, nullptr, &dev), 1);
+    EXPECT_LT(dev, 1e-12);
+    EXPECT_EQ(c.nv, 7);
+    EXPECT_EQ(c.unif_wts, 0);
+    for (int i = 0; i <= 30; ++i) {
+        double p[3];
+        ASSERT_TRUE(nurbs_test::evalCurve(&c, i / 30.0, p));
+        EXPECT_NEAR(std::hypot(p[0], p[1]), kMajor + kMinor, 1e-12);
+        EXPECT_NEAR(p[2], 0.0, 1e-14);
+    }
+    // One copy of an arc join: the homogeneous curve turns there, so the
+    // removal is refused and the curve left alone.
+    EXPECT_EQ(kx_RemoveCurveKnot(&c, 0.3, 1e-6, nullptr, nullptr), 0);
+    EXPECT_EQ(c.nv, 7);
+    EXPECT_EQ(kx::A1(&c.knots, 4), 0.3);
+    EXPECT_EQ(kx::A1(&c.knots, 5), 0.3);
+    kx_DeallocateNURBCurve(&c);
+    for (NURBSurface *x : {&s, &orig, &t}) kx_DeallocateNURBSurface(x);
+}
+
+// A quadratic's single knot: the two fronts of the elimination meet with no
+// old point left between them, and the gap between their last points
+// decides. Worked by hand for knots 0 0 0 0.4 1 1 1 and values 0 1 0 2: the
+// fronts give 2.5 and -4/3, a gap of 23/6.
+TEST(NurbsKnotRemoval, QuadraticSingleKnotGap) {
+    for (double tol : {3.8, 3.9}) {
+        NURBCurve c;
+        nurbs_test::makeCurve(&c, 3, {0, 0, 0, 0.4, 1, 1, 1}, {{0}, {1}, {0}, {2}});
+        const int removed = kx_RemoveCurveKnot(&c, 0.4, tol, nullptr, nullptr);
+        EXPECT_EQ(removed, tol > 23.0 / 6);
+        if (removed) {
+            ASSERT_EQ(c.nv, 3);
+            EXPECT_DOUBLE_EQ(kx::A2(&c.ctrlPts, 2, 1), -4.0 / 3);
+            EXPECT_EQ(kx::A2(&c.ctrlPts, 3, 1), 2.0);
+            EXPECT_EQ(kx::A1(&c.knots, 4), 1.0);
+        } else {
+            EXPECT_EQ(c.nv, 4);
+            EXPECT_EQ(kx::A2(&c.ctrlPts, 2, 1), 1.0);
+            EXPECT_EQ(kx::A1(&c.knots, 4), 0.4);
+        }
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
+// Two copies of a knot a rounding apart (as insertion leaves them when the
+// value given is within 1e-12 of the knot there) are one knot of
+// multiplicity two, whichever copy is nearer to the value asked for.
+TEST(NurbsKnotRemoval, CopiesARoundingApartAreOneKnot) {
+    for (double value : {0.6, 0.7}) {
+        NURBSurface s, orig;
+        nurbs_test::makeSurface(
+            &s, 4, 2, 6, 2, [](int i, int j) { return std::vector<double>{double(i), std::cos(i) + j, 0.0}; },
+            [](int i, int) { return 1.0 + 0.2 * (i % 3); });
+        kx_InitializeNURBSurface(&orig);
+        kx_CopyNURBSurface(&orig, &s);
+        const double kn = kx::A1(&s.uKnots, 6); // 2/3
+        kx_NURBSurfInsertUKnot(&s, kn - 4e-13, 2); // one more copy, 4e-13 below
+        ASSERT_EQ(s.nvu, 7);
+        ASSERT_EQ(kx::A1(&s.uKnots, 6), kn);
+        ASSERT_EQ(kx::A1(&s.uKnots, 7), kn - 4e-13);
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        ASSERT_EQ(kx_NURBSurfVConst(&s, 0.0, &c), 0);
+        double dev = -1;
+        ASSERT_EQ(kx_RemoveCurveKnot(&c, value, 1e-9, nullptr, &dev), 1) << value;
+        EXPECT_EQ(c.nv, 6);
+        // The copies differ by 4e-13: the shape moves by that times its
+        // derivative, far below the tolerance.
+        EXPECT_LT(dev, 1e-10) << value;
+        ASSERT_EQ(kx_RemoveSurfKnot(&s, 0, value, -1.0, nullptr), 1);
+        for (int a = 0; a <= 20; ++a)
+            for (int b = 0; b <= 2; ++b)
+                EXPECT_LT(surfDistance(&s, a / 20.0, b / 2.0, &orig, a / 20.0, b / 2.0), 1e-10) << value << " " << a;
+        kx_DeallocateNURBCurve(&c);
+        kx_DeallocateNURBSurface(&s);
+        kx_DeallocateNURBSurface(&orig);
+    }
+}
+
+// A polynomial net without the weight slot keeps its layout through
+// insertion, splitting and removal, and the shape with it.
+TEST(NurbsInsert, NetWithoutWeightSlot) {
+    NURBSurface full;
+    makeSurface(&full, false, {0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1});
+    NURBSurface s, orig, A, B;
+    for (NURBSurface *x : {&s, &orig, &A, &B}) kx_InitializeNURBSurface(x);
+    kx_CopyNURBSurface(&s, &full);
+    kx_Redim(&s.ctrlNet, 3, 1, s.nvu, 1, s.nvv, 1, 3);
+    for (int i = 1; i <= s.nvu; ++i)
+        for (int j = 1; j <= s.nvv; ++j)
+            for (int c = 1; c <= 3; ++c) kx::A3(&s.ctrlNet, i, j, c) = kx::A3(&full.ctrlNet, i, j, c);
+    kx_CopyNURBSurface(&orig, &s);
+    kx_NURBSurfInsertVKnot(&s, 0.55, 2);
+    kx_NURBSurfInsertUKnot(&s, 0.45, 1);
+    EXPECT_EQ(kx_LBound(&s.ctrlNet, 3), 1);
+    EXPECT_EQ(s.nvu, 7);
+    EXPECT_EQ(s.nvv, 7);
+    ASSERT_EQ(kx_RemoveSurfKnot(&s, 1, 0.55, -1.0, nullptr), 1);
+    EXPECT_EQ(kx_LBound(&s.ctrlNet, 3), 1);
+    EXPECT_EQ(s.nvv, 6);
+    ASSERT_EQ(kx_NURBSurfUSplit(&s, 0.45, &A, &B), 0);
+    EXPECT_EQ(kx_LBound(&A.ctrlNet, 3), 1);
+    EXPECT_EQ(kx_LBound(&B.ctrlNet, 3), 1);
+    for (int a = 0; a <= 10; ++a)
+        for (int b = 0; b <= 10; ++b) {
+            const double t = a / 10.0, v = b / 10.0;
+            EXPECT_LT(surfDistance(&s, t, v, &full, t, v), 1e-12);
+            EXPECT_LT(surfDistance(&A, t, v, &full, 0.45 * t, v), 1e-12);
+            EXPECT_LT(surfDistance(&B, t, v, &full, 0.45 + 0.55 * t, v), 1e-12);
+        }
+    for (NURBSurface *x : {&full, &s, &orig, &A, &B}) kx_DeallocateNURBSurface(x);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Iso-parametric curves, Bezier chains and the edge fix-up of surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kxkernel/nurbs.h"
@@ -185,6 +186,88 @@ TEST(NurbsFixup, PlaneEdge) {
         for (int j = 3; j <= 4; ++j)
             for (int e = 1; e <= 3; ++e) EXPECT_EQ(kx::A3(&s.ctrlNet, i, j, e), kx::A3(&before.ctrlNet, i, j, e));
     }
+    kx_DeallocateNURBSurface(&s);
+    kx_DeallocateNURBSurface(&before);
+}
+
+// Edges other than the ones above (a pole on edge 2, a plane on edge 4)
+// with a normal off every axis, so nothing snaps: after the fix the pole is
+// one point with its inner row in a plane through it, and the plane edge's
+// cross directions are all parallel and square to the edge.
+TEST(NurbsFixup, TiltedPoleAndPlaneOnTheFarEdges) {
+    const double nrm = std::sqrt(6.0);
+    const double n[3] = {1 / nrm, 1 / nrm, 2 / nrm};               // pole normal
+    const double e1[3] = {1 / std::sqrt(2.0), -1 / std::sqrt(2.0), 0}; // in its plane
+    const double e2[3] = {n[1] * e1[2] - n[2] * e1[1], n[2] * e1[0] - n[0] * e1[2], n[0] * e1[1] - n[1] * e1[0]};
+    const double pole[3] = {1, 2, 3};
+    const int nu = 5, nv = 6;
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 3, 3, nu, nv,
+        [&](int i, int j) {
+            const double a = 0.5 * (j - 1), rho = 1.0 + 0.1 * j;
+            std::vector<double> p(3);
+            for (int c = 0; c < 3; ++c) {
+                if (i == nu) p[c] = pole[c] + 1e-9 * j * (c + 1); // edge 2: a pole
+                else if (i == nu - 1) // its inner row: 0.3 degrees off the tangent plane
+                    p[c] = pole[c] + rho * (std::cos(a) * e1[c] + std::sin(a) * e2[c]) + 0.005 * rho * n[c];
+                else p[c] = pole[c] + (nu - i) * (std::cos(a) * e1[c] + std::sin(a) * e2[c]) - 0.4 * (nu - i) * n[c];
+            }
+            // Edge 4 (u index 1) in the plane x - 2y = 0, its inner row a
+            // unit step along that plane's normal, tilted under a degree.
+            if (i <= 2) {
+                const double m[3] = {1 / std::sqrt(5.0), -2 / std::sqrt(5.0), 0};
+                const double q[3] = {2.0 * j, 1.0 * j, 0.3 * j * j};
+                for (int c = 0; c < 3; ++c) p[c] = q[c] + (i == 2 ? m[c] + 0.002 * (c == 2) * j : 0.0);
+            }
+            return p;
+        },
+        [](int i, int j) { return 0.5 + 0.1 * ((i + j) % 3); });
+    NURBSurface before;
+    kx_InitializeNURBSurface(&before);
+    kx_CopyNURBSurface(&before, &s);
+    kx_NURBSurfFixupEdges(&s, 10.0, 3);
+    auto P = [&](const NURBSurface &x, int i, int j, double *out) {
+        for (int c = 0; c < 3; ++c) out[c] = kx::A3(&x.ctrlNet, i, j, c + 1);
+    };
+    // Edge 2: one point; every inner point moved along one direction, and
+    // lies in the plane through the pole square to that direction.
+    double p1[3], mv[3] = {0, 0, 0};
+    P(s, nu, 1, p1);
+    for (int j = 1; j <= nv; ++j) {
+        double p[3], a[3], b[3];
+        P(s, nu, j, p);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], p1[c]) << j;
+        P(s, nu - 1, j, a);
+        P(before, nu - 1, j, b);
+        double d[3];
+        for (int c = 0; c < 3; ++c) d[c] = a[c] - b[c];
+        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        ASSERT_GT(len, 1e-4) << j;
+        for (int c = 0; c < 3; ++c) d[c] /= len;
+        if (j == 1) std::copy(d, d + 3, mv);
+        // The direction of the move is the normal used, within a degree of n.
+        EXPECT_NEAR(std::fabs(d[0] * mv[0] + d[1] * mv[1] + d[2] * mv[2]), 1.0, 1e-9) << j;
+        EXPECT_GT(std::fabs(d[0] * n[0] + d[1] * n[1] + d[2] * n[2]), std::cos(0.0175)) << j;
+        EXPECT_NEAR((a[0] - p1[0]) * mv[0] + (a[1] - p1[1]) * mv[1] + (a[2] - p1[2]) * mv[2], 0.0, 1e-12) << j;
+    }
+    // Edge 4: cross directions parallel to each other and square to the edge.
+    double d1[3];
+    for (int i = 1; i <= nv; ++i) {
+        double e[3], f[3], d[3], e0[3];
+        P(s, 1, i, e);
+        P(s, 2, i, f);
+        P(s, 1, 1, e0);
+        for (int c = 0; c < 3; ++c) d[c] = f[c] - e[c];
+        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int c = 0; c < 3; ++c) d[c] /= len;
+        if (i == 1) std::copy(d, d + 3, d1);
+        EXPECT_NEAR(d[0] * d1[0] + d[1] * d1[1] + d[2] * d1[2], 1.0, 1e-12) << i;
+        EXPECT_NEAR((e[0] - e0[0]) * d[0] + (e[1] - e0[1]) * d[1] + (e[2] - e0[2]) * d[2], 0.0, 1e-12) << i;
+    }
+    // Weights never change.
+    for (int i = 1; i <= nu; ++i)
+        for (int j = 1; j <= nv; ++j) EXPECT_EQ(kx::A3(&s.ctrlNet, i, j, 0), kx::A3(&before.ctrlNet, i, j, 0));
     kx_DeallocateNURBSurface(&s);
     kx_DeallocateNURBSurface(&before);
 }

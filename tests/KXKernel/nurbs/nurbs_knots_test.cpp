@@ -261,4 +261,145 @@ TEST(NurbsKnots, TestTableFile) {
     EXPECT_NE(kx_TestBSDerivs("/nonexistent-dir/testbs.txt", 3, 4, 1, -1.0), 0);
 }
 
+// A positive moved knot replaces the first interior knot (0.5 becomes 0.2):
+// the block at t = 0.1 holds the values and slopes of the quadratics on
+// knots 0 0 0 0.2 1 1 1 (by hand and from scipy).
+TEST(NurbsKnots, TestTableWithAMovedKnot) {
+    const std::string path = testing::TempDir() + "testbs_moved.txt";
+    ASSERT_EQ(kx_TestBSDerivs(path.c_str(), 3, 4, 1, 0.2), 0);
+    std::ifstream f(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 51u * 5);
+    const std::vector<std::string> want = {"t =   0.100", "  1    0.250   -5.000", "  2    0.700    4.000",
+                                           "  3    0.050    1.000", "  4    0.000    0.000"};
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[25 + i], want[i]);
+}
+
 } // namespace
+
+namespace {
+
+// Knot vectors with double and triple interior knots, one on a range other
+// than [0, 1], and parameters between the knots as well as on them.
+struct BasisCase {
+    int k;
+    std::vector<double> knots;
+};
+
+const BasisCase kMultCases[] = {
+    {4, {0, 0, 0, 0, 0.1, 0.35, 0.35, 0.6, 0.6, 0.6, 0.83, 1, 1, 1, 1}},
+    {3, {-1, -1, -1, -0.2, 0.5, 0.5, 1.7, 2, 2, 2}},
+    {5, {0, 0, 0, 0, 0, 0.05, 0.3, 0.3, 0.9, 1, 1, 1, 1, 1}},
+    // Knots crowded at one end: the span search cannot guess from even spacing.
+    {4, {0, 0, 0, 0, 0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 1, 1, 1, 1}},
+};
+
+std::vector<double> probeParams(const std::vector<double> &t, int k, int n) {
+    std::vector<double> x;
+    const double a = t[size_t(k - 1)], b = t[size_t(n)];
+    for (int i = 0; i <= 40; ++i) x.push_back(a + (b - a) * (i + 0.37 * (i % 3)) / 41.0);
+    for (int i = k; i <= n; ++i) x.push_back(t[size_t(i)]); // every knot of the range
+    // Outside the range the end polynomials continue.
+    x.push_back(a - 0.07 * (b - a));
+    x.push_back(b + 0.05 * (b - a));
+    return x;
+}
+
+} // namespace
+
+// Basis values and all their derivatives against scipy's B-splines: each
+// basis function is the spline whose coefficients are one unit vector.
+TEST(NurbsBasis, AgreesWithScipyOnKnotsWithMultiplicities) {
+    ASSERT_TRUE(nurbs_test::haveScipy()) << "/usr/bin/python3 with scipy is required";
+    for (const BasisCase &cs : kMultCases) {
+        const int k = cs.k, n = int(cs.knots.size()) - k;
+        Arr t, B, D, par, all;
+        fill1(&t, cs.knots);
+        const std::vector<double> xs = probeParams(cs.knots, k, n);
+        std::vector<std::vector<double>> eye(size_t(n), std::vector<double>(size_t(n), 0.0));
+        for (int j = 0; j < n; ++j) eye[size_t(j)][size_t(j)] = 1.0;
+        kx_Redim(&B, 2, 1, n, 1, k);
+        kx_Redim(&D, 2, 1, n, 0, k - 1);
+        fill1(&par, xs, 3);
+        const int hi = 3 + int(xs.size()) - 1;
+        kx_Redim(&all, 3, 3, hi, 1, n, 0, k - 1);
+        kx_BasisDerivsAtParams(k, n, t.get(), par.get(), k - 1, &all);
+        for (int nu = 0; nu < k; ++nu) {
+            const auto ref = nurbs_test::scipyBSpline(cs.knots, eye, k - 1, xs, nu);
+            ASSERT_TRUE(ref.has_value());
+            for (size_t i = 0; i < xs.size(); ++i) {
+                const double x = xs[i];
+                int band[2];
+                kx_COXD1(k, n, t.get(), x, &B, band);
+                kx_BasisDerivs(k, n, t.get(), k - 1, x, &D, nullptr);
+                // The span: the last l in k..n with t[l] <= x.
+                int l = k;
+                while (l < n && cs.knots[size_t(l)] <= x) ++l;
+                EXPECT_EQ(band[1], l) << k << " " << x;
+                EXPECT_EQ(kx_BSplineBand(k, n, t.get(), x, nullptr), l - k + 1) << k << " " << x;
+                // Scale of derivative nu: (k - 1)! / (shortest span)^nu.
+                const double scale = nu == 0 ? 1.0 : std::pow(40.0, nu) * 24.0;
+                for (int j = 1; j <= n; ++j) {
+                    const double want = (*ref)[i][size_t(j - 1)];
+                    const double mag = std::max(1.0, std::fabs(want)); // large outside the range
+                    if (nu == 0) EXPECT_NEAR(kx::A2(&B, j, k), want, 1e-14 * mag) << k << " " << x << " " << j;
+                    EXPECT_NEAR(kx::A2(&D, j, nu), want, 1e-12 * scale * mag) << k << " " << x << " " << j << " " << nu;
+                    EXPECT_NEAR(kx::A3(&all, 3 + int(i), j, nu), want, 1e-12 * scale * mag) << k << " " << x;
+                }
+            }
+        }
+    }
+}
+
+// Derivatives of a scalar spline from its derivative coefficients, on a
+// spline far from a straight line, against scipy.
+TEST(NurbsKnots, ScalarDerivativesAtAgreeWithScipy) {
+    ASSERT_TRUE(nurbs_test::haveScipy()) << "/usr/bin/python3 with scipy is required";
+    for (const BasisCase &cs : kMultCases) {
+        const int k = cs.k, n = int(cs.knots.size()) - k, d = k - 1;
+        Arr t, co, out;
+        fill1(&t, cs.knots);
+        kx_Redim(&co, 2, 1, n, 0, d);
+        std::vector<std::vector<double>> c;
+        for (int j = 1; j <= n; ++j) {
+            const double v = std::sin(3.0 * j) + j * j / 7.0;
+            kx::A2(&co, j, 0) = v;
+            c.push_back({v});
+        }
+        kx_BSplineDerivCoefs(k, n, t.get(), d, &co);
+        kx_Redim(&out, 1, 0, d);
+        const std::vector<double> xs = probeParams(cs.knots, k, n);
+        for (int nu = 0; nu <= d; ++nu) {
+            const auto ref = nurbs_test::scipyBSpline(cs.knots, c, k - 1, xs, nu);
+            ASSERT_TRUE(ref.has_value());
+            for (size_t i = 0; i < xs.size(); ++i) {
+                kx_BSplineDerivsAt(k, n, t.get(), xs[i], co.get(), d, &out);
+                const double want = (*ref)[i][0];
+                EXPECT_NEAR(kx::A1(out.get(), nu), want, 1e-10 * std::max(1.0, std::fabs(want)))
+                    << k << " " << xs[i] << " " << nu;
+            }
+        }
+    }
+}
+
+// Greville abscissae on uneven knots with multiplicities: as coefficients
+// they reproduce the parameter (linear precision), and a vector of uneven
+// spacing is not uniform.
+TEST(NurbsKnots, GrevilleReproducesTheParameterOnUnevenKnots) {
+    for (const BasisCase &cs : kMultCases) {
+        const int k = cs.k, n = int(cs.knots.size()) - k;
+        Arr t, g, B;
+        fill1(&t, cs.knots);
+        kx_Redim(&g, 1, 1, n);
+        kx_Greville(k, n, t.get(), &g);
+        kx_Redim(&B, 2, 1, n, 1, k);
+        for (double x : probeParams(cs.knots, k, n)) {
+            kx_COXD(k, n, t.get(), x, &B);
+            double s = 0;
+            for (int j = 1; j <= n; ++j) s += kx::A1(g.get(), j) * kx::A2(&B, j, k);
+            EXPECT_NEAR(s, x, 1e-14 * std::max(1.0, std::fabs(x))) << k << " " << x;
+        }
+        EXPECT_EQ(kx_AreKnotsUniform(k, n, 1, 1e-6, t.get()), 0);
+    }
+}
