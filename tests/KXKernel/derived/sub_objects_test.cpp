@@ -360,12 +360,8 @@ TEST_F(SubObjectTest, FourSnakePatchInteriorIsTheBlendedPatch) {
     const auto B = snakeAt(s1, us), R = snakeAt(s2, vb), T = snakeAt(s3, ub), L = snakeAt(s4, vs);
     const double C[4][2] = {{0.1, 0.1}, {0.91, 0.2}, {0.8, 0.9}, {0.2, 0.8}};
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), G(kx_ARRAY_REAL);
-    kx_Redim(U.get(), 1, 0, int(us.size()) - 1);
-    kx_Redim(V.get(), 1, 0, int(vs.size()) - 1);
-    for (size_t i = 0; i < us.size(); ++i)
-        kx::A1(U.get(), int(i)) = us[i];
-    for (size_t j = 0; j < vs.size(); ++j)
-        kx::A1(V.get(), int(j)) = vs[j];
+    sdtest::fillParams(U.get(), us);
+    sdtest::fillParams(V.get(), vs);
     kx_OBJ got = nullptr;
     ASSERT_EQ(kx_SubSurfUVGrid(s, U.get(), V.get(), &got, G.get()), 1) << kx_GetObjectError(s);
     EXPECT_EQ(got, host);

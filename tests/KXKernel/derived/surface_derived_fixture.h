@@ -29,14 +29,17 @@ struct Grid {
 
 using SurfaceFn = int (*)(kx_OBJ, const s_Array *, const s_Array *, s_Array *);
 
+// A parameter list as a kernel array indexed from 0.
+inline void fillParams(s_Array *a, const std::vector<double> &ts) {
+    kx_Redim(a, 1, 0, int(ts.size()) - 1);
+    for (size_t i = 0; i < ts.size(); ++i)
+        kx::A1(a, int(i)) = ts[i];
+}
+
 inline Grid gridWith(SurfaceFn fn, kx_OBJ s, const std::vector<double> &us, const std::vector<double> &vs) {
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
-    kx_Redim(U.get(), 1, 0, int(us.size()) - 1);
-    kx_Redim(V.get(), 1, 0, int(vs.size()) - 1);
-    for (size_t i = 0; i < us.size(); ++i)
-        kx::A1(U.get(), int(i)) = us[i];
-    for (size_t j = 0; j < vs.size(); ++j)
-        kx::A1(V.get(), int(j)) = vs[j];
+    fillParams(U.get(), us);
+    fillParams(V.get(), vs);
     kx_Redim(R.get(), 3, 0, int(us.size()) - 1, 0, int(vs.size()) - 1, 1, 3);
     Grid g;
     g.nv = vs.size();
