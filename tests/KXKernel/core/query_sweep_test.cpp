@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -450,7 +451,7 @@ TEST(QuerySweep, EveryQueryAnswersAsTheEvaluatedObjectInEveryState) {
     int stateCases[kNStates] = {};
     std::set<int> seenIges;
     const std::string igesDir = ::testing::TempDir();
-    int igesFile = 0;
+    std::vector<std::string> igesFiles;
     for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
         kx_MODEL ref = kxtest::loadSweepModel(file);
         ASSERT_NE(ref, nullptr) << file;
@@ -573,43 +574,54 @@ TEST(QuerySweep, EveryQueryAnswersAsTheEvaluatedObjectInEveryState) {
                 kx_DestroyModel(m);
             }
         }
-        // What an IGES file of the model reads into, as the reader leaves
-        // it: one object of each type not met before in this state.
-        const std::string igs = igesDir + "query_sweep_" + std::to_string(igesFile++) + ".igs";
-        if (kxtest::writeModelIges(ref, igs) == 1)
-            for (int lightweight = 0; lightweight <= 1; ++lightweight) {
-                kx_MODEL back = kxtest::readIgesModel(igs, lightweight);
-                if (!back) {
-                    sweep.findings.push_back(file + ": its IGES file does not read back");
-                    continue;
-                }
-                evaluateAll(back);
-                for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o)) {
-                    const int t = kx_GetObjectType(o);
-                    if (t == 0 || seenIges.count(t) || !kx_GetObjectValid(o) || kx_GetObjectError(o)) continue;
-                    seenIges.insert(t);
-                    const std::string name = kx_GetObjectName(o), type = kx_GetTypeName(t);
-                    sweep.types.insert(type);
-                    const std::map<std::string, Answer> want = referenceAnswers(o);
-                    if (kx_MODEL m = kxtest::readIgesModel(igs, lightweight)) {
-                        sweep.compare("iges", type, kx_GetObjectFromName(m, name.c_str()), want,
-                                      kx_GetObjectSize(o), [](kx_OBJ x, bool first) {
-                                          if (!first) kxtest::oweTables(x);
-                                          return x;
-                                      });
-                        ++stateCases[7];
-                        kx_DestroyModel(m);
-                    }
-                }
-                kx_DestroyModel(back);
-            }
-        std::remove(igs.c_str());
+        // Its IGES file, read below.
+        const std::string igs = igesDir + "query_sweep_" + std::to_string(igesFiles.size()) + ".igs";
+        if (kxtest::writeModelIges(ref, igs) == 1) igesFiles.push_back(igs);
         kx_DestroyModel(ref);
     }
+    // What each IGES file (the sweep models' and the project's IGES
+    // fixtures) reads into, as the reader leaves it: one object of each
+    // type not met before in this state.
+    for (const auto &e : std::filesystem::directory_iterator(KX_TEST_DATA_DIR "/iges"))
+        if (e.path().extension() == ".igs") igesFiles.push_back(e.path().string());
+    for (const std::string &igs : igesFiles) {
+        for (int lightweight = 0; lightweight <= 1; ++lightweight) {
+            kx_MODEL back = kxtest::readIgesModel(igs, lightweight);
+            if (!back) {
+                sweep.findings.push_back(igs + ": does not read");
+                continue;
+            }
+            evaluateAll(back);
+            for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o)) {
+                const int t = kx_GetObjectType(o);
+                if (t == 0 || seenIges.count(t) || !kx_GetObjectValid(o) || kx_GetObjectError(o)) continue;
+                seenIges.insert(t);
+                const std::string name = kx_GetObjectName(o), type = kx_GetTypeName(t);
+                sweep.types.insert(type);
+                const std::map<std::string, Answer> want = referenceAnswers(o);
+                if (kx_MODEL m = kxtest::readIgesModel(igs, lightweight)) {
+                    sweep.compare("iges", type, kx_GetObjectFromName(m, name.c_str()), want, kx_GetObjectSize(o),
+                                  [](kx_OBJ x, bool first) {
+                                      if (!first) kxtest::oweTables(x);
+                                      return x;
+                                  });
+                    ++stateCases[7];
+                    kx_DestroyModel(m);
+                }
+            }
+            kx_DestroyModel(back);
+        }
+        if (igs.rfind(igesDir, 0) == 0) std::remove(igs.c_str());
+    }
+
     std::printf("query sweep: %zu queries x %zu types x %d states; %zu (query, type) pairs, %d cases asked\n",
                 queries().size(), sweep.types.size(), kNStates, sweep.cells.size(), sweep.cases);
     for (int s = 0; s < kNStates; ++s)
         std::printf("  state %-8s: %d objects\n", kStates[s], stateCases[s]);
+    std::string igesTypes;
+    for (int t : seenIges)
+        igesTypes += std::string(" ") + kx_GetTypeName(t);
+    std::printf("  types read from IGES:%s\n", igesTypes.c_str());
     for (auto &a : sweep.asked_)
         std::printf("  %-22s asked %d times\n", a.first.c_str(), a.second);
     for (const std::string &f : sweep.knownCases)
