@@ -249,7 +249,7 @@ const std::vector<Query> &queries() {
          false, true, false},
         // The table copies and getters the writers and views take: their
         // shape and a sum of their numbers.
-        {"kx_GetFromTable", [](kx_OBJ o) { return isCurve(o) || isSurface(o); },
+        {"kx_GetFromTable", [](kx_OBJ o) { return classOf(o) == KX_CLASS_POINT || isCurve(o) || isSurface(o); },
          [](kx_OBJ o, Answer &a) {
              int nu = 0, nv = 0;
              kx::ScopedArray T(kx_ARRAY_REAL);
@@ -425,7 +425,11 @@ struct Sweep {
             ++asked_[q.name];
             cells.insert({q.name, type});
             if (same(it->second, got, size)) continue;
-            if (underBudget && !got.v.empty() && !it->second.v.empty() && got.v[0] != it->second.v[0]) continue;
+            // A failure hands back nothing but its code: the outputs as the
+            // query set them before asking (zeros).
+            if (underBudget && !got.v.empty() && !it->second.v.empty() && got.v[0] != it->second.v[0] &&
+                std::all_of(got.v.begin() + 1, got.v.end(), [](double x) { return x == 0; }))
+                continue;
             const std::string line =
                 type + " (" + state + "), " + q.name + ": " + show(got) + ", evaluated " + show(it->second);
             if (const char *why = known(o, type, state, q.name))
