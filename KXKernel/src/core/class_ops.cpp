@@ -1672,6 +1672,12 @@ void dropFormTables(kx_OBJ o) {
     s->owed |= kOwedPoints;
 }
 
+} // namespace kxi
+
+extern "C" void kxt_DropFormTables(kx_OBJ o) { kxi::dropFormTables(o); }
+
+namespace kxi {
+
 SnakePart *snakeOf(CurveExt *c) {
     static SnakePart none;
     return c->snake ? c->snake : &none;

@@ -594,25 +594,37 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
     int result = o->ints.count >= 2 ? 1 : 0;
     const int cls = kx_GetObjectClass(o);
     if (cls == KX_CLASS_POINT) return result;
+    // The tables come through the getters, which make what the object owes
+    // (a surface read from a file keeps only its exact form until a table
+    // is asked for) and answer null for a table that does not stand.
+    auto stands = [](const s_Array *t, bool grid) {
+        return t && t->nDim == 3 && t->data && t->lower[0] == -1 && t->upper[0] >= 1 &&
+               (!grid || (t->lower[1] == -1 && t->upper[1] >= 1));
+    };
     if (isCurveRecord(rec)) {
-        CurveExt *c = curveExt(o);
-        const int n = c->table.upper[0] - 1;
+        int n = 0;
+        const s_Array *t = kx_GetCurveTable(o, &n);
+        const s_Array *uv = components >= 5 && isSnakeRecord(rec) ? kx_GetSnakeTable(o, nullptr) : nullptr;
+        if (!stands(t, false) || n != t->upper[0] - 1 ||
+            (components >= 5 && isSnakeRecord(rec) && (!stands(uv, false) || uv->upper[0] != t->upper[0])))
+            return 0;
         if (nu) *nu = n;
         const int lo = margin ? -1 : 0, hi = margin ? n + 1 : n;
         if (kx_Redim(out, 3, lo, hi, 0, 0, 1, components) != 0) return 0;
         for (int i = lo; i <= hi; ++i) {
             for (int k = 1; k <= 3 && k <= components; ++k)
-                kx::A3(out, i, 0, k) = kx::A3(&c->table, i, 0, k);
-            if (components >= 5 && isSnakeRecord(rec)) {
-                kx::A3(out, i, 0, 4) = kx::A3(&snakeOf(c)->uvTable, i, 0, 1);
-                kx::A3(out, i, 0, 5) = kx::A3(&snakeOf(c)->uvTable, i, 0, 2);
+                kx::A3(out, i, 0, k) = kx::A3(t, i, 0, k);
+            if (uv) {
+                kx::A3(out, i, 0, 4) = kx::A3(uv, i, 0, 1);
+                kx::A3(out, i, 0, 5) = kx::A3(uv, i, 0, 2);
             }
         }
         return 1;
     }
     if (isSurfaceRecord(rec)) {
-        SurfaceExt *s = surfExt(o);
-        const int a = s->table.upper[0] - 1, b = s->table.upper[1] - 1;
+        int a = 0, b = 0;
+        const s_Array *t = kx_GetSurfaceTable(o, &a, &b);
+        if (!stands(t, true)) return 0;
         if (nu) *nu = a;
         if (nv) *nv = b;
         const int lo = margin ? -1 : 0;
@@ -620,7 +632,7 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
         for (int i = lo; i <= (margin ? a + 1 : a); ++i)
             for (int j = lo; j <= (margin ? b + 1 : b); ++j)
                 for (int k = 1; k <= 3 && k <= components; ++k)
-                    kx::A3(out, i, j, k) = kx::A3(&s->table, i, j, k);
+                    kx::A3(out, i, j, k) = kx::A3(t, i, j, k);
         return 1;
     }
     kx_Assert("FALSE", "ACCESS", __LINE__);

@@ -22,6 +22,10 @@ KXAPI size_t kxt_GetTableBudget(void);
 KXAPI size_t kxt_GetTableBytes(void);
 /* The part of them whose blocks are made. */
 KXAPI size_t kxt_GetTableBytesMade(void);
+/* Puts a valid B-spline or NURBS surface in the state a file reader leaves
+ * it in: its exact form kept, its point table owed (nothing done for any
+ * other object). */
+KXAPI void kxt_DropFormTables(kx_OBJ obj);
 KX_END_DECLS
 
 #ifdef __cplusplus

@@ -14,6 +14,7 @@
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/table_states.h"
 
 namespace {
 
@@ -153,6 +154,68 @@ TEST_F(IgesSurfaces, ReadPatchesMakeTheirTablesWhenAskedAsTheirEvaluationDoes) {
             }
             kx_DestroyModel(back);
         }
+}
+
+// The rows kx_GetFromTable copies (with the margin), as bits; empty when
+// it answers 0.
+std::string fromTableBits(kx_OBJ s) {
+    int nu = 0, nv = 0;
+    kx::ScopedArray T(kx_ARRAY_REAL);
+    if (!kx_GetFromTable(s, &nu, &nv, 1, 3, &T)) return {};
+    return std::string(static_cast<const char *>(T.get()->data), size_t(nu + 3) * size_t(nv + 3) * 3 * sizeof(double));
+}
+
+// A DXF file of the list, as text.
+std::string dxfOf(const std::vector<kx_OBJ> &objects, const std::string &path) {
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : objects)
+        kx_AppendToSDAH(&list, o);
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return {};
+    const int rc = kx_WriteDXFofList(f, &list, -1, 0, 0, 0, 3, 0);
+    std::fclose(f);
+    kx_RedimSDAH(&list, 0);
+    return rc == 0 ? kxtest::readAll(path) : std::string();
+}
+
+// Patches just read from a file owe their point tables: the table copy
+// that the writers and the panel resolution take (kx_GetFromTable) makes
+// it first, with the numbers the patch's evaluation gives, and the DXF of
+// the patches is the file written after each was evaluated afresh.
+TEST_F(IgesSurfaces, TableCopyOfPatchesJustReadMakesTheirOwedTables) {
+    for (int lt = 0; lt <= 1; ++lt) {
+        SCOPED_TRACE(lt ? "lightweight" : "NURBSurf");
+        lightweight = lt;
+        kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_EQ(readPath(KX_TEST_DATA_DIR "/iges/surfaces.igs", back), 0);
+        const auto in = kxtest::objectsOfClass(back, KX_CLASS_SURFACE);
+        ASSERT_FALSE(in.empty());
+        std::vector<std::string> copies;
+        for (kx_OBJ s : in)
+            copies.push_back(fromTableBits(s));
+        for (kx_OBJ s : in)
+            kxt_DropFormTables(s);
+        const std::string dxf = dxfOf(in, dir.file("read.dxf"));
+        for (size_t i = 0; i < in.size(); ++i) {
+            SCOPED_TRACE(kx_GetObjectName(in[i]));
+            kx_InvalidateObject(in[i]);
+            ASSERT_EQ(kx_ForceValidTable(in[i]), 1);
+            EXPECT_FALSE(copies[i].empty());
+            EXPECT_TRUE(copies[i] == fromTableBits(in[i])) << "the copy differs from the evaluated table";
+        }
+        EXPECT_NE(dxf.find("AcDbSpline"), std::string::npos);
+        EXPECT_TRUE(dxf == dxfOf(in, dir.file("evaluated.dxf"))) << "the DXF differs from the evaluated patches'";
+        // With no room left in the table budget the owed table cannot be
+        // made: the copy answers 0, it reads nothing.
+        for (kx_OBJ s : in)
+            kxtest::oweTables(s);
+        {
+            kxtest::TableBudgetScope none(1);
+            for (kx_OBJ s : in)
+                EXPECT_TRUE(fromTableBits(s).empty()) << kx_GetObjectName(s);
+        }
+        kx_DestroyModel(back);
+    }
 }
 
 // The (u, v) box of each loop of a trimmed surface's boundary.
