@@ -16,6 +16,7 @@
 #include "app/command_files.h"
 #include "automation/auto_objects.h"
 #include "commands/command_table.h"
+#include "dialogs/import_iges_dlg.h"
 #include "document/export_writers.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
@@ -69,25 +70,32 @@ void SayCaseAndDie(int sig) {
     std::raise(sig);
 }
 
-// The IGES files: B-spline curves, lines and arcs; B-spline surfaces;
-// trimmed B-spline surfaces (one with a hole); offset curves.
+// The IGES files: B-spline curves, lines and arcs; B-spline surfaces (as
+// the kernel's own surfaces and as lightweight NURBS); trimmed B-spline
+// surfaces (one with a hole); offset curves.
 struct Fixture {
     const char *name;
     const char *file;
+    bool lightweight;
+    int type;  // the type of what the import shows (surfaces, or curves when none)
+    int count; // and how many of them
 };
 const Fixture kFixtures[] = {
-    {"curves", "curves.igs"},
-    {"B-spline surfaces", "surfaces.igs"},
-    {"trimmed surfaces", "trimmed.igs"},
-    {"offset curves", "offset_curves.igs"},
+    {"curves", "curves.igs", false, KX_TYPE_NURBCURVE, 4},
+    {"B-spline surfaces", "surfaces.igs", false, KX_TYPE_NURBSURF, 5},
+    {"B-spline surfaces as lightweight NURBS", "surfaces.igs", true, KX_TYPE_LTNURBSURF, 5},
+    {"trimmed surfaces", "trimmed.igs", false, KX_TYPE_TRIMSURF, 2},
+    {"offset curves", "offset_curves.igs", false, KX_TYPE_PROCCURVE, 2},
 };
 
 // An export the program offers and its roads.
 struct Format {
-    QString name;     // DXF, IGES, ...
-    QString menuPath; // the File/Export 3D item, or empty
-    QString verb;     // the verb of the command language, or empty
-    QString member;   // the Model member, or empty
+    QString name;      // DXF, IGES, ...
+    QString menuPath;  // the File/Export 3D or File/Save Offsets item, or empty
+    QString verb;      // the verb of the command language, or empty
+    QString verbWords; // the words after the file name
+    QString member;    // the Model member, or empty
+    bool offsets = false; // written from the offsets view
 };
 
 // What one road of one case answered.
@@ -163,14 +171,29 @@ protected:
         QAction *item = MenuItem(frame->menuBar(), QStringLiteral("File/Import/IGES"));
         if (!item) return false;
         {
-            AcceptDialogs accept;
+            // OK on the options (lightweight NURBS ticked when asked for).
+            QTimer options;
+            QObject::connect(&options, &QTimer::timeout, [&f] {
+                if (auto *d = qobject_cast<CIGESOptDlg *>(QApplication::activeModalWidget())) {
+                    d->LightweightBox()->setChecked(f.lightweight);
+                    d->accept();
+                } else if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    QMetaObject::invokeMethod(other, "accept");
+                }
+            });
+            options.start(0);
             item->trigger();
         }
         platform::SetFileDialogHook({});
         surfaces.clear();
-        curves = 0;
+        curves = untrimmed = 0;
+        types.clear();
         for (kx_OBJ o : DocExport::ScopeObjects(*doc, 0)) {
-            if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfaces << QString::fromLatin1(kx_GetObjectName(o));
+            ++types[kx_GetObjectType(o)];
+            if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) {
+                surfaces << QString::fromLatin1(kx_GetObjectName(o));
+                untrimmed += kx_GetObjectType(o) != KX_TYPE_TRIMSURF;
+            }
             if (kx_GetObjectClass(o) == KX_CLASS_CURVE) ++curves;
         }
         return curves + surfaces.size() > 0;
@@ -179,12 +202,18 @@ protected:
     // The formats of the program's tables.
     std::vector<Format> Formats() {
         std::map<QString, Format> byName;
+        // The offsets layouts of File/Save Offsets are the verb
+        // File.Export3D.OFE's kinds 1 to 3 (its usage text says so).
+        QStringList layouts;
         for (const CommandRow &row : CommandTable::Program().Rows()) {
             const QString name = QString::fromLatin1(row.name);
-            if (!name.startsWith(QStringLiteral("File/Export 3D/"))) continue;
+            const bool offsets = name.startsWith(QStringLiteral("File/Save Offsets/"));
+            if (!name.startsWith(QStringLiteral("File/Export 3D/")) && !offsets) continue;
             const QString format = name.section(QLatin1Char('/'), 2).section(QLatin1Char(' '), 0, 0);
             byName[format].name = format;
             byName[format].menuPath = name;
+            byName[format].offsets = offsets;
+            if (offsets) layouts << format;
         }
         for (int n = 1; n <= kVerbCount; ++n)
             if (const VerbRow *v = VerbByNumber(n)) {
@@ -195,7 +224,16 @@ protected:
                 byName[format].name = format;
                 byName[format].verb = verb;
             }
-        // The offsets file is the Model member ExportOffsetFile.
+        const QString ofe = QStringLiteral("File.Export3D.OFE");
+        const QString usage = QString::fromLatin1(VerbByNumber(LookupCommand("File.Export3D.OFE", nullptr, nullptr))->usage);
+        for (const QString &layout : layouts) {
+            const QRegularExpressionMatch kind =
+                QRegularExpression(QStringLiteral("kind = ([0-9]), ") + layout).match(usage);
+            EXPECT_TRUE(kind.hasMatch()) << layout.toStdString();
+            byName[layout].verb = ofe;
+            byName[layout].verbWords = QStringLiteral(" 0 ") + kind.captured(1);
+        }
+        // The OFE layout is also the Model member ExportOffsetFile.
         if (byName.count(QStringLiteral("OFE"))) byName[QStringLiteral("OFE")].member = QStringLiteral("ExportOffsetFile");
         CProgramAutomationApp programApp(*app);
         corview::automation::AutomationHost host(programApp);
@@ -247,7 +285,7 @@ protected:
         return {};
     }
     QString VerbLine(const Format &f, const QString &file) const {
-        QString line = f.verb + QStringLiteral(" \"") + file + QLatin1Char('"');
+        QString line = f.verb + QStringLiteral(" \"") + file + QLatin1Char('"') + f.verbWords;
         if (f.name == QStringLiteral("STL")) line += QStringLiteral(" 1");
         return line;
     }
@@ -366,8 +404,10 @@ protected:
             const OcctCounts c = f.name == QStringLiteral("IGES") ? OcctReadIges(file.toStdString())
                                                                    : OcctReadStep(file.toStdString());
             if (!c.read) return QStringLiteral("OpenCASCADE refused it");
-            if (c.faces < nSurfaces)
-                return QStringLiteral("OpenCASCADE read %1 faces of %2 surfaces").arg(c.faces).arg(nSurfaces);
+            // STEP takes the untrimmed surfaces only, and says so.
+            const int faces = f.name == QStringLiteral("STEP") ? untrimmed : nSurfaces;
+            if (c.faces < faces)
+                return QStringLiteral("OpenCASCADE read %1 faces of %2 surfaces").arg(c.faces).arg(faces);
             if (f.name == QStringLiteral("IGES") && c.edges < curves)
                 return QStringLiteral("OpenCASCADE read %1 edges of %2 curves").arg(c.edges).arg(curves);
 #endif
@@ -413,6 +453,8 @@ protected:
     QString startFolder;
     QStringList surfaces; // the visible surfaces the import made
     int curves = 0;       // and its visible curves
+    int untrimmed = 0;    // the surfaces that are not trimmed
+    std::map<int, int> types; // the count of each type of the visible objects
     CommandInterpreter interp;
 };
 
@@ -451,9 +493,28 @@ TEST_F(IgesThenExport, EveryExportByEveryRoadRightAfterAnImport) {
                     continue;
                 }
                 const QString file = folder + QStringLiteral("/out.") + f.name.toLower();
+                // The offsets come from the offsets view, opened on the
+                // import; an import without stations gives none, and says so.
+                messages.clear();
+                if (f.offsets) {
+                    AcceptDialogs accept;
+                    if (!OpenOffsetsView(frame, doc)) {
+                        const QString words = MessageTexts().join(QLatin1Char('|'));
+                        if (words.trimmed().isEmpty()) {
+                            broken << name + QStringLiteral(": no offsets view and no word of why");
+                        } else {
+                            ++refused;
+                            std::printf("  %s: no offsets view: %s\n", qPrintable(name),
+                                        qPrintable(words.simplified().left(160)));
+                        }
+                        continue;
+                    }
+                }
                 const Answer a = r.run(file);
                 const bool there = QFileInfo(file).size() > 0;
-                if (a.ok) {
+                // A file written with the words of what it left out (the
+                // surfaces a writer does not take) stands as written.
+                if (a.ok || (there && a.words.contains(QStringLiteral("File saved")))) {
                     ++written;
                     const QString wrong = ReadBack(f, file);
                     if (!wrong.isEmpty()) broken << name + QStringLiteral(": ") + wrong;
@@ -463,7 +524,7 @@ TEST_F(IgesThenExport, EveryExportByEveryRoadRightAfterAnImport) {
                     broken << name + QStringLiteral(": no file and no word of why");
                 } else {
                     ++refused;
-                    std::printf("  %s: refused: %s\n", qPrintable(name), qPrintable(a.words.left(160)));
+                    std::printf("  %s: refused: %s\n", qPrintable(name), qPrintable(a.words.simplified().left(160)));
                 }
             }
         }
@@ -480,7 +541,14 @@ TEST_F(IgesThenExport, TheViewsDrawTheImport) {
     for (const Fixture &fx : kFixtures) {
         SCOPED_TRACE(fx.name);
         std::snprintf(g_case, sizeof g_case, "the views of %s", fx.name);
-        ASSERT_TRUE(OpenAndImport(QLatin1String(fx.file), fx));
+        ASSERT_TRUE(OpenAndImport(QString::fromLatin1(fx.name).replace(QLatin1Char(' '), QLatin1Char('_')), fx));
+        // The file reads as what it holds.
+        EXPECT_EQ(types[fx.type], fx.count);
+        if (fx.type == KX_TYPE_PROCCURVE || fx.type == KX_TYPE_NURBCURVE) {
+            EXPECT_TRUE(surfaces.isEmpty());
+        } else {
+            EXPECT_EQ(surfaces.size(), fx.count);
+        }
         CWireView *wire = frame->ActiveWireView();
         ASSERT_NE(wire, nullptr);
         WaitIdle();
