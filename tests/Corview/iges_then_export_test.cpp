@@ -166,7 +166,11 @@ protected:
         doc = app->OpenDocumentFile(path);
         if (!doc) return false;
         interp.SetCommandPath(folder);
-        const QString igs = QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/") + QLatin1String(f.file);
+        // A copy beside the model: the import writes its log beside the file.
+        const QString igs = folder + QLatin1Char('/') + QLatin1String(f.file);
+        QFile::remove(igs);
+        if (!QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/") + QLatin1String(f.file), igs))
+            return false;
         platform::SetFileDialogHook([igs](const QString &, const QString &) { return igs; });
         QAction *item = MenuItem(frame->menuBar(), QStringLiteral("File/Import/IGES"));
         if (!item) return false;
@@ -404,10 +408,14 @@ protected:
             const OcctCounts c = f.name == QStringLiteral("IGES") ? OcctReadIges(file.toStdString())
                                                                    : OcctReadStep(file.toStdString());
             if (!c.read) return QStringLiteral("OpenCASCADE refused it");
-            // STEP takes the untrimmed surfaces only, and says so.
+            // STEP takes the untrimmed surfaces only, and says so; a file
+            // without a face or an edge holds nothing.
             const int faces = f.name == QStringLiteral("STEP") ? untrimmed : nSurfaces;
-            if (c.faces < faces)
-                return QStringLiteral("OpenCASCADE read %1 faces of %2 surfaces").arg(c.faces).arg(faces);
+            if (c.faces < faces || c.faces + c.edges == 0)
+                return QStringLiteral("OpenCASCADE read %1 faces and %2 edges; %3 surfaces went in")
+                    .arg(c.faces)
+                    .arg(c.edges)
+                    .arg(faces);
             if (f.name == QStringLiteral("IGES") && c.edges < curves)
                 return QStringLiteral("OpenCASCADE read %1 edges of %2 curves").arg(c.edges).arg(curves);
 #endif
