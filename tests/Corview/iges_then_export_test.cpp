@@ -190,6 +190,7 @@ protected:
         }
         platform::SetFileDialogHook({});
         surfaces.clear();
+        shown.clear();
         curves = untrimmed = 0;
         types.clear();
         for (kx_OBJ o : DocExport::ScopeObjects(*doc, 0)) {
@@ -198,7 +199,10 @@ protected:
                 surfaces << QString::fromLatin1(kx_GetObjectName(o));
                 untrimmed += kx_GetObjectType(o) != KX_TYPE_TRIMSURF;
             }
-            if (kx_GetObjectClass(o) == KX_CLASS_CURVE) ++curves;
+            if (kx_GetObjectClass(o) == KX_CLASS_CURVE) {
+                ++curves;
+                shown << QString::fromLatin1(kx_GetObjectName(o));
+            }
         }
         return curves + surfaces.size() > 0;
     }
@@ -236,6 +240,13 @@ protected:
             EXPECT_TRUE(kind.hasMatch()) << layout.toStdString();
             byName[layout].verb = ofe;
             byName[layout].verbWords = QStringLiteral(" 0 ") + kind.captured(1);
+        }
+        // The 3-D DXF file of the command language is DXFout of the
+        // selection (surfaces as meshes here; the menu writes them as wires).
+        if (byName.count(QStringLiteral("DXF")) && byName[QStringLiteral("DXF")].verb.isEmpty() &&
+            LookupCommand("DXFout", nullptr, nullptr) > 0) {
+            byName[QStringLiteral("DXF")].verb = QStringLiteral("DXFout");
+            byName[QStringLiteral("DXF")].verbWords = QStringLiteral(" 0 1 0");
         }
         // The OFE layout is also the Model member ExportOffsetFile.
         if (byName.count(QStringLiteral("OFE"))) byName[QStringLiteral("OFE")].member = QStringLiteral("ExportOffsetFile");
@@ -284,6 +295,7 @@ protected:
     // The selection some verbs and members write (the visible objects
     // otherwise).
     QString SelectionFor(const Format &f) const {
+        if (f.verb == QStringLiteral("DXFout")) return (shown + surfaces).join(QLatin1Char(' '));
         if (f.name == QStringLiteral("OBJ")) return surfaces.value(0);
         if (f.name == QStringLiteral("STEP") || f.name == QStringLiteral("PLX")) return surfaces.join(QLatin1Char(' '));
         return {};
@@ -460,6 +472,7 @@ protected:
     QString folder;
     QString startFolder;
     QStringList surfaces; // the visible surfaces the import made
+    QStringList shown;    // and its visible curves' names
     int curves = 0;       // and its visible curves
     int untrimmed = 0;    // the surfaces that are not trimmed
     std::map<int, int> types; // the count of each type of the visible objects
