@@ -563,8 +563,14 @@ TEST_F(IgesThenExport, TheViewsDrawTheImport) {
         SCOPED_TRACE(fx.name);
         std::snprintf(g_case, sizeof g_case, "the views of %s", fx.name);
         ASSERT_TRUE(OpenAndImport(QString::fromLatin1(fx.name).replace(QLatin1Char(' '), QLatin1Char('_')), fx));
-        // The file reads as what it holds.
+        // The file reads as what it holds, here and in OpenCASCADE.
         EXPECT_EQ(types[fx.type], fx.count);
+#ifdef IGES_EXPORT_HAVE_OCCT
+        const OcctCounts occt =
+            OcctReadIges(std::string(VESMAR_SOURCE_DIR "/tests/data/iges/") + fx.file);
+        EXPECT_TRUE(occt.read);
+        EXPECT_GE(fx.type == KX_TYPE_PROCCURVE || fx.type == KX_TYPE_NURBCURVE ? occt.edges : occt.faces, fx.count);
+#endif
         if (fx.type == KX_TYPE_PROCCURVE || fx.type == KX_TYPE_NURBCURVE) {
             EXPECT_TRUE(surfaces.isEmpty());
         } else {
