@@ -85,7 +85,7 @@ const Fixture kFixtures[] = {
     {"B-spline surfaces", "surfaces.igs", false, KX_TYPE_NURBSURF, 5},
     {"B-spline surfaces as lightweight NURBS", "surfaces.igs", true, KX_TYPE_LTNURBSURF, 5},
     {"trimmed surfaces", "trimmed.igs", false, KX_TYPE_TRIMSURF, 2},
-    {"offset curves", "offset_curves.igs", false, KX_TYPE_PROCCURVE, 2},
+    {"offset curves", "offset_curves.igs", false, KX_TYPE_PROCCURVE, 4},
 };
 
 // An export the program offers and its roads.

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the small IGES fixtures of trimmed surfaces and offset curves
-(trimmed.igs, offset_curves.igs) beside this script, cut into the fixed
-columns of the format. Run it again only to change them."""
+"""Writes the small IGES fixture of trimmed surfaces (trimmed.igs) beside
+this script, cut into the fixed columns of the format. Run it again only
+to change it."""
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# Global section: model units metres (6), 1 unit per model unit.
+# Global section: model units metres (6).
 GLOBAL = ("1H,,1H;,4Htest,4Htest,4Htest,4Htest,32,38,6,308,15,4Htest,1.,6,1HM,1,0.01,"
           "13H261216.120000,1E-06,10.,4Htest,4Htest,11,0,13H261216.120000;")
 
@@ -88,19 +88,5 @@ def trimmed():
     return iges(ents)
 
 
-def offsets():
-    ents = []
-    # 0: a cubic B-spline in z = 0; 1: its offset to the left of its way.
-    pts = [0, 0, 0, 2, 1.5, 0, 4, -1, 0, 6, 0.5, 0, 8, 0, 0]
-    ents.append((126, [4, 3, 1, 0, 1, 0] + [0, 0, 0, 0, 0.5, 1, 1, 1, 1] + [1] * 5 + pts + [0, 1, 0, 0, 1],
-                 "00010000", 0))
-    ents.append((130, [('@', 0), 1, 0, 0, 0, 0.25, 0., 0., 0., 0, 0, 1, 0, 1], "00000000", 0))
-    # 2: a line; 3: its offset on the other side.
-    ents.append((110, [0, 3, 0, 8, 3, 0], "00010000", 0))
-    ents.append((130, [('@', 2), 1, 0, 0, 0, 0.5, 0., 0., 0., 0, 0, -1, 0, 1], "00000000", 0))
-    return iges(ents)
-
-
-for name, text in (("trimmed.igs", trimmed()), ("offset_curves.igs", offsets())):
-    with open(os.path.join(HERE, name), "w") as f:
-        f.write(text)
+with open(os.path.join(HERE, "trimmed.igs"), "w") as f:
+    f.write(trimmed())
