@@ -105,7 +105,7 @@ struct Answer {
 };
 
 // The one road to an IGES import is the menu; its options are every
-// entity type, no lightweight NURBS.
+// entity type (lightweight NURBS as the fixture asks, ticked in the dialog).
 const char kIni[] = "[Settings]\nSaveDialogs=yes\nWholeModelOutput=yes\n"
                     "[Display]\nIgesTypesToKeep=1048575\nWireframeAxes=no\n";
 
