@@ -754,8 +754,13 @@ QWidget *MainForm::BuildSectionDataTab() {
     copy->setObjectName("CmdCopy");
     CmdCopy = copy;
     connect(copy, &QPushButton::clicked, this, [this] { CopyTable(); });
+    auto *units = new QLabel;
+    units->setObjectName("LblSectionUnits");
+    results_["LblSectionUnits"] = units;
     auto *row = new QHBoxLayout;
     row->addWidget(copy);
+    row->addSpacing(24);
+    row->addWidget(units);
     row->addStretch(1);
     l->addLayout(row);
     return page;

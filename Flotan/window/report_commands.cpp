@@ -111,8 +111,12 @@ void PrintFromMainWindow(FormHost &form) {
         rep.Trim = h.Trim;
         rep.Heel = h.Heel;
         rep.LengthUnit = QString::fromStdString(h.LengthUnit);
+        // The list's captions, with the units that stand beside the list
+        // on the screen: the printed table has no such line of its own.
+        const QString u = rep.LengthUnit.isEmpty() ? QString() : " (" + rep.LengthUnit + ")";
+        const QString u2 = rep.LengthUnit.isEmpty() ? QString() : " (" + rep.LengthUnit + "^2)";
         for (int c = 0; c < 8; ++c)
-            rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c);
+            rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c) + (c == 0 ? "" : c == 3 ? u2 : u);
         const int n = std::min(form.SectionList->topLevelItemCount(), static_cast<int>(h.StationCount));
         for (int i = 0; i < n; ++i) {
             std::array<QString, 8> row;

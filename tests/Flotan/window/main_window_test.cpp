@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -402,13 +403,20 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     TypeEnter(Box(Input::Sink), "2");
     QTreeWidget *list = form->SectionList;
     form->SSTab1->setCurrentIndex(TabSectionData);
-    form->SortSectionList(1); // X-Position ascending
-    form->SortSectionList(1); // descending
+    // A click on a column header, as the mouse gives it.
+    auto click = [list](int column) {
+        QHeaderView *head = list->header();
+        const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2, head->height() / 2);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+    };
+    click(1); // X-Position ascending
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "   1");
+    click(1); // descending
     EXPECT_EQ(list->topLevelItem(0)->text(0), "  11");
     EXPECT_EQ(list->topLevelItem(0)->text(1).trimmed(), "20.000");
-    form->SortSectionList(0); // by section number, ascending
+    click(0); // by section number, ascending
     EXPECT_EQ(list->topLevelItem(1)->text(0), "   2");
-    form->SortSectionList(0); // descending: 11 before 9 as numbers
+    click(0); // descending: 11 before 9 as numbers
     EXPECT_EQ(list->topLevelItem(0)->text(0), "  11");
     EXPECT_EQ(list->topLevelItem(2)->text(0), "   9");
     // A recompute after sorting writes each station's values into its own
@@ -426,9 +434,10 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     form->CopyTable();
     const QStringList lines = QApplication::clipboard()->text().split("\r\n");
     ASSERT_EQ(lines.size(), 12);
-    // The headings carry the units of their columns.
-    EXPECT_EQ(lines[0], "Section\tX-Position (m)\tDelta-X (m)\tArea (m^2)\tY-Center (m)\tZ-Center (m)\tGirth "
-                        "(m)\tWidth (m)");
+    // The headings are the plain column names; the units stand beside
+    // the list.
+    EXPECT_EQ(lines[0], "Section\tX-Position\tDelta-X\tArea\tY-Center\tZ-Center\tGirth\tWidth");
+    EXPECT_EQ(Label("LblSectionUnits"), "Lengths in m, areas in m^2");
     EXPECT_EQ(lines[1].split('\t').size(), 8);
     EXPECT_FALSE(lines[11].isEmpty());
 }
