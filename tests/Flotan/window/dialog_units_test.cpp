@@ -199,6 +199,33 @@ TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
     EXPECT_NEAR(h.Draft, kDraft * f, 1e-3);
 }
 
+// Rescaled while floating free, then a displacement the hull cannot float:
+// the failed solve goes back to the last solved position and centre of
+// gravity, in the new unit.
+TEST_F(UnitsTest, AFailedSolveAfterRescalingKeepsTheNewUnit) {
+    Hull &h = form->hull;
+    ASSERT_TRUE(h.SinkFree);
+    Units([](UnitsDialog *d) {
+        d->Option1[7]->click(); // mm - g
+        d->Option3[1]->click();
+        d->CmdOk->click();
+    });
+    ASSERT_EQ(h.LengthUnit, "mm");
+    ASSERT_FLOAT_EQ(h.CG[0][0], 10000);
+    NumberBox *displ = form->Boxes[size_t(Input::Displ)];
+    displ->selectAll();
+    QTest::keyClicks(displ, "99999999999"); // more than the barge displaces wholly under water
+    QTest::keyClick(displ, Qt::Key_Return);
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].contains("cannot float")) << m[0].toStdString();
+    EXPECT_NEAR(h.CG[0][0], 10000, 0.01);
+    EXPECT_NEAR(h.CG[1][0], 0, 1e-6);
+    EXPECT_NEAR(h.CG[2][0], 1000, 0.01);
+    EXPECT_NEAR(h.Sink, kDraft * 1000, 0.1);
+    EXPECT_NEAR(h.Volume, kLength * kBeam * kDraft * 1e9, 1e9 * 1e-3);
+}
+
 TEST_F(UnitsTest, UnitPairsOutsideTheTableScaleByOne) {
     EXPECT_EQ(LengthFactor("ft", "ft"), 1.0f);
     EXPECT_EQ(LengthFactor("m", "yd"), 1.0f);
