@@ -189,10 +189,10 @@ void RunStabilityCurve(FormHost &form) {
     auto number = [](const QLineEdit *b) {
         return static_cast<float>(Module1::TextToNumber(Module1::CleanNumberText(b->text().toStdString())));
     };
-    h.Displ = number(dlg->TxtDispl);
-    h.CG[0][0] = number(dlg->TxtXCG);
-    h.CG[1][0] = number(dlg->TxtYCG);
-    h.CG[2][0] = number(dlg->TxtZCG);
+    const float inputs[4] = {number(dlg->TxtDispl), number(dlg->TxtXCG), number(dlg->TxtYCG), number(dlg->TxtZCG)};
+    h.Displ = inputs[0];
+    for (int i = 0; i < 3; ++i)
+        h.CG[i][0] = inputs[i + 1];
     h.Heel = 0;
     h.TrimFree = dlg->ChkTrimFree->isChecked();
     h.SinkFree = true;
@@ -203,6 +203,12 @@ void RunStabilityCurve(FormHost &form) {
     host.option = w->GraphOption();
     StabilityCurveResult result;
     if (Module1::ComputeStabilityCurve(h, host, &result)) {
+        // The series leaves the displacement of its last integration and,
+        // with the trim fixed, G's x at the last heel's buoyancy; the
+        // printed pages give the inputs the curve was computed for.
+        h.Displ = inputs[0];
+        for (int i = 0; i < 3; ++i)
+            h.CG[i][0] = inputs[i + 1];
         w->Fill(result.Table);
         // One message for the whole series, however many heels failed.
         int failed = 0;

@@ -419,6 +419,42 @@ TEST_F(ReportWindows, PrintedStabilityInputsKeepEveryDecimalInKilograms) {
                                                                        << page.toStdString();
 }
 
+// With the trim fixed the series moves G's x to each heel's buoyancy; the
+// printed heading still gives the centre of gravity and displacement typed
+// in the set-up, as the window's table was computed for them.
+TEST_F(ReportWindows, PrintedStabilityHeadingGivesTheSetUpInputsWithTrimFixed) {
+    Hull &h = form->hull;
+    h.LengthUnit = "m";
+    h.WeightUnit = "kg";
+    h.SpecWt = 1026.5f;
+    Float(2, 1.5f);
+    QStringList table;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+        dlg.TxtXCG->setText("13.018");
+        dlg.TxtDispl->setText("200000");
+        dlg.ChkTrimFree->setChecked(false);
+        dlg.TxtFirstHeel->setText("0");
+        dlg.TxtLastHeel->setText("60");
+        dlg.TxtIncrement->setText("5");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        w.CmdPrintTable->click();
+        table = PdfPages(pdf.LastFile());
+        w.CmdOk->click();
+    });
+    form->MnuCurvesStability->trigger();
+    ASSERT_FALSE(table.isEmpty());
+    const QString want = "Displ't = 200000.00 kg XCG = 13.018 m YCG = 0.000 m ZCG = 1.500 m";
+    for (const QString &page : table)
+        EXPECT_TRUE(page.simplified().contains(want)) << page.toStdString();
+    EXPECT_TRUE(table[0].simplified().contains("Trim: Fixed"));
+    // The hull itself is as it was.
+    EXPECT_EQ(h.CG[0][0], 10.0f);
+}
+
 TEST_F(ReportWindows, UnstableHullStillDrawsItsGraph) {
     Float(2, 6.0f); // G far above the metacentre: every arm negative
     steps.push_back([](QDialog &d) {
