@@ -219,9 +219,10 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
 }
 
 // A box 20 x 6 whose sides end at different heights (a sheer that dips to
-// 2.5 amidships): the default series stays below the lowest side, the keel
-// row is left out of the graph, and a second run replaces the first run's
-// axes instead of drawing over them.
+// 2.5 amidships): the default series runs from the highest point (4) to the
+// keel in ten steps, the rows above the lowest side and the keel row are
+// left out of the graph, and a second run replaces the first run's axes
+// instead of drawing over them.
 TEST_F(ReportWindows, CurvesOfFormRunsTwiceOnAHullWithSheer) {
     ScratchDir dir;
     std::vector<TestStation> stations;
@@ -231,26 +232,33 @@ TEST_F(ReportWindows, CurvesOfFormRunsTwiceOnAHullWithSheer) {
     const std::string path = WriteOffsetFile(dir.File("sheer.ofe"), stations);
     ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
     Hull &h = form->hull;
-    EXPECT_FLOAT_EQ(h.FirstSink, 2.5f);
+    EXPECT_FLOAT_EQ(h.FirstSink, 4.0f);
     EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
+    EXPECT_FLOAT_EQ(h.SinkIncrement, 0.4f);
 
     for (int run = 0; run < 2; ++run) {
-        steps.push_back([](QDialog &d) { dynamic_cast<FormCurvesDlg &>(d).CmdOk->click(); });
+        steps.push_back([](QDialog &d) {
+            auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+            EXPECT_EQ(dlg.TxtFirstSink->text().trimmed(), "4.000");
+            EXPECT_EQ(dlg.TxtLastSink->text().trimmed(), "0.000");
+            dlg.CmdOk->click();
+        });
         steps.push_back([&, run](QDialog &d) {
             auto &w = dynamic_cast<CurvesWindow &>(d);
             ASSERT_EQ(w.MSFlexGrid1->rowCount(), 11);
             // Two axes, whatever ran before.
             EXPECT_EQ(w.Graph1->chart()->axes().size(), 2);
-            // Ten rows in the water; the keel row (draft 0) is not drawn.
+            // Drafts 4.0 to 0 by 0.4: the six from 2.4 to 0.4 are drawn; those
+            // above the lowest side and the keel row (draft 0) are not.
             const auto cwp = Points(w.Graph1, 8);
-            ASSERT_EQ(cwp.size(), 10);
+            ASSERT_EQ(cwp.size(), 6);
             for (const QPointF &p : cwp)
                 EXPECT_GT(p.y(), 0.0);
             // Every coefficient of a box is 1 where it is drawn.
-            for (int r = 0; r < 10; ++r)
+            for (int r = 4; r < 10; ++r)
                 EXPECT_NEAR(Cell(w.MSFlexGrid1, r, 10), 1.0, 1e-3) << r;
-            EXPECT_NEAR(w.Graph1->YAxisMax(), 2.5, 1e-6);
-            EXPECT_NEAR(w.Graph1->YAxisMin(), 0.25, 1e-6);
+            EXPECT_NEAR(w.Graph1->YAxisMax(), 2.4, 1e-5);
+            EXPECT_NEAR(w.Graph1->YAxisMin(), 0.4, 1e-5);
             EXPECT_EQ(w.Graph1->chart()->axes(Qt::Vertical).first()->titleText(), "Draft (m)");
             EXPECT_FALSE(w.Graph1->chart()->axes(Qt::Horizontal).first()->titleText().isEmpty());
             // Twelve curves, twelve colours.
