@@ -276,6 +276,7 @@ void CurvesWindow::PrintGraph() {
     FormGraphPrintout p;
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
+    p.Style.Background = GraphPaletteColor(Graph1->BackgroundIndex());
     p.Id = form_.IDMsg->text();
     p.Source = PageSource(form_.hull);
     p.Trim = form_.hull.Trim;
@@ -412,6 +413,7 @@ void StabCurveWindow::PrintGraph() {
     StabilityGraphPrintout p;
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
+    p.Style.Background = GraphPaletteColor(Graph1->BackgroundIndex());
     p.Style.BottomTitle = "Heel Angle (degrees)";
     p.Id = form_.IDMsg->text();
     p.Source = PageSource(form_.hull);
@@ -451,6 +453,7 @@ void SectAreaCurveWindow::PrintGraph() {
     SectionAreaPrintout p;
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
+    p.Style.Background = GraphPaletteColor(Graph1->BackgroundIndex());
     p.Id = form_.IDMsg->text();
     p.Source = PageSource(form_.hull);
     const Hull &h = form_.hull;

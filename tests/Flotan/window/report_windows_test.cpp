@@ -954,6 +954,21 @@ TEST_F(ReportWindows, SectionAreaBackgroundChosenAndKept) {
         w.CmdBGColor->click();
         EXPECT_EQ(w.Graph1->BackgroundIndex(), 14);
         EXPECT_EQ(corner(), qRgb(255, 255, 0));
+        // The printed picture has the background chosen: the page, turned
+        // into pixels, is yellow over much of the graph's place.
+        w.CmdPrintGraph->click();
+        QTemporaryDir dir;
+        const QString png = dir.filePath("page");
+        ASSERT_EQ(QProcess::execute("pdftoppm", {"-png", "-r", "50", "-singlefile", pdf.LastFile(), png}), 0);
+        const QImage page(png + ".png");
+        ASSERT_FALSE(page.isNull());
+        long yellow = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.red() > 240 && c.green() > 240 && c.blue() < 20) ++yellow;
+            }
+        EXPECT_GT(yellow, long(page.width()) * page.height() / 10);
     });
     Float(2, 1.5f);
     form->MnuCurvesSection->trigger();
