@@ -176,6 +176,18 @@ void ResultWindow::keyPressEvent(QKeyEvent *e) {
         e->accept();
         return;
     }
+    // Enter presses the window's default button also while the page that
+    // holds it is not showing (the dialog's own rule asks for a visible
+    // one). A button with the focus has taken its Enter before this.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        for (QPushButton *b : findChildren<QPushButton *>())
+            if (b->isDefault()) {
+                if (b->isEnabled()) b->click();
+                e->accept();
+                return;
+            }
+    }
     QDialog::keyPressEvent(e);
 }
 

@@ -199,6 +199,19 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
         EXPECT_EQ(bonjean[0].count("ZWL ("), 2);
         EXPECT_TRUE(bonjean[0].contains("Sta.11"));
         EXPECT_EQ(bonjean[0].count(QString::number(6 * Cell(w.MSFlexGrid1, 3, 1), 'f', 3)), 11);
+        // Enter prints the Bonjean table whichever page shows, pressed
+        // where no other button has the focus: the Symbols box on the
+        // graph page, the table on each table page.
+        for (int page = 0; page < 3; ++page) {
+            SCOPED_TRACE(page);
+            w.SSTab1->setCurrentIndex(page);
+            QWidget *at = page == 0 ? static_cast<QWidget *>(w.Check1)
+                                    : page == 1 ? static_cast<QWidget *>(w.MSFlexGrid1) : w.MSFlexGrid2;
+            const int before = pdf.Dialogs();
+            QTest::keyClick(at, Qt::Key_Return);
+            ASSERT_EQ(pdf.Dialogs(), before + 1);
+            EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').contains("Bonjean Curves Table"));
+        }
         // A table that cannot be written is told with its command's name.
         for (auto [button, prefix] : {std::pair{w.CmdPrintFormTable, "CmdPrintFormTable: "},
                                       std::pair{w.CmdPrintBonjeanTable, "CmdPrintBonjeanTable: "}}) {
