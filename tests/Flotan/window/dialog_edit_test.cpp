@@ -310,9 +310,8 @@ TEST_F(DialogTest, AboutShowsNameAndVersion) {
             if (!d) return;
             EXPECT_EQ(d->windowTitle(), "About Flotan");
             EXPECT_EQ(d->Label1->text(), "Flotan");
-            const ProgramVersion v = FlotanVersion();
-            EXPECT_EQ(d->Label2->text(),
-                      QString("Version %1.%2.%3").arg(v.major).arg(v.minor).arg(v.revision));
+            // The version the program is built with.
+            EXPECT_EQ(d->Label2->text(), "Version " FLOTAN_VERSION);
             QTest::keyClick(d, Qt::Key_Return);
             EXPECT_FALSE(d->isVisible());
         }});
