@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -440,6 +442,33 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     EXPECT_EQ(Label("LblSectionUnits"), "Lengths in m, areas in m^2");
     EXPECT_EQ(lines[1].split('\t').size(), 8);
     EXPECT_FALSE(lines[11].isEmpty());
+}
+
+// At its first start the window is wide enough for the section list:
+// every column, the last (Width) too, shows whole without scrolling.
+TEST_F(MainWindowTest, TheStartSizeShowsTheWholeSectionList) {
+    MainForm fresh;
+    fresh.SetStartState();
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh, 120000));
+    ASSERT_TRUE(fresh.OpenChosenFile(box));
+    fresh.SSTab1->setCurrentIndex(TabSectionData);
+    QApplication::processEvents();
+    QTreeWidget *list = fresh.SectionList;
+    QHeaderView *head = list->header();
+    const int last = head->sectionViewportPosition(7) + head->sectionSize(7);
+    EXPECT_LE(last, list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    auto *page = fresh.findChild<QScrollArea *>("SectionDataPageScroll");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << fresh.width();
+    // Each column is wide enough for its caption and its values.
+    const QFontMetrics fm(list->font());
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(head->sectionSize(c), fm.horizontalAdvance(list->topLevelItem(10)->text(c)));
+        EXPECT_GE(head->sectionSize(c), fm.horizontalAdvance(list->headerItem()->text(c)));
+    }
 }
 
 // Print follows the tab shown; the Tools entries, enabled as the menu
