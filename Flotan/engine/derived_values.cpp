@@ -74,7 +74,9 @@ void ComputeCentroids(Hull &h) {
         h.NoValueReason.clear();
 
     if (!noWaterplane) {
-        h.CF[0] = I[12] / I[4];
+        // Integral 12 measures x along the trimmed waterplane (x / cos t);
+        // the centre is given in hull axes, like the centre of buoyancy.
+        h.CF[0] = static_cast<float>(I[12] / I[4] * cosTrim);
         h.CF[1] = I[5] / I[4];
         h.CF[2] = I[6] / I[4];
     } else {
