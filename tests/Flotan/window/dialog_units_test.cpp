@@ -162,6 +162,9 @@ TEST_F(UnitsTest, LeaveUnchangedKeepsTheNumbersAndChangesTheWater) {
         EXPECT_EQ(UnitLabel(in), "ft");
     EXPECT_EQ(UnitLabel(Input::Displ), "lb");
     EXPECT_TRUE(form->Result("LblVolume")->text().endsWith("ft^3"));
+    // Moments in imperial units put the length first.
+    for (const char *moment : {"LblRMT", "LblRML", "LblRMPDT", "LblRMPDL"})
+        EXPECT_TRUE(form->Result(moment)->text().endsWith(" ft-lb")) << moment;
 }
 
 TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
