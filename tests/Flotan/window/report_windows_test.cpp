@@ -402,6 +402,59 @@ TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
     EXPECT_FLOAT_EQ(h.Heel, 0.0f);
 }
 
+// Both curve commands move the hull through their series and put it back:
+// started heeled and trimmed in fixed position, the hull is where it was,
+// with its centre of gravity, displacement and modes.
+TEST_F(ReportWindows, CurveCommandsRestoreAHeeledAndTrimmedPosition) {
+    Hull &h = form->hull;
+    Float(2, 1.5f);
+    h.SinkFree = h.TrimFree = h.HeelFree = false;
+    h.CG[1][0] = 0.2f;
+    h.Sink = 1.8f, h.Trim = -1.5f, h.Heel = 7;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    struct Before {
+        float sink, trim, heel, displ, volume, x, y, z, zMoved;
+        bool sinkFree, trimFree, heelFree;
+    };
+    auto state = [&] {
+        return Before{h.Sink, h.Trim, h.Heel, h.Displ, h.Volume, h.CG[0][0], h.CG[1][0], h.CG[2][0],
+                      h.CG[2][1], h.SinkFree, h.TrimFree, h.HeelFree};
+    };
+    const Before before = state();
+    for (QAction *command : {form->MnuCurvesStability, form->MnuCurvesForm}) {
+        SCOPED_TRACE(command->text().toStdString());
+        steps.push_back([](QDialog &d) {
+            if (auto *s = dynamic_cast<StabCurveDlg *>(&d)) {
+                s->TxtFirstHeel->setText("0");
+                s->TxtLastHeel->setText("30");
+                s->TxtIncrement->setText("10");
+                s->TxtZCG->setText("2");
+                s->CmdOk->click();
+            } else if (auto *f = dynamic_cast<FormCurvesDlg *>(&d)) {
+                f->TxtTrim->setText("1");
+                f->CmdOk->click();
+            }
+        });
+        steps.push_back([](QDialog &d) { d.hide(); });
+        command->trigger();
+        EXPECT_TRUE(steps.empty()); // the set-up and the window were shown
+        const Before after = state();
+        EXPECT_EQ(after.sink, before.sink);
+        EXPECT_EQ(after.trim, before.trim);
+        EXPECT_EQ(after.heel, before.heel);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        EXPECT_EQ(after.z, before.z);
+        EXPECT_FLOAT_EQ(after.zMoved, before.zMoved);
+        EXPECT_FLOAT_EQ(after.volume, before.volume);
+        EXPECT_FLOAT_EQ(after.displ, before.displ);
+        EXPECT_EQ(after.sinkFree, before.sinkFree);
+        EXPECT_EQ(after.trimFree, before.trimFree);
+        EXPECT_EQ(after.heelFree, before.heelFree);
+    }
+}
+
 // The printed table's and graph's input lines give every decimal of their
 // masks, also where the number has seven digits already: sea water in
 // kilograms per cubic metre and a barge of 246360 kg.
