@@ -400,6 +400,32 @@ TEST_F(MainWindowTest, TypedDisplacementFloatsTheBargeAtItsDraft) {
     EXPECT_TRUE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
 }
 
+// Floating free in sink and trim with the heel held at 10 degrees, away
+// from the equilibrium heel: the "Heeled Stability" frame shows the
+// righting arm of the wall-sided box at its draft T,
+// sin phi (KB + BM - KG + BM tan^2 phi / 2), and the moment, weight times
+// arm.
+TEST_F(MainWindowTest, AHeldHeelWhileFloatingFreeShowsTheHeeledStability) {
+    Open(box);
+    TypeEnter(Box(Input::ZCG), "1");
+    TypeEnter(Box(Input::Sink), "1.5");
+    form->ChkFixedPosition->click();
+    form->ChkTrimFree->click();
+    ASSERT_TRUE(form->hull.SinkFree && form->hull.TrimFree && !form->hull.HeelFree);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    TypeEnter(Box2(Input::Heel), "10");
+    const Hull &h = form->hull;
+    ASSERT_EQ(h.Heel, 10.0f);
+    EXPECT_TRUE(form->FrameHeeled->isVisibleTo(form->FrameHeeled->parentWidget()));
+    EXPECT_FALSE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
+    const double T = 1.5, KB = T / 2, BM = kB * kB / (12 * T), KG = 1, p = 10 * M_PI / 180;
+    const double arm = std::sin(p) * (KB + BM - KG + BM * std::tan(p) * std::tan(p) / 2);
+    EXPECT_NEAR(std::fabs(Number(Label("LblRAT"))), arm, 2e-3);
+    const double weight = kL * kB * T * h.SpecWt;
+    EXPECT_NEAR(std::fabs(Number(Label("LblRMT"))), weight * arm, weight * 2e-3);
+    EXPECT_TRUE(Label("LblRMT").endsWith(QString(" %1-%2").arg(h.WeightUnit.c_str(), h.LengthUnit.c_str())));
+}
+
 TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
