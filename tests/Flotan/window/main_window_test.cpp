@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -165,6 +167,43 @@ TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
     EXPECT_FLOAT_EQ(h.FirstSink, 4.0f);
     EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
     EXPECT_TRUE(form->BtnStarbd->isChecked() && form->BtnTop->isChecked() && form->BtnBow->isChecked());
+}
+
+// Extents that are not whole numbers and do not start at 0 (a box from
+// x = 1.25 to 9.75, 2.2 wide, keel 0.7 below the base line, deck at 2.3,
+// written by hand): the sliders run from -ceil of the top to -floor of the
+// bottom of each extent, in thousandths (32767 / 9.75 = 3360: a power of ten
+// below).
+TEST_F(MainWindowTest, SliderRangesRoundOutwardsFromUnevenExtents) {
+    const QString path = dir.filePath("uneven.ofe");
+    {
+        QStringList body{"3 0"};
+        for (double x : {1.25, 5.5, 9.75}) {
+            body << QString("%1 4").arg(x * 100, 0, 'f', 2);
+            body << "-70.00 0.00" << "-70.00 110.00" << "230.00 110.00" << "230.00 0.00";
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QTextStream out(&f);
+        out << QString("%1 Uneven box").arg(body.size() + 1, 6) << "\n";
+        for (const QString &l : body)
+            out << l << "\n";
+    }
+    Open(path);
+    EXPECT_EQ(form->SliderScale, 1000.0f);
+    struct Case {
+        Input in;
+        int min, max;
+    } cases[] = {{Input::Sink, -3000, 1000}, {Input::ZCG, -3000, 1000}, {Input::YCG, -2000, 2000},
+                 {Input::XCG, -10000, -1000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.in));
+        EXPECT_EQ(Slider(c.in)->minimum(), c.min);
+        EXPECT_EQ(Slider(c.in)->maximum(), c.max);
+    }
+    // A typed sink puts the slider at minus the sink in thousandths.
+    TypeEnter(Box(Input::Sink), "0.35");
+    EXPECT_EQ(Slider(Input::Sink)->value(), -350);
 }
 
 // A hull far wider than long: the breadth in slider positions passes the
