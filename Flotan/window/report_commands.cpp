@@ -115,8 +115,10 @@ void PrintFromMainWindow(FormHost &form) {
         // on the screen: the printed table has no such line of its own.
         const QString u = rep.LengthUnit.isEmpty() ? QString() : " (" + rep.LengthUnit + ")";
         const QString u2 = rep.LengthUnit.isEmpty() ? QString() : " (" + rep.LengthUnit + "^2)";
-        for (int c = 0; c < 8; ++c)
-            rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c) + (c == 0 ? "" : c == 3 ? u2 : u);
+        for (int c = 0; c < 8; ++c) {
+            const QString unit = c == 0 ? QString() : c == 3 ? u2 : u; // Area in square units
+            rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c) + unit;
+        }
         const int n = std::min(form.SectionList->topLevelItemCount(), static_cast<int>(h.StationCount));
         for (int i = 0; i < n; ++i) {
             std::array<QString, 8> row;
@@ -189,7 +191,8 @@ void RunStabilityCurve(FormHost &form) {
     auto number = [](const QLineEdit *b) {
         return static_cast<float>(Module1::TextToNumber(Module1::CleanNumberText(b->text().toStdString())));
     };
-    const float inputs[4] = {number(dlg->TxtDispl), number(dlg->TxtXCG), number(dlg->TxtYCG), number(dlg->TxtZCG)};
+    const float inputs[4] = {number(dlg->TxtDispl), number(dlg->TxtXCG), number(dlg->TxtYCG),
+                             number(dlg->TxtZCG)};
     h.Displ = inputs[0];
     for (int i = 0; i < 3; ++i)
         h.CG[i][0] = inputs[i + 1];

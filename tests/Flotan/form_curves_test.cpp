@@ -271,7 +271,8 @@ TEST(FormCurves, FlaredHullColumnsAgainstClosedForms) {
                           step * step / 12 * (w(L) * w(L) - w(0) * w(0)) * ga / 4;
         const double Il = 2 * L * L * L / 3 + ga * L * L * L * L / 4 - Awp * xcf * xcf;
         const double u = 0.05 * L;
-        const double ws = 2 * (L - 0.025 * L * L) + 2 * T / 0.05 * 0.5 * (u * std::sqrt(1 + u * u) + std::asinh(u));
+        const double ws =
+            2 * (L - 0.025 * L * L) + 2 * T / 0.05 * 0.5 * (u * std::sqrt(1 + u * u) + std::asinh(u));
         const double beam = std::max(w(0), w(L)), maxA = std::max(al, al + be * L);
         const double zcb = Mz / V;
         EXPECT_NEAR(r[FcDraft], T, 1e-6);

@@ -4,10 +4,10 @@
 // draft, its centre at the centroid of the draft trapezoid), the
 // accept-data question, and adding and removing a weight.
 #include "dialog_fixture.h"
-#include <QCheckBox>
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
+#include <QCheckBox>
 
 #include <platform/message_box.h>
 

@@ -9,8 +9,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -180,7 +180,10 @@ TEST_F(MainWindowTest, SliderRangesRoundOutwardsFromUnevenExtents) {
         QStringList body{"3 0"};
         for (double x : {1.25, 5.5, 9.75}) {
             body << QString("%1 4").arg(x * 100, 0, 'f', 2);
-            body << "-70.00 0.00" << "-70.00 110.00" << "230.00 110.00" << "230.00 0.00";
+            body << "-70.00 0.00"
+                 << "-70.00 110.00"
+                 << "230.00 110.00"
+                 << "230.00 0.00";
         }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -194,7 +197,9 @@ TEST_F(MainWindowTest, SliderRangesRoundOutwardsFromUnevenExtents) {
     struct Case {
         Input in;
         int min, max;
-    } cases[] = {{Input::Sink, -3000, 1000}, {Input::ZCG, -3000, 1000}, {Input::YCG, -2000, 2000},
+    } cases[] = {{Input::Sink, -3000, 1000},
+                 {Input::ZCG, -3000, 1000},
+                 {Input::YCG, -2000, 2000},
                  {Input::XCG, -10000, -1000}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.in));
@@ -473,7 +478,8 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     // A click on a column header, as the mouse gives it.
     auto click = [list](int column) {
         QHeaderView *head = list->header();
-        const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2, head->height() / 2);
+        const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2,
+                        head->height() / 2);
         QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
     };
     click(1); // X-Position ascending

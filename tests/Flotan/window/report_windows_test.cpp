@@ -205,8 +205,9 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
         for (int page = 0; page < 3; ++page) {
             SCOPED_TRACE(page);
             w.SSTab1->setCurrentIndex(page);
-            QWidget *at = page == 0 ? static_cast<QWidget *>(w.Check1)
-                                    : page == 1 ? static_cast<QWidget *>(w.MSFlexGrid1) : w.MSFlexGrid2;
+            QWidget *at = page == 0   ? static_cast<QWidget *>(w.Check1)
+                          : page == 1 ? static_cast<QWidget *>(w.MSFlexGrid1)
+                                      : w.MSFlexGrid2;
             const int before = pdf.Dialogs();
             QTest::keyClick(at, Qt::Key_Return);
             ASSERT_EQ(pdf.Dialogs(), before + 1);
@@ -418,8 +419,8 @@ TEST_F(ReportWindows, CurveCommandsRestoreAHeeledAndTrimmedPosition) {
         bool sinkFree, trimFree, heelFree;
     };
     auto state = [&] {
-        return Before{h.Sink, h.Trim, h.Heel, h.Displ, h.Volume, h.CG[0][0], h.CG[1][0], h.CG[2][0],
-                      h.CG[2][1], h.SinkFree, h.TrimFree, h.HeelFree};
+        return Before{h.Sink,     h.Trim,     h.Heel,     h.Displ,    h.Volume,   h.CG[0][0],
+                      h.CG[1][0], h.CG[2][0], h.CG[2][1], h.SinkFree, h.TrimFree, h.HeelFree};
     };
     const Before before = state();
     for (QAction *command : {form->MnuCurvesStability, form->MnuCurvesForm}) {
