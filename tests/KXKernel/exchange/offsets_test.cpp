@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,46 @@ TEST_F(OffsetsTest, ThreeLayoutsOfASmallWireframe) {
         EXPECT_EQ(place[0], c.layout == 3 ? 3.0 : 0.0);
         std::fclose(wf);
         std::fclose(out);
+    }
+}
+
+// ASCPIAS lengths are metres whatever the model's units: the wireframe of
+// the metre golden above, written in millimetres, centimetres, inches and
+// feet, gives the same text.
+TEST_F(OffsetsTest, AscpiasWritesMetresFromEveryLengthUnit) {
+    const Sdai ends{5, 7, 9, 12}, knuckles{3, 8};
+    auto layout3 = [&](const std::string &wire) {
+        FILE *wf = fileWith(wire), *out = std::tmpfile();
+        int stations = 0, maxPoints = 0, lines = 0, ratio = 0;
+        double place[3] = {0, 0, 0};
+        EXPECT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, 3, "HULL", 3, &stations,
+                                 &maxPoints, &lines, &ratio, place),
+                  0);
+        EXPECT_EQ(ratio, 1);
+        std::string text = readAll(out);
+        std::fclose(wf);
+        std::fclose(out);
+        return text;
+    };
+    kx_SetModelUnits(model, 2);
+    const std::string metres = layout3(kWire);
+    struct Case {
+        int code;
+        double perMetre;
+    } cases[] = {{7, 1000.0}, {8, 100.0}, {6, 1.0 / 0.0254}, {1, 1.0 / 0.3048}};
+    for (const Case &c : cases) {
+        std::istringstream in(kWire);
+        std::string wire;
+        int pen;
+        double x, y, z;
+        char line[160];
+        while (in >> pen >> x >> y >> z) {
+            std::snprintf(line, sizeof line, "  %d %.12f %.12f %.12f\n", pen, x * c.perMetre,
+                          y * c.perMetre, z * c.perMetre);
+            wire += line;
+        }
+        kx_SetModelUnits(model, c.code);
+        EXPECT_EQ(layout3(wire), metres) << "units " << c.code;
     }
 }
 
