@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -361,6 +362,50 @@ TEST_F(IgesWriter, UnwritableFileFailsAndLeavesNothing) {
         << why;
     EXPECT_EQ(kxtest::writeIges(model, {"p"}, dir.file("out.igs")), 1);
     EXPECT_EQ(kx_GetIGESWriteFailure(why, sizeof why), 0);
+}
+
+// An EdgeSnake on an exact quarter cylinder of radius 2 (axis x = 10,
+// y = 0), whose host has one table interval along the edge: its 126 is the
+// exact iso-curve, a quarter circle at z = 0 and z = 3, not a cubic of the
+// host's table.
+TEST_F(IgesWriter, EdgeSnakeOfAnExactSurfaceIsItsIsoCurve) {
+    kx_OBJ cyl = kxtest::addQuarterCylinder(model);
+    ASSERT_NE(cyl, nullptr);
+    const int32_t divisions[4] = {1, 1, 1, 1};
+    ASSERT_EQ(kx_SetObjectDivisions(cyl, divisions, 4), 4);
+    kx_InvalidateObjectAndDependencies(cyl);
+    const std::string host = kx_GetObjectName(cyl);
+    for (const std::string edge : {"1", "3"})
+        make(("EdgeSnake e" + edge + " 1 1 8x4 / * " + edge + " " + host + " ;").c_str());
+    const std::string path = dir.file("snake.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"e1", "e3"}, path), 1);
+    kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), back, &opt), 0);
+    const std::vector<kx_OBJ> curves = kxtest::objectsOfClass(back, KX_CLASS_CURVE);
+    ASSERT_EQ(curves.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        const std::vector<double> pts = kxtest::nurbCurvePoints(curves[k], 64);
+        ASSERT_EQ(pts.size(), 65u * 3);
+        double off = 0;
+        for (size_t i = 0; i < pts.size(); i += 3) {
+            off = std::max(off, std::fabs(std::hypot(pts[i] - 10, pts[i + 1]) - 2));
+            EXPECT_NEAR(pts[i + 2], k == 0 ? 0.0 : 3.0, 1e-12);
+        }
+        EXPECT_LT(off, 1e-9) << k;
+        // It runs the way the snake runs.
+        kx_OBJ snake = kx_GetObjectFromName(model, k == 0 ? "e1" : "e3");
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(snake, 0.0, a));
+        ASSERT_TRUE(kx_CurvePt(snake, 1.0, b));
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(pts[size_t(d)], a[d], 1e-9);
+            EXPECT_NEAR(pts[pts.size() - 3 + size_t(d)], b[d], 1e-9);
+        }
+    }
+    kx_DestroyModel(back);
 }
 
 // Coordinates near the largest double: the file is refused with its
