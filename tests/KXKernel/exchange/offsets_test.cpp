@@ -1132,6 +1132,35 @@ TEST_F(OutlinesTest, DeckAndBottomLinesCloseTheSides) {
     }
 }
 
+// A box barge of half-breadth 1 and depth 1 (Y mirror) with a longitudinal
+// plate at y = 0.5 up to the deck: the deck line runs between the tops of
+// the sides, so the station's outline is the whole 2 x 1 section; joined
+// to the plate's tops it would enclose only the middle.
+TEST_F(OutlinesTest, DeckLineJoinsTheSidesNotAnInnerPlateAtDeckHeight) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_OBJ hull = sb->bsurf({{0, 0, 0}, {10, 0, 0}, {0, 1, 0}, {10, 1, 0}, {0, 1, 1}, {10, 1, 1}}, 2, 1, 1);
+    kx_OBJ plate = sb->bsurf({{0, 0.5, 0}, {10, 0.5, 0}, {0, 0.5, 1}, {10, 0.5, 1}}, 2, 1, 1);
+    build(model, "ST", "XContours", {0.0, 5.0, hull, plate}, {0, 2}, {2});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(1, st, bad, warnings), 0);
+    ASSERT_EQ(st.size(), 3u);
+    for (const auto &lines : st) {
+        double largest = 0, lowY = 0, highY = 0;
+        for (const Region &g : regionsOf(lines))
+            largest = std::max(largest, std::fabs(g.area));
+        for (const WireLine &l : lines)
+            if (l.z == 1.0) {
+                lowY = std::min(lowY, l.y);
+                highY = std::max(highY, l.y);
+            }
+        EXPECT_NEAR(largest, 2.0, 1e-9);
+        EXPECT_EQ(lowY, -1.0);
+        EXPECT_EQ(highY, 1.0);
+    }
+}
+
 // A section that falls to a valley 0.005 off the centre plane and rises
 // again is cut at the valley: the valley becomes a piece end and snaps
 // onto the centre plane (gap 0.01); left whole, it would keep its y.
