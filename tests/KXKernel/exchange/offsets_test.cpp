@@ -802,6 +802,42 @@ TEST_F(OffsetsTest, OfeImportRefusesCountsAndValuesThatAreNotFinite) {
 // Names are made in one pass: each import looks up about one name an
 // object, however many it makes, and the names are those that
 // kx_MakeUniqueName gives (the first free suffix, names in use skipped).
+// Each station of an OFE file becomes a visible polyline BCurve through its
+// points (x, half-breadth, height in hundredths) that a saved model keeps:
+// read back, the curve is there and passes through the same points.
+TEST_F(OffsetsTest, OfeImportMakesAVisibleCurveAStationThatTheModelFileKeeps) {
+    const std::string p = scratchPath("hull.ofe");
+    writeText(p, "x test\n2 0\n150 3\n0 0\n50 80\n120 100\n300 2\n0 0\n100 90\n");
+    ASSERT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 4), 0);
+    const std::string saved = scratchPath("hull.vc2");
+    ASSERT_EQ(kx_SaveModelToFile(saved.c_str(), model, 0, 0), 0);
+    kx_MODEL back = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(saved.c_str(), nullptr, &back), 0) << readText(saved);
+    ASSERT_NE(back, nullptr);
+    const double want[2][3][3] = {{{1.5, 0, 0}, {1.5, 0.8, 0.5}, {1.5, 1.0, 1.2}},
+                                  {{3.0, 0, 0}, {3.0, 0.9, 1.0}, {0, 0, 0}}};
+    const int counts[2] = {3, 2};
+    int curves = 0;
+    for (kx_MODEL m : {model, back})
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            if (kx_GetObjectType(o) != kx_GetTypeNo("BCurve")) continue;
+            SCOPED_TRACE(kx_GetObjectName(o));
+            const int k = curves++ % 2;
+            EXPECT_GT(kx_GetObjectVis(o), 0);
+            EXPECT_EQ(kx_GetObjectLayer(o), 4);
+            ASSERT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectError(o);
+            const int n = counts[k];
+            for (int i = 0; i < n; ++i) {
+                double q[3];
+                ASSERT_TRUE(kx_CurvePt(o, double(i) / (n - 1), q));
+                for (int d = 0; d < 3; ++d)
+                    EXPECT_NEAR(q[d], want[k][i][d], 1e-12) << i;
+            }
+        }
+    EXPECT_EQ(curves, 4);
+    kx_DestroyModel(back);
+}
+
 TEST_F(OffsetsTest, OfeImportMakesNamesInOnePass) {
     kxtest::point(model, "PB", 0, 0, 0);
     kxtest::point(model, "CA", 0, 0, 0);
