@@ -46,6 +46,7 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/replace.h"
 #include "kxkernel/undo.h"
+#include "exchange/dxf_support.h"
 #include "support/kernel_fixture.h"
 #include "support/sweep_models.h"
 #include "support/table_states.h"
@@ -454,7 +455,7 @@ TEST(QuerySweep, EveryQueryAnswersAsTheEvaluatedObjectInEveryState) {
     std::set<int> seen;
     int stateCases[kNStates] = {};
     std::set<int> seenIges;
-    const std::string igesDir = ::testing::TempDir();
+    const kxtest::ScratchDir igesDir; // a private folder: the suite runs in parallel processes
     std::vector<std::string> igesFiles;
     for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
         kx_MODEL ref = kxtest::loadSweepModel(file);
@@ -579,7 +580,7 @@ TEST(QuerySweep, EveryQueryAnswersAsTheEvaluatedObjectInEveryState) {
             }
         }
         // Its IGES file, read below.
-        const std::string igs = igesDir + "query_sweep_" + std::to_string(igesFiles.size()) + ".igs";
+        const std::string igs = igesDir.file("model_" + std::to_string(igesFiles.size()) + ".igs");
         if (kxtest::writeModelIges(ref, igs) == 1) igesFiles.push_back(igs);
         kx_DestroyModel(ref);
     }
@@ -615,7 +616,6 @@ TEST(QuerySweep, EveryQueryAnswersAsTheEvaluatedObjectInEveryState) {
             }
             kx_DestroyModel(back);
         }
-        if (igs.rfind(igesDir, 0) == 0) std::remove(igs.c_str());
     }
 
     std::printf("query sweep: %zu queries x %zu types x %d states; %zu (query, type) pairs, %d cases asked\n",
