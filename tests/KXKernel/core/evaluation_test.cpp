@@ -226,6 +226,17 @@ TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
     EXPECT_EQ(d[1], 4);
     EXPECT_EQ(d[3], 8);
     EXPECT_EQ(d[4], 1);
+    // A list selection answers with the divisions of the surface it picks;
+    // a pick that is no surface is the selection's error 163.
+    kx_OBJ slist = kxtest::build(model, "slist", "ObjectList", {p, s3}, {}, {2});
+    kx_OBJ pickS = kxtest::build(model, "pickS", "LSObject", {slist, 2.0});
+    kx_OBJ pickP = kxtest::build(model, "pickP", "LSObject", {slist, 1.0});
+    ASSERT_TRUE(slist && pickS && pickP);
+    EXPECT_EQ(kx_SurfDivn(pickS, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 1);
+    EXPECT_EQ((std::vector<int>{d[0], d[1], d[2], d[3], d[4]}), (std::vector<int>{3, 4, 5, 8, 1}));
+    EXPECT_EQ(kx_SurfDivn(pickP, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 0);
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(kx_GetObjectError(pickP), KX_ERR_LIST_SELECTION_WRONG_CLASS);
 
     struct {
         std::vector<int32_t> ints;
