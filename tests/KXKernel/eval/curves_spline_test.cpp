@@ -243,6 +243,15 @@ TEST_F(SplineCurves, ErrorsAndDegenerateCases) {
     const std::vector<double> p = eval(same, {0.4}, 0);
     EXPECT_NEAR(p[0], 1, 1e-15);
     EXPECT_NEAR(p[2], 3, 1e-15);
+    // An MCurve of one point stays at it along its whole length.
+    kx_OBJ one = curve("MCurve", {0.0, 0.0}, {{1, 2, 3}}, {4, 1});
+    ASSERT_EQ(kx_ForceValidTable(one), 1) << kx_GetObjectError(one);
+    const std::vector<double> o = eval(one, {0.0, 0.5, 1.0}, 1);
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(o[size_t(i * 6 + c)], c + 1.0, 1e-15) << i;
+            EXPECT_NEAR(o[size_t(i * 6 + 3 + c)], 0.0, 1e-15) << i;
+        }
     // Degree 3 with two points: the straight segment.
     kx_OBJ seg = curve("BCurve", {}, {{0, 0, 0}, {2, 4, 6}}, {4, 1, 3});
     const std::vector<double> s = eval(seg, {0.25}, 1);
