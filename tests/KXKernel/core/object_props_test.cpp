@@ -24,7 +24,8 @@ TEST_F(ObjectProps, NameRulesAndRenaming) {
         int code;
     } cases[] = {{"good_Name1", 0}, {"", 30},      {nullptr, 30}, {"seventeen_chars__", 44},
                  {"a b", 29},       {"a.b", 29},   {"a-b", 29},   {"a\"b", 29},
-                 {"x^2", 29},       {"{a}", 29},   {"a*", 29},    {"sixteen_chars___", 0}};
+                 {"x^2", 29},       {"{a}", 29},   {"a*", 29},    {"sixteen_chars___", 0},
+                 {"a\tb", 29},      {"a\nb", 29}};
     for (auto &c : cases) EXPECT_EQ(kx_ValidForObjectName(c.name), c.code) << (c.name ? c.name : "null");
 
     kx_OBJ a = kxtest::point(model, "a");
@@ -32,6 +33,14 @@ TEST_F(ObjectProps, NameRulesAndRenaming) {
     EXPECT_EQ(kx_ValidObjectName(model, "a"), 10);
     EXPECT_EQ(kx_SetObjectName(b, "a"), 10);
     EXPECT_EQ(kx_SetObjectName(b, "bad name"), 29);
+    // Names model text would read back as a number or a built-in function
+    // are refused when given; near misses are names like any other.
+    for (const char *misread : {"5", "1e2", "12E3", "ABS", "SQRT"}) {
+        EXPECT_EQ(kx_ValidObjectName(model, misread), 29) << misread;
+        EXPECT_EQ(kx_SetObjectName(b, misread), 29) << misread;
+    }
+    for (const char *fine : {"x5", "e2", "abs", "ABSX"})
+        EXPECT_EQ(kx_ValidObjectName(model, fine), 0) << fine;
     EXPECT_EQ(kx_SetObjectName(b, "c"), 0);
     EXPECT_EQ(kx_GetObjectFromName(model, "c"), b);
     EXPECT_EQ(kx_GetObjectFromName(model, "b"), nullptr);
