@@ -455,6 +455,29 @@ TEST_F(Surfaces, NormalTablesOfTheSphereAreRadialAndFlip) {
         kx_Redim(a, 0);
 }
 
+// A twisted bilinear patch whose v = 0 edge is only 3e-8 of the unit long:
+// its edge normals (0, -u, 1) / |(0, -u, 1)| are well defined, and found
+// alike whether the patch is drawn in metres or a thousand times larger.
+TEST_F(Surfaces, NormalsAtANarrowEdgeDoNotDependOnTheUnits) {
+    const double w = 3e-8;
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_OBJ s = sb->bsurf({{0, 0, 0}, {w * scale, 0, 0}, {0, scale, 0}, {scale, scale, scale}}, 2, 1, 1, 4);
+        int nu = 0, nv = 0;
+        s_Array P, N;
+        for (s_Array *a : {&P, &N})
+            kx_InitializeArray(a, 1);
+        ASSERT_EQ(kx_TabulateNormals(s, 0, &nu, &nv, &P, &N), 1);
+        for (int i = 0; i <= nu; ++i) {
+            const double u = double(i) / nu, len = std::sqrt(1 + u * u);
+            const double dot = (-u * kx::A3(&N, i, 0, 2) + kx::A3(&N, i, 0, 3)) / len;
+            EXPECT_NEAR(std::fabs(dot), 1.0, 1e-9) << i;
+        }
+        for (s_Array *a : {&P, &N})
+            kx_Redim(a, 0);
+    }
+}
+
 TEST_F(Surfaces, HermiteTabulationOfAnExactSurfaceIsAnalytic) {
     kx_OBJ s = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, 2, 1, 1); // z = uv
     int nu = 0, nv = 0;
