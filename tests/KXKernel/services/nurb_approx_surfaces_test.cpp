@@ -184,8 +184,10 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     double dev, dn, dt, big[3];
     Form m, b;
     ASSERT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &m.s, &dev, &dn, &dt, big), 246);
+    // The base's fit was made and kept on the way: asked again, its cache answers.
     notes().clear();
-    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 246);
+    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 0);
+    EXPECT_TRUE(notes().empty());
     ASSERT_EQ(m.s.nvu, b.s.nvu);
     ASSERT_EQ(m.s.nvv, b.s.nvv);
     for (int i = 1; i <= m.s.nvu; ++i)
@@ -198,6 +200,19 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 0);
     EXPECT_TRUE(notes().empty());
     EXPECT_EQ(again.s.nvu, m.s.nvu);
+    // A mirror image with far fewer divisions than its base (its own table
+    // a flat 1 x 1 patch) is still the base's fit mirrored, here answered
+    // from the base's cache.
+    kx_OBJ coarse = build(model, "MS1", "MirrSurf", {base, zplane}, {1, 1, 1, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(coarse), 1) << kx_GetObjectError(coarse);
+    Form c1;
+    EXPECT_EQ(kx_MakeSurfNURBApprox(coarse, 1, 1e-14, 4, 4, 6, 6, 0, &c1.s, &dev, &dn, &dt, big), 0);
+    ASSERT_EQ(c1.s.nvu, m.s.nvu);
+    ASSERT_EQ(c1.s.nvv, m.s.nvv);
+    for (int i = 1; i <= m.s.nvu; ++i)
+        for (int j = 1; j <= m.s.nvv; ++j)
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_NEAR(kx::A3(&c1.s.ctrlNet, i, j, k), kx::A3(&m.s.ctrlNet, i, j, k), 1e-12);
 }
 
 TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
