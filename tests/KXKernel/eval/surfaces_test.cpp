@@ -446,6 +446,13 @@ TEST_F(Surfaces, NormalTablesOfTheSphereAreRadialAndFlip) {
             }
             EXPECT_NEAR(std::fabs(dot), 1.0, j == nv ? 0.05 : 1e-2) << i << " " << j;
         }
+    // At the pole the true normal is (0, 0, 1). Extrapolating from the two
+    // rows below lands far nearer to it than the row below does (copying
+    // that row's normal would be 11 degrees off here).
+    for (int i = 0; i <= nu; ++i) {
+        const double pole = 1.0 - std::fabs(kx::A3(&N, i, nv, 3)), below = 1.0 - std::fabs(kx::A3(&N, i, nv - 1, 3));
+        EXPECT_LT(pole, 0.1 * below) << i;
+    }
     double n[3];
     const double corner[2] = {1.0, 1.0};
     EXPECT_EQ(kx_InterpNormalTable(nu, nv, &N, corner, n), 0);
