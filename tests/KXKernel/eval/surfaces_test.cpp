@@ -500,6 +500,25 @@ TEST_F(Surfaces, HermiteTabulationOfAnExactSurfaceIsAnalytic) {
             EXPECT_NEAR(kx::A3(&sv, i, j, 3), double(i) / nu, 1e-12);
             EXPECT_NEAR(kx::A3(&suv, i, j, 3), 1.0, 1e-12);
         }
+    // z = u^3 v^3 as a bicubic Bezier patch (x = u, y = v): central table
+    // differences would be off by h^2 v^3; the exact derivatives are
+    // 3 u^2 v^3, 3 u^3 v^2 and 9 u^2 v^2.
+    kxtest::Net cubic;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            cubic.push_back({i / 3.0, j / 3.0, (i == 3 && j == 3) ? 1.0 : 0.0});
+    kx_OBJ c = sb->bsurf(cubic, 4, 3, 3, 4);
+    const s_Array *Pc = kx_GetSurfaceTable(c, &nu, &nv);
+    ASSERT_NE(Pc, nullptr);
+    ASSERT_EQ(kx_TabulateSurfHermite(c, nu, nv, Pc, &su, &sv, &suv), 1);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            const double u = double(i) / nu, v = double(j) / nv;
+            EXPECT_NEAR(kx::A3(&su, i, j, 3), 3 * u * u * v * v * v, 1e-12) << i << " " << j;
+            EXPECT_NEAR(kx::A3(&sv, i, j, 3), 3 * u * u * u * v * v, 1e-12) << i << " " << j;
+            EXPECT_NEAR(kx::A3(&suv, i, j, 3), 9 * u * u * v * v, 1e-12) << i << " " << j;
+            EXPECT_NEAR(kx::A3(&su, i, j, 1), 1.0, 1e-12);
+        }
     for (s_Array *a : {&su, &sv, &suv})
         kx_Redim(a, 0);
 }
