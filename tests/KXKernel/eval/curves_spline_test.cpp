@@ -82,7 +82,7 @@ void expectRowsNear(const std::vector<double> &got, const std::vector<double> &r
 TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
     KX_REQUIRE_PYTHON("numpy scipy");
     const std::vector<double> ts = sampleTs();
-    for (int degree : {3, 2, 1}) {
+    for (int degree : {3, 2, 1, 4, 5}) {
         SCOPED_TRACE(degree);
         kx_OBJ c = curve("CCurve", {}, kPts, {8, 1, degree});
         ASSERT_NE(c, nullptr);
@@ -91,6 +91,10 @@ TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
         if (degree == 3) knots = "t = np.concatenate([[0]*4, u[2:-2], [1]*4])\n";
         if (degree == 2) knots = "t = np.concatenate([[0]*3, (u[1:-2] + u[2:-1]) / 2, [1]*3])\n";
         if (degree == 1) knots = "t = np.concatenate([[0]*2, u[1:-1], [1]*2])\n";
+        // Higher orders keep the clamped uniform interior knots.
+        if (degree >= 4)
+            knots = "k = " + std::to_string(degree + 1) +
+                    "\nn = len(P)\nt = np.concatenate([[0]*k, np.arange(1, n - k + 1) / (n - k + 1), [1]*k])\n";
         const std::string script =
             "import numpy as np\nfrom scipy.interpolate import make_interp_spline\n" + pyPoints(kPts) +
             kChord + knots + "s = make_interp_spline(u, P, k=" + std::to_string(degree) +
