@@ -457,6 +457,33 @@ TEST_F(Evaluation, TableDerivativeOfACurvedCurveUsesTheRowsRoundTheParameter) {
         EXPECT_NEAR(kx::A3(&out, i, 1, 1), M_PI * std::sin(th), 0.1) << ts[i];
         EXPECT_NEAR(kx::A3(&out, i, 1, 2), -M_PI * std::cos(th), 0.1) << ts[i];
     }
+    // Exactly: values interpolate the rows linearly, and the stencil leans
+    // forward past the middle of an interval (and before the first row),
+    // back otherwise: a stencil always centred on the nearer row misses by
+    // up to 0.05 here. Rows in closed form, margins included.
+    auto row = [](int k, int c) {
+        const double a = M_PI * (1 - k / 8.0);
+        return c == 1 ? 1 + std::cos(a) : std::sin(a);
+    };
+    const double more[] = {0.3, 0.42, 0.55, 0.7, 0.01, 0.99, -0.05, 1.05};
+    kx_Redim(&params, 1, 0, 7);
+    for (int i = 0; i < 8; ++i) kx::A1(&params, i) = more[i];
+    ASSERT_EQ(kx_InterpolateCvSnTable(arc, &params, 1, nullptr, 0, &out), 1);
+    for (int i = 0; i < 8; ++i) {
+        int k = int(std::floor(8 * more[i]));
+        k = std::max(-1, std::min(8, k));
+        const double f = 8 * more[i] - k;
+        const bool ahead = (f > 0.5 || k < 0) && k < 8;
+        const int first = ahead ? k : k - 1;
+        const double x = ahead ? f - 1 : f;
+        for (int c = 1; c <= 2; ++c) {
+            const double value = (1 - f) * row(k, c) + f * row(k + 1, c);
+            const double slope =
+                8 * ((x - 0.5) * row(first, c) - 2 * x * row(first + 1, c) + (x + 0.5) * row(first + 2, c));
+            EXPECT_NEAR(kx::A3(&out, i, 0, c), value, 1e-12) << more[i] << " " << c;
+            EXPECT_NEAR(kx::A3(&out, i, 1, c), slope, 1e-11) << more[i] << " " << c;
+        }
+    }
 }
 
 } // namespace
