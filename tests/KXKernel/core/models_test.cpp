@@ -297,7 +297,22 @@ TEST_F(Models, CountsAndLastObjectCaches) {
     kx_OBJ p4 = kxtest::point(model, "p4");
     EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p2);
     EXPECT_EQ(kx_NObjectsOfType(model, abs), 3);
-    (void)p4;
+    kx_SetModelSuspendLastObj(model, 0);
+
+    // An object that leaves while another holds the cache changes nothing;
+    // the cache holder leaving falls back past objects of other types.
+    kx_OBJ p5 = kxtest::point(model, "p5");
+    kx_OBJ l2 = kxtest::build(model, "l2", "Line", {kx_DEFAULTOBJECT, p1, p5}, {1, 2});
+    kx_OBJ p6 = kxtest::point(model, "p6");
+    ASSERT_EQ(kx_GetModelLastObjOfType(model, abs), p6);
+    kx_ObjectDestroy(p4);
+    EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p6);
+    EXPECT_EQ(kx_GetModelLastObjOfClass(model, 2), l2);
+    kx_ObjectDestroy(l2);
+    EXPECT_EQ(kx_GetModelLastObjOfClass(model, 2), l);
+    EXPECT_EQ(kx_GetModelLastObjOfSubClass(model, 'p'), p6);
+    kx_ObjectDestroy(p6);
+    EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p5);
 }
 
 // Model setters journal their change only when they make one and have a
