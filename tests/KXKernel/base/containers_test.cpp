@@ -294,7 +294,23 @@ TEST(KernelArray, CopyMultiplyFind) {
     EXPECT_EQ(kx::A2(&c2, 0, 3), 5.0);
     EXPECT_EQ(kx::A2(&c2, 1, 2), 10.0);
     EXPECT_EQ(kx::A2(&c2, 1, 3), 11.0);
+    EXPECT_EQ(kx_NDims(&c2), 2);
     EXPECT_EQ(kx_CopyArray(&d2, &c2), 1);
+    // Copies of an array without dimensions, and contents of another kind.
+    s_Array none, kind1;
+    kx_InitializeArray(&none, 2);
+    kx_InitializeArray(&kind1, 1);
+    EXPECT_EQ(kx_CopyArray(&d2, &none), 1);
+    EXPECT_EQ(kx_NDims(&d2), 0);
+    kx_Redim(&kind1, 2, 0, 1, 2, 3);
+    EXPECT_EQ(kx_CopyArrayContents(&kind1, &c2), 0);
+    kx_Redim(&kind1, 0);
+    // Nothing to find in an empty range: 0, the difference untouched.
+    double diff = 7;
+    kx_Redim(&kind1, 1, 3, 2);
+    EXPECT_EQ(kx_FindIn1FArray(&kind1, 1.0, &diff), 0);
+    EXPECT_EQ(diff, 7.0);
+    kx_Redim(&kind1, 0);
     // An integer array cannot hold the product: refused, left as it was.
     EXPECT_EQ(kx_MultiplyArrays(&a, &b, &i0), 0);
     EXPECT_EQ(i0.kind, 0);
