@@ -513,6 +513,36 @@ TEST(HashTable, SizesDuplicatesAndBlocks) {
     kx_AccessDone();
 }
 
+// Keys that share one hash value still differ: every one is inserted and
+// found, and removing one leaves the others; a missing table or key finds
+// and removes nothing.
+TEST(HashTable, CollidingHashesKeepDistinctKeys) {
+    s_HashTableDesc desc{};
+    desc.key = [](const void *item) { return item; };
+    desc.compare = [](const void *a, const void *b) {
+        return *static_cast<const int *>(a) - *static_cast<const int *>(b);
+    };
+    desc.hash = [](const void *) { return uint32_t(7); };
+    desc.requestedSize = 10;
+    desc.nodeBlockCount = 2;
+    s_HashTable *t = kx_ConstructHashTable(&desc);
+    ASSERT_NE(t, nullptr);
+    int keys[4] = {1, 2, 3, 2};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kx_InsertInHashTable(t, &keys[i]), 0) << i;
+    EXPECT_EQ(kx_InsertInHashTable(t, &keys[3]), KX_ERR_DUPLICATE_KEY);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kx_FindInHashTable(t, &keys[i]), &keys[i]) << i;
+    EXPECT_EQ(kx_RemoveFromHashTable(t, &keys[1]), 1);
+    EXPECT_EQ(kx_FindInHashTable(t, &keys[0]), &keys[0]);
+    EXPECT_EQ(kx_FindInHashTable(t, &keys[2]), &keys[2]);
+    EXPECT_EQ(kx_FindInHashTable(t, &keys[1]), nullptr);
+    EXPECT_EQ(kx_FindInHashTable(t, nullptr), nullptr);
+    EXPECT_EQ(kx_FindInHashTable(nullptr, &keys[0]), nullptr);
+    EXPECT_EQ(kx_RemoveFromHashTable(nullptr, &keys[0]), 0);
+    kx_DestroyHashTable(t);
+}
+
 // Names are keys as they stand: case counts, and an item is found (and
 // removed) only under the name it was inserted with, so a rename must take
 // it out first.
