@@ -541,6 +541,21 @@ TEST(HashTable, CollidingHashesKeepDistinctKeys) {
     EXPECT_EQ(kx_FindInHashTable(nullptr, &keys[0]), nullptr);
     EXPECT_EQ(kx_RemoveFromHashTable(nullptr, &keys[0]), 0);
     kx_DestroyHashTable(t);
+
+    // Growing past its buckets moves every item, those of bucket 0 too.
+    desc.hash = [](const void *k) { return uint32_t(*static_cast<const int *>(k)); };
+    t = kx_ConstructHashTable(&desc);
+    ASSERT_NE(t, nullptr);
+    const int before = kx_BucketCountOfHashTable(t);
+    std::vector<int> many(size_t(4 * before));
+    for (size_t i = 0; i < many.size(); ++i) {
+        many[i] = int(i);
+        ASSERT_EQ(kx_InsertInHashTable(t, &many[i]), 0);
+    }
+    EXPECT_GT(kx_BucketCountOfHashTable(t), before);
+    for (size_t i = 0; i < many.size(); ++i)
+        EXPECT_EQ(kx_FindInHashTable(t, &many[i]), &many[i]) << i;
+    kx_DestroyHashTable(t);
 }
 
 // Names are keys as they stand: case counts, and an item is found (and
