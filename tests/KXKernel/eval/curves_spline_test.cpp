@@ -269,6 +269,32 @@ TEST_F(SplineCurves, ErrorsAndDegenerateCases) {
     EXPECT_NEAR(q[9], 2.0, 1e-12);
 }
 
+// A fitted curve's control points are those of its cached fit, given with
+// success.
+TEST_F(SplineCurves, ControlPointsOfAFittedCurveAreItsFitsPoints) {
+    kx_OBJ arc = build(model, "ARC", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "A0", 2, 0, 0), point(model, "A1", 0, 2, 0),
+                        point(model, "A2", -2, 0, 0)},
+                       {16, 1, 1});
+    kx_OBJ fit = build(model, "FIT", "BFitCurve", {kx_DEFAULTOBJECT, -4.0, arc}, {16, 1, 3, 0});
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+    const NURBSRepCurve *rep = kx_GetCurveNURBSRep(fit);
+    ASSERT_TRUE(rep && rep->valid);
+    int n = -1;
+    s_Array P, W;
+    kx_InitializeArray(&P, 1);
+    kx_InitializeArray(&W, 1);
+    ASSERT_EQ(kx_GetControlPoints(fit, &n, &P, &W), 0);
+    ASSERT_EQ(n, rep->nurb.nv);
+    for (int i = 1; i <= n; ++i) {
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(kx::A2(&P, i, c), kx::A2(&rep->nurb.ctrlPts, i, c)) << i;
+        EXPECT_EQ(kx::A1(&W, i), 1.0);
+    }
+    kx_Redim(&P, 0);
+    kx_Redim(&W, 0);
+}
+
 TEST_F(SplineCurves, BCurveIsTheUniformSplineWithBreaksAtItsKnots) {
     kx_OBJ c = curve("BCurve", {}, kPts, {12, 1, 3}); // 7 points, order 4: knots 1/4, 2/4, 3/4
     ASSERT_EQ(kx_ForceValidTable(c), 1);
