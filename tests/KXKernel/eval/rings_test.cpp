@@ -192,6 +192,16 @@ TEST_F(RingsTest, EveryRingTypeLandsOnItsClosedFormPoint) {
     EXPECT_EQ(evalError(build(model, "E169", "IntRing2", {arc, parallel})), 169);
     EXPECT_EQ(evalError(build(model, "E221", "IntRing2", {poly, poly})), 221);
     EXPECT_EQ(evalError(build(model, "E200", "IntRing2", {arc, elsewhere})), 200);
+    // A snake with itself from two rings 60 apart in t: the damped steps
+    // (each below 1) cannot close the gap in 30 iterations: 170.
+    kx_OBJ flat = sb.plane(0, 0, 4, 4, 0);
+    kx_OBJ bow = build(model, "BOW", "BSnake",
+                       {kx_DEFAULTOBJECT, build(model, "BW0", "AbsMagnet", {flat, 0.1, 0.1}),
+                        build(model, "BW1", "AbsMagnet", {flat, 0.5, 0.6}),
+                        build(model, "BW2", "AbsMagnet", {flat, 0.9, 0.1})},
+                       {16, 1, 2}, {3});
+    kx_OBJ r0 = build(model, "RW0", "AbsRing", {bow, -30.0}), r1 = build(model, "RW1", "AbsRing", {bow, 30.0});
+    EXPECT_EQ(evalError(build(model, "E170", "IntRing2", {r0, r1})), 170);
 }
 
 } // namespace
