@@ -91,6 +91,11 @@ KXAPI int kx_MakeSurfNURBApprox(kx_OBJ surface, int extraRows, double tolerance,
                                 int uLimit, int vLimit, int remember, NURBSurface *result, double *deviation,
                                 double *rmsNormal, double *rmsTangential, double largest[3]);
 
+/* Maps every control point of the net through the mirror image in the
+ * target (kx_MirrorMatrix), weights unchanged. 0, or the mirror matrix's
+ * code. */
+KXAPI int kx_MirrorNURBNet(NURBSurface *surface, kx_OBJ target);
+
 /* The bicubic Hermite interpolant of a surface's table as a cubic B-spline
  * surface with double interior knots (no fit, no tolerance). 1, or 0 for a
  * TrimSurf or a surface without a table. */

@@ -253,6 +253,8 @@ int kx_ZeroArray(s_Array *a) {
 int kx_MultiplyArrays(const s_Array *A, const s_Array *B, s_Array *C) {
     if (A->nDim != 2 || B->nDim != 2) return 0;
     if (A->lower[1] != B->lower[0] || A->upper[1] != B->upper[0]) return 0;
+    // The product is written as doubles into an array that keeps its kind.
+    if (C->kind != 1 && C->kind != 2) return 0;
     const int l1 = A->lower[0], u1 = A->upper[0], l2 = A->lower[1], u2 = A->upper[1];
     const int l4 = B->lower[1], u4 = B->upper[1];
     s_Array tmp;
@@ -266,7 +268,6 @@ int kx_MultiplyArrays(const s_Array *A, const s_Array *B, s_Array *C) {
         }
     // C may alias A or B: build into a temporary and move it in.
     kx_Redim(C, 0);
-    C->kind = 1;
     C->nDim = tmp.nDim;
     C->lower = tmp.lower;
     C->upper = tmp.upper;

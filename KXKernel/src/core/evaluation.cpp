@@ -17,6 +17,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "kxkernel/rtree.h"
 
 namespace kxi {
@@ -536,6 +537,16 @@ int kx_SurfDivn(kx_OBJ o, int multiply, int *ud, int *us, int *vd, int *vs, int 
     int *outs[5] = {ud, us, vd, vs, fifth};
     for (int *p : outs)
         if (p) *p = 0;
+    // A list selection answers for the surface it selects; a failure to
+    // resolve it is the selection's own error.
+    if (o && !kx_IsSystemObject(o) && o->type == KX_TYPE_LSOBJECT) {
+        kx_OBJ item = o;
+        if (const int rc = kx_ResolveLSObject(&item, 's')) {
+            kx_SetObjectError(o, rc);
+            return 0;
+        }
+        o = item;
+    }
     if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     int v[5];
     for (int i = 0; i < 5; ++i)

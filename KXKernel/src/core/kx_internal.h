@@ -266,6 +266,11 @@ enum UndoCode : int {
 // 2 and the attribute definition for codes 10 to 12.
 void undoLogModelChange(kx_MODEL m, int code, const s_AttributeDef *def = nullptr);
 void undoLogObjectChange(kx_OBJ o, int code, const void *extra = nullptr);
+// kx_SetObjectName; `given` false for a name the object held before, which
+// is not held to the read-back rule of new names.
+int renameObject(kx_OBJ o, const char *name, bool given);
+// 29 for a name model text would read as a number or a built-in function.
+int nameReadsAsOther(const char *name);
 void undoLogCreation(kx_OBJ o);
 void undoLogDestruction(kx_OBJ o);
 // A new model gets its journal files while the journal is on; a destroyed

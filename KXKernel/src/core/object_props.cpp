@@ -15,6 +15,7 @@
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/formula.h"
 #include "kxkernel/hashtable.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -236,9 +237,18 @@ int kx_GetObjectVLListSize(kx_OBJ o, int list, int32_t *size) {
     return 0;
 }
 
-int kx_SetObjectName(kx_OBJ o, const char *name) {
+int kx_SetObjectName(kx_OBJ o, const char *name) { return kxi::renameObject(o, name, true); }
+
+} // extern "C"
+
+// A name given anew must read back from model text; a name the object held
+// before (undo, a replacement taking the old object's name) only has to be
+// one the kernel accepts.
+int kxi::renameObject(kx_OBJ o, const char *name, bool given) {
     kx_MODEL m = o->model;
-    const int rc = m ? kx_ValidObjectName(m, name) : kx_ValidForObjectName(name);
+    int rc = kx_ValidForObjectName(name);
+    if (!rc && given) rc = nameReadsAsOther(name);
+    if (!rc && m && kx_FindInHashTable(m->names, name)) rc = KX_ERR_NAME_IN_USE;
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
     if (const int kept = keptTextRefusal(o, temporaryName(o->name) || temporaryName(name) ||
@@ -255,6 +265,8 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
     }
     return 0;
 }
+
+extern "C" {
 
 int kx_SetObjectColor(kx_OBJ o, int colour) {
     if (const int kept = keptTextRefusal(o, !kx_IsVisibleType(o->type) || o->colour == colour)) return kept;
@@ -705,6 +717,33 @@ int kx_VLListSanityCheck(kx_OBJ o) {
 
 // ---- Names ----
 
+} // extern "C"
+
+namespace kxi {
+
+// 29 for a name that model text would read back as something else: a
+// number in a real's place or a formula ("5", "1e2"), or a built-in
+// function in a formula ("ABS"); else 0. Names read from a file are not
+// held to this (older files may use them where they do read back).
+int nameReadsAsOther(const char *name) {
+    if (!name || !name[0]) return 0;
+    const char *p = name;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p != name && (*p == 'e' || *p == 'E') && p[1] >= '0' && p[1] <= '9') {
+        ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    if (p != name && !*p) return KX_ERR_NAME_BAD_CHARACTER;
+    if (kx_FindFormulaFunc(name)) return KX_ERR_NAME_BAD_CHARACTER;
+    return 0;
+}
+
+} // namespace kxi
+
+extern "C" {
+
 int kx_ValidForObjectName(const char *name) {
     if (!name || !name[0]) return KX_ERR_NAME_MISSING;
     if (std::strlen(name) > kx_OBJNAME_LEN) return KX_ERR_NAME_TOO_LONG;
@@ -714,13 +753,18 @@ int kx_ValidForObjectName(const char *name) {
             t[static_cast<unsigned char>(*c)] = true;
         return t;
     }();
-    for (const char *p = name; *p; ++p)
-        if (bad[static_cast<unsigned char>(*p)]) return KX_ERR_NAME_BAD_CHARACTER;
+    for (const char *p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        // A tab or any other control character separates words in model
+        // text as a blank does.
+        if (bad[c] || c < 0x20 || c == 0x7f) return KX_ERR_NAME_BAD_CHARACTER;
+    }
     return 0;
 }
 
 int kx_ValidObjectName(kx_MODEL m, const char *name) {
-    const int rc = kx_ValidForObjectName(name);
+    int rc = kx_ValidForObjectName(name);
+    if (!rc) rc = kxi::nameReadsAsOther(name);
     if (rc) return rc;
     if (m && kx_FindInHashTable(m->names, name)) return KX_ERR_NAME_IN_USE;
     return 0;

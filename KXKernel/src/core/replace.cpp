@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/class_records.h"
 #include "core/kx_internal.h"
 #include "core/work_counts.h"
 #include "kxkernel/access.h"
@@ -152,7 +153,7 @@ int replaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags, std::vector<kx_OBJ> *
     }
     kx_ObjectDestroy(oldObj);
     int result = 1;
-    if (flags & KX_REPLACE_TAKE_NAME) result = kx_SetObjectName(newObj, oldName.c_str()) == 0 ? 1 : 0;
+    if (flags & KX_REPLACE_TAKE_NAME) result = kxi::renameObject(newObj, oldName.c_str(), false) == 0 ? 1 : 0;
     kx_SetCallbacksEnabled(wasEnabled);
     return result;
 }
@@ -189,6 +190,24 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
     if (obj->error) {
         kx_SetObjectError(copy, obj->error);
         kx_SetObjectErrorDetails(copy, obj->errDetails);
+    }
+    // What a Variable's units and a Formula's expression hold lives in the
+    // class record, not in the items: it goes with the copy.
+    if (copy->ops == obj->ops && (obj->type == KX_TYPE_VARIABLE || obj->type == KX_TYPE_FORMULA)) {
+        kxi::RealExt *from = kxi::realExt(obj), *to = kxi::realExt(copy);
+        if (from && to) {
+            if (obj->type == KX_TYPE_VARIABLE) to->dims = from->dims;
+            to->statedDims = from->statedDims;
+            if (from->code && from->codeLen) {
+                auto *code = static_cast<uint8_t *>(std::malloc(from->codeLen));
+                if (code) {
+                    std::memcpy(code, from->code, from->codeLen);
+                    std::free(to->code);
+                    to->code = code;
+                    to->codeLen = from->codeLen;
+                }
+            }
+        }
     }
     kx_CopyObjectAttribs(copy, obj, 1);
     copy->flags |= KXOF_FORMATTED;

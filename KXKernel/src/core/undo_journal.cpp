@@ -935,7 +935,7 @@ bool restoreRecord(kx_MODEL m, StreamIO &io, int code) {
         std::string newName, oldName;
         if (!io.text(newName) || !io.text(oldName)) return false;
         kx_OBJ o = byName(m, newName);
-        return o && kx_SetObjectName(o, oldName.c_str()) == 0;
+        return o && kxi::renameObject(o, oldName.c_str(), false) == 0;
     }
     if (code >= kxi::kUndoColour && code <= kxi::kUndoContent) {
         kx_OBJ o = nullptr;

@@ -248,7 +248,9 @@ int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, doub
     const int n = m - 2, k = 4, r0 = data->lower[0];
     if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, c0, c1) != 0) return KX_ERR_CSPLINE_SINGULAR;
     kx_KNOTS(k, m, knots);
-    if (n == 1 || m < 4) {
+    // One datum (m is then 4 although n + 2 would be 3): every control
+    // point sits on it.
+    if (n == 1 || m < 4 || data->upper[0] <= r0) {
         for (int i = 1; i <= m; ++i)
             for (int c = c0; c <= c1; ++c)
                 kx::A2(ctrl, i, c) = kx::A2(data, r0, c);

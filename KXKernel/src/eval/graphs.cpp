@@ -65,6 +65,7 @@ int graphBreaksInto(kx_OBJ g, std::vector<double> &b, std::vector<int> &lv) {
     }
     if (type != KX_TYPE_POLYGRAPH) return 1;
     const int c = kx_NUnrealSupports(g);
+    if (c < 1) return 0; // no component, no graph
     std::vector<double> T;
     // The stored last end value takes part only as the upper end of the
     // last component, which is 1.
@@ -139,7 +140,8 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     if (!g || g == kx_INVALIDOBJECT || g == kx_DEFAULTOBJECT) return 0;
     const int n = kx_NUnrealSupports(g);
     std::vector<double> T;
-    int code = transitions(g, n, T);
+    // Without a component there is nothing to chain and no value to give.
+    int code = n < 1 ? KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES : transitions(g, n, T);
     for (int k = 1; !code && k <= n; ++k)
         if (T[size_t(k)] - T[size_t(k - 1)] < 1e-12) code = KX_ERR_POLYGRAPH_LABELS;
     // Continuity of the components at their joins.

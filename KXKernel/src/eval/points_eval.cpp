@@ -717,6 +717,28 @@ int centerPt(kx_OBJ o, double out[3]) {
             out[k] = A.p0[k] + r * r * A.kvec[k];
         return 0;
     }
+    // A Helix of no pitch is a circle about its axis: the centre is its
+    // point (support 1) dropped onto the axis line (support 2).
+    if (hostType && !std::strcmp(hostType, "Helix")) {
+        double pitch = 1.0;
+        if (readPlainReal(host, 0, &pitch) == 0 && pitch == 0.0) {
+            kx_OBJ P = supportOf(host, 1), L = supportOf(host, 2);
+            double q[3], a[3], da[3], b[3], db[3];
+            if (!kx_EvalPoint(P, q)) return kx_ReportSupportError(o, P);
+            if (!curvePointAt(L, 0.0, a, da) || !curvePointAt(L, 1.0, b, db)) return kx_ReportSupportError(o, L);
+            double e[3], w[3];
+            for (int k = 0; k < 3; ++k) {
+                e[k] = b[k] - a[k];
+                w[k] = q[k] - a[k];
+            }
+            const double ee = kx_DotProduct(0, 2, e, e);
+            if (!(ee > 0.0)) return kx_ReportSupportError(o, host);
+            const double f = kx_DotProduct(0, 2, w, e) / ee;
+            for (int k = 0; k < 3; ++k)
+                out[k] = a[k] + f * e[k];
+            return 0;
+        }
+    }
     // Centre of curvature from central differences of the first derivative.
     const double h = 1e-6;
     double p[3], d1[3], pa[3], da[3], pb[3], db[3];

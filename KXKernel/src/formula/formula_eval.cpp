@@ -425,11 +425,13 @@ int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims) {
 int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims) {
     if (!kxi::isRealObject(obj) || (obj->type != KX_TYPE_VARIABLE && obj->type != KX_TYPE_FORMULA))
         return KX_ERR_LIST_SHAPE;
+    int32_t &field = obj->type == KX_TYPE_VARIABLE ? kxi::realExt(obj)->dims : kxi::realExt(obj)->statedDims;
+    const int32_t packed = kxi::packDims(dims);
+    if (field == packed) return 0;
     kxi::undoLogObjectChange(obj, kxi::kUndoContent);
-    if (obj->type == KX_TYPE_VARIABLE)
-        kxi::realExt(obj)->dims = kxi::packDims(dims);
-    else
-        kxi::realExt(obj)->statedDims = kxi::packDims(dims);
+    field = packed;
+    // What was computed from the old units no longer holds.
+    kx_InvalidateObjectAndDependencies(obj);
     return 0;
 }
 

@@ -481,14 +481,19 @@ void LegacyReader::build(LegacyRecord &r, const std::string &text, size_t nul) {
     const int colour = r.colour, vis = r.vis;
     auto fail = [&r](int code, int token, const char *t3) { r.fail(code, token, t3); };
     const int buildType = (type < 0 || !kx_IsSupportedType(type)) ? 0 : type;
+    // A record in error keeps its name, as the current reader does, so that
+    // later records that name it find it (and take its error through it);
+    // only a name that is missing, too long, taken or refused is replaced.
     std::string objName = name;
-    if (err || kx_ValidObjectName(model, name.c_str()) == KX_ERR_NAME_IN_USE || name.empty() ||
-        name.size() > kx_OBJNAME_LEN) {
-        if (kx_GetObjectFromName(model, name.c_str()) || name.empty() || name.size() > kx_OBJNAME_LEN ||
-            err) {
-            if (!err && kx_GetObjectFromName(model, name.c_str())) fail(KX_ERR_NAME_IN_USE, 1, "name");
-            objName = kxr::makeTempName(model);
-        }
+    const bool taken = !name.empty() && kx_GetObjectFromName(model, name.c_str());
+    bool keepName = !name.empty() && name.size() <= kx_OBJNAME_LEN && !taken;
+    if (keepName && err) {
+        const int rc = kx_ValidForObjectName(name.c_str());
+        keepName = rc == 0 || rc == KX_ERR_NAME_BAD_CHARACTER;
+    }
+    if (!keepName) {
+        if (!err && taken) fail(KX_ERR_NAME_IN_USE, 1, "name");
+        objName = kxr::makeTempName(model);
     }
     if (err) {
         // An object in error keeps nothing but its text.
@@ -506,7 +511,7 @@ void LegacyReader::build(LegacyRecord &r, const std::string &text, size_t nul) {
             ls[j] = sizes[size_t(j)];
     }
     char *remark = err ? kxi::dupString(text.c_str()) : nullptr;
-    kx_OBJ o = kx_ObjectConstruct(model, objName.c_str(), err ? 0 : buildType, colour, vis, 0, 0.0, remark, 0,
+    kx_OBJ o = kx_ObjectConstruct(model, objName.c_str(), buildType, colour, vis, 0, 0.0, remark, 0,
                                   &ints, &sups, &strs, ls);
     if (!o) {
         kx_RedimSDAI(&ints, 0);

@@ -32,7 +32,7 @@ inline __attribute__((always_inline)) void basisDers2(const Vec1 &t, int k, int 
         left[j] = x - t[l + 1 - j];
         right[j] = t[l + j] - x;
         for (int r = 0; r < j; ++r) {
-            const double den = right[r + 1] + left[j - r];
+            const double den = knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
             inv[r] = den != 0.0 ? 1.0 / den : 0.0;
         }
         double saved = 0.0;

@@ -92,7 +92,7 @@ template <int K> inline void basisAllOrdersFixed(const Vec1 &t, int l, double x,
         right[j] = t[l + j] - x;
         double saved = 0.0;
         for (int r = 0; r < j; ++r) {
-            const double den = right[r + 1] + left[j - r];
+            const double den = kx::nurbs::knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
             ndu[j * K + r] = den;
             const double tmp = den != 0.0 ? ndu[r * K + j - 1] / den : 0.0;
             ndu[r * K + j] = saved + right[r + 1] * tmp;

@@ -7,6 +7,7 @@
 #include "kxkernel/nurbs.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -72,6 +73,16 @@ void basisDerivsLocal(const Vec1 &t, int k, int l, double x, int d, double *ders
 
 // Heap size needed by basisDerivsLocal's work buffer.
 inline size_t basisWorkSize(int k) { return size_t(k) * size_t(k) + 2 * size_t(k); }
+
+// The knot span t[a] - t[b] of the Cox-de Boor recursion, given as the sum
+// (t[a] - x) + (x - t[b]) of the recursion's own differences. Far outside the
+// knots (|x| around 1e16 for knots in [0, 1]) that sum cancels to nothing
+// and every basis value would vanish: there the span is taken from the
+// knots themselves. Elsewhere the sum stands, to the last bit.
+inline double knotSpan(double sum, double ta, double tb) {
+    const double span = ta - tb;
+    return std::fabs(sum - span) <= 1e-9 * std::fabs(span) ? sum : span;
+}
 
 } // namespace kx::nurbs
 

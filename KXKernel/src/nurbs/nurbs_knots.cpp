@@ -51,7 +51,7 @@ void basisAllOrders(const Vec1 &t, int k, int l, double x, double *ndu) {
         right[j] = t[l + j] - x;
         double saved = 0.0;
         for (int r = 0; r < j; ++r) {
-            const double den = right[r + 1] + left[j - r];
+            const double den = knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
             ndu[j * k + r] = den;
             const double tmp = den != 0.0 ? ndu[r * k + j - 1] / den : 0.0;
             ndu[r * k + j] = saved + right[r + 1] * tmp;
@@ -75,7 +75,7 @@ inline __attribute__((always_inline)) void basisRecursion(const Vec1 &t, int k, 
         // The reciprocals depend on the knots only: taking them first keeps
         // the divisions out of the recursion's dependency chain.
         for (int r = 0; r < j; ++r) {
-            const double den = right[r + 1] + left[j - r];
+            const double den = knotSpan(right[r + 1] + left[j - r], t[l + r + 1], t[l + 1 - j + r]);
             inv[r] = den != 0.0 ? 1.0 / den : 0.0;
         }
         double saved = 0.0;

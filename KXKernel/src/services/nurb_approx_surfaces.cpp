@@ -18,6 +18,7 @@
 #include "kxkernel/array.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/derived_surfaces.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -29,6 +30,8 @@
 #include "kxkernel/model_reader.h"
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/vecmath.h"
 #include "kxkernel/surfaces.h"
 #include "nurbs/nurbs_internal.h"
 
@@ -194,6 +197,21 @@ int isoLineAsNURB(kx_OBJ o, int dir, int at, NURBCurve *form) {
 
 extern "C" {
 
+int kx_MirrorNURBNet(NURBSurface *s, kx_OBJ target) {
+    double O[3], M[9];
+    if (const int rc = kx_MirrorMatrix(target, O, M)) return rc;
+    for (int i = 1; i <= s->nvu; ++i)
+        for (int j = 1; j <= s->nvv; ++j) {
+            double p[3], q[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = kx::A3(&s->ctrlNet, i, j, c + 1);
+            kx_TransformPt(p, M, O, q);
+            for (int c = 0; c < 3; ++c)
+                kx::A3(&s->ctrlNet, i, j, c + 1) = q[c];
+        }
+    return 0;
+}
+
 int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrder, int uLimit, int vLimit,
                           int remember, NURBSurface *result, double *dev, double *devN, double *devT,
                           double largest[3]) {
@@ -215,6 +233,39 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
                     largest[i] = rep->maxDev[i];
             if (dev) *dev = combined(rep->rmsNormal, rep->rmsTangential);
             return 0;
+        }
+        // A mirror image is the mirror image of its base's approximation,
+        // fitted to the base's own table.
+        if (kx_GetObjectType(o) == KX_TYPE_MIRRSURF) {
+            kx_OBJ base = nullptr, target = nullptr;
+            kx_GetObjectUnrealSup(o, 0, &base);
+            kx_GetObjectUnrealSup(o, 1, &target);
+            if (kx_ResolveLSObject(&base, 's') != 0 || !base || kx_IsSystemObject(base) ||
+                kx_GetObjectClass(base) != KX_CLASS_SURFACE)
+                return KX_ERR_SUPPORT_IN_ERROR;
+            double bn = 0, bt = 0, bl[3] = {0, 0, 0};
+            const int code = kx_MakeSurfNURBApprox(base, extra, tol, uOrder, vOrder, uLimit, vLimit, remember,
+                                                   result, nullptr, &bn, &bt, bl);
+            if (code != 0 && code != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) return code;
+            if (const int rc = kx_MirrorNURBNet(result, target)) return rc;
+            NURBSRepSurface rep;
+            kx_InitializeNURBSRepSurface(&rep);
+            rep.valid = 1;
+            rep.exact = 0;
+            rep.tolerance = tol;
+            rep.rmsNormal = bn;
+            rep.rmsTangential = bt;
+            for (int i = 0; i < 3; ++i)
+                rep.maxDev[i] = bl[i];
+            rep.nurb = *result; // the cache takes a copy
+            kx_SetSurfNURBSRep(o, &rep);
+            if (devN) *devN = bn;
+            if (devT) *devT = bt;
+            if (largest)
+                for (int i = 0; i < 3; ++i)
+                    largest[i] = bl[i];
+            if (dev) *dev = combined(bn, bt);
+            return code;
         }
         int mu = 0, mv = 0;
         const s_Array *T = kx_GetSurfaceTable(o, &mu, &mv);

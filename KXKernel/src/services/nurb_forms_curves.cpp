@@ -498,7 +498,7 @@ int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
         if (underEvaluation(o) || !kx_ForceValidTable(o)) return 0;
         int32_t dv[4] = {0, 0, 0, 0};
         int cnt = 4;
-        if (kx_GetObjectDivisions(o, dv, &cnt) != 0 || cnt < 2 || dv[0] < 1) return 0;
+        if (!kx_GetObjectDivisions(o, dv, &cnt) || cnt < 2 || dv[0] < 1) return 0;
         int n = 0;
         const s_Array *T = kx_GetSnakeTable(o, &n);
         if (!T || int64_t(dv[0]) * dv[1] > n) return 0;

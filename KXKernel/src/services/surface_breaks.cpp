@@ -197,7 +197,7 @@ void addRelabelBreaks(kx_OBJ s, int L, Lists &out) {
     const bool spline = kx_GetObjectType(r) == KX_TYPE_RELABEL;
     PPSpline pp;
     kx_InitializePPSpline(&pp);
-    const bool havePP = spline && kx_RelabelToPPSpline(r, &pp) == 0;
+    const bool havePP = spline && kx_RelabelToPPSpline(r, &pp) != 0; // 1 on success
     for (double &p : out.t) {
         double t = p;
         if (kx_InverseRelabel(r, havePP ? &pp : nullptr, p, &t, nullptr)) p = t;

@@ -75,7 +75,9 @@ int kx_TabulateNormals(kx_OBJ s, int flip, int *nuOut, int *nvOut, s_Array *poin
             }
             cross(su, sv, n);
             const double len2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-            if (len2 < eps2 || len2 == 0.0) {
+            // |Su x Sv| against eps squared: both scale as an area, so the rule
+            // does not depend on the model's units.
+            if (len2 < eps2 * eps2 || len2 == 0.0) {
                 n[0] = n[1] = n[2] = 0.0;
                 mark(i, j) = 1;
                 anyBad = true;

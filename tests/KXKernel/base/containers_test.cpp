@@ -276,7 +276,45 @@ TEST(KernelArray, CopyMultiplyFind) {
     EXPECT_EQ(kx::A2(&c, 1, 2), 5.0);
     EXPECT_EQ(kx::A2(&c, 2, 1), 10.0);
     EXPECT_EQ(kx::A2(&c, 2, 2), 11.0);
-    for (s_Array *x : {&a, &b, &c, &i0}) kx_Redim(x, 0);
+
+    // Bounds other than 1 and a result of the second double kind, which a
+    // resize leaves as it is (it still copies to kind-2 arrays).
+    kx_Redim(&a, 2, 0, 1, -1, 1);
+    kx_Redim(&b, 2, -1, 1, 2, 3);
+    std::memcpy(a.data, av, sizeof av);
+    std::memcpy(b.data, bv, sizeof bv);
+    s_Array c2, d2;
+    kx_InitializeArray(&c2, 2);
+    kx_InitializeArray(&d2, 2);
+    ASSERT_EQ(kx_MultiplyArrays(&a, &b, &c2), 1);
+    EXPECT_EQ(c2.kind, 2);
+    EXPECT_EQ(kx_LBound(&c2, 1), 0);
+    EXPECT_EQ(kx_LBound(&c2, 2), 2);
+    EXPECT_EQ(kx::A2(&c2, 0, 2), 4.0);
+    EXPECT_EQ(kx::A2(&c2, 0, 3), 5.0);
+    EXPECT_EQ(kx::A2(&c2, 1, 2), 10.0);
+    EXPECT_EQ(kx::A2(&c2, 1, 3), 11.0);
+    EXPECT_EQ(kx_NDims(&c2), 2);
+    EXPECT_EQ(kx_CopyArray(&d2, &c2), 1);
+    // Copies of an array without dimensions, and contents of another kind.
+    s_Array none, kind1;
+    kx_InitializeArray(&none, 2);
+    kx_InitializeArray(&kind1, 1);
+    EXPECT_EQ(kx_CopyArray(&d2, &none), 1);
+    EXPECT_EQ(kx_NDims(&d2), 0);
+    kx_Redim(&kind1, 2, 0, 1, 2, 3);
+    EXPECT_EQ(kx_CopyArrayContents(&kind1, &c2), 0);
+    kx_Redim(&kind1, 0);
+    // Nothing to find in an empty range: 0, the difference untouched.
+    double diff = 7;
+    kx_Redim(&kind1, 1, 3, 2);
+    EXPECT_EQ(kx_FindIn1FArray(&kind1, 1.0, &diff), 0);
+    EXPECT_EQ(diff, 7.0);
+    kx_Redim(&kind1, 0);
+    // An integer array cannot hold the product: refused, left as it was.
+    EXPECT_EQ(kx_MultiplyArrays(&a, &b, &i0), 0);
+    EXPECT_EQ(i0.kind, 0);
+    for (s_Array *x : {&a, &b, &c, &i0, &c2, &d2}) kx_Redim(x, 0);
 }
 
 } // namespace

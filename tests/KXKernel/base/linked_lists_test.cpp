@@ -269,6 +269,10 @@ void exerciseFamily(const Ops &ops) {
     EXPECT_EQ(ops.setAt(&h, nb, a), b);
     EXPECT_EQ(ops.find(&h, a, nullptr), ops.findIndex(&h, 1));
     EXPECT_EQ(ops.find(&h, a, h->head->next), nb); // the walk starts after the start
+    // c a d a: from the last a the walk wraps to the head and finds c, and
+    // finds the start's own data only after every other node.
+    EXPECT_EQ(ops.find(&h, c, nb), h->head);
+    EXPECT_EQ(ops.find(&h, d, nb), h->head->next->next);
     ops.insertAfter(&h, nullptr, b);                // b c a d a
     EXPECT_EQ(ops.removeHead(&h), b);
     EXPECT_EQ(ops.removeTail(&h), a);

@@ -226,6 +226,17 @@ TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
     EXPECT_EQ(d[1], 4);
     EXPECT_EQ(d[3], 8);
     EXPECT_EQ(d[4], 1);
+    // A list selection answers with the divisions of the surface it picks;
+    // a pick that is no surface is the selection's error 163.
+    kx_OBJ slist = kxtest::build(model, "slist", "ObjectList", {p, s3}, {}, {2});
+    kx_OBJ pickS = kxtest::build(model, "pickS", "LSObject", {slist, 2.0});
+    kx_OBJ pickP = kxtest::build(model, "pickP", "LSObject", {slist, 1.0});
+    ASSERT_TRUE(slist && pickS && pickP);
+    EXPECT_EQ(kx_SurfDivn(pickS, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 1);
+    EXPECT_EQ((std::vector<int>{d[0], d[1], d[2], d[3], d[4]}), (std::vector<int>{3, 4, 5, 8, 1}));
+    EXPECT_EQ(kx_SurfDivn(pickP, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 0);
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(kx_GetObjectError(pickP), KX_ERR_LIST_SELECTION_WRONG_CLASS);
 
     struct {
         std::vector<int32_t> ints;
@@ -445,6 +456,33 @@ TEST_F(Evaluation, TableDerivativeOfACurvedCurveUsesTheRowsRoundTheParameter) {
         const double th = M_PI * (1 - ts[i]);
         EXPECT_NEAR(kx::A3(&out, i, 1, 1), M_PI * std::sin(th), 0.1) << ts[i];
         EXPECT_NEAR(kx::A3(&out, i, 1, 2), -M_PI * std::cos(th), 0.1) << ts[i];
+    }
+    // Exactly: values interpolate the rows linearly, and the stencil leans
+    // forward past the middle of an interval (and before the first row),
+    // back otherwise: a stencil always centred on the nearer row misses by
+    // up to 0.05 here. Rows in closed form, margins included.
+    auto row = [](int k, int c) {
+        const double a = M_PI * (1 - k / 8.0);
+        return c == 1 ? 1 + std::cos(a) : std::sin(a);
+    };
+    const double more[] = {0.3, 0.42, 0.55, 0.7, 0.01, 0.99, -0.05, 1.05};
+    kx_Redim(&params, 1, 0, 7);
+    for (int i = 0; i < 8; ++i) kx::A1(&params, i) = more[i];
+    ASSERT_EQ(kx_InterpolateCvSnTable(arc, &params, 1, nullptr, 0, &out), 1);
+    for (int i = 0; i < 8; ++i) {
+        int k = int(std::floor(8 * more[i]));
+        k = std::max(-1, std::min(8, k));
+        const double f = 8 * more[i] - k;
+        const bool ahead = (f > 0.5 || k < 0) && k < 8;
+        const int first = ahead ? k : k - 1;
+        const double x = ahead ? f - 1 : f;
+        for (int c = 1; c <= 2; ++c) {
+            const double value = (1 - f) * row(k, c) + f * row(k + 1, c);
+            const double slope =
+                8 * ((x - 0.5) * row(first, c) - 2 * x * row(first + 1, c) + (x + 0.5) * row(first + 2, c));
+            EXPECT_NEAR(kx::A3(&out, i, 0, c), value, 1e-12) << more[i] << " " << c;
+            EXPECT_NEAR(kx::A3(&out, i, 1, c), slope, 1e-11) << more[i] << " " << c;
+        }
     }
 }
 

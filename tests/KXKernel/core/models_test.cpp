@@ -208,6 +208,30 @@ TEST_F(Models, SymmetryWidensBoxes) {
         EXPECT_EQ(b.max[a], 3);
     }
     EXPECT_EQ(b.min[0], 0);
+    // About y the rotation widens z and x (to the largest of their four
+    // ends, 2), about z it widens x and y (to 3); the axis itself stays.
+    struct Turn {
+        int axis;
+        double lo[3], hi[3];
+    } turns[] = {{2, {-2, -1, -2}, {2, 3, 2}}, {3, {-3, -3, 0}, {3, 3, 2}}};
+    for (const Turn &t : turns) {
+        kx_SetModelSymmetry(model, 1, 0, 0, 0, t.axis, 2);
+        b = box;
+        kx_ApplySymmetryToBBox(model, &b);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(b.min[a], t.lo[a]) << t.axis << " " << a;
+            EXPECT_EQ(b.max[a], t.hi[a]) << t.axis << " " << a;
+        }
+    }
+    // Mirrors in x and z together: each axis about its own larger end.
+    kx_SetModelSymmetry(model, 1, 1, 0, 1, 0, 0);
+    b = box;
+    kx_ApplySymmetryToBBox(model, &b);
+    EXPECT_EQ(b.min[0], -1);
+    EXPECT_EQ(b.max[0], 1);
+    EXPECT_EQ(b.min[1], -1);
+    EXPECT_EQ(b.min[2], -2);
+    EXPECT_EQ(b.max[2], 2);
     BBox invalid{{0, 0, 0}, {0, 0, 0}, 0};
     EXPECT_EQ(kx_ApplySymmetryToBBox(model, &invalid), 0);
 
@@ -222,6 +246,11 @@ TEST_F(Models, SymmetryWidensBoxes) {
     EXPECT_EQ(kx_GetModelSignificantFigures(model, &largest), 3 + 3);
     EXPECT_EQ(largest, 260.0);
     EXPECT_NEAR(kx_GetModelSize(model), (260.0 + 1 + 1) / 3, 1e-12);
+    // A range wider than either end: the range sets the digits (1100, four).
+    BBox wide{{-600, 0, 0}, {500, 1, 1}, 1};
+    kx_SetModelBBox(model, &wide);
+    EXPECT_EQ(kx_GetModelSignificantFigures(model, &largest), 4 + 3);
+    EXPECT_EQ(largest, 1100.0);
 }
 
 TEST_F(Models, CountsAndLastObjectCaches) {
@@ -268,7 +297,22 @@ TEST_F(Models, CountsAndLastObjectCaches) {
     kx_OBJ p4 = kxtest::point(model, "p4");
     EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p2);
     EXPECT_EQ(kx_NObjectsOfType(model, abs), 3);
-    (void)p4;
+    kx_SetModelSuspendLastObj(model, 0);
+
+    // An object that leaves while another holds the cache changes nothing;
+    // the cache holder leaving falls back past objects of other types.
+    kx_OBJ p5 = kxtest::point(model, "p5");
+    kx_OBJ l2 = kxtest::build(model, "l2", "Line", {kx_DEFAULTOBJECT, p1, p5}, {1, 2});
+    kx_OBJ p6 = kxtest::point(model, "p6");
+    ASSERT_EQ(kx_GetModelLastObjOfType(model, abs), p6);
+    kx_ObjectDestroy(p4);
+    EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p6);
+    EXPECT_EQ(kx_GetModelLastObjOfClass(model, 2), l2);
+    kx_ObjectDestroy(l2);
+    EXPECT_EQ(kx_GetModelLastObjOfClass(model, 2), l);
+    EXPECT_EQ(kx_GetModelLastObjOfSubClass(model, 'p'), p6);
+    kx_ObjectDestroy(p6);
+    EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p5);
 }
 
 // Model setters journal their change only when they make one and have a

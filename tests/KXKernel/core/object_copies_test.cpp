@@ -106,6 +106,35 @@ TEST_F(Copies, ObjectsWithTheirAncestors) {
     kx_RedimSDAH(&copies, 0);
 }
 
+// A Formula over a Variable in metres, copied with its ancestors: the copy
+// of the Formula computes over the copy of the Variable, in the same units.
+TEST_F(Copies, FormulaWithItsAncestors) {
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {2.0, 0.0, 10.0});
+    s_UnitDimensions len{};
+    len.power[KXUD_L] = 1;
+    ASSERT_EQ(kx_SetRealUnitDimensions(v, len), 0);
+    kx_OBJ f = kxtest::build(model, "f", "Formula", {v, 1.5});
+    const uint8_t code[] = {0, 1, KXFC_ADD};
+    ASSERT_EQ(kx_SetFormulaCode(f, code, 3, len), 0);
+    SDAH objs = list({f});
+    SDAH set{0, nullptr}, copies{0, nullptr};
+    ASSERT_EQ(kx_CopyObjectsAndAncestors(&objs, &set, &copies), 0);
+    ASSERT_EQ(copies.count, 2);
+    kx_OBJ f2 = copies.data[0], v2 = copies.data[1];
+    EXPECT_EQ(sup(f2, 0), v2);
+    ASSERT_EQ(kx_SetObjectReal(v2, 0, 4.0), 0);
+    kx_InvalidateObjectAndDependencies(v2);
+    s_UnitedReal r{};
+    ASSERT_EQ(kx_EvalReal(f2, &r), 1) << kx_GetObjectError(f2);
+    EXPECT_DOUBLE_EQ(r.value, 5.5);
+    EXPECT_EQ(kx_SameUnitDimensions(r.dims, len), 1);
+    ASSERT_EQ(kx_EvalReal(f, &r), 1);
+    EXPECT_DOUBLE_EQ(r.value, 3.5);
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAH(&set, 0);
+    kx_RedimSDAH(&copies, 0);
+}
+
 } // namespace
 
 namespace {

@@ -24,7 +24,8 @@ TEST_F(ObjectProps, NameRulesAndRenaming) {
         int code;
     } cases[] = {{"good_Name1", 0}, {"", 30},      {nullptr, 30}, {"seventeen_chars__", 44},
                  {"a b", 29},       {"a.b", 29},   {"a-b", 29},   {"a\"b", 29},
-                 {"x^2", 29},       {"{a}", 29},   {"a*", 29},    {"sixteen_chars___", 0}};
+                 {"x^2", 29},       {"{a}", 29},   {"a*", 29},    {"sixteen_chars___", 0},
+                 {"a\tb", 29},      {"a\nb", 29}};
     for (auto &c : cases) EXPECT_EQ(kx_ValidForObjectName(c.name), c.code) << (c.name ? c.name : "null");
 
     kx_OBJ a = kxtest::point(model, "a");
@@ -32,6 +33,14 @@ TEST_F(ObjectProps, NameRulesAndRenaming) {
     EXPECT_EQ(kx_ValidObjectName(model, "a"), 10);
     EXPECT_EQ(kx_SetObjectName(b, "a"), 10);
     EXPECT_EQ(kx_SetObjectName(b, "bad name"), 29);
+    // Names model text would read back as a number or a built-in function
+    // are refused when given; near misses are names like any other.
+    for (const char *misread : {"5", "1e2", "12E3", "ABS", "SQRT"}) {
+        EXPECT_EQ(kx_ValidObjectName(model, misread), 29) << misread;
+        EXPECT_EQ(kx_SetObjectName(b, misread), 29) << misread;
+    }
+    for (const char *fine : {"x5", "e2", "abs", "ABSX"})
+        EXPECT_EQ(kx_ValidObjectName(model, fine), 0) << fine;
     EXPECT_EQ(kx_SetObjectName(b, "c"), 0);
     EXPECT_EQ(kx_GetObjectFromName(model, "c"), b);
     EXPECT_EQ(kx_GetObjectFromName(model, "b"), nullptr);
@@ -502,6 +511,51 @@ TEST(HashTable, SizesDuplicatesAndBlocks) {
     kx_DestroyHashTable(t);
     kx_DestroyModel(m);
     kx_AccessDone();
+}
+
+// Keys that share one hash value still differ: every one is inserted and
+// found, and removing one leaves the others; a missing table or key finds
+// and removes nothing.
+TEST(HashTable, CollidingHashesKeepDistinctKeys) {
+    s_HashTableDesc desc{};
+    desc.key = [](const void *item) { return item; };
+    desc.compare = [](const void *a, const void *b) {
+        return *static_cast<const int *>(a) - *static_cast<const int *>(b);
+    };
+    desc.hash = [](const void *) { return uint32_t(7); };
+    desc.requestedSize = 10;
+    desc.nodeBlockCount = 2;
+    s_HashTable *t = kx_ConstructHashTable(&desc);
+    ASSERT_NE(t, nullptr);
+    int keys[4] = {1, 2, 3, 2};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kx_InsertInHashTable(t, &keys[i]), 0) << i;
+    EXPECT_EQ(kx_InsertInHashTable(t, &keys[3]), KX_ERR_DUPLICATE_KEY);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kx_FindInHashTable(t, &keys[i]), &keys[i]) << i;
+    EXPECT_EQ(kx_RemoveFromHashTable(t, &keys[1]), 1);
+    EXPECT_EQ(kx_FindInHashTable(t, &keys[0]), &keys[0]);
+    EXPECT_EQ(kx_FindInHashTable(t, &keys[2]), &keys[2]);
+    EXPECT_EQ(kx_FindInHashTable(t, &keys[1]), nullptr);
+    EXPECT_EQ(kx_FindInHashTable(t, nullptr), nullptr);
+    EXPECT_EQ(kx_FindInHashTable(nullptr, &keys[0]), nullptr);
+    EXPECT_EQ(kx_RemoveFromHashTable(nullptr, &keys[0]), 0);
+    kx_DestroyHashTable(t);
+
+    // Growing past its buckets moves every item, those of bucket 0 too.
+    desc.hash = [](const void *k) { return uint32_t(*static_cast<const int *>(k)); };
+    t = kx_ConstructHashTable(&desc);
+    ASSERT_NE(t, nullptr);
+    const int before = kx_BucketCountOfHashTable(t);
+    std::vector<int> many(size_t(4 * before));
+    for (size_t i = 0; i < many.size(); ++i) {
+        many[i] = int(i);
+        ASSERT_EQ(kx_InsertInHashTable(t, &many[i]), 0);
+    }
+    EXPECT_GT(kx_BucketCountOfHashTable(t), before);
+    for (size_t i = 0; i < many.size(); ++i)
+        EXPECT_EQ(kx_FindInHashTable(t, &many[i]), &many[i]) << i;
+    kx_DestroyHashTable(t);
 }
 
 // Names are keys as they stand: case counts, and an item is found (and

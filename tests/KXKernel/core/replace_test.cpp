@@ -149,6 +149,34 @@ TEST_F(Graph, CopyKeepsValuesAndRetypeChangesCounts) {
     EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_RELPOINT), 1);
 }
 
+// A copy of a Formula computes what the Formula does, in its units; a copy
+// of a Variable keeps its units.
+TEST_F(Graph, CopiesOfVariablesAndFormulasKeepUnitsAndExpression) {
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {2.0, 0.0, 10.0});
+    s_UnitDimensions len{};
+    len.power[KXUD_L] = 1;
+    ASSERT_EQ(kx_SetRealUnitDimensions(v, len), 0);
+    kx_OBJ f = kxtest::build(model, "f", "Formula", {v, 3.0});
+    const uint8_t code[] = {0, 1, KXFC_MUL};
+    ASSERT_EQ(kx_SetFormulaCode(f, code, 3, len), 0);
+    kx_OBJ vc = kx_CopyObject(v, "vc");
+    kx_OBJ fc = kx_CopyObject(f, "fc");
+    ASSERT_TRUE(vc && fc);
+    for (kx_OBJ o : {vc, fc}) {
+        s_UnitedReal r{};
+        ASSERT_EQ(kx_EvalReal(o, &r), 1) << kx_GetObjectName(o) << " " << kx_GetObjectError(o);
+        EXPECT_DOUBLE_EQ(r.value, o == vc ? 2.0 : 6.0);
+        EXPECT_EQ(kx_SameUnitDimensions(r.dims, len), 1) << kx_GetObjectName(o);
+    }
+    // The copy owns its expression: the original's later change leaves it.
+    const uint8_t add[] = {0, 1, KXFC_ADD};
+    ASSERT_EQ(kx_SetFormulaCode(f, add, 3, len), 0);
+    kx_InvalidateObjectAndDependencies(fc);
+    double x = 0;
+    ASSERT_EQ(kx_GetRealValue(fc, &x), 1);
+    EXPECT_DOUBLE_EQ(x, 6.0);
+}
+
 TEST_F(Graph, CheckedReplacement) {
     int canDelete = -1;
     // A point in place of a point: L uses A twice, K once; all move.

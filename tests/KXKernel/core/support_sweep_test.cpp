@@ -21,17 +21,22 @@
 // Throughout, evaluating an object never leaves an error on a support of the
 // pool. Every case that breaks a rule is printed and fails the test, but for
 // a short list of known cases printed with their reason; types that do not
-// evaluate on the generic pool are printed with their error.
+// evaluate on the generic pool are tried on supports made for them, and the
+// rest are printed with their error.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "kxkernel/derived.h"
 #include "kxkernel/model_reader.h"
@@ -66,6 +71,7 @@ struct Recipe {
     std::vector<int32_t> ints, sizes;
     std::vector<char> letter; // per argument: its pattern letter (0 for a real)
     std::vector<int> rep;     // per argument: its list repetition (0 outside lists)
+    std::vector<std::string> strs; // file names of the tabulated types
 };
 
 // What an object evaluates to, sampled at fixed parameters by its class; an
@@ -154,6 +160,7 @@ protected:
         kx_SetCallback(KXCB_OBJECT_REPLACED, Events::replaced);
     }
     void TearDown() override {
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir);
         kx_SetCallback(KXCB_OBJECT_DESTROYED, nullptr);
         kx_SetCallback(KXCB_OBJECT_REPLACED, nullptr);
         kx_UndoSuspend(0);
@@ -231,6 +238,24 @@ protected:
             ASSERT_NE(o, nullptr);
             EXPECT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o) << ": " << kx_GetObjectError(o);
         }
+        // Supports of the hand-made recipes, kept out of the pool.
+        auto magnet = [&](const char *n, double u, double v) { return build(model, n, "AbsMagnet", {sphere, u, v}); };
+        build(model, "hXS1", "LineSnake", {d, magnet("hM1", 0.2, 0.5), magnet("hM2", 0.8, 0.5)}, {4, 1, 1});
+        build(model, "hXS2", "LineSnake", {d, magnet("hM3", 0.5, 0.2), magnet("hM4", 0.5, 0.8)}, {4, 1, 1});
+        build(model, "hRL", "ObjectList", {kx_GetObjectFromName(model, "RG"), kx_GetObjectFromName(model, "RG2")}, {},
+              {2});
+        build(model, "hBS", "BSnake", {d, magnet("hM5", 0.2, 0.2), magnet("hM6", 0.5, 0.6), magnet("hM7", 0.8, 0.3)},
+              {8, 1, 1}, {3});
+        char tmpl[] = "/tmp/kxsweepXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dataDir = tmpl;
+        std::ofstream(dataDir + "/sweep.3DA") << "0 0 0 0\n1 1 0 0\n1 2 1 0\n";
+        std::string patch;
+        for (int j = 0; j <= 2; ++j)
+            for (int i = 0; i <= 3; ++i)
+                patch += std::to_string(i == 0 ? 0 : 1) + " " + std::to_string(i) + " " + std::to_string(j) + " " +
+                         std::to_string(i * j) + "\n";
+        std::ofstream(dataDir + "/sweep.PAT") << patch;
     }
 
     // The type built from its pattern: divisions for the "b" integers (the
@@ -301,8 +326,103 @@ protected:
     kx_OBJ make(const Recipe &r, const std::string &name, int slot = -1, kx_OBJ with = nullptr) {
         std::vector<Arg> args = r.args;
         if (slot >= 0) args[size_t(slot)] = Arg(with);
-        return build(model, name.c_str(), kx_GetTypeName(r.type), args, r.ints, r.sizes);
+        if (r.strs.empty()) return build(model, name.c_str(), kx_GetTypeName(r.type), args, r.ints, r.sizes);
+        SDAI si{0, nullptr};
+        for (int32_t v : r.ints) kx_AppendToSDAI(&si, v);
+        SDARS sr{0, 0, 0, nullptr};
+        for (const Arg &a : args) {
+            if (a.isObj) kx_AppendSuppToSDARS(&sr, a.obj);
+            else kx_AppendRealToSDARS(&sr, a.value);
+        }
+        SDAS ss{0, nullptr};
+        for (const std::string &t : r.strs) kx_AppendToSDAS(&ss, t.c_str());
+        kx_OBJ o = kx_ObjectConstruct(model, name.c_str(), r.type, 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss,
+                                      kxtest::mallocSizes(r.sizes));
+        if (!o) {
+            kx_RedimSDAI(&si, 0);
+            kx_FreeSDARS(&sr);
+            for (int i = 0; i < ss.count; ++i) std::free(ss.data[i]);
+            kx_RedimSDAS(&ss, 0);
+        }
+        return o;
     }
+
+    // Types the generic pool cannot build, each on supports made for it: a
+    // one-piece PolyGraph, two crossing snakes, a list of rings, a snake with
+    // a corner, NURB surfaces on points and on a frame, and the tabulated
+    // types on data files placed by a frame. Null for the other types.
+    bool hand(int type, Recipe &r) {
+        kx_OBJ d = kx_DEFAULTOBJECT;
+        auto O = [&](const char *n) { return kx_GetObjectFromName(model, n); };
+        r = Recipe{};
+        r.type = type;
+        auto obj = [&](kx_OBJ o, char letter, int rep = 0) {
+            r.args.emplace_back(o);
+            r.letter.push_back(letter);
+            r.rep.push_back(rep);
+        };
+        auto real = [&](double v) {
+            r.args.emplace_back(v);
+            r.letter.push_back(0);
+            r.rep.push_back(0);
+        };
+        switch (type) {
+        case KX_TYPE_POLYGRAPH:
+            obj(O("GR"), 'h');
+            real(1.0);
+            r.sizes = {1};
+            return true;
+        case KX_TYPE_INTRING2:
+            obj(O("hXS1"), 'R');
+            obj(O("hXS2"), 'R');
+            return true;
+        case KX_TYPE_LSRING:
+            obj(O("hRL"), 'q');
+            real(1.0);
+            return true;
+        case KX_TYPE_BREAKRING:
+            obj(O("hBS"), 'n');
+            r.ints = {-1, 1};
+            return true;
+        case KX_TYPE_NURBSURF:
+            r.ints = {2, 1, 2, 1, 0, 1, 1, 2};
+            obj(d, 'k');
+            obj(d, 'k');
+            for (int i = 0; i < 4; ++i) {
+                obj(O(("Q" + std::to_string(i)).c_str()), 'p', i);
+                real(1.0);
+            }
+            r.sizes = {4};
+            return true;
+        case KX_TYPE_LTNURBSURF:
+            r.ints = {2, 1, 2, 1, 0, 1, 1, 2};
+            obj(O("FR"), 'F');
+            for (double x : {2.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0, 0.0,
+                             0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0})
+                real(x);
+            r.sizes = {4, 4, 4};
+            return true;
+        case KX_TYPE_TABPOINT:
+            r.strs = {dataDir + "/sweep.3DA"};
+            r.ints = {2};
+            obj(O("FR"), 'F');
+            return true;
+        case KX_TYPE_TABCURVE:
+            r.strs = {dataDir + "/sweep.3DA"};
+            r.ints = {2, 1, 1};
+            obj(d, 'v');
+            obj(O("FR"), 'F');
+            return true;
+        case KX_TYPE_TABSURF:
+            r.strs = {dataDir + "/sweep.PAT"};
+            r.ints = {3, 1, 2, 1, 0, 1};
+            obj(O("FR"), 'F');
+            return true;
+        default:
+            return false;
+        }
+    }
+    std::string dataDir;
 
     // Another pool object of the support's type that the letter accepts, or
     // null.
@@ -407,6 +527,26 @@ TEST_F(SupportSweep, EveryTypeAndSlotAnswersForWhatItStandsOn) {
                     break;
                 }
                 if (other) kx_ObjectDestroy(other);
+            }
+        }
+        if (!baseValid) {
+            Recipe h;
+            if (hand(t, h)) {
+                kx_OBJ other = make(h, copyName("B"));
+                const bool valid = other && kx_ForceValidTable(other);
+                poolHealth(std::string(name) + " evaluated", breaks);
+                if (valid) {
+                    if (base) kx_ObjectDestroy(base);
+                    base = other;
+                    baseValid = true;
+                    r = h;
+                    slots.clear();
+                    for (size_t k = 0; k < r.args.size(); ++k)
+                        if (r.args[k].isObj && r.rep[k] == 0 && !kx_IsSystemObject(r.args[k].obj)) slots.push_back(k);
+                } else {
+                    std::printf("HAND %s: error %d\n", name, other ? kx_GetObjectError(other) : -1);
+                    if (other) kx_ObjectDestroy(other);
+                }
             }
         }
         if (!baseValid) {

@@ -333,6 +333,14 @@ TEST_F(BeadsTest, PointsThatNeedCurves) {
     // At x = 1 (t = 1): y' = 2, y'' = 2, centre (1, 1) + (1 + 4)/2 (-2, 1).
     kx_OBJ end = build(model, "Pe", "AbsBead", {parabola, 1.0});
     expectAt(build(model, "CE", "CenterPt", {end}), -4, 3.5, 0, 1e-5);
+    // A Helix of no pitch about a tilted axis through (1, 2, 3) along (1, 1, 1):
+    // a circle of radius about 612 whose centre is its point dropped onto the
+    // axis, (251, 252, 253), on the curve and at any bead of it.
+    kx_OBJ tilted =
+        build(model, "Ax", "Line", {kx_DEFAULTOBJECT, pt("a0", 1, 2, 3), pt("a1", 2, 3, 4)}, {8, 1});
+    kx_OBJ ring = build(model, "Hx", "Helix", {kx_DEFAULTOBJECT, pt("h0", 751, 2, 3), tilted, 0.0, 360.0}, {12, 2});
+    expectAt(build(model, "CH", "CenterPt", {ring}), 251, 252, 253, 1e-9);
+    expectAt(build(model, "CHb", "CenterPt", {build(model, "Hb", "AbsBead", {ring, 0.3})}), 251, 252, 253, 1e-9);
     // Rotation about a line, projection onto and mirror in it.
     kx_OBJ zAxis =
         build(model, "Zx", "Line", {kx_DEFAULTOBJECT, pt("z0", 0, 0, 1), pt("z1", 0, 0, 4)}, {8, 1});

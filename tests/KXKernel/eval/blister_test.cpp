@@ -80,6 +80,33 @@ TEST_F(BlisterTest, ProfilesLiftTheStripTowardsTheApex) {
     EXPECT_NEAR(node(blister("Y", 2), 2, 2)[2], 0.75, 1e-12);
 }
 
+// A twisted host S(u, v) = (4u, 2v, uv) and an apex rising along u from
+// height 1 to 3: the lift is the apex's offset from the host under it at
+// the trace (A(u) - S(u, 0.6)), added to the host point between the snakes.
+TEST_F(BlisterTest, TwistedHostAndRisingApex) {
+    std::vector<kxtest::Arg> args;
+    const double c[4][3] = {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {4, 2, 1}};
+    for (int k = 0; k < 4; ++k)
+        args.emplace_back(point(model, ("W" + std::to_string(k)).c_str(), c[k][0], c[k][1], c[k][2]));
+    kx_OBJ twisted = build(model, "W", "BSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ b = snake("WB", twisted, 0.2), t = snake("WT", twisted, 0.6);
+    kx_OBJ rising =
+        build(model, "R", "Line", {kx_DEFAULTOBJECT, point(model, "R0", 0, 1.2, 1), point(model, "R1", 4, 1.2, 3)},
+              {8, 1});
+    for (int type : {2, 1}) {
+        const std::string name = "TW" + std::to_string(type);
+        kx_OBJ s = build(model, name.c_str(), "Blister", {kx_DEFAULTOBJECT, b, t, rising}, {4, 1, 4, 1, 0, type});
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                const double u = i / 4.0, v = j / 4.0;
+                const double w = type == 1 ? 1 - v * v : 1 - v, V = (1 - w) * 0.6 + w * 0.2;
+                const double f = type == 1 ? std::sqrt(1 - (1 - v * v) * (1 - v * v)) : 1 - (1 - v) * (1 - v);
+                kxtest::expectNear(node(s, i, j), {4 * u, 2 * V, u * V + f * (1 + 2 * u - 0.6 * u)}, 1e-9,
+                                   name.c_str());
+            }
+    }
+}
+
 TEST_F(BlisterTest, SnakesOnDifferentSurfacesAreAnError) {
     kx_OBJ other = plane("O", 1.0);
     kx_OBJ s = blister("D", 2, snake("S2", other, 0.6));

@@ -410,12 +410,17 @@ TEST_F(CurveObjects, ConicsOnTheirImplicitEquations) {
             const double u = ax.u(p), v = ax.v(p);
             EXPECT_NEAR(p.z, 1.0, 1e-12);
             const double ang = (ts[i] * k.s1 + (1 - ts[i]) * k.s0) * M_PI / 180;
+            // Where on the conic, not only on it: the angle runs from s0 to s1.
             if (k.type == 1) {
                 EXPECT_NEAR(u * u + v * v, 1.0, 1e-12);
+                EXPECT_NEAR(u, std::cos(ang), 1e-12);
+                EXPECT_NEAR(v, std::sin(ang), 1e-12);
             }
             if (k.type == 2 || k.type == 3) {
                 EXPECT_NEAR(u * u - v * v, 1.0, 1e-9);
                 EXPECT_TRUE(k.type == 2 ? u > 0 : u < 0);
+                EXPECT_NEAR(u, (k.type == 2 ? 1 : -1) * std::cosh(ang), 1e-12);
+                EXPECT_NEAR(v, std::sinh(ang), 1e-12);
             }
             if (k.type == 4) {
                 EXPECT_NEAR(u, std::cosh(v), 1e-12);

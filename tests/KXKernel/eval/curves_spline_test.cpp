@@ -82,7 +82,7 @@ void expectRowsNear(const std::vector<double> &got, const std::vector<double> &r
 TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
     KX_REQUIRE_PYTHON("numpy scipy");
     const std::vector<double> ts = sampleTs();
-    for (int degree : {3, 2, 1}) {
+    for (int degree : {3, 2, 1, 4, 5}) {
         SCOPED_TRACE(degree);
         kx_OBJ c = curve("CCurve", {}, kPts, {8, 1, degree});
         ASSERT_NE(c, nullptr);
@@ -91,6 +91,10 @@ TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
         if (degree == 3) knots = "t = np.concatenate([[0]*4, u[2:-2], [1]*4])\n";
         if (degree == 2) knots = "t = np.concatenate([[0]*3, (u[1:-2] + u[2:-1]) / 2, [1]*3])\n";
         if (degree == 1) knots = "t = np.concatenate([[0]*2, u[1:-1], [1]*2])\n";
+        // Higher orders keep the clamped uniform interior knots.
+        if (degree >= 4)
+            knots = "k = " + std::to_string(degree + 1) +
+                    "\nn = len(P)\nt = np.concatenate([[0]*k, np.arange(1, n - k + 1) / (n - k + 1), [1]*k])\n";
         const std::string script =
             "import numpy as np\nfrom scipy.interpolate import make_interp_spline\n" + pyPoints(kPts) +
             kChord + knots + "s = make_interp_spline(u, P, k=" + std::to_string(degree) +
@@ -243,6 +247,15 @@ TEST_F(SplineCurves, ErrorsAndDegenerateCases) {
     const std::vector<double> p = eval(same, {0.4}, 0);
     EXPECT_NEAR(p[0], 1, 1e-15);
     EXPECT_NEAR(p[2], 3, 1e-15);
+    // An MCurve of one point stays at it along its whole length.
+    kx_OBJ one = curve("MCurve", {0.0, 0.0}, {{1, 2, 3}}, {4, 1});
+    ASSERT_EQ(kx_ForceValidTable(one), 1) << kx_GetObjectError(one);
+    const std::vector<double> o = eval(one, {0.0, 0.5, 1.0}, 1);
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(o[size_t(i * 6 + c)], c + 1.0, 1e-15) << i;
+            EXPECT_NEAR(o[size_t(i * 6 + 3 + c)], 0.0, 1e-15) << i;
+        }
     // Degree 3 with two points: the straight segment.
     kx_OBJ seg = curve("BCurve", {}, {{0, 0, 0}, {2, 4, 6}}, {4, 1, 3});
     const std::vector<double> s = eval(seg, {0.25}, 1);
@@ -254,6 +267,32 @@ TEST_F(SplineCurves, ErrorsAndDegenerateCases) {
     EXPECT_NEAR(q[0], 0.6, 1e-12);
     EXPECT_NEAR(q[6], 1.6, 1e-12);
     EXPECT_NEAR(q[9], 2.0, 1e-12);
+}
+
+// A fitted curve's control points are those of its cached fit, given with
+// success.
+TEST_F(SplineCurves, ControlPointsOfAFittedCurveAreItsFitsPoints) {
+    kx_OBJ arc = build(model, "ARC", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "A0", 2, 0, 0), point(model, "A1", 0, 2, 0),
+                        point(model, "A2", -2, 0, 0)},
+                       {16, 1, 1});
+    kx_OBJ fit = build(model, "FIT", "BFitCurve", {kx_DEFAULTOBJECT, -4.0, arc}, {16, 1, 3, 0});
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+    const NURBSRepCurve *rep = kx_GetCurveNURBSRep(fit);
+    ASSERT_TRUE(rep && rep->valid);
+    int n = -1;
+    s_Array P, W;
+    kx_InitializeArray(&P, 1);
+    kx_InitializeArray(&W, 1);
+    ASSERT_EQ(kx_GetControlPoints(fit, &n, &P, &W), 0);
+    ASSERT_EQ(n, rep->nurb.nv);
+    for (int i = 1; i <= n; ++i) {
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(kx::A2(&P, i, c), kx::A2(&rep->nurb.ctrlPts, i, c)) << i;
+        EXPECT_EQ(kx::A1(&W, i), 1.0);
+    }
+    kx_Redim(&P, 0);
+    kx_Redim(&W, 0);
 }
 
 TEST_F(SplineCurves, BCurveIsTheUniformSplineWithBreaksAtItsKnots) {

@@ -124,6 +124,7 @@ TEST_F(Graphs, PolyGraphErrors) {
         {{{g1, 0.0}, {g2, 1.0}}, 245},
         {{{g1, 0.5}, {kx_DEFAULTOBJECT, 1.0}}, 263},
         {{{g1, 0.5}, {off, 1.0}}, 331},
+        {{}, KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES}, // no component: no value to give
     };
     for (const Case &c : cases) {
         kx_OBJ p = poly(c.parts);

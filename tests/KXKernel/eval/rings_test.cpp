@@ -162,6 +162,46 @@ TEST_F(RingsTest, EveryRingTypeLandsOnItsClosedFormPoint) {
         EXPECT_EQ(surface, cyl);
         EXPECT_NE(s, nullptr);
     }
+
+    // IntRing2 lies on its first snake at that snake's parameter: the arc
+    // meets the ruling at the arc's t = 0.3, the ruling's t = 0.5, (u, v)
+    // = (0.3, 0.5) either way round.
+    struct Order {
+        kx_OBJ first, second;
+        double t;
+    } orders[] = {{arc, ruling, 0.3}, {ruling, arc, 0.5}};
+    for (const Order &o : orders) {
+        kx_OBJ ring = build(model, sb.name("X").c_str(), "IntRing2", {o.first, o.second});
+        kx_OBJ s = nullptr, surface = nullptr;
+        double t = -1, uv[2] = {-1, -1};
+        ASSERT_EQ(kx_EvalRing(ring, &s, &t, &surface, uv), 1) << kx_GetObjectError(ring);
+        EXPECT_EQ(s, o.first);
+        // Converged when the (u, v) gap is below 1e-6.
+        EXPECT_NEAR(t, o.t, 2e-6);
+        EXPECT_NEAR(uv[0], 0.3, 2e-6);
+        EXPECT_NEAR(uv[1], 0.5, 2e-6);
+    }
+    // Its own codes: parallel snakes (singular equations), a snake with
+    // itself from one start (no self-intersection), snakes on two surfaces.
+    kx_OBJ parallel = lineSnake(0.0, 0.7, 1.0, 0.7);
+    kx_OBJ other = sb.cylinderQuarter(1.0, 3.0, 16);
+    kx_OBJ elsewhere = build(model, "SE", "LineSnake",
+                             {kx_DEFAULTOBJECT, build(model, "ME0", "AbsMagnet", {other, 0.3, 0.0}),
+                              build(model, "ME1", "AbsMagnet", {other, 0.3, 1.0})},
+                             {16, 1});
+    EXPECT_EQ(evalError(build(model, "E169", "IntRing2", {arc, parallel})), 169);
+    EXPECT_EQ(evalError(build(model, "E221", "IntRing2", {poly, poly})), 221);
+    EXPECT_EQ(evalError(build(model, "E200", "IntRing2", {arc, elsewhere})), 200);
+    // A snake with itself from two rings 60 apart in t: the damped steps
+    // (each below 1) cannot close the gap in 30 iterations: 170.
+    kx_OBJ flat = sb.plane(0, 0, 4, 4, 0);
+    kx_OBJ bow = build(model, "BOW", "BSnake",
+                       {kx_DEFAULTOBJECT, build(model, "BW0", "AbsMagnet", {flat, 0.1, 0.1}),
+                        build(model, "BW1", "AbsMagnet", {flat, 0.5, 0.6}),
+                        build(model, "BW2", "AbsMagnet", {flat, 0.9, 0.1})},
+                       {16, 1, 2}, {3});
+    kx_OBJ r0 = build(model, "RW0", "AbsRing", {bow, -30.0}), r1 = build(model, "RW1", "AbsRing", {bow, 30.0});
+    EXPECT_EQ(evalError(build(model, "E170", "IntRing2", {r0, r1})), 170);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 using kxtest::build;
 using kxtest::point;
@@ -56,6 +57,30 @@ TEST_F(Seeds, SeedsInABoxGiveTheirHostParametersAndPoints) {
     double uvw[3];
     ASSERT_EQ(kx_EvalSeed(rel2, &host, uvw), 1);
     EXPECT_NEAR(uvw[0], 0.75, 1e-15);
+}
+
+// In a solid ruled between a plane and a curved roof, away from the table's
+// nodes, a seed evaluated exactly lies at (1 - w) floor(u, v) + w roof(u, v)
+// (the roof's closed form gives z = 0.45 x 1.58209 there); the coarse table
+// of the solid would give 0.652.
+TEST_F(Seeds, SeedsInACurvedSolidLieOnItsRulings) {
+    kx_SetUseEvalTable(model, 0);
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ floor = sb.plane(0, 0, 2, 2, 0);
+    kx_OBJ roof = sb.bsurf({{0, 0, 1}, {1, 0, 1.4}, {2, 0, 1}, {0, 1, 1.5}, {1, 1, 2.5}, {2, 1, 1.3}, {0, 2, 1},
+                            {1, 2, 1.6}, {2, 2, 1.1}},
+                           3, 2, 2, 2);
+    kx_OBJ solid = build(model, "RS", "RuledSolid", {kx_DEFAULTOBJECT, floor, roof}, {2, 1, 2, 1, 2, 1, 0});
+    const double uvw[3] = {0.37, 0.62, 0.45};
+    kx_OBJ seed = build(model, "cs", "AbsSeed", {solid, uvw[0], uvw[1], uvw[2]}, {0});
+    ASSERT_TRUE(solid && seed);
+    double p[3], top[3];
+    ASSERT_EQ(kx_EvalPoint(seed, p), 1) << kx_GetObjectError(seed);
+    ASSERT_EQ(kx_SurfacePt(roof, uvw, top), 1);
+    const double bottom[3] = {2 * uvw[0], 2 * uvw[1], 0};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(p[k], (1 - uvw[2]) * bottom[k] + uvw[2] * top[k], 1e-12) << k;
+    EXPECT_NEAR(top[2], 1.582087, 1e-6);
 }
 
 // A pick from an object list stands for the seed it picks; a pick of

@@ -2,7 +2,9 @@
 // shortest table edge, on box solids whose geometry is known exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <string>
 
 #include "kxkernel/kxkernel.h"
@@ -93,6 +95,55 @@ TEST_F(SolidPoints, WorldPointsMapBackToTheirParameters) {
 
 // Between a flat floor and a domed roof the map is not linear: the damped
 // Newton search still finds the parameters of points inside.
+// Table interpolation in a curved solid (ruled between a plane and a
+// biquadratic roof, 2 x 2 x 2 cells): the eight corners of the cell that
+// trunc(N t) names, weighted by the fractions, the margin rows beyond an end
+// included and a negative parameter kept in the first cell; the corners are
+// the solid's exact points. On a box every cell rule agrees; here the
+// wrong cell or fraction lands elsewhere.
+TEST_F(SolidPoints, TableInterpolationOfACurvedSolid) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ floor = sb.plane(0, 0, 2, 2, 0);
+    kx_OBJ roof = sb.bsurf({{0, 0, 1}, {1, 0, 1.4}, {2, 0, 1}, {0, 1, 1.5}, {1, 1, 2.5}, {2, 1, 1.3}, {0, 2, 1},
+                            {1, 2, 1.6}, {2, 2, 1.1}},
+                           3, 2, 2, 2);
+    kx_OBJ solid = build(model, "RS", "RuledSolid", {kx_DEFAULTOBJECT, floor, roof}, {2, 1, 2, 1, 2, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(solid), 1) << kx_GetObjectError(solid);
+    const int mask = kx_GetUseEvalTable(model, 0);
+    const double cases[][3] = {{0.37, 0.62, 0.45}, {1.05, 0.3, 0.8}, {-0.1, 0.9, 0.2}};
+    for (const auto &c : cases) {
+        kx::ScopedArray u(kx_ARRAY_REAL), v(kx_ARRAY_REAL), w(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+        for (auto [a, x] : {std::pair{&u, c[0]}, std::pair{&v, c[1]}, std::pair{&w, c[2]}}) {
+            kx_Redim(a, 1, 0, 0);
+            kx::A1(a, 0) = x;
+        }
+        kx_Redim(&out, 4, 0, 0, 0, 0, 0, 0, 1, 3);
+        ASSERT_EQ(kx_InterpSolidTable(solid, &u, &v, &w, &out), 1);
+        int cell[3];
+        double frac[3];
+        for (int d = 0; d < 3; ++d) {
+            cell[d] = std::max(-1, std::min(2, int(std::trunc(2 * c[d]))));
+            frac[d] = 2 * c[d] - cell[d];
+        }
+        kx_SetUseEvalTable(model, 0); // the corners exactly
+        double want[3] = {0, 0, 0};
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b)
+                for (int e = 0; e < 2; ++e) {
+                    double p[3];
+                    ASSERT_EQ(kx_SolidPt(solid, (cell[0] + a) / 2.0, (cell[1] + b) / 2.0, (cell[2] + e) / 2.0, p), 1);
+                    const double wt = (a ? frac[0] : 1 - frac[0]) * (b ? frac[1] : 1 - frac[1]) *
+                                      (e ? frac[2] : 1 - frac[2]);
+                    for (int k = 0; k < 3; ++k)
+                        want[k] += wt * p[k];
+                }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(kx::A4(&out, 0, 0, 0, k + 1), want[k], 1e-12) << c[0] << " " << k;
+        kx_SetUseEvalTable(model, mask);
+        ASSERT_EQ(kx_ForceValidTable(solid), 1);
+    }
+}
+
 TEST_F(SolidPoints, WorldPointsOfACurvedSolidMapBack) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ floor = sb.plane(0, 0, 2, 2, 0);

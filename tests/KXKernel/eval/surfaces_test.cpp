@@ -446,6 +446,13 @@ TEST_F(Surfaces, NormalTablesOfTheSphereAreRadialAndFlip) {
             }
             EXPECT_NEAR(std::fabs(dot), 1.0, j == nv ? 0.05 : 1e-2) << i << " " << j;
         }
+    // At the pole the true normal is (0, 0, 1). Extrapolating from the two
+    // rows below lands far nearer to it than the row below does (copying
+    // that row's normal would be 11 degrees off here).
+    for (int i = 0; i <= nu; ++i) {
+        const double pole = 1.0 - std::fabs(kx::A3(&N, i, nv, 3)), below = 1.0 - std::fabs(kx::A3(&N, i, nv - 1, 3));
+        EXPECT_LT(pole, 0.1 * below) << i;
+    }
     double n[3];
     const double corner[2] = {1.0, 1.0};
     EXPECT_EQ(kx_InterpNormalTable(nu, nv, &N, corner, n), 0);
@@ -453,6 +460,29 @@ TEST_F(Surfaces, NormalTablesOfTheSphereAreRadialAndFlip) {
         EXPECT_NEAR(n[c], kx::A3(&N, nu, nv, c + 1), 1e-12);
     for (s_Array *a : {&P, &N, &F})
         kx_Redim(a, 0);
+}
+
+// A twisted bilinear patch whose v = 0 edge is only 3e-8 of the unit long:
+// its edge normals (0, -u, 1) / |(0, -u, 1)| are well defined, and found
+// alike whether the patch is drawn in metres or a thousand times larger.
+TEST_F(Surfaces, NormalsAtANarrowEdgeDoNotDependOnTheUnits) {
+    const double w = 3e-8;
+    for (double scale : {1.0, 1000.0}) {
+        SCOPED_TRACE(scale);
+        kx_OBJ s = sb->bsurf({{0, 0, 0}, {w * scale, 0, 0}, {0, scale, 0}, {scale, scale, scale}}, 2, 1, 1, 4);
+        int nu = 0, nv = 0;
+        s_Array P, N;
+        for (s_Array *a : {&P, &N})
+            kx_InitializeArray(a, 1);
+        ASSERT_EQ(kx_TabulateNormals(s, 0, &nu, &nv, &P, &N), 1);
+        for (int i = 0; i <= nu; ++i) {
+            const double u = double(i) / nu, len = std::sqrt(1 + u * u);
+            const double dot = (-u * kx::A3(&N, i, 0, 2) + kx::A3(&N, i, 0, 3)) / len;
+            EXPECT_NEAR(std::fabs(dot), 1.0, 1e-9) << i;
+        }
+        for (s_Array *a : {&P, &N})
+            kx_Redim(a, 0);
+    }
 }
 
 TEST_F(Surfaces, HermiteTabulationOfAnExactSurfaceIsAnalytic) {
@@ -469,6 +499,25 @@ TEST_F(Surfaces, HermiteTabulationOfAnExactSurfaceIsAnalytic) {
             EXPECT_NEAR(kx::A3(&su, i, j, 3), double(j) / nv, 1e-12);
             EXPECT_NEAR(kx::A3(&sv, i, j, 3), double(i) / nu, 1e-12);
             EXPECT_NEAR(kx::A3(&suv, i, j, 3), 1.0, 1e-12);
+        }
+    // z = u^3 v^3 as a bicubic Bezier patch (x = u, y = v): central table
+    // differences would be off by h^2 v^3; the exact derivatives are
+    // 3 u^2 v^3, 3 u^3 v^2 and 9 u^2 v^2.
+    kxtest::Net cubic;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            cubic.push_back({i / 3.0, j / 3.0, (i == 3 && j == 3) ? 1.0 : 0.0});
+    kx_OBJ c = sb->bsurf(cubic, 4, 3, 3, 4);
+    const s_Array *Pc = kx_GetSurfaceTable(c, &nu, &nv);
+    ASSERT_NE(Pc, nullptr);
+    ASSERT_EQ(kx_TabulateSurfHermite(c, nu, nv, Pc, &su, &sv, &suv), 1);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            const double u = double(i) / nu, v = double(j) / nv;
+            EXPECT_NEAR(kx::A3(&su, i, j, 3), 3 * u * u * v * v * v, 1e-12) << i << " " << j;
+            EXPECT_NEAR(kx::A3(&sv, i, j, 3), 3 * u * u * u * v * v, 1e-12) << i << " " << j;
+            EXPECT_NEAR(kx::A3(&suv, i, j, 3), 9 * u * u * v * v, 1e-12) << i << " " << j;
+            EXPECT_NEAR(kx::A3(&su, i, j, 1), 1.0, 1e-12);
         }
     for (s_Array *a : {&su, &sv, &suv})
         kx_Redim(a, 0);

@@ -18,6 +18,7 @@
 #include "kxkernel/kxkernel.h"
 #include "support/child_process.h"
 #include "support/kernel_fixture.h"
+#include "support/nurb_forms.h"
 
 namespace {
 
@@ -282,6 +283,19 @@ TEST_F(Tabulated, SnakeOfUVPointsOnItsSurface) {
     for (int i = 0; i <= 3; ++i)
         for (int c = 0; c < 2; ++c)
             EXPECT_NEAR(kx::A3(T, i, 0, c + 1), want[i][c], 1e-12);
+    // Its exact (u, v) form: order integer 3 + 1, one control point per
+    // division, taken from the table rows i x sub-divisions.
+    kx_OBJ sub = create("TabSnake sd 1 1 3x2 / * \"" + path + "\" 1 1 PL 1.0 0.0 ;");
+    for (kx_OBJ o : {sn, sub}) {
+        kxtest::CurveForm f;
+        ASSERT_EQ(kx_IsSnakeNURBExact(o, -1.0, &f.c), 1);
+        EXPECT_EQ(f.c.order, 2);
+        ASSERT_EQ(f.c.nv, 4);
+        EXPECT_EQ(f.c.dim, 2);
+        for (int i = 0; i <= 3; ++i)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_NEAR(kx::A2(&f.c.ctrlPts, i + 1, c + 1), want[i][c], 1e-12);
+    }
     // Rotated a quarter turn and halved about the centre.
     kx_OBJ rot = create("TabSnake sr 1 1 3x1 / * \"" + path + "\" 1 1 PL 0.5 90.0 ;");
     ASSERT_EQ(kx_ForceValidTable(rot), 1) << kx_GetObjectError(rot);

@@ -388,9 +388,9 @@ TEST_F(FormulaTest, ValuesFollowChangesAfterInvalidation) {
     ASSERT_EQ(eval(f, &r), 0);
     EXPECT_EQ(r.value, 2.25);
 
-    // A changed declared dimension is seen at the next evaluation.
+    // A changed declared dimension invalidates what was computed from it.
     ASSERT_EQ(kx_SetRealUnitDimensions(v, dims(0, 1)), 0);
-    kx_InvalidateObjectAndDependencies(v);
+    EXPECT_EQ(kx_GetObjectValid(f), 0);
     EXPECT_EQ(eval(f, &r), 322);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -167,6 +168,51 @@ TEST(Random, RestartContinuationAndPermutations) {
     std::vector<int> sorted(a.data, a.data + 10);
     std::sort(sorted.begin(), sorted.end());
     for (int k = 0; k < 10; ++k) EXPECT_EQ(sorted[k], 3 + k);
+    // The arrangement itself, from an independent writing of the
+    // subtractive generator and the probing placement in Python.
+    const std::string script = R"(
+MB = 1000000000
+ma = [0] * 56
+def start(seed):
+    global inext, inextp
+    mj = 161803398 - abs(seed)
+    mj = mj - int(mj / MB) * MB
+    ma[55] = mj
+    mk = 1
+    for i in range(1, 55):
+        ii = (21 * i) % 55
+        ma[ii] = mk
+        mk = mj - mk
+        if mk < 0: mk += MB
+        mj = ma[ii]
+    for k in range(4):
+        for i in range(1, 56):
+            ma[i] -= ma[1 + (i + 30) % 55]
+            if ma[i] < 0: ma[i] += MB
+    inext, inextp = 0, 31
+def nxt():
+    global inext, inextp
+    inext = 1 if inext == 55 else inext + 1
+    inextp = 1 if inextp == 55 else inextp + 1
+    x = (ma[inext] - ma[inextp]) * 1e-9
+    import math
+    ma[inext] = int((x - math.floor(x)) * 1e9)
+    return ma[inext] * 1e-9
+start(42)
+nxt()
+lo, hi = 3, 12
+n = hi - lo + 1
+A = [lo - 1] * n
+for i in range(lo, hi + 1):
+    c = int(n * nxt() + 1)
+    j = 0
+    while A[(c + j) % n] != lo - 1: j += 1
+    A[(c + j) % n] = i
+print(*A)
+)";
+    const std::vector<double> want = refnum::runNumbers(script);
+    ASSERT_EQ(want.size(), 10u);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(a.data[k], int(want[size_t(k)])) << k;
     kx_RandomPermutation(7, 5, 5, &a);
     ASSERT_EQ(a.count, 1);
     EXPECT_EQ(a.data[0], 5);

@@ -256,6 +256,37 @@ TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
     kx_RedimSDAI(&results, 0);
 }
 
+// Placed by a turned frame with three different scales: a component point
+// p goes to o + S (F^T p), the frame's turn first, then the scales along the
+// world axes, then the frame's origin. Frame: origin (10, 20, 30), x along
+// world y, y along world -x; scales 2, 3, 4. P (1, 2, 3) turns to
+// (-2, 1, 3), scales to (-4, 3, 12) and lands at (6, 23, 42).
+TEST_F(Components, PlacementByATurnedFrameWithUnequalScales) {
+    saveComponent();
+    kx_MODEL m = kxtest::readText(kTarget);
+    ASSERT_NE(m, nullptr);
+    kx_SetModelFilename(m, (dir + "/target.vz2").c_str());
+    kx_OBJ frame = kxtest::build(m, "F", "Frame3",
+                                 {kxtest::point(m, "o", 10, 20, 30), kxtest::point(m, "ox", 10, 21, 30),
+                                  kxtest::point(m, "oy", 9, 20, 30)});
+    ASSERT_NE(frame, nullptr);
+    SDAH chosen{0, nullptr};
+    kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, "X"));
+    kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, "Y"));
+    kx_AppendToSDAH(&chosen, frame);
+    const double scales[3] = {2, 3, 4};
+    ASSERT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", scales, nullptr), KX_COMP_OK);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(kx_GetObjectFromName(m, "cP"), p), 1);
+    EXPECT_NEAR(p[0], 6, 1e-12);
+    EXPECT_NEAR(p[1], 23, 1e-12);
+    EXPECT_NEAR(p[2], 42, 1e-12);
+    // The outside supports stay where they are.
+    ASSERT_EQ(kx_EvalPoint(kx_GetObjectFromName(m, "X"), p), 1);
+    EXPECT_EQ(p[1], -5.0);
+    kx_RedimSDAH(&chosen, 0);
+}
+
 // The model writer's contract argument: with tracking on, a write asked to
 // contract lists the component as its ObjectList alone; without the
 // argument, or with tracking off, the members are written.

@@ -282,6 +282,26 @@ TEST_F(LegacyTest, RecordErrorCodes) {
         EXPECT_EQ(inError, 1) << c.record;
         EXPECT_NE(writeText(m, 0).find(std::string("\n") + c.record + "\n"), std::string::npos) << c.record;
         EXPECT_NE(kx_GetObjectFromName(m, "after"), nullptr) << c.record;
+        // The object in error keeps its name.
+        kx_OBJ e = kx_GetObjectFromName(m, "e");
+        ASSERT_NE(e, nullptr) << c.record;
+        EXPECT_EQ(kx_GetObjectError(e), c.code) << c.record;
+        kx_DestroyModel(m);
+    }
+    // A later record may name an object in error: it is built on it and
+    // takes its error as a support error when evaluated.
+    {
+        ReportLog::all().clear();
+        int rc = -1;
+        kx_MODEL m = read(head + "Line e 1 1 0 * p1 p2 ;\nAbsBead b 1 1 e 0.5 ;\nEndModel\n", &rc);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ReportLog::codes(), std::vector<int>{43}) << ReportLog::dump();
+        kx_OBJ b = kx_GetObjectFromName(m, "b");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(kx_HasSyntaxError(b), 0);
+        EXPECT_EQ(kx_ForceValidTable(b), 0);
+        EXPECT_EQ(kx_GetObjectError(b), KX_ERR_SUPPORT_IN_ERROR);
+        EXPECT_NE(writeText(m, 0).find("\nLine e 1 1 0 * p1 p2 ;\n"), std::string::npos);
         kx_DestroyModel(m);
     }
     // The largest counts that are kept save and open again without errors.

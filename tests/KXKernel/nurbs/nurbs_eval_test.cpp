@@ -183,6 +183,28 @@ TEST(NurbsCurveEval, SingleControlPointAndUniformHelper) {
     }
 }
 
+// Far outside the knots the end polynomials go on: a straight segment gives
+// its line, a quadratic Bezier with only its last point off the axis gives
+// t squared (no basis value is lost to cancellation in the knot spans).
+TEST(NurbsCurveEval, FarParametersExtendTheEndPolynomials) {
+    NURBCurve line, quad;
+    nurbs_test::makeCurve(&line, 2, {0, 0, 1, 1}, {{1, 2, 3}, {3, 2, -1}});
+    nurbs_test::makeCurve(&quad, 3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}});
+    for (double t : {1e16, -1e16, 3e17, 1e20}) {
+        SCOPED_TRACE(t);
+        double p[3], d[3];
+        ASSERT_TRUE(nurbs_test::evalCurve(&line, t, p, d));
+        EXPECT_NEAR(p[0], 1 + 2 * t, 1e-15 * std::fabs(t));
+        EXPECT_NEAR(p[2], 3 - 4 * t, 1e-15 * std::fabs(t));
+        EXPECT_DOUBLE_EQ(d[0], 2.0);
+        ASSERT_TRUE(nurbs_test::evalCurve(&quad, t, p, d));
+        EXPECT_NEAR(p[1], t * t, 1e-14 * t * t);
+        EXPECT_NEAR(d[1], 2 * t, 1e-14 * std::fabs(t));
+    }
+    kx_DeallocateNURBCurve(&line);
+    kx_DeallocateNURBCurve(&quad);
+}
+
 // A rational bicubic-by-quadratic surface with varied weights.
 void makeWavySurface(NURBSurface *s, bool rational) {
     nurbs_test::makeSurface(

@@ -636,6 +636,65 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     kx_DeallocateNURBSurface(&s);
 }
 
+// The net itself, not only its distance from the samples: every u row of a
+// wavy grid is fitted along v with its end control points on the end
+// samples and the interior ones by least squares, then every column of
+// those along u; numpy's lstsq on scipy's basis with the same non-uniform
+// knots is the reference, with and without extra samples beyond the ends.
+TEST(NurbsFit, SurfaceNetIsTheSeparableEndFixedLeastSquares) {
+    KX_REQUIRE_PYTHON("numpy scipy");
+    const std::vector<double> uk = {0, 0, 0, 0, 0.2, 0.55, 1, 1, 1, 1}, vk = {0, 0, 0, 0.3, 0.7, 1, 1, 1};
+    const int Nu = 12, Nv = 10, mu = 6, mv = 5;
+    auto f = [](double u, double v) { return std::sin(3 * u) * std::cos(2 * v) + 0.3 * u * v * v * v; };
+    for (int e : {0, 1}) {
+        SCOPED_TRACE(e);
+        Arr G, ku, kv;
+        kx_Redim(&G, 3, -e, Nu + e, -e, Nv + e, 1, 6);
+        std::vector<double> zs;
+        for (int i = -e; i <= Nu + e; ++i)
+            for (int j = -e; j <= Nv + e; ++j) {
+                const double u = double(i) / Nu, v = double(j) / Nv;
+                const double p[6] = {u, 2 * v, f(u, v), 0, 0, 1};
+                for (int c = 1; c <= 6; ++c)
+                    kx::A3(G.get(), i, j, c) = p[c - 1];
+                zs.push_back(f(u, v));
+            }
+        fill1(&ku, uk);
+        fill1(&kv, vk);
+        const s_Array *given[2] = {ku.get(), kv.get()};
+        const int order[2] = {4, 3}, count[2] = {mu, mv}, zero[2] = {0, 0};
+        NURBSurface s;
+        kx_InitializeNURBSurface(&s);
+        double rn, rt, dev[3];
+        const int code = kx_SeekNUBSurfFit(G.get(), 1e-12, order, count, count, zero, zero, given, &s, &rn, &rt, dev);
+        ASSERT_TRUE(code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) << code;
+        ASSERT_EQ(s.nvu, mu);
+        ASSERT_EQ(s.nvv, mv);
+        const std::string script =
+            "import numpy as np\nfrom scipy.interpolate import BSpline\ne=" + std::to_string(e) +
+            "\nNu,Nv=" + std::to_string(Nu) + "," + std::to_string(Nv) + "\nuk=np.array(" + pyList(uk) +
+            ")\nvk=np.array(" + pyList(vk) + ")\nZ=np.array(" + pyList(zs) +
+            ").reshape(Nu+1+2*e,Nv+1+2*e)\n"
+            "def fit(y,N,kn,k,m):\n"
+            "    t=np.arange(-e,N+e+1)/N\n"
+            "    A=np.array([BSpline(kn,np.eye(m)[i],k-1)(t) for i in range(m)]).T\n"
+            "    i0=e; i1=N+e\n"
+            "    keep=[i for i in range(len(t)) if i!=i0 and i!=i1]\n"
+            "    r=y[keep]-A[keep,0]*y[i0]-A[keep,m-1]*y[i1]\n"
+            "    x=np.linalg.lstsq(A[keep][:,1:m-1],r,rcond=None)[0]\n"
+            "    return np.concatenate([[y[i0]],x,[y[i1]]])\n"
+            "C=np.array([fit(Z[i],Nv,vk,3," + std::to_string(mv) + ") for i in range(Z.shape[0])])\n"
+            "net=np.array([fit(C[:,b],Nu,uk,4," + std::to_string(mu) + ") for b in range(C.shape[1])]).T\n"
+            "print(' '.join(repr(v) for v in net.flatten()))\n";
+        const std::vector<double> ref = refnum::runNumbers(script);
+        ASSERT_EQ(ref.size(), size_t(mu * mv)) << "python failed";
+        for (int a = 1; a <= mu; ++a)
+            for (int b = 1; b <= mv; ++b)
+                EXPECT_NEAR(kx::A3(&s.ctrlNet, a, b, 3), ref[size_t((a - 1) * mv + b - 1)], 1e-10) << a << " " << b;
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
 // A grid with extra samples beyond its ends: 11 samples a direction carry up
 // to 10 control points, and the count search reaches them.
 TEST(NurbsFit, SurfaceCountSearchCountsTheExtraSamples) {

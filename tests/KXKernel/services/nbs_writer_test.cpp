@@ -273,8 +273,28 @@ TEST_F(NbsWriter, SymmetryImages) {
         EXPECT_NEAR(z, 3.0, 1e-12);
         const double ang = std::atan2(y, x) - std::atan2(2, 1);
         EXPECT_NEAR(std::cos(ang), std::cos(2 * 3.141592653589793 * k / 3), 1e-6);
+        // The turn's sense: x' = y sin + x cos, y' = y cos - x sin.
+        const double a = 2 * 3.141592653589793 * k / 3;
+        EXPECT_NEAR(x, 2 * std::sin(a) + 1 * std::cos(a), 1e-6) << k;
+        EXPECT_NEAR(y, 2 * std::cos(a) - 1 * std::sin(a), 1e-6) << k;
     }
     EXPECT_EQ(k, 3);
+    // About x with three extra copies (quarter turns) the pair is (y, z):
+    // the second image of (1, 2, 3) is (1, 3, -2).
+    kx_SetModelSymmetry(model, 1, 0, 0, 0, 1, 3);
+    w = write(p, 1, 1e-4);
+    Reader c(w.text);
+    std::vector<std::vector<double>> quarter;
+    for (std::string kw = c.word(); !kw.empty(); kw = c.word()) {
+        c.head();
+        c.integer();
+        quarter.push_back({c.num(), c.num(), c.num()});
+    }
+    ASSERT_EQ(quarter.size(), 4u);
+    const double want[4][3] = {{1, 2, 3}, {1, 3, -2}, {1, -2, -3}, {1, -3, 2}};
+    for (int i = 0; i < 4; ++i)
+        for (int e = 0; e < 3; ++e)
+            EXPECT_NEAR(quarter[size_t(i)][size_t(e)], want[i][e], 1e-6) << i << " " << e;
 }
 
 TEST_F(NbsWriter, ObjectsThatWriteNothing) {

@@ -184,8 +184,10 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     double dev, dn, dt, big[3];
     Form m, b;
     ASSERT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &m.s, &dev, &dn, &dt, big), 246);
+    // The base's fit was made and kept on the way: asked again, its cache answers.
     notes().clear();
-    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 246);
+    ASSERT_EQ(kx_MakeSurfNURBApprox(base, 1, 1e-14, 4, 4, 6, 6, 0, &b.s, &dev, &dn, &dt, big), 0);
+    EXPECT_TRUE(notes().empty());
     ASSERT_EQ(m.s.nvu, b.s.nvu);
     ASSERT_EQ(m.s.nvv, b.s.nvv);
     for (int i = 1; i <= m.s.nvu; ++i)
@@ -198,6 +200,19 @@ TEST_F(NurbApproxSurfaces, MirroredSurfaceTakesItsBaseFitMirrored) {
     EXPECT_EQ(kx_MakeSurfNURBApprox(mirr, 1, 1e-14, 4, 4, 6, 6, 0, &again.s, &dev, &dn, &dt, big), 0);
     EXPECT_TRUE(notes().empty());
     EXPECT_EQ(again.s.nvu, m.s.nvu);
+    // A mirror image with far fewer divisions than its base (its own table
+    // a flat 1 x 1 patch) is still the base's fit mirrored, here answered
+    // from the base's cache.
+    kx_OBJ coarse = build(model, "MS1", "MirrSurf", {base, zplane}, {1, 1, 1, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(coarse), 1) << kx_GetObjectError(coarse);
+    Form c1;
+    EXPECT_EQ(kx_MakeSurfNURBApprox(coarse, 1, 1e-14, 4, 4, 6, 6, 0, &c1.s, &dev, &dn, &dt, big), 0);
+    ASSERT_EQ(c1.s.nvu, m.s.nvu);
+    ASSERT_EQ(c1.s.nvv, m.s.nvv);
+    for (int i = 1; i <= m.s.nvu; ++i)
+        for (int j = 1; j <= m.s.nvv; ++j)
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_NEAR(kx::A3(&c1.s.ctrlNet, i, j, k), kx::A3(&m.s.ctrlNet, i, j, k), 1e-12);
 }
 
 TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
@@ -575,3 +590,45 @@ TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
 }
 
 } // namespace
+// Along a surface ruled between two polylines with a corner at t = 0.3 the
+// parameter list repeats 0.3: the iso-line has a triple knot there and one
+// control point more (L + b + 2 = 11 + 10 + 2), and runs along both legs
+// exactly, the corner included.
+TEST_F(NurbApproxSurfaces, IsoLineThroughACornerOfTheTable) {
+    auto P = [&](const char *n, double x, double y, double z) { return kxtest::point(model, n, x, y, z); };
+    auto L = [&](const char *n, kx_OBJ a, kx_OBJ b) {
+        return build(model, n, "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    };
+    auto leg = [&](const char *n, double z) {
+        const std::string s(n);
+        kx_OBJ a = P((s + "0").c_str(), 0, 0, z), b = P((s + "1").c_str(), 3, 0, z), c = P((s + "2").c_str(), 3, 7, z);
+        return build(model, n, "PolyCurve",
+                     {kx_DEFAULTOBJECT, L((s + "a").c_str(), a, b), 0.3, L((s + "b").c_str(), b, c), 1.0}, {10, 1},
+                     {2});
+    };
+    kx_OBJ rs = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, leg("C1", 0), leg("C2", 5)}, {10, 1, 2, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(rs), 1) << kx_GetObjectError(rs);
+    const s_Array *U = kx_GetSurfaceUList(rs);
+    ASSERT_EQ(U->upper[0] - U->lower[0], 11);
+    NURBCurve f;
+    kx_InitializeNURBCurve(&f);
+    ASSERT_EQ(kx_GetSurfVConstAsNURB(rs, 1, &f), 1);
+    EXPECT_EQ(f.order, 4);
+    EXPECT_EQ(f.nv, 23);
+    int at03 = 0;
+    for (int k = 1; k <= f.nv + 4; ++k)
+        if (std::fabs(kx::A1(&f.knots, k) - 0.3) < 1e-12) ++at03;
+    EXPECT_EQ(at03, 3);
+    const double ts[] = {0.0, 0.15, 0.3, 0.31, 0.65, 1.0};
+    const double want[][3] = {{0, 0, 2.5}, {1.5, 0, 2.5}, {3, 0, 2.5}, {3, 0.1, 2.5}, {3, 3.5, 2.5}, {3, 7, 2.5}};
+    kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&p, 1, 0, 5);
+    for (int i = 0; i <= 5; ++i)
+        kx::A1(&p, i) = ts[i];
+    kx_Redim(&r, 3, 0, 5, 0, 0, 1, 3);
+    ASSERT_EQ(kx_NURBCurveEval(&f, &p, 0, &r, nullptr), 0);
+    for (int i = 0; i <= 5; ++i)
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_NEAR(kx::A3(&r, i, 0, c), want[i][c - 1], 1e-9) << ts[i] << " " << c;
+    kx_DeallocateNURBCurve(&f);
+}

@@ -126,6 +126,18 @@ TEST_F(SurfaceBreaks, GatherersThroughTheInterface) {
     EXPECT_EQ(kx_AddSupportSurfBreaks(rs, 1, 2, &sb.t, &sb.level), 1);
     expectBreaks(sb.pairs(), {{0.3, 1}}, "support");
     kx_SetMCReversal(was);
+
+    // A surface reparameterised by a degree-1 Relabel through 0, 0.6, 1: a
+    // collected break at 0.3 maps back to t = 0.25, and the relabel's own
+    // joint at t = 0.5 is added at its degree's level.
+    kx_OBJ rl = build(model, "RLB", "Relabel", {0.0, 0.6, 1.0}, {1}, {3});
+    kx_OBJ rr = build(model, "RR", "RuledSurf", {rl, line(0, 0, 10, 0), line(0, 10, 10, 10)}, {8, 1, 8, 1, 0});
+    ASSERT_EQ(dtest::tableError(rr), 0) << kx_GetObjectError(rr);
+    BreakLists lb;
+    kx_MergeBreak(&lb.t, &lb.level, 0.3, 1, 0);
+    kx_AddRelabelBreaks(rr, 2, &lb.t, &lb.level);
+    kx_SortBreaks(&lb.t, &lb.level);
+    expectBreaks(lb.pairs(), {{0.25, 1}, {0.5, 1}}, "relabel");
 }
 
 // Surfaces over supports with known corners: each stores its breaks where
