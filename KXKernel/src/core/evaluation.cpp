@@ -17,7 +17,6 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/points.h"
 #include "kxkernel/rtree.h"
 
 namespace kxi {
@@ -260,6 +259,20 @@ bool standsOnInvalidObject(kx_OBJ o) {
 }
 
 } // namespace
+
+int resolvePick(kx_OBJ *o, char letter) {
+    if (!o || !*o || kx_IsSystemObject(*o) || (*o)->type != KX_TYPE_LSOBJECT) return 0;
+    // A chain longer than the model can only be a cycle of picks.
+    const int limit = (*o)->model ? (*o)->model->nObjects + 1 : 4096;
+    for (int steps = 0; *o && !kx_IsSystemObject(*o) && (*o)->type == KX_TYPE_LSOBJECT; ++steps) {
+        if (steps > limit || !evalServices().resolveListStep) return KX_ERR_SUPPORT_IN_ERROR;
+        kx_OBJ next = nullptr;
+        if (const int rc = evalServices().resolveListStep(*o, letter, &next)) return rc;
+        if (!next) return KX_ERR_SUPPORT_IN_ERROR;
+        *o = next;
+    }
+    return 0;
+}
 
 kx_OBJ pickedObject(kx_OBJ s) {
     // Only an LSObject picks (the system objects have no type).
@@ -541,7 +554,7 @@ int kx_SurfDivn(kx_OBJ o, int multiply, int *ud, int *us, int *vd, int *vs, int 
     // resolve it is the selection's own error.
     if (o && !kx_IsSystemObject(o) && o->type == KX_TYPE_LSOBJECT) {
         kx_OBJ item = o;
-        if (const int rc = kx_ResolveLSObject(&item, 's')) {
+        if (const int rc = resolvePick(&item, 's')) {
             kx_SetObjectError(o, rc);
             return 0;
         }

@@ -115,9 +115,18 @@ struct EvalServices {
     // a parameter list, rows as kx_Curve writes them); the mesh family fills
     // it.
     int (*meshSnakeCurve)(kx_OBJ snake, const s_Array *params, int reversed, int nd, s_Array *out) = nullptr;
+    // The reflection of a mirrored object's target (its origin and matrix),
+    // as kx_MirrorMatrix answers it; the derived family fills it, the NURB
+    // approximation of a mirrored surface calls it.
+    int (*mirrorMatrix)(kx_OBJ target, double origin[3], double M[9]) = nullptr;
 };
 
 EvalServices &evalServices();
+
+// Follows a pick of a pick to the object it selects, each step checked for
+// the class letter (0 for any): 0 with *o the object selected, or the code
+// of the step that failed (*o then the pick that failed).
+int resolvePick(kx_OBJ *o, char letter);
 
 // The object that a support picked from an object list stands for (picks of
 // picks followed to their end); any other support as it is, and a pick that

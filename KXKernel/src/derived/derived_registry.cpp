@@ -6,6 +6,7 @@
 #include "eval/curve_evaluators.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived.h"
+#include "kxkernel/derived_surfaces.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 
@@ -16,6 +17,7 @@ void installDerivedSurfacesAndSnakes();
 }
 
 void installDerivedEvaluators() {
+    evalServices().mirrorMatrix = kx_MirrorMatrix;
     dv::installContours();
     cv::registerCurveEvaluator(KX_TYPE_HELIX, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_HELIX2, kx_EvalHelix);

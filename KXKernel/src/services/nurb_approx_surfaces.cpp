@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/evaluators.h"
 #include "core/trace_files.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/curves.h"
-#include "kxkernel/derived_surfaces.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -199,7 +199,8 @@ extern "C" {
 
 int kx_MirrorNURBNet(NURBSurface *s, kx_OBJ target) {
     double O[3], M[9];
-    if (const int rc = kx_MirrorMatrix(target, O, M)) return rc;
+    if (!kxi::evalServices().mirrorMatrix) return KX_ERR_NOT_IMPLEMENTED;
+    if (const int rc = kxi::evalServices().mirrorMatrix(target, O, M)) return rc;
     for (int i = 1; i <= s->nvu; ++i)
         for (int j = 1; j <= s->nvv; ++j) {
             double p[3], q[3];
