@@ -297,6 +297,9 @@ TEST_F(ObjectsTest, RefusalsCarryTheirNumbersAndTexts) {
          11505,
          "Cannot remove object which has dependents."},
         {"name in use", st0, put, "Name", {QStringLiteral("hull")}, 12000, "Invalid name for object."},
+        // A number given for a name is taken as its text, which a model
+        // file would read back as the number.
+        {"name that reads as a number", st0, put, "Name", {5}, 12000, "Invalid name for object."},
         {"name not text",
          st0,
          put,
@@ -337,8 +340,8 @@ TEST_F(ObjectsTest, RefusalsCarryTheirNumbersAndTexts) {
     EXPECT_EQ(Get(st0, "Layer").toInt(), 255);
     Put(st0, "UserData", QString(40, QLatin1Char('u')));
     EXPECT_EQ(Get(st0, "UserData").toString(), QString(40, QLatin1Char('u')));
-    Put(cl, "Name", 5);
-    EXPECT_EQ(Get(cl, "Name").toString(), QStringLiteral("5"));
+    Put(cl, "Name", QStringLiteral("c5"));
+    EXPECT_EQ(Get(cl, "Name").toString(), QStringLiteral("c5"));
     Put(cl, "Color", I2(4));
     EXPECT_EQ(Get(cl, "Color").toInt(), 4);
 }
