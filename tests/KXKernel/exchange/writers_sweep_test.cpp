@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -100,9 +101,15 @@ std::string blankClock(const std::string &text) {
             global.clear();
         }
         for (const char *m : stamped)
-            if (line.find(m) != std::string::npos)
-                for (char &c : line)
-                    if (std::isdigit(static_cast<unsigned char>(c))) c = '#';
+            if (line.find(m) != std::string::npos) {
+                std::string blanked;
+                for (char c : line)
+                    if (!std::isdigit(static_cast<unsigned char>(c)))
+                        blanked += c;
+                    else if (blanked.empty() || blanked.back() != '#')
+                        blanked += '#';
+                line = blanked;
+            }
         out += line;
         if (ended) out += '\n';
     }
@@ -160,6 +167,9 @@ bool isContours(kx_OBJ o) { return classOf(o) == KX_CLASS_CONTOURS; }
 
 bool zero(int rc) { return rc == 0; }
 bool nonNegative(int rc) { return rc >= 0; }
+// The writers that answer what they wrote (facets, elements, lines): none
+// is their answer that nothing was written.
+bool wroteSome(int rc) { return rc > 0; }
 
 std::string fmt(const char *format, double v) {
     char b[64];
@@ -167,7 +177,8 @@ std::string fmt(const char *format, double v) {
     return b;
 }
 
-// The finite-element resolution's nodes and elements as text.
+// The finite-element resolution's nodes and elements as text; the number
+// of objects it accepted, or its nonzero result negated.
 int resolveToText(const SDAP *list, FILE *f) {
     SDAP accepted{0, nullptr};
     s_Array nodes, elements;
@@ -175,7 +186,8 @@ int resolveToText(const SDAP *list, FILE *f) {
     kx_InitializeArray(&elements, kx_ARRAY_INT);
     int parts = 0;
     const int rc = kx_ResolveFiniteElements(list, 0, 1, 1e-6, &accepted, &parts, &nodes, &elements);
-    std::fprintf(f, "accepted %d parts %d\n", accepted.count, parts);
+    const int taken = accepted.count;
+    std::fprintf(f, "accepted %d parts %d\n", taken, parts);
     for (int n = 1; nodes.nDim && n <= kx_UBound(&nodes, 1); ++n) {
         for (int k = 0; k < 3; ++k) {
             double v = 0;
@@ -195,7 +207,7 @@ int resolveToText(const SDAP *list, FILE *f) {
     kx_RedimSDAP(&accepted, 0);
     kx_Redim(&nodes, 0);
     kx_Redim(&elements, 0);
-    return rc;
+    return rc == 0 ? taken : -std::abs(rc);
 }
 
 struct Writer {
@@ -277,7 +289,7 @@ const std::vector<Writer> &writers() {
          [](kx_OBJ o, const std::string &dir) {
              Lists l(o);
              return toStream(
-                 dir + "/out.stl", [&](FILE *f) { return kx_WriteSTL(&l.h, f, f, 1, 0); }, nonNegative);
+                 dir + "/out.stl", [&](FILE *f) { return kx_WriteSTL(&l.h, f, f, 1, 0); }, wroteSome);
          }},
         {"OBJ", "surfaces, composites, meshes", isMeshLike,
          [](kx_OBJ o, const std::string &dir) {
@@ -287,28 +299,28 @@ const std::vector<Writer> &writers() {
         {"finite elements", "surfaces, composites, meshes", isMeshLike,
          [](kx_OBJ o, const std::string &dir) {
              Lists l(o);
-             return toStream(dir + "/out.fe", [&](FILE *f) { return resolveToText(&l.p, f); }, zero);
+             return toStream(dir + "/out.fe", [&](FILE *f) { return resolveToText(&l.p, f); }, wroteSome);
          }},
         {"PNL", "surfaces, composites, meshes", isMeshLike,
          [](kx_OBJ o, const std::string &dir) {
              Lists l(o);
              return toStream(
                  dir + "/out.pnl", [&](FILE *f) { return kx_WritePNL(&l.p, 0, 0, 1e-6, "SWEEP", f); },
-                 nonNegative);
+                 wroteSome);
          }},
         {"NTL", "surfaces, composites, meshes", isMeshLike,
          [](kx_OBJ o, const std::string &dir) {
              Lists l(o);
              return toStream(
                  dir + "/out.ntl", [&](FILE *f) { return kx_WriteNTL(&l.p, 0, 1, 1e-6, nullptr, f); },
-                 nonNegative);
+                 wroteSome);
          }},
         {"PAN", "surfaces, composites, meshes", isMeshLike,
          [](kx_OBJ o, const std::string &dir) {
              Lists l(o);
              return toStream(
                  dir + "/out.pan", [&](FILE *f) { return kx_WritePAN(&l.p, 0, 0, 1e-6, nullptr, f); },
-                 nonNegative);
+                 wroteSome);
          }},
         {"Gambit neutral", "solids (surfaces refused)", isSolidLike,
          [](kx_OBJ o, const std::string &dir) {
@@ -362,7 +374,7 @@ const std::vector<Writer> &writers() {
              return toStream(
                  dir + "/out.pat",
                  [&](FILE *f) { return kx_WritePATForObject(kx_GetObjectModel(o), o, 0, 1, 1, f); },
-                 nonNegative);
+                 wroteSome);
          }},
         {"UTP", "surfaces, composites, meshes", isMeshLike,
          [](kx_OBJ o, const std::string &dir) {
@@ -372,7 +384,7 @@ const std::vector<Writer> &writers() {
          [](kx_OBJ o, const std::string &dir) {
              return toStream(
                  dir + "/out.gr", [&](FILE *f) { return kx_WriteGRForObject(kx_GetObjectModel(o), o, 0, 0, f); },
-                 nonNegative);
+                 wroteSome);
          }},
         {"offsets", "contours (of the whole model)", isContours,
          [](kx_OBJ o, const std::string &dir) {
@@ -479,11 +491,88 @@ std::string firstDifference(const std::string &want, const std::string &got) {
            std::to_string(got.size()) + ": " + line(got) + ", evaluated " + line(want);
 }
 
+// Whether two files say the same: their words alike and their numbers
+// alike to 1e-9 of their size (a table made again, or a point evaluated from
+// the exact form where the table stood, may differ in the last bits).
+bool numberStarts(const std::string &t, size_t i) {
+    auto digit = [&](size_t k) { return k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])); };
+    if (digit(i)) return true;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        return digit(i + 1) || (i + 2 < t.size() && t[i + 1] == '.' && digit(i + 2));
+    return i < t.size() && t[i] == '.' && digit(i + 1);
+}
+
+bool sameText(const std::string &a, const std::string &b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (numberStarts(a, i) && numberStarts(b, j)) {
+            char *ea = nullptr, *eb = nullptr;
+            const double x = std::strtod(a.c_str() + i, &ea), y = std::strtod(b.c_str() + j, &eb);
+            const size_t na = size_t(ea - (a.c_str() + i)), nb = size_t(eb - (b.c_str() + j));
+            if (na > 0 && nb > 0) {
+                if (!(std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)})) &&
+                    !(std::isnan(x) && std::isnan(y)))
+                    return false;
+                i += na;
+                j += nb;
+                continue;
+            }
+        }
+        if (a[i] != b[j]) return false;
+        // Runs of blanks pad numbers to their columns.
+        if (a[i] == ' ') {
+            while (i < a.size() && a[i] == ' ')
+                ++i;
+            while (j < b.size() && b[j] == ' ')
+                ++j;
+            continue;
+        }
+        ++i;
+        ++j;
+    }
+    return i == a.size() && j == b.size();
+}
+
+// The text without its IGES global section (and the terminate line, which
+// counts its lines).
+std::string withoutGlobal(const std::string &t) {
+    std::string out;
+    size_t i = 0;
+    while (i < t.size()) {
+        size_t e = t.find('\n', i);
+        if (e == std::string::npos) e = t.size();
+        const std::string line = t.substr(i, e - i);
+        if (line.rfind("(global) ", 0) != 0 && !(line.size() >= 80 && line[72] == 'T'))
+            out += line + "\n";
+        i = e + 1;
+    }
+    return out;
+}
+
 // The cases known to write otherwise, each with its reason.
-const char *known(const std::string &writer, const std::string &type, const std::string &state) {
-    (void)writer;
-    (void)type;
-    (void)state;
+bool isDxf(const std::string &writer) { return writer.rfind("DXF", 0) == 0; }
+
+const char *known(const std::string &writer, const std::string &type, State s, const Output &want,
+                  const Output &got) {
+    const bool budget = s == BUDGET || s == BUDGET_INVALID;
+    if (writer == "IGES" && (s == IGES_READ || s == MODEL_READ) && got.rc == want.rc &&
+        sameText(withoutGlobal(want.text), withoutGlobal(got.text)))
+        return "the global section's resolution and largest coordinate come from the model's box as it "
+               "stands: the extent stored in the file before anything is evaluated, the box of what was "
+               "evaluated after";
+    if (budget && isDxf(writer))
+        return "the DXF writers have no failure answer: an object whose tables cannot be made is left out";
+    if (budget && writer == "STEP")
+        return "STEP leaves out a surface it cannot convert and answers 0, as it does for a trimmed surface";
+    if (budget && type == "CLoftSurf" && (writer == "RUL" || writer == "PLX" || writer == "NBS"))
+        return "the surface's guests (snakes, magnets) whose tables cannot be made are left out of its "
+               "section, as guests in error are";
+    if (budget && type == "EdgeSnake" && writer == "IGES")
+        return "the host's Hermite tables cannot be made: the edge is written as the fit of the snake's own "
+               "table within the tolerance in place of the host's edge spline";
+    if (budget && type == "CopySurf" && writer == "PLX")
+        return "the links' geodesics are traced without the surface's tables: their lengths differ in the "
+               "fifth figure";
     return nullptr;
 }
 
@@ -498,7 +587,7 @@ struct Sweep {
         ++cases;
         ++written[w.name];
         const bool budget = s == BUDGET || s == BUDGET_INVALID;
-        const bool same = got.rc == want.rc && got.text == want.text;
+        const bool same = got.rc == want.rc && (got.text == want.text || sameText(want.text, got.text));
         if (same) return;
         if (budget && !got.ok) {
             ++budgetFailures;
@@ -507,19 +596,19 @@ struct Sweep {
         const std::string line = std::string(w.name) + ", " + type + " (" + stateName(s) + "): answer " +
                                  std::to_string(got.rc) + ", evaluated " + std::to_string(want.rc) + "; " +
                                  (got.text == want.text ? "same file" : firstDifference(want.text, got.text));
-        if (const char *why = known(w.name, type, stateName(s)))
+        if (const char *why = known(w.name, type, s, want, got))
             knownCases.push_back(line + "\n      known: " + why);
         else
             findings.push_back(line);
     }
 };
 
-// Puts the object back in the state (the model prepared by prepare): what
-// the write before evaluated is undone. The object, or null when the state
-// cannot be had.
-kx_OBJ reapply(kx_MODEL m, const std::string &name, State s) {
+// Puts the object of the model just read in the state: the object, or
+// null when the state cannot be had.
+kx_OBJ putInState(kx_MODEL m, const std::string &name, State s) {
     kx_OBJ o = kx_GetObjectFromName(m, name.c_str());
     if (!o) return nullptr;
+    kx_ForceValidTable(o);
     switch (s) {
     case OWED:
     case BUDGET:
@@ -557,16 +646,21 @@ struct Group {
 };
 
 // The files of each object of the group with every object of its model
-// evaluated, the model loaded by load.
-std::vector<Outputs> evaluatedOutputs(const Group &g, kx_MODEL m, const std::string &dir) {
+// evaluated, the model loaded by load afresh for each write.
+std::vector<Outputs> evaluatedOutputs(const Group &g, const std::function<kx_MODEL()> &load,
+                                      const std::string &dir) {
     std::vector<Outputs> want(g.items.size());
-    evaluateAll(m);
     for (size_t i = 0; i < g.items.size(); ++i)
         for (const Writer &w : writers()) {
+            kx_MODEL m = load();
+            if (!m) continue;
             kx_OBJ o = kx_GetObjectFromName(m, g.items[i].first.c_str());
-            if (!o || !w.applies(o)) continue;
-            std::snprintf(gCase, sizeof gCase, "%s, %s (evaluated)", w.name, g.items[i].second.c_str());
-            want[i][&w] = timedWrite(w, o, dir);
+            if (o) kx_ForceValidTable(o);
+            if (o && w.applies(o)) {
+                std::snprintf(gCase, sizeof gCase, "%s, %s (evaluated)", w.name, g.items[i].second.c_str());
+                want[i][&w] = timedWrite(w, o, dir);
+            }
+            kx_DestroyModel(m);
         }
     return want;
 }
@@ -630,41 +724,19 @@ TEST(WritersSweep, EveryWriterWritesAsOfTheEvaluatedObjectInEveryState) {
         // The files from each object with every object of its model
         // evaluated: of the model it is read into, and (for an IGES read)
         // of that model saved and read back.
-        std::vector<Outputs> want, wantSaved;
-        {
-            kx_MODEL m = g.src.load();
-            ASSERT_NE(m, nullptr) << g.src.file;
-            want = evaluatedOutputs(g, m, dir);
-            kx_DestroyModel(m);
-        }
-        if (iges) {
-            kx_MODEL m = g.src.loadModelFile();
-            ASSERT_NE(m, nullptr) << g.src.saved;
-            wantSaved = evaluatedOutputs(g, m, dir);
-            kx_DestroyModel(m);
-        } else {
-            wantSaved = want;
-        }
+        std::vector<Outputs> want = evaluatedOutputs(g, [&] { return g.src.load(); }, dir);
+        std::vector<Outputs> wantSaved =
+            iges ? evaluatedOutputs(g, [&] { return g.src.loadModelFile(); }, dir) : want;
         for (int s = 0; s < NSTATES; ++s) {
             const State state = State(s);
             if (state == IGES_READ && !iges) continue;
             const bool read = state == IGES_READ || state == MODEL_READ;
-            // The read states read the file afresh for each write; the
-            // others evaluate the model once, put the object in the state
-            // before each write and evaluate what the write left invalid
-            // after it.
-            kx_MODEL prepared = nullptr;
-            if (!read) {
-                prepared = g.src.load();
-                ASSERT_NE(prepared, nullptr) << g.src.file;
-                evaluateAll(prepared);
-            }
             for (size_t i = 0; i < g.items.size(); ++i) {
                 const std::string &name = g.items[i].first, &type = g.items[i].second;
                 for (const auto &[w, wanted] : (state == MODEL_READ ? wantSaved : want)[i]) {
                     std::snprintf(gCase, sizeof gCase, "%s, %s (%s)", w->name, type.c_str(), stateName(state));
-                    kx_MODEL m = !read ? prepared : state == MODEL_READ ? g.src.loadModelFile() : g.src.load();
-                    kx_OBJ o = !m ? nullptr : read ? kx_GetObjectFromName(m, name.c_str()) : reapply(m, name, state);
+                    kx_MODEL m = state == MODEL_READ ? g.src.loadModelFile() : g.src.load();
+                    kx_OBJ o = !m ? nullptr : read ? kx_GetObjectFromName(m, name.c_str()) : putInState(m, name, state);
                     if (!o) {
                         sweep.findings.push_back(type + ": the state " + stateName(state) + " cannot be had");
                     } else if (state == BUDGET || state == BUDGET_INVALID) {
@@ -679,11 +751,9 @@ TEST(WritersSweep, EveryWriterWritesAsOfTheEvaluatedObjectInEveryState) {
                         sweep.check(*w, type, state, wanted, timedWrite(*w, o, dir));
                         ++stateCases[s];
                     }
-                    if (read && m) kx_DestroyModel(m);
-                    if (!read) evaluateAll(prepared);
+                    if (m) kx_DestroyModel(m);
                 }
             }
-            if (prepared) kx_DestroyModel(prepared);
         }
     }
     gCase[0] = 0;
