@@ -1,26 +1,28 @@
 // Every kernel writer of outside files that takes objects, given one object
-// of every type that the sweep models hold and of every type an IGES read
-// makes (lightweight NURBS off and on), in every state a writer meets an
-// object in:
-// - "read": straight from its model file, nothing evaluated yet;
+// of every type that the sweep models hold and of every type an IGES read of
+// them makes (lightweight NURBS off and on), in every state a writer meets
+// an object in:
 // - "iges": straight from the IGES file, as the reader leaves it (a
 //   B-spline patch keeps only its exact form, its point table owed);
+// - "read": straight from its model file, nothing evaluated (for the types
+//   an IGES read makes, that read saved as a model file);
 // - "owed": evaluated, then its tables owed (and the form tables of every
-//   other object of its model dropped as a reader drops them);
+//   evaluated object of its model dropped as a reader drops them);
 // - "streamed": owed so, then deleted and brought back by the undo journal,
 //   which restores it from its object stream;
 // - "budget": owed so, then written under a table budget of one byte;
 // - "budget, invalid": evaluated, then invalidated and written under a
 //   table budget of one byte.
 // The rule, stated once: the file (and the writer's answer) from the object
-// in a state equals the file from the same object with every object of its
-// model evaluated (kx_ForceValidTable), dates and times the writers take
-// from the clock blanked; under the budget the writer answers its failure
-// code or writes that same file. Every model is loaded (or read) afresh for
-// each write, so that no write meets what the one before it evaluated.
-// Every case that breaks the rule is printed and fails the test, but for a
-// short list of known cases printed with their reason; the table's size is
-// printed with it. A crash names the case it happened in.
+// in a state equals the file from the same object evaluated
+// (kx_ForceValidTable, then every table owed in its model made), numbers to
+// 1e-9 of their size, the dates and times the writers take from the clock
+// blanked; under the budget the writer answers its failure code (those that
+// answer what they wrote: nothing) or writes that same file. Every model is
+// loaded (or read) afresh for each write, so that no write meets what
+// another evaluated or kept. Every case that breaks the rule is printed and
+// fails the test, but for a short list of known cases printed with their
+// reason; the table's size is printed with it. A crash names its case.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -82,6 +84,10 @@ std::string blankIgesDates(std::string g) {
 
 std::string blankClock(const std::string &text) {
     static const char *const stamped[] = {"DXF file created by", "FILE_NAME (", "LOCAL_TIME(", "CALENDAR_DATE("};
+    bool any = text.find("G0000001") != std::string::npos;
+    for (const char *m : stamped)
+        any = any || text.find(m) != std::string::npos;
+    if (!any) return text;
     std::string out, global;
     out.reserve(text.size());
     size_t i = 0;
@@ -580,12 +586,14 @@ struct Sweep {
     std::vector<std::string> findings, knownCases;
     std::set<std::string> types;
     std::map<std::string, int> written; // per writer
+    std::set<std::pair<std::string, std::string>> cells; // (writer, type) pairs written
     int cases = 0, budgetFailures = 0;
 
     void check(const Writer &w, const std::string &type, State s, const Output &want,
                const Output &got) {
         ++cases;
         ++written[w.name];
+        cells.insert({w.name, type});
         const bool budget = s == BUDGET || s == BUDGET_INVALID;
         const bool same = got.rc == want.rc && (got.text == want.text || sameText(want.text, got.text));
         if (same) return;
@@ -625,6 +633,18 @@ kx_OBJ putInState(kx_MODEL m, const std::string &name, State s) {
     }
 }
 
+// Every table owed by an evaluated object of the model made, through the
+// getters that make them.
+void makeOwedTables(kx_MODEL m) {
+    for (kx_OBJ x = kx_GetModelFirstObj(m); x; x = kx_GetObjectNextObj(x)) {
+        if (!kx_GetObjectValid(x) || kx_GetObjectError(x)) continue;
+        int a = 0, b = 0;
+        if (kx_GetObjectClass(x) == KX_CLASS_SURFACE) kx_GetSurfaceTable(x, &a, &b);
+        if (kx_GetObjectClass(x) == KX_CLASS_CURVE && kx_GetObjectSubClass(x) != 'N') kx_GetCurveTable(x, &a);
+        if (kx_GetObjectSubClass(x) == 'n') kx_GetSnakeTable(x, &a);
+    }
+}
+
 // The writes of one object in every writer that takes it.
 using Outputs = std::map<const Writer *, Output>;
 
@@ -655,7 +675,10 @@ std::vector<Outputs> evaluatedOutputs(const Group &g, const std::function<kx_MOD
             kx_MODEL m = load();
             if (!m) continue;
             kx_OBJ o = kx_GetObjectFromName(m, g.items[i].first.c_str());
-            if (o) kx_ForceValidTable(o);
+            if (o) {
+                kx_ForceValidTable(o);
+                makeOwedTables(m);
+            }
             if (o && w.applies(o)) {
                 std::snprintf(gCase, sizeof gCase, "%s, %s (evaluated)", w.name, g.items[i].second.c_str());
                 want[i][&w] = timedWrite(w, o, dir);
@@ -759,8 +782,8 @@ TEST(WritersSweep, EveryWriterWritesAsOfTheEvaluatedObjectInEveryState) {
     gCase[0] = 0;
     kx_SetDateTimeStamp(nullptr);
 
-    std::printf("writers sweep: %zu writers x %zu types x %d states; %d cases written\n", writers().size(),
-                sweep.types.size(), int(NSTATES), sweep.cases);
+    std::printf("writers sweep: %zu writers x %zu types x %d states; %zu (writer, type) pairs, %d cases written\n",
+                writers().size(), sweep.types.size(), int(NSTATES), sweep.cells.size(), sweep.cases);
     for (int s = 0; s < NSTATES; ++s)
         std::printf("  state %-16s: %d writes\n", stateName(State(s)), stateCases[s]);
     for (const Writer &w : writers())
