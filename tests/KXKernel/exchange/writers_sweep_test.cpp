@@ -567,7 +567,8 @@ const char *known(const std::string &writer, const std::string &type, State s, c
                "stands: the extent stored in the file before anything is evaluated, the box of what was "
                "evaluated after";
     if (budget && isDxf(writer))
-        return "the DXF writers have no failure answer: an object whose tables cannot be made is left out";
+        return "the DXF writers have no failure answer: an object whose tables cannot be made is left out, "
+               "and a line whose derivative tables cannot be made is drawn through its table points only";
     if (budget && writer == "STEP")
         return "STEP leaves out a surface it cannot convert and answers 0, as it does for a trimmed surface";
     if (budget && type == "CLoftSurf" && (writer == "RUL" || writer == "PLX" || writer == "NBS"))
