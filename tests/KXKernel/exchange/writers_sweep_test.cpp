@@ -785,6 +785,11 @@ TEST(WritersSweep, EveryWriterWritesAsOfTheEvaluatedObjectInEveryState) {
 
     std::printf("writers sweep: %zu writers x %zu types x %d states; %zu (writer, type) pairs, %d cases written\n",
                 writers().size(), sweep.types.size(), int(NSTATES), sweep.cells.size(), sweep.cases);
+    int fromIges = 0;
+    for (const std::string &t : sweep.types)
+        fromIges += t.find("(IGES") != std::string::npos ? 1 : 0;
+    std::printf("  types: %d of the sweep models, %d of their IGES reads (lightweight NURBS off and on)\n",
+                int(sweep.types.size()) - fromIges, fromIges);
     for (int s = 0; s < NSTATES; ++s)
         std::printf("  state %-16s: %d writes\n", stateName(State(s)), stateCases[s]);
     for (const Writer &w : writers())
