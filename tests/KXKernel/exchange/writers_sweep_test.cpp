@@ -649,12 +649,12 @@ void makeOwedTables(kx_MODEL m) {
 // The writes of one object in every writer that takes it.
 using Outputs = std::map<const Writer *, Output>;
 
-double gWriterMs[64];
+std::map<const Writer *, double> gWriterMs;
 
 Output timedWrite(const Writer &w, kx_OBJ o, const std::string &dir) {
     const auto t0 = std::chrono::steady_clock::now();
     Output out = w.write(o, dir);
-    gWriterMs[&w - writers().data()] +=
+    gWriterMs[&w] +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     out.text = blankClock(out.text);
     return out;
@@ -666,8 +666,9 @@ struct Group {
     std::vector<std::pair<std::string, std::string>> items; // (name, type)
 };
 
-// The files of each object of the group with every object of its model
-// evaluated, the model loaded by load afresh for each write.
+// The files of each object of the group evaluated (kx_ForceValidTable, then
+// every table owed in its model made), the model loaded by load afresh for
+// each write.
 std::vector<Outputs> evaluatedOutputs(const Group &g, const std::function<kx_MODEL()> &load,
                                       const std::string &dir) {
     std::vector<Outputs> want(g.items.size());
@@ -794,7 +795,7 @@ TEST(WritersSweep, EveryWriterWritesAsOfTheEvaluatedObjectInEveryState) {
         std::printf("  state %-16s: %d writes\n", stateName(State(s)), stateCases[s]);
     for (const Writer &w : writers())
         std::printf("  %-18s (%s) wrote %d times (%.0f ms)\n", w.name, w.takes, sweep.written[w.name],
-                    gWriterMs[&w - writers().data()]);
+                    gWriterMs[&w]);
     std::printf("  over the budget, %d writes answered their failure code\n", sweep.budgetFailures);
     for (const std::string &f : sweep.knownCases)
         std::printf("  KNOWN %s\n", f.c_str());
