@@ -288,8 +288,18 @@ void OnFileImportDxf(CVzfDoc &doc, QWidget *mainWindow) {
     settings.layer = dlg.m_layer.section(QLatin1Char('.'), 0, 0).trimmed().toInt();
 
     const int rc = RunDxfImport(doc, path, settings);
+    // Entities the import left out, each with its reason.
+    QString notes;
+    if (const int n = kx_GetDXFImportNotes(nullptr, 0); n > 0) {
+        QByteArray text(n + 1, '\0');
+        kx_GetDXFImportNotes(text.data(), size_t(text.size()));
+        notes = QString::fromUtf8(text.constData(), n).trimmed();
+    }
     if (rc == 1) {
-        doc.Host().Tell(QStringLiteral("File contains no DXF entities that can be imported."));
+        QString told = QStringLiteral("File contains no DXF entities that can be imported.");
+        if (!notes.isEmpty())
+            told += QStringLiteral("\n") + notes;
+        doc.Host().Tell(told);
         return;
     }
     if (rc == 2) {
@@ -301,6 +311,8 @@ void OnFileImportDxf(CVzfDoc &doc, QWidget *mainWindow) {
     if (rc == 3)
         doc.Host().Tell(QFileInfo(path).isFile() ? QStringLiteral("Error reading DXF file %1").arg(path)
                                                  : QStringLiteral("Could not open file %1").arg(path));
+    else if (!notes.isEmpty())
+        doc.Host().Tell(notes);
     // View/Zoom All once the dialog has gone.
     QTimer::singleShot(0, mainWindow, [] {
         CommandCall call;

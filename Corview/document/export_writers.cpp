@@ -381,6 +381,12 @@ int WritePLXFile(CVzfDoc &doc, const QString &path, const QString &headerName, c
             if (stopAtFailure) return rc;
         }
     }
+    // A file of the header alone holds nothing a reader can use: an older
+    // file of the name stays as it was.
+    if (sections == 0) {
+        g_lastError = QStringLiteral("no surface section was written");
+        return kPlxNothingWritten;
+    }
     const QByteArray name = headerName.toLocal8Bit();
     if (kx_WritePLXHeader(head.constData(), name.constData(), sections, doc.Model()) != 0) {
         g_lastError = QStringLiteral("the header could not be written");

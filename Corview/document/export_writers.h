@@ -69,9 +69,10 @@ int ExportNEU(CVzfDoc &doc, const QString &path, int scope, int symmetric, int d
 // that the writer refuses (or whose section it marks as failed) is passed
 // to failed; with stopAtFailure nothing is put in place after the first
 // one. 0 in place, kPlxCannotCreate when the header or the file cannot be
-// written, or the first surface's code with stopAtFailure. *written counts
-// the surfaces whose section went in.
-enum { kPlxCannotCreate = 1 };
+// written, kPlxNothingWritten when no surface's section went in (no file is
+// put in place), or the first surface's code with stopAtFailure. *written
+// counts the surfaces whose section went in.
+enum { kPlxCannotCreate = 1, kPlxNothingWritten = -1 };
 int WritePLXFile(CVzfDoc &doc, const QString &path, const QString &headerName, const std::vector<kx_OBJ> &surfaces,
                  double E, double theta, double thick, int con, int style, bool stopAtFailure,
                  const std::function<void(kx_OBJ, int)> &failed, int *written);

@@ -174,8 +174,28 @@ void ExportFamily(CommandContext &ctx)
         r = ExportPanelFile(ctx.doc, path, scope, symmetric, option != 0, tol, ctx.verb == kVerbNTL);
         break;
     case kVerbSTEP: {
-        // The selection only: with nothing selected the list is empty.
-        KernelHandles handles(SelectedObjects(ctx.doc, true));
+        // The selection only: with nothing selected the list is empty. The
+        // writer makes a face of each untrimmed surface and leaves the
+        // rest out: a file without a face is no export, and what it leaves
+        // out is said.
+        const std::vector<kx_OBJ> selected = SelectedObjects(ctx.doc, true);
+        int faces = 0;
+        for (kx_OBJ o : selected) {
+            if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) continue;
+            if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) {
+                ++faces;
+                continue;
+            }
+            const char *name = kx_GetObjectName(o);
+            r.notes << QStringLiteral("TrimSurf %1 was left out: STEP takes untrimmed surfaces only.")
+                           .arg(QString::fromLatin1(name ? name : ""));
+        }
+        if (faces == 0) {
+            r.code = DocExport::kExportNothingSelected;
+            r.error = QStringLiteral("No untrimmed surface is selected.");
+            break;
+        }
+        KernelHandles handles(selected);
         r.code = kx_WriteSTEP(Native(path).c_str(), &handles.list, symmetric ? 1 : 0, tol, option);
         r.written = r.code == 0;
         break;

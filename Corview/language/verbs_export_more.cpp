@@ -262,8 +262,10 @@ void ExportPLX(CommandContext &ctx)
         ctx.message = QStringLiteral("Cannot open output file:\n ") + path;
         if (!DocExport::LastError().isEmpty())
             ctx.message += QLatin1Char('\n') + DocExport::LastError();
-    } else if (written == 0) {
+    } else if (surfaces.empty()) {
         ctx.message = QStringLiteral("No surface(s) selected.");
+    } else if (rc == DocExport::kPlxNothingWritten) {
+        ctx.message = QStringLiteral("No surface could be written; no file was saved.");
     } else {
         ctx.message = QStringLiteral("File saved: ") + path;
     }

@@ -12,6 +12,8 @@
 #include <kxkernel/kxkernel.h>
 #include <QFileInfo>
 
+#include <string>
+
 using namespace verbc;
 
 namespace {
@@ -32,6 +34,19 @@ enum ImportVerb {
     kVerbImportOBJ = 189,
     kVerbImportOFE = 212
 };
+
+// What the last DXF import left out and why, one line each; empty when
+// nothing was left.
+QString DxfImportNotes()
+{
+    const int n = kx_GetDXFImportNotes(nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::string text(size_t(n) + 1, '\0');
+    kx_GetDXFImportNotes(text.data(), text.size());
+    text.resize(size_t(n));
+    return QString::fromUtf8(text).trimmed();
+}
 
 // The answers of the shared handler's importers as the verbs read them.
 // kImportStopped: the Stop dialog ended the read (nothing was made); a
@@ -216,6 +231,9 @@ void DXFin(CommandContext &ctx)
                                                : QStringLiteral("Can't open file: ") + path;
     else if (rc == kDxfNotDxf)
         ctx.message.Format("Error %d while attempting to read file:\n %s", rc, path.toUtf8().constData());
+    // Entities a read import left out, each with its reason.
+    else if (const QString notes = DxfImportNotes(); !notes.isEmpty())
+        ctx.message += notes;
     // Objects read before a failure stay and can be undone; a file that
     // gave nothing (not a DXF file, unreadable) leaves no undo image and no
     // history line claiming an import.

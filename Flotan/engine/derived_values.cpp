@@ -74,7 +74,9 @@ void ComputeCentroids(Hull &h) {
         h.NoValueReason.clear();
 
     if (!noWaterplane) {
-        h.CF[0] = I[12] / I[4];
+        // Integral 12 measures x along the trimmed waterplane (x / cos t);
+        // the centre is given in hull axes, like the centre of buoyancy.
+        h.CF[0] = static_cast<float>(I[12] / I[4] * cosTrim);
         h.CF[1] = I[5] / I[4];
         h.CF[2] = I[6] / I[4];
     } else {
@@ -96,9 +98,24 @@ void ComputeCentroids(Hull &h) {
     h.WPArea = edgeOn ? kNoValue : I[4];
     h.WSArea = I[8];
     h.InertiaMomL = edgeOn ? kNoValue : (Usable(I[4]) ? I[13] - I[12] * I[12] / I[4] : 0.0f);
-    h.InertiaMomT = edgeOn ? kNoValue : I[7];
+    // The transverse second moment is taken, like the longitudinal one,
+    // about the centre of flotation: a heeled waterplane no longer centres
+    // on y' = 0, and the hull inclines about the axis through its centre.
+    // Only then is GMT the slope of the righting arm at the position, and
+    // RMPDT the moment that one more degree of heel brings.
+    // Integrals 5 and 6 are the waterplane's moments in hull axes; its
+    // centre lies at y' = (y ch - z sh) across the heeled waterplane.
+    if (edgeOn) {
+        h.InertiaMomT = kNoValue;
+    } else if (Usable(I[4])) {
+        const double heel = static_cast<double>(h.Heel) * kDegToRad;
+        const double yc = (I[5] * std::cos(heel) - I[6] * std::sin(heel)) / I[4];
+        h.InertiaMomT = static_cast<float>(I[7] - I[4] * yc * yc);
+    } else {
+        h.InertiaMomT = 0.0f;
+    }
     if (!noVolume && !edgeOn) {
-        h.GMT = I[7] / I[0] + h.CB[2][1] - h.CG[2][1];
+        h.GMT = h.InertiaMomT / I[0] + h.CB[2][1] - h.CG[2][1];
         h.GML = h.InertiaMomL / I[0] + h.CB[2][1] - h.CG[2][1];
     } else {
         h.GMT = h.GML = kNoValue;

@@ -177,20 +177,9 @@ bool EveryStationReachesAbove(const Hull &h) {
 } // namespace
 
 void SetDefaultSinkRange(Hull &h) {
-    float lowestTop = h.ZMax;
-    bool any = false;
-    for (int s = 1; s <= h.StationCount; ++s) {
-        const int n = h.StationPointCount[static_cast<size_t>(s)];
-        if (n < 2) continue;
-        float top = h.TransformedZ(s, 1);
-        for (int j = 2; j <= 2 * n - 1; ++j)
-            top = std::max(top, h.TransformedZ(s, j));
-        lowestTop = any ? std::min(lowestTop, top) : top;
-        any = true;
-    }
-    h.FirstSink = lowestTop;
+    h.FirstSink = h.ZMax;
     h.LastSink = h.ZMin;
-    h.SinkIncrement = (lowestTop - h.ZMin) / 10.0f;
+    h.SinkIncrement = (h.ZMax - h.ZMin) / 10.0f;
 }
 
 static bool FormCurvesSeries(Hull &h, FlotanHost &host, FormCurvesResult *out) {

@@ -3,6 +3,7 @@
 // and a starting sink for a known displacement.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "flotan/equilibrium.h"
 #include "flotan/integration.h"
@@ -13,12 +14,33 @@ namespace flotan::Module1 {
 
 float ZcgFromRmpd(Hull& h, float& R)
 {
-    const float theta = h.Trim * kDegToRad;
-    const float phi = h.Heel * kDegToRad;
     if (!(std::fabs(h.Volume) > 1e-8f)) return 0.0f;
-    const float zp = h.CB[2][1] + (h.InertiaMomT - kRadToDeg * R / h.SpecWt) / h.Volume;
-    return (h.Sink + zp) * std::cos(theta) * std::cos(phi) - h.CG[0][1] * std::sin(theta) * std::cos(phi) -
-           h.CG[1][1] * std::sin(phi);
+    // The height above the waterplane that gives the moment: the
+    // metacentric height it asks for below the metacentre.
+    const double zp = static_cast<double>(h.CB[2][1]) +
+                      (static_cast<double>(h.InertiaMomT) - static_cast<double>(kRadToDeg) * R / h.SpecWt) /
+                          h.Volume;
+    // The ZCG (hull axes) whose centre of gravity lies at that height once
+    // the hydrostatics are recomputed at this position. Only ZCG changes:
+    // YCG stays, and XCG stays too unless the integration puts G's moved x
+    // at the buoyancy's (a given trim or a fixed position), as it does
+    // after the change.
+    const double st = std::sin(static_cast<double>(h.Trim) * kDegToRad);
+    const double ct = std::cos(static_cast<double>(h.Trim) * kDegToRad);
+    const double sh = std::sin(static_cast<double>(h.Heel) * kDegToRad);
+    const double ch = std::cos(static_cast<double>(h.Heel) * kDegToRad);
+    const double y = h.CG[1][0];
+    const double level = zp + h.Sink; // x st + (y sh + z ch) ct
+    const bool xFollowsBuoyancy = (h.Volume > 0.0f && !h.SinkFree) || !h.TrimFree;
+    double across; // y sh + z ch, the height after the heel alone
+    if (xFollowsBuoyancy && std::fabs(static_cast<float>(ct)) > 1e-8f)
+        across = (level - static_cast<double>(h.CB[0][1]) * st / ct) * ct;
+    else if (std::fabs(static_cast<float>(ct)) > 1e-8f)
+        across = (level - static_cast<double>(h.CG[0][0]) * st) / ct;
+    else
+        return std::numeric_limits<float>::quiet_NaN();
+    if (!(std::fabs(static_cast<float>(ch)) > 1e-8f)) return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>((across - y * sh) / ch);
 }
 
 namespace {

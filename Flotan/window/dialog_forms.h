@@ -110,9 +110,10 @@ public:
     QPushButton *CmdOk = nullptr;
 };
 
-// The program's version: major, minor and revision.
+// The program's version: major, minor and revision (0.0.0 when the
+// declared text is not three numbers).
 struct ProgramVersion {
-    int major = 1, minor = 0, revision = 0;
+    int major = 0, minor = 0, revision = 0;
 };
 ProgramVersion FlotanVersion();
 

@@ -143,10 +143,12 @@ void OrientationDialog::Ok() {
 // ---- About ------------------------------------------------------------------------------
 
 ProgramVersion FlotanVersion() {
-    // The version the program declares, "major.minor.revision"; 1.0.0
-    // until it declares one.
+    // The version the application declares, "major.minor.revision" (the
+    // program declares the one it is built with, FLOTAN_VERSION).
     ProgramVersion v;
-    const QStringList parts = QCoreApplication::applicationVersion().split('.');
+    QString declared = QCoreApplication::applicationVersion();
+    if (declared.isEmpty()) declared = QStringLiteral(FLOTAN_VERSION);
+    const QStringList parts = declared.split('.');
     if (parts.size() == 3) {
         bool a = false, b = false, c = false;
         const int major = parts[0].toInt(&a), minor = parts[1].toInt(&b), revision = parts[2].toInt(&c);

@@ -325,6 +325,11 @@ void UnitsDialog::Ok() {
         for (int i = 0; i < 3; ++i)
             h.CG[i][0] *= f;
         h.Sink *= f;
+        // The last solved position, to which a failed solve goes back, is
+        // a length too.
+        h.LastGoodSink *= f;
+        for (float &c : h.LastGoodCG)
+            c *= f;
         for (auto &p : h.CritPtPos)
             for (float &c : p)
                 c *= f;

@@ -180,7 +180,7 @@ void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data
     auto Y = [&](double v) { return plot.bottom() - (v - ay.lo) / (ay.hi - ay.lo) * plot.height(); };
 
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillRect(box, Qt::white);
+    painter.fillRect(box, style.Background);
 
     // Grid and frame.
     QPen grid(QColor(0xc0, 0xc0, 0xc0), 0.5 * pt);

@@ -25,9 +25,11 @@ struct GraphPageStyle {
     bool Symbols = false;     // a mark at each point (the graph's line style 5)
     bool Legend = true;       // when the graph has more than one named set
     QString BottomTitle;      // used when the data name none
+    QColor Background = Qt::white; // the graph's background, as the window shows it
 };
 
-// Draws the graph into box (painter's device coordinates) on white.
+// Draws the graph into box (painter's device coordinates) on the style's
+// background.
 void DrawGraphOnPage(QPainter &painter, const QRectF &box, const GraphData &data, const GraphPageStyle &style);
 
 // The ranges the axes show, on the window and on paper alike: the data's

@@ -176,6 +176,18 @@ void ResultWindow::keyPressEvent(QKeyEvent *e) {
         e->accept();
         return;
     }
+    // Enter presses the window's default button also while the page that
+    // holds it is not showing (the dialog's own rule asks for a visible
+    // one). A button with the focus has taken its Enter before this.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        for (QPushButton *b : findChildren<QPushButton *>())
+            if (b->isDefault()) {
+                if (b->isEnabled()) b->click();
+                e->accept();
+                return;
+            }
+    }
     QDialog::keyPressEvent(e);
 }
 
@@ -276,6 +288,7 @@ void CurvesWindow::PrintGraph() {
     FormGraphPrintout p;
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
+    p.Style.Background = GraphPaletteColor(Graph1->BackgroundIndex());
     p.Id = form_.IDMsg->text();
     p.Source = PageSource(form_.hull);
     p.Trim = form_.hull.Trim;
@@ -412,6 +425,7 @@ void StabCurveWindow::PrintGraph() {
     StabilityGraphPrintout p;
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
+    p.Style.Background = GraphPaletteColor(Graph1->BackgroundIndex());
     p.Style.BottomTitle = "Heel Angle (degrees)";
     p.Id = form_.IDMsg->text();
     p.Source = PageSource(form_.hull);
@@ -451,6 +465,7 @@ void SectAreaCurveWindow::PrintGraph() {
     SectionAreaPrintout p;
     p.Graph = Graph1->Data();
     p.Style.Symbols = Graph1->LineStyle() == 5;
+    p.Style.Background = GraphPaletteColor(Graph1->BackgroundIndex());
     p.Id = form_.IDMsg->text();
     p.Source = PageSource(form_.hull);
     const Hull &h = form_.hull;

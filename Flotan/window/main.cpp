@@ -33,6 +33,7 @@ int main(int argc, char **argv) {
     std::setlocale(LC_TIME, "C");
     QApplication::setApplicationName("Flotan");
     QApplication::setOrganizationName("Flotan");
+    QApplication::setApplicationVersion(FLOTAN_VERSION);
 
     std::unique_ptr<flotan::MainForm> form;
     try {

@@ -245,18 +245,29 @@ MainForm::MainForm() : host_(std::make_unique<WindowHost>(*this)) {
     QScrollArea *offsets = Scrolled(BuildOffsetsViewTab());
     SSTab1->addTab(offsets, "Offsets View");
     SSTab1->addTab(Scrolled(BuildHydrostaticsTab()), "Hydrostatics");
-    SSTab1->addTab(Scrolled(BuildSectionDataTab()), "Section Data");
+    QScrollArea *sections = Scrolled(BuildSectionDataTab());
+    SSTab1->addTab(sections, "Section Data");
     outer->addWidget(SSTab1, 1);
     setCentralWidget(central);
 
     // The window's smallest size is its design size (twips / 15); a page
     // whose controls need more room scrolls. It starts at its design size,
-    // grown so that the first page shows whole without scrolling, and no
-    // larger than the screen.
+    // grown so that the first page and the section list show whole without
+    // scrolling, and no larger than the screen.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(794, 568)));
+    // The section list counts with its width: its columns show whole.
     offsets->setMinimumSize(offsets->widget()->minimumSizeHint());
-    QSize start = minimumSizeHint().expandedTo(QSize(786, 519)).expandedTo(minimumSize());
+    sections->setMinimumSize(sections->widget()->minimumSizeHint().width(), 0);
+    // The page under the tabs is as wide as the tab control; the window
+    // adds its own margins around it.
+    const int chrome = central->contentsMargins().left() + central->contentsMargins().right() +
+                       outer->contentsMargins().left() + outer->contentsMargins().right();
+    QSize start = minimumSizeHint()
+                      .expandedTo(QSize(SSTab1->minimumSizeHint().width() + chrome, 0))
+                      .expandedTo(QSize(786, 519))
+                      .expandedTo(minimumSize());
     offsets->setMinimumSize(0, 0);
+    sections->setMinimumSize(0, 0);
     if (const QScreen *s = screen()) start = start.boundedTo(s->availableSize()).expandedTo(minimumSize());
     resize(start);
 
@@ -746,6 +757,21 @@ QWidget *MainForm::BuildSectionDataTab() {
     QFont mono("DejaVu Sans Mono");
     mono.setStyleHint(QFont::Monospace);
     SectionList->setFont(mono);
+    // Each column as wide as its caption (with room for the sort mark) or
+    // its ten-character values, whichever is wider; the list asks for
+    // room for all eight.
+    {
+        const QFontMetrics fm(mono);
+        const int value = fm.horizontalAdvance(QString(11, QLatin1Char('0')));
+        int total = 0;
+        for (int c = 0; c < 8; ++c) {
+            const int w = std::max(value, fm.horizontalAdvance(SectionList->headerItem()->text(c)) + 28);
+            SectionList->header()->resizeSection(c, w);
+            total += w;
+        }
+        SectionList->setMinimumWidth(total + 2 * SectionList->frameWidth() +
+                                     SectionList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    }
     SectionList->header()->setSectionsClickable(true);
     SectionList->header()->setSortIndicatorShown(true);
     connect(SectionList->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortSectionList(c); });
@@ -754,8 +780,13 @@ QWidget *MainForm::BuildSectionDataTab() {
     copy->setObjectName("CmdCopy");
     CmdCopy = copy;
     connect(copy, &QPushButton::clicked, this, [this] { CopyTable(); });
+    auto *units = new QLabel;
+    units->setObjectName("LblSectionUnits");
+    results_["LblSectionUnits"] = units;
     auto *row = new QHBoxLayout;
     row->addWidget(copy);
+    row->addSpacing(24);
+    row->addWidget(units);
     row->addStretch(1);
     l->addLayout(row);
     return page;

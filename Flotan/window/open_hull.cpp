@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QSlider>
@@ -215,7 +216,10 @@ bool MainForm::OpenInputFile(const QString &path, int kind) {
 void MainForm::FillSectionRows() {
     SectionList->clear();
     stationItems_.clear();
-    SectionList->setSortingEnabled(false);
+    // A new hull starts unsorted. The list's own sorting stays off (the
+    // header click sorts it, and rows keep their stations while values
+    // change); switching it off again would make the header unclickable.
+    SectionList->header()->setSortIndicator(-1, Qt::AscendingOrder);
     for (auto &t : sortTag_)
         t.clear();
     for (int i = 1; i <= hull.StationCount; ++i) {

@@ -111,8 +111,14 @@ void PrintFromMainWindow(FormHost &form) {
         rep.Trim = h.Trim;
         rep.Heel = h.Heel;
         rep.LengthUnit = QString::fromStdString(h.LengthUnit);
-        for (int c = 0; c < 8; ++c)
-            rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c);
+        // The list's captions, with the units that stand beside the list
+        // on the screen: the printed table has no such line of its own.
+        const QString u = rep.LengthUnit.isEmpty() ? QString() : " (" + rep.LengthUnit + ")";
+        const QString u2 = rep.LengthUnit.isEmpty() ? QString() : " (" + rep.LengthUnit + "^2)";
+        for (int c = 0; c < 8; ++c) {
+            const QString unit = c == 0 ? QString() : c == 3 ? u2 : u; // Area in square units
+            rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c) + unit;
+        }
         const int n = std::min(form.SectionList->topLevelItemCount(), static_cast<int>(h.StationCount));
         for (int i = 0; i < n; ++i) {
             std::array<QString, 8> row;
@@ -185,10 +191,11 @@ void RunStabilityCurve(FormHost &form) {
     auto number = [](const QLineEdit *b) {
         return static_cast<float>(Module1::TextToNumber(Module1::CleanNumberText(b->text().toStdString())));
     };
-    h.Displ = number(dlg->TxtDispl);
-    h.CG[0][0] = number(dlg->TxtXCG);
-    h.CG[1][0] = number(dlg->TxtYCG);
-    h.CG[2][0] = number(dlg->TxtZCG);
+    const float inputs[4] = {number(dlg->TxtDispl), number(dlg->TxtXCG), number(dlg->TxtYCG),
+                             number(dlg->TxtZCG)};
+    h.Displ = inputs[0];
+    for (int i = 0; i < 3; ++i)
+        h.CG[i][0] = inputs[i + 1];
     h.Heel = 0;
     h.TrimFree = dlg->ChkTrimFree->isChecked();
     h.SinkFree = true;
@@ -199,6 +206,12 @@ void RunStabilityCurve(FormHost &form) {
     host.option = w->GraphOption();
     StabilityCurveResult result;
     if (Module1::ComputeStabilityCurve(h, host, &result)) {
+        // The series leaves the displacement of its last integration and,
+        // with the trim fixed, G's x at the last heel's buoyancy; the
+        // printed pages give the inputs the curve was computed for.
+        h.Displ = inputs[0];
+        for (int i = 0; i < 3; ++i)
+            h.CG[i][0] = inputs[i + 1];
         w->Fill(result.Table);
         // One message for the whole series, however many heels failed.
         int failed = 0;

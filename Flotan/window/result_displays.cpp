@@ -163,12 +163,11 @@ void MainForm::ShowHydrostatics() {
 
 void MainForm::ShowSectionList() {
     const Hull &h = hull;
-    // The headings carry the units of their columns.
+    // The column captions are the plain names; the units stand beside the
+    // list.
     const QString L = QString::fromStdString(h.LengthUnit);
-    const QString u = L.isEmpty() ? QString() : QStringLiteral(" (") + L + QStringLiteral(")");
-    const QString u2 = L.isEmpty() ? QString() : QStringLiteral(" (") + L + QStringLiteral("^2)");
-    SectionList->setHeaderLabels({"Section", "X-Position" + u, "Delta-X" + u, "Area" + u2, "Y-Center" + u,
-                                  "Z-Center" + u, "Girth" + u, "Width" + u});
+    if (QLabel *units = Result("LblSectionUnits"))
+        units->setText(L.isEmpty() ? QString() : "Lengths in " + L + ", areas in " + L + "^2");
     auto pad = [](float v, const char *mask) { return Padded(v, mask).rightJustified(10, ' '); };
     // Rows are written into the row made for each station, wherever a sort
     // has moved it.

@@ -245,12 +245,15 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     EXPECT_TRUE(ReadAll(Out("two plates.PLX")).contains("\n2  surface(s)\n"));
     Run(QStringLiteral("Select keel"));
     EXPECT_EQ(Run(QStringLiteral("File.Export3D.PLX none")), QStringLiteral("No surface(s) selected."));
-    // A style outside 0 to 2 is refused for each surface, named.
+    // A style outside 0 to 2 is refused for each surface, named. Neither
+    // refusal leaves a file of the header alone.
     Run(QStringLiteral("Select transom"));
     EXPECT_EQ(Run(QStringLiteral("File.Export3D.PLX bad 1 0 0 0 7")),
-              QStringLiteral("No surface(s) selected.\nSurface transom experienced error %1\n and may not have "
-                             "been written.")
+              QStringLiteral("No surface could be written; no file was saved.\nSurface transom experienced error "
+                             "%1\n and may not have been written.")
                   .arg(KX_PLX_BAD_STYLE));
+    EXPECT_FALSE(QFileInfo::exists(Out("none.PLX")));
+    EXPECT_FALSE(QFileInfo::exists(Out("bad.PLX")));
     // A folder in the way: the file cannot be made.
     ASSERT_TRUE(QDir(out).mkdir(QStringLiteral("taken.PLX")));
     EXPECT_TRUE(Run(QStringLiteral("File.Export3D.PLX taken"))

@@ -246,6 +246,21 @@ TEST_F(ImportVerbsTest, DxfComesBackAndIsRecorded)
     r = Run(kDXFin, "DXFin", QStringLiteral("DXFin nan"));
     EXPECT_EQ(r.message, QStringLiteral("Error reading DXF file: ") + Path("nan.DXF"));
     EXPECT_GT(kx_NObjects(model), objects);
+
+    // A SPLINE of fit points only is left out, and the message says so;
+    // the line beside it comes in.
+    {
+        QFile f(Path("fit.DXF"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0\nSECTION\n2\nENTITIES\n0\nSPLINE\n70\n8\n71\n3\n72\n0\n73\n0\n74\n3\n"
+                "11\n0\n21\n0\n31\n0\n11\n1\n21\n1\n31\n0\n11\n2\n21\n4\n31\n0\n"
+                "0\nLINE\n10\n5\n20\n0\n30\n0\n11\n6\n21\n1\n31\n1\n0\nENDSEC\n0\nEOF\n");
+    }
+    const int beforeFit = kx_NObjects(model);
+    r = Run(kDXFin, "DXFin", QStringLiteral("DXFin fit"));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("SPLINE"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("fit points only"))) << r.message.toStdString();
+    EXPECT_GT(kx_NObjects(model), beforeFit);
     r = Run(kDXFin, "DXFin", QStringLiteral("DXFin"));
     EXPECT_FALSE(r.reported);
 }

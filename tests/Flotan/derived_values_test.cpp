@@ -214,3 +214,24 @@ TEST(DerivedValues, HeeledBoxWithItsBottomOutOfTheWater) {
     EXPECT_NEAR(h.CWS[1], -0.5732233, 4 * kRel);
     EXPECT_NEAR(h.CWS[2], 0.4267767, 4 * kRel);
 }
+
+// A circular cylinder (axis along x, radius R) has its metacentre on the
+// axis at every heel: the righting arm is (R - KG) sin phi, so the
+// transverse metacentric height at heel phi is (R - KG) cos phi, whatever
+// the draft. Heeled about the keel, the axis lies R cos phi - sink above the
+// water; a fraction f of the diameter immersed puts it at R (1 - 2 f).
+TEST(DerivedValues, HeeledCylinderMetacentreOnTheAxis) {
+    ScratchDir dir;
+    const double R = 1, KG = 0.4;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("cyl.ofe"), CylinderStations(R, 10, 3, 181)));
+    h.SpecWt = 1;
+    h.CG[0][0] = 5;
+    h.CG[2][0] = float(KG);
+    for (double heel : {0.0, 25.0, 60.0})
+        for (double f : {0.5, 1.0 / 3}) {
+            SCOPED_TRACE(::testing::Message() << "heel " << heel << " immersed " << f);
+            const double p = heel * M_PI / 180;
+            PlaceAt(h, float(R * std::cos(p) - R * (1 - 2 * f)), 0, float(heel));
+            EXPECT_NEAR(h.GMT, (R - KG) * std::cos(p), 2e-3);
+        }
+}

@@ -217,3 +217,111 @@ TEST(FormCurves, SeriesBeyondItsTableIsRefused) {
     EXPECT_LE(static_cast<long long>(res.Bonjean.Rows) * res.Bonjean.Cols, Module1::kMaxSeriesCells);
     EXPECT_EQ(host.formCurvesShown, 1);
 }
+
+namespace {
+
+// A hull whose sections change shape along its length: at station x the
+// half-breadth is a + b z (a = 1 - x / 20, b = x / 20; a box at x = 0, a
+// flared section at x = 10), 2 deep, 41 stations. Section areas and
+// waterline widths are linear in x, so XCB and XCF differ, the waterplane
+// coefficient is not 1 and the sides are not vertical.
+std::vector<TestStation> FlaredStations() {
+    std::vector<TestStation> st;
+    for (int i = 0; i <= 40; ++i) {
+        const double x = 0.25 * i, a = 1 - 0.05 * x, b = 0.05 * x;
+        st.push_back({x, {{0, 0}, {a, 0}, {a + 2 * b, 2}, {0, 2}}});
+    }
+    return st;
+}
+
+} // namespace
+
+// Every column of the curves of form against the closed forms of that hull.
+// The x-moment of the volume and the transverse second moment are summed by
+// trapezoids over the stations (h = 0.25): for a quadratic or cubic f the
+// sum exceeds the integral by h^2 / 12 (f'(L) - f'(0)) exactly.
+TEST(FormCurves, FlaredHullColumnsAgainstClosedForms) {
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("flared.ofe"), FlaredStations()));
+    h.SinkFree = false;
+    h.SpecWt = 1.025f;
+    h.CG[0][0] = 5;
+    h.CG[2][0] = 0.5f;
+    h.FirstSink = 0.4f;
+    h.LastSink = 1.6f;
+    h.SinkIncrement = 0.4f;
+    RecordingHost host;
+    FormCurvesResult res;
+    ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
+    ASSERT_EQ(res.Steps, 4);
+    const double L = 10, step = 0.25, KG = 0.5;
+    for (int k = 0; k < 4; ++k) {
+        const auto &r = res.Rows[size_t(k)];
+        const double T = r[FcSink];
+        SCOPED_TRACE(T);
+        // Section area A = al + be x, waterline width w = 2 + ga x.
+        const double al = 2 * T, be = 0.05 * T * T - 0.1 * T, ga = 0.1 * T - 0.1;
+        const double V = al * L + be * L * L / 2;
+        const double Mx = al * L * L / 2 + be * L * L * L / 3 + step * step / 12 * 2 * be * L;
+        const double Mz = T * T * L + (-0.05 * T * T + 0.1 / 3 * T * T * T) * L * L / 2;
+        const double Awp = 2 * L + ga * L * L / 2;
+        const double xcf = (L * L + ga * L * L * L / 3) / Awp;
+        auto w = [&](double x) { return 2 + ga * x; };
+        const double It = (std::pow(w(L), 4) - std::pow(w(0), 4)) / (48 * ga) +
+                          step * step / 12 * (w(L) * w(L) - w(0) * w(0)) * ga / 4;
+        const double Il = 2 * L * L * L / 3 + ga * L * L * L * L / 4 - Awp * xcf * xcf;
+        const double u = 0.05 * L;
+        const double ws =
+            2 * (L - 0.025 * L * L) + 2 * T / 0.05 * 0.5 * (u * std::sqrt(1 + u * u) + std::asinh(u));
+        const double beam = std::max(w(0), w(L)), maxA = std::max(al, al + be * L);
+        const double zcb = Mz / V;
+        EXPECT_NEAR(r[FcDraft], T, 1e-6);
+        EXPECT_NEAR(r[FcDispl], 1.025 * V, V * 2e-6);
+        EXPECT_NEAR(r[FcXCB], Mx / V, 1e-5);
+        EXPECT_NEAR(r[FcZCB], zcb, 1e-5);
+        EXPECT_NEAR(r[FcWSArea], ws, ws * 1e-5);
+        EXPECT_NEAR(r[FcWPArea], Awp, Awp * 1e-6);
+        EXPECT_NEAR(r[FcXCF], xcf, 1e-5);
+        EXPECT_NEAR(r[FcGMT], It / V + zcb - KG, 1e-5);
+        EXPECT_NEAR(r[FcGML], Il / V + zcb - KG, 1e-5);
+        EXPECT_NEAR(r[FcCWP], Awp / (beam * L), 1e-6);
+        EXPECT_NEAR(r[FcCP], V / (maxA * L), 1e-6);
+        EXPECT_NEAR(r[FcCB], V / (beam * L * T), 1e-6);
+        EXPECT_NEAR(r[FcCM], maxA / (T * beam), 1e-6);
+        // The table shows each value in its own column.
+        for (int c = FcSink; c < FcColumnCount; ++c)
+            EXPECT_NEAR(std::stod(res.FormTable.Cell(k + 1, c)), r[size_t(c)], 6e-4) << c;
+    }
+}
+
+// A constant trim: the box 10 x 2 at sink 1 with the trim held at 2 degrees
+// (the user's trim -2: in hull axes the waterline lies at
+// (s - x sin t) / cos t, lower towards the high x). Volume, its centre and
+// the waterplane follow the tilted plane.
+TEST(FormCurves, ConstantTrimTiltsTheWaterplane) {
+    ScratchDir dir;
+    Hull h = LoadBox(dir, 10, 2, 3, 41);
+    h.SinkFree = false;
+    h.SpecWt = 1;
+    h.Trim = 2;
+    h.FirstSink = 1.0f;
+    h.LastSink = 1.5f;
+    h.SinkIncrement = 0.5f;
+    RecordingHost host;
+    FormCurvesResult res;
+    ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
+    ASSERT_EQ(res.Steps, 2);
+    const double t = 2 * M_PI / 180, L = 10, B = 2, step = 0.25;
+    for (const auto &r : res.Rows) {
+        const double s = r[FcSink];
+        SCOPED_TRACE(s);
+        // Section area B (s - x tan t) / ... : A = al + be x.
+        const double al = B * s / std::cos(t), be = -B * std::tan(t);
+        const double V = al * L + be * L * L / 2;
+        const double Mx = al * L * L / 2 + be * L * L * L / 3 + step * step / 12 * 2 * be * L;
+        EXPECT_NEAR(r[FcDispl], V, V * 2e-6);
+        EXPECT_NEAR(r[FcXCB], Mx / V, 1e-5);
+        EXPECT_NEAR(r[FcWPArea], B * L / std::cos(t), 1e-4);
+        EXPECT_NEAR(r[FcXCF], L / 2, 1e-5);
+    }
+}

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "flotan/derived_values.h"
 #include "flotan/equilibrium.h"
+#include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
 #include "flotan_test_support.h"
@@ -128,11 +130,70 @@ TEST(HydrostaticTools, ZcgFromRightingMomentPerDegree)
     PlaceAt(h, 1.5f, -2, 0);
     float r = h.RMPDT;
     EXPECT_NEAR(Module1::ZcgFromRmpd(h, r), 1.25f, 1e-5f);
-    // Half the moment: G higher by GMT / 2 across the trimmed waterplane.
-    float smaller = h.RMPDT / 2;
-    EXPECT_NEAR(Module1::ZcgFromRmpd(h, smaller), 1.25 + h.GMT / 2 * std::cos(2 * M_PI / 180), 2e-5);
     PlaceAt(h, -5, 0, 0); // out of the water
     EXPECT_EQ(Module1::ZcgFromRmpd(h, r), 0.0f);
+}
+
+// The proposal gives the moment asked for: with the proposed ZCG the
+// hydrostatics at the same position show that RMPD, upright, heeled,
+// trimmed and both, in fixed position (G's moved x follows the buoyancy)
+// and floating free with trim and heel free (G keeps its hull x).
+TEST(HydrostaticTools, ZcgFromRmpdGivesTheMomentTyped)
+{
+    ScratchDir dir;
+    struct Case {
+        float sink, trim, heel;
+        bool fixed;
+    };
+    const Case cases[] = {{1.5f, 0, 0, true},   {1.5f, 0, 10, true}, {1.5f, -2, 0, true},
+                          {1.5f, -2, 10, true}, {1.5f, 1.5f, -8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "trim " << c.trim << " heel " << c.heel << " fixed " << c.fixed);
+        Hull h = Hull10(dir);
+        h.CG[0][0] = 5.3f;
+        h.CG[1][0] = 0.1f;
+        h.CG[2][0] = 1.0f;
+        PlaceAt(h, c.sink, c.trim, c.heel);
+        if (!c.fixed) h.SinkFree = h.TrimFree = h.HeelFree = true;
+        const float x0 = h.CG[0][0];
+        for (float wanted : {0.5f * h.RMPDT, 1.5f * h.RMPDT}) {
+            float r = wanted;
+            const float z = Module1::ZcgFromRmpd(h, r);
+            Hull after = h;
+            after.CG[2][0] = z;
+            Module1::ComputeHydrostatics(after);
+            Module1::ComputeCentroids(after);
+            EXPECT_NEAR(after.RMPDT, wanted, std::fabs(wanted) * 2e-5);
+            EXPECT_EQ(after.CG[1][0], h.CG[1][0]);
+            if (!c.fixed) EXPECT_EQ(after.CG[0][0], x0);
+        }
+    }
+}
+
+// A wall-sided box heeled by phi about its keel at sink s holds the volume
+// of the upright box of draft T = s / cos phi, and its righting arm at that
+// volume is sin phi (GM + BM tan^2 phi / 2) (BM = B^2 / 12 T, KB = T / 2).
+// Its slope there is the transverse metacentric height at the position, and
+// the ZCG asked for an RMPD R follows from it.
+TEST(HydrostaticTools, HeeledBoxMetacentricHeightIsTheSlopeOfItsRightingArm)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    h.CG[0][0] = 5, h.CG[2][0] = 1.0f;
+    const double phi = 10 * M_PI / 180, s = 1.5, B = 2, L = 10;
+    PlaceAt(h, float(s), 0, 10);
+    const double T = s / std::cos(phi), BM = B * B / (12 * T), KB = T / 2;
+    const double c = std::cos(phi), sn = std::sin(phi);
+    auto slope = [&](double kg) {
+        return c * (KB + BM - kg) + BM * sn * sn / (2 * c) + BM * sn * sn / (c * c * c);
+    };
+    ASSERT_NEAR(h.Volume, L * B * T, 1e-4);
+    EXPECT_NEAR(h.GMT, slope(1.0), 1e-5);
+    EXPECT_NEAR(h.InertiaMomT, L * std::pow(B / c, 3) / 12, 1e-4);
+    const double delta = h.Volume * h.SpecWt;
+    float r = float(delta * 0.6 / 57.295773); // GM 0.6 at the position
+    const double kg = KB + BM + (BM * sn * sn / (2 * c) + BM * sn * sn / (c * c * c) - 0.6) / c;
+    EXPECT_NEAR(Module1::ZcgFromRmpd(h, r), kg, 1e-5);
 }
 
 TEST(HydrostaticTools, AddedWeightAndItsRemovalRestoreTheState)

@@ -124,6 +124,12 @@ KXAPI void kx_AddWireToDrawing(void);
 KXAPI int kx_ImportDXF(kx_MODEL model, const char *path, kx_OBJ frame, int kinds, int layer, double tolerance,
                        int frameAbsPts, int keepColours, double scale, const int *colours);
 
+/* What the last kx_ImportDXF of the calling thread left out and why (a
+ * SPLINE given by fit points only, counts that disagree, a bad group), one
+ * line each, cut to fit the buffer; empty when nothing was left. Returns the
+ * full length of the text. */
+KXAPI int kx_GetDXFImportNotes(char *buffer, size_t size);
+
 /* ---- Export ---- */
 
 /* Writes a DXF file of the objects: R12 for version 0, R2000 for 3. Class

@@ -13,6 +13,7 @@
 #include "kxkernel/solvers.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -84,6 +85,11 @@ int kx_RenameObjects(SDAH *list, const char *base, int first, SDAH *clashes) {
     for (int i = 0; i < count; ++i)
         if (!list->data[i] || kx_IsSystemObject(list->data[i])) return 3;
     kx_MODEL model = kx_GetObjectModel(list->data[0]);
+    // A negative number would put its minus sign into the names; numbers
+    // past the integer range make no names at all. Both are refused before
+    // any object takes a temporary name.
+    if (first < 0) return 1;
+    if (count - 1 > INT_MAX - first) return 2;
     const int last = first + count - 1;
     char chosen[64] = "";
     if (*base) {
@@ -101,11 +107,22 @@ int kx_RenameObjects(SDAH *list, const char *base, int first, SDAH *clashes) {
     }
     char temp[64] = "";
     if (!kx_MakeUniqueNameSet(model, "", 1, count, nullptr, temp)) return 2;
+    std::vector<std::string> before;
+    for (int k = 0; k < count; ++k)
+        before.emplace_back(kx_GetObjectName(list->data[k]));
+    bool renamed = true;
+    for (int k = 0; k < count && renamed; ++k)
+        renamed = kx_SetObjectName(list->data[k], numbered(temp, k + 1).c_str()) == 0;
+    for (int k = 0; k < count && renamed; ++k)
+        renamed = kx_SetObjectName(list->data[k], numbered(chosen, first + k).c_str()) == 0;
+    if (renamed) return 0;
+    // A name the checks above let through was refused: every object gets
+    // its own name back, none is left under a temporary one.
     for (int k = 0; k < count; ++k)
         kx_SetObjectName(list->data[k], numbered(temp, k + 1).c_str());
     for (int k = 0; k < count; ++k)
-        kx_SetObjectName(list->data[k], numbered(chosen, first + k).c_str());
-    return 0;
+        kx_SetObjectName(list->data[k], before[size_t(k)].c_str());
+    return 2;
 }
 
 int kx_RemoveDuplicateEntities(SDAH *list) {

@@ -1,12 +1,14 @@
 // Counts of the panels that surfaces and meshes give and of the cells of
 // solids, with the number of symmetry images; and combined boxes of object
 // lists and of the visible objects.
+#include <climits>
 #include <vector>
 
 #include "kxkernel/bbox.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/clearance.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mass_properties.h"
 #include "kxkernel/mesh.h"
@@ -35,13 +37,35 @@ bool shown(kx_OBJ o) { return kx_GetObjectVis(o) > 0 && kx_IsOnEnabledLayer(o); 
 
 int triangleCount(const TrimSurfTriangulation *t) { return t ? kx_GetSizeSDAI(&t->triangles) / 3 : 0; }
 
+// An object whose divisions were refused (over the limit, zero or out of
+// range) has no table and so gives no panels or cells.
+bool divisionsRefused(kx_OBJ o) {
+    switch (kx_GetObjectError(o)) {
+    case KX_ERR_ZERO_DIVISIONS:
+    case KX_ERR_UNREADABLE_DIVISIONS:
+    case KX_ERR_DIVISIONS_OUT_OF_RANGE:
+    case KX_ERR_SUBDIVISIONS_OUT_OF_RANGE:
+    case KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT:
+    case KX_ERR_ZERO_SOLID_U_DIVISIONS:
+    case KX_ERR_ZERO_SOLID_V_DIVISIONS:
+    case KX_ERR_ZERO_SOLID_W_DIVISIONS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Totals are added in 64 bits and given back no larger than an int holds.
+int clampedTotal(long long n) { return n > INT_MAX ? INT_MAX : int(n); }
+
 } // namespace
 
 int kx_CountPanels(kx_MODEL model, SDAH *list, int *objectCount, int *imageCount) {
-    int objects = 0, panels = 0;
+    int objects = 0;
+    long long panels = 0;
     if (model)
         for (kx_OBJ o : candidates(model, list)) {
-            if (!shown(o)) continue;
+            if (!shown(o) || divisionsRefused(o)) continue;
             const int cls = kx_GetObjectClass(o), type = kx_GetObjectType(o);
             if (type == KX_TYPE_TRIMSURF) {
                 ++objects;
@@ -52,7 +76,7 @@ int kx_CountPanels(kx_MODEL model, SDAH *list, int *objectCount, int *imageCount
             } else if (cls == KX_CLASS_SURFACE) {
                 ++objects;
                 int a = 0, b = 0, c = 0, d = 0, e = 0;
-                if (kx_SurfDivn(o, 0, &a, &b, &c, &d, &e)) panels += a * b * c * d;
+                if (kx_SurfDivn(o, 0, &a, &b, &c, &d, &e)) panels += 1LL * a * b * c * d;
             } else if (cls == KX_CLASS_TRIMESH) {
                 ++objects;
                 const TriMeshData *m = kx_GetTriMeshData(o);
@@ -61,22 +85,23 @@ int kx_CountPanels(kx_MODEL model, SDAH *list, int *objectCount, int *imageCount
         }
     if (objectCount) *objectCount = objects;
     if (imageCount) *imageCount = model ? kx_CountSymmetryImages(model) : 1;
-    return panels;
+    return clampedTotal(panels);
 }
 
 int kx_CountCells(kx_MODEL model, SDAH *list, int *objectCount, int *imageCount) {
-    int objects = 0, cells = 0;
+    int objects = 0;
+    long long cells = 0;
     if (model)
         for (kx_OBJ o : candidates(model, list)) {
-            if (!shown(o) || kx_GetObjectClass(o) != KX_CLASS_SOLID) continue;
+            if (!shown(o) || kx_GetObjectClass(o) != KX_CLASS_SOLID || divisionsRefused(o)) continue;
             ++objects;
             int d[7] = {};
             if (kx_SolidDivn(o, 0, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]))
-                cells += d[0] * d[1] * d[2] * d[3] * d[4] * d[5];
+                cells += 1LL * d[0] * d[1] * d[2] * d[3] * d[4] * d[5];
         }
     if (objectCount) *objectCount = objects;
     if (imageCount) *imageCount = model ? kx_CountSymmetryImages(model) : 1;
-    return cells;
+    return clampedTotal(cells);
 }
 
 void kx_GetCombinedBBox(SDAH *list, BBox *box) {

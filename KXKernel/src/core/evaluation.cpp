@@ -590,6 +590,8 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
     if (nu) *nu = 0;
     if (nv) *nv = 0;
     if (!kx_ForceValidTable(o)) return 0;
+    o = pickedObject(o); // a pick answers with the tables of what it selects
+    if (!o || kx_IsSystemObject(o)) return 0;
     const int rec = opsIndexOf(o);
     int result = o->ints.count >= 2 ? 1 : 0;
     const int cls = kx_GetObjectClass(o);

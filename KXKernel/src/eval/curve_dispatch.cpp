@@ -29,6 +29,8 @@ using namespace kxi;
 
 namespace {
 
+bool isFitType(int t) { return t == KX_TYPE_BFITCURVE || t == KX_TYPE_NUBFITCURVE; }
+
 bool isSplineType(int t) {
     return t == KX_TYPE_BCURVE || t == KX_TYPE_CCURVE || t == KX_TYPE_MCURVE || t == KX_TYPE_XCURVE;
 }
@@ -260,7 +262,10 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         } else if (isSplineType(o->type) && cx->pp && cx->pp->valid) {
             ok = kx_PPSplineEval(&cx->pp->pp, mapped, nd, out);
             done = true;
-        } else if (cx->repPart && cx->repPart->rep.valid && cx->repPart->rep.exact && nd <= 1) {
+        } else if (cx->repPart && cx->repPart->rep.valid && (cx->repPart->rep.exact || isFitType(o->type)) &&
+                   nd <= 1) {
+            // A fit's NURB form is the curve itself, exact whatever its
+            // distance from the base: a table would smooth across its knots.
             ok = kx_NURBCurveEval(&cx->repPart->rep.nurb, mapped, nd, out, nullptr) == 0;
             done = true;
         } else if (nd <= 1 && kx_GetUseEvalTable(kx_GetObjectModel(o), 2) && !kx_NeedsAccurateEval(o)) {

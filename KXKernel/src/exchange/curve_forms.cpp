@@ -139,7 +139,7 @@ bool edgeSnakeNURB(kx_OBJ o, NURBCurve *c) {
         const int order = alongU ? s.vOrder : s.uOrder, n = alongU ? s.nvv : s.nvu;
         const int lo = kx_LBound(&K, 1);
         const double t = (ae == 2 || ae == 3) ? kx::A1(&K, lo + n) : kx::A1(&K, lo + order - 1);
-        ok = (alongU ? kx_NURBSurfVConst(&s, t, c) : kx_NURBSurfUConst(&s, t, c)) != 0 && c->nv > 0;
+        ok = (alongU ? kx_NURBSurfVConst(&s, t, c) : kx_NURBSurfUConst(&s, t, c)) == 0 && c->nv > 0;
         if (ok && edge < 0) kx_ReverseNURBCurve(c);
     }
     kx_DeallocateNURBSurface(&s);

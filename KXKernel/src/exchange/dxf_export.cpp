@@ -300,6 +300,29 @@ struct SurfaceForm {
     }
 };
 
+// A Hermite spline that is a straight, evenly traversed line: the interior
+// nodes are tested by the kernel, the end tangents here, since a spline of
+// one interval has no interior node and an arc would pass as its chord.
+bool straightLine(const s_Array *params, const s_Array *table, double a[3], double b[3]) {
+    const double rtol = 1e-12;
+    if (!kx_IsHermiteSplineUniformLine(params, table, rtol, a, b)) return false;
+    double D[3], len2 = 0;
+    for (int d = 0; d < 3; ++d) {
+        D[d] = b[d] - a[d];
+        len2 += D[d] * D[d];
+    }
+    const double tol = std::sqrt(len2) * rtol;
+    for (int i : {table->lower[0], table->upper[0]}) {
+        double e2 = 0;
+        for (int d = 0; d < 3; ++d) {
+            const double e = kx::A3(table, i, 1, d + 1) - D[d];
+            e2 += e * e;
+        }
+        if (std::sqrt(e2) > tol) return false;
+    }
+    return true;
+}
+
 // Edge e (1 v = 0, 2 u = 1, 3 v = 1, 4 u = 0; negative reversed) of a
 // surface: a two-point polyline when straight and evenly parametrised, all
 // its points with the polyline flag or in R12 (which has no SPLINE entity),
@@ -310,7 +333,7 @@ void writeSurfaceEdge(FILE *f, kx_OBJ surf, SurfaceForm &form, int edge, int col
     const int m = kx_SurfaceEdgeHermiteSpline(surf, edge, &params, &table);
     if (m < 1) return;
     double a[3], b[3];
-    if (kx_IsHermiteSplineUniformLine(&params, &table, 1e-12, a, b)) {
+    if (straightLine(params.get(), table.get(), a, b)) {
         polyline3D(f, named, {a[0], a[1], a[2], b[0], b[1], b[2]}, layer, handle, true, colour);
         return;
     }
@@ -321,8 +344,8 @@ void writeSurfaceEdge(FILE *f, kx_OBJ surf, SurfaceForm &form, int edge, int col
         const int ae = std::abs(edge);
         if (form.exact()) {
             const double t = (ae == 2 || ae == 3) ? 1.0 : 0.0;
-            ok = ae % 2 == 1 ? kx_NURBSurfVConst(&form.s, form.knotParam(1, t), &c) != 0
-                             : kx_NURBSurfUConst(&form.s, form.knotParam(0, t), &c) != 0;
+            ok = ae % 2 == 1 ? kx_NURBSurfVConst(&form.s, form.knotParam(1, t), &c) == 0
+                             : kx_NURBSurfUConst(&form.s, form.knotParam(0, t), &c) == 0;
             if (ok && edge < 0) kx_ReverseNURBCurve(&c);
         }
         if (!ok) {
@@ -354,7 +377,7 @@ void writeIsoLine(FILE *f, kx_OBJ surf, SurfaceForm &form, int dir, int e, int N
             pts.push_back(dir == 0 ? kx::A3(grid, e, k, d) : kx::A3(grid, k, e, d));
     if (ok && list) {
         double a[3], b[3];
-        if (kx_IsHermiteSplineUniformLine(list, &herm, 1e-12, a, b)) {
+        if (straightLine(list, herm.get(), a, b)) {
             polyline3D(f, surf, {a[0], a[1], a[2], b[0], b[1], b[2]}, layer, handle, false, colour);
             return;
         }
@@ -364,8 +387,8 @@ void writeIsoLine(FILE *f, kx_OBJ surf, SurfaceForm &form, int dir, int e, int N
         kx_InitializeNURBCurve(&c);
         bool made = false;
         if (form.exact())
-            made = dir == 0 ? kx_NURBSurfUConst(&form.s, form.knotParam(0, t), &c) != 0
-                            : kx_NURBSurfVConst(&form.s, form.knotParam(1, t), &c) != 0;
+            made = dir == 0 ? kx_NURBSurfUConst(&form.s, form.knotParam(0, t), &c) == 0
+                            : kx_NURBSurfVConst(&form.s, form.knotParam(1, t), &c) == 0;
         if (!made) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);

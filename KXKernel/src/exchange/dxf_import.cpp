@@ -1,6 +1,7 @@
 // DXF import into a model: the section walk, the entity handlers and the
 // point merging. Every object is built as one record of the model text
 // syntax, so imported objects are the same as objects typed in a model file.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +32,17 @@ namespace {
 // Default model colours of points, lines, curves and surfaces.
 int gDefaultColours[4] = {14, 6, 11, 2};
 
-void diag(const std::string &text) { std::fputs(text.c_str(), stderr); }
+// What the import of the calling thread left out and why, one line each,
+// for the program to show; standard error gets the same text.
+thread_local std::string gNotes;
+
+void diag(const std::string &text) {
+    std::fputs(text.c_str(), stderr);
+    const size_t from = text.find_first_not_of('\n');
+    if (from == std::string::npos) return;
+    gNotes += text.substr(from);
+    if (gNotes.back() != '\n') gNotes += '\n';
+}
 
 // The "%lf" text of a value (six decimals), locale-free, without the
 // trailing zeros that would only lengthen the record.
@@ -618,7 +629,9 @@ void Importer::spline(const DxfEntity &e) {
     // Counts from the file are checked against what was read before any is
     // used as an index.
     const char *why = nullptr;
-    if (p < 1 || p > 25)
+    if (n < 1 && (e.integer[74] > 0 || (e.realSet >> 11) & 1))
+        why = "it is given by fit points only; the import reads control points";
+    else if (p < 1 || p > 25)
         why = "its degree is out of range";
     else if (n < p + 1)
         why = "it has fewer control points than its degree needs";
@@ -896,6 +909,7 @@ extern "C" int kx_ImportDXF(kx_MODEL model, const char *path, kx_OBJ frame, int 
                             double tolerance, int frameAbsPts, int keepColours, double scale,
                             const int *colours) {
     try {
+        kxi::gNotes.clear();
         if (!model) return 3;
         if (colours)
             for (int i = 0; i < 4; ++i)
@@ -921,4 +935,14 @@ extern "C" int kx_ImportDXF(kx_MODEL model, const char *path, kx_OBJ frame, int 
     } catch (...) {
         return 3;
     }
+}
+
+extern "C" int kx_GetDXFImportNotes(char *buffer, size_t size) {
+    const std::string &n = kxi::gNotes;
+    if (buffer && size > 0) {
+        const size_t k = std::min(size - 1, n.size());
+        std::memcpy(buffer, n.data(), k);
+        buffer[k] = 0;
+    }
+    return int(n.size());
 }

@@ -1793,6 +1793,7 @@ int Reader::process() {
     // What instances would make is counted first: a file that asks for too
     // much leaves the model as it was.
     scanAllParameters();
+    if (const int r = checkCommonPointers()) return r;
     markUsedEntities();
     if (const int r = checkInstanceCost()) return r;
     if (const int r = keepStartAndGlobal()) return r;
@@ -1870,6 +1871,30 @@ void Reader::scanAllParameters() {
         std::string().swap(e.data);
         e.complete = true;
     }
+}
+
+// The directory pointers every entity of a known type may hold: a matrix
+// must be a 124, a view a 410 or a 402 of form 3 or 4, and a negative
+// colour must point to a 314. The first wrong one is reported and ends the
+// import before anything is made.
+int Reader::checkCommonPointers() {
+    for (Entity &e : ents_) {
+        if (!e.complete || (e.type == 406 && e.form != 15) || !findType(e.type)) continue;
+        Entity *t = nullptr;
+        int code = 0;
+        if (e.matrix != 0 && (entityAt(e.matrix, &t) || t->type != 124))
+            code = KX_ERR_IGES_BAD_MATRIX;
+        else if (e.view != 0 &&
+                 (entityAt(e.view, &t) || !(t->type == 410 || (t->type == 402 && (t->form == 3 || t->form == 4)))))
+            code = KX_ERR_IGES_BAD_VIEW;
+        else if (e.color < 0 && (entityAt(-long(e.color), &t) || t->type != 314))
+            code = KX_ERR_IGES_BAD_COLOR;
+        if (code) {
+            report(IGESMSG_ENTITY, code, e.sequence, e.type);
+            return code;
+        }
+    }
+    return 0;
 }
 
 // Marks the entity that parameter i of parent points to as used by a parent.

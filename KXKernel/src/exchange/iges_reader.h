@@ -121,6 +121,7 @@ private:
     int process();
     int applyGlobalUnits();
     void scanAllParameters();
+    int checkCommonPointers();
     void markChild(Entity &parent, size_t i);
     void markUsedEntities();
     bool wanted(Entity &e, uint32_t mask);

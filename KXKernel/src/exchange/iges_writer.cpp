@@ -34,6 +34,7 @@
 #include "exchange/curve_forms.h"
 #include "exchange/iges_writer.h"
 #include "kxkernel/access.h"
+#include "kxkernel/analysis.h"
 #include "kxkernel/array.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/bbox.h"
@@ -764,9 +765,20 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);
-            double rms = 0, dev[2] = {0, 0};
-            const int r = kx_MakeCurveNURBApprox(sn, 1e-7, 1, &c, &rms, dev);
-            ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+            if (w.nubs) {
+                ok = kx_MakeCvSnNUBSApprox(sn, 2, &c) != 0 && c.nv > 0;
+            } else {
+                // The tolerance in force carried into the parameter space by
+                // the ratio of the snake's lengths there and in space.
+                double T = 1e-5, space = 0, plane = 0;
+                if (kx_ArcDistance1(sn, 0, 1, 0, &space) && kx_ArcDistance1(sn, 0, 1, 1, &plane) && space != 0) {
+                    const double tol = w.tolerance > 0 ? w.tolerance : 0.0005 * modelSizeOf(sn);
+                    T = tol * std::fabs(plane / space);
+                }
+                double rms = 0, dev[2] = {0, 0};
+                const int r = kx_MakeCurveNURBApprox(sn, T, 1, &c, &rms, dev);
+                ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+            }
         }
         if (!ok || c.dim < 2) return false;
         for (int i = 1; i <= c.nv; ++i) {
@@ -780,10 +792,14 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);
-            double rms = 0, dev[2] = {0, 0};
-            const double size = kx_GetObjectSize(sn);
-            const int r = kx_MakeCurveNURBApprox(sn, 0.001 * (size > 0 ? size : 1.0), 0, &c, &rms, dev);
-            ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+            if (w.nubs) {
+                ok = kx_MakeCvSnNUBSApprox(sn, 3, &c) != 0 && c.nv > 0;
+            } else {
+                double rms = 0, dev[2] = {0, 0};
+                const double size = kx_GetObjectSize(sn);
+                const int r = kx_MakeCurveNURBApprox(sn, 0.001 * (size > 0 ? size : 1.0), 0, &c, &rms, dev);
+                ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+            }
         }
         if (!ok || c.dim != 3) return false;
         for (int i = 1; i <= c.nv; ++i) {

@@ -122,7 +122,7 @@ int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuck
     double L = 1.0;
     if (layout == 3 && model && kx_GetModelUnits(model) != 0) {
         double wfac = 0;
-        if (kx_UnitConversionFactors(kx_GetModelUnits(model), 2, &L, &wfac) != 0 || !(L > 0)) L = 1.0;
+        if (kx_UnitConversionFactors(kx_GetModelUnits(model), 2, &L, &wfac) == 0 || !(L > 0)) L = 1.0;
     }
     const int d1 = places >= 3 ? places - 2 : 0;
     std::string body;

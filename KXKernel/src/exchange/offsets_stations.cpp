@@ -393,6 +393,8 @@ int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
             kx_OBJ p = kx_ObjectConstruct(model, name, pointType, 14, 1, layer, 0.0, nullptr, 0, &ints, &sr,
                                           &ss, nullptr);
             if (!p) return KX_ERR_SYNTAX;
+            // Made as records typed in a model file are: drawn and saved.
+            kx_SetObjectFormatted(p, 1);
             pts.push_back(p);
         }
         char name[32];
@@ -408,9 +410,10 @@ int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
         int32_t *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
         if (!sizes) return KX_ERR_OUT_OF_MEMORY;
         sizes[0] = n;
-        if (!kx_ObjectConstruct(model, name, curveType, 11, 1, layer, 0.0, nullptr, 0, &ints, &sr, &ss,
-                                sizes))
-            return KX_ERR_SYNTAX;
+        kx_OBJ curve =
+            kx_ObjectConstruct(model, name, curveType, 11, 1, layer, 0.0, nullptr, 0, &ints, &sr, &ss, sizes);
+        if (!curve) return KX_ERR_SYNTAX;
+        kx_SetObjectFormatted(curve, 1);
     }
     return 0;
 }

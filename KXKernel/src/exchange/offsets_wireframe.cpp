@@ -212,7 +212,10 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
                             nodes.push_back({1, y, z, kn});
                             const int id = int(nodes.size()) - 1;
                             p.push_back(id);
-                            const double up = z - 0.0001 * std::fabs(y), down = z + 0.0001 * std::fabs(y);
+                            // Of nodes at one height the deck line takes the
+                            // outermost: an inner plate or a centre-line
+                            // bulkhead that reaches the deck is no deck edge.
+                            const double up = z + 0.0001 * std::fabs(y), down = z + 0.0001 * std::fabs(y);
                             for (int side = 0; side < 2; ++side) {
                                 if (side == 0 ? y < 0 : y > 0) continue;
                                 if (top[side] < 0 || up > topV[side]) {

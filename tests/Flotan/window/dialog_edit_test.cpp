@@ -143,6 +143,59 @@ TEST_F(CriticalPointsTest, OkStoresThePointsAndMovesThemWithTheHull) {
     EXPECT_NEAR(form->LblCritPtHt[0]->text().trimmed().toDouble(), kDepth - kDraft, 1e-3);
 }
 
+// Deck edges of the barge on both sides, shown heeled and trimmed. Heeled
+// to its equilibrium by G 0.3 off the centre line, the wall-sided box's
+// waterline still crosses the centre line 1.5 above the keel: the edges
+// stand (D - T) cos phi -+ (B / 2) sin phi above the water, the lower on
+// G's side. Trimmed by t about the keel at x = 0 with sink s, the deck at
+// x = 0 stands D cos t - s above the water and the one at x = 20 differs
+// from it by 20 sin t.
+TEST_F(CriticalPointsTest, HeightsFollowTheHeelAndTheTrim) {
+    CritPts({}, [](CriticalPointsDialog *d) {
+        Type(d->TxtName[0], "Deck port");
+        Type(d->TxtXPos[0], "0");
+        Type(d->TxtYPos[0], "-3");
+        Type(d->TxtZPos[0], "4");
+        Type(d->TxtName[2], "Deck starboard");
+        Type(d->TxtXPos[2], "20");
+        Type(d->TxtYPos[2], "3");
+        Type(d->TxtZPos[2], "4");
+        d->CmdOk->click();
+    });
+    const Hull &h = form->hull;
+    auto shown = [&](int i) { return form->LblCritPtHt[size_t(i)]->text().trimmed().toDouble(); };
+    auto type = [&](Input in, const char *text) {
+        NumberBox *b = form->Boxes[size_t(in)];
+        b->selectAll();
+        QTest::keyClicks(b, text);
+        QTest::keyClick(b, Qt::Key_Return);
+    };
+    ASSERT_TRUE(h.HeelFree);
+    type(Input::YCG, "0.3");
+    form->SSTab1->setCurrentIndex(TabHydrostatics); // where the heights show
+    const double phi = std::fabs(h.Heel) / 57.295773;
+    ASSERT_GT(phi, 0.05);
+    const double up = (kDepth - kDraft) * std::cos(phi), side = kBeam / 2 * std::sin(phi);
+    EXPECT_NEAR(shown(2), up - side, 2e-3); // starboard, on G's side
+    EXPECT_NEAR(shown(0), up + side, 2e-3);
+
+    // Upright again, then trimmed by G 0.5 aft of the middle with the trim
+    // free: the box trims about its middle, where the waterline stays 1.5
+    // above the keel; the decks at the ends stand (D - T) cos t -+ 10 sin t
+    // above the water.
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    type(Input::YCG, "0");
+    ASSERT_NEAR(h.Heel, 0.0f, 1e-4);
+    if (!form->ChkTrimFree->isChecked()) form->ChkTrimFree->click();
+    ASSERT_TRUE(h.TrimFree);
+    type(Input::XCG, "10.5");
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    const double t = std::fabs(h.Trim) / 57.295773;
+    ASSERT_GT(t, 0.005);
+    EXPECT_NEAR((shown(0) + shown(2)) / 2, (kDepth - kDraft) * std::cos(t), 2e-3);
+    EXPECT_NEAR(std::fabs(shown(2) - shown(0)), kLength * std::sin(t), 2e-3);
+}
+
 TEST_F(CriticalPointsTest, DeleteEmptiesTheRowAndKeepsItsColour) {
     CritPts({PickColor(QColor(255, 0, 0))}, [](CriticalPointsDialog *d) {
         GiveFocus(d->TxtName[1]);
@@ -310,9 +363,8 @@ TEST_F(DialogTest, AboutShowsNameAndVersion) {
             if (!d) return;
             EXPECT_EQ(d->windowTitle(), "About Flotan");
             EXPECT_EQ(d->Label1->text(), "Flotan");
-            const ProgramVersion v = FlotanVersion();
-            EXPECT_EQ(d->Label2->text(),
-                      QString("Version %1.%2.%3").arg(v.major).arg(v.minor).arg(v.revision));
+            // The version the program is built with.
+            EXPECT_EQ(d->Label2->text(), "Version " FLOTAN_VERSION);
             QTest::keyClick(d, Qt::Key_Return);
             EXPECT_FALSE(d->isVisible());
         }});

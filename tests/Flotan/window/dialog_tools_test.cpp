@@ -7,6 +7,7 @@
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
+#include <QCheckBox>
 
 #include <platform/message_box.h>
 
@@ -95,6 +96,42 @@ TEST_F(RmpdTest, ShowsTheCurrentRmpdAndProposesTheZcgThatGivesIt) {
     // The next opening shows the RMPD of the new ZCG.
     Rmpd(nullptr, false);
     EXPECT_NEAR(shown.toDouble(), rmpd2, rmpd2 * 1e-5);
+}
+
+TEST_F(RmpdTest, AtAHeeledPositionTheProposalGivesTheRmpdTyped) {
+    // Floating free with the heel free and G moved 0.3 m off the centre
+    // line: the barge heels to its equilibrium at the draft of 1.5 m. The
+    // wall-sided box's righting arm at that volume is
+    // sin phi (GM + BM tan^2 phi / 2) - YCG cos phi; the ZCG that gives an
+    // RMPD R makes its slope R x 57.3 / weight.
+    ASSERT_FALSE(form->ChkFixedPosition->isChecked());
+    ASSERT_TRUE(form->ChkHeelFree->isEnabled());
+    if (!form->ChkHeelFree->isChecked()) form->ChkHeelFree->click();
+    ASSERT_TRUE(form->hull.HeelFree);
+    NumberBox *ycg = form->Boxes[size_t(Input::YCG)];
+    ycg->selectAll();
+    QTest::keyClicks(ycg, "0.3");
+    QTest::keyClick(ycg, Qt::Key_Return);
+    const Hull &h = form->hull;
+    ASSERT_EQ(h.CG[1][0], 0.3f);
+    ASSERT_GT(std::fabs(h.Heel), 5.0f);
+    const double phi = std::fabs(h.Heel) / kDegPerRad, c = std::cos(phi), s = std::sin(phi);
+    const double T = kDraft, BM = kBeam * kBeam / (12 * T), KB = T / 2, yg = 0.3;
+    EXPECT_NEAR(s * (KB + BM - 1 + BM * s * s / (2 * c * c)) - yg * c, 0, 1e-4); // the equilibrium
+    const double rmpd = 2000;
+    const double gm = rmpd * kDegPerRad / kWeight;
+    const double kg = KB + BM + (BM * s * s / (2 * c) + BM * s * s / (c * c * c) + yg * s - gm) / c;
+    const float heel = h.Heel;
+    AcceptAnswer answer;
+    Rmpd("2000", true, {answer.Answer(true)});
+    EXPECT_EQ(answer.values, QString("ZCG = %1 m").arg(kg, 0, 'f', 3));
+    EXPECT_NEAR(h.CG[2][0], kg, 1e-4);
+    EXPECT_EQ(h.Heel, heel); // the position stays
+    // The window shows the moment typed, and so does the next opening.
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    EXPECT_NEAR(form->Result("LblRMPDT")->text().split(' ', Qt::SkipEmptyParts).at(0).toDouble(), rmpd, 0.05);
+    Rmpd(nullptr, false);
+    EXPECT_NEAR(shown.toDouble(), rmpd, rmpd * 2e-5);
 }
 
 TEST_F(RmpdTest, CancelAndTheKeyFilterLeaveTheHull) {

@@ -162,6 +162,9 @@ TEST_F(UnitsTest, LeaveUnchangedKeepsTheNumbersAndChangesTheWater) {
         EXPECT_EQ(UnitLabel(in), "ft");
     EXPECT_EQ(UnitLabel(Input::Displ), "lb");
     EXPECT_TRUE(form->Result("LblVolume")->text().endsWith("ft^3"));
+    // Moments in imperial units put the length first.
+    for (const char *moment : {"LblRMT", "LblRML", "LblRMPDT", "LblRMPDL"})
+        EXPECT_TRUE(form->Result(moment)->text().endsWith(" ft-lb")) << moment;
 }
 
 TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
@@ -197,6 +200,33 @@ TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
     EXPECT_NEAR(h.Volume, volume, volume * 1e-5);
     EXPECT_NEAR(h.Displ, volume * double(0.0279f), volume * 1e-5);
     EXPECT_NEAR(h.Draft, kDraft * f, 1e-3);
+}
+
+// Rescaled while floating free, then a displacement the hull cannot float:
+// the failed solve goes back to the last solved position and centre of
+// gravity, in the new unit.
+TEST_F(UnitsTest, AFailedSolveAfterRescalingKeepsTheNewUnit) {
+    Hull &h = form->hull;
+    ASSERT_TRUE(h.SinkFree);
+    Units([](UnitsDialog *d) {
+        d->Option1[7]->click(); // mm - g
+        d->Option3[1]->click();
+        d->CmdOk->click();
+    });
+    ASSERT_EQ(h.LengthUnit, "mm");
+    ASSERT_FLOAT_EQ(h.CG[0][0], 10000);
+    NumberBox *displ = form->Boxes[size_t(Input::Displ)];
+    displ->selectAll();
+    QTest::keyClicks(displ, "99999999999"); // more than the barge displaces wholly under water
+    QTest::keyClick(displ, Qt::Key_Return);
+    const auto m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].contains("cannot float")) << m[0].toStdString();
+    EXPECT_NEAR(h.CG[0][0], 10000, 0.01);
+    EXPECT_NEAR(h.CG[1][0], 0, 1e-6);
+    EXPECT_NEAR(h.CG[2][0], 1000, 0.01);
+    EXPECT_NEAR(h.Sink, kDraft * 1000, 0.1);
+    EXPECT_NEAR(h.Volume, kLength * kBeam * kDraft * 1e9, 1e9 * 1e-3);
 }
 
 TEST_F(UnitsTest, UnitPairsOutsideTheTableScaleByOne) {

@@ -9,17 +9,22 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -162,6 +167,48 @@ TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
     EXPECT_FLOAT_EQ(h.FirstSink, 4.0f);
     EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
     EXPECT_TRUE(form->BtnStarbd->isChecked() && form->BtnTop->isChecked() && form->BtnBow->isChecked());
+}
+
+// Extents that are not whole numbers and do not start at 0 (a box from
+// x = 1.25 to 9.75, 2.2 wide, keel 0.7 below the base line, deck at 2.3,
+// written by hand): the sliders run from -ceil of the top to -floor of the
+// bottom of each extent, in thousandths (32767 / 9.75 = 3360: a power of ten
+// below).
+TEST_F(MainWindowTest, SliderRangesRoundOutwardsFromUnevenExtents) {
+    const QString path = dir.filePath("uneven.ofe");
+    {
+        QStringList body{"3 0"};
+        for (double x : {1.25, 5.5, 9.75}) {
+            body << QString("%1 4").arg(x * 100, 0, 'f', 2);
+            body << "-70.00 0.00"
+                 << "-70.00 110.00"
+                 << "230.00 110.00"
+                 << "230.00 0.00";
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QTextStream out(&f);
+        out << QString("%1 Uneven box").arg(body.size() + 1, 6) << "\n";
+        for (const QString &l : body)
+            out << l << "\n";
+    }
+    Open(path);
+    EXPECT_EQ(form->SliderScale, 1000.0f);
+    struct Case {
+        Input in;
+        int min, max;
+    } cases[] = {{Input::Sink, -3000, 1000},
+                 {Input::ZCG, -3000, 1000},
+                 {Input::YCG, -2000, 2000},
+                 {Input::XCG, -10000, -1000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.in));
+        EXPECT_EQ(Slider(c.in)->minimum(), c.min);
+        EXPECT_EQ(Slider(c.in)->maximum(), c.max);
+    }
+    // A typed sink puts the slider at minus the sink in thousandths.
+    TypeEnter(Box(Input::Sink), "0.35");
+    EXPECT_EQ(Slider(Input::Sink)->value(), -350);
 }
 
 // A hull far wider than long: the breadth in slider positions passes the
@@ -397,18 +444,52 @@ TEST_F(MainWindowTest, TypedDisplacementFloatsTheBargeAtItsDraft) {
     EXPECT_TRUE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
 }
 
+// Floating free in sink and trim with the heel held at 10 degrees, away
+// from the equilibrium heel: the "Heeled Stability" frame shows the
+// righting arm of the wall-sided box at its draft T,
+// sin phi (KB + BM - KG + BM tan^2 phi / 2), and the moment, weight times
+// arm.
+TEST_F(MainWindowTest, AHeldHeelWhileFloatingFreeShowsTheHeeledStability) {
+    Open(box);
+    TypeEnter(Box(Input::ZCG), "1");
+    TypeEnter(Box(Input::Sink), "1.5");
+    form->ChkFixedPosition->click();
+    form->ChkTrimFree->click();
+    ASSERT_TRUE(form->hull.SinkFree && form->hull.TrimFree && !form->hull.HeelFree);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    TypeEnter(Box2(Input::Heel), "10");
+    const Hull &h = form->hull;
+    ASSERT_EQ(h.Heel, 10.0f);
+    EXPECT_TRUE(form->FrameHeeled->isVisibleTo(form->FrameHeeled->parentWidget()));
+    EXPECT_FALSE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
+    const double T = 1.5, KB = T / 2, BM = kB * kB / (12 * T), KG = 1, p = 10 * M_PI / 180;
+    const double arm = std::sin(p) * (KB + BM - KG + BM * std::tan(p) * std::tan(p) / 2);
+    EXPECT_NEAR(std::fabs(Number(Label("LblRAT"))), arm, 2e-3);
+    const double weight = kL * kB * T * h.SpecWt;
+    EXPECT_NEAR(std::fabs(Number(Label("LblRMT"))), weight * arm, weight * 2e-3);
+    EXPECT_TRUE(Label("LblRMT").endsWith(QString(" %1-%2").arg(h.WeightUnit.c_str(), h.LengthUnit.c_str())));
+}
+
 TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
     QTreeWidget *list = form->SectionList;
     form->SSTab1->setCurrentIndex(TabSectionData);
-    form->SortSectionList(1); // X-Position ascending
-    form->SortSectionList(1); // descending
+    // A click on a column header, as the mouse gives it.
+    auto click = [list](int column) {
+        QHeaderView *head = list->header();
+        const QPoint at(head->sectionViewportPosition(column) + head->sectionSize(column) / 2,
+                        head->height() / 2);
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {}, at);
+    };
+    click(1); // X-Position ascending
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "   1");
+    click(1); // descending
     EXPECT_EQ(list->topLevelItem(0)->text(0), "  11");
     EXPECT_EQ(list->topLevelItem(0)->text(1).trimmed(), "20.000");
-    form->SortSectionList(0); // by section number, ascending
+    click(0); // by section number, ascending
     EXPECT_EQ(list->topLevelItem(1)->text(0), "   2");
-    form->SortSectionList(0); // descending: 11 before 9 as numbers
+    click(0); // descending: 11 before 9 as numbers
     EXPECT_EQ(list->topLevelItem(0)->text(0), "  11");
     EXPECT_EQ(list->topLevelItem(2)->text(0), "   9");
     // A recompute after sorting writes each station's values into its own
@@ -426,11 +507,39 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     form->CopyTable();
     const QStringList lines = QApplication::clipboard()->text().split("\r\n");
     ASSERT_EQ(lines.size(), 12);
-    // The headings carry the units of their columns.
-    EXPECT_EQ(lines[0], "Section\tX-Position (m)\tDelta-X (m)\tArea (m^2)\tY-Center (m)\tZ-Center (m)\tGirth "
-                        "(m)\tWidth (m)");
+    // The headings are the plain column names; the units stand beside
+    // the list.
+    EXPECT_EQ(lines[0], "Section\tX-Position\tDelta-X\tArea\tY-Center\tZ-Center\tGirth\tWidth");
+    EXPECT_EQ(Label("LblSectionUnits"), "Lengths in m, areas in m^2");
     EXPECT_EQ(lines[1].split('\t').size(), 8);
     EXPECT_FALSE(lines[11].isEmpty());
+}
+
+// At its first start the window is wide enough for the section list:
+// every column, the last (Width) too, shows whole without scrolling.
+TEST_F(MainWindowTest, TheStartSizeShowsTheWholeSectionList) {
+    MainForm fresh;
+    fresh.SetStartState();
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh, 120000));
+    ASSERT_TRUE(fresh.OpenChosenFile(box));
+    fresh.SSTab1->setCurrentIndex(TabSectionData);
+    QApplication::processEvents();
+    QTreeWidget *list = fresh.SectionList;
+    QHeaderView *head = list->header();
+    const int last = head->sectionViewportPosition(7) + head->sectionSize(7);
+    EXPECT_LE(last, list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    auto *page = fresh.findChild<QScrollArea *>("SectionDataPageScroll");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->horizontalScrollBar()->isVisible()) << fresh.width();
+    // Each column is wide enough for its caption and its values.
+    const QFontMetrics fm(list->font());
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(head->sectionSize(c), fm.horizontalAdvance(list->topLevelItem(10)->text(c)));
+        EXPECT_GE(head->sectionSize(c), fm.horizontalAdvance(list->headerItem()->text(c)));
+    }
 }
 
 // Print follows the tab shown; the Tools entries, enabled as the menu

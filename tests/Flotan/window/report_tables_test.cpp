@@ -376,6 +376,26 @@ TEST_F(PrintedTables, SectionDataSplitsWithEveryStationOnce) {
     const QString all = pages.join('\n');
     for (int i = 1; i <= 150; ++i)
         EXPECT_EQ(all.count(QString("S%1").arg(i, 3, 10, QChar('0'))), 1) << i;
+    // The rows run on in list order: every page but the last is full with
+    // the same count, the last holds the rest (none is empty), so the page
+    // count is the rows over the rows a page, rounded up.
+    std::vector<int> perPage;
+    int next = 1;
+    static const QRegularExpression rowName("S(\\d{3})");
+    for (const QString &page : pages) {
+        int n = 0;
+        for (auto it = rowName.globalMatch(page); it.hasNext();) {
+            EXPECT_EQ(it.next().captured(1).toInt(), next) << "page " << perPage.size() + 1;
+            ++next, ++n;
+        }
+        perPage.push_back(n);
+    }
+    EXPECT_EQ(next, 151);
+    for (size_t p = 1; p + 1 < perPage.size(); ++p)
+        EXPECT_EQ(perPage[p], perPage[0]) << p;
+    EXPECT_GT(perPage.back(), 0);
+    EXPECT_LE(perPage.back(), perPage[0]);
+    EXPECT_EQ(int(pages.size()), (150 + perPage[0] - 1) / perPage[0]);
     for (int p = 0; p < pages.size(); ++p) {
         EXPECT_TRUE(pages[p].contains("Section Data"));
         EXPECT_TRUE(pages[p].simplified().contains("Sink = 1.500 m Trim = 0.250 deg. Heel = 2.000 deg."));

@@ -199,6 +199,20 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
         EXPECT_EQ(bonjean[0].count("ZWL ("), 2);
         EXPECT_TRUE(bonjean[0].contains("Sta.11"));
         EXPECT_EQ(bonjean[0].count(QString::number(6 * Cell(w.MSFlexGrid1, 3, 1), 'f', 3)), 11);
+        // Enter prints the Bonjean table whichever page shows, pressed
+        // where no other button has the focus: the Symbols box on the
+        // graph page, the table on each table page.
+        for (int page = 0; page < 3; ++page) {
+            SCOPED_TRACE(page);
+            w.SSTab1->setCurrentIndex(page);
+            QWidget *at = page == 0   ? static_cast<QWidget *>(w.Check1)
+                          : page == 1 ? static_cast<QWidget *>(w.MSFlexGrid1)
+                                      : w.MSFlexGrid2;
+            const int before = pdf.Dialogs();
+            QTest::keyClick(at, Qt::Key_Return);
+            ASSERT_EQ(pdf.Dialogs(), before + 1);
+            EXPECT_TRUE(PdfPages(pdf.LastFile()).join('\f').contains("Bonjean Curves Table"));
+        }
         // A table that cannot be written is told with its command's name.
         for (auto [button, prefix] : {std::pair{w.CmdPrintFormTable, "CmdPrintFormTable: "},
                                       std::pair{w.CmdPrintBonjeanTable, "CmdPrintBonjeanTable: "}}) {
@@ -219,9 +233,10 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
 }
 
 // A box 20 x 6 whose sides end at different heights (a sheer that dips to
-// 2.5 amidships): the default series stays below the lowest side, the keel
-// row is left out of the graph, and a second run replaces the first run's
-// axes instead of drawing over them.
+// 2.5 amidships): the default series runs from the highest point (4) to the
+// keel in ten steps, the rows above the lowest side and the keel row are
+// left out of the graph, and a second run replaces the first run's axes
+// instead of drawing over them.
 TEST_F(ReportWindows, CurvesOfFormRunsTwiceOnAHullWithSheer) {
     ScratchDir dir;
     std::vector<TestStation> stations;
@@ -231,26 +246,33 @@ TEST_F(ReportWindows, CurvesOfFormRunsTwiceOnAHullWithSheer) {
     const std::string path = WriteOffsetFile(dir.File("sheer.ofe"), stations);
     ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
     Hull &h = form->hull;
-    EXPECT_FLOAT_EQ(h.FirstSink, 2.5f);
+    EXPECT_FLOAT_EQ(h.FirstSink, 4.0f);
     EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
+    EXPECT_FLOAT_EQ(h.SinkIncrement, 0.4f);
 
     for (int run = 0; run < 2; ++run) {
-        steps.push_back([](QDialog &d) { dynamic_cast<FormCurvesDlg &>(d).CmdOk->click(); });
+        steps.push_back([](QDialog &d) {
+            auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+            EXPECT_EQ(dlg.TxtFirstSink->text().trimmed(), "4.000");
+            EXPECT_EQ(dlg.TxtLastSink->text().trimmed(), "0.000");
+            dlg.CmdOk->click();
+        });
         steps.push_back([&, run](QDialog &d) {
             auto &w = dynamic_cast<CurvesWindow &>(d);
             ASSERT_EQ(w.MSFlexGrid1->rowCount(), 11);
             // Two axes, whatever ran before.
             EXPECT_EQ(w.Graph1->chart()->axes().size(), 2);
-            // Ten rows in the water; the keel row (draft 0) is not drawn.
+            // Drafts 4.0 to 0 by 0.4: the six from 2.4 to 0.4 are drawn; those
+            // above the lowest side and the keel row (draft 0) are not.
             const auto cwp = Points(w.Graph1, 8);
-            ASSERT_EQ(cwp.size(), 10);
+            ASSERT_EQ(cwp.size(), 6);
             for (const QPointF &p : cwp)
                 EXPECT_GT(p.y(), 0.0);
             // Every coefficient of a box is 1 where it is drawn.
-            for (int r = 0; r < 10; ++r)
+            for (int r = 4; r < 10; ++r)
                 EXPECT_NEAR(Cell(w.MSFlexGrid1, r, 10), 1.0, 1e-3) << r;
-            EXPECT_NEAR(w.Graph1->YAxisMax(), 2.5, 1e-6);
-            EXPECT_NEAR(w.Graph1->YAxisMin(), 0.25, 1e-6);
+            EXPECT_NEAR(w.Graph1->YAxisMax(), 2.4, 1e-5);
+            EXPECT_NEAR(w.Graph1->YAxisMin(), 0.4, 1e-5);
             EXPECT_EQ(w.Graph1->chart()->axes(Qt::Vertical).first()->titleText(), "Draft (m)");
             EXPECT_FALSE(w.Graph1->chart()->axes(Qt::Horizontal).first()->titleText().isEmpty());
             // Twelve curves, twelve colours.
@@ -381,6 +403,59 @@ TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
     EXPECT_FLOAT_EQ(h.Heel, 0.0f);
 }
 
+// Both curve commands move the hull through their series and put it back:
+// started heeled and trimmed in fixed position, the hull is where it was,
+// with its centre of gravity, displacement and modes.
+TEST_F(ReportWindows, CurveCommandsRestoreAHeeledAndTrimmedPosition) {
+    Hull &h = form->hull;
+    Float(2, 1.5f);
+    h.SinkFree = h.TrimFree = h.HeelFree = false;
+    h.CG[1][0] = 0.2f;
+    h.Sink = 1.8f, h.Trim = -1.5f, h.Heel = 7;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    struct Before {
+        float sink, trim, heel, displ, volume, x, y, z, zMoved;
+        bool sinkFree, trimFree, heelFree;
+    };
+    auto state = [&] {
+        return Before{h.Sink,     h.Trim,     h.Heel,     h.Displ,    h.Volume,   h.CG[0][0],
+                      h.CG[1][0], h.CG[2][0], h.CG[2][1], h.SinkFree, h.TrimFree, h.HeelFree};
+    };
+    const Before before = state();
+    for (QAction *command : {form->MnuCurvesStability, form->MnuCurvesForm}) {
+        SCOPED_TRACE(command->text().toStdString());
+        steps.push_back([](QDialog &d) {
+            if (auto *s = dynamic_cast<StabCurveDlg *>(&d)) {
+                s->TxtFirstHeel->setText("0");
+                s->TxtLastHeel->setText("30");
+                s->TxtIncrement->setText("10");
+                s->TxtZCG->setText("2");
+                s->CmdOk->click();
+            } else if (auto *f = dynamic_cast<FormCurvesDlg *>(&d)) {
+                f->TxtTrim->setText("1");
+                f->CmdOk->click();
+            }
+        });
+        steps.push_back([](QDialog &d) { d.hide(); });
+        command->trigger();
+        EXPECT_TRUE(steps.empty()); // the set-up and the window were shown
+        const Before after = state();
+        EXPECT_EQ(after.sink, before.sink);
+        EXPECT_EQ(after.trim, before.trim);
+        EXPECT_EQ(after.heel, before.heel);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        EXPECT_EQ(after.z, before.z);
+        EXPECT_FLOAT_EQ(after.zMoved, before.zMoved);
+        EXPECT_FLOAT_EQ(after.volume, before.volume);
+        EXPECT_FLOAT_EQ(after.displ, before.displ);
+        EXPECT_EQ(after.sinkFree, before.sinkFree);
+        EXPECT_EQ(after.trimFree, before.trimFree);
+        EXPECT_EQ(after.heelFree, before.heelFree);
+    }
+}
+
 // The printed table's and graph's input lines give every decimal of their
 // masks, also where the number has seven digits already: sea water in
 // kilograms per cubic metre and a barge of 246360 kg.
@@ -417,6 +492,42 @@ TEST_F(ReportWindows, PrintedStabilityInputsKeepEveryDecimalInKilograms) {
         for (const QString &line : want)
             EXPECT_TRUE(page.simplified().contains(line.simplified())) << line.toStdString() << "\n"
                                                                        << page.toStdString();
+}
+
+// With the trim fixed the series moves G's x to each heel's buoyancy; the
+// printed heading still gives the centre of gravity and displacement typed
+// in the set-up, as the window's table was computed for them.
+TEST_F(ReportWindows, PrintedStabilityHeadingGivesTheSetUpInputsWithTrimFixed) {
+    Hull &h = form->hull;
+    h.LengthUnit = "m";
+    h.WeightUnit = "kg";
+    h.SpecWt = 1026.5f;
+    Float(2, 1.5f);
+    QStringList table;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+        dlg.TxtXCG->setText("13.018");
+        dlg.TxtDispl->setText("200000");
+        dlg.ChkTrimFree->setChecked(false);
+        dlg.TxtFirstHeel->setText("0");
+        dlg.TxtLastHeel->setText("60");
+        dlg.TxtIncrement->setText("5");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        w.CmdPrintTable->click();
+        table = PdfPages(pdf.LastFile());
+        w.CmdOk->click();
+    });
+    form->MnuCurvesStability->trigger();
+    ASSERT_FALSE(table.isEmpty());
+    const QString want = "Displ't = 200000.00 kg XCG = 13.018 m YCG = 0.000 m ZCG = 1.500 m";
+    for (const QString &page : table)
+        EXPECT_TRUE(page.simplified().contains(want)) << page.toStdString();
+    EXPECT_TRUE(table[0].simplified().contains("Trim: Fixed"));
+    // The hull itself is as it was.
+    EXPECT_EQ(h.CG[0][0], 10.0f);
 }
 
 TEST_F(ReportWindows, UnstableHullStillDrawsItsGraph) {
@@ -910,6 +1021,21 @@ TEST_F(ReportWindows, SectionAreaBackgroundChosenAndKept) {
         w.CmdBGColor->click();
         EXPECT_EQ(w.Graph1->BackgroundIndex(), 14);
         EXPECT_EQ(corner(), qRgb(255, 255, 0));
+        // The printed picture has the background chosen: the page, turned
+        // into pixels, is yellow over much of the graph's place.
+        w.CmdPrintGraph->click();
+        QTemporaryDir dir;
+        const QString png = dir.filePath("page");
+        ASSERT_EQ(QProcess::execute("pdftoppm", {"-png", "-r", "50", "-singlefile", pdf.LastFile(), png}), 0);
+        const QImage page(png + ".png");
+        ASSERT_FALSE(page.isNull());
+        long yellow = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.red() > 240 && c.green() > 240 && c.blue() < 20) ++yellow;
+            }
+        EXPECT_GT(yellow, long(page.width()) * page.height() / 10);
     });
     Float(2, 1.5f);
     form->MnuCurvesSection->trigger();

@@ -53,6 +53,31 @@ TEST(ViewProjection, BoxOfTheBargeAndItsViews) {
     const OrthoBox body = ViewOrthoBox(b, ViewCode::Body, 0.5f);
     EXPECT_GT(body.Left, body.Right);
     EXPECT_NEAR(body.Near, -1.1 * std::max(std::fabs(b.x0), std::fabs(b.x1)), 1e-3);
+
+    // Every view, in a wide and in a tall picture (both branches of each):
+    // the box has the picture's shape (height over width R), holds the
+    // hull's whole extent in both directions, touches it in one, and is
+    // centred on it; the bow (high x, high y) is to the left.
+    struct Extent {
+        ViewCode view;
+        double h0, h1, v0, v1; // across the picture and up it
+    };
+    const Extent views[] = {{ViewCode::Profile, b.x0, b.x1, b.z0, b.z1},
+                            {ViewCode::Plan, b.x0, b.x1, -b.y1, -b.y0},
+                            {ViewCode::Body, b.y0, b.y1, b.z0, b.z1}};
+    for (const Extent &e : views)
+        for (float R : {0.004f, 0.02f, 0.5f, 3.0f}) {
+            SCOPED_TRACE(::testing::Message() << int(e.view) << " R " << R);
+            const OrthoBox o = ViewOrthoBox(b, e.view, R);
+            const double w = o.Left - o.Right, ht = o.Top - o.Bottom;
+            ASSERT_GT(w, 0);
+            EXPECT_NEAR(ht / w, R, R * 1e-4);
+            EXPECT_GE(w, e.h1 - e.h0 - 1e-3);
+            EXPECT_GE(ht, e.v1 - e.v0 - 1e-3);
+            EXPECT_TRUE(std::fabs(w - (e.h1 - e.h0)) < 1e-3 || std::fabs(ht - (e.v1 - e.v0)) < 1e-3);
+            EXPECT_NEAR((o.Left + o.Right) / 2, (e.h0 + e.h1) / 2, 1e-3);
+            EXPECT_NEAR((o.Top + o.Bottom) / 2, (e.v0 + e.v1) / 2, 1e-3);
+        }
 }
 
 TEST(ViewProjection, HullsAndPicturesWithoutExtentGiveFiniteBoxes) {

@@ -2,7 +2,9 @@
 // places are known in closed form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "kxkernel/shaping.h"
@@ -98,6 +100,64 @@ TEST_F(Fairing, RelaxMovesAPointOntoTheLineOfTheOtherControlPoints) {
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(x[static_cast<size_t>(j)], c.expected[static_cast<size_t>(j)], 1e-6);
     }
+}
+
+// Control points on an arc of radius 2, unevenly spaced, the middle one
+// pushed out to radius 2.6: relaxed, it lands on the curve through the
+// other four, moved in the plane normal to its own curve at the point
+// (found here by a dense search, the tangent by central differences); the
+// chord of its neighbours or the other curve's tangent give other planes.
+TEST_F(Fairing, RelaxOnACurvedLineMovesInThePlaneNormalToItsCurve) {
+    const double deg = M_PI / 180, ang[5] = {0, 20 * deg, 70 * deg, 100 * deg, 150 * deg};
+    kx_OBJ p[5];
+    const char *names[5] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i) {
+        const double r = i == 2 ? 2.6 : 2.0;
+        p[i] = point(model, names[i], r * std::cos(ang[i]), r * std::sin(ang[i]), 0.1 * i);
+    }
+    kx_OBJ cv = ccurve("CURVE", {p[0], p[1], p[2], p[3], p[4]});
+    kx_OBJ others = ccurve("OTHER", {p[0], p[1], p[3], p[4]});
+    ASSERT_TRUE(cv && others);
+    ASSERT_TRUE(kx_ForceValidTable(cv) && kx_ForceValidTable(others));
+    const std::vector<double> P = at(p[2]);
+    auto nearest = [](kx_OBJ c, const std::vector<double> &q) {
+        auto d2 = [&](double t) {
+            double x[3];
+            if (!kx_CurvePt(c, t, x)) return HUGE_VAL;
+            return (x[0] - q[0]) * (x[0] - q[0]) + (x[1] - q[1]) * (x[1] - q[1]) + (x[2] - q[2]) * (x[2] - q[2]);
+        };
+        int best = 0;
+        for (int i = 1; i <= 4000; ++i)
+            if (d2(i / 4000.0) < d2(best / 4000.0)) best = i;
+        double lo = std::max(0.0, (best - 1) / 4000.0), hi = std::min(1.0, (best + 1) / 4000.0);
+        for (int it = 0; it < 200; ++it) {
+            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            (d2(m1) < d2(m2) ? hi : lo) = d2(m1) < d2(m2) ? m2 : m1;
+        }
+        const double t = 0.5 * (lo + hi);
+        return std::pair<double, double>(t, std::sqrt(d2(t)));
+    };
+    const auto [t, off] = nearest(cv, P);
+    EXPECT_LT(off, 1e-9) << "the curve passes through its control point";
+    double a[3], b[3], T[3];
+    const double h = 1e-6;
+    ASSERT_TRUE(kx_CurvePt(cv, t - h, a));
+    ASSERT_TRUE(kx_CurvePt(cv, t + h, b));
+    for (int j = 0; j < 3; ++j)
+        T[j] = b[j] - a[j];
+    const double tl = std::sqrt(T[0] * T[0] + T[1] * T[1] + T[2] * T[2]);
+    ASSERT_EQ(kx_RelaxControlPoint(model, cv, p[2], 1.0, 0), 0);
+    const std::vector<double> X = at(p[2]);
+    double D[3], dl = 0, dt = 0;
+    for (int j = 0; j < 3; ++j) {
+        D[j] = X[size_t(j)] - P[size_t(j)];
+        dl += D[j] * D[j];
+        dt += D[j] * T[j] / tl;
+    }
+    dl = std::sqrt(dl);
+    ASSERT_GT(dl, 0.3);
+    EXPECT_LT(std::fabs(dt) / dl, 1e-5) << "moved across its curve's tangent";
+    EXPECT_LT(nearest(others, X).second, 1e-6) << "onto the curve of the other points";
 }
 
 TEST_F(Fairing, RelaxRewritesRelativeAndPolarPoints) {

@@ -2,6 +2,7 @@
 // tracing the fitted one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ protected:
         kx_OBJ frozen = made.data[made.count - 1];
         kx_RedimSDAH(&made, 0);
         ASSERT_NE(frozen, nullptr);
-        for (double t = 0; t <= 1.0; t += 0.125) {
+        for (double t = 0; t <= 1.0; t += 1.0 / 48) {
             double a[3], b[3];
             ASSERT_TRUE(kx_CurvePt(fitted, t, a));
             ASSERT_TRUE(kx_CurvePt(frozen, t, b));
@@ -189,6 +190,41 @@ TEST_F(Freeze, FittedSurfaceBecomesABSurfOrALoft) {
         }
     EXPECT_EQ(kx_FreezeBFitSurf(fit, 0, "S", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 3) << "the names are taken now";
     EXPECT_EQ(kx_FreezeBFitSurf(bic, 0, "Z", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A NUBFitCurve given the knots of its base, a cubic BCurve of six points
+// (knots at 1/3 and 2/3), is that BCurve: its points answer as the base's
+// do everywhere, near the knots too, where a table interpolated across
+// them is up to 9e-4 off. Its frozen NURBCurve answers the same.
+TEST_F(Freeze, FitWhoseFormIsItsBaseAnswersAsTheBase) {
+    kx_OBJ b6 = build(model, "B6", "BCurve",
+                      {kx_DEFAULTOBJECT, point(model, "d1", 0, 0, 0), point(model, "d2", 1, 2, 0),
+                       point(model, "d3", 3, -1, 1), point(model, "d4", 4, 1, 2), point(model, "d5", 6, 3, 0),
+                       point(model, "d6", 7, 0, 1)},
+                      {16, 1, 3}, {6});
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 1.0 / 3, 2.0 / 3, 1.0}, {}, {4});
+    kx_OBJ fit = build(model, "N", "NUBFitCurve", {kx_DEFAULTOBJECT, kl, -3.0, b6}, {16, 1, 3, 6});
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+    double worst = 0, at = 0;
+    for (int i = 0; i <= 600; ++i) {
+        const double t = i / 600.0;
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(fit, t, a));
+        ASSERT_TRUE(kx_CurvePt(b6, t, b));
+        for (int j = 0; j < 3; ++j)
+            if (std::fabs(a[j] - b[j]) > worst) {
+                worst = std::fabs(a[j] - b[j]);
+                at = t;
+            }
+    }
+    EXPECT_LT(worst, 1e-12) << "at t = " << at;
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitCurve(fit, "C", 0, 0, 14, 11, 0, 1e-6, &r.s), 0);
+    expectSameCurve(r, fit);
 }
 
 } // namespace

@@ -54,6 +54,43 @@ TEST(HydrostaticBalance, FindsTheSinkAndTrimOfAWeight) {
     }
 }
 
+// The same barge in metres and kilograms (1025 per cubic metre) and in
+// millimetres (0.001025 per cubic millimetre, lengths 1000 times): the sink
+// of a weight is W / (specific weight x L x B), and a weight aft of the
+// middle trims the barge until the centre of buoyancy lies under it.
+TEST(HydrostaticBalance, KilogramsAndMillimetres) {
+    const struct {
+        double scale, sw;
+    } cases[] = {{1, 1025}, {1000, 0.001025}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        const double s = c.scale;
+        StationFile f;
+        for (double x : {0.0, 5.0, 10.0})
+            f.polyline(x * s, stest::box(4 * s, 3 * s));
+        const double zero[3] = {0, 0, 0};
+        {
+            const double W = c.sw * 48 * s * s * s;
+            const double w[4] = {W, W * 5 * s, 0, W * 2 * s};
+            const int freeFlags[3] = {1, 0, 0};
+            double state[3] = {0.5 * s, 0, 0}, r[3];
+            EXPECT_EQ(kx_FlotanBalance(f.file(), f.ends(), c.sw, w, zero, freeFlags, state, r), 0);
+            EXPECT_NEAR(state[0] / s, 1.2, 1e-4);
+        }
+        const double W = c.sw * 60 * s * s * s, lcg = 5.6 * s;
+        const double w[4] = {W, W * lcg, 0, W * 2 * s};
+        const int freeFlags[3] = {1, 1, 0};
+        double state[3] = {1.0 * s, 0, 0}, r[3];
+        EXPECT_EQ(kx_FlotanBalance(f.file(), f.ends(), c.sw, w, zero, freeFlags, state, r), 0);
+        s_HydrostaticsInput in = stest::input(state[0], state[1], state[2], 0, 1);
+        in.specificWeight = float(c.sw);
+        s_HydrostaticsResult res{};
+        EXPECT_EQ(kx_FlotanCalc(5.0 * s, f.file(), f.ends(), &in, nullptr, nullptr, nullptr, &res), 0);
+        EXPECT_NEAR(res.slot[KX_HYD_DISPLACEMENT] / W, 1, 1e-3);
+        EXPECT_NEAR(res.slot[KX_HYD_LCB] / s, 5.6, 1e-3);
+    }
+}
+
 // A weight 0.1 off the centre plane, high in a box barge (KG 1.5, draft 1):
 // the wall-sided righting lever tan(phi) (GM + BM tan^2(phi) / 2) = 0.1 with
 // GM = 1/3 and BM = 4/3 gives tan(phi) = 0.2634359 (2 t^3 + t = 0.3, solved

@@ -57,6 +57,27 @@ TEST_F(ObjectLists, RenamingThroughTemporaryNames) {
     kx_RedimSDAH(&sys, 0);
 }
 
+// First numbers whose names cannot be made (a minus sign, or past the
+// integer range for the list's length) are refused and every object keeps
+// its name; the last number that fits still renames.
+TEST_F(ObjectLists, RenameNumbersOutsideTheNameRangeRenameNothing) {
+    kx_OBJ a = point(model, "p"), b = point(model, "q"), c = point(model, "r");
+    SDAH l = list({a, b, c}), clashes{0, nullptr};
+    struct Case {
+        const char *base;
+        int first, want;
+    } cases[] = {{"A", -1, 1}, {"", -1, 1}, {"A", 2147483646, 2}, {"", 2147483646, 2}, {"A", 2147483647, 2}};
+    for (const Case &k : cases) {
+        EXPECT_EQ(kx_RenameObjects(&l, k.base, k.first, &clashes), k.want) << k.base << " " << k.first;
+        EXPECT_EQ(name(a) + name(b) + name(c), "pqr") << k.base << " " << k.first;
+        EXPECT_EQ(clashes.count, 0);
+    }
+    ASSERT_EQ(kx_RenameObjects(&l, "A", 2147483645, &clashes), 0);
+    EXPECT_EQ(name(c), "A2147483647");
+    kx_RedimSDAH(&l, 0);
+    kx_RedimSDAH(&clashes, 0);
+}
+
 TEST_F(ObjectLists, RepeatsPatternsAndTargets) {
     kx_OBJ a = point(model, "a"), b = point(model, "b"), c = point(model, "c");
     SDAH l = list({a, b, a, c, b});

@@ -57,6 +57,33 @@ TEST_F(PanelCounts, VisibleSurfacesOnEnabledLayersWithTheirImages) {
     EXPECT_EQ(kx_CountCells(model, nullptr, &objects, &images), 0);
 }
 
+// Cells of visible solids: a box of 2 x 3 x 4 cells counts 24; a solid that
+// asks for 2000 x 1 cells each way (8e9, past the divisions limit) stays in
+// error with no table and adds neither cells nor an object.
+TEST_F(PanelCounts, CellsOfSolidsLeaveOutSolidsOverTheDivisionsLimit) {
+    std::string net;
+    for (int k = 0; k < 8; ++k) {
+        const std::string r = "AbsPoint c" + std::to_string(k) + " 1 1 / " + std::to_string(k & 1) + " " +
+                              std::to_string((k >> 1) & 1) + " " + std::to_string((k >> 2) & 1) + " ;";
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr) << r;
+        net += " c" + std::to_string(k);
+    }
+    const std::string box = "BSolid box 5 1 2x1 3x1 4x1 0 / * * * 2 2 2 2 2 {" + net + " } ;";
+    const std::string big = "BSolid big 5 1 2000x1 2000x1 2000x1 0 / * * * 2 2 2 2 2 {" + net + " } ;";
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, box.c_str(), nullptr), nullptr);
+    int objects = -1, images = -1;
+    EXPECT_EQ(kx_CountCells(model, nullptr, &objects, &images), 24);
+    EXPECT_EQ(objects, 1);
+    kx_OBJ b = kx_CreateObjectFromSyntax(model, big.c_str(), nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(kx_GetObjectError(b), KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT);
+    EXPECT_EQ(kx_CountCells(model, nullptr, &objects, &images), 24);
+    EXPECT_EQ(objects, 1);
+    SDAH only{1, &b};
+    EXPECT_EQ(kx_CountCells(model, &only, &objects, &images), 0);
+    EXPECT_EQ(objects, 0);
+}
+
 TEST_F(PanelCounts, CombinedBoxes) {
     kx_OBJ a = bsurf("S", 0), b = bsurf("T", 5);
     kx_OBJ both[2] = {a, b};

@@ -53,6 +53,12 @@ TEST(RemoveDuplicatePoints, DropsRowsWithinTolAndKeepsTheEnds) {
          0.1,
          {{0, 0, 0}, {0, 0, 5}, {1, 0, 0}, {2, 0, 0}}},
         {"three rows are left alone", {{0, 0}, {0, 0}, {1, 0}}, 0.1, {{0, 0}, {0, 0}, {1, 0}}},
+        // Exactly tol apart: dropped going forward (at most tol), kept at
+        // the end (strictly within tol of the last).
+        {"rows exactly tol apart",
+         {{0, 0}, {0.5, 0}, {1.5, 0}, {2.5, 0}, {3, 0}},
+         0.5,
+         {{0, 0}, {1.5, 0}, {2.5, 0}, {3, 0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,6 +117,24 @@ TEST(PolyArcApprox, ArcsOfKnownShapes) {
             EXPECT_NEAR(arc(k, 3), c.sweeps[static_cast<size_t>(k - 1)], 1e-9);
         }
     }
+}
+
+// Three points between A = (0, 0) and B = (2, 0), each on the circle
+// through A and B on which its turning angle is 0.1, 0.2 and 0.6: the sweep
+// is the largest plus the smallest, 0.7 (twice the mean would be 0.6, twice
+// the first 0.2, twice the middle one 0.4).
+TEST(PolyArcApprox, SweepOfUnevenTurningAnglesIsTheirLargestPlusSmallest) {
+    Arr pts, arc;
+    rows0(pts, {{0, 0},
+                {0.5, -0.037554748072990307},
+                {1, -0.10033467208545055},
+                {1.5, -0.23729052776640058},
+                {2, 0}});
+    kx_PolyArcApprox(pts.p(), 1.0, arc.p());
+    ASSERT_EQ(kx_UBound(arc.p(), 1), 1);
+    EXPECT_NEAR(arc(1, 3), 0.7, 1e-12);
+    EXPECT_EQ(arc(1, 1), 2);
+    EXPECT_EQ(arc(1, 2), 0);
 }
 
 TEST(PolyArcApprox, SampledCircleGivesOneArcOfItsRadius) {

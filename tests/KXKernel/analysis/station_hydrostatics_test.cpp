@@ -81,6 +81,56 @@ TEST(StationHydrostatics, BoxBargeMatchesItsClosedForms) {
     }
 }
 
+// A barge tapering from beam B0 at x = 0 to B1 at x = L, stations unevenly
+// spaced: its centres and longitudinal moments are those of the linear
+// taper (LCB = LCF = L (B0 + 2 B1) / (3 (B0 + B1)), I = the second moment
+// of the waterplane about LCF), which a wrong moment coefficient or rule
+// for uneven spacing misses.
+TEST(StationHydrostatics, TaperedBargeOnUnevenStations) {
+    const double L = 10, B0 = 4, B1 = 2, T = 1.5, zcg = 2.0;
+    StationFile f;
+    for (double x : {0.0, 3.0, 10.0})
+        f.polyline(x, stest::box(B0 + (B1 - B0) * x / L, 3));
+    const Calc run = calc(f, stest::input(T, 0, 0, zcg, 1));
+    ASSERT_EQ(run.rc, 0);
+    const double *s = run.r.slot;
+    const double Aw = L * (B0 + B1) / 2, Mx = B0 * L * L / 2 + (B1 - B0) * L * L / 3,
+                 Mxx = B0 * L * L * L / 3 + (B1 - B0) * L * L * L / 4;
+    const double V = T * Aw, lc = Mx / Aw, I = Mxx - Aw * lc * lc;
+    EXPECT_NEAR(lc, L * (B0 + 2 * B1) / (3 * (B0 + B1)), 1e-12);
+    EXPECT_NEAR(s[KX_HYD_VOLUME], V, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_LCB], lc, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_LCB_PCT], lc * 100 / L, 1e-5);
+    EXPECT_NEAR(s[KX_HYD_WP_AREA], Aw, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_LCF], lc, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_GML], I / V - (zcg - T) - T / 2, 1e-5);
+    EXPECT_NEAR(s[KX_HYD_BWL], B0, 1e-9);
+}
+
+// A raked bow: the first station lies clear of the water, the next two
+// widen from 1 to 3. The forward end is the larger of the draft's
+// interpolation (keel from +1 to -T over 0..2: x = 2 / (1 + T)) and the
+// width's extrapolation to zero (2 - 1 x 2 / 2 = 1), so LWL = 10 - 1.
+TEST(StationHydrostatics, ForwardEndFromTheWidthsExtrapolatedToZero) {
+    const double T = 1.5;
+    StationFile f;
+    auto lifted = [](double b, double keel) {
+        std::vector<stest::YZ> s = stest::box(b, 1);
+        for (stest::YZ &p : s)
+            p.z += keel;
+        return s;
+    };
+    f.polyline(0, lifted(2, T + 1));
+    f.polyline(2, stest::box(1, 3));
+    f.polyline(4, stest::box(3, 3));
+    f.polyline(10, stest::box(3, 3));
+    const Calc run = calc(f, stest::input(T));
+    ASSERT_EQ(run.rc, 0);
+    EXPECT_NEAR(run.r.slot[KX_HYD_FWD_X], 1.0, 1e-9);
+    EXPECT_NEAR(run.r.slot[KX_HYD_AFT_X], 10.0, 1e-9);
+    EXPECT_NEAR(run.r.slot[KX_HYD_LWL], 9.0, 1e-9);
+}
+
 TEST(StationHydrostatics, HalfImmersedCubeAndCylinder) {
     {
         SCOPED_TRACE("cube");

@@ -364,6 +364,28 @@ TEST_F(DxfImport, SplinesWithCountsThatDisagreeAreRefusedAndTheImportGoesOn) {
     }
 }
 
+// A SPLINE given by fit points only (no control points) is read from its
+// control points, so it makes nothing; the import's notes say which entity
+// was left and why, and a clean import leaves them empty.
+TEST_F(DxfImport, SplineOfFitPointsOnlyIsLeftWithANote) {
+    Groups fit = {{0, "SPLINE"}, {70, "8"}, {71, "3"}, {72, "0"}, {73, "0"}, {74, "3"}};
+    for (int i = 0; i < 3; ++i)
+        fit = fit + Groups{{11, std::to_string(i)}, {21, std::to_string(i * i)}, {31, "0"}};
+    char notes[512] = "x";
+    EXPECT_EQ(import(entitiesFile(fit)), 1);
+    EXPECT_GT(kx_GetDXFImportNotes(notes, sizeof notes), 0);
+    EXPECT_NE(std::string(notes).find("SPLINE"), std::string::npos) << notes;
+    EXPECT_NE(std::string(notes).find("fit points only"), std::string::npos) << notes;
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 0u);
+    // With a line beside it the line comes in and the note stays.
+    EXPECT_EQ(import(entitiesFile(fit + line(0, 0, 0, 1, 1, 1))), 0);
+    EXPECT_NE(std::string(notes, size_t(kx_GetDXFImportNotes(notes, sizeof notes))).find("fit points"),
+              std::string::npos);
+    EXPECT_EQ(import(entitiesFile(line(0, 0, 0, 2, 2, 2))), 0);
+    EXPECT_EQ(kx_GetDXFImportNotes(notes, sizeof notes), 0);
+    EXPECT_STREQ(notes, "");
+}
+
 TEST_F(DxfImport, EveryLineEndAndALastLineWithoutOne) {
     const std::string lf = entitiesFile({{0, "POINT"}, {10, "1"}, {20, "2"}, {30, "3.25"}});
     auto replace = [](std::string s, const std::string &with) {

@@ -4,6 +4,8 @@
 // display flags ask for. Fails, not skips, when python3 or ezdxf is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -329,6 +331,52 @@ TEST_F(DxfObjects, StraightLinesStayPolylinesAndImagesFollowEachLine) {
     EXPECT_EQ(count("\nSPLINE\n"), 0);
     // The image of the line that follows it lies at -y.
     EXPECT_NE(t.find(" 20\n-1.0"), std::string::npos);
+}
+
+// A quarter cylinder of radius 2 about x = 10, y = 0 in spline mode: its
+// arcs (the v-lines and edges 1 and 3) are SPLINEs on the cylinder, also
+// when the arc is one table interval; its straight lines are polylines
+// along the rulings.
+TEST_F(DxfObjects, CurvedLinesOfAnExactSurfaceAreItsIsoCurves) {
+    KX_REQUIRE_PYTHON("ezdxf");
+    kx_OBJ cyl = kxtest::addQuarterCylinder(model);
+    ASSERT_NE(cyl, nullptr);
+    ASSERT_EQ(kx_SetObjectVis(cyl, 1 | 2), 0);
+    const std::string layer = std::string(kx_GetTypeName(kx_GetObjectType(cyl))) + "_" + kx_GetObjectName(cyl);
+    const int32_t divisions[2][4] = {{4, 2, 3, 1}, {1, 1, 3, 1}};
+    std::vector<std::string> paths;
+    for (const auto &d : divisions) {
+        ASSERT_EQ(kx_SetObjectDivisions(cyl, d, 4), 4);
+        kx_InvalidateObjectAndDependencies(cyl);
+        ASSERT_TRUE(kx_ForceValidTable(cyl)) << kx_GetObjectError(cyl);
+        paths.push_back(write({cyl}, 3, 0, 0));
+    }
+    const std::vector<ReadBack> all = read(paths);
+    for (size_t f = 0; f < all.size(); ++f) {
+        SCOPED_TRACE("divisions " + std::to_string(divisions[f][0]) + "x" + std::to_string(divisions[f][1]));
+        int arcs = 0;
+        for (const Entity &e : all[f].entities) {
+            ASSERT_EQ(e.layer, layer);
+            ASSERT_GE(e.pts.size(), 6u);
+            double off = 0, xa = e.pts[0], ya = e.pts[1], along = 0;
+            for (size_t k = 0; k < e.pts.size(); k += 3) {
+                off = std::max(off, std::fabs(std::hypot(e.pts[k] - 10, e.pts[k + 1]) - 2));
+                along = std::max(along, std::hypot(e.pts[k] - xa, e.pts[k + 1] - ya));
+            }
+            EXPECT_LT(off, 1e-9) << e.form;
+            if (e.form == "SPLINE") {
+                ++arcs;
+                // A quarter turn: it runs from (12, 0) to (10, 2).
+                EXPECT_NEAR(along, 2 * std::sqrt(2.0), 1e-9);
+            } else {
+                // A polyline on the cylinder is one of its rulings.
+                EXPECT_EQ(e.form, "POLYLINE 3d 2");
+                EXPECT_LT(along, 1e-9);
+            }
+        }
+        // The v-lines at z = 0, 1, 2, 3 (edges 1 and 3 among them).
+        EXPECT_EQ(arcs, 4);
+    }
 }
 
 } // namespace

@@ -522,6 +522,46 @@ TEST_F(IgesReader, ServingEntitiesAreCheckedForFormAndValue) {
     }
 }
 
+// A point whose matrix, view or colour pointer names an entity of the wrong
+// type ends the import with that pointer's code and makes nothing; the
+// right types (a 124 matrix, a 314 colour) read.
+TEST_F(IgesReader, MatrixViewAndColourPointersMustNameTheirTypes) {
+    const kxtest::IgesEnt other{116, "116,0.,0.,0.;", "00010000"};
+    const kxtest::IgesEnt matrix{124, "124,1.,0.,0.,5.,0.,1.,0.,0.,0.,0.,1.,0.;"};
+    const kxtest::IgesEnt colour{314, "314,50.,50.,50.;"};
+    auto point = [](int matrixAt, int viewAt, int colourAt) {
+        kxtest::IgesEnt p{116, "116,1.,2.,3.;"};
+        p.matrix = matrixAt;
+        p.view = viewAt;
+        p.color = colourAt;
+        return p;
+    };
+    const struct {
+        const char *what;
+        std::vector<kxtest::IgesEnt> ents;
+        int code;
+    } cases[] = {
+        {"matrix names a point", {other, point(1, 0, 0)}, KX_ERR_IGES_BAD_MATRIX},
+        {"matrix past the directory", {other, point(9, 0, 0)}, KX_ERR_IGES_BAD_MATRIX},
+        {"view names a point", {other, point(0, 1, 0)}, KX_ERR_IGES_BAD_VIEW},
+        {"colour names a point", {other, point(0, 0, -1)}, KX_ERR_IGES_BAD_COLOR},
+        {"matrix is a 124", {matrix, point(1, 0, 0)}, 0},
+        {"colour is a 314", {colour, point(0, 0, -1)}, 0},
+    };
+    for (const auto &c : cases) {
+        reports.items.clear();
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(kxtest::igesFile(c.ents), m), c.code) << c.what;
+        if (c.code) {
+            EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.what;
+            EXPECT_EQ(kx_GetModelFirstObj(m), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(kxtest::objectsOfClass(m, KX_CLASS_POINT).size(), 1u) << c.what;
+        }
+        kx_DestroyModel(m);
+    }
+}
+
 // A negative minimum resolution travels with its report, as the bits of a
 // double in the fifth word.
 TEST_F(IgesReader, NegativeResolutionReportCarriesTheValue) {
@@ -634,8 +674,6 @@ TEST_F(IgesReader, BadEntitiesAreReportedAndSkipped) {
         {126, "126,1,-1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,1.,0.,1.,0.,0.,0.;"},
         // A Hollerith name longer than the file.
         {406, "406,1,9999999HXY;", "00010300", 15},
-        // A line with a transformation that is no 124.
-        {110, "110,0.,0.,0.,1.,1.,1.;", "00000000", 0, 1},
         // Good entities after the bad ones.
         {110, "110,0.,0.,0.,1.,2.,3.;"},
         {116, "116,7.,8.,9.,0;"},

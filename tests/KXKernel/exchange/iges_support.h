@@ -98,6 +98,7 @@ struct IgesEnt {
     std::string label = ""; // columns 57-64 of the second line, right-aligned
     int subscript = 0;
     int level = 0; // the fifth field of the first Directory line
+    int view = 0;  // the sixth field of the first Directory line
 };
 
 inline std::string igesLine(const std::string &data, char letter, int seq, size_t width = 72,
@@ -127,7 +128,7 @@ inline std::string igesFile(const std::vector<IgesEnt> &ents, const std::string 
             ++lines;
         }
         char l1[80], l2[80];
-        std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.type, pd, 0, 0, e.level, 0, e.matrix, 0,
+        std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.type, pd, 0, 0, e.level, e.view, e.matrix, 0,
                       e.status.c_str());
         std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", e.type, 0, e.color, lines, e.form, "",
                       e.label.c_str(), e.subscript);

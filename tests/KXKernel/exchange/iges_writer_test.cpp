@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -361,6 +362,137 @@ TEST_F(IgesWriter, UnwritableFileFailsAndLeavesNothing) {
         << why;
     EXPECT_EQ(kxtest::writeIges(model, {"p"}, dir.file("out.igs")), 1);
     EXPECT_EQ(kx_GetIGESWriteFailure(why, sizeof why), 0);
+}
+
+// An EdgeSnake on an exact quarter cylinder of radius 2 (axis x = 10,
+// y = 0), whose host has one table interval along the edge: its 126 is the
+// exact iso-curve, a quarter circle at z = 0 and z = 3, not a cubic of the
+// host's table.
+TEST_F(IgesWriter, EdgeSnakeOfAnExactSurfaceIsItsIsoCurve) {
+    kx_OBJ cyl = kxtest::addQuarterCylinder(model);
+    ASSERT_NE(cyl, nullptr);
+    const int32_t divisions[4] = {1, 1, 1, 1};
+    ASSERT_EQ(kx_SetObjectDivisions(cyl, divisions, 4), 4);
+    kx_InvalidateObjectAndDependencies(cyl);
+    const std::string host = kx_GetObjectName(cyl);
+    for (const std::string edge : {"1", "3"})
+        make(("EdgeSnake e" + edge + " 1 1 8x4 / * " + edge + " " + host + " ;").c_str());
+    const std::string path = dir.file("snake.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"e1", "e3"}, path), 1);
+    kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), back, &opt), 0);
+    const std::vector<kx_OBJ> curves = kxtest::objectsOfClass(back, KX_CLASS_CURVE);
+    ASSERT_EQ(curves.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        const std::vector<double> pts = kxtest::nurbCurvePoints(curves[k], 64);
+        ASSERT_EQ(pts.size(), 65u * 3);
+        double off = 0;
+        for (size_t i = 0; i < pts.size(); i += 3) {
+            off = std::max(off, std::fabs(std::hypot(pts[i] - 10, pts[i + 1]) - 2));
+            EXPECT_NEAR(pts[i + 2], k == 0 ? 0.0 : 3.0, 1e-12);
+        }
+        EXPECT_LT(off, 1e-9) << k;
+        // It runs the way the snake runs.
+        kx_OBJ snake = kx_GetObjectFromName(model, k == 0 ? "e1" : "e3");
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(snake, 0.0, a));
+        ASSERT_TRUE(kx_CurvePt(snake, 1.0, b));
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(pts[size_t(d)], a[d], 1e-9);
+            EXPECT_NEAR(pts[pts.size() - 3 + size_t(d)], b[d], 1e-9);
+        }
+    }
+    kx_DestroyModel(back);
+}
+
+// The 126 entities of a file: label, status, control-point count and knots.
+struct Spline126 {
+    std::string label, status;
+    int count = 0;
+    std::vector<double> knots;
+};
+
+std::vector<Spline126> splinesOf(const std::string &file) {
+    const auto all = linesOf(file);
+    const auto D = section(all, 'D'), P = section(all, 'P');
+    std::vector<Spline126> out;
+    for (size_t i = 0; i + 1 < D.size(); i += 2) {
+        if (std::stoi(D[i].substr(0, 8)) != 126) continue;
+        Spline126 s;
+        s.status = D[i].substr(64, 8);
+        s.label = D[i + 1].substr(56, 8);
+        s.label.erase(0, s.label.find_first_not_of(' '));
+        const int de = int(i) + 1;
+        std::string data;
+        for (const auto &l : P)
+            if (std::stoi(l.substr(65, 7)) == de) data += l.substr(0, 64);
+        std::vector<double> v;
+        std::string tok;
+        for (char ch : data) {
+            if (ch == ',' || ch == ';') {
+                v.push_back(std::strtod(tok.c_str(), nullptr));
+                tok.clear();
+            } else if (ch != ' ') {
+                tok += ch == 'D' ? 'E' : ch;
+            }
+        }
+        if (v.size() < 3) continue;
+        const int K = int(v[1]), M = int(v[2]);
+        s.count = K + 1;
+        s.knots.assign(v.begin() + 7, v.begin() + 7 + (K + M + 2));
+        out.push_back(s);
+    }
+    return out;
+}
+
+// A trimmed surface whose outer loop starts with a geodesic snake (no exact
+// form): its parameter-space curve follows the NUBS switch (the cubic
+// chain of the snake's table, its pieces joined at repeated knots) and,
+// without it, the tolerance in force carried into parameter space (a
+// looser tolerance, fewer control points).
+TEST_F(IgesWriter, ParameterSpaceTrimCurvesFollowTheNubsSwitchAndTheTolerance) {
+    for (const char *r : kxtest::igesSurfaceModel()) {
+        const std::string rec = r;
+        if (rec.rfind("LineSnake e1 ", 0) == 0)
+            make("GeoSnake e1 1 1 16x1 / * 0 * -6 { m1 m2 } ;");
+        else
+            make(r);
+    }
+    auto uvCurve = [&](int nubs, double tolerance) {
+        IGESOutputParameters p;
+        kx_InitIGESOutputParameters(&p);
+        p.model = model;
+        SDAH list{0, nullptr};
+        kx_AppendToSDAH(&list, kx_GetObjectFromName(model, "tsq"));
+        p.objects = list;
+        const std::string path = dir.file("trim.igs");
+        p.fileName = path.c_str();
+        p.productText = "Vesmar 5.0.3";
+        p.useNUBS = nubs;
+        p.tolerance = tolerance;
+        EXPECT_EQ(kx_WriteIGES(&p), 1);
+        kx_RedimSDAH(&list, 0);
+        for (const Spline126 &s : splinesOf(kxtest::readAll(path)))
+            if (s.label == "e1" && s.status.substr(4, 2) == "05") return s;
+        ADD_FAILURE() << "no parameter-space curve of e1";
+        return Spline126{};
+    };
+    // Interior knots that repeat: joins of the cubic chain.
+    auto repeatedKnots = [](const Spline126 &s) {
+        int n = 0;
+        for (size_t i = 4; i + 5 < s.knots.size(); ++i)
+            if (s.knots[i] == s.knots[i + 1] && s.knots[i] > s.knots[0]) ++n;
+        return n;
+    };
+    const Spline126 nubs = uvCurve(1, 1e-6);
+    EXPECT_GT(repeatedKnots(nubs), 0);
+    const Spline126 fine = uvCurve(0, 1e-7), loose = uvCurve(0, 1e-2);
+
+    EXPECT_EQ(repeatedKnots(fine), 0);
+    EXPECT_LT(loose.count, fine.count) << loose.count << " " << fine.count;
 }
 
 // Coordinates near the largest double: the file is refused with its

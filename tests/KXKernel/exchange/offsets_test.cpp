@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,46 @@ TEST_F(OffsetsTest, ThreeLayoutsOfASmallWireframe) {
     }
 }
 
+// ASCPIAS lengths are metres whatever the model's units: the wireframe of
+// the metre golden above, written in millimetres, centimetres, inches and
+// feet, gives the same text.
+TEST_F(OffsetsTest, AscpiasWritesMetresFromEveryLengthUnit) {
+    const Sdai ends{5, 7, 9, 12}, knuckles{3, 8};
+    auto layout3 = [&](const std::string &wire) {
+        FILE *wf = fileWith(wire), *out = std::tmpfile();
+        int stations = 0, maxPoints = 0, lines = 0, ratio = 0;
+        double place[3] = {0, 0, 0};
+        EXPECT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, 3, "HULL", 3, &stations,
+                                 &maxPoints, &lines, &ratio, place),
+                  0);
+        EXPECT_EQ(ratio, 1);
+        std::string text = readAll(out);
+        std::fclose(wf);
+        std::fclose(out);
+        return text;
+    };
+    kx_SetModelUnits(model, 2);
+    const std::string metres = layout3(kWire);
+    struct Case {
+        int code;
+        double perMetre;
+    } cases[] = {{7, 1000.0}, {8, 100.0}, {6, 1.0 / 0.0254}, {1, 1.0 / 0.3048}};
+    for (const Case &c : cases) {
+        std::istringstream in(kWire);
+        std::string wire;
+        int pen;
+        double x, y, z;
+        char line[160];
+        while (in >> pen >> x >> y >> z) {
+            std::snprintf(line, sizeof line, "  %d %.12f %.12f %.12f\n", pen, x * c.perMetre,
+                          y * c.perMetre, z * c.perMetre);
+            wire += line;
+        }
+        kx_SetModelUnits(model, c.code);
+        EXPECT_EQ(layout3(wire), metres) << "units " << c.code;
+    }
+}
+
 // The places of layout 1 are the model's less two (none below 3), and a
 // value of many digits is written whole, never cut off at a line's room.
 TEST_F(OffsetsTest, OfePlacesAndValuesOfManyDigits) {
@@ -761,6 +802,42 @@ TEST_F(OffsetsTest, OfeImportRefusesCountsAndValuesThatAreNotFinite) {
 // Names are made in one pass: each import looks up about one name an
 // object, however many it makes, and the names are those that
 // kx_MakeUniqueName gives (the first free suffix, names in use skipped).
+// Each station of an OFE file becomes a visible polyline BCurve through its
+// points (x, half-breadth, height in hundredths) that a saved model keeps:
+// read back, the curve is there and passes through the same points.
+TEST_F(OffsetsTest, OfeImportMakesAVisibleCurveAStationThatTheModelFileKeeps) {
+    const std::string p = scratchPath("hull.ofe");
+    writeText(p, "x test\n2 0\n150 3\n0 0\n50 80\n120 100\n300 2\n0 0\n100 90\n");
+    ASSERT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 4), 0);
+    const std::string saved = scratchPath("hull.vc2");
+    ASSERT_EQ(kx_SaveModelToFile(saved.c_str(), model, 0, 0), 0);
+    kx_MODEL back = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(saved.c_str(), nullptr, &back), 0) << readText(saved);
+    ASSERT_NE(back, nullptr);
+    const double want[2][3][3] = {{{1.5, 0, 0}, {1.5, 0.8, 0.5}, {1.5, 1.0, 1.2}},
+                                  {{3.0, 0, 0}, {3.0, 0.9, 1.0}, {0, 0, 0}}};
+    const int counts[2] = {3, 2};
+    int curves = 0;
+    for (kx_MODEL m : {model, back})
+        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+            if (kx_GetObjectType(o) != kx_GetTypeNo("BCurve")) continue;
+            SCOPED_TRACE(kx_GetObjectName(o));
+            const int k = curves++ % 2;
+            EXPECT_GT(kx_GetObjectVis(o), 0);
+            EXPECT_EQ(kx_GetObjectLayer(o), 4);
+            ASSERT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectError(o);
+            const int n = counts[k];
+            for (int i = 0; i < n; ++i) {
+                double q[3];
+                ASSERT_TRUE(kx_CurvePt(o, double(i) / (n - 1), q));
+                for (int d = 0; d < 3; ++d)
+                    EXPECT_NEAR(q[d], want[k][i][d], 1e-12) << i;
+            }
+        }
+    EXPECT_EQ(curves, 4);
+    kx_DestroyModel(back);
+}
+
 TEST_F(OffsetsTest, OfeImportMakesNamesInOnePass) {
     kxtest::point(model, "PB", 0, 0, 0);
     kxtest::point(model, "CA", 0, 0, 0);
@@ -1088,6 +1165,35 @@ TEST_F(OutlinesTest, DeckAndBottomLinesCloseTheSides) {
             EXPECT_NEAR(x, 5.0 * k, 1e-5);
         }
         kx_RedimSDAF(&badX, 0);
+    }
+}
+
+// A box barge of half-breadth 1 and depth 1 (Y mirror) with a longitudinal
+// plate at y = 0.5 up to the deck: the deck line runs between the tops of
+// the sides, so the station's outline is the whole 2 x 1 section; joined
+// to the plate's tops it would enclose only the middle.
+TEST_F(OutlinesTest, DeckLineJoinsTheSidesNotAnInnerPlateAtDeckHeight) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_OBJ hull = sb->bsurf({{0, 0, 0}, {10, 0, 0}, {0, 1, 0}, {10, 1, 0}, {0, 1, 1}, {10, 1, 1}}, 2, 1, 1);
+    kx_OBJ plate = sb->bsurf({{0, 0.5, 0}, {10, 0.5, 0}, {0, 0.5, 1}, {10, 0.5, 1}}, 2, 1, 1);
+    build(model, "ST", "XContours", {0.0, 5.0, hull, plate}, {0, 2}, {2});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(1, st, bad, warnings), 0);
+    ASSERT_EQ(st.size(), 3u);
+    for (const auto &lines : st) {
+        double largest = 0, lowY = 0, highY = 0;
+        for (const Region &g : regionsOf(lines))
+            largest = std::max(largest, std::fabs(g.area));
+        for (const WireLine &l : lines)
+            if (l.z == 1.0) {
+                lowY = std::min(lowY, l.y);
+                highY = std::max(highY, l.y);
+            }
+        EXPECT_NEAR(largest, 2.0, 1e-9);
+        EXPECT_EQ(lowY, -1.0);
+        EXPECT_EQ(highY, 1.0);
     }
 }
 

@@ -154,6 +154,44 @@ TEST_F(PanelWriters, MirrorImagesReverseTheirElements) {
     }
 }
 
+// Four rotational copies with axis code 2 turn in the (z, x) pair: z' =
+// x sin f + z cos f, x' = x cos f - z sin f for f = k 90 degrees, so the
+// unit cube and its copies fill a 2 x 1 x 2 block (18 nodes); each copy's
+// element lists the turned corners of the identity's in the same order (a
+// turn flips nothing).
+TEST_F(PanelWriters, RotationalCopiesTurnInTheirCoordinatePair) {
+    kx_SetModelSymmetry(model, 1, 0, 0, 0, 2, 3);
+    const Resolved r = resolve(1, 0, 1e-6);
+    ASSERT_EQ(r.parts, 24);
+    EXPECT_EQ(r.nodes, 18);
+    ASSERT_EQ(r.elements.size(), 24u);
+    for (size_t i = 0; i < 6; ++i)
+        for (int k = 1; k < 4; ++k) {
+            const auto &id = r.elements[4 * i], &im = r.elements[4 * i + size_t(k)];
+            EXPECT_EQ(im[0], int(4 * i) + k + 1);
+            const double f = k * M_PI / 2, c = std::cos(f), s = std::sin(f);
+            for (int n = 1; n <= 4; ++n) {
+                const auto &a = r.xyz[size_t(id[size_t(n)] - 1)], &b = r.xyz[size_t(im[size_t(n)] - 1)];
+                EXPECT_NEAR(b[2], a[0] * s + a[2] * c, 1e-12);
+                EXPECT_NEAR(b[0], a[0] * c - a[2] * s, 1e-12);
+                EXPECT_NEAR(b[1], a[1], 1e-12);
+            }
+        }
+}
+
+// A tolerance wider than the cube: every corner is the first node. The
+// quadrilaterals are kept whatever their nodes; the triangles, all
+// degenerate, are not.
+TEST_F(PanelWriters, ToleranceWiderThanTheNodeSpacing) {
+    const Resolved quads = resolve(0, 0, 2.0), tris = resolve(0, 1, 2.0);
+    EXPECT_EQ(quads.nodes, 1);
+    ASSERT_EQ(quads.elements.size(), 6u);
+    for (const auto &e : quads.elements)
+        EXPECT_EQ(std::vector<int>(e.begin() + 1, e.end()), std::vector<int>({1, 1, 1, 1}));
+    EXPECT_EQ(tris.nodes, 1);
+    EXPECT_TRUE(tris.elements.empty());
+}
+
 // The orientation flag of a surface turns its elements; a trimmed surface
 // turns only in a mirrored image, whatever its flag.
 TEST_F(PanelWriters, OrientationFlagTurnsSurfacesButNotTrimmedSurfaces) {

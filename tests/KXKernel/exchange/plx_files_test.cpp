@@ -113,6 +113,57 @@ TEST_F(PlxFiles, PlateSectionAndRoundTrip) {
     kx_DestroyModel(one);
 }
 
+// A skewed plate S(u, v) = u a + v b with a = (4, 0, 0), b = (1, 2, 0)
+// (its first form has F = a.b = 4) and theta = 30 degrees: a link's factor
+// is w + (1 - w) E with w the squared cosine, in space, between the link
+// (a du + b dv) and the direction a cos(theta) + b sin(theta). Links along
+// v, along u and the diagonals each have their own.
+TEST_F(PlxFiles, LinkFactorsOfASkewedPlateFollowItsMetric) {
+    const char *recs[] = {"AbsPoint K0 1 1 / 0 0 0 ;", "AbsPoint K1 1 1 / 4 0 0 ;", "AbsPoint K2 1 1 / 1 2 0 ;",
+                          "AbsPoint K3 1 1 / 5 2 0 ;", "BSurf K 3 1 4x1 2x1 0 / 1 1 2 { K0 K1 K2 K3 } ;"};
+    for (const char *r : recs)
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ s = kx_GetObjectFromName(model, "K");
+    ASSERT_TRUE(kx_ForceValidTable(s));
+    const double E = 0.5, theta = 30;
+    const std::string path = tmp.path("k.plx");
+    ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "skew", 1, model), 0);
+    ASSERT_EQ(kx_WritePLX(path.c_str(), s, E, theta, 0.2, 3, 0, 4), 0);
+    const auto L = linesOf(path);
+    size_t at = 0;
+    while (at < L.size() && L[at] != "30 links")
+        ++at;
+    ASSERT_LT(at + 30, L.size());
+    const double a[3] = {4, 0, 0}, b[3] = {1, 2, 0};
+    const double c = std::cos(theta * M_PI / 180), sn = std::sin(theta * M_PI / 180);
+    auto factor = [&](double du, double dv) {
+        double link[3], dir[3], ld = 0, ll = 0, dd = 0;
+        for (int k = 0; k < 3; ++k) {
+            link[k] = a[k] * du + b[k] * dv;
+            dir[k] = a[k] * c + b[k] * sn;
+            ld += link[k] * dir[k];
+            ll += link[k] * link[k];
+            dd += dir[k] * dir[k];
+        }
+        const double w = ld * ld / (ll * dd);
+        return w + (1 - w) * E;
+    };
+    // 10 links along v, 12 along u, 8 diagonals from (i-1, j-1) to (i, j).
+    const struct {
+        int first, count;
+        double du, dv;
+    } groups[] = {{1, 10, 0, 0.5}, {11, 12, 0.25, 0}, {23, 8, 0.25, 0.5}};
+    for (const auto &g : groups)
+        for (int k = g.first; k < g.first + g.count; ++k) {
+            int n = 0, p = 0, q = 0;
+            double len = 0, f = 0;
+            ASSERT_EQ(std::sscanf(L[at + size_t(k)].c_str(), "%d %d %d %lf %lf", &n, &p, &q, &len, &f), 5);
+            EXPECT_EQ(n, k);
+            EXPECT_NEAR(f, factor(g.du, g.dv), 1.5e-6) << "link " << k;
+            EXPECT_NEAR(len, std::hypot(4 * g.du + g.dv, 2 * g.dv), 2e-3 * len) << "link " << k;
+        }
+}
+
 // The octant of a sphere of radius 2 written 0.4 thick: every node lies
 // on the sphere offset by half the thickness along the normal, radius 2.2,
 // and its curvature is that offset sphere's Gaussian curvature, 1 / 2.2^2,

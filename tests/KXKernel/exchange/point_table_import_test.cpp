@@ -97,6 +97,36 @@ TEST_F(PointTableImport, TableLabelPicksTheAxesAndFrameMovesThePoints) {
     EXPECT_EQ(kx_GetObjectColor(curves[0]), 11);
 }
 
+// A frame turned 90 degrees about z (its x axis along world y, its y axis
+// along world -x) at (10, 20, 30): a file point (x, y, z) lands at
+// (10 - y, 20 + x, 30 + z), for tables and point files alike; the
+// transposed turn would put it at (10 + y, 20 - x, 30 + z).
+TEST_F(PointTableImport, TurnedFrameCarriesItsAxes) {
+    kx_OBJ o = kxtest::point(model, "O", 10, 20, 30);
+    kx_OBJ frame = kxtest::build(model, "E", "EulerFrame", {o, kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
+    ASSERT_NE(frame, nullptr);
+    const std::string table = tmp.write("t.txt", "Hull table\n\n  Y\\Z\t0.5  1.5\n 2  7  8\n\t3  9  10  \n");
+    ASSERT_EQ(kx_ImportTable(model, table.c_str(), frame, 1, 0), 0);
+    const auto curves = ofType(KX_TYPE_BCURVE);
+    ASSERT_EQ(curves.size(), 2u);
+    const auto row = pointsOf(curves[1]);
+    ASSERT_EQ(row.size(), 2u);
+    // (x, y, z) = (9, 3, 0.5).
+    EXPECT_NEAR(row[0][0], 7, 1e-12);
+    EXPECT_NEAR(row[0][1], 29, 1e-12);
+    EXPECT_NEAR(row[0][2], 30.5, 1e-12);
+    const std::string file = tmp.write("p.3da", "0 1 2 3\n3 4 5 6\n");
+    ASSERT_EQ(kx_Import3DA(model, file.c_str(), frame, 1, 0), 0);
+    const auto lines = ofType(KX_TYPE_BCURVE);
+    ASSERT_EQ(lines.size(), 3u);
+    const auto pts = pointsOf(lines[2]);
+    ASSERT_EQ(pts.size(), 2u);
+    const std::array<double, 3> want[2] = {{8, 21, 33}, {5, 24, 36}};
+    for (int i = 0; i < 2; ++i)
+        for (int d = 0; d < 3; ++d)
+            EXPECT_NEAR(pts[size_t(i)][size_t(d)], want[i][d], 1e-12) << i << " " << d;
+}
+
 TEST_F(PointTableImport, TableRunsSplitAtEmptyCells) {
     // The middle cell "." is empty: two runs (one of them a single point);
     // "0" and "-0" are filled cells though their value is zero.

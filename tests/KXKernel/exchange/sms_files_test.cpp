@@ -126,6 +126,26 @@ TEST_F(SmsFiles, CurveLineFlatInItsSecondView) {
     EXPECT_EQ(kx_GetObjectFromName(model, "SHX"), nullptr);
 }
 
+// Views 1 then 3: the second view's plane column is its first (a = x),
+// since 3 does not follow 1. Rows of view 3 at x = 5 (heights differing)
+// make one section at x = 5; rows at one height but differing x make a
+// curve in each view.
+TEST_F(SmsFiles, CurveLineFlatnessReadsTheColumnItsViewPairNames) {
+    const std::string head = "UNIT 2\nCLNS TEST 1\nCLIN SC section 1 3 S S S\n"
+                             "VIEW 1\nREAD 3\nCORD 1 0 0 S\n     2 1 -1 S\n     3 2 -1.5 S\nVEND\n";
+    ASSERT_EQ(import(head + "VIEW 3\nREAD 2\nCORD 1 5 0 S\n     2 5 2 S\nVEND\nCEND\nENDC\n"), 0);
+    ASSERT_NE(kx_GetObjectFromName(model, "SC"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(model, "SCX"), nullptr);
+    // View 1 rows (a, b) = (z, -y) in the plane x = 5.
+    EXPECT_TRUE(at("SC1", 5, 0, 0));
+    EXPECT_TRUE(at("SC3", 5, 1.5, 2));
+    restart(nullptr);
+    ASSERT_EQ(import(head + "VIEW 3\nREAD 2\nCORD 1 5 1 S\n     2 6 1 S\nVEND\nCEND\nENDC\n"), 0);
+    EXPECT_EQ(kx_GetObjectFromName(model, "SC"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(model, "SCX"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(model, "SCZ"), nullptr);
+}
+
 // A curve line whose second view does not hold one value in its plane
 // column is built once per view, named with the view's axis letter (1 X,
 // 2 Y, 3 Z) and lying in that view's plane through 0.

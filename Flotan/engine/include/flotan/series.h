@@ -78,9 +78,8 @@ inline constexpr long long kMaxSeriesCells = 2000000;
 int SeriesStepsWithin(float first, float last, float increment, int columns, float &least);
 
 // The default sink series of the curves of form, at the upright position
-// the hull is in: from the lowest station top (the waterline highest above
-// the keel that still meets every station's side) down to the keel, in ten
-// steps.
+// the hull is in: from its highest point down to its lowest, in ten steps.
+// Rows above a station's top stay in the table and out of the graph.
 void SetDefaultSinkRange(Hull &hull);
 
 // Curves of form over FirstSink..LastSink by SinkIncrement at the current

@@ -203,6 +203,38 @@ TEST_F(SurfacesOcct, MixedListReadsBackWithTheEdgeSnakeAsACurve) {
     }
 }
 
+// An EdgeSnake along the arc of the exact quarter cylinder (radius 2 about
+// x = 10, y = 0), its host of one table interval along the arc: the curve
+// OpenCASCADE reads lies on the circle at z = 0 from end to end, as the
+// exact iso-curve does (a cubic of the host's table is 0.09 off).
+TEST_F(SurfacesOcct, EdgeSnakeOfTheExactCylinderIsItsArc) {
+    kx_OBJ cyl = kx_GetObjectFromName(model, "cylA");
+    const int32_t divisions[4] = {1, 1, 1, 1};
+    ASSERT_EQ(kx_SetObjectDivisions(cyl, divisions, 4), 4);
+    kx_InvalidateObjectAndDependencies(cyl);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "EdgeSnake ec 1 1 8x4 / * 1 cylA ;", nullptr), nullptr);
+    const std::string path = dir.file("edge.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"ec"}, path), 1);
+    IGESControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    std::vector<Handle(Geom_Curve)> curves;
+    for (int i = 1; i <= reader.NbShapes(); ++i)
+        for (TopExp_Explorer e(reader.Shape(i), TopAbs_EDGE); e.More(); e.Next()) {
+            double a, b;
+            Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Current()), a, b);
+            if (!c.IsNull()) curves.push_back(c);
+        }
+    ASSERT_EQ(curves.size(), 1u);
+    const Handle(Geom_Curve) &c = curves[0];
+    const double a = c->FirstParameter(), b = c->LastParameter();
+    for (int k = 0; k <= 64; ++k) {
+        const gp_Pnt p = c->Value(a + (b - a) * k / 64);
+        EXPECT_NEAR(std::hypot(p.X() - 10, p.Y()), 2, 1e-9) << k;
+        EXPECT_NEAR(p.Z(), 0, 1e-9) << k;
+    }
+}
+
 TEST_F(SurfacesOcct, ReadsTheStepFacesWeWriteInEveryImage) {
     SDAH list = listOf(model, names);
     for (int symmetric = 0; symmetric <= 1; ++symmetric) {
