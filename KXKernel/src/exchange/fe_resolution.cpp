@@ -96,7 +96,16 @@ bool accepted(kx_OBJ o) {
     const int cls = kx_GetObjectClass(o);
     if (cls != KX_CLASS_SURFACE && cls != KX_CLASS_TRIMESH && kx_GetObjectType(o) != KX_TYPE_COMPSURF)
         return false;
-    return !kx_HasSyntaxError(o) && kx_ForceValidTable(o);
+    if (kx_HasSyntaxError(o) || !kx_ForceValidTable(o)) return false;
+    // A surface resolved from its point grid is taken only when the grid
+    // can be had: a table owed may fail to be made (the table budget), and
+    // an object taken without its points would count as a part of no
+    // elements.
+    const int type = kx_GetObjectType(o);
+    if (cls == KX_CLASS_TRIMESH || type == KX_TYPE_TRIMSURF || type == KX_TYPE_COMPSURF) return true;
+    kx::ScopedArray grid;
+    int nu = 0, nv = 0;
+    return kx_GetFromTable(o, &nu, &nv, 0, 3, grid.get()) && nu >= 0 && nv >= 0;
 }
 
 bool nonZeroCross(const double *a, const double *b, const double *c) {

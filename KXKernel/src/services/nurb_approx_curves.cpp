@@ -32,18 +32,23 @@ struct RArray : kx::ScopedArray {
 
 constexpr int kLargestCount = 256; // control points of the last trial
 
-// The object's table rows -1..N+1 as points [-1..N+1][1..dim]: the (u, v)
-// table of a snake in (u, v) mode, else the 3-D table. 0 when none.
-int tableRows(kx_OBJ o, bool uv, s_Array *pts, int *N) {
+// The object's table rows as points [-e..N+e][1..dim]: the (u, v) table of
+// a snake in (u, v) mode, else the 3-D table. e is 1 for a table extended
+// by a row at each end (rows -1..N+1), 0 for one of rows 0..N only (a mesh
+// snake's). 0 when none.
+int tableRows(kx_OBJ o, bool uv, s_Array *pts, int *N, int *e) {
     int n = 0;
     const s_Array *T = uv ? kx_GetSnakeTable(o, &n) : kx_GetCurveTable(o, &n);
-    if (!T || n < 1) return 0;
+    if (!T || n < 1 || T->nDim < 1) return 0;
+    const int ext = T->lower[0] <= -1 && T->upper[0] >= n + 1 ? 1 : 0;
+    if (T->lower[0] > 0 || T->upper[0] < n) return 0;
     const int d = uv ? 2 : 3;
-    if (kx_Redim(pts, 2, -1, n + 1, 1, d) != 0) return 0;
-    for (int i = -1; i <= n + 1; ++i)
+    if (kx_Redim(pts, 2, -ext, n + ext, 1, d) != 0) return 0;
+    for (int i = -ext; i <= n + ext; ++i)
         for (int c = 1; c <= d; ++c)
             kx::A2(pts, i, c) = kx::A3(T, i, 0, c);
     *N = n;
+    *e = ext;
     return 1;
 }
 
@@ -103,8 +108,8 @@ int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double
     try {
         if (!kx_ForceValidTable(o)) return KX_APPROX_CANNOT_EVALUATE;
         RArray pts;
-        int N = 0;
-        if (!tableRows(o, uv && kx_GetObjectSubClass(o) == 'n', &pts, &N)) return KX_APPROX_CANNOT_EVALUATE;
+        int N = 0, e = 1;
+        if (!tableRows(o, uv && kx_GetObjectSubClass(o) == 'n', &pts, &N, &e)) return KX_APPROX_CANNOT_EVALUATE;
         double r = 0, dev[2] = {0, 0};
         int code = 0;
         // Order 2 with two points, order 3 with three, then order 4 with 4
@@ -113,7 +118,7 @@ int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double
         for (const auto &t : trials) {
             kx_DeallocateNURBCurve(form);
             kx_InitializeNURBCurve(form);
-            code = kx_SeekNUBCurveFit(&pts, 1, tol, t[0], t[1], t[2], 0, 0, nullptr, form, &r, dev);
+            code = kx_SeekNUBCurveFit(&pts, e, tol, t[0], t[1], t[2], 0, 0, nullptr, form, &r, dev);
             if (code == 0) break;
         }
         if (rms) *rms = r;
@@ -138,8 +143,8 @@ int kx_SeekNUBCurveFitX(kx_OBJ o, int uvFlag, double tol, int ko, int nvstart, i
         int N = 0;
         if (!kx_CurvDivn(o, 1, &N) || N < 1 || !kx_ForceValidTable(o)) return KX_ERR_SUPPORT_IN_ERROR;
         RArray pts;
-        int n = 0;
-        if (!tableRows(o, uv, &pts, &n)) return KX_ERR_SUPPORT_IN_ERROR;
+        int n = 0, e = 1;
+        if (!tableRows(o, uv, &pts, &n, &e) || e != 1) return KX_ERR_SUPPORT_IN_ERROR;
         const int nb = uv ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
         std::vector<double> bt, bv;
         std::vector<int> bo;
