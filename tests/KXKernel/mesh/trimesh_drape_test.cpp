@@ -103,3 +103,22 @@ TEST_F(Drape, RefusedFilesLeaveTheMeshAlone) {
     std::fclose(g);
     EXPECT_NEAR(zOf(other, 5), -0.01 * 0.01 * 9.8, 1e-12);
 }
+
+// A line of exactly 127 characters is one line: the free text does not spill
+// into an empty line that would end block 1, and the object line does not hide
+// the settings block behind a spurious empty line.
+TEST_F(Drape, LinesOfTheLongestAllowedLengthAreReadWhole) {
+    auto padded = [](std::string s) {
+        s.resize(127, ' ');
+        return s;
+    };
+    kx_OBJ mesh = plate(model, "Cloth", 1.0);
+    const std::string text =
+        std::string(126, '-') + "+\n\n" + padded("Cloth 0 1") + "\n\ng 1.62\n";
+    FILE *f = drapeFile(text);
+    StopAfter stop{1};
+    kx_DrapeProgress p{StopAfter::call, &stop};
+    EXPECT_EQ(kx_DrapeTriMesh(model, f, 0.01, nullptr, &p), 0);
+    std::fclose(f);
+    EXPECT_NEAR(zOf(mesh, 5), -0.01 * 0.01 * 1.62, 1e-12);
+}
