@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "derived/derived_support.h"
 
@@ -47,6 +48,30 @@ TEST_F(ExpandedRelativeTest, ExpandedLineIsCentredOnItsBead) {
     }
     kx_OBJ zero = build(model, "EZ", "ExpdCurve", {kx_DEFAULTOBJECT, bead, kx_DEFAULTOBJECT, 1.0}, {8, 1, 0});
     EXPECT_EQ(dtest::tableError(zero), KX_ERR_OUT_OF_RANGE);
+}
+
+// The Scale is a ratio: a dimensionless Variable or Formula may stand for it
+// in model text, a length may not.
+TEST_F(ExpandedRelativeTest, ExpandedCurveScaleReadAsARatio) {
+    kx_OBJ L = line("L", {1, 1, 1}, {4, 5, 1});
+    build(model, "B", "AbsBead", {L, 0.5});
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Variable RATIO / 2.0 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Formula THIRDS / { RATIO * 1.5 } ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Variable LEN / 4.0 L ;", nullptr), nullptr);
+    const std::pair<const char *, double> ratios[] = {{"RATIO", 2.0}, {"THIRDS", 3.0}};
+    for (const auto &[name, scale] : ratios) {
+        const std::string text = std::string("ExpdCurve E") + name + " 1 1 8x1 / * 1 B * " + name + " ;";
+        kx_OBJ e = kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
+        ASSERT_NE(e, nullptr) << text;
+        ASSERT_EQ(dtest::tableError(e), 0) << text;
+        const dtest::Rows r = dtest::evalWith(kx_EvalExpdCurve, e, {0.0, 1.0}, 0);
+        ASSERT_TRUE(r.ok);
+        dtest::expectNear(r.p[0], {-2.5 * scale, 0, 0}, 1e-12);
+        dtest::expectNear(r.p[1], {2.5 * scale, 0, 0}, 1e-12);
+    }
+    kx_OBJ len = kx_CreateObjectFromSyntax(model, "ExpdCurve EL 1 1 8x1 / * 1 B * LEN ;", nullptr);
+    ASSERT_NE(len, nullptr);
+    EXPECT_EQ(dtest::tableError(len), KX_ERR_FORMULA_SUPPORT_UNITS);
 }
 
 TEST_F(ExpandedRelativeTest, ExpandedCurveKeepsArcLengthAndTheBaseBreak) {
