@@ -33,6 +33,9 @@ TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     ASSERT_EQ(kx_EvalTMMagnet(g, 1, &host, &fine), 1);
     EXPECT_EQ(host, mesh);
     EXPECT_EQ(fine.facet, 2); // degree 0: unchanged
+    kx_OBJ none = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {0});
+    kx_ForceValidTable(none);
+    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_HOST_SURFACE_EVALUATION); // facet 0 has no point
     // Degree 1: the location goes to the middle child, fine facet 8.
     kx_SetTriMeshDegree(mesh, 1);
     kx_InvalidateObjectAndDependencies(mesh);
@@ -40,13 +43,13 @@ TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     EXPECT_EQ(fine.facet, 8);
     EXPECT_NEAR(fine.weights[0], 0.6, 1e-12);
     EXPECT_NEAR(fine.weights[1], 0.4, 1e-12);
-    // Facet indices outside the evaluated (fine) mesh of 32 facets, and
-    // a facet that exists only on the fine mesh.
-    for (int bad : {-1, 33, 9}) {
+    // Facet indices outside the evaluated (fine) mesh of 32 facets: 365;
+    // facet 0 and facets that exist only on the fine mesh: no point (235).
+    for (int bad : {-1, 33, 0, 9, 32}) {
         kx_OBJ b =
             build(model, ("B" + std::to_string(bad + 1)).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {bad});
         kx_ForceValidTable(b);
-        EXPECT_EQ(kx_GetObjectError(b), bad == 9 ? KX_ERR_HOST_SURFACE_EVALUATION : 365) << bad;
+        EXPECT_EQ(kx_GetObjectError(b), bad < 0 || bad > 32 ? 365 : KX_ERR_HOST_SURFACE_EVALUATION) << bad;
     }
     // A projected magnet onto the mesh from above along the plane z = 0's normal.
     kx_OBJ a = kxtest::point(model, "A", 1.3, 0.4, 5.0);
