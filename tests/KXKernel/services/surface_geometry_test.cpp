@@ -539,6 +539,41 @@ TEST(PrincipalCurvatures, SaddleCylinderAndTorusAgainstClosedForms) {
     }
 }
 
+// The angle of each principal direction, from the v direction towards u, is
+// taken from the first row of (S - k) with its own sign: tilted forms where
+// the second row is the longer one, and a surface of revolution where the
+// first row vanishes for the u direction.
+TEST(PrincipalCurvatures, DirectionAnglesKeepTheFirstRowsSign) {
+    struct Case {
+        double E, F, G, L, M, N;
+        double angle[2]; // closed form; NAN: from the first row
+    } cases[] = {
+        {2, 0.3, 1, -0.2, 0.7, 0.9, {NAN, NAN}},
+        {1, 0.2, 2, 0.5, 0.3, -0.4, {NAN, NAN}},
+        {1.0, 0.1, 1.5, 0.3, -0.8, 0.2, {NAN, NAN}},
+        {1, 0, 4, 2, 0, 1, {0.0, -kx_PI / 2}}, // k = N/G along v, k = L/E along u
+    };
+    for (const Case &c : cases) {
+        const double I[4] = {0, c.E, c.F, c.G}, II[4] = {0, c.L, c.M, c.N};
+        double k[2], ang[2];
+        int two = 0;
+        ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+        ASSERT_EQ(two, 1);
+        const double det = c.E * c.G - c.F * c.F;
+        for (int i = 0; i < 2; ++i) {
+            const double want = std::isnan(c.angle[i])
+                                    ? std::atan2(-(c.M * c.G - c.F * c.N), (c.L * c.G - c.F * c.M) - k[i] * det)
+                                    : c.angle[i];
+            EXPECT_NEAR(ang[i], want, 1e-12) << c.E << " " << i;
+            // The direction is principal: its normal curvature is k.
+            const double du = std::sin(ang[i]), dv = std::cos(ang[i]);
+            EXPECT_NEAR((c.L * du * du + 2 * c.M * du * dv + c.N * dv * dv) /
+                            (c.E * du * du + 2 * c.F * du * dv + c.G * dv * dv),
+                        k[i], 1e-12);
+        }
+    }
+}
+
 } // namespace
 
 namespace {
