@@ -144,6 +144,29 @@ TEST_F(SurfaceGeometry, ProjectionLandsOnTheRadius) {
     EXPECT_EQ(uv[1], 0.4);
 }
 
+// Points above the octant project onto its radius from every start, the
+// corners and the far edges included: an iteration that leaves the patch for
+// a foot on the far side of the sphere is no answer.
+TEST_F(SurfaceGeometry, ProjectionFromEveryStartFindsTheFootOnThePatch) {
+    const double pts[][3] = {{3, 1, 1}, {0.5, 0.5, 0.2}, {0.01, 0.02, 5}, {4, 0.1, 0.1}, {1.2, 1.9, 1.4},
+                             {0.3, 2.4, 1.1}, {1.5, 0.2, 2.5}};
+    const double starts[][2] = {{0.5, 0.5}, {0.05, 0.95}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {0.95, 0.05}, {0.2, 0.9}};
+    for (const auto &P : pts)
+        for (const auto &st : starts) {
+            double uv[2] = {st[0], st[1]};
+            const int rc = kx_PrjPtOnSf(sphere, P, 1e-9, uv);
+            EXPECT_EQ(rc, 0) << P[0] << " " << P[1] << " " << P[2] << " from " << st[0] << "," << st[1];
+            if (rc) continue;
+            double S[3];
+            ASSERT_EQ(kx_SurfacePt(sphere, uv, S), 1);
+            const double r = std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(S[c], P[c] * R / r, 1e-8)
+                    << P[0] << " " << P[1] << " " << P[2] << " from " << st[0] << "," << st[1] << " at " << uv[0]
+                    << "," << uv[1];
+        }
+}
+
 // Feet of points on surfaces with exact forms, from starts near and far,
 // against the closed-form foot: the Newton step is taken to the rounding
 // floor, not stopped once its steps are small; a tolerance of 0 ends there
