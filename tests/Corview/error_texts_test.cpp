@@ -9,8 +9,8 @@ TEST(KernelErrorTexts, TableHoldsAllPairsWithFourDuplicates) {
     std::size_t n = 0;
     const KernelErrorText *t = KernelErrorTable(&n);
     EXPECT_EQ(n, 584u); // the 577 rows, the four SLDCRV codes 594 to 597, a stopped computation (611),
-                         // evaluation tables past the memory the machine has (2) and a mesh magnet's facet
-                         // out of range (365)
+                        // evaluation tables past the memory the machine has (2) and a mesh magnet's facet
+                        // out of range (365)
     std::set<int> codes;
     for (std::size_t i = 0; i < n; ++i)
         codes.insert(t[i].code);

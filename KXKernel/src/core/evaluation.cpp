@@ -261,7 +261,8 @@ bool standsOnInvalidObject(kx_OBJ o) {
 } // namespace
 
 int listSelectionError(kx_OBJ o) {
-    if (!o || kx_IsSystemObject(o) || o->type == KX_TYPE_LSOBJECT || !evalServices().resolveListStep) return 0;
+    if (!o || kx_IsSystemObject(o) || o->type == KX_TYPE_LSOBJECT || !evalServices().resolveListStep)
+        return 0;
     const int n = o->sups.reals + o->sups.supports;
     bool any = false;
     for (int k = 0; k < n && !any; ++k) {

@@ -99,9 +99,9 @@ int evalObjectListMembers(kx_OBJ list, SDAH *members, bool asHeld) {
             kx_RedimSDAH(members, n);
             for (int i = 0; i < n; ++i) {
                 kx_OBJ held = nullptr;
-                members->data[i] = !asHeld                                     ? supportOf(o, i)
+                members->data[i] = !asHeld                                   ? supportOf(o, i)
                                    : kx_GetObjectUnrealSup(o, i, &held) == 0 ? held
-                                                                              : nullptr;
+                                                                             : nullptr;
             }
             return 1;
         }

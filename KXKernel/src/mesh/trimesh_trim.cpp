@@ -83,9 +83,17 @@ struct Trimmer {
     std::vector<char> keptNode;   // per old node: on the kept side
 
     // The facet of the snake at t; the sides its point lies on are touched.
+    // At an end of the snake (t 0 or 1), a side of the mesh's boundary that
+    // the end lies within a hundredth of the facet of is touched too: a
+    // snake drawn to the mesh's edge ends there, and its last step to the
+    // edge is no gap for the kept side to leak through.
     int facetAt(kx_OBJ s, double t) {
         TMLocn l{};
         if (!kx_TMSnakePt(s, t, 1, nullptr, &l) || l.facet < 1 || l.facet > m->ntris) return 0;
+        if (t == 0 || t == 1)
+            for (int k = 0; k < 3; ++k)
+                if (l.weights[k] < 1e-2 && I2(&m->nabors, l.facet, k) == 0)
+                    touched.insert(I2(&m->tri_sides, l.facet, k));
         int small = 0;
         for (int k = 0; k < 3; ++k)
             if (l.weights[k] < 1e-9) {
@@ -413,8 +421,8 @@ struct Trimmer {
                 // crosses it between them: a snake that passes one of them
                 // touches the side only there.
                 const int a = corner(m, f, (k + 1) % 3), b = corner(m, f, (k + 2) % 3);
-                const bool joined = keptNode[a] && keptNode[b] &&
-                                    (freeSide(f, k) || onSnake.count(a) || onSnake.count(b));
+                const bool joined =
+                    keptNode[a] && keptNode[b] && (freeSide(f, k) || onSnake.count(a) || onSnake.count(b));
                 if (kept(I2(&m->nabors, f, k)) || joined) p |= 1 << k;
                 if (keptNode[corner(m, f, k)]) p |= 8 << k;
             }

@@ -282,8 +282,9 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
                         for (int j = 0; j < nv; ++j) {
                             double d2 = 0;
                             for (int c = 1; c <= 3; ++c) {
-                                const double m = 0.25 * (kx::A3(grid, i, j, c) + kx::A3(grid, i + 1, j, c) +
-                                                         kx::A3(grid, i, j + 1, c) + kx::A3(grid, i + 1, j + 1, c));
+                                const double m =
+                                    0.25 * (kx::A3(grid, i, j, c) + kx::A3(grid, i + 1, j, c) +
+                                            kx::A3(grid, i, j + 1, c) + kx::A3(grid, i + 1, j + 1, c));
                                 d2 += (P[c - 1] - m) * (P[c - 1] - m);
                             }
                             if (best < 0 || d2 < best) {

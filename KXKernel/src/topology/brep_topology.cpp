@@ -56,7 +56,8 @@ double arcOf(const BRepEdge *e, double t0, double t1) {
     double len = 0;
     for (int k = 1; k <= kChords; ++k) {
         const double *a = p + 3 * (k - 1), *b = p + 3 * k;
-        len += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
+        len += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                         (b[2] - a[2]) * (b[2] - a[2]));
     }
     return len;
 }

@@ -159,20 +159,22 @@ TEST_F(PolySurfaces, JointToleranceComesFromEveryComponentsBox) {
         return sb->bsurf(pts, 2, 1, 1);
     };
     for (double gap : {1.5e-6, 3e-6}) {
-        kx_OBJ p = poly(gap < 2e-6 ? "NEAR" : "FAR", {xy(0, 1, 0), 1 / 3.5, xy(1, 3, 0), 3 / 3.5, xy(3, 3.5, gap), 1.0}, 3);
+        kx_OBJ p = poly(gap < 2e-6 ? "NEAR" : "FAR",
+                        {xy(0, 1, 0), 1 / 3.5, xy(1, 3, 0), 3 / 3.5, xy(3, 3.5, gap), 1.0}, 3);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(devtest::tableError(p), gap < 2e-6 ? 0 : KX_ERR_POLYSURF_DISCONTINUOUS) << gap;
         if (gap > 2e-6) {
             int kind = 0, joint = 0;
             double v = -1, g = 0, tol = 0;
-            ASSERT_EQ(std::sscanf(kx_GetObjectErrorDetails(p), "%d %d %lf %lf %lf", &kind, &joint, &v, &g, &tol), 5);
+            ASSERT_EQ(
+                std::sscanf(kx_GetObjectErrorDetails(p), "%d %d %lf %lf %lf", &kind, &joint, &v, &g, &tol),
+                5);
             EXPECT_EQ(joint, 2);
             EXPECT_NEAR(g, gap, 1e-9);
             EXPECT_NEAR(tol, 1e-6 * (3.5 + 1 + 3.5) / 3, 5e-8); // printed to 7 places
         }
     }
 }
-
 
 // The orientation steps through the C interface: the first patch drawn the
 // usual way gets code 0 and passes on its u = 1 side (v = 1 to v = 0); the

@@ -113,8 +113,7 @@ TEST_F(Drape, LinesOfTheLongestAllowedLengthAreReadWhole) {
         return s;
     };
     kx_OBJ mesh = plate(model, "Cloth", 1.0);
-    const std::string text =
-        std::string(126, '-') + "+\n\n" + padded("Cloth 0 1") + "\n\ng 1.62\n";
+    const std::string text = std::string(126, '-') + "+\n\n" + padded("Cloth 0 1") + "\n\ng 1.62\n";
     FILE *f = drapeFile(text);
     StopAfter stop{1};
     kx_DrapeProgress p{StopAfter::call, &stop};

@@ -475,40 +475,44 @@ TEST_F(MeshPoints, TrimmedCurvedMeshesAreComplementaryPieces) {
         {"ridge", [](double x, double y) { return 0.5 - 0.25 * std::fabs(x + y - 4); }},
     };
     int n = 0;
-    for (const Bend &bend : bends)
-        for (double amp : {0.05, 0.2, 1.0}) {
-            SCOPED_TRACE(std::string(bend.what) + " " + std::to_string(amp));
-            const std::string k = std::to_string(n++);
-            auto z = [&](double x, double y) { return amp * bend.z(x, y); };
-            kx_OBJ mesh = ltMesh(model, ("M" + k).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
-            ASSERT_EQ(kx_ForceValidTable(mesh), 1);
-            const TriMeshData *d = kx_GetTriMeshData(mesh);
-            const double host = meshArea(d);
-            // The mesh point above (x, y): its facet and weights, those of
-            // a side the point lies on exactly 0.
-            auto magnetAt = [&](const std::string &name, double x, double y) {
-                const double p[3] = {x, y, z(x, y)};
-                TMLocn l{};
-                kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
-                double sum = 0;
-                for (double &w : l.weights)
-                    sum += (w = w < 1e-2 ? 0.0 : w);
-                return build(model, (name + k).c_str(), "TMAbsMagnet",
-                             {mesh, l.weights[0] / sum, l.weights[1] / sum}, {l.facet});
-            };
-            kx_OBJ e0 = magnetAt("E0", 0, 1.3), e1 = magnetAt("E1", 4, 2.7);
-            kx_OBJ cut =
-                build(model, ("Cut" + k).c_str(), "TMBSnake", {kx_DEFAULTOBJECT, e0, e1}, {16, 1, 1, 0}, {2});
-            ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
-            kx_OBJ below = magnetAt("Lo", 3.5, 0.5), above = magnetAt("Hi", 0.5, 3.5);
-            kx_OBJ a = build(model, ("A" + k).c_str(), "TMTrim1", {cut, below}, {0, 0, 0}, {1, 1});
-            kx_OBJ b = build(model, ("B" + k).c_str(), "TMTrim1", {cut, above}, {0, 0, 0}, {1, 1});
-            const int va = kx_ForceValidTable(a), vb = kx_ForceValidTable(b);
-            EXPECT_EQ(va, 1) << kx_GetObjectError(a);
-            EXPECT_EQ(vb, 1) << kx_GetObjectError(b);
-            if (va && vb)
-                EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)) + meshArea(kx_GetTriMeshData(b)), host, 1e-9 * host);
-        }
+    for (bool onEdge : {true, false})
+        for (const Bend &bend : bends)
+            for (double amp : {0.05, 0.2, 1.0}) {
+                SCOPED_TRACE(std::string(bend.what) + " " + std::to_string(amp) +
+                             (onEdge ? " on the edge" : ""));
+                const std::string k = std::to_string(n++);
+                auto z = [&](double x, double y) { return amp * bend.z(x, y); };
+                kx_OBJ mesh = ltMesh(model, ("M" + k).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
+                ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+                const TriMeshData *d = kx_GetTriMeshData(mesh);
+                const double host = meshArea(d);
+                // The mesh point nearest the bent surface's point above (x, y),
+                // a little inside the mesh's edge, or moved onto it (the weights
+                // of a side it lies that near made 0).
+                auto magnetAt = [&](const std::string &name, double x, double y) {
+                    const double p[3] = {x, y, z(x, y)};
+                    TMLocn l{};
+                    kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+                    double sum = 0;
+                    for (double &w : l.weights)
+                        sum += (w = onEdge && w < 1e-2 ? 0.0 : w);
+                    return build(model, (name + k).c_str(), "TMAbsMagnet",
+                                 {mesh, l.weights[0] / sum, l.weights[1] / sum}, {l.facet});
+                };
+                kx_OBJ e0 = magnetAt("E0", 0, 1.3), e1 = magnetAt("E1", 4, 2.7);
+                kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMBSnake", {kx_DEFAULTOBJECT, e0, e1},
+                                   {16, 1, 1, 0}, {2});
+                ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+                kx_OBJ below = magnetAt("Lo", 3.5, 0.5), above = magnetAt("Hi", 0.5, 3.5);
+                kx_OBJ a = build(model, ("A" + k).c_str(), "TMTrim1", {cut, below}, {0, 0, 0}, {1, 1});
+                kx_OBJ b = build(model, ("B" + k).c_str(), "TMTrim1", {cut, above}, {0, 0, 0}, {1, 1});
+                const int va = kx_ForceValidTable(a), vb = kx_ForceValidTable(b);
+                EXPECT_EQ(va, 1) << kx_GetObjectError(a);
+                EXPECT_EQ(vb, 1) << kx_GetObjectError(b);
+                if (va && vb)
+                    EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)) + meshArea(kx_GetTriMeshData(b)), host,
+                                1e-9 * host);
+            }
 }
 
 // A straight snake from the mesh's edge x = 0 to its edge y = 0 cuts off the

@@ -2,10 +2,10 @@
 // curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "kxkernel/curves.h"
 #include "support/kernel_fixture.h"
@@ -143,7 +143,8 @@ TEST_F(CurveServices, ClosestApproachOfATiltedCubic) {
     kx_OBJ cubic = build(model, "CUBIC", "BCurve", args, {64, 1, 3}, {4});
     ASSERT_NE(cubic, nullptr);
     auto at = [&](double t, double out[3]) {
-        const double b[4] = {(1 - t) * (1 - t) * (1 - t), 3 * t * (1 - t) * (1 - t), 3 * t * t * (1 - t), t * t * t};
+        const double b[4] = {(1 - t) * (1 - t) * (1 - t), 3 * t * (1 - t) * (1 - t), 3 * t * t * (1 - t),
+                             t * t * t};
         for (int q = 0; q < 3; ++q)
             out[q] = b[0] * P[0][q] + b[1] * P[1][q] + b[2] * P[2][q] + b[3] * P[3][q];
     };

@@ -148,9 +148,10 @@ TEST_F(SurfaceGeometry, ProjectionLandsOnTheRadius) {
 // corners and the far edges included: an iteration that leaves the patch for
 // a foot on the far side of the sphere is no answer.
 TEST_F(SurfaceGeometry, ProjectionFromEveryStartFindsTheFootOnThePatch) {
-    const double pts[][3] = {{3, 1, 1}, {0.5, 0.5, 0.2}, {0.01, 0.02, 5}, {4, 0.1, 0.1}, {1.2, 1.9, 1.4},
-                             {0.3, 2.4, 1.1}, {1.5, 0.2, 2.5}};
-    const double starts[][2] = {{0.5, 0.5}, {0.05, 0.95}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {0.95, 0.05}, {0.2, 0.9}};
+    const double pts[][3] = {{3, 1, 1},       {0.5, 0.5, 0.2}, {0.01, 0.02, 5}, {4, 0.1, 0.1},
+                             {1.2, 1.9, 1.4}, {0.3, 2.4, 1.1}, {1.5, 0.2, 2.5}};
+    const double starts[][2] = {{0.5, 0.5}, {0.05, 0.95}, {1, 0},       {0, 1},
+                                {1, 1},     {0, 0},       {0.95, 0.05}, {0.2, 0.9}};
     for (const auto &P : pts)
         for (const auto &st : starts) {
             double uv[2] = {st[0], st[1]};
@@ -162,8 +163,8 @@ TEST_F(SurfaceGeometry, ProjectionFromEveryStartFindsTheFootOnThePatch) {
             const double r = std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(S[c], P[c] * R / r, 1e-8)
-                    << P[0] << " " << P[1] << " " << P[2] << " from " << st[0] << "," << st[1] << " at " << uv[0]
-                    << "," << uv[1];
+                    << P[0] << " " << P[1] << " " << P[2] << " from " << st[0] << "," << st[1] << " at "
+                    << uv[0] << "," << uv[1];
         }
 }
 
@@ -584,9 +585,9 @@ TEST(PrincipalCurvatures, DirectionAnglesKeepTheFirstRowsSign) {
         ASSERT_EQ(two, 1);
         const double det = c.E * c.G - c.F * c.F;
         for (int i = 0; i < 2; ++i) {
-            const double want = std::isnan(c.angle[i])
-                                    ? std::atan2(-(c.M * c.G - c.F * c.N), (c.L * c.G - c.F * c.M) - k[i] * det)
-                                    : c.angle[i];
+            const double want = std::isnan(c.angle[i]) ? std::atan2(-(c.M * c.G - c.F * c.N),
+                                                                    (c.L * c.G - c.F * c.M) - k[i] * det)
+                                                       : c.angle[i];
             EXPECT_NEAR(ang[i], want, 1e-12) << c.E << " " << i;
             // The direction is principal: its normal curvature is k.
             const double du = std::sin(ang[i]), dv = std::cos(ang[i]);

@@ -147,7 +147,8 @@ TEST_F(BRepTest, SideGapsAndOverlapsAreMeasuredAlongTheSurface) {
         const double tol = 1e-3 * s;
         const kx_OBJ floor = quad({0, 0, 0}, {10 * s, 0, 0}, {0, 10 * s, 0}, {10 * s, 10 * s, 0});
         auto wall = [&](double x0, double x1, double lean) {
-            return quad({x0 * s, 0, 0}, {x1 * s, 0, 0}, {x0 * s, -lean * s, 3 * s}, {x1 * s, -lean * s, 3 * s});
+            return quad({x0 * s, 0, 0}, {x1 * s, 0, 0}, {x0 * s, -lean * s, 3 * s},
+                        {x1 * s, -lean * s, 3 * s});
         };
         const std::vector<kx_OBJ> overlapping{floor, wall(0, 6, 0), wall(4, 10, 1)};
         kx_FreeBRep(&brep);

@@ -643,13 +643,15 @@ TEST_F(CompSurfTest, PointsAgainstASphereShellMeetTheCurvedFaces) {
         ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 8, 1e-6 * r, &brep), 0);
         ASSERT_EQ(kx_IsBRepClosed(&brep), 1);
         // Directions into every octant, away from the seams.
-        const double dirs[][3] = {{0.3, 0.5, 0.81}, {-0.7, 0.2, 0.4}, {0.25, -0.6, -0.5}, {-0.4, -0.45, 0.6},
-                                  {0.8, 0.1, -0.3}, {-0.2, 0.7, -0.55}, {-0.6, -0.3, -0.5}, {0.5, -0.5, 0.2}};
+        const double dirs[][3] = {{0.3, 0.5, 0.81},   {-0.7, 0.2, 0.4}, {0.25, -0.6, -0.5},
+                                  {-0.4, -0.45, 0.6}, {0.8, 0.1, -0.3}, {-0.2, 0.7, -0.55},
+                                  {-0.6, -0.3, -0.5}, {0.5, -0.5, 0.2}};
         for (const auto &d : dirs) {
             const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
             for (const auto &[scale, cls] :
                  {std::pair{0.997, int(kx_PT_INSIDE)}, std::pair{1.003, int(kx_PT_OUTSIDE)},
-                  std::pair{1.0, 12}, std::pair{0.3, int(kx_PT_INSIDE)}, std::pair{1.5, int(kx_PT_OUTSIDE)}}) {
+                  std::pair{1.0, 12}, std::pair{0.3, int(kx_PT_INSIDE)},
+                  std::pair{1.5, int(kx_PT_OUTSIDE)}}) {
                 const double p[3] = {scale * r * d[0] / n, scale * r * d[1] / n, scale * r * d[2] / n};
                 BRepPointClass rec;
                 ASSERT_EQ(kx_ClassifyPointWrtShell(&brep, p, &rec), 1);

@@ -62,7 +62,9 @@ TEST_F(WireFrameTest, MovesStartLinesAndDrawsContinueThem) {
     } cases[] = {
         {"a move and two draws", " 0 0 0 0\n 2 1 0 0\n 5 1 1 0\n", {{1, 3}}, 3},
         {"two runs, a negative pen draws",
-         " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n -1 5 5 5\n 0 2 2 2\n 4 2 3 2\n", {{1, 4}, {5, 5}}, 6},
+         " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n -1 5 5 5\n 0 2 2 2\n 4 2 3 2\n",
+         {{1, 4}, {5, 5}},
+         6},
         {"a negative pen starts a line with its magnitude", " 0 0 0 0\n -2 1 0 0\n 1 1 1 0\n", {{1, 3}}, 3},
         {"pens modulo 256", " 0 0 0 0\n 300 1 0 0\n 0 2 2 2\n -257 2 3 2\n", {{1, 45}, {3, 2}}, 4},
         {"a first record that draws starts the line", " 6 0 0 0\n 6 1 0 0\n", {{1, 7}}, 2},
