@@ -74,6 +74,46 @@ TEST_F(ExpandedRelativeTest, ExpandedCurveScaleReadAsARatio) {
     EXPECT_EQ(dtest::tableError(len), KX_ERR_FORMULA_SUPPORT_UNITS);
 }
 
+// A base of uneven speed (a quadratic Bezier) and a bead between the sample
+// nodes: each point lies at the arc length from the bead, against a fine
+// Simpson sum of the exact speed.
+TEST_F(ExpandedRelativeTest, ExpandedCurveFromABeadBetweenSamplesOnAnUnevenBase) {
+    const double P[3][3] = {{0, 0, 0}, {1, 0, 0.5}, {3, 2, 0}};
+    kx_OBJ base = build(model, "Q", "BCurve",
+                        {kx_DEFAULTOBJECT, point(model, "Q0", P[0][0], P[0][1], P[0][2]),
+                         point(model, "Q1", P[1][0], P[1][1], P[1][2]), point(model, "Q2", P[2][0], P[2][1], P[2][2])},
+                        {64, 1, 2}, {3});
+    ASSERT_EQ(dtest::tableError(base), 0);
+    const double t0 = 0.3711;
+    kx_OBJ bead = build(model, "QB", "AbsBead", {base, t0});
+    kx_OBJ e = build(model, "EQ", "ExpdCurve", {kx_DEFAULTOBJECT, bead, kx_DEFAULTOBJECT, 1.5}, {8, 1, -2});
+    ASSERT_EQ(dtest::tableError(e), 0);
+    auto speed = [&](double t) {
+        double v2 = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double d = 2 * (1 - t) * (P[1][c] - P[0][c]) + 2 * t * (P[2][c] - P[1][c]);
+            v2 += d * d;
+        }
+        return std::sqrt(v2);
+    };
+    auto arc = [&](double a, double b) { // Simpson, 2000 intervals
+        const int n = 2000;
+        const double h = (b - a) / n;
+        double sum = speed(a) + speed(b);
+        for (int i = 1; i < n; ++i)
+            sum += (i % 2 ? 4 : 2) * speed(a + i * h);
+        return sum * h / 3;
+    };
+    const std::vector<double> ts = {0.0, 0.2, 0.3711, 0.55, 0.8, 1.0};
+    const dtest::Rows r = dtest::evalWith(kx_EvalExpdCurve, e, ts, 1);
+    ASSERT_TRUE(r.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        // Type -2: along -y of the world frame, scale 1.5.
+        dtest::expectNear(r.p[i], {0, -1.5 * arc(t0, ts[i]), 0}, 2e-4);
+        dtest::expectNear(r.d1[i], {0, -1.5 * speed(ts[i]), 0}, 2e-3);
+    }
+}
+
 TEST_F(ExpandedRelativeTest, ExpandedCurveKeepsArcLengthAndTheBaseBreak) {
     // A corner: two lines of lengths 3 and 4 joined into a poly curve.
     kx_OBJ a = line("A", {0, 0, 0}, {3, 0, 0}), b = line("B", {3, 0, 0}, {3, 4, 0});
