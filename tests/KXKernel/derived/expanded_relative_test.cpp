@@ -79,10 +79,11 @@ TEST_F(ExpandedRelativeTest, ExpandedCurveScaleReadAsARatio) {
 // Simpson sum of the exact speed.
 TEST_F(ExpandedRelativeTest, ExpandedCurveFromABeadBetweenSamplesOnAnUnevenBase) {
     const double P[3][3] = {{0, 0, 0}, {1, 0, 0.5}, {3, 2, 0}};
-    kx_OBJ base = build(model, "Q", "BCurve",
-                        {kx_DEFAULTOBJECT, point(model, "Q0", P[0][0], P[0][1], P[0][2]),
-                         point(model, "Q1", P[1][0], P[1][1], P[1][2]), point(model, "Q2", P[2][0], P[2][1], P[2][2])},
-                        {64, 1, 2}, {3});
+    kx_OBJ base =
+        build(model, "Q", "BCurve",
+              {kx_DEFAULTOBJECT, point(model, "Q0", P[0][0], P[0][1], P[0][2]),
+               point(model, "Q1", P[1][0], P[1][1], P[1][2]), point(model, "Q2", P[2][0], P[2][1], P[2][2])},
+              {64, 1, 2}, {3});
     ASSERT_EQ(dtest::tableError(base), 0);
     const double t0 = 0.3711;
     kx_OBJ bead = build(model, "QB", "AbsBead", {base, t0});

@@ -129,8 +129,9 @@ TEST_F(Drape, LinesOfTheLongestAllowedLengthAreReadWhole) {
 // 0.01^2 x 9.8 x k (k + 1) / 2 in world coordinates and kept its x and y.
 TEST_F(Drape, FreeFallInATiltedFrameIsAlongTheWorldsZ) {
     kx_OBJ o = kxtest::point(model, "O", 1, 2, 3);
-    kx_OBJ frame = build(model, "FR", "Frame3",
-                         {o, kxtest::point(model, "FX", 1.6, 2.0, 3.8), kxtest::point(model, "FY", 0.2, 2.9, 3.6)});
+    kx_OBJ frame =
+        build(model, "FR", "Frame3",
+              {o, kxtest::point(model, "FX", 1.6, 2.0, 3.8), kxtest::point(model, "FY", 0.2, 2.9, 3.6)});
     ASSERT_NE(frame, nullptr);
     kxtest::MeshLists l = kxtest::flatGrid(2, 2, 1.0, 1.0);
     std::vector<Arg> args{frame, 2.0, 0.5, 1.5};
@@ -147,8 +148,8 @@ TEST_F(Drape, FreeFallInATiltedFrameIsAlongTheWorldsZ) {
     ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
     std::vector<std::array<double, 3>> before;
     for (int n = 1; n <= 9; ++n)
-        before.push_back({kx::A2(&kx_GetTriMeshData(mesh)->xyz, n, 0), kx::A2(&kx_GetTriMeshData(mesh)->xyz, n, 1),
-                          zOf(mesh, n)});
+        before.push_back({kx::A2(&kx_GetTriMeshData(mesh)->xyz, n, 0),
+                          kx::A2(&kx_GetTriMeshData(mesh)->xyz, n, 1), zOf(mesh, n)});
     ASSERT_GT(std::fabs(before[8][2] - before[0][2]), 0.1); // the plate is not level
     const int k = 3;
     FILE *f = drapeFile("tilted\n\nTilted 0 0.5\n\ng 9.8\n");

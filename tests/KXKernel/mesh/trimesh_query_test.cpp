@@ -117,9 +117,11 @@ TEST(TriMeshQueries, ClosestPointsOnATiltedBentMesh) {
     auto nearestOnTriangle = [&](V p, V a, V b, V c) {
         const V e1 = sub(b, a), e2 = sub(c, a), w = sub(p, a);
         const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2), det = d11 * d22 - d12 * d12;
-        const double s = (dot(w, e1) * d22 - dot(w, e2) * d12) / det, r = (dot(w, e2) * d11 - dot(w, e1) * d12) / det;
-        if (s >= 0 && r >= 0 && s + r <= 1) return V{a[0] + s * e1[0] + r * e2[0], a[1] + s * e1[1] + r * e2[1],
-                                                     a[2] + s * e1[2] + r * e2[2]};
+        const double s = (dot(w, e1) * d22 - dot(w, e2) * d12) / det,
+                     r = (dot(w, e2) * d11 - dot(w, e1) * d12) / det;
+        if (s >= 0 && r >= 0 && s + r <= 1)
+            return V{a[0] + s * e1[0] + r * e2[0], a[1] + s * e1[1] + r * e2[1],
+                     a[2] + s * e1[2] + r * e2[2]};
         V best = onSegment(p, a, b);
         for (const V q : {onSegment(p, b, c), onSegment(p, c, a)})
             if (dot(sub(p, q), sub(p, q)) < dot(sub(p, best), sub(p, best))) best = q;
@@ -143,8 +145,9 @@ TEST(TriMeshQueries, ClosestPointsOnATiltedBentMesh) {
         ASSERT_EQ(kx_TriMeshClosestPoint(&t.m, p.data(), nullptr, nullptr, &a, &d), 1);
         ASSERT_EQ(kx_TriMeshDataPoint(&t.m, &a, foot), 1);
         EXPECT_NEAR(std::fabs(d), want, 1e-9) << i;
-        EXPECT_NEAR(std::sqrt(dot(sub(p, V{foot[0], foot[1], foot[2]}), sub(p, V{foot[0], foot[1], foot[2]}))), want,
-                    1e-9)
+        EXPECT_NEAR(
+            std::sqrt(dot(sub(p, V{foot[0], foot[1], foot[2]}), sub(p, V{foot[0], foot[1], foot[2]}))), want,
+            1e-9)
             << i;
     }
 }
