@@ -538,7 +538,8 @@ TEST_F(DrawnFormsTest, WireframeAndFrameFromTheirTableNodes) {
     ASSERT_NE(v, nullptr);
     const QString points = Path(QStringLiteral("w.3da"));
     ASSERT_TRUE(WriteAll(points, "0 0 0 0\n3 1 0 0\n3 1 1 0\n0 5 5 5\n5 6 5 5\n"));
-    const QByteArray record = "WireFrame wf 9 1 / \"" + QFile::encodeName(points) + "\" * ;";
+    // Colour 0: the file's pens are drawn (any other colour overrides them).
+    const QByteArray record = "WireFrame wf 0 1 / \"" + QFile::encodeName(points) + "\" * ;";
     kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), record.constData(), nullptr);
     ASSERT_NE(wf, nullptr);
     ASSERT_TRUE(kx_ForceValidTable(wf)) << kx_GetObjectError(wf);
@@ -567,7 +568,7 @@ TEST_F(DrawnFormsTest, WireframeAndFrameFromTheirTableNodes) {
     for (const QByteArray &line : ReadAll(copy).split('\n'))
         if (!line.isEmpty()) pens << line.simplified().split(' ').value(0);
     EXPECT_EQ(pens.join(','), QByteArray("0,3,3,0,5"));
-    const QByteArray again = "WireFrame wf2 9 1 / \"" + QFile::encodeName(copy) + "\" * ;";
+    const QByteArray again = "WireFrame wf2 0 1 / \"" + QFile::encodeName(copy) + "\" * ;";
     kx_OBJ wf2 = kx_CreateObjectFromSyntax(doc->Model(), again.constData(), nullptr);
     ASSERT_TRUE(wf2 && kx_ForceValidTable(wf2));
     const DrawnForm first = Record([&] { kx_gl_DrawObjectTable(wf, 0, 1, nullptr, 0); });

@@ -8,12 +8,13 @@
 TEST(KernelErrorTexts, TableHoldsAllPairsWithFourDuplicates) {
     std::size_t n = 0;
     const KernelErrorText *t = KernelErrorTable(&n);
-    EXPECT_EQ(n, 583u); // the 577 rows, the four SLDCRV codes 594 to 597, a stopped computation (611) and
-                         // evaluation tables past the memory the machine has (2)
+    EXPECT_EQ(n, 584u); // the 577 rows, the four SLDCRV codes 594 to 597, a stopped computation (611),
+                        // evaluation tables past the memory the machine has (2) and a mesh magnet's facet
+                        // out of range (365)
     std::set<int> codes;
     for (std::size_t i = 0; i < n; ++i)
         codes.insert(t[i].code);
-    EXPECT_EQ(codes.size(), 579u);
+    EXPECT_EQ(codes.size(), 580u);
 }
 
 TEST(KernelErrorTexts, SampleRowsAndMissingCode) {
@@ -30,6 +31,7 @@ TEST(KernelErrorTexts, SampleRowsAndMissingCode) {
         // A code the table lacks: its user-visible number (86 + 93).
         {86, "Error number 179."},
         {2, "Out of memory."},
+        {365, "TMAbsMagnet: The facet index is out of range for the mesh."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetKernelErrorText(c.code).toStdString(), c.text) << c.code;

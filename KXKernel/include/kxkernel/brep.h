@@ -181,7 +181,7 @@ typedef struct EdgeCoincidenceCallback {
  * its class (free edges are not reported); result 0. Without a callback: bit 0 of the result set when some edge
  * is open (classes 0, 3, 4), bit 1 when some edge is non-manifold */
 KXAPI int kx_ClassifyEdgeCoincidence(BRep *brep, const EdgeCoincidenceCallback *callback);
-/* (brep, file path): writes each non-manifold edge with its partners; 0, or 8 when the file cannot be opened
+/* (brep, file path): writes each non-manifold edge with its partners; 0, or 4 when the file cannot be opened
  */
 KXAPI int kx_PrintEdgeCoincidence(BRep *brep, const char *path);
 /* (brep, error out): 1 when the faces form a composite surface; error 332 not connected, 385 non-manifold */

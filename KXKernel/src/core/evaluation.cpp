@@ -274,6 +274,38 @@ int resolvePick(kx_OBJ *o, char letter) {
     return 0;
 }
 
+int listSelectionError(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || o->type == KX_TYPE_LSOBJECT || !evalServices().resolveListStep)
+        return 0;
+    const int n = o->sups.reals + o->sups.supports;
+    bool any = false;
+    for (int k = 0; k < n && !any; ++k) {
+        const s_RealSupItem &it = o->sups.items[k];
+        any = (it.kind & 1) && it.value.obj && !kx_IsSystemObject(it.value.obj) &&
+              it.value.obj->type == KX_TYPE_LSOBJECT;
+    }
+    if (!any) return 0;
+    const int limit = o->model ? o->model->nObjects + 1 : 4096;
+    const int supports = kx_NUnrealSupports(o);
+    for (int i = 0; i < supports; ++i) {
+        kx_OBJ at = nullptr;
+        char letter = 0;
+        int index = 0;
+        if (kx_GetObjectUnrealSup(o, i, &at) != 0 || !at || kx_IsSystemObject(at) ||
+            at->type != KX_TYPE_LSOBJECT || !kx_PatternArgToItemIndex(o, 1, i, &index, &letter))
+            continue;
+        // Followed to its end with the slot's letter: the class check
+        // applies to the object finally selected.
+        for (int steps = 0; at && !kx_IsSystemObject(at) && at->type == KX_TYPE_LSOBJECT; ++steps) {
+            kx_OBJ next = nullptr;
+            if (steps > limit) return KX_ERR_SUPPORT_IN_ERROR;
+            if (const int rc = evalServices().resolveListStep(at, letter, &next)) return rc;
+            at = next;
+        }
+    }
+    return 0;
+}
+
 kx_OBJ pickedObject(kx_OBJ s) {
     // Only an LSObject picks (the system objects have no type).
     if (!s || s->type != KX_TYPE_LSOBJECT) return s;
@@ -461,9 +493,10 @@ int kx_ForceValidTable(kx_OBJ obj) {
         // An LSObject stands for the item of its list that it selects (one
         // level: a selected LSObject resolves further in its own
         // evaluation, and a cycle of them meets the being-evaluated flag).
+        // A selection that fails (an index out of range, a list in error) is
+        // the LSObject's own error, which its own evaluation sets.
         kx_OBJ item = nullptr;
-        if (kxi::evalServices().resolveListStep(o, 0, &item) != 0 || !item) return 0;
-        o = item;
+        if (kxi::evalServices().resolveListStep(o, 0, &item) == 0 && item) o = item;
     }
     if (o == kx_INVALIDOBJECT || o->error != 0) return 0;
     if (o->flags & KXOF_VALID) return 1;
@@ -479,8 +512,11 @@ int kx_ForceValidTable(kx_OBJ obj) {
         // The type's evaluator never sees the invalid object: a destroyed
         // support fails like any other support, and no evaluator takes it
         // for an optional support left out.
+        int selection = 0;
         if (kxi::standsOnInvalidObject(o))
             kx_SetObjectError(o, kx_ReportSupportError(o, kx_INVALIDOBJECT));
+        else if ((selection = kxi::listSelectionError(o)) != 0)
+            kx_SetObjectError(o, selection);
         else if (ops && ops->evaluate)
             result = ops->evaluate(o) ? 1 : 0;
         o->flags &= ~uint32_t(KXOF_EVALUATING);

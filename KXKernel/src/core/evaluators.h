@@ -133,6 +133,12 @@ int resolvePick(kx_OBJ *o, char letter);
 // cannot be resolved as it is too (its evaluation fails).
 kx_OBJ pickedObject(kx_OBJ s);
 
+// The error of o's supports picked from object lists, each followed to its
+// end and checked against the pattern letter of its slot: 0, or the
+// selection's code (145, 151, 163 or its list's support error), which is
+// o's error before its evaluator runs.
+int listSelectionError(kx_OBJ o);
+
 // Trimmed-surface services that the derived and mesh families need (point
 // classes and crossings of a trimmed boundary, contour clipping, surface
 // triangulation): the topology family fills the table when it installs its

@@ -218,9 +218,11 @@ int polySurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
 
     BBox box;
     kx_InitBBox(&box);
+    // Every component's box, made valid first: on the poly surface's first
+    // evaluation only the first component has been evaluated.
     for (kx_OBJ c : comps) {
         BBox b;
-        if (!kx_GetObjectBBox(c, &b)) continue;
+        if (!c || !kx_ForceValidTable(c) || !kx_GetObjectBBox(c, &b)) continue;
         kx_UpdateBBoxFromPoint(&box, b.min);
         kx_UpdateBBoxFromPoint(&box, b.max);
     }

@@ -50,7 +50,8 @@ int kx_ResolveLSObjectStep(kx_OBJ ls, char letter, kx_OBJ *item) {
     if (guard.cycle()) return KX_ERR_SUPPORT_IN_ERROR;
     kx_OBJ list = supportOf(ls, 0);
     SDAH members{0, nullptr};
-    if (!list || !kx_EvalObjectList(list, &members)) {
+    // The item as the list holds it: one step goes one link of a chain.
+    if (!list || !evalObjectListMembers(list, &members, true)) {
         kx_RedimSDAH(&members, 0);
         return kx_ReportSupportError(ls, list);
     }

@@ -81,7 +81,13 @@ using namespace kxi;
 
 extern "C" {
 
-int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
+int kx_EvalObjectList(kx_OBJ list, SDAH *members) { return kxi::evalObjectListMembers(list, members, false); }
+
+} // extern "C"
+
+namespace kxi {
+
+int evalObjectListMembers(kx_OBJ list, SDAH *members, bool asHeld) {
     if (!list) return 0;
     kx_OBJ o = list;
     int rc = resolveSelection(list, 'q', Report::WhileEvaluating, &o);
@@ -91,8 +97,12 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
         if (o->type == KX_TYPE_OBJECTLIST) {
             const int n = kx_NSupports(o);
             kx_RedimSDAH(members, n);
-            for (int i = 0; i < n; ++i)
-                members->data[i] = supportOf(o, i);
+            for (int i = 0; i < n; ++i) {
+                kx_OBJ held = nullptr;
+                members->data[i] = !asHeld                                   ? supportOf(o, i)
+                                   : kx_GetObjectUnrealSup(o, i, &held) == 0 ? held
+                                                                             : nullptr;
+            }
             return 1;
         }
         if (o->type == KX_TYPE_LSLIST) {
@@ -101,7 +111,7 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
             if (rc == 0) {
                 if (selected == o)
                     rc = KX_ERR_PROGRAM_MATH;
-                else if (kx_EvalObjectList(selected, members))
+                else if (evalObjectListMembers(selected, members, asHeld))
                     return 1;
                 else
                     rc = kx_ReportSupportError(o, selected);
@@ -113,6 +123,10 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
     if (o->flags & KXOF_EVALUATING) kx_SetObjectError(o, rc);
     return 0;
 }
+
+} // namespace kxi
+
+extern "C" {
 
 int kx_ExpandObjectLists(SDAH *items, int repeat) {
     std::vector<kx_OBJ> out;

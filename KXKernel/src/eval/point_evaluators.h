@@ -14,6 +14,11 @@ struct ImplicitSurface;
 
 namespace kxi {
 
+// The members of an object list (kx_EvalObjectList): with asHeld, as the
+// list holds them (a member picked from another list stays that pick), else
+// each pick read as the object it selects. 1, or 0 when the list fails.
+int evalObjectListMembers(kx_OBJ list, SDAH *members, bool asHeld);
+
 // The answer of a computing face asked again for an object whose own
 // computation is running (its supports lead back to it): the request fails
 // instead of recursing without end. The guard itself is core's CycleGuard.

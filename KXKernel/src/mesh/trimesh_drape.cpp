@@ -46,19 +46,35 @@ double number(const std::string &s) {
     return v;
 }
 
-// Lines of at most 127 characters; line ends become blanks and trailing
-// blanks are cut.
+// Lines of at most 127 characters (a longer line is read as several); line
+// ends become blanks and trailing blanks are cut.
 std::vector<std::string> readLines(FILE *f) {
+    constexpr size_t kMaxLine = 127;
     std::vector<std::string> lines;
-    char buf[128];
-    while (std::fgets(buf, sizeof buf, f)) {
-        std::string s(buf);
+    auto finish = [&lines](std::string s) {
         for (char &c : s)
-            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+            if (c == '\r' || c == '\t') c = ' ';
         while (!s.empty() && s.back() == ' ')
             s.pop_back();
-        lines.push_back(s);
+        lines.push_back(std::move(s));
+    };
+    std::string s;
+    bool open = false;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        if (c == '\n') {
+            finish(std::move(s));
+            s.clear();
+            open = false;
+            continue;
+        }
+        if (s.size() == kMaxLine) { // the rest of an over-long line is the next line
+            finish(std::move(s));
+            s.clear();
+        }
+        s.push_back(static_cast<char>(c));
+        open = true;
     }
+    if (open) finish(std::move(s));
     return lines;
 }
 

@@ -65,6 +65,7 @@ int readFacetsAndBreaks(kx_OBJ o, int nnodes, int ntris, TriMeshData *m) {
     if (nints == first + 1) return intAt(o, first) == 0 ? 0 : KX_ERR_TRIMESH_BAD_BREAKS;
     int code = 0;
     SDAI *run = nullptr;
+    bool runOutOfRange = false; // reported only once the run is closed by a 0
     for (int i = first; i < nints; ++i) {
         const int n = intAt(o, i);
         if (n == 0) {
@@ -72,10 +73,12 @@ int readFacetsAndBreaks(kx_OBJ o, int nnodes, int ntris, TriMeshData *m) {
                 code = KX_ERR_TRIMESH_BAD_BREAKS;
             else
                 kx_AppendToSDAP(&m->breaks, run);
+            if (runOutOfRange) code = KX_ERR_TRIMESH_BREAKS_NODE_RANGE;
             run = nullptr;
+            runOutOfRange = false;
             continue;
         }
-        if (n < 1 || n > nnodes) code = KX_ERR_TRIMESH_BREAKS_NODE_RANGE;
+        if (n < 1 || n > nnodes) runOutOfRange = true;
         if (!run) run = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
         if (run) kx_AppendToSDAI(run, n);
     }

@@ -29,8 +29,7 @@ using namespace kxmesh;
 
 namespace {
 
-// A mesh magnet's facet index outside the mesh; the error table has no
-// text of its own for this code.
+// A mesh magnet's facet index below 0 or past the evaluated mesh's facets.
 constexpr int kFacetOutOfRange = 365;
 
 bool isMeshType(kx_OBJ o) { return o && kx_GetObjectClass(o) == 14; }
@@ -122,8 +121,9 @@ int absMagnet(kx_OBJ o, kx_OBJ *host, TMLocn *l) {
     TriMeshData *m = validMesh(mesh);
     if (!m) return kx_ReportSupportError(o, mesh);
     const int facet = kxi::intOf(o, 0);
-    // Facets are numbered from 1: facet 0 names none, like one past the last.
-    if (facet < 1 || facet > m->ntris) return kFacetOutOfRange;
+    // Facet 0 and a facet that only the subdivided mesh has pass here and
+    // find no point on the coarse mesh (235).
+    if (facet < 0 || facet > m->ntris) return kFacetOutOfRange;
     double u = 0, v = 0;
     kx_GetObjectReal(o, 0, &u);
     kx_GetObjectReal(o, 1, &v);

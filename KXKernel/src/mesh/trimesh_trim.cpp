@@ -79,14 +79,30 @@ struct Trimmer {
     std::map<int, int> linkNode; // link -> new node of its cut point
     std::map<int, Cut> cuts;
     std::set<int> touched;        // links a snake crosses or touches
+    std::set<int> onSnake;        // nodes a snake passes through
     std::vector<char> keptNode;   // per old node: on the kept side
 
     // The facet of the snake at t; the sides its point lies on are touched.
+    // At an end of the snake (t 0 or 1), a side of the mesh's boundary that
+    // the end lies within a hundredth of the facet of is touched too: a
+    // snake drawn to the mesh's edge ends there, and its last step to the
+    // edge is no gap for the kept side to leak through.
     int facetAt(kx_OBJ s, double t) {
         TMLocn l{};
         if (!kx_TMSnakePt(s, t, 1, nullptr, &l) || l.facet < 1 || l.facet > m->ntris) return 0;
+        if (t == 0 || t == 1)
+            for (int k = 0; k < 3; ++k)
+                if (l.weights[k] < 1e-2 && I2(&m->nabors, l.facet, k) == 0)
+                    touched.insert(I2(&m->tri_sides, l.facet, k));
+        int small = 0;
         for (int k = 0; k < 3; ++k)
-            if (l.weights[k] < 1e-9) touched.insert(I2(&m->tri_sides, l.facet, k));
+            if (l.weights[k] < 1e-9) {
+                touched.insert(I2(&m->tri_sides, l.facet, k));
+                ++small;
+            }
+        if (small == 2)
+            for (int k = 0; k < 3; ++k)
+                if (l.weights[k] >= 1e-9) onSnake.insert(corner(m, l.facet, k));
         return l.facet;
     }
 
@@ -136,7 +152,9 @@ struct Trimmer {
                 mark(cur, k, t);
                 step = base;
             } else if (step < 0.001 && kx_DoTrianglesShareNode(m, cur, f, shared)) {
-                // Through a node: the sides at that node are touched.
+                // Through a node: the sides at that node are touched, and
+                // the node lies on the snake.
+                onSnake.insert(corner(m, cur, shared[0]));
                 touchSidesAt(cur, shared[0]);
                 touchSidesAt(f, shared[1]);
                 cur = f;
@@ -373,8 +391,12 @@ struct Trimmer {
         keptNode.assign(m->nnodes + 1, 0);
         for (int n = 1; n <= m->nnodes; ++n)
             keptNode[n] = newNumber[n] != 0;
+        // A side that ends at a node the snake passes through carries no
+        // side of the snakes across: that node is on the cut itself (a snake
+        // passing a node closely may cross none of the node's other sides).
         auto freeSide = [&](int f, int k) {
-            return !touched.count(I2(&m->tri_sides, f, k));
+            return !touched.count(I2(&m->tri_sides, f, k)) && !onSnake.count(corner(m, f, (k + 1) % 3)) &&
+                   !onSnake.count(corner(m, f, (k + 2) % 3));
         };
         for (bool changed = true; changed;) {
             changed = false;
@@ -395,8 +417,12 @@ struct Trimmer {
             if (!crossBits[f]) continue;
             int p = 0;
             for (int k = 0; k < 3; ++k) {
-                const bool joined = keptNode[corner(m, f, (k + 1) % 3)] && keptNode[corner(m, f, (k + 2) % 3)] &&
-                                    freeSide(f, k);
+                // Two kept corners are joined by their side unless a snake
+                // crosses it between them: a snake that passes one of them
+                // touches the side only there.
+                const int a = corner(m, f, (k + 1) % 3), b = corner(m, f, (k + 2) % 3);
+                const bool joined =
+                    keptNode[a] && keptNode[b] && (freeSide(f, k) || onSnake.count(a) || onSnake.count(b));
                 if (kept(I2(&m->nabors, f, k)) || joined) p |= 1 << k;
                 if (keptNode[corner(m, f, k)]) p |= 8 << k;
             }

@@ -478,6 +478,8 @@ struct Matcher {
             bool ok = true;
             if (c == 'K')
                 ok = kx_IsLengthPower(d, -1);
+            else if (c == 'f' && rec.type == KX_TYPE_EXPDCURVE)
+                ok = kx_IsDimensionless(d); // an expanded curve's Scale is a ratio
             else if (c == 'f')
                 ok = kx_IsLengthPower(d, 1);
             else if (c == 'd' || (c == 't' && rec.type != KX_TYPE_XCURVE))

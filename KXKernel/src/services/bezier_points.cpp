@@ -103,23 +103,32 @@ void kx_CurvePtsToBezierPts(const s_Array *list, const s_Array *table, s_Array *
         }
         return;
     }
-    std::vector<Joint> j;
-    for (int i = lo; i <= hi; ++i) {
-        Joint n{};
-        n.t = kx::A1(list, i);
-        const int row = table->lower[0] + (i - lo);
-        for (int c = 0; c < d && c < 3; ++c) {
-            n.p[c] = kx::A3(table, row, 0, c + 1);
-            n.before[c] = n.after[c] = kx::A3(table, row, 1, c + 1);
+    // Any number of coordinates: the segment rule is applied column by column
+    // straight from the table rows; intervals of zero width give no segment.
+    const int t0 = table->lower[0];
+    auto P = [&](int i, int kind, int c) { return kx::A3(table, t0 + (i - lo), kind, c); };
+    int m = 0;
+    for (int i = lo + 1; i <= hi; ++i)
+        if (kx::A1(list, i) != kx::A1(list, i - 1)) ++m;
+    if (kx_Redim(out, 2, 0, 3 * m, 0, d) != 0) return;
+    kx::A2(out, 0, 0) = kx::A1(list, lo);
+    for (int c = 1; c <= d; ++c)
+        kx::A2(out, 0, c) = P(lo, 0, c);
+    int r = 0;
+    for (int i = lo + 1; i <= hi; ++i) {
+        const double a = kx::A1(list, i - 1), b = kx::A1(list, i);
+        if (b == a) continue;
+        const double h = (b - a) / 3.0;
+        kx::A2(out, r + 1, 0) = (2 * a + b) / 3.0;
+        kx::A2(out, r + 2, 0) = (a + 2 * b) / 3.0;
+        kx::A2(out, r + 3, 0) = b;
+        for (int c = 1; c <= d; ++c) {
+            kx::A2(out, r + 1, c) = P(i - 1, 0, c) + h * P(i - 1, 1, c);
+            kx::A2(out, r + 2, c) = P(i, 0, c) - h * P(i, 1, c);
+            kx::A2(out, r + 3, c) = P(i, 0, c);
         }
-        if (!j.empty() && n.t == j.back().t) {
-            for (int c = 0; c < 3; ++c)
-                j.back().after[c] = n.after[c];
-            continue;
-        }
-        j.push_back(n);
+        r += 3;
     }
-    chainToBezier(j, d, out);
 }
 
 s_Array *kx_GetCvSnBezierPoints(kx_OBJ o, int snake) {

@@ -78,10 +78,15 @@ int kx_LineXCurveNewton(kx_OBJ c, kx_Line line, double *t, double point[3], doub
         if (point)
             for (int q = 0; q < 3; ++q)
                 point[q] = C[q];
+        // S = -C''(t) by the central difference of the first derivatives,
+        // so that H below is the true second derivative of the squared
+        // distance: twice C'' there (with a step of 1.5 times the Newton
+        // step) makes the iteration overshoot and swing about the minimum
+        // of an ordinary curved span without converging.
         double w[3], S[3];
         for (int q = 0; q < 3; ++q) {
             w[q] = line.point[q] - C[q];
-            S[q] = 1e4 * (d0[q] - d2[q]);
+            S[q] = 5e3 * (d0[q] - d2[q]);
         }
         auto dot = [](const double *x, const double *y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
         a2 = dot(w, E2);
@@ -91,7 +96,7 @@ int kx_LineXCurveNewton(kx_OBJ c, kx_Line line, double *t, double point[3], doub
         if (H < kx_TINY) return 2;
         double q = g / H;
         q = q / std::sqrt(1 + (q / 0.25) * (q / 0.25));
-        *t += 1.5 * q;
+        *t += q;
         if (std::fabs(q) < 1e-6) {
             result = 0;
             break;

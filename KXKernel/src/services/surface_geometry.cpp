@@ -445,15 +445,16 @@ int kx_PrincipalCurvatures(const double first[4], const double second[4], double
         *twoDirections = 1;
         // The direction (du, dv) of each root solves (S - k) d = 0 with S
         // the shape matrix; its angle is taken from the v direction towards
-        // u. Either row of S - k gives it, but a row vanishes where the
-        // direction is a parameter direction (F = M = 0, as on a surface of
-        // revolution): the larger row is the one that holds it.
+        // u. The first row of S - k gives it, with its own sign; that row
+        // vanishes where the direction is a parameter direction (F = M = 0,
+        // as on a surface of revolution), and only there the second row,
+        // which then holds it, is used.
         for (int i = 0; i < 2; ++i) {
             k[i] = r[i];
             const double du1 = -(M * G - F * N), dv1 = (L * G - F * M) - r[i] * det;
             const double du2 = (E * N - F * M) - r[i] * det, dv2 = -(E * M - F * L);
-            angle[i] =
-                std::hypot(du1, dv1) >= std::hypot(du2, dv2) ? std::atan2(du1, dv1) : std::atan2(du2, dv2);
+            const double row1 = std::hypot(du1, dv1), row2 = std::hypot(du2, dv2);
+            angle[i] = row1 > 1e-9 * row2 ? std::atan2(du1, dv1) : std::atan2(du2, dv2);
         }
     }
     return 1;

@@ -239,12 +239,63 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
     const s_Array *grid = kx_GetSurfaceTable(s, &nu, &nv);
     if (!grid) return KX_ERR_SUPPORT_IN_ERROR;
     const StepSurface t = stepSurface(s, grid);
+    // The nearest node of the point table: a foot off the parameter square
+    // that lies farther from P than that node is a critical point of the
+    // surface's continuation (the far side of a sphere), not the foot on the
+    // patch, and is not taken as the answer.
+    double nodeD2 = -1;
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            double d2 = 0;
+            for (int c = 1; c <= 3; ++c) {
+                const double d = P[c - 1] - kx::A3(grid, i, j, c);
+                d2 += d * d;
+            }
+            if (nodeD2 < 0 || d2 < nodeD2) nodeD2 = d2;
+        }
+    auto onThePatch = [&]() {
+        constexpr double kEdge = 1e-9;
+        if (uv[0] >= -kEdge && uv[0] <= 1 + kEdge && uv[1] >= -kEdge && uv[1] <= 1 + kEdge) return true;
+        double Q[3];
+        if (!kx_SurfacePt(s, uv, Q)) return false;
+        const double d[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
+        return std::sqrt(dot3(d, d)) <= std::sqrt(std::fmax(nodeD2, 0.0)) + tol;
+    };
     double history[kSteps + 1][2];
     history[0][0] = uv[0];
     history[0][1] = uv[1];
     int pending = 0;
     for (int pass = 1; pass <= 2; ++pass) {
-        if (pass == 2 && !kx_SurfClearStart(s, P, uv)) return KX_ERR_SUPPORT_IN_ERROR;
+        if (pass == 2) {
+            if (!kx_SurfClearStart(s, P, uv)) return KX_ERR_SUPPORT_IN_ERROR;
+            // A node on a collapsed edge (a pole) stands for every u (or v)
+            // along it and gives the step no direction to follow: start from
+            // the middle of the nearest cell instead.
+            double Q[3], su[3], sv[3];
+            if (kx_SurfacePtLevel1(s, uv, Q, su, sv)) {
+                const double n[3] = {su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2],
+                                     su[0] * sv[1] - su[1] * sv[0]};
+                const double e = 10 * kx_NONDIM_TOL * kx_GetObjectSize(s);
+                if (std::sqrt(dot3(n, n)) <= e * std::sqrt(dot3(su, su) + dot3(sv, sv))) {
+                    double best = -1;
+                    for (int i = 0; i < nu; ++i)
+                        for (int j = 0; j < nv; ++j) {
+                            double d2 = 0;
+                            for (int c = 1; c <= 3; ++c) {
+                                const double m =
+                                    0.25 * (kx::A3(grid, i, j, c) + kx::A3(grid, i + 1, j, c) +
+                                            kx::A3(grid, i, j + 1, c) + kx::A3(grid, i + 1, j + 1, c));
+                                d2 += (P[c - 1] - m) * (P[c - 1] - m);
+                            }
+                            if (best < 0 || d2 < best) {
+                                best = d2;
+                                uv[0] = (i + 0.5) / nu;
+                                uv[1] = (j + 0.5) / nv;
+                            }
+                        }
+                }
+            }
+        }
         pending = 0;
         int polish = 0; // steps taken since the step fell below kNear
         double last = 0;
@@ -263,15 +314,28 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
                 d[c] -= along * N[c];
             return std::sqrt(dot3(d, d)) > std::fmax(tol, 1e-9 * (1.0 + std::fabs(along)));
         };
-        bool stalled = false;
+        bool stalled = false, offPatch = false;
+        // A foot found: the answer when it lies on the patch (or nearer than
+        // its nearest node), else the pass ends without one.
+        auto found = [&]() {
+            if (onThePatch()) return true;
+            offPatch = true;
+            return false;
+        };
         for (int k = 1; k <= kSteps; ++k) {
             double S[3], dn = 0, rt = 0, step = 0;
             const int r = projectStep(t, P, tol, uv, S, &dn, &rt, &step, &regular);
-            if (r == -1) return 0;
+            if (r == -1) {
+                if (found()) return 0;
+                break;
+            }
             if (r == 1) {
                 // Once at the foot to within kNear, a failure of a
                 // polishing step leaves the foot found before it.
-                if (polish) return 0;
+                if (polish) {
+                    if (found()) return 0;
+                    break;
+                }
                 pending = KX_ERR_SUPPORT_IN_ERROR;
                 break;
             }
@@ -279,8 +343,10 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
                 // Converged: the step is at the rounding floor, has stopped
                 // shrinking, or the polishing steps are spent.
                 if (step < kConverged || (polish && step > 0.5 * last) || polish == kPolish || k == kSteps) {
-                    if (!stalledOffTheNormal()) return 0;
-                    stalled = true;
+                    if (stalledOffTheNormal())
+                        stalled = true;
+                    else if (found())
+                        return 0;
                     break;
                 }
                 ++polish;
@@ -297,11 +363,12 @@ int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
                     const double dn2 = dot3(d, N);
                     for (int c = 0; c < 3; ++c)
                         d[c] -= dn2 * N[c];
-                    if (std::sqrt(dot3(d, d)) < tol) return 0;
+                    if (std::sqrt(dot3(d, d)) < tol && found()) return 0;
+                    if (offPatch) break;
                 }
             }
         }
-        if (stalled) {
+        if (stalled || offPatch) {
             if (pass == 2) return KX_ERR_PROJECTION_NO_CONVERGENCE;
             pending = KX_ERR_PROJECTION_NO_CONVERGENCE;
         }

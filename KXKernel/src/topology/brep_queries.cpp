@@ -306,7 +306,12 @@ int kx_LineSegXSurface(const double p0[3], const double p1[3], kx_OBJ surface, d
             const double det = uu * vv - uvd * uvd;
             if (!(det > 0)) continue;
             const double a = (qu * vv - qv * uvd) / det, b = (qv * uu - qu * uvd) / det;
-            const double ea = tol / std::sqrt(uu), eb = tol / std::sqrt(vv);
+            // On a curved surface the cell is no parallelogram: near its far
+            // corner the line may pass outside the parallelogram yet through
+            // the cell. A quarter of a cell more on every side keeps such a
+            // crossing; the Newton solve then finds it on the surface, and
+            // a crossing found from two cells is kept once.
+            const double ea = 0.25 + tol / std::sqrt(uu), eb = 0.25 + tol / std::sqrt(vv);
             if (a < -ea || a > 1 + ea || b < -eb || b > 1 + eb) continue;
             double uv[2] = {(i + a) / nu, (j + b) / nv}, t = s0;
             if (!lineSurfaceNewton(base, p0, d, uv, &t, 0.01 * tol)) continue;

@@ -17,6 +17,7 @@
 #include "core/kx_internal.h"
 #include "core/object_stream.h"
 #include "kxkernel/access.h"
+#include "kxkernel/bbox.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
@@ -395,10 +396,26 @@ int kx_ClassifyPointWrtShell(BRep *shell, const double p[3], BRepPointClass *rec
     if (!shell || !p || !rec) return 0;
     *rec = BRepPointClass{};
     if (!kx_IsBRepClosed(shell)) return 0;
-    const int r = classifyPointWrtShell(shell, p);
-    if (!r) return 0;
-    if (r != 3) {
-        rec->cls = r;
+    // The segment from the point to a point well outside the faces' box,
+    // against the faces themselves: crossings counted by group (a crossing
+    // through an edge or a corner meets two or more faces at one place).
+    BBox box;
+    if (!boxOfFaces(shell, &box)) return 0;
+    const double size = kx_GetBBoxSize(&box);
+    const double q[3] = {box.min[0] - size, box.min[1] - size, box.min[2] - size};
+    BRepGroupedHit *hits = nullptr;
+    int n = 0;
+    if (!kx_LineSegXBRep(p, q, shell, &hits, &n)) return 0;
+    bool on = false;
+    int groups = 0;
+    for (int k = 0; k < n; ++k) {
+        const double *h = hits[k].hit.point;
+        if (std::hypot(h[0] - p[0], h[1] - p[1], h[2] - p[2]) <= shell->tolerance) on = true;
+        if (k == 0 || hits[k].group != hits[k - 1].group) ++groups;
+    }
+    std::free(hits);
+    if (!on) {
+        rec->cls = groups % 2 ? kx_PT_INSIDE : kx_PT_OUTSIDE;
         return 1;
     }
     // On the shell: the face, edge or vertex the point lies on comes from

@@ -14,6 +14,7 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 #include "topology/brep_internal.h"
 
 namespace kxtopo {
@@ -34,11 +35,31 @@ template <class F> void forEachEdge(const BRep *b, F &&f) {
 
 BRepEdge *otherEdge(const BRepAdjacency *a, const BRepEdge *e) { return a->edge1 == e ? a->edge2 : a->edge1; }
 
-// The curve an edge runs along: its snake, or for a side of an untrimmed
-// face none (its coverage is then judged by parameters alone).
+// Arc length of an edge from t0 to t1: along its snake, or for a side of an
+// untrimmed face along that side of the face's surface, parameterised as the
+// side's edge snake is (type 0: (t, 0), 1: (1, t), 2: (t, 1), 3: (0, t)),
+// by 64 chords. Gaps and overlaps are lengths, compared with the tolerance
+// in the model's units.
 double arcOf(const BRepEdge *e, double t0, double t1) {
-    if (!e->snake) return std::fabs(t1 - t0); // a side: parameter measure
-    return std::fabs(arcLength(e->snake, t0, t1));
+    if (e->snake) return std::fabs(arcLength(e->snake, t0, t1));
+    if (!e->face || !e->face->surface || e->type < 0 || e->type > 3) return std::fabs(t1 - t0);
+    constexpr int kChords = 64;
+    double uv[2 * (kChords + 1)], p[3 * (kChords + 1)];
+    for (int k = 0; k <= kChords; ++k) {
+        const double t = t0 + (t1 - t0) * k / kChords;
+        const double fixed = e->type == 1 || e->type == 2 ? 1.0 : 0.0;
+        const bool alongU = e->type == 0 || e->type == 2;
+        uv[2 * k] = alongU ? t : fixed;
+        uv[2 * k + 1] = alongU ? fixed : t;
+    }
+    if (!kx_EvalSurface(e->face->surface, uv, kChords + 1, p)) return std::fabs(t1 - t0);
+    double len = 0;
+    for (int k = 1; k <= kChords; ++k) {
+        const double *a = p + 3 * (k - 1), *b = p + 3 * k;
+        len += std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                         (b[2] - a[2]) * (b[2] - a[2]));
+    }
+    return len;
 }
 
 } // namespace
@@ -160,7 +181,7 @@ int kx_ClassifyEdgeCoincidence(BRep *b, const EdgeCoincidenceCallback *callback)
 int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
     kxb::ReplacingFile out(path ? path : "");
     FILE *f = out.open();
-    if (!f) return KX_ERR_OPEN_FILE;
+    if (!f) return 4; // the file cannot be opened
     auto describe = [](FILE *out, const BRepEdge *e) {
         const char *name = e->snake ? kx_GetObjectName(e->snake) : nullptr;
         const char *surf = e->face ? kx_GetObjectName(e->face->surface) : nullptr;

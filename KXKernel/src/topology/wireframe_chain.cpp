@@ -1,20 +1,17 @@
 // WireFrame objects: polylines read from a 3DA point file (lines of a pen
-// code and three coordinates: 0 moves, a positive code draws in that
-// colour, a negative one marks a point) placed in a frame, kept as the
-// object's table chain: one node, a line per run of drawing records.
+// code and three coordinates: 0 moves, a positive or a negative code draws
+// with its magnitude modulo 256 as pen; the object's colour, when it is not
+// 0, overrides every pen) placed in a frame, kept as the object's table
+// chain: one node, a line per run of drawing records.
 //
-// Only regular files are read: a model can name any path, and a FIFO or a
-// device would block the program or feed it endless data.
+// The point file reader opens regular files only: a model can name any
+// path, and a FIFO or a device would block the program or feed it endless
+// data.
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "base/regular_file.h"
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
@@ -25,13 +22,17 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/tabulated.h"
 #include "topology/topology_install.h"
 
 using namespace kxi;
 
 namespace {
 
+// A record of the point file, already in world coordinates: whether it
+// draws (a positive or a negative pen) and its pen code.
 struct PenPoint {
+    bool draws;
     int pen;
     double xyz[3];
 };
@@ -51,56 +52,6 @@ std::string pointFilePath(kx_OBJ o) {
     return path;
 }
 
-const char *skipBlanks(const char *p, const char *end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
-        ++p;
-    return p;
-}
-
-// The largest point file read: a few million points.
-constexpr uint64_t kPointFileMax = uint64_t(128) << 20;
-
-// 0 read, 1 cannot open (or not a regular file), 2 empty, 3 a bad line, a
-// read error, a file too large, or no memory for its points.
-int readPointFile(const std::string &path, std::vector<PenPoint> &out) {
-    uint64_t size = 0;
-    std::unique_ptr<FILE, int (*)(FILE *)> file(kxb::openRegularFile(path.c_str(), &size), &std::fclose);
-    if (!file) return 1;
-    if (size == 0) return 2;
-    if (size > kPointFileMax) return 3;
-    FILE *f = file.get();
-    char line[512];
-    uint64_t read = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        const size_t len = std::strlen(line);
-        // The file may have grown since it was opened.
-        read += len;
-        if (read > kPointFileMax) return 3;
-        const char *end = line + len;
-        while (end > line && (end[-1] == '\n' || end[-1] == '\r'))
-            --end;
-        const char *p = skipBlanks(line, end);
-        if (p == end) continue;
-        PenPoint pt{};
-        auto r = std::from_chars(p, end, pt.pen);
-        bool ok = r.ec == std::errc();
-        p = r.ptr;
-        for (int k = 0; ok && k < 3; ++k) {
-            p = skipBlanks(p, end);
-            auto q = std::from_chars(p, end, pt.xyz[k]);
-            ok = q.ec == std::errc();
-            p = q.ptr;
-        }
-        if (!ok) return 3;
-        try {
-            out.push_back(pt);
-        } catch (const std::bad_alloc &) {
-            return 3;
-        }
-    }
-    return std::ferror(f) ? 3 : 0;
-}
-
 int buildWireFrameChain(kx_OBJ o) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
@@ -114,12 +65,28 @@ int buildWireFrameChain(kx_OBJ o) {
         kx_SetObjectError(o, kx_ReportSupportError(o, frame));
         return 0;
     }
-    std::vector<PenPoint> pts;
+    // The object's colour, when it has one, overrides the file's pens.
+    const int colour = kx_GetObjectColor(o);
     const std::string path = pointFilePath(o);
-    const int rc = readPointFile(path, pts);
+    s_3DNodeLink *list = nullptr;
+    int count = 0;
+    const int rc = kx_Read3DA(path.c_str(), colour != 0, colour, origin, &axes[0][0], &list, &count);
+    std::vector<PenPoint> pts;
+    pts.reserve(size_t(count > 0 ? count : 0));
+    try {
+        while (list) {
+            s_3DNode r{};
+            list = kx_Get3DNode(list, &r);
+            pts.push_back({r.kind != 0, r.pen, {r.x, r.y, r.z}});
+        }
+    } catch (const std::bad_alloc &) {
+        kx_Free3DNodes(list);
+        throw;
+    }
     const int code = rc == 1       ? KX_ERR_TABLE_FILE_OPEN
                      : rc == 2     ? KX_ERR_TABLE_FILE_EMPTY
                      : rc == 3     ? KX_ERR_TABLE_FILE_READ
+                     : rc != 0     ? KX_ERR_PROGRAM_MATH
                      : pts.empty() ? KX_ERR_TABLE_FILE_READ
                                    : 0;
     if (code) {
@@ -133,7 +100,7 @@ int buildWireFrameChain(kx_OBJ o) {
     }
     auto place = [&](const PenPoint &p, double out[3]) {
         for (int c = 0; c < 3; ++c)
-            out[c] = origin[c] + p.xyz[0] * axes[0][c] + p.xyz[1] * axes[1][c] + p.xyz[2] * axes[2][c];
+            out[c] = p.xyz[c];
     };
     auto grow = [&](const double p[3]) {
         for (int c = 0; c < 3; ++c) {
@@ -152,12 +119,12 @@ int buildWireFrameChain(kx_OBJ o) {
     // start of a line that the second record draws.
     bool previousStored = false;
     for (size_t i = 1; i < pts.size(); ++i) {
-        if (pts[i].pen <= 0) {
+        if (!pts[i].draws) {
             previousStored = false;
             continue;
         }
         double p[3];
-        if (pts[i - 1].pen <= 0 || !previousStored) {
+        if (!pts[i - 1].draws || !previousStored) {
             lines.push_back({int32_t(xyz.size() / 3 + 1), int32_t(pts[i].pen + 1)});
             place(pts[i - 1], p);
             xyz.insert(xyz.end(), p, p + 3);

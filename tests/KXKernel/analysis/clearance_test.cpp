@@ -434,6 +434,7 @@ TEST_F(Clearance, WireFrameListAgainstAPlane) {
     std::fclose(pf);
     kx_OBJ wf = build(model, "WF", "WireFrame", {kx_DEFAULTOBJECT});
     ASSERT_NE(wf, nullptr);
+    kx_SetObjectColor(wf, 0); // colour 0 keeps the file's pens
     kx_SetObjectStr(wf, 0, path);
     kx_InvalidateObjectAndDependencies(wf);
     ASSERT_EQ(kx_ForceValidTable(wf), 1) << kx_GetObjectError(wf);

@@ -40,6 +40,7 @@ protected:
     }
     kx_OBJ wireFrame(const std::string &path) {
         kx_OBJ wf = build(model, "WF", "WireFrame", {kx_DEFAULTOBJECT});
+        kx_SetObjectColor(wf, 0); // colour 0 keeps the file's pens
         EXPECT_EQ(kx_SetObjectStr(wf, 0, path.c_str()), 0);
         kx_InvalidateObjectAndDependencies(wf);
         return wf;

@@ -810,9 +810,9 @@ TEST_F(SupportCases, EmptyGraphInARecordIsASupportError) {
               KX_ERR_SUPPORT_IN_ERROR);
 }
 
-// A facet number below 1 names no facet of the mesh: 365, as for one past
-// the mesh's last facet.
-TEST_F(SupportCases, MeshMagnetOnFacetZeroIsOutOfRange) {
+// Facet -1 is out of range (365); facet 0 passes the range check and finds
+// no point on the mesh (235).
+TEST_F(SupportCases, MeshMagnetOnFacetZeroFindsNoPoint) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ mesh = build(model, "TM", "SurfTriMesh", {sb.sphereOctant(2)}, {0, 0, 0, 4, 4, 0});
     ASSERT_EQ(kx_ForceValidTable(mesh), 1);
@@ -820,7 +820,7 @@ TEST_F(SupportCases, MeshMagnetOnFacetZeroIsOutOfRange) {
         kx_OBJ g = build(model, ("G" + std::to_string(counter++)).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {facet});
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(kx_ForceValidTable(g), 0) << facet;
-        EXPECT_EQ(kx_GetObjectError(g), 365) << facet;
+        EXPECT_EQ(kx_GetObjectError(g), facet < 0 ? 365 : KX_ERR_HOST_SURFACE_EVALUATION) << facet;
     }
     kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
     EXPECT_EQ(kx_ForceValidTable(g), 1) << kx_GetObjectError(g);

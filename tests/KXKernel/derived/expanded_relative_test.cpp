@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "derived/derived_support.h"
 
@@ -47,6 +48,71 @@ TEST_F(ExpandedRelativeTest, ExpandedLineIsCentredOnItsBead) {
     }
     kx_OBJ zero = build(model, "EZ", "ExpdCurve", {kx_DEFAULTOBJECT, bead, kx_DEFAULTOBJECT, 1.0}, {8, 1, 0});
     EXPECT_EQ(dtest::tableError(zero), KX_ERR_OUT_OF_RANGE);
+}
+
+// The Scale is a ratio: a dimensionless Variable or Formula may stand for it
+// in model text, a length may not.
+TEST_F(ExpandedRelativeTest, ExpandedCurveScaleReadAsARatio) {
+    kx_OBJ L = line("L", {1, 1, 1}, {4, 5, 1});
+    build(model, "B", "AbsBead", {L, 0.5});
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Variable RATIO / 2.0 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Formula THIRDS / { RATIO * 1.5 } ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Variable LEN / 4.0 L ;", nullptr), nullptr);
+    const std::pair<const char *, double> ratios[] = {{"RATIO", 2.0}, {"THIRDS", 3.0}};
+    for (const auto &[name, scale] : ratios) {
+        const std::string text = std::string("ExpdCurve E") + name + " 1 1 8x1 / * 1 B * " + name + " ;";
+        kx_OBJ e = kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
+        ASSERT_NE(e, nullptr) << text;
+        ASSERT_EQ(dtest::tableError(e), 0) << text;
+        const dtest::Rows r = dtest::evalWith(kx_EvalExpdCurve, e, {0.0, 1.0}, 0);
+        ASSERT_TRUE(r.ok);
+        dtest::expectNear(r.p[0], {-2.5 * scale, 0, 0}, 1e-12);
+        dtest::expectNear(r.p[1], {2.5 * scale, 0, 0}, 1e-12);
+    }
+    kx_OBJ len = kx_CreateObjectFromSyntax(model, "ExpdCurve EL 1 1 8x1 / * 1 B * LEN ;", nullptr);
+    ASSERT_NE(len, nullptr);
+    EXPECT_EQ(dtest::tableError(len), KX_ERR_FORMULA_SUPPORT_UNITS);
+}
+
+// A base of uneven speed (a quadratic Bezier) and a bead between the sample
+// nodes: each point lies at the arc length from the bead, against a fine
+// Simpson sum of the exact speed.
+TEST_F(ExpandedRelativeTest, ExpandedCurveFromABeadBetweenSamplesOnAnUnevenBase) {
+    const double P[3][3] = {{0, 0, 0}, {1, 0, 0.5}, {3, 2, 0}};
+    kx_OBJ base =
+        build(model, "Q", "BCurve",
+              {kx_DEFAULTOBJECT, point(model, "Q0", P[0][0], P[0][1], P[0][2]),
+               point(model, "Q1", P[1][0], P[1][1], P[1][2]), point(model, "Q2", P[2][0], P[2][1], P[2][2])},
+              {64, 1, 2}, {3});
+    ASSERT_EQ(dtest::tableError(base), 0);
+    const double t0 = 0.3711;
+    kx_OBJ bead = build(model, "QB", "AbsBead", {base, t0});
+    kx_OBJ e = build(model, "EQ", "ExpdCurve", {kx_DEFAULTOBJECT, bead, kx_DEFAULTOBJECT, 1.5}, {8, 1, -2});
+    ASSERT_EQ(dtest::tableError(e), 0);
+    auto speed = [&](double t) {
+        double v2 = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double d = 2 * (1 - t) * (P[1][c] - P[0][c]) + 2 * t * (P[2][c] - P[1][c]);
+            v2 += d * d;
+        }
+        return std::sqrt(v2);
+    };
+    auto arc = [&](double a, double b) { // Simpson, 2000 intervals
+        const int n = 2000;
+        const double h = (b - a) / n;
+        double sum = speed(a) + speed(b);
+        for (int i = 1; i < n; ++i)
+            sum += (i % 2 ? 4 : 2) * speed(a + i * h);
+        return sum * h / 3;
+    };
+    const std::vector<double> ts = {0.0, 0.2, 0.3711, 0.55, 0.8, 1.0};
+    const dtest::Rows r = dtest::evalWith(kx_EvalExpdCurve, e, ts, 1);
+    ASSERT_TRUE(r.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        // Type -2: along -y of the world frame, scale 1.5.
+        dtest::expectNear(r.p[i], {0, -1.5 * arc(t0, ts[i]), 0}, 2e-4);
+        dtest::expectNear(r.d1[i], {0, -1.5 * speed(ts[i]), 0}, 2e-3);
+    }
 }
 
 TEST_F(ExpandedRelativeTest, ExpandedCurveKeepsArcLengthAndTheBaseBreak) {

@@ -103,6 +103,76 @@ TEST_F(FoilTest, FourAndFivePointSectionsAreMirrorImagesWithoutCamber) {
 // Degenerate sections: P2 = P4 leaves no thickness, the two sides run
 // back over each other; a section whose points all coincide stays at that
 // point without failing.
+// Four- and five-point placements of the type-1 section, tilted in space,
+// against the placement formula evaluated with an independent cubic
+// B-spline of the table: the gap shared between the sides, the thickness
+// across the chord and, with five points, the out-of-plane camber of
+// 40/9 x (1 - x) e (10/9 e at mid-chord).
+TEST_F(FoilTest, TiltedPlacementsAgainstTheSectionTable) {
+    const double X[8] = {0, 0, 0.027, 0.147, 0.347, 0.623, 0.867, 1.0};
+    const double Y[8] = {0, 0.19886, 0.56517, 0.9575, 1.0505, 0.76728, 0.31962, 0};
+    const double knots[12] = {0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1};
+    // Cox-de Boor basis of order 4 at s.
+    auto section = [&](double s, const double *c) {
+        double N[11][4] = {};
+        for (int i = 0; i < 11; ++i)
+            N[i][0] = (knots[i] <= s && (s < knots[i + 1] || (s == 1 && knots[i + 1] == 1 && knots[i] < 1)))
+                          ? 1
+                          : 0;
+        for (int k = 1; k < 4; ++k)
+            for (int i = 0; i + k < 11; ++i) {
+                const double a = knots[i + k] - knots[i], b = knots[i + k + 1] - knots[i + 1];
+                N[i][k] = (a > 0 ? (s - knots[i]) / a * N[i][k - 1] : 0) +
+                          (b > 0 ? (knots[i + k + 1] - s) / b * N[i + 1][k - 1] : 0);
+            }
+        double v = 0;
+        for (int i = 0; i < 8; ++i)
+            v += N[i][3] * c[i];
+        return v;
+    };
+    // A rotation of the whole placement about a tilted axis, and a shift.
+    const double ang = 0.7;
+    const V3 ax = (1 / std::sqrt(3.0)) * V3{1, 1, 1}, shift{5, -2, 1};
+    auto place = [&](V3 v) {
+        return shift + std::cos(ang) * v + std::sin(ang) * dtest::cross(ax, v) +
+               (1 - std::cos(ang)) * dtest::dot(ax, v) * ax;
+    };
+    auto dir = [&](V3 v) { return place(v) - place({0, 0, 0}); };
+    const V3 xh = dir({1, 0, 0}), yh = dir({0, 1, 0}), zh = dir({0, 0, 1});
+    struct Case {
+        const char *name;
+        std::vector<V3> pts;
+        double L, T, e;
+        V3 G;
+    } cases[] = {
+        // Four points: thickness 2 (P2 - P3) across the chord, no camber.
+        {"F4", {{10, 0.2, 0}, {2, 0.7, 0}, {0, 0, 0}, {10, -0.2, 0}}, 10, 1.4, 0, {0, 0.4, 0}},
+        // Five points: M = (P2 + P4)/2 = (3, 0, 0.6) is out of the plane:
+        // c = 0, e = 0.6, and no thickness rotation.
+        {"F5", {{10, 0.2, 0}, {3, 1, 0.6}, {0, 0, 0}, {3, -1, 0.6}, {10, -0.2, 0}}, 10, 2, 0.6, {0, 0.4, 0}},
+    };
+    for (const Case &c : cases) {
+        std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT};
+        int i = 0;
+        for (const V3 &q : c.pts) {
+            const V3 w = place(q);
+            args.emplace_back(
+                point(model, (std::string(c.name) + "q" + std::to_string(++i)).c_str(), w.x, w.y, w.z));
+        }
+        kx_OBJ f = build(model, c.name, "FCurve", args, {16, 1, 1}, {int32_t(c.pts.size())});
+        const std::vector<double> ts = {0.0, 0.13, 0.3, 0.42, 0.5, 0.61, 0.77, 0.95, 1.0};
+        const dtest::Rows r = at(f, ts, 0);
+        ASSERT_TRUE(r.ok) << c.name;
+        for (size_t k = 0; k < ts.size(); ++k) {
+            const double t = ts[k], s = std::fabs(1 - 2 * t), sigma = t < 0.5 ? 1 : -1;
+            const double x = section(s, X), y = section(s, Y);
+            const V3 want = place({0, 0, 0}) + (x * c.L) * xh + (sigma * x / 2) * dir(c.G) +
+                            (40.0 / 9 * x * (1 - x) * c.e) * zh + (sigma * y * c.T / 2) * yh;
+            dtest::expectNear(r.p[k], want, 1e-9);
+        }
+    }
+}
+
 TEST_F(FoilTest, ZeroThicknessAndCoincidentPoints) {
     kx_OBJ thin = foil("Thin", 3, {{10, 0, 0}, {4, 0.5, 0}, {0, 0, 0}, {4, 0.5, 0}, {10, 0, 0}});
     const auto ts = dtest::uniform(20);

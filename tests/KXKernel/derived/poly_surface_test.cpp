@@ -146,6 +146,35 @@ TEST_F(PolySurfaces, ErrorsOfPolySurfaces) {
     EXPECT_LT(tol, gap);
 }
 
+// The joint tolerance is 1e-6 of the mean edge of all components' box, not
+// of the first component's: three patches of z = xy over x in [0, 1],
+// [1, 3] and [3, 3.5] (box edges 3.5, 1, 3.5: tolerance 2.67e-6) accept a
+// 1.5e-6 gap at joint 2 on their first evaluation and refuse a 3e-6 one.
+TEST_F(PolySurfaces, JointToleranceComesFromEveryComponentsBox) {
+    auto xy = [&](double x0, double x1, double dy) {
+        kxtest::Net pts;
+        for (double y : {0.0, 1.0})
+            for (double x : {x0, x1})
+                pts.push_back({x, y + dy, x * y});
+        return sb->bsurf(pts, 2, 1, 1);
+    };
+    for (double gap : {1.5e-6, 3e-6}) {
+        kx_OBJ p = poly(gap < 2e-6 ? "NEAR" : "FAR",
+                        {xy(0, 1, 0), 1 / 3.5, xy(1, 3, 0), 3 / 3.5, xy(3, 3.5, gap), 1.0}, 3);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(devtest::tableError(p), gap < 2e-6 ? 0 : KX_ERR_POLYSURF_DISCONTINUOUS) << gap;
+        if (gap > 2e-6) {
+            int kind = 0, joint = 0;
+            double v = -1, g = 0, tol = 0;
+            ASSERT_EQ(
+                std::sscanf(kx_GetObjectErrorDetails(p), "%d %d %lf %lf %lf", &kind, &joint, &v, &g, &tol),
+                5);
+            EXPECT_EQ(joint, 2);
+            EXPECT_NEAR(g, gap, 1e-9);
+            EXPECT_NEAR(tol, 1e-6 * (3.5 + 1 + 3.5) / 3, 5e-8); // printed to 7 places
+        }
+    }
+}
 
 // The orientation steps through the C interface: the first patch drawn the
 // usual way gets code 0 and passes on its u = 1 side (v = 1 to v = 0); the

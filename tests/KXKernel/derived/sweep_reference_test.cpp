@@ -2,6 +2,7 @@
 // kept in the plane of a circular path; zero velocity and a half turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -88,6 +89,48 @@ TEST_F(SweepReferenceTest, ReferencePointsFollowAListBeyondTheEnds) {
         EXPECT_NEAR(dtest::norm(off), r, 1e-3 * r) << ts[i];
         EXPECT_NEAR(dtest::dot(off, c.d1[i]) / dtest::norm(c.d1[i]), 0, 1e-3 * r) << ts[i];
     }
+}
+
+// Along a helix of steep pitch the reference turns against the Frenet frame
+// as the rotation-minimising frame does: its direction from the path follows
+// that frame, carried from the first reference point by a fine double
+// reflection of the curve's own points and tangents.
+TEST_F(SweepReferenceTest, HelixReferenceFollowsTheRotationMinimisingFrame) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0.3, 0.2, 1),
+           P = point(model, "P", 2, 0, 0);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {8, 1});
+    kx_OBJ helix = build(model, "H", "Helix", {kx_DEFAULTOBJECT, P, L, 1.5, 400.0}, {64, 1});
+    ASSERT_TRUE(kx_ForceValidTable(helix));
+    const double r = kx_GetObjectSize(helix);
+    const auto ts = dtest::uniform(16);
+    int rc = -1;
+    const std::vector<V3> w = refs(helix, ts, 64, &rc);
+    ASSERT_EQ(rc, 0);
+    const int fine = 4000;
+    const dtest::Rows c = dtest::curveAt(helix, dtest::uniform(fine), 1);
+    ASSERT_TRUE(c.ok);
+    auto unit = [](V3 v) { return (1 / dtest::norm(v)) * v; };
+    V3 U = unit(w[0] - c.p[0]);
+    std::vector<V3> frame{U};
+    for (int i = 0; i < fine; ++i) {
+        const V3 x0 = c.p[size_t(i)], x1 = c.p[size_t(i) + 1];
+        const V3 t0 = unit(c.d1[size_t(i)]), t1 = unit(c.d1[size_t(i) + 1]);
+        const V3 v1 = x1 - x0;
+        const double c1 = dtest::dot(v1, v1);
+        const V3 uL = U - (2 / c1 * dtest::dot(v1, U)) * v1, tL = t0 - (2 / c1 * dtest::dot(v1, t0)) * v1;
+        const V3 v2 = t1 - tL;
+        const double c2 = dtest::dot(v2, v2);
+        U = c2 > 0 ? uL - (2 / c2 * dtest::dot(v2, uL)) * v2 : uL;
+        frame.push_back(U);
+    }
+    double worst = 0;
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const V3 want = frame[size_t(std::lround(ts[i] * fine))];
+        const V3 got = unit(w[i] - c.p[size_t(std::lround(ts[i] * fine))]);
+        worst = std::max(worst, dtest::norm(got - want));
+        EXPECT_NEAR(dtest::norm(w[i] - c.p[size_t(std::lround(ts[i] * fine))]), r, 1e-3 * r) << ts[i];
+    }
+    EXPECT_LT(worst, 5e-3) << "the reference turns away from the rotation-minimising frame";
 }
 
 TEST_F(SweepReferenceTest, ZeroVelocityAndHalfTurn) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "kxkernel/curves.h"
@@ -344,6 +345,53 @@ TEST_F(SurfaceHermite, NormalsOfASphereOctantPointOutwardsAtThePoleToo) {
     ASSERT_EQ(kx_TabulateHermiteNormals(s, &n), 1);
     EXPECT_NEAR(kx::A3(&n, 0, NV, 2), -1, 1e-9);
     EXPECT_NEAR(kx::A3(&n, 0, 0, 0), -1, 1e-9);
+}
+
+// The pole of the octant on each of the four sides of the parameter square
+// (the net transposed and reversed): the normal there continues the
+// surface's own normals (+-P/r), by the twist crossed with the tangent that
+// remains, reversed only at the last u or the last v node.
+TEST_F(SurfaceHermite, NormalsAtAPoleOnEachSideOfTheSquare) {
+    kxtest::SurfaceBuilder sb(model);
+    const double r = 2, h = std::sqrt(0.5);
+    const double mr[3] = {r, r, 0}, mz[3] = {0, r, r}, mw[3] = {1, h, 1};
+    const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+    struct Case {
+        const char *what;
+        bool transpose, flipI, flipJ;
+    } cases[] = {{"pole at v = 0", false, false, true},
+                 {"pole at u = 1", true, false, false},
+                 {"pole at u = 0", true, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kxtest::Net pts;
+        std::vector<double> w;
+        // Net point (a, b): a along u (3 a row), b along v.
+        for (int b = 0; b < 3; ++b)
+            for (int a = 0; a < 3; ++a) {
+                int i = c.flipI ? 2 - a : a, j = c.flipJ ? 2 - b : b; // quarter-turn, meridian index
+                if (c.transpose) std::swap(i, j);
+                pts.push_back({mr[j] * rc[i], mr[j] * rs[i], mz[j]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        kx_OBJ s = sb.nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, 6);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        Arr n;
+        ASSERT_EQ(kx_TabulateHermiteNormals(s, &n), 1);
+        const s_Array *T = kx_GetSurfaceHermiteTable(s);
+        ASSERT_NE(T, nullptr);
+        const int NU = n.a.upper[0], NV = n.a.upper[1];
+        // The side of the normals: that of a node well inside.
+        double side = 0;
+        for (int k = 0; k < 3; ++k)
+            side += kx::A3(&n, NU / 2, NV / 2, k) * kx::A4(T, NU / 2, NV / 2, 0, k + 1) / r;
+        ASSERT_NEAR(std::fabs(side), 1, 1e-9);
+        for (int i = 0; i <= NU; ++i)
+            for (int j = 0; j <= NV; ++j)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(kx::A3(&n, i, j, k), side * kx::A4(T, i, j, 0, k + 1) / r, 1e-9)
+                        << i << " " << j;
+    }
 }
 
 } // namespace

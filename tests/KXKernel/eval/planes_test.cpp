@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
 #include "support/kernel_fixture.h"
 #include "support/point_ref.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -235,6 +237,42 @@ TEST_F(PlanesTest, DeeplyNestedListsExpandToABound) {
             EXPECT_EQ(m.data[0], chain[depth - 1 - 256]) << "the list at the bound";
         kx_RedimSDAH(&m, 0);
     }
+}
+
+// What a user of a list selection meets: an index out of range is the
+// LSObject's own error (145, 151), an item of the wrong class for the role
+// it is used in is the user's error 163, and one step goes one link.
+TEST_F(PlanesTest, ListSelectionErrorsReachTheirUsers) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ surf = sb.plane(0, 0, 2, 3, 0.5);
+    kx_OBJ a = kxtest::point(model, "a"), b = kxtest::point(model, "b", 1, 2, 0);
+    kx_OBJ curve = build(model, "C", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ list = build(model, "L", "ObjectList", {curve, surf}, {}, {2});
+    for (const auto &[index, code] : {std::pair{4.0, 151}, std::pair{0.4, 145}}) {
+        kx_OBJ ls = build(model, index > 1 ? "FAR" : "NONE", "LSObject", {list, index});
+        EXPECT_EQ(kx_ForceValidTable(ls), 0) << index;
+        EXPECT_EQ(kx_GetObjectError(ls), code) << index;
+    }
+    kx_OBJ onCurve = build(model, "PICKC", "LSObject", {list, 1.0});
+    kx_OBJ onSurf = build(model, "PICKS", "LSObject", {list, 2.0});
+    kx_OBJ magnet = build(model, "M", "AbsMagnet", {onCurve, 0.3, 0.4});
+    EXPECT_EQ(kx_ForceValidTable(magnet), 0);
+    EXPECT_EQ(kx_GetObjectError(magnet), KX_ERR_LIST_SELECTION_WRONG_CLASS);
+    kx_OBJ bead = build(model, "B", "AbsBead", {onSurf, 0.3});
+    EXPECT_EQ(kx_ForceValidTable(bead), 0);
+    EXPECT_EQ(kx_GetObjectError(bead), KX_ERR_LIST_SELECTION_WRONG_CLASS);
+    // The right classes pass.
+    kx_OBJ good = build(model, "GM", "AbsMagnet", {onSurf, 0.3, 0.4});
+    EXPECT_EQ(kx_ForceValidTable(good), 1) << kx_GetObjectError(good);
+    // One step of a chain reaches the next LSObject.
+    kx_OBJ outer = build(model, "L2", "ObjectList", {onSurf}, {}, {1});
+    kx_OBJ chain = build(model, "PICK2", "LSObject", {outer, 1.0});
+    kx_OBJ item = nullptr;
+    EXPECT_EQ(kx_ResolveLSObjectStep(chain, 's', &item), 0);
+    EXPECT_EQ(item, onSurf);
+    kx_OBJ h = chain;
+    EXPECT_EQ(kx_ResolveLSObject(&h, 's'), 0);
+    EXPECT_EQ(h, surf);
 }
 
 TEST_F(PlanesTest, ListSelectionRoundsItsIndex) {

@@ -685,6 +685,7 @@ TEST_F(OffsetsTest, StationWireframeDrawsEachSectionWithItsOwnPen) {
               "0 1 0 -0.5\n5 1 0.1 -0.2\n"    // skeg at x = 1, pen 5
               "0 2 0 0\n7 2 1 0\n7 2 1 1\n"); // hull at x = 2, pen 7
     kx_OBJ wf = build(model, "WF", "WireFrame", {kx_DEFAULTOBJECT});
+    kx_SetObjectColor(wf, 0); // colour 0 keeps the file's pens
     ASSERT_EQ(kx_SetObjectStr(wf, 0, points.c_str()), 0);
     kx_InvalidateObjectAndDependencies(wf);
     ASSERT_EQ(dtest::tableError(wf), 0);

@@ -3,6 +3,8 @@
 // mesh, and node positions go out and back through the mesh's frame.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -102,4 +104,64 @@ TEST_F(Drape, RefusedFilesLeaveTheMeshAlone) {
     EXPECT_EQ(kx_DrapeTriMesh(model, g, 0.01, nullptr, &p), 0);
     std::fclose(g);
     EXPECT_NEAR(zOf(other, 5), -0.01 * 0.01 * 9.8, 1e-12);
+}
+
+// A line of exactly 127 characters is one line: the free text does not spill
+// into an empty line that would end block 1, and the object line does not hide
+// the settings block behind a spurious empty line.
+TEST_F(Drape, LinesOfTheLongestAllowedLengthAreReadWhole) {
+    auto padded = [](std::string s) {
+        s.resize(127, ' ');
+        return s;
+    };
+    kx_OBJ mesh = plate(model, "Cloth", 1.0);
+    const std::string text = std::string(126, '-') + "+\n\n" + padded("Cloth 0 1") + "\n\ng 1.62\n";
+    FILE *f = drapeFile(text);
+    StopAfter stop{1};
+    kx_DrapeProgress p{StopAfter::call, &stop};
+    EXPECT_EQ(kx_DrapeTriMesh(model, f, 0.01, nullptr, &p), 0);
+    std::fclose(f);
+    EXPECT_NEAR(zOf(mesh, 5), -0.01 * 0.01 * 1.62, 1e-12);
+}
+
+// A plate held in a tilted, shifted frame with uneven scale factors falls
+// along the world's z: after k steps every node has dropped by
+// 0.01^2 x 9.8 x k (k + 1) / 2 in world coordinates and kept its x and y.
+TEST_F(Drape, FreeFallInATiltedFrameIsAlongTheWorldsZ) {
+    kx_OBJ o = kxtest::point(model, "O", 1, 2, 3);
+    kx_OBJ frame =
+        build(model, "FR", "Frame3",
+              {o, kxtest::point(model, "FX", 1.6, 2.0, 3.8), kxtest::point(model, "FY", 0.2, 2.9, 3.6)});
+    ASSERT_NE(frame, nullptr);
+    kxtest::MeshLists l = kxtest::flatGrid(2, 2, 1.0, 1.0);
+    std::vector<Arg> args{frame, 2.0, 0.5, 1.5};
+    for (const auto &n : l.nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    std::vector<int32_t> ints{0, 0, 0};
+    for (const auto &f : l.facets)
+        for (int v : f)
+            ints.push_back(v);
+    ints.push_back(0);
+    kx_OBJ mesh = build(model, "Tilted", "LtTriMesh", args, ints,
+                        {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
+    std::vector<std::array<double, 3>> before;
+    for (int n = 1; n <= 9; ++n)
+        before.push_back({kx::A2(&kx_GetTriMeshData(mesh)->xyz, n, 0),
+                          kx::A2(&kx_GetTriMeshData(mesh)->xyz, n, 1), zOf(mesh, n)});
+    ASSERT_GT(std::fabs(before[8][2] - before[0][2]), 0.1); // the plate is not level
+    const int k = 3;
+    FILE *f = drapeFile("tilted\n\nTilted 0 0.5\n\ng 9.8\n");
+    StopAfter stop{k};
+    kx_DrapeProgress p{StopAfter::call, &stop};
+    ASSERT_EQ(kx_DrapeTriMesh(model, f, 0.01, nullptr, &p), 0);
+    std::fclose(f);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    for (int n = 1; n <= 9; ++n) {
+        const TriMeshData *d = kx_GetTriMeshData(mesh);
+        EXPECT_NEAR(kx::A2(&d->xyz, n, 0), before[size_t(n - 1)][0], 1e-12) << n;
+        EXPECT_NEAR(kx::A2(&d->xyz, n, 1), before[size_t(n - 1)][1], 1e-12) << n;
+        EXPECT_NEAR(zOf(mesh, n), before[size_t(n - 1)][2] - 0.01 * 0.01 * 9.8 * k * (k + 1) / 2, 1e-12) << n;
+    }
 }

@@ -97,6 +97,10 @@ TEST_F(MeshObjects, TriMeshIntegersAreCheckedBeforeUse) {
         {"M5", {0, 0, 0, 1, 2, 3, 1, 9, 0}, 3, KX_ERR_TRIMESH_BREAKS_NODE_RANGE},
         {"M6", {0, 0, 0, 1, 2, 3, 0, 0}, 2, KX_ERR_TRIMESH_BAD_BREAKS},
         {"M7", {0, 0, 0, 1, 2, 3, 1, 2, 0}, 3, 0},
+        // Integers after the last 0 are ignored, in range or not.
+        {"M8", {0, 0, 0, 1, 2, 3, 1, 2, 0, 3}, 4, 0},
+        {"M9", {0, 0, 0, 1, 2, 3, 1, 2, 0, 9}, 4, 0},
+        {"M10", {0, 0, 0, 1, 2, 3, 1, 2, 0, 9, 1}, 5, 0},
     };
     for (const Case &k : cases) {
         kx_OBJ m = build(model, k.name, "TriMesh", {a, b, c}, k.ints, {3, 1, k.breakInts});
@@ -106,6 +110,7 @@ TEST_F(MeshObjects, TriMeshIntegersAreCheckedBeforeUse) {
             TriMeshData *d = kx_GetTriMeshData(m);
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(d->ntris, 1);
+            EXPECT_EQ(d->nbreaks, k.breakInts > 1 ? 1 : 0) << k.name;
             EXPECT_EQ(d->nloops, 1);
             int g = 0;
             EXPECT_EQ(kx_TriMeshGenusX2(m, &g), 1);

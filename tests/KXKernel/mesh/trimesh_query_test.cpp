@@ -3,6 +3,8 @@
 // number is out of range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "mesh/mesh_support.h"
@@ -89,6 +91,64 @@ TEST(TriMeshQueries, HintedSearchAgreesWithTheExhaustiveOneOnABox) {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(pa[k], pb[k], 1e-9) << i;
         hint = b;
+    }
+}
+
+// Closest points on a tilted, unevenly bent grid with skewed facets: the
+// distance and the foot agree with the nearest of all facets, each found by
+// the closed form of the nearest point of a triangle (interior by the
+// facet's plane, else the nearest point of its three sides).
+TEST(TriMeshQueries, ClosestPointsOnATiltedBentMesh) {
+    MeshLists l = kxtest::gridMesh(5, 4, 3.0, 2.0, [](double x, double y) {
+        return 0.6 * x - 0.3 * y + 0.25 * std::sin(2.1 * x) * std::cos(1.7 * y);
+    });
+    for (auto &n : l.nodes)
+        n[0] += 0.3 * n[1]; // skewed: no side along an axis
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    using V = std::array<double, 3>;
+    auto sub = [](V a, V b) { return V{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    auto dot = [](V a, V b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto onSegment = [&](V p, V a, V b) {
+        const V ab = sub(b, a);
+        const double s = std::clamp(dot(sub(p, a), ab) / dot(ab, ab), 0.0, 1.0);
+        return V{a[0] + s * ab[0], a[1] + s * ab[1], a[2] + s * ab[2]};
+    };
+    auto nearestOnTriangle = [&](V p, V a, V b, V c) {
+        const V e1 = sub(b, a), e2 = sub(c, a), w = sub(p, a);
+        const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2), det = d11 * d22 - d12 * d12;
+        const double s = (dot(w, e1) * d22 - dot(w, e2) * d12) / det,
+                     r = (dot(w, e2) * d11 - dot(w, e1) * d12) / det;
+        if (s >= 0 && r >= 0 && s + r <= 1)
+            return V{a[0] + s * e1[0] + r * e2[0], a[1] + s * e1[1] + r * e2[1],
+                     a[2] + s * e1[2] + r * e2[2]};
+        V best = onSegment(p, a, b);
+        for (const V q : {onSegment(p, b, c), onSegment(p, c, a)})
+            if (dot(sub(p, q), sub(p, q)) < dot(sub(p, best), sub(p, best))) best = q;
+        return best;
+    };
+    unsigned seed = 7;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) & 0xffff) / 65535.0;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const V p{-0.5 + 4.6 * rnd(), -0.5 + 3.0 * rnd(), -1.5 + 4.0 * rnd()};
+        double want = 1e300;
+        for (const auto &f : l.facets) {
+            const V q = nearestOnTriangle(p, l.nodes[size_t(f[0] - 1)], l.nodes[size_t(f[1] - 1)],
+                                          l.nodes[size_t(f[2] - 1)]);
+            want = std::min(want, std::sqrt(dot(sub(p, q), sub(p, q))));
+        }
+        TMLocn a{};
+        double d = 0, foot[3];
+        ASSERT_EQ(kx_TriMeshClosestPoint(&t.m, p.data(), nullptr, nullptr, &a, &d), 1);
+        ASSERT_EQ(kx_TriMeshDataPoint(&t.m, &a, foot), 1);
+        EXPECT_NEAR(std::fabs(d), want, 1e-9) << i;
+        EXPECT_NEAR(
+            std::sqrt(dot(sub(p, V{foot[0], foot[1], foot[2]}), sub(p, V{foot[0], foot[1], foot[2]}))), want,
+            1e-9)
+            << i;
     }
 }
 

@@ -33,6 +33,9 @@ TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     ASSERT_EQ(kx_EvalTMMagnet(g, 1, &host, &fine), 1);
     EXPECT_EQ(host, mesh);
     EXPECT_EQ(fine.facet, 2); // degree 0: unchanged
+    kx_OBJ none = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {0});
+    kx_ForceValidTable(none);
+    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_HOST_SURFACE_EVALUATION); // facet 0 has no point
     // Degree 1: the location goes to the middle child, fine facet 8.
     kx_SetTriMeshDegree(mesh, 1);
     kx_InvalidateObjectAndDependencies(mesh);
@@ -40,13 +43,13 @@ TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     EXPECT_EQ(fine.facet, 8);
     EXPECT_NEAR(fine.weights[0], 0.6, 1e-12);
     EXPECT_NEAR(fine.weights[1], 0.4, 1e-12);
-    // Facet indices outside the evaluated (fine) mesh of 32 facets, and
-    // a facet that exists only on the fine mesh.
-    for (int bad : {-1, 33, 9}) {
+    // Facet indices outside the evaluated (fine) mesh of 32 facets: 365;
+    // facet 0 and facets that exist only on the fine mesh: no point (235).
+    for (int bad : {-1, 33, 0, 9, 32}) {
         kx_OBJ b =
             build(model, ("B" + std::to_string(bad + 1)).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {bad});
         kx_ForceValidTable(b);
-        EXPECT_EQ(kx_GetObjectError(b), bad == 9 ? KX_ERR_HOST_SURFACE_EVALUATION : 365) << bad;
+        EXPECT_EQ(kx_GetObjectError(b), bad < 0 || bad > 32 ? 365 : KX_ERR_HOST_SURFACE_EVALUATION) << bad;
     }
     // A projected magnet onto the mesh from above along the plane z = 0's normal.
     kx_OBJ a = kxtest::point(model, "A", 1.3, 0.4, 5.0);
@@ -455,6 +458,61 @@ TEST_F(MeshPoints, TrimmedMeshesAreComplementaryPiecesEndingOnTheSnake) {
     kx_OBJ c = build(model, "C", "TMTrim1", {cut, on}, {0, 0, 0}, {1, 1});
     kx_ForceValidTable(c);
     EXPECT_NE(kx_GetObjectError(c), 0);
+}
+
+// The same cut on meshes bent gently and strongly out of their plane (the
+// cut passes close by a node there, where on the flat grid it passes through
+// it): both complementary pieces are made, and their areas add up to the
+// host's.
+TEST_F(MeshPoints, TrimmedCurvedMeshesAreComplementaryPieces) {
+    struct Bend {
+        const char *what;
+        double (*z)(double, double);
+    } bends[] = {
+        {"wave", [](double x, double y) { return std::sin(0.7 * x + 0.3) * std::cos(0.5 * y - 0.2); }},
+        {"trough", [](double x, double) { return 0.25 * (x - 2) * (x - 2); }},
+        {"saddle", [](double x, double y) { return 0.25 * (x - 2) * (y - 2); }},
+        {"ridge", [](double x, double y) { return 0.5 - 0.25 * std::fabs(x + y - 4); }},
+    };
+    int n = 0;
+    for (bool onEdge : {true, false})
+        for (const Bend &bend : bends)
+            for (double amp : {0.05, 0.2, 1.0}) {
+                SCOPED_TRACE(std::string(bend.what) + " " + std::to_string(amp) +
+                             (onEdge ? " on the edge" : ""));
+                const std::string k = std::to_string(n++);
+                auto z = [&](double x, double y) { return amp * bend.z(x, y); };
+                kx_OBJ mesh = ltMesh(model, ("M" + k).c_str(), kxtest::gridMesh(4, 4, 4.0, 4.0, z));
+                ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+                const TriMeshData *d = kx_GetTriMeshData(mesh);
+                const double host = meshArea(d);
+                // The mesh point nearest the bent surface's point above (x, y),
+                // a little inside the mesh's edge, or moved onto it (the weights
+                // of a side it lies that near made 0).
+                auto magnetAt = [&](const std::string &name, double x, double y) {
+                    const double p[3] = {x, y, z(x, y)};
+                    TMLocn l{};
+                    kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+                    double sum = 0;
+                    for (double &w : l.weights)
+                        sum += (w = onEdge && w < 1e-2 ? 0.0 : w);
+                    return build(model, (name + k).c_str(), "TMAbsMagnet",
+                                 {mesh, l.weights[0] / sum, l.weights[1] / sum}, {l.facet});
+                };
+                kx_OBJ e0 = magnetAt("E0", 0, 1.3), e1 = magnetAt("E1", 4, 2.7);
+                kx_OBJ cut = build(model, ("Cut" + k).c_str(), "TMBSnake", {kx_DEFAULTOBJECT, e0, e1},
+                                   {16, 1, 1, 0}, {2});
+                ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+                kx_OBJ below = magnetAt("Lo", 3.5, 0.5), above = magnetAt("Hi", 0.5, 3.5);
+                kx_OBJ a = build(model, ("A" + k).c_str(), "TMTrim1", {cut, below}, {0, 0, 0}, {1, 1});
+                kx_OBJ b = build(model, ("B" + k).c_str(), "TMTrim1", {cut, above}, {0, 0, 0}, {1, 1});
+                const int va = kx_ForceValidTable(a), vb = kx_ForceValidTable(b);
+                EXPECT_EQ(va, 1) << kx_GetObjectError(a);
+                EXPECT_EQ(vb, 1) << kx_GetObjectError(b);
+                if (va && vb)
+                    EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)) + meshArea(kx_GetTriMeshData(b)), host,
+                                1e-9 * host);
+            }
 }
 
 // A straight snake from the mesh's edge x = 0 to its edge y = 0 cuts off the

@@ -52,6 +52,58 @@ TEST_F(BezierPoints, ABreakInTheListGivesNoSegment) {
         kx_Redim(x, 0);
 }
 
+// A cubic in every column, sampled unevenly: the Bezier segments of its exact
+// Hermite data reproduce the cubic, for any number of coordinates.
+TEST_F(BezierPoints, EveryCoordinateOfAWideTableFollowsTheCubic) {
+    auto p = [](int c, double t) { return c + (c - 5) * t + 0.5 * c * t * t - 0.3 * (c + 1) * t * t * t; };
+    auto dp = [](int c, double t) { return (c - 5) + c * t - 0.9 * (c + 1) * t * t; };
+    const double ts[] = {0.0, 0.15, 0.15, 0.6, 1.0};
+    for (int d : {2, 4, 10}) {
+        s_Array list, table, out;
+        for (s_Array *x : {&list, &table, &out})
+            kx_InitializeArray(x, 1);
+        kx_Redim(&list, 1, 0, 4);
+        kx_Redim(&table, 3, 0, 4, 0, 1, 1, d);
+        for (int i = 0; i <= 4; ++i) {
+            kx::A1(&list, i) = ts[i];
+            for (int c = 1; c <= d; ++c) {
+                kx::A3(&table, i, 0, c) = p(c, ts[i]);
+                kx::A3(&table, i, 1, c) = dp(c, ts[i]);
+            }
+        }
+        kx_CurvePtsToBezierPts(&list, &table, &out);
+        ASSERT_EQ(out.nDim, 2) << d;
+        ASSERT_EQ(out.upper[0], 9) << d; // three segments of non-zero width
+        ASSERT_EQ(out.upper[1], d);
+        for (int k = 0; k < 3; ++k) {
+            const double a = kx::A2(&out, 3 * k, 0), b = kx::A2(&out, 3 * k + 3, 0);
+            for (int c = 1; c <= d; ++c) {
+                // The Bernstein form at a third of the way matches the cubic.
+                const double s = 1.0 / 3, w[4] = {8.0 / 27, 12.0 / 27, 6.0 / 27, 1.0 / 27};
+                double v = 0;
+                for (int q = 0; q < 4; ++q)
+                    v += w[q] * kx::A2(&out, 3 * k + q, c);
+                EXPECT_NEAR(v, p(c, a + s * (b - a)), 1e-12) << d << " " << k << " " << c;
+                EXPECT_NEAR(kx::A2(&out, 3 * k + 3, c), p(c, b), 1e-12);
+            }
+        }
+        // Intervals that all have zero width: a single row (t0, point 0).
+        kx_Redim(&list, 1, 0, 1);
+        kx_Redim(&table, 3, 0, 1, 0, 1, 1, d);
+        kx::A1(&list, 0) = kx::A1(&list, 1) = 0.25;
+        for (int c = 1; c <= d; ++c)
+            kx::A3(&table, 0, 0, c) = kx::A3(&table, 1, 0, c) = 10.0 * c;
+        kx_CurvePtsToBezierPts(&list, &table, &out);
+        ASSERT_EQ(out.upper[0], 0) << d;
+        ASSERT_EQ(out.upper[1], d);
+        EXPECT_EQ(kx::A2(&out, 0, 0), 0.25);
+        for (int c = 1; c <= d; ++c)
+            EXPECT_EQ(kx::A2(&out, 0, c), 10.0 * c);
+        for (s_Array *x : {&list, &table, &out})
+            kx_Redim(x, 0);
+    }
+}
+
 TEST_F(BezierPoints, SurfaceLinesOfTheHermiteTable) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ s = sb.plane(0, 0, 2, 3, 1.0, 4);

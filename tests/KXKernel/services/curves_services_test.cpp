@@ -2,7 +2,10 @@
 // curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "kxkernel/curves.h"
 #include "support/kernel_fixture.h"
@@ -125,6 +128,53 @@ TEST_F(CurveServices, ClosestApproachOfALineAndACurve) {
     kx_Line par{{0, 1, 0}, {std::sqrt(0.5), std::sqrt(0.5), 0}};
     t = 0.5;
     EXPECT_EQ(kx_LineXCurveNewton(line, par, &t, p, foot, &dist), 2);
+}
+
+// A tilted cubic (a Bezier of four points) and a tilted line 0.106 from it:
+// the Newton iteration on the squared distance converges to the closest
+// approach that a fine search of the exact cubic finds, from starts along
+// the whole curve (a doubled curvature term with a step factor of 1.5 swings
+// about the minimum and never converges).
+TEST_F(CurveServices, ClosestApproachOfATiltedCubic) {
+    const double P[4][3] = {{0, 0, 0}, {1, 2, 0.5}, {2, -1, 1}, {3, 1, 0.2}};
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT};
+    for (int i = 0; i < 4; ++i)
+        args.emplace_back(kxtest::point(model, ("Q" + std::to_string(i)).c_str(), P[i][0], P[i][1], P[i][2]));
+    kx_OBJ cubic = build(model, "CUBIC", "BCurve", args, {64, 1, 3}, {4});
+    ASSERT_NE(cubic, nullptr);
+    auto at = [&](double t, double out[3]) {
+        const double b[4] = {(1 - t) * (1 - t) * (1 - t), 3 * t * (1 - t) * (1 - t), 3 * t * t * (1 - t),
+                             t * t * t};
+        for (int q = 0; q < 3; ++q)
+            out[q] = b[0] * P[0][q] + b[1] * P[1][q] + b[2] * P[2][q] + b[3] * P[3][q];
+    };
+    const double n = std::sqrt(0.3 * 0.3 + 0.2 * 0.2 + 1);
+    kx_Line l{{0.5, 0.5, 0}, {0.3 / n, 0.2 / n, 1 / n}};
+    auto distance = [&](double t) {
+        double c[3], w[3];
+        at(t, c);
+        for (int q = 0; q < 3; ++q)
+            w[q] = c[q] - l.point[q];
+        const double along = w[0] * l.dir[0] + w[1] * l.dir[1] + w[2] * l.dir[2];
+        return std::sqrt(std::max(0.0, w[0] * w[0] + w[1] * w[1] + w[2] * w[2] - along * along));
+    };
+    // The exact closest approach: the best of a fine sample, refined by
+    // golden sections.
+    double best = 0;
+    for (int i = 1; i <= 20000; ++i)
+        if (distance(i / 20000.0) < distance(best)) best = i / 20000.0;
+    double lo = best - 1e-4, hi = best + 1e-4;
+    for (int i = 0; i < 100; ++i) {
+        const double m1 = lo + (hi - lo) * 0.382, m2 = lo + (hi - lo) * 0.618;
+        (distance(m1) < distance(m2) ? hi : lo) = distance(m1) < distance(m2) ? m2 : m1;
+    }
+    const double tStar = 0.5 * (lo + hi);
+    for (double start : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        double t = start, p[3], foot[3], dist = 0;
+        ASSERT_EQ(kx_LineXCurveNewton(cubic, l, &t, p, foot, &dist), 0) << start << " ended at " << t;
+        EXPECT_NEAR(t, tStar, 1e-4) << start;
+        EXPECT_NEAR(dist, distance(tStar), 1e-6) << start;
+    }
 }
 
 } // namespace

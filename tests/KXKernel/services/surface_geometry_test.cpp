@@ -144,6 +144,30 @@ TEST_F(SurfaceGeometry, ProjectionLandsOnTheRadius) {
     EXPECT_EQ(uv[1], 0.4);
 }
 
+// Points above the octant project onto its radius from every start, the
+// corners and the far edges included: an iteration that leaves the patch for
+// a foot on the far side of the sphere is no answer.
+TEST_F(SurfaceGeometry, ProjectionFromEveryStartFindsTheFootOnThePatch) {
+    const double pts[][3] = {{3, 1, 1},       {0.5, 0.5, 0.2}, {0.01, 0.02, 5}, {4, 0.1, 0.1},
+                             {1.2, 1.9, 1.4}, {0.3, 2.4, 1.1}, {1.5, 0.2, 2.5}};
+    const double starts[][2] = {{0.5, 0.5}, {0.05, 0.95}, {1, 0},       {0, 1},
+                                {1, 1},     {0, 0},       {0.95, 0.05}, {0.2, 0.9}};
+    for (const auto &P : pts)
+        for (const auto &st : starts) {
+            double uv[2] = {st[0], st[1]};
+            const int rc = kx_PrjPtOnSf(sphere, P, 1e-9, uv);
+            EXPECT_EQ(rc, 0) << P[0] << " " << P[1] << " " << P[2] << " from " << st[0] << "," << st[1];
+            if (rc) continue;
+            double S[3];
+            ASSERT_EQ(kx_SurfacePt(sphere, uv, S), 1);
+            const double r = std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(S[c], P[c] * R / r, 1e-8)
+                    << P[0] << " " << P[1] << " " << P[2] << " from " << st[0] << "," << st[1] << " at "
+                    << uv[0] << "," << uv[1];
+        }
+}
+
 // Feet of points on surfaces with exact forms, from starts near and far,
 // against the closed-form foot: the Newton step is taken to the rounding
 // floor, not stopped once its steps are small; a tolerance of 0 ends there
@@ -535,6 +559,41 @@ TEST(PrincipalCurvatures, SaddleCylinderAndTorusAgainstClosedForms) {
         for (int q = 0; q < 3; ++q) {
             EXPECT_NEAR(nu[q], (up[q] - um[q]) / (2 * h), 1e-8) << q;
             EXPECT_NEAR(nv[q], (vp[q] - vm[q]) / (2 * h), 1e-8) << q;
+        }
+    }
+}
+
+// The angle of each principal direction, from the v direction towards u, is
+// taken from the first row of (S - k) with its own sign: tilted forms where
+// the second row is the longer one, and a surface of revolution where the
+// first row vanishes for the u direction.
+TEST(PrincipalCurvatures, DirectionAnglesKeepTheFirstRowsSign) {
+    struct Case {
+        double E, F, G, L, M, N;
+        double angle[2]; // closed form; NAN: from the first row
+    } cases[] = {
+        {2, 0.3, 1, -0.2, 0.7, 0.9, {NAN, NAN}},
+        {1, 0.2, 2, 0.5, 0.3, -0.4, {NAN, NAN}},
+        {1.0, 0.1, 1.5, 0.3, -0.8, 0.2, {NAN, NAN}},
+        {1, 0, 4, 2, 0, 1, {0.0, -kx_PI / 2}}, // k = N/G along v, k = L/E along u
+    };
+    for (const Case &c : cases) {
+        const double I[4] = {0, c.E, c.F, c.G}, II[4] = {0, c.L, c.M, c.N};
+        double k[2], ang[2];
+        int two = 0;
+        ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+        ASSERT_EQ(two, 1);
+        const double det = c.E * c.G - c.F * c.F;
+        for (int i = 0; i < 2; ++i) {
+            const double want = std::isnan(c.angle[i]) ? std::atan2(-(c.M * c.G - c.F * c.N),
+                                                                    (c.L * c.G - c.F * c.M) - k[i] * det)
+                                                       : c.angle[i];
+            EXPECT_NEAR(ang[i], want, 1e-12) << c.E << " " << i;
+            // The direction is principal: its normal curvature is k.
+            const double du = std::sin(ang[i]), dv = std::cos(ang[i]);
+            EXPECT_NEAR((c.L * du * du + 2 * c.M * du * dv + c.N * dv * dv) /
+                            (c.E * du * du + 2 * c.F * du * dv + c.G * dv * dv),
+                        k[i], 1e-12);
         }
     }
 }

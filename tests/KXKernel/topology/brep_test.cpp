@@ -130,11 +130,58 @@ TEST_F(BRepTest, OpenNonManifoldAndDisconnectedSets) {
             EXPECT_EQ(std::string(line).rfind("NON-MANIFOLD gap ", 0), 0u);
         }
     }
-    EXPECT_EQ(kx_PrintEdgeCoincidence(&brep, "/nonexistent-folder/report.txt"), KX_ERR_OPEN_FILE);
+    EXPECT_EQ(kx_PrintEdgeCoincidence(&brep, "/nonexistent-folder/report.txt"), 4);
     kx_FreeBRep(&brep);
     ASSERT_EQ(build({}), 0);
     EXPECT_EQ(brep.firstFace, nullptr);
     EXPECT_EQ(brep.properties, 0x4AA);
+}
+
+// Gaps and overlaps along the side of an untrimmed face are lengths: a
+// 10 m floor whose side two walls overlap by 2 m is non-manifold, and one
+// whose side two walls leave a 2 m gap in has a gapped side, in metres
+// (tolerance 1 mm) and in millimetres (tolerance 1) alike.
+TEST_F(BRepTest, SideGapsAndOverlapsAreMeasuredAlongTheSurface) {
+    for (double s : {1.0, 1000.0}) {
+        SCOPED_TRACE(s);
+        const double tol = 1e-3 * s;
+        const kx_OBJ floor = quad({0, 0, 0}, {10 * s, 0, 0}, {0, 10 * s, 0}, {10 * s, 10 * s, 0});
+        auto wall = [&](double x0, double x1, double lean) {
+            return quad({x0 * s, 0, 0}, {x1 * s, 0, 0}, {x0 * s, -lean * s, 3 * s},
+                        {x1 * s, -lean * s, 3 * s});
+        };
+        const std::vector<kx_OBJ> overlapping{floor, wall(0, 6, 0), wall(4, 10, 1)};
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kxtest::brepOfSurfaces(overlapping.data(), 3, tol, &brep), 0);
+        int error = -1;
+        EXPECT_EQ(kx_IsBRepACompSurf(&brep, &error), 0);
+        EXPECT_EQ(error, KX_ERR_BREP_NON_MANIFOLD);
+
+        const std::vector<kx_OBJ> gapped{floor, wall(0, 4, 0), wall(6, 10, 1)};
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kxtest::brepOfSurfaces(gapped.data(), 3, tol, &brep), 0);
+        struct Seen {
+            kx_OBJ floor;
+            int gapped = 0, covered = 0;
+            double gap = 0;
+        } seen{floor};
+        const EdgeCoincidenceCallback cb{
+            [](int cls, BRepEdge *e, BRepAdjacency *, BRepAdjacency *, double gap, void *user) {
+                auto *w = static_cast<Seen *>(user);
+                if (e->face->surface != w->floor) return;
+                if (cls == 3) {
+                    ++w->gapped;
+                    w->gap = gap;
+                }
+                if (cls == 2) ++w->covered;
+            },
+            &seen};
+        EXPECT_EQ(kx_ClassifyEdgeCoincidence(&brep, &cb), 0);
+        EXPECT_EQ(seen.gapped, 1);
+        EXPECT_NEAR(seen.gap, -0.2, 1e-9); // the gap in the side's parameter
+        EXPECT_EQ(seen.covered, 0);
+    }
+    kx_FreeBRep(&brep);
 }
 
 TEST_F(BRepTest, CurveOverlapKinds) {

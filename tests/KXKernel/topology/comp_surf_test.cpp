@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "kxkernel/brep.h"
@@ -612,6 +613,58 @@ TEST_F(CompSurfTest, SphereOfOctantsClosesOverItsPoles) {
     EXPECT_LT(std::fabs(m.volume), exact);
     EXPECT_GT(std::fabs(m.volume), 0.97 * exact);
     expectAdmeshClosed(t, std::fabs(m.volume));
+}
+
+// Points against a closed shell of eight rational sphere octants, in metres
+// and in millimetres: the segment to the outside meets the faces
+// themselves, not their chord triangles, so a point 0.3 % of the radius
+// inside is inside, one as far outside is outside, and a point on a face is
+// on it.
+TEST_F(CompSurfTest, PointsAgainstASphereShellMeetTheCurvedFaces) {
+    const double h = std::sqrt(0.5);
+    for (double r : {2.0, 2000.0}) {
+        SCOPED_TRACE(r);
+        const double mr[3] = {r, r, 0}, mz[3] = {0, r, r}, mw[3] = {1, h, 1};
+        const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+        std::vector<kx_OBJ> faces;
+        for (int o = 0; o < 8; ++o) {
+            const double sx = (o & 1) ? -1 : 1, sy = (o & 2) ? -1 : 1, sz = (o & 4) ? -1 : 1;
+            Net pts;
+            std::vector<double> w;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    pts.push_back({sx * mr[j] * rc[i], sy * mr[j] * rs[i], sz * mz[j]});
+                    w.push_back(mw[j] * rw[i]);
+                }
+            faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
+            ASSERT_TRUE(kx_ForceValidTable(faces.back()));
+        }
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 8, 1e-6 * r, &brep), 0);
+        ASSERT_EQ(kx_IsBRepClosed(&brep), 1);
+        // Directions into every octant, away from the seams.
+        const double dirs[][3] = {{0.3, 0.5, 0.81},   {-0.7, 0.2, 0.4}, {0.25, -0.6, -0.5},
+                                  {-0.4, -0.45, 0.6}, {0.8, 0.1, -0.3}, {-0.2, 0.7, -0.55},
+                                  {-0.6, -0.3, -0.5}, {0.5, -0.5, 0.2}};
+        for (const auto &d : dirs) {
+            const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (const auto &[scale, cls] :
+                 {std::pair{0.997, int(kx_PT_INSIDE)}, std::pair{1.003, int(kx_PT_OUTSIDE)},
+                  std::pair{1.0, 12}, std::pair{0.3, int(kx_PT_INSIDE)},
+                  std::pair{1.5, int(kx_PT_OUTSIDE)}}) {
+                const double p[3] = {scale * r * d[0] / n, scale * r * d[1] / n, scale * r * d[2] / n};
+                BRepPointClass rec;
+                ASSERT_EQ(kx_ClassifyPointWrtShell(&brep, p, &rec), 1);
+                EXPECT_EQ(rec.cls, cls) << scale << " at " << p[0] << " " << p[1] << " " << p[2];
+                if (cls == 12) {
+                    ASSERT_NE(rec.face, nullptr);
+                    EXPECT_NEAR(std::hypot(rec.point[0] - p[0], rec.point[1] - p[1], rec.point[2] - p[2]), 0,
+                                1e-6 * r);
+                }
+            }
+        }
+    }
+    kx_FreeBRep(&brep);
 }
 
 // No triangles wanted: the target length is infinite, edges are divided

@@ -35,12 +35,14 @@ protected:
         std::fclose(f);
         return path;
     }
-    kx_OBJ wireFrame(const std::string &path) {
+    // Colour 0 keeps the file's pens; any other colour overrides them.
+    kx_OBJ wireFrame(const std::string &path, int colour = 0) {
         const kx_OBJ frame = kx_DEFAULTOBJECT;
         const std::string name = "WF" + std::to_string(++count);
         kx_OBJ wf = build(model, name.c_str(), "WireFrame", {frame});
         EXPECT_NE(wf, nullptr);
         if (!wf) return nullptr;
+        EXPECT_EQ(kx_SetObjectColor(wf, colour), 0);
         EXPECT_EQ(kx_SetObjectStr(wf, 0, path.c_str()), 0);
         kx_InvalidateObjectAndDependencies(wf);
         return wf;
@@ -59,8 +61,12 @@ TEST_F(WireFrameTest, MovesStartLinesAndDrawsContinueThem) {
         int points;
     } cases[] = {
         {"a move and two draws", " 0 0 0 0\n 2 1 0 0\n 5 1 1 0\n", {{1, 3}}, 3},
-        {"two runs, a point mark left out",
-         " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n -1 5 5 5\n 0 2 2 2\n 4 2 3 2\n", {{1, 4}, {4, 5}}, 5},
+        {"two runs, a negative pen draws",
+         " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n -1 5 5 5\n 0 2 2 2\n 4 2 3 2\n",
+         {{1, 4}, {5, 5}},
+         6},
+        {"a negative pen starts a line with its magnitude", " 0 0 0 0\n -2 1 0 0\n 1 1 1 0\n", {{1, 3}}, 3},
+        {"pens modulo 256", " 0 0 0 0\n 300 1 0 0\n 0 2 2 2\n -257 2 3 2\n", {{1, 45}, {3, 2}}, 4},
         {"a first record that draws starts the line", " 6 0 0 0\n 6 1 0 0\n", {{1, 7}}, 2},
         {"moves only", " 0 0 0 0\n 0 1 1 1\n", {}, 0},
     };
@@ -89,10 +95,19 @@ TEST_F(WireFrameTest, MovesStartLinesAndDrawsContinueThem) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->points[3], 1.0);
     EXPECT_EQ(n->points[7], 1.0);
-    EXPECT_EQ(n->points[3 * 4 + 1], 3.0);
+    EXPECT_EQ(n->points[3 * 3 + 2], 5.0);
+    EXPECT_EQ(n->points[3 * 5 + 1], 3.0);
     BBox box;
     ASSERT_TRUE(kx_GetObjectBBox(wf, &box));
-    EXPECT_EQ(box.max[1], 3.0); // the point mark is left out
+    EXPECT_EQ(box.max[1], 5.0); // the negative pen's point is drawn
+    // The object's colour overrides every pen of the file.
+    kx_OBJ five = wireFrame(dir + "/hull.3da", 5);
+    ASSERT_TRUE(kx_ForceValidTable(five)) << kx_GetObjectError(five);
+    n = kx_GetObjectTableChain(five);
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(n->lines, 2);
+    EXPECT_EQ(n->line[0].color, 6);
+    EXPECT_EQ(n->line[1].color, 6);
     // The default extension.
     kx_OBJ again = wireFrame(dir + "/hull");
     ASSERT_TRUE(kx_ForceValidTable(again)) << kx_GetObjectError(again);
