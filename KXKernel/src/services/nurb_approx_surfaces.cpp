@@ -193,6 +193,24 @@ int isoLineAsNURB(kx_OBJ o, int dir, int at, NURBCurve *form) {
     return 1;
 }
 
+// Keeps an approximation (not exact) of the surface o as its cached NURB
+// form, with its tolerance, deviations and largest distances; the cache
+// takes a copy of the net.
+void cacheApproximation(kx_OBJ o, const NURBSurface &fit, double tol, double rmsN, double rmsT,
+                        const double maxDev[3]) {
+    NURBSRepSurface rep;
+    kx_InitializeNURBSRepSurface(&rep);
+    rep.valid = 1;
+    rep.exact = 0;
+    rep.tolerance = tol;
+    rep.rmsNormal = rmsN;
+    rep.rmsTangential = rmsT;
+    for (int i = 0; i < 3; ++i)
+        rep.maxDev[i] = maxDev[i];
+    rep.nurb = fit;
+    kx_SetSurfNURBSRep(o, &rep);
+}
+
 } // namespace
 
 extern "C" {
@@ -249,17 +267,7 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
                                                    result, nullptr, &bn, &bt, bl);
             if (code != 0 && code != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) return code;
             if (const int rc = kx_MirrorNURBNet(result, target)) return rc;
-            NURBSRepSurface rep;
-            kx_InitializeNURBSRepSurface(&rep);
-            rep.valid = 1;
-            rep.exact = 0;
-            rep.tolerance = tol;
-            rep.rmsNormal = bn;
-            rep.rmsTangential = bt;
-            for (int i = 0; i < 3; ++i)
-                rep.maxDev[i] = bl[i];
-            rep.nurb = *result; // the cache takes a copy
-            kx_SetSurfNURBSRep(o, &rep);
+            cacheApproximation(o, *result, tol, bn, bt, bl);
             if (devN) *devN = bn;
             if (devT) *devT = bt;
             if (largest)
@@ -335,17 +343,7 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
         }
         notify(2, o, rmsN, rmsT);
         if (made) {
-            NURBSRepSurface rep;
-            kx_InitializeNURBSRepSurface(&rep);
-            rep.valid = 1;
-            rep.exact = 0;
-            rep.tolerance = tol;
-            rep.rmsNormal = rmsN;
-            rep.rmsTangential = rmsT;
-            for (int i = 0; i < 3; ++i)
-                rep.maxDev[i] = big[i];
-            rep.nurb = fit; // the cache takes a copy
-            kx_SetSurfNURBSRep(o, &rep);
+            cacheApproximation(o, fit, tol, rmsN, rmsT, big);
             kx_DeallocateNURBSurface(result);
             *result = fit; // the result takes the arrays over
         } else {
