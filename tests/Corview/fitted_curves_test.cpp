@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <vector>
 #include <deque>
@@ -364,6 +365,75 @@ TEST_F(FittedTest, BCurveFitSpinsChecksAndFitsACircle) {
     EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 9);
     doc->OnEditUndo();
     EXPECT_EQ(SavedText(), before);
+}
+
+// BCurve Fit of a curve that is neither planar nor symmetric: the RMS and
+// the largest deviation told are those of the curve's table points from
+// the curve made, each at its nearest foot, for every type, the first
+// degree too. The oracle finds each foot by brute force over 200000
+// samples of the new curve.
+TEST_F(FittedTest, BCurveFitTellsTheDeviationsOfTheTablePoints) {
+    ASSERT_NE(Open(Header() + "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p2 1 1 / 2 1.5 0.8 ;\n"
+                              "AbsPoint p3 1 1 / 4 -0.5 2 ;\nAbsPoint p4 1 1 / 6 2 1 ;\n"
+                              "AbsPoint p5 1 1 / 9 0.5 -1 ;\n"
+                              "BCurve wave 1 1 8x2 / * 3 { p1 p2 p3 p4 p5 } ;\nEndModel;\n"),
+              nullptr);
+    kx_OBJ wave = Obj("wave");
+    int m = 0;
+    ASSERT_TRUE(kx_CurvDivn(wave, 1, &m));
+    ASSERT_GT(m, 9);
+    std::vector<std::array<double, 3>> table(size_t(m) + 1);
+    for (int i = 0; i <= m; ++i)
+        ASSERT_TRUE(kx_CurvePt(wave, double(i) / m, table[size_t(i)].data()));
+    const struct {
+        const char *name, *type;
+    } cases[] = {{"fit4", "4"}, {"fit3", "3"}, {"fit1", "1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        Select({"wave"});
+        messages.clear();
+        Answer<CBCurveFitDlg>([&](CBCurveFitDlg &d) {
+            d.Name()->setText(QLatin1String(c.name));
+            d.Count()->setText(QStringLiteral("9"));
+            d.Type()->setText(QLatin1String(c.type));
+            d.accept();
+        });
+        Run(kCmdBCurveFit);
+        kx_OBJ fit = Obj(c.name);
+        ASSERT_NE(fit, nullptr);
+        ASSERT_EQ(messages.size(), 1u);
+        const auto got = QRegularExpression(QStringLiteral("RMS = (\\S+)\\nMaximum deviation (\\S+) at t = +(\\S+)\\.$"))
+                             .match(messages[0].text);
+        ASSERT_TRUE(got.hasMatch()) << messages[0].text.toStdString();
+        const int S = 200000;
+        std::vector<std::array<double, 3>> curve(size_t(S) + 1);
+        for (int i = 0; i <= S; ++i)
+            ASSERT_TRUE(kx_CurvePt(fit, double(i) / S, curve[size_t(i)].data()));
+        double sum = 0, worst = -1, worstT = 0;
+        for (const auto &p : table) {
+            double best = 1e300;
+            int at = 0;
+            for (int i = 0; i <= S; ++i) {
+                const auto &q = curve[size_t(i)];
+                const double e = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                 (p[2] - q[2]) * (p[2] - q[2]);
+                if (e < best) {
+                    best = e;
+                    at = i;
+                }
+            }
+            sum += best;
+            if (std::sqrt(best) > worst) {
+                worst = std::sqrt(best);
+                worstT = double(at) / S;
+            }
+        }
+        const double rms = std::sqrt(sum / double(table.size()));
+        ASSERT_GT(worst, 1e-3);
+        EXPECT_NEAR(got.captured(1).toDouble(), rms, 1e-3 * rms);
+        EXPECT_NEAR(got.captured(2).toDouble(), worst, 1e-3 * worst);
+        EXPECT_NEAR(got.captured(3).toDouble(), worstT, 0.0051);
+    }
 }
 
 TEST_F(FittedTest, BCurveFitRefitTakesNoName) {

@@ -1782,24 +1782,77 @@ TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
     EXPECT_EQ(supports(), after);
 }
 
+// A power that is no whole number or lies outside what the kernel keeps
+// (a signed byte) is kept as typed; OK tells it with the standard message
+// and stays open on that field. The powers are checked I, L, M, T.
 TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
     CAdvDimsDlg dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
-    QSpinBox *length = dlg.Edit(0);
-    length->selectAll();
-    QTest::keyClicks(length, QStringLiteral("200"));
-    EXPECT_LE(length->value(), 127);
-    length->setValue(-200);
-    EXPECT_EQ(length->value(), -128);
+    dlg.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg, 120000));
+    auto *ok = dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    const auto type = [&](int i, const char *text) {
+        QSpinBox *e = dlg.Edit(i);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QLatin1String(text));
+    };
+    const char *const range = "Please enter an integer between -128 and 127.";
+    const struct {
+        int edit; // L, M, T, I
+        const char *typed, *message;
+    } refused[] = {
+        {0, "200", range}, {1, "x1", "Please enter an integer."}, {2, "-129", range},
+        {3, "1.5", "Please enter an integer."},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.typed);
+        dlg.SetPowers({0, 0, 0, 0});
+        messages.clear();
+        type(r.edit, r.typed);
+        EXPECT_EQ(dlg.Edit(r.edit)->cleanText(), QLatin1String(r.typed));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(MessageTexts(), QStringList{QLatin1String(r.message)});
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.focusWidget(), dlg.Edit(r.edit)->findChild<QLineEdit *>());
+        EXPECT_EQ(dlg.Edit(r.edit)->cleanText(), QLatin1String(r.typed));
+    }
+    // Two bad powers: I is told first.
+    dlg.SetPowers({0, 0, 0, 0});
+    messages.clear();
+    type(0, "300");
+    type(3, "abc");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Please enter an integer.")});
+    EXPECT_EQ(dlg.focusWidget(), dlg.Edit(3)->findChild<QLineEdit *>());
+    // The ends of the range are taken.
+    messages.clear();
+    type(0, "127");
+    type(1, "1");
+    type(2, "-128");
+    type(3, "1");
+    QTest::keyClick(dlg.Edit(3), Qt::Key_Return);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.Powers(), (std::array<int, 4>{127, 1, -128, 1}));
+
+    // The units text runs M, I, L, T together; the file's form reads back.
     std::array<int, 4> p{};
     ASSERT_TRUE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^2 M T^-2"), p));
     EXPECT_EQ(p, (std::array<int, 4>{2, 1, -2, 0}));
+    EXPECT_EQ(CAdvDimsDlg::UnitsText(p), QStringLiteral("ML^2T^-2"));
+    EXPECT_EQ(CAdvDimsDlg::UnitsText({0, 1, -3, 1}), QStringLiteral("MIT^-3"));
+    EXPECT_EQ(CAdvDimsDlg::UnitsText({0, 0, 0, 0}), QString());
     std::array<int, 4> back{};
     ASSERT_TRUE(CAdvDimsDlg::ParseUnits(CAdvDimsDlg::UnitsText(p), back));
     EXPECT_EQ(back, p);
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(QStringLiteral("MIT^-3"), back));
+    EXPECT_EQ(back, (std::array<int, 4>{0, 1, -3, 1}));
+    EXPECT_EQ(CAdvDimsDlg::RecordText(back), QStringLiteral("M T^-3 I"));
     EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^300"), p));
     EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("X"), p));
+    EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^"), p));
     Shoot(&dlg, "dimensions_dialog.png");
 }
 
@@ -2006,6 +2059,7 @@ TEST_F(ObjectDialogsTest, VariableDialogLimitsLockErrorAndWhatOkWrites) {
     std::array<int, 4> powers{};
     ASSERT_TRUE(CAdvDimsDlg::ParseUnits(afterOk, powers)) << afterOk.toStdString();
     EXPECT_EQ(powers, (std::array<int, 4>{0, 1, -3, 1})) << afterOk.toStdString();
+    EXPECT_EQ(afterOk, QStringLiteral("MIT^-3"));
     EXPECT_TRUE(noCommonChoice);
 
     // An emptied low limit is the lowest double, a constant.
