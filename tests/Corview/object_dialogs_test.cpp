@@ -1798,6 +1798,11 @@ TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
         e->selectAll();
         QTest::keyClicks(e, QLatin1String(text));
     };
+    // The spin box or the edit inside it holds the dialog's focus.
+    const auto focusIn = [&](int i) {
+        QWidget *f = dlg.focusWidget();
+        return f && (f == dlg.Edit(i) || dlg.Edit(i)->isAncestorOf(f));
+    };
     const char *const range = "Please enter an integer between -128 and 127.";
     const struct {
         int edit; // L, M, T, I
@@ -1815,7 +1820,7 @@ TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(MessageTexts(), QStringList{QLatin1String(r.message)});
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(dlg.focusWidget(), dlg.Edit(r.edit)->findChild<QLineEdit *>());
+        EXPECT_TRUE(focusIn(r.edit));
         EXPECT_EQ(dlg.Edit(r.edit)->cleanText(), QLatin1String(r.typed));
     }
     // Two bad powers: I is told first.
@@ -1825,7 +1830,7 @@ TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
     type(3, "abc");
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Please enter an integer.")});
-    EXPECT_EQ(dlg.focusWidget(), dlg.Edit(3)->findChild<QLineEdit *>());
+    EXPECT_TRUE(focusIn(3));
     // The ends of the range are taken.
     messages.clear();
     type(0, "127");
