@@ -320,7 +320,7 @@ void CFormulaDlg::OnUnitsChanged() {
 }
 
 void CFormulaDlg::accept() {
-    if (m_name->hasFocus() && !m_name->Validate()) return;
+    if (!m_name->ValidateForOk()) return;
     if (Validate()) QDialog::accept();
 }
 

@@ -124,7 +124,7 @@ void CVariableDlg::ReadBack() {
 }
 
 void CVariableDlg::accept() {
-    if (m_name->hasFocus() && !m_name->Validate()) return;
+    if (!m_name->ValidateForOk()) return;
     ReadBack();
     const QString refusal = CheckVariableFields(m_variable, m_fields);
     if (!refusal.isEmpty()) {

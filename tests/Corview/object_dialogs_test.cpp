@@ -3090,6 +3090,75 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
     EXPECT_EQ(dims.power[0], 2);
 }
 
+// The name box is checked each time the focus leaves it for another field,
+// also after a refusal, with the real message box taking the focus away and
+// giving it back: a name in use is refused again, a free one then renames
+// the title, and OK renames the object.
+TEST_F(ObjectDialogsTest, VariableNameIsCheckedEachTimeTheFocusLeavesIt) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable len / 2 L ;\nVariable w / 1 ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("len")};
+    // The boxes are real: each is answered with Enter as it comes up.
+    platform::SetMessageBoxHook({});
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->property("answered").toBool() || !box->isActiveWindow()) return;
+        box->setProperty("answered", true);
+        boxes << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    answer.start(20);
+    QStringList titles;
+    bool backInName[2] = {false, false};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        CEditName *name = dlg->Name();
+        name->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 30000));
+        for (int round = 0; round < 2; ++round) {
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("w"));
+            QTest::keyClick(name, Qt::Key_Tab);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return boxes.size() == round + 1 && dlg->isActiveWindow() && name->hasFocus(); }, 30000))
+                << round;
+            backInName[round] = name->hasFocus();
+            titles << dlg->windowTitle();
+        }
+        // OK clicked straight from a name in use: refused by the name box,
+        // once, and the dialog stays on the name.
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 3 && dlg->isActiveWindow() && name->hasFocus(); },
+                                    30000));
+        QTest::qWait(200);
+        EXPECT_EQ(boxes.size(), 3);
+        EXPECT_TRUE(dlg->isVisible());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("rate"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->windowTitle().endsWith(QStringLiteral(" rate")); }, 30000));
+        titles << dlg->windowTitle();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    answer.stop();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Object name w is already in use."),
+                                  QStringLiteral("Object name w is already in use."),
+                                  QStringLiteral("Object name w is already in use.")}));
+    EXPECT_TRUE(backInName[0]);
+    EXPECT_TRUE(backInName[1]);
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Editing Variable len"), QStringLiteral("Editing Variable len"),
+                                   QStringLiteral("Editing Variable rate")}));
+    EXPECT_NE(Obj("rate"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "len"), nullptr);
+}
+
 // The mirror plane of a new object becomes the default mirror of the next
 // creations.
 TEST_F(ObjectDialogsTest, NewObjectsMirrorBecomesTheDefault) {
