@@ -4,6 +4,7 @@
 #include "views/view_host.h"
 
 #include <GL/gl.h>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
@@ -12,6 +13,22 @@
 #include <cmath>
 
 CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { setMinimumSize(16, 16); }
+
+bool CDIBBufferedView::OpenGLUsable() {
+    static const bool usable = [] {
+        QOpenGLContext context;
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        if (!context.create() || !context.isValid()) return false;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+        const bool drawable = context.functions() && context.functions()->glGetString(GL_VERSION) != nullptr;
+        context.doneCurrent();
+        return drawable;
+    }();
+    return usable;
+}
 
 CDIBBufferedView::~CDIBBufferedView() {
     QObject::disconnect(m_contextWatch);
