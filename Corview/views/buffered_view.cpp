@@ -4,7 +4,6 @@
 #include "views/view_host.h"
 
 #include <GL/gl.h>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
@@ -15,17 +14,13 @@
 CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { setMinimumSize(16, 16); }
 
 bool CDIBBufferedView::OpenGLUsable() {
+    // A context of the views' format is made and let go; no surface is made
+    // for it (an offscreen surface would be a window of its own on some
+    // displays, left behind unmapped).
     static const bool usable = [] {
         QOpenGLContext context;
         context.setFormat(QSurfaceFormat::defaultFormat());
-        if (!context.create() || !context.isValid()) return false;
-        QOffscreenSurface surface;
-        surface.setFormat(context.format());
-        surface.create();
-        if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
-        const bool drawable = context.functions() && context.functions()->glGetString(GL_VERSION) != nullptr;
-        context.doneCurrent();
-        return drawable;
+        return context.create() && context.isValid();
     }();
     return usable;
 }

@@ -35,8 +35,7 @@ public:
     QImage RenderPrintPicture(QSize page);
     // The size of that print picture for a screen picture and a page.
     // Whether views drawn with OpenGL can be put into a window on this
-    // display: a context of the default format can be made and made current
-    // (asked once). Without one, a view put into a window takes the whole
+    // display: a context of the default format can be made (asked once). Without one, a view put into a window takes the whole
     // window down with it as the window is drawn.
     static bool OpenGLUsable();
     static QSize PrintPictureSize(QSize picture, QSize page);

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -273,6 +274,55 @@ TEST_F(FittedTest, AutoCurveChecksItsFieldsAndMakesTheSegment) {
     // One undo step a curve: three undos give the model as it was.
     for (int i = 0; i < 3; ++i) doc->OnEditUndo();
     EXPECT_EQ(SavedText(), before);
+}
+
+// Auto Curve between two points of a tilted segment places the inner
+// control points at the Greville abscissae of the clamped uniform knots,
+// not evenly: 6 cubic points at 1/9, 1/3, 2/3, 8/9 of the way, 5 quadratic
+// ones at 1/6, 1/2, 5/6; the curve is the segment, run uniformly. The new
+// points are written with the model's three decimals.
+TEST_F(FittedTest, AutoCurvePlacesItsPointsAtTheGrevilleAbscissae) {
+    ASSERT_NE(Open(Header() + "AbsPoint s 1 1 / 1 2 3 ;\nAbsPoint e 1 1 / 4 -2 7 ;\nEndModel;\n"), nullptr);
+    const double a[3] = {1, 2, 3}, d[3] = {3, -4, 4};
+    const struct {
+        const char *name, *count, *type;
+        std::vector<double> inner;
+    } cases[] = {{"cubic", "6", "3", {1.0 / 9, 1.0 / 3, 2.0 / 3, 8.0 / 9}}, {"quad", "5", "2", {1.0 / 6, 0.5, 5.0 / 6}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({"s", "e"});
+        Answer<CAutoCurveDlg>([&](CAutoCurveDlg &dlg) {
+            dlg.Name()->setText(QLatin1String(c.name));
+            dlg.Count()->setText(QLatin1String(c.count));
+            dlg.Type()->setText(QLatin1String(c.type));
+            dlg.accept();
+        });
+        Run(kCmdAutoCurve);
+        kx_OBJ curve = Obj(c.name);
+        ASSERT_NE(curve, nullptr);
+        // The new points, in the order of the curve's supports.
+        std::vector<double> got;
+        for (int i = 0; i < doc->GetCurrentSelectionSetSize(); ++i) {
+            kx_OBJ o = doc->GetSelectedObject(i);
+            if (kx_GetObjectClass(o) != KX_CLASS_POINT) continue;
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(o, p));
+            const double g = (p[0] - a[0]) / d[0];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], a[k] + g * d[k], 1e-3) << "on the segment";
+            got.push_back(g);
+        }
+        ASSERT_EQ(got.size(), c.inner.size());
+        std::sort(got.begin(), got.end());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.inner[i], 2e-4) << i;
+        for (double t = 0; t <= 1.0; t += 0.125) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(curve, t, p));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], a[k] + t * d[k], 1e-3) << t;
+        }
+    }
 }
 
 TEST_F(FittedTest, BCurveFitSpinsChecksAndFitsACircle) {

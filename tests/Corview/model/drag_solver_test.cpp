@@ -377,7 +377,8 @@ TEST(DragLabels, FromTemplatesAndAxes) {
     for (const char *rec : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 4 0 1 ;", "AbsPoint away 1 1 / 5 5 5 ;",
                             "BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b a b } ;", "Line ln 1 1 8x1 / * a b ;",
                             "XYZMagnet xm 1 1 / 3 pl * * 0.5 0.5 ;", "XYZBead xb 1 1 / 2 ln * away 0.5 ;",
-                            "RPYFrame rf 1 1 / 7 a * 10 20 30 ;", "XYZBead xr 1 1 / 3 ln rf away 0.5 ;"}) {
+                            "RPYFrame rf 1 1 / 7 a * 10 20 30 ;", "XYZBead xr 1 1 / 3 ln rf away 0.5 ;",
+                            "XYZMagnet xm1 1 1 / 1 pl rf * 0.5 0.5 ;", "XYZMagnet xm2 1 1 / 2 pl * away 0.5 0.5 ;"}) {
         kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr);
         EXPECT_NE(o, nullptr) << rec;
     }
@@ -388,6 +389,12 @@ TEST(DragLabels, FromTemplatesAndAxes) {
     EXPECT_EQ(labels, QStringList({QStringLiteral("dY")}));
     ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xr"), labels));
     EXPECT_EQ(labels, QStringList({QStringLiteral("dz")}));
+    // Selector 1 gives the frame's y and z, 2 its z and x: lower case in the
+    // turned frame, "d" from a point away from the origin.
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xm1"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral(" y"), QStringLiteral(" z")}));
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xm2"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral("dZ"), QStringLiteral("dX")}));
     EXPECT_FALSE(MakeAxisDragLabels(kx_GetObjectFromName(m, "a"), labels));
     kx_DestroyModel(m);
 }
