@@ -517,6 +517,9 @@ void CCorviewApp::CheckCrashMarker(QStringList *notes) {
 }
 
 CMainFrame *CCorviewApp::CreateMainFrame() {
+    // Whether OpenGL views can be shown is asked before any window is up,
+    // not as the first view opens.
+    CDIBBufferedView::OpenGLUsable();
     m_mainFrame = new CMainFrame(this);
     m_modelTemplate->createFrame = [this](CVzfDoc *doc) { return m_mainFrame->CreateModelFrame(doc); };
     m_modelTemplate->destroyFrames = [this](CVzfDoc *doc) { m_mainFrame->CloseDocumentFrames(doc); };

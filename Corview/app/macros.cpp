@@ -56,7 +56,7 @@ void WriteMacro(platform::Profile &p, int n, const MacroRecord &m) {
 
 void ClearMacro(platform::Profile &p, int n) {
     for (const char *suffix : {":Name", ":Command", ":Arguments", ":PromptForArgs", ":ArgsPrompt", ":OnMenu"})
-        p.writeString(kSection, Key(n, suffix), QString());
+        p.remove(kSection, Key(n, suffix));
     p.sync();
 }
 

@@ -32,7 +32,7 @@ inline constexpr int kMacroSlots = 15;
 // prompt "Enter command line argument(s):" (empty when read for editing).
 MacroRecord ReadMacro(const platform::Profile &profile, int n, bool forRunning);
 void WriteMacro(platform::Profile &profile, int n, const MacroRecord &m);
-// Empties the six keys of macro n.
+// Deletes the six keys of macro n from the profile.
 void ClearMacro(platform::Profile &profile, int n);
 // The macros from 1 up to the first with an empty name.
 int MacroCount(const platform::Profile &profile);

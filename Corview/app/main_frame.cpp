@@ -62,6 +62,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -654,7 +657,26 @@ void CMainFrame::BuildStatusBar() {
 
 QString CMainFrame::StatusMessage() const { return m_message ? m_message->text() : QString(); }
 
+bool CanOpenGLView() {
+    if (CDIBBufferedView::OpenGLUsable()) return true;
+    platform::MessageBox(QStringLiteral("The program has insufficient resources to open the window you "
+                                        "requested. Please contact Norvane if this problem persists."),
+                         QString(), platform::MB_ICONWARNING);
+    return false;
+}
+
 bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
+    if (!CanOpenGLView()) {
+        // As a view whose context cannot be made closes its frame: the
+        // document, left without a view, closes once it is opened.
+        QPointer<CVzfDoc> closing(doc);
+        QTimer::singleShot(0, this, [this, closing] {
+            if (!closing) return;
+            const std::vector<CVzfDoc *> open = m_app->Documents();
+            if (std::find(open.begin(), open.end(), closing.data()) != open.end()) CloseDocument(closing.data());
+        });
+        return true;
+    }
     auto *view = new CWireView;
     doc->AddView(view);
     auto *frame = new CMDIChildWndT(doc, view, QStringLiteral("Wireframe "));
@@ -844,6 +866,7 @@ void CMainFrame::closeEvent(QCloseEvent *e) {
 COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
     if (!frame || !doc) return nullptr;
     if (PrepareOffsetsView(doc) != 0) return nullptr;
+    if (!CanOpenGLView()) return nullptr;
     auto *view = new COffsetsView;
     doc->AddView(view);
     auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Offsets: "));
@@ -938,6 +961,7 @@ CRenderView *OpenRenderView(CMainFrame *frame, CVzfDoc *doc, bool quiet) {
     wait.restore();
     // The camera comes from the wireframe view the command was given in.
     QPointer<CWireView> cameraSource = frame->ActiveWireView();
+    if (!CanOpenGLView()) return nullptr;
     CCorviewApp *app = CCorviewApp::Instance();
     CRenderView *view = CRenderView::Create(doc, quiet, frame, app ? &app->m_settings : nullptr,
                                             app ? &app->Profile() : nullptr);
@@ -950,7 +974,7 @@ CRenderView *OpenRenderView(CMainFrame *frame, CVzfDoc *doc, bool quiet) {
 }
 
 CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet, QString *error) {
-    if (!frame || !doc) return nullptr;
+    if (!frame || !doc || !CanOpenGLView()) return nullptr;
     CSurfaceCurvature *view = CSurfaceCurvature::Create(doc, quiet, frame, error);
     if (!view) return nullptr;
     doc->AddView(view);

@@ -203,6 +203,10 @@ class COffsetsView;
 // View/Offsets on a document: the check and options, then a new child frame
 // with the offsets view; the view, or null when it did not open (or closed
 // itself at once).
+// False, after telling the user as a view whose drawing context cannot be
+// made is told, when views drawn with OpenGL cannot be shown on this
+// display; such a view is then never made.
+bool CanOpenGLView();
 COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);
 
 // View/Errors and View/Selection Set: bring up the document's view of the

@@ -48,6 +48,15 @@ CEditName::CEditName(kx_OBJ object, const QString &name, QWidget *parent)
     setMaxLength(16);
     SetRefused(QString::fromLatin1(kRefused));
     setText(name);
+    connect(this, &QLineEdit::textChanged, this, [this] { m_refusedText = false; });
+}
+
+bool CEditName::ValidateForOk() {
+    if (m_refusedText) {
+        setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return Validate();
 }
 
 bool CEditName::Validate() {
@@ -64,6 +73,7 @@ bool CEditName::Validate() {
         return true;
     }
     m_validating = true;
+    m_refusedText = true;
     QString message;
     if (code == KX_ERR_NAME_IN_USE) message = QStringLiteral("Object name %1 is already in use.").arg(text());
     else if (code == 30) message = QStringLiteral("Object name can't be blank.");

@@ -57,6 +57,9 @@ public:
     // object had when the dialog opened; a refusal shows its message,
     // puts the focus back here and answers false.
     bool Validate();
+    // The check of OK: a name refused as the focus left it and not changed
+    // since is refused again without a second message; otherwise Validate.
+    bool ValidateForOk();
     // While set, leaving the field does not check it (Cancel).
     void SetSuppress(bool on) { m_suppress = on; }
 
@@ -69,6 +72,7 @@ private:
     QString m_start;
     bool m_suppress = false;
     bool m_validating = false;
+    bool m_refusedText = false; // the text now shown was refused
 };
 
 class CEditUserData : public CQualifiedEdit {

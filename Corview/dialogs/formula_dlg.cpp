@@ -289,7 +289,7 @@ void CFormulaDlg::ReadBack() {
     m_fields.locked = m_locked->isChecked();
     m_fields.userData = m_userData->text();
     m_fields.layer = m_layer->value();
-    m_fields.units = m_units->text().trimmed();
+    m_fields.units = CAdvDimsDlg::RecordText(m_units->Powers());
     m_fields.expression = m_expression->text().trimmed();
 }
 
@@ -320,7 +320,7 @@ void CFormulaDlg::OnUnitsChanged() {
 }
 
 void CFormulaDlg::accept() {
-    if (m_name->hasFocus() && !m_name->Validate()) return;
+    if (!m_name->ValidateForOk()) return;
     if (Validate()) QDialog::accept();
 }
 

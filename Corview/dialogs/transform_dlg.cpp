@@ -133,6 +133,6 @@ void BindTransformCommands(CommandTable &table, std::function<CVzfDoc *()> activ
         CRotnAngleDlg dlg(parent);
         dlg.m_strAxis = RotateLineText(line);
         if (!RunDialog(dlg, doc)) return;
-        TransformRotateLine(doc, dlg.m_fAngle);
+        TransformRotateLine(doc, dlg.m_fAngle, TransformWholeModel(doc, dlg.m_nObjects));
     });
 }

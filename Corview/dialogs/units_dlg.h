@@ -17,10 +17,15 @@ public:
     std::array<int, 4> Powers() const;
     void SetPowers(const std::array<int, 4> &powers);
     QSpinBox *Edit(int index) const { return m_edits[index]; }
+    // Refused, with the standard message, while a power is not a whole
+    // number within the range.
+    void accept() override;
 
-    // The units text of the powers (" L^2 M T^-2"), and the powers of a
-    // units text (false when it is not one).
+    // The units text shown for the powers ("ML^2T^-2"); the same units as
+    // the model file writes them ("L^2 M T^-2"); the powers of either text
+    // (false when it is not one).
     static QString UnitsText(const std::array<int, 4> &powers);
+    static QString RecordText(const std::array<int, 4> &powers);
     static bool ParseUnits(const QString &text, std::array<int, 4> &powers);
 
 private:

@@ -120,11 +120,11 @@ void CVariableDlg::ReadBack() {
     m_fields.value = m_value->currentText().trimmed();
     m_fields.low = m_low->currentText().trimmed();
     m_fields.high = m_high->currentText().trimmed();
-    m_fields.units = m_units->text().trimmed();
+    m_fields.units = CAdvDimsDlg::RecordText(m_units->Powers());
 }
 
 void CVariableDlg::accept() {
-    if (m_name->hasFocus() && !m_name->Validate()) return;
+    if (!m_name->ValidateForOk()) return;
     ReadBack();
     const QString refusal = CheckVariableFields(m_variable, m_fields);
     if (!refusal.isEmpty()) {

@@ -237,6 +237,20 @@ bool TryReal(kx_OBJ o, int index, double value) {
     return ok;
 }
 
+// Reals 0 and 1 tried together, as TryReal.
+bool TryReals(kx_OBJ o, double first, double second) {
+    const double old[2] = {RealOf(o, 0), RealOf(o, 1)};
+    kx_SetObjectReal(o, 0, first);
+    kx_SetObjectReal(o, 1, second);
+    kx_InvalidateObject(o);
+    const bool ok = kx_ForceValidTable(o) != 0;
+    kx_SetObjectReal(o, 0, old[0]);
+    kx_SetObjectReal(o, 1, old[1]);
+    kx_InvalidateObject(o);
+    kx_ForceValidTable(o);
+    return ok;
+}
+
 int SolveFreePoint(kx_OBJ o, const ScreenMatrices &m, const double *target, const DragSnaps &snaps,
                    DragSolution &out) {
     double P[3];
@@ -573,8 +587,14 @@ int SolveMagnet(kx_OBJ o, int type, const ScreenMatrices &m, const double *targe
             if (!AxisAndReference(o, pairs[k][r], axis, ref)) return 0;
             const double w[3] = {p[0] - ref[0], p[1] - ref[1], p[2] - ref[2]};
             out.reals[r] = Dot3(w, axis);
-            if (!TryReal(o, r, out.reals[r])) out.reals[r] = RealOf(o, r);
         }
+        // The two coordinates are tried together: on a frame turned against
+        // the surface, one new coordinate with the other old may find no
+        // point on it although the pair does. Only when the pair fails is
+        // each tried alone.
+        if (!TryReals(o, out.reals[0], out.reals[1]))
+            for (int r = 0; r < 2; ++r)
+                if (!TryReal(o, r, out.reals[r])) out.reals[r] = RealOf(o, r);
         break;
     }
     default:

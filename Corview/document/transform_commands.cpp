@@ -137,7 +137,7 @@ kx_OBJ RotationLine(CVzfDoc &doc) {
     return last && !kx_IsSystemObject(last) && kx_GetObjectType(last) == KX_TYPE_LINE ? last : nullptr;
 }
 
-int TransformRotateLine(CVzfDoc &doc, double degrees) {
+int TransformRotateLine(CVzfDoc &doc, double degrees, bool wholeModel) {
     kx_OBJ line = RotationLine(doc);
     if (!line) return 0;
     const double t[2] = {0.0, 1.0};
@@ -158,7 +158,7 @@ int TransformRotateLine(CVzfDoc &doc, double degrees) {
     }
     const QString name = QString::fromLatin1(kx_GetObjectName(line));
     return doc.ApplyTransform(
-        kCmdRotateLine, x, false,
+        kCmdRotateLine, x, wholeModel,
         QString::asprintf("Edit/ Rotate/ Line %s  Angle: %8.2f", name.toLatin1().constData(), degrees));
 }
 

@@ -26,9 +26,10 @@ int TransformScale(CVzfDoc &doc, const double factors[3], bool wholeModel);
 int TransformShift(CVzfDoc &doc, const double offsets[3], bool wholeModel);
 // axis 0, 1 or 2 for X, Y or Z; about the axis through the origin.
 int TransformRotateAxis(CVzfDoc &doc, int axis, double degrees, bool wholeModel);
-// About the last selected object, a Line, applied to the selection; -1 when
-// the line is in error or has zero length (told, nothing changed).
-int TransformRotateLine(CVzfDoc &doc, double degrees);
+// About the last selected object, a Line, applied to the selection or to
+// the whole model (the dialog's choice); -1 when the line is in error or has
+// zero length (told, nothing changed).
+int TransformRotateLine(CVzfDoc &doc, double degrees, bool wholeModel);
 // The Line that Rotate/Line turns about: the last object of the selection
 // when it is a Line, else null (the command is disabled).
 kx_OBJ RotationLine(CVzfDoc &doc);

@@ -13,6 +13,18 @@
 
 CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { setMinimumSize(16, 16); }
 
+bool CDIBBufferedView::OpenGLUsable() {
+    // A context of the views' format is made and let go; no surface is made
+    // for it (an offscreen surface would be a window of its own on some
+    // displays, left behind unmapped).
+    static const bool usable = [] {
+        QOpenGLContext context;
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        return context.create() && context.isValid();
+    }();
+    return usable;
+}
+
 CDIBBufferedView::~CDIBBufferedView() {
     QObject::disconnect(m_contextWatch);
     if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);

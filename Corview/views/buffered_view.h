@@ -34,6 +34,10 @@ public:
     // picture or the print picture cannot be made.
     QImage RenderPrintPicture(QSize page);
     // The size of that print picture for a screen picture and a page.
+    // Whether views drawn with OpenGL can be put into a window on this
+    // display: a context of the default format can be made (asked once). Without one, a view put into a window takes the whole
+    // window down with it as the window is drawn.
+    static bool OpenGLUsable();
     static QSize PrintPictureSize(QSize picture, QSize page);
     // Where the print picture goes on the page: at the top left corner,
     // 95 % of the page's width (or height) in the picture's aspect.

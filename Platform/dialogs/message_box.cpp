@@ -86,7 +86,16 @@ int MessageBox(const QString &text, const QString &caption, int flags, QWidget *
         buttons |= ButtonOf(answer);
     box.setStandardButtons(buttons);
     box.setDefaultButton(ButtonOf(DefaultAnswer(flags)));
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    // The box took the activation from the window below it. Where nothing
+    // hands it back (no window manager, or one that does not), no window
+    // would be active after it and the focus changes of that window would
+    // tell its fields nothing: give it back.
+    if (parent && !QApplication::activeWindow()) {
+        QWidget *top = parent->window();
+        if (top && top->isVisible()) top->activateWindow();
+    }
+    switch (pressed) {
     case QMessageBox::Cancel:
         return IDCANCEL;
     case QMessageBox::Yes:

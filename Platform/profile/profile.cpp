@@ -97,6 +97,12 @@ bool Profile::writeString(const QString &section, const QString &key, const QStr
     return m_settings->status() == QSettings::NoError;
 }
 
+bool Profile::remove(const QString &section, const QString &key) {
+    Recover(m_settings);
+    m_settings->remove(StoredKey(*m_settings, section, key));
+    return m_settings->status() == QSettings::NoError;
+}
+
 bool Profile::writeInt(const QString &section, const QString &key, int value) {
     return writeString(section, key, QString::number(value));
 }

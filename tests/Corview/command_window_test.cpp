@@ -471,6 +471,11 @@ TEST_F(CommandWindowTest, MacroDialogAddsEditsMovesAndRemoves) {
     EXPECT_EQ(ReadMacro(app->Profile(), 1, false).name, QStringLiteral("Third"));
     EXPECT_EQ(ReadMacro(app->Profile(), 2, false).name, QStringLiteral("mesh"));
     EXPECT_TRUE(ReadMacro(app->Profile(), 3, false).name.isEmpty());
+    // The old last macro's six keys are gone from the file, not left empty.
+    for (const char *key : {":Name", ":Command", ":Arguments", ":PromptForArgs", ":ArgsPrompt", ":OnMenu"})
+        EXPECT_FALSE(app->Profile().contains(QStringLiteral("Macros"), QStringLiteral("Macro3") + QLatin1String(key)))
+            << key;
+    EXPECT_FALSE(ReadAll(app->Profile().fileName()).contains("Macro3")) << ReadAll(app->Profile().fileName()).constData();
     EXPECT_EQ(MenuMacroNumber(app->Profile(), 2), 2);
     // A program whose file name begins with its only full stop keeps that
     // name whole: an empty name would end the list there.

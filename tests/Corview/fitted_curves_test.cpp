@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 #include <deque>
@@ -274,6 +276,55 @@ TEST_F(FittedTest, AutoCurveChecksItsFieldsAndMakesTheSegment) {
     EXPECT_EQ(SavedText(), before);
 }
 
+// Auto Curve between two points of a tilted segment places the inner
+// control points at the Greville abscissae of the clamped uniform knots,
+// not evenly: 6 cubic points at 1/9, 1/3, 2/3, 8/9 of the way, 5 quadratic
+// ones at 1/6, 1/2, 5/6; the curve is the segment, run uniformly. The new
+// points are written with the model's three decimals.
+TEST_F(FittedTest, AutoCurvePlacesItsPointsAtTheGrevilleAbscissae) {
+    ASSERT_NE(Open(Header() + "AbsPoint s 1 1 / 1 2 3 ;\nAbsPoint e 1 1 / 4 -2 7 ;\nEndModel;\n"), nullptr);
+    const double a[3] = {1, 2, 3}, d[3] = {3, -4, 4};
+    const struct {
+        const char *name, *count, *type;
+        std::vector<double> inner;
+    } cases[] = {{"cubic", "6", "3", {1.0 / 9, 1.0 / 3, 2.0 / 3, 8.0 / 9}}, {"quad", "5", "2", {1.0 / 6, 0.5, 5.0 / 6}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({"s", "e"});
+        Answer<CAutoCurveDlg>([&](CAutoCurveDlg &dlg) {
+            dlg.Name()->setText(QLatin1String(c.name));
+            dlg.Count()->setText(QLatin1String(c.count));
+            dlg.Type()->setText(QLatin1String(c.type));
+            dlg.accept();
+        });
+        Run(kCmdAutoCurve);
+        kx_OBJ curve = Obj(c.name);
+        ASSERT_NE(curve, nullptr);
+        // The new points, in the order of the curve's supports.
+        std::vector<double> got;
+        for (int i = 0; i < doc->GetCurrentSelectionSetSize(); ++i) {
+            kx_OBJ o = doc->GetSelectedObject(i);
+            if (kx_GetObjectClass(o) != KX_CLASS_POINT) continue;
+            double p[3];
+            ASSERT_TRUE(kx_EvalPoint(o, p));
+            const double g = (p[0] - a[0]) / d[0];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], a[k] + g * d[k], 1e-3) << "on the segment";
+            got.push_back(g);
+        }
+        ASSERT_EQ(got.size(), c.inner.size());
+        std::sort(got.begin(), got.end());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.inner[i], 2e-4) << i;
+        for (double t = 0; t <= 1.0; t += 0.125) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(curve, t, p));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], a[k] + t * d[k], 1e-3) << t;
+        }
+    }
+}
+
 TEST_F(FittedTest, BCurveFitSpinsChecksAndFitsACircle) {
     ASSERT_NE(Open(CurvesText()), nullptr);
     const QByteArray before = SavedText();
@@ -364,6 +415,75 @@ TEST_F(FittedTest, BCurveFitSpinsChecksAndFitsACircle) {
     EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 9);
     doc->OnEditUndo();
     EXPECT_EQ(SavedText(), before);
+}
+
+// BCurve Fit of a curve that is neither planar nor symmetric: the RMS and
+// the largest deviation told are those of the curve's table points from
+// the curve made, each at its nearest foot, for every type, the first
+// degree too. The oracle finds each foot by brute force over 200000
+// samples of the new curve.
+TEST_F(FittedTest, BCurveFitTellsTheDeviationsOfTheTablePoints) {
+    ASSERT_NE(Open(Header() + "AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p2 1 1 / 2 1.5 0.8 ;\n"
+                              "AbsPoint p3 1 1 / 4 -0.5 2 ;\nAbsPoint p4 1 1 / 6 2 1 ;\n"
+                              "AbsPoint p5 1 1 / 9 0.5 -1 ;\n"
+                              "BCurve wave 1 1 8x2 / * 3 { p1 p2 p3 p4 p5 } ;\nEndModel;\n"),
+              nullptr);
+    kx_OBJ wave = Obj("wave");
+    int m = 0;
+    ASSERT_TRUE(kx_CurvDivn(wave, 1, &m));
+    ASSERT_GT(m, 9);
+    std::vector<std::array<double, 3>> table(size_t(m) + 1);
+    for (int i = 0; i <= m; ++i)
+        ASSERT_TRUE(kx_CurvePt(wave, double(i) / m, table[size_t(i)].data()));
+    const struct {
+        const char *name, *type;
+    } cases[] = {{"fit4", "4"}, {"fit3", "3"}, {"fit1", "1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        Select({"wave"});
+        messages.clear();
+        Answer<CBCurveFitDlg>([&](CBCurveFitDlg &d) {
+            d.Name()->setText(QLatin1String(c.name));
+            d.Count()->setText(QStringLiteral("9"));
+            d.Type()->setText(QLatin1String(c.type));
+            d.accept();
+        });
+        Run(kCmdBCurveFit);
+        kx_OBJ fit = Obj(c.name);
+        ASSERT_NE(fit, nullptr);
+        ASSERT_EQ(messages.size(), 1u);
+        const auto got = QRegularExpression(QStringLiteral("RMS = (\\S+)\\nMaximum deviation (\\S+) at t = +(\\S+)\\.$"))
+                             .match(messages[0].text);
+        ASSERT_TRUE(got.hasMatch()) << messages[0].text.toStdString();
+        const int S = 200000;
+        std::vector<std::array<double, 3>> curve(size_t(S) + 1);
+        for (int i = 0; i <= S; ++i)
+            ASSERT_TRUE(kx_CurvePt(fit, double(i) / S, curve[size_t(i)].data()));
+        double sum = 0, worst = -1, worstT = 0;
+        for (const auto &p : table) {
+            double best = 1e300;
+            int at = 0;
+            for (int i = 0; i <= S; ++i) {
+                const auto &q = curve[size_t(i)];
+                const double e = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                 (p[2] - q[2]) * (p[2] - q[2]);
+                if (e < best) {
+                    best = e;
+                    at = i;
+                }
+            }
+            sum += best;
+            if (std::sqrt(best) > worst) {
+                worst = std::sqrt(best);
+                worstT = double(at) / S;
+            }
+        }
+        const double rms = std::sqrt(sum / double(table.size()));
+        ASSERT_GT(worst, 1e-3);
+        EXPECT_NEAR(got.captured(1).toDouble(), rms, 1e-3 * rms);
+        EXPECT_NEAR(got.captured(2).toDouble(), worst, 1e-3 * worst);
+        EXPECT_NEAR(got.captured(3).toDouble(), worstT, 0.0051);
+    }
 }
 
 TEST_F(FittedTest, BCurveFitRefitTakesNoName) {

@@ -1782,24 +1782,82 @@ TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
     EXPECT_EQ(supports(), after);
 }
 
+// A power that is no whole number or lies outside what the kernel keeps
+// (a signed byte) is kept as typed; OK tells it with the standard message
+// and stays open on that field. The powers are checked I, L, M, T.
 TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
     CAdvDimsDlg dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, 120000));
-    QSpinBox *length = dlg.Edit(0);
-    length->selectAll();
-    QTest::keyClicks(length, QStringLiteral("200"));
-    EXPECT_LE(length->value(), 127);
-    length->setValue(-200);
-    EXPECT_EQ(length->value(), -128);
+    dlg.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg, 120000));
+    auto *ok = dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    const auto type = [&](int i, const char *text) {
+        QSpinBox *e = dlg.Edit(i);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QLatin1String(text));
+    };
+    // The spin box or the edit inside it holds the dialog's focus.
+    const auto focusIn = [&](int i) {
+        QWidget *f = dlg.focusWidget();
+        return f && (f == dlg.Edit(i) || dlg.Edit(i)->isAncestorOf(f));
+    };
+    const char *const range = "Please enter an integer between -128 and 127.";
+    const struct {
+        int edit; // L, M, T, I
+        const char *typed, *message;
+    } refused[] = {
+        {0, "200", range}, {1, "x1", "Please enter an integer."}, {2, "-129", range},
+        {3, "1.5", "Please enter an integer."},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.typed);
+        dlg.SetPowers({0, 0, 0, 0});
+        messages.clear();
+        type(r.edit, r.typed);
+        EXPECT_EQ(dlg.Edit(r.edit)->cleanText(), QLatin1String(r.typed));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(MessageTexts(), QStringList{QLatin1String(r.message)});
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(focusIn(r.edit));
+        EXPECT_EQ(dlg.Edit(r.edit)->cleanText(), QLatin1String(r.typed));
+    }
+    // Two bad powers: I is told first.
+    dlg.SetPowers({0, 0, 0, 0});
+    messages.clear();
+    type(0, "300");
+    type(3, "abc");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Please enter an integer.")});
+    EXPECT_TRUE(focusIn(3));
+    // The ends of the range are taken.
+    messages.clear();
+    type(0, "127");
+    type(1, "1");
+    type(2, "-128");
+    type(3, "1");
+    QTest::keyClick(dlg.Edit(3), Qt::Key_Return);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.Powers(), (std::array<int, 4>{127, 1, -128, 1}));
+
+    // The units text runs M, I, L, T together; the file's form reads back.
     std::array<int, 4> p{};
     ASSERT_TRUE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^2 M T^-2"), p));
     EXPECT_EQ(p, (std::array<int, 4>{2, 1, -2, 0}));
+    EXPECT_EQ(CAdvDimsDlg::UnitsText(p), QStringLiteral("ML^2T^-2"));
+    EXPECT_EQ(CAdvDimsDlg::UnitsText({0, 1, -3, 1}), QStringLiteral("MIT^-3"));
+    EXPECT_EQ(CAdvDimsDlg::UnitsText({0, 0, 0, 0}), QString());
     std::array<int, 4> back{};
     ASSERT_TRUE(CAdvDimsDlg::ParseUnits(CAdvDimsDlg::UnitsText(p), back));
     EXPECT_EQ(back, p);
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(QStringLiteral("MIT^-3"), back));
+    EXPECT_EQ(back, (std::array<int, 4>{0, 1, -3, 1}));
+    EXPECT_EQ(CAdvDimsDlg::RecordText(back), QStringLiteral("M T^-3 I"));
     EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^300"), p));
     EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("X"), p));
+    EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^"), p));
     Shoot(&dlg, "dimensions_dialog.png");
 }
 
@@ -2006,6 +2064,7 @@ TEST_F(ObjectDialogsTest, VariableDialogLimitsLockErrorAndWhatOkWrites) {
     std::array<int, 4> powers{};
     ASSERT_TRUE(CAdvDimsDlg::ParseUnits(afterOk, powers)) << afterOk.toStdString();
     EXPECT_EQ(powers, (std::array<int, 4>{0, 1, -3, 1})) << afterOk.toStdString();
+    EXPECT_EQ(afterOk, QStringLiteral("MIT^-3"));
     EXPECT_TRUE(noCommonChoice);
 
     // An emptied low limit is the lowest double, a constant.
@@ -3029,6 +3088,75 @@ TEST_F(ObjectDialogsTest, VariableDialogUnitsLayerAndNameControls) {
     s_UnitDimensions dims{};
     kx_GetRealUnitDimensions(rate, &dims);
     EXPECT_EQ(dims.power[0], 2);
+}
+
+// The name box is checked each time the focus leaves it for another field,
+// also after a refusal, with the real message box taking the focus away and
+// giving it back: a name in use is refused again, a free one then renames
+// the title, and OK renames the object.
+TEST_F(ObjectDialogsTest, VariableNameIsCheckedEachTimeTheFocusLeavesIt) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable len / 2 L ;\nVariable w / 1 ;\n"
+                             "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection() = HandleList{Obj("len")};
+    // The boxes are real: each is answered with Enter as it comes up.
+    platform::SetMessageBoxHook({});
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->property("answered").toBool() || !box->isActiveWindow()) return;
+        box->setProperty("answered", true);
+        boxes << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    answer.start(20);
+    QStringList titles;
+    bool backInName[2] = {false, false};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg, 120000));
+        CEditName *name = dlg->Name();
+        name->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 30000));
+        for (int round = 0; round < 2; ++round) {
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("w"));
+            QTest::keyClick(name, Qt::Key_Tab);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return boxes.size() == round + 1 && dlg->isActiveWindow() && name->hasFocus(); }, 30000))
+                << round;
+            backInName[round] = name->hasFocus();
+            titles << dlg->windowTitle();
+        }
+        // OK clicked straight from a name in use: refused by the name box,
+        // once, and the dialog stays on the name.
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 3 && dlg->isActiveWindow() && name->hasFocus(); },
+                                    30000));
+        QTest::qWait(200);
+        EXPECT_EQ(boxes.size(), 3);
+        EXPECT_TRUE(dlg->isVisible());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("rate"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->windowTitle().endsWith(QStringLiteral(" rate")); }, 30000));
+        titles << dlg->windowTitle();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    answer.stop();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Object name w is already in use."),
+                                  QStringLiteral("Object name w is already in use."),
+                                  QStringLiteral("Object name w is already in use.")}));
+    EXPECT_TRUE(backInName[0]);
+    EXPECT_TRUE(backInName[1]);
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Editing Variable len"), QStringLiteral("Editing Variable len"),
+                                   QStringLiteral("Editing Variable rate")}));
+    EXPECT_NE(Obj("rate"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "len"), nullptr);
 }
 
 // The mirror plane of a new object becomes the default mirror of the next

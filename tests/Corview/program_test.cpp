@@ -190,6 +190,49 @@ TEST_F(ProgramTest, SigtermDuringTheStartUpBoxEndsTheProcess) {
     ASSERT_TRUE(next.waitForFinished(120000));
 }
 
+// On a display where no OpenGL context can be made the program does not
+// die as the model's view would go into a window: the model is read, the
+// view is refused with a warning box (the window beside the main one), the
+// model closes once the box is answered, and the process lives on and ends
+// cleanly when asked to.
+TEST_F(ProgramTest, WithoutOpenGLTheViewIsRefusedAndTheProgramLives) {
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    QProcess p;
+    Start(p, {model});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            // A process that died is seen only through a wait.
+            return p.waitForFinished(20) ||
+                   (History().contains(QLatin1String(" File/Open ")) &&
+                    TopWindowTitles(p.processId()).count(QStringLiteral("Vesmar")) >= 2);
+        },
+        120000));
+    QThread::msleep(1000);
+    ASSERT_EQ(p.state(), QProcess::Running) << "exit status " << p.exitStatus() << ", code " << p.exitCode();
+    EXPECT_EQ(TopWindowTitles(p.processId()).count(QStringLiteral("Vesmar")), 2)
+        << TopWindowTitles(p.processId()).join(QLatin1Char('|')).toStdString();
+    // Enter on the box (a key of the X server's keyboard): the model, left
+    // without a view, is closed, and the program waits for the next one.
+    const char *const pressEnter =
+        "import ctypes, os\n"
+        "x = ctypes.CDLL('libX11.so.6'); t = ctypes.CDLL('libXtst.so.6')\n"
+        "x.XOpenDisplay.restype = ctypes.c_void_p\n"
+        "d = ctypes.c_void_p(x.XOpenDisplay(os.environ['DISPLAY'].encode()))\n"
+        "x.XStringToKeysym.restype = ctypes.c_ulong\n"
+        "k = x.XKeysymToKeycode(d, ctypes.c_ulong(x.XStringToKeysym(b'Return')))\n"
+        "t.XTestFakeKeyEvent(d, k, 1, 0); t.XTestFakeKeyEvent(d, k, 0, 0); x.XCloseDisplay(d)\n";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(pressEnter)}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return History().trimmed().endsWith(QLatin1String("File/Close")); }, 120000))
+        << History().toStdString();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return TopWindowTitles(p.processId()).count(QStringLiteral("Vesmar")) == 1; }, 120000));
+    ASSERT_FALSE(p.waitForFinished(500)) << "exit status " << p.exitStatus() << ", code " << p.exitCode();
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 // A copy that is stopped (it cannot answer) or that died (its socket is
 // left behind) never keeps the next start out.
 TEST_F(ProgramTest, AStoppedOrDeadCopyNeverLocksOutTheNext) {

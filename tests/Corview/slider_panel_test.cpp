@@ -202,6 +202,9 @@ TEST_F(SliderPanelTest, TypedValuesAreCheckedStrictlyAndUndoDropsRedo) {
     ASSERT_NE(Open(BoatWithBeam()), nullptr);
     CParamDlg *panel = OpenPanel({"beam", "ratio"});
     ASSERT_NE(panel, nullptr);
+    // The handle's position is truncated, not rounded: 2.375 in 1.5..3.5 is
+    // 43.75 of 0..100.
+    EXPECT_EQ(panel->RowAt(0)->value(), 43);
     CParamSlider *row = panel->RowAt(1);
     // A dimensionless Variable shows six decimals.
     EXPECT_EQ(row->ValueBox()->text(), QStringLiteral("0.500000"));

@@ -24,8 +24,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -34,7 +36,8 @@ QByteArray ModelText() {
     return "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
            "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
            "RelPoint r 12 1 / c 1 0 0 ;\n"
-           "Line ln 1 1 10x1 / * a b ;\nLine zero 1 1 10x1 / * a a ;\nEndModel;\n";
+           "Line ln 1 1 10x1 / * a b ;\nLine zero 1 1 10x1 / * a a ;\n"
+           "AbsPoint d 12 1 / 1 2 3 ;\nAbsPoint e 12 1 / 3 3 5 ;\nLine tilted 1 1 10x1 / * d e ;\nEndModel;\n";
 }
 
 class TransformDialogs : public CorviewFixture {
@@ -262,4 +265,47 @@ TEST_F(TransformDialogs, RotateAboutALine) {
                            "**Error: Line is in error, or has zero length.\n (No change was made.)")});
     EXPECT_EQ(History().filter(QStringLiteral("Edit/")).size(), 1);
     EXPECT_EQ(SavedText(), before);
+}
+
+// The objects choice holds for Rotate/Line too: Entire Model turns points
+// that are not selected, Selection Set only leaves them. The line is tilted
+// and misses the origin, so the turn is checked against Rodrigues' formula.
+TEST_F(TransformDialogs, RotateAboutATiltedLineHonoursTheObjectsChoice) {
+    const auto turned = [](std::array<double, 3> p, double degrees) {
+        const double d[3] = {1, 2, 3}, k[3] = {2.0 / 3, 1.0 / 3, 2.0 / 3};
+        const double v[3] = {p[0] - d[0], p[1] - d[1], p[2] - d[2]};
+        const double kv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+        const double kxv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+        const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+        std::array<double, 3> out{};
+        for (int i = 0; i < 3; ++i)
+            out[size_t(i)] = d[i] + v[i] * c + kxv[i] * s + k[i] * kv * (1 - c);
+        return out;
+    };
+    const auto expectNear = [](std::array<double, 3> got, std::array<double, 3> want) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[size_t(i)], want[size_t(i)], 1e-9) << i;
+    };
+    const struct {
+        bool entire;
+        double degrees;
+    } cases[] = {{true, 90}, {false, 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entire ? "Entire Model" : "Selection Set only");
+        const auto b = At("b"), cp = At("c");
+        Select({"c", "tilted"});
+        Run<CRotnAngleDlg>(kCmdRotateLine, [&](CRotnAngleDlg &d) {
+            EXPECT_EQ(d.AxisLabel()->text(), QStringLiteral("axis: Line tilted"));
+            EXPECT_TRUE(d.SelectionOnly()->isChecked());
+            (c.entire ? d.EntireModel() : d.SelectionOnly())->click();
+            EXPECT_EQ(d.EntireModel()->isChecked(), c.entire);
+            Type(d, {c.entire ? "90" : "30"});
+            d.accept();
+        });
+        expectNear(At("c"), turned(cp, c.degrees));
+        expectNear(At("b"), c.entire ? turned(b, c.degrees) : b);
+        expectNear(At("d"), {1, 2, 3});
+        expectNear(At("e"), {3, 3, 5});
+    }
+    EXPECT_TRUE(messages.empty());
 }

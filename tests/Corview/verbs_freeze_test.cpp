@@ -124,6 +124,50 @@ TEST_F(FreezeVerbs, KnotRepairExactFormsAndProposedKnots)
     EXPECT_EQ(knots.rfind("  0.0000", 0), 0u) << knots;
 }
 
+// Knots that need a change, on quadratic NURBCurves: four equal interior
+// knots are one too many, so the last moves one step (10^-places) towards
+// the widest gap; a knot off the sixth decimal is rounded to it. Each
+// change is one undo step; the list keeps its ends.
+TEST_F(FreezeVerbs, FixNURBKnotsMovesTheKnotsThatNeedIt)
+{
+    for (const char *rec : {"AbsPoint e 12 1 / 2 6 1 ;", "AbsPoint f 12 1 / 5 7 0 ;", "AbsPoint g 12 1 / 8 5 3 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr) << rec;
+    struct Case {
+        const char *knots, *points, *places;
+        std::vector<double> after;
+        const char *change;
+    };
+    const Case cases[] = {
+        {"0 0.3 0.3 0.3 0.3 1", "a 1 b 1 c 1 d 1 e 1 f 1 g 1", " 3", {0, 0.3, 0.3, 0.3, 0.301, 1}, "1.00e-03"},
+        {"0 0.3 0.3 0.3 0.3 1", "a 1 b 1 c 1 d 1 e 1 f 1 g 1", "", {0, 0.3, 0.3, 0.3, 0.300001, 1}, "1.00e-06"},
+        {"0 0.25 0.6000004 1", "a 1 b 0.5 c 1 d 1 e 1", " 3", {0, 0.25, 0.6, 1}, "4.00e-07"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.knots);
+        const std::string list = "kq" + std::to_string(++n), curve = "nq" + std::to_string(n);
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, ("KnotList " + list + " / { " + c.knots + " } ;").c_str(), nullptr),
+                  nullptr);
+        ASSERT_NE(kx_CreateObjectFromSyntax(
+                      model, ("NURBCurve " + curve + " 11 1 8x4 / * 2 " + list + " { " + c.points + " } ;").c_str(),
+                      nullptr),
+                  nullptr);
+        Select(curve.c_str());
+        const int before = doc->ChangeCounter();
+        const std::string line = std::string("FixNURBKnots") + c.places;
+        Run(FreezeKnotVerbs(), 213, line);
+        EXPECT_EQ(Reported(), "Command: " + line + "\n1 knots were changed.\nmax. change was " + c.change);
+        EXPECT_NE(doc->ChangeCounter(), before);
+        kx_OBJ kl = O(list.c_str());
+        ASSERT_EQ(kx_NRealsAndRealSups(kl), int(c.after.size()));
+        for (size_t i = 0; i < c.after.size(); ++i) {
+            double v = -1;
+            kx_GetObjectReal(kl, int(i), &v);
+            EXPECT_NEAR(v, c.after[i], 1e-12) << i;
+        }
+    }
+}
+
 // A fit of a fit: nu fits fb with knots of its own. However the fits come
 // to be evaluated (the model opened, a view drawing them in its order, a
 // command asking for one), fb keeps its own uniform form: the points it

@@ -8,6 +8,7 @@
 #include <kxkernel/kxkernel.h>
 
 #include <QByteArray>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -249,6 +250,57 @@ TEST_F(DragSolverTest, FramePointWithAFixedCoordinateMovesOnlyItsFreeReals) {
     EXPECT_NEAR(s.reals[2], 1.6, 0.01);
 }
 
+// An XYZMagnet (integer 1: coordinates along the frame's axes 2 and 3) on
+// a frame turned about all three axes and away from the origin, over a
+// parabolic trough z = (x - 2)^2: the solved coordinates are those of the
+// surface point under the cursor, measured from the frame's origin along
+// its own axes. The first target is one where a single coordinate changed
+// with the other kept puts the magnet's line beside the trough, so the
+// two must be tried together.
+TEST_F(DragSolverTest, XYZMagnetOnATiltedFrameTakesBothCoordinatesOfItsTarget) {
+    for (const char *rec : {"AbsPoint t0 1 1 / 0 0 4 ;", "AbsPoint t1 1 1 / 0 3 4 ;", "AbsPoint t2 1 1 / 2 0 -4 ;",
+                            "AbsPoint t3 1 1 / 2 3 -4 ;", "AbsPoint t4 1 1 / 4 0 4 ;", "AbsPoint t5 1 1 / 4 3 4 ;",
+                            "BSurf pl2 1 1 8x2 8x2 0 / 2 1 2 { t0 t1 t2 t3 t4 t5 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr) << rec;
+    kx_OBJ frame = kx_CreateObjectFromSyntax(model, "RPYFrame tf 1 1 / 0 p * 25 -40 30 ;", nullptr);
+    ASSERT_NE(frame, nullptr);
+    double origin[3], axes[9];
+    ASSERT_TRUE(kx_EvalFrame(frame, origin, axes));
+    const auto coordinates = [&](const double *q) {
+        std::array<double, 2> r{};
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k)
+                r[size_t(i)] += (q[k] - origin[k]) * axes[3 * (i + 1) + k];
+        return r;
+    };
+    double q0[3];
+    const double uv0[2] = {0.2, 0.3};
+    ASSERT_TRUE(kx_SurfacePt(Obj("pl2"), uv0, q0));
+    const auto r0 = coordinates(q0);
+    const std::string rec = "XYZMagnet xt 1 1 / 1 pl2 tf * " + std::to_string(r0[0]) + " " + std::to_string(r0[1]) + " ;";
+    kx_OBJ o = kx_CreateObjectFromSyntax(model, rec.c_str(), nullptr);
+    ASSERT_NE(o, nullptr);
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    for (const auto &uv : {std::array<double, 2>{0.85, 0.55}, {0.95, 0.55}, {0.3, 0.6}}) {
+        SCOPED_TRACE(uv[0]);
+        double q[3], start[3], target[3];
+        ASSERT_TRUE(kx_SurfacePt(Obj("pl2"), uv.data(), q));
+        ASSERT_TRUE(Win(o, start));
+        ASSERT_TRUE(cam.Project(q, target));
+        DragSolution s;
+        ASSERT_EQ(SolveDragTarget(o, cam, target[0], target[1], start[2], none, s), 1);
+        const auto want = coordinates(q);
+        EXPECT_NEAR(s.reals[0], want[0], 0.01);
+        EXPECT_NEAR(s.reals[1], want[1], 0.01);
+        Apply(o, s);
+        double after[3];
+        ASSERT_TRUE(Win(o, after));
+        EXPECT_NEAR(after[0], target[0], 1.0);
+        EXPECT_NEAR(after[1], target[1], 1.0);
+    }
+}
+
 TEST_F(DragSolverTest, SnapsGiveMultiplesOfTheIncrements) {
     DragSnaps snaps;
     snaps.on = {1, 1, 1, 1, 1, 1};
@@ -325,7 +377,8 @@ TEST(DragLabels, FromTemplatesAndAxes) {
     for (const char *rec : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 4 0 1 ;", "AbsPoint away 1 1 / 5 5 5 ;",
                             "BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b a b } ;", "Line ln 1 1 8x1 / * a b ;",
                             "XYZMagnet xm 1 1 / 3 pl * * 0.5 0.5 ;", "XYZBead xb 1 1 / 2 ln * away 0.5 ;",
-                            "RPYFrame rf 1 1 / 7 a * 10 20 30 ;", "XYZBead xr 1 1 / 3 ln rf away 0.5 ;"}) {
+                            "RPYFrame rf 1 1 / 7 a * 10 20 30 ;", "XYZBead xr 1 1 / 3 ln rf away 0.5 ;",
+                            "XYZMagnet xm1 1 1 / 1 pl rf * 0.5 0.5 ;", "XYZMagnet xm2 1 1 / 2 pl * away 0.5 0.5 ;"}) {
         kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr);
         EXPECT_NE(o, nullptr) << rec;
     }
@@ -336,6 +389,12 @@ TEST(DragLabels, FromTemplatesAndAxes) {
     EXPECT_EQ(labels, QStringList({QStringLiteral("dY")}));
     ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xr"), labels));
     EXPECT_EQ(labels, QStringList({QStringLiteral("dz")}));
+    // Selector 1 gives the frame's y and z, 2 its z and x: lower case in the
+    // turned frame, "d" from a point away from the origin.
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xm1"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral(" y"), QStringLiteral(" z")}));
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xm2"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral("dZ"), QStringLiteral("dX")}));
     EXPECT_FALSE(MakeAxisDragLabels(kx_GetObjectFromName(m, "a"), labels));
     kx_DestroyModel(m);
 }

@@ -31,6 +31,8 @@ public:
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInt(const QString &section, const QString &key, int value);
     bool writeYesNo(const QString &section, const QString &key, bool on);
+    // Deletes the key (whatever the case of its stored spelling).
+    bool remove(const QString &section, const QString &key);
     // Writes pending changes to disk; false when the file cannot be written.
     bool sync();
 
