@@ -90,13 +90,13 @@ int kx_RenameObjects(SDAH *list, const char *base, int first, SDAH *clashes) {
     // any object takes a temporary name.
     if (first < 0) return 1;
     if (count - 1 > INT_MAX - first) return 2;
-    const int last = first + count - 1;
+    const int last = first + (count - 1);
     char chosen[64] = "";
     if (*base) {
         // Names over the object-name limit are refused like names in use.
         if (!kx_IsNameSetUnique(model, base, first, last, list, 2)) {
-            for (int k = first; k <= last; ++k) {
-                kx_OBJ holder = kx_GetObjectFromName(model, numbered(base, k).c_str());
+            for (int i = 0; i < count; ++i) {
+                kx_OBJ holder = kx_GetObjectFromName(model, numbered(base, first + i).c_str());
                 if (holder && !kx_IsInSDAH(list, holder)) kx_AppendToSDAH(clashes, holder);
             }
             return 2;

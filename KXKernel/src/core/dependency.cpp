@@ -165,9 +165,10 @@ int kx_AreNamesUnique(kx_MODEL m, const SDAS *names, const SDAH *exceptions) {
 int kx_IsNameSetUnique(kx_MODEL m, const char *base, int first, int last, const SDAH *exceptions, int flags) {
     if ((flags & 1) && !kx_IsNameUnique(m, base, exceptions)) return 0;
     if (flags & 2) {
-        for (int i = first; i <= last; ++i) {
+        // Counted in 64 bits: a set may end at the largest int.
+        for (long long i = first; i <= last; ++i) {
             char name[80];
-            if (!numberedName(name, base, i, nullptr) || !kx_IsNameUnique(m, name, exceptions)) return 0;
+            if (!numberedName(name, base, int(i), nullptr) || !kx_IsNameUnique(m, name, exceptions)) return 0;
         }
     }
     return 1;
@@ -177,10 +178,11 @@ int kx_Is2DNameSetUnique(kx_MODEL m, const char *base, int first, int last, int 
                          int flags) {
     if (!kx_IsNameSetUnique(m, base, first, last, exceptions, flags & 3)) return 0;
     if (flags & 4) {
-        for (int i = first; i <= last; ++i)
-            for (int j = first; j <= last2; ++j) {
+        for (long long i = first; i <= last; ++i)
+            for (long long jj = first; jj <= last2; ++jj) {
                 char name[80];
-                if (!numberedName(name, base, i, &j) || !kx_IsNameUnique(m, name, exceptions)) return 0;
+                int j = int(jj);
+                if (!numberedName(name, base, int(i), &j) || !kx_IsNameUnique(m, name, exceptions)) return 0;
             }
     }
     return 1;
