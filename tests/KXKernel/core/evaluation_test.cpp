@@ -2,12 +2,15 @@
 // cleared with everything downstream; division counts; breaks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <string>
 #include <map>
 #include <vector>
 
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
+#include "support/table_states.h"
 
 using kxtest::KernelTest;
 
@@ -484,6 +487,270 @@ TEST_F(Evaluation, TableDerivativeOfACurvedCurveUsesTheRowsRoundTheParameter) {
             EXPECT_NEAR(kx::A3(&out, i, 1, c), slope, 1e-11) << more[i] << " " << c;
         }
     }
+}
+
+
+// The table copy: each entry is the object's table point, the curve at
+// t = i/n (with the margin rows at t = -1/n and (n + 1)/n), laid out
+// [first..last][0..0][1..components]; nu counts the table's intervals,
+// which carry the model's division multiplier.
+class TableCopy : public Evaluation {
+protected:
+    // The half circle of radius 1 about (1, 0, 0) from (0, 0, 0) over
+    // (1, 1, 0) to (2, 0, 0), at angle pi (1 - t).
+    static std::array<double, 3> halfCircle(double t) {
+        const double a = M_PI * (1 - t);
+        return {1 + std::cos(a), std::sin(a), 0.0};
+    }
+    // The quarter cylinder of radius r and height h made by
+    // SurfaceBuilder::cylinderQuarter: a rational quadratic in u (weights 1,
+    // sqrt(1/2), 1), linear in v.
+    static std::array<double, 3> cylinder(double r, double h, double u, double v) {
+        const double w = std::sqrt(0.5), b0 = (1 - u) * (1 - u), b1 = 2 * u * (1 - u) * w, b2 = u * u;
+        const double d = b0 + b1 + b2;
+        return {r * (b0 + b1) / d, r * (b1 + b2) / d, h * v};
+    }
+    // The bounds of a three-dimensional array, lower and upper by dimension.
+    static std::vector<int> bounds(const s_Array *a) {
+        if (!a || a->nDim != 3) return {};
+        return {a->lower[0], a->upper[0], a->lower[1], a->upper[1], a->lower[2], a->upper[2]};
+    }
+    static std::vector<std::string> &asserted() {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    void SetUp() override {
+        Evaluation::SetUp();
+        asserted().clear();
+        kx_SetCallback(KXCB_ASSERTION,
+                       [](void *arg) { asserted().emplace_back(static_cast<KXAssertNote *>(arg)->expression); });
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_ASSERTION, nullptr);
+        Evaluation::TearDown();
+    }
+};
+
+TEST_F(TableCopy, CurveEntriesAreTheCurveAtTheTableParameters) {
+    struct Case {
+        const char *what;
+        int units, mult, margin;
+    } cases[] = {
+        {"millimetres, multiplier 2, margin", KXU_MM_G, 2, 1},
+        {"millimetres, multiplier 2", KXU_MM_G, 2, 0},
+        {"metres, multiplier 2, margin", KXU_M_MT, 2, 1},
+        {"metres, multiplier 1", KXU_M_MT, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, c.units);
+        kx_SetModelDivMult(m, c.mult);
+        kx_OBJ a = kxtest::point(m, "A", 0, 0, 0), b = kxtest::point(m, "B", 1, 1, 0),
+               cc = kxtest::point(m, "C", 2, 0, 0);
+        // 4 divisions of 2 sub-divisions: 8 intervals, 16 with the multiplier 2.
+        kx_OBJ arc = kxtest::build(m, "ARC", "Arc", {kx_DEFAULTOBJECT, a, b, cc}, {4, 2, 1});
+        ASSERT_NE(arc, nullptr);
+        const int n = 8 * c.mult;
+        int nu = -5, nv = -5;
+        kx::ScopedArray T(kx_ARRAY_REAL);
+        ASSERT_EQ(kx_GetFromTable(arc, &nu, &nv, c.margin, 3, &T), 1);
+        EXPECT_EQ(nu, n);
+        EXPECT_EQ(nv, 0);
+        const int lo = c.margin ? -1 : 0, hi = c.margin ? n + 1 : n;
+        ASSERT_EQ(bounds(T.get()), (std::vector<int>{lo, hi, 0, 0, 1, 3}));
+        for (int i = lo; i <= hi; ++i) {
+            const auto p = halfCircle(double(i) / n);
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_NEAR(kx::A3(T.get(), i, 0, k), p[k - 1], 1e-12) << i << " " << k;
+        }
+        // The getter under it: [-1..n+1][0..1][1..3], point and derivative
+        // at t = i/n, n its intervals.
+        int gn = -5;
+        const s_Array *t = kx_GetCurveTable(arc, &gn);
+        EXPECT_EQ(gn, n);
+        ASSERT_EQ(bounds(t), (std::vector<int>{-1, n + 1, 0, 1, 1, 3}));
+        for (int i = -1; i <= n + 1; ++i) {
+            const double ang = M_PI * (1 - double(i) / n);
+            EXPECT_NEAR(kx::A3(t, i, 1, 1), M_PI * std::sin(ang), 1e-9) << i;
+            EXPECT_NEAR(kx::A3(t, i, 1, 2), -M_PI * std::cos(ang), 1e-9) << i;
+        }
+        // A pick answers with what it selects.
+        kx_OBJ other = kxtest::point(m, "O", 5, 5, 5);
+        kx_OBJ list = kxtest::build(m, "OL", "ObjectList", {other, arc}, {}, {2});
+        kx_OBJ pick = kxtest::build(m, "Pick", "LSObject", {list, 2.0});
+        ASSERT_NE(pick, nullptr);
+        kx::ScopedArray P(kx_ARRAY_REAL);
+        nu = nv = -5;
+        EXPECT_EQ(kx_GetFromTable(pick, &nu, &nv, c.margin, 3, &P), 1);
+        EXPECT_EQ(nu, n);
+        EXPECT_EQ(nv, 0);
+        ASSERT_EQ(bounds(P.get()), bounds(T.get()));
+        for (int i = lo; i <= hi; ++i)
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_EQ(kx::A3(P.get(), i, 0, k), kx::A3(T.get(), i, 0, k)) << i;
+        kx_DestroyModel(m);
+    }
+}
+
+// A LineSnake from (0.1, 0.2) to (0.9, 0.7) on the quarter cylinder runs
+// linearly in (u, v): five components give the point on the cylinder and
+// that (u, v); three give the point alone.
+TEST_F(TableCopy, SnakeEntriesCarryTheirHostParameters) {
+    kx_SetModelDivMult(model, 2);
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(1.5, 2.0, 8);
+    kx_OBJ m1 = kxtest::build(model, "M1", "AbsMagnet", {cyl, 0.1, 0.2});
+    kx_OBJ m2 = kxtest::build(model, "M2", "AbsMagnet", {cyl, 0.9, 0.7});
+    kx_OBJ sn = kxtest::build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {5, 1});
+    ASSERT_NE(sn, nullptr);
+    const int n = 10;
+    for (int margin : {0, 1})
+        for (int comps : {3, 5}) {
+            SCOPED_TRACE(std::to_string(margin) + " margin, components " + std::to_string(comps));
+            int nu = -5, nv = -5;
+            kx::ScopedArray T(kx_ARRAY_REAL);
+            ASSERT_EQ(kx_GetFromTable(sn, &nu, &nv, margin, comps, &T), 1);
+            EXPECT_EQ(nu, n);
+            EXPECT_EQ(nv, 0);
+            const int lo = margin ? -1 : 0, hi = margin ? n + 1 : n;
+            ASSERT_EQ(bounds(T.get()), (std::vector<int>{lo, hi, 0, 0, 1, comps}));
+            for (int i = lo; i <= hi; ++i) {
+                const double t = double(i) / n, u = 0.1 + 0.8 * t, v = 0.2 + 0.5 * t;
+                const auto p = cylinder(1.5, 2.0, u, v);
+                for (int k = 1; k <= 3; ++k)
+                    EXPECT_NEAR(kx::A3(T.get(), i, 0, k), p[k - 1], 1e-9) << i << " " << k;
+                if (comps == 5) {
+                    EXPECT_NEAR(kx::A3(T.get(), i, 0, 4), u, 1e-12) << i;
+                    EXPECT_NEAR(kx::A3(T.get(), i, 0, 5), v, 1e-12) << i;
+                }
+            }
+        }
+    int gn = -5;
+    const s_Array *uv = kx_GetSnakeTable(sn, &gn);
+    EXPECT_EQ(gn, n);
+    ASSERT_EQ(bounds(uv), (std::vector<int>{-1, n + 1, 0, 1, 1, 2}));
+    for (int i = -1; i <= n + 1; ++i) {
+        EXPECT_NEAR(kx::A3(uv, i, 1, 1), 0.8, 1e-9) << i;
+        EXPECT_NEAR(kx::A3(uv, i, 1, 2), 0.5, 1e-9) << i;
+    }
+}
+
+// Surfaces: [0..nu][0..nv] (a margin row and column each side with the
+// flag), nu across u. The cylinder has 3 x 1 divisions in u and 5 x 1 in v,
+// doubled by the multiplier: a copy that swapped u and v, or took nu from
+// the divisions without the multiplier, reads other points.
+TEST_F(TableCopy, SurfaceEntriesAreTheSurfaceOnItsGrid) {
+    kx_SetModelDivMult(model, 2);
+    const double w = std::sqrt(0.5);
+    std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+    const double net[6][3] = {{1.5, 0, 0}, {1.5, 1.5, 0}, {0, 1.5, 0}, {1.5, 0, 2}, {1.5, 1.5, 2}, {0, 1.5, 2}};
+    for (int i = 0; i < 6; ++i) {
+        args.emplace_back(kxtest::point(model, ("P" + std::to_string(i)).c_str(), net[i][0], net[i][1], net[i][2]));
+        args.emplace_back(i % 3 == 1 ? w : 1.0);
+    }
+    kx_OBJ cyl = kxtest::build(model, "CYL", "NURBSurf", args, {3, 1, 5, 1, 0, 2, 1, 3}, {6});
+    ASSERT_NE(cyl, nullptr);
+    const int NU = 6, NV = 10;
+    for (int margin : {0, 1}) {
+        SCOPED_TRACE(margin ? "margin" : "no margin");
+        int nu = -5, nv = -5;
+        kx::ScopedArray T(kx_ARRAY_REAL);
+        ASSERT_EQ(kx_GetFromTable(cyl, &nu, &nv, margin, 3, &T), 1);
+        EXPECT_EQ(nu, NU);
+        EXPECT_EQ(nv, NV);
+        const int lo = margin ? -1 : 0;
+        ASSERT_EQ(bounds(T.get()), (std::vector<int>{lo, NU - lo, lo, NV - lo, 1, 3}));
+        const s_Array *t = kx_GetSurfaceTable(cyl, nullptr, nullptr);
+        ASSERT_NE(t, nullptr);
+        for (int i = lo; i <= NU - lo; ++i)
+            for (int j = lo; j <= NV - lo; ++j) {
+                const bool inside = i >= 0 && i <= NU && j >= 0 && j <= NV;
+                const auto p = cylinder(1.5, 2.0, double(i) / NU, double(j) / NV);
+                for (int k = 1; k <= 3; ++k) {
+                    if (inside) EXPECT_NEAR(kx::A3(T.get(), i, j, k), p[k - 1], 1e-9) << i << " " << j << " " << k;
+                    EXPECT_EQ(kx::A3(T.get(), i, j, k), kx::A3(t, i, j, k)) << i << " " << j << " " << k;
+                }
+            }
+    }
+    int gu = -5, gv = -5;
+    EXPECT_NE(kx_GetSurfaceTable(cyl, &gu, &gv), nullptr);
+    EXPECT_EQ(gu, NU);
+    EXPECT_EQ(gv, NV);
+}
+
+// Patches read from IGES owe their point table until it is asked for: the
+// copy makes it, and every entry is the patch's exact form on the grid.
+TEST_F(TableCopy, PatchesReadFromIgesGiveTheirExactFormOnTheGrid) {
+    for (int lt = 0; lt <= 1; ++lt) {
+        SCOPED_TRACE(lt ? "lightweight" : "NURBSurf");
+        kx_MODEL m = kxtest::readIgesModel(KX_TEST_DATA_DIR "/iges/surfaces.igs", lt);
+        ASSERT_NE(m, nullptr);
+        int seen = 0;
+        for (kx_OBJ s = kx_GetModelFirstObj(m); s; s = kx_GetObjectNextObj(s)) {
+            if (kx_GetObjectClass(s) != KX_CLASS_SURFACE) continue;
+            SCOPED_TRACE(kx_GetObjectName(s));
+            ++seen;
+            kxtest::oweTables(s);
+            int nu = 0, nv = 0;
+            kx::ScopedArray T(kx_ARRAY_REAL);
+            ASSERT_EQ(kx_GetFromTable(s, &nu, &nv, 0, 3, &T), 1);
+            ASSERT_GT(nu, 0);
+            ASSERT_GT(nv, 0);
+            ASSERT_EQ(bounds(T.get()), (std::vector<int>{0, nu, 0, nv, 1, 3}));
+            std::vector<double> us, vs;
+            for (int i = 0; i <= nu; ++i) us.push_back(double(i) / nu);
+            for (int j = 0; j <= nv; ++j) vs.push_back(double(j) / nv);
+            const std::vector<double> g = kxtest::surfaceGrid(s, us, vs);
+            ASSERT_EQ(g.size(), size_t(nu + 1) * size_t(nv + 1) * 3);
+            for (int i = 0; i <= nu; ++i)
+                for (int j = 0; j <= nv; ++j)
+                    for (int k = 1; k <= 3; ++k)
+                        EXPECT_NEAR(kx::A3(T.get(), i, j, k), g[(size_t(i) * (nv + 1) + j) * 3 + k - 1], 1e-9)
+                            << i << " " << j << " " << k;
+        }
+        EXPECT_GT(seen, 0);
+        kx_DestroyModel(m);
+    }
+}
+
+// Points copy nothing; the default and invalid objects are reported and
+// answer 0; an object that cannot be made valid answers 0; another class is
+// reported as "FALSE".
+TEST_F(TableCopy, ObjectsWithoutATableAnswerAsTheirClassSays) {
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
+    kx::ScopedArray T(kx_ARRAY_REAL);
+    int nu = -5, nv = -5;
+    EXPECT_EQ(kx_GetFromTable(p, &nu, &nv, 1, 3, &T), 0) << "a point has no division integers";
+    EXPECT_EQ(nu, 0);
+    EXPECT_EQ(nv, 0);
+    EXPECT_TRUE(asserted().empty());
+
+    for (kx_OBJ o : {kx_DEFAULTOBJECT, kx_INVALIDOBJECT}) {
+        nu = nv = -5;
+        EXPECT_EQ(kx_GetFromTable(o, &nu, &nv, 0, 3, &T), 0);
+        EXPECT_EQ(nu, 0);
+        EXPECT_EQ(nv, 0);
+    }
+    EXPECT_EQ(asserted(), (std::vector<std::string>{"hObj != kx_DEFAULTOBJECT", "hObj != kx_INVALIDOBJECT"}));
+    asserted().clear();
+
+    // A line of zero divisions is in error and cannot be evaluated.
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 0, 0);
+    kx_OBJ bad = kxtest::build(model, "BAD", "Line", {kx_DEFAULTOBJECT, a, b}, {0, 1});
+    ASSERT_NE(bad, nullptr);
+    nu = nv = -5;
+    EXPECT_EQ(kx_GetFromTable(bad, &nu, &nv, 1, 3, &T), 0);
+    EXPECT_EQ(nu, 0);
+    EXPECT_NE(kx_GetObjectError(bad), 0);
+    EXPECT_EQ(kx_GetCurveTable(bad, &nu), nullptr);
+    EXPECT_TRUE(asserted().empty());
+
+    kx_OBJ v = kxtest::build(model, "V", "Variable", {2.0, 0.0, 10.0});
+    nu = nv = -5;
+    EXPECT_EQ(kx_GetFromTable(v, &nu, &nv, 0, 3, &T), 0);
+    EXPECT_EQ(nu, 0);
+    EXPECT_EQ(asserted(), (std::vector<std::string>{"FALSE"}));
 }
 
 } // namespace
