@@ -683,6 +683,26 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
         }
         return 1;
     }
+    if (rec == KX_OPS_MESH_SNAKE) {
+        // A mesh snake's table holds its points at t = i/n, [0..n], with no
+        // rows outside: the margin rows carry the end intervals on.
+        int n = 0;
+        const s_Array *t = kx_GetCurveTable(o, &n);
+        if (!t || t->nDim != 3 || !t->data || t->lower[0] != 0 || n < 1 || t->upper[0] != n) return 0;
+        if (nu) *nu = n;
+        const int lo = margin ? -1 : 0, hi = margin ? n + 1 : n;
+        if (kx_Redim(out, 3, lo, hi, 0, 0, 1, components) != 0) return 0;
+        for (int i = lo; i <= hi; ++i)
+            for (int k = 1; k <= components; ++k) {
+                double x = 0.0;
+                if (k <= 3)
+                    x = i < 0    ? 2 * kx::A3(t, 0, 0, k) - kx::A3(t, 1, 0, k)
+                        : i > n ? 2 * kx::A3(t, n, 0, k) - kx::A3(t, n - 1, 0, k)
+                                : kx::A3(t, i, 0, k);
+                kx::A3(out, i, 0, k) = x;
+            }
+        return 1;
+    }
     if (isSurfaceRecord(rec)) {
         int a = 0, b = 0;
         const s_Array *t = kx_GetSurfaceTable(o, &a, &b);

@@ -11,8 +11,10 @@
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 #include "support/table_states.h"
+#include "mesh/mesh_support.h"
 
 using kxtest::KernelTest;
+using kxtest::MeshLists;
 
 namespace {
 
@@ -751,6 +753,37 @@ TEST_F(TableCopy, ObjectsWithoutATableAnswerAsTheirClassSays) {
     EXPECT_EQ(kx_GetFromTable(v, &nu, &nv, 0, 3, &T), 0);
     EXPECT_EQ(nu, 0);
     EXPECT_EQ(asserted(), (std::vector<std::string>{"FALSE"}));
+}
+
+
+// A mesh snake is curve-like: its copy is its table, [0..n] from its own
+// table of n intervals, the margin rows carrying the end intervals on. On a
+// flat mesh the geodesic from one magnet to the other is the straight line,
+// at t = i/n.
+TEST_F(TableCopy, MeshSnakeEntriesAreItsPoints) {
+    MeshLists l = kxtest::flatGrid(2, 2, 2.0, 2.0);
+    kx_OBJ mesh = kxtest::ltMesh(model, "M", l);
+    kx_OBJ g0 = kxtest::build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {2});
+    kx_OBJ g1 = kxtest::build(model, "G1", "TMAbsMagnet", {mesh, 0.2, 0.3}, {7});
+    kx_OBJ s = kxtest::build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const auto a = kxtest::evaluatedPoint(g0), b = kxtest::evaluatedPoint(g1);
+    for (int margin : {0, 1}) {
+        SCOPED_TRACE(margin ? "margin" : "no margin");
+        int nu = -5, nv = -5;
+        kx::ScopedArray T(kx_ARRAY_REAL);
+        ASSERT_EQ(kx_GetFromTable(s, &nu, &nv, margin, 3, &T), 1);
+        EXPECT_TRUE(asserted().empty());
+        EXPECT_EQ(nu, 10);
+        EXPECT_EQ(nv, 0);
+        const int lo = margin ? -1 : 0, hi = margin ? 11 : 10;
+        ASSERT_EQ(bounds(T.get()), (std::vector<int>{lo, hi, 0, 0, 1, 3}));
+        for (int i = lo; i <= hi; ++i)
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_NEAR(kx::A3(T.get(), i, 0, k), a[k - 1] + (b[k - 1] - a[k - 1]) * i / 10.0, 1e-9)
+                    << i << " " << k;
+    }
 }
 
 } // namespace
