@@ -695,10 +695,14 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
         for (int i = lo; i <= hi; ++i)
             for (int k = 1; k <= components; ++k) {
                 double x = 0.0;
-                if (k <= 3)
-                    x = i < 0    ? 2 * kx::A3(t, 0, 0, k) - kx::A3(t, 1, 0, k)
-                        : i > n ? 2 * kx::A3(t, n, 0, k) - kx::A3(t, n - 1, 0, k)
-                                : kx::A3(t, i, 0, k);
+                if (k > 3)
+                    x = 0.0;
+                else if (i < 0)
+                    x = 2 * kx::A3(t, 0, 0, k) - kx::A3(t, 1, 0, k);
+                else if (i > n)
+                    x = 2 * kx::A3(t, n, 0, k) - kx::A3(t, n - 1, 0, k);
+                else
+                    x = kx::A3(t, i, 0, k);
                 kx::A3(out, i, 0, k) = x;
             }
         return 1;

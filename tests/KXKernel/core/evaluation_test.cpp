@@ -4,14 +4,14 @@
 
 #include <array>
 #include <cmath>
-#include <string>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 #include "support/table_states.h"
-#include "mesh/mesh_support.h"
 
 using kxtest::KernelTest;
 using kxtest::MeshLists;
@@ -491,7 +491,6 @@ TEST_F(Evaluation, TableDerivativeOfACurvedCurveUsesTheRowsRoundTheParameter) {
     }
 }
 
-
 // The table copy: each entry is the object's table point, the curve at
 // t = i/n (with the margin rows at t = -1/n and (n + 1)/n), laid out
 // [first..last][0..0][1..components]; nu counts the table's intervals,
@@ -524,8 +523,9 @@ protected:
     void SetUp() override {
         Evaluation::SetUp();
         asserted().clear();
-        kx_SetCallback(KXCB_ASSERTION,
-                       [](void *arg) { asserted().emplace_back(static_cast<KXAssertNote *>(arg)->expression); });
+        kx_SetCallback(KXCB_ASSERTION, [](void *arg) {
+            asserted().emplace_back(static_cast<KXAssertNote *>(arg)->expression);
+        });
     }
     void TearDown() override {
         kx_SetCallback(KXCB_ASSERTION, nullptr);
@@ -646,9 +646,11 @@ TEST_F(TableCopy, SurfaceEntriesAreTheSurfaceOnItsGrid) {
     kx_SetModelDivMult(model, 2);
     const double w = std::sqrt(0.5);
     std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
-    const double net[6][3] = {{1.5, 0, 0}, {1.5, 1.5, 0}, {0, 1.5, 0}, {1.5, 0, 2}, {1.5, 1.5, 2}, {0, 1.5, 2}};
+    const double net[6][3] = {{1.5, 0, 0}, {1.5, 1.5, 0}, {0, 1.5, 0},
+                              {1.5, 0, 2}, {1.5, 1.5, 2}, {0, 1.5, 2}};
     for (int i = 0; i < 6; ++i) {
-        args.emplace_back(kxtest::point(model, ("P" + std::to_string(i)).c_str(), net[i][0], net[i][1], net[i][2]));
+        args.emplace_back(
+            kxtest::point(model, ("P" + std::to_string(i)).c_str(), net[i][0], net[i][1], net[i][2]));
         args.emplace_back(i % 3 == 1 ? w : 1.0);
     }
     kx_OBJ cyl = kxtest::build(model, "CYL", "NURBSurf", args, {3, 1, 5, 1, 0, 2, 1, 3}, {6});
@@ -670,7 +672,8 @@ TEST_F(TableCopy, SurfaceEntriesAreTheSurfaceOnItsGrid) {
                 const bool inside = i >= 0 && i <= NU && j >= 0 && j <= NV;
                 const auto p = cylinder(1.5, 2.0, double(i) / NU, double(j) / NV);
                 for (int k = 1; k <= 3; ++k) {
-                    if (inside) EXPECT_NEAR(kx::A3(T.get(), i, j, k), p[k - 1], 1e-9) << i << " " << j << " " << k;
+                    if (inside)
+                        EXPECT_NEAR(kx::A3(T.get(), i, j, k), p[k - 1], 1e-9) << i << " " << j << " " << k;
                     EXPECT_EQ(kx::A3(T.get(), i, j, k), kx::A3(t, i, j, k)) << i << " " << j << " " << k;
                 }
             }
@@ -701,8 +704,10 @@ TEST_F(TableCopy, PatchesReadFromIgesGiveTheirExactFormOnTheGrid) {
             ASSERT_GT(nv, 0);
             ASSERT_EQ(bounds(T.get()), (std::vector<int>{0, nu, 0, nv, 1, 3}));
             std::vector<double> us, vs;
-            for (int i = 0; i <= nu; ++i) us.push_back(double(i) / nu);
-            for (int j = 0; j <= nv; ++j) vs.push_back(double(j) / nv);
+            for (int i = 0; i <= nu; ++i)
+                us.push_back(double(i) / nu);
+            for (int j = 0; j <= nv; ++j)
+                vs.push_back(double(j) / nv);
             const std::vector<double> g = kxtest::surfaceGrid(s, us, vs);
             ASSERT_EQ(g.size(), size_t(nu + 1) * size_t(nv + 1) * 3);
             for (int i = 0; i <= nu; ++i)
@@ -754,7 +759,6 @@ TEST_F(TableCopy, ObjectsWithoutATableAnswerAsTheirClassSays) {
     EXPECT_EQ(nu, 0);
     EXPECT_EQ(asserted(), (std::vector<std::string>{"FALSE"}));
 }
-
 
 // A mesh snake is curve-like: its copy is its table, [0..n] from its own
 // table of n intervals, the margin rows carrying the end intervals on. On a
