@@ -29,7 +29,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -649,13 +648,9 @@ void makeOwedTables(kx_MODEL m) {
 // The writes of one object in every writer that takes it.
 using Outputs = std::map<const Writer *, Output>;
 
-std::map<const Writer *, double> gWriterMs;
-
-Output timedWrite(const Writer &w, kx_OBJ o, const std::string &dir) {
-    const auto t0 = std::chrono::steady_clock::now();
+// A writer's file with the dates it takes from the clock blanked.
+Output clockFreeWrite(const Writer &w, kx_OBJ o, const std::string &dir) {
     Output out = w.write(o, dir);
-    gWriterMs[&w] +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     out.text = blankClock(out.text);
     return out;
 }
@@ -683,7 +678,7 @@ std::vector<Outputs> evaluatedOutputs(const Group &g, const std::function<kx_MOD
             }
             if (o && w.applies(o)) {
                 std::snprintf(gCase, sizeof gCase, "%s, %s (evaluated)", w.name, g.items[i].second.c_str());
-                want[i][&w] = timedWrite(w, o, dir);
+                want[i][&w] = clockFreeWrite(w, o, dir);
             }
             kx_DestroyModel(m);
         }
@@ -768,12 +763,12 @@ TEST(WritersSweep, EveryWriterWritesAsOfTheEvaluatedObjectInEveryState) {
                         Output got;
                         {
                             kxtest::TableBudgetScope budget(1);
-                            got = timedWrite(*w, o, dir);
+                            got = clockFreeWrite(*w, o, dir);
                         }
                         sweep.check(*w, type, state, wanted, got);
                         ++stateCases[s];
                     } else {
-                        sweep.check(*w, type, state, wanted, timedWrite(*w, o, dir));
+                        sweep.check(*w, type, state, wanted, clockFreeWrite(*w, o, dir));
                         ++stateCases[s];
                     }
                     if (m) kx_DestroyModel(m);
@@ -794,8 +789,7 @@ TEST(WritersSweep, EveryWriterWritesAsOfTheEvaluatedObjectInEveryState) {
     for (int s = 0; s < NSTATES; ++s)
         std::printf("  state %-16s: %d writes\n", stateName(State(s)), stateCases[s]);
     for (const Writer &w : writers())
-        std::printf("  %-18s (%s) wrote %d times (%.0f ms)\n", w.name, w.takes, sweep.written[w.name],
-                    gWriterMs[&w]);
+        std::printf("  %-18s (%s) wrote %d times\n", w.name, w.takes, sweep.written[w.name]);
     std::printf("  over the budget, %d writes answered their failure code\n", sweep.budgetFailures);
     for (const std::string &f : sweep.knownCases)
         std::printf("  KNOWN %s\n", f.c_str());
