@@ -137,17 +137,6 @@ protected:
         doc = nullptr;
         QCoreApplication::processEvents();
     }
-    // Presses OK on every modal dialog that opens until the scope ends.
-    struct AcceptDialogs {
-        QTimer timer;
-        AcceptDialogs() {
-            QObject::connect(&timer, &QTimer::timeout, [] {
-                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                    QMetaObject::invokeMethod(d, "accept");
-            });
-            timer.start(0);
-        }
-    };
     void WaitIdle() {
         QElapsedTimer t;
         t.start();

@@ -107,17 +107,6 @@ protected:
             doc = nullptr;
         }
     }
-    // Presses OK on every modal dialog that opens until the scope ends.
-    struct AcceptDialogs {
-        QTimer timer;
-        AcceptDialogs() {
-            QObject::connect(&timer, &QTimer::timeout, [] {
-                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                    QMetaObject::invokeMethod(d, "accept");
-            });
-            timer.start(0);
-        }
-    };
     // The model's text as the kernel writes it.
     QByteArray ModelText() {
         const QString path = folder + QStringLiteral("/model.txt");

@@ -874,18 +874,6 @@ protected:
         }
         CorviewFixture::TearDown();
     }
-    // Presses OK on every modal dialog that opens until the scope ends.
-    struct AcceptDialogs {
-        QTimer timer;
-        AcceptDialogs()
-        {
-            QObject::connect(&timer, &QTimer::timeout, [] {
-                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                    QMetaObject::invokeMethod(d, "accept");
-            });
-            timer.start(0);
-        }
-    };
     Outcome Menu(int id, const QString &target)
     {
         const size_t told = messages.size();

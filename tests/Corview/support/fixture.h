@@ -6,11 +6,14 @@
 #include "app/corview_app.h"
 #include <platform/message_box.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -71,6 +74,18 @@ protected:
     std::unique_ptr<CCorviewApp> app;
     std::vector<platform::MessageRecord> messages;
     int answer = platform::IDOK;
+};
+
+// Presses OK on every modal dialog that opens until the scope ends.
+struct AcceptDialogs {
+    QTimer timer;
+    AcceptDialogs() {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                QMetaObject::invokeMethod(d, "accept");
+        });
+        timer.start(0);
+    }
 };
 
 // The text of a small valid model of points and curves.
