@@ -285,7 +285,6 @@ int listSelectionError(kx_OBJ o) {
               it.value.obj->type == KX_TYPE_LSOBJECT;
     }
     if (!any) return 0;
-    const int limit = o->model ? o->model->nObjects + 1 : 4096;
     const int supports = kx_NUnrealSupports(o);
     for (int i = 0; i < supports; ++i) {
         kx_OBJ at = nullptr;
@@ -296,12 +295,7 @@ int listSelectionError(kx_OBJ o) {
             continue;
         // Followed to its end with the slot's letter: the class check
         // applies to the object finally selected.
-        for (int steps = 0; at && !kx_IsSystemObject(at) && at->type == KX_TYPE_LSOBJECT; ++steps) {
-            kx_OBJ next = nullptr;
-            if (steps > limit) return KX_ERR_SUPPORT_IN_ERROR;
-            if (const int rc = evalServices().resolveListStep(at, letter, &next)) return rc;
-            at = next;
-        }
+        if (const int rc = resolvePick(&at, letter)) return rc;
     }
     return 0;
 }
@@ -694,15 +688,11 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
         if (kx_Redim(out, 3, lo, hi, 0, 0, 1, components) != 0) return 0;
         for (int i = lo; i <= hi; ++i)
             for (int k = 1; k <= components; ++k) {
-                double x = 0.0;
-                if (k > 3)
-                    x = 0.0;
-                else if (i < 0)
-                    x = 2 * kx::A3(t, 0, 0, k) - kx::A3(t, 1, 0, k);
-                else if (i > n)
-                    x = 2 * kx::A3(t, n, 0, k) - kx::A3(t, n - 1, 0, k);
-                else
-                    x = kx::A3(t, i, 0, k);
+                double x = 0.0; // a mesh snake has no (u, v) columns
+                if (k <= 3)
+                    x = i < 0   ? 2 * kx::A3(t, 0, 0, k) - kx::A3(t, 1, 0, k)
+                        : i > n ? 2 * kx::A3(t, n, 0, k) - kx::A3(t, n - 1, 0, k)
+                                : kx::A3(t, i, 0, k);
                 kx::A3(out, i, 0, k) = x;
             }
         return 1;
