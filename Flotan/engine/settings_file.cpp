@@ -114,6 +114,85 @@ bool TextOfKey(const Hull &h, const std::string &key, std::string &v) {
     return true;
 }
 
+// Text values are written as they stand wherever that reads back: older
+// files hold them so, Windows paths with their backslashes among them. A
+// value that would not read back as itself (one holding a line break,
+// which would end its line and start a key of its own, or another control
+// character, or one that begins with a double quote, which would be taken
+// for the quoted form) is written between double quotes, with \\, \", \r,
+// \n, \t, and \xHH for the other control characters. Such a value always
+// holds an escape, so a quoted text without one, as an older file may hold
+// it, is no quoted form and is taken as it stands.
+bool NeedsQuotes(const std::string &v) {
+    if (!v.empty() && v.front() == '"') return true;
+    for (const char c : v)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+std::string TextForFile(const std::string &v) {
+    if (!NeedsQuotes(v)) return v;
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char c : v) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"')
+            out += '\\', out += c;
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (u < 0x20 || u == 0x7f)
+            out += "\\x", out += hex[u >> 4], out += hex[u & 15];
+        else
+            out += c;
+    }
+    return out + '"';
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The text a value of the file stands for: the quoted form above decoded,
+// anything else as it stands.
+std::string TextFromFile(const std::string &v) {
+    if (v.size() < 3 || v.front() != '"' || v.back() != '"') return v;
+    std::string out;
+    bool escaped = false;
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+        const char c = v[i];
+        if (c == '"') return v;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (i + 2 >= v.size()) return v; // a backslash before the closing quote
+        escaped = true;
+        const char e = v[++i];
+        if (e == '\\' || e == '"')
+            out += e;
+        else if (e == 'r')
+            out += '\r';
+        else if (e == 'n')
+            out += '\n';
+        else if (e == 't')
+            out += '\t';
+        else if (e == 'x' && i + 3 < v.size() && HexDigit(v[i + 1]) >= 0 && HexDigit(v[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(v[i + 1]) * 16 + HexDigit(v[i + 2]));
+            i += 2;
+        } else {
+            return v;
+        }
+    }
+    return escaped ? out : v;
+}
+
 // File name after the last folder separator ("/" here, "\" in names
 // written on Windows).
 std::string FileTitle(const std::string &path) {
@@ -199,7 +278,7 @@ bool ReadSettings(Hull &h, FlotanHost &host, const std::string &path) {
     for (const std::string &line : lines) {
         const size_t p = line.find('=');
         if (p != std::string::npos && line.compare(0, p, "OffsetFile") == 0 && p == 10) {
-            offsetFile = line.substr(p + 1);
+            offsetFile = TextFromFile(line.substr(p + 1));
             break;
         }
     }
@@ -212,17 +291,18 @@ bool ReadSettings(Hull &h, FlotanHost &host, const std::string &path) {
         if (p == std::string::npos) continue;
         const std::string key = line.substr(0, p);
         const std::string value = line.substr(p + 1);
+        const std::string text = TextFromFile(value);
         float dummy;
         bool flag;
-        std::string text;
+        std::string stored;
         if (key == "IDMessage") {
-            host.SetIDMsgText(value);
+            host.SetIDMsgText(text);
         } else if (key == "LengthUnit") {
-            h.LengthUnit = value;
+            h.LengthUnit = text;
         } else if (key == "WeightUnit") {
-            h.WeightUnit = value;
-        } else if (TextOfKey(h, key, text)) {
-            h.CritPtName[key[6] - '1'] = value;
+            h.WeightUnit = text;
+        } else if (TextOfKey(h, key, stored)) {
+            h.CritPtName[key[6] - '1'] = text;
         } else if (key == "Trim") {
             h.Trim = -ReadNumber(value);
             if (!std::isfinite(h.Trim)) return tooLarge(key, value);
@@ -295,11 +375,12 @@ bool WriteSettingsFile(const Hull &h, FlotanHost &host, const std::string &path,
         float number;
         bool flag;
         if (key == "IDMessage")
-            value = host.IDMsgText();
+            value = TextForFile(host.IDMsgText());
         else if (key == "OffsetFile")
-            value = h.OffsetFilePath;
-        else if (TextOfKey(h, key, value)) {
-        } else if (FlagOfKey(h, key, flag))
+            value = TextForFile(h.OffsetFilePath);
+        else if (TextOfKey(h, key, value))
+            value = TextForFile(value);
+        else if (FlagOfKey(h, key, flag))
             value = Bool(flag);
         else if (NumberOfKey(h, key, number))
             value = SettingsNumberText(number);
@@ -353,9 +434,9 @@ bool SettingsChanged(const Hull &h, FlotanHost &host) {
         bool flag;
         std::string text;
         if (key == "IDMessage") {
-            if (Trimmed(value) != Trimmed(host.IDMsgText())) return true;
+            if (Trimmed(TextFromFile(value)) != Trimmed(host.IDMsgText())) return true;
         } else if (TextOfKey(h, key, text)) {
-            if (value != text) return true;
+            if (TextFromFile(value) != text) return true;
         } else if (key == "EquilibriumHeel" || key == "Displ") {
             continue;
         } else if (NumberOfKey(h, key, number)) {

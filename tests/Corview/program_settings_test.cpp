@@ -1,6 +1,8 @@
 // Program settings read from and written to the INI profile: defaults,
 // the start-up checks with their messages, the yes/no rules, and the file
 // the profile writes.
+#include "app/macros.h"
+#include "app/main_frame.h"
 #include "app/program_settings.h"
 #include <platform/profile.h>
 
@@ -10,10 +12,13 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -275,4 +280,103 @@ TEST_F(AppSettingsTest, ProgramOptionsWriteOnlyWhatTheUserChanged) {
               QStringLiteral("7.500000"));
     EXPECT_EQ(app->Profile().getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}),
               QStringLiteral("0.0004"));
+}
+
+// Every text the program keeps in its profile reads back as itself, from the
+// file, whatever it holds: line breaks, the profile's own syntax (sections,
+// "=", remarks, list commas), quotes, backslashes, blanks at the ends, text
+// beyond ASCII and the settings store's own markers. Each field is written
+// by the program's own writer and read by its own reader from a copy of the
+// file under a new name, so that nothing comes from what the process holds.
+TEST_F(AppSettingsTest, HostileTextsReadBackAsThemselves) {
+    const QString hostile[] = {
+        QStringLiteral("a\r\n[Settings]\r\nHistory=no"),
+        QStringLiteral("a\rb\nc"),
+        QStringLiteral("x=y=z"),
+        QStringLiteral("[Macros]"),
+        QStringLiteral("; not a remark"),
+        QStringLiteral("# not a remark"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("\""),
+        QStringLiteral("back\\slash\\"),
+        QStringLiteral("C:\\new\\table.vz2"),
+        QStringLiteral("  blanks at both ends  "),
+        QStringLiteral("\tTab\t"),
+        QStringLiteral("a,b, c"),
+        QStringLiteral("@Invalid()"),
+        QStringLiteral("@ByteArray(x)"),
+        QStringLiteral("Grüße, Ærø, 船"),
+        QStringLiteral("nul") + QChar(0) + QChar(1) + QChar(0x7f),
+        QString(),
+    };
+    // Each text field: its writer (on the running program) and its reader
+    // (on a program started on the copied profile).
+    struct Field {
+        const char *name;
+        std::function<void(CCorviewApp &, const QString &)> write;
+        std::function<QString(CCorviewApp &)> read;
+    };
+    auto macroField = [](const char *name, QString MacroRecord::*field) {
+        return Field{name,
+                     [field](CCorviewApp &a, const QString &v) {
+                         MacroRecord m;
+                         m.name = QStringLiteral("macro");
+                         m.*field = v;
+                         WriteMacro(a.Profile(), 1, m);
+                     },
+                     [field](CCorviewApp &a) { return ReadMacro(a.Profile(), 1, false).*field; }};
+    };
+    const QString folder = Path(QStringLiteral("files"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto filePath = [&](const QString &v) { return folder + QLatin1Char('/') + v + QStringLiteral(".vz2"); };
+    const Field fields[] = {
+        macroField("Macros/Macro1:Name", &MacroRecord::name),
+        macroField("Macros/Macro1:Command", &MacroRecord::command),
+        macroField("Macros/Macro1:Arguments", &MacroRecord::arguments),
+        macroField("Macros/Macro1:ArgsPrompt", &MacroRecord::argsPrompt),
+        {"RecentCommands/Command0",
+         [](CCorviewApp &a, const QString &v) { a.MainFrame()->RememberCommand(v); },
+         [](CCorviewApp &a) { return a.m_settings.recentCommands.value(0); }},
+        {"RecentCommands/Command1",
+         [](CCorviewApp &a, const QString &v) {
+             a.MainFrame()->RememberCommand(v);
+             a.MainFrame()->RememberCommand(QStringLiteral("Select a"));
+         },
+         [](CCorviewApp &a) { return a.m_settings.recentCommands.value(1); }},
+        {"Recent File List/File1",
+         [&](CCorviewApp &a, const QString &v) { a.MainFrame()->AddToRecentFileList(filePath(v)); },
+         [&](CCorviewApp &a) {
+             const QString f = a.MainFrame()->RecentFiles().value(0);
+             return f.startsWith(folder + QLatin1Char('/')) && f.endsWith(QStringLiteral(".vz2"))
+                        ? f.mid(folder.size() + 1).chopped(4)
+                        : QStringLiteral("(not the file: ") + f + QLatin1Char(')');
+         }},
+    };
+    int serial = 0;
+    for (const QString &text : hostile) {
+        for (const Field &f : fields) {
+            // An empty line is no command and a path holds no NUL.
+            const bool command = QByteArray(f.name).startsWith("RecentCommands");
+            const bool file = QByteArray(f.name).startsWith("Recent File");
+            if ((command && text.isEmpty()) || (file && text.contains(QChar(0)))) continue;
+            SCOPED_TRACE(std::string(f.name) + " holding \"" + text.toStdString() + "\"");
+            const QString ini = Path(QStringLiteral("w%1.ini").arg(++serial));
+            {
+                CCorviewApp writer(ini);
+                writer.InitCore();
+                writer.CreateMainFrame();
+                f.write(writer, text);
+                ASSERT_TRUE(writer.Profile().sync());
+                writer.ExitInstance();
+            }
+            const QString copy = Path(QStringLiteral("r%1.ini").arg(serial));
+            ASSERT_TRUE(QFile::copy(ini, copy));
+            CCorviewApp reader(copy);
+            reader.InitCore();
+            reader.CreateMainFrame();
+            EXPECT_EQ(f.read(reader), text) << ReadAll(copy).toStdString();
+            EXPECT_TRUE(messages.empty()) << MessageTexts().join('|').toStdString();
+            reader.ExitInstance();
+        }
+    }
 }

@@ -123,6 +123,90 @@ TEST_F(SettingsFixture, WrittenAndReadBackUnchanged) {
     EXPECT_FALSE(Module1::SettingsChanged(back, host2));
 }
 
+// Texts that would break the file's lines or look like its syntax: each text
+// field of the file holds each of them, and each reads back as itself
+// without touching any other key (a critical point named "a", CR LF,
+// "SpecWt=0.5" once set the specific weight).
+TEST_F(SettingsFixture, HostileTextsReadBackAsThemselves) {
+    const std::string hostile[] = {
+        "a\r\nSpecWt=0.5",
+        "a\rSink=9",
+        "a\nTrim=4\n",
+        "\r\n\r\n",
+        "x=y=z",
+        "[Hull]",
+        "; not a remark",
+        "# not a remark",
+        "\"quoted\"",
+        "\"",
+        "\"\\n\"",
+        "'single'",
+        "back\\slash\\",
+        "C:\\new\\table.ofe",
+        "\\x41\\",
+        "  blanks at both ends  ",
+        "\tTab\t",
+        "Grüße, Ærø, \xe8\x88\xb9",
+        std::string("nul\0byte\x01\x1f\x7f", 11),
+        "",
+    };
+    // The text fields of the file and where each lives.
+    struct Field {
+        const char *key;
+        std::string &(*of)(Hull &, RecordingHost &);
+    };
+    const Field fields[] = {
+        {"IDMessage", [](Hull &, RecordingHost &host) -> std::string & { return host.idMsg; }},
+        {"OffsetFile", [](Hull &h, RecordingHost &) -> std::string & { return h.OffsetFilePath; }},
+        {"LengthUnit", [](Hull &h, RecordingHost &) -> std::string & { return h.LengthUnit; }},
+        {"WeightUnit", [](Hull &h, RecordingHost &) -> std::string & { return h.WeightUnit; }},
+        {"CritPt1Name", [](Hull &h, RecordingHost &) -> std::string & { return h.CritPtName[0]; }},
+        {"CritPt2Name", [](Hull &h, RecordingHost &) -> std::string & { return h.CritPtName[1]; }},
+        {"CritPt3Name", [](Hull &h, RecordingHost &) -> std::string & { return h.CritPtName[2]; }},
+        {"CritPt4Name", [](Hull &h, RecordingHost &) -> std::string & { return h.CritPtName[3]; }},
+        {"CritPt5Name", [](Hull &h, RecordingHost &) -> std::string & { return h.CritPtName[4]; }},
+        {"CritPt6Name", [](Hull &h, RecordingHost &) -> std::string & { return h.CritPtName[5]; }},
+    };
+    const std::string offsetText = ReadText(offsets);
+    for (const std::string &text : hostile) {
+        for (const Field &f : fields) {
+            SCOPED_TRACE(std::string(f.key) + " holding \"" + text + "\"");
+            Hull h = Filled();
+            RecordingHost host;
+            host.idMsg = "Test hull";
+            std::string value = text;
+            if (std::string(f.key) == "OffsetFile") {
+                // The offset file must be there to be read: a file of that
+                // name (a path holds no NUL).
+                if (text.find('\0') != std::string::npos) continue;
+                value = dir.File(text + ".ofe");
+                WriteText(value, offsetText);
+            }
+            f.of(h, host) = value;
+            const std::string path = dir.File("hostile.fls");
+            std::string error;
+            ASSERT_TRUE(Module1::WriteSettingsFile(h, host, path, &error)) << error;
+
+            Hull back;
+            RecordingHost host2;
+            ASSERT_TRUE(ReadSettingsFile(back, host2, path));
+            EXPECT_TRUE(host2.questions.empty());
+            EXPECT_TRUE(host2.messages.empty());
+            EXPECT_EQ(f.of(back, host2), value);
+            EXPECT_EQ(host2.idMsg, host.idMsg);
+            back.Displ = h.Displ; // 8 digits do not survive the 7 of the file
+            ExpectSameInputs(h, back);
+
+            // The file holds the inputs just saved.
+            back.SettingsFilePath = path;
+            back.SettingsFileTitle = "hostile.fls";
+            EXPECT_FALSE(Module1::SettingsChanged(back, host2));
+            f.of(back, host2) += "x";
+            if (std::string(f.key) != "OffsetFile") EXPECT_TRUE(Module1::SettingsChanged(back, host2));
+        }
+    }
+}
+
 TEST_F(SettingsFixture, ReaderAcceptsEditedFiles) {
     const std::string path = dir.File("edited.fls");
     WriteText(path, "Comment without equals sign\n"
@@ -140,7 +224,13 @@ TEST_F(SettingsFixture, ReaderAcceptsEditedFiles) {
                         "Trim=2.5\n"
                         "ZCG=1\n"
                         "ZCG=2\n"
-                        "CritPt3Name= spaced \n");
+                        "CritPt3Name= spaced \n"
+                        // Text as older files hold it, taken as it stands:
+                        // backslashes of Windows paths, quotes of a title.
+                        "IDMessage=\"Sea Breeze\"\n"
+                        "CritPt1Name=C:\\new\\tab\n"
+                        "CritPt2Name=\"C:\\hulls\\q\"\n"
+                        "CritPt4Name=\"a\" and \"b\\n\"\n");
     Hull h;
     h.CG[0][0] = 9;
     h.CG[1][0] = 9;
@@ -158,6 +248,10 @@ TEST_F(SettingsFixture, ReaderAcceptsEditedFiles) {
     EXPECT_FLOAT_EQ(h.Displ, 77);
     EXPECT_EQ(h.CritPtName[2], " spaced ");
     EXPECT_EQ(h.OffsetFilePath, offsets);
+    EXPECT_EQ(host.idMsg, "\"Sea Breeze\"");
+    EXPECT_EQ(h.CritPtName[0], "C:\\new\\tab");
+    EXPECT_EQ(h.CritPtName[1], "\"C:\\hulls\\q\"");
+    EXPECT_EQ(h.CritPtName[3], "\"a\" and \"b\\n\"");
 }
 
 TEST_F(SettingsFixture, MovedOffsetFileIsLookedFor) {

@@ -3,6 +3,7 @@
 // recent-file list's order.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 
 #include "preferences.h"
@@ -92,6 +93,81 @@ TEST_F(PreferencesTest, RecentFilesKeepTheOrderOfUse) {
     EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"C", "E", "D", "B"}));
     add("C");
     EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"C", "E", "D", "B"}));
+}
+
+// Every text the preferences keep reads back as itself, whatever it holds:
+// line breaks, the settings file's own syntax, quotes, backslashes, blanks
+// at the ends, text beyond ASCII and the settings store's own markers.
+TEST_F(PreferencesTest, HostileTextsReadBackAsThemselves) {
+    const QString hostile[] = {
+        QStringLiteral("a\r\nPath=/etc"),
+        QStringLiteral("a\rb\nc"),
+        QStringLiteral("x=y=z"),
+        QStringLiteral("[Defaults]"),
+        QStringLiteral("; not a remark"),
+        QStringLiteral("# not a remark"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("\""),
+        QStringLiteral("back\\slash\\"),
+        QStringLiteral("C:\\new\\table.fls"),
+        QStringLiteral("  blanks at both ends  "),
+        QStringLiteral("\tTab\t"),
+        QStringLiteral("a,b, c"),
+        QStringLiteral("@Invalid()"),
+        QStringLiteral("@ByteArray(x)"),
+        QStringLiteral("Grüße, Ærø, 船"),
+        QString(QChar(0)) + QStringLiteral("nul") + QChar(1) + QChar(0x7f),
+        QString(),
+    };
+    // Each text field of the preferences: its writer and its reader.
+    struct Field {
+        const char *name;
+        void (*write)(const QString &);
+        QString (*read)();
+    };
+    const Field fields[] = {
+        {"Defaults/Path", [](const QString &v) { prefs::SaveDefaultPath(v); },
+         [] { return prefs::LoadDefaultPath(QStringLiteral("fallback")); }},
+        {"Recent Files/RecentFile1", [](const QString &v) { prefs::PushRecentFile(v); },
+         [] { return prefs::RecentFile(1); }},
+        {"Recent Files/RecentFile2",
+         [](const QString &v) {
+             prefs::PushRecentFile(v);
+             prefs::PushRecentFile(QStringLiteral("/b.fls"));
+         },
+         [] { return prefs::RecentFileValues().value(1); }},
+        {"Recent Files/RecentFile4",
+         [](const QString &v) {
+             prefs::PushRecentFile(v);
+             for (const char *other : {"/b.fls", "/c.fls", "/d.fls"})
+                 prefs::PushRecentFile(QString::fromLatin1(other));
+             prefs::MoveRecentFileToTop(QStringLiteral("/c.fls"), prefs::RecentFileValues());
+         },
+         [] { return prefs::RecentFileValues().value(3); }},
+    };
+    for (const QString &text : hostile) {
+        for (const Field &f : fields) {
+            // A recent file is a path, never empty: an empty entry is none.
+            if (text.isEmpty() && QByteArray(f.name).startsWith("Recent")) continue;
+            SCOPED_TRACE(std::string(f.name) + " holding \"" + text.toStdString() + "\"");
+            Store().clear();
+            f.write(text);
+            // Read from the file, not from what the process still holds:
+            // the file is emptied and written again as it was.
+            QSettings s = Store();
+            s.sync();
+            QFile file(s.fileName());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            file.close();
+            s.clear();
+            s.sync();
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            file.close();
+            EXPECT_EQ(f.read(), text) << bytes.toStdString();
+        }
+    }
 }
 
 } // namespace
