@@ -356,8 +356,13 @@ int kx_GetModelTitle(kx_MODEL m, char *buf) {
     if (slash && (!bslash || slash > bslash)) base = slash + 1;
     else if (bslash) base = bslash + 1;
     size_t n = 0;
+    // The title goes into one line of the files written from the model
+    // (offsets banners, DXF and report headers): a control character that a
+    // file name may hold on this system would break that line, and is shown
+    // as '_'.
     while (base[n] && base[n] != '.' && n < 259) {
-        buf[n] = char(std::toupper(static_cast<unsigned char>(base[n])));
+        const auto c = static_cast<unsigned char>(base[n]);
+        buf[n] = (c < 0x20 || c == 0x7f) ? '_' : char(std::toupper(c));
         ++n;
     }
     buf[n] = '\0';

@@ -174,6 +174,8 @@ TEST_F(Models, TitleAndPath) {
         {"C:\\ships\\Boat.vz2", "BOAT", "C:\\ships\\", 1},
         {"Boat.vz2", "BOAT", "", 1},
         {"/home/ship/Boat", "BOAT", "/home/ship/", 1},
+        // A file name may hold line breaks; the title is written into one line.
+        {"/home/ship/Bo\nat\r\t.vz2", "BO_AT__", "/home/ship/", 1},
         {"", "", "", 0},
     };
     for (auto &c : cases) {
