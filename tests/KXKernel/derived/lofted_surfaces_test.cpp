@@ -243,6 +243,26 @@ TEST_F(LoftTest, BLoftOfOrderTwoIsThePolygonOfRuledStrips) {
     dtest::expectNear(r.at(0, 0), {0.3, 1.2, 0}, 1e-12);
 }
 
+// Five masters (lines along x through unevenly placed (y, z) points) with
+// orders 3 and 4: the clamped uniform knots have interior values (1/3,
+// 2/3) and (1/2). Against the B-spline of those knots (scipy's BSpline).
+TEST_F(LoftTest, BLoftWithInteriorKnotsMatchesItsBSpline) {
+    const double Y[5] = {0, 1, 3, 4, 6}, Z[5] = {0, 2, 1, 4, 0};
+    std::vector<kx_OBJ> masters;
+    for (int i = 0; i < 5; ++i)
+        masters.push_back(line({0, Y[i], Z[i]}, {1, Y[i], Z[i]}));
+    const std::vector<double> vs = {0.1, 0.25, 0.5, 0.8};
+    const double want[2][4][2] = {{{0.6, 0.975}, {1.5, 1.59375}, {2.875, 1.5}, {4.14, 2.82}},
+                                  {{0.598, 0.928}, {1.46875, 1.5625}, {2.75, 2.0}, {4.208, 2.576}}};
+    for (int T : {2, 3}) {
+        SCOPED_TRACE(T);
+        const Grid g = gridWith(kx_EvalLoftSurf, loft("BLoftSurf", masters, T), {0.3}, vs);
+        ASSERT_TRUE(g.ok);
+        for (size_t j = 0; j < vs.size(); ++j)
+            dtest::expectNear(g.at(0, j), {0.3, want[T - 2][j][0], want[T - 2][j][1]}, 1e-12);
+    }
+}
+
 TEST_F(LoftTest, ALoftThroughThreeLinesIsACylinder) {
     const double R = 1.5;
     kx_OBJ s = surface("ALoftSurf",
