@@ -144,8 +144,9 @@ TEST_F(LoftTest, ArcLoftRunsAtConstantAngleFromFirstToLast) {
 // CLoftSurf through five masters (lines along x through points of the
 // (y, z) plane that are unevenly spaced): the cross curve against an
 // independent interpolation (scipy) with the chord-length parameters and
-// the knot rule of each order (order 3: means of neighbouring parameters;
-// order 4: the parameter of point i - 2).
+// the knot rule of each order (order 2: the polygon through the points at
+// their parameters; order 3: means of neighbouring parameters; order 4: the
+// parameter of point i - 2).
 TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
     const double yz[5][2] = {{0, 0}, {1, 0.5}, {1.5, 2}, {3, 2.2}, {3.5, 4}};
     std::vector<kx_OBJ> masters;
@@ -155,7 +156,11 @@ TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
     struct Case {
         int T;
         double yz[3][2];
-    } cases[] = {{2,
+    } cases[] = {{1,
+                  {{1.2233031258056764, 1.169909377417029},
+                   {2.13949866136624, 2.0852664881821656},
+                   {3.1745128596308843, 2.8282462946711835}}},
+                 {2,
                   {{1.2215938525031902, 1.197124109469527},
                    {2.086377324695107, 2.1479870367040683},
                    {3.4047676879833717, 2.563106556191378}}},
