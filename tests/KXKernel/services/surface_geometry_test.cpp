@@ -417,10 +417,12 @@ TEST_F(SurfaceGeometry, NormalDerivativesAndThePoleNormal) {
     }
     for (double u : {0.0, 0.4, 1.0}) {
         SCOPED_TRACE(u);
-        const double pole[2] = {u, 1.0};
-        double P[3], n[3];
+        const double pole[2] = {u, 1.0}, near[2] = {u, 0.97};
+        double P[3], n[3], Q[3], m[3];
         ASSERT_EQ(kx_SurfaceNormal(sphere, pole, P, n), 0);
-        EXPECT_NEAR(std::fabs(n[2]), 1, 1e-5);
+        ASSERT_EQ(kx_SurfaceNormal(sphere, near, Q, m), 0);
+        // The axis, on the side of the normals just below the pole.
+        EXPECT_NEAR(n[2], m[2] > 0 ? 1 : -1, 1e-5);
         EXPECT_NEAR(P[2], R, 1e-12);
     }
 }
