@@ -184,7 +184,8 @@ TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
 // stations, with a slope asked at one end and a second derivative at the
 // other (both taken with respect to s): the cubic spline reproduces the
 // parabolas, parameterised by s from the first station to the last. Along z
-// the graphs give x and y; along x, with the stations falling, y and z.
+// the graphs give x and y; along x, with the stations falling, y and z;
+// along y, z and x.
 TEST_F(LoftTest, XLoftReproducesParabolasAlongItsAxis) {
     auto graph = [&](double c) {
         return c == 0 ? kx_DEFAULTOBJECT : build(model, nm("G").c_str(), "BGraph", {c, c}, {1}, {2});
@@ -200,6 +201,9 @@ TEST_F(LoftTest, XLoftReproducesParabolasAlongItsAxis) {
         {3, 1, {0, 0.5, 2, 3}, {2, 1, 2, -1}},
         // Second derivatives at s = 2; slopes f' = 0, g' = 2 at s = -1.
         {1, 2, {2, 1.5, 0, -1}, {2, -1, 0, 2}},
+        // Along y the graphs give z, then x. Slopes at both ends: f' = 1,
+        // g' = 1.5 at s = -0.5; f' = 7, g' = -1.5 at s = 2.5.
+        {2, 3, {-0.5, 0.2, 1, 2.5}, {1, 1.5, 7, -1.5}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.axis);
