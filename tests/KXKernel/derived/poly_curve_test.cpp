@@ -88,7 +88,8 @@ TEST_F(PolyCurveTest, BalancedJointsOfUnevenSpeedsAndAReversedComponent) {
         const std::string s(n);
         return build(model, n, "BCurve",
                      {kx_DEFAULTOBJECT, point(model, (s + "0").c_str(), a.x, a.y, a.z),
-                      point(model, (s + "1").c_str(), b.x, b.y, b.z), point(model, (s + "2").c_str(), c.x, c.y, c.z)},
+                      point(model, (s + "1").c_str(), b.x, b.y, b.z),
+                      point(model, (s + "2").c_str(), c.x, c.y, c.z)},
                      {16, 1, 2}, {3});
     };
     kx_OBJ a = quad("QA", {0, 0, 0}, {1, 0, 0}, {4, 0, 0}), b = quad("QB", {4, 5, 0}, {4, 4, 0}, {4, 0, 0}),
