@@ -25,7 +25,8 @@ using namespace kxi::sd;
 
 namespace {
 
-// Which kind of target an object is: 'a' plane, 'l' line, 'p' point, or 0.
+// Which kind of target an object is: 'a' plane (a frame is the plane of
+// its first two axes), 'l' line, 'p' point, or 0.
 char targetLetter(kx_OBJ t) {
     if (!t) return 0;
     if (t == kx_DEFAULTOBJECT) return 'p';
@@ -34,7 +35,7 @@ char targetLetter(kx_OBJ t) {
     kx_OBJ r = t;
     if (resolveSelection(t, 0, Report::Silent, &r) || !r) return 0;
     const int cls = kx_GetObjectClass(r);
-    if (cls == 5) return 'a';
+    if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) return 'a';
     if (cls == 1) return 'p';
     if (cls == 2 && kx_GetTypeSubClass(r->type) == 'l') return 'l';
     return 0;

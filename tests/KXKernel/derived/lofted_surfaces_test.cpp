@@ -144,8 +144,9 @@ TEST_F(LoftTest, ArcLoftRunsAtConstantAngleFromFirstToLast) {
 // CLoftSurf through five masters (lines along x through points of the
 // (y, z) plane that are unevenly spaced): the cross curve against an
 // independent interpolation (scipy) with the chord-length parameters and
-// the knot rule of each order (order 3: means of neighbouring parameters;
-// order 4: the parameter of point i - 2).
+// the knot rule of each order (order 2: the polygon through the points at
+// their parameters; order 3: means of neighbouring parameters; order 4: the
+// parameter of point i - 2).
 TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
     const double yz[5][2] = {{0, 0}, {1, 0.5}, {1.5, 2}, {3, 2.2}, {3.5, 4}};
     std::vector<kx_OBJ> masters;
@@ -155,7 +156,11 @@ TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
     struct Case {
         int T;
         double yz[3][2];
-    } cases[] = {{2,
+    } cases[] = {{1,
+                  {{1.2233031258056764, 1.169909377417029},
+                   {2.13949866136624, 2.0852664881821656},
+                   {3.1745128596308843, 2.8282462946711835}}},
+                 {2,
                   {{1.2215938525031902, 1.197124109469527},
                    {2.086377324695107, 2.1479870367040683},
                    {3.4047676879833717, 2.563106556191378}}},
@@ -179,7 +184,8 @@ TEST_F(LoftTest, CLoftThroughFiveMastersMatchesItsKnotRule) {
 // stations, with a slope asked at one end and a second derivative at the
 // other (both taken with respect to s): the cubic spline reproduces the
 // parabolas, parameterised by s from the first station to the last. Along z
-// the graphs give x and y; along x, with the stations falling, y and z.
+// the graphs give x and y; along x, with the stations falling, y and z;
+// along y, z and x.
 TEST_F(LoftTest, XLoftReproducesParabolasAlongItsAxis) {
     auto graph = [&](double c) {
         return c == 0 ? kx_DEFAULTOBJECT : build(model, nm("G").c_str(), "BGraph", {c, c}, {1}, {2});
@@ -195,6 +201,9 @@ TEST_F(LoftTest, XLoftReproducesParabolasAlongItsAxis) {
         {3, 1, {0, 0.5, 2, 3}, {2, 1, 2, -1}},
         // Second derivatives at s = 2; slopes f' = 0, g' = 2 at s = -1.
         {1, 2, {2, 1.5, 0, -1}, {2, -1, 0, 2}},
+        // Along y the graphs give z, then x. Slopes at both ends: f' = 1,
+        // g' = 1.5 at s = -0.5; f' = 7, g' = -1.5 at s = 2.5.
+        {2, 3, {-0.5, 0.2, 1, 2.5}, {1, 1.5, 7, -1.5}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.axis);
@@ -241,6 +250,26 @@ TEST_F(LoftTest, BLoftOfOrderTwoIsThePolygonOfRuledStrips) {
     const Grid r = gridWith(kx_EvalLoftSurf, cl, {0.3}, {0.4});
     ASSERT_TRUE(r.ok);
     dtest::expectNear(r.at(0, 0), {0.3, 1.2, 0}, 1e-12);
+}
+
+// Five masters (lines along x through unevenly placed (y, z) points) with
+// orders 3 and 4: the clamped uniform knots have interior values (1/3,
+// 2/3) and (1/2). Against the B-spline of those knots (scipy's BSpline).
+TEST_F(LoftTest, BLoftWithInteriorKnotsMatchesItsBSpline) {
+    const double Y[5] = {0, 1, 3, 4, 6}, Z[5] = {0, 2, 1, 4, 0};
+    std::vector<kx_OBJ> masters;
+    for (int i = 0; i < 5; ++i)
+        masters.push_back(line({0, Y[i], Z[i]}, {1, Y[i], Z[i]}));
+    const std::vector<double> vs = {0.1, 0.25, 0.5, 0.8};
+    const double want[2][4][2] = {{{0.6, 0.975}, {1.5, 1.59375}, {2.875, 1.5}, {4.14, 2.82}},
+                                  {{0.598, 0.928}, {1.46875, 1.5625}, {2.75, 2.0}, {4.208, 2.576}}};
+    for (int T : {2, 3}) {
+        SCOPED_TRACE(T);
+        const Grid g = gridWith(kx_EvalLoftSurf, loft("BLoftSurf", masters, T), {0.3}, vs);
+        ASSERT_TRUE(g.ok);
+        for (size_t j = 0; j < vs.size(); ++j)
+            dtest::expectNear(g.at(0, j), {0.3, want[T - 2][j][0], want[T - 2][j][1]}, 1e-12);
+    }
 }
 
 TEST_F(LoftTest, ALoftThroughThreeLinesIsACylinder) {

@@ -76,6 +76,64 @@ TEST_F(PolyCurveTest, BalancedJointsMatchTheSpeedsOnBothSides) {
         EXPECT_NEAR(kx::A3(t, i + 1, 0, 1) - kx::A3(t, i, 0, 1), 40.0 / n, 1e-9);
 }
 
+// Quadratics whose speed differs at their two ends, the middle one drawn
+// away from the joint: the joints balance the end speeds (taken from the
+// far end of the reversed component), not the lengths. With chain speeds
+// (S, E) of (2, 6), (8, 2) and (2, 6) the joints solve 6 (t2 - t1) = 8 t1
+// and 2 (1 - t2) = 2 (t2 - t1): t1 = 3/11, t2 = 7/11 (lengths would put
+// them at 4/13 and 9/13). Moving the middle one's control point to (4, 1)
+// makes its speeds (2, 8) and the joints 12/17 and 16/17.
+TEST_F(PolyCurveTest, BalancedJointsOfUnevenSpeedsAndAReversedComponent) {
+    auto quad = [&](const char *n, V3 a, V3 b, V3 c) {
+        const std::string s(n);
+        return build(model, n, "BCurve",
+                     {kx_DEFAULTOBJECT, point(model, (s + "0").c_str(), a.x, a.y, a.z),
+                      point(model, (s + "1").c_str(), b.x, b.y, b.z),
+                      point(model, (s + "2").c_str(), c.x, c.y, c.z)},
+                     {16, 1, 2}, {3});
+    };
+    kx_OBJ a = quad("QA", {0, 0, 0}, {1, 0, 0}, {4, 0, 0}), b = quad("QB", {4, 5, 0}, {4, 4, 0}, {4, 0, 0}),
+           c = quad("QC", {4, 5, 0}, {4, 6, 0}, {4, 9, 0});
+    kx_OBJ pc = poly({a, b, c}, 3, true);
+    ASSERT_EQ(dtest::tableError(pc), 0) << kx_GetObjectError(pc);
+    const double t1 = 3.0 / 11, t2 = 7.0 / 11;
+    ASSERT_EQ(kx_NumCurveBreaks(pc, -1), 2);
+    EXPECT_NEAR(kx_GetCurveBreak(pc, -1, 1)->t, t1, 1e-12);
+    EXPECT_NEAR(kx_GetCurveBreak(pc, -1, 2)->t, t2, 1e-12);
+    // At each joint (its own parameter) the later component answers.
+    const double j1 = kx_GetCurveBreak(pc, -1, 1)->t, j2 = kx_GetCurveBreak(pc, -1, 2)->t;
+    const dtest::Rows r = dtest::evalWith(kx_EvalPolyCurve, pc, {j1 - 1e-9, j1, j2 - 1e-9, j2, 0.5}, 1);
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.d1[0], {2 / t1 * 3, 0, 0}, 1e-6);
+    dtest::expectNear(r.d1[1], {0, 8 / (t2 - t1), 0}, 1e-6);
+    dtest::expectNear(r.d1[2], {0, 2 / (t2 - t1), 0}, 1e-6);
+    dtest::expectNear(r.d1[3], {0, 2 / (1 - t2), 0}, 1e-6);
+    // t = 1/2 on the middle quadratic, read backwards.
+    const double q = 1 - (0.5 - t1) / (t2 - t1);
+    dtest::expectNear(r.p[4], {4, (1 - q) * (1 - q) * 5 + 2 * q * (1 - q) * 4, 0}, 1e-12);
+    // The chain is rebuilt after a support moves.
+    kx_OBJ mid = kx_GetObjectFromName(model, "QB1");
+    ASSERT_EQ(kx_SetObjectReal(mid, 1, 1.0), 0);
+    kx_InvalidateObjectAndDependencies(mid);
+    ASSERT_EQ(dtest::tableError(pc), 0) << kx_GetObjectError(pc);
+    ASSERT_EQ(kx_NumCurveBreaks(pc, -1), 2);
+    EXPECT_NEAR(kx_GetCurveBreak(pc, -1, 1)->t, 12.0 / 17, 1e-12);
+    EXPECT_NEAR(kx_GetCurveBreak(pc, -1, 2)->t, 16.0 / 17, 1e-12);
+}
+
+// The joint tolerance is 0.001 of the mean edge of the components' box: in
+// a model drawn in millimetres, lines of 1000 across a box of mean edge
+// about 667 join across a gap of 0.5 and not across one of 0.8.
+TEST_F(PolyCurveTest, JointToleranceFollowsTheSizeOfTheComponents) {
+    for (double g : {0.5, 0.8}) {
+        kx_OBJ a = line({0, 0, 0}, {1000, 0, 0}), b = line({1000 + g, 0, 0}, {1000 + g, 1000, 0});
+        kx_OBJ pc = poly({a, 0.5, b, 1.0}, 2);
+        ASSERT_NE(pc, nullptr);
+        EXPECT_EQ(dtest::tableError(pc), g < 0.6 ? 0 : KX_ERR_POLY_COMPONENTS_NOT_JOINED) << g;
+        if (g > 0.6) EXPECT_STREQ(kx_GetObjectErrorDetails(pc), "7 1    0.8000    0.6669");
+    }
+}
+
 TEST_F(PolyCurveTest, ZeroLengthComponentTakesNoRange) {
     kx_OBJ a = line({0, 0, 0}, {10, 0, 0}), z = line({10, 0, 0}, {10, 0, 0}),
            b = line({10, 0, 0}, {10, 30, 0});

@@ -90,6 +90,8 @@ TEST(ScaledFrames, ToAndFromAFrameWithScaledAxes) {
         {{2, 0.5, 4}, {1 - s2, 2 + s2, 11}, 1, {0, 2, 2}},
         {{1, 1, 0}, {1 + s2, 2 + s2, 3}, 1, {1, 0, 0}},
         {{1, 1, 0}, {1 + s2, 2 + s2, 3.5}, 0, {1, 0, 0}},
+        // A negative scale turns its axis round; it is not a zero scale.
+        {{-2, 1, -0.5}, {1 + 4 * s2, 2 + 4 * s2, 2}, 1, {-2, 0, 2}},
     };
     for (const Case &c : cases) {
         double coords[3] = {-9, -9, -9};

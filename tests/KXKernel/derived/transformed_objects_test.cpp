@@ -151,6 +151,10 @@ TEST_F(TransformedTest, TiltedAxisAndObliquePlaneAgainstClosedForms) {
     kx_OBJ oblique = plane(Q, Q + e1, Q + e2);
     // The line through L along w = (2, 3, 6) / 7, drawn with length 14.
     const V3 L{-1, 0.5, 2}, w{2.0 / 7, 3.0 / 7, 6.0 / 7};
+    // A frame counts as the plane of its first two axes: origin F, x along
+    // (1, 1, 0), y along z, so its z axis (the plane's normal) is m.
+    const V3 F{1, 2, 3}, m{std::sqrt(0.5), -std::sqrt(0.5), 0};
+    kx_OBJ frame = build(model, nm("FR").c_str(), "Frame3", {pt(1, 2, 3), pt(2, 3, 3), pt(1, 2, 4)});
     struct Case {
         const char *what;
         kx_OBJ o;
@@ -168,6 +172,11 @@ TEST_F(TransformedTest, TiltedAxisAndObliquePlaneAgainstClosedForms) {
         {"mirror in a tilted line", image("MirrCurve", base, line(L + 14.0 * w, L)),
          [=](V3 p) { return L + 2 * dtest::dot(p - L, w) * w - (p - L); },
          [=](V3 d) { return 2 * dtest::dot(d, w) * w - d; }},
+        {"mirror in a frame", image("MirrCurve", base, frame),
+         [=](V3 p) { return p - 2 * dtest::dot(p - F, m) * m; },
+         [=](V3 d) { return d - 2 * dtest::dot(d, m) * m; }},
+        {"projection on a frame", image("ProjCurve", base, frame),
+         [=](V3 p) { return p - dtest::dot(p - F, m) * m; }, [=](V3 d) { return d - dtest::dot(d, m) * m; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -210,6 +210,47 @@ TEST(HermiteArcLength, SegmentSearchAndZeroWidthKnots) {
     EXPECT_EQ(p[1], 5.0);
 }
 
+// Three segments of uneven width (knots t = x^2 + x at x = 0, 0.3, 1, 1.4)
+// whose tangents are not of unit length (the parabola (x, x^2) with
+// derivatives taken in t): the length and the points at fractions of it
+// against scipy's CubicHermiteSpline of the same data, integrated by quad
+// and inverted by brentq. The derivative in the fraction has length L.
+TEST(HermiteArcLength, UnevenKnotsAndSpeedAgainstAnIndependentIntegration) {
+    Arr k, t, lengths, f, out;
+    const double X[4] = {0, 0.3, 1.0, 1.4};
+    kx_Redim(&k, 1, 0, 3);
+    kx_Redim(&t, 3, 0, 3, 0, 1, 1, 3);
+    kx_ZeroArray(&t);
+    for (int i = 0; i < 4; ++i) {
+        const double x = X[i], dxdt = 1 / (2 * x + 1);
+        kx::A1(&k, i) = x * x + x;
+        kx::A3(&t, i, 0, 1) = x;
+        kx::A3(&t, i, 0, 2) = x * x;
+        kx::A3(&t, i, 1, 1) = dxdt;
+        kx::A3(&t, i, 1, 2) = 2 * x * dxdt;
+    }
+    const double L = 2.5228884659958704;
+    EXPECT_NEAR(kx_HermiteArcLengths(&k, &t, &lengths), L, 1e-6);
+    EXPECT_NEAR(kx::A2(&lengths, 1, 0), 0.317586701752369, 1e-6);
+    EXPECT_NEAR(kx::A2(&lengths, 2, 1), 0.317586701752369 + 1.1646704778922334, 1e-6);
+    fillList(&f, {0.1, 0.4, 0.55, 0.9});
+    kx_Redim(&out, 3, 0, 3, 0, 1, 1, 3);
+    double total = 0;
+    kx_HermiteByArcLength(&k, &t, &f, 1, &out, &total);
+    EXPECT_NEAR(total, L, 1e-6);
+    const double want[4][4] = {{0.24294632, 0.05827054, 2.25257125, 1.13617295},
+                               {0.77390091, 0.58464097, 1.34157926, 2.13661679},
+                               {0.957426, 0.91544498, 1.14315641, 2.24903527},
+                               {1.31286094, 1.72324212, 0.89623235, 2.35833284}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_NEAR(kx::A3(&out, i, 0, c + 1), want[i][c], 1e-6);
+            EXPECT_NEAR(kx::A3(&out, i, 1, c + 1), want[i][2 + c], 1e-5);
+        }
+    }
+}
+
 TEST(HermiteArcLength, ReversingTwiceRestoresTheTable) {
     Arr k, t, k0, t0;
     circleSpline(5, 2.0, &k, &t);

@@ -417,11 +417,36 @@ TEST_F(SurfaceGeometry, NormalDerivativesAndThePoleNormal) {
     }
     for (double u : {0.0, 0.4, 1.0}) {
         SCOPED_TRACE(u);
-        const double pole[2] = {u, 1.0};
-        double P[3], n[3];
+        const double pole[2] = {u, 1.0}, near[2] = {u, 0.97};
+        double P[3], n[3], Q[3], m[3];
         ASSERT_EQ(kx_SurfaceNormal(sphere, pole, P, n), 0);
-        EXPECT_NEAR(std::fabs(n[2]), 1, 1e-5);
+        ASSERT_EQ(kx_SurfaceNormal(sphere, near, Q, m), 0);
+        // The axis, on the side of the normals just below the pole.
+        EXPECT_NEAR(n[2], m[2] > 0 ? 1 : -1, 1e-5);
         EXPECT_NEAR(P[2], R, 1e-12);
+    }
+}
+
+// Two flat strips meeting in a crease along u = 1/2 (a surface of degree 1
+// in u): on the crease the normal is the one of the strip before it, and
+// the u derivative is differenced backwards, within that strip, so it is
+// zero; a forward step would difference across the crease.
+TEST_F(SurfaceGeometry, NormalDerivativeStepsBackFromABreakline) {
+    kx_OBJ s = sb->bsurf({{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {0, 1, 0}, {1, 1, 1}, {2, 1, 1}}, 3, 1, 1, 4);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const double h = std::sqrt(0.5);
+    for (double u : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(u);
+        const double uv[2] = {u, 0.3};
+        double n[3], nu[3], nv[3];
+        ASSERT_EQ(kx_DerivsOfUnitNormal1(s, uv, n, nu, nv), 0);
+        const double slope = u <= 0.5 ? h : 0.0;
+        EXPECT_NEAR(std::fabs(n[0]), slope, 1e-9);
+        EXPECT_NEAR(std::fabs(n[2]), u <= 0.5 ? h : 1.0, 1e-9);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(nu[c], 0, 1e-6);
+            EXPECT_NEAR(nv[c], 0, 1e-6);
+        }
     }
 }
 
