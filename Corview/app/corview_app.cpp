@@ -17,6 +17,7 @@
 #include "document/error_texts.h"
 #include "document/regular_file.h"
 #include "document/utility_texts.h"
+#include "document/emergency_copy.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/animation.h"
@@ -550,32 +551,18 @@ int CCorviewApp::ExitInstance() {
 
 namespace {
 
-bool SaveModelCopy(kx_MODEL model, const QString &path) {
-    return !path.isEmpty() && kx_SaveModelToFile(QFile::encodeName(path).constData(), model, 1, 0) == 0;
-}
-
-// A name in folder for the emergency copy of a model named base that
-// replaces nothing there (an earlier copy of a model of that name stays).
-QString FreeCopyName(const QString &folder, const QString &base) {
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = QDir(folder).filePath(
-            base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".SAV"));
-        struct stat st {};
-        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT) return name;
-    }
-    return {};
-}
-
-// The name of a new emergency copy beside a model, first given as
-// NAME.SAV: a copy already there holds changes nobody may have looked at
-// yet (a run that crashed or was stopped left it), so it is never written
-// over; the new copy takes the first free NAME-2.SAV, NAME-3.SAV, ...
-QString NewSiblingCopyName(const QString &first) {
-    if (first.isEmpty()) return {};
+// The folder and the name (without ".SAV") of the emergency copy beside
+// a model whose first copy would be first (NAME.SAV). A copy already there
+// holds changes nobody may have looked at yet (a run that crashed or was
+// stopped left it), so it is never written over: the new copy takes the
+// first free NAME.SAV, NAME-2.SAV, NAME-3.SAV, ...
+bool SiblingCopyPlace(const QString &first, QString &folder, QString &base) {
+    if (first.isEmpty()) return false;
     const QFileInfo info(first);
-    QString base = info.fileName();
+    folder = info.absolutePath();
+    base = info.fileName();
     base.chop(4); // ".SAV"
-    return FreeCopyName(info.absolutePath(), base);
+    return !base.isEmpty();
 }
 
 // Whether name is that of an emergency copy of a model named base: base
@@ -635,14 +622,13 @@ std::vector<CCorviewApp::EmergencyCopy> CCorviewApp::WriteEmergencyCopies() {
         if (!doc->Model() || !doc->IsModified()) continue;
         // Beside the model; where that cannot be written (a read-only
         // folder), in the user's private data folder.
-        QString name = NewSiblingCopyName(doc->MakePrivateSiblingPath(QStringLiteral(".SAV")));
-        if (!SaveModelCopy(doc->Model(), name)) {
-            QString base;
+        QString folder, base, name;
+        if (SiblingCopyPlace(doc->MakePrivateSiblingPath(QStringLiteral(".SAV")), folder, base))
+            name = WriteEmergencyCopy(doc->Model(), folder, base);
+        if (name.isEmpty()) {
             doc->GetTitleBase(base);
             if (base.isEmpty()) base = QStringLiteral("model");
-            const QString folder = PrivateDataFolder();
-            name = folder.isEmpty() ? QString() : FreeCopyName(folder, base);
-            if (!SaveModelCopy(doc->Model(), name)) name.clear();
+            name = WriteEmergencyCopy(doc->Model(), PrivateDataFolder(), base);
         }
         copies.push_back({doc, name});
     }
