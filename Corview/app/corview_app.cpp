@@ -13,11 +13,12 @@
 #include "app/single_instance.h"
 #include "dialogs/object_dialogs.h"
 #include "dialogs/system_options_dlg.h"
+#include "document/atomic_file.h"
 #include "document/doc_template.h"
+#include "document/emergency_copy.h"
 #include "document/error_texts.h"
 #include "document/regular_file.h"
 #include "document/utility_texts.h"
-#include "document/emergency_copy.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "views/animation.h"
@@ -485,23 +486,9 @@ void CCorviewApp::CheckCrashMarker(QStringList *notes) {
     // ever read half written.
     const QByteArray text = KernelDateTime().left(21).toLatin1() + '\n' + MarkerOwner() + '\n';
     const QString own = dir.filePath(QStringLiteral("~CRASH-%1.TXT").arg(QCoreApplication::applicationPid()));
-    m_crashMarker.clear();
-    QByteArray aside = QFile::encodeName(dir.filePath(QStringLiteral(".~CRASH-XXXXXX")));
-    const int fd = ::mkstemp(aside.data());
-    if (fd >= 0) {
-        const bool written = ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
-        if (::close(fd) == 0 && written) {
-            for (const QString &path : {first, own}) {
-                // A marker left by an earlier process of this id is stale.
-                if (path == own && m_staleMarkers.removeAll(path) > 0) QFile::remove(path);
-                if (::link(aside.constData(), QFile::encodeName(path).constData()) == 0) {
-                    m_crashMarker = path;
-                    break;
-                }
-            }
-        }
-        ::unlink(aside.constData());
-    }
+    // A marker left by an earlier process of this id is stale.
+    if (m_staleMarkers.removeAll(own) > 0) QFile::remove(own);
+    m_crashMarker = WriteToFreeName({first, own}, text);
     if (crashed) {
         const QString warning = QStringLiteral("WARNING! Evidence in the file system indicates that\n"
                                                "Vesmar terminated abnormally on its last invocation.\n"

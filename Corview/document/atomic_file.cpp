@@ -170,7 +170,8 @@ int AtomicFile::takeName(const QByteArray &to) {
     // Nor that: the name is created exclusively and the bytes copied in.
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) return errno;
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
+    const int out =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0) return errno;
     char buffer[65536];
     off_t at = 0;
@@ -185,8 +186,10 @@ int AtomicFile::takeName(const QByteArray &to) {
         for (ssize_t done = 0; done < got && failed == 0;) {
             const ssize_t n = ::write(out, buffer + done, std::size_t(got - done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) failed = n < 0 ? errno : EIO;
-            else done += n;
+            if (n <= 0)
+                failed = n < 0 ? errno : EIO;
+            else
+                done += n;
         }
         at += got;
     }
@@ -239,6 +242,16 @@ void AtomicFile::cancel() {
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+QString WriteToFreeName(const QStringList &names, const QByteArray &bytes) {
+    if (names.isEmpty()) return {};
+    AtomicFile file(names.first(), AtomicFile::Mode::NewName);
+    if (!file.open() || !file.write(bytes.constData(), std::size_t(bytes.size()))) {
+        file.cancel();
+        return {};
+    }
+    return file.commitToFreeName(names);
 }
 
 QString AtomicFile::errorString() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }

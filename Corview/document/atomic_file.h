@@ -69,6 +69,10 @@ private:
     int m_errno = 0;
 };
 
+// Writes bytes, flushed to disk, as a new file under the first of names
+// (all in one folder) that names nothing: the name taken, or empty.
+QString WriteToFreeName(const QStringList &names, const QByteArray &bytes);
+
 // A stdio stream over an AtomicFile, for writers that take a FILE *.
 class AtomicStream {
 public:

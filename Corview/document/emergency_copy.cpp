@@ -18,7 +18,8 @@ QStringList EmergencyCopyNames(const QString &folder, const QString &base) {
     QStringList names;
     const QDir dir(folder);
     for (int n = 1; n < 1000; ++n)
-        names << dir.filePath(base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".SAV"));
+        names << dir.filePath(base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) +
+                              QStringLiteral(".SAV"));
     return names;
 }
 

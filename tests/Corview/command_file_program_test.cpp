@@ -1075,8 +1075,8 @@ TEST(CommandFileProgram, ProgramsEndedTogetherEachKeepTheirOwnEmergencyCopy) {
             QDir().mkpath(own + QStringLiteral("/runtime"));
             QFile::setPermissions(own + QStringLiteral("/runtime"),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QByteArray lines = "File.Open " + QFile::encodeName(model) + "\nSetDivMult " +
-                               QByteArray::number(2 + k) + "\n";
+            QByteArray lines =
+                "File.Open " + QFile::encodeName(model) + "\nSetDivMult " + QByteArray::number(2 + k) + "\n";
             for (int i = 0; i < 60; ++i)
                 lines += "Pause 10\n";
             WriteBytes(own + QStringLiteral("/job.txt"), lines);
@@ -1114,21 +1114,24 @@ TEST(CommandFileProgram, ProgramsEndedTogetherEachKeepTheirOwnEmergencyCopy) {
         // Each report names its copy; the copies are all different files,
         // each holding the change of its own program.
         QStringList named;
-        const QRegularExpression written(
-            QStringLiteral("The unsaved changes to %1 were written to (.*)\\.\n").arg(QRegularExpression::escape(model)));
+        const QRegularExpression written(QStringLiteral("The unsaved changes to %1 were written to (.*)\\.\n")
+                                             .arg(QRegularExpression::escape(model)));
         for (int k = 0; k < kPrograms; ++k) {
             const QString report = QString::fromUtf8(ReadFileBytes(reports[std::size_t(k)]));
             const QRegularExpressionMatch m = written.match(report);
-            ASSERT_TRUE(m.hasMatch()) << "round " << round << ", program " << k << ":\n" << report.toStdString();
+            ASSERT_TRUE(m.hasMatch()) << "round " << round << ", program " << k << ":\n"
+                                      << report.toStdString();
             const QString copy = m.captured(1);
             named << copy;
             const QByteArray saved = ReadFileBytes(copy);
             EXPECT_TRUE(saved.contains("\nDivMult: " + QByteArray::number(2 + k) + "\n"))
-                << "round " << round << ": " << copy.toStdString() << " does not hold the change of program " << k;
+                << "round " << round << ": " << copy.toStdString() << " does not hold the change of program "
+                << k;
         }
         named.removeDuplicates();
         lostRounds += named.size() != kPrograms;
-        const QStringList copies = QDir(dir.filePath(QStringLiteral("models"))).entryList({QStringLiteral("*.SAV")});
+        const QStringList copies =
+            QDir(dir.filePath(QStringLiteral("models"))).entryList({QStringLiteral("*.SAV")});
         EXPECT_EQ(copies.size(), kPrograms) << "round " << round << ": " << copies.join(' ').toStdString();
         for (const QString &c : copies)
             QFile::remove(dir.filePath(QStringLiteral("models/") + c));

@@ -4,8 +4,8 @@
 // the first one's; a lock whose program has gone is taken over, and only
 // then is the crash-recovery question asked. Side files are never read or
 // written through a link.
-#include "document/doc_template.h"
 #include "document/atomic_file.h"
+#include "document/doc_template.h"
 #include "document/emergency_copy.h"
 #include "document/model_lock.h"
 #include "document/vzf_doc.h"
@@ -491,8 +491,10 @@ std::vector<QByteArray> AtOnce(int count, const std::function<QByteArray(int)> &
     QByteArray all;
     char buffer[4096];
     for (ssize_t n; (n = ::read(answers[0], buffer, sizeof buffer)) != 0;)
-        if (n > 0) all.append(buffer, n);
-        else if (errno != EINTR) break;
+        if (n > 0)
+            all.append(buffer, n);
+        else if (errno != EINTR)
+            break;
     ::close(answers[0]);
     for (pid_t pid : children)
         ::waitpid(pid, nullptr, 0);
@@ -547,7 +549,8 @@ TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
              return QFile::encodeName(name);
          },
          [&](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
-             if (Read(folder + QStringLiteral("/m.SAV")) != precious) return QStringLiteral("m.SAV was written over");
+             if (Read(folder + QStringLiteral("/m.SAV")) != precious)
+                 return QStringLiteral("m.SAV was written over");
              QStringList names;
              for (const QByteArray &a : answers) {
                  const QString name = QFile::decodeName(Answer(a));
@@ -558,6 +561,28 @@ TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
              }
              names.removeDuplicates();
              if (names.size() != kWriters) return QStringLiteral("two writers named the same copy");
+             return {};
+         }},
+        {"run markers (~CRASH.TXT, else ~CRASH- and the process id)", [](const QString &) {},
+         [](const QString &folder, int k) {
+             const QString name = WriteToFreeName(
+                 {folder + QStringLiteral("/~CRASH.TXT"), folder + QStringLiteral("/~CRASH-%1.TXT").arg(k)},
+                 WriterModel(k));
+             return QFile::encodeName(name);
+         },
+         [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
+             QStringList names;
+             for (const QByteArray &a : answers) {
+                 const QString name = QFile::decodeName(Answer(a));
+                 if (name.isEmpty()) return QStringLiteral("writer %1 has no marker").arg(Writer(a));
+                 if (Read(name) != WriterModel(Writer(a)))
+                     return QStringLiteral("%1 is not writer %2's marker").arg(name).arg(Writer(a));
+                 names << name;
+             }
+             names.removeDuplicates();
+             if (names.size() != kWriters) return QStringLiteral("two writers named the same marker");
+             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != kWriters)
+                 return QStringLiteral("temporaries left");
              return {};
          }},
         {"undo images, backups and history beside the model (programs opening it at once)",
@@ -581,7 +606,8 @@ TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
              else if (!doc->ReadUndoImage(+1) || !kx_GetObjectFromName(doc->Model(), mine.constData()))
                  answer = "redo did not read its own image";
              for (int other = 0; other < kWriters; ++other)
-                 if (other != k && kx_GetObjectFromName(doc->Model(), ("mark" + QByteArray::number(other)).constData()))
+                 if (other != k &&
+                     kx_GetObjectFromName(doc->Model(), ("mark" + QByteArray::number(other)).constData()))
                      answer = "its image holds another program's change";
              doc->OnCloseDocument();
              delete doc;
@@ -589,12 +615,13 @@ TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
          },
          [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
              for (const QByteArray &a : answers)
-                 if (Answer(a) != "kept") return QStringLiteral("writer %1: %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
-             if (Read(folder + QStringLiteral("/m.BK1")) != kModel) return QStringLiteral("the backup is not the model as read");
+                 if (Answer(a) != "kept")
+                     return QStringLiteral("writer %1: %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
+             if (Read(folder + QStringLiteral("/m.BK1")) != kModel)
+                 return QStringLiteral("the backup is not the model as read");
              return {};
          }},
-        {"reports, exports and saves replaced through a temporary file",
-         [](const QString &) {},
+        {"reports, exports and saves replaced through a temporary file", [](const QString &) {},
          [](const QString &folder, int k) -> QByteArray {
              AtomicFile file(folder + QStringLiteral("/report.txt"));
              const QByteArray text = WriterModel(k).repeated(2000);
@@ -604,28 +631,34 @@ TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
          },
          [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
              for (const QByteArray &a : answers)
-                 if (Answer(a) != "kept") return QStringLiteral("writer %1 %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
+                 if (Answer(a) != "kept")
+                     return QStringLiteral("writer %1 %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
              const QByteArray now = Read(folder + QStringLiteral("/report.txt"));
              bool whole = false;
              for (int k = 0; k < kWriters; ++k)
                  whole = whole || now == WriterModel(k).repeated(2000);
              if (!whole) return QStringLiteral("the file is no writer's whole text");
-             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != 1) return QStringLiteral("temporaries left");
+             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != 1)
+                 return QStringLiteral("temporaries left");
              return {};
          }},
         {"undo images and converted models saved by the kernel through a temporary file",
          [](const QString &) {},
          [](const QString &folder, int k) -> QByteArray {
              kx_MODEL m = ModelOfWriter(k);
-             const int rc = kx_SaveModelToFile(QFile::encodeName(folder + QStringLiteral("/m.AS0")).constData(), m, 1, 0);
+             const int rc = kx_SaveModelToFile(
+                 QFile::encodeName(folder + QStringLiteral("/m.AS0")).constData(), m, 1, 0);
              kx_DestroyModel(m);
              return rc == 0 ? "kept" : "failed " + QByteArray::number(rc);
          },
          [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
              for (const QByteArray &a : answers)
-                 if (Answer(a) != "kept") return QStringLiteral("writer %1 %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
-             if (!Read(folder + QStringLiteral("/m.AS0")).contains("AbsPoint mark")) return QStringLiteral("the image is no writer's");
-             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != 1) return QStringLiteral("temporaries left");
+                 if (Answer(a) != "kept")
+                     return QStringLiteral("writer %1 %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
+             if (!Read(folder + QStringLiteral("/m.AS0")).contains("AbsPoint mark"))
+                 return QStringLiteral("the image is no writer's");
+             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != 1)
+                 return QStringLiteral("temporaries left");
              return {};
          }},
     };
@@ -636,9 +669,11 @@ TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
             member.setUp(dir.path());
-            const std::vector<QByteArray> answers = AtOnce(kWriters, [&](int k) { return member.write(dir.path(), k); });
-            QString failure = answers.size() == std::size_t(kWriters) ? member.check(dir.path(), answers)
-                                                                       : QStringLiteral("a writer did not answer");
+            const std::vector<QByteArray> answers =
+                AtOnce(kWriters, [&](int k) { return member.write(dir.path(), k); });
+            QString failure = answers.size() == std::size_t(kWriters)
+                                  ? member.check(dir.path(), answers)
+                                  : QStringLiteral("a writer did not answer");
             if (!failure.isEmpty()) {
                 ++failedRounds;
                 if (first.isEmpty()) first = QStringLiteral("round %1: ").arg(round) + failure;
