@@ -13,7 +13,9 @@
 #include "app/single_instance.h"
 #include "dialogs/object_dialogs.h"
 #include "dialogs/system_options_dlg.h"
+#include "document/atomic_file.h"
 #include "document/doc_template.h"
+#include "document/emergency_copy.h"
 #include "document/error_texts.h"
 #include "document/regular_file.h"
 #include "document/utility_texts.h"
@@ -484,23 +486,9 @@ void CCorviewApp::CheckCrashMarker(QStringList *notes) {
     // ever read half written.
     const QByteArray text = KernelDateTime().left(21).toLatin1() + '\n' + MarkerOwner() + '\n';
     const QString own = dir.filePath(QStringLiteral("~CRASH-%1.TXT").arg(QCoreApplication::applicationPid()));
-    m_crashMarker.clear();
-    QByteArray aside = QFile::encodeName(dir.filePath(QStringLiteral(".~CRASH-XXXXXX")));
-    const int fd = ::mkstemp(aside.data());
-    if (fd >= 0) {
-        const bool written = ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
-        if (::close(fd) == 0 && written) {
-            for (const QString &path : {first, own}) {
-                // A marker left by an earlier process of this id is stale.
-                if (path == own && m_staleMarkers.removeAll(path) > 0) QFile::remove(path);
-                if (::link(aside.constData(), QFile::encodeName(path).constData()) == 0) {
-                    m_crashMarker = path;
-                    break;
-                }
-            }
-        }
-        ::unlink(aside.constData());
-    }
+    // A marker left by an earlier process of this id is stale.
+    if (m_staleMarkers.removeAll(own) > 0) QFile::remove(own);
+    m_crashMarker = WriteToFreeName({first, own}, text);
     if (crashed) {
         const QString warning = QStringLiteral("WARNING! Evidence in the file system indicates that\n"
                                                "Vesmar terminated abnormally on its last invocation.\n"
@@ -550,32 +538,18 @@ int CCorviewApp::ExitInstance() {
 
 namespace {
 
-bool SaveModelCopy(kx_MODEL model, const QString &path) {
-    return !path.isEmpty() && kx_SaveModelToFile(QFile::encodeName(path).constData(), model, 1, 0) == 0;
-}
-
-// A name in folder for the emergency copy of a model named base that
-// replaces nothing there (an earlier copy of a model of that name stays).
-QString FreeCopyName(const QString &folder, const QString &base) {
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = QDir(folder).filePath(
-            base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".SAV"));
-        struct stat st {};
-        if (::lstat(QFile::encodeName(name).constData(), &st) != 0 && errno == ENOENT) return name;
-    }
-    return {};
-}
-
-// The name of a new emergency copy beside a model, first given as
-// NAME.SAV: a copy already there holds changes nobody may have looked at
-// yet (a run that crashed or was stopped left it), so it is never written
-// over; the new copy takes the first free NAME-2.SAV, NAME-3.SAV, ...
-QString NewSiblingCopyName(const QString &first) {
-    if (first.isEmpty()) return {};
+// The folder and the name (without ".SAV") of the emergency copy beside
+// a model whose first copy would be first (NAME.SAV). A copy already there
+// holds changes nobody may have looked at yet (a run that crashed or was
+// stopped left it), so it is never written over: the new copy takes the
+// first free NAME.SAV, NAME-2.SAV, NAME-3.SAV, ...
+bool SiblingCopyPlace(const QString &first, QString &folder, QString &base) {
+    if (first.isEmpty()) return false;
     const QFileInfo info(first);
-    QString base = info.fileName();
+    folder = info.absolutePath();
+    base = info.fileName();
     base.chop(4); // ".SAV"
-    return FreeCopyName(info.absolutePath(), base);
+    return !base.isEmpty();
 }
 
 // Whether name is that of an emergency copy of a model named base: base
@@ -635,14 +609,13 @@ std::vector<CCorviewApp::EmergencyCopy> CCorviewApp::WriteEmergencyCopies() {
         if (!doc->Model() || !doc->IsModified()) continue;
         // Beside the model; where that cannot be written (a read-only
         // folder), in the user's private data folder.
-        QString name = NewSiblingCopyName(doc->MakePrivateSiblingPath(QStringLiteral(".SAV")));
-        if (!SaveModelCopy(doc->Model(), name)) {
-            QString base;
+        QString folder, base, name;
+        if (SiblingCopyPlace(doc->MakePrivateSiblingPath(QStringLiteral(".SAV")), folder, base))
+            name = WriteEmergencyCopy(doc->Model(), folder, base);
+        if (name.isEmpty()) {
             doc->GetTitleBase(base);
             if (base.isEmpty()) base = QStringLiteral("model");
-            const QString folder = PrivateDataFolder();
-            name = folder.isEmpty() ? QString() : FreeCopyName(folder, base);
-            if (!SaveModelCopy(doc->Model(), name)) name.clear();
+            name = WriteEmergencyCopy(doc->Model(), PrivateDataFolder(), base);
         }
         copies.push_back({doc, name});
     }

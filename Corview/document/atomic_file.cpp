@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -64,7 +65,7 @@ void AtomicFile::RemoveStaleTemporaries(const QString &target) {
     ::closedir(dir);
 }
 
-AtomicFile::AtomicFile(const QString &target) : m_target(target) {}
+AtomicFile::AtomicFile(const QString &target, Mode mode) : m_target(target), m_mode(mode) {}
 
 AtomicFile::~AtomicFile() { cancel(); }
 
@@ -75,7 +76,7 @@ bool AtomicFile::open() {
         m_errno = ENOENT;
         return false;
     }
-    if (::stat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (m_mode == Mode::Replace && ::stat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         m_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
@@ -92,7 +93,7 @@ bool AtomicFile::open() {
     // The new file keeps the permissions of the one it replaces; a new one
     // gets the usual permissions under the user's umask.
     mode_t mode;
-    if (::stat(target.constData(), &st) == 0) {
+    if (m_mode == Mode::Replace && ::stat(target.constData(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -151,6 +152,87 @@ bool AtomicFile::commit() {
     return true;
 }
 
+int AtomicFile::takeName(const QByteArray &to) {
+    // A second name for the temporary: link() never replaces what is there.
+    if (::link(m_temp.constData(), to.constData()) == 0) {
+        ::unlink(m_temp.constData());
+        return 0;
+    }
+    int error = errno;
+    if (error == EEXIST) return EEXIST;
+    if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK)
+        return error;
+    // A file system without hard links: a rename that fails where the name
+    // exists.
+    if (::renameat2(AT_FDCWD, m_temp.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) return error;
+    // Nor that: the name is created exclusively and the bytes copied in.
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return errno;
+    const int out =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) return errno;
+    char buffer[65536];
+    off_t at = 0;
+    int failed = 0;
+    while (failed == 0) {
+        const ssize_t got = ::pread(m_fd, buffer, sizeof buffer, at);
+        if (got < 0) {
+            if (errno != EINTR) failed = errno;
+            continue;
+        }
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got && failed == 0;) {
+            const ssize_t n = ::write(out, buffer + done, std::size_t(got - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                failed = n < 0 ? errno : EIO;
+            else
+                done += n;
+        }
+        at += got;
+    }
+    if (failed == 0 && ::fsync(out) != 0 && errno != EINVAL) failed = errno;
+    if (::close(out) != 0 && failed == 0 && errno != EINTR) failed = errno;
+    if (failed != 0) {
+        ::unlink(to.constData());
+        return failed;
+    }
+    ::unlink(m_temp.constData());
+    return 0;
+}
+
+QString AtomicFile::commitToFreeName(const QStringList &names) {
+    if (m_fd < 0 || m_errno != 0) {
+        cancel();
+        return {};
+    }
+    if (fsync(m_fd) != 0 && errno != EINVAL) {
+        m_errno = errno;
+        cancel();
+        return {};
+    }
+    QString taken;
+    m_errno = EEXIST;
+    for (const QString &name : names) {
+        const int error = takeName(QFile::encodeName(name));
+        if (error == EEXIST) continue;
+        m_errno = error;
+        if (error == 0) taken = name;
+        break;
+    }
+    if (taken.isEmpty()) {
+        cancel();
+        return {};
+    }
+    m_temp.clear();
+    ::close(m_fd);
+    m_fd = -1;
+    RemoveStaleTemporaries(m_target);
+    return taken;
+}
+
 void AtomicFile::cancel() {
     if (!m_temp.isEmpty()) {
         ::unlink(m_temp.constData());
@@ -160,6 +242,16 @@ void AtomicFile::cancel() {
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+QString WriteToFreeName(const QStringList &names, const QByteArray &bytes) {
+    if (names.isEmpty()) return {};
+    AtomicFile file(names.first(), AtomicFile::Mode::NewName);
+    if (!file.open() || !file.write(bytes.constData(), std::size_t(bytes.size()))) {
+        file.cancel();
+        return {};
+    }
+    return file.commitToFreeName(names);
 }
 
 QString AtomicFile::errorString() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }

@@ -9,15 +9,26 @@
 // and six random characters. An open temporary holds an exclusive lock; the
 // leftovers of a write that was killed (the files of the target's pattern
 // that nobody holds locked) are removed by the next write of that target.
+//
+// A file that must replace nothing (an emergency copy, a marker) is written
+// the same way and then given the first of its candidate names that names
+// nothing yet, in one step that fails where the name exists: programs
+// racing for the names each get one of their own, and a file already under
+// a name (of any kind) is never replaced.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdio>
 
 class AtomicFile {
 public:
-    explicit AtomicFile(const QString &target);
+    // Replace: commit() replaces the target. NewName: the file goes to a
+    // name of commitToFreeName(), the temporary beside target (its first
+    // candidate), whatever is under that name now.
+    enum class Mode { Replace, NewName };
+    explicit AtomicFile(const QString &target, Mode mode = Mode::Replace);
     ~AtomicFile();
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -29,6 +40,11 @@ public:
     bool write(const void *bytes, std::size_t count);
     // Flushes, closes and renames over the target.
     bool commit();
+    // Flushes and closes the file and gives it the first of names (in the
+    // target's folder, as the temporary must be) that names nothing: the
+    // name taken, or empty with error() set (EEXIST when every name was
+    // taken). Names taken meanwhile by another writer are passed over.
+    QString commitToFreeName(const QStringList &names);
     void cancel();
     // errno of the first failure, 0 when none.
     int error() const { return m_errno; }
@@ -42,11 +58,20 @@ public:
     static void RemoveStaleTemporaries(const QString &target);
 
 private:
+    // Gives the flushed temporary the name to in one step that fails where
+    // to exists: 0, EEXIST, or the errno of another failure.
+    int takeName(const QByteArray &to);
+
     QString m_target;
+    Mode m_mode = Mode::Replace;
     QByteArray m_temp;
     int m_fd = -1;
     int m_errno = 0;
 };
+
+// Writes bytes, flushed to disk, as a new file under the first of names
+// (all in one folder) that names nothing: the name taken, or empty.
+QString WriteToFreeName(const QStringList &names, const QByteArray &bytes);
 
 // A stdio stream over an AtomicFile, for writers that take a FILE *.
 class AtomicStream {

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <atomic>
@@ -1043,6 +1045,99 @@ TEST(CommandFileProgram, SigtermMidRunKeepsTheChangesAndEndsTheReport) {
         next.kill();
         next.waitForFinished(120000);
     }
+}
+
+// Programs ending together on the same model (as at a logout), each with a
+// change of its own, each keep their change in a copy of their own: none
+// writes over another's copy, and each report names the copy it wrote.
+TEST(CommandFileProgram, ProgramsEndedTogetherEachKeepTheirOwnEmergencyCopy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("models"));
+    const QString model = dir.filePath(QStringLiteral("models/boat.vz2"));
+    // Enough objects that writing a copy is not instant.
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4000; ++i)
+        text += "AbsPoint p" + QByteArray::number(i) + " 12 1 / " + QByteArray::number(i) + " 1 2 ;\n";
+    text += "EndModel;\n";
+    WriteBytes(model, text);
+    constexpr int kPrograms = 3;
+    constexpr int kRounds = 4;
+    int lostRounds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Each program is a separate start (its own runtime folder, so that
+        // none is refused as a second copy) with its own change.
+        std::vector<std::unique_ptr<QProcess>> programs;
+        std::vector<QString> reports;
+        for (int k = 0; k < kPrograms; ++k) {
+            const QString own = dir.filePath(QStringLiteral("p%1").arg(k));
+            QDir(own).removeRecursively();
+            QDir().mkpath(own + QStringLiteral("/runtime"));
+            QFile::setPermissions(own + QStringLiteral("/runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QByteArray lines =
+                "File.Open " + QFile::encodeName(model) + "\nSetDivMult " + QByteArray::number(2 + k) + "\n";
+            for (int i = 0; i < 60; ++i)
+                lines += "Pause 10\n";
+            WriteBytes(own + QStringLiteral("/job.txt"), lines);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), own + QStringLiteral("/config"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), own + QStringLiteral("/data"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own + QStringLiteral("/runtime"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(env);
+            p->setWorkingDirectory(own);
+            p->setProcessChannelMode(QProcess::ForwardedChannels);
+            p->start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+            ASSERT_TRUE(p->waitForStarted(120000));
+            programs.push_back(std::move(p));
+            reports.push_back(own + QStringLiteral("/%cmd_rpt.txt"));
+        }
+        // All three are in their pauses, their changes made.
+        QElapsedTimer t;
+        t.start();
+        auto waiting = [&] {
+            for (const QString &r : reports)
+                if (!ReadFileBytes(r).contains("\nPause 10\n")) return false;
+            return true;
+        };
+        while (!waiting() && t.elapsed() < 240000)
+            QThread::msleep(50);
+        ASSERT_TRUE(waiting()) << "round " << round;
+        for (const auto &p : programs)
+            ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+        for (const auto &p : programs) {
+            ASSERT_TRUE(p->waitForFinished(600000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        }
+        // Each report names its copy; the copies are all different files,
+        // each holding the change of its own program.
+        QStringList named;
+        const QRegularExpression written(QStringLiteral("The unsaved changes to %1 were written to (.*)\\.\n")
+                                             .arg(QRegularExpression::escape(model)));
+        for (int k = 0; k < kPrograms; ++k) {
+            const QString report = QString::fromUtf8(ReadFileBytes(reports[std::size_t(k)]));
+            const QRegularExpressionMatch m = written.match(report);
+            ASSERT_TRUE(m.hasMatch()) << "round " << round << ", program " << k << ":\n"
+                                      << report.toStdString();
+            const QString copy = m.captured(1);
+            named << copy;
+            const QByteArray saved = ReadFileBytes(copy);
+            EXPECT_TRUE(saved.contains("\nDivMult: " + QByteArray::number(2 + k) + "\n"))
+                << "round " << round << ": " << copy.toStdString() << " does not hold the change of program "
+                << k;
+        }
+        named.removeDuplicates();
+        lostRounds += named.size() != kPrograms;
+        const QStringList copies =
+            QDir(dir.filePath(QStringLiteral("models"))).entryList({QStringLiteral("*.SAV")});
+        EXPECT_EQ(copies.size(), kPrograms) << "round " << round << ": " << copies.join(' ').toStdString();
+        for (const QString &c : copies)
+            QFile::remove(dir.filePath(QStringLiteral("models/") + c));
+        EXPECT_EQ(ReadFileBytes(model), text);
+    }
+    EXPECT_EQ(lostRounds, 0) << "rounds in which two programs wrote the same copy";
 }
 
 // An emergency copy already beside the model (what a stopped or failed run

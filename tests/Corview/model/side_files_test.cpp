@@ -4,11 +4,14 @@
 // the first one's; a lock whose program has gone is taken over, and only
 // then is the crash-recovery question asked. Side files are never read or
 // written through a link.
+#include "document/atomic_file.h"
 #include "document/doc_template.h"
+#include "document/emergency_copy.h"
 #include "document/model_lock.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 
@@ -458,4 +461,224 @@ TEST(ModelLockTake, AFifoOrALinkUnderItsNameIsReplaced) {
         EXPECT_FALSE(QFileInfo::exists(path));
     }
     EXPECT_EQ(Read(target), "kept\n");
+}
+
+namespace {
+
+// Runs write(k) in count processes released at the same moment; the answer
+// of each (its k first), as written to a pipe, in the order they came.
+std::vector<QByteArray> AtOnce(int count, const std::function<QByteArray(int)> &write) {
+    int go[2], answers[2];
+    if (::pipe(go) != 0 || ::pipe(answers) != 0) return {};
+    std::vector<pid_t> children;
+    for (int k = 0; k < count; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            ::close(answers[0]);
+            ::alarm(60);
+            char c;
+            (void)::read(go[0], &c, 1); // returns when the parent closes its end
+            const QByteArray answer = QByteArray::number(k) + ' ' + write(k).left(200) + '\n';
+            (void)::write(answers[1], answer.constData(), std::size_t(answer.size()));
+            std::_Exit(0);
+        }
+        if (pid > 0) children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(answers[1]);
+    ::close(go[1]); // all start
+    QByteArray all;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(answers[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            all.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    ::close(answers[0]);
+    for (pid_t pid : children)
+        ::waitpid(pid, nullptr, 0);
+    std::vector<QByteArray> lines;
+    for (const QByteArray &line : all.split('\n'))
+        if (!line.isEmpty()) lines.push_back(line);
+    return lines;
+}
+
+// The text of the model that writer k writes: its own point.
+QByteArray WriterModel(int k) {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint mark" + QByteArray::number(k) +
+           " 12 1 / 1 2 3 ;\nEndModel;\n";
+}
+
+kx_MODEL ModelOfWriter(int k) {
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    const QByteArray text = "AbsPoint mark" + QByteArray::number(k) + " 12 1 / 1 2 3 ;";
+    if (m) kx_CreateObjectFromSyntax(m, text.constData(), nullptr);
+    return m;
+}
+
+QByteArray Answer(const QByteArray &line) { return line.mid(line.indexOf(' ') + 1); }
+int Writer(const QByteArray &line) { return line.left(line.indexOf(' ')).toInt(); }
+
+} // namespace
+
+// Every name a program takes before it writes, asked the same question:
+// when writers race for it (programs ending together on one model, two
+// programs opening it at once, a report written twice at once), does each
+// writer keep its data (or learn that it was not written), and does no
+// writer's file take another's place?
+TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
+    struct Member {
+        const char *what;
+        // Prepares the folder; then what writer k does (its answer); then
+        // the failure found, empty when none.
+        std::function<void(const QString &)> setUp;
+        std::function<QByteArray(const QString &, int)> write;
+        std::function<QString(const QString &, const std::vector<QByteArray> &)> check;
+    };
+    constexpr int kWriters = 4;
+    // A file already under the first name is some earlier run's: it stays.
+    const QByteArray precious = "PRECIOUS earlier copy\n";
+    const Member members[] = {
+        {"emergency copies (beside the model, or in the private data folder)",
+         [&](const QString &folder) { Write(folder + QStringLiteral("/m.SAV"), precious); },
+         [](const QString &folder, int k) {
+             kx_MODEL m = ModelOfWriter(k);
+             const QString name = WriteEmergencyCopy(m, folder, QStringLiteral("m"));
+             kx_DestroyModel(m);
+             return QFile::encodeName(name);
+         },
+         [&](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
+             if (Read(folder + QStringLiteral("/m.SAV")) != precious)
+                 return QStringLiteral("m.SAV was written over");
+             QStringList names;
+             for (const QByteArray &a : answers) {
+                 const QString name = QFile::decodeName(Answer(a));
+                 if (name.isEmpty()) return QStringLiteral("writer %1 wrote no copy").arg(Writer(a));
+                 if (!Read(name).contains("AbsPoint mark" + QByteArray::number(Writer(a)) + " "))
+                     return QStringLiteral("%1 does not hold writer %2's change").arg(name).arg(Writer(a));
+                 names << name;
+             }
+             names.removeDuplicates();
+             if (names.size() != kWriters) return QStringLiteral("two writers named the same copy");
+             return {};
+         }},
+        {"run markers (~CRASH.TXT, else ~CRASH- and the process id)", [](const QString &) {},
+         [](const QString &folder, int k) {
+             const QString name = WriteToFreeName(
+                 {folder + QStringLiteral("/~CRASH.TXT"), folder + QStringLiteral("/~CRASH-%1.TXT").arg(k)},
+                 WriterModel(k));
+             return QFile::encodeName(name);
+         },
+         [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
+             QStringList names;
+             for (const QByteArray &a : answers) {
+                 const QString name = QFile::decodeName(Answer(a));
+                 if (name.isEmpty()) return QStringLiteral("writer %1 has no marker").arg(Writer(a));
+                 if (Read(name) != WriterModel(Writer(a)))
+                     return QStringLiteral("%1 is not writer %2's marker").arg(name).arg(Writer(a));
+                 names << name;
+             }
+             names.removeDuplicates();
+             if (names.size() != kWriters) return QStringLiteral("two writers named the same marker");
+             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != kWriters)
+                 return QStringLiteral("temporaries left");
+             return {};
+         }},
+        {"undo images, backups and history beside the model (programs opening it at once)",
+         [](const QString &folder) { Write(folder + QStringLiteral("/m.vz2"), kModel); },
+         [](const QString &folder, int k) -> QByteArray {
+             QuietHost host;
+             CVzfDocTemplate tmpl;
+             tmpl.Env().host = &host;
+             CVzfDoc *doc = tmpl.OpenDocumentFile(folder + QStringLiteral("/m.vz2"));
+             if (!doc) return "not opened";
+             const QByteArray mine = "mark" + QByteArray::number(k);
+             const QByteArray text = "AbsPoint " + mine + " 12 1 / 1 2 3 ;";
+             kx_CreateObjectFromSyntax(doc->Model(), text.constData(), nullptr);
+             doc->SaveUndoImage();
+             // The others write theirs meanwhile; then one step back and
+             // forward again reads this program's own images.
+             ::usleep(200000);
+             QByteArray answer = "kept";
+             if (!doc->ReadUndoImage(-1) || kx_GetObjectFromName(doc->Model(), mine.constData()))
+                 answer = "undo did not read its own image";
+             else if (!doc->ReadUndoImage(+1) || !kx_GetObjectFromName(doc->Model(), mine.constData()))
+                 answer = "redo did not read its own image";
+             for (int other = 0; other < kWriters; ++other)
+                 if (other != k &&
+                     kx_GetObjectFromName(doc->Model(), ("mark" + QByteArray::number(other)).constData()))
+                     answer = "its image holds another program's change";
+             doc->OnCloseDocument();
+             delete doc;
+             return answer;
+         },
+         [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
+             for (const QByteArray &a : answers)
+                 if (Answer(a) != "kept")
+                     return QStringLiteral("writer %1: %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
+             if (Read(folder + QStringLiteral("/m.BK1")) != kModel)
+                 return QStringLiteral("the backup is not the model as read");
+             return {};
+         }},
+        {"reports, exports and saves replaced through a temporary file", [](const QString &) {},
+         [](const QString &folder, int k) -> QByteArray {
+             AtomicFile file(folder + QStringLiteral("/report.txt"));
+             const QByteArray text = WriterModel(k).repeated(2000);
+             return file.open() && file.write(text.constData(), std::size_t(text.size())) && file.commit()
+                        ? "kept"
+                        : "failed: " + file.errorString().toUtf8();
+         },
+         [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
+             for (const QByteArray &a : answers)
+                 if (Answer(a) != "kept")
+                     return QStringLiteral("writer %1 %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
+             const QByteArray now = Read(folder + QStringLiteral("/report.txt"));
+             bool whole = false;
+             for (int k = 0; k < kWriters; ++k)
+                 whole = whole || now == WriterModel(k).repeated(2000);
+             if (!whole) return QStringLiteral("the file is no writer's whole text");
+             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != 1)
+                 return QStringLiteral("temporaries left");
+             return {};
+         }},
+        {"undo images and converted models saved by the kernel through a temporary file",
+         [](const QString &) {},
+         [](const QString &folder, int k) -> QByteArray {
+             kx_MODEL m = ModelOfWriter(k);
+             const int rc = kx_SaveModelToFile(
+                 QFile::encodeName(folder + QStringLiteral("/m.AS0")).constData(), m, 1, 0);
+             kx_DestroyModel(m);
+             return rc == 0 ? "kept" : "failed " + QByteArray::number(rc);
+         },
+         [](const QString &folder, const std::vector<QByteArray> &answers) -> QString {
+             for (const QByteArray &a : answers)
+                 if (Answer(a) != "kept")
+                     return QStringLiteral("writer %1 %2").arg(Writer(a)).arg(QString::fromUtf8(Answer(a)));
+             if (!Read(folder + QStringLiteral("/m.AS0")).contains("AbsPoint mark"))
+                 return QStringLiteral("the image is no writer's");
+             if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != 1)
+                 return QStringLiteral("temporaries left");
+             return {};
+         }},
+    };
+    for (const Member &member : members) {
+        int failedRounds = 0;
+        QString first;
+        for (int round = 0; round < 20; ++round) {
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            member.setUp(dir.path());
+            const std::vector<QByteArray> answers =
+                AtOnce(kWriters, [&](int k) { return member.write(dir.path(), k); });
+            QString failure = answers.size() == std::size_t(kWriters)
+                                  ? member.check(dir.path(), answers)
+                                  : QStringLiteral("a writer did not answer");
+            if (!failure.isEmpty()) {
+                ++failedRounds;
+                if (first.isEmpty()) first = QStringLiteral("round %1: ").arg(round) + failure;
+            }
+        }
+        EXPECT_EQ(failedRounds, 0) << member.what << ": " << first.toStdString();
+    }
 }
