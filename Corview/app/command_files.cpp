@@ -387,20 +387,23 @@ void ReportQueueFailure(const QString &report, const QByteArray &line, int resul
 bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
     if (!QueueOn()) return false;
     const QString working = WorkingFile();
-    const QByteArray workingName = QFile::encodeName(working);
     if (Exists(working)) {
         if (!Trusted(working)) return false;
     } else {
         // Take the queue file whole: once renamed, a writer that appends
         // makes a new queue file, which is taken when this one is done.
+        // The rename fails where the working name exists: another program
+        // sharing the queue took a file since the look above, and its lines
+        // are run from there, not lost under this one.
         if (!Exists(m_queueFile) || !Trusted(m_queueFile)) return false;
-        if (std::rename(QFile::encodeName(m_queueFile).constData(), workingName.constData()) != 0) {
+        if (const int error = RenameNoReplace(m_queueFile, working); error == EEXIST) {
+            if (!Trusted(working)) return false;
+        } else if (error != 0) {
             AppendReport(QueueReportPath(), "Command file " + QFile::encodeName(m_queueFile) +
-                                                " could not be taken: " + QByteArray(std::strerror(errno)) +
+                                                " could not be taken: " + QByteArray(std::strerror(error)) +
                                                 "\n");
             return false;
-        }
-        if (m_copy.isEmpty()) {
+        } else if (m_copy.isEmpty()) {
             QByteArray tmpl = QFile::encodeName(PrivateFolder() + QStringLiteral("/VZFXXXXXX"));
             const int fd = mkstemp(tmpl.data());
             if (fd >= 0) {

@@ -244,6 +244,14 @@ void AtomicFile::cancel() {
     }
 }
 
+int RenameNoReplace(const QString &from, const QString &to) {
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP && error != EOPNOTSUPP) return error;
+    return std::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+}
+
 QString WriteToFreeName(const QStringList &names, const QByteArray &bytes) {
     if (names.isEmpty()) return {};
     AtomicFile file(names.first(), AtomicFile::Mode::NewName);

@@ -73,6 +73,11 @@ private:
 // (all in one folder) that names nothing: the name taken, or empty.
 QString WriteToFreeName(const QStringList &names, const QByteArray &bytes);
 
+// Renames from to to in one step that fails (EEXIST) where to exists: 0, or
+// the errno of the failure. A file system that cannot refuse in one step
+// gets a plain rename.
+int RenameNoReplace(const QString &from, const QString &to);
+
 // A stdio stream over an AtomicFile, for writers that take a FILE *.
 class AtomicStream {
 public:

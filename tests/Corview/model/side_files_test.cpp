@@ -682,3 +682,20 @@ TEST(NamesTakenBeforeWriting, RacingWritersEachKeepTheirData) {
         EXPECT_EQ(failedRounds, 0) << member.what << ": " << first.toStdString();
     }
 }
+
+// A command queue is taken by renaming it to its working name. Two programs
+// sharing the queue may both find no working file and then rename: the
+// second rename must not put a newer queue over the lines the first took.
+TEST(NamesTakenBeforeWriting, TakingAQueueNeverReplacesTheOneTakenBefore) {
+    QTemporaryDir dir;
+    const QString queue = dir.filePath(QStringLiteral("q.cmd")), working = queue + QStringLiteral(".taken");
+    ASSERT_TRUE(Write(working, "Taken first\n"));
+    ASSERT_TRUE(Write(queue, "Written after\n"));
+    EXPECT_EQ(RenameNoReplace(queue, working), EEXIST);
+    EXPECT_EQ(Read(working), "Taken first\n");
+    EXPECT_EQ(Read(queue), "Written after\n");
+    ASSERT_TRUE(QFile::remove(working));
+    EXPECT_EQ(RenameNoReplace(queue, working), 0);
+    EXPECT_EQ(Read(working), "Written after\n");
+    EXPECT_FALSE(QFile::exists(queue));
+}
