@@ -149,3 +149,36 @@ TEST_F(NodeOrder, ConversionsBetweenNodeForms) {
             EXPECT_EQ(kx::A2(&e->xyz, n, k), kx::A2(&d->xyz, n, k));
     EXPECT_EQ(kx_TriMeshDataLimitPoint(), 0);
 }
+
+// A mesh of orientation 1 in millimetres: each conversion copies the facets
+// in their stored order, so it must keep the orientation integer for the
+// copy to show the same side; the points are written with the decimals the
+// mesh's size allows (6 - round(log10 3000) = 3).
+TEST_F(NodeOrder, ConversionsKeepTheSideShownAndRoundMillimetres) {
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+    const double nodes[4][3] = {{0, 0, 0}, {3000.123456, 0, 0}, {0, 3000, 0}, {0, 0, 3000.98765}};
+    for (const auto &n : nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    kx_OBJ lt =
+        build(model, "T", "LtTriMesh", args, {1, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 0}, {4, 4, 1});
+    ASSERT_EQ(kx_ForceValidTable(lt), 1) << kx_GetObjectError(lt);
+    kx_OBJ tm = nullptr, back = nullptr;
+    ASSERT_EQ(kx_MakeTriMeshFromLtTriMesh(lt, "N", 3, 5, 1, 0, 0, 0, &tm), 1);
+    ASSERT_EQ(kx_ForceValidTable(tm), 1) << kx_GetObjectError(tm);
+    ASSERT_EQ(kx_MakeLtTriMeshFromTriMesh(tm, "U", 5, 1, 0, 0, 0, &back), 1);
+    ASSERT_EQ(kx_ForceValidTable(back), 1) << kx_GetObjectError(back);
+    const TriMeshData *d = kx_GetTriMeshData(tm);
+    EXPECT_DOUBLE_EQ(kx::A2(&d->xyz, 2, 0), 3000.123);
+    EXPECT_DOUBLE_EQ(kx::A2(&d->xyz, 4, 2), 3000.988);
+    kx::ScopedArray want;
+    ASSERT_EQ(kx_TriMeshFacetNormals(lt, 1, want.get()), 1);
+    for (kx_OBJ o : {tm, back}) {
+        kx::ScopedArray got;
+        ASSERT_EQ(kx_TriMeshFacetNormals(o, 1, got.get()), 1);
+        for (int f = 1; f <= 4; ++f)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(kx::A2(got.get(), f, k), kx::A2(want.get(), f, k), 1e-6)
+                    << kx_GetObjectName(o) << " facet " << f;
+    }
+}
