@@ -97,6 +97,44 @@ TEST_F(NodeOrder, BoundaryFirstOnASubdividedAndOnAClosedMesh) {
     EXPECT_EQ(kx_ReorderTMNodesBoundaryFirst(closed, 1), 3);
 }
 
+// An annulus whose hole holds nodes 1..4, with a break line 5-1 and a break
+// point 3: starting at outer node 7, the outer loop comes first in loop order
+// from 7 (7, 8, 5, 6), then the hole's loop from its start (1, 4, 3, 2); the
+// break runs take the new numbers and keep their terminating zeros.
+TEST_F(NodeOrder, BoundaryFirstOnAnAnnulusRenumbersLoopsAndBreaks) {
+    const double nodes[8][3] = {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0},
+                                {0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+    std::vector<kxtest::Arg> pts;
+    for (int i = 0; i < 8; ++i)
+        pts.emplace_back(point(model, ("P" + std::to_string(i + 1)).c_str(), nodes[i][0], nodes[i][1], 0));
+    std::vector<int32_t> ints{0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const int a = 5 + i, b = 5 + (i + 1) % 4, c = 1 + (i + 1) % 4, d = 1 + i;
+        for (int v : {a, b, c, a, c, d})
+            ints.push_back(v);
+    }
+    for (int v : {5, 1, 0, 3, 0})
+        ints.push_back(v);
+    kx_OBJ m = build(model, "M", "TriMesh", pts, ints, {8, 8, 5});
+    ASSERT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectError(m);
+    ASSERT_EQ(kx_ReorderTMNodesBoundaryFirst(m, 7), 0);
+    ASSERT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectError(m);
+    const TriMeshData *d = kx_GetTriMeshData(m);
+    const int order[8] = {7, 8, 5, 6, 1, 4, 3, 2};
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(kx::A2(&d->xyz, i + 1, k), nodes[order[i] - 1][k]) << "new node " << i + 1;
+    std::vector<int> breakInts;
+    for (int i = 3 + 24; i < kx_NIntegers(m); ++i) {
+        int32_t v = 0;
+        kx_GetObjectInt(m, i, &v);
+        breakInts.push_back(v);
+    }
+    EXPECT_EQ(breakInts, (std::vector<int>{3, 5, 0, 7, 0}));
+    EXPECT_EQ(kx_IsTMNodeABreakPoint(d, 7), 1);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(d, 3, 5), 1);
+}
+
 TEST(ThinPolyline, SquareWithMidpointsKeepsItsCorners) {
     const double pts[8][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},
                               {2, 2, 0}, {1, 2, 0}, {0, 2, 0}, {0, 1, 0}};
