@@ -101,6 +101,7 @@ struct Surface {
     const TrimSurfTriangulation *tri = nullptr;
     std::vector<std::vector<int>> loops; // vertex numbers of each boundary loop
     int firstEntry = -1;                 // its first edge entry (identity image)
+    int entriesPerImage = 0;             // 4 for a grid, its loops for a TrimSurf
 };
 
 double dist2(const double *a, const double *b) {
@@ -161,7 +162,10 @@ public:
         for (Surface &s : surfs)
             for (size_t k = 0; k < ims.size(); ++k) {
                 const Image &im = ims[k];
-                if (k == 0) s.firstEntry = int(entries_.size());
+                if (k == 0) {
+                    s.firstEntry = int(entries_.size());
+                    s.entriesPerImage = s.trimmed ? int(s.loops.size()) : 4;
+                }
                 if (s.trimmed) {
                     for (size_t l = 0; l < s.loops.size(); ++l) {
                         std::vector<const double *> pts;
@@ -249,12 +253,31 @@ public:
         say("WRITESTL: Fixed edges = " + std::to_string(groups) + "\n");
     }
 
-    // The facets of one surface, in its own space (boundary points are the
-    // merged ones of its identity image); each goes out through every image.
+    // A corner of a facet: its point in the surface's own space and, for a
+    // boundary point, its edge entry (0-based within one image) and place.
+    struct Corner {
+        const double *own;
+        int entry = -1, pos = 0;
+    };
+
+    // The facets of one surface. Size, drop and normal come from the
+    // identity image; each image then writes its corners with the merged
+    // boundary points of that image itself, so that a seam between two
+    // images (or between an image and another surface) has the same
+    // vertices on both sides, not two turns of one point that differ in
+    // their last bits.
     int facets(const Surface &s, const std::vector<Image> &ims, double tol, bool ascii,
                std::string *out) const {
         int count = 0;
-        auto emit = [&](const double *v0, const double *v1, const double *v2) {
+        auto pointOf = [&](const Corner &c, size_t image) -> const double * {
+            const EdgeEntry &e = entries_[size_t(s.firstEntry) + image * size_t(s.entriesPerImage) + size_t(c.entry)];
+            return points_[size_t(e.first + c.pos)].xyz;
+        };
+        auto emit = [&](const Corner &c0, const Corner &c1, const Corner &c2) {
+            const bool merged = s.firstEntry >= 0;
+            const double *v0 = merged && c0.entry >= 0 ? pointOf(c0, 0) : c0.own;
+            const double *v1 = merged && c1.entry >= 0 ? pointOf(c1, 0) : c1.own;
+            const double *v2 = merged && c2.entry >= 0 ? pointOf(c2, 0) : c2.own;
             double a[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
             double b[3] = {v2[0] - v1[0], v2[1] - v1[1], v2[2] - v1[2]};
             double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -284,17 +307,25 @@ public:
             }
             for (double &x : n)
                 x /= len;
-            for (const Image &im : ims) {
+            for (size_t k = 0; k < ims.size(); ++k) {
+                const Image &im = ims[k];
                 ++count;
                 if (!out) continue;
+                auto place = [&](const Corner &c, double *at) {
+                    if (merged && c.entry >= 0) {
+                        std::copy(pointOf(c, k), pointOf(c, k) + 3, at);
+                    } else {
+                        im.apply(c.own, at);
+                    }
+                };
                 double v[9], nn[3];
-                im.apply(v0, v);
+                place(c0, v);
                 // A mirrored image reverses the turn of the facet: its second
                 // and third corners change places so that the vertex order
                 // still follows the right-hand rule about the normal.
                 const bool flip = im.oddMirrors();
-                im.apply(flip ? v2 : v1, v + 3);
-                im.apply(flip ? v1 : v2, v + 6);
+                place(flip ? c2 : c1, v + 3);
+                place(flip ? c1 : c2, v + 6);
                 im.apply(n, nn);
                 // No negative zeros: a mirrored 0 must be the same bits as
                 // the 0 it meets, or readers that match vertices exactly see
@@ -318,13 +349,11 @@ public:
             for (size_t l = 0; l < s.loops.size(); ++l)
                 for (size_t p = 0; p < s.loops[l].size(); ++p)
                     onLoop.emplace(s.loops[l][p], std::make_pair(int(l), int(p)));
-            auto vertex = [&](int v) -> const double * {
+            auto vertex = [&](int v) {
+                Corner c{triVertex(s.tri, v)};
                 const auto it = onLoop.find(v);
-                if (it != onLoop.end() && s.firstEntry >= 0) {
-                    const EdgeEntry &e = entries_[size_t(s.firstEntry + it->second.first)];
-                    return points_[size_t(e.first + it->second.second)].xyz;
-                }
-                return triVertex(s.tri, v);
+                if (it != onLoop.end()) c.entry = it->second.first, c.pos = it->second.second;
+                return c;
             };
             for (int t = 0; t + 2 < s.tri->triangles.count; t += 3)
                 emit(vertex(s.tri->triangles.data[t]), vertex(s.tri->triangles.data[t + 1]),
@@ -333,27 +362,23 @@ public:
         }
         int32_t orient = 0;
         kx_GetObjectOrient(s.object, &orient);
-        auto gridPoint = [&](int i, int j) -> const double * {
-            int edge = 0, pos = 0;
+        auto gridPoint = [&](int i, int j) {
+            Corner c{s.at(i, j)};
             if (j == 0)
-                edge = 1, pos = i;
+                c.entry = 0, c.pos = i;
             else if (i == s.nu)
-                edge = 2, pos = j;
+                c.entry = 1, c.pos = j;
             else if (j == s.nv)
-                edge = 3, pos = i;
+                c.entry = 2, c.pos = i;
             else if (i == 0)
-                edge = 4, pos = j;
-            if (edge && s.firstEntry >= 0) {
-                const EdgeEntry &e = entries_[size_t(s.firstEntry + edge - 1)];
-                return points_[size_t(e.first + pos)].xyz;
-            }
-            return s.at(i, j);
+                c.entry = 3, c.pos = j;
+            return c;
         };
         for (int i = 0; i < s.nu; ++i)
             for (int j = 0; j < s.nv; ++j) {
-                const double *t0[3] = {gridPoint(i, j), gridPoint(i + 1, j), gridPoint(i, j + 1)};
-                const double *t1[3] = {gridPoint(i + 1, j), gridPoint(i + 1, j + 1), gridPoint(i, j + 1)};
-                for (const auto *t : {t0, t1})
+                const Corner t0[3] = {gridPoint(i, j), gridPoint(i + 1, j), gridPoint(i, j + 1)};
+                const Corner t1[3] = {gridPoint(i + 1, j), gridPoint(i + 1, j + 1), gridPoint(i, j + 1)};
+                for (const Corner *t : {t0, t1})
                     orient ? emit(t[2], t[1], t[0]) : emit(t[0], t[1], t[2]);
             }
         return count;

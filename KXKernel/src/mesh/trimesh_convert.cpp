@@ -63,6 +63,14 @@ std::string fixed(double v, int places) {
     return std::string(buf, r.ptr);
 }
 
+// The source's orientation: the facets are copied in their stored order, so
+// the copy keeps the side the source shows only with the same integer 0.
+int orientationOf(kx_OBJ obj) {
+    int32_t orient = 0;
+    kx_GetObjectOrient(obj, &orient);
+    return orient ? 1 : 0;
+}
+
 } // namespace
 
 KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, int visibility, int layer,
@@ -78,7 +86,8 @@ KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, 
         use = made;
     }
     SDAI ints{0, nullptr};
-    for (int i = 0; i < 3; ++i)
+    kx_AppendToSDAI(&ints, orientationOf(obj));
+    for (int i = 1; i < 3; ++i)
         kx_AppendToSDAI(&ints, 0);
     facetAndBreakInts(m, &ints);
     SDARS sups{0, 0, 0, nullptr};
@@ -127,7 +136,8 @@ KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_
         kx_AppendSuppToSDARS(&sups, p);
     }
     SDAI ints{0, nullptr};
-    for (int i = 0; i < 3; ++i)
+    kx_AppendToSDAI(&ints, orientationOf(obj));
+    for (int i = 1; i < 3; ++i)
         kx_AppendToSDAI(&ints, 0);
     facetAndBreakInts(m, &ints);
     const int nbreakInts = ints.count - 3 - 3 * m->ntris;

@@ -549,9 +549,9 @@ KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
     }
     kx_RedimSDAI(&ends, 0);
     if (!loops) return obj->chain;
-    // Node 3: the links of the definition whose nodes no triangle uses, as
-    // two-point lines in the control colour; an empty node when there are
-    // none to be had.
+    // Node 3: the links of the definition itself (its facets before any
+    // subdivision), as two-point lines in the control colour; an empty node
+    // when they cannot be read.
     kx::ScopedArray zNodes(kx_ARRAY_REAL), zLinks(kx_ARRAY_INT);
     const int nz = kx_TriMeshZeroDegreeLinks(obj, &zNodes, &zLinks) ? zLinks.a.upper[0] : 0;
     TableChain *zero = kx_NewTableChainNode(&obj->chain, 3, nz, 2 * nz);

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,6 +21,7 @@
 #include "kxkernel/kxkernel.h"
 #include "support/refnum.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -253,3 +258,55 @@ TEST(StlSurfacesErrors, NullListOrStreamIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The facets of a binary STL file as their three vertices' exact bits.
+std::vector<std::array<std::array<float, 3>, 3>> binaryFacets(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::array<std::array<float, 3>, 3>> out;
+    if (bytes.size() < 84) return out;
+    uint32_t n = 0;
+    std::memcpy(&n, bytes.data() + 80, 4);
+    if (bytes.size() != 84 + 50 * size_t(n)) return out;
+    for (uint32_t k = 0; k < n; ++k) {
+        std::array<std::array<float, 3>, 3> f;
+        std::memcpy(f.data(), bytes.data() + 84 + 50 * size_t(k) + 12, 36);
+        out.push_back(f);
+    }
+    return out;
+}
+
+} // namespace
+
+// A sphere of radius 3000 (millimetres) from one octant by the model's
+// symmetry: mirrored in z and turned about z in four quarter turns. The seams
+// between turned images meet exactly: every side of every facet, by the
+// exact bits of its ends, is met once more the other way round (a turn by
+// pi / 2 computed in floating point moves a point by a few units in its last
+// place, which single precision may keep). The octant's pole row is
+// degenerate: its 8 facets there are dropped in each of the 8 images.
+TEST_F(StlSurfaces, TurnedImagesMeetAtExactlyTheSameVertices) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ octant = sb.sphereOctant(3000, 8);
+    ASSERT_NE(octant, nullptr);
+    kx_SetModelSymmetry(model, 1, 0, 0, 1, 3, 3);
+    std::string report;
+    const std::string path = dir + "/sphere.stl";
+    ASSERT_EQ(write({octant}, path, 0, 1, &report), 8 * (2 * 64 - 8));
+    EXPECT_EQ(report.find("Free vertex"), std::string::npos) << report;
+    const auto facets = binaryFacets(path);
+    ASSERT_EQ(facets.size(), 960u);
+    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> sides;
+    for (const auto &f : facets)
+        for (int k = 0; k < 3; ++k)
+            ++sides[{f[k], f[(k + 1) % 3]}];
+    int unmatched = 0;
+    for (const auto &[side, n] : sides)
+        if (n != 1 || !sides.count({side.second, side.first})) ++unmatched;
+    EXPECT_EQ(unmatched, 0);
+    const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
+    EXPECT_EQ(field(out, "Edges fixed"), 0) << out;
+    EXPECT_EQ(field(out, "Number of parts"), 1) << out;
+}

@@ -97,6 +97,44 @@ TEST_F(NodeOrder, BoundaryFirstOnASubdividedAndOnAClosedMesh) {
     EXPECT_EQ(kx_ReorderTMNodesBoundaryFirst(closed, 1), 3);
 }
 
+// An annulus whose hole holds nodes 1..4, with a break line 5-1 and a break
+// point 3: starting at outer node 7, the outer loop comes first in loop order
+// from 7 (7, 8, 5, 6), then the hole's loop from its start (1, 4, 3, 2); the
+// break runs take the new numbers and keep their terminating zeros.
+TEST_F(NodeOrder, BoundaryFirstOnAnAnnulusRenumbersLoopsAndBreaks) {
+    const double nodes[8][3] = {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0},
+                                {0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+    std::vector<kxtest::Arg> pts;
+    for (int i = 0; i < 8; ++i)
+        pts.emplace_back(point(model, ("P" + std::to_string(i + 1)).c_str(), nodes[i][0], nodes[i][1], 0));
+    std::vector<int32_t> ints{0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const int a = 5 + i, b = 5 + (i + 1) % 4, c = 1 + (i + 1) % 4, d = 1 + i;
+        for (int v : {a, b, c, a, c, d})
+            ints.push_back(v);
+    }
+    for (int v : {5, 1, 0, 3, 0})
+        ints.push_back(v);
+    kx_OBJ m = build(model, "M", "TriMesh", pts, ints, {8, 8, 5});
+    ASSERT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectError(m);
+    ASSERT_EQ(kx_ReorderTMNodesBoundaryFirst(m, 7), 0);
+    ASSERT_EQ(kx_ForceValidTable(m), 1) << kx_GetObjectError(m);
+    const TriMeshData *d = kx_GetTriMeshData(m);
+    const int order[8] = {7, 8, 5, 6, 1, 4, 3, 2};
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(kx::A2(&d->xyz, i + 1, k), nodes[order[i] - 1][k]) << "new node " << i + 1;
+    std::vector<int> breakInts;
+    for (int i = 3 + 24; i < kx_NIntegers(m); ++i) {
+        int32_t v = 0;
+        kx_GetObjectInt(m, i, &v);
+        breakInts.push_back(v);
+    }
+    EXPECT_EQ(breakInts, (std::vector<int>{3, 5, 0, 7, 0}));
+    EXPECT_EQ(kx_IsTMNodeABreakPoint(d, 7), 1);
+    EXPECT_EQ(kx_AreTriMeshNodesOnBreakline(d, 3, 5), 1);
+}
+
 TEST(ThinPolyline, SquareWithMidpointsKeepsItsCorners) {
     const double pts[8][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},
                               {2, 2, 0}, {1, 2, 0}, {0, 2, 0}, {0, 1, 0}};
@@ -148,4 +186,37 @@ TEST_F(NodeOrder, ConversionsBetweenNodeForms) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(kx::A2(&e->xyz, n, k), kx::A2(&d->xyz, n, k));
     EXPECT_EQ(kx_TriMeshDataLimitPoint(), 0);
+}
+
+// A mesh of orientation 1 in millimetres: each conversion copies the facets
+// in their stored order, so it must keep the orientation integer for the
+// copy to show the same side; the points are written with the decimals the
+// mesh's size allows (6 - round(log10 3000) = 3).
+TEST_F(NodeOrder, ConversionsKeepTheSideShownAndRoundMillimetres) {
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+    const double nodes[4][3] = {{0, 0, 0}, {3000.123456, 0, 0}, {0, 3000, 0}, {0, 0, 3000.98765}};
+    for (const auto &n : nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    kx_OBJ lt =
+        build(model, "T", "LtTriMesh", args, {1, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 0}, {4, 4, 1});
+    ASSERT_EQ(kx_ForceValidTable(lt), 1) << kx_GetObjectError(lt);
+    kx_OBJ tm = nullptr, back = nullptr;
+    ASSERT_EQ(kx_MakeTriMeshFromLtTriMesh(lt, "N", 3, 5, 1, 0, 0, 0, &tm), 1);
+    ASSERT_EQ(kx_ForceValidTable(tm), 1) << kx_GetObjectError(tm);
+    ASSERT_EQ(kx_MakeLtTriMeshFromTriMesh(tm, "U", 5, 1, 0, 0, 0, &back), 1);
+    ASSERT_EQ(kx_ForceValidTable(back), 1) << kx_GetObjectError(back);
+    const TriMeshData *d = kx_GetTriMeshData(tm);
+    EXPECT_DOUBLE_EQ(kx::A2(&d->xyz, 2, 0), 3000.123);
+    EXPECT_DOUBLE_EQ(kx::A2(&d->xyz, 4, 2), 3000.988);
+    kx::ScopedArray want;
+    ASSERT_EQ(kx_TriMeshFacetNormals(lt, 1, want.get()), 1);
+    for (kx_OBJ o : {tm, back}) {
+        kx::ScopedArray got;
+        ASSERT_EQ(kx_TriMeshFacetNormals(o, 1, got.get()), 1);
+        for (int f = 1; f <= 4; ++f)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(kx::A2(got.get(), f, k), kx::A2(want.get(), f, k), 1e-6)
+                    << kx_GetObjectName(o) << " facet " << f;
+    }
 }

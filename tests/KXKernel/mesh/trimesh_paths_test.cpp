@@ -361,3 +361,49 @@ TEST(MeshGeodesics, CloseGeodesicUnfoldsAFoldedPair) {
     EXPECT_NEAR(pointOf(&t.m, cross[0])[0], 0.56, 1e-14);
     EXPECT_NEAR(pointOf(&t.m, cross[1])[0], 0.56, 1e-14);
 }
+
+// A cylinder of 12 flat sides is a prism, which unrolls onto a strip: a
+// geodesic shot on it is the straight line of the strip, wrapped round the
+// prism, whether the walk crosses facets stored against their neighbours
+// or not. Facet 1 (nodes (0,0), (1,0), (1,1) of the grid) has its local x
+// axis along the strip and its y axis up the prism, so the shooting angle
+// is the angle on the strip.
+TEST(MeshGeodesics, ShootingOnAPrismFollowsTheUnrolledStrip) {
+    const int na = 12, nz = 4;
+    const double r = 1.0, h = 2.0, c = 2 * r * std::sin(kPi / na), dz = h / nz;
+    auto onPrism = [&](double s, double z) {
+        s = std::fmod(s, na * c);
+        if (s < 0) s += na * c;
+        const int k = (int)std::floor(s / c);
+        const double f = s / c - k, a0 = 2 * kPi * k / na, a1 = 2 * kPi * (k + 1) / na;
+        return std::array<double, 3>{r * ((1 - f) * std::cos(a0) + f * std::cos(a1)),
+                                     r * ((1 - f) * std::sin(a0) + f * std::sin(a1)), z};
+    };
+    const double s0 = 0.3, z0 = 0.1;
+    const TMLocn start{1, {1 - s0 / c, s0 / c - z0 / dz, z0 / dz}};
+    for (int flipEvery : {0, 3, 2}) {
+        MeshLists l = kxtest::cylinderMesh(r, h, na, nz);
+        for (size_t f = 1; flipEvery && f < l.facets.size(); f += flipEvery)
+            std::swap(l.facets[f][1], l.facets[f][2]);
+        TestMesh t(l);
+        ASSERT_EQ(t.fill(), 0);
+        const auto p0 = pointOf(&t.m, start), want0 = onPrism(s0, z0);
+        ASSERT_NEAR(dist(p0, want0), 0, 1e-14);
+        // Up the strip, backwards round the seam, and once right round.
+        const double shots[][2] = {{0.4, 0.9}, {0.4, 2.5}, {2.0, 1.5}, {0.1, 6.5}};
+        for (const auto &shot : shots) {
+            int count = 0;
+            TMLocn *chain = nullptr;
+            kx_TriMeshShootGeodesic(&t.m, &start, shot[0], shot[1], &count, &chain);
+            ASSERT_GE(count, 3);
+            const auto want = onPrism(s0 + shot[1] * std::cos(shot[0]), z0 + shot[1] * std::sin(shot[0]));
+            EXPECT_NEAR(dist(pointOf(&t.m, chain[count - 1]), want), 0, 1e-12)
+                << "flip every " << flipEvery << " angle " << shot[0] << " length " << shot[1];
+            double sum = 0;
+            for (int i = 1; i < count; ++i)
+                sum += dist(pointOf(&t.m, chain[i - 1]), pointOf(&t.m, chain[i]));
+            EXPECT_NEAR(sum, shot[1], 1e-12);
+            std::free(chain);
+        }
+    }
+}

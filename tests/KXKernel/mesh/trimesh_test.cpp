@@ -158,6 +158,34 @@ TEST(TriMeshFill, GridWithTwoHolesHasThreeLoops) {
         }
 }
 
+// An annulus whose hole holds the smallest node numbers: the first loop is
+// the hole's (it holds the boundary link with the least smaller node), run
+// clockwise seen from +z so that the mesh lies on its left; storing every
+// facet reversed reverses both loops, whatever the orientation argument.
+TEST(TriMeshFill, HoleHoldingTheLeastNodeIsTheFirstLoop) {
+    MeshLists l;
+    l.nodes = {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const int a = 5 + i, b = 5 + (i + 1) % 4, c = 1 + (i + 1) % 4, d = 1 + i;
+        l.facets.push_back({a, b, c});
+        l.facets.push_back({a, c, d});
+    }
+    MeshLists r = l;
+    for (auto &f : r.facets)
+        std::swap(f[1], f[2]);
+    for (int o : {0, 1}) {
+        TestMesh t(l), u(r);
+        ASSERT_EQ(t.fill(o), 0);
+        ASSERT_EQ(u.fill(o), 0);
+        EXPECT_EQ(loops(t), (std::vector<std::vector<int>>{{1, 4, 3, 2}, {5, 6, 7, 8}})) << o;
+        EXPECT_EQ(loops(u), (std::vector<std::vector<int>>{{1, 2, 3, 4}, {5, 8, 7, 6}})) << o;
+        int loop = 0, pos = 0;
+        EXPECT_EQ(kx_IsTriMeshBoundaryNode(&t.m, 7, &loop, &pos), 1);
+        EXPECT_EQ(loop, 2);
+        EXPECT_EQ(pos, 2);
+    }
+}
+
 TEST(TriMeshFill, CornerNormalsOfARoofSplitAlongItsRidge) {
     // Two planes meeting along the ridge x = 1, the ridge a break line:
     // z = 0.5x + 0.25y on the left, z = 1 - 0.5x + 0.25y on the right. Every
