@@ -106,6 +106,28 @@ std::string igesOf(kx_OBJ o, int nubs) {
     return out;
 }
 
+// An arc-length bead at the distance from a bead at 0.2 on o (a ring on a
+// mesh snake): its point, or its error. Both are taken away again.
+std::string arcLengthBead(kx_OBJ o, const char *distance) {
+    kx_MODEL m = kx_GetObjectModel(o);
+    const std::string base = std::string(kx_GetObjectSubClass(o) == 'N' ? "TMAbsRing" : "AbsBead") +
+                             " TableRowsBase 1 1 / " + kx_GetObjectName(o) + " 0.2 ;";
+    kx_OBJ b = kx_CreateObjectFromSyntax(m, base.c_str(), nullptr);
+    if (!b) return "no bead";
+    const std::string text = std::string("ArcLenBead TableRowsProbe 1 1 / TableRowsBase ") + distance + " ;";
+    kx_OBJ p = kx_CreateObjectFromSyntax(m, text.c_str(), nullptr);
+    std::string out = "not made";
+    if (p) {
+        double xyz[3] = {0, 0, 0};
+        const int ok = kx_ForceValidTable(p) && kx_EvalPoint(p, xyz);
+        out = ok ? num(xyz[0]) + " " + num(xyz[1]) + " " + num(xyz[2])
+                 : "error " + std::to_string(kx_GetObjectError(p));
+        kx_ObjectDestroy(p);
+    }
+    kx_ObjectDestroy(b);
+    return out;
+}
+
 struct Reader {
     const char *name;
     std::function<std::string(kx_OBJ)> read;
@@ -209,6 +231,7 @@ const std::vector<Reader> &readers() {
              return std::to_string(rc) + " " + num(p[0]) + " " + num(p[1]) + " " + num(p[2]) + " " + num(n[0]) +
                     " " + num(n[1]) + " " + num(n[2]);
          }},
+        {"arc-length bead beyond the end", [](kx_OBJ o) { return arcLengthBead(o, "100"); }},
         {"IGES, NUB fit", [](kx_OBJ o) { return igesOf(o, 0); }},
         {"IGES, cubic chain", [](kx_OBJ o) { return igesOf(o, 1); }},
     };
