@@ -1,12 +1,13 @@
-// Every routine that reads a curve's or a snake's table, given one object
-// of every type with such a table that the sweep models hold: curves and
-// snakes, whose tables hold a row beyond each end (rows -1..N+1) and a
-// tangent beside each point, and mesh snakes, whose table holds the points
-// of rows 0..N only. A routine reads only the rows and columns the table
-// holds: its answer from one freshly loaded model equals its answer from
-// another, the free memory around the tables filled differently before
-// each (the sanitizer build sees every read outside a table as it happens).
-// The tables' own rows outside 0..N, where they stand, are points.
+// Every routine that reads an object's table, given one object of every
+// type with a table that the sweep models hold: curves and snakes, whose
+// tables hold a row beyond each end (rows -1..N+1) and a tangent beside
+// each point; mesh snakes, whose table holds the points of rows 0..N only;
+// and surfaces, whose tables hold a row beyond each edge both ways. A
+// routine reads only the rows and columns the table holds: its answer from
+// one freshly loaded model equals its answer from another, the free memory
+// around the tables filled differently before each (the sanitizer build
+// sees every read outside a table as it happens). The rows beyond the ends
+// and edges, where a table holds them, are points.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -238,6 +239,51 @@ const std::vector<Reader> &readers() {
     return list;
 }
 
+std::string surfaceText(int rc, const NURBSurface &f) {
+    return "rc " + std::to_string(rc) + " orders " + std::to_string(f.uOrder) + " " + std::to_string(f.vOrder) +
+           " knots " + arrayText(&f.uKnots) + arrayText(&f.vKnots) + " net " + arrayText(&f.ctrlNet);
+}
+
+struct SurfaceForm {
+    NURBSurface f;
+    SurfaceForm() { kx_InitializeNURBSurface(&f); }
+    ~SurfaceForm() { kx_DeallocateNURBSurface(&f); }
+};
+
+// The routines that read a surface's table with its rows beyond the edges.
+const std::vector<Reader> &surfaceReaders() {
+    static const std::vector<Reader> list = {
+        {"NURB fit with the rows beyond",
+         [](kx_OBJ o) {
+             SurfaceForm f;
+             double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};
+             const int rc = kx_MakeSurfNURBApprox(o, 1, 1e-3 * sizeOf(o), 4, 4, 12, 12, 0, &f.f, &dev, &rn, &rt,
+                                                  largest);
+             return surfaceText(rc, f.f);
+         }},
+        {"cubic patches",
+         [](kx_OBJ o) {
+             SurfaceForm f;
+             const int rc = kx_MakeSurfNUBSApprox(o, &f.f);
+             return surfaceText(rc, f.f);
+         }},
+        {"table with its margin",
+         [](kx_OBJ o) {
+             Arr out;
+             int nu = 0, nv = 0;
+             const int rc = kx_GetFromTable(o, &nu, &nv, 1, 3, &out.a);
+             return std::to_string(rc) + arrayText(&out.a);
+         }},
+        {"plane bilinear",
+         [](kx_OBJ o) {
+             double a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, c[3] = {0, 0, 0}, d[3] = {0, 0, 0};
+             const int rc = kx_IsSurfPlaneBilinear(o, 1e-6 * sizeOf(o), a, b, c, d);
+             return std::to_string(rc) + " " + num(a[0]) + " " + num(b[1]) + " " + num(c[2]) + " " + num(d[0]);
+         }},
+    };
+    return list;
+}
+
 // Blocks of many sizes filled with a byte and freed: the tables made next
 // take some of them, and a read past a table meets that byte.
 void fillFreeMemory(unsigned char byte) {
@@ -260,23 +306,57 @@ kx_OBJ nth(kx_MODEL m, int index) {
     return o;
 }
 
-// The distance of table row i from row j.
-double rowDistance(const s_Array *T, int i, int j) {
-    double s = 0;
-    for (int c = 0; c < 3; ++c) {
-        const long e1 = T->upper[1] - T->lower[1] + 1, e2 = T->upper[2] - T->lower[2] + 1;
-        auto at = [&](int r) {
-            return static_cast<const double *>(T->data)[((long(r) - T->lower[0]) * e1 - T->lower[1]) * e2 + c +
-                                                        1 - T->lower[2]];
-        };
-        s += (at(i) - at(j)) * (at(i) - at(j));
+// Whether the elements of row i (first index) of a table are numbers.
+bool rowFinite(const s_Array *T, int i) {
+    long inner = 1;
+    for (int d = 1; d < T->nDim; ++d)
+        inner *= long(T->upper[d]) - T->lower[d] + 1;
+    const double *row = static_cast<const double *>(T->data) + (long(i) - T->lower[0]) * inner;
+    for (long k = 0; k < inner; ++k)
+        if (!std::isfinite(row[k])) return false;
+    return true;
+}
+
+// Whether the elements of column j (second index) of a surface table are
+// numbers.
+bool columnFinite(const s_Array *T, int j) {
+    const long e1 = long(T->upper[1]) - T->lower[1] + 1, e2 = long(T->upper[2]) - T->lower[2] + 1;
+    const double *d = static_cast<const double *>(T->data);
+    for (int i = T->lower[0]; i <= T->upper[0]; ++i)
+        for (long c = 0; c < e2; ++c)
+            if (!std::isfinite(d[((long(i) - T->lower[0]) * e1 + (j - T->lower[1])) * e2 + c])) return false;
+    return true;
+}
+
+// What a type's table holds: "" when its rows are those its readers may
+// read (rows -1..N+1 of numbers, or for a curve rows 0..N), else the fault.
+std::string tableShape(kx_OBJ x, bool surface) {
+    int n = 0, nv = 0;
+    const s_Array *T = surface ? kx_GetSurfaceTable(x, &n, &nv) : kx_GetCurveTable(x, &n);
+    if (!T) return "no table";
+    const std::string rows = "rows " + std::to_string(T->lower[0]) + ".." + std::to_string(T->upper[0]);
+    if (surface) {
+        if (T->nDim != 3 || T->lower[0] != -1 || T->upper[0] != n + 1 || T->lower[1] != -1 || T->upper[1] != nv + 1)
+            return rows + " for " + std::to_string(n) + " x " + std::to_string(nv) + " divisions";
+        if (!rowFinite(T, -1) || !rowFinite(T, n + 1) || !columnFinite(T, -1) || !columnFinite(T, nv + 1))
+            return "a row beyond its edges is not a point";
+        return "";
     }
-    return std::sqrt(s);
+    if (T->nDim != 3) return "a table of " + std::to_string(T->nDim) + " dimensions";
+    if (T->lower[0] == -1 && T->upper[0] == n + 1)
+        return rowFinite(T, -1) && rowFinite(T, n + 1) ? "" : "a row beyond its ends is not a point";
+    if (T->lower[0] == 0 && T->upper[0] == n) return "";
+    return rows + " for N = " + std::to_string(n);
 }
 
 TEST(TableRowsSweep, EveryReaderOfATableReadsOnlyTheRowsItHolds) {
     kxtest::SweepModelsScope scope;
-    std::map<std::string, std::pair<std::string, int>> firstOfType; // type -> (file, index)
+    struct Case {
+        std::string file;
+        int index = 0;
+        bool surface = false;
+    };
+    std::map<std::string, Case> firstOfType;
     std::vector<std::string> faults;
     for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
         kx_MODEL m = kxtest::loadSweepModel(file);
@@ -285,48 +365,47 @@ TEST(TableRowsSweep, EveryReaderOfATableReadsOnlyTheRowsItHolds) {
         for (kx_OBJ x = kx_GetModelFirstObj(m); x; x = kx_GetObjectNextObj(x), ++i) {
             const char *type = kx_GetTypeName(kx_GetObjectType(x));
             if (kx_IsSystemObject(x) || !type || firstOfType.count(type)) continue;
-            int n = 0;
-            const s_Array *T = kx_GetCurveTable(x, &n);
-            if (!T || n < 1 || T->nDim != 3) continue;
-            firstOfType[type] = {file, i};
-            // Rows outside 0..N, where the table holds them, are numbers
-            // (the fits read them as points beyond the ends).
-            if (T->lower[0] <= -1 && T->upper[0] >= n + 1) {
-                if (!std::isfinite(rowDistance(T, -1, 0)) || !std::isfinite(rowDistance(T, n + 1, n)))
-                    faults.push_back(std::string(type) + " (" + std::filesystem::path(file).filename().string() +
-                                     "): a row beyond its ends is not a point");
-            } else if (T->lower[0] != 0 || T->upper[0] != n) {
-                faults.push_back(std::string(type) + ": a table of rows " + std::to_string(T->lower[0]) + ".." +
-                                 std::to_string(T->upper[0]) + " for N = " + std::to_string(n));
-            }
+            int n = 0, nv = 0;
+            const bool curve = kx_GetCurveTable(x, &n) != nullptr;
+            const bool surface = !curve && kx_GetSurfaceTable(x, &n, &nv) != nullptr;
+            if (!curve && !surface) continue;
+            firstOfType[type] = Case{file, i, surface};
+            const std::string shape = tableShape(x, surface);
+            if (!shape.empty())
+                faults.push_back(std::string(type) + " (" + std::filesystem::path(file).filename().string() +
+                                 "): " + shape);
         }
         kx_DestroyModel(m);
     }
-    ASSERT_GT(firstOfType.size(), 30u);
-    int meshSnakes = 0;
-    for (const auto &[type, where] : firstOfType) {
+    int meshSnakes = 0, surfaces = 0;
+    for (const auto &[type, c] : firstOfType) {
+        const std::vector<Reader> &list = c.surface ? surfaceReaders() : readers();
         std::vector<std::string> answers[2];
         for (int run = 0; run < 2; ++run) {
             fillFreeMemory(run ? 0x7f : 0x00);
-            kx_MODEL m = kxtest::loadSweepModel(where.first);
+            kx_MODEL m = kxtest::loadSweepModel(c.file);
             ASSERT_NE(m, nullptr);
-            kx_OBJ o = nth(m, where.second);
+            kx_OBJ o = nth(m, c.index);
             ASSERT_NE(o, nullptr);
             if (run == 0 && kx_GetObjectSubClass(o) == 'N') ++meshSnakes;
+            if (run == 0 && c.surface) ++surfaces;
             ASSERT_EQ(kx_ForceValidTable(o), 1) << type;
-            for (const Reader &r : readers())
+            for (const Reader &r : list)
                 answers[run].push_back(r.read(o));
             kx_DestroyModel(m);
         }
-        for (size_t k = 0; k < readers().size(); ++k)
+        for (size_t k = 0; k < list.size(); ++k)
             if (answers[0][k] != answers[1][k])
-                faults.push_back(type + " (" + std::filesystem::path(where.first).filename().string() + "), " +
-                                 readers()[k].name + ": two answers");
+                faults.push_back(type + " (" + std::filesystem::path(c.file).filename().string() + "), " +
+                                 list[k].name + ": two answers");
     }
     EXPECT_GE(meshSnakes, 5);
+    EXPECT_GE(surfaces, 20);
+    EXPECT_GE(firstOfType.size() - size_t(surfaces), 30u);
     for (const std::string &f : faults)
         ADD_FAILURE() << f;
-    std::printf("%zu types, %zu readers\n", firstOfType.size(), readers().size());
+    std::printf("%zu types (%d surfaces), %zu curve readers, %zu surface readers\n", firstOfType.size(), surfaces,
+                readers().size(), surfaceReaders().size());
 }
 
 } // namespace
