@@ -15,8 +15,8 @@
 #include "../../../KXKernel/src/core/table_budget.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
-#include "support/sweep_models.h"
 #include "support/surface_builders.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -281,6 +281,7 @@ TEST(TableBudgetSweep, EveryTypePastTheBudgetIsOutOfMemory) {
     }
     ASSERT_GT(firstOfType.size(), 50u);
     std::vector<std::string> faults;
+    int outOfMemory = 0;
     for (const auto &[type, where] : firstOfType) {
         // The bytes before the object and with it.
         kx_MODEL m = kxtest::loadSweepModel(where.first);
@@ -300,6 +301,7 @@ TEST(TableBudgetSweep, EveryTypePastTheBudgetIsOutOfMemory) {
             const int ok = kx_ForceValidTable(o);
             const int error = kx_GetObjectError(o);
             kxt_SetTableBudget(0);
+            if (!ok && error == KX_ERR_OUT_OF_MEMORY) ++outOfMemory;
             std::string what;
             if (!ok && error != KX_ERR_OUT_OF_MEMORY) what = "error " + std::to_string(error);
             if (what.empty() && !ok) {
@@ -316,7 +318,10 @@ TEST(TableBudgetSweep, EveryTypePastTheBudgetIsOutOfMemory) {
     }
     for (const std::string &f : faults)
         ADD_FAILURE() << f;
-    std::printf("%zu types pushed past the table budget\n", firstOfType.size());
+    // Most types keep tables of their own: most cases are out of memory.
+    EXPECT_GT(outOfMemory, 100);
+    std::printf("%zu types pushed past the table budget, %d cases out of memory\n", firstOfType.size(),
+                outOfMemory);
 }
 
 } // namespace

@@ -85,9 +85,9 @@ std::string readAll(const std::string &path) {
 // The entity sections of an IGES file of the object alone (the Global
 // section carries the date of writing).
 std::string igesOf(kx_OBJ o, int nubs) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("table_rows_" + std::to_string(::getpid()) + ".igs"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("table_rows_" + std::to_string(::getpid()) + ".igs"))
+            .string();
     IGESOutputParameters p;
     kx_InitIGESOutputParameters(&p);
     p.model = kx_GetObjectModel(o);
@@ -154,7 +154,8 @@ const std::vector<Reader> &readers() {
          [](kx_OBJ o) {
              Form f;
              double rms = 0, dev[2] = {0, 0};
-             const int rc = kx_SeekNUBCurveFitX(o, 0, 1e-3 * sizeOf(o), 4, 4, 40, 0, 0, nullptr, &f.c, &rms, dev);
+             const int rc =
+                 kx_SeekNUBCurveFitX(o, 0, 1e-3 * sizeOf(o), 4, 4, 40, 0, 0, nullptr, &f.c, &rms, dev);
              return curveText(rc, f.c);
          }},
         {"fit at the breaks in (u, v)",
@@ -215,7 +216,8 @@ const std::vector<Reader> &readers() {
              kx_Redim(&params.a, 1, 0, 12);
              for (int i = 0; i <= 12; ++i)
                  static_cast<double *>(params.a.data)[i] = -0.1 + 1.2 * i / 12;
-             const int rc = kx_GetObjectValid(o) ? kx_InterpolateCvSnTable(o, &params.a, 1, nullptr, 1, &out.a) : -1;
+             const int rc =
+                 kx_GetObjectValid(o) ? kx_InterpolateCvSnTable(o, &params.a, 1, nullptr, 1, &out.a) : -1;
              return std::to_string(rc) + arrayText(&out.a);
          }},
         {"least-squares fit",
@@ -229,8 +231,8 @@ const std::vector<Reader> &readers() {
          [](kx_OBJ o) {
              double p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
              const int rc = kx_IsCurveObjectPlanar(o, 1e-6 * sizeOf(o), p, n);
-             return std::to_string(rc) + " " + num(p[0]) + " " + num(p[1]) + " " + num(p[2]) + " " + num(n[0]) +
-                    " " + num(n[1]) + " " + num(n[2]);
+             return std::to_string(rc) + " " + num(p[0]) + " " + num(p[1]) + " " + num(p[2]) + " " +
+                    num(n[0]) + " " + num(n[1]) + " " + num(n[2]);
          }},
         {"arc-length bead beyond the end", [](kx_OBJ o) { return arcLengthBead(o, "100"); }},
         {"IGES, NUB fit", [](kx_OBJ o) { return igesOf(o, 0); }},
@@ -240,8 +242,9 @@ const std::vector<Reader> &readers() {
 }
 
 std::string surfaceText(int rc, const NURBSurface &f) {
-    return "rc " + std::to_string(rc) + " orders " + std::to_string(f.uOrder) + " " + std::to_string(f.vOrder) +
-           " knots " + arrayText(&f.uKnots) + arrayText(&f.vKnots) + " net " + arrayText(&f.ctrlNet);
+    return "rc " + std::to_string(rc) + " orders " + std::to_string(f.uOrder) + " " +
+           std::to_string(f.vOrder) + " knots " + arrayText(&f.uKnots) + arrayText(&f.vKnots) + " net " +
+           arrayText(&f.ctrlNet);
 }
 
 struct SurfaceForm {
@@ -257,8 +260,8 @@ const std::vector<Reader> &surfaceReaders() {
          [](kx_OBJ o) {
              SurfaceForm f;
              double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};
-             const int rc = kx_MakeSurfNURBApprox(o, 1, 1e-3 * sizeOf(o), 4, 4, 12, 12, 0, &f.f, &dev, &rn, &rt,
-                                                  largest);
+             const int rc = kx_MakeSurfNURBApprox(o, 1, 1e-3 * sizeOf(o), 4, 4, 12, 12, 0, &f.f, &dev, &rn,
+                                                  &rt, largest);
              return surfaceText(rc, f.f);
          }},
         {"cubic patches",
@@ -278,7 +281,8 @@ const std::vector<Reader> &surfaceReaders() {
          [](kx_OBJ o) {
              double a[3] = {0, 0, 0}, b[3] = {0, 0, 0}, c[3] = {0, 0, 0}, d[3] = {0, 0, 0};
              const int rc = kx_IsSurfPlaneBilinear(o, 1e-6 * sizeOf(o), a, b, c, d);
-             return std::to_string(rc) + " " + num(a[0]) + " " + num(b[1]) + " " + num(c[2]) + " " + num(d[0]);
+             return std::to_string(rc) + " " + num(a[0]) + " " + num(b[1]) + " " + num(c[2]) + " " +
+                    num(d[0]);
          }},
     };
     return list;
@@ -336,7 +340,8 @@ std::string tableShape(kx_OBJ x, bool surface) {
     if (!T) return "no table";
     const std::string rows = "rows " + std::to_string(T->lower[0]) + ".." + std::to_string(T->upper[0]);
     if (surface) {
-        if (T->nDim != 3 || T->lower[0] != -1 || T->upper[0] != n + 1 || T->lower[1] != -1 || T->upper[1] != nv + 1)
+        if (T->nDim != 3 || T->lower[0] != -1 || T->upper[0] != n + 1 || T->lower[1] != -1 ||
+            T->upper[1] != nv + 1)
             return rows + " for " + std::to_string(n) + " x " + std::to_string(nv) + " divisions";
         if (!rowFinite(T, -1) || !rowFinite(T, n + 1) || !columnFinite(T, -1) || !columnFinite(T, nv + 1))
             return "a row beyond its edges is not a point";
@@ -404,8 +409,8 @@ TEST(TableRowsSweep, EveryReaderOfATableReadsOnlyTheRowsItHolds) {
     EXPECT_GE(firstOfType.size() - size_t(surfaces), 30u);
     for (const std::string &f : faults)
         ADD_FAILURE() << f;
-    std::printf("%zu types (%d surfaces), %zu curve readers, %zu surface readers\n", firstOfType.size(), surfaces,
-                readers().size(), surfaceReaders().size());
+    std::printf("%zu types (%d surfaces), %zu curve readers, %zu surface readers\n", firstOfType.size(),
+                surfaces, readers().size(), surfaceReaders().size());
 }
 
 } // namespace
