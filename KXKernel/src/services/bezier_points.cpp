@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/class_records.h"
+#include "core/evaluators.h"
 #include "core/table_budget.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
@@ -132,14 +133,24 @@ void kx_CurvePtsToBezierPts(const s_Array *list, const s_Array *table, s_Array *
 }
 
 s_Array *kx_GetCvSnBezierPoints(kx_OBJ o, int snake) {
+    // The points are kept with a curve's or a snake's tables, and made from
+    // their rows 0..N with the tangent beside each point: an object of
+    // another kind (a mesh snake's table holds points only) has none. A
+    // pick answers for what it selects.
+    o = pickedObject(o);
+    if (!o || kx_IsSystemObject(o) || !(snake ? isSnakeRecord(opsIndexOf(o)) : isCurveRecord(opsIndexOf(o))))
+        return nullptr;
     int n = 0;
     const s_Array *T = snake ? kx_GetSnakeTable(o, &n) : kx_GetCurveTable(o, &n);
     if (!T || n <= 0) return nullptr;
+    if (T->nDim != 3 || T->lower[0] > 0 || T->upper[0] < n || T->lower[1] > 0 || T->upper[1] < 1) {
+        kx_Assert("kx_UBound( pTable, 2) >= 1", "bezier", __LINE__);
+        return nullptr;
+    }
     CurveExt *cx = curveExt(o);
     s_Array *cache = snake ? &snakeOf(cx)->uvBezier : &cx->bezier;
     if (cache->nDim > 0) return cache;
     const int d = snake ? 2 : 3;
-    if (T->upper[1] < 1) kx_Assert("kx_UBound( pTable, 2) >= 1", "bezier", __LINE__);
     const int nb = snake ? kx_NumSnakeBreaks(o, 2) : kx_NumCurveBreaks(o, 2);
     auto grid = [&](int i) {
         Joint g{};

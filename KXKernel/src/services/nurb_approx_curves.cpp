@@ -171,7 +171,15 @@ int kx_MakeCvSnNUBSApprox(kx_OBJ o, int dim, NURBCurve *form) {
         const int D = dim == 3 ? 3 : 2;
         int N = 0;
         const s_Array *T = D == 3 ? kx_GetCurveTable(o, &N) : kx_GetSnakeTable(o, &N);
-        if (!T || N < 1) return 0;
+        if (!T || N < 1 || T->nDim != 3 || T->lower[0] > 0 || T->upper[0] < N || T->lower[1] > 0) return 0;
+        // A table of points only (a mesh snake's, rows 0..N) gives each row
+        // the tangent of the chords beside it.
+        const bool tangents = T->upper[1] >= 1;
+        auto tangent = [&](int r, int c) {
+            if (tangents) return kx::A3(T, r, 1, c);
+            const int a = r > 0 ? r - 1 : 0, b = r < N ? r + 1 : N;
+            return (kx::A3(T, b, 0, c) - kx::A3(T, a, 0, c)) * N / (b - a);
+        };
         const int nb = D == 3 ? kx_NumCurveBreaks(o, -1) : 0;
         const double segTol = 0.001 * kx_GetObjectSize(o);
         struct End {
@@ -184,7 +192,7 @@ int kx_MakeCvSnNUBSApprox(kx_OBJ o, int dim, NURBCurve *form) {
             End e{double(r) / N, {0, 0, 0}, {0, 0, 0}, r, nullptr};
             for (int c = 0; c < D; ++c) {
                 e.p[c] = kx::A3(T, r, 0, c + 1);
-                e.d[c] = kx::A3(T, r, 1, c + 1);
+                e.d[c] = tangent(r, c + 1);
             }
             return e;
         };

@@ -311,6 +311,7 @@ struct Builder {
     std::vector<int32_t> pointIds;
     std::map<const BRepEdge *, kx_OBJ> sideCurves; // scratch EdgeSnakes of untrimmed sides
     std::vector<kx_OBJ> scratch;
+    bool outOfMemory = false; // a side curve's table could not be had
 
     ~Builder() {
         if (!scratch.empty()) {
@@ -346,7 +347,9 @@ struct Builder {
         if (!o) return nullptr;
         scratch.push_back(o);
         const kx_CallbackFn old = kx_SetCallback(2, nullptr);
-        kx_ForceValidTable(o);
+        // A side whose table cannot be had for want of memory fails the
+        // build as such: compared without it, the faces would seem apart.
+        if (!kx_ForceValidTable(o) && kx_GetObjectError(o) == KX_ERR_OUT_OF_MEMORY) outOfMemory = true;
         kx_SetCallback(2, old);
         return o;
     }
@@ -441,6 +444,10 @@ int sideOfTrimCurve(Builder &bld, kx_OBJ snake, std::vector<char> &taken, int *e
     for (int side = 0; side < 4; ++side) {
         if (taken[size_t(side)]) continue;
         kx_OBJ s = bld.sideSnake(host, side);
+        if (bld.outOfMemory) {
+            *error = KX_ERR_OUT_OF_MEMORY;
+            return 4;
+        }
         if (!s) continue;
         CurveOverlap o;
         kx_DoCurvesOverlap(snake, s, bld.tol, &o);
@@ -476,6 +483,7 @@ int addFace(Builder &bld, BRep *brep, BRepFace **last, kx_OBJ surface, int index
             *tail = e;
             tail = &e->next;
             kx_OBJ c = bld.sideSnake(surface, side);
+            if (bld.outOfMemory) return KX_ERR_OUT_OF_MEMORY;
             bld.sideCurves[e] = c;
             e->properties = edgeKind(c, bld.tol) | (side >= 2 ? kx_EDGE_REVERSED : 0);
         }

@@ -8,12 +8,15 @@
 
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "../../../KXKernel/src/core/table_budget.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -213,6 +216,112 @@ TEST_F(TableBudget, TheMachinesBudgetIsAShareOfItsMemory) {
     EXPECT_GT(budget, size_t(16) << 20);
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
     EXPECT_LE(budget, size_t(pages) * size_t(pageSize) / 4);
+}
+
+// Evaluates the objects of a model before o in file order (o's supports
+// among them) and answers the table bytes counted then.
+size_t evaluateBefore(kx_MODEL m, kx_OBJ o) {
+    for (kx_OBJ x = kx_GetModelFirstObj(m); x && x != o; x = kx_GetObjectNextObj(x))
+        if (!kx_IsSystemObject(x)) kx_ForceValidTable(x);
+    return kxt_GetTableBytes();
+}
+
+kx_OBJ nth(kx_MODEL m, int index) {
+    kx_OBJ o = kx_GetModelFirstObj(m);
+    for (int i = 0; o && i < index; ++i)
+        o = kx_GetObjectNextObj(o);
+    return o;
+}
+
+// The composite surface of six faces at 200 x 2 divisions each: its faces
+// stand, and the tables of the side curves it compares cannot be had: it
+// is in error for want of memory, not for faces that do not meet.
+TEST(TableBudgetSweep, ACompositeSurfacePastTheBudgetIsOutOfMemory) {
+    kxtest::SweepModelsScope scope;
+    kx_MODEL m = kxtest::loadSweepModel(std::string(KX_TEST_DATA_DIR) + "/models/sweep/comp.vz2");
+    ASSERT_NE(m, nullptr);
+    kx_OBJ comp = kx_GetObjectFromName(m, "CS30");
+    ASSERT_NE(comp, nullptr);
+    const int32_t divisions[4] = {200, 2, 200, 2};
+    for (kx_OBJ x = kx_GetModelFirstObj(m); x; x = kx_GetObjectNextObj(x))
+        if (kx_GetObjectType(x) == KX_TYPE_BSURF) {
+            ASSERT_EQ(kx_SetObjectDivisions(x, divisions, 4), 4);
+            kx_InvalidateObjectAndDependencies(x);
+        }
+    kxt_SetTableBudget(evaluateBefore(m, comp));
+    EXPECT_EQ(kx_ForceValidTable(comp), 0);
+    EXPECT_EQ(kx_GetObjectError(comp), KX_ERR_OUT_OF_MEMORY);
+    kxt_SetTableBudget(0);
+    kx_ClearObjectError(comp);
+    kx_InvalidateObject(comp);
+    EXPECT_EQ(kx_ForceValidTable(comp), 1) << kx_GetObjectError(comp);
+    kx_DestroyModel(m);
+}
+
+// Every type of object of the sweep models (its first object), its
+// supports evaluated, pushed past the table budget: with no room left for
+// its own tables, and with a quarter, a half and three quarters of the
+// room it takes. It evaluates, or it is in error for want of memory, and
+// with the budget lifted it evaluates again. Every case that fails is
+// printed with its type and what it answered.
+TEST(TableBudgetSweep, EveryTypePastTheBudgetIsOutOfMemory) {
+    kxtest::SweepModelsScope scope;
+    std::map<std::string, std::pair<std::string, int>> firstOfType; // type -> (file, index)
+    for (const std::string &file : kxtest::sweepModelFiles(KX_SOURCE_DIR, KX_TEST_DATA_DIR)) {
+        kx_MODEL m = kxtest::loadSweepModel(file);
+        ASSERT_NE(m, nullptr) << file;
+        int i = 0;
+        for (kx_OBJ x = kx_GetModelFirstObj(m); x; x = kx_GetObjectNextObj(x), ++i) {
+            const char *type = kx_GetTypeName(kx_GetObjectType(x));
+            if (kx_IsSystemObject(x) || !type || firstOfType.count(type)) continue;
+            evaluateBefore(m, x);
+            if (kx_ForceValidTable(x)) firstOfType[type] = {file, i};
+        }
+        kx_DestroyModel(m);
+    }
+    ASSERT_GT(firstOfType.size(), 50u);
+    std::vector<std::string> faults;
+    int outOfMemory = 0;
+    for (const auto &[type, where] : firstOfType) {
+        // The bytes before the object and with it.
+        kx_MODEL m = kxtest::loadSweepModel(where.first);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ o = nth(m, where.second);
+        ASSERT_NE(o, nullptr);
+        const size_t before = evaluateBefore(m, o);
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << type;
+        const size_t with = kxt_GetTableBytes();
+        kx_DestroyModel(m);
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            if (quarter > 0 && with <= before) break;
+            m = kxtest::loadSweepModel(where.first);
+            o = nth(m, where.second);
+            const size_t now = evaluateBefore(m, o);
+            kxt_SetTableBudget(now + (with > before ? (with - before) * size_t(quarter) / 4 : 0));
+            const int ok = kx_ForceValidTable(o);
+            const int error = kx_GetObjectError(o);
+            kxt_SetTableBudget(0);
+            if (!ok && error == KX_ERR_OUT_OF_MEMORY) ++outOfMemory;
+            std::string what;
+            if (!ok && error != KX_ERR_OUT_OF_MEMORY) what = "error " + std::to_string(error);
+            if (what.empty() && !ok) {
+                kx_ClearObjectError(o);
+                kx_InvalidateObject(o);
+                if (!kx_ForceValidTable(o))
+                    what = "with the budget lifted, error " + std::to_string(kx_GetObjectError(o));
+            }
+            if (!what.empty())
+                faults.push_back(type + " (" + std::filesystem::path(where.first).filename().string() +
+                                 ", room " + std::to_string(quarter) + "/4): " + what);
+            kx_DestroyModel(m);
+        }
+    }
+    for (const std::string &f : faults)
+        ADD_FAILURE() << f;
+    // Most types keep tables of their own: most cases are out of memory.
+    EXPECT_GT(outOfMemory, 100);
+    std::printf("%zu types pushed past the table budget, %d cases out of memory\n", firstOfType.size(),
+                outOfMemory);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "exchange/iges_support.h"
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/sweep_models.h"
 
 namespace {
 
@@ -520,6 +521,56 @@ TEST_F(IgesWriter, HugeCoordinatesAreRefusedOrReadBack) {
     opt.typeMask = 0xFFFFFFFFu;
     EXPECT_EQ(kx_ReadIges(path.c_str(), back, &opt), 0);
     kx_DestroyModel(back);
+}
+
+// The entity sections (Directory and Parameter lines) of an IGES file: all
+// but the Global section's date of writing.
+std::string entitySections(const std::string &text) {
+    std::string out;
+    for (const auto &l : linesOf(text))
+        if (l.size() >= 73 && (l[72] == 'D' || l[72] == 'P')) out += l + "\n";
+    return out;
+}
+
+// The mesh snakes of the snakes fixture (a table of rows 0..N, no row
+// outside it and no tangent columns), written with the NUB fit and with
+// the cubic chain of the table: each export of a freshly loaded model
+// gives the same entities byte for byte, as no row outside the table is
+// read (the sanitizer build sees every such read).
+TEST(IgesMeshSnakes, TwoExportsOfMeshSnakesAreTheSameByteForByte) {
+    kxtest::SweepModelsScope scope;
+    kxtest::ScratchDir dir;
+    const std::string file = std::string(KX_TEST_DATA_DIR) + "/models/sweep/snakes.vz2";
+    for (int nubs = 0; nubs <= 1; ++nubs) {
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            kx_MODEL m = kxtest::loadSweepModel(file);
+            ASSERT_NE(m, nullptr);
+            IGESOutputParameters p;
+            kx_InitIGESOutputParameters(&p);
+            p.model = m;
+            SDAH list{0, nullptr};
+            for (const char *n : {"TS", "TE", "TI", "TB", "TP"}) {
+                kx_OBJ o = kx_GetObjectFromName(m, n);
+                ASSERT_NE(o, nullptr) << n;
+                kx_AppendToSDAH(&list, o);
+            }
+            p.objects = list;
+            const std::string path = dir.file("snakes.igs");
+            p.fileName = path.c_str();
+            p.productText = "Vesmar";
+            p.useNUBS = nubs;
+            EXPECT_EQ(kx_WriteIGES(&p), 1) << "NUBS " << nubs;
+            kx_RedimSDAH(&list, 0);
+            const std::string text = entitySections(kxtest::readAll(path));
+            EXPECT_NE(text.find("126,"), std::string::npos) << "NUBS " << nubs;
+            if (run == 0)
+                first = text;
+            else
+                EXPECT_EQ(text, first) << "NUBS " << nubs;
+            kx_DestroyModel(m);
+        }
+    }
 }
 
 } // namespace
