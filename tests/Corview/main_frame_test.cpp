@@ -30,6 +30,7 @@
 #include <kxkernel/offsets.h>
 #include <kxkernel/points.h>
 #include <platform/file_dialog.h>
+#include <platform/profile.h>
 
 #include <QAction>
 #include <QApplication>
@@ -531,7 +532,8 @@ TEST_F(MainFrameTest, EveryFileTheProgramShowsAppearsInAWindowOfItsOwn) {
     } seen;
     auto look = [&seen] {
         const QList<CFileViewerDlg *> open = CFileViewerDlg::OpenViewers();
-        seen = Seen{int(open.size())};
+        seen = Seen{};
+        seen.windows = int(open.size());
         if (open.isEmpty()) return;
         CFileViewerDlg *v = open.last();
         seen.file = v->FilePath();
