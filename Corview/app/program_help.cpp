@@ -27,5 +27,6 @@ bool ShowProgramHelp(const QString &topic, QWidget *parent, bool quiet, QString 
         if (!quiet) platform::MessageBox(text);
         return false;
     }
-    return CFileViewerDlg::Show(file, CFileViewerDlg::kHtml, QStringLiteral("Help"), topic, parent, quiet, error);
+    return CFileViewerDlg::Show(file, CFileViewerDlg::kHtml, QStringLiteral("Help"), topic, parent, quiet,
+                                error);
 }

@@ -41,6 +41,6 @@ bool ShowWhatsNewHelp(int version, QWidget *parent, bool quiet, QString *error) 
         return false;
     }
     return CFileViewerDlg::Show(file, CFileViewerDlg::kHtml, QStringLiteral("What's New"),
-                                version == 4 ? QStringLiteral("version-4") : QStringLiteral("version-5"), parent,
-                                quiet, error);
+                                version == 4 ? QStringLiteral("version-4") : QStringLiteral("version-5"),
+                                parent, quiet, error);
 }

@@ -75,14 +75,15 @@ bool CFileViewerDlg::Load(const QString &path, Kind kind, const QString &anchor,
     m_path = path;
     m_anchor = anchor;
     const QString place = QDir::toNativeSeparators(path);
-    m_place->setText(cut ? QStringLiteral("File: %1 (its first %2 MB are shown)").arg(place).arg(kMostShown >> 20)
-                         : QStringLiteral("File: %1").arg(place));
+    m_place->setText(
+        cut ? QStringLiteral("File: %1 (its first %2 MB are shown)").arg(place).arg(kMostShown >> 20)
+            : QStringLiteral("File: %1").arg(place));
     if (!anchor.isEmpty()) m_browser->scrollToAnchor(anchor);
     return true;
 }
 
-CFileViewerDlg *CFileViewerDlg::Show(const QString &path, Kind kind, const QString &title, const QString &anchor,
-                                     QWidget *parent, bool quiet, QString *error) {
+CFileViewerDlg *CFileViewerDlg::Show(const QString &path, Kind kind, const QString &title,
+                                     const QString &anchor, QWidget *parent, bool quiet, QString *error) {
     // Under a modal dialog only the dialog's own windows take input.
     if (QWidget *modal = QApplication::activeModalWidget()) parent = modal;
     CFileViewerDlg *viewer = nullptr;

@@ -600,8 +600,8 @@ void OnFileImportIges(CVzfDoc &doc, QWidget *mainWindow, platform::Profile &prof
         summary += QStringLiteral("\n\n") + QStringLiteral("View translation log %1 ?").arg(r.logPath);
         if (platform::MessageBox(summary, kImportCaption, platform::MB_YESNO | platform::MB_ICONQUESTION,
                                  mainWindow) == platform::IDYES)
-            CFileViewerDlg::Show(r.logPath, CFileViewerDlg::kPlainText, QStringLiteral("IGES translation log"), {},
-                                 mainWindow);
+            CFileViewerDlg::Show(r.logPath, CFileViewerDlg::kPlainText,
+                                 QStringLiteral("IGES translation log"), {}, mainWindow);
     } else if (!summary.isEmpty()) {
         platform::MessageBox(summary, kImportCaption, platform::MB_OK | platform::MB_ICONWARNING, mainWindow);
     }

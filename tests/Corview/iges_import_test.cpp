@@ -440,7 +440,8 @@ TEST_F(IgesImport, FailedReadChangesNothing) {
 TEST_F(IgesImport, YesToTheLogShowsItInAWindowOfTheProgram) {
     NoDesktopHandler none;
     const QString file = Path(QStringLiteral("sphere_cut.igs"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_cut_brep.igs"), file));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_cut_brep.igs"), file));
     const QString log = IgesLogPath(file);
     ASSERT_TRUE(app->Profile().writeInt(QStringLiteral("Display"), QStringLiteral("IgesTypesToKeep"), -1));
     platform::SetFileDialogHook([&file](const QString &, const QString &) { return file; });
@@ -494,7 +495,8 @@ TEST_F(IgesImport, ALogThatCannotBeReadIsToldWithItsPlace) {
     // A quiet caller is told in the error text alone.
     messages.clear();
     QString error;
-    EXPECT_EQ(CFileViewerDlg::Show(gone, CFileViewerDlg::kPlainText, QStringLiteral("Log"), {}, nullptr, true, &error),
+    EXPECT_EQ(CFileViewerDlg::Show(gone, CFileViewerDlg::kPlainText, QStringLiteral("Log"), {}, nullptr, true,
+                                   &error),
               nullptr);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(error.contains(gone));

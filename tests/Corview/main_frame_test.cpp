@@ -6,8 +6,8 @@
 // the view toggles, the help command and the mouse hints.
 #include "app/main_frame.h"
 #include "app/program_help.h"
-#include "app/whats_new.h"
 #include "app/toolbars.h"
+#include "app/whats_new.h"
 #include "commands/command_table.h"
 #include "dialogs/file_viewer_dlg.h"
 #include "dialogs/import_iges_dlg.h"
@@ -41,9 +41,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -514,7 +514,8 @@ TEST_F(MainFrameTest, EveryFileTheProgramShowsAppearsInAWindowOfItsOwn) {
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
     const QString iges = Path(QStringLiteral("sphere_cut.igs"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_cut_brep.igs"), iges));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_cut_brep.igs"), iges));
     ASSERT_TRUE(app->Profile().writeInt(QStringLiteral("Display"), QStringLiteral("IgesTypesToKeep"), -1));
     platform::SetFileDialogHook([&iges](const QString &, const QString &) { return iges; });
     answer = platform::IDYES;
@@ -601,7 +602,8 @@ TEST_F(MainFrameTest, EveryFileTheProgramShowsAppearsInAWindowOfItsOwn) {
         EXPECT_FALSE(seen.modal) << c.what;
         // The toolbars' section lies far down the page: the window shows it.
         if (QLatin1String(c.anchor) == QLatin1String("toolbars")) EXPECT_GT(seen.scrolled, 0) << c.what;
-        EXPECT_EQ(messages.size(), c.boxes) << c.what << ": " << MessageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(messages.size(), c.boxes)
+            << c.what << ": " << MessageTexts().join(QLatin1Char('|')).toStdString();
         for (CFileViewerDlg *v : CFileViewerDlg::OpenViewers())
             v->close();
         QCoreApplication::processEvents();
@@ -635,7 +637,8 @@ TEST_F(MainFrameTest, TheHelpAnswersWhatANewcomerLooksFor) {
         {"the IGES types taken at first", "only 126 (Rational\nB-Spline Curve) and 128"},
         {"Use Lightweight NURBS", "<b>Use Lightweight NURBS</b> (off each time the dialog opens)"},
         {"Use Lightweight NURBS", "<code>LtNURBSurf</code> that holds its knots, control points and weights"},
-        {"the layer of imported control points", "<tr><td>253</td><td>the supporting objects: the control points"},
+        {"the layer of imported control points",
+         "<tr><td>253</td><td>the supporting objects: the control points"},
         {"that layer is off", "switch layer 253 on in <b>Settings &gt; Layers</b>"},
         {"the translation log", "<code>hull.igs</code> gives <code>hull.rpt</code>"},
         {"the coordinate box after a drag", "<h3 id=\"after-drag\">The box after a drag</h3>"},
@@ -647,7 +650,8 @@ TEST_F(MainFrameTest, TheHelpAnswersWhatANewcomerLooksFor) {
     for (const auto &[subject, phrase] : subjects)
         EXPECT_TRUE(text.contains(QLatin1String(phrase))) << subject << ": " << phrase;
 
-    const qsizetype at = text.indexOf(QLatin1String("<pre>"), text.indexOf(QLatin1String("For example two stations")));
+    const qsizetype at =
+        text.indexOf(QLatin1String("<pre>"), text.indexOf(QLatin1String("For example two stations")));
     ASSERT_GT(at, 0);
     const QString example = text.mid(at + 5, text.indexOf(QLatin1String("</pre>"), at) - at - 5);
     const QString file = Path(QStringLiteral("barge.ofe"));
@@ -660,7 +664,8 @@ TEST_F(MainFrameTest, TheHelpAnswersWhatANewcomerLooksFor) {
         EXPECT_EQ(kx_GetObjectLayer(o), 7);
         if (kx_GetObjectType(o) == kx_GetTypeNo("BCurve")) ++curves;
         double p[3];
-        if (kx_GetObjectType(o) == kx_GetTypeNo("FramePoint") && kx_EvalPoint(o, p)) points.push_back({p[0], p[1], p[2]});
+        if (kx_GetObjectType(o) == kx_GetTypeNo("FramePoint") && kx_EvalPoint(o, p))
+            points.push_back({p[0], p[1], p[2]});
     }
     EXPECT_EQ(curves, 2);
     const std::vector<std::array<double, 3>> expected = {{0, 0, 0},  {0, 4, 1},  {0, 4, 2},
@@ -951,4 +956,3 @@ TEST_F(MainFrameTest, MovedToolbarComesBackWhereItWas) {
     QCoreApplication::processEvents();
     Shoot(frame->grab().toImage(), "bars_restored.png");
 }
-
