@@ -1,11 +1,11 @@
 #include "app/program_help.h"
 
+#include "dialogs/file_viewer_dlg.h"
+
 #include <platform/message_box.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 QString ProgramHelpFile() {
     const QString dir = QCoreApplication::applicationDirPath();
@@ -19,17 +19,14 @@ QString ProgramHelpFile() {
     return {};
 }
 
-bool ShowProgramHelp(const QString &topic) {
+bool ShowProgramHelp(const QString &topic, QWidget *parent, bool quiet, QString *error) {
     const QString file = ProgramHelpFile();
     if (file.isEmpty()) {
-        platform::MessageBox(QStringLiteral("The help file vezrawin.html was not found beside the program."));
+        const QString text = QStringLiteral("The help file vezrawin.html was not found beside the program.");
+        if (error) *error = text;
+        if (!quiet) platform::MessageBox(text);
         return false;
     }
-    QUrl url = QUrl::fromLocalFile(file);
-    if (!topic.isEmpty()) url.setFragment(topic);
-    if (!QDesktopServices::openUrl(url)) {
-        platform::MessageBox(QStringLiteral("The help file %1 could not be opened.").arg(file));
-        return false;
-    }
-    return true;
+    return CFileViewerDlg::Show(file, CFileViewerDlg::kHtml, QStringLiteral("Help"), topic, parent, quiet,
+                                error);
 }

@@ -426,7 +426,7 @@ CToolbarCustomizeDlg::CToolbarCustomizeDlg(CVZFToolBar *bar, QWidget *parent) : 
     // The help page's section on the bars.
     auto *help = new QPushButton(QStringLiteral("Help"));
     help->setAutoDefault(false);
-    connect(help, &QPushButton::clicked, this, [] { ShowProgramHelp(QStringLiteral("toolbars")); });
+    connect(help, &QPushButton::clicked, this, [this] { ShowProgramHelp(QStringLiteral("toolbars"), this); });
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {add, separator, remove, up, down, reset, close, help})
         buttons->addWidget(b);

@@ -242,8 +242,9 @@ void BindViewCommands(CMainFrame *frame, std::map<int, std::function<bool()>> &e
     for (const int version : {4, 5})
         t.Bind(version == 4 ? QStringLiteral("Help/What's New 4.X Help Topics")
                             : QStringLiteral("Help/What's New 5.0 Help Topics"),
-               [version](CommandCall &call) {
-                   if (!ShowWhatsNewHelp(version)) call.Fail(1);
+               [version, frame](CommandCall &call) {
+                   QString error;
+                   if (!ShowWhatsNewHelp(version, frame, call.quiet, &error)) call.Fail(1, error);
                });
     checks[32915] = [frame] {
         CVZGLView *v = ActiveModelView(frame);

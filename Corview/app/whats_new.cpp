@@ -1,9 +1,10 @@
 #include "app/whats_new.h"
 
+#include "dialogs/file_viewer_dlg.h"
+
 #include <platform/message_box.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -31,15 +32,15 @@ QString WhatsNewHelpUrl(int version) {
     return url.toString();
 }
 
-bool ShowWhatsNewHelp(int version) {
-    const QString url = WhatsNewHelpUrl(version);
-    if (url.isEmpty()) {
-        platform::MessageBox(QStringLiteral("The help file whatsnew.html was not found beside the program."));
+bool ShowWhatsNewHelp(int version, QWidget *parent, bool quiet, QString *error) {
+    const QString file = WhatsNewFile();
+    if (file.isEmpty()) {
+        const QString text = QStringLiteral("The help file whatsnew.html was not found beside the program.");
+        if (error) *error = text;
+        if (!quiet) platform::MessageBox(text);
         return false;
     }
-    if (!QDesktopServices::openUrl(QUrl(url))) {
-        platform::MessageBox(QStringLiteral("The help file %1 could not be opened.").arg(url));
-        return false;
-    }
-    return true;
+    return CFileViewerDlg::Show(file, CFileViewerDlg::kHtml, QStringLiteral("What's New"),
+                                version == 4 ? QStringLiteral("version-4") : QStringLiteral("version-5"),
+                                parent, quiet, error);
 }

@@ -220,8 +220,9 @@ void CMainFrame::BindCommands() {
             shown[size_t(i)]->setGeometry(0, top, area.width(), bottom - top);
         }
     });
-    bind("Help/Help Topics", [](CommandCall &call) {
-        if (!ShowProgramHelp()) call.Fail(1);
+    bind("Help/Help Topics", [this](CommandCall &call) {
+        QString error;
+        if (!ShowProgramHelp({}, this, call.quiet, &error)) call.Fail(1, error);
     });
     bind("Help/About", [](CommandCall &) {
         platform::MessageBox(QStringLiteral("Program Version 5.0.3\nKernel Version ") +

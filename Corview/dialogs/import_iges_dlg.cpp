@@ -6,6 +6,7 @@
 #include "document/regular_file.h"
 
 #include "commands/command_table.h"
+#include "dialogs/file_viewer_dlg.h"
 #include "document/doc_host.h"
 #include "document/edit_transaction.h"
 #include "document/error_texts.h"
@@ -23,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +35,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -601,7 +600,8 @@ void OnFileImportIges(CVzfDoc &doc, QWidget *mainWindow, platform::Profile &prof
         summary += QStringLiteral("\n\n") + QStringLiteral("View translation log %1 ?").arg(r.logPath);
         if (platform::MessageBox(summary, kImportCaption, platform::MB_YESNO | platform::MB_ICONQUESTION,
                                  mainWindow) == platform::IDYES)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(r.logPath));
+            CFileViewerDlg::Show(r.logPath, CFileViewerDlg::kPlainText,
+                                 QStringLiteral("IGES translation log"), {}, mainWindow);
     } else if (!summary.isEmpty()) {
         platform::MessageBox(summary, kImportCaption, platform::MB_OK | platform::MB_ICONWARNING, mainWindow);
     }

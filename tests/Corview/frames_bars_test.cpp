@@ -9,6 +9,7 @@
 #include "app/toolbars.h"
 #include "commands/command_table.h"
 #include "dialogs/animation_dlg.h"
+#include "dialogs/file_viewer_dlg.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
@@ -27,7 +28,6 @@
 #include <kxkernel/undo.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -181,17 +181,6 @@ protected:
     CMainFrame *frame = nullptr;
     std::deque<int> answers;
     std::function<int(CAnimateDlg &)> savedRun;
-};
-
-// Catches the pages the program opens with the desktop's handler.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 } // namespace
@@ -957,12 +946,12 @@ TEST_F(FramesBarsTest, RightClickOnABarOffersCustomize) {
                 if (!dlg) return;
                 offered = dlg->Available()->count();
                 Shoot(dlg, "toolbar_customize.png");
-                UrlCatcher catcher;
                 QTest::mouseClick(ButtonByText(dlg, QStringLiteral("Help")), Qt::LeftButton);
-                EXPECT_EQ(catcher.urls.size(), 1);
-                if (!catcher.urls.isEmpty()) {
-                    EXPECT_EQ(catcher.urls[0].fragment(), QStringLiteral("toolbars"));
-                    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(catcher.urls[0].toLocalFile()))
+                const QList<CFileViewerDlg *> help = CFileViewerDlg::OpenViewers();
+                EXPECT_EQ(help.size(), 1);
+                if (!help.isEmpty()) {
+                    EXPECT_EQ(help[0]->Anchor(), QStringLiteral("toolbars"));
+                    EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(help[0]->FilePath()))
                                     .contains(QLatin1String("<h3 id=\"toolbars\">")));
                 }
                 dlg->accept();
@@ -1102,4 +1091,3 @@ TEST_F(FramesBarsTest, FloatingBarsKeptOffTheScreenComeBackOntoIt) {
             << bar->objectName().toStdString() << " at " << bar->x() << "," << bar->y();
     }
 }
-#include "frames_bars_test.moc"

@@ -3,12 +3,14 @@
 // progress dialog. Stop ends the read at the reader's next report and
 // leaves the model, its undo ring and its history as they were; a full
 // read is one change with one history line; a failed read changes nothing.
+#include "dialogs/file_viewer_dlg.h"
 #include "dialogs/import_iges_dlg.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
 #include "document/vzf_doc.h"
 
 #include "support/fixture.h"
+#include "support/no_desktop.h"
 
 #include <kxkernel/analysis.h>
 #include <kxkernel/entity_ids.h>
@@ -16,13 +18,16 @@
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
+#include <platform/file_dialog.h>
 #include <platform/profile.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <set>
@@ -424,6 +429,77 @@ TEST_F(IgesImport, FailedReadChangesNothing) {
     EXPECT_FALSE(r.kept);
     EXPECT_EQ(CountObjects(doc->Model()), objects);
     EXPECT_EQ(History(), history);
+}
+
+// File/Import/IGES where the desktop has no handler for files: Yes to the
+// question of the translation log shows the log in a window of the
+// program (handed to the desktop it showed nothing). The window leaves the
+// program free, names the log's place and shows its text; a second import
+// shows the new log in the same window. The import itself, as every caller
+// but the menu command runs it, shows neither a box nor a window.
+TEST_F(IgesImport, YesToTheLogShowsItInAWindowOfTheProgram) {
+    NoDesktopHandler none;
+    const QString file = Path(QStringLiteral("sphere_cut.igs"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_cut_brep.igs"), file));
+    const QString log = IgesLogPath(file);
+    ASSERT_TRUE(app->Profile().writeInt(QStringLiteral("Display"), QStringLiteral("IgesTypesToKeep"), -1));
+    platform::SetFileDialogHook([&file](const QString &, const QString &) { return file; });
+    answer = platform::IDYES;
+    CFileViewerDlg *first = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        messages.clear();
+        {
+            AcceptDialogs options;
+            OnFileImportIges(*doc, nullptr, app->Profile());
+        }
+        ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("View translation log %1 ?").arg(log)))
+            << messages[0].text.toStdString();
+        const QList<CFileViewerDlg *> shown = CFileViewerDlg::OpenViewers();
+        ASSERT_EQ(shown.size(), 1);
+        CFileViewerDlg *v = shown[0];
+        if (round == 0) first = v;
+        EXPECT_EQ(v, first);
+        EXPECT_FALSE(v->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(v->Browser()->isReadOnly());
+        EXPECT_EQ(v->FilePath(), log);
+        EXPECT_TRUE(v->PlaceLabel()->text().contains(log)) << v->PlaceLabel()->text().toStdString();
+        const QString text = QString::fromUtf8(ReadAll(log));
+        EXPECT_TRUE(text.contains(QLatin1String("* Translation started at")));
+        EXPECT_EQ(v->Browser()->toPlainText(), text);
+    }
+    platform::SetFileDialogHook({});
+    first->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(CFileViewerDlg::OpenViewers().isEmpty());
+
+    messages.clear();
+    const IgesImportResult r = RunIgesImport(*doc, file, -1, 0, nullptr, true);
+    EXPECT_TRUE(r.errors || r.unsupported);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(CFileViewerDlg::OpenViewers().isEmpty());
+}
+
+// A log that cannot be read when it is to be shown (removed meanwhile) is
+// told with its place instead.
+TEST_F(IgesImport, ALogThatCannotBeReadIsToldWithItsPlace) {
+    const QString gone = Path(QStringLiteral("gone.rpt"));
+    messages.clear();
+    EXPECT_EQ(CFileViewerDlg::Show(gone, CFileViewerDlg::kPlainText, QStringLiteral("IGES translation log")),
+              nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(gone)) << messages[0].text.toStdString();
+    EXPECT_TRUE(CFileViewerDlg::OpenViewers().isEmpty());
+    // A quiet caller is told in the error text alone.
+    messages.clear();
+    QString error;
+    EXPECT_EQ(CFileViewerDlg::Show(gone, CFileViewerDlg::kPlainText, QStringLiteral("Log"), {}, nullptr, true,
+                                   &error),
+              nullptr);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(error.contains(gone));
 }
 
 } // namespace

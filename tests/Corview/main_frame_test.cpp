@@ -5,8 +5,12 @@
 // frame triggered as clicks would, the window list and the check marks of
 // the view toggles, the help command and the mouse hints.
 #include "app/main_frame.h"
+#include "app/program_help.h"
 #include "app/toolbars.h"
+#include "app/whats_new.h"
 #include "commands/command_table.h"
+#include "dialogs/file_viewer_dlg.h"
+#include "dialogs/import_iges_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/offsets.h"
 #include "document/vzf_doc.h"
@@ -15,28 +19,38 @@
 #include "views/wire_view.h"
 
 #include "support/fixture.h"
+#include "support/no_desktop.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/contours.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/offsets.h>
+#include <kxkernel/points.h>
+#include <platform/file_dialog.h>
+#include <platform/profile.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -486,36 +500,121 @@ TEST_F(MainFrameTest, ActiveModelAndViewDoNotDependOnFocus) {
     setAppActive(true);
 }
 
-namespace {
-
-// Stands in for the desktop's handler of local files while a test runs.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
-} // namespace
-
-// F1 (and Help/Help Topics) opens the program's own help page with the
-// desktop's handler; the page names the mouse gestures and keys.
-TEST_F(MainFrameTest, F1OpensTheHelpPage) {
+// Every place the program shows one of its files: the help page (F1 in a
+// view, Help/Help Topics, the Help button of a toolbar's customisation),
+// the two pages of what is new, and the IGES translation log after Yes.
+// Where the desktop has no handler for files (handed to it, a file showed
+// nothing or an error box came up), each shows the file in a window of the
+// program that leaves the program free, at the section asked for, naming
+// the file, and no box comes up but the log's question.
+TEST_F(MainFrameTest, EveryFileTheProgramShowsAppearsInAWindowOfItsOwn) {
     OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
     ASSERT_NE(doc, nullptr);
-    UrlCatcher catcher;
+    NoDesktopHandler none;
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 120000));
-    QTest::keyClick(frame->ActiveWireView(), Qt::Key_F1);
-    ASSERT_EQ(catcher.urls.size(), 1);
-    const QString page = catcher.urls[0].toLocalFile();
-    EXPECT_TRUE(page.endsWith(QLatin1String("/help/vezrawin.html"))) << page.toStdString();
-    const QString text = QString::fromUtf8(ReadFileBytes(page));
-    // Modelling, the command language, automation and the topic the crash
-    // warning names are on the page.
+    const QString iges = Path(QStringLiteral("sphere_cut.igs"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/tests/data/iges/occt_sphere_cut_brep.igs"), iges));
+    ASSERT_TRUE(app->Profile().writeInt(QStringLiteral("Display"), QStringLiteral("IgesTypesToKeep"), -1));
+    platform::SetFileDialogHook([&iges](const QString &, const QString &) { return iges; });
+    answer = platform::IDYES;
+    const QString help = ProgramHelpFile();
+    const QString whatsNew = QUrl(WhatsNewHelpUrl(5)).toLocalFile();
+    ASSERT_FALSE(help.isEmpty());
+    ASSERT_FALSE(whatsNew.isEmpty());
+
+    // What the windows of the program showed when looked at.
+    struct Seen {
+        int windows = 0;
+        QString file, anchor, text, place;
+        bool modal = true;
+        int scrolled = 0;
+    } seen;
+    auto look = [&seen] {
+        const QList<CFileViewerDlg *> open = CFileViewerDlg::OpenViewers();
+        seen = Seen{};
+        seen.windows = int(open.size());
+        if (open.isEmpty()) return;
+        CFileViewerDlg *v = open.last();
+        seen.file = v->FilePath();
+        seen.anchor = v->Anchor();
+        seen.text = v->Browser()->toPlainText();
+        seen.place = v->PlaceLabel()->text();
+        seen.modal = v->isModal() || QApplication::activeModalWidget() == v;
+        seen.scrolled = v->Browser()->verticalScrollBar()->value();
+    };
+    auto customise = [&] {
+        // The dialog is modal: its Help is pressed, and the window looked
+        // at, while it is up.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dlg = qobject_cast<CToolbarCustomizeDlg *>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            poll.stop();
+            for (QPushButton *b : dlg->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Help")) QTest::mouseClick(b, Qt::LeftButton);
+            look();
+            dlg->accept();
+        });
+        poll.start();
+        frame->RunMenuCommand(32930);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        QString file;
+        const char *anchor;
+        const char *phrase;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"F1 in the wireframe view", [&] { QTest::keyClick(frame->ActiveWireView(), Qt::Key_F1); }, help, "",
+         "Bringing a hull in from elsewhere", 0},
+        {"Help/Help Topics", [&] { Choose(QStringLiteral("Help"), QStringLiteral("Help Topics")); }, help, "",
+         "Bringing a hull in from elsewhere", 0},
+        {"Help/What's New 4.X Help Topics",
+         [&] { Choose(QStringLiteral("Help"), QStringLiteral("What's New 4.X Help Topics")); }, whatsNew,
+         "version-4", "Version 4.X", 0},
+        {"Help/What's New 5.0 Help Topics",
+         [&] { Choose(QStringLiteral("Help"), QStringLiteral("What's New 5.0 Help Topics")); }, whatsNew,
+         "version-5", "Version 5.0", 0},
+        {"Help of Settings/Preferences/Toolbar", customise, help, "toolbars", "Toolbars and palettes", 0},
+        {"File/Import/IGES, Yes to the log",
+         [&] {
+             AcceptDialogs options;
+             frame->RunMenuCommand(33116);
+         },
+         IgesLogPath(iges), "", "* Translation started at", 1},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        seen = Seen{};
+        c.open();
+        QCoreApplication::processEvents();
+        if (seen.windows == 0) look();
+        EXPECT_EQ(seen.windows, 1) << c.what;
+        EXPECT_EQ(seen.file, c.file) << c.what;
+        EXPECT_EQ(seen.anchor, QLatin1String(c.anchor)) << c.what;
+        EXPECT_TRUE(seen.text.contains(QLatin1String(c.phrase))) << c.what;
+        EXPECT_TRUE(seen.place.contains(c.file)) << c.what << ": " << seen.place.toStdString();
+        EXPECT_FALSE(seen.modal) << c.what;
+        // The toolbars' section lies far down the page: the window shows it.
+        if (QLatin1String(c.anchor) == QLatin1String("toolbars")) EXPECT_GT(seen.scrolled, 0) << c.what;
+        EXPECT_EQ(messages.size(), c.boxes)
+            << c.what << ": " << MessageTexts().join(QLatin1Char('|')).toStdString();
+        for (CFileViewerDlg *v : CFileViewerDlg::OpenViewers())
+            v->close();
+        QCoreApplication::processEvents();
+    }
+    platform::SetFileDialogHook({});
+}
+
+// The help page names the mouse gestures and keys, modelling, the command
+// language, automation and the topic the crash warning names.
+TEST_F(MainFrameTest, TheHelpPageCoversTheProgram) {
+    const QString text = QString::fromUtf8(ReadFileBytes(ProgramHelpFile()));
     for (const char *words : {"right-drag", "<kbd>Ctrl</kbd> + right-drag", "<kbd>Alt</kbd> + right-drag",
                               "<kbd>Alt</kbd> + left-drag", "the wheel is not used", "View &gt; Offsets",
                               "<h2>A first hull</h2>", "passes through its points", "CLoftSurf",
@@ -523,9 +622,59 @@ TEST_F(MainFrameTest, F1OpensTheHelpPage) {
                               "<code>Invoke(member, kind, args)</code>", "WL Fwd X",
                               "<h2>Program Operations</h2>\n<h3>Assertions</h3>"})
         EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
-    Choose(QStringLiteral("Help"), QStringLiteral("Help Topics"));
-    EXPECT_EQ(catcher.urls.size(), 2);
-    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// What a newcomer bringing a hull in from elsewhere looked for in the help:
+// each subject is on the page. The example offsets file the page gives
+// reads as it says: two stations 10 apart, of three points each.
+TEST_F(MainFrameTest, TheHelpAnswersWhatANewcomerLooksFor) {
+    StartApp();
+    const QString text = QString::fromUtf8(ReadFileBytes(ProgramHelpFile()));
+    const std::pair<const char *, const char *> subjects[] = {
+        {"the import menus", "<b>File &gt; Import &gt; IGES</b>"},
+        {"the import menus", "<b>File &gt; Import &gt; DXF</b>"},
+        {"the import verbs", "<code>ImportOFE</code>"},
+        {"the IGES types taken at first", "only 126 (Rational\nB-Spline Curve) and 128"},
+        {"Use Lightweight NURBS", "<b>Use Lightweight NURBS</b> (off each time the dialog opens)"},
+        {"Use Lightweight NURBS", "<code>LtNURBSurf</code> that holds its knots, control points and weights"},
+        {"the layer of imported control points",
+         "<tr><td>253</td><td>the supporting objects: the control points"},
+        {"that layer is off", "switch layer 253 on in <b>Settings &gt; Layers</b>"},
+        {"the translation log", "<code>hull.igs</code> gives <code>hull.rpt</code>"},
+        {"the coordinate box after a drag", "<h3 id=\"after-drag\">The box after a drag</h3>"},
+        {"switching the box off", "<b>Prompt after drag</b> in the dialog of <b>Settings &gt; Dragging</b>"},
+        {"the offsets file's layout", "<h3 id=\"offsets-file\">Offsets files (OFE)</h3>"},
+        {"the offsets file's units", "hundredths of the model's length unit"},
+        {"the offsets file's point lines", "its height z &times; 100, then its half-breadth y &times; 100"},
+    };
+    for (const auto &[subject, phrase] : subjects)
+        EXPECT_TRUE(text.contains(QLatin1String(phrase))) << subject << ": " << phrase;
+
+    const qsizetype at =
+        text.indexOf(QLatin1String("<pre>"), text.indexOf(QLatin1String("For example two stations")));
+    ASSERT_GT(at, 0);
+    const QString example = text.mid(at + 5, text.indexOf(QLatin1String("</pre>"), at) - at - 5);
+    const QString file = Path(QStringLiteral("barge.ofe"));
+    ASSERT_TRUE(WriteAll(file, example.toLatin1() + '\n'));
+    kx_MODEL m = kx_CreateModel("Barge", nullptr);
+    ASSERT_EQ(kx_ImportOFE(m, file.toLocal8Bit().constData(), nullptr, nullptr, 7), 0);
+    std::vector<std::array<double, 3>> points;
+    int curves = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        EXPECT_EQ(kx_GetObjectLayer(o), 7);
+        if (kx_GetObjectType(o) == kx_GetTypeNo("BCurve")) ++curves;
+        double p[3];
+        if (kx_GetObjectType(o) == kx_GetTypeNo("FramePoint") && kx_EvalPoint(o, p))
+            points.push_back({p[0], p[1], p[2]});
+    }
+    EXPECT_EQ(curves, 2);
+    const std::vector<std::array<double, 3>> expected = {{0, 0, 0},  {0, 4, 1},  {0, 4, 2},
+                                                         {10, 0, 0}, {10, 4, 1}, {10, 4, 2}};
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(points[i][size_t(k)], expected[i][size_t(k)], 1e-9) << i;
+    kx_DestroyModel(m);
 }
 
 // Every menu path the help page names ("<b>Create &gt; Contours &gt;
@@ -807,5 +956,3 @@ TEST_F(MainFrameTest, MovedToolbarComesBackWhereItWas) {
     QCoreApplication::processEvents();
     Shoot(frame->grab().toImage(), "bars_restored.png");
 }
-
-#include "main_frame_test.moc"

@@ -6,6 +6,7 @@
 // the view's own projection: a point and the point moved along the wanted
 // direction land on the same pixel, the moved one deeper.
 #include "app/main_frame.h"
+#include "dialogs/file_viewer_dlg.h"
 #include "dialogs/view_along_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/render_view.h"
@@ -25,7 +26,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -457,27 +457,11 @@ TEST_F(ViewPrintTest, ProjectionItemsCarryRadioMarks) {
     }
 }
 
-namespace {
-
-// Stands in for the desktop's handler of local files while a test runs.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
-} // namespace
-
-// The two What's New items open the program's own page of what is new, at
-// the section of their version.
+// The two What's New items show the program's own page of what is new, at
+// the section of their version, in a window of the program.
 TEST_F(ViewPrintTest, WhatsNewItemsOpenTheirVersionsSection) {
     StartApp();
     frame = app->CreateMainFrame();
-    UrlCatcher catcher;
     const struct {
         int command;
         const char *section;
@@ -488,19 +472,18 @@ TEST_F(ViewPrintTest, WhatsNewItemsOpenTheirVersionsSection) {
         frame->UpdateCommandUINow();
         ASSERT_TRUE(a->isEnabled());
         a->trigger();
-        ASSERT_FALSE(catcher.urls.isEmpty());
-        const QUrl url = catcher.urls.takeLast();
-        EXPECT_EQ(url.fragment(), QLatin1String(item.section));
-        const QString page = QString::fromUtf8(ReadAll(url.toLocalFile()));
+        const QList<CFileViewerDlg *> shown = CFileViewerDlg::OpenViewers();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0]->Anchor(), QLatin1String(item.section));
+        const QString page = QString::fromUtf8(ReadAll(shown[0]->FilePath()));
         EXPECT_TRUE(page.contains(QStringLiteral("id=\"%1\"").arg(QLatin1String(item.section))));
+        shown[0]->close();
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(Action(33246)->text(), QStringLiteral("What's &New 4.X Help Topics"));
     EXPECT_EQ(Action(33272)->text(), QStringLiteral("What's &New 5.0 Help Topics"));
     EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
 }
-
-#include "view_print_test.moc"
-
 
 // File/Print of the wireframe view into a PDF file that meets a full disk, a
 // folder that takes no file and a folder of the file's name: each failure is
