@@ -62,12 +62,31 @@ int kx_ClosestPtOnTriangle(const double *p, const double *tri, double *bary, dou
     if (!kx_GetProjectedPtBarycentricCoordinates(p, tri, b)) return 0;
     const double *A = tri, *B = tri + 3, *C = tri + 6;
     double s = 0, q[3], d = 0;
+    // Beyond a corner (two coordinates negative) the nearest point lies on
+    // one of the corner's two edges: it is the corner itself only where the
+    // corner's angle is not obtuse, so the nearer of the two edges' points
+    // is taken.
+    auto nearerOfEdges = [&](const double *X, const double *Y, const double *Z, int ix, int iy, int iz) {
+        // Edges X-Y and X-Z of the corner X; ix, iy, iz are the corners'
+        // places in the barycentric triple.
+        double s1 = 0, s2 = 0, q1[3], q2[3], d1 = 0, d2 = 0;
+        kx_ClosestPtOnSegment(p, X, Y, &s1, q1, &d1);
+        kx_ClosestPtOnSegment(p, X, Z, &s2, q2, &d2);
+        b[0] = b[1] = b[2] = 0;
+        if (d2 < d1) {
+            b[ix] = 1 - s2;
+            b[iz] = s2;
+        } else {
+            b[ix] = 1 - s1;
+            b[iy] = s1;
+        }
+    };
     if (b[1] < 0 && b[2] < 0) {
-        b[0] = 1, b[1] = 0, b[2] = 0;
+        nearerOfEdges(A, B, C, 0, 1, 2);
     } else if (b[2] < 0 && b[0] < 0) {
-        b[0] = 0, b[1] = 1, b[2] = 0;
+        nearerOfEdges(B, C, A, 1, 2, 0);
     } else if (b[0] < 0 && b[1] < 0) {
-        b[0] = 0, b[1] = 0, b[2] = 1;
+        nearerOfEdges(C, A, B, 2, 0, 1);
     } else if (b[0] < 0) {
         kx_ClosestPtOnSegment(p, B, C, &s, q, &d);
         b[0] = 0, b[1] = 1 - s, b[2] = s;

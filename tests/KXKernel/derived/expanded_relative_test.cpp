@@ -115,6 +115,44 @@ TEST_F(ExpandedRelativeTest, ExpandedCurveFromABeadBetweenSamplesOnAnUnevenBase)
     }
 }
 
+// A frame of its own, tilted and away from the origin, in millimetres: the
+// points run from the frame's origin along the chosen axis of that frame
+// (x = (0.6, 0.8, 0); y = (-88, 66, 880) / 886.8; z = x cross y), at the
+// arc length R (angle - angle at the bead) of a circle of radius 2000,
+// beyond the base's end too.
+TEST_F(ExpandedRelativeTest, ExpandedCurveFollowsATiltedFrame) {
+    const double R = 2000, h = std::sqrt(0.5);
+    kx_OBJ arc = build(model, "ARC", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "a1", R, 0, 100), point(model, "a2", R * h, R * h, 100),
+                        point(model, "a3", 0, R, 100)},
+                       {16, 1, 1});
+    kx_OBJ bead = build(model, "B", "AbsBead", {arc, 0.3});
+    kx_OBJ frame = build(model, "FR", "Frame3",
+                         {point(model, "f0", 100, -50, 20), point(model, "f1", 400, 350, 20),
+                          point(model, "f2", 0, 0, 900)});
+    const double yl = std::sqrt(88.0 * 88 + 66 * 66 + 880 * 880);
+    const V3 x{0.6, 0.8, 0}, y{-88 / yl, 66 / yl, 880 / yl};
+    const V3 z{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x};
+    const V3 O{100, -50, 20};
+    const std::vector<double> ts = {0.0, 0.45, 1.0, 1.2};
+    struct Case {
+        int type;
+        V3 axis;
+    } cases[] = {{2, y}, {-2, -1.0 * y}, {3, z}, {1, x}};
+    for (const Case &c : cases) {
+        kx_OBJ e = build(model, ("E" + std::to_string(c.type + 5)).c_str(), "ExpdCurve",
+                         {kx_DEFAULTOBJECT, bead, frame, 0.5}, {8, 1, c.type});
+        const dtest::Rows r = dtest::evalWith(kx_EvalExpdCurve, e, ts, 1);
+        ASSERT_TRUE(r.ok) << c.type;
+        for (size_t i = 0; i < ts.size(); ++i) {
+            // The arc is uniform in angle: a quarter turn over 0..1.
+            const double s = R * M_PI / 2 * (ts[i] - 0.3);
+            dtest::expectNear(r.p[i], O + (0.5 * s) * c.axis, 1e-6);
+            dtest::expectNear(r.d1[i], (0.5 * R * M_PI / 2) * c.axis, 1e-6);
+        }
+    }
+}
+
 TEST_F(ExpandedRelativeTest, ExpandedCurveKeepsArcLengthAndTheBaseBreak) {
     // A corner: two lines of lengths 3 and 4 joined into a poly curve.
     kx_OBJ a = line("A", {0, 0, 0}, {3, 0, 0}), b = line("B", {3, 0, 0}, {3, 4, 0});

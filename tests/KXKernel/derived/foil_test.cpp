@@ -189,6 +189,30 @@ TEST_F(FoilTest, ZeroThicknessAndCoincidentPoints) {
         dtest::expectNear(p, {1, 2, 3}, 1e-12);
 }
 
+// A cambered five-point section, tilted out of its plane (c and e both
+// non-zero), against the placement formula evaluated in numpy with scipy's
+// cubic B-spline of the type-1 table: the thickness turned by theta =
+// atan2(-z' c, x' L), at the nose by the second derivatives.
+TEST_F(FoilTest, CamberedSectionTurnsItsThicknessAgainstAnOutsideEvaluation) {
+    kx_OBJ f = foil("Fc", 1, {{10, 0.5, 0}, {4, 1.2, 0.3}, {0, 0, 0}, {4, -0.4, 0.1}, {10, -0.3, 0}});
+    struct Case {
+        double t;
+        V3 p, d;
+    } cases[] = {
+        {0.23, {2.86473147107651, 1.27635175508842, 0.283711258990723},
+         {-22.2446530927488, -2.24630711208842, -0.762547034766598}},
+        {0.5, {0, 0, 0}, {0.937398794951576, -4.68073720942188, -0.586263899671425}},
+        {0.77, {2.96271728940982, -0.553553537055215, 0.0840210818665186},
+         {20.73912633444, 0.205790169036521, 0.724384325332997}},
+    };
+    for (const Case &c : cases) {
+        const dtest::Rows r = at(f, {c.t});
+        ASSERT_TRUE(r.ok);
+        dtest::expectNear(r.p[0], c.p, 1e-12);
+        dtest::expectNear(r.d1[0], c.d, 1e-11);
+    }
+}
+
 TEST_F(FoilTest, DerivativesMatchDifferencesOfACamberedSection) {
     kx_OBJ f = foil("F", 1, {{10, 0.2, 0.1}, {3, 2, 0.5}, {0, 0, 0}, {3, -0.5, 0.3}, {10, -0.2, -0.1}});
     const double h = 1e-6;

@@ -11,6 +11,7 @@
 #include "kxkernel/kxkernel.h"
 #include "support/blend_fixture.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -198,6 +199,58 @@ TEST_F(FilletSurfaces, CornerFilletFollowsTheReversalSwitch) {
     kx_OBJ off = fillet("Off", c, 1);
     kxtest::expectNear(node(off, 0, 0), {2, r, 0}, 1e-12);
     kxtest::expectNear(node(off, 0, 8), {0, 0, r}, 1e-12);
+    kx_SetMCReversal(saved);
+}
+
+// On a curved host the profile blends the snakes' (u, v) pairs and
+// evaluates the host there: across a quarter cylinder of radius 1 the
+// point at a = 1/2 lies on the arc between the two snakes, not on its
+// chord (which lies 1 - cos(pi/4 * 0.7) = 0.14 inside). Host A is the
+// cylinder x^2 + y^2 = 1 (u round, v = z / 2), host B the plane x = 3 with
+// (u, v) -> (3, 2u, 2v); the snakes are straight in (u, v).
+TEST_F(FilletSurfaces, CornerFilletBlendsParametersOnACurvedHost) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ cyl = sb.cylinderQuarter(1.0, 2.0, 8);
+    kx_OBJ wall = plane("X3", {3, 0, 0}, {3, 2, 0}, {3, 0, 2}, {3, 2, 2});
+    const double m[4][4] = {{0.1, 0.1, 0.1, 0.9}, {0.8, 0.2, 0.8, 0.7}, {0.2, 0.3, 0.6, 0.4}, {0.9, 0.1, 0.5, 0.9}};
+    Corner c;
+    c.s[0] = snake("C1", cyl, m[0][0], m[0][1], m[0][2], m[0][3]);
+    c.s[1] = snake("C2", cyl, m[1][0], m[1][1], m[1][2], m[1][3]);
+    c.s[2] = snake("C3", wall, m[2][0], m[2][1], m[2][2], m[2][3]);
+    c.s[3] = snake("C4", wall, m[3][0], m[3][1], m[3][2], m[3][3]);
+    const int saved = kx_GetMCReversal();
+    kx_SetMCReversal(0);
+    for (int type : {1, 2}) {
+        kx_OBJ f = fillet(type == 1 ? "Cc" : "Cq", c, type);
+        for (double u : {0.0, 0.3, 0.85})
+            for (double t : {0.0, 0.25, 0.5, 0.8, 1.0}) {
+                double uv[4][2];
+                for (int k = 0; k < 4; ++k)
+                    for (int q = 0; q < 2; ++q)
+                        uv[k][q] = m[k][q] + u * (m[k][q + 2] - m[k][q]);
+                double a, b, w;
+                if (type == 1) {
+                    a = std::sin(t * M_PI / 2), b = std::cos(t * M_PI / 2), w = a * a;
+                } else {
+                    a = 1 - (1 + t) * std::pow(1 - t, 3), b = 1 - (2 - t) * t * t * t;
+                    w = ((6 * t - 15) * t + 10) * t * t * t;
+                }
+                auto at = [&](kx_OBJ s, double x, double y) {
+                    const double q[2] = {x, y};
+                    double p[3];
+                    EXPECT_EQ(kx_SurfacePt(s, q, p), 1);
+                    return V3{p[0], p[1], p[2]};
+                };
+                const V3 C2 = at(cyl, uv[1][0], uv[1][1]), C3 = at(wall, uv[2][0], uv[2][1]);
+                const V3 Q1 = at(cyl, a * uv[1][0] + (1 - a) * uv[0][0], a * uv[1][1] + (1 - a) * uv[0][1]);
+                const V3 Q3 = at(wall, b * uv[2][0] + (1 - b) * uv[3][0], b * uv[2][1] + (1 - b) * uv[3][1]);
+                V3 want;
+                for (int k = 0; k < 3; ++k)
+                    want[size_t(k)] = Q1[size_t(k)] + Q3[size_t(k)] - ((1 - w) * C3[size_t(k)] + w * C2[size_t(k)]);
+                kxtest::expectNear(kxtest::evalAt(kx_EvalFillet, f, u, t), want, 1e-12,
+                                   type == 1 ? "circular" : "polynomial");
+            }
+    }
     kx_SetMCReversal(saved);
 }
 

@@ -48,6 +48,55 @@ TEST(ClosestPoints, TriangleRegions) {
     EXPECT_EQ(b[0], 7.0);
 }
 
+// A triangle whose angle at A is obtuse, tilted in space, in millimetres:
+// beyond A (both other coordinates negative) the nearest point lies inside
+// the edge A-B, not at the corner. The feet were found with numpy as the
+// nearest of the interior foot and the three edges' nearest points.
+TEST(ClosestPoints, BeyondAnObtuseCornerTheNearestPointIsOnAnEdge) {
+    const double obtuse[9] = {100, 200, 50, 500, 200, 350, -200, 300, -100};
+    struct Case {
+        double p[3], closest[3], bary[3], distance;
+    } cases[] = {
+        {{300, -100, 200}, {300, 200, 200}, {0.5, 0.5, 0}, 300.0},
+        {{150, 150, 0}, {108, 200, 56}, {0.98, 0.02, 0}, 86.02325267042627},
+        {{-300, 400, 0}, {-200, 300, -100}, {0, 0, 1}, 173.20508075688772},
+    };
+    for (const Case &c : cases) {
+        double b[3], q[3], d = -1;
+        ASSERT_EQ(kx_ClosestPtOnTriangle(c.p, obtuse, b, q, &d), 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(q[k], c.closest[k], 1e-9) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+            EXPECT_NEAR(b[k], c.bary[k], 1e-12) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+        }
+        EXPECT_NEAR(d, c.distance, 1e-9);
+    }
+    // Every corner of triangles of all shapes: no point of the triangle is
+    // nearer than the one returned (sampled on a fine barycentric grid).
+    for (int t = 0; t < 40; ++t) {
+        double tri[9];
+        for (int k = 0; k < 9; ++k)
+            tri[k] = std::sin(1.7 * (t + 1) * (k + 1)) * 3;
+        for (int g = 0; g < 30; ++g) {
+            const double p[3] = {std::cos(0.9 * g + t) * 6, std::sin(1.3 * g - t) * 6, std::cos(2.1 * g) * 2};
+            double b[3], q[3], d = -1;
+            if (!kx_ClosestPtOnTriangle(p, tri, b, q, &d)) continue;
+            double best = 1e300;
+            const int N = 200;
+            for (int i = 0; i <= N; ++i)
+                for (int j = 0; i + j <= N; ++j) {
+                    const double b1 = double(i) / N, b2 = double(j) / N, b3 = 1 - b1 - b2;
+                    double e = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const double x = b1 * tri[k] + b2 * tri[3 + k] + b3 * tri[6 + k] - p[k];
+                        e += x * x;
+                    }
+                    best = std::fmin(best, std::sqrt(e));
+                }
+            EXPECT_LE(d, best + 1e-12) << t << " " << g;
+        }
+    }
+}
+
 TEST(ClosestPoints, SegmentClampsToItsEnds) {
     const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0};
     const double pts[][3] = {{1, 1, 0}, {-1, 1, 0}, {5, 0, 1}};

@@ -296,6 +296,38 @@ TEST_F(SurfaceGeometry, StartSearchAndCycles) {
     EXPECT_EQ(kx_DetectUVCycle(11, h, 1e-6, m), 0);
 }
 
+// The start search on equal distances keeps the node of smaller i, then
+// of smaller j: above the middle of a cell all four corners tie. A surface
+// picked through an LSObject, in millimetres, projects onto its radius from
+// starts near either corner, with its orientation flag set.
+TEST_F(SurfaceGeometry, StartSearchTiesAndAPickedSurfaceInMillimetres) {
+    kx_OBJ grid4 = sb->plane(0, 0, 2, 2, 0, 4); // nodes 0.5 apart
+    const double ties[][3] = {{0.25, 0.25, 3}, {0.75, 0.25, 3}, {1.25, 1.75, -2}};
+    const double want[][2] = {{0, 0}, {0.25, 0}, {0.5, 0.75}};
+    for (int k = 0; k < 3; ++k) {
+        double uv[2] = {-1, -1};
+        ASSERT_EQ(kx_SurfClearStart(grid4, ties[k], uv), 1);
+        EXPECT_EQ(uv[0], want[k][0]) << k;
+        EXPECT_EQ(uv[1], want[k][1]) << k;
+    }
+    const double Rmm = 2000;
+    kx_OBJ big = sb->sphereOctant(Rmm, 16);
+    kx_SetObjectOrient(big, 1);
+    kx_OBJ list = kxtest::build(model, "OL", "ObjectList", {big}, {}, {1});
+    kx_OBJ pick = kxtest::build(model, "Pick", "LSObject", {list, 1.0});
+    ASSERT_NE(pick, nullptr);
+    const double pts[][3] = {{3000, 1000, 1000}, {500, 500, 200}, {1, 2, 5000}, {1200, 1900, 1400}};
+    for (const auto &P : pts)
+        for (double st : {0.05, 0.5, 0.95}) {
+            double uv[2] = {st, 1 - st}, S[3];
+            ASSERT_EQ(kx_PrjPtOnSf(pick, P, 1e-6, uv), 0);
+            ASSERT_EQ(kx_SurfacePt(big, uv, S), 1);
+            const double r = std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(S[c], P[c] * Rmm / r, 1e-6);
+        }
+}
+
 // The step's signed normal distance follows the surface's orientation,
 // the foot does not; a surface in error has no table and no foot; a state
 // history whose rows are counted from 3 (step k in row 3 + k) oscillates
