@@ -952,6 +952,53 @@ TEST_F(ReportVerbsTest, WFFlotanBalanceFloatsTheBargeAtThePointsWeight) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("bal.TXT"))));
 }
 
+// The weight ahead of the middle, in fresh water, sink and trim free: the
+// barge trims by the bow until its centre of buoyancy is under the weight.
+// Trim only lowers the waterplane by x sin(trim), so the draft at x is
+// sink + x s (s = sin trim), and with V the weight over fresh water's:
+// B (L sink + s L^2 / 2) = V and B (sink L^2 / 2 + s L^3 / 3) = V xg.
+TEST_F(ReportVerbsTest, WFFlotanBalanceTrimsTheBargeUnderAnOffCentreWeight) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    kx_OBJ wf = BargeWireFrame(Path(QStringLiteral("barge.3da")));
+    ASSERT_NE(wf, nullptr);
+    const double L = 10, B = 4, V = 46, xg = 6.5, zg = 2.25;
+    // The two equations solved by Cramer's rule.
+    const double a11 = B * L, a12 = B * L * L / 2, a21 = B * L * L / 2, a22 = B * L * L * L / 3;
+    const double det = a11 * a22 - a12 * a21;
+    const double sink = (V * a22 - a12 * V * xg) / det, s = (a11 * V * xg - a21 * V) / det;
+    ASSERT_GT(s, 0.1) << "a trim of several degrees";
+    ASSERT_LT(sink + L * s, 3.0) << "the deck stays dry";
+    // In metres and kilograms lengths show 3 decimals, in millimetres 2.
+    for (const auto &[units, decimals] : {std::pair{2, 3}, std::pair{7, 2}}) {
+        SCOPED_TRACE(units);
+        kx_SetModelUnits(doc->Model(), units);
+        const double fresh = kx_SpecificWeight(units, 1.0), W = fresh * V;
+        char syntax[160];
+        std::snprintf(syntax, sizeof syntax, "AbsPoint g%d 9 1 W:%.9g / 6.5 0 2.25 ;", units, W);
+        kx_OBJ g = kx_CreateObjectFromSyntax(doc->Model(), syntax, nullptr);
+        ASSERT_NE(g, nullptr);
+        doc->ClearSelection();
+        doc->AppendToSelection(wf);
+        doc->AppendToSelection(g);
+        CommandContext ctx = Run(208, QStringLiteral("WFFlotanBalance trim 1.0 3"));
+        const QString report = Path(QStringLiteral("trim.TXT"));
+        ASSERT_EQ(ctx.message.Text().toStdString(), (QStringLiteral("File saved: ") + report).toStdString());
+        const std::string text = FileText(report);
+        const double shown = 0.51 * std::pow(10.0, -decimals);
+        EXPECT_NEAR(Number(text, "Sink"), sink, shown + 1e-3) << text;
+        EXPECT_NEAR(Number(text, "Trim, deg."), std::asin(s) * 180 / M_PI, 1.1e-2);
+        EXPECT_NEAR(Number(text, "Heel, deg."), 0.0, 1e-9);
+        EXPECT_NEAR(Number(text, "Volume"), V, 0.05);
+        EXPECT_NEAR(Number(text, "Spec. Wt."), fresh, 1e-3 * fresh);
+        EXPECT_NEAR(Number(text, "Ctr.Buoy. X"), xg, shown + 1e-3);
+        EXPECT_NEAR(Number(text, "Z c.g."), zg, shown);
+        QFile::remove(report);
+    }
+}
+
 // WFFlotan takes a specific weight and WFFlotanBalance a specific gravity:
 // in metres and kilograms (sea water 1025) a value plainly given as the
 // other quantity is named in the message; in metres and tonnes (sea water

@@ -1,8 +1,13 @@
-// The kernel error text table: its size, its duplicates, sample rows and
+// The kernel error text table: its size, its duplicates, every row and
 // the text of a code it lacks.
 #include "document/error_texts.h"
 
+#include <kxkernel/object.h>
+
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 TEST(KernelErrorTexts, TableHoldsAllPairsWithFourDuplicates) {
@@ -39,4 +44,32 @@ TEST(KernelErrorTexts, SampleRowsAndMissingCode) {
     const QString first = GetKernelErrorText(341);
     EXPECT_FALSE(first.startsWith(QLatin1String("Error number")));
     EXPECT_EQ(GetKernelErrorText(341), first);
+}
+
+// Every row of the published list, read from its own copy, gives its text
+// exactly, and every other code from 1 to 700 that the program does not add
+// gives the error-number text: no row is shifted, cut or looked up by a
+// near code. Code 560 is the end-vertex error; the list repeats 559's
+// "start vertex" for it, and the program names the end vertex.
+TEST(KernelErrorTexts, EveryListedRowAndNoOther) {
+    QFile f(QStringLiteral(VESMAR_SOURCE_DIR "/tests/Corview/data/kernel_error_texts_extract.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QRegularExpression row(QStringLiteral("^- (\\d+): \"(.*)\"$"));
+    std::map<int, QString> listed;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QRegularExpressionMatch m = row.match(QString::fromUtf8(line));
+        if (!m.hasMatch()) continue;
+        QString text = m.captured(2);
+        if (text.endsWith(QLatin1String("\\n"))) text = text.chopped(2) + QLatin1Char('\n');
+        listed[m.captured(1).toInt()] = text;
+    }
+    ASSERT_EQ(listed.size(), 573u);
+    listed[560] = QStringLiteral("Edge List entity (504) has an entity of the wrong type as vertex list for end vertex.");
+    for (const auto &[code, text] : listed)
+        EXPECT_EQ(GetKernelErrorText(code).toStdString(), text.toStdString()) << code;
+    const std::set<int> added{2, 365, 594, 595, 596, 597, 611};
+    for (int code = 1; code <= 700; ++code)
+        if (!listed.count(code) && !added.count(code))
+            EXPECT_EQ(GetKernelErrorText(code), QStringLiteral("Error number %1.").arg(kx_GetErrorNumber(code)))
+                << code;
 }

@@ -27,11 +27,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -537,6 +539,93 @@ TEST_F(ExportWritersTest, VrmlScenesReadInCoinWithOurFaceCounts) {
         EXPECT_EQ(got[1].toInt(), ours) << c.name;
     }
 #endif
+}
+
+// A sphere of radius 2 about (3, -2, 5), its axis tilted in the x-z plane:
+// read back node by node, every point a face uses lies on it (on its
+// mirror image about y = 0 in the symmetric scene's second node), every
+// face is a small quadrilateral of neighbouring points, and the faces'
+// area is a little under the sphere's 16 pi, the same for the image.
+TEST_F(ExportWritersTest, VrmlFacesLieOnTheModelsSurfaceAndItsMirrorImage) {
+    CVzfDoc *d = Open("BeginModel;\n"
+                      "AbsPoint n 1 1 / 4.2 -2 6.6 ;\nAbsPoint e 1 1 / 4.6 -2 3.8 ;\nAbsPoint s 1 1 / 1.8 -2 3.4 ;\n"
+                      "Arc half 1 1 16x1 / * 1 n e s ;\nLine ax 1 1 1x1 / * s n ;\n"
+                      "RevSurf ball 7 1 16x1 24x1 1 / * half ax 0 360 ;\nEndModel;\n",
+                      "Symmetry:  y\n");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(kx_GetObjectError(kx_GetObjectFromName(d->Model(), "ball")), 0);
+    struct Node {
+        std::vector<std::array<double, 3>> points;
+        std::vector<int> index;
+    };
+    // The Coordinate3 points and the coordIndex numbers of each node.
+    auto read = [](const QByteArray &text) {
+        std::vector<Node> nodes;
+        const QList<QByteArray> parts = text.split('\n');
+        enum { None, Points, Faces } where = None;
+        for (QByteArray line : parts) {
+            if (const int hash = line.indexOf('#'); hash >= 0) line = line.left(hash);
+            line = line.trimmed();
+            if (line.startsWith("DEF surf_")) nodes.emplace_back();
+            if (line == "point [") {
+                where = Points;
+                continue;
+            }
+            if (line == "coordIndex [") {
+                where = Faces;
+                continue;
+            }
+            if (line.startsWith("]")) where = None;
+            if (where == None || nodes.empty() || line.isEmpty()) continue;
+            const QList<QByteArray> words = line.replace(',', ' ').simplified().split(' ');
+            if (where == Points && words.size() == 3)
+                nodes.back().points.push_back({words[0].toDouble(), words[1].toDouble(), words[2].toDouble()});
+            else if (where == Faces)
+                for (const QByteArray &w : words)
+                    nodes.back().index.push_back(w.toInt());
+        }
+        return nodes;
+    };
+    double area[2] = {0, 0};
+    for (int symmetric : {0, 1}) {
+        SCOPED_TRACE(symmetric);
+        const QString wrl = Path(QStringLiteral("tilted%1.wrl").arg(symmetric));
+        ASSERT_EQ(DocExport::ExportVRML(*d, wrl, 0, symmetric), DocExport::kExportOk);
+        const std::vector<Node> nodes = read(ReadBytes(wrl));
+        ASSERT_EQ(int(nodes.size()), 1 + symmetric);
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            const Node &node = nodes[k];
+            const double c[3] = {3, k ? 2.0 : -2.0, 5};
+            ASSERT_EQ(node.index.size() % 5, 0u);
+            ASSERT_GE(node.index.size(), 5u * 16 * 24);
+            double sum = 0;
+            for (size_t f = 0; f < node.index.size(); f += 5) {
+                ASSERT_EQ(node.index[f + 4], -1);
+                std::array<double, 3> q[4];
+                for (int i = 0; i < 4; ++i) {
+                    const int at = node.index[f + size_t(i)];
+                    ASSERT_TRUE(at >= 0 && size_t(at) < node.points.size()) << at;
+                    q[i] = node.points[size_t(at)];
+                    EXPECT_NEAR(std::hypot(q[i][0] - c[0], q[i][1] - c[1], q[i][2] - c[2]), 2.0, 1e-5)
+                        << "node " << k << " face " << f / 5 << " corner " << i;
+                }
+                // Sides no longer than the chord of a sixteenth of a turn;
+                // the area from the diagonals' cross product.
+                for (int i = 0; i < 4; ++i) {
+                    const auto &a = q[i], &b = q[(i + 1) % 4];
+                    EXPECT_LT(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 4 * std::sin(M_PI / 16) + 1e-6)
+                        << "face " << f / 5;
+                }
+                const double u[3] = {q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]};
+                const double v[3] = {q[3][0] - q[1][0], q[3][1] - q[1][1], q[3][2] - q[1][2]};
+                sum += 0.5 * std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]);
+            }
+            EXPECT_LT(sum, 16 * M_PI) << k;
+            EXPECT_GT(sum, 0.97 * 16 * M_PI) << k;
+            area[k] = sum;
+        }
+        if (symmetric) EXPECT_NEAR(area[1], area[0], 1e-6 * area[0]);
+    }
 }
 
 // The sixteen colours, as the scene writers put them in their files: the

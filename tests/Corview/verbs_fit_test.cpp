@@ -5,6 +5,7 @@
 #include "support/verb_call_c.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -76,6 +77,43 @@ TEST_F(FitVerbsTest, TwoPointCurvesLieOnTheChord)
     ASSERT_NE(Obj("cc"), nullptr);
     EXPECT_EQ(kx_GetObjectType(Obj("cc")), KX_TYPE_CCURVE);
     EXPECT_EQ(kx_GetObjectError(Obj("cc")), 0);
+}
+
+// Beyond four control points the Greville abscissae of the clamped uniform
+// knots are not evenly spaced: order 4 with 6 points puts the inner ones
+// at 1/9, 1/3, 2/3, 8/9 of the chord, order 3 with 5 at 1/6, 1/2, 5/6. The
+// curve then runs along the chord at the speed of its parameter,
+// P0 + t (P1 - P0), from the first point selected to the second.
+TEST_F(FitVerbsTest, TwoPointCurvesPutTheirInnerPointsAtTheGrevilleAbscissae)
+{
+    struct Case {
+        const char *first, *second, *line;
+        std::vector<double> inner;
+    } cases[] = {
+        {"s0p0", "s5p3", "MakeBCurve 6", {1 / 9.0, 1 / 3.0, 2 / 3.0, 8 / 9.0}},
+        {"s5p3", "s0p0", "MakeBCurve 5 2", {1 / 6.0, 0.5, 5 / 6.0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Select({c.first, c.second});
+        const VerbRun r = Run(kMakeBCurve, "MakeBCurve", QString::fromLatin1(c.line));
+        EXPECT_EQ(r.message, QStringLiteral("MakeBCurve: okay=1  rms= 0.00e+00"));
+        kx_OBJ curve = LastSelected();
+        ASSERT_EQ(kx_GetObjectType(curve), KX_TYPE_BCURVE);
+        ASSERT_EQ(doc->GetCurrentSelectionSetSize(), int(c.inner.size()) + 1);
+        const auto a = At(Obj(c.first)), b = At(Obj(c.second));
+        for (size_t i = 0; i < c.inner.size(); ++i) {
+            const auto p = At(doc->GetSelectedObject(int(i)));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], (1 - c.inner[i]) * a[k] + c.inner[i] * b[k], 6e-4) << i;
+        }
+        for (double t : {0.0, 0.15, 0.4, 0.75, 1.0}) {
+            double p[3];
+            ASSERT_TRUE(kx_CurvePt(curve, t, p));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], (1 - t) * a[k] + t * b[k], 1e-3) << t;
+        }
+    }
 }
 
 TEST_F(FitVerbsTest, WrongSelectionsDoNothingOrSayWhy)

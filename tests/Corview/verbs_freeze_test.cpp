@@ -3,6 +3,9 @@
 // the knots proposed for a fit.
 #include "support/verb_fixture_b.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using verbtest::VerbTest;
@@ -122,6 +125,61 @@ TEST_F(FreezeVerbs, KnotRepairExactFormsAndProposedKnots)
         ++fields;
     EXPECT_EQ(fields, 10) << knots;
     EXPECT_EQ(knots.rfind("  0.0000", 0), 0u) << knots;
+}
+
+// The knots shown are NEWNOT's for the fit's own form, with the spans and
+// the crowding cap the words give: on the uneven cubic the fit follows,
+// they are not the uniform ones; a cap of 5 on 5 spans of 3 pieces leaves
+// no room to crowd, and they become uniform.
+TEST_F(FreezeVerbs, NewKnotsShowsTheKnotsPlacedForTheFitsForm)
+{
+    ASSERT_NE(fit, nullptr);
+    ASSERT_NE(kx_ForceValidTable(fit), 0);
+    NURBSRepCurve *rep = kx_GetCurveNURBSRep(fit);
+    ASSERT_TRUE(rep && rep->valid);
+    const int k = rep->nurb.order;
+    ASSERT_EQ(k, 4);
+    auto placed = [&](int spans, int cap) {
+        s_Array kn;
+        kx_InitializeArray(&kn, 1);
+        kx_NewKnots(&rep->nurb, spans, cap, &kn);
+        std::vector<double> out;
+        for (int i = 1; i <= spans + 2 * k - 1; ++i)
+            out.push_back(kx::A1(&kn, i));
+        kx_Redim(&kn, 0);
+        return out;
+    };
+    struct Case {
+        const char *line;
+        int spans, cap;
+    } cases[] = {{"~NewKnots", 3, 0}, {"~NewKnots 5", 5, 0}, {"~NewKnots 5 5", 5, 5}};
+    const std::vector<double> capped = placed(5, 5), free = placed(5, 0);
+    double moved = 0;
+    for (size_t i = 0; i < free.size(); ++i)
+        moved = std::max(moved, std::fabs(capped[i] - free[i]));
+    ASSERT_GT(moved, 1e-3) << "the cap must matter on this fixture";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Select("F");
+        Run(FreezeKnotVerbs(), 119, c.line);
+        std::istringstream in(Reported());
+        std::vector<double> shown;
+        for (double v; in >> v;)
+            shown.push_back(v);
+        const std::vector<double> want = placed(c.spans, c.cap);
+        ASSERT_EQ(shown.size(), want.size());
+        double uneven = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(shown[i], want[i], 5.1e-5) << i;
+            // The clamped uniform vector on [0, 1] with the same spans.
+            const double uniform = std::clamp(double(int(i) - (k - 1)) / c.spans, 0.0, 1.0);
+            uneven = std::max(uneven, std::fabs(shown[i] - uniform));
+        }
+        if (c.cap == 0)
+            EXPECT_GT(uneven, 2e-3);
+        else
+            EXPECT_LT(uneven, 1e-4);
+    }
 }
 
 // Knots that need a change, on quadratic NURBCurves: four equal interior

@@ -346,6 +346,58 @@ TEST_F(WirePassesTest, CircleSeenAlongItsAxisHasScreenCurvatureOneOverItsRadius)
     EXPECT_EQ(mx, 0);
 }
 
+// A circle seen at a slant is an ellipse on the screen, run one way seen
+// from above and the other way from below. With the centre C and the
+// images A, B of two perpendicular radii, the ellipse is
+// P = C + A cos f + B sin f, and its signed curvature at f is
+// (A x B) / |B cos f - A sin f|^3, times the sign of df/dt. The circle's
+// rational parameter is not proportional to its angle.
+TEST_F(WirePassesTest, SlantedCircleHasTheSignedScreenCurvatureOfItsEllipse) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", kCircleModel);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ circ = Obj("circ");
+    const int n = 200;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    double mn = 0, mx = 0;
+    kx_OBJ objects[2] = {circ, nullptr};
+    for (const double lat : {35.0, -50.0}) {
+        SCOPED_TRACE(lat);
+        LookDownZ(view);
+        view->Cam().lat = lat;
+        view->Cam().lon = 25;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+        const double o[3] = {0, 0, 0}, ex[3] = {2, 0, 0}, ey[3] = {0, 2, 0};
+        double c[3], a[3], b[3];
+        ASSERT_TRUE(view->Project(o, c));
+        ASSERT_TRUE(view->Project(ex, a));
+        ASSERT_TRUE(view->Project(ey, b));
+        const double A[2] = {a[0] - c[0], a[1] - c[1]}, B[2] = {b[0] - c[0], b[1] - c[1]};
+        const double cross = A[0] * B[1] - A[1] * B[0];
+        ASSERT_EQ(view->ComputeProfile(objects, 0, n, &table, &mn, &mx, &breaks, &codes), 1);
+        double lo = 1e300, hi = -1e300;
+        for (int j = 5; j < n; j += 5) {
+            const double t = double(j) / n;
+            // The way the angle runs at t, from a step along the parameter.
+            const double t0 = std::max(t - 1e-4, 0.0), t1 = std::min(t + 1e-4, 1.0);
+            double p[3], p0[3], p1[3];
+            ASSERT_TRUE(kx_CurvePt(circ, t, p));
+            ASSERT_TRUE(kx_CurvePt(circ, t0, p0));
+            ASSERT_TRUE(kx_CurvePt(circ, t1, p1));
+            const double f = std::atan2(p[1], p[0]);
+            const double dir = p0[0] * p1[1] - p0[1] * p1[0] > 0 ? 1 : -1;
+            const double v[2] = {B[0] * std::cos(f) - A[0] * std::sin(f), B[1] * std::cos(f) - A[1] * std::sin(f)};
+            const double expect = dir * cross / std::pow(std::hypot(v[0], v[1]), 3);
+            EXPECT_NEAR(kx::A2(&table, j, 3), expect, 0.01 * std::fabs(expect)) << j;
+            lo = std::min(lo, expect);
+            hi = std::max(hi, expect);
+        }
+        // The curvature swings between the ends of the axes.
+        EXPECT_GT(std::fabs(hi - lo), 0.5 * std::fabs(hi));
+    }
+}
+
 TEST_F(WirePassesTest, ProfileBarUnderTheViewAndPorcupineQuillsOfEqualLength) {
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", kCircleModel);
     ASSERT_NE(view, nullptr);
@@ -1401,6 +1453,51 @@ TEST_F(WirePassesTest, TangencyAndClearanceOfASnakeAlongItsSurfaceEdge) {
             << c.other << c.kind;
         for (int j = 0; j <= n; j += 5)
             EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), c.magnitude, 1e-6) << c.other << c.kind << " " << j;
+    }
+}
+
+// The tangency angle is asin((host normal x other normal) . tangent): a
+// snake across the square's diagonal, with a plane tilted 30 degrees about
+// the x axis, gives asin(sin 30 cos 45) = 20.70 degrees, not the 30 between
+// the normals; run the other way, the sign turns. Both surfaces take their
+// first direction along x, so their normals are +z and (0, -sin 30, cos 30)
+// or both the opposite, and the product does not depend on which.
+TEST_F(WirePassesTest, TangencyAngleIsSignedAndTakesTheSnakesDirection) {
+    const double t30 = std::tan(M_PI / 6);
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                      "AbsPoint s00 12 1 / 0 0 0 ;\nAbsPoint s10 12 1 / 10 0 0 ;\nAbsPoint s01 12 1 / 0 10 0 ;\n"
+                      "AbsPoint s11 12 1 / 10 10 0 ;\nBSurf sq 1 1 8x2 8x2 0 / 1 1 2 { s00 s10 s01 s11 } ;\n"
+                      "AbsMagnet m1 1 1 / sq 0.1 0.1 ;\nAbsMagnet m2 1 1 / sq 0.9 0.9 ;\n"
+                      "LineSnake up 1 1 16x1 / * m1 m2 ;\nLineSnake down 1 1 16x1 / * m2 m1 ;\n";
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const double y = j ? 15 : -5;
+            text += QStringLiteral("AbsPoint t%1%2 12 1 / %3 %4 %5 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(i ? 15 : -5)
+                        .arg(y)
+                        .arg(y * t30 + 3, 0, 'g', 15)
+                        .toLatin1();
+        }
+    text += "BSurf tp 1 1 8x2 8x2 0 / 1 1 2 { t00 t10 t01 t11 } ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    for (const char *name : {"sq", "tp", "up", "down"}) {
+        ASSERT_NE(Obj(name), nullptr) << name;
+        ASSERT_EQ(kx_GetObjectError(Obj(name)), 0) << name;
+    }
+    const double angle = std::asin(0.5 * std::sqrt(0.5)) * 180 / M_PI;
+    const int n = 40;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    double mn = 0, mx = 0;
+    for (const auto &[name, sign] : {std::pair{"up", 1.0}, std::pair{"down", -1.0}}) {
+        kx_OBJ pair[2] = {Obj(name), Obj("tp")};
+        ASSERT_EQ(view->ComputeProfile(pair, 4, n, &table, &mn, &mx, &breaks, &codes), 1) << name;
+        for (int j = 0; j <= n; j += 4)
+            EXPECT_NEAR(kx::A2(&table, j, 3), sign * angle, 1e-6) << name << " " << j;
+        EXPECT_NEAR(sign > 0 ? mx : -mn, angle, 1e-6) << name;
     }
 }
 

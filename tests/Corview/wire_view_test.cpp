@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -381,6 +382,48 @@ TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
     EXPECT_EQ(view->BlitInterval(), 30);
     EXPECT_TRUE(WaitDrawn(view));
     EXPECT_FALSE(app->IdleActive());
+}
+
+// Each spin step sets the longitude to the start longitude plus 360 times
+// the fraction of the period gone since the start, wrapped into
+// [-180, 180]: from 170 with a period of 2 s it passes 180 within the
+// first tenth of a turn and comes back round. The clock is read on both
+// sides of the start and of each step; the step's longitude must lie
+// between the longitudes of those readings.
+TEST_F(WireViewTest, SpinStepsFollowTheClockFromTheStartLongitude) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const double period = 2.0, start = 170.0;
+    view->Cam().lon = start;
+    const double before = CurrentTimeSeconds();
+    view->StartSpin(period);
+    const double after = CurrentTimeSeconds();
+    // How far the longitude has turned (0..360) from the start longitude.
+    auto turned = [&](double lon) { return std::fmod(lon - start + 720.0, 360.0); };
+    auto expected = [&](double elapsed) { return 360.0 * (elapsed / period - std::floor(elapsed / period)); };
+    bool wrapped = false;
+    int steps = 0;
+    double last = 0;
+    while (CurrentTimeSeconds() - after < 1.5 * period) {
+        const double t0 = CurrentTimeSeconds();
+        view->StepSpin();
+        const double t1 = CurrentTimeSeconds();
+        const double lon = view->Cam().lon;
+        ASSERT_GE(lon, -180.0);
+        ASSERT_LE(lon, 180.0);
+        const double lo = expected(t0 - after), hi = expected(t1 - before);
+        const double got = turned(lon);
+        if (lo <= hi) // no full turn completed between the readings
+            ASSERT_TRUE(got >= lo - 1e-6 && got <= hi + 1e-6) << lo << " " << got << " " << hi;
+        wrapped = wrapped || lon < 0;
+        last = lon;
+        ++steps;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_GT(steps, 3);
+    EXPECT_TRUE(wrapped) << last;
+    view->SetSpin(false);
+    EXPECT_TRUE(WaitDrawn(view));
 }
 
 TEST_F(WireViewTest, UndoWithTheViewOpenRedrawsTheReloadedModel) {
