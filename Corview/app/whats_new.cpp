@@ -1,7 +1,6 @@
 #include "app/whats_new.h"
 
-#include "dialogs/file_viewer_dlg.h"
-
+#include <platform/file_viewer_dlg.h>
 #include <platform/message_box.h>
 
 #include <QCoreApplication>

@@ -6,7 +6,6 @@
 #include "document/regular_file.h"
 
 #include "commands/command_table.h"
-#include "dialogs/file_viewer_dlg.h"
 #include "document/doc_host.h"
 #include "document/edit_transaction.h"
 #include "document/error_texts.h"
@@ -18,6 +17,7 @@
 #include <kxkernel/object.h>
 #include <kxkernel/strutil.h>
 
+#include <platform/file_viewer_dlg.h>
 #include <platform/message_box.h>
 #include <platform/profile.h>
 #include <platform/vector_state.h>

@@ -1,10 +1,11 @@
 #include "help_topics.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <platform/file_viewer_dlg.h>
 
 #include "message_boxes.h"
 
@@ -17,11 +18,6 @@ QString &Folder() {
     return folder;
 }
 
-HelpOpener &Opener() {
-    static HelpOpener opener;
-    return opener;
-}
-
 } // namespace
 
 void SetHelpFolder(const QString &folder) { Folder() = folder; }
@@ -31,22 +27,20 @@ QString HelpFilePath() {
     return QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
 }
 
-void SetHelpOpener(HelpOpener opener) { Opener() = std::move(opener); }
-
 bool ShowHelpTopics(QWidget *owner) {
     const QString path = HelpFilePath();
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    if (!QFileInfo(path).isFile()) {
         ShowFlotanMessage(owner, "The help file " + QDir::toNativeSeparators(path) + " was not found.",
                           QMessageBox::Warning);
         return false;
     }
-    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
-    const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        ShowFlotanMessage(owner, "The help file " + QDir::toNativeSeparators(path) + " could not be opened.",
-                          QMessageBox::Warning);
-    return opened;
+    QString error;
+    if (!CFileViewerDlg::Show(path, CFileViewerDlg::kHtml, QStringLiteral("Flotan Help"), QString(), owner,
+                              true, &error)) {
+        ShowFlotanMessage(owner, error, QMessageBox::Warning);
+        return false;
+    }
+    return true;
 }
 
 } // namespace flotan

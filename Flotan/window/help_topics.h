@@ -1,11 +1,9 @@
-// Help Topics: the program's help page, kept beside the program, opened
-// with the desktop's handler for HTML files.
+// Help Topics: the program's help page, kept beside the program, shown in
+// a read-only window of the program (handed to the desktop, a page shows
+// nothing where the desktop has no handler for it).
 #pragma once
 
 #include <QString>
-#include <QUrl>
-
-#include <functional>
 
 class QWidget;
 
@@ -20,12 +18,10 @@ inline constexpr const char *kHelpFileName = "flotan_help.html";
 void SetHelpFolder(const QString &folder);
 QString HelpFilePath();
 
-// What opens the page; QDesktopServices::openUrl unless replaced (tests).
-using HelpOpener = std::function<bool(const QUrl &)>;
-void SetHelpOpener(HelpOpener opener);
-
-// Opens the help page; when it is missing or the desktop cannot open it,
-// says so in a message box owned by owner and returns false.
+// Shows the help page in a window that leaves the program free (the one
+// already showing it, when there is one); when the page is missing or
+// cannot be read, says so in a message box owned by owner and returns
+// false.
 bool ShowHelpTopics(QWidget *owner);
 
 } // namespace flotan

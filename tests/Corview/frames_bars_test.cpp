@@ -9,7 +9,6 @@
 #include "app/toolbars.h"
 #include "commands/command_table.h"
 #include "dialogs/animation_dlg.h"
-#include "dialogs/file_viewer_dlg.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "support/menu_driver.h"
@@ -20,6 +19,7 @@
 #include "views/wire_view.h"
 
 #include <platform/file_dialog.h>
+#include <platform/file_viewer_dlg.h>
 #include <platform/profile.h>
 
 #include <kxkernel/model.h>

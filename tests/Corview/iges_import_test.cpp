@@ -3,14 +3,13 @@
 // progress dialog. Stop ends the read at the reader's next report and
 // leaves the model, its undo ring and its history as they were; a full
 // read is one change with one history line; a failed read changes nothing.
-#include "dialogs/file_viewer_dlg.h"
 #include "dialogs/import_iges_dlg.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
 #include "document/vzf_doc.h"
 
+#include "no_desktop.h"
 #include "support/fixture.h"
-#include "support/no_desktop.h"
 
 #include <kxkernel/analysis.h>
 #include <kxkernel/entity_ids.h>
@@ -19,6 +18,7 @@
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <platform/file_dialog.h>
+#include <platform/file_viewer_dlg.h>
 #include <platform/profile.h>
 
 #include <QCheckBox>

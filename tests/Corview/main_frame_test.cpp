@@ -9,7 +9,6 @@
 #include "app/toolbars.h"
 #include "app/whats_new.h"
 #include "commands/command_table.h"
-#include "dialogs/file_viewer_dlg.h"
 #include "dialogs/import_iges_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/offsets.h"
@@ -18,8 +17,8 @@
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
 
+#include "no_desktop.h"
 #include "support/fixture.h"
-#include "support/no_desktop.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/contours.h>
@@ -30,6 +29,7 @@
 #include <kxkernel/offsets.h>
 #include <kxkernel/points.h>
 #include <platform/file_dialog.h>
+#include <platform/file_viewer_dlg.h>
 #include <platform/profile.h>
 
 #include <QAction>

@@ -6,7 +6,6 @@
 // the view's own projection: a point and the point moved along the wanted
 // direction land on the same pixel, the moved one deeper.
 #include "app/main_frame.h"
-#include "dialogs/file_viewer_dlg.h"
 #include "dialogs/view_along_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/render_view.h"
@@ -15,6 +14,7 @@
 #include "support/fixture.h"
 #include "support/write_failures.h"
 
+#include <platform/file_viewer_dlg.h>
 #include <platform/printer.h>
 
 #include <kxkernel/evaluation.h>

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -31,6 +32,8 @@
 #include <QTreeWidget>
 
 #include <cmath>
+
+#include <platform/file_viewer_dlg.h>
 
 #include "flotan/derived_values.h"
 #include "flotan/integration.h"
@@ -40,6 +43,7 @@
 #include "help_topics.h"
 #include "hull_view.h"
 #include "main_form.h"
+#include "no_desktop.h"
 #include "window_test_support.h"
 
 using namespace flotan;
@@ -808,35 +812,65 @@ TEST_F(MainWindowTest, HeelFromSliderDragAndTypedHeelAreStoredAsGiven) {
     }
 }
 
-// F1 opens the program's own help page with the desktop's handler; a
-// missing page is reported, not opened.
-TEST_F(MainWindowTest, HelpTopicsOpensTheHelpPageBesideTheProgram) {
-    std::vector<QUrl> opened;
-    SetHelpOpener([&](const QUrl &url) {
-        opened.push_back(url);
-        return true;
-    });
+// F1 and Help > Help Topics show the program's own help page in a window of
+// the program, even where the desktop has no handler for files (handed to
+// it, the page showed nothing and an error box came up): one window that
+// leaves the program free, showing the page and naming its file, brought
+// back rather than doubled by a second F1. A missing page is reported, and
+// no window opens.
+TEST_F(MainWindowTest, HelpTopicsShowsTheHelpPageBesideTheProgram) {
+    NoDesktopHandler none;
     SetHelpFolder(FLOTAN_HELP_DIR);
+    const QString path = HelpFilePath();
+    QAction *topics = form->findChild<QAction *>("MnuHelpTopics");
+    ASSERT_NE(topics, nullptr);
     form->activateWindow();
-    QTest::keyClick(form.get(), Qt::Key_F1);
-    ASSERT_EQ(opened.size(), 1u);
-    QFile page(opened[0].toLocalFile());
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << opened[0].toString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 120000));
+    CFileViewerDlg *viewer = nullptr;
+    for (const char *how : {"F1", "Help Topics"}) {
+        ModalDriver driver;
+        if (how[0] == 'F')
+            QTest::keyClick(form.get(), Qt::Key_F1);
+        else
+            topics->trigger();
+        QCoreApplication::processEvents();
+        for (const ModalDriver::Seen &m : driver.messages)
+            ADD_FAILURE() << how << ": a message came up: " << m.text.toStdString();
+        const QList<CFileViewerDlg *> open = CFileViewerDlg::OpenViewers();
+        ASSERT_EQ(open.size(), 1) << how;
+        if (viewer) EXPECT_EQ(open[0], viewer) << how;
+        viewer = open[0];
+    }
+    EXPECT_EQ(viewer->FilePath(), path);
+    EXPECT_TRUE(viewer->PlaceLabel()->text().contains(path)) << viewer->PlaceLabel()->text().toStdString();
+    EXPECT_FALSE(viewer->isModal());
+    EXPECT_NE(QApplication::activeModalWidget(), viewer);
+    const QString shown = viewer->Browser()->toPlainText();
+    for (const char *s : {"Flotan computes the hydrostatics", "Fixed Position Mode", "WL Fwd X"})
+        EXPECT_TRUE(shown.contains(s)) << s;
+
+    // The page itself: the axes the program expects, and what the wetted
+    // surface leaves out (the ends of the box of the tests: 200 m^2 shown,
+    // 224 with its ends).
+    QFile page(path);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << path.toStdString();
     const QString html = QString::fromUtf8(page.readAll());
-    // The axes the program expects, and what the wetted surface leaves out
-    // (the ends of the box of the tests: 200 m^2 shown, 224 with its ends).
     for (const char *s : {"<title>Flotan Help</title>", "Fixed Position Mode", "Curves of form", "Ctrl+O",
                           "bow is at the lower x", "WL Fwd X", "leaves out the\nflat end faces", "224 m^2"})
         EXPECT_TRUE(html.contains(s, Qt::CaseInsensitive)) << s;
+    viewer->close();
+    QCoreApplication::processEvents();
 
     SetHelpFolder(dir.filePath("nowhere"));
-    ModalDriver driver;
-    form->findChild<QAction *>("MnuHelpTopics")->trigger();
-    EXPECT_EQ(opened.size(), 1u);
-    ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_TRUE(driver.messages[0].text.contains("was not found")) << driver.messages[0].text.toStdString();
+    {
+        ModalDriver driver;
+        topics->trigger();
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_TRUE(driver.messages[0].text.contains("was not found"))
+            << driver.messages[0].text.toStdString();
+    }
+    EXPECT_TRUE(CFileViewerDlg::OpenViewers().isEmpty());
     SetHelpFolder({});
-    SetHelpOpener({});
 }
 
 // At the window's own size every toolbar button is on the bar, none in

@@ -1,8 +1,6 @@
-#include "dialogs/file_viewer_dlg.h"
+#include "platform/file_viewer_dlg.h"
 
-#include "document/regular_file.h"
-
-#include <platform/message_box.h>
+#include "platform/message_box.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -17,12 +15,40 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // A help page or a log is read whole up to this size; the window says
 // where the rest is.
 constexpr qint64 kMostShown = 16 * 1024 * 1024;
+
+// Opens file (its name set) on a descriptor of a regular file: the open
+// never waits (a FIFO without a writer would block for ever) and a device
+// such as /dev/zero, which never ends, is refused before anything is read.
+// False with errno set otherwise (EISDIR for a folder, EINVAL for any other
+// kind of file).
+bool OpenRegularRead(QFile &file) {
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        err = errno;
+    else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        err = EIO;
+    if (err == 0) return true;
+    ::close(fd);
+    errno = err;
+    return false;
+}
 
 } // namespace
 

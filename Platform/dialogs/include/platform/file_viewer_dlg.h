@@ -1,8 +1,9 @@
 // A window of the program that shows one of its files read-only: the help
-// pages and an import's translation log. The program shows them itself, so
-// that they appear whether or not the desktop has a handler for the file
-// (where it has none, a file handed to it shows nothing and says nothing).
-// The window names the file's place, so that it can be found afterwards.
+// pages of both programs and an import's translation log. The programs show
+// them themselves, so that they appear whether or not the desktop has a
+// handler for the file (where it has none, a file handed to it shows
+// nothing and says nothing). The window names the file's place, so that it
+// can be found afterwards.
 #pragma once
 
 #include <QDialog>
