@@ -80,16 +80,29 @@ bool AtomicFile::open() {
         m_errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    m_temp = TemporaryPrefix(m_target) + QByteArray(kRandomPart, 'X');
-    m_fd = mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        m_errno = errno;
-        m_temp.clear();
-        return false;
+    // Another write of the same target clears the temporaries nobody holds
+    // locked; between its making and its locking a fresh file is one of
+    // them. A file taken away so (its lock held elsewhere, or gone when the
+    // lock is had) is left to that write, and another one is made. Where the
+    // file system has no locks the write goes on without one.
+    for (int attempt = 0; m_fd < 0; ++attempt) {
+        m_temp = TemporaryPrefix(m_target) + QByteArray(kRandomPart, 'X');
+        m_fd = mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0 || attempt == 64) {
+            m_errno = m_fd < 0 ? errno : EEXIST;
+            if (m_fd >= 0) ::close(m_fd), m_fd = -1;
+            m_temp.clear();
+            return false;
+        }
+        struct stat fresh {};
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::fstat(m_fd, &fresh) != 0 || fresh.st_nlink > 0) break;
+        } else if (errno != EWOULDBLOCK) {
+            break;
+        }
+        ::close(m_fd);
+        m_fd = -1;
     }
-    // A fresh file nobody else knows of: the lock fails only where the file
-    // system has no locks, and the write then goes on without it.
-    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
     // The new file keeps the permissions of the one it replaces; a new one
     // gets the usual permissions under the user's umask.
     mode_t mode;

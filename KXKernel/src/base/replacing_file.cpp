@@ -51,12 +51,25 @@ std::string temporaryPrefix(const std::string &target) {
 }
 
 TempBeside::TempBeside(const std::string &target) : target_(target) {
-    path_ = temporaryPrefix(target) + std::string(kRandomPart, 'X');
-    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0) return;
-    // A fresh file nobody else knows of: the lock can only fail where the
-    // file system has no locks, and the write then goes on without it.
-    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    // Another write of the same target clears the temporaries nobody holds
+    // locked; between its making and its locking a fresh file is one of
+    // them. A file taken away so (its lock held elsewhere, or gone when the
+    // lock is had) is left to that write, and another one is made. Where the
+    // file system has no locks the write goes on without one.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        path_ = temporaryPrefix(target) + std::string(kRandomPart, 'X');
+        fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+        if (fd_ < 0) return;
+        struct stat st;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            if (::fstat(fd_, &st) != 0 || st.st_nlink > 0) return;
+        } else if (errno != EWOULDBLOCK) {
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    errno = EEXIST;
 }
 
 TempBeside::~TempBeside() {
