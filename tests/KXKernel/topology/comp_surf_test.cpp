@@ -525,6 +525,31 @@ TEST_F(CompSurfTest, ClosedEdgeEndsAreOneVertex) {
 // orientation: its triangles turn against its own surface normal, agree
 // with their vertex normals and with the first plate's triangles, and the
 // vertices it adds still follow its boundary in loop order.
+// The mesh of a closed composite surface faces as its B-rep is oriented
+// (into the box) when the object's orientation flag is clear and out of it
+// when set, also when a face's own surface has its orientation flag set:
+// the signed volume of the triangles is -abc or +abc.
+TEST_F(CompSurfTest, ClosedMeshFacesAsTheOrientedShell) {
+    const double a = 2000, b = 1500, c = 500;
+    std::vector<kx_OBJ> faces = box(a, b, c, {100, -200, 300});
+    ASSERT_EQ(kx_SetObjectOrient(faces[3], 1), 1);
+    for (int orient : {0, 1}) {
+        std::vector<Arg> args = {-3.0};
+        for (kx_OBJ f : faces)
+            args.emplace_back(f);
+        kx_OBJ cs = build(model, sb->name("CS").c_str(), "CompSurf", args, {orient, 0, 200}, {6});
+        const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+        const MeshFacts m = meshFacts(t);
+        EXPECT_EQ(m.unmatched, 0);
+        EXPECT_EQ(m.doubled, 0);
+        EXPECT_NEAR(m.volume, (orient ? 1 : -1) * a * b * c, 1e-6 * a * b * c) << orient;
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 1, props), 1);
+        EXPECT_NEAR(props[0], -a * b * c, 1e-9 * a * b * c);
+    }
+}
+
 TEST_F(CompSurfTest, ReversedFaceFlipsItsTriangles) {
     kx_OBJ a = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
     kx_OBJ b = quad({1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0});
@@ -750,6 +775,84 @@ TEST_F(CompSurfTest, RebuiltBRepKeepsItsIds) {
         }
     }
     kx_FreeBRep(&again);
+}
+
+// The volume integrals of a box [o, o + (a, b, c)]: volume, first moments,
+// the integrals of y^2 + z^2, x^2 + z^2, x^2 + y^2, and of yz, xz, xy.
+std::array<double, 10> boxIntegrals(double a, double b, double c, P3 o) {
+    auto i1 = [](double lo, double len) { return ((lo + len) * (lo + len) - lo * lo) / 2; };
+    auto i2 = [](double lo, double len) { return (std::pow(lo + len, 3) - std::pow(lo, 3)) / 3; };
+    const double x1 = i1(o[0], a), y1 = i1(o[1], b), z1 = i1(o[2], c);
+    const double x2 = i2(o[0], a), y2 = i2(o[1], b), z2 = i2(o[2], c);
+    return {a * b * c,         x1 * b * c,        a * y1 * c,        a * b * z1, a * (y2 * c + b * z2),
+            b * (x2 * c + a * z2), c * (x2 * b + a * y2), a * y1 * z1, b * x1 * z1, c * x1 * y1};
+}
+
+// A solid in millimetres, off the origin, with a void of other proportions:
+// every one of the thirteen integrals against the closed form (a mix-up of
+// the products or of the second moments shows on unequal sides).
+TEST_F(CompSurfTest, SolidIntegralsInMillimetres) {
+    const double a = 2000, b = 1500, c = 500, va = 400, vb = 300, vc = 100;
+    const P3 o = {100, -200, 300}, vo = {700, 300, 350};
+    std::vector<Arg> args = {-3.0};
+    for (kx_OBJ f : box(a, b, c, o))
+        args.emplace_back(f);
+    for (kx_OBJ f : box(va, vb, vc, vo))
+        args.emplace_back(f);
+    kx_OBJ so = build(model, "SO", "BRepSolid", args, {1, 0}, {12});
+    BRepSolid *s = nullptr;
+    ASSERT_EQ(kx_EvalBRepSolid(so, &s), 1) << kx_GetObjectError(so);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(so, props), 1);
+    const auto outer = boxIntegrals(a, b, c, o), hole = boxIntegrals(va, vb, vc, vo);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_NEAR(props[k], outer[size_t(k)] - hole[size_t(k)], 1e-9 * std::fabs(outer[size_t(k)])) << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(props[10 + k], (outer[size_t(1 + k)] - hole[size_t(1 + k)]) / (outer[0] - hole[0]), 1e-9)
+            << k;
+}
+
+// A sphere of eight rational octants off the origin, in metres and in
+// millimetres: the shell's volume, centroid and second moments are those of
+// the ball, not of its chord triangles.
+TEST_F(CompSurfTest, SphereShellIntegralsAreThoseOfTheBall) {
+    const double h = std::sqrt(0.5);
+    for (double r : {2.0, 2000.0}) {
+        SCOPED_TRACE(r);
+        const double cx = 10 * r;
+        const double mr[3] = {r, r, 0}, mz[3] = {0, r, r}, mw[3] = {1, h, 1};
+        const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+        std::vector<kx_OBJ> faces;
+        for (int oc = 0; oc < 8; ++oc) {
+            const double sx = (oc & 1) ? -1 : 1, sy = (oc & 2) ? -1 : 1, sz = (oc & 4) ? -1 : 1;
+            Net pts;
+            std::vector<double> w;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    pts.push_back({cx + sx * mr[j] * rc[i], sy * mr[j] * rs[i], sz * mz[j]});
+                    w.push_back(mw[j] * rw[i]);
+                }
+            faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
+            ASSERT_TRUE(kx_ForceValidTable(faces.back()));
+        }
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 8, 1e-6 * r, &brep), 0);
+        ASSERT_EQ(kx_OrientShell(&brep, 1), 0);
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfShell(&brep, props), 1);
+        const double vol = 4 * M_PI * r * r * r / 3, j = 8 * M_PI * std::pow(r, 5) / 15; // j: about a diameter
+        EXPECT_NEAR(-props[0], vol, 1e-7 * vol);
+        EXPECT_NEAR(-props[1], vol * cx, 1e-7 * vol * cx);
+        EXPECT_NEAR(props[10], cx, 1e-7 * r);
+        EXPECT_NEAR(props[11], 0, 1e-7 * r);
+        EXPECT_NEAR(-props[4], j, 1e-6 * j);
+        EXPECT_NEAR(-props[5], j + vol * cx * cx, 1e-6 * j);
+        EXPECT_NEAR(-props[6], j + vol * cx * cx, 1e-6 * j);
+        for (int k = 7; k < 10; ++k)
+            EXPECT_NEAR(props[k], 0, 1e-6 * j) << k;
+        ASSERT_EQ(kx_IntegralPropertiesOfBRep(&brep, props), 1);
+        EXPECT_NEAR(props[0], 4 * M_PI * r * r, 1e-7 * r * r);
+    }
 }
 
 TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
