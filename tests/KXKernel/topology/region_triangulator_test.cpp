@@ -171,6 +171,8 @@ TEST_F(RegionTriangulatorTest, AspectRatioOfBoundaries) {
         {polygonLoop({{0, 0}, {1, 0}, {1, 0.25}, {0, 0.25}}, 1), 0.25},
         {polygonLoop({{0, 0}, {1e-5, 0}, {1e-5, 1}, {0, 1}}, 1), 100.0},
         {polygonLoop({{0, 0}, {1, 0}, {1, 1e-5}, {0, 1e-5}}, 1), 0.01},
+        // Sloping sides weigh in by their length: not the box's ratio 0.5.
+        {polygonLoop({{0, 0}, {1, 0}, {0.5, 0.5}}, 2), std::sqrt(std::sqrt(0.5) / (1 + std::sqrt(0.5)))},
     };
     for (const Case &c : cases) {
         BoundaryArrays b({c.loop});
@@ -188,6 +190,17 @@ TEST(TriangulationRecord, LinksListEachSharedSideOnce) {
     ASSERT_EQ(links.count, 10); // five sides, (2,3) once
     EXPECT_EQ(links.data[2], 2);
     EXPECT_EQ(links.data[3], 3);
+    // Run again over all four: a side listed the same way again is not
+    // looked for, so (1,2) is listed three times.
+    kx_RedimSDAI(&links, 0);
+    for (int v : {1, 2, 5, 1, 2, 6})
+        kx_AppendToSDAI(&tris, v);
+    kx_TrianglesToLinks(&tris, &links);
+    ASSERT_EQ(links.count, 22);
+    EXPECT_EQ(links.data[10], 1);
+    EXPECT_EQ(links.data[11], 2);
+    EXPECT_EQ(links.data[16], 1);
+    EXPECT_EQ(links.data[17], 2);
     kx_RedimSDAI(&tris, 0);
     kx_RedimSDAI(&links, 0);
 }
