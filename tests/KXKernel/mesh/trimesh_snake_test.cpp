@@ -219,6 +219,50 @@ TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     }
 }
 
+// On a 24-sided prism in millimetres (developable: its strip unrolls onto a
+// plane) the geodesic snake between two magnets a third of the way round
+// follows the straight line of the unrolled strip, entry k at k/10 of it,
+// to within the two straightening passes of the geodesic (a few mm over
+// 2100 mm); the straight 3-D chord taken to the mesh would stray 54 mm.
+TEST_F(MeshPoints, GeodesicSnakeOnAPrismFollowsTheUnrolledStrip) {
+    const double r = 1000, h = 2000;
+    const int na = 24, nz = 3;
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(r, h, na, nz));
+    const double c = 2 * r * std::sin(M_PI / na); // width of a column unrolled
+    // Facet 2 (j na + i) + 1 has the corners (i, j), (i + 1, j), (i + 1, j + 1).
+    auto magnet = [&](const char *name, int i, int j, double u, double v, double at[2]) {
+        at[0] = (i + 1 - u) * c;
+        at[1] = h * (j + 1 - u - v) / nz;
+        return build(model, name, "TMAbsMagnet", {mesh, u, v}, {2 * (j * na + i) + 1});
+    };
+    double a[2], b[2];
+    kx_OBJ g0 = magnet("G0", 1, 0, 0.2, 0.3, a), g1 = magnet("G1", 8, 2, 0.6, 0.1, b);
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    s_Array *table = nullptr;
+    ASSERT_EQ(kx_GetTMSnakeLocns(s, nullptr, &table, nullptr), 11);
+    const double L = std::hypot(b[0] - a[0], b[1] - a[1]);
+    for (int k = 0; k <= 10; ++k) {
+        // Unroll the entry: its column from its angle, its place on the column's chord.
+        const double X = kx::A3(table, k, 0, 1), Y = kx::A3(table, k, 0, 2), Z = kx::A3(table, k, 0, 3);
+        const double th = std::fmod(std::atan2(Y, X) + 2 * M_PI, 2 * M_PI);
+        const int col = int(std::floor(th / (2 * M_PI / na)));
+        const double t0 = 2 * M_PI * col / na, t1 = 2 * M_PI * (col + 1) / na;
+        const double ax = r * std::cos(t0), ay = r * std::sin(t0);
+        const double f = ((X - ax) * (r * std::cos(t1) - ax) + (Y - ay) * (r * std::sin(t1) - ay)) / (c * c);
+        const double S = (col + f) * c;
+        const double along = ((S - a[0]) * (b[0] - a[0]) + (Z - a[1]) * (b[1] - a[1])) / L;
+        const double across = ((S - a[0]) * (b[1] - a[1]) - (Z - a[1]) * (b[0] - a[0])) / L;
+        EXPECT_NEAR(std::hypot(X, Y), r * std::cos(M_PI / na) / std::cos(th - (t0 + t1) / 2), 1e-6) << k;
+        EXPECT_NEAR(along, L * k / 10, 0.005 * L) << k;
+        EXPECT_NEAR(across, 0, 0.005 * L) << k;
+    }
+    // A ring at t = 0.3 sits on entry 3.
+    const auto rp = pos(build(model, "R", "TMAbsRing", {s, 0.3}));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rp[k], kx::A3(table, 3, 0, k + 1), 1e-6 * r);
+}
+
 TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
     MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
     kx_OBJ mesh = ltMesh(model, "M", l);
