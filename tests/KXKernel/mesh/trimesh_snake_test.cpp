@@ -115,6 +115,79 @@ TEST_F(MeshPoints, ProjectedMagnetTargets) {
     EXPECT_EQ(host, other);
 }
 
+// A point projected onto a curved mesh (a 24-sided prism in millimetres)
+// by each kind of target lands where its own direction meets the prism: along
+// a tilted plane's normal, perpendicular to the axis line, towards a target
+// point, and at the foot of the nearest facet for the mesh itself. On a flat
+// mesh with the point straight above, all four give one answer.
+TEST_F(MeshPoints, ProjectedMagnetsOnAPrismByEveryTarget) {
+    const double r = 1000, h = 2000;
+    const int na = 24;
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(r, h, na, 3));
+    const double P[3] = {1500, 300, 700};
+    kx_OBJ a = kxtest::point(model, "A", P[0], P[1], P[2]);
+    kx_OBJ o = kxtest::point(model, "O", 0, 0, 0);
+    kx_OBJ tilted = build(model, "TP", "Plane3",
+                          {o, kxtest::point(model, "Q1", 0, 1, 0), kxtest::point(model, "Q2", 1, 0, -2)});
+    kx_OBJ axis = build(model, "AX", "Line", {kx_DEFAULTOBJECT, o, kxtest::point(model, "Z1", 0, 0, 1)}, {8, 1});
+    // The hit of the line P + t d with the prism: in each column the
+    // vertical plane through its chord, the nearest hit within the column.
+    auto hit = [&](const double d[3], double out[3]) {
+        double best = 1e300;
+        for (int i = 0; i < na; ++i) {
+            const double t0 = 2 * M_PI * i / na, t1 = 2 * M_PI * (i + 1) / na;
+            const double ax = r * std::cos(t0), ay = r * std::sin(t0);
+            const double bx = r * std::cos(t1), by = r * std::sin(t1);
+            const double nx = by - ay, ny = -(bx - ax);
+            const double den = nx * d[0] + ny * d[1];
+            if (den == 0) continue;
+            const double t = (nx * (ax - P[0]) + ny * (ay - P[1])) / den;
+            const double x = P[0] + t * d[0], y = P[1] + t * d[1], z = P[2] + t * d[2];
+            const double f =
+                ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+            if (f < 0 || f > 1 || z < 0 || z > h) continue;
+            if (std::fabs(t) < best) {
+                best = std::fabs(t);
+                out[0] = x;
+                out[1] = y;
+                out[2] = z;
+            }
+        }
+        return best < 1e300;
+    };
+    const double nrm = std::sqrt(5.0);
+    struct Case {
+        const char *what;
+        kx_OBJ target;
+        double d[3];
+    } cases[] = {
+        {"tilted plane", tilted, {2 / nrm, 0, 1 / nrm}},
+        {"axis line", axis, {P[0], P[1], 0}},
+        {"point", o, {P[0], P[1], P[2]}},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        kx_OBJ pm = build(model, ("PM" + std::to_string(k++)).c_str(), "TMProjMagnet", {a, mesh, c.target});
+        kx_ForceValidTable(pm);
+        EXPECT_EQ(kx_GetObjectError(pm), 0) << c.what;
+        const auto q = pos(pm);
+        double w[3];
+        ASSERT_TRUE(hit(c.d, w));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(q[i], w[i], 1e-6) << c.what;
+    }
+    // The closest point: the foot on the plane of the column facing P.
+    kx_OBJ cm = build(model, "CM", "TMProjMagnet", {a, mesh, mesh});
+    const auto q = pos(cm);
+    const double th = std::atan2(P[1], P[0]);
+    const int i = int(std::floor(th / (2 * M_PI / na)));
+    const double mid = 2 * M_PI * (i + 0.5) / na, apo = r * std::cos(M_PI / na);
+    const double off = P[0] * std::cos(mid) + P[1] * std::sin(mid) - apo;
+    const double w[3] = {P[0] - off * std::cos(mid), P[1] - off * std::sin(mid), P[2]};
+    for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(q[j], w[j], 1e-6);
+}
+
 TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
     kx_OBJ mesh = ltMesh(model, "M", l);
