@@ -855,6 +855,61 @@ TEST_F(CompSurfTest, SphereShellIntegralsAreThoseOfTheBall) {
     }
 }
 
+// A torus of sixteen rational patches in millimetres: one closed shell of
+// genus 1 (E = 32, V = 16, F = 16; the genus formula's sign is invisible on
+// a box), its volume 2 pi^2 R r^2 and integral of x^2 + y^2, a point in the
+// tube inside and the centre of the hole outside, and a watertight mesh of
+// Euler characteristic 0 facing out of the material (orientation flag set).
+TEST_F(CompSurfTest, TorusShellHasGenusOneAndItsVolume) {
+    const double R = 3000, r = 1000, h = std::sqrt(0.5);
+    // Quarter arcs of the unit circle (cos, sin of the control points) and their weights.
+    const double qc[4][3] = {{1, 1, 0}, {0, -1, -1}, {-1, -1, 0}, {0, 1, 1}};
+    const double qs[4][3] = {{0, 1, 1}, {1, 1, 0}, {0, -1, -1}, {-1, -1, 0}};
+    const double qw[3] = {1, h, 1};
+    std::vector<kx_OBJ> faces;
+    for (int a = 0; a < 4; ++a)         // quarter turns about the axis
+        for (int b = 0; b < 4; ++b) { // quarters of the tube's circle
+            Net pts;
+            std::vector<double> w;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    const double rho = R + r * qc[b][j], z = r * qs[b][j];
+                    pts.push_back({rho * qc[a][i], rho * qs[a][i], z});
+                    w.push_back(qw[i] * qw[j]);
+                }
+            faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
+            ASSERT_TRUE(kx_ForceValidTable(faces.back()));
+        }
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 16, 1e-6 * R, &brep), 0);
+    int F = 0, E = 0, V = 0, genus = -9;
+    ASSERT_EQ(kx_GetBRepBoundaryInfo(&brep, &F, &E, &V, &genus), 0);
+    EXPECT_EQ(F, 16);
+    EXPECT_EQ(E, 32);
+    EXPECT_EQ(V, 16);
+    EXPECT_EQ(genus, 1);
+    ASSERT_EQ(kx_OrientShell(&brep, 0), 0);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfShell(&brep, props), 1);
+    const double vol = 2 * M_PI * M_PI * R * r * r;
+    EXPECT_NEAR(props[0], vol, 1e-7 * vol);
+    EXPECT_NEAR(props[6], vol * (R * R + 0.75 * r * r), 1e-6 * vol * R * R);
+    BRepPointClass rec;
+    const double inTube[3] = {R, 0, 0.5 * r}, inHole[3] = {0, 0, 0};
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&brep, inTube, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_INSIDE);
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&brep, inHole, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_OUTSIDE);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(compSurf(faces, 1600));
+    ASSERT_NE(t, nullptr);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.unmatched, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.nv - m.sides + m.nt, 0);
+    EXPECT_LT(m.volume, vol);
+    EXPECT_GT(m.volume, 0.97 * vol);
+}
+
 TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     std::vector<kx_OBJ> outer = box(4, 4, 4), inner = box(1, 1, 1, {1, 1, 1});
     std::vector<kx_OBJ> all = outer;
