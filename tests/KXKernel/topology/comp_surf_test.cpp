@@ -134,6 +134,30 @@ protected:
                 q({0, 0, 0}, {a, 0, 0}, {0, 0, c}, {a, 0, c}), q({0, b, 0}, {0, b, c}, {a, b, 0}, {a, b, c}),
                 q({0, 0, 0}, {0, 0, c}, {0, b, 0}, {0, b, c}), q({a, 0, 0}, {a, b, 0}, {a, 0, c}, {a, b, c})};
     }
+    // The torus about the z axis, tube radius r at distance R, as sixteen
+    // biquadratic rational patches (quarter arcs both ways).
+    std::vector<kx_OBJ> torus(double R, double r) {
+        const double h = std::sqrt(0.5);
+        // Quarter arcs of the unit circle (cos, sin of the control points) and their weights.
+        const double qc[4][3] = {{1, 1, 0}, {0, -1, -1}, {-1, -1, 0}, {0, 1, 1}};
+        const double qs[4][3] = {{0, 1, 1}, {1, 1, 0}, {0, -1, -1}, {-1, -1, 0}};
+        const double qw[3] = {1, h, 1};
+        std::vector<kx_OBJ> faces;
+        for (int a = 0; a < 4; ++a)         // quarter turns about the axis
+            for (int b = 0; b < 4; ++b) { // quarters of the tube's circle
+                Net pts;
+                std::vector<double> w;
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 3; ++i) {
+                        const double rho = R + r * qc[b][j], z = r * qs[b][j];
+                        pts.push_back({rho * qc[a][i], rho * qs[a][i], z});
+                        w.push_back(qw[i] * qw[j]);
+                    }
+                faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
+                EXPECT_TRUE(kx_ForceValidTable(faces.back()));
+            }
+        return faces;
+    }
     kx_OBJ compSurf(const std::vector<kx_OBJ> &faces, int ntri = 200) {
         std::vector<Arg> args = {-6.0};
         for (kx_OBJ f : faces)
@@ -861,25 +885,8 @@ TEST_F(CompSurfTest, SphereShellIntegralsAreThoseOfTheBall) {
 // tube inside and the centre of the hole outside, and a watertight mesh of
 // Euler characteristic 0 facing out of the material (orientation flag set).
 TEST_F(CompSurfTest, TorusShellHasGenusOneAndItsVolume) {
-    const double R = 3000, r = 1000, h = std::sqrt(0.5);
-    // Quarter arcs of the unit circle (cos, sin of the control points) and their weights.
-    const double qc[4][3] = {{1, 1, 0}, {0, -1, -1}, {-1, -1, 0}, {0, 1, 1}};
-    const double qs[4][3] = {{0, 1, 1}, {1, 1, 0}, {0, -1, -1}, {-1, -1, 0}};
-    const double qw[3] = {1, h, 1};
-    std::vector<kx_OBJ> faces;
-    for (int a = 0; a < 4; ++a)         // quarter turns about the axis
-        for (int b = 0; b < 4; ++b) { // quarters of the tube's circle
-            Net pts;
-            std::vector<double> w;
-            for (int j = 0; j < 3; ++j)
-                for (int i = 0; i < 3; ++i) {
-                    const double rho = R + r * qc[b][j], z = r * qs[b][j];
-                    pts.push_back({rho * qc[a][i], rho * qs[a][i], z});
-                    w.push_back(qw[i] * qw[j]);
-                }
-            faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
-            ASSERT_TRUE(kx_ForceValidTable(faces.back()));
-        }
+    const double R = 3000, r = 1000;
+    const std::vector<kx_OBJ> faces = torus(R, r);
     ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 16, 1e-6 * R, &brep), 0);
     int F = 0, E = 0, V = 0, genus = -9;
     ASSERT_EQ(kx_GetBRepBoundaryInfo(&brep, &F, &E, &V, &genus), 0);
@@ -908,6 +915,37 @@ TEST_F(CompSurfTest, TorusShellHasGenusOneAndItsVolume) {
     EXPECT_EQ(m.nv - m.sides + m.nt, 0);
     EXPECT_LT(m.volume, vol);
     EXPECT_GT(m.volume, 0.97 * vol);
+}
+
+// The outer shell need not be convex: a small box in the tube of a torus is
+// a void, while one in the hole (inside the torus's box, outside the torus)
+// leaves no solid.
+TEST_F(CompSurfTest, VoidsOfANonConvexShellAreClassifiedByTheShell) {
+    const double R = 3000, r = 1000;
+    const std::vector<kx_OBJ> ring = torus(R, r);
+    for (bool inTube : {true, false}) {
+        SCOPED_TRACE(inTube);
+        std::vector<kx_OBJ> all = ring;
+        for (kx_OBJ f : box(200, 200, 200, inTube ? P3{R - 100, -100, -100} : P3{-100, -100, -100}))
+            all.push_back(f);
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kxtest::brepOfSurfaces(all.data(), int(all.size()), 1e-6 * R, &brep), 0);
+        BRepSolid solid{};
+        if (!inTube) {
+            EXPECT_EQ(kx_GetBRepSolid(&brep, &solid), KX_ERR_SURFACES_NOT_A_SOLID);
+            kx_FreeBRepSolid(&solid);
+            continue;
+        }
+        ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
+        EXPECT_EQ(solid.nVoids, 1);
+        EXPECT_EQ(kx_NFacesOfBRep(&solid.outer), 16);
+        ASSERT_EQ(kx_OrientSolid(&solid), 0);
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfSolid(&solid, props), 1);
+        const double vol = 2 * M_PI * M_PI * R * r * r - 200.0 * 200 * 200;
+        EXPECT_NEAR(props[0], vol, 1e-7 * vol);
+        kx_FreeBRepSolid(&solid);
+    }
 }
 
 TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
