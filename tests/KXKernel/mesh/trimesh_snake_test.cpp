@@ -330,10 +330,23 @@ TEST_F(MeshPoints, GeodesicSnakeOnAPrismFollowsTheUnrolledStrip) {
         EXPECT_NEAR(along, L * k / 10, 0.005 * L) << k;
         EXPECT_NEAR(across, 0, 0.005 * L) << k;
     }
-    // A ring at t = 0.3 sits on entry 3.
+    // A ring at t = 0.3 sits on entry 3; one at 0.35, between entries 3 and
+    // 4 (in different columns), at the foot of their midpoint on the facet
+    // plane of its column.
     const auto rp = pos(build(model, "R", "TMAbsRing", {s, 0.3}));
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(rp[k], kx::A3(table, 3, 0, k + 1), 1e-6 * r);
+    double m[3];
+    for (int k = 0; k < 3; ++k)
+        m[k] = (kx::A3(table, 3, 0, k + 1) + kx::A3(table, 4, 0, k + 1)) / 2;
+    const double th = std::fmod(std::atan2(m[1], m[0]) + 2 * M_PI, 2 * M_PI);
+    const double mid = 2 * M_PI * (std::floor(th / (2 * M_PI / na)) + 0.5) / na;
+    const double off = m[0] * std::cos(mid) + m[1] * std::sin(mid) - r * std::cos(M_PI / na);
+    ASSERT_LT(off, -1.0); // inside the prism: the midpoint is not on it
+    const auto between = pos(build(model, "R2", "TMAbsRing", {s, 0.35}));
+    EXPECT_NEAR(between[0], m[0] - off * std::cos(mid), 1e-6);
+    EXPECT_NEAR(between[1], m[1] - off * std::sin(mid), 1e-6);
+    EXPECT_NEAR(between[2], m[2], 1e-6);
 }
 
 TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
