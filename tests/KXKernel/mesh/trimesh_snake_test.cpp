@@ -4,9 +4,11 @@
 // fails without touching the snake, and sphere level contours.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
@@ -375,6 +377,59 @@ TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
     kx_ForceValidTable(bad);
     EXPECT_EQ(kx_GetObjectError(in), 0);
     EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_TMEDGESNAKE_MAGNET_OFF_BOUNDARY);
+}
+
+// On a grid with uneven spacing (0, 1, 3, 6, 10 both ways) a boundary snake
+// is parametrised by link count, not by length: from x = 4 on the bottom
+// (link position 2 + 1/3 counter-clockwise) to y = 2 on the right side
+// (position 5.5), Type 0 runs forward in ten equal steps of 0.31667 links,
+// Type 1 backward round the other way in steps of 1.28333 links.
+TEST_F(MeshPoints, EdgeSnakeStepsByLinksForwardOrBackward) {
+    const double xs[5] = {0, 1, 3, 6, 10};
+    MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
+    for (auto &n : l.nodes) {
+        n[0] = xs[std::lround(n[0])];
+        n[1] = xs[std::lround(n[1])];
+    }
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    std::vector<std::array<double, 2>> loop; // the outline counter-clockwise from (0, 0)
+    for (int i = 0; i < 4; ++i)
+        loop.push_back({xs[i], 0});
+    for (int i = 0; i < 4; ++i)
+        loop.push_back({10, xs[i]});
+    for (int i = 4; i > 0; --i)
+        loop.push_back({xs[i], 10});
+    for (int i = 4; i > 0; --i)
+        loop.push_back({0, xs[i]});
+    const int L = int(loop.size());
+    auto linkPosition = [&](double x, double y) {
+        for (int k = 0; k < L; ++k) {
+            const auto a = loop[size_t(k)], b = loop[size_t((k + 1) % L)];
+            const double dx = b[0] - a[0], dy = b[1] - a[1];
+            const double t = ((x - a[0]) * dx + (y - a[1]) * dy) / (dx * dx + dy * dy);
+            if (t >= -1e-12 && t <= 1 + 1e-12 && std::fabs((x - a[0]) * dy - (y - a[1]) * dx) < 1e-9) return k + t;
+        }
+        return -1.0;
+    };
+    // x = 4 on the bottom: facet 5 = (3, 0), (6, 0), (6, 1); y = 2 on the
+    // right: facet 15 = (10, 1)'s square, corners (6, 1), (10, 1), (10, 3).
+    kx_OBJ a = build(model, "GA", "TMAbsMagnet", {mesh, 2.0 / 3, 1.0 / 3}, {5});
+    kx_OBJ b = build(model, "GB", "TMAbsMagnet", {mesh, 0.0, 0.5}, {15});
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        kx_OBJ s = build(model, ("S" + std::to_string(type)).c_str(), "TMEdgeSnake", {kx_DEFAULTOBJECT, a, b},
+                         {10, 1, type});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        EXPECT_EQ(kx_GetTMSnakePeriodic(s), 0);
+        int n = 0;
+        s_Array *t = kx_GetCurveTable(s, &n);
+        ASSERT_EQ(n, 10);
+        const double p0 = 2 + 1.0 / 3, p1 = type == 0 ? 5.5 : 5.5 - L;
+        for (int i = 0; i <= n; ++i) {
+            const double want = std::fmod(p0 + (p1 - p0) * i / n + L, double(L));
+            EXPECT_NEAR(linkPosition(kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)), want, 1e-9) << i;
+        }
+    }
 }
 
 // Snakes on meshes that cannot be made: supports on two meshes or two
