@@ -842,6 +842,39 @@ TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
     }
 }
 
+// A sub-snake through three rings (at 0.2, 0.5 and 0.9 of a geodesic snake
+// on a prism) takes, at each of its own parameters u, the host's point at
+// the B-spline of the ring parameters: broken line for Type 1, the
+// quadratic (1-u)^2 c0 + 2u(1-u) c1 + u^2 c2 for Type 2; between the rings
+// as well as at them.
+TEST_F(MeshPoints, SubSnakeFollowsTheSplineOfItsRingParameters) {
+    const int na = 24;
+    kx_OBJ mesh = ltMesh(model, "T", kxtest::cylinderMesh(1000, 2000, na, 3));
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {3});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.6, 0.1}, {2 * (2 * na + 8) + 1});
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    const double c[3] = {0.2, 0.5, 0.9};
+    std::vector<Arg> rings = {kx_DEFAULTOBJECT};
+    for (int i = 0; i < 3; ++i)
+        rings.emplace_back(build(model, ("R" + std::to_string(i)).c_str(), "TMAbsRing", {s, c[i]}));
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        kx_OBJ sub = build(model, ("Sub" + std::to_string(type)).c_str(), "TMBSubSnake", rings, {8, 1, type, 0}, {3});
+        ASSERT_EQ(kx_ForceValidTable(sub), 1) << kx_GetObjectError(sub);
+        int n = 0;
+        s_Array *t = kx_GetCurveTable(sub, &n);
+        ASSERT_EQ(n, 8);
+        for (int k = 0; k <= n; ++k) {
+            const double u = double(k) / n;
+            const double host = type == 1 ? (u < 0.5 ? c[0] + (c[1] - c[0]) * 2 * u : c[1] + (c[2] - c[1]) * (2 * u - 1))
+                                          : (1 - u) * (1 - u) * c[0] + 2 * u * (1 - u) * c[1] + u * u * c[2];
+            const auto p = pos(build(model, ("P" + std::to_string(type * 100 + k)).c_str(), "TMAbsRing", {s, host}));
+            for (int q = 0; q < 3; ++q)
+                EXPECT_NEAR(kx::A3(t, k, 0, q + 1), p[size_t(q)], 1e-6) << k;
+        }
+    }
+}
+
 TEST_F(MeshPoints, CornerCuttingSnakesOpenAndPeriodic) {
     kx_OBJ mesh = ltMesh(model, "M", kxtest::gridMesh(8, 8, 4.0, 4.0, [](double x, double y) {
                              return 0.2 * std::sin(x) * std::cos(y);
