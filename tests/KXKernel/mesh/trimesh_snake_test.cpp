@@ -859,16 +859,18 @@ TEST_F(MeshPoints, SubSnakeFollowsTheSplineOfItsRingParameters) {
         rings.emplace_back(build(model, ("R" + std::to_string(i)).c_str(), "TMAbsRing", {s, c[i]}));
     for (int type : {1, 2}) {
         SCOPED_TRACE(type);
-        kx_OBJ sub = build(model, ("Sub" + std::to_string(type)).c_str(), "TMBSubSnake", rings, {8, 1, type, 0}, {3});
+        kx_OBJ sub =
+            build(model, ("Sub" + std::to_string(type)).c_str(), "TMBSubSnake", rings, {8, 1, type, 0}, {3});
         ASSERT_EQ(kx_ForceValidTable(sub), 1) << kx_GetObjectError(sub);
         int n = 0;
         s_Array *t = kx_GetCurveTable(sub, &n);
         ASSERT_EQ(n, 8);
         for (int k = 0; k <= n; ++k) {
             const double u = double(k) / n;
-            const double host = type == 1 ? (u < 0.5 ? c[0] + (c[1] - c[0]) * 2 * u : c[1] + (c[2] - c[1]) * (2 * u - 1))
-                                          : (1 - u) * (1 - u) * c[0] + 2 * u * (1 - u) * c[1] + u * u * c[2];
-            const auto p = pos(build(model, ("P" + std::to_string(type * 100 + k)).c_str(), "TMAbsRing", {s, host}));
+            const double broken = u < 0.5 ? c[0] + (c[1] - c[0]) * 2 * u : c[1] + (c[2] - c[1]) * (2 * u - 1);
+            const double host = type == 1 ? broken : (1 - u) * (1 - u) * c[0] + 2 * u * (1 - u) * c[1] + u * u * c[2];
+            const std::string name = "P" + std::to_string(type * 100 + k);
+            const auto p = pos(build(model, name.c_str(), "TMAbsRing", {s, host}));
             for (int q = 0; q < 3; ++q)
                 EXPECT_NEAR(kx::A3(t, k, 0, q + 1), p[size_t(q)], 1e-6) << k;
         }
