@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "kxkernel/brep.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/iges.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/trimmed.h"
 #include "support/kernel_fixture.h"
@@ -945,6 +947,50 @@ TEST_F(CompSurfTest, VoidsOfANonConvexShellAreClassifiedByTheShell) {
         const double vol = 2 * M_PI * M_PI * R * r * r - 200.0 * 200 * 200;
         EXPECT_NEAR(props[0], vol, 1e-7 * vol);
         kx_FreeBRepSolid(&solid);
+    }
+}
+
+// The trimmed faces of an IGES file (bicubic patches bulged out of their
+// plane, one cut to the middle of its parameter square, one with a square
+// hole) as composite surfaces of one face: the area integral is that of the
+// trimmed patch (Gauss-Legendre quadrature of |Su x Sv| over the kept (u,v)
+// region, done with numpy) and the mesh's area follows it.
+TEST_F(CompSurfTest, TrimmedIgesFacesHaveTheirPatchesTrimmedArea) {
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    opt.layers[1] = 253;
+    ASSERT_EQ(kx_ReadIges(KX_TEST_DATA_DIR "/iges/trimmed.igs", model, &opt), 0);
+    std::vector<kx_OBJ> trims;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+    ASSERT_EQ(trims.size(), 2u);
+    const double exact[2] = {4.446663006704, 12.014070738289};
+    const int loops[2] = {1, 2};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        kx_OBJ cs = build(model, sb->name("CS").c_str(), "CompSurf", {-6.0, trims[i]}, {0, 0, 400}, {1});
+        BRep *own = nullptr;
+        ASSERT_EQ(kx_EvalCompSurf(cs, &own), 1) << kx_GetObjectError(cs);
+        int n = 0;
+        for (const BRepLoop *l = &own->firstFace->outer; l; l = l->next)
+            ++n;
+        EXPECT_EQ(n, loops[i]);
+        double props[13];
+        ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 0, props), 1);
+        EXPECT_NEAR(props[0], exact[i], 1e-6);
+        const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+        ASSERT_NE(t, nullptr);
+        double area = 0;
+        for (int k = 0; k < t->triangles.count / 3; ++k) {
+            const int *c = t->triangles.data + 3 * k;
+            const double *p[3] = {xyzOf(t, c[0]), xyzOf(t, c[1]), xyzOf(t, c[2])};
+            const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            area += 0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+        }
+        EXPECT_LT(area, exact[i]);
+        EXPECT_GT(area, 0.999 * exact[i]);
     }
 }
 
